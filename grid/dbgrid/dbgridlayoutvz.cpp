@@ -328,6 +328,7 @@ void TCustomDBGridVz::CreateWnd() {
     EndUpdate();
     // The window's size now decides the row count and what the current record scrolls to.
     LayoutChanged();
+    UpdateGroupPanel();
     SyncActiveRecord();
 }
 

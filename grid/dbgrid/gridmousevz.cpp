@@ -210,6 +210,10 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = TPoint(X, Y);
     if (FilterRowMouseDown(Button, Shift, X, Y)) return;
+    if (InGroupPanel(X, Y)) {
+        GroupPanelMouseDown(Button, Shift, X, Y);
+        return;
+    }
     if (GroupRowSignMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;
     if (Button == mbLeft && RowDetailPanelSignAtPos(X, Y)) {
@@ -362,6 +366,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
+    if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTracking && FPressedCol >= 0) {
@@ -492,6 +497,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     const TDBGridVzState oldState = FDBGridVzState;
     const TGridStateVz baseState = GridState();
     FDBGridVzState = dgsNormal;
@@ -541,6 +547,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 
 void TCustomDBGridVz::CancelMode() {
     const TDBGridVzState old = FDBGridVzState;
+    GroupPanelCancelMode();
     if (FTracking && FPressedCol >= 0) RepaintCell(FPressedCol, 0);
     FTracking = false;
     FTitlePressedLook = false;

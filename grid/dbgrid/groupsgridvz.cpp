@@ -82,7 +82,21 @@ String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupD
 
 // ---- the grouping object -----------------------------------------------------------------------
 
-TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridDataGroupsVz(AGrid) {}
+TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridDataGroupsVz(AGrid) {
+    FGroupPanel = NewOwned<TDBGridVzGroupingPanelVz>(this);
+}
+
+void TDBGridVzDataGroupsVz::Published(TPublished<TDBGridVzDataGroupsVz>& P) {
+    using C = TDBGridVzDataGroupsVz;
+    P.Object("GroupPanel", &C::GroupPanel, &C::SetGroupPanel);
+}
+
+void TDBGridVzDataGroupsVz::SetGroupPanel(TDBGridVzGroupingPanelVz* Value) { FGroupPanel->Assign(Value); }
+
+void TDBGridVzDataGroupsVz::GridGroupPanelChanged() {
+    TCustomDBGridVz* g = DBGrid();
+    if (g && !g->ComponentState().Contains(csDestroying)) g->UpdateGroupPanel();
+}
 
 TDBGridVzDataGroupsVz::~TDBGridVzDataGroupsVz() = default;
 
@@ -152,11 +166,20 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
     GridLayoutChanged();
+    StructureAnnounced();
 }
 
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
     GridLayoutChanged();
+    StructureAnnounced();
+}
+
+void TDBGridVzDataGroupsVz::StructureAnnounced() {
+    TCustomDBGridVz* g = DBGrid();
+    if (!g || g->ComponentState().Contains(csDestroying)) return;
+    g->UpdateGroupPanel();
+    if (g->OnActiveGroupingStructChanged) g->OnActiveGroupingStructChanged(g);
 }
 
 void TDBGridVzDataGroupsVz::InvalidateGrid() {

@@ -4,6 +4,7 @@
 // tree's visible rows, repainting). The grid owns the grouping object as its DataGrouping.
 #pragma once
 
+#include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbgrid/groupsvz.h"
 
 class TCustomDBGridVz;
@@ -66,11 +67,28 @@ public:
     // The grid's in-memory table changed (nil when it shows none): the view events follow it.
     void MemTableChanged(IMemTableVz* Old, IMemTableVz* NewTable);
 
+    // The grouping panel's settings; Top is the panel's top inside the grid (below a search panel).
+    TDBGridVzGroupingPanelVz* GroupPanel() const { return FGroupPanel.get(); }
+    void SetGroupPanel(TDBGridVzGroupingPanelVz* Value);
+    int Top() const { return FTop; }
+    void SetTop(int Value) { FTop = Value; }
+    static void Published(TPublished<TDBGridVzDataGroupsVz>& P);
+
+    // The panel's mouse state: the position of the box being dragged or pressed (-1: none) and the
+    // column whose title is being dragged in from the grid.
+    int FGroupDataMovingIndex = -1;
+    int FPressedDataGroupLevelIdx = -1;
+    bool FPressedLook = false;
+    TColumnVz* FMovingColumn = nullptr;
+
+    void GridGroupPanelChanged() override;
     TGridDataGroupLevelsVz* CreateGroupLevels() override;
     TColor GetDefaultFooterColor() const override;
     TFont* GetDefaultFooterFont() const override;
     void ActiveChanged() override;
     void ActiveGroupingStructChanged() override;
+    // The grid relays the panel out and tells the application the levels in use changed.
+    void StructureAnnounced();
     void InvalidateGrid() override;
     IMemTableVz* GridMemTable() override;
     TDataSet* GridDataSet() override;
@@ -84,6 +102,8 @@ public:
     bool FooterAggregateEventsAssigned() override { return false; }
 
 private:
+    TOwned<TDBGridVzGroupingPanelVz> FGroupPanel;
+    int FTop = 0;
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;
     IMemTableVz* FMemTable = nullptr;
