@@ -10,6 +10,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -43,6 +44,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
     FLoadingStatusText = GetViZevLanguageConsts()->GridLoadingModeTextVz();
+    FSearch = std::make_unique<TDBGridSearchStateVz>(this);
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;
@@ -63,6 +65,7 @@ void TCustomDBGridVz::AfterConstruction() {
     FRowDetailControl->SetParent(this);
     FRowDetailPanel = New<TRowDetailPanelVz>(this);
     FRowPanel = New<TGridRowPanelVz>(this);
+    FSearch->CreateControl();
     FSumList->SumListChanged = [this](TObject* Sender) { SumListChanged(Sender); };
     FSumList->OnRecalcAll = [this](TObject* Sender) { SumListRecalcAll(Sender); };
     FSumList->OnAfterRecalcAll = [this](TObject* Sender) { SumListAfterRecalcAll(Sender); };
@@ -84,6 +87,8 @@ void TCustomDBGridVz::AfterConstruction() {
 }
 
 void TCustomDBGridVz::BeforeDestruction() {
+    // The panel control and the search filter go while the data set is still the grid's.
+    if (FSearch) FSearch->Release();
     if (FSumList) {
         FSumList->SumListChanged.Clear();
         FSumList->OnRecalcAll.Clear();

@@ -55,6 +55,8 @@ class TSTColumnFilterVz;
 class TDBGridVzIndicatorTitle;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
+struct TDBGridSearchStateVz;
+class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -183,6 +185,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridVzSelection;
     friend class TDBGridVzSelectionRect;
     friend class TDBGridVzSelectionCols;
+    friend struct TDBGridSearchStateVz;
 
 protected:
     explicit TCustomDBGridVz(TComponent* AOwner);
@@ -445,6 +448,28 @@ public:
     TGridAxisBarsVz* CreateAxisBars() override;
     TColCellParamsVz* CreateColCellParams() override { return new TColCellParamsVz(); }
 
+    // ---- search panel, search filter and find dialog (textsearchgridvz.cpp)
+    TDBGridSearchPanelVz* SearchPanel() const;
+    // The panel control the grid add-ons made for the grid; nil without them.
+    TWinControl* SearchPanelControl() const;
+    bool SearchEditorMode() const;
+    // On: the panel shows and its find editor takes the focus; off: the grid takes it back.
+    void SetSearchEditorMode(bool Value);
+    // Shows only the records with a hit in a visible column (or in the columns selected now).
+    virtual void ApplySearchFilter(const String& Text);
+    virtual void ClearSearchFilter();
+    // The search panel's test of the current record's cell in Column.
+    virtual void CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
+    void DefaultCheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
+    void GetCellTextForSearch(TColumnVz* Column, String& Text);
+    void CheckCellHitSearchPanelText(const String& Text, bool& Accept);
+    // Places the panel control above the titles (or hides it) and keeps the room for it.
+    void UpdateSearchPanelBounds();
+    virtual bool IsFindDialogShowAsModal();
+    void ShowFindDialog(const String& Text, bool Modal);
+    // The text the find dialog opens with: the in-place editor's selected text.
+    String FindDialogStartText();
+
     // ---- event relays
     virtual void CellClick(TColumnVz* Column);
     virtual void TitleClick(TColumnVz* Column);
@@ -640,6 +665,11 @@ protected:
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
+    // The cell's text, then the search panel's found text over it.
+    void DrawCellText(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar, TCanvas* ACanvas,
+                      const TRect& ARect, bool FillRect, int DX, int DY, const String& Text, TAlignment Alignment,
+                      TTextLayout Layout, bool WordWrap, bool EndEllipsis, int LeftMarg, int RightMarg,
+                      bool SingleLine) override;
     void CurrentCellMoved(const TGridCoord& Old) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
@@ -781,6 +811,7 @@ private:
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
     void MoveFilterEditTo(int Index);
     std::unique_ptr<TDBGridVzNavStateVz> FNav;
+    std::unique_ptr<TDBGridSearchStateVz> FSearch;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
     TRowDetailPanelControlVz* FRowDetailControl = nullptr;
