@@ -140,7 +140,8 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
     } repaint{this};
     if (Accept && list && column && column->STFilter()) {
         column->STFilter()->SetExpressionFromCheckedItems(list->TitleFilterBaseList(), list->TitleFilterChecks());
-        InternalApplyFilter();
+        // Instant applying has applied the new filter already.
+        if (!FSTFilter->InstantApply()) InternalApplyFilter();
     }
 }
 
