@@ -100,6 +100,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     if (FFilterEdit) FFilterEdit->Free();
     FFilterEdit = nullptr;
+    CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (FIntMemTable) {
         FIntMemTable->UnregisterEventReceiver(this);

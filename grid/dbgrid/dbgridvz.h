@@ -52,6 +52,9 @@ class TCustomPopupMenu;
 class TDBGridVzSumList;
 class TInplaceFilterEditVz;
 class TSTColumnFilterVz;
+class TDynVarsVz;
+class TDropDownFormSysParams;
+class TGridDataGroupLevelVz;
 class TDBGridVzIndicatorTitle;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
@@ -560,6 +563,31 @@ public:
     // Up at the first record (or with Ctrl) enters the filter row in the selected column; true when
     // it did.
     bool FilterRowUpKey(TShiftState Shift);
+    // ---- the filter in the titles (filterrowtitlevz.cpp)
+    // The add-ons' filter drop-down form under the column's title; the titles are repainted.
+    void ShowTitleFilterList(TColumnVz* Column);
+    // Rect in client coordinates. Nothing when the list of this column has just closed.
+    void DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect);
+    void InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
+                                 TDropDownFormSysParams* SysParams);
+    // An open title filter list closes through its own form; the grid has nothing to do.
+    void CloseTitleFilterList(bool) {}
+    // A grid that goes away closes its open title list unapplied.
+    void CloseOpenTitleFilterList();
+    TColumnVz* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
+    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
+    // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
+    // button and the cell rectangles come back.
+    int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
+                               TRect& ACellRect);
+    // Whether the column's title shows its filter button.
+    bool TitleFilterButtonShown(TColumnVz* Column);
+    // Paints the column's filter button at the right of the title box R (left for right-to-left)
+    // and takes its room off R.
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed);
+    // Ctrl+T: the list of the current column. True when the key was taken.
+    bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     TNotifyEvent OnApplyFilter;
     TDBGridVzFillFilterListEvent OnFillSTFilterListValues;
     // ---- navigation, keyboard, edit actions, kept positions, recalculation (gridnavvz.cpp,
@@ -806,6 +834,9 @@ private:
     TInplaceFilterEditVz* FFilterEdit = nullptr;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
+    TColumnVz* FInTitleFilterListboxColumn = nullptr;
+    TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
+    bool FInTitleFilterListboxVisible = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
