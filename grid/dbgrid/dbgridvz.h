@@ -463,6 +463,8 @@ public:
     TCursor GetCursorAt(const TPoint& P) override;
     // Whether the point lies in the strip at the bottom of a column's title that selects columns.
     bool InColumnSelectionStrip(int X, int Y);
+    // The grid holds every row of a memory table and scrolls its view in pixels.
+    bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
@@ -654,6 +656,11 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void GridTimerEvent(TObject* Sender) override;
+    // The wheel scrolls a memory table's view (Shift moves the record, Ctrl+Shift a page); over
+    // other data sets it moves the current record.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A column being moved shows its title in the floating title window (titledragwinvz.h) above
     // the titles, following the pointer; dropped, the title flies into its new cell.
     void DrawMove() override;

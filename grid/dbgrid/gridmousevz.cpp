@@ -229,6 +229,20 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         int index = 0, pos = 0, ofs = 0;
         DetectSizingAt(X, Y, sizing, index, pos, ofs);
     }
+    // A double click on a column's right border fits the column to its texts; it is no double click.
+    if (Shift.Contains(ssDouble) && Button == mbLeft && sizing == gsColSizingVz &&
+        FOptionsVz.Contains(dghDblClickOptimizeColWidth)) {
+        int index = 0, pos = 0, ofs = 0;
+        DetectSizingAt(X, Y, sizing, index, pos, ofs);
+        const int dataCol = GridColToDataCol(index);
+        if (dataCol >= 0 && dataCol < Columns()->Count()) {
+            TColumnsVzList fit;
+            fit.Add(Columns()->Items(dataCol));
+            OptimizeColsWidth(fit, -1, DBGridVzCenter()->ColWidthsOptimizationMaxWaitingTime);
+        }
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return;
+    }
     // Double clicks and presses at a sizing position are the base grid's (it sizes the column).
     if (Shift.Contains(ssDouble) || sizing != gsNormalVz || cell.X < 0 || cell.Y < 0) {
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);
@@ -551,6 +565,31 @@ void TCustomDBGridVz::CancelMode() {
     FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
+}
+
+// ---- the wheel ---------------------------------------------------------------------------------
+
+bool TCustomDBGridVz::IsExtendedScrollingActive() const {
+    return FIntMemTable != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
+}
+
+bool TCustomDBGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, 1); }
+
+bool TCustomDBGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, -1); }
+
+bool TCustomDBGridVz::WheelStep(TShiftState Shift, TPoint MousePos, int Direction) {
+    const bool active = DataLink() && DataLink()->Active();
+    // A grid that holds every row of a memory table scrolls its view; Shift moves the record.
+    if (active && IsExtendedScrollingActive() && !Shift.Contains(ssShift))
+        return Direction > 0 ? TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
+                             : TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
+    bool handled = false;
+    TMouseWheelEvent& event = Direction > 0 ? OnMouseWheelDown : OnMouseWheelUp;
+    if (event) event(this, Shift, -120 * Direction, MousePos, handled);
+    if (handled || !active) return true;
+    const int step = active && IsExtendedScrollingActive() && Shift.Contains(ssCtrl) ? VisibleDataRowCount() : 1;
+    MoveBy(Direction * std::max(1, step));
+    return true;
 }
 
 // ---- the floating title of a moved column ------------------------------------------------------
