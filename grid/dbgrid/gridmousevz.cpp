@@ -282,7 +282,11 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
 
-    // Data rows.
+    // Data rows: a press in the indicator may pick up the record to drag it elsewhere.
+    if (Button == mbLeft && IndicatorRowMovingMouseDown(X, Y, false)) {
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return;
+    }
     TDataSet* ds = DataLink()->DataSet();
     const bool indicator = cell.X < FIndicatorOffset;
     const bool multi = FOptions.Contains(dgMultiSelect);
@@ -399,6 +403,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         }
     }
 
+    if (FDBGridVzState == dgsRowMoving) {
+        TrackRowMoving(X, Y);
+        return;
+    }
     if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsRectSelecting) {
         const TRect data = DataRect();
         const int cx = std::clamp(X, data.Left, std::max(data.Left, data.Right - 1));
@@ -496,6 +504,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
 }
 
 void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
+    if (FDBGridVzState == dgsRowMoving) {
+        TrackRowMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        return;
+    }
     if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsColSelecting) {
         AutoScrollSelecting();
         return;
@@ -506,6 +518,11 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (FDBGridVzState == dgsRowMoving) {
+        FinishRowMoving(X, Y, true);
+        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        return;
+    }
     const TDBGridVzState oldState = FDBGridVzState;
     const TGridStateVz baseState = GridState();
     FDBGridVzState = dgsNormal;
@@ -554,6 +571,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 void TCustomDBGridVz::CancelMode() {
+    if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     if (FTracking && FPressedCol >= 0) RepaintCell(FPressedCol, 0);
     FTracking = false;
