@@ -368,6 +368,23 @@ public:
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
+    // ---- dragging records by the indicator (recorddragvz.cpp)
+    // Asked before a drag starts; True.
+    virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
+    // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a
+    // data row; with marked records only from a marked one, no Shift, Ctrl or Alt); unless
+    // CheckOnly, the drag starts.
+    bool IndicatorRowMovingMouseDown(int X, int Y, bool CheckOnly);
+    // The pointer moved while dragging: the drop place follows it where the records may go.
+    void TrackRowMoving(int X, int Y);
+    // Ends the drag; Drop moves the records to the drop place.
+    void FinishRowMoving(int X, int Y, bool Drop);
+    // Moves the marked records (or the dragged one) to the data row and tree level.
+    bool MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly);
+    // The tree level a drop at grid row Row and MousePos gives (-1 outside a tree) and the left
+    // end of the insertion line.
+    int GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level);
+
     // ---- row detail panel (detailpanelvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
@@ -491,6 +508,8 @@ public:
     TCursor GetCursorAt(const TPoint& P) override;
     // Whether the point lies in the strip at the bottom of a column's title that selects columns.
     bool InColumnSelectionStrip(int X, int Y);
+    // The grid holds every row of a memory table and scrolls its view in pixels.
+    bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
@@ -712,6 +731,11 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void GridTimerEvent(TObject* Sender) override;
+    // The wheel scrolls a memory table's view (Shift moves the record, Ctrl+Shift a page); over
+    // other data sets it moves the current record.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A column being moved shows its title in the floating title window (titledragwinvz.h) above
     // the titles, following the pointer; dropped, the title flies into its new cell.
     void DrawMove() override;
