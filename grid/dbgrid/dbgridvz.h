@@ -7,6 +7,7 @@
 //   rowreadvz.cpp       reading any data row's record, the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
+//   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
@@ -29,6 +30,7 @@
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/textsearchvz.h"
@@ -185,6 +187,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridVzSelection;
     friend class TDBGridVzSelectionRect;
     friend class TDBGridVzSelectionCols;
+    friend class TDBGridLineParamsVz;
 
 protected:
     explicit TCustomDBGridVz(TComponent* AOwner);
@@ -396,6 +399,10 @@ public:
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // The grid-line settings, and the last grid column with a width and row with a height.
+    TDBGridLineParamsVz* GridLineParams() const;
+    int LastGridColWithWidth();
+    int LastGridRowWithHeight();
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -654,6 +661,7 @@ public:
 protected:
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
+    TGridLineColorsVz* CreateGridLineColors() override;
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
