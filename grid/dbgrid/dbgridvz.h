@@ -6,6 +6,8 @@
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
 //   rowreadvz.cpp       reading any data row's record, the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
+//   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
+//   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
@@ -27,6 +29,8 @@
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/textsearchvz.h"
@@ -189,6 +193,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridVzSelectionRect;
     friend class TDBGridVzSelectionCols;
     friend struct TDBGridSearchStateVz;
+    friend class TDBGridLineParamsVz;
 
 protected:
     explicit TCustomDBGridVz(TComponent* AOwner);
@@ -413,6 +418,25 @@ public:
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
     void SortColumnsByRowPanelPlacement();
 
+    // ---- cell areas, search hits and highlighted texts (gridareasvz.cpp)
+    // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
+    TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
+    int GetTopDataOffset() { return TopDataOffset(); }
+    // The grid-line settings, and the last grid column with a width and row with a height.
+    TDBGridLineParamsVz* GridLineParams() const;
+    int LastGridColWithWidth();
+    int LastGridRowWithHeight();
+    // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
+    // out as Layout says, then the count of hits that lie outside the cell in a small box at its
+    // top-right corner (not for word-wrapped texts). The number of hidden hits.
+    int PaintSearchHighlights(TColumnVz* Column, TCanvas* ACanvas, TColor HitColor, bool CaseInsensitive,
+                              bool WholeWords, bool BeginsWith, const String& SearchingText,
+                              const TCellTextLayoutVz& Layout, const TStrings* Strings = nullptr);
+    void DrawCellHitCountLabel(TCanvas* ACanvas, const String& Text, const TRect& ARect, TColor AColor, int FontSize,
+                               TFont* AFont);
+    // Paints the occurrences of every registered highlight text whose columns hold Column.
+    void DrawCellHighlightTexts(TCanvas* ACanvas, TColumnVz* Column, const TCellTextLayoutVz& Layout,
+                                bool WholeWords = false, bool BeginsWith = false);
     // ---- answers to the base classes (gridoverridesvz.cpp)
     // Some sort-marked column shows values the data set cannot sort by (lookups, key pick lists).
     bool RequireExternalSorting();
@@ -709,14 +733,19 @@ public:
 protected:
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
+    TGridLineColorsVz* CreateGridLineColors() override;
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
-    // The cell's text, then the search panel's found text over it.
+    // The data cell's text, then the search hits and the highlighted texts over it.
     void DrawCellText(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar, TCanvas* ACanvas,
                       const TRect& ARect, bool FillRect, int DX, int DY, const String& Text, TAlignment Alignment,
                       TTextLayout Layout, bool WordWrap, bool EndEllipsis, int LeftMarg, int RightMarg,
                       bool SingleLine) override;
+    // The search panel's hits in a data cell's text, with the count of those it cannot show
+    // (textsearchgridvz.cpp); CurrentRow: the cell is on the current record's row.
+    virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
+                                    const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
