@@ -260,6 +260,7 @@ void TCustomDBGridVz::Resize() {
     TCustomDBAxisGridVz::Resize();
     if (DataLink() && Columns() && !ComponentState().Contains(csLoading) && (CanAutoFitColWidths() || DataLink()->Active()))
         LayoutChanged();
+    UpdateSearchPanelBounds();
 }
 
 // ---- user sizing and moving --------------------------------------------------------------------
@@ -330,6 +331,7 @@ void TCustomDBGridVz::CreateWnd() {
     LayoutChanged();
     UpdateGroupPanel();
     SyncActiveRecord();
+    UpdateSearchPanelBounds();
 }
 
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {

@@ -15,6 +15,7 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlesvz.h"
 
@@ -104,7 +105,8 @@ void TCustomDBGridVz::CalcGroupPanelRects() {
 
 bool TCustomDBGridVz::UpdateTopIndent() {
     if (!FDataGrouping) return false;
-    int v = 0;
+    // The search panel at the grid's top comes first; the grouping panel lies under it.
+    int v = SearchPanel() ? SearchPanel()->InGridVertCaptureSize() : 0;
     if (FDataGrouping->GroupPanelVisible()) {
         FDataGrouping->SetTop(v);
         const int n = FDataGrouping->ActiveGroupLevelsCount();
