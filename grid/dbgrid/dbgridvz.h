@@ -330,6 +330,8 @@ public:
     // The node of the current row, nil when none.
     TGroupDataTreeNodeVz* CurGroupDataNode() const;
     int CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node);
+    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
+    bool ApplyGroupRowHeights();
     // The group indent's width at the left of the first visible column.
     int CalcExtraFirstColumnWidth() const;
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).

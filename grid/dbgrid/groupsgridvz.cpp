@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
@@ -221,7 +222,30 @@ bool TCustomDBGridVz::GroupingWorks() const {
 void TCustomDBGridVz::UpdateGroupingRowCount() {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !GroupingWorks()) return;
     UpdateMemTableRowCount();
+    ApplyGroupRowHeights();
     Invalidate();
+}
+
+bool TCustomDBGridVz::ApplyGroupRowHeights() {
+    if (!GroupingWorks()) return false;
+    // Levels with a height of their own give their group rows that height; every other row has the
+    // standard height. Without such levels the rows stay as the grid made them.
+    bool custom = false;
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !custom; ++i) {
+        TGridDataGroupLevelVz* l = FDataGrouping->ActiveGroupLevels(i);
+        custom = l->RowHeight() > 0 || l->RowLines() > 0;
+    }
+    if (!custom && !FDataGrouping->FOwnRowHeights) return false;
+    FDataGrouping->FOwnRowHeights = custom;
+    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+    const int top = TopDataOffset();
+    const int n = std::min(tree->FlatVisibleCount(), RowCount() - top);
+    for (int r = 0; r < n; ++r) {
+        TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
+        const int h = custom && node->NodeType() == dntDataGroupVz ? node->RowHeight() : FStdDefaultRowHeight;
+        if (h > 0 && RowHeights(top + r) != h) SetRowHeights(top + r, h);
+    }
+    return true;
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::GroupDataNodeOfRow(int DataRow) const {
@@ -239,7 +263,13 @@ TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
     return GroupDataNodeOfRow(Row() - const_cast<TCustomDBGridVz*>(this)->TopDataOffset());
 }
 
-int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz*) { return FStdDefaultRowHeight; }
+int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
+    TGridDataGroupLevelVz* level = Node && Node->NodeType() == dntDataGroupVz ? Node->DataGroupLevel() : nullptr;
+    if (!level || (level->RowHeight() == 0 && level->RowLines() == 0)) return FStdDefaultRowHeight;
+    // RowLines lines of the level's font, plus RowHeight pixels.
+    const int lines = level->RowLines() > 0 ? level->RowLines() * GetFontTextHeightVz(Canvas(), level->Font(), false) : 0;
+    return lines + level->RowHeight();
+}
 
 int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
     if (!GroupingWorks()) return 0;

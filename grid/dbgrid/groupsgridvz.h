@@ -80,6 +80,8 @@ public:
     int FPressedDataGroupLevelIdx = -1;
     bool FPressedLook = false;
     TColumnVz* FMovingColumn = nullptr;
+    // Group rows have the heights of their levels (set while a level has a height of its own).
+    bool FOwnRowHeights = false;
 
     void GridGroupPanelChanged() override;
     TGridDataGroupLevelsVz* CreateGroupLevels() override;

@@ -1,6 +1,7 @@
 // The data grid showing its grouping: one level on a hidden column of an in-memory table and a
 // footer with a fixed text and sums, as the wage summaries set it up.
 #include "groupsgridfixture.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -183,6 +184,33 @@ TEST_F(GroupsGridFixture, KeyEventSplitsGroupsOfTheSameCaption) {
     EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (3) / Номенкл. гр.: Втулки (2)");
     Tree()->Root()->Items(0)->SetExpanded(true);
     EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (3) / r / r / r / ИТОГО:|55 / Номенкл. гр.: Втулки (2)");
+}
+
+}  // namespace
+
+namespace {
+
+// A level with lines or a height of its own makes its group rows that high; the record and footer
+// rows keep the standard height, and the level set back to none gives every row the standard one.
+TEST_F(GroupsGridFixture, GroupRowsTakeTheirLevelsHeight) {
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    const int std = G->RowHeights(G->TopDataOffset());
+    const int text = GetFontTextHeightVz(nullptr, level->Font(), false);
+    Tree()->Root()->Items(0)->SetExpanded(true);  // Валы: group, 3 records, footer; then Втулки
+    struct Case {
+        int Lines, Height, Want;
+    };
+    for (const Case& c : {Case{2, 0, 2 * text}, Case{2, 6, 2 * text + 6}, Case{0, 30, 30}, Case{0, 0, std}}) {
+        SCOPED_TRACE(testing::Message() << c.Lines << " lines + " << c.Height);
+        level->SetRowLines(c.Lines);
+        level->SetRowHeight(c.Height);
+        Application->ProcessMessages();
+        const int top = G->TopDataOffset();
+        ASSERT_EQ(G->RowCount(), top + 6);
+        EXPECT_EQ(G->RowHeights(top), c.Want);
+        for (int r = 1; r <= 4; ++r) EXPECT_EQ(G->RowHeights(top + r), std);
+        EXPECT_EQ(G->RowHeights(top + 5), c.Want);
+    }
 }
 
 }  // namespace
