@@ -330,6 +330,9 @@ public:
     // The node of the current row, nil when none.
     TGroupDataTreeNodeVz* CurGroupDataNode() const;
     int CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node);
+    // A new record at the current one (in its groups while the grid groups) / at the end.
+    void DataInsert();
+    void DataAppend();
     // Gives the rows of the group tree their heights; false when the rows keep the standard one.
     bool ApplyGroupRowHeights();
     // The group indent's width at the left of the first visible column.

@@ -284,8 +284,32 @@ void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));
 }
 
+void TCustomDBGridVz::DataInsert() {
+    TDataSet* ds = DataLink()->DataSet();
+    if (!ds) return;
+    // The new record joins the groups of the record it is inserted at.
+    if (GroupingWorks() && FIntMemTable)
+        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(FIntMemTable->GetInstantReadCurRow()));
+    ds->Insert();
+}
+
+void TCustomDBGridVz::DataAppend() {
+    if (TDataSet* ds = DataLink()->DataSet()) ds->Append();
+}
+
 bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
     TGroupDataTreeNodeVz* node = CurGroupDataNode();
+    // Insert on a group row (or on the first footer of a deepest group) starts a record at the end
+    // of that group, with its keys.
+    if (node && Key == VK_INSERT && Shift.Empty() && node->NodeType() != dntDataSetRecordVz) {
+        TDataSet* ds = DataLink()->DataSet();
+        if (DataLink()->Active() && ds && ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
+            ClearSelectionIfAllowed();
+            if (node->CanAppendDataRec()) node->AppendDataRec(FIntMemTable, ds);
+        }
+        Key = 0;
+        return true;
+    }
     if (node && node->NodeType() == dntDataGroupVz && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) &&
         !Shift.Contains(ssAlt)) {
         if ((Key == VK_RIGHT || Key == VK_ADD) && !node->Expanded()) {

@@ -214,3 +214,45 @@ TEST_F(GroupsGridFixture, GroupRowsTakeTheirLevelsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Insert on a record inserts in its groups; Insert on a group row appends at the end of that group.
+// Either way the new record takes the group's key (the grouped column is hidden: nobody could type
+// it) and stays in the group once posted.
+TEST_F(GroupsGridFixture, InsertedRecordsTakeTheirGroupsKey) {
+    G->SetOptions(G->Options() + dgEditing);
+    const int top = G->TopDataOffset();
+    auto groupOf = [this](const char16_t* Name) {
+        EXPECT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(Name)), TLocateOptions{}));
+        return T->FieldByName(u"NG"_S)->AsString();
+    };
+    // On the second record of the expanded "Валы" group.
+    G->MoveCurrentCell(G->Col(), top, false, false);
+    Word key = VK_RIGHT;
+    G->GridKeyDown(key, TShiftState{});
+    G->MoveCurrentCell(G->Col(), top + 2, false, false);
+    key = VK_INSERT;
+    G->GridKeyDown(key, TShiftState{});
+    ASSERT_EQ(T->State(), dsInsert);
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Вал 50"_S);
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(7);
+    T->Post();
+    EXPECT_EQ(groupOf(u"Вал 50"), u"Валы"_S);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (4) / r / r / r / r / ИТОГО:|282 / Номенкл. гр.: Втулки (2)");
+
+    // On the collapsed "Втулки" group row.
+    G->MoveCurrentCell(G->Col(), top + 6, false, false);
+    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupVz);
+    key = VK_INSERT;
+    G->GridKeyDown(key, TShiftState{});
+    ASSERT_EQ(T->State(), dsInsert);
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Втулка 20"_S);
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(1);
+    T->Post();
+    EXPECT_EQ(groupOf(u"Втулка 20"), u"Втулки"_S);
+    EXPECT_EQ(Rows().substr(Rows().find("Номенкл. гр.: Втулки")), "Номенкл. гр.: Втулки (3) / r / r / r / ИТОГО:|131");
+    EXPECT_TRUE(VarIsEmpty(G->DataGrouping()->InsertingKeyValue()));
+}
+
+}  // namespace
