@@ -49,6 +49,8 @@ class TRegIniFile;
 class TSettingsKeeperVz;
 class TDBGridVzDataGroupsVz;
 class TDBGridVzDataGroupLevelVz;
+class TGroupRowParamsVz;
+class TGroupFooterParamsVz;
 class TGroupDataTreeNodeVz;
 class TDBGridVzSelection;
 class TGridDataGroupFooterColumnItemVz;
@@ -339,6 +341,14 @@ public:
     int CalcExtraFirstColumnWidth() const;
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
     TNotifyEvent OnActiveGroupingStructChanged;
+    // A group row's text; the colour and text a group row and a group footer cell are painted with.
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, String& GroupRowText)>
+        OnDataGroupGetRowText;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, TGroupRowParamsVz* Params)>
+        OnDataGroupGetRowParams;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
+        OnDataGroupGetFooterParams;
 
     // ---- grouping panel above the titles (grouppanelvz.cpp)
     // Lays the panel out again after its visibility or its levels changed.

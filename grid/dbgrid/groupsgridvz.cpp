@@ -66,19 +66,32 @@ void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
 String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
     if (!GroupDataTreeNode) return String();
     String s;
-    if (TColumnVz* c = GridColumn()) s = c->Title()->Caption() + u": "_S;
-    return s + GroupDataTreeNode->DisplayValue() + u" ("_S + IntToStr(GroupDataTreeNode->Count()) + u")"_S;
+    TColumnVz* c = GridColumn();
+    if (c) s = c->Title()->Caption() + u": "_S;
+    s += GroupDataTreeNode->DisplayValue() + u" ("_S + IntToStr(GroupDataTreeNode->Count()) + u")"_S;
+    if (c) {
+        TCustomDBGridVz* g = Grid();
+        if (g && g->OnDataGroupGetRowText) g->OnDataGroupGetRowText(g, GroupDataTreeNode, s);
+        if (OnGetGroupRowText) OnGetGroupRowText(g, GroupDataTreeNode, s);
+    }
+    return s;
 }
 
 Variant TDBGridVzDataGroupLevelVz::GetKeyValue() {
     Variant key = inherited::GetKeyValue();
-    if (OnGetKeyValue && GridColumn()) OnGetKeyValue(Grid(), this, key);
+    TColumnVz* c = GridColumn();
+    if (c && c->OnGroupGetKeyValue) c->OnGroupGetKeyValue(Grid(), c, key);
+    if (OnGetKeyValue && c) OnGetKeyValue(Grid(), this, key);
     return key;
 }
 
 String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
-    if (TColumnVz* c = GridColumn()) return c->DisplayText();
-    return inherited::GetKeyValueAsText(GroupDataTreeNode);
+    TColumnVz* c = GridColumn();
+    String s = c ? c->DisplayText() : inherited::GetKeyValueAsText(GroupDataTreeNode);
+    const Variant key = GroupDataTreeNode ? GroupDataTreeNode->KeyValue() : Variant();
+    if (c && c->OnGroupGetKeyValueAsText) c->OnGroupGetKeyValueAsText(Grid(), GroupDataTreeNode, key, s);
+    if (OnGetKeyValueAsText) OnGetKeyValueAsText(Grid(), GroupDataTreeNode, key, s);
+    return s;
 }
 
 // ---- the grouping object -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbgrid/groupsvz.h"
+#include "grid/base/gridsvz.h"
 
 class TCustomDBGridVz;
 class TColumnVz;
@@ -16,6 +17,37 @@ class TDBGridVzDataGroupLevelVz;
 // while the level's column shows the name).
 using TDBGridVzDataGroupGetKeyValueEvent =
     TEvent<void(TCustomDBGridVz* Sender, TDBGridVzDataGroupLevelVz* GroupLevel, Variant& KeyValue)>;
+
+// The group row's text, and the key's text of a group, as the application wants them shown.
+using TDBGridVzDataGroupGetKeyValueAsTextEvent = TEvent<void(
+    TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, const Variant& KeyValue, String& KeyValueAsText)>;
+using TDBGridVzDataGroupGetGroupRowTextEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, String& GroupRowText)>;
+
+// What a group row is painted with; the grid hands it to OnDataGroupGetRowParams before painting.
+class TGroupRowParamsVz {
+public:
+    TColor Color = clWindow;
+    TFont* Font = nullptr;  // the canvas's font
+    String GroupRowText;
+    TGridDrawState State;
+};
+
+// What a group footer cell is painted with; handed to OnDataGroupGetFooterParams before painting.
+class TGroupFooterParamsVz {
+public:
+    TColor Color = clWindow;
+    TFont* Font = nullptr;  // the canvas's font
+    TGridDrawState State;
+    String Text;
+    Variant Value;
+};
+
+using TDBGridVzDataGroupGetGroupRowParamsEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, TGroupRowParamsVz* Params)>;
+using TDBGridVzDataGroupGetGroupFooterParamsEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>;
 
 // A grouping level of the data grid: its column is one of the grid's columns.
 class TDBGridVzDataGroupLevelVz : public TGridDataGroupLevelVz {
@@ -34,6 +66,10 @@ public:
 
     // Run after the column's field gave the key, when the level has a column.
     TDBGridVzDataGroupGetKeyValueEvent OnGetKeyValue;
+    // Run after the column's display text and the column's event gave the group's text.
+    TDBGridVzDataGroupGetKeyValueAsTextEvent OnGetKeyValueAsText;
+    // Run after the grid's OnDataGroupGetRowText, when the level has a column.
+    TDBGridVzDataGroupGetGroupRowTextEvent OnGetGroupRowText;
 
     void InvalidateGrid() override;
     // The column field's value, then OnGetKeyValue.

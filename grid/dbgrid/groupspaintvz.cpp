@@ -84,14 +84,24 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         if (level) c->Font()->Assign(level->Font());
         else c->Font()->Assign(Font());
         const bool current = State.Contains(gdFocused) || Row() == ARow;
-        if (current && FOptions.Contains(dgAlwaysShowSelection)) {
-            c->Brush()->SetColor(clHighlight);
-            c->Font()->SetColor(clHighlightText);
-            c->FillRect(area);
-        } else {
-            c->Brush()->SetColor(color);
+        const bool highlighted = current && FOptions.Contains(dgAlwaysShowSelection);
+        if (highlighted) c->Font()->SetColor(clHighlightText);
+        TColor back = highlighted ? clHighlight : color;
+        String caption = text;
+        if (OnDataGroupGetRowParams) {
+            // The application may change the row's colour, font and text.
+            TGroupRowParamsVz params;
+            params.Color = back;
+            params.Font = c->Font();
+            params.GroupRowText = text;
+            params.State = State;
+            OnDataGroupGetRowParams(this, Node, &params);
+            back = params.Color;
+            caption = params.GroupRowText;
         }
-        c->TextRect(area, textLeft, ARect.Top + 2, text);
+        c->Brush()->SetColor(back);
+        if (highlighted || back != color) c->FillRect(area);
+        c->TextRect(area, textLeft, ARect.Top + 2, caption);
     }
     (void)ACol;
 }
@@ -129,6 +139,18 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     if (State.Contains(gdFocused) && FOptions.Contains(dgAlwaysShowSelection)) {
         c->Brush()->SetColor(clHighlight);
         c->Font()->SetColor(clHighlightText);
+    }
+    if (OnDataGroupGetFooterParams) {
+        // The application may change the cell's colour, font and text.
+        TGroupFooterParamsVz params;
+        params.Color = c->Brush()->Color();
+        params.Font = c->Font();
+        params.State = State;
+        params.Text = text;
+        params.Value = Node->FooterValues(DataCol);
+        OnDataGroupGetFooterParams(this, Node, item, &params);
+        c->Brush()->SetColor(params.Color);
+        text = params.Text;
     }
     if (area.Left >= area.Right) return;
     c->FillRect(area);

@@ -256,3 +256,51 @@ TEST_F(GroupsGridFixture, InsertedRecordsTakeTheirGroupsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application's say over a group: the column's and the level's texts of the key, the grid's
+// then the level's text of the row, and the colour and text a group row and a footer cell are
+// painted with.
+TEST_F(GroupsGridFixture, ApplicationEventsShapeGroupRowsAndFooterCells) {
+    TDBGridVzDataGroupLevelVz* level = G->DataGrouping()->Level(0);
+    TColumnVz* column = G->Columns()->Items(0);
+    column->OnGroupGetKeyValueAsText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, const Variant& Key, String& Text) {
+        Text = u"«"_S + VarToStr(Key) + u"»"_S;
+    };
+    level->OnGetKeyValueAsText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, const Variant&, String& Text) {
+        Text += u"!"_S;
+    };
+    G->OnDataGroupGetRowText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String& Text) { Text += u" grid"_S; };
+    level->OnGetGroupRowText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String& Text) { Text += u" level"_S; };
+    level->SetColumn(nullptr);  // regrouped: the groups' texts are made anew
+    level->SetColumn(column);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: «Валы»! (3) grid level / Номенкл. гр.: «Втулки»! (2) grid level");
+
+    // Painting: the first group row in red, the footer's sum cell in blue with its own text.
+    String painted, footerText;
+    G->OnDataGroupGetRowParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGroupRowParamsVz* P) {
+        if (Node == Tree()->Root()->Items(0)) P->Color = clRed;
+        painted = P->GroupRowText;
+    };
+    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGridDataGroupFooterColumnItemVz* Item,
+                                        TGroupFooterParamsVz* P) {
+        if (Item->ValueType() != gfvSumVz) return;
+        EXPECT_EQ(P->Value.AsInteger(), 275);
+        P->Color = clBlue;
+        P->Text = u"="_S;
+        footerText = P->Text;
+    };
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    G->Invalidate();
+    const QImage img = G->Handle()->grab().toImage();
+    const int top = G->TopDataOffset();
+    const TRect group = G->CellRect(G->DataColToGridCol(2), top);
+    const TRect footer = G->CellRect(G->DataColToGridCol(2), top + 4);
+    EXPECT_EQ(img.pixelColor(group.Right - 3, group.Top + 2), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(footer.Left + 2, footer.Top + 2), QColor(Qt::blue));
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_EQ(footerText, u"="_S);
+}
+
+}  // namespace
