@@ -47,9 +47,28 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     TGridDataGroupLevelVz* level = Node->DataGroupLevel();
     const TColor color = level ? level->Color() : Color();
     const int depth = GroupNodeDepthVz(Node);
+    // A level showing its footer in the group row: from the first column after the first visible
+    // one that has an aggregate, every cell shows its footer value; the caption stops before it.
+    TColumnVz* first = FirstVisibleColumn();
+    int captionRight = ARect.Right;
+    if (level && first && level->FooterInGroupRow() && level->UsedFooters()->Count() > 0 && Node->FooterItemCount() > 0) {
+        TGroupDataTreeNodeVz* footerNode = Node->FooterItems(0);
+        TGridDataGroupFooterVz* footer = footerNode->DataGroupFooter();
+        int firstValue = -1;
+        for (int i = first->Index() + 1; footer && i < Columns()->Count() && i < footer->ColumnItems()->Count(); ++i)
+            if (Columns()->Items(i)->Visible() && footer->ColumnItems()->Items(i)->ValueType() != gfvNonVz) {
+                firstValue = i;
+                break;
+            }
+        const int dataCol = GridColToDataCol(ACol);
+        if (firstValue >= 0 && dataCol >= firstValue) {
+            DrawGroupFooterRowCell(dataCol, ARect, footerNode, State);
+            return;
+        }
+        if (firstValue >= 0) captionRight = std::min(ARect.Right, CellRect(DataColToGridCol(firstValue), ARow).Left);
+    }
     // The row starts at the first visible column's left edge (or the first one on screen when it
     // is scrolled away): the caption is placed against it so it reads on across the cells.
-    TColumnVz* first = FirstVisibleColumn();
     int rowLeft = ARect.Left;
     if (first) {
         const TRect r = CellRect(DataColToGridCol(first->Index()), ARow);
@@ -80,6 +99,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     const int textLeft = signLeft + GroupIndentStepPaintVz + 2;
     TRect area = ARect;
     area.Left = std::max(ARect.Left, signLeft + GroupIndentStepPaintVz);
+    area.Right = std::max(area.Left, captionRight);
     if (area.Left < area.Right) {
         if (level) c->Font()->Assign(level->Font());
         else c->Font()->Assign(Font());

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+#include <vector>
 #include <QImage>
 #include <QWidget>
 
@@ -301,6 +303,33 @@ TEST_F(GroupsGridFixture, ApplicationEventsShapeGroupRowsAndFooterCells) {
     EXPECT_EQ(img.pixelColor(footer.Left + 2, footer.Top + 2), QColor(Qt::blue));
     EXPECT_FALSE(painted.isEmpty());
     EXPECT_EQ(footerText, u"="_S);
+}
+
+}  // namespace
+
+namespace {
+
+// A level showing its footer in the group row: no footer rows, and the group row's cells from the
+// first aggregate on show the footer's values (the static text column before it keeps the caption).
+TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    level->SetFooterInGroupRow(true);
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / Номенкл. гр.: Втулки (2)");
+    std::vector<std::pair<std::string, int>> cells;
+    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item,
+                                        TGroupFooterParamsVz* P) {
+        cells.emplace_back(P->Text.toStdString(), Item->Index());
+        EXPECT_EQ(Node->Parent()->NodeType(), dntDataGroupVz);
+    };
+    G->Invalidate();
+    const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
+    QDir().mkpath(dir);
+    G->Handle()->grab().toImage().save(dir + QStringLiteral("/footer-in-group-row.png"));
+    // Both group rows show their sums under SUMMA; NAME (the static text) keeps the caption.
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
 }
 
 }  // namespace
