@@ -6,6 +6,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -236,10 +237,15 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
     };
 
     // Short cuts, the first that matches.
+    if (SearchPanel()->Enabled() && sc == SearchPanel()->ShortCut()) {
+        Key = 0;
+        SetSearchEditorMode(true);
+        return;
+    }
     if (sc == DBGridVzInplaceSearchKey() && FOptionsVz.Contains(dghIncSearch)) {
         if (n->InplaceSearching && FOptionsVz.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
             StopInplaceSearch();
-            run(DBGridVzShowFindDialogRoutine);
+            ShowFindDialog(String(), IsFindDialogShowAsModal());
         } else {
             StartInplaceSearch(String(), -1, ltdAllVz);
         }
@@ -247,7 +253,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (sc == DBGridVzFindDialogKey() && FOptionsVz.Contains(dghDialogFind)) {
-        run(DBGridVzShowFindDialogRoutine);
+        ShowFindDialog(String(), IsFindDialogShowAsModal());
         Key = 0;
         return;
     }

@@ -91,23 +91,6 @@ bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
     return FOptionsVz.Contains(dghData3D) && !State.Contains(gdSelected);
 }
 
-bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
-                                    TColor& Color) {
-    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
-    const int dataCol = GridColToDataCol(ACol);
-    if (vert && dataCol >= 0 && Columns()->Items(dataCol)->Visible() == false) return false;
-    // Title cells of multi-level titles draw their own vertical lines.
-    if (vert && ARow < TitleRowCount() && IsUseMultiTitle() && dataCol >= 0) return false;
-    const bool v = TCustomDBAxisGridVz::GetCellBorder(ACol, ARow, BorderType, Extends, Color);
-    if (ARow < TitleRowCount()) {
-        Color = vert ? FTitleParams->GetVertLineColor() : FTitleParams->GetHorzLineColor();
-        return vert ? FTitleParams->VertLines() || ACol < FIndicatorOffset : true;
-    }
-    if (ACol < FIndicatorOffset)
-        Color = vert ? FIndicatorParams->GetVertLineColor() : FIndicatorParams->GetHorzLineColor();
-    return v;
-}
-
 void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) {
     const int top = TopDataOffset();
     const int heldRow = FPaintHeldRow;
