@@ -608,7 +608,7 @@ public:
     TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node);
 
     // ---- the filter row (filterrowgridvz.cpp)
-    int CalcFilterRowHeight();
+    virtual int CalcFilterRowHeight();
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
@@ -637,7 +637,7 @@ public:
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
-    void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
+    virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     // The filter row's drop-down button in a cell (cell-relative point).
     bool FilterButtonAtPos(int ACol, int X, int Y);
     // A press on an editable filter cell starts editing it (on its button the list opens); a press
