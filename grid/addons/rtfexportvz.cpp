@@ -111,7 +111,9 @@ void TDBGridVzExportAsRTF::WriteRow(const std::vector<TGridExchangeLookVz>& Look
     for (int Col = 0; Col < FSource->ColCount(); ++Col) {
         Right += FSource->ColumnWidth(Col) * TwipsPerInch / PixelsPerInch;
         WriteCellBorders();
-        Write("\\clshdng10000\\clcfpat" + QByteArray::number(ColorIndex(Looks[Col].Background)));
+        // the cell's background colour itself: a full pattern shading in the colour is drawn black by
+        // some word processors
+        Write("\\clcbpat" + QByteArray::number(ColorIndex(Looks[Col].Background)));
         WriteLine("\\cellx" + QByteArray::number(Right));
     }
     WriteLine("{\\trrh0");
