@@ -357,6 +357,9 @@ public:
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
     void CenterCurRowInView();
+    // Expands or collapses the tree node of a data row (the current record follows a collapse).
+    void SetTreeRowExpanded(int DataRow, bool Expanded);
+    bool TreeRowExpanded(int DataRow);
     // Moves the listed records to the data row (and tree level, -1 without a tree): the
     // application's OnMoveRecords, else DefaultMoveDataRows.
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
@@ -665,6 +668,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool GroupRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
+    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
+    void EnterRowDetailPanel();
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;

@@ -30,6 +30,18 @@ TRowDetailPanelControlVz::TRowDetailPanelControlVz(TComponent* AOwner) : TScroll
 
 TCustomDBGridVz* TRowDetailPanelControlVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
 
+void TRowDetailPanelControlVz::Dispatch(TMessage& Message) {
+    TScrollBox::Dispatch(Message);
+    if (Message.Msg != CM_CHILDKEY || Message.Result != 0) return;
+    const Word key = static_cast<Word>(Message.WParam & 0xFFFF);
+    const TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.WParam >> 16));
+    TCustomDBGridVz* grid = Grid();
+    if (key == VK_UP && shift == TShiftState{ssCtrl} && grid && !grid->ComponentState().Contains(csDesigning)) {
+        if (grid->CanFocus()) grid->SetFocus();
+        Message.Result = 1;
+    }
+}
+
 // ---- the settings ------------------------------------------------------------------------------
 
 TRowDetailPanelVz::TRowDetailPanelVz(TCustomDBGridVz* AGrid) : FGrid(AGrid), FColor(AGrid->FixedColor()) {}

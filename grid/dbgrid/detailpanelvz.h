@@ -29,6 +29,10 @@ public:
     void SetSizingBarBeveled(bool Value) { FSizingBarBeveled = Value; }
     TCustomDBGridVz* Grid() const;
 
+protected:
+    // Ctrl+Up in a control on the panel gives the focus back to the grid.
+    void Dispatch(TMessage& Message) override;
+
 private:
     bool FVertSizing = false;
     int FSizingBarHeight = 8;

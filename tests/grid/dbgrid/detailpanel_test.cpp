@@ -3,6 +3,7 @@
 #include "dbgridfixture.h"
 
 #include "platform/gui/stdctrls.h"
+#include "support/input.h"
 
 namespace {
 
@@ -86,6 +87,50 @@ TEST_F(DetailPanelTest, HeightKeepsItsBoundsAndTheRoomAboveTheFooters) {
     const TRect footer = G->CellRect(G->DataColToGridCol(0), G->FullRowCount() - 1);
     EXPECT_LE(Control()->Top() + Control()->Height(), footer.Top);
     EXPECT_GT(Control()->Height(), 50);
+}
+
+TEST_F(DetailPanelTest, KeysOpenAndCloseThePanelAndGoInAndOut) {
+    using sdelka::test::SendKey;
+    QWidget* w = G->Handle();
+    G->SetFocus();
+    Application->ProcessMessages();
+    auto* first = New<TEdit>(Form);
+    first->SetParent(Control());
+    first->SetBounds(8, 8, 100, 22);
+    auto* second = New<TEdit>(Form);
+    second->SetParent(Control());
+    second->SetBounds(120, 8, 100, 22);
+
+    // The numeric pad: + shows, - hides, * toggles; the signs never open the editor.
+    SendKey(w, Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
+    EXPECT_TRUE(Panel()->Visible());
+    EXPECT_FALSE(G->IsEditorVisible());
+    SendKey(w, Qt::Key_Minus, Qt::KeypadModifier, QStringLiteral("-"));
+    EXPECT_FALSE(Panel()->Visible());
+    SendKey(w, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    EXPECT_TRUE(Panel()->Visible());
+    SendKey(w, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_FALSE(G->IsEditorVisible());
+
+    // Ctrl+Down opens it and goes to its first control; Ctrl+Up there comes back, Up alone does not.
+    SendKey(w, Qt::Key_Down, Qt::ControlModifier);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Panel()->Visible());
+    EXPECT_TRUE(first->Focused());
+    EXPECT_EQ(T->RecNo(), 1) << "the record stays";
+    SendKey(first->Handle(), Qt::Key_Up);
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->Focused()) << "Up alone stays among the panel's controls";
+    SendKey(first->Handle(), Qt::Key_Up, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->Focused());
+    // Down on the record of an open panel goes into it, to its ActiveControl when set.
+    Panel()->SetActiveControl(second);
+    SendKey(w, Qt::Key_Down);
+    Application->ProcessMessages();
+    EXPECT_TRUE(second->Focused());
+    EXPECT_EQ(T->RecNo(), 1);
 }
 
 }  // namespace
