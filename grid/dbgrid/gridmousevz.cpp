@@ -209,6 +209,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     FPressedDataCol = -1;
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = TPoint(X, Y);
+    // A press in the grid ends the search panel's editing.
+    if (SearchEditorMode()) SetSearchEditorMode(false);
     if (FilterRowMouseDown(Button, Shift, X, Y)) return;
     if (GroupRowSignMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;

@@ -69,14 +69,13 @@ extern int DBGridVzInplaceSearchTimeOut;         // 1500 ms
 extern TColor DBGridVzInplaceSearchColor;
 extern TColor DBGridVzInplaceSearchTextColor;
 
-// Copying, cutting, pasting and deleting a selection and the find dialog live with the grid add-ons, above
+// Copying, cutting, pasting and deleting a selection live with the grid add-ons, above
 // this library: they set these at start-up. A key whose routine is not set does nothing.
 using TDBGridVzSelectionRoutine = std::function<void(TCustomDBGridVz* Grid)>;
 extern TDBGridVzSelectionRoutine DBGridVzCopySelectionRoutine;  // unset: the grid's own texts
 extern TDBGridVzSelectionRoutine DBGridVzCutSelectionRoutine;
 extern TDBGridVzSelectionRoutine DBGridVzPasteSelectionRoutine;
 extern TDBGridVzSelectionRoutine DBGridVzDeleteSelectionRoutine;
-extern TDBGridVzSelectionRoutine DBGridVzShowFindDialogRoutine;
 
 // What the grid keeps for its keyboard, its in-place search and its saved positions.
 struct TDBGridVzNavStateVz {
