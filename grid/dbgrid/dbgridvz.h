@@ -540,6 +540,16 @@ public:
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
+    // ---- hot tracking (hottrackvz.cpp)
+    // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
+    // indicator, besides what the axis grid tracks.
+    bool IsCellHotTrackable(int ACol, int ARow) override;
+    // The column under the mouse (nil outside data columns) and the hot button of its cell.
+    TColumnVz* HotTrackColumn();
+    int HotTrackEditButton();
+    // The row-select check box in the indicator cell of a grid row.
+    TRect RowselCheckboxRect(int ARow);
+
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
     // the titles, the column's menu, else the grid's own PopupMenu; nil when none.
@@ -776,6 +786,8 @@ protected:
     void HideMove() override;
     // The text bounds of the data cell under the mouse, read through its row.
     void UpdateCellTextBoundsAtPos(int ACol, int ARow) override;
+    // The spot under the mouse changes: the hot column and check box, and the rows to repaint.
+    void UpdateHotTrackInfo(int X, int Y) override;
     // A press on a group row's sign expands or collapses it; True when it took the press.
     bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The data cells' area in client coordinates: right of the fixed columns, below the titles.
