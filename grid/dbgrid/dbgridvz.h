@@ -560,6 +560,12 @@ public:
     // The aggregates the footer item's column allows, then "(Empty)", in PopupMenu (the grid's own
     // footer menu, emptied, when nil).
     TPopupMenu* BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem, TPopupMenu* PopupMenu);
+    // What a cell adds to a menu built on popup: a customisable group footer's aggregates, then the
+    // indicator title's menu when PopupMenuParams asks for it.
+    virtual void BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
+    void InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
     void GroupFooterMenuItemClick(TObject* Sender);
     // The footer column item under a cell of a group footer row that the user may customise, or nil.
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
