@@ -133,4 +133,39 @@ TEST_F(DetailPanelTest, KeysOpenAndCloseThePanelAndGoInAndOut) {
     EXPECT_EQ(T->RecNo(), 1);
 }
 
+TEST_F(DetailPanelTest, TheSizingBarAtTheBottomSizesThePanelWithinItsBounds) {
+    using sdelka::test::SendMouse;
+    Panel()->SetMaxHeight(160);
+    Panel()->SetVertSizing(true);
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    ASSERT_TRUE(Control()->VertSizing());
+    const int h = Control()->Height();
+    EXPECT_LE(Control()->ClientRect().Bottom, h - 8) << "the bar lies below the client area";
+    EXPECT_FALSE(Control()->InSizingBar(20, h - 9));
+    ASSERT_TRUE(Control()->InSizingBar(20, h - 4));
+
+    QWidget* w = Control()->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPoint(20, h - 4));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, h - 4 - 30), QPointF(w->mapToGlobal(QPoint(20, h - 34))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    SendMouse(w, QEvent::MouseButtonRelease, QPoint(20, h - 34));
+    EXPECT_EQ(Panel()->Height(), h - 30);
+    Application->ProcessMessages();
+    EXPECT_EQ(Control()->Height(), h - 30);
+    EXPECT_EQ(G->RowHeights(G->Row()), G->StdDataRowHeight() + h - 30) << "the row follows the panel";
+    Save(Form->Handle()->grab().toImage(), "detailpanel-sizing.png");
+
+    // Dragged far down the panel stops at MaxHeight.
+    const int h2 = Control()->Height();
+    SendMouse(w, QEvent::MouseButtonPress, QPoint(20, h2 - 4));
+    QMouseEvent far(QEvent::MouseMove, QPointF(20, h2 + 200), QPointF(w->mapToGlobal(QPoint(20, h2 + 200))),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &far);
+    SendMouse(w, QEvent::MouseButtonRelease, QPoint(20, h2 + 200));
+    EXPECT_EQ(Panel()->Height(), 160);
+}
+
 }  // namespace
