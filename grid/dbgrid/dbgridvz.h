@@ -48,6 +48,9 @@ class TCustomIniFile;
 class TRegIniFile;
 class TSettingsKeeperVz;
 class TDBGridVzDataGroupsVz;
+class TDBGridVzDataGroupLevelVz;
+class TGroupRowParamsVz;
+class TGroupFooterParamsVz;
 class TGroupDataTreeNodeVz;
 class TDBGridVzSelection;
 class TGridDataGroupFooterColumnItemVz;
@@ -329,8 +332,45 @@ public:
     // The node of the current row, nil when none.
     TGroupDataTreeNodeVz* CurGroupDataNode() const;
     int CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node);
+    // A new record at the current one (in its groups while the grid groups) / at the end.
+    void DataInsert();
+    void DataAppend();
+    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
+    bool ApplyGroupRowHeights();
     // The group indent's width at the left of the first visible column.
     int CalcExtraFirstColumnWidth() const;
+    // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
+    TNotifyEvent OnActiveGroupingStructChanged;
+    // A group row's text; the colour and text a group row and a group footer cell are painted with.
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, String& GroupRowText)>
+        OnDataGroupGetRowText;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, TGroupRowParamsVz* Params)>
+        OnDataGroupGetRowParams;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
+        OnDataGroupGetFooterParams;
+
+    // ---- grouping panel above the titles (grouppanelvz.cpp)
+    // Lays the panel out again after its visibility or its levels changed.
+    void UpdateGroupPanel();
+    void CalcGroupPanelRects();
+    // Gives the top margin the panel's height; true when the margin changed.
+    virtual bool UpdateTopIndent();
+    int CalcFontLinesHeight(TFont* Font, int Lines, int Extra);
+    void DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupLevelVz* Level);
+    // True when a client point lies in the panel; the box's position among the active levels, or -1.
+    bool InGroupPanel(int X, int Y);
+    int GroupPanelLevelAt(int X, int Y);
+    virtual void GroupPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void StartGroupPanelTitleMoving();
+    void GroupPanelMouseMove(TShiftState Shift, int X, int Y);
+    void GroupPanelDrop(TShiftState Shift, int X, bool Drop, int Y);
+    void GroupPanelTitleClick();
+    void GetGroupPanelInsertPos(int X, int Y, int& Index, int& MarkerHeight, TPoint& MarkerPos);
+    // The mouse's road through the panel: true when the panel took the move or the release.
+    bool GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y);
+    bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void GroupPanelCancelMode();
 
     // ---- column footers and the sum list (footersvz.cpp)
     TDBGridVzSumList* SumList() const { return FSumList; }
@@ -750,6 +790,7 @@ public:
     TNotifyEvent OnSumListAfterRecalcAll;
 
 protected:
+    void DrawTopOutBoundary(TRect ARect) override;
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
     TGridLineColorsVz* CreateGridLineColors() override;

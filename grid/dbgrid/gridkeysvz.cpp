@@ -420,8 +420,8 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (!shift) {
                 if (ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
                     ClearSelectionIfAllowed();
-                    if (AllowedOperations().Contains(alopInsertVz)) ds->Insert();
-                    else if (AllowedOperations().Contains(alopAppendVz)) ds->Append();
+                    if (AllowedOperations().Contains(alopInsertVz)) DataInsert();
+                    else if (AllowedOperations().Contains(alopAppendVz)) DataAppend();
                 }
             } else if (n->InplaceSearching) {
                 StartInplaceSearch(Clipboard()->AsText(), n->InplaceSearchTimeOut, ltdAllVz);
