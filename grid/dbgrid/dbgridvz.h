@@ -408,6 +408,9 @@ public:
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
     void CenterCurRowInView();
+    // Expands or collapses the tree node of a data row (the current record follows a collapse).
+    void SetTreeRowExpanded(int DataRow, bool Expanded);
+    bool TreeRowExpanded(int DataRow);
     // Moves the listed records to the data row (and tree level, -1 without a tree): the
     // application's OnMoveRecords, else DefaultMoveDataRows.
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
@@ -577,6 +580,16 @@ public:
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
+    // ---- hot tracking (hottrackvz.cpp)
+    // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
+    // indicator, besides what the axis grid tracks.
+    bool IsCellHotTrackable(int ACol, int ARow) override;
+    // The column under the mouse (nil outside data columns) and the hot button of its cell.
+    TColumnVz* HotTrackColumn();
+    int HotTrackEditButton();
+    // The row-select check box in the indicator cell of a grid row.
+    TRect RowselCheckboxRect(int ARow);
+
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
     // the titles, the column's menu, else the grid's own PopupMenu; nil when none.
@@ -587,6 +600,12 @@ public:
     // The aggregates the footer item's column allows, then "(Empty)", in PopupMenu (the grid's own
     // footer menu, emptied, when nil).
     TPopupMenu* BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem, TPopupMenu* PopupMenu);
+    // What a cell adds to a menu built on popup: a customisable group footer's aggregates, then the
+    // indicator title's menu when PopupMenuParams asks for it.
+    virtual void BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
+    void InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
     void GroupFooterMenuItemClick(TObject* Sender);
     // The footer column item under a cell of a group footer row that the user may customise, or nil.
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
@@ -793,6 +812,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool GroupRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
+    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
+    void EnterRowDetailPanel();
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -812,6 +833,8 @@ protected:
     void HideMove() override;
     // The text bounds of the data cell under the mouse, read through its row.
     void UpdateCellTextBoundsAtPos(int ACol, int ARow) override;
+    // The spot under the mouse changes: the hot column and check box, and the rows to repaint.
+    void UpdateHotTrackInfo(int X, int Y) override;
     // A press on a group row's sign expands or collapses it; True when it took the press.
     bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The data cells' area in client coordinates: right of the fixed columns, below the titles.
