@@ -1,6 +1,7 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -42,7 +43,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorParams = NewOwned<TDBGridIndicatorParamsVz>(this);
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
-    FLoadingStatusText = GetViZevLanguageConsts()->GridLoadingModeTextVz();
+    FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;

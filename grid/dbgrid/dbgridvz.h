@@ -8,6 +8,7 @@
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
+//   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
@@ -57,6 +58,7 @@ class TDBGridVzSumList;
 class TInplaceFilterEditVz;
 class TSTColumnFilterVz;
 class TDBGridVzIndicatorTitle;
+class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 
@@ -291,7 +293,8 @@ public:
     int VisibleDataRowCount();
     void StartLoadingStatus(const String& LoadingCaption = String(), int RenderDuration = -1, bool ShowCaption = true);
     void FinishLoadingStatus(int RenderDuration = -1);
-    bool LoadingStatusShown() const { return FLoadingStatusCount > 0; }
+    bool LoadingStatusShown() const;
+    TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
     TDBGridMultiTitleTreeListVz* HeadTree() const { return FHeadTree; }
     const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const { return FLeafFieldArr; }
@@ -759,8 +762,7 @@ private:
     int FExtraFirstColumnWidth = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
-    int FLoadingStatusCount = 0;
-    String FLoadingStatusText;
+    std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
     TOwned<TDBGridTitleParamsVz> FTitleParams;
     TOwned<TDBGridIndicatorParamsVz> FIndicatorParams;
     TOwned<TDBGridFooterParamsVz> FFooterParams;
