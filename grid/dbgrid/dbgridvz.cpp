@@ -11,6 +11,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -44,6 +45,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
     FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
+    FSearch = std::make_unique<TDBGridSearchStateVz>(this);
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;
@@ -64,6 +66,7 @@ void TCustomDBGridVz::AfterConstruction() {
     FRowDetailControl->SetParent(this);
     FRowDetailPanel = New<TRowDetailPanelVz>(this);
     FRowPanel = New<TGridRowPanelVz>(this);
+    FSearch->CreateControl();
     FSumList->SumListChanged = [this](TObject* Sender) { SumListChanged(Sender); };
     FSumList->OnRecalcAll = [this](TObject* Sender) { SumListRecalcAll(Sender); };
     FSumList->OnAfterRecalcAll = [this](TObject* Sender) { SumListAfterRecalcAll(Sender); };
@@ -85,6 +88,8 @@ void TCustomDBGridVz::AfterConstruction() {
 }
 
 void TCustomDBGridVz::BeforeDestruction() {
+    // The panel control and the search filter go while the data set is still the grid's.
+    if (FSearch) FSearch->Release();
     if (FSumList) {
         FSumList->SumListChanged.Clear();
         FSumList->OnRecalcAll.Clear();
@@ -96,6 +101,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     if (FFilterEdit) FFilterEdit->Free();
     FFilterEdit = nullptr;
+    CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (FIntMemTable) {
         FIntMemTable->UnregisterEventReceiver(this);

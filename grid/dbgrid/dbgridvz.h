@@ -57,10 +57,15 @@ class TCustomPopupMenu;
 class TDBGridVzSumList;
 class TInplaceFilterEditVz;
 class TSTColumnFilterVz;
+class TDynVarsVz;
+class TDropDownFormSysParams;
+class TGridDataGroupLevelVz;
 class TDBGridVzIndicatorTitle;
 class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
+struct TDBGridSearchStateVz;
+class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -189,6 +194,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridVzSelection;
     friend class TDBGridVzSelectionRect;
     friend class TDBGridVzSelectionCols;
+    friend struct TDBGridSearchStateVz;
     friend class TDBGridLineParamsVz;
 
 protected:
@@ -370,6 +376,23 @@ public:
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
+    // ---- dragging records by the indicator (recorddragvz.cpp)
+    // Asked before a drag starts; True.
+    virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
+    // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a
+    // data row; with marked records only from a marked one, no Shift, Ctrl or Alt); unless
+    // CheckOnly, the drag starts.
+    bool IndicatorRowMovingMouseDown(int X, int Y, bool CheckOnly);
+    // The pointer moved while dragging: the drop place follows it where the records may go.
+    void TrackRowMoving(int X, int Y);
+    // Ends the drag; Drop moves the records to the drop place.
+    void FinishRowMoving(int X, int Y, bool Drop);
+    // Moves the marked records (or the dragged one) to the data row and tree level.
+    bool MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly);
+    // The tree level a drop at grid row Row and MousePos gives (-1 outside a tree) and the left
+    // end of the insertion line.
+    int GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level);
+
     // ---- row detail panel (detailpanelvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
@@ -472,6 +495,28 @@ public:
     TGridAxisBarsVz* CreateAxisBars() override;
     TColCellParamsVz* CreateColCellParams() override { return new TColCellParamsVz(); }
 
+    // ---- search panel, search filter and find dialog (textsearchgridvz.cpp)
+    TDBGridSearchPanelVz* SearchPanel() const;
+    // The panel control the grid add-ons made for the grid; nil without them.
+    TWinControl* SearchPanelControl() const;
+    bool SearchEditorMode() const;
+    // On: the panel shows and its find editor takes the focus; off: the grid takes it back.
+    void SetSearchEditorMode(bool Value);
+    // Shows only the records with a hit in a visible column (or in the columns selected now).
+    virtual void ApplySearchFilter(const String& Text);
+    virtual void ClearSearchFilter();
+    // The search panel's test of the current record's cell in Column.
+    virtual void CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
+    void DefaultCheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
+    void GetCellTextForSearch(TColumnVz* Column, String& Text);
+    void CheckCellHitSearchPanelText(const String& Text, bool& Accept);
+    // Places the panel control above the titles (or hides it) and keeps the room for it.
+    void UpdateSearchPanelBounds();
+    virtual bool IsFindDialogShowAsModal();
+    void ShowFindDialog(const String& Text, bool Modal);
+    // The text the find dialog opens with: the in-place editor's selected text.
+    String FindDialogStartText();
+
     // ---- event relays
     virtual void CellClick(TColumnVz* Column);
     virtual void TitleClick(TColumnVz* Column);
@@ -490,6 +535,8 @@ public:
     TCursor GetCursorAt(const TPoint& P) override;
     // Whether the point lies in the strip at the bottom of a column's title that selects columns.
     bool InColumnSelectionStrip(int X, int Y);
+    // The grid holds every row of a memory table and scrolls its view in pixels.
+    bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
@@ -562,6 +609,31 @@ public:
     // Up at the first record (or with Ctrl) enters the filter row in the selected column; true when
     // it did.
     bool FilterRowUpKey(TShiftState Shift);
+    // ---- the filter in the titles (filterrowtitlevz.cpp)
+    // The add-ons' filter drop-down form under the column's title; the titles are repainted.
+    void ShowTitleFilterList(TColumnVz* Column);
+    // Rect in client coordinates. Nothing when the list of this column has just closed.
+    void DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect);
+    void InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
+                                 TDropDownFormSysParams* SysParams);
+    // An open title filter list closes through its own form; the grid has nothing to do.
+    void CloseTitleFilterList(bool) {}
+    // A grid that goes away closes its open title list unapplied.
+    void CloseOpenTitleFilterList();
+    TColumnVz* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
+    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
+    // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
+    // button and the cell rectangles come back.
+    int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
+                               TRect& ACellRect);
+    // Whether the column's title shows its filter button.
+    bool TitleFilterButtonShown(TColumnVz* Column);
+    // Paints the column's filter button at the right of the title box R (left for right-to-left)
+    // and takes its room off R.
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed);
+    // Ctrl+T: the list of the current column. True when the key was taken.
+    bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     TNotifyEvent OnApplyFilter;
     TDBGridVzFillFilterListEvent OnFillSTFilterListValues;
     // ---- navigation, keyboard, edit actions, kept positions, recalculation (gridnavvz.cpp,
@@ -673,8 +745,9 @@ protected:
                       const TRect& ARect, bool FillRect, int DX, int DY, const String& Text, TAlignment Alignment,
                       TTextLayout Layout, bool WordWrap, bool EndEllipsis, int LeftMarg, int RightMarg,
                       bool SingleLine) override;
-    // The search panel's hits in a data cell's text (the panel hooks in here; nothing without one).
-    virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentCell, TCanvas* ACanvas,
+    // The search panel's hits in a data cell's text, with the count of those it cannot show
+    // (textsearchgridvz.cpp); CurrentRow: the cell is on the current record's row.
+    virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                     const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
@@ -690,6 +763,11 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void GridTimerEvent(TObject* Sender) override;
+    // The wheel scrolls a memory table's view (Shift moves the record, Ctrl+Shift a page); over
+    // other data sets it moves the current record.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A column being moved shows its title in the floating title window (titledragwinvz.h) above
     // the titles, following the pointer; dropped, the title flies into its new cell.
     void DrawMove() override;
@@ -811,11 +889,15 @@ private:
     TInplaceFilterEditVz* FFilterEdit = nullptr;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
+    TColumnVz* FInTitleFilterListboxColumn = nullptr;
+    TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
+    bool FInTitleFilterListboxVisible = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
     void MoveFilterEditTo(int Index);
     std::unique_ptr<TDBGridVzNavStateVz> FNav;
+    std::unique_ptr<TDBGridSearchStateVz> FSearch;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
     TRowDetailPanelControlVz* FRowDetailControl = nullptr;

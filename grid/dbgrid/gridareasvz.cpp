@@ -87,8 +87,6 @@ void TCustomDBGridVz::DrawCellHighlightTexts(TCanvas* ACanvas, TColumnVz* Column
     }
 }
 
-void TCustomDBGridVz::DrawCellSearchHits(TColumnVz*, bool, TCanvas*, const TCellTextLayoutVz&) {}
-
 void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
                                    TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX, int DY,
                                    const String& Text, TAlignment Alignment, TTextLayout Layout, bool WordWrap,
@@ -106,7 +104,6 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.LayoutCenter = Layout == tlCenter;
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
-    const bool current = Cell.Y == Row() && Cell.X == Col();
-    DrawCellSearchHits(column, current, ACanvas, l);
+    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, l);
     if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, l);
 }

@@ -188,13 +188,14 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
         C->LineTo(R.Left - 1, R.Bottom - 1);
     }
     TRect tr = R;
+    if (Column && Leaf) G->DrawTitleFilterButton(C, tr, Column, Pressed);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = G->Style();
         const TSize sz = st->GetSortMarkerSize(G->TitleParams()->SortMarkerStyle());
         const int mw = Column->Title()->GetSortMarkingWidth();
         if (mw > 0) {
             const int idx = Column->Title()->SortIndex();
-            int x = R.Right - mw + (16 - sz.cx) / 2 - 1;
+            int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = R.Top + (R.Height() - sz.cy) / 2;
             st->DrawSortMarker(C, G->TitleParams()->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
                                false, marker, G->GridLineColors()->GetDarkColor(), G->GridLineColors()->GetBrightColor());
