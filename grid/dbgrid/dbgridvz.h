@@ -317,6 +317,11 @@ public:
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     void SyncCurrentCellWithData(int Distance);
+    // Scrolls the view by pixels across and down (kept inside the rows and columns).
+    void ScrollDataByPixels(int DX, int DY);
+    // Pixels while the memory table's view scrolls by pixels; otherwise records: the record number
+    // of a sequenced data set, else five positions (first, before, between, after, last).
+    void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
 
     // ---- data grouping (groupsgridvz.cpp, groupspaintvz.cpp)
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
@@ -750,6 +755,8 @@ protected:
     virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                     const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
+    // The vertical scroll bar moves records unless the view scrolls by pixels.
+    void VertScrollBarMessage(int ScrollCode, int Pos) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
     void KeyDown(Word& Key, TShiftState Shift) override;
