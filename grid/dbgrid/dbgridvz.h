@@ -742,6 +742,10 @@ protected:
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
     TGridLineColorsVz* CreateGridLineColors() override;
+    // The client area beyond the cells: below the rows the columns run on with their lines and
+    // colours (fading with the gradient style); right of the columns the titles, or every row, run
+    // on to the grid's edge as the grid-line settings say.
+    void DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) override;
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
