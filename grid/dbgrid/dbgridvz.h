@@ -430,6 +430,15 @@ public:
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
+    int GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column);
+    // Centres a check box's rectangle in Rect (a dimension smaller than the box keeps the cell's).
+    void CenterCheckBoxRect(TRect& Rect);
+    // Widths and heights without the grid line (when lines are drawn); the setters add it back.
+    int GetColClientWidth(int ACol);
+    void SetColClientWidth(int ACol, int Width);
+    int GetRowClientHeight(int ARow);
+    void SetRowClientHeight(int ARow, int Height);
     // The grid-line settings, and the last grid column with a width and row with a height.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
