@@ -1,4 +1,5 @@
 #include "grid/addons/finddialogvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
@@ -285,4 +286,9 @@ void TDBGridVzFindDlg::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
 void DefaultExecuteFindDialog(TCustomDBGridVz* AGrid, const String& Text, const String& ColumnFieldName,
                               const std::vector<TColumnFieldItemVz>& ColumnFields, bool Modal) {
     TDBGridVzFindDlg::Shared()->Execute(AGrid, Text, ColumnFieldName, ColumnFields, Modal);
+}
+
+void RegisterDBGridVzFindDialogVz() {
+    ExecuteDBGridVzFindDialogProc = [](TCustomDBGridVz* Grid, const String& Text, const String& ColumnFieldName,
+                                       bool Modal) { DefaultExecuteFindDialog(Grid, Text, ColumnFieldName, {}, Modal); };
 }

@@ -96,3 +96,6 @@ private:
 // Opens the shared find dialog for a grid (the grid's find-dialog shortcut calls this).
 void DefaultExecuteFindDialog(TCustomDBGridVz* AGrid, const String& Text, const String& ColumnFieldName,
                               const std::vector<TColumnFieldItemVz>& ColumnFields, bool Modal);
+
+// Has the data grids open this dialog with their find-dialog key (the add-ons' start-up call).
+void RegisterDBGridVzFindDialogVz();

@@ -42,9 +42,10 @@ public:
     int STFilterColumnOfField(const String& FieldName) override;
     int SelectedIndex() override;
     void SetSelectedIndex(int Value) override;
-    bool SearchPanelActive() override { return false; }
-    int SearchPanelFoundColumnIndex() override { return FFoundColumn; }
-    void SetSearchPanelFoundColumnIndex(int Value) override { FFoundColumn = Value; }
+    // The grid's search panel (textsearchgridvz.cpp).
+    bool SearchPanelActive() override;
+    int SearchPanelFoundColumnIndex() override;
+    void SetSearchPanelFoundColumnIndex(int Value) override;
     bool RowSelectOption() override;
     TSelectionKindVz SelectionKind() override;
     std::vector<TBookmark> SelectedRows() override;
@@ -58,6 +59,5 @@ public:
 private:
     TCustomDBGridVz* FGrid;
     bool FCenterGone = false;
-    int FFoundColumn = -1;
     TBookmark FSavedBookmark;
 };

@@ -260,6 +260,7 @@ void TCustomDBGridVz::Resize() {
     TCustomDBAxisGridVz::Resize();
     if (DataLink() && Columns() && !ComponentState().Contains(csLoading) && (CanAutoFitColWidths() || DataLink()->Active()))
         LayoutChanged();
+    UpdateSearchPanelBounds();
 }
 
 // ---- user sizing and moving --------------------------------------------------------------------
@@ -329,6 +330,7 @@ void TCustomDBGridVz::CreateWnd() {
     // The window's size now decides the row count and what the current record scrolls to.
     LayoutChanged();
     SyncActiveRecord();
+    UpdateSearchPanelBounds();
 }
 
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {

@@ -10,6 +10,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -43,6 +44,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
     FLoadingStatusText = GetViZevLanguageConsts()->GridLoadingModeTextVz();
+    FSearch = std::make_unique<TDBGridSearchStateVz>(this);
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;
@@ -63,6 +65,7 @@ void TCustomDBGridVz::AfterConstruction() {
     FRowDetailControl->SetParent(this);
     FRowDetailPanel = New<TRowDetailPanelVz>(this);
     FRowPanel = New<TGridRowPanelVz>(this);
+    FSearch->CreateControl();
     FSumList->SumListChanged = [this](TObject* Sender) { SumListChanged(Sender); };
     FSumList->OnRecalcAll = [this](TObject* Sender) { SumListRecalcAll(Sender); };
     FSumList->OnAfterRecalcAll = [this](TObject* Sender) { SumListAfterRecalcAll(Sender); };
@@ -84,6 +87,8 @@ void TCustomDBGridVz::AfterConstruction() {
 }
 
 void TCustomDBGridVz::BeforeDestruction() {
+    // The panel control and the search filter go while the data set is still the grid's.
+    if (FSearch) FSearch->Release();
     if (FSumList) {
         FSumList->SumListChanged.Clear();
         FSumList->OnRecalcAll.Clear();
@@ -95,6 +100,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     if (FFilterEdit) FFilterEdit->Free();
     FFilterEdit = nullptr;
+    CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (FIntMemTable) {
         FIntMemTable->UnregisterEventReceiver(this);
@@ -168,8 +174,9 @@ void TCustomDBGridVz::UseGlobalStyle() {
 
 void TCustomDBGridVz::UpdateEngineOptions() {
     TGridOptionsVz e{goThumbTrackingVz};
-    if (FOptions.Contains(dgRowLines)) e.Include(goContraHorzBoundaryLineVz);
-    if (FOptions.Contains(dgColLines)) e.Include(goContraVertBoundaryLineVz);
+    const bool bounds = GridLineParams() && GridLineParams()->GridBoundaries();
+    if (FOptions.Contains(dgRowLines) || bounds) e.Include(goContraHorzBoundaryLineVz);
+    if (FOptions.Contains(dgColLines) || bounds) e.Include(goContraVertBoundaryLineVz);
     if (FOptions.Contains(dgRowLines)) e += TGridOptionsVz{goHorzLineVz, goFixedHorzLineVz};
     if (FOptions.Contains(dgColLines)) e += TGridOptionsVz{goVertLineVz, goFixedVertLineVz};
     if (FRowSizingAllowed) e.Include(goRowSizingVz);
@@ -233,6 +240,17 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
         const bool both = Value.Contains(dghColumnResize) && Value.Contains(dghColumnMove);
         if (both) FOptions.Include(dgColumnResize);
         else FOptions.Exclude(dgColumnResize);
+    }
+    // The empty space below the rows follows the extended vertical lines (while loading, a stream
+    // that leaves them out only turns the fading style off).
+    if (TDBGridLineParamsVz* lp = GridLineParams()) {
+        const bool had = FOptionsVz.Contains(dghExtendVertLines), has = Value.Contains(dghExtendVertLines);
+        if (!ComponentState().Contains(csLoading)) {
+            if (had && !has) lp->StoreVertEmptySpaceStyle(dessNonVz);
+            else if (!had && has && lp->VertEmptySpaceStyle() == dessNonVz) lp->StoreVertEmptySpaceStyle(dessGradiendVz);
+        } else if (!has && lp->VertEmptySpaceStyle() == dessGradiendVz) {
+            lp->StoreVertEmptySpaceStyle(dessNonVz);
+        }
     }
     FOptionsVz = Value;
     if (FOptionsVz.Contains(dghShowRecNo)) FIndicatorOptions.Include(gioShowRecNoVz);

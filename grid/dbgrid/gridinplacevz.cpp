@@ -4,6 +4,7 @@
 
 #include "grid/base/mrulistvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/db/db.h"
 
 TShortCut& DBGridVzInplaceSearchKey() {
@@ -54,10 +55,26 @@ void TDBGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
     if (Key == VK_RETURN && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && o.Contains(dghEnterAsTab) && !mruOpen)
         return toGrid();
     if (sc == DBGridVzSetValueFromPrevRecordKey()) return toGrid();
-    // The incremental search and the find dialog are the grid's: it hides the editor first.
-    if ((sc == DBGridVzInplaceSearchKey() && o.Contains(dghIncSearch)) ||
-        (sc == DBGridVzFindDialogKey() && o.Contains(dghDialogFind)))
+    // The incremental search is the grid's; a second Ctrl+F during it, and the find-dialog key,
+    // open the find dialog with the text selected in the editor.
+    auto findDialog = [&] {
+        const String text = SelText();
+        Key = 0;
+        g->ShowFindDialog(text, g->IsFindDialogShowAsModal());
+    };
+    if (sc == DBGridVzInplaceSearchKey() && o.Contains(dghIncSearch)) {
+        if (g->InplaceSearching() && o.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
+            g->StopInplaceSearch();
+            return findDialog();
+        }
         return toGrid();
+    }
+    if (sc == DBGridVzFindDialogKey() && o.Contains(dghDialogFind)) return findDialog();
+    if (g->SearchPanel()->Enabled() && sc == g->SearchPanel()->ShortCut()) {
+        Key = 0;
+        g->SetSearchEditorMode(true);
+        return;
+    }
     TDBAxisGridInplaceEdit::EditKeyDown(Key, Shift);
 }
 

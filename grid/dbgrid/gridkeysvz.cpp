@@ -6,6 +6,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -204,7 +205,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         else if (Key == VK_RIGHT) Key = VK_LEFT;
     }
     if (!DataLink() || !DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
-    if (Key == VK_UP && FilterRowUpKey(Shift)) {
+    if ((Key == VK_UP && FilterRowUpKey(Shift)) || TitleFilterDropDownKey(Key, Shift)) {
         Key = 0;
         return;
     }
@@ -236,10 +237,15 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
     };
 
     // Short cuts, the first that matches.
+    if (SearchPanel()->Enabled() && sc == SearchPanel()->ShortCut()) {
+        Key = 0;
+        SetSearchEditorMode(true);
+        return;
+    }
     if (sc == DBGridVzInplaceSearchKey() && FOptionsVz.Contains(dghIncSearch)) {
         if (n->InplaceSearching && FOptionsVz.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
             StopInplaceSearch();
-            run(DBGridVzShowFindDialogRoutine);
+            ShowFindDialog(String(), IsFindDialogShowAsModal());
         } else {
             StartInplaceSearch(String(), -1, ltdAllVz);
         }
@@ -247,7 +253,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (sc == DBGridVzFindDialogKey() && FOptionsVz.Contains(dghDialogFind)) {
-        run(DBGridVzShowFindDialogRoutine);
+        ShowFindDialog(String(), IsFindDialogShowAsModal());
         Key = 0;
         return;
     }

@@ -22,7 +22,6 @@ TDBGridVzSelectionRoutine DBGridVzCopySelectionRoutine;
 TDBGridVzSelectionRoutine DBGridVzCutSelectionRoutine;
 TDBGridVzSelectionRoutine DBGridVzPasteSelectionRoutine;
 TDBGridVzSelectionRoutine DBGridVzDeleteSelectionRoutine;
-TDBGridVzSelectionRoutine DBGridVzShowFindDialogRoutine;
 
 // ---- settings objects --------------------------------------------------------------------------
 

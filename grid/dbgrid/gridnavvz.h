@@ -69,14 +69,13 @@ extern int DBGridVzInplaceSearchTimeOut;         // 1500 ms
 extern TColor DBGridVzInplaceSearchColor;
 extern TColor DBGridVzInplaceSearchTextColor;
 
-// Copying, cutting, pasting and deleting a selection and the find dialog live with the grid add-ons, above
+// Copying, cutting, pasting and deleting a selection live with the grid add-ons, above
 // this library: they set these at start-up. A key whose routine is not set does nothing.
 using TDBGridVzSelectionRoutine = std::function<void(TCustomDBGridVz* Grid)>;
 extern TDBGridVzSelectionRoutine DBGridVzCopySelectionRoutine;  // unset: the grid's own texts
 extern TDBGridVzSelectionRoutine DBGridVzCutSelectionRoutine;
 extern TDBGridVzSelectionRoutine DBGridVzPasteSelectionRoutine;
 extern TDBGridVzSelectionRoutine DBGridVzDeleteSelectionRoutine;
-extern TDBGridVzSelectionRoutine DBGridVzShowFindDialogRoutine;
 
 // What the grid keeps for its keyboard, its in-place search and its saved positions.
 struct TDBGridVzNavStateVz {
@@ -98,4 +97,13 @@ struct TDBGridVzNavStateVz {
     TBookmark LockedBookmark;
     int LookedOffset = 0;
     Variant LookedKeyValue;
+    // A record dragged by the indicator: grid rows and tree levels (-1 without a tree) of the
+    // dragged record and of the drop place, its bookmark, and the left end of the insertion line.
+    int MoveRowSour = -1;
+    int MoveRowDest = -1;
+    int MoveRowSourLevel = -1;
+    int MoveRowDestLevel = -1;
+    TBookmark MoveBookmarkSour;
+    int MoveRowLeftBounds = 0;
+    bool DataRowMoveVisible = false;
 };

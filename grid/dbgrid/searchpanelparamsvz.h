@@ -37,6 +37,17 @@ protected:
     ~ISearchPanelGridVz() = default;
 };
 
+class TColumnVz;
+class TCustomDBGridVz;
+class TWinControl;
+
+// The application's cell test for the search panel, and its find editor's events.
+using TDBGridVzCheckCellHitSearchEventVz = TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, bool& Accept)>;
+using TGridSearchEditChangeEventVz = TEvent<void(TCustomDBGridVz* Grid, TWinControl* SearchEdit)>;
+using TGridSearchEditKeyEventVz =
+    TEvent<void(TCustomDBGridVz* Grid, TWinControl* SearchEdit, Word& Key, TShiftState Shift)>;
+using TGridSearchEditKeyPressEventVz = TEvent<void(TCustomDBGridVz* Grid, TWinControl* SearchEdit, Char& Key)>;
+
 enum TSearchPanelLocationVz { splGridTopVz, splHorzScrollBarExtraPanelVz, splExternal };
 enum TDBGridSearchPanelOptionMenuItemVz { gsmuSearchScopesVz, gsmuCaseSensitiveVz, gsmuWholeWordsVz, gsmuBeginsWithVz };
 using TDBGridSearchPanelOptionMenuItemsVz = TSet<TDBGridSearchPanelOptionMenuItemVz>;
@@ -99,6 +110,12 @@ public:
     void CancelSearchFilter();
     // The height the grid keeps above its cells for the panel.
     int InGridVertCaptureSize();
+
+    TDBGridVzCheckCellHitSearchEventVz OnCheckCellHitSearch;
+    TGridSearchEditChangeEventVz OnSearchEditChange;
+    TGridSearchEditKeyEventVz OnSearchEditKeyDown;
+    TGridSearchEditKeyEventVz OnSearchEditKeyUp;
+    TGridSearchEditKeyPressEventVz OnSearchEditKeyPress;
 
 private:
     bool Editing();

@@ -2,6 +2,7 @@
 // through the grid's cells both ways, Enter searches and Esc closes the dialog.
 #include "grid/addons/finddialogvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/editors/dbcheckboxvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 
 namespace {
@@ -58,6 +60,42 @@ struct FindDialog : ::testing::Test {
         Application->ProcessMessages();
     }
 };
+
+// Ctrl+F in the grid opens the dialog empty; in the cell editor, with the text selected there. Both
+// ask for a modal dialog (opened here without waiting, so that the test goes on).
+TEST_F(FindDialog, TheGridsKeyOpensItWithTheEditorsSelectedText) {
+    RegisterDBGridVzFindDialogVz();
+    const TDBGridVzFindDialogProc registered = ExecuteDBGridVzFindDialogProc;
+    int calls = 0;
+    bool modal = false;
+    ExecuteDBGridVzFindDialogProc = [&](TCustomDBGridVz* Grid, const String& Text, const String& Field, bool Modal) {
+        ++calls;
+        modal = Modal;
+        registered(Grid, Text, Field, false);
+    };
+    G->SetFocus();
+    sdelka::test::SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(Dlg->Showing());
+    EXPECT_TRUE(Dlg->cbText->Text().isEmpty());
+    Dlg->Close();
+
+    G->SetSelectedIndex(1);
+    G->SetFocus();
+    G->ShowEditor();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->InplaceEditor() && G->InplaceEditor()->Visible());
+    G->InplaceEditor()->SetSelStart(0);
+    G->InplaceEditor()->SetSelLength(3);  // "Ива" of "Иванов"
+    sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(Dlg->Showing());
+    EXPECT_EQ(Dlg->cbText->Text(), u"Ива"_S);
+    ExecuteDBGridVzFindDialogProc = nullptr;
+}
 
 TEST_F(FindDialog, SettingsBecomeTheSearchParameters) {
     Open(u"петров"_S);

@@ -5,6 +5,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
@@ -217,14 +218,14 @@ TEST_F(GridSearch, TypedLettersFindTheRecordAndTakeItsCase) {
 
 TEST_F(GridSearch, CtrlFStartsASearchWithoutTimeOutAndASecondOneOpensTheFindDialog) {
     int dialogs = 0;
-    DBGridVzShowFindDialogRoutine = [&](TCustomDBGridVz*) { ++dialogs; };
+    ExecuteDBGridVzFindDialogProc = [&](TCustomDBGridVz*, const String&, const String&, bool) { ++dialogs; };
     SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(G->InplaceSearching());
     EXPECT_EQ(dialogs, 0);
     SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(G->InplaceSearching());
     EXPECT_EQ(dialogs, 1);
-    DBGridVzShowFindDialogRoutine = nullptr;
+    ExecuteDBGridVzFindDialogProc = nullptr;
 }
 
 TEST_F(GridKeys, KeptBookmarkComesBackToItsRowAndAFailedKeepLeavesTheRecord) {

@@ -1,0 +1,168 @@
+#include "grid/addons/hitcountvz.h"
+
+#include "grid/addons/searchpanelvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/core/coretoolsvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/messages.h"
+
+bool KeyDownPendingVz() {
+    TMsg m;
+    TWinControl* focused = Screen ? Screen->ActiveControl() : nullptr;
+    const HWND wnd = focused && focused->HandleAllocated() ? focused->Handle() : HWND(0);
+    return PeekMessage(m, wnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
+}
+
+// ---- the counting thread ----------------------------------------------------------------------
+
+TSearchResultThread::TSearchResultThread(TCustomDBGridVz* Grid) : TThread(true), FGrid(Grid) {
+    FColCount = Grid->VisibleColumns().Count();
+    FRowCount = Grid->MemTableInt() ? Grid->MemTableInt()->InstantReadRowCount() : 0;
+}
+
+void TSearchResultThread::Execute() {
+    int sum = 0;
+    Int64 last = GetTickCountVz();
+    for (int row = 0; row < FRowCount; ++row) {
+        if (GetTickCountVz() - last > 500) {
+            FoundCells = sum;
+            SyncUpdateHitCount();
+            last = GetTickCountVz();
+        }
+        sum += GetHitCountAt(row, -1);
+        if (Terminated()) {
+            FoundCells = -1;
+            return;
+        }
+    }
+    FoundCells = sum;
+    SetReturnValue(1);
+}
+
+int TSearchResultThread::GetHitCountAt(int Row, int) {
+    FCurRow = Row;
+    FDoGetHitCountAtResult = 0;
+    Synchronize([this] { DoGetHitCountAt(); });
+    return FDoGetHitCountAtResult;
+}
+
+void TSearchResultThread::DoGetHitCountAt() {
+    IMemTableVz* mt = FGrid->MemTableInt();
+    // Rows may have gone since the count started.
+    if (!mt || FCurRow >= mt->InstantReadRowCount()) return;
+    if (KeyDownPendingVz()) Terminate();
+    mt->InstantReadEnter(FCurRow);
+    try {
+        FDoGetHitCountAtResult = 0;
+        const TColumnsVzList cols = FGrid->VisibleColumns();
+        for (int i = 0; i < cols.Count(); ++i) {
+            bool accept = false;
+            FGrid->CheckCellHitSearchPanelData(cols.Items(i), accept);
+            if (accept) ++FDoGetHitCountAtResult;
+        }
+    } catch (...) {
+        mt->InstantReadLeave();
+        throw;
+    }
+    mt->InstantReadLeave();
+}
+
+void TSearchResultThread::DoUpdateHitCount() {
+    if (OnUpdateHitCount) OnUpdateHitCount(this);
+}
+
+void TSearchResultThread::SyncUpdateHitCount() {
+    Synchronize([this] { DoUpdateHitCount(); });
+}
+
+// ---- the panel's side -------------------------------------------------------------------------
+
+void TDBGridSearchPanelControlVz::FreeSearchResultThread() {
+    if (!FSearchResultThread) return;
+    TSearchResultThread* t = FSearchResultThread;
+    t->Terminate();
+    // A running thread finishes its row and fires its terminate event (which stores -1).
+    if (t->Started()) t->WaitFor();
+    FSearchResultThread = nullptr;
+    t->Free();
+}
+
+void TDBGridSearchPanelControlVz::UpdateFoundInfoInThread() {
+    FreeSearchResultThread();
+    TCustomDBGridVz* g = Grid();
+    if (!g) return;
+    if (FFindEditor->Text().isEmpty()) {
+        UpdateFoundInfoNoThread();
+        return;
+    }
+    if (!g->MemTableInt()) return;
+    FSearchResultFinished = false;
+    TSearchResultThread* t = New<TSearchResultThread>(g);
+    t->OnTerminate = TNotifyEvent(this, &TDBGridSearchPanelControlVz::SearchResultThreadTerminate);
+    t->OnUpdateHitCount = TNotifyEvent(this, &TDBGridSearchPanelControlVz::SearchResultThreadUpdateHitCount);
+    FSearchResultThread = t;
+    t->Start();
+}
+
+void TDBGridSearchPanelControlVz::UpdateFoundInfoNoThread() {
+    TCustomDBGridVz* g = Grid();
+    IMemTableVz* mt = g ? g->MemTableInt() : nullptr;
+    if (!mt) return;
+    int count = -1;
+    if (!FFindEditor->Text().isEmpty()) {
+        count = 0;
+        const int rows = mt->InstantReadRowCount(), cols = g->VisibleColumns().Count();
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) count += GetHitCountAt(r, c);
+    }
+    FoundCells = count;
+    RealignControls();
+    g->Invalidate();
+}
+
+int TDBGridSearchPanelControlVz::GetHitCountAt(int Row, int Col) {
+    TCustomDBGridVz* g = Grid();
+    IMemTableVz* mt = g ? g->MemTableInt() : nullptr;
+    if (!mt) return 0;
+    const TColumnsVzList cols = g->VisibleColumns();
+    if (Col < 0 || Col >= cols.Count()) return 0;
+    bool accept = false;
+    mt->InstantReadEnter(Row);
+    try {
+        g->CheckCellHitSearchPanelData(cols.Items(Col), accept);
+    } catch (...) {
+        mt->InstantReadLeave();
+        throw;
+    }
+    mt->InstantReadLeave();
+    return accept ? 1 : 0;
+}
+
+void TDBGridSearchPanelControlVz::SearchResultThreadUpdateHitCount(TObject* Sender) {
+    FoundCells = static_cast<TSearchResultThread*>(Sender)->FoundCells;
+    RealignControls();
+    FindButtons[gnfbSearchInfoBoxVz]->Invalidate();
+}
+
+void TDBGridSearchPanelControlVz::SearchResultThreadTerminate(TObject* Sender) {
+    FoundCells = static_cast<TSearchResultThread*>(Sender)->FoundCells;
+    if (FoundCells < 0) return;
+    FSearchResultFinished = true;
+    RealignControls();
+    FindButtons[gnfbSearchInfoBoxVz]->Invalidate();
+}
+
+String TDBGridSearchPanelControlVz::GetFoundInfoText() {
+    if (FoundCells == -1) return String();
+    const String n = QString::number(FoundCells);
+    return FSearchResultFinished ? n : u"("_S + n + u")"_S;
+}
+
+int TDBGridSearchPanelControlVz::CalcFoundInfoWidth() {
+    if (!HandleAllocated() || FoundCells == -1) return 0;
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(Font());
+    return c->TextWidth(QString::number(FoundCells)) + 2 * c->TextWidth(u"0"_S);
+}

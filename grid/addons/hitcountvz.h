@@ -1,0 +1,42 @@
+// Counting the cells that match a grid's search text: a worker thread paces the count and
+// publishes a partial sum every 500 ms, while every row is tested on the user-interface thread
+// through a synchronised call (the record store's views are not thread-safe). A key waiting for the
+// focused window ends the count after the row in hand.
+#pragma once
+
+#include "platform/rtl/threads.h"
+
+class TCustomDBGridVz;
+
+class TSearchResultThread : public TThread {
+    SDELKA_CLASS(TSearchResultThread, TThread)
+protected:
+    explicit TSearchResultThread(TCustomDBGridVz* Grid);
+    ~TSearchResultThread() override = default;
+
+public:
+    // -1 while nothing is published, the partial sum at each publication, the final sum, or -1
+    // when the count was ended early.
+    int FoundCells = -1;
+    int RowCount() const { return FRowCount; }
+    int ColCount() const { return FColCount; }
+    // Fired on the user-interface thread for each partial publication.
+    TNotifyEvent OnUpdateHitCount;
+
+protected:
+    void Execute() override;
+    int GetHitCountAt(int Row, int Col);
+    void DoGetHitCountAt();
+    void DoUpdateHitCount();
+    void SyncUpdateHitCount();
+
+private:
+    TCustomDBGridVz* FGrid;
+    int FRowCount = 0;
+    int FColCount = 0;
+    int FCurRow = 0;
+    int FDoGetHitCountAtResult = 0;
+};
+
+// Whether a key-down message waits for the window that has the focus.
+bool KeyDownPendingVz();

@@ -1,0 +1,618 @@
+#include "grid/addons/searchpanelvz.h"
+
+#include "grid/addons/hitcountvz.h"
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridcentervz.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/messages.h"
+
+namespace {
+
+// Hints of the panel's buttons.
+const String SearchPanelApplyFilterTextVz = QStringLiteral("Показать все записи, которые содержат текст");
+const String SearchPanelCancelFilterTextVz = QStringLiteral("Отменить фильтр и очистить строку поиска");
+const String SearchPanelFindNextTextVz = QStringLiteral("Искать следующее совпадение");
+const String SearchPanelFindPrevTextVz = QStringLiteral("Искать предыдущее совпадение");
+const String SearchPanelOptionsTextVz = QStringLiteral("Показать опции поиска");
+const String SearchPanelEditorPromptTextVz = QStringLiteral("Поиск...");
+
+TPopupMenu* GSearchPanelOptionsMenu = nullptr;
+
+}  // namespace
+
+// ---- the buttons ------------------------------------------------------------------------------
+
+TNavFindButtonVz::TNavFindButtonVz(TComponent* AOwner) : TSpeedButton(AOwner) {}
+
+void TNavFindButtonVz::SetGlyphIndex(int Value) {
+    if (FGlyphIndex == Value) return;
+    FGlyphIndex = Value;
+    Invalidate();
+}
+
+void TNavFindButtonVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TSpeedButton::MouseDown(Button, Shift, X, Y);
+    if (OnPostMouseDown) OnPostMouseDown(this, Button, Shift, X, Y);
+}
+
+void TNavFindButtonVz::Paint() {
+    if (FIndex == gnfbSearchInfoBoxVz) {
+        // The info box: the count only, grey, centred, on the panel's own fill.
+        if (auto* p = dynamic_cast<TSearchPanelControlVz*>(Owner())) {
+            TCanvas* c = Canvas();
+            c->Font()->Assign(p->Font());
+            c->Font()->SetColor(clGrayText);
+            c->Brush()->SetStyle(bsClear);
+            WriteCellTextVz(c, ClientRect(), false, 0, 0, p->GetFoundInfoText(), taCenter, tlCenter, false, false, 0,
+                            0, false, true);
+        }
+        return;
+    }
+    TSpeedButton::Paint();
+    DrawGlyph(ClientRect());
+}
+
+// Small figures 10 pixels across: a cross, arrows down and up, a drop triangle and a funnel.
+void TNavFindButtonVz::DrawGlyph(const TRect& R) {
+    TCanvas* c = Canvas();
+    const TColor col = Enabled() ? clBtnText : clGrayText;
+    c->Pen()->SetColor(col);
+    c->Brush()->SetColor(col);
+    c->Brush()->SetStyle(bsSolid);
+    const int x = R.Left + (R.Width() - 10) / 2, y = R.Top + (R.Height() - 10) / 2;
+    switch (FGlyphIndex) {
+    case 10:
+        c->MoveTo(x + 2, y + 2); c->LineTo(x + 8, y + 8);
+        c->MoveTo(x + 7, y + 2); c->LineTo(x + 1, y + 8);
+        break;
+    case 11: c->Polygon({TPoint(x + 1, y + 3), TPoint(x + 8, y + 3), TPoint(x + 4, y + 7)}); break;
+    case 12: c->Polygon({TPoint(x + 1, y + 7), TPoint(x + 8, y + 7), TPoint(x + 4, y + 3)}); break;
+    case 13: c->Polygon({TPoint(x + 2, y + 4), TPoint(x + 7, y + 4), TPoint(x + 4, y + 7)}); break;
+    case 14:
+        c->Polygon({TPoint(x + 1, y + 1), TPoint(x + 9, y + 1), TPoint(x + 6, y + 5), TPoint(x + 6, y + 9),
+                    TPoint(x + 4, y + 8), TPoint(x + 4, y + 5)});
+        break;
+    default: break;
+    }
+}
+
+// ---- the find editor --------------------------------------------------------------------------
+
+TSearchPanelTextEditVz::TSearchPanelTextEditVz(TComponent* AOwner) : TDBComboBoxVz(AOwner) {}
+
+TSearchPanelControlVz* TSearchPanelTextEditVz::SearchPanelControl() const {
+    return dynamic_cast<TSearchPanelControlVz*>(Owner());
+}
+
+void TSearchPanelTextEditVz::ApplySearchFilter() {
+    if (auto* p = SearchPanelControl()) p->ApplySearchFilter();
+}
+
+void TSearchPanelTextEditVz::ClearSearchFilter() {
+    if (auto* p = SearchPanelControl()) p->ClearSearchFilter();
+}
+
+void TSearchPanelTextEditVz::CancelSearchEditorMode() {
+    if (auto* p = SearchPanelControl()) p->CancelSearch();
+}
+
+void TSearchPanelTextEditVz::CancelFilter() {
+    SetTextUnmodified(String());
+    SetModified(false);
+    FTextAppliedAsFilter = true;
+    UpdateModified();
+}
+
+void TSearchPanelTextEditVz::SetTextUnmodified(const String& Value) {
+    const bool was = FInternalChanging;
+    FInternalChanging = true;
+    try {
+        SetText(Value);
+        SetModified(false);
+        UpdateModified();
+    } catch (...) {
+        FInternalChanging = was;
+        throw;
+    }
+    FInternalChanging = was;
+}
+
+void TSearchPanelTextEditVz::UpdateModified() {
+    if (OnUpdateModified) OnUpdateModified(this);
+}
+
+int TSearchPanelTextEditVz::CalcEditorHeight() {
+    return GetFontTextHeightVz(GetScreenCanvasVz(), Font(), false) + (FMiniHeight ? 3 : 5);
+}
+
+TColor TSearchPanelTextEditVz::GetEditorBorderColor() {
+    auto* p = SearchPanelControl();
+    return p ? p->GetFindEditorBorderColor() : clBtnShadow;
+}
+
+void TSearchPanelTextEditVz::UserTextChanged() {
+    TDBComboBoxVz::UserTextChanged();
+    if (FInternalChanging) return;
+    if (auto* p = SearchPanelControl()) p->FindEditorUserChanged();
+    FTextAppliedAsFilter = false;
+    UpdateModified();
+}
+
+void TSearchPanelTextEditVz::KeyDown(Word& Key, TShiftState Shift) {
+    FLastKeyShift = Shift;
+    if (auto* p = SearchPanelControl()) p->FindEditorKeyDown(Key, Shift);
+    if (Key != 0) TDBComboBoxVz::KeyDown(Key, Shift);
+}
+
+void TSearchPanelTextEditVz::KeyPress(Char& Key) {
+    if (auto* p = SearchPanelControl()) p->FindEditorKeyPress(Key);
+    if (!Key.isNull()) TDBComboBoxVz::KeyPress(Key);
+}
+
+void TSearchPanelTextEditVz::KeyUp(Word& Key, TShiftState Shift) {
+    if (auto* p = SearchPanelControl()) p->FindEditorKeyUp(Key, Shift);
+    if (Key != 0) TDBComboBoxVz::KeyUp(Key, Shift);
+}
+
+void TSearchPanelTextEditVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft && CanFocus())
+        if (auto* p = SearchPanelControl()) p->SetMasterControlSearchEditMode(true);
+    TDBComboBoxVz::MouseDown(Button, Shift, X, Y);
+}
+
+void TSearchPanelTextEditVz::DoEnter() {
+    SetColor(clWindow);
+    Font()->SetColor(clWindowText);
+    if (FIsEmptyState) SetTextUnmodified(String());
+    TDBComboBoxVz::DoEnter();
+}
+
+void TSearchPanelTextEditVz::DoExit() {
+    if (Parent()) SetColor(BlendColorsVz(Parent()->Color(), clWindow, 170));
+    FIsEmptyState = Text().isEmpty();
+    TDBComboBoxVz::DoExit();
+}
+
+void TSearchPanelTextEditVz::Dispatch(TMessage& Message) {
+    TDBComboBoxVz::Dispatch(Message);
+    // Tab reaches the panel, which leaves the search with it.
+    if (Message.Msg == WM_GETDLGCODE) Message.Result |= DLGC_WANTTAB;
+}
+
+// ---- the panel --------------------------------------------------------------------------------
+
+TSearchPanelControlVz::TSearchPanelControlVz(TComponent* AOwner) : TCustomControl(AOwner) {
+}
+
+void TSearchPanelControlVz::AfterConstruction() {
+    TCustomControl::AfterConstruction();
+    // The find editor and the five buttons.
+    FFindEditor = CreateFindEditor();
+    FFindEditor->SetFlat(true);
+    FFindEditor->SetAutoSize(false);
+    FFindEditor->SetBounds(0, 1, 100, 9);
+    FFindEditor->SetTabStop(false);
+    FFindEditor->SetParent(this);
+    FFindEditor->SetIsEmptyState(true);
+    FFindEditor->Font()->SetColor(clGrayText);
+    FFindEditor->OnUpdateModified = TNotifyEvent(this, &TSearchPanelControlVz::FindEditorUpdateModified);
+    if (FFindEditor->EditButton()) FFindEditor->EditButton()->SetVisible(false);
+    for (int i = 0; i < 5; ++i) {
+        auto* b = New<TNavFindButtonVz>(this);
+        b->SetFlat(true);
+        b->SetIndex(static_cast<TDBGridVzNavigatorFindBtn>(i));
+        b->SetGlyphIndex(9 + i);
+        b->SetBounds(85 + 10 * i, 0, MinBtnSize.X, MinBtnSize.Y);
+        b->OnClick = TNotifyEvent(this, &TSearchPanelControlVz::FindButtonClick);
+        b->OnPostMouseDown = TPostMouseEventVz(this, &TSearchPanelControlVz::ButtonMouseDown);
+        b->SetParent(this);
+        FindButtons[size_t(i)] = b;
+    }
+    UpdateLanguageVars();
+}
+
+void TSearchPanelControlVz::NotImplemented(const char* Operation) {
+    throw Exception(QStringLiteral("Method TSearchPanelControlVz.%1 is not implemented.").arg(QLatin1String(Operation)));
+}
+
+bool TSearchPanelControlVz::CancelSearchFilterEnable() { NotImplemented("CancelSearchFilterEnable"); }
+TSearchPanelTextEditVz* TSearchPanelControlVz::CreateFindEditor() { return New<TSearchPanelTextEditVz>(this); }
+bool TSearchPanelControlVz::GetMasterControlSearchEditMode() { NotImplemented("GetMasterControlSearchEditMode"); }
+bool TSearchPanelControlVz::MasterControlFilterEnabled() { NotImplemented("MasterControlFilterEnabled"); }
+void TSearchPanelControlVz::AcquireMasterControlFocus() { NotImplemented("AcquireMasterControlFocus"); }
+void TSearchPanelControlVz::MasterControlApplySearchFilter() { NotImplemented("MasterControlApplySearchFilter"); }
+void TSearchPanelControlVz::MasterControlCancelSearchEditorMode() {
+    NotImplemented("MasterControlCancelSearchEditorMode");
+}
+void TSearchPanelControlVz::MasterControlFindNext() { NotImplemented("MasterControlFindNext"); }
+void TSearchPanelControlVz::MasterControlFindPrev() { NotImplemented("MasterControlFindPrev"); }
+void TSearchPanelControlVz::MasterControlProcessFindEditorKeyDown(Word&, TShiftState) {
+    NotImplemented("MasterControlProcessFindEditorKeyDown");
+}
+void TSearchPanelControlVz::ProcessMasterControlSearchPanelFindEditorKeyPress(Char&) {
+    NotImplemented("ProcessMasterControlSearchPanelFindEditorKeyPress");
+}
+void TSearchPanelControlVz::SetMasterControlSearchEditMode(bool) { NotImplemented("SetMasterControlSearchEditMode"); }
+bool TSearchPanelControlVz::CanPerformSearchActionInMasterControl() {
+    NotImplemented("CanPerformSearchActionInMasterControl");
+}
+TColor TSearchPanelControlVz::GetFindEditorBorderColor() { NotImplemented("GetFindEditorBorderColor"); }
+TColor TSearchPanelControlVz::GetBorderColor() { NotImplemented("GetBorderColor"); }
+bool TSearchPanelControlVz::FilterOnTyping() { NotImplemented("FilterOnTyping"); }
+bool TSearchPanelControlVz::FilterEnabled() { NotImplemented("FilterEnabled"); }
+void TSearchPanelControlVz::GetPaintColors(TColor&, TColor&, TColor&) { NotImplemented("GetPaintColors"); }
+
+void TSearchPanelControlVz::SetLocation(TSearchPanelLocationVz Value) {
+    FLocation = Value;
+    if (FFindEditor) FFindEditor->SetMiniHeight(Value == splHorzScrollBarExtraPanelVz);
+}
+
+int TSearchPanelControlVz::CalcAutoHeight() { return FFindEditor->CalcEditorHeight() + 7; }
+String TSearchPanelControlVz::GetSearchingText() { return FFindEditor->Text(); }
+bool TSearchPanelControlVz::IsSearchingState() { return FFindEditor->Focused() && !FFindEditor->Text().isEmpty(); }
+
+void TSearchPanelControlVz::ResetVisibleControls() {
+    TNavFindButtonVz* filter = FindButtons[gnfbCancelSearchFilterVz];
+    const bool filterEnabled = MasterControlFilterEnabled();
+    if (filterEnabled != filter->Visible()) {
+        filter->SetVisible(filterEnabled);
+        LayoutControls(Width(), Height());
+    }
+    FindButtons[gnfbOptionsVz]->SetVisible(IsOptionsButtonVisible());
+    filter->SetHint(FFindEditor->TextAppliedAsFilter() ? SearchPanelCancelFilterTextVz : SearchPanelApplyFilterTextVz);
+    FindButtons[gnfbFindNextVz]->SetHint(SearchPanelFindNextTextVz);
+    FindButtons[gnfbFindPrevVz]->SetHint(SearchPanelFindPrevTextVz);
+    FindButtons[gnfbOptionsVz]->SetHint(SearchPanelOptionsTextVz);
+    RealignControls();
+}
+
+void TSearchPanelControlVz::RealignControls() {
+    if (HandleAllocated()) LayoutControls(Width(), Height());
+}
+
+void TSearchPanelControlVz::UpdateLanguageVars() {
+    ResetVisibleControls();
+    FFindEditor->EmptyDataInfo()->SetText(SearchPanelEditorPromptTextVz);
+}
+
+void TSearchPanelControlVz::Resize() {
+    TCustomControl::Resize();
+    RealignControls();
+}
+
+void TSearchPanelControlVz::LayoutControls(int AWidth, int AHeight) {
+    if (ComponentState().Contains(csLoading) || !HandleAllocated() || !FFindEditor) return;
+    ButtonWidth = AHeight - 1;
+    const bool rtl = UseRightToLeftAlignment();
+    int x = rtl ? 3 : AWidth - 3;
+    for (int i = 4; i >= 0; --i) {
+        TNavFindButtonVz* b = FindButtons[size_t(i)];
+        if (!b->Visible()) {
+            b->SetBounds(0, 0, 0, 0);
+            continue;
+        }
+        const int w = i == gnfbSearchInfoBoxVz ? CalcFoundInfoWidth() : ButtonWidth;
+        if (!rtl) {
+            b->SetBounds(x - w, 0, w, ButtonWidth);
+            x -= w;
+        } else {
+            x += w;
+            b->SetBounds(x - w, 0, w, ButtonWidth);
+        }
+    }
+    int h, t;
+    if (FLocation == splGridTopVz) {
+        h = AHeight - 7;
+        t = 3;
+    } else {
+        h = FFindEditor->CalcEditorHeight();
+        t = h < AHeight ? (AHeight - h) / 2 : 0;
+    }
+    int l, w;
+    if (!rtl) {
+        l = 3;
+        w = x - 4;
+    } else if (FLocation == splGridTopVz) {
+        l = x + 1;
+        w = AWidth - x - 5;
+    } else {
+        l = x;
+        w = AWidth - x - 4;
+    }
+    FFindEditor->SetBounds(l, t, std::max(0, w), std::max(0, h));
+}
+
+void TSearchPanelControlVz::FindEditorUpdateModified(TObject*) {
+    if (!Parent()) return;
+    TNavFindButtonVz* filter = FindButtons[gnfbCancelSearchFilterVz];
+    if (FFindEditor->TextAppliedAsFilter()) {
+        filter->SetGlyphIndex(10);
+        filter->SetEnabled(CancelSearchFilterEnable());
+        filter->SetHint(SearchPanelCancelFilterTextVz);
+    } else {
+        filter->SetGlyphIndex(14);
+        filter->SetEnabled(true);
+        filter->SetHint(SearchPanelApplyFilterTextVz);
+    }
+    const bool any = !FFindEditor->Text().isEmpty();
+    for (auto i : {gnfbFindNextVz, gnfbFindPrevVz}) {
+        FindButtons[i]->SetVisible(true);
+        FindButtons[i]->SetEnabled(any);
+    }
+}
+
+void TSearchPanelControlVz::Paint() {
+    TColor from, to, highlight = clHighlight;
+    GetPaintColors(from, to, highlight);
+    TRect r = ClientRect();
+    if (FLocation == splGridTopVz) r.Bottom -= 1;
+    if (!ThemesEnabledVz()) from = to;
+    FillGradientVz(Canvas(), r, from, to);
+    if (FLocation == splGridTopVz) {
+        Canvas()->Pen()->SetColor(GetBorderColor());
+        Canvas()->Polyline({TPoint(r.Left, r.Bottom), TPoint(r.Right - 1, r.Bottom), TPoint(r.Right - 1, r.Top - 1)});
+    }
+}
+
+// ---- keys and buttons -------------------------------------------------------------------------
+
+void TSearchPanelControlVz::DoFindNext() {
+    MasterControlFindNext();
+    FFindEditor->SetModified(false);
+}
+
+void TSearchPanelControlVz::DoFindPrev() {
+    MasterControlFindPrev();
+    FFindEditor->SetModified(false);
+}
+
+void TSearchPanelControlVz::FindEditorKeyDown(Word& Key, TShiftState Shift) {
+    MasterControlProcessFindEditorKeyDown(Key, Shift);
+    if (!Shift.Empty()) return;
+    if (Key == VK_DOWN) {
+        Key = 0;
+        DoFindNext();
+    } else if (Key == VK_UP) {
+        Key = 0;
+        DoFindPrev();
+    } else if (Key == VK_TAB) {
+        Key = 0;
+        SetMasterControlSearchEditMode(false);
+    }
+}
+
+void TSearchPanelControlVz::FindEditorKeyPress(Char& Key) {
+    ProcessMasterControlSearchPanelFindEditorKeyPress(Key);
+    if (FFindEditor->ListVisible()) return;
+    if (Key == Char(VK_ESCAPE)) {
+        Key = Char();
+        CancelSearch();
+    } else if (Key == Char(VK_RETURN)) {
+        Key = Char();
+        if (FFindEditor->Text().isEmpty()) CancelSearch();
+        else if (MasterControlFilterEnabled()) ApplySearchFilter();
+        else if (FFindEditor->LastKeyShift().Contains(ssShift)) DoFindPrev();
+        else DoFindNext();
+    }
+}
+
+void TSearchPanelControlVz::FindEditorKeyUp(Word& Key, TShiftState Shift) { MasterControlProcessFindEditorKeyUp(Key, Shift); }
+
+void TSearchPanelControlVz::ButtonMouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
+    AcquireMasterControlFocus();
+    if (TabStop() && !Focused() && CanFocus()) {
+        SetFocus();
+        if (!Focused()) return;
+    }
+    if (Sender == FindButtons[gnfbOptionsVz]) ShowOptionsPopupMenu(FindButtons[gnfbOptionsVz], Button);
+}
+
+TPopupMenu* TSearchPanelControlVz::SearchPanelOptionsPopupMenu() {
+    if (!GSearchPanelOptionsMenu) {
+        GSearchPanelOptionsMenu = New<TPopupMenu>(Screen);
+        GSearchPanelOptionsMenu->SetStayOpenItems(true);
+    }
+    return GSearchPanelOptionsMenu;
+}
+
+void TSearchPanelControlVz::BuildOptionsPopupMenu(TPopupMenu*& PopupMenu) {
+    PopupMenu = SearchPanelOptionsPopupMenu();
+    while (PopupMenu->Items()->Count() > 0) PopupMenu->Items()->Remove(PopupMenu->Items()->Items(0));
+    if (!FTestMenuItem) {
+        FTestMenuItem = New<TMenuItem>(this);
+        FTestMenuItem->SetCaption(u"Test"_S);
+    }
+    PopupMenu->Items()->Add(FTestMenuItem);
+}
+
+void TSearchPanelControlVz::ShowOptionsPopupMenu(TNavFindButtonVz* Button, TMouseButton MouseButton) {
+    if (MouseButton != mbLeft) return;
+    TPopupMenu* menu = nullptr;
+    BuildOptionsPopupMenu(menu);
+    if (!menu || menu->Items()->Count() == 0) return;
+    Button->Repaint();
+    const TPoint p = Button->ClientToScreen(TPoint(UseRightToLeftAlignment() ? Button->Width() : 0, Button->Height()));
+    menu->Popup(p.X, p.Y);
+    // The press that opened the menu leaves no click behind, nor a button held down.
+    Button->Perform(WM_LBUTTONUP, 0, 0);
+}
+
+void TSearchPanelControlVz::FindButtonClick(TObject* Sender) {
+    if (auto* b = dynamic_cast<TNavFindButtonVz*>(Sender)) FindButtonAction(b->Index());
+}
+
+void TSearchPanelControlVz::FindButtonAction(TDBGridVzNavigatorFindBtn Index) {
+    if (!CanPerformSearchActionInMasterControl()) return;
+    if (!GetMasterControlSearchEditMode()) SetMasterControlSearchEditMode(true);
+    switch (Index) {
+    case gnfbCancelSearchFilterVz:
+        if (FFindEditor->TextAppliedAsFilter()) CancelSearch();
+        else ApplySearchFilter();
+        break;
+    case gnfbFindNextVz: DoFindNext(); break;
+    case gnfbFindPrevVz: DoFindPrev(); break;
+    default: break;
+    }
+}
+
+void TSearchPanelControlVz::ApplySearchFilter() {
+    MasterControlApplySearchFilter();
+    FFindEditor->SetModified(false);
+    FFindEditor->SetTextAppliedAsFilter(true);
+    FFindEditor->UpdateModified();
+}
+
+void TSearchPanelControlVz::CancelSearch() {
+    FFindEditor->SetTextUnmodified(String());
+    MasterControlCancelSearchEditorMode();
+    FFindEditor->SetModified(false);
+    FFindEditor->SetTextAppliedAsFilter(false);
+    FFindEditor->UpdateModified();
+}
+
+// ---- bound to a data grid ---------------------------------------------------------------------
+
+TDBGridSearchPanelControlVz::TDBGridSearchPanelControlVz(TComponent* AOwner) : TSearchPanelControlVz(AOwner) {}
+
+TDBGridSearchPanelControlVz::~TDBGridSearchPanelControlVz() = default;
+
+void TDBGridSearchPanelControlVz::BeforeDestruction() {
+    FreeSearchResultThread();
+    TSearchPanelControlVz::BeforeDestruction();
+}
+
+TCustomDBGridVz* TDBGridSearchPanelControlVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
+
+TSearchPanelTextEditVz* TDBGridSearchPanelControlVz::CreateFindEditor() {
+    return New<TDBGridSearchPanelTextEditVz>(this);
+}
+
+bool TDBGridSearchPanelControlVz::CancelSearchFilterEnable() { return Grid() && Grid()->SearchEditorMode(); }
+bool TDBGridSearchPanelControlVz::GetMasterControlSearchEditMode() { return Grid() && Grid()->SearchEditorMode(); }
+
+bool TDBGridSearchPanelControlVz::IsOptionsButtonVisible() {
+    return Grid() && !Grid()->SearchPanel()->OptionsPopupMenuItems().Empty();
+}
+
+bool TDBGridSearchPanelControlVz::MasterControlFilterEnabled() { return Grid() && Grid()->SearchPanel()->FilterEnabled(); }
+bool TDBGridSearchPanelControlVz::FilterEnabled() { return MasterControlFilterEnabled(); }
+bool TDBGridSearchPanelControlVz::FilterOnTyping() { return Grid() && Grid()->SearchPanel()->FilterOnTyping(); }
+
+void TDBGridSearchPanelControlVz::AcquireMasterControlFocus() {
+    if (Grid()) Grid()->AcquireFocus();
+}
+
+void TDBGridSearchPanelControlVz::BuildOptionsPopupMenu(TPopupMenu*& PopupMenu) {
+    TSearchPanelControlVz::BuildOptionsPopupMenu(PopupMenu);
+    while (PopupMenu->Items()->Count() > 0) PopupMenu->Items()->Remove(PopupMenu->Items()->Items(0));
+    if (Grid()) DBGridVzCenter()->BuildSearchPanelOptionsPopupMenu(Grid()->SearchPanel(), PopupMenu);
+}
+
+void TDBGridSearchPanelControlVz::FindEditorUserChanged() {
+    TCustomDBGridVz* g = Grid();
+    if (!g) return;
+    TDBGridSearchPanelVz* p = g->SearchPanel();
+    if (p->OnSearchEditChange) p->OnSearchEditChange(g, FFindEditor);
+    const String text = FFindEditor->Text();
+    p->StoreSearchingText(text);
+    if (!text.isEmpty()) {
+        FFindEditor->Invalidate();
+        if (FilterEnabled() && FilterOnTyping()) g->ApplySearchFilter(text);
+        p->RestartFind(0);
+        UpdateFoundInfo();
+    } else {
+        if (FilterEnabled() && FilterOnTyping()) ClearSearchFilter();
+        UpdateFoundInfo();
+    }
+    g->Invalidate();
+}
+
+void TDBGridSearchPanelControlVz::MasterControlApplySearchFilter() {
+    if (Grid()) Grid()->ApplySearchFilter(FFindEditor->Text());
+}
+
+void TDBGridSearchPanelControlVz::MasterControlCancelSearchEditorMode() {
+    TCustomDBGridVz* g = Grid();
+    if (!g) return;
+    g->SearchPanel()->StoreSearchingText(FFindEditor->Text());
+    SetMasterControlSearchEditMode(false);
+    ClearSearchFilter();
+}
+
+void TDBGridSearchPanelControlVz::MasterControlFindNext() {
+    if (Grid()) Grid()->SearchPanel()->FindNext();
+}
+
+void TDBGridSearchPanelControlVz::MasterControlFindPrev() {
+    if (Grid()) Grid()->SearchPanel()->FindPrev();
+}
+
+void TDBGridSearchPanelControlVz::MasterControlProcessFindEditorKeyDown(Word& Key, TShiftState Shift) {
+    TCustomDBGridVz* g = Grid();
+    if (g && g->SearchPanel()->OnSearchEditKeyDown) g->SearchPanel()->OnSearchEditKeyDown(g, FFindEditor, Key, Shift);
+}
+
+void TDBGridSearchPanelControlVz::ProcessMasterControlSearchPanelFindEditorKeyPress(Char& Key) {
+    TCustomDBGridVz* g = Grid();
+    if (g && g->SearchPanel()->OnSearchEditKeyPress) g->SearchPanel()->OnSearchEditKeyPress(g, FFindEditor, Key);
+}
+
+void TDBGridSearchPanelControlVz::MasterControlProcessFindEditorKeyUp(Word& Key, TShiftState Shift) {
+    TCustomDBGridVz* g = Grid();
+    if (g && g->SearchPanel()->OnSearchEditKeyUp) g->SearchPanel()->OnSearchEditKeyUp(g, FFindEditor, Key, Shift);
+}
+
+void TDBGridSearchPanelControlVz::MasterControlRestartFind() {
+    if (Grid()) Grid()->SearchPanel()->RestartFind(0);
+}
+
+void TDBGridSearchPanelControlVz::SetMasterControlSearchEditMode(bool Value) {
+    if (Grid()) Grid()->SetSearchEditorMode(Value);
+}
+
+bool TDBGridSearchPanelControlVz::CanPerformSearchActionInMasterControl() {
+    TCustomDBGridVz* g = Grid();
+    return g && g->DataSource() && g->DataSource()->State() != dsInactive;
+}
+
+TColor TDBGridSearchPanelControlVz::GetFindEditorBorderColor() {
+    return Grid() ? Grid()->GridLineColors()->GetDarkColor() : clBtnShadow;
+}
+
+TColor TDBGridSearchPanelControlVz::GetBorderColor() { return GetFindEditorBorderColor(); }
+
+void TDBGridSearchPanelControlVz::ClearSearchFilter() {
+    if (Grid()) Grid()->ClearSearchFilter();
+    UpdateFoundInfo();
+}
+
+void TDBGridSearchPanelControlVz::GetPaintColors(TColor& FromColor, TColor& ToColor, TColor& HighlightColor) {
+    TCustomDBGridVz* g = Grid();
+    FromColor = g ? g->InternalColor() : clWindow;
+    ToColor = g ? g->InternalFixedColor() : clBtnFace;
+    if (FFindEditor->Focused()) {
+        HighlightColor = clHighlight;
+        FromColor = ToColor = BlendColorsVz(FromColor, HighlightColor, 220);
+    }
+}
+
+bool TDBGridSearchPanelControlVz::FindEditorFocused() { return FFindEditor->Visible() && FFindEditor->Focused(); }
+
+void TDBGridSearchPanelControlVz::FocusFindEditor() {
+    if (FFindEditor->CanFocus()) FFindEditor->SetFocus();
+}
+
+void TDBGridSearchPanelControlVz::SetFindEditorText(const String& Text, bool Empty) {
+    FFindEditor->SetTextUnmodified(Text);
+    FFindEditor->SetIsEmptyState(Empty);
+}
+
+void RegisterDBGridSearchPanelControlVz() {
+    DBGridVzCreateSearchPanelControlProc = [](TCustomDBGridVz* Grid) -> TWinControl* {
+        return New<TDBGridSearchPanelControlVz>(Grid);
+    };
+}

@@ -1,0 +1,97 @@
+// The data grid's side of its search panel: the settings object, the panel control that the grid
+// add-ons make for it, the search editing state, the search filter (through the in-memory table's
+// extra filter, or the data set's record filter hooked for the time) and the find dialog's routine.
+// The panel control lives above this library; the grid reaches it only through
+// IDBGridSearchPanelControlVz and makes it through DBGridVzCreateSearchPanelControlProc.
+#pragma once
+
+#include "grid/dbgrid/searchpanelparamsvz.h"
+#include "platform/db/db.h"
+
+#include <functional>
+#include <vector>
+
+class TColumnVz;
+class TCustomDBGridVz;
+class TMemTableFilterItemVz;
+class TWinControl;
+
+// What the grid asks of its search panel control.
+class IDBGridSearchPanelControlVz {
+public:
+    virtual TWinControl* SearchPanelWinControl() = 0;
+    virtual bool FindEditorFocused() = 0;
+    virtual void FocusFindEditor() = 0;
+    virtual void SetFindEditorText(const String& Text, bool Empty) = 0;
+    virtual int CalcAutoHeight() = 0;
+    virtual void SetLocation(TSearchPanelLocationVz Value) = 0;
+    virtual void ResetVisibleControls() = 0;
+    virtual void UpdateLanguageVars() = 0;
+
+protected:
+    ~IDBGridSearchPanelControlVz() = default;
+};
+
+// Makes the panel control of a grid (owner and parent: the grid); the grid add-ons set it at
+// start-up. Unset, a grid has no panel control and searches only through code.
+using TDBGridVzCreateSearchPanelControlProc = std::function<TWinControl*(TCustomDBGridVz* Grid)>;
+extern TDBGridVzCreateSearchPanelControlProc DBGridVzCreateSearchPanelControlProc;
+
+// Opens the find dialog for a grid with a text to find, modal or not; the grid add-ons set it at
+// start-up. Unset, the find-dialog key does nothing.
+using TDBGridVzFindDialogProc =
+    std::function<void(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFieldName, bool Modal)>;
+extern TDBGridVzFindDialogProc ExecuteDBGridVzFindDialogProc;
+
+// What a data grid keeps for its search panel.
+struct TDBGridSearchStateVz : ISearchPanelGridVz {
+    explicit TDBGridSearchStateVz(TCustomDBGridVz* AGrid);
+    ~TDBGridSearchStateVz();
+    TDBGridSearchStateVz(const TDBGridSearchStateVz&) = delete;
+    TDBGridSearchStateVz& operator=(const TDBGridSearchStateVz&) = delete;
+
+    // Makes the panel control (after the grid is whole), and lets it and the search filter go
+    // before the grid loses its data source.
+    void CreateControl();
+    void Release();
+    IDBGridSearchPanelControlVz* PanelControl() const;
+
+    TCustomDBGridVz* Grid;
+    TOwned<TDBGridSearchPanelVz> Settings;
+    TWinControl* Control = nullptr;
+    bool EditorMode = false;
+    // The search filter: the text applied, the columns it looks at (empty: the visible ones), the
+    // in-memory table's filter item, or the data set whose record filter is hooked and the handler
+    // that was there.
+    String FilterText;
+    std::vector<TColumnVz*> FilterColumns;
+    TMemTableFilterItemVz* MemFilter = nullptr;
+    TDataSet* HookedDataSet = nullptr;
+    TFilterRecordEvent SavedFilterRecord;
+    bool Applying = false;
+    bool WaitCursor = false;
+    Int64 ApplyStart = 0;
+
+    void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
+    void RestoreDataSetFilter();
+
+    // ISearchPanelGridVz
+    void SearchPanelInvalidate() override;
+    void SearchPanelInvalidateRow() override;
+    void SearchPanelReplaceControl() override;
+    void SearchPanelResetVisibleControls() override;
+    bool SearchEditorMode() override;
+    void SetSearchEditorMode(bool Value) override;
+    bool SearchPanelControlShowing() override;
+    bool SearchPanelEditorFocused() override;
+    void SearchPanelFocusEditor() override;
+    void SearchPanelSetEditorText(const String& Text, bool Empty) override;
+    int SearchPanelControlHeight() override;
+    void SearchPanelFocusGrid() override;
+    void SearchPanelShowColumn(int Index) override;
+    bool SearchPanelLocateText(const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+                               TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
+                               TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut) override;
+    void ApplySearchFilter(const String& Text) override;
+    void ClearSearchFilter() override;
+};

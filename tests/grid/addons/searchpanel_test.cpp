@@ -1,0 +1,296 @@
+// The data grid's search panel: its place above the titles and the layout of its buttons, typing
+// that finds, counts and highlights, Enter as filter or as find next, Escape, the search filter over
+// a data set that is not an in-memory table (its own record filter kept), and the cell test.
+#include "grid/addons/hitcountvz.h"
+#include "grid/addons/searchpanelvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/gui/forms.h"
+#include "platform/testing/memdata.h"
+#include "tests/support/input.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using sdelka::test::SendKey;
+
+namespace {
+
+struct SearchPanel : ::testing::Test {
+    TForm* Form = nullptr;
+    TMemTableVz* T = nullptr;
+    TDataSource* Src = nullptr;
+    TDBGridVz* G = nullptr;
+
+    void SetUp() override {
+        RegisterDBGridSearchPanelControlVz();
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 500, 300);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Name"_S, ftString, 30);
+        T->FieldDefs()->Add(u"Part"_S, ftString, 30);
+        T->CreateDataSet();
+        // "болт" occurs in 4 cells of 3 records, in both columns of record 6.
+        const std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows = {
+            {u"Болт М8", u"крепёж"}, {u"Гайка М8", u"крепёж"}, {u"Шайба", u"под болт"},
+            {u"Винт", u"крепёж"},    {u"Шпилька", u"шпилька"}, {u"болт М10", u"болт"}};
+        int id = 0;
+        for (const auto& r : rows) T->AppendRecord({Variant(++id), String::fromUtf16(r.first), String::fromUtf16(r.second)});
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 500, 300);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->SearchPanel()->SetEnabled(true);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+        DBGridVzCreateSearchPanelControlProc = nullptr;
+    }
+    TDBGridSearchPanelControlVz* Panel() { return dynamic_cast<TDBGridSearchPanelControlVz*>(G->SearchPanelControl()); }
+    QWidget* Editor() { return Panel()->FindEditor()->Handle(); }
+    void Type(const String& Text) {
+        for (QChar c : Text) SendKey(Editor(), 0, Qt::NoModifier, QString(c));
+        Application->ProcessMessages();
+    }
+    void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        SendKey(Editor(), K, M);
+        Application->ProcessMessages();
+    }
+    // Lets the counting thread run to its end (its rows are tested on this thread).
+    void WaitForCount() {
+        QElapsedTimer t;
+        t.start();
+        while (!Panel()->SearchResultFinished() && Panel()->FoundCells != -1 && t.elapsed() < 10000)
+            CheckSynchronize(10);
+        while (Panel()->SearchResultThread() && !Panel()->SearchResultThread()->Finished() && t.elapsed() < 10000)
+            CheckSynchronize(10);
+        CheckSynchronize(0);
+    }
+    int Current() { return T->FieldByName(u"Id"_S)->AsInteger(); }
+};
+
+TEST_F(SearchPanel, SitsAboveTheTitlesWithItsButtonsLaidOutFromTheRight) {
+    TDBGridSearchPanelControlVz* p = Panel();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Name(), u"FSearchPanelControl"_S);
+    EXPECT_TRUE(p->Visible());
+    EXPECT_EQ(p->Parent(), G);
+    EXPECT_EQ(p->Top(), 0);
+    EXPECT_EQ(p->Width(), G->ClientWidth());
+    EXPECT_EQ(p->Height(), p->CalcAutoHeight());
+    // The grid keeps the panel's height above its titles.
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), p->Height());
+    EXPECT_GE(G->CellRect(1, 0).Top, p->Height());
+
+    // A strip 300 x 20 at the grid's top, nothing counted yet.
+    p->LayoutControls(300, 20);
+    const struct {
+        TDBGridVzNavigatorFindBtn Button;
+        int Left, Width;
+    } expected[] = {{gnfbOptionsVz, 278, 19}, {gnfbFindPrevVz, 259, 19}, {gnfbFindNextVz, 240, 19},
+                    {gnfbCancelSearchFilterVz, 221, 19}, {gnfbSearchInfoBoxVz, 221, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(int(e.Button));
+        EXPECT_EQ(p->FindButtons[e.Button]->Left(), e.Left);
+        EXPECT_EQ(p->FindButtons[e.Button]->Width(), e.Width);
+        EXPECT_EQ(p->FindButtons[e.Button]->Top(), 0);
+    }
+    EXPECT_EQ(p->FindButtons[gnfbOptionsVz]->Height(), 19);
+    EXPECT_EQ(p->FindEditor()->BoundsRect(), TRect(3, 3, 3 + 217, 3 + 13));
+
+    // Hidden again: the room goes.
+    G->SearchPanel()->SetEnabled(false);
+    EXPECT_FALSE(p->Visible());
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), 0);
+}
+
+TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {
+    T->Last();
+    SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->SearchEditorMode());
+    EXPECT_TRUE(Panel()->FindEditor()->Focused());
+    // Find next and previous wait for a text.
+    EXPECT_FALSE(Panel()->FindButtons[gnfbFindNextVz]->Enabled());
+
+    Type(u"БОЛТ"_S);
+    EXPECT_EQ(G->SearchPanel()->SearchingText(), u"БОЛТ"_S);
+    EXPECT_EQ(Current(), 1);  // the search restarts from the first match, whatever the case
+    EXPECT_TRUE(Panel()->FindButtons[gnfbFindNextVz]->Enabled());
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"4"_S);
+    EXPECT_GT(Panel()->CalcFoundInfoWidth(), 0);
+
+    // Down and Up step through the matches.
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Current(), 3);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Current(), 6);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Current(), 3);
+
+    // Enter (filtering is on by default) leaves the records with a match.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_TRUE(Panel()->FindEditor()->TextAppliedAsFilter());
+    EXPECT_EQ(Panel()->FindButtons[gnfbCancelSearchFilterVz]->GlyphIndex(), 10);
+    EXPECT_TRUE(Panel()->FindButtons[gnfbCancelSearchFilterVz]->Enabled());
+
+    // Escape empties the text, drops the filter, forgets the count and gives the grid the focus.
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(T->RecordCount(), 6);
+    EXPECT_TRUE(Panel()->FindEditor()->Text().isEmpty());
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+    EXPECT_FALSE(G->SearchEditorMode());
+    EXPECT_TRUE(G->Focused());
+}
+
+TEST_F(SearchPanel, WithoutFilteringEnterFindsNextAndShiftEnterThePrevious) {
+    G->SearchPanel()->SetFilterEnabled(false);
+    EXPECT_FALSE(Panel()->FindButtons[gnfbCancelSearchFilterVz]->Visible());
+    G->SetSearchEditorMode(true);
+    Type(u"крепёж"_S);
+    EXPECT_EQ(Current(), 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Current(), 2);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Current(), 4);
+    Key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(T->RecordCount(), 6);
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 3);
+    // A text nothing matches counts 0; emptying the text forgets the count.
+    Type(u"ъ"_S);
+    WaitForCount();
+    EXPECT_EQ(Panel()->GetFoundInfoText(), u"0"_S);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace);
+    EXPECT_TRUE(Panel()->FindEditor()->Text().isEmpty());
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_EQ(Panel()->CalcFoundInfoWidth(), 0);
+}
+
+TEST_F(SearchPanel, FilterOnTypingFiltersEveryEditAndAColumnSelectionNarrowsTheSearch) {
+    G->SearchPanel()->SetFilterOnTyping(true);
+    G->SetSearchEditorMode(true);
+    Type(u"кре"_S);
+    EXPECT_EQ(T->RecordCount(), 3);
+    // The edit resets the applied flag: the button offers to apply again.
+    EXPECT_FALSE(Panel()->FindEditor()->TextAppliedAsFilter());
+    Type(u"пёж"_S);
+    EXPECT_EQ(T->RecordCount(), 3);
+    G->ClearSearchFilter();
+    EXPECT_EQ(T->RecordCount(), 6);
+
+    // Columns selected when the filter is applied are the only ones searched.
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->Selection()->Columns()->Select(G->Columns()->Items(1), false);
+    G->SearchPanel()->StoreSearchingText(u"болт"_S);
+    G->ApplySearchFilter(u"болт"_S);
+    EXPECT_EQ(T->RecordCount(), 2);  // "Болт М8" and "болт М10"; "под болт" is in another column
+    G->ClearSearchFilter();
+    EXPECT_EQ(T->RecordCount(), 6);
+}
+
+TEST_F(SearchPanel, TheCellTestFollowsCaseWordsAndBeginning) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    const struct {
+        const char16_t* Search;
+        const char16_t* Cell;
+        bool CaseSensitive, WholeWords, BeginsWith, Hit;
+    } cases[] = {
+        {u"abc", u"ABCD", false, false, true, true},   {u"abc", u"XABC", false, false, true, false},
+        {u"abc", u"ABCD", true, false, false, false},  {u"болт", u"под Болт", false, true, false, true},
+        {u"бол", u"под болт", false, true, false, false}, {u"x", u"", false, false, false, false},
+        {u"", u"", false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((String::fromUtf16(c.Search) + u" in "_S + String::fromUtf16(c.Cell)).toStdString());
+        p->StoreSearchingText(String::fromUtf16(c.Search));
+        p->SetCaseSensitive(c.CaseSensitive);
+        p->SetWholeWords(c.WholeWords);
+        p->SetCellBeginsWithMode(c.BeginsWith);
+        bool accept = !c.Hit;
+        G->CheckCellHitSearchPanelText(String::fromUtf16(c.Cell), accept);
+        EXPECT_EQ(accept, c.Hit);
+    }
+    // The current-column scope rejects the other columns; the application's test replaces all.
+    p->SetCaseSensitive(false);
+    p->SetWholeWords(false);
+    p->SetCellBeginsWithMode(false);
+    p->StoreSearchingText(u"М8"_S);
+    p->SetSearchScope(gssCurrentColumnVz);
+    G->SetSelectedIndex(2);
+    bool accept = true;
+    G->CheckCellHitSearchPanelData(G->Columns()->Items(1), accept);
+    EXPECT_FALSE(accept);
+    p->OnCheckCellHitSearch = [](TCustomDBGridVz*, TColumnVz*, bool& Accept) { Accept = true; };
+    G->CheckCellHitSearchPanelData(G->Columns()->Items(1), accept);
+    EXPECT_TRUE(accept);
+}
+
+// Over a data set that is not an in-memory table the filter hooks the data set's record filter,
+// keeps the handler that was there and gives it back; nothing is counted.
+TEST_F(SearchPanel, OverAnotherDataSetTheOwnRecordFilterStaysAndNothingIsCounted) {
+    auto* d = New<TTestTableDataSet>(Form);
+    d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    d->CreateDataSet();
+    for (const char16_t* n : {u"Болт М8", u"болт М10", u"Гайка", u"Болт М12"}) d->AppendRecord({String::fromUtf16(n)});
+    int asked = 0;
+    const TFilterRecordEvent own = [&asked](TDataSet* D, bool& Accept) {
+        ++asked;
+        Accept = D->FieldByName(u"Name"_S)->AsString() != u"Болт М12"_S;
+    };
+    d->SetOnFilterRecord(own);
+    d->SetFiltered(true);
+    EXPECT_EQ(d->RecordCount(), 3);
+    Src->SetDataSet(d);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->MemTableInt(), nullptr);
+
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    G->ApplySearchFilter(u"болт"_S);
+    EXPECT_EQ(d->RecordCount(), 2);  // its own filter still rejects "Болт М12"
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_EQ(Panel()->SearchResultThread(), nullptr);
+
+    G->ClearSearchFilter();
+    EXPECT_TRUE(d->Filtered());
+    EXPECT_TRUE(d->OnFilterRecord() == own);
+    EXPECT_EQ(d->RecordCount(), 3);
+}
+
+TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
+    for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
+    G->SetSearchEditorMode(true);
+    Type(u"б"_S);
+    ASSERT_NE(Panel()->SearchResultThread(), nullptr);
+    CheckSynchronize(0);
+    G->Free();  // waits for the thread, which ends after its row
+    G = nullptr;
+    Application->ProcessMessages();
+}
+
+}  // namespace
