@@ -193,6 +193,11 @@ Result OursGenerate(int Rows) {
     TRpPrinter* P = O.Report->RpPrinter();
     R.Pages = P->PageList()->PageCount();
     R.Bytes = P->PageList()->Stream() ? P->PageList()->Stream()->Size() : 0;
+    if (const char* D = std::getenv("BENCH_DUMP_PAGE"); D && *D) {
+        std::optional<QByteArray> B = P->PageList()->GetPage(2);
+        QFile Out(QString::fromLocal8Bit(D));
+        if (B && Out.open(QIODevice::WriteOnly)) Out.write(*B);
+    }
     CopyTotal(R, *O.Grand);
     return R;
 }

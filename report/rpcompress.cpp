@@ -7,6 +7,7 @@ constexpr int RootNode = 0;
 constexpr int MaxInner = 255;
 constexpr int FirstLeaf = 256;
 constexpr int MaxNode = 512;
+constexpr size_t BlockSize = 65536;
 }  // namespace
 
 TRpCompress::TRpCompress(TStream* AStream, bool CompressData) : CompressFlag(CompressData), Stream(AStream) {
@@ -16,17 +17,30 @@ TRpCompress::TRpCompress(TStream* AStream, bool CompressData) : CompressFlag(Com
         Right[i] = static_cast<CodeType>(2 * i + 2);
     }
     BitPos = CompressFlag ? 0 : 7;
+    if (CompressFlag) FBuffer.reserve(BlockSize);
 }
 
 TRpCompress::~TRpCompress() {
-    if (CompressFlag && BitPos != 0) {
-        const Byte last = static_cast<Byte>(OutByte & 0xFF);
-        try {
-            Stream->Write(&last, 1);
-        } catch (...) {
-            // A destructor must not throw; the page store reports the failed write through the
-            // short record it leaves behind.
-        }
+    if (FFinished) return;
+    try {
+        Finish();
+    } catch (...) {
+        // A destructor must not throw; the page store reports the failed write through the
+        // short record it leaves behind.
+    }
+}
+
+void TRpCompress::Finish() {
+    if (FFinished) return;
+    FFinished = true;
+    if (CompressFlag) {
+        if (BitPos != 0) FBuffer.push_back(static_cast<Byte>(OutByte & 0xFF));
+        if (!FBuffer.empty()) Stream->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+        FBuffer.clear();
+    } else if (FNext < FBuffer.size()) {
+        Stream->Seek(-static_cast<Int64>(FBuffer.size() - FNext), soCurrent);
+        FBuffer.clear();
+        FNext = 0;
     }
 }
 
@@ -69,8 +83,11 @@ void TRpCompress::Compress(Byte Plain) {
     while (count > 0) {
         if (bits[--count]) OutByte = static_cast<CodeType>(OutByte | (1u << BitPos));
         if (BitPos == 7) {
-            const Byte b = static_cast<Byte>(OutByte & 0xFF);
-            Stream->WriteBuffer(&b, 1);
+            FBuffer.push_back(static_cast<Byte>(OutByte & 0xFF));
+            if (FBuffer.size() >= BlockSize) {
+                Stream->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+                FBuffer.clear();
+            }
             BitPos = 0;
             OutByte = 0;
         } else {
@@ -84,9 +101,16 @@ void TRpCompress::Expand(Byte& Expanded) {
     int a = RootNode;
     while (a <= MaxInner) {
         if (BitPos == 7) {
+            if (FNext == FBuffer.size()) {
+                FBuffer.resize(4096);
+                const Integer Got = Stream->Read(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+                FBuffer.resize(static_cast<size_t>(Got > 0 ? Got : 0));
+                FNext = 0;
+            }
             Byte b = 0;
-            if (Stream->Read(&b, 1) != 1) {
-                b = 0;
+            if (FNext < FBuffer.size()) {
+                b = FBuffer[FNext++];
+            } else {
                 FEndReached = true;
             }
             InByte = b;

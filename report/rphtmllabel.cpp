@@ -275,7 +275,7 @@ void TRpHTMLLabel::DrawHTMLText(TCanvas* C, bool MayGrow, Extended LH, Extended 
             Filter->TextOut(X, ATop, Font(), Color(), FAlignment, u"%!"_s + Name() + u"!%"_s);
         FPrintFinished = true;
     }
-    C->Handle()->SelectClipRgn(nullptr);
+    if (C->Handle()->HasClip()) C->Handle()->SelectClipRgn(nullptr);
     if (FinalPass && FFrame->AnyFrame()) {
         Extended Width = Ww;
         if (FFrame->DrawRight()) Width += 3 * Fw;

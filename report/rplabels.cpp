@@ -534,7 +534,8 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     }
     FPrintFinished = !(FCurrentLine < FFormattedLines->Count() && FAutoStretch);
 
-    SelectClipRgn(C->Handle(), nullptr);
+    // No clipping is left behind (and a page gets no record for clipping it never had).
+    if (C->Handle()->HasClip()) SelectClipRgn(C->Handle(), nullptr);
     if (TextChanged) {
         FPrintCaption = SavedCaption;
         DoneFormat = false;

@@ -264,11 +264,12 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
             try {
                 WriteInt(static_cast<Integer>(Metafile.size()));
                 for (qsizetype i = 0; i < Metafile.size(); ++i) aCompressor->Compress(bytes[i]);
+                aCompressor->Finish();
             } catch (...) {
                 FreeAndNil(aCompressor);
                 throw;
             }
-            FreeAndNil(aCompressor);  // writes the last partial byte
+            FreeAndNil(aCompressor);
         } else {
             FStream->WriteBuffer(bytes, static_cast<Integer>(Metafile.size()));
             if (WithLinks) {
@@ -398,6 +399,12 @@ bool TRpPageList::FetchPage(Integer PageNumber, QByteArray& Metafile, bool WithL
             aCompressor->Expand(b);
             data[i] = static_cast<char>(b);
             ended = aCompressor->EndReached();
+        }
+        try {
+            aCompressor->Finish();  // the stream back to just past the code
+        } catch (...) {
+            FreeAndNil(aCompressor);
+            throw;
         }
         FreeAndNil(aCompressor);
         if (ended || FStream->Seek(0, soCurrent) > dataEnd) BrokenRecord(PageNumber);

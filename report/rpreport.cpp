@@ -6,6 +6,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/metafile.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
 #include "report/rpcomposite.h"
@@ -69,16 +70,137 @@ void TRpBasePanel::SetFrame(TRpFrame* Value) {
 }
 
 void TRpBasePanel::SetZoom(int Value) {
-    if (Value < 1 || Value > 300) return;
+    if (Value <= 0) return;
     FZoom = Value;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* C = Controls(i);
+        if (auto P = dynamic_cast<TRpPrintable*>(C))
+            P->SetZoom(Value);
+        else if (auto Panel = dynamic_cast<TRpBasePanel*>(C))
+            Panel->SetZoom(Value);
+    }
     Invalidate();
 }
 
 void TRpBasePanel::Paint() {
     TCanvas* C = Canvas();
-    C->Brush()->SetColor(Color());
+    C->Brush()->SetColor(PanelEnabled() ? Color() : TColor(0xC0C0C0));
     C->Brush()->SetStyle(bsSolid);
     C->FillRect(ClientRect());
+    C->Brush()->SetStyle(bsClear);
+}
+
+namespace {
+
+// The screen's pixels per inch, which the rulers count by.
+Extended ScreenPixelsPerInch() { return ScreenDC()->LogPixelsX(); }
+
+void RulerTickPen(TCanvas* C, bool Major) {
+    const TRpDesignPalette& P = DesignPalette();
+    C->Pen()->SetColor(Major ? P.RulerMajorPenColor : P.RulerMinorPenColor);
+    C->Pen()->SetStyle(Major ? P.RulerMajorPenStyle : P.RulerMinorPenStyle);
+}
+
+}  // namespace
+
+void TRpBasePanel::PaintRuler(TRpUnit Units) {
+    TCanvas* C = Canvas();
+    const TRpDesignPalette& P = DesignPalette();
+    C->Font()->SetName(String::fromLatin1(P.RulerFontName));
+    C->Font()->SetSize(P.RulerFontSize);
+    C->Font()->SetColor(P.RulerFontColor);
+    C->Pen()->SetColor(TColor(0xC0C0C0));
+    C->Pen()->SetWidth(1);
+    const bool Captions = Is<TCustomRpReport>();
+    switch (Units) {
+        case Inches: PaintInchRuler(Captions); break;
+        case MM: PaintMillimetreRuler(Captions); break;
+        case Characters: PaintCharacterRuler(Captions); break;
+        case Pixels:
+        case Native: break;
+    }
+    C->Pen()->SetStyle(psSolid);
+}
+
+void TRpBasePanel::PaintInchRuler(bool Captions) {
+    TCanvas* C = Canvas();
+    const Extended Ppi = ScreenPixelsPerInch();
+    const Extended Step = Ppi / 4 * FZoom / 100;  // a quarter inch
+    const bool AllTicks = FZoom >= 50;
+    const int W = Width(), H = Height();
+    const int Across = RoundToInt(W / Ppi / FZoom * 400);
+    for (int i = 1; i <= Across; ++i) {
+        const bool Major = i % 4 == 0;
+        if (!Major && !AllTicks) continue;
+        const int X = RoundToInt(i * Step);
+        RulerTickPen(C, Major);
+        C->MoveTo(X, 0);
+        C->LineTo(X, H);
+        if (Major && Captions) C->TextOut(X + 2, 2, String::number(i / 4));
+    }
+    const int Down = RoundToInt(H / Ppi / FZoom * 400);
+    for (int i = 1; i <= Down; ++i) {
+        const bool Major = i % 4 == 0;
+        if (!Major && !AllTicks) continue;
+        const int Y = RoundToInt(i * Step);
+        RulerTickPen(C, Major);
+        C->MoveTo(0, Y);
+        C->LineTo(W, Y);
+        if (Major && Captions) C->TextOut(2, Y + 2, String::number(i / 4));
+    }
+}
+
+void TRpBasePanel::PaintMillimetreRuler(bool Captions) {
+    TCanvas* C = Canvas();
+    const Extended A = 5.08L / ScreenPixelsPerInch() / FZoom * 100;  // ticks per pixel, one every 5 mm
+    const bool AllTicks = FZoom >= 60;
+    const int W = Width(), H = Height();
+    const int Across = RoundToInt(W * A);
+    for (int i = 1; i <= Across; ++i) {
+        const bool Major = i % 2 == 0;
+        if (!Major && !AllTicks) continue;
+        const int X = RoundToInt(i / A);
+        RulerTickPen(C, Major);
+        C->MoveTo(X, 0);
+        C->LineTo(X, H);
+        if (Major && AllTicks && Captions) C->TextOut(X + 2, 2, String::number(i / 2));
+    }
+    const int Down = RoundToInt(H * A);
+    for (int i = 1; i <= Down; ++i) {
+        const bool Major = i % 2 == 0;
+        if (!Major && !AllTicks) continue;
+        const int Y = RoundToInt(i / A);
+        RulerTickPen(C, Major);
+        C->MoveTo(0, Y);
+        C->LineTo(W, Y);
+        if (Major && AllTicks && Captions) C->TextOut(2, Y + 2, String::number(i / 2));
+    }
+}
+
+void TRpBasePanel::PaintCharacterRuler(bool Captions) {
+    TCanvas* C = Canvas();
+    const Extended Ppi = ScreenPixelsPerInch();
+    const Extended F = FFontSize > 0 ? FFontSize : 10;
+    const int W = Width(), H = Height();
+    C->Pen()->SetStyle(psDot);
+    // a line every ten characters across
+    const Extended CW = CharWidthFactor(F);
+    const int Across = RoundToInt(W / Ppi * 25.4L / CW / 10);
+    for (int i = 1; i <= Across; ++i) {
+        const int X = RoundToInt(CW * i * Ppi / 2.54L);
+        C->MoveTo(X, 0);
+        C->LineTo(X, H);
+        if (Captions) C->TextOut(X + 2, 2, String::number(i * 10));
+    }
+    // and one every line down
+    const Extended CH = CharHeightFactor(F);
+    const int Down = RoundToInt(H / Ppi * 25.4L / CH);
+    for (int j = 1; j <= Down; ++j) {
+        const int Y = RoundToInt(CH * j * Ppi / 25.4L);
+        C->MoveTo(0, Y);
+        C->LineTo(W, Y);
+        if (Captions) C->TextOut(2, Y + 2, String::number(j));
+    }
 }
 
 // ---- TRpCustomBand ------------------------------------------------------------------------------
@@ -512,9 +634,21 @@ void TRpCustomBand::DoPrint() {
     R->RunState().DetailBreak = false;
 }
 
+void TRpCustomBand::SetZoom(int Value) {
+    if (Value <= 0) return;
+    inherited::SetZoom(Value);
+    if (!FSize) return;
+    FSize->SetZoom(Value);
+    FSize->ApplyToParent();
+}
+
 void TRpCustomBand::Paint() {
     inherited::Paint();
     TCanvas* C = Canvas();
+    if (FParentReport && FParentReport->Page() && FParentReport->Page()->Ruler()) {
+        FFontSize = std::abs(FParentReport->Font()->Size());
+        PaintRuler(FParentReport->ReportUnits());
+    }
     C->Pen()->SetColor(DesignPalette().BandFramePenColor);
     C->Pen()->SetStyle(DesignPalette().BandFramePenStyle);
     C->Pen()->SetWidth(1);
@@ -1120,6 +1254,7 @@ void TCustomRpReport::BeforeDestruction() {
     for (int i = 0; i < FBandList->Count(); ++i) static_cast<TRpCustomBand*>(FBandList->Items(i))->SetParentReport(nullptr);
     inherited::BeforeDestruction();
     FreeAndNil(FRpPrinter);
+    FreeAndNil(FPreviewPage);
     FreeAndNil(FFunctions);
     FreeAndNil(FPrinterSettings);
     FreeAndNil(FUserPrinterSettings);
@@ -1167,6 +1302,18 @@ void TCustomRpReport::Dispatch(TMessage& Message) {
         Print();
         return;
     }
+    if (Message.Msg == RP_WM_PAGES) {
+        // The first page of a document this report is the client of shows on its surface.
+        if (Message.WParam == 1 && FRpPrinter) {
+            TMetafile* Page = FRpPrinter->GetPage(1);
+            if (Page) {
+                FreeAndNil(FPreviewPage);
+                FPreviewPage = Page;
+                Invalidate();
+            }
+        }
+        return;
+    }
     if (Message.Msg == RP_WM_BACKGROUNDENDED) {
         if (!RunningInBackground()) BackgroundRunEnded();
         return;
@@ -1201,7 +1348,10 @@ void TCustomRpReport::AddNotifyClient(TRpPrintable* Printable) { FController->Ad
 void TCustomRpReport::SetZoom(int Value) {
     if (Value < 1 || Value > 300) return;
     inherited::SetZoom(Value);
-    if (FPage) FPage->SetZoom(Value);
+    if (!FPage) return;
+    FPage->SetZoom(Value);
+    FPage->ApplyToParent();
+    SetBandValues();
 }
 
 void TCustomRpReport::SetUnits(TRpUnit Value) {
@@ -1269,6 +1419,9 @@ int TCustomRpReport::TextHeight(TFont* Font, const String&) {
 void TCustomRpReport::Modify() {
     if (FModified || FPreparingDesignTime) return;
     FModified = true;
+    // A run on a report thread resizes its printables too; the picture belongs to the UI thread.
+    if (!IsUIThread()) return;
+    FreeAndNil(FPreviewPage);
     Invalidate();
 }
 
@@ -1378,15 +1531,68 @@ void TCustomRpReport::SetBandValues() {
 
 void TCustomRpReport::Paint() {
     inherited::Paint();
-    // the margin rectangle of the page
-    const Extended PxPer = FPage->Resolution() / 254.0 * FZoom / 100.0;
+    FModified = false;
     TCanvas* C = Canvas();
-    C->Pen()->SetColor(DesignPalette().MarginPenColor);
+    if (FPreviewPage) C->StretchDraw(ClientRect(), FPreviewPage);
+    if (FPage->Ruler()) {
+        FFontSize = std::abs(Font()->Size());
+        PaintRuler(FUnits);
+    }
+    PaintMarginRect();
+    PaintPageFrame();
+    PaintColumnLines();
+}
+
+Extended TCustomRpReport::PagePixels(int Index) const {
+    return FPage->NativeToUnits(Pixels, Index > 2, FPage->NativeValue(Index));
+}
+
+void TCustomRpReport::PaintMarginRect() {
+    TCanvas* C = Canvas();
     C->Pen()->SetStyle(DesignPalette().MarginPenStyle);
+    C->Pen()->SetColor(DesignPalette().MarginPenColor);
     C->Brush()->SetStyle(bsClear);
-    C->Rectangle(TRect(RoundToInt(FPage->NativeValue(pgLeft) * PxPer), RoundToInt(FPage->NativeValue(pgTop) * PxPer),
-                       Width() - RoundToInt(FPage->NativeValue(pgRight) * PxPer),
-                       Height() - RoundToInt(FPage->NativeValue(pgBottom) * PxPer)));
+    C->Rectangle(TRect(RoundToInt(PagePixels(pgLeft)), RoundToInt(PagePixels(pgTop)),
+                       Width() - RoundToInt(PagePixels(pgRight)), Height() - RoundToInt(PagePixels(pgBottom))));
+    C->Pen()->SetStyle(psSolid);
+}
+
+void TCustomRpReport::PaintPageFrame() {
+    if (!FFrame->AnyFrame()) return;
+    TCanvas* C = Canvas();
+    FFrame->SetPen(C->Pen());
+    const int L = RoundToInt(PagePixels(pgLeft)), T = RoundToInt(PagePixels(pgTop));
+    const int R = RoundToInt(PagePixels(pgWidth) - PagePixels(pgRight));
+    const int B = RoundToInt(PagePixels(pgLength) - PagePixels(pgBottom));
+    auto Line = [C](int X1, int Y1, int X2, int Y2) {
+        C->MoveTo(X1, Y1);
+        C->LineTo(X2, Y2);
+    };
+    if (FFrame->DrawTop()) Line(L, T, R - 1, T);
+    if (FFrame->DrawBottom()) Line(L, B - 1, R - 1, B - 1);
+    if (FFrame->DrawLeft()) Line(L, T, L, B - 1);
+    if (FFrame->DrawRight()) Line(R - 1, T, R - 1, B - 1);
+}
+
+void TCustomRpReport::PaintColumnLines() {
+    const int Columns = FPage->Columns();
+    if (Columns < 2) return;
+    TCanvas* C = Canvas();
+    C->Pen()->SetWidth(1);
+    C->Pen()->SetStyle(DesignPalette().MarginPenStyle);
+    C->Pen()->SetColor(DesignPalette().MarginPenColor);
+    const Extended Left = PagePixels(pgLeft), Space = PagePixels(pgColSpace);
+    const int Top = RoundToInt(PagePixels(pgTop));
+    const int CW = RoundToInt((PagePixels(pgWidth) - Left - PagePixels(pgRight) - Space * (Columns - 1)) / Columns);
+    for (int f = 1; f < Columns; ++f) {
+        const int EndOfColumn = RoundToInt(Left + Extended(CW) * f + Space * (f - 1));
+        const int NextColumn = RoundToInt(Left + f * (CW + Space));
+        C->MoveTo(EndOfColumn, 0);
+        C->LineTo(EndOfColumn, Top);
+        C->MoveTo(NextColumn, 0);
+        C->LineTo(NextColumn, Top);
+    }
+    C->Pen()->SetStyle(psSolid);
 }
 
 void TCustomRpReport::ForEachPrintable(const std::function<void(TRpPrintable*)>& Fn) {
@@ -2057,6 +2263,11 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     struct RunGuard {
         ~RunGuard() { RunInProgress = false; }
     } Guard;
+    // The surface's picture of the last document goes; the new document's first page replaces it.
+    if (IsUIThread() && !PartOfComposite && FPreviewPage) {
+        FreeAndNil(FPreviewPage);
+        Invalidate();
+    }
 
     if (FPage->NativeValue(pgWidth) - FPage->NativeValue(pgLeft) - FPage->NativeValue(pgRight) < 0) {
         FPage->SetLeftMargin(0);

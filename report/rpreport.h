@@ -103,6 +103,7 @@ public:
 // A report panel: the report's design surface and every band. It shows the layout at a zoom.
 class TRpFrame;
 class TStrings;
+class TMetafile;
 
 class TRpBasePanel : public TCustomControl, public IRpPanel {
     SDELKA_CLASS(TRpBasePanel, TCustomControl)
@@ -117,13 +118,29 @@ public:
     // Copies the given frame into the panel's own.
     void SetFrame(TRpFrame* Value);
     int Zoom() const { return FZoom; }
-    // Zooms outside 1..300 are ignored.
+    // Stores the zoom (0 and below are ignored) and hands it to every printable and panel on the
+    // panel.
     virtual void SetZoom(int Value);
+    // The point size the character ruler counts by.
+    int FontSize() const { return FFontSize; }
+    void SetFontSize(int Value) { FFontSize = Value; }
 
 protected:
+    // Fills the surface in the panel's colour, silver when the panel is disabled.
     void Paint() override;
+    // The designer's ruler in the units given (Pixels and Native draw none); only the report's own
+    // ruler carries captions.
+    virtual void PaintRuler(TRpUnit Units);
+    // Whether the surface shows as enabled.
+    virtual bool PanelEnabled() const { return Enabled(); }
+    int FFontSize = 12;
     int FZoom = 100;
     TRpFrame* FFrame = nullptr;
+
+private:
+    void PaintInchRuler(bool Captions);
+    void PaintMillimetreRuler(bool Captions);
+    void PaintCharacterRuler(bool Captions);
 };
 
 // ---- bands --------------------------------------------------------------------------------------
@@ -177,6 +194,8 @@ public:
     // designer goes through the size; while loading only a height other than 40 is remembered.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Loaded() override;
+    // The band's size takes the zoom too, so the band's height follows it.
+    void SetZoom(int Value) override;
     // Prints the band at the report's position (the report's PrintBand calls it).
     virtual void DoPrint();
 
@@ -197,6 +216,7 @@ protected:
     friend class TCustomRpReport;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Paint() override;
+    bool PanelEnabled() const override { return FEnabled && Enabled(); }
     // Asked before the band prints (not at design time): the layout's BeforePrint may veto.
     virtual void DoBeforePrint(bool& PrintIt) {
         if (BeforePrint) BeforePrint(this, PrintIt);
@@ -679,7 +699,14 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The page printer's print request (WM_USER + 2) and preview-closed notice (WM_USER + 4).
     void Dispatch(TMessage& Message) override;
+    // The design surface: the first generated page when there is one, the ruler, the margin
+    // rectangle, the report's frame and the column lines.
     void Paint() override;
+    virtual void PaintColumnLines();
+    virtual void PaintMarginRect();
+    virtual void PaintPageFrame();
+    // A page value (by its index) in pixels at the report's zoom.
+    Extended PagePixels(int Index) const;
     // The page's background: its colour and the background picture, on the page and to the filter.
     void PrintPageBackground();
     // With ShowProgress, on the UI thread: a progress window as the client of the run's printer,
@@ -731,6 +758,8 @@ protected:
     bool FShowProgress = true;
     bool FPreparingDesignTime = false;
     bool FModified = false;
+    // The first page of the last document, shown on the design surface until the layout changes.
+    TMetafile* FPreviewPage = nullptr;
     bool FDestroying = false;
     bool FHideBands = false;
     TStrings* FDescription = nullptr;

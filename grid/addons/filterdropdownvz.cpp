@@ -461,9 +461,7 @@ void TDDFormListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoi
     TCustomDBGridVz* g = col ? col->Grid() : nullptr;
     if (!g) return;
     switch (FType) {
-    case ddsClearFilterVz:
-        for (int i = 0; i < g->Columns()->Count(); ++i) g->Columns()->Items(i)->STFilter()->Clear();
-        break;
+    case ddsClearFilterVz: g->ClearFilter(); break;
     case ddsClearColumnFilterVz: col->STFilter()->SetExpressionStr(String()); break;
     case ddsDialogVz:
         if (ShowSimpleFilterDialog(col) && g->STFilter()->InstantApply()) g->FilterHost()->STFilterApply();
@@ -502,6 +500,11 @@ String Bracketed(const String& S) { return S.startsWith(u'(') ? S : u'(' + S + u
 TDBGridFilterDropDownForm* GetDBGridFilterDropDownForm() {
     if (!SharedGridFilterForm) SharedGridFilterForm = New<TDBGridFilterDropDownForm>(Application);
     return SharedGridFilterForm;
+}
+
+void RegisterDBGridFilterFormsVz() {
+    DBGridTitleFilterFormRoutine = []() -> TCustomForm* { return GetDBGridFilterDropDownForm(); };
+    DBGridSimpleFilterDialogRoutine = [](TColumnVz* Column) { return ShowSimpleFilterDialog(Column); };
 }
 
 TDBGridMenuButtonVz* TDBGridFilterDropDownForm::MakeButton(const String& Caption, TCustomListboxItemVz* Item,

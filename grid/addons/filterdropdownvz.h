@@ -9,6 +9,7 @@
 #include "grid/base/listboxvz.h"
 #include "grid/dbgrid/columnfilterhostvz.h"
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/editors/dropdownformvz.h"
 #include "platform/gui/stdctrls.h"
 
@@ -236,7 +237,7 @@ private:
     TDDFormSpecItemTypeVz FType;
 };
 
-class TDBGridFilterDropDownForm : public TFilterDropDownForm {
+class TDBGridFilterDropDownForm : public TFilterDropDownForm, public IDBGridTitleFilterFormVz {
     SDELKA_CLASS(TDBGridFilterDropDownForm, TFilterDropDownForm)
 protected:
     explicit TDBGridFilterDropDownForm(TComponent* AOwner);
@@ -245,6 +246,11 @@ protected:
 public:
     TColumnVz* Column() const { return FColumn; }
     void SetColumn(TColumnVz* Value) { FColumn = Value; }
+    // What the data grid hands the form when a title's filter button opens it.
+    void SetTitleFilterColumn(TColumnVz* Value) override { FColumn = Value; }
+    TStrings* TitleFilterBaseList() override { return BaseList(); }
+    void TitleFilterInitList() override { InitDataForBaseList(); }
+    std::vector<bool>& TitleFilterChecks() override { return ListValuesCheckingState(); }
     void MenuButtonClick(TObject* Sender);
     void RealignControls() override;
     // Shows the column's values, ticked as its filter names them; OK makes the ticked values
@@ -267,3 +273,7 @@ private:
 
 // The shared grid filter drop-down, made with the application as owner on first use.
 TDBGridFilterDropDownForm* GetDBGridFilterDropDownForm();
+
+// Lets the data grids open this form from their titles' filter buttons and the custom filter
+// dialog from "(Условие...)" of their filter row lists. Called once at start-up.
+void RegisterDBGridFilterFormsVz();

@@ -404,6 +404,15 @@ TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
     return last;
 }
 
+void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+    TBaseColumnsVz::Notify(Item, Action);
+    // Delete announces cnDeleting first; Clear and a column freed alone announce only cnExtracting.
+    if (Action == cnExtracting && FGrid && !FGrid->ComponentState().Contains(csDestroying)) {
+        if (FUpDownBaseColumn == Item) FUpDownBaseColumn = nullptr;
+        FGrid->AxisBarDeleting(static_cast<TColumnVz*>(Item));
+    }
+}
+
 void TDBGridColumnsVz::Update(TCollectionItem* Item) {
     if (!FGrid || FGrid->ComponentState().Contains(csLoading) || FGrid->ComponentState().Contains(csDestroying))
         return;

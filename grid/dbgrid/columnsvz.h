@@ -267,6 +267,9 @@ public:
 
 protected:
     void Update(TCollectionItem* Item) override;
+    // A column leaving the collection by any road (deleted, cleared, freed on its own): the grid
+    // drops every reference to it.
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
     friend class TColumnVz;

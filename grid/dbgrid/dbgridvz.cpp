@@ -100,6 +100,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     if (FFilterEdit) FFilterEdit->Free();
     FFilterEdit = nullptr;
+    CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (FIntMemTable) {
         FIntMemTable->UnregisterEventReceiver(this);
@@ -173,8 +174,9 @@ void TCustomDBGridVz::UseGlobalStyle() {
 
 void TCustomDBGridVz::UpdateEngineOptions() {
     TGridOptionsVz e{goThumbTrackingVz};
-    if (FOptions.Contains(dgRowLines)) e.Include(goContraHorzBoundaryLineVz);
-    if (FOptions.Contains(dgColLines)) e.Include(goContraVertBoundaryLineVz);
+    const bool bounds = GridLineParams() && GridLineParams()->GridBoundaries();
+    if (FOptions.Contains(dgRowLines) || bounds) e.Include(goContraHorzBoundaryLineVz);
+    if (FOptions.Contains(dgColLines) || bounds) e.Include(goContraVertBoundaryLineVz);
     if (FOptions.Contains(dgRowLines)) e += TGridOptionsVz{goHorzLineVz, goFixedHorzLineVz};
     if (FOptions.Contains(dgColLines)) e += TGridOptionsVz{goVertLineVz, goFixedVertLineVz};
     if (FRowSizingAllowed) e.Include(goRowSizingVz);
@@ -238,6 +240,17 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
         const bool both = Value.Contains(dghColumnResize) && Value.Contains(dghColumnMove);
         if (both) FOptions.Include(dgColumnResize);
         else FOptions.Exclude(dgColumnResize);
+    }
+    // The empty space below the rows follows the extended vertical lines (while loading, a stream
+    // that leaves them out only turns the fading style off).
+    if (TDBGridLineParamsVz* lp = GridLineParams()) {
+        const bool had = FOptionsVz.Contains(dghExtendVertLines), has = Value.Contains(dghExtendVertLines);
+        if (!ComponentState().Contains(csLoading)) {
+            if (had && !has) lp->StoreVertEmptySpaceStyle(dessNonVz);
+            else if (!had && has && lp->VertEmptySpaceStyle() == dessNonVz) lp->StoreVertEmptySpaceStyle(dessGradiendVz);
+        } else if (!has && lp->VertEmptySpaceStyle() == dessGradiendVz) {
+            lp->StoreVertEmptySpaceStyle(dessNonVz);
+        }
     }
     FOptionsVz = Value;
     if (FOptionsVz.Contains(dghShowRecNo)) FIndicatorOptions.Include(gioShowRecNoVz);

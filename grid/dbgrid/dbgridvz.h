@@ -6,6 +6,8 @@
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
 //   rowreadvz.cpp       reading any data row's record, the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
+//   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
+//   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
@@ -27,6 +29,8 @@
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/textsearchvz.h"
@@ -52,6 +56,9 @@ class TCustomPopupMenu;
 class TDBGridVzSumList;
 class TInplaceFilterEditVz;
 class TSTColumnFilterVz;
+class TDynVarsVz;
+class TDropDownFormSysParams;
+class TGridDataGroupLevelVz;
 class TDBGridVzIndicatorTitle;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
@@ -186,6 +193,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridVzSelectionRect;
     friend class TDBGridVzSelectionCols;
     friend struct TDBGridSearchStateVz;
+    friend class TDBGridLineParamsVz;
 
 protected:
     explicit TCustomDBGridVz(TComponent* AOwner);
@@ -365,6 +373,23 @@ public:
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
+    // ---- dragging records by the indicator (recorddragvz.cpp)
+    // Asked before a drag starts; True.
+    virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
+    // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a
+    // data row; with marked records only from a marked one, no Shift, Ctrl or Alt); unless
+    // CheckOnly, the drag starts.
+    bool IndicatorRowMovingMouseDown(int X, int Y, bool CheckOnly);
+    // The pointer moved while dragging: the drop place follows it where the records may go.
+    void TrackRowMoving(int X, int Y);
+    // Ends the drag; Drop moves the records to the drop place.
+    void FinishRowMoving(int X, int Y, bool Drop);
+    // Moves the marked records (or the dragged one) to the data row and tree level.
+    bool MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly);
+    // The tree level a drop at grid row Row and MousePos gives (-1 outside a tree) and the left
+    // end of the insertion line.
+    int GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level);
+
     // ---- row detail panel (detailpanelvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
@@ -393,6 +418,25 @@ public:
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
     void SortColumnsByRowPanelPlacement();
 
+    // ---- cell areas, search hits and highlighted texts (gridareasvz.cpp)
+    // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
+    TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
+    int GetTopDataOffset() { return TopDataOffset(); }
+    // The grid-line settings, and the last grid column with a width and row with a height.
+    TDBGridLineParamsVz* GridLineParams() const;
+    int LastGridColWithWidth();
+    int LastGridRowWithHeight();
+    // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
+    // out as Layout says, then the count of hits that lie outside the cell in a small box at its
+    // top-right corner (not for word-wrapped texts). The number of hidden hits.
+    int PaintSearchHighlights(TColumnVz* Column, TCanvas* ACanvas, TColor HitColor, bool CaseInsensitive,
+                              bool WholeWords, bool BeginsWith, const String& SearchingText,
+                              const TCellTextLayoutVz& Layout, const TStrings* Strings = nullptr);
+    void DrawCellHitCountLabel(TCanvas* ACanvas, const String& Text, const TRect& ARect, TColor AColor, int FontSize,
+                               TFont* AFont);
+    // Paints the occurrences of every registered highlight text whose columns hold Column.
+    void DrawCellHighlightTexts(TCanvas* ACanvas, TColumnVz* Column, const TCellTextLayoutVz& Layout,
+                                bool WholeWords = false, bool BeginsWith = false);
     // ---- answers to the base classes (gridoverridesvz.cpp)
     // Some sort-marked column shows values the data set cannot sort by (lookups, key pick lists).
     bool RequireExternalSorting();
@@ -488,6 +532,8 @@ public:
     TCursor GetCursorAt(const TPoint& P) override;
     // Whether the point lies in the strip at the bottom of a column's title that selects columns.
     bool InColumnSelectionStrip(int X, int Y);
+    // The grid holds every row of a memory table and scrolls its view in pixels.
+    bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
@@ -560,6 +606,31 @@ public:
     // Up at the first record (or with Ctrl) enters the filter row in the selected column; true when
     // it did.
     bool FilterRowUpKey(TShiftState Shift);
+    // ---- the filter in the titles (filterrowtitlevz.cpp)
+    // The add-ons' filter drop-down form under the column's title; the titles are repainted.
+    void ShowTitleFilterList(TColumnVz* Column);
+    // Rect in client coordinates. Nothing when the list of this column has just closed.
+    void DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect);
+    void InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
+                                 TDropDownFormSysParams* SysParams);
+    // An open title filter list closes through its own form; the grid has nothing to do.
+    void CloseTitleFilterList(bool) {}
+    // A grid that goes away closes its open title list unapplied.
+    void CloseOpenTitleFilterList();
+    TColumnVz* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
+    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
+    bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
+    // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
+    // button and the cell rectangles come back.
+    int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
+                               TRect& ACellRect);
+    // Whether the column's title shows its filter button.
+    bool TitleFilterButtonShown(TColumnVz* Column);
+    // Paints the column's filter button at the right of the title box R (left for right-to-left)
+    // and takes its room off R.
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed);
+    // Ctrl+T: the list of the current column. True when the key was taken.
+    bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     TNotifyEvent OnApplyFilter;
     TDBGridVzFillFilterListEvent OnFillSTFilterListValues;
     // ---- navigation, keyboard, edit actions, kept positions, recalculation (gridnavvz.cpp,
@@ -662,14 +733,19 @@ public:
 protected:
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
+    TGridLineColorsVz* CreateGridLineColors() override;
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
-    // The cell's text, then the search panel's found text over it.
+    // The data cell's text, then the search hits and the highlighted texts over it.
     void DrawCellText(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar, TCanvas* ACanvas,
                       const TRect& ARect, bool FillRect, int DX, int DY, const String& Text, TAlignment Alignment,
                       TTextLayout Layout, bool WordWrap, bool EndEllipsis, int LeftMarg, int RightMarg,
                       bool SingleLine) override;
+    // The search panel's hits in a data cell's text, with the count of those it cannot show
+    // (textsearchgridvz.cpp); CurrentRow: the cell is on the current record's row.
+    virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
+                                    const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
@@ -684,6 +760,11 @@ protected:
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void GridTimerEvent(TObject* Sender) override;
+    // The wheel scrolls a memory table's view (Shift moves the record, Ctrl+Shift a page); over
+    // other data sets it moves the current record.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A column being moved shows its title in the floating title window (titledragwinvz.h) above
     // the titles, following the pointer; dropped, the title flies into its new cell.
     void DrawMove() override;
@@ -806,6 +887,9 @@ private:
     TInplaceFilterEditVz* FFilterEdit = nullptr;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
+    TColumnVz* FInTitleFilterListboxColumn = nullptr;
+    TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
+    bool FInTitleFilterListboxVisible = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);

@@ -219,8 +219,10 @@ void TCustomDBGridVz::FillSTFilterListValues(TSTColumnFilterVz* Filter, TStrings
 
 void TCustomDBGridVz::DefaultFillSTFilterListValues(TColumnVz* Column, TStrings* Items) {
     TDBGridVzCenter* center = FilterHost()->STFilterCenter();
-    if (!center || !Column || FSTFilter->Location() != stflUnderTitleFilterVz) return;
-    center->DefaultFillSTFilterListCommandValues(FilterHost(), Column, Items);
+    if (!center || !Column) return;
+    // The title's form has its own command buttons: its list holds the values only.
+    if (FSTFilter->Location() == stflUnderTitleFilterVz)
+        center->DefaultFillSTFilterListCommandValues(FilterHost(), Column, Items);
     center->DefaultFillSTFilterListDataValues(FilterHost(), Column, Items);
 }
 
@@ -409,8 +411,19 @@ void TCustomDBGridVz::ClearFilter() {
 // ---- the mouse --------------------------------------------------------------------------------
 
 bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X, int Y) {
-    if (ComponentState().Contains(csDesigning) || FilterRowCount() == 0) return false;
+    if (ComponentState().Contains(csDesigning)) return false;
     const TGridCoord cell = MouseCoord(X, Y);
+    if (Button == mbLeft && cell.Y == 0 && cell.X >= FIndicatorOffset) {
+        // A title's filter button drops the column's list down, unless it is open already.
+        TRect button, box;
+        TColumnVz* column = nullptr;
+        if (TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
+            if (!(FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == column)) ShowTitleFilterList(column);
+            if (HandleAllocated() && TitleRowCount() > 0) RepaintRow(0);
+            return true;
+        }
+    }
+    if (FilterRowCount() == 0) return false;
     const int dataCol = GridColToDataCol(cell.X);
     if (cell.Y != TopDataOffset() - 1) {
         if (FFilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();

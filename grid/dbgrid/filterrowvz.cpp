@@ -114,8 +114,11 @@ void TPopupListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoin
         case ptFilterSpecItemEmpties: filter->SetExpressionStr(u"=Null"_S); break;
         case ptFilterSpecItemNotEmties: filter->SetExpressionStr(u"<>Null"_S); break;
         case ptFilterSpecItemDialog:
-            // The condition dialog belongs to the grid add-ons; the edited text is kept for it.
+            // The dialog starts from the edited text; it applies at once only with instant applying.
             grid->CommitCurrentFilterEditorText();
+            if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(column) &&
+                grid->STFilter()->InstantApply())
+                grid->InternalApplyFilter();
             return;
         case ptFilterApply: grid->InternalApplyFilter(); break;
     }

@@ -8,6 +8,9 @@
 #include "grid/dbgrid/columnfilterhostvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 
+#include <functional>
+#include <vector>
+
 class TCustomDBGridVz;
 class TColumnVz;
 class TGridDataGroupLevelVz;
@@ -153,3 +156,24 @@ protected:
 private:
     TColumnVz* FColumn = nullptr;
 };
+
+// The form a title's filter button opens, as the grid sees it: the grid hands it the column, fills
+// its base list with the column's values and marks the ones the filter selects; OK makes the ticked
+// values the column's filter. The grid add-ons make the form (it also offers the drop-down form
+// protocol) and set the routine at start-up; without it the button opens nothing.
+class IDBGridTitleFilterFormVz {
+public:
+    virtual ~IDBGridTitleFilterFormVz() = default;
+    virtual void SetTitleFilterColumn(TColumnVz* Column) = 0;
+    virtual TStrings* TitleFilterBaseList() = 0;
+    // Prepares the shown list from the base list (every tick cleared).
+    virtual void TitleFilterInitList() = 0;
+    virtual std::vector<bool>& TitleFilterChecks() = 0;
+};
+using TDBGridTitleFilterFormRoutineVz = std::function<TCustomForm*()>;
+extern TDBGridTitleFilterFormRoutineVz DBGridTitleFilterFormRoutine;
+
+// The custom filter dialog of the add-ons for a column; true when it closed with OK. Set by the
+// add-ons at start-up; unset, "(Условие...)" only keeps the edited text.
+using TDBGridSimpleFilterDialogRoutineVz = std::function<bool(TColumnVz* Column)>;
+extern TDBGridSimpleFilterDialogRoutineVz DBGridSimpleFilterDialogRoutine;

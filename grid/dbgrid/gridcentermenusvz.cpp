@@ -2,6 +2,8 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/menus.h"
 
@@ -32,6 +34,40 @@ public:
     TColumnVz* ColumnVz = nullptr;
 };
 
+// An edit item of the indicator title's menu: 1 cut, 2 copy, 3 paste, 4 delete, 5 select all.
+class TDBGridVzIndicatorTitleMenuItemVz : public TMenuItem {
+    SDELKA_CLASS(TDBGridVzIndicatorTitleMenuItemVz, TMenuItem)
+protected:
+    explicit TDBGridVzIndicatorTitleMenuItemVz(TComponent* AOwner) : TMenuItem(AOwner) {}
+    ~TDBGridVzIndicatorTitleMenuItemVz() override = default;
+
+public:
+    TCustomDBGridVz* Grid = nullptr;
+    int TitleMenu = 0;
+};
+
+// Runs an edit item on its grid; the clipboard routines are the add-ons' (copying falls back to
+// the selection's texts without them).
+void IndicatorTitleEditClickVz(TObject* Sender) {
+    auto* item = dynamic_cast<TDBGridVzIndicatorTitleMenuItemVz*>(Sender);
+    if (!item || !item->Grid) return;
+    TCustomDBGridVz* g = item->Grid;
+    auto run = [g](const TDBGridVzSelectionRoutine& R) {
+        if (R) R(g);
+    };
+    switch (item->TitleMenu) {
+        case 1: run(DBGridVzCutSelectionRoutine); break;
+        case 2:
+            if (DBGridVzCopySelectionRoutine) run(DBGridVzCopySelectionRoutine);
+            else g->CopySelectionToClipboard();
+            break;
+        case 3: run(DBGridVzPasteSelectionRoutine); break;
+        case 4: run(DBGridVzDeleteSelectionRoutine); break;
+        case 5: g->Selection()->SelectAll(); break;
+        default: break;
+    }
+}
+
 enum TSearchPanelMenuKindVz { spmScopeVz, spmCurrentColumnVz, spmEntireGridVz, spmCaseVz, spmWordsVz, spmBeginsVz, spmCloseVz };
 
 }  // namespace
@@ -51,21 +87,48 @@ void TDBGridVzCenter::BuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*
         line->SetCaption(u"-"_S);
         PopupMenu->Items()->Add(line);
     }
-    if (!IndicatorTitleMenus.Contains(itmVisibleColumnsVz) || !Grid) return;
-    TMenuItem* columns = New<TMenuItem>(PopupMenu);
-    columns->SetCaption(t->VisibleColumns());
-    PopupMenu->Items()->Add(columns);
-    for (int i = 0; i < Grid->Columns()->Count(); ++i) {
-        TColumnVz* c = Grid->Columns()->Items(i);
-        String caption = c->Title()->Caption();
-        if (caption.isEmpty()) continue;
-        if (Grid->UseMultiTitle()) caption.replace(u'|', u" - "_S);
-        auto* item = New<TColumnVzMenuItem>(PopupMenu);
-        item->ColumnVz = c;
-        item->SetCaption(caption);
-        item->SetChecked(c->Visible());
-        item->OnClick = [this](TObject* Sender) { MenuVisibleColumnClick(Sender); };
-        columns->Add(item);
+    if (!Grid || !Grid->IndicatorTitle()->UseGlobalMenu()) return;
+    if (IndicatorTitleMenus.Contains(itmVisibleColumnsVz)) {
+        TMenuItem* columns = New<TMenuItem>(PopupMenu);
+        columns->SetCaption(t->VisibleColumns());
+        PopupMenu->Items()->Add(columns);
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) {
+            TColumnVz* c = Grid->Columns()->Items(i);
+            String caption = c->Title()->Caption();
+            if (caption.isEmpty()) continue;
+            if (Grid->UseMultiTitle()) caption.replace(u'|', u" - "_S);
+            auto* item = New<TColumnVzMenuItem>(PopupMenu);
+            item->ColumnVz = c;
+            item->SetCaption(caption);
+            item->SetChecked(c->Visible());
+            item->OnClick = [this](TObject* Sender) { MenuVisibleColumnClick(Sender); };
+            columns->Add(item);
+        }
+    }
+    const TDBGridVzEditActions actions = Grid->EditActions();
+    const struct {
+        TDBGridVzStyleIndicatorTitleMenuVz Menu;
+        int TitleMenu;
+        String Caption;
+        Word Key;
+        bool Enabled;
+    } edits[] = {
+        {itmCut, 1, t->Cut(), Word('X'), Grid->CheckCutAction() && actions.Contains(geaCutVz)},
+        {itmCopy, 2, t->Copy(), Word('C'), Grid->CheckCopyAction() && actions.Contains(geaCopyVz)},
+        {itmPaste, 3, t->Paste(), Word('V'), Grid->CheckPasteAction() && actions.Contains(geaPasteVz)},
+        {itmDelete, 4, t->Delete(), Word('D'), Grid->CheckDeleteAction() && actions.Contains(geaDeleteVz)},
+        {itmSelectAll, 5, t->SelectAll(), Word('A'), Grid->CheckSelectAllAction() && actions.Contains(geaSelectAllVz)},
+    };
+    for (const auto& e : edits) {
+        if (!IndicatorTitleMenus.Contains(e.Menu)) continue;
+        auto* item = New<TDBGridVzIndicatorTitleMenuItemVz>(PopupMenu);
+        item->Grid = Grid;
+        item->TitleMenu = e.TitleMenu;
+        item->SetCaption(e.Caption);
+        item->SetShortCut(ShortCut(e.Key, TShiftState{ssCtrl}));
+        item->SetEnabled(e.Enabled);
+        item->OnClick = [](TObject* Sender) { IndicatorTitleEditClickVz(Sender); };
+        PopupMenu->Items()->Add(item);
     }
 }
 

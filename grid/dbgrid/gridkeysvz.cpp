@@ -205,7 +205,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         else if (Key == VK_RIGHT) Key = VK_LEFT;
     }
     if (!DataLink() || !DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
-    if (Key == VK_UP && FilterRowUpKey(Shift)) {
+    if ((Key == VK_UP && FilterRowUpKey(Shift)) || TitleFilterDropDownKey(Key, Shift)) {
         Key = 0;
         return;
     }

@@ -231,6 +231,20 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         int index = 0, pos = 0, ofs = 0;
         DetectSizingAt(X, Y, sizing, index, pos, ofs);
     }
+    // A double click on a column's right border fits the column to its texts; it is no double click.
+    if (Shift.Contains(ssDouble) && Button == mbLeft && sizing == gsColSizingVz &&
+        FOptionsVz.Contains(dghDblClickOptimizeColWidth)) {
+        int index = 0, pos = 0, ofs = 0;
+        DetectSizingAt(X, Y, sizing, index, pos, ofs);
+        const int dataCol = GridColToDataCol(index);
+        if (dataCol >= 0 && dataCol < Columns()->Count()) {
+            TColumnsVzList fit;
+            fit.Add(Columns()->Items(dataCol));
+            OptimizeColsWidth(fit, -1, DBGridVzCenter()->ColWidthsOptimizationMaxWaitingTime);
+        }
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return;
+    }
     // Double clicks and presses at a sizing position are the base grid's (it sizes the column).
     if (Shift.Contains(ssDouble) || sizing != gsNormalVz || cell.X < 0 || cell.Y < 0) {
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);
@@ -270,7 +284,11 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
 
-    // Data rows.
+    // Data rows: a press in the indicator may pick up the record to drag it elsewhere.
+    if (Button == mbLeft && IndicatorRowMovingMouseDown(X, Y, false)) {
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return;
+    }
     TDataSet* ds = DataLink()->DataSet();
     const bool indicator = cell.X < FIndicatorOffset;
     const bool multi = FOptions.Contains(dgMultiSelect);
@@ -387,6 +405,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         }
     }
 
+    if (FDBGridVzState == dgsRowMoving) {
+        TrackRowMoving(X, Y);
+        return;
+    }
     if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsRectSelecting) {
         const TRect data = DataRect();
         const int cx = std::clamp(X, data.Left, std::max(data.Left, data.Right - 1));
@@ -484,6 +506,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
 }
 
 void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
+    if (FDBGridVzState == dgsRowMoving) {
+        TrackRowMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        return;
+    }
     if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsColSelecting) {
         AutoScrollSelecting();
         return;
@@ -494,6 +520,11 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (FDBGridVzState == dgsRowMoving) {
+        FinishRowMoving(X, Y, true);
+        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        return;
+    }
     const TDBGridVzState oldState = FDBGridVzState;
     const TGridStateVz baseState = GridState();
     FDBGridVzState = dgsNormal;
@@ -542,6 +573,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 void TCustomDBGridVz::CancelMode() {
+    if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     if (FTracking && FPressedCol >= 0) RepaintCell(FPressedCol, 0);
     FTracking = false;
@@ -553,6 +585,31 @@ void TCustomDBGridVz::CancelMode() {
     FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
+}
+
+// ---- the wheel ---------------------------------------------------------------------------------
+
+bool TCustomDBGridVz::IsExtendedScrollingActive() const {
+    return FIntMemTable != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
+}
+
+bool TCustomDBGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, 1); }
+
+bool TCustomDBGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, -1); }
+
+bool TCustomDBGridVz::WheelStep(TShiftState Shift, TPoint MousePos, int Direction) {
+    const bool active = DataLink() && DataLink()->Active();
+    // A grid that holds every row of a memory table scrolls its view; Shift moves the record.
+    if (active && IsExtendedScrollingActive() && !Shift.Contains(ssShift))
+        return Direction > 0 ? TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
+                             : TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
+    bool handled = false;
+    TMouseWheelEvent& event = Direction > 0 ? OnMouseWheelDown : OnMouseWheelUp;
+    if (event) event(this, Shift, -120 * Direction, MousePos, handled);
+    if (handled || !active) return true;
+    const int step = active && IsExtendedScrollingActive() && Shift.Contains(ssCtrl) ? VisibleDataRowCount() : 1;
+    MoveBy(Direction * std::max(1, step));
+    return true;
 }
 
 // ---- the floating title of a moved column ------------------------------------------------------

@@ -97,4 +97,13 @@ struct TDBGridVzNavStateVz {
     TBookmark LockedBookmark;
     int LookedOffset = 0;
     Variant LookedKeyValue;
+    // A record dragged by the indicator: grid rows and tree levels (-1 without a tree) of the
+    // dragged record and of the drop place, its bookmark, and the left end of the insertion line.
+    int MoveRowSour = -1;
+    int MoveRowDest = -1;
+    int MoveRowSourLevel = -1;
+    int MoveRowDestLevel = -1;
+    TBookmark MoveBookmarkSour;
+    int MoveRowLeftBounds = 0;
+    bool DataRowMoveVisible = false;
 };

@@ -91,23 +91,6 @@ bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
     return FOptionsVz.Contains(dghData3D) && !State.Contains(gdSelected);
 }
 
-bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
-                                    TColor& Color) {
-    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
-    const int dataCol = GridColToDataCol(ACol);
-    if (vert && dataCol >= 0 && Columns()->Items(dataCol)->Visible() == false) return false;
-    // Title cells of multi-level titles draw their own vertical lines.
-    if (vert && ARow < TitleRowCount() && IsUseMultiTitle() && dataCol >= 0) return false;
-    const bool v = TCustomDBAxisGridVz::GetCellBorder(ACol, ARow, BorderType, Extends, Color);
-    if (ARow < TitleRowCount()) {
-        Color = vert ? FTitleParams->GetVertLineColor() : FTitleParams->GetHorzLineColor();
-        return vert ? FTitleParams->VertLines() || ACol < FIndicatorOffset : true;
-    }
-    if (ACol < FIndicatorOffset)
-        Color = vert ? FIndicatorParams->GetVertLineColor() : FIndicatorParams->GetHorzLineColor();
-    return v;
-}
-
 void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) {
     const int top = TopDataOffset();
     const int heldRow = FPaintHeldRow;
@@ -220,13 +203,14 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
         C->LineTo(R.Left - 1, R.Bottom - 1);
     }
     TRect tr = R;
+    if (Column && Leaf) G->DrawTitleFilterButton(C, tr, Column, Pressed);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = G->Style();
         const TSize sz = st->GetSortMarkerSize(G->TitleParams()->SortMarkerStyle());
         const int mw = Column->Title()->GetSortMarkingWidth();
         if (mw > 0) {
             const int idx = Column->Title()->SortIndex();
-            int x = R.Right - mw + (16 - sz.cx) / 2 - 1;
+            int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = R.Top + (R.Height() - sz.cy) / 2;
             st->DrawSortMarker(C, G->TitleParams()->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
                                false, marker, G->GridLineColors()->GetDarkColor(), G->GridLineColors()->GetBrightColor());

@@ -57,18 +57,36 @@ void TDBGridParamsBaseVz::SetVertLineColor(TColor Value) {
     Repaint();
 }
 
-// ---- what titles and the indicator share -------------------------------------------------------
-
-void TDBGridLinedParamsVz::AssignLined(TDBGridLinedParamsVz* S) {
-    FColor = S->FColor;
-    FColorStored = S->FColorStored;
-    FFillStyle = S->FFillStyle;
+void TDBGridParamsBaseVz::AssignLines(TDBGridParamsBaseVz* S) {
     FHorzLineColor = S->FHorzLineColor;
     FVertLineColor = S->FVertLineColor;
     FHorzLines = S->FHorzLines;
     FHorzLinesStored = S->FHorzLinesStored;
     FVertLines = S->FVertLines;
     FVertLinesStored = S->FVertLinesStored;
+}
+
+void TDBGridParamsBaseVz::SetHorzLinesStored(bool Value) {
+    if (Value) FHorzLines = HorzLines();
+    FHorzLinesStored = Value;
+    if (!Value) FHorzLines = HorzLines();
+    LinesChanged();
+}
+
+void TDBGridParamsBaseVz::SetVertLinesStored(bool Value) {
+    if (Value) FVertLines = VertLines();
+    FVertLinesStored = Value;
+    if (!Value) FVertLines = VertLines();
+    LinesChanged();
+}
+
+// ---- what titles and the indicator share -------------------------------------------------------
+
+void TDBGridLinedParamsVz::AssignLined(TDBGridLinedParamsVz* S) {
+    FColor = S->FColor;
+    FColorStored = S->FColorStored;
+    FFillStyle = S->FFillStyle;
+    AssignLines(S);
     FParentFont = S->FParentFont;
     if (!FParentFont) FFont.Assign(S->Font());
     else RefreshDefaultFont();
@@ -90,30 +108,30 @@ void TDBGridLinedParamsVz::SetColorStored(bool Value) {
     Repaint();
 }
 
-TColor TDBGridLinedParamsVz::GetHorzLineColor() {
+TColor TDBGridParamsBaseVz::GetHorzLineColor() {
     return FHorzLineColor == clDefault && FGrid ? FGrid->GridLineColors()->GetDarkColor() : FHorzLineColor;
 }
 
-TColor TDBGridLinedParamsVz::GetVertLineColor() {
+TColor TDBGridParamsBaseVz::GetVertLineColor() {
     return FVertLineColor == clDefault && FGrid ? FGrid->GridLineColors()->GetDarkColor() : FVertLineColor;
 }
 
-bool TDBGridLinedParamsVz::HorzLines() {
+bool TDBGridParamsBaseVz::HorzLines() {
     return FHorzLinesStored ? FHorzLines : (FGrid && FGrid->Options().Contains(dgRowLines));
 }
 
-void TDBGridLinedParamsVz::SetHorzLines(bool Value) {
+void TDBGridParamsBaseVz::SetHorzLines(bool Value) {
     if (FHorzLinesStored && FHorzLines == Value) return;
     FHorzLines = Value;
     FHorzLinesStored = true;
     LinesChanged();
 }
 
-bool TDBGridLinedParamsVz::VertLines() {
+bool TDBGridParamsBaseVz::VertLines() {
     return FVertLinesStored ? FVertLines : (FGrid && FGrid->Options().Contains(dgColLines));
 }
 
-void TDBGridLinedParamsVz::SetVertLines(bool Value) {
+void TDBGridParamsBaseVz::SetVertLines(bool Value) {
     if (FVertLinesStored && FVertLines == Value) return;
     FVertLines = Value;
     FVertLinesStored = true;
@@ -233,8 +251,7 @@ void TDBGridFooterParamsVz::Assign(TPersistent* Source) {
     }
     FColor = s->FColor;
     FFillStyle = s->FFillStyle;
-    FHorzLineColor = s->FHorzLineColor;
-    FVertLineColor = s->FVertLineColor;
+    AssignLines(s);
     FRowHeight = s->FRowHeight;
     FRowLines = s->FRowLines;
     FParentFont = s->FParentFont;

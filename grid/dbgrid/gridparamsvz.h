@@ -37,8 +37,22 @@ public:
     void SetHorzLineColor(TColor Value);
     TColor VertLineColor() const { return FVertLineColor; }
     void SetVertLineColor(TColor Value);
+    TColor GetHorzLineColor();
+    TColor GetVertLineColor();
+    // Horizontal and vertical lines follow dgRowLines and dgColLines until set.
+    bool HorzLines();
+    void SetHorzLines(bool Value);
+    bool HorzLinesStored() const { return FHorzLinesStored; }
+    void SetHorzLinesStored(bool Value);
+    bool VertLines();
+    void SetVertLines(bool Value);
+    bool VertLinesStored() const { return FVertLinesStored; }
+    void SetVertLinesStored(bool Value);
 
 protected:
+    // A line setting changed: a repaint here.
+    virtual void LinesChanged() { Repaint(); }
+    void AssignLines(TDBGridParamsBaseVz* Source);
     void Repaint();
     void Relayout();
     virtual void OwnFontChanged() { Relayout(); }
@@ -51,6 +65,10 @@ protected:
     TCellFillStyleVz FFillStyle = cfstDefaultVz;
     TColor FHorzLineColor = clDefault;
     TColor FVertLineColor = clDefault;
+    bool FHorzLines = true;
+    bool FHorzLinesStored = false;
+    bool FVertLines = true;
+    bool FVertLinesStored = false;
 };
 
 // The part titles and the indicator share: a colour that follows the grid's fixed colour until
@@ -65,25 +83,13 @@ public:
     void SetColor(TColor Value);
     bool ColorStored() const { return FColorStored; }
     void SetColorStored(bool Value);
-    TColor GetHorzLineColor();
-    TColor GetVertLineColor();
-    bool HorzLines();
-    void SetHorzLines(bool Value);
-    bool VertLines();
-    void SetVertLines(bool Value);
 
 protected:
     void AssignLined(TDBGridLinedParamsVz* Source);
-    // A line setting changed: a repaint here.
-    virtual void LinesChanged() { Repaint(); }
 
 private:
     TColor FColor = clDefault;
     bool FColorStored = false;
-    bool FHorzLines = true;
-    bool FHorzLinesStored = false;
-    bool FVertLines = true;
-    bool FVertLinesStored = false;
 };
 
 class TDBGridTitleParamsVz : public TDBGridLinedParamsVz {

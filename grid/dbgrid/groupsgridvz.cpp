@@ -4,6 +4,7 @@
 #include "grid/dbgrid/gridselectvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -111,6 +112,18 @@ TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::CurDataNode() {
 }
 
 void TDBGridVzDataGroupsVz::ClearColumnReferences(TColumnVz* Column) {
+    // The footers' items first: a level losing its column regroups and sums the footers again,
+    // which must not read the column on its way out. An item without column has no value and goes
+    // at the next alignment with the columns.
+    auto clearItems = [Column](TGridDataGroupFootersVz* Footers) {
+        for (int f = 0; f < Footers->Count(); ++f) {
+            TGridDataGroupFooterColumnItemsVz* items = Footers->Items(f)->ColumnItems();
+            for (int i = 0; i < items->Count(); ++i)
+                if (items->Items(i)->Column() == Column) items->Items(i)->SetColumn(nullptr);
+        }
+    };
+    clearItems(Footers());
+    for (int i = 0; i < GroupLevels()->Count(); ++i) clearItems(GroupLevels()->Items(i)->Footers());
     for (int i = 0; i < GroupLevels()->Count(); ++i)
         if (GroupLevels()->Items(i)->Column() == Column) GroupLevels()->Items(i)->SetColumn(nullptr);
 }

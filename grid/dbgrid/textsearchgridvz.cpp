@@ -321,24 +321,16 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
         LayoutChanged();
 }
 
-void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
-                                   TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX, int DY,
-                                   const String& Text, TAlignment Alignment, TTextLayout Layout, bool WordWrap,
-                                   bool EndEllipsis, int LeftMarg, int RightMarg, bool SingleLine) {
-    TCustomDBAxisGridVz::DrawCellText(Cell, AreaCell, AxisBar, ACanvas, ARect, FillRect, DX, DY, Text, Alignment,
-                                      Layout, WordWrap, EndEllipsis, LeftMarg, RightMarg, SingleLine);
+void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
+                                         const TCellTextLayoutVz& Layout) {
     TDBGridSearchPanelVz* p = SearchPanel();
-    auto* column = dynamic_cast<TColumnVz*>(AxisBar);
-    if (!column || Text.isEmpty()) return;
     const String& search = p->SearchingText();
     // The found text is painted while the panel is shown with a text or while searching.
     if (search.isEmpty() || !(p->Visible() || p->Active())) return;
-    if (p->SearchScope() == gssCurrentColumnVz && column->Index() != SelectedIndex()) return;
-    const bool current = Cell.Y == Row() && column->Index() == p->FoundColumnIndex() && p->Active();
-    int hidden = 0;
-    PaintSearchMatchesVz(ACanvas, ARect, DX, DY, Text, Alignment, Layout == tlCenter, WordWrap, search,
-                         !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(),
-                         current ? p->GetCurrentFoundTextColor() : p->GetFoundTextColor(), hidden);
+    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != SelectedIndex()) return;
+    const bool current = CurrentRow && Column->Index() == p->FoundColumnIndex() && p->Active();
+    PaintSearchHighlights(Column, ACanvas, current ? p->GetCurrentFoundTextColor() : p->GetFoundTextColor(),
+                          !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(), search, Layout);
 }
 
 bool TCustomDBGridVz::IsFindDialogShowAsModal() { return true; }

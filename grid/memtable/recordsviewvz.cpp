@@ -54,6 +54,11 @@ int TMemRecViewVz::NodesCount() const {
     return e ? static_cast<int>(e->NodeItems.size()) : 0;
 }
 
+int TMemRecViewVz::NodeIndex() const {
+    const TExtra* e = Ext();
+    return e ? e->NodeIndex : -1;
+}
+
 int TMemRecViewVz::NodeLevel() const {
     const TExtra* e = Ext();
     return e ? e->NodeLevel : 0;
@@ -130,6 +135,7 @@ TRecordsViewVz::TRecordsViewVz(TDataSet* ADataSet)
     : TRecordsListNotificatorVz(nullptr), FOrderByList(NewOwned<TRecordsViewOrderByList>(this)),
       FDataSet(ADataSet) {
     FAggregates = NewOwned<TMTAggregatesVz>(this);
+    FTreeList = NewOwned<TMemoryTreeListVz>(this);
 }
 
 TRecordsViewVz::~TRecordsViewVz() {
@@ -1176,16 +1182,24 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
 
     if (FViewAsTreeList) {
         MaterializeSorted();
-        // The tree is rebuilt as a whole after a change of a record.
+        // An added record's node joins the tree; after any other change the tree is built again.
         switch (Action) {
         case rlnRecAddedVz: {
             auto* item = NewItem(MemRec);
             const int pos = MemRec->Index();
             SortedInsert(pos < 0 ? FSorderViewList.Count() : pos, item);
+            if (!FItemsStale) {
+                if (FStatusFilter.Contains(MemRec->UpdateStatus())) {
+                    FTreeList->AddChildAtKey(item);
+                    if (!FTreeList->ShowAddedNode(item)) FTreeList->BuildVisibleItems();
+                }
+                DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+                return;
+            }
             break;
         }
         case rlnRecDeletedVz: {
-            FToggledNodes.remove(MemRec);
+            FTreeList->FToggledNodes.remove(MemRec);
             const int viewPos = IndexOfLiveRec(MemRec);
             if (viewPos >= 0) ViewDelete(viewPos);
             const int sp = SortedIndexOfLiveRec(MemRec);
@@ -1462,248 +1476,18 @@ int TMemRecViewVz::VisibleNodesCount() const {
 }
 
 TMemRecViewVz* TMemRecViewVz::NextVisibleSibling() const {
-    const TExtra* e = Ext();
-    if (!e || e->NodeIndex < 0) return nullptr;
-    const std::vector<TMemRecViewVz*>& sib = e->NodeParent ? e->NodeParent->NodeItems() : RecordsView()->FTreeTop;
-    for (size_t i = static_cast<size_t>(e->NodeIndex) + 1; i < sib.size(); ++i)
-        if (sib[i]->NodeVisible()) return sib[i];
-    return nullptr;
+    const TRecordsViewVz* v = RecordsView();
+    return v ? v->MemoryTreeList()->GetNextVisibleSibling(const_cast<TMemRecViewVz*>(this)) : nullptr;
 }
 
 TMemRecViewVz* TMemRecViewVz::PriorVisibleSibling() const {
-    const TExtra* e = Ext();
-    if (!e || e->NodeIndex < 0) return nullptr;
-    const std::vector<TMemRecViewVz*>& sib = e->NodeParent ? e->NodeParent->NodeItems() : RecordsView()->FTreeTop;
-    for (int i = e->NodeIndex - 1; i >= 0; --i)
-        if (sib[static_cast<size_t>(i)]->NodeVisible()) return sib[static_cast<size_t>(i)];
-    return nullptr;
+    const TRecordsViewVz* v = RecordsView();
+    return v ? v->MemoryTreeList()->GetPriorVisibleSibling(const_cast<TMemRecViewVz*>(this)) : nullptr;
 }
 
 void TRecordsViewVz::SetViewAsTreeList(bool Value) {
     if (Value == FViewAsTreeList) return;
     FViewAsTreeList = Value;
-    if (!Value) {
-        FTreeTop.clear();
-        FTreeFlat.clear();
-        FTreeVisible.clear();
-    }
+    if (!Value) FTreeList->Clear();
     RefreshFilteredRecsList(true);
-}
-
-void TRecordsViewVz::SetDefaultNodeExpanded(bool Value) {
-    if (Value == FDefaultNodeExpanded) return;
-    FDefaultNodeExpanded = Value;
-    FToggledNodes.clear();
-}
-
-void TRecordsViewVz::SetFilterNodeIfParentVisible(bool Value) {
-    if (Value == FFilterNodeIfParentVisible) return;
-    FFilterNodeIfParentVisible = Value;
-    if (FViewAsTreeList) RefreshFilteredRecsList(true);
-}
-
-// The key of a record over some fields as one text (Null when every value is Null).
-String TRecordsViewVz::TreeKeyText(TMemoryRecordVz* Rec, const TIntArrayVz& Fields) const {
-    String k;
-    bool any = false;
-    for (int f : Fields) {
-        const Variant v = Rec->Value(f);
-        if (VarIsNull(v) || VarIsEmpty(v)) {
-            k += u'\x01';
-        } else {
-            any = true;
-            k += VarIsNumeric(v) ? u'n' : u's';
-            k += VarToStr(v);
-        }
-        k += u'\x02';
-    }
-    return any ? k : String();
-}
-
-void TRecordsViewVz::RebuildTree() {
-    ViewClear();
-    FTreeTop.clear();
-    FTreeFlat.clear();
-    FTreeVisible.clear();
-    MaterializeSorted();
-    std::vector<TMemRecViewVz*> nodes;
-    nodes.reserve(static_cast<size_t>(FSorderViewList.Count()));
-    FSorderViewList.ForEach([&](TMemRecViewVz* n) {
-        TMemRecViewVz::TExtra& e = ExtraOf(n);
-        e.NodeParent = nullptr;
-        e.NodeItems.clear();
-        e.NodeVisible = false;
-        e.NodeLevel = 0;
-        e.NodeIndex = -1;
-        if (FStatusFilter.Contains(n->Rec()->UpdateStatus())) nodes.push_back(n);
-    });
-    // Parents by key.
-    if (!FTreeViewKeyFields.empty() && !FTreeViewRefParentFields.empty()) {
-        QHash<String, TMemRecViewVz*> byKey;
-        byKey.reserve(static_cast<int>(nodes.size()));
-        for (TMemRecViewVz* n : nodes) {
-            const String k = TreeKeyText(n->Rec(), FTreeViewKeyFields);
-            if (!k.isNull() && !byKey.contains(k)) byKey.insert(k, n);
-        }
-        for (TMemRecViewVz* n : nodes) {
-            const String pk = TreeKeyText(n->Rec(), FTreeViewRefParentFields);
-            TMemRecViewVz* p = pk.isNull() ? nullptr : byKey.value(pk, nullptr);
-            Ext(n)->NodeParent = p == n ? nullptr : p;
-        }
-        // A reference loop among records would leave them without a way to the top: the node
-        // where a walk meets itself again goes to the top level.
-        std::unordered_map<TMemRecViewVz*, int> state;
-        for (TMemRecViewVz* n : nodes) {
-            std::vector<TMemRecViewVz*> path;
-            TMemRecViewVz* c = n;
-            while (c && state[c] == 0) {
-                state[c] = 1;
-                path.push_back(c);
-                c = Ext(c)->NodeParent;
-            }
-            if (c && state[c] == 1) Ext(c)->NodeParent = nullptr;
-            for (TMemRecViewVz* q : path) state[q] = 2;
-        }
-    }
-    for (TMemRecViewVz* n : nodes) (Ext(n)->NodeParent ? Ext(Ext(n)->NodeParent)->NodeItems : FTreeTop).push_back(n);
-    const bool sorted = !FSortOrder.isEmpty() && OnCompareRecords.Assigned();
-    auto arrange = [&](std::vector<TMemRecViewVz*>& list) {
-        if (sorted)
-            std::stable_sort(list.begin(), list.end(), [this](TMemRecViewVz* a, TMemRecViewVz* b) {
-                return CompareRecs(a->Rec(), b->Rec()) < 0;
-            });
-        for (size_t i = 0; i < list.size(); ++i) Ext(list[i])->NodeIndex = static_cast<int>(i);
-    };
-    arrange(FTreeTop);
-    for (TMemRecViewVz* n : nodes) arrange(Ext(n)->NodeItems);
-    // Depth-first order (iterative: chains may be deep).
-    std::vector<std::pair<TMemRecViewVz*, int>> stack;
-    for (auto it = FTreeTop.rbegin(); it != FTreeTop.rend(); ++it) stack.emplace_back(*it, 1);
-    while (!stack.empty()) {
-        auto [n, level] = stack.back();
-        stack.pop_back();
-        Ext(n)->NodeLevel = level;
-        Ext(n)->NodeExpanded = FDefaultNodeExpanded != FToggledNodes.contains(n->Rec());
-        FTreeFlat.push_back(n);
-        for (auto it = Ext(n)->NodeItems.rbegin(); it != Ext(n)->NodeItems.rend(); ++it) stack.emplace_back(*it, level + 1);
-    }
-    // Visibility: a node passes the filter, or a descendant does (children come after their parent
-    // in the flat order, so a backward walk sees them first); optionally the subtree of a passing
-    // node.
-    std::vector<char> passes(FTreeFlat.size(), 0);
-    std::unordered_map<TMemRecViewVz*, size_t> at;
-    at.reserve(FTreeFlat.size());
-    for (size_t i = 0; i < FTreeFlat.size(); ++i) at[FTreeFlat[i]] = i;
-    FFilterAborted = false;
-    for (size_t i = 0; i < FTreeFlat.size() && !FFilterAborted; ++i)
-        passes[i] = RecordPassesFilter(FTreeFlat[i]->Rec(), FTreeFlat[i]) ? 1 : 0;
-    for (size_t i = FTreeFlat.size(); i-- > 0;) {
-        TMemRecViewVz* n = FTreeFlat[i];
-        if (passes[i]) Ext(n)->NodeVisible = true;
-        if (Ext(n)->NodeVisible && Ext(n)->NodeParent) Ext(Ext(n)->NodeParent)->NodeVisible = true;
-    }
-    if (!FFilterNodeIfParentVisible)
-        for (size_t i = 0; i < FTreeFlat.size(); ++i) {
-            TMemRecViewVz* n = FTreeFlat[i];
-            if (Ext(n)->NodeParent && Ext(Ext(n)->NodeParent)->NodeVisible && passes[at[Ext(n)->NodeParent]]) {
-                Ext(n)->NodeVisible = true;
-                passes[i] = 1;
-            }
-        }
-    // Rows: visible nodes whose ancestors are visible and expanded.
-    for (size_t i = 0; i < FTreeFlat.size(); ++i) {
-        TMemRecViewVz* n = FTreeFlat[i];
-        bool shown = Ext(n)->NodeVisible, listed = Ext(n)->NodeVisible;
-        for (TMemRecViewVz* p = Ext(n)->NodeParent; p && (shown || listed); p = Ext(p)->NodeParent) {
-            if (!Ext(p)->NodeVisible) shown = listed = false;
-            if (!Ext(p)->NodeExpanded) shown = false;
-        }
-        if (listed) FTreeVisible.push_back(n);
-        if (shown) {
-            ViewAdd(n);
-            CalcLookupBuffer(n);
-        }
-    }
-}
-
-bool TRecordsViewVz::SetNodeExpanded(TMemRecViewVz* Node, bool Value) {
-    if (!Node || Node->NodeExpanded() == Value) return true;
-    if (Value && OnTreeNodeExpanding.Assigned() && !OnTreeNodeExpanding(Node)) return false;
-    if (Value != FDefaultNodeExpanded) FToggledNodes.insert(Node->Rec());
-    else FToggledNodes.remove(Node->Rec());
-    ExtraOf(Node).NodeExpanded = Value;
-    // Only the rows of the node's subtree change, and only when the node itself is a row.
-    const int row = Ext(Node)->NodeVisible ? IndexOfItem(Node) : -1;
-    if (row >= 0) {
-        if (Value) {
-            // The visible descendants under expanded nodes, depth first, go in after the node.
-            int at = row + 1;
-            std::vector<TMemRecViewVz*> stack(Node->NodeItems().rbegin(), Node->NodeItems().rend());
-            while (!stack.empty()) {
-                TMemRecViewVz* n = stack.back();
-                stack.pop_back();
-                if (!Ext(n)->NodeVisible) continue;
-                ViewInsert(at++, n);
-                CalcLookupBuffer(n);
-                if (Ext(n)->NodeExpanded) stack.insert(stack.end(), Ext(n)->NodeItems.rbegin(), Ext(n)->NodeItems.rend());
-            }
-        } else {
-            // The rows after the node that lie deeper than it are its subtree.
-            const int level = Ext(Node)->NodeLevel;
-            while (row + 1 < FMemoryViewList.Count() && Ext(GetRecordView(row + 1))->NodeLevel > level) ViewDelete(row + 1);
-        }
-    }
-    DoViewDataEvent(nullptr, -1, rlnListChangedVz);
-    if (Value && OnTreeNodeExpanded.Assigned()) OnTreeNodeExpanded(Node);
-    return true;
-}
-
-void TRecordsViewVz::FullExpand() {
-    FToggledNodes.clear();
-    if (!FDefaultNodeExpanded)
-        for (TMemRecViewVz* n : FTreeFlat) FToggledNodes.insert(n->Rec());
-    RebuildTree();
-    DoViewDataEvent(nullptr, -1, rlnListChangedVz);
-}
-
-void TRecordsViewVz::FullCollapse() {
-    FToggledNodes.clear();
-    if (FDefaultNodeExpanded)
-        for (TMemRecViewVz* n : FTreeFlat) FToggledNodes.insert(n->Rec());
-    RebuildTree();
-    DoViewDataEvent(nullptr, -1, rlnListChangedVz);
-}
-
-bool TRecordsViewVz::CheckReferenceLoop(TMemoryRecordVz* Rec, const Variant& NewRefValue) const {
-    if (FTreeViewKeyFields.empty() || FTreeViewRefParentFields.empty()) return false;
-    String ref;
-    if (VarIsEmpty(NewRefValue)) {
-        ref = TreeKeyText(Rec, FTreeViewRefParentFields);
-    } else {
-        const bool arr = VarIsArray(NewRefValue);
-        bool any = false;
-        for (size_t i = 0; i < FTreeViewRefParentFields.size(); ++i) {
-            const Variant v = arr ? NewRefValue.GetElement(VarArrayLowBound(NewRefValue, 1) + static_cast<int>(i)) : NewRefValue;
-            if (VarIsNull(v) || VarIsEmpty(v)) {
-                ref += u'\x01';
-            } else {
-                any = true;
-                ref += VarIsNumeric(v) ? u'n' : u's';
-                ref += VarToStr(v);
-            }
-            ref += u'\x02';
-        }
-        if (!any) ref = String();
-    }
-    if (ref.isNull() || ref == TreeKeyText(Rec, FTreeViewKeyFields)) return false;
-    // The node the reference names, and its ancestors.
-    TMemRecViewVz* p = nullptr;
-    for (TMemRecViewVz* n : FTreeFlat)
-        if (TreeKeyText(n->Rec(), FTreeViewKeyFields) == ref) {
-            p = n;
-            break;
-        }
-    for (; p; p = p->NodeParent())
-        if (p->Rec() == Rec) return true;
-    return false;
 }

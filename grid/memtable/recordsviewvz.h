@@ -5,6 +5,7 @@
 // the visible rows goes on to the dataset as a view event.
 #pragma once
 
+#include "grid/memtable/memorytreelistvz.h"
 #include "grid/memtable/memtabledatavz.h"
 #include "grid/memtable/mtexprparservz.h"
 #include "platform/rtl/blocklistvz.h"
@@ -63,6 +64,8 @@ public:
     // ---- tree mode (the view's tree of records, see TRecordsViewVz::ViewAsTreeList) ----
     TMemRecViewVz* NodeParent() const;
     const std::vector<TMemRecViewVz*>& NodeItems() const;
+    // The place among its parent's children (-1 when it is not in the tree).
+    int NodeIndex() const;
     int NodesCount() const;
     // Top nodes are on level 1.
     int NodeLevel() const;
@@ -79,6 +82,7 @@ public:
 
 private:
     friend class TRecordsViewVz;
+    friend class TMemoryTreeListVz;
     friend struct TViewSlotTrackerVz;
     friend struct TSortedSlotTrackerVz;
     explicit TMemRecViewVz(unsigned AId) : FId(AId) {}
@@ -283,25 +287,29 @@ public:
     // FilterNodeIfParentVisible False, also when an ancestor passes).
     bool ViewAsTreeList() const { return FViewAsTreeList; }
     void SetViewAsTreeList(bool Value);
-    bool DefaultNodeExpanded() const { return FDefaultNodeExpanded; }
-    void SetDefaultNodeExpanded(bool Value);
-    bool DefaultNodeHasChildren() const { return FDefaultNodeHasChildren; }
-    void SetDefaultNodeHasChildren(bool Value) { FDefaultNodeHasChildren = Value; }
-    bool FilterNodeIfParentVisible() const { return FFilterNodeIfParentVisible; }
-    void SetFilterNodeIfParentVisible(bool Value);
-    bool FullBuildCheck() const { return FFullBuildCheck; }
-    void SetFullBuildCheck(bool Value) { FFullBuildCheck = Value; }
+    // The tree itself (its nodes are the view's items).
+    TMemoryTreeListVz* MemoryTreeList() const { return FTreeList.get(); }
+    bool DefaultNodeExpanded() const { return FTreeList->DefaultNodeExpanded(); }
+    void SetDefaultNodeExpanded(bool Value) { FTreeList->SetDefaultNodeExpanded(Value); }
+    bool DefaultNodeHasChildren() const { return FTreeList->DefaultNodeHasChildren(); }
+    void SetDefaultNodeHasChildren(bool Value) { FTreeList->SetDefaultNodeHasChildren(Value); }
+    bool FilterNodeIfParentVisible() const { return FTreeList->FilterNodeIfParentVisible(); }
+    void SetFilterNodeIfParentVisible(bool Value) { FTreeList->SetFilterNodeIfParentVisible(Value); }
+    bool FullBuildCheck() const { return FTreeList->FullBuildCheck(); }
+    void SetFullBuildCheck(bool Value) { FTreeList->SetFullBuildCheck(Value); }
     // Expands or collapses a node; False when OnTreeNodeExpanding refused. The rows follow.
-    bool SetNodeExpanded(TMemRecViewVz* Node, bool Value);
-    void FullExpand();
-    void FullCollapse();
+    bool SetNodeExpanded(TMemRecViewVz* Node, bool Value) { return FTreeList->SetNodeExpanded(Node, Value); }
+    void FullExpand() { FTreeList->FullExpand(); }
+    void FullCollapse() { FTreeList->FullCollapse(); }
     // Every node, depth first, expanded or not; the visible ones (accountable rows).
-    const std::vector<TMemRecViewVz*>& TreeFlatItems() const { return FTreeFlat; }
-    const std::vector<TMemRecViewVz*>& TreeVisibleItems() const { return FTreeVisible; }
-    const std::vector<TMemRecViewVz*>& TreeTopNodes() const { return FTreeTop; }
+    const std::vector<TMemRecViewVz*>& TreeFlatItems() const { return FTreeList->FlatItems(); }
+    const std::vector<TMemRecViewVz*>& TreeVisibleItems() const { return FTreeList->VisibleItems(); }
+    const std::vector<TMemRecViewVz*>& TreeTopNodes() const { return FTreeList->RootItems(); }
     // True when giving Rec the parent reference NewRefValue (Empty: its own) would make it its
     // own ancestor.
-    bool CheckReferenceLoop(TMemoryRecordVz* Rec, const Variant& NewRefValue) const;
+    bool CheckReferenceLoop(TMemoryRecordVz* Rec, const Variant& NewRefValue) const {
+        return FTreeList->CheckReferenceLoop(Rec, NewRefValue);
+    }
     // Asked before a node expands (answer False to refuse) and told after.
     TEvent<bool(TMemRecViewVz* Node)> OnTreeNodeExpanding;
     TEvent<void(TMemRecViewVz* Node)> OnTreeNodeExpanded;
@@ -332,6 +340,7 @@ public:
 
 private:
     friend class TMemRecViewVz;
+    friend class TMemoryTreeListVz;
     int CompareRecs(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2) const;
     // The place of a record in the filtered list (binary search, Hint tried first).
     int FindFilteredPos(TMemoryRecordVz* Rec, int Hint) const;
@@ -410,18 +419,9 @@ private:
     int StoreOrderIndex(const TMemRecViewVz* Item) const;
     bool InStoreOrder(const TMemRecViewVz* Item) const { return FSortedIsStore && Item->FRec; }
     std::vector<TMemRecViewVz*> SortedItems() const;
-    void RebuildTree();
-    String TreeKeyText(TMemoryRecordVz* Rec, const TIntArrayVz& Fields) const;
+    void RebuildTree() { FTreeList->Build(); }
     bool FViewAsTreeList = false;
-    bool FDefaultNodeExpanded = false;
-    bool FDefaultNodeHasChildren = false;
-    bool FFilterNodeIfParentVisible = true;
-    bool FFullBuildCheck = true;
-    std::vector<TMemRecViewVz*> FTreeTop;
-    std::vector<TMemRecViewVz*> FTreeFlat;
-    std::vector<TMemRecViewVz*> FTreeVisible;
-    // Records whose node is not in the default expansion state.
-    QSet<TMemoryRecordVz*> FToggledNodes;
+    TOwned<TMemoryTreeListVz> FTreeList;
     // The items live in chunks of slots that stay put while the view lives, so an item's number
     // is its slot and a stale item pointer still points at an item (one whose record differs).
     // Slot 0 is never used; freed slots are used again first. A record's word and a bookmark name

@@ -1,3 +1,4 @@
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "report/rpcompress.h"
 
@@ -27,6 +28,7 @@ QByteArray Decode(const QByteArray& Coded, int Count, Int64* Consumed = nullptr,
         decoder.Expand(b);
         result.append(static_cast<char>(b));
     }
+    decoder.Finish();  // what it read ahead goes back to the stream
     if (Consumed) *Consumed = in.Position();
     if (EndReached) *EndReached = decoder.EndReached();
     return result;
@@ -83,4 +85,26 @@ TEST(RpCompress, DecoderReadsZerosPastTheEnd) {
     // Nine zero bits lead to the leftmost leaf, byte value 255: the ninth comes from a missing byte.
     EXPECT_EQ(Decode(QByteArray::fromHex("00"), 1, &consumed, &ended), QByteArray(1, '\xFF'));
     EXPECT_TRUE(ended);
+}
+
+namespace {
+
+// A stream on a full disk: it takes nothing.
+class TFullStream : public TStream {
+    SDELKA_CLASS(TFullStream, TStream)
+public:
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void*, Integer) override { return 0; }
+    Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+};
+
+}  // namespace
+
+// The coder writes in blocks; a stream that refuses them is reported when the code is finished,
+// not lost with the coder.
+TEST(RpCompress, AFailedWriteIsRaisedWhenTheCodeIsFinished) {
+    TFullStream out;
+    TRpCompress coder(&out, true);
+    for (char c : QByteArray("abc")) coder.Compress(static_cast<Byte>(c));
+    EXPECT_THROW(coder.Finish(), EWriteError);
 }

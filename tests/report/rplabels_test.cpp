@@ -458,6 +458,8 @@ TEST(RpLabelPrint, FrameAndBackgroundInTheFinalPass) {
     // Opaque: one background fill, and two frame sides; transparent without frame: nothing.
     EXPECT_EQ(F.Report->CountRecords(0, EMR_FILLRGN) + F.Report->CountRecords(0, EMR_RECTANGLE), 3);
     EXPECT_EQ(F.Report->PageStrings(0).size(), 2u);
+    // the labels clip nothing, so the page holds no record undoing a clip
+    EXPECT_EQ(F.Report->CountRecords(0, EMR_EXTSELECTCLIPRGN), 0);
 }
 
 }  // namespace

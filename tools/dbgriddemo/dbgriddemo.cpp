@@ -10,6 +10,9 @@
 //        "key marked ID,ID,...", "key search TEXT" (the in-place search's text, "-" when none runs),
 //        "key page N" (the rows a page key moves)
 //   F9:  row selection on or off
+//   F7:  dragging records by the indicator on or off
+//   F6:  "view top N" (the data row at the top of the view), "view order ID,ID,..." (the first
+//        six records of the table), "view width FIELD N" per column
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridselectvz.h"
@@ -71,7 +74,8 @@ int main(int argc, char** argv) {
     grid->SetParent(form);
     grid->SetAlign(alClient);
     grid->SetOptions(grid->Options() + dgMultiSelect - dgEditing);
-    grid->SetOptionsVz(grid->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking + dghIncSearch);
+    grid->SetOptionsVz(grid->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking + dghIncSearch +
+                       dghDblClickOptimizeColWidth);
     grid->SetDataSource(src);
     grid->Columns()->BeginUpdate();
     for (const char16_t* f : {u"ID", u"Name", u"Qty", u"Price"}) {
@@ -109,6 +113,24 @@ int main(int argc, char** argv) {
                 at("strip", c, grid->DataColToGridCol(c), 0, 0, 3);
                 at("border", c, grid->DataColToGridCol(c), 0, 1, -6);
             }
+        } else if (Key == VK_F7) {
+            Key = 0;
+            if (grid->OptionsVz().Contains(dghRecordMoving)) grid->SetOptionsVz(grid->OptionsVz() - dghRecordMoving);
+            else grid->SetOptionsVz(grid->OptionsVz() + dghRecordMoving);
+        } else if (Key == VK_F6) {
+            Key = 0;
+            Print(QStringLiteral("view top %1").arg(grid->TopRow() - grid->TopDataOffset()));
+            String order;
+            const TBookmark back = table->Bookmark();
+            table->DisableControls();
+            table->First();
+            for (int i = 0; i < 6 && !table->Eof(); ++i, table->Next()) order += (i ? u","_S : String()) + id();
+            table->GotoBookmark(back);
+            table->EnableControls();
+            Print(u"view order "_S + order);
+            for (int c = 0; c < grid->Columns()->Count(); ++c)
+                Print(QStringLiteral("view width %1 %2").arg(grid->Columns()->Items(c)->FieldName())
+                          .arg(grid->Columns()->Items(c)->Width()));
         } else if (Key == VK_F9) {
             Key = 0;
             if (grid->Options().Contains(dgRowSelect)) grid->SetOptions(grid->Options() - dgRowSelect);

@@ -2,8 +2,10 @@
 # Drives the data grid demo under a virtual X server with xdotool and checks what it reports and
 # what it puts on the clipboard: records marked by clicks in the indicator with Shift, a rectangle
 # of cells by Shift+click, Ctrl+C of each (the clipboard read back with xclip), columns selected in
-# the strip under the titles, a column sized by dragging its title border, and sorting by a title
-# click and back; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
+# the strip under the titles, a column sized by dragging its title border, the wheel over the view
+# (with Shift over the records), a column fitted by a double click on its border, the first record
+# dragged by the indicator below the fourth, and sorting by a title click and back; every data row
+# of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
@@ -67,6 +69,30 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   xdotool mouseup 1; sleep 0.4
   key F11; shot sized
 
+  # The wheel scrolls the view and leaves the record; with Shift it moves the record.
+  key F10 F6
+  xdotool mousemove $(cell 1 3); sleep 0.2
+  xdotool click 5; sleep 0.3; xdotool click 5; sleep 0.3
+  key F6 F8
+  xdotool keydown shift; xdotool click 5; xdotool keyup shift; sleep 0.3
+  key F8
+  xdotool click 4; sleep 0.3; xdotool click 4; sleep 0.3
+  key F6; shot wheel
+
+  # A double click on the border of Price fits it to its numbers.
+  key F10
+  xdotool mousemove $(place border 3); sleep 0.2; xdotool click --repeat 2 --delay 80 1; sleep 0.4
+  key F6; shot fitted
+
+  # The first record dragged by the indicator below the fourth.
+  key F7
+  f=($(cell -1 0)); g=($(cell -1 3))
+  xdotool mousemove ${f[0]} ${f[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
+  xdotool mousemove ${f[0]} $((f[1] + 8)); sleep 0.2; xdotool mousemove ${g[0]} ${g[1]}; sleep 0.5
+  shot dragging                     # the insertion line under the fourth record
+  xdotool mouseup 1; sleep 0.4
+  key F7 F6; shot dragged
+
   key F10                           # places after sizing
   click $(place title 2)            # sort by Qty, then the other way round
   key F11; shot sorted
@@ -84,6 +110,9 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
 ' "$build" "$out"
 grep -v "^cell \|^title \|^strip \|^border " "$out"
 fail=0
+# Every data row is as high as the others (the first one too).
+pitch=$(grep "^cell 0 " "$out" | head -8 | awk '{y[NR]=$5} END {for (i = 2; i <= NR; i++) print y[i] - y[i-1]}' | sort -u)
+[ "$(echo "$pitch" | wc -l)" = 1 ] || { echo "MISSING: data rows of one height (steps: $(echo $pitch))"; fail=1; }
 # The keyboard's reports, each a block of five lines starting at "key current".
 keyblock() { awk -v n="$1" '/^key current /{b++} b==n' "$out"; }
 inkey() { keyblock "$1" | grep -qxF "key $2" || { echo "MISSING in key report $1: key $2"; fail=1; }; }
@@ -104,6 +133,17 @@ inkey 8 "current 3"
 inkey 9 "marked "
 inkey 9 "current 1"
 inkey 9 "column 0"
+# The wheel: the view's top row in the F6 reports, the record in the F8 reports after the keyboard's.
+view() { awk -v n="$1" '/^view top /{b++} b==n' "$out"; }
+inview() { view "$1" | grep -qxF "view $2" || { echo "MISSING in view report $1: view $2"; fail=1; }; }
+inview 1 "top 0"
+inview 2 "top 2"                    # two notches, a row each
+cur=$(keyblock 10 | sed -n "s/^key current //p")
+[ -n "$cur" ] && inkey 11 "current $((cur + 1))"   # Shift: the next record
+inview 3 "top 0"
+view 4 | grep -q "^view width Price " && [ "$(view 4 | sed -n "s/^view width Price //p")" -lt 100 ] ||
+  { echo "MISSING: Price fitted below 100 by the double click"; fail=1; }
+inview 5 "order 2,3,4,1,5,6"
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 # Each F11 report is a block; the checks name the lines each block must hold, in order.
 block() { awk -v n="$1" '/^current /{b++} b==n' "$out"; }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the lookup demo under a virtual X server with xdotool and checks what it reports: a
 # worker found in the lookup drop-down by a typed Cyrillic prefix and its key written with Enter;
-# the Name column filtered through the custom filter dialog and through its filter drop-down,
-# apostrophes included.
+# the Name column filtered through the custom filter dialog and through the filter drop-down that
+# its title's filter button opens (a ticked value, then "(Условие...)"), apostrophes included.
 #   tools/lookupdemo/drive.sh [build dir]     (screenshots go to build dir/lookupdemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -36,13 +36,31 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   xdotool type --delay 150 "'"'"'Ne"; sleep 0.3
   shot dialog
   key Return; sleep 0.5
-  # The filter drop-down: tick one value, then OK.
+  # The filter drop-down from the filter button of the Name title: tick one value, then OK.
   xdotool windowactivate --sync "$win" 2>/dev/null || true; sleep 0.3
-  key F6; sleep 1
+  key F10
+  click $(at titlebutton "$1"); sleep 0.5
+  key F10
   shot dropdown
   click $(at "item:д'"'"'Артаньян" "$1")
   click $(at dropok "$1")
   sleep 0.5
+  shot filtered
+  # Its "(Условие...)": "содержит" and a typed value replace the ticked one.
+  click $(at titlebutton "$1"); sleep 0.5
+  key F10
+  click $(at custom "$1"); sleep 1
+  key F10
+  click $(at operator1 "$1")
+  key Home
+  for i in $(seq 11); do key Down; done
+  key Return
+  click $(at value1 "$1")
+  key ctrl+a
+  xdotool type --delay 150 "Бол"; sleep 0.3
+  shot condition
+  key Return; sleep 0.8
+  shot conditioned
   kill $pid; wait $pid 2>/dev/null || true
   [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
 ' "$build" "$out"
@@ -56,5 +74,7 @@ check "filter ~%'Ne%"                         # contains 'Ne
 check "rows 2: O'Neil,O'Neill"
 check "filter ='д''Артаньян'"                 # a value ticked in the drop-down
 check "rows 1: д'Артаньян"
+check "filter ~'%Болт%'"                      # "(Условие...)" from the drop-down ("Бол" completed)
+check "rows 2: Болт,Болт М8"
 [ $fail = 0 ] && echo "lookupdemo: all checks passed"
 exit $fail

@@ -7,7 +7,8 @@
 //   rows N: NAME,...     after a filter was applied: the names the parts grid shows
 //   filter TEXT          the Name column's filter text
 //   error MESSAGE        an error the application would have shown in a message box
-// F5 opens the custom filter dialog for the Name column, F6 its filter drop-down.
+// F5 opens the custom filter dialog for the Name column; the filter button of its title (its
+// point: "at titlebutton") opens its filter drop-down, whose "(Условие...)" runs the dialog.
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/lookupgridvz.h"
@@ -92,6 +93,15 @@ int main(int argc, char** argv) {
     grid->SetBounds(10, 150, 540, 200);
     grid->SetDataSource(partsSrc);
     grid->Columns()->Items(0)->SetWidth(200);
+    RegisterDBGridFilterFormsVz();
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterVz);
+    grid->STFilter()->SetInstantApply(true);
+    grid->OnApplyFilter = [grid, parts](TObject*) {
+        grid->DefaultApplyFilter();
+        Print(u"filter "_S + grid->Columns()->Items(0)->STFilter()->ExpressionStr());
+        PrintRows(parts);
+    };
 
     auto* box = New<TPopupDataGridBoxVz>(form);
     box->SetVisible(false);
@@ -120,7 +130,7 @@ int main(int argc, char** argv) {
         Print(u"selected "_S + box->SelectedItem());
     };
 
-    TDBGridFilterDropDownForm* drop = nullptr;
+    TDBGridFilterDropDownForm* drop = GetDBGridFilterDropDownForm();
     auto printDrop = [](TDBGridFilterDropDownForm* F) {
         TCustomListboxVz* l = F->FilterList();
         for (int i = 0; i < l->Items()->Count(); ++i) {
@@ -128,12 +138,39 @@ int main(int argc, char** argv) {
             PrintAt(u"item:"_S + l->GetDisplayItemText(i).replace(u' ', u'_'), l, ir.Left + 8, (ir.Top + ir.Bottom) / 2);
         }
         PrintAt(u"dropok"_S, F->bOk, 20, 10);
+        PrintAt(u"custom"_S, F->CustomFilterButton, 40, F->CustomFilterButton->Height() / 2);
     };
     form->SetKeyPreview(true);
     QString shot;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
-    form->OnKeyDown = [=, &drop](TObject*, Word& Key, TShiftState) {
+    // In the drop-down F10 tells where its rows and buttons are, F12 takes a screenshot.
+    drop->OnKeyDown = [drop, shot, printDrop](TObject*, Word& K, TShiftState) {
+        if (K == VK_F12 && !shot.isEmpty()) {
+            K = 0;
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            Print(u"shot "_S + shot);
+        } else if (K == VK_F10) {
+            K = 0;
+            printDrop(drop);
+        }
+    };
+    // The dialog answers F10 and F12 the same way, however it is opened.
+    auto* dialog = TDBGridVzSimpleFilterDialog::Shared();
+    dialog->SetKeyPreview(true);
+    dialog->OnKeyDown = [dialog, shot](TObject*, Word& K, TShiftState) {
+        if (K == VK_F10) {
+            K = 0;
+            PrintAt(u"operator1"_S, dialog->ComboBox1, 20, 10);
+            PrintAt(u"value1"_S, dialog->DBComboBoxVz1, 20, 10);
+            PrintAt(u"ok"_S, dialog->bOk, 20, 10);
+        } else if (K == VK_F12 && !shot.isEmpty()) {
+            K = 0;
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            Print(u"shot "_S + shot);
+        }
+    };
+    form->OnKeyDown = [=](TObject*, Word& Key, TShiftState) {
         if (Key == VK_RETURN && box->Visible()) {
             Key = 0;
             order->Edit();
@@ -144,56 +181,18 @@ int main(int argc, char** argv) {
         } else if (Key == VK_F5) {
             Key = 0;
             TColumnVz* col = grid->Columns()->Items(0);
-            // In the dialog F10 tells where its controls are, F12 takes a screenshot.
-            auto* d = TDBGridVzSimpleFilterDialog::Shared();
-            d->SetKeyPreview(true);
-            d->OnKeyDown = [d, shot](TObject*, Word& K, TShiftState) {
-                if (K == VK_F10) {
-                    K = 0;
-                    PrintAt(u"operator1"_S, d->ComboBox1, 20, 10);
-                    PrintAt(u"value1"_S, d->DBComboBoxVz1, 20, 10);
-                    PrintAt(u"ok"_S, d->bOk, 20, 10);
-                } else if (K == VK_F12 && !shot.isEmpty()) {
-                    K = 0;
-                    QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-                    Print(u"shot "_S + shot);
-                }
-            };
             const bool ok = ShowSimpleFilterDialog(col);
-            Print(u"value1 "_S + d->DBComboBoxVz1->Text());
-            if (ok) {
-                grid->FilterHost()->STFilterApply();
-                Print(u"filter "_S + col->STFilter()->ExpressionStr());
-                PrintRows(parts);
-            }
-        } else if (Key == VK_F6) {
-            Key = 0;
-            drop = GetDBGridFilterDropDownForm();
-            drop->OnKeyDown = [shot](TObject*, Word& K, TShiftState) {
-                if (K == VK_F12 && !shot.isEmpty()) {
-                    K = 0;
-                    QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-                    Print(u"shot "_S + shot);
-                }
-            };
-            drop->FillForColumn(grid->Columns()->Items(0));
-            const TRect r = grid->CellRect(grid->DataColToGridCol(0), 0);
-            const TPoint tl = grid->ClientToScreen(TPoint(r.Left, r.Top));
-            const TPoint br = grid->ClientToScreen(TPoint(r.Right, r.Bottom));
-            TDBGridFilterDropDownForm* f = drop;
-            drop->ExecuteNomodal(TRect(tl.X, tl.Y, br.X, br.Y), nullptr, daLeft, nullptr, nullptr,
-                                 [f, grid, parts](TCustomForm*, bool Accept, TDynVarsVz*, TDropDownFormSysParams*) {
-                                     if (!Accept) return;
-                                     f->ApplyCheckedValues();
-                                     Print(u"filter "_S + grid->Columns()->Items(0)->STFilter()->ExpressionStr());
-                                     PrintRows(parts);
-                                 });
-            Application->ProcessMessages();
-            printDrop(drop);
+            Print(u"value1 "_S + dialog->DBComboBoxVz1->Text());
+            if (ok) grid->ApplyFilter();
         } else if (Key == VK_F10) {
             Key = 0;
             PrintAt(u"edit"_S, edit, 10, 10);
-            if (drop && drop->Showing()) printDrop(drop);
+            TRect button, cell;
+            TColumnVz* c = nullptr;
+            const TRect r = grid->CellRect(grid->DataColToGridCol(0), 0);
+            if (grid->TitleFilterButtonAtPos(grid->DataColToGridCol(0), 0, TPoint(r.Right - 3, (r.Top + r.Bottom) / 2),
+                                             button, c, cell) == 8)
+                PrintAt(u"titlebutton"_S, grid, (button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
         } else if (Key == VK_F12 && !shot.isEmpty()) {
             Key = 0;
             QGuiApplication::primaryScreen()->grabWindow(0).save(shot);

@@ -2,6 +2,9 @@
 // survive the search, the select-all row follows the shown ticks, a drag ticks a range, and the
 // grid variant's commands sort, clear and filter the grid's column.
 #include "grid/addons/filterdropdownvz.h"
+#include "grid/addons/simplefiltervz.h"
+#include "grid/base/listboxvz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbeditvz.h"
@@ -213,6 +216,123 @@ TEST_F(GridFilterDropDown, ClearCommandsClearAndApplyAtOnce) {
     F->MenuButtonClick(F->CustomFilterButton);
     EXPECT_EQ(Ids(), "12345");
     EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String());
+}
+
+// The grid opens the form from its titles' filter buttons and the custom filter dialog from
+// "(Условие...)" of its filter row's list, through the routines the add-ons register.
+struct GridTitleFilter : GridFilterDropDown {
+    void SetUp() override {
+        GridFilterDropDown::SetUp();
+        RegisterDBGridFilterFormsVz();
+        G->STFilter()->SetVisible(true);
+        G->STFilter()->SetLocation(stflInTitleFilterVz);
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        if (F->Visible()) {
+            F->SetModalResult(mrCancel);
+            F->Close();
+        }
+        GridFilterDropDown::TearDown();
+        DBGridTitleFilterFormRoutine = nullptr;
+        DBGridSimpleFilterDialogRoutine = nullptr;
+    }
+    // The middle of column I's filter button in the title.
+    QPointF Button(int I) {
+        TRect button, cell;
+        TColumnVz* c = nullptr;
+        const TRect r = G->CellRect(G->DataColToGridCol(I), 0);
+        EXPECT_EQ(G->TitleFilterButtonAtPos(G->DataColToGridCol(I), 0, TPoint(r.Right - 3, r.Top + r.Height() / 2),
+                                            button, c, cell),
+                  8);
+        EXPECT_EQ(c, Col(I));
+        return QPointF((button.Left + button.Right) / 2.0, (button.Top + button.Bottom) / 2.0);
+    }
+};
+
+TEST_F(GridTitleFilter, ButtonOpensTheColumnsValuesAndOkFiltersTheTickedOnes) {
+    Col(1)->STFilter()->SetExpressionStr(u"='Петров'"_S);
+    sdelka::test::Click(G->Handle(), Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(F->Column(), Col(1));
+    EXPECT_TRUE(G->InTitleFilterListboxVisible());
+    // Only the values, ticked as the filter selects them: the form has its own commands.
+    EXPECT_EQ(Shown(F), "O'Neil|Петров|Сидоров");
+    EXPECT_EQ(Ticks(F), "010");
+    F->ListValuesCheckingState()[0] = true;
+    sdelka::test::Click(F->bOk);
+    EXPECT_FALSE(F->Visible());
+    EXPECT_FALSE(G->InTitleFilterListboxVisible());
+    EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), u"in ('O''Neil','Петров')"_S);
+    EXPECT_EQ(Ids(), "1245");
+    // Cancel leaves the filter as it was.
+    Application->ProcessMessages();
+    sdelka::test::Click(G->Handle(), Button(1));
+    ASSERT_TRUE(F->Visible());
+    F->ListValuesCheckingState().assign(F->ListValuesCheckingState().size(), false);
+    sdelka::test::Click(F->bCancel);
+    EXPECT_EQ(Ids(), "1245");
+}
+
+TEST_F(GridTitleFilter, ThePressThatClosedTheListDoesNotReopenIt) {
+    sdelka::test::Click(G->Handle(), Button(1));
+    ASSERT_TRUE(F->Visible());
+    sdelka::test::SendKey(F->Handle(), Qt::Key_Escape);
+    ASSERT_FALSE(F->Visible());
+    // The same press reaches the grid before the closing notice is handled.
+    sdelka::test::Click(G->Handle(), Button(1));
+    EXPECT_FALSE(F->Visible());
+    Application->ProcessMessages();
+    // Another column's button, or the same one later, opens it.
+    sdelka::test::Click(G->Handle(), Button(1));
+    EXPECT_TRUE(F->Visible());
+}
+
+TEST_F(GridTitleFilter, CtrlTOpensTheCurrentColumnsList) {
+    G->SetFocus();
+    G->SetSelectedIndex(0);
+    sdelka::test::SendKey(G->Handle(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(F->Column(), Col(0));
+    EXPECT_EQ(Shown(F), "1|2|3|4|5");
+}
+
+TEST_F(GridTitleFilter, AGridFreedWithItsListOpenClosesItUnapplied) {
+    sdelka::test::Click(G->Handle(), Button(1));
+    ASSERT_TRUE(F->Visible());
+    F->ListValuesCheckingState()[0] = true;
+    FreeAndNil(Form);
+    EXPECT_FALSE(F->Visible());
+    Application->ProcessMessages();
+}
+
+TEST_F(GridTitleFilter, FilterRowConditionItemRunsTheDialog) {
+    G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+    G->STFilter()->SetInstantApply(true);
+    Application->ProcessMessages();
+    G->StartFilterEdit(1);
+    ASSERT_TRUE(G->FilterEdit() && G->FilterEdit()->Visible());
+    TCustomListboxVz* list = G->FilterEdit()->PopupListbox()->ListGrid();
+    auto* dlg = TDBGridVzSimpleFilterDialog::Shared();
+    Resp.AnswerModal([&](TCustomForm* D) {
+        dlg->SelectTag(dlg->ComboBox1, sftContainsVz);
+        dlg->DBComboBoxVz1->SetText(u"ров"_S);
+        D->SetModalResult(mrOk);
+    });
+    STFilterListItemSpecVz(ptFilterSpecItemDialog)->Execute(list, -1, TPoint(-1, -1), TShiftState());
+    EXPECT_EQ(Ids(), "234");
+    // Without instant applying the condition waits for the user's apply.
+    G->STFilter()->SetInstantApply(false);
+    Resp.AnswerModal([&](TCustomForm* D) {
+        dlg->SelectTag(dlg->ComboBox1, sftEqualsVz);
+        dlg->DBComboBoxVz1->SetText(u"O'Neil"_S);
+        D->SetModalResult(mrOk);
+    });
+    STFilterListItemSpecVz(ptFilterSpecItemDialog)->Execute(list, -1, TPoint(-1, -1), TShiftState());
+    EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), u"='O''Neil'"_S);
+    EXPECT_EQ(Ids(), "234");
+    G->ApplyFilter();
+    EXPECT_EQ(Ids(), "15");
 }
 
 }  // namespace

@@ -350,8 +350,11 @@ TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheLi
 }
 }  // namespace
 
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/shortcuts.h"
 
 namespace {
 TEST_F(FilterRowTest, TheCentresMenus) {
@@ -360,7 +363,7 @@ TEST_F(FilterRowTest, TheCentresMenus) {
     TPopupMenu* menu = nullptr;
     c->BuildIndicatorTitleMenu(G, menu);
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->Items()->Count(), 1);
+    ASSERT_EQ(menu->Items()->Count(), 6);
     TMenuItem* columns = menu->Items()->Items(0);
     EXPECT_EQ(S(columns->Caption()), "Видимые столбцы");
     ASSERT_EQ(columns->Count(), 3);
@@ -375,6 +378,50 @@ TEST_F(FilterRowTest, TheCentresMenus) {
     EXPECT_TRUE(columns->Items(0)->Checked());
     columns->Items(1)->Click();
     EXPECT_TRUE(G->Columns()->Items(1)->Visible());
+
+    // The edit items after it: enabled as the grid's checks and edit actions allow, each running
+    // the add-ons' routine on the grid (copying and selecting all need none).
+    G->SetEditActions({geaCopyVz, geaDeleteVz, geaSelectAllVz});
+    std::vector<std::string> ran;
+    DBGridVzCutSelectionRoutine = [&](TCustomDBGridVz* g) { ran.push_back(g == G ? "cut" : "?"); };
+    DBGridVzCopySelectionRoutine = [&](TCustomDBGridVz* g) { ran.push_back(g == G ? "copy" : "?"); };
+    DBGridVzDeleteSelectionRoutine = [&](TCustomDBGridVz* g) { ran.push_back(g == G ? "delete" : "?"); };
+    menu = nullptr;
+    c->BuildIndicatorTitleMenu(G, menu);
+    ASSERT_EQ(menu->Items()->Count(), 6);
+    const struct {
+        const char* Caption;
+        const char* Key;
+        bool Enabled;
+    } items[] = {{"Вырезать", "Ctrl+X", false}, {"Копировать", "Ctrl+C", true}, {"Вставить", "Ctrl+V", false},
+                 {"Удалить", "Ctrl+D", false},  {"Выбрать все", "Ctrl+A", true}};
+    for (int i = 0; i < 5; ++i) {
+        TMenuItem* m = menu->Items()->Items(i + 1);
+        SCOPED_TRACE(items[i].Caption);
+        EXPECT_EQ(S(m->Caption()), items[i].Caption);
+        EXPECT_EQ(S(ShortCutToText(m->ShortCut())), items[i].Key);
+        EXPECT_EQ(m->Enabled(), items[i].Enabled);
+    }
+    menu->Items()->Items(2)->Click();
+    menu->Items()->Items(5)->Click();
+    EXPECT_EQ(G->Selection()->SelectionType(), gstAll);
+    // With everything selected, deleting is allowed; cutting still needs its edit action.
+    menu = nullptr;
+    c->BuildIndicatorTitleMenu(G, menu);
+    EXPECT_FALSE(menu->Items()->Items(1)->Enabled());
+    EXPECT_TRUE(menu->Items()->Items(4)->Enabled());
+    menu->Items()->Items(4)->Click();
+    EXPECT_EQ(ran, (std::vector<std::string>{"copy", "delete"}));
+    DBGridVzCutSelectionRoutine = nullptr;
+    DBGridVzCopySelectionRoutine = nullptr;
+    DBGridVzDeleteSelectionRoutine = nullptr;
+    G->Selection()->Clear();
+    // A grid whose indicator title does not use the global items gets none of them.
+    G->IndicatorTitle()->SetUseGlobalMenu(false);
+    menu = nullptr;
+    c->BuildIndicatorTitleMenu(G, menu);
+    EXPECT_EQ(menu->Items()->Count(), 0);
+    G->IndicatorTitle()->SetUseGlobalMenu(true);
 
     // The search panel's options: clicking the checked scope switches to the other.
     auto panel = NewOwned<TDBGridSearchPanelVz>(nullptr);

@@ -2,6 +2,7 @@
 // by dragging, columns in the strip under the titles, copying the selection, sorting by a title
 // click, sizing and moving columns.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "platform/gui/clipbrd.h"
@@ -267,6 +268,59 @@ TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     EXPECT_NE(G->Columns()->Items(1)->FieldName(), u"C1"_S) << "the column moved";
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+TEST_F(GridMouse, ADoubleClickOnATitleBorderFitsTheColumnInsteadOfADoubleClick) {
+    int dblClicks = 0;
+    G->OnDblClick = [&](TObject*) { ++dblClicks; };
+    G->Columns()->Items(1)->SetWidth(220);
+    const TRect r = G->CellRect(G->DataColToGridCol(1), 0);
+    const QPoint border(r.Right, r.Top + 4);
+    sdelka::test::DoubleClick(W, border);
+    EXPECT_EQ(G->Columns()->Items(1)->Width(), 220) << "without the option the border is no fitting place";
+    EXPECT_EQ(dblClicks, 1);
+
+    G->SetOptionsVz(G->OptionsVz() + dghDblClickOptimizeColWidth);
+    sdelka::test::DoubleClick(W, border);
+    const int fitted = G->Columns()->Items(1)->Width();
+    EXPECT_LT(fitted, 100) << "three-digit numbers and the title C1";
+    EXPECT_GT(fitted, 20);
+    EXPECT_EQ(dblClicks, 1) << "the fitting double click fires no OnDblClick";
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    // The same fitting done by hand gives the same width.
+    G->Columns()->Items(1)->SetWidth(220);
+    TColumnsVzList one;
+    one.Add(G->Columns()->Items(1));
+    G->OptimizeColsWidth(one, -1, 0);
+    EXPECT_EQ(G->Columns()->Items(1)->Width(), fitted);
+}
+
+TEST_F(GridMouse, TheWheelScrollsAMemoryTablesViewAndMovesTheRecordWithShiftOrOverOtherDataSets) {
+    const QPoint p = At(1, 2);
+    sdelka::test::Wheel(W, p, -1);
+    EXPECT_EQ(Current(), 0) << "the view scrolls, the record stays";
+    EXPECT_GT(G->TopRow(), G->TopDataOffset());
+    sdelka::test::Wheel(W, p, -1, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), 1);
+    sdelka::test::Wheel(W, p, -1, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(Current(), 1 + G->VisibleDataRowCount()) << "Ctrl+Shift: a page";
+    sdelka::test::Wheel(W, p, 1, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), G->VisibleDataRowCount());
+
+    // An application's handler takes the wheel first.
+    G->OnMouseWheelDown = [](TObject*, TShiftState, int, TPoint, bool& Handled) { Handled = true; };
+    sdelka::test::Wheel(W, p, -1, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), G->VisibleDataRowCount());
+    G->OnMouseWheelDown = nullptr;
+
+    // Without the view over every row, the wheel moves the record.
+    DBGridVzCenter()->UseExtendedScrollingForMemTable = false;
+    T->First();
+    sdelka::test::Wheel(W, p, -2);
+    EXPECT_EQ(Current(), 2);
+    sdelka::test::Wheel(W, p, 1);
+    EXPECT_EQ(Current(), 1);
+    DBGridVzCenter()->UseExtendedScrollingForMemTable = true;
 }
 
 }  // namespace

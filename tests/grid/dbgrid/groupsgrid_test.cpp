@@ -206,6 +206,29 @@ TEST_F(GroupsGridFixture, DeletingTheGroupedColumnLeavesTheLevel) {
     EXPECT_EQ(G->RowCount(), G->TopDataOffset() + 5);
 }
 
+// However the grouped column goes (the collection cleared, the column freed on its own), the level
+// forgets it: nothing keeps a pointer to a freed column.
+TEST_F(GroupsGridFixture, FreedGroupedColumnLeavesTheLevel) {
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "Clear" : "Free");
+        TDBGridVzDataGroupLevelVz* level = G->DataGrouping()->Level(0);
+        if (!level->Column()) level->SetColumn(G->Columns()->Items(0));
+        ASSERT_TRUE(G->GroupingWorks());
+        if (way == 0) G->Columns()->Clear();
+        else G->Columns()->Items(0)->Free();
+        EXPECT_EQ(level->Column(), nullptr);
+        EXPECT_EQ(level->ColumnName(), String());
+        EXPECT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 0);
+        EXPECT_FALSE(G->GroupingWorks());
+        Application->ProcessMessages();
+        if (way == 0) {
+            G->Columns()->BeginUpdate();
+            for (const char16_t* f : {u"NG", u"NAME", u"SUMMA"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(f));
+            G->Columns()->EndUpdate();
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,109 @@
+// The zones of the data grid's cells, and the hits of a searched or highlighted text painted over
+// the text of a data cell with the count of the hits the cell cannot show.
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/base/graphutilsvz.h"
+#include "platform/rtl/sysutils.h"
+
+TCellAreaTypeVz TCustomDBGridVz::GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol) {
+    AreaCol = ACol;
+    AreaRow = ARow;
+    TCellAreaTypeVz t;
+    const TGridRect box = DataBox();
+    if (ACol < box.Left) t.HorzType = hctIndicatorVz;
+    else {
+        t.HorzType = hctDataVz;
+        AreaCol = ACol - FIndicatorOffset;
+    }
+    const int titles = TitleRowCount();
+    if (ARow < titles) t.VertType = vctTitleVz;
+    else if (ARow < titles + FilterRowCount()) {
+        t.VertType = vctSubTitleVz;
+        AreaRow = ARow - titles;
+    } else if (ARow >= box.Top && ARow <= box.Bottom) {
+        t.VertType = vctDataVz;
+        AreaRow = ARow - TopDataOffset();
+    } else if (ARow > box.Bottom) {
+        t.VertType = vctFooterVz;
+        AreaRow = ARow - (box.Bottom + 1);
+    } else {
+        throw Exception(u"Algorithm error in TCustomDBGridVz.GetCellType"_S);
+    }
+    return t;
+}
+
+// ---- search hits and highlighted texts ---------------------------------------------------------
+
+int TCustomDBGridVz::PaintSearchHighlights(TColumnVz* Column, TCanvas* ACanvas, TColor HitColor, bool CaseInsensitive,
+                                           bool WholeWords, bool BeginsWith, const String& SearchingText,
+                                           const TCellTextLayoutVz& Layout, const TStrings* Strings) {
+    TAlignment al = Layout.Alignment;
+    if (Column && Column->UseRightToLeftAlignment()) {
+        if (al == taLeftJustify) al = taRightJustify;
+        else if (al == taRightJustify) al = taLeftJustify;
+    }
+    int hidden = 0;
+    auto paint = [&](const String& S, bool Whole) {
+        if (S.isEmpty()) return;
+        int n = 0;
+        PaintSearchMatchesVz(ACanvas, Layout.Rect, Layout.DX, Layout.DY, Layout.Text, al, Layout.LayoutCenter,
+                             Layout.WordWrap, S, CaseInsensitive, Whole, BeginsWith, HitColor, n);
+        hidden += n;
+    };
+    if (Strings) {
+        for (int i = 0; i < Strings->Count(); ++i) paint(Strings->Strings(i), false);
+    } else {
+        paint(SearchingText, WholeWords);
+    }
+    if (hidden > 0 && !Layout.WordWrap)
+        DrawCellHitCountLabel(ACanvas, IntToStr(hidden), Layout.Rect, HitColor, Font()->Size() / 2, Font());
+    return hidden;
+}
+
+void TCustomDBGridVz::DrawCellHitCountLabel(TCanvas* ACanvas, const String& Text, const TRect& ARect, TColor AColor,
+                                            int FontSize, TFont* AFont) {
+    TFont keep;
+    keep.Assign(ACanvas->Font());
+    const TColor brush = ACanvas->Brush()->Color();
+    ACanvas->Font()->Assign(AFont);
+    ACanvas->Font()->SetSize(std::max(1, FontSize));
+    ACanvas->Brush()->SetColor(AColor);
+    const int w = ACanvas->TextWidth(Text), h = ACanvas->TextHeight(Text);
+    const TRect box{ARect.Right - w - 4, ARect.Top, ARect.Right, ARect.Top + h + 4};
+    WriteCellTextVz(ACanvas, box, true, 2, 2, Text, taCenter, tlTop, false, false, 0, 0, false, true);
+    ACanvas->Font()->Assign(&keep);
+    ACanvas->Brush()->SetColor(brush);
+}
+
+void TCustomDBGridVz::DrawCellHighlightTexts(TCanvas* ACanvas, TColumnVz* Column, const TCellTextLayoutVz& Layout,
+                                             bool WholeWords, bool BeginsWith) {
+    if (!Column) return;
+    for (TGridHighlightTextParamsVz* h : FHighlightTextParams) {
+        if (h->Text().isEmpty() || h->ColumnsList().IndexOf(Column) < 0) continue;
+        int hidden = 0;
+        PaintSearchMatchesVz(ACanvas, Layout.Rect, Layout.DX, Layout.DY, Layout.Text, Layout.Alignment,
+                             Layout.LayoutCenter, Layout.WordWrap, h->Text(), h->CaseInsensitivity(), WholeWords,
+                             BeginsWith, h->Color() == clDefault ? clYellow : h->Color(), hidden);
+    }
+}
+
+void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                                   TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX, int DY,
+                                   const String& Text, TAlignment Alignment, TTextLayout Layout, bool WordWrap,
+                                   bool EndEllipsis, int LeftMarg, int RightMarg, bool SingleLine) {
+    TCustomDBAxisGridVz::DrawCellText(Cell, AreaCell, AxisBar, ACanvas, ARect, FillRect, DX, DY, Text, Alignment,
+                                      Layout, WordWrap, EndEllipsis, LeftMarg, RightMarg, SingleLine);
+    auto* column = dynamic_cast<TColumnVz*>(AxisBar);
+    if (!column || Text.isEmpty()) return;
+    TCellTextLayoutVz l;
+    l.Rect = ARect;
+    l.DX = DX;
+    l.DY = DY;
+    l.Text = Text;
+    l.Alignment = Alignment;
+    l.LayoutCenter = Layout == tlCenter;
+    l.WordWrap = WordWrap;
+    l.RightToLeft = column->UseRightToLeftAlignment();
+    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, l);
+    if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, l);
+}

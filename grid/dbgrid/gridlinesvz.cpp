@@ -1,0 +1,310 @@
+// The grid-line settings and the rules that decide, for every side of every cell, whether its line
+// is drawn and in which colour: titles, filter row, indicator, data and footers each follow their
+// own settings, and the edges of the areas follow the grid's boundaries.
+#include "grid/dbgrid/gridlinesvz.h"
+
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridvz.h"
+
+// ---- the settings ------------------------------------------------------------------------------
+
+TDBGridLineParamsVz::TDBGridLineParamsVz(TCustomDBGridVz* AGrid) : TGridLineColorsVz(AGrid), FDBGrid(AGrid) {}
+
+void TDBGridLineParamsVz::Repaint() {
+    if (FDBGrid) FDBGrid->Invalidate();
+}
+
+void TDBGridLineParamsVz::Assign(TPersistent* Source) {
+    if (auto* s = dynamic_cast<TDBGridLineParamsVz*>(Source)) {
+        FDataBoundaryColor = s->FDataBoundaryColor;
+        FColorScheme = s->FColorScheme;
+        FDataHorzLines = s->FDataHorzLines;
+        FDataHorzLinesStored = s->FDataHorzLinesStored;
+        FDataVertLines = s->FDataVertLines;
+        FDataVertLinesStored = s->FDataVertLinesStored;
+        FHorzEmptySpaceStyle = s->FHorzEmptySpaceStyle;
+        SetGridBoundaries(s->FGridBoundaries);
+        SetVertEmptySpaceStyle(s->FVertEmptySpaceStyle);
+    }
+    TGridLineColorsVz::Assign(Source);
+}
+
+void TDBGridLineParamsVz::SetDataBoundaryColor(TColor Value) {
+    if (FDataBoundaryColor == Value) return;
+    FDataBoundaryColor = Value;
+    Repaint();
+}
+
+void TDBGridLineParamsVz::SetColorScheme(TGridLinesColorSchemeVz Value) {
+    if (FColorScheme == Value) return;
+    FColorScheme = Value;
+    Repaint();
+}
+
+TGridLinesColorSchemeVz TDBGridLineParamsVz::GetActualColorScheme() {
+    if (FColorScheme != glcsDefaultVz) return FColorScheme;
+    if (FDBGrid && FDBGrid->TitleParams()->GetActualFillStyle() == cfstThemedVz) return glcsThemedVz;
+    if (ThemesEnabledVz() || (FDBGrid && FDBGrid->Flat())) return glcsFlatVz;
+    return glcsClassicVz;
+}
+
+bool TDBGridLineParamsVz::DefaultDataHorzLines() { return FDBGrid && FDBGrid->Options().Contains(dgRowLines); }
+bool TDBGridLineParamsVz::DefaultDataVertLines() { return FDBGrid && FDBGrid->Options().Contains(dgColLines); }
+
+bool TDBGridLineParamsVz::DataHorzLines() { return FDataHorzLinesStored ? FDataHorzLines : DefaultDataHorzLines(); }
+
+void TDBGridLineParamsVz::SetDataHorzLines(bool Value) {
+    if (FDataHorzLinesStored && FDataHorzLines == Value) return;
+    FDataHorzLinesStored = true;
+    FDataHorzLines = Value;
+    Repaint();
+}
+
+void TDBGridLineParamsVz::SetDataHorzLinesStored(bool Value) {
+    FDataHorzLines = DefaultDataHorzLines();
+    FDataHorzLinesStored = Value;
+    Repaint();
+}
+
+bool TDBGridLineParamsVz::DataVertLines() { return FDataVertLinesStored ? FDataVertLines : DefaultDataVertLines(); }
+
+void TDBGridLineParamsVz::SetDataVertLines(bool Value) {
+    if (FDataVertLinesStored && FDataVertLines == Value) return;
+    FDataVertLinesStored = true;
+    FDataVertLines = Value;
+    Repaint();
+}
+
+void TDBGridLineParamsVz::SetDataVertLinesStored(bool Value) {
+    FDataVertLines = DefaultDataVertLines();
+    FDataVertLinesStored = Value;
+    Repaint();
+}
+
+void TDBGridLineParamsVz::SetGridBoundaries(bool Value) {
+    if (FGridBoundaries == Value) return;
+    FGridBoundaries = Value;
+    if (FDBGrid) {
+        FDBGrid->UpdateEngineOptions();
+        FDBGrid->LayoutChanged();
+    }
+}
+
+void TDBGridLineParamsVz::SetVertEmptySpaceStyle(TDrawEmptySpaceStyleVz Value) {
+    if (FVertEmptySpaceStyle == Value) return;
+    FVertEmptySpaceStyle = Value;
+    if (FDBGrid) {
+        TDBGridVzOptions o = FDBGrid->OptionsVz();
+        if (Value == dessNonVz) o.Exclude(dghExtendVertLines);
+        else o.Include(dghExtendVertLines);
+        FDBGrid->SetOptionsVz(o);
+    }
+    Repaint();
+}
+
+void TDBGridLineParamsVz::SetHorzEmptySpaceStyle(TDrawEmptySpaceHorzStyleVz Value) {
+    if (FHorzEmptySpaceStyle == Value) return;
+    FHorzEmptySpaceStyle = Value;
+    Repaint();
+}
+
+TColor TDBGridLineParamsVz::GetVertAreaContraVertColor() {
+    if (FVertAreaContraVertColor != clDefault) return FVertAreaContraVertColor;
+    if (FDBGrid && !FDBGrid->OptionsVz().Contains(dghFooter3D) &&
+        ColorToRGB(FDBGrid->FooterParams()->Color()) == ColorToRGB(clWindow))
+        return GetBrightColor();
+    return GetDarkColor();
+}
+
+// ---- the grid ----------------------------------------------------------------------------------
+
+TGridLineColorsVz* TCustomDBGridVz::CreateGridLineColors() { return New<TDBGridLineParamsVz>(this); }
+
+TDBGridLineParamsVz* TCustomDBGridVz::GridLineParams() const {
+    return static_cast<TDBGridLineParamsVz*>(GridLineColors());
+}
+
+namespace {
+// The darker of two line colours; clNone counts as no colour.
+TColor DarkerLineVz(TColor A, TColor B, TColor WhenNone) {
+    if (A == clNone && B == clNone) return WhenNone;
+    if (A == clNone) return B;
+    if (B == clNone) return A;
+    return ChooseDarkerColorVz(A, B);
+}
+}  // namespace
+
+int TCustomDBGridVz::LastGridColWithWidth() {
+    for (int c = ColCount() - 1; c >= 0; --c)
+        if (ColWidths(c) > 0) return c;
+    return -1;
+}
+
+bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
+                                    TColor& Color) {
+    TDBGridLineParamsVz* lp = GridLineParams();
+    Extends = true;
+    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
+    const bool horz = !vert;
+    if (vert && ACol >= 0 && ACol < FullColCount() && ColWidths(ACol) <= 0) return false;
+    bool drawn = vert ? FOptions.Contains(dgColLines) : FOptions.Contains(dgRowLines);
+    const bool fixed = ACol < FixedColCount() || ARow < FixedRowCount();
+    const TColor dark = lp->GetDarkColor();
+    Color = fixed ? dark : lp->GetBrightColor();
+
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    const bool indicator = area.HorzType == hctIndicatorVz;
+    TDBGridTitleParamsVz* tp = FTitleParams.get();
+    TDBGridIndicatorParamsVz* ip = FIndicatorParams.get();
+    TDBGridFooterParamsVz* fp = FFooterParams.get();
+    const bool firstFooterTop = BorderType == cbtTopVz && area.VertType == vctFooterVz && areaRow == 0;
+    const bool lastRowBottom = BorderType == cbtBottomVz && ARow == FullRowCount() - 1;
+
+    auto titleRules = [&] {
+        if (tp->BorderInFillStyle()) {
+            drawn = indicator && vert && tp->VertLines();
+            Color = tp->GetVertLineColor();
+            return;
+        }
+        if (vert) {
+            drawn = tp->VertLines();
+            Color = tp->GetVertLineColor();
+            if (indicator && ip->VertLineColor() != clDefault &&
+                GetColorLuminanceVz(ip->GetHorzLineColor()) < GetColorLuminanceVz(Color))
+                Color = ip->GetVertLineColor();
+        } else {
+            drawn = tp->HorzLines();
+            Color = tp->GetHorzLineColor();
+        }
+    };
+    auto footerRules = [&] {
+        if (vert) {
+            drawn = fp->VertLines();
+            Color = drawn ? fp->GetVertLineColor() : ip->GetVertLineColor();
+        } else if (firstFooterTop) {
+            drawn = FOptions.Contains(dgRowLines) || lp->GridBoundaries();
+            Color = fp->GetHorzLineColor();
+        } else {
+            drawn = fp->HorzLines();
+            Color = fp->GetHorzLineColor();
+        }
+        if (firstFooterTop || lastRowBottom)
+            Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
+    };
+
+    switch (area.VertType) {
+    case vctTitleVz: titleRules(); break;
+    case vctSubTitleVz: {
+        titleRules();
+        const TColor c = vert ? FSTFilter->VertLineColor() : FSTFilter->HorzLineColor();
+        if (c != clDefault) Color = c;
+        break;
+    }
+    default:
+        if (indicator) {
+            if (area.VertType == vctFooterVz && !ip->HorzLines() && horz) {
+                footerRules();
+                break;
+            }
+            drawn = vert ? ip->VertLines() : ip->HorzLines();
+            const TColor c = vert ? ip->GetVertLineColor() : ip->GetHorzLineColor();
+            if (c != clNone) Color = c;
+            if (area.VertType == vctFooterVz && horz) {
+                if (firstFooterTop) drawn = FOptions.Contains(dgRowLines) || lp->GridBoundaries();
+                else if (lastRowBottom) drawn = fp->HorzLines();
+                Color = DarkerLineVz(ip->GetVertLineColor(), ip->GetHorzLineColor(), dark);
+            }
+        } else if (area.VertType == vctDataVz) {
+            if (horz) {
+                drawn = lp->DataHorzLines();
+                Color = lp->GetDataHorzColor();
+            } else {
+                drawn = lp->DataVertLines();
+                Color = lp->GetDataVertColor();
+                const int lastFixed = FixedColCount() - 1;
+                if ((BorderType == cbtRightVz && ACol == lastFixed) || (BorderType == cbtLeftVz && ACol == lastFixed + 1))
+                    Color = dark;
+            }
+        } else {
+            footerRules();
+        }
+        break;
+    }
+
+    // The edges of the areas: the right side of the last column, the left side of the first pinned one.
+    const int lastCol = LastGridColWithWidth();
+    const bool contraLeft = BorderType == cbtLeftVz && ContraColCount() > 0 && ACol == ColCount();
+    if ((vert && ACol == lastCol && BorderType == cbtRightVz) || contraLeft) {
+        const bool colLines = contraLeft && FOptions.Contains(dgColLines);
+        const bool bounds = lp->GridBoundaries();
+        auto dataBoundary = [&](bool& Drawn, TColor& C) {
+            if (lp->DataBoundaryColor() == clDefault) {
+                const TColor v = lp->DataVertColor(), h = lp->DataHorzColor();
+                if (v == clDefault && h == clDefault) C = dark;
+                else if (v == h) C = lp->GetDataVertColor();
+                else C = ChooseDarkerColorVz(lp->GetDataVertColor(), lp->GetDataHorzColor());
+                Drawn = true;
+            } else {
+                C = lp->DataBoundaryColor();
+                Drawn = C != clNone;
+            }
+        };
+        switch (area.VertType) {
+        case vctTitleVz:
+            if (bounds || (!FAutoFitColWidths && tp->VertLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(tp->GetVertLineColor(), tp->GetHorzLineColor(), dark);
+            }
+            break;
+        case vctSubTitleVz:
+            if (bounds || (!FAutoFitColWidths && tp->VertLines()) || colLines) {
+                drawn = true;
+                const TColor fv = FSTFilter->VertLineColor() == clDefault ? dark : FSTFilter->VertLineColor();
+                const TColor fh = FSTFilter->HorzLineColor() == clDefault ? dark : FSTFilter->HorzLineColor();
+                Color = DarkerLineVz(fv, fh, dark);
+            }
+            break;
+        case vctDataVz:
+            if (bounds || colLines) dataBoundary(drawn, Color);
+            break;
+        case vctFooterVz:
+            if (bounds || (!FAutoFitColWidths && fp->HorzLines()) || colLines) {
+                drawn = true;
+                Color = DarkerLineVz(fp->GetVertLineColor(), fp->GetHorzLineColor(), dark);
+            }
+            break;
+        default:
+            if (bounds && FOptions.Contains(dgRowLines) &&
+                (!FOptions.Contains(dgColLines) ||
+                 GetColorLuminanceVz(lp->GetDataHorzColor()) < GetColorLuminanceVz(lp->GetDataVertColor()))) {
+                drawn = true;
+                Color = lp->GetDataHorzColor();
+            }
+            break;
+        }
+    }
+    if (horz && lp->GridBoundaries() && lp->VertEmptySpaceStyle() == dessNonVz && ARow == LastGridRowWithHeight() &&
+        !(area.VertType == vctTitleVz || area.VertType == vctSubTitleVz)) {
+        if (indicator) {
+            drawn = true;
+            Color = dark;
+        } else if (lp->DataBoundaryColor() == clNone) {
+            drawn = false;
+        } else {
+            drawn = true;
+            Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
+        }
+    }
+    // Multi-level titles draw the vertical lines of the columns' titles themselves.
+    if (vert && area.VertType == vctTitleVz && !indicator && IsUseMultiTitle()) drawn = false;
+    return drawn;
+}
+
+int TCustomDBGridVz::LastGridRowWithHeight() {
+    for (int r = FullRowCount() - 1; r >= 0; --r)
+        if (RowHeights(r) > 0) return r;
+    return -1;
+}

@@ -1,0 +1,108 @@
+// The zones of the data grid's cells, and texts painted highlighted over data cells: the texts an
+// application registers, and search hits with the count of those the cell cannot show.
+#include "dbgridfixture.h"
+
+#include "grid/dbgrid/columnfiltervz.h"
+#include "platform/gui/graphics.h"
+
+namespace {
+
+class GridAreas : public DBGridFixture {
+protected:
+    static int Count(const QImage& Img, const TRect& R, QRgb C) {
+        int n = 0;
+        for (int y = std::max(0, R.Top); y < std::min(Img.height(), R.Bottom); ++y)
+            for (int x = std::max(0, R.Left); x < std::min(Img.width(), R.Right); ++x)
+                if (Img.pixel(x, y) == C) ++n;
+        return n;
+    }
+};
+
+TEST_F(GridAreas, RowsAndColumnsFallIntoTheirZones) {
+    G->STFilter()->SetVisible(true);
+    G->SetFooterRowCount(2);
+    Show();
+    ASSERT_EQ(G->TopDataOffset(), 2);
+    const int firstFooter = G->RowCount();
+    struct Case {
+        int Col, Row;
+        THorzCellAreaTypeVz H;
+        TVertCellAreaTypeVz V;
+        int AreaCol, AreaRow;
+    };
+    const Case cases[] = {
+        {0, 0, hctIndicatorVz, vctTitleVz, 0, 0},
+        {1, 0, hctDataVz, vctTitleVz, 0, 0},
+        {3, 1, hctDataVz, vctSubTitleVz, 2, 0},
+        {0, 1, hctIndicatorVz, vctSubTitleVz, 0, 0},
+        {2, 2, hctDataVz, vctDataVz, 1, 0},
+        {2, 4, hctDataVz, vctDataVz, 1, 2},
+        {1, firstFooter, hctDataVz, vctFooterVz, 0, 0},
+        {0, firstFooter + 1, hctIndicatorVz, vctFooterVz, 0, 1},
+    };
+    for (const Case& c : cases) {
+        int areaRow = -1, areaCol = -1;
+        const TCellAreaTypeVz t = G->GetCellAreaType(c.Col, c.Row, areaRow, areaCol);
+        SCOPED_TRACE(testing::Message() << "cell " << c.Col << "," << c.Row);
+        EXPECT_EQ(t.HorzType, c.H);
+        EXPECT_EQ(t.VertType, c.V);
+        EXPECT_EQ(areaCol, c.AreaCol);
+        EXPECT_EQ(areaRow, c.AreaRow);
+        EXPECT_EQ(TCellAreaTypeVz::FromWord(t.AsWord()), t);
+    }
+    EXPECT_EQ((TCellAreaTypeVz{hctDataVz, vctFooterVz}.AsWord()), 0x0401);
+}
+
+TEST_F(GridAreas, RegisteredTextsAreHighlightedOnlyInTheirColumns) {
+    Show();
+    auto* h = New<TGridHighlightTextParamsVz>();
+    h->SetText(u"1"_S);
+    h->SetColor(clLime);
+    h->ColumnsList().Add(G->Columns()->Items(1));
+    G->AddHighlightTextParams(h);
+    G->AddHighlightTextParams(h);
+    EXPECT_EQ(G->HighlightTextParams().size(), 1u);
+    const QRgb lime = Rgb(clLime);
+    // Record 1 shows 11 in C1 and 12 in C2, record 2 shows 21 and 22.
+    const QImage img = Grab(G);
+    Save(img, "highlight.png");
+    EXPECT_GT(Count(img, G->CellRect(2, 2), lime), 10) << "11 in the listed column";
+    EXPECT_GT(Count(img, G->CellRect(2, 3), lime), 10) << "21 in the listed column";
+    EXPECT_EQ(Count(img, G->CellRect(3, 2), lime), 0) << "12 in a column not listed";
+    G->RemoveHighlightTextParams(h);
+    EXPECT_EQ(Count(Grab(G), G->CellRect(2, 2), lime), 0);
+    h->Free();
+}
+
+TEST_F(GridAreas, HitsBeyondTheCellAreCountedInItsCorner) {
+    TBitmap bmp;
+    bmp.SetSize(200, 40);
+    TCanvas* c = bmp.Canvas();
+    c->Font()->Assign(G->Font());
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, 200, 40});
+    TCellTextLayoutVz l;
+    l.Text = u"xx xx xx"_S;
+    l.DX = 2;
+    l.DY = 2;
+    const int visible = c->TextWidth(u"xx"_S) + 4;
+    // Three hits of which two start right of the cell: the first painted, "2" in the corner.
+    l.Rect = TRect{0, 0, visible, 20};
+    EXPECT_EQ(G->PaintSearchHighlights(nullptr, c, clLime, true, false, false, u"XX"_S, l), 2);
+    auto limes = [&](const TRect& R) {
+        int n = 0;
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x)
+                if (ColorToRGB(c->Pixels(x, y)) == ColorToRGB(clLime)) ++n;
+        return n;
+    };
+    EXPECT_GT(limes(TRect{2, 2, 6, 14}), 0) << "the visible hit";
+    EXPECT_GT(limes(TRect{visible - 3, 0, visible, 4}), 0) << "the count's box";
+    // All hits inside the cell: no count.
+    c->FillRect(TRect{0, 0, 200, 40});
+    l.Rect = TRect{0, 20, 200, 40};
+    EXPECT_EQ(G->PaintSearchHighlights(nullptr, c, clLime, true, false, false, u"xx"_S, l), 0);
+    EXPECT_EQ(limes(TRect{190, 20, 200, 26}), 0);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The data grid's grid-line settings and the rules that decide each side of each cell: drawn or
+// not, and its colour, per area (titles, indicator, data, footers) and at the edges of the areas.
+#include "dbgridfixture.h"
+
+#include <functional>
+
+namespace {
+
+class GridLines : public DBGridFixture {
+protected:
+    struct Side {
+        bool Drawn;
+        TColor Color;
+    };
+    Side At(int ACol, int ARow, TGridCellBorderTypeVz Type) {
+        bool ext = false;
+        TColor c = clDefault;
+        const bool d = G->GetCellBorder(ACol, ARow, Type, ext, c);
+        return Side{d, c};
+    }
+};
+
+TEST_F(GridLines, SettingsFollowTheGridUntilSetAndKeepTheOptionsInStep) {
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    ASSERT_NE(lp, nullptr);
+    EXPECT_TRUE(lp->DataHorzLines());
+    G->SetOptions(G->Options() - TDBGridOptions{dgRowLines});
+    EXPECT_FALSE(lp->DataHorzLines()) << "follows dgRowLines while not set";
+    lp->SetDataHorzLines(true);
+    G->SetOptions(G->Options() + TDBGridOptions{dgRowLines});
+    G->SetOptions(G->Options() - TDBGridOptions{dgRowLines});
+    EXPECT_TRUE(lp->DataHorzLines()) << "set: no longer follows";
+    lp->SetDataHorzLinesStored(false);
+    EXPECT_FALSE(lp->DataHorzLines());
+
+    // The empty space below the rows and the extended vertical lines go together, both ways.
+    EXPECT_EQ(lp->VertEmptySpaceStyle(), dessGradiendVz);
+    lp->SetVertEmptySpaceStyle(dessNonVz);
+    EXPECT_FALSE(G->OptionsVz().Contains(dghExtendVertLines));
+    EXPECT_FALSE(G->EngineOptions().Contains(goExtendVertLinesVz));
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghExtendVertLines});
+    EXPECT_EQ(lp->VertEmptySpaceStyle(), dessGradiendVz);
+    G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghExtendVertLines});
+    EXPECT_EQ(lp->VertEmptySpaceStyle(), dessNonVz);
+    lp->SetVertEmptySpaceStyle(dessSolidVz);
+    EXPECT_TRUE(G->EngineOptions().Contains(goExtendVertLinesVz));
+
+    // Boundaries are drawn even without column and row lines.
+    G->SetOptions(G->Options() - TDBGridOptions{dgColLines, dgRowLines});
+    EXPECT_FALSE(G->EngineOptions().Contains(goContraVertBoundaryLineVz));
+    lp->SetGridBoundaries(true);
+    EXPECT_TRUE(G->EngineOptions().Contains(goContraVertBoundaryLineVz));
+    EXPECT_TRUE(G->EngineOptions().Contains(goContraHorzBoundaryLineVz));
+
+    EXPECT_EQ(lp->GetActualColorScheme(), glcsClassicVz);
+    G->SetFlat(true);
+    EXPECT_EQ(lp->GetActualColorScheme(), glcsFlatVz);
+    lp->SetColorScheme(glcsThemedVz);
+    EXPECT_EQ(lp->GetActualColorScheme(), glcsThemedVz);
+}
+
+TEST_F(GridLines, EachAreaFollowsItsOwnLineSettings) {
+    G->SetFooterRowCount(1);
+    Show();
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    const int data = G->TopDataOffset(), footer = G->RowCount();
+    const TColor bright = lp->GetBrightColor(), dark = lp->GetDarkColor();
+    struct Case {
+        const char* What;
+        std::function<void()> Setup;
+        int Col, Row;
+        TGridCellBorderTypeVz Type;
+        bool Drawn;
+        TColor Color;  // clDefault: not checked
+    };
+    const Case cases[] = {
+        {"data right", [] {}, 2, data, cbtRightVz, true, bright},
+        {"data bottom", [] {}, 2, data, cbtBottomVz, true, bright},
+        {"title right", [] {}, 2, 0, cbtRightVz, true, dark},
+        {"indicator right", [] {}, 0, data, cbtRightVz, true, dark},
+        {"data vertical lines off", [&] { lp->SetDataVertLines(false); }, 2, data, cbtRightVz, false, clDefault},
+        {"titles keep theirs", [&] { lp->SetDataVertLines(false); }, 2, 0, cbtRightVz, true, dark},
+        {"data horizontal colour", [&] { lp->SetDataHorzColor(clRed); }, 2, data, cbtBottomVz, true, clRed},
+        {"title lines off", [&] { G->TitleParams()->SetVertLines(false); }, 2, 0, cbtRightVz, false, clDefault},
+        {"title line colour", [&] { G->TitleParams()->SetHorzLineColor(clBlue); }, 2, 0, cbtBottomVz, true, clBlue},
+        {"border in the fill", [&] { G->TitleParams()->SetBorderInFillStyle(true); }, 2, 0, cbtBottomVz, false,
+         clDefault},
+        {"indicator lines off", [&] { G->IndicatorParams()->SetHorzLines(false); }, 0, data, cbtBottomVz, false,
+         clDefault},
+        {"footer vertical off", [&] { G->FooterParams()->SetVertLines(false); }, 2, footer, cbtRightVz, false,
+         clDefault},
+        {"footer top", [&] { G->FooterParams()->SetHorzLineColor(clMaroon); }, 2, footer, cbtTopVz, true, clMaroon},
+        {"hidden column", [&] { G->Columns()->Items(1)->SetVisible(false); }, 2, data, cbtRightVz, false, clDefault},
+        {"multi-level titles", [&] { G->SetUseMultiTitle(true); }, 2, 0, cbtRightVz, false, clDefault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Setup();
+        const Side s = At(c.Col, c.Row, c.Type);
+        EXPECT_EQ(s.Drawn, c.Drawn);
+        if (c.Color != clDefault) EXPECT_EQ(ColorToRGB(s.Color), ColorToRGB(c.Color));
+        // Back to the grid's own settings for the next case.
+        lp->SetDataVertLinesStored(false);
+        lp->SetDataHorzColor(clDefault);
+        G->TitleParams()->SetVertLinesStored(false);
+        G->TitleParams()->SetHorzLineColor(clDefault);
+        G->TitleParams()->SetBorderInFillStyle(false);
+        G->IndicatorParams()->SetHorzLinesStored(false);
+        G->FooterParams()->SetVertLinesStored(false);
+        G->FooterParams()->SetHorzLineColor(clDefault);
+        G->Columns()->Items(1)->SetVisible(true);
+        G->SetUseMultiTitle(false);
+    }
+}
+
+TEST_F(GridLines, TheLastColumnDrawsTheDataBoundary) {
+    G->Columns()->Items(9)->SetVisible(false);
+    Show();
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    G->SetOptions(G->Options() - TDBGridOptions{dgColLines});
+    const int last = G->LastGridColWithWidth(), data = G->TopDataOffset();
+    ASSERT_EQ(last, G->ColCount() - 2) << "a hidden column has no width";
+    EXPECT_FALSE(At(last, data, cbtRightVz).Drawn);
+    EXPECT_FALSE(At(last - 1, data, cbtRightVz).Drawn);
+    lp->SetGridBoundaries(true);
+    const Side s = At(last, data, cbtRightVz);
+    EXPECT_TRUE(s.Drawn);
+    EXPECT_EQ(ColorToRGB(s.Color), ColorToRGB(lp->GetDarkColor()));
+    EXPECT_FALSE(At(last - 1, data, cbtRightVz).Drawn) << "only the edge";
+    lp->SetDataBoundaryColor(clGreen);
+    EXPECT_EQ(ColorToRGB(At(last, data, cbtRightVz).Color), ColorToRGB(clGreen));
+    lp->SetDataBoundaryColor(clNone);
+    EXPECT_FALSE(At(last, data, cbtRightVz).Drawn);
+
+    // The painted grid shows the boundary in its colour at the right edge of the last column.
+    lp->SetDataBoundaryColor(clGreen);
+    const QImage img = Grab(G);
+    const TRect r = G->CellRect(last, data + 1);
+    ASSERT_LE(r.Right, img.width());
+    EXPECT_EQ(img.pixel(r.Right - 1, r.Top + 2), Rgb(clGreen));
+    Save(img, "boundary.png");
+}
+
+}  // namespace

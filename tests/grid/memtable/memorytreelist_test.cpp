@@ -1,0 +1,161 @@
+#include "grid/memtable/memorytreelistvz.h"
+
+#include "grid/memtable/memtablevz.h"
+#include "grid/memtable/recordsviewvz.h"
+#include "platform/rtl/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using IdLevel = std::vector<std::pair<int, int>>;
+
+struct MemoryTreeFixture : ::testing::Test {
+    TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
+    MemoryTreeFixture() {
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        T->FieldDefs()->Add(u"Name"_S, ftString, 10);
+        T->CreateDataSet();
+        T->TreeList()->SetKeyFieldName(u"Id"_S);
+        T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        T->TreeList()->SetDefaultNodeExpanded(true);
+    }
+    TRecordsViewVz* View() const { return T->RecordsView(); }
+    TMemoryTreeListVz* Tree() const { return View()->MemoryTreeList(); }
+    void Add(int Id, int Parent, const String& Name) {
+        T->AppendRecord({Variant(Id), Parent ? Variant(Parent) : Null(), Variant(Name)});
+    }
+    static int IdOf(const TMemRecViewVz* N) { return N ? N->Rec()->Value(0).AsInteger() : 0; }
+    IdLevel Rows() const {
+        IdLevel r;
+        for (int i = 0; i < View()->Count(); ++i)
+            r.emplace_back(IdOf(View()->GetRecordView(i)), View()->GetRecordView(i)->NodeLevel());
+        return r;
+    }
+    // The rows after the tree is built again from the records.
+    IdLevel Rebuilt() const {
+        View()->RefreshFilteredRecsList(true);
+        return Rows();
+    }
+    TMemRecViewVz* Node(int Id) const { return Tree()->GetNodeAtValue(nullptr, u"Id"_S, Variant(Id)); }
+};
+
+// Records added one by one while the tree is shown find their place as the whole build would put
+// them: parents stored before or after their children, parents that do not exist, a record that
+// names itself, a pair naming each other, a key held twice, under every sort.
+TEST_F(MemoryTreeFixture, AddedRecordsTakeThePlaceAWholeBuildGivesThem) {
+    struct Case {
+        const char* Name;
+        String Sort;
+        std::vector<std::tuple<int, int, const char16_t*>> Recs;
+    };
+    const std::vector<Case> cases = {
+        {"parents first", String(), {{1, 0, u"a"}, {2, 1, u"b"}, {3, 2, u"c"}, {4, 1, u"d"}}},
+        {"children first", String(), {{3, 2, u"c"}, {4, 1, u"d"}, {2, 1, u"b"}, {1, 0, u"a"}}},
+        {"children first, sorted", u"Name DESC"_S, {{3, 2, u"c"}, {4, 1, u"d"}, {2, 1, u"b"}, {1, 0, u"a"}, {5, 1, u"z"}}},
+        {"missing parent and self", String(), {{1, 99, u"a"}, {2, 2, u"b"}, {3, 2, u"c"}}},
+        {"a pair naming each other", String(), {{1, 2, u"a"}, {2, 1, u"b"}, {3, 1, u"c"}}},
+        {"a key held twice", u"Name"_S, {{1, 0, u"m"}, {2, 1, u"b"}, {1, 0, u"a"}, {3, 1, u"c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->EmptyTable();
+        T->TreeList()->SetActive(true);
+        T->SetSortOrder(c.Sort);
+        for (auto [id, parent, name] : c.Recs) {
+            Add(id, parent, String::fromUtf16(name));
+            const IdLevel now = Rows();
+            EXPECT_EQ(Rebuilt(), now) << "after adding " << id;
+        }
+        T->TreeList()->SetActive(false);
+    }
+}
+
+// A larger random forest added in random order, parents sometimes after their children.
+TEST_F(MemoryTreeFixture, ARandomForestAddedRecordByRecordMatchesItsBuild) {
+    std::mt19937 rnd(7);
+    std::vector<int> ids(200);
+    for (int i = 0; i < 200; ++i) ids[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(ids.begin(), ids.end(), rnd);
+    T->TreeList()->SetActive(true);
+    for (int id : ids) {
+        const int parent = id == 1 ? 0 : static_cast<int>(rnd() % static_cast<unsigned>(id - 1)) + 1;
+        Add(id, rnd() % 10 == 0 ? 0 : parent, String::number(rnd() % 50));
+    }
+    const IdLevel now = Rows();
+    ASSERT_EQ(now.size(), 200u);
+    EXPECT_EQ(Rebuilt(), now);
+    T->SetSortOrder(u"Name"_S);
+    Add(201, 1, u"0"_S);
+    Add(202, 201, u"9"_S);
+    const IdLevel sorted = Rows();
+    EXPECT_EQ(Rebuilt(), sorted);
+    // Under a filter, with a collapsed branch: added records that pass, that do not, and that
+    // would show a hidden parent.
+    T->SetFilter(u"Name <> '7'"_S);
+    T->SetFiltered(true);
+    Tree()->Collapse(Node(201), false);
+    const std::vector<std::tuple<int, int, const char16_t*>> more = {
+        {203, 201, u"1"}, {204, 1, u"7"}, {205, 204, u"2"}, {206, 202, u"7"}, {207, 0, u"3"}};
+    for (auto [id, parent, name] : more) {
+        Add(id, parent, String::fromUtf16(name));
+        const IdLevel now = Rows();
+        EXPECT_EQ(Rebuilt(), now) << "after adding " << id;
+    }
+}
+
+TEST_F(MemoryTreeFixture, LookupsWalksAndTheDerivedLists) {
+    // 1 -> {2 -> {3}, 4}; 5 names no record; 6 -> {7}.
+    for (auto [id, parent, name] : std::vector<std::tuple<int, int, const char16_t*>>{
+             {1, 0, u"a"}, {2, 1, u"d"}, {3, 2, u"x"}, {4, 1, u"b"}, {5, 99, u"e"}, {6, 0, u"c"}, {7, 6, u"y"}})
+        Add(id, parent, String::fromUtf16(name));
+    T->TreeList()->SetActive(true);
+    TMemoryTreeListVz* t = Tree();
+    EXPECT_EQ(t->KeyFieldNames(), u"Id"_S);
+    EXPECT_EQ(t->ParentFieldNames(), u"Parent"_S);
+    // Depth first, forwards and backwards, over every node.
+    std::vector<int> walk, back;
+    for (TMemRecViewVz* n = t->GetNext(nullptr); n; n = t->GetNext(n)) walk.push_back(IdOf(n));
+    EXPECT_EQ(walk, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+    for (TMemRecViewVz* n = t->FlatListItems(t->FlatListCount() - 1); n; n = t->GetPrevious(n)) back.push_back(IdOf(n));
+    EXPECT_EQ(back, (std::vector<int>{7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(t->FlatListItems(7), nullptr);
+    EXPECT_EQ(t->VisibleExpandedItems(-1), nullptr);
+    // Lookups.
+    EXPECT_EQ(IdOf(t->GetParentNodeForRefValue(Variant(2))), 2);
+    EXPECT_EQ(t->GetParentNodeForRefValue(Variant(99)), nullptr);
+    EXPECT_EQ(IdOf(t->GetParentNodeForRec(Node(3)->Rec())), 2);
+    EXPECT_EQ(t->GetNode(Node(1), Node(3)->Rec()), Node(3));
+    EXPECT_EQ(t->GetNode(Node(6), Node(3)->Rec()), nullptr);
+    std::vector<TMemRecViewVz*> kids;
+    t->GetChildNodesForKey(nullptr, kids, Node(1)->Rec());
+    EXPECT_EQ(kids, (std::vector<TMemRecViewVz*>{Node(2), Node(4)}));
+    std::vector<TMemoryRecordVz*> recs;
+    t->GetRecordsList(recs, Node(1), true);
+    EXPECT_EQ(recs, (std::vector<TMemoryRecordVz*>{Node(2)->Rec(), Node(3)->Rec(), Node(4)->Rec()}));
+    // Reference loops: naming a descendant is one, naming itself or a stranger is not.
+    EXPECT_TRUE(t->CheckReferenceLoop(Node(1)->Rec(), Variant(3)));
+    EXPECT_FALSE(t->CheckReferenceLoop(Node(1)->Rec(), Variant(1)));
+    EXPECT_FALSE(t->CheckReferenceLoop(Node(1)->Rec(), Variant(7)));
+    // Collapsing 1 with its subtree and expanding it alone: 2 stays collapsed.
+    t->Collapse(Node(1), true);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {5, 1}, {6, 1}, {7, 2}}));
+    t->Expand(Node(1), false);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {4, 2}, {5, 1}, {6, 1}, {7, 2}}));
+    EXPECT_EQ(t->VisibleExpandedCount(), 6);
+    EXPECT_EQ(t->AccountableCount(), 7);
+    // A parent moved by key: 2 (with 3) goes under 6; under itself is refused.
+    T->TreeList()->Locate(u"Id"_S, Variant(2), {});
+    T->Edit();
+    T->FieldByName(u"Parent"_S)->SetAsInteger(6);
+    T->Post();
+    EXPECT_EQ(IdOf(Node(2)->NodeParent()), 6);
+    EXPECT_EQ(IdOf(t->UpdateParent(Node(2))), 6);
+}
+
+}  // namespace
