@@ -103,6 +103,14 @@ QByteArray InfoString(const String& S) {
 }
 
 bool FitsCodePage(const String& Text, int CodePage) {
+    // Both code pages hold the ASCII characters as they are: such a text (most figures) fits.
+    bool Ascii = true;
+    for (QChar c : Text)
+        if (c.unicode() >= 0x80) {
+            Ascii = false;
+            break;
+        }
+    if (Ascii) return true;
     const QByteArray B = StringToCodePage(Text, CodePage);
     return CodePageToString(B, CodePage) == Text;
 }
