@@ -2,6 +2,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "platform/db/db.h"
@@ -863,4 +864,69 @@ void TPopupDataGridBoxVz::StartInitSize() {
 void TPopupDataGridBoxVz::StopInitSize() {
     SetClientHeight(FInnerDataGrid->Height());
     FInnerDataGrid->SetAlign(alClient);
+}
+
+// ================================================================================================
+// The axis grid editor's data list
+
+namespace {
+
+class TAxisGridDataListBoxVz final : public IAxisGridDataListVz {
+public:
+    explicit TAxisGridDataListBoxVz(TComponent* Owner)
+        : FBox(New<TPopupDataGridBoxVz>(Owner)), FSource(New<TDataSource>(FBox)) {
+        FBox->SetVisible(false);
+        FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
+            if (OnMouseCloseUp) OnMouseCloseUp(Accept);
+        };
+    }
+    TWinControl* ListControl() override { return FBox; }
+    void Prepare(const TAxisGridDataListSetupVz& Setup) override {
+        FBox->StartInitSize();
+        FBox->SetColor(Setup.Color);
+        if (Setup.Font) FBox->InnerDataGrid()->SetFont(Setup.Font);
+        if (Setup.SpecRow) FBox->InnerDataGrid()->SetSpecRow(Setup.SpecRow);
+        FBox->SetShowTitles(Setup.ShowTitles);
+        FSource->SetDataSet(Setup.ListDataSet);
+        FBox->SetKeyField(Setup.KeyFieldNames);
+        FBox->SetListFieldIndex(0);
+        FBox->SetListField(Setup.ListFieldNames);
+        FBox->SetListSource(FSource);
+        // The columns share the box's width: no horizontal scroll bar takes a row's place.
+        FBox->InnerDataGrid()->SetAutoFitColWidths(true);
+        FBox->InnerDataGrid()->SetWidth(Setup.Width);
+        FBox->SetRowCount(Setup.Rows);
+        FBox->SetKeyValue(Setup.KeyValue);
+        FBox->StopInitSize();
+        FBox->SetClientWidth(Setup.Width);
+        FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows));
+        FBox->SetSizeGripResized(false);
+    }
+    void Release() override {
+        FBox->SetListSource(nullptr);
+        FSource->SetDataSet(nullptr);
+    }
+    Variant KeyValue() override { return FBox->KeyValue(); }
+    void SetKeyValue(const Variant& Value) override { FBox->SetKeyValue(Value); }
+    String SelectedItem() override { return FBox->SelectedItem(); }
+    bool KeySelected() override { return FBox->LocateKey() || FBox->InnerDataGrid()->SpecRowSelected(); }
+    void ListKeyDown(Word& Key, TShiftState Shift) override { FBox->InnerDataGrid()->HandleKeyDown(Key, Shift); }
+    bool Resized(int& Rows, int& Width) override {
+        if (!FBox->SizeGripResized()) return false;
+        Rows = FBox->RowCount();
+        Width = FBox->Width();
+        return true;
+    }
+
+private:
+    TPopupDataGridBoxVz* FBox;
+    TDataSource* FSource;
+};
+
+}  // namespace
+
+void RegisterAxisGridDataListVz() {
+    AxisGridDataListFactory() = [](TComponent* Owner) -> std::unique_ptr<IAxisGridDataListVz> {
+        return std::make_unique<TAxisGridDataListBoxVz>(Owner);
+    };
 }

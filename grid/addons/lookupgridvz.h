@@ -290,3 +290,7 @@ public:
 private:
     TPopupInnerDataGridVz* FInnerDataGrid = nullptr;
 };
+
+// Installs the popup box as the drop-down data list of the axis grid's in-place editor (for its
+// lookup bars). Called once at start-up by the application.
+void RegisterAxisGridDataListVz();

@@ -151,6 +151,9 @@ struct TRpPDFDocumentFilter::TDoc {
     struct TPage {
         Extended PageWidth = 0, PageHeight = 0;
         QByteArray Text, Graphics;  // lines, each ending in CR LF
+        // The fill colour and font the page's text block set last: a text in the same colour and
+        // font sets neither again.
+        QByteArray TextColor, TextFont;
     };
     TPage Page;
     bool HasPage = false;
@@ -469,6 +472,8 @@ void TRpPDFDocumentFilter::WritePage() {
     // The blocks keep their room for the next page.
     Pg.Text.resize(0);
     Pg.Graphics.resize(0);
+    Pg.TextColor.clear();
+    Pg.TextFont.clear();
     FPDF->HasPage = false;
     FPDF->FlushSome();
 }
@@ -783,9 +788,16 @@ void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
         n = FReportFonts->Add(Key);
         FPDF->FontCodePages.push_back(CodePage);
     }
-    QByteArray& T = FPDF->Page.Text;
-    Line(T, ColorText(Item.RGBFColor) + " rg");
-    Line(T, "/" + FontRes(n) + " " + Int(Item.FontSize) + " Tf");
+    TDoc::TPage& Pg = FPDF->Page;
+    QByteArray& T = Pg.Text;
+    if (QByteArray Color = ColorText(Item.RGBFColor) + " rg"; Color != Pg.TextColor) {
+        Line(T, Color);
+        Pg.TextColor = std::move(Color);
+    }
+    if (QByteArray Font = "/" + FontRes(n) + " " + Int(Item.FontSize) + " Tf"; Font != Pg.TextFont) {
+        Line(T, Font);
+        Pg.TextFont = std::move(Font);
+    }
     Line(T, " 1 0 0 1 " + Trunc(Item.XPos) + " " + Trunc(Item.YPos) + " Tm (" +
                 EscapeBytes(StringToCodePage(Item.FText, CodePage), CodePage) + ") Tj");
 }
