@@ -315,4 +315,56 @@ TEST_F(DBGridExchange, DeleteAsksByWhatIsSelectedAndDoesOnlyThat) {
     EXPECT_TRUE(Source->IsEmpty());
 }
 
+// Workers with a shop looked up by its code.
+TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey) {
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(1), Variant(u"Цех №1"_S)});
+    Shops->AppendRecord({Variant(2), Variant(u"Цех №12"_S)});
+    auto MakeWorkers = [&] {
+        auto* T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"Shop"_S, ftInteger);
+        for (int I = 0; I < T->FieldDefs()->Count(); ++I) T->FieldDefs()->Items(I)->CreateField(T);
+        TField* Look = New<TWideStringField>(T);
+        Look->SetFieldName(u"ShopTitle"_S);
+        Look->SetFieldKind(fkLookup);
+        Look->SetSize(20);
+        Look->SetKeyFields(u"Shop"_S);
+        Look->SetLookupDataSet(Shops);
+        Look->SetLookupKeyFields(u"Code"_S);
+        Look->SetLookupResultField(u"Title"_S);
+        Look->SetDataSet(T);
+        T->CreateDataSet();
+        T->FieldByName(u"Shop"_S)->SetVisible(false);
+        return T;
+    };
+    TMemTableVz* Workers = MakeWorkers();
+    TDBGridVz* Grid = MakeGrid(Workers);
+    ASSERT_EQ(Grid->VisibleColumns().Count(), 2);
+
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    Resp.Answer(mrYes);
+    // "цех №1" is the first shop whatever the case; "Цех №" begins both titles but is neither
+    QByteArray Text = StringToCodePage(u"Петров\tцех №1\r\nСидоров\tЦЕХ №12\r\nКозлов\tЦех №"_S, 1251);
+    TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
+    auto In = NewOwned<TDBGridVzImportAsText>();
+    ImportDBGridVz(In.get(), Grid, &Bytes, false);
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_TRUE(Resp.LastCall().Text.contains(u"Цех №"_S));
+    EXPECT_EQ(Rows(Workers), (QStringList{u"Петров|1|Цех №1"_S, u"Сидоров|2|Цех №12"_S, u"Козлов|<null>|<null>"_S}));
+
+    // between two such grids the shop travels as its key
+    TMemTableVz* Copy = MakeWorkers();
+    TDBGridVz* CopyGrid = MakeGrid(Copy);
+    TBytesStream Binary;
+    ExportDBGridVz(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), Grid, &Binary, true);
+    Binary.SetPosition(0);
+    ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), CopyGrid, &Binary, false);
+    EXPECT_EQ(Rows(Copy), Rows(Workers));
+}
+
 }  // namespace
