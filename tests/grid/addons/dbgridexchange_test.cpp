@@ -3,6 +3,7 @@
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/textimportvz.h"
 #include "grid/addons/vcldbifvz.h"
+#include "grid/addons/xmlspreadsheetexpvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -365,6 +366,41 @@ TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey)
     Binary.SetPosition(0);
     ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), CopyGrid, &Binary, false);
     EXPECT_EQ(Rows(Copy), Rows(Workers));
+}
+
+TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsLooks) {
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->Columns()->Items(0)->SetColor(clYellow);
+    SourceGrid->Columns()->Items(0)->Font()->SetStyle(TFontStyles{fsBold});
+    SourceGrid->OnGetCellParams = [this](TObject*, TColumnVz* Column, TFont*, TColor& Background, TGridDrawState) {
+        if (Column->FieldName() == u"Qty"_S && Source->FieldByName(u"Qty"_S)->AsInteger() == 200) Background = clRed;
+    };
+    for (int R : {1, 3}) {
+        Source->SetRecNo(R);
+        SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    }
+    Source->SetRecNo(2);
+    auto Export = [&](TDBGridVzExport* E) {
+        TBytesStream Bytes;
+        ExportDBGridVz(E, SourceGrid, &Bytes, false);
+        return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    };
+    // the footers count and sum the two records exported, not the grid's three
+    EXPECT_EQ(CodePageToString(Export(NewOwned<TDBGridVzExportAsText>().get()), 1251),
+              u"Name\tDay\tSum\tQty\r\nПетров-0 ?\t01.03.2026\t1234,5\t0\r\nПетров-2 ?\t03.03.2026\t1236,5\t200\r\n2\t\t\t200"_S);
+    EXPECT_EQ(Source->RecNo(), 2);
+
+    auto Colored = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    Colored->SetOptions({xmlssColoredVz});
+    const String X = String::fromUtf8(Export(Colored.get()));
+    EXPECT_TRUE(X.contains(u"<Interior ss:Color=\"#FFFF00\" ss:Pattern=\"Solid\"/>"_S));
+    EXPECT_TRUE(X.contains(u"<Interior ss:Color=\"#FF0000\" ss:Pattern=\"Solid\"/>"_S)) << "the cell event's colour";
+    EXPECT_TRUE(X.contains(u"ss:Bold=\"1\""_S));
+    const String Plain = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
+    EXPECT_FALSE(Plain.contains(u"#FFFF00"_S)) << "without colours every cell takes the grid's";
+    EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
 }
 
 }  // namespace
