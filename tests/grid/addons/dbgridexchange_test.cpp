@@ -392,6 +392,20 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
               u"Name\tDay\tSum\tQty\r\nПетров-0 ?\t01.03.2026\t1234,5\t0\r\nПетров-2 ?\t03.03.2026\t1236,5\t200\r\n2\t\t\t200"_S);
     EXPECT_EQ(Source->RecNo(), 2);
 
+    // a total of a large-integer column is written like any other
+    auto* Big = New<TMemTableVz>(Form);
+    Big->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    Big->CreateDataSet();
+    Big->AppendRecord({Variant(Int64(5000000000000))});
+    Big->AppendRecord({Variant(Int64(7))});
+    TDBGridVz* BigGrid = MakeGrid(Big);
+    BigGrid->SetFooterRowCount(1);
+    BigGrid->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
+    TBytesStream BigText;
+    ExportDBGridVz(NewOwned<TDBGridVzExportAsText>().get(), BigGrid, &BigText, true);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(BigText.Bytes().data()), qsizetype(BigText.Bytes().size())),
+              QByteArray("Big\r\n5000000000000\r\n7\r\n5000000000007"));
+
     auto Colored = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
     Colored->SetOptions({xmlssColoredVz});
     const String X = String::fromUtf8(Export(Colored.get()));
