@@ -10,6 +10,8 @@
 //        "key marked ID,ID,...", "key search TEXT" (the in-place search's text, "-" when none runs),
 //        "key page N" (the rows a page key moves)
 //   F9:  row selection on or off
+//   F5:  the grouping panel shown, "panel 0 X Y" (a point inside it)
+//   F4:  "groups FIELD,..." (the grouping levels' columns), "group TEXT" (the first group row)
 //   F7:  dragging records by the indicator on or off
 //   F6:  "view top N" (the data row at the top of the view), "view order ID,ID,..." (the first
 //        six records of the table), "view width FIELD N" per column
@@ -21,6 +23,8 @@
 #include "grid/addons/clipboardexchangevz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -235,6 +239,23 @@ int main(int argc, char** argv) {
                                                            col->Title()->SortMarker() == smUpVz ? u"up"_S : u"down"_S));
             }
             Print(u"first "_S + first);
+        } else if (Key == VK_F5) {
+            // The grouping panel above the titles, empty; "panel 0 X Y" is a point inside it.
+            Key = 0;
+            grid->DataGrouping()->SetActive(true);
+            grid->DataGrouping()->SetGroupPanelVisible(true);
+            const TPoint p = grid->ClientToScreen(TPoint(grid->ClientWidth() - 60, grid->OutBoundaryData()->TopIndent() / 2));
+            Print(QStringLiteral("panel 0 %1 %2").arg(p.X).arg(p.Y));
+        } else if (Key == VK_F4) {
+            // The grouping: "groups FIELD,FIELD" (the levels' columns), "group TEXT" (the first group row).
+            Key = 0;
+            TDBGridVzDataGroupsVz* dg = grid->DataGrouping();
+            QString levels;
+            for (int i = 0; i < dg->ActiveGroupLevelsCount(); ++i)
+                levels += (i ? QStringLiteral(",") : QString()) + static_cast<TColumnVz*>(dg->ActiveGroupLevels(i)->Column())->FieldName();
+            Print(u"groups "_S + levels);
+            if (TGroupDataTreeNodeVz* n = grid->GroupDataNodeOfRow(0); n && n->NodeType() == dntDataGroupVz)
+                Print(u"group "_S + n->DataGroupLevel()->GetGroupRowText(n));
         } else if (Key == VK_F12 && !shot.isEmpty()) {
             Key = 0;
             QGuiApplication::primaryScreen()->grabWindow(0).save(shot);

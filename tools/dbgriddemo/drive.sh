@@ -6,7 +6,8 @@
 # (with Shift over the records), a column fitted by a double click on its border, the first record
 # dragged by the indicator below the fourth, and sorting by a title click and back; every data row
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
-# typed in Cyrillic on the names, and a range of records marked with Shift+arrows.
+# typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
+# second title dragged into the grouping panel groups the records by its column.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -105,6 +106,16 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   shot moving                       # the floating title above the titles, its arrow at the target
   xdotool mouseup 1; sleep 0.8
   key F11
+
+  # The grouping panel: the second title (Qty, since Name moved last) dragged into it groups by Qty.
+  key F5 F10
+  t=($(place title 1)); p=($(place panel 0))
+  xdotool mousemove ${t[0]} ${t[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
+  xdotool mousemove $((t[0] + 12)) ${t[1]}; sleep 0.3; xdotool mousemove ${t[0]} $((p[1] + 2)); sleep 0.2
+  xdotool mousemove ${p[0]} ${p[1]}; sleep 0.5
+  shot grouping                     # the insertion marker in the panel
+  xdotool mouseup 1; sleep 0.8
+  key F4; shot grouped
   kill $pid; wait $pid 2>/dev/null || true
   [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
 ' "$build" "$out"
@@ -164,6 +175,8 @@ inblock 6 "first 11 0"
 # The moved column is no longer second; its width went with it.
 [ "$(block 7 | grep "^width" | sed -n 2p)" != "width Name 140" ] || { echo "MISSING: Name moved by its title"; fail=1; }
 inblock 7 "width Name 140"
+check "groups Qty"
+check "group Qty: 0 (2)"
 
 # The clipboard between two grids (--exchange): every record of the first grid copied with Ctrl+A
 # and Ctrl+C, the text flavour read back with xclip, and pasted with Ctrl+V into the empty second
