@@ -152,6 +152,7 @@ void TCustomDBGridVz::InternalLayout() {
 // Rows made before the standard height changed (entering or leaving row panel mode) keep the
 // height they were made with: they take the new one, the detail panel's row keeping its own.
 void TCustomDBGridVz::SyncDataRowHeights() {
+    if (ApplyGroupRowHeights()) return;  // the group rows' own heights
     const int top = TopDataOffset();
     if (RowCount() <= top || RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight)
         return;
@@ -330,6 +331,7 @@ void TCustomDBGridVz::CreateWnd() {
     EndUpdate();
     // The window's size now decides the row count and what the current record scrolls to.
     LayoutChanged();
+    UpdateGroupPanel();
     SyncActiveRecord();
     UpdateSearchPanelBounds();
 }

@@ -49,6 +49,9 @@ class TCustomIniFile;
 class TRegIniFile;
 class TSettingsKeeperVz;
 class TDBGridVzDataGroupsVz;
+class TDBGridVzDataGroupLevelVz;
+class TGroupRowParamsVz;
+class TGroupFooterParamsVz;
 class TGroupDataTreeNodeVz;
 class TDBGridVzSelection;
 class TGridDataGroupFooterColumnItemVz;
@@ -337,8 +340,45 @@ public:
     // The node of the current row, nil when none.
     TGroupDataTreeNodeVz* CurGroupDataNode() const;
     int CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node);
+    // A new record at the current one (in its groups while the grid groups) / at the end.
+    void DataInsert();
+    void DataAppend();
+    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
+    bool ApplyGroupRowHeights();
     // The group indent's width at the left of the first visible column.
     int CalcExtraFirstColumnWidth() const;
+    // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
+    TNotifyEvent OnActiveGroupingStructChanged;
+    // A group row's text; the colour and text a group row and a group footer cell are painted with.
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, String& GroupRowText)>
+        OnDataGroupGetRowText;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, TGroupRowParamsVz* Params)>
+        OnDataGroupGetRowParams;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
+        OnDataGroupGetFooterParams;
+
+    // ---- grouping panel above the titles (grouppanelvz.cpp)
+    // Lays the panel out again after its visibility or its levels changed.
+    void UpdateGroupPanel();
+    void CalcGroupPanelRects();
+    // Gives the top margin the panel's height; true when the margin changed.
+    virtual bool UpdateTopIndent();
+    int CalcFontLinesHeight(TFont* Font, int Lines, int Extra);
+    void DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupLevelVz* Level);
+    // True when a client point lies in the panel; the box's position among the active levels, or -1.
+    bool InGroupPanel(int X, int Y);
+    int GroupPanelLevelAt(int X, int Y);
+    virtual void GroupPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void StartGroupPanelTitleMoving();
+    void GroupPanelMouseMove(TShiftState Shift, int X, int Y);
+    void GroupPanelDrop(TShiftState Shift, int X, bool Drop, int Y);
+    void GroupPanelTitleClick();
+    void GetGroupPanelInsertPos(int X, int Y, int& Index, int& MarkerHeight, TPoint& MarkerPos);
+    // The mouse's road through the panel: true when the panel took the move or the release.
+    bool GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y);
+    bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void GroupPanelCancelMode();
 
     // ---- column footers and the sum list (footersvz.cpp)
     TDBGridVzSumList* SumList() const { return FSumList; }
@@ -376,6 +416,9 @@ public:
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
     void CenterCurRowInView();
+    // Expands or collapses the tree node of a data row (the current record follows a collapse).
+    void SetTreeRowExpanded(int DataRow, bool Expanded);
+    bool TreeRowExpanded(int DataRow);
     // Moves the listed records to the data row (and tree level, -1 without a tree): the
     // application's OnMoveRecords, else DefaultMoveDataRows.
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
@@ -554,6 +597,16 @@ public:
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
+    // ---- hot tracking (hottrackvz.cpp)
+    // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
+    // indicator, besides what the axis grid tracks.
+    bool IsCellHotTrackable(int ACol, int ARow) override;
+    // The column under the mouse (nil outside data columns) and the hot button of its cell.
+    TColumnVz* HotTrackColumn();
+    int HotTrackEditButton();
+    // The row-select check box in the indicator cell of a grid row.
+    TRect RowselCheckboxRect(int ARow);
+
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
     // the titles, the column's menu, else the grid's own PopupMenu; nil when none.
@@ -564,6 +617,12 @@ public:
     // The aggregates the footer item's column allows, then "(Empty)", in PopupMenu (the grid's own
     // footer menu, emptied, when nil).
     TPopupMenu* BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem, TPopupMenu* PopupMenu);
+    // What a cell adds to a menu built on popup: a customisable group footer's aggregates, then the
+    // indicator title's menu when PopupMenuParams asks for it.
+    virtual void BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
+    void InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
     void GroupFooterMenuItemClick(TObject* Sender);
     // The footer column item under a cell of a group footer row that the user may customise, or nil.
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
@@ -585,7 +644,7 @@ public:
     TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node);
 
     // ---- the filter row (filterrowgridvz.cpp)
-    int CalcFilterRowHeight();
+    virtual int CalcFilterRowHeight();
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
@@ -614,7 +673,7 @@ public:
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
-    void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
+    virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     // The filter row's drop-down button in a cell (cell-relative point).
     bool FilterButtonAtPos(int ACol, int X, int Y);
     // A press on an editable filter cell starts editing it (on its button the list opens); a press
@@ -748,6 +807,7 @@ public:
     TNotifyEvent OnSumListAfterRecalcAll;
 
 protected:
+    void DrawTopOutBoundary(TRect ARect) override;
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
     TGridLineColorsVz* CreateGridLineColors() override;
@@ -775,6 +835,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool GroupRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
+    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
+    void EnterRowDetailPanel();
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -794,6 +856,8 @@ protected:
     void HideMove() override;
     // The text bounds of the data cell under the mouse, read through its row.
     void UpdateCellTextBoundsAtPos(int ACol, int ARow) override;
+    // The spot under the mouse changes: the hot column and check box, and the rows to repaint.
+    void UpdateHotTrackInfo(int X, int Y) override;
     // A press on a group row's sign expands or collapses it; True when it took the press.
     bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The data cells' area in client coordinates: right of the fixed columns, below the titles.
