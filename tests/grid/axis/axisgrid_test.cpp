@@ -13,6 +13,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/rtl/streams.h"
 #include "support/input.h"
 
@@ -630,4 +631,107 @@ TEST(AxisGridCursors, ArrowsTakeOneSlotEachAndKeepIt) {
         EXPECT_FALSE(CursorHandleToQCursor(Screen->Cursors(c)).pixmap().isNull());
     }
     EXPECT_FALSE(DragWinNoDoubleBuffering);
+}
+
+// A cell button in the Price column: where it lies in row R, in grid coordinates.
+class AxisCellButtons : public AxisGrid {
+protected:
+    void SetUp() override {
+        AxisGrid::SetUp();
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        Price = G->FindFieldColumn(u"Price"_S);
+        B = static_cast<TCellButtonVz*>(Price->CellButtons()->Add());
+        B->SetWidth(16);
+        B->SetDefaultAction(true);
+        Show();
+    }
+    TRect ButtonRect(int Row) {
+        std::vector<TCellPlaceBoxChildVz> box;
+        const int col = Price->Index() + 1;
+        G->FillCellPlaceBox(col, Row, Price, box);
+        for (const auto& c : box)
+            if (c.Button == B) {
+                TRect r = c.ClientRect;
+                const TRect cr = G->CellRect(col, Row);
+                r.Offset(cr.Left, cr.Top);
+                return r;
+            }
+        ADD_FAILURE() << "no cell button";
+        return TRect();
+    }
+    void Press(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
+    void Release(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
+    double Value() { return T->FieldByName(u"Price"_S)->AsFloat(); }
+
+    TAxisBarVz* Price = nullptr;
+    TCellButtonVz* B = nullptr;
+};
+
+// The upper half steps up at the press, again when the 400 ms delay ends and at every 100 ms tick;
+// the release stops it. The lower half and the middle band step down.
+TEST_F(AxisCellButtons, HoldingAnUpDownCellButtonStepsAtThePressThenRepeatsUntilReleased) {
+    B->SetStyle(ebsUpDownVz);
+    const TRect r = ButtonRect(1);
+    const int h = r.Height(), half = h / 2;
+    struct Case {
+        int Y;
+        double Step;
+    };
+    for (const Case& c : {Case{1, 1.0}, Case{h - 1, -1.0}, Case{half, h % 2 ? -1.0 : 1.0}}) {
+        SCOPED_TRACE(c.Y);
+        const double start = Value();
+        const TPoint p(r.Left + 4, r.Top + c.Y);
+        Press(p);
+        EXPECT_EQ(G->MouseDownCellButton(), B);
+        EXPECT_DOUBLE_EQ(Value(), start + c.Step);
+        ASSERT_TRUE(B->Timer());
+        EXPECT_TRUE(B->Timer()->Enabled());
+        EXPECT_EQ(B->Timer()->Interval(), 400u);
+        B->RepeatTimerTick(B->Timer());
+        EXPECT_EQ(B->Timer()->Interval(), 100u);
+        B->RepeatTimerTick(B->Timer());
+        EXPECT_DOUBLE_EQ(Value(), start + 3 * c.Step);
+        Release(p);
+        EXPECT_FALSE(B->Timer()->Enabled());
+        EXPECT_EQ(B->UpDownButtonNum(), 0);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        T->Post();
+    }
+}
+
+// The click comes with a release over the button; OnMouseDown that handles the press keeps the
+// default action from stepping; without an active data link the button takes no press.
+TEST_F(AxisCellButtons, ACellButtonClicksOnReleaseOverItAndIsDeadWithoutData) {
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0, downs = 0;
+    B->OnClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    B->OnMouseDown = [&](TObject* Grid, TAxisBarVz* Bar, TCellButtonVz* Button, TMouseButton, TShiftState, TPoint,
+                         const TCellButtonMouseParamsVz& P, bool& Handled) {
+        EXPECT_EQ(Grid, G);
+        EXPECT_EQ(Bar, Price);
+        EXPECT_EQ(Button, B);
+        EXPECT_EQ(P.Cell.Y, 2);
+        ++downs;
+        Handled = true;
+    };
+    const TRect r = ButtonRect(2);
+    Press(TPoint(r.Left + 3, r.Top + 3));
+    Release(TPoint(r.Left + 3, r.Top + 3));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(T->FieldByName(u"Price"_S)->IsNull());  // the second record: not stepped
+    Press(TPoint(r.Left + 3, r.Top + 3));
+    Release(TPoint(r.Right + 30, r.Top + 3));  // dragged off
+    EXPECT_EQ(clicks, 1);
+
+    T->Close();
+    EXPECT_FALSE(B->GetEnabledState());
+    bool handled = false;
+    B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{3, 1}, r, r, false, true}, mbLeft, TShiftState(), 3, 3, handled);
+    EXPECT_EQ(downs, 2);  // not a third time
+    EXPECT_FALSE(handled);
 }

@@ -31,6 +31,10 @@ public:
         return i >= 0 && i < AxisBars()->Count() ? i : -1;
     }
     void SetSelectedIndex(int Value) override { SetCol(Value + 1); }
+    TAxisBarVz* GetCellAxisBar(int ACol, int ARow) override {
+        return ACol >= 1 && ACol - 1 < AxisBars()->Count() && ARow >= 1 && ARow < RowCount() ? AxisBars()->AxisBar(ACol - 1)
+                                                                                             : nullptr;
+    }
     void GetAxisBarCell(TAxisBarVz* Bar, int& ACol, int& ARow) override {
         ACol = Bar->Index() + 1;
         ARow = Row();
