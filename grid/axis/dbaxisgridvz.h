@@ -18,6 +18,7 @@
 #include <memory>
 
 class TAxisBarDefValuesVz;
+class TInCellPlaceBoxVz;
 class TDataSource;
 class TDynVarsVz;
 class TPicture;
@@ -172,7 +173,8 @@ public:
     virtual void FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, std::vector<TCellPlaceBoxChildVz>& PlaceBox);
     virtual void BuildCellPlaceBox(int Col, int Row, const TRect& ARect, TAxisBarVz* Bar,
                                    std::vector<TCellPlaceBoxChildVz>& PlaceBox);
-    virtual void UpdatePlaceBoxListForCell(int Col, int Row);
+    // Fills the place box of a visible cell (the data grid lays out its in-cell controls here).
+    virtual void UpdatePlaceBoxListForCell(int Col, int Row, TInCellPlaceBoxVz* Box);
     TEditButtonVz* GetInCellButtonAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y);
     // The bar whose data a grid cell shows; nil for titles, fixed and empty cells (the descendant
     // that maps bars to cells answers it, and cell buttons are pressed only where it does).

@@ -7,6 +7,7 @@
 #include "grid/axis/axisgridcursorsvz.h"
 #include "platform/gui/cursors.h"
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/base/gridaxisvz.h"
 #include "grid/base/specrowvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
@@ -734,4 +735,76 @@ TEST_F(AxisCellButtons, ACellButtonClicksOnReleaseOverItAndIsDeadWithoutData) {
     B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{3, 1}, r, r, false, true}, mbLeft, TShiftState(), 3, 3, handled);
     EXPECT_EQ(downs, 2);  // not a third time
     EXPECT_FALSE(handled);
+}
+
+// Children are reused after a clear; the search runs depth first over the used ones only, and a
+// point on a child's right or bottom edge is outside it.
+TEST(AxisPlaceBox, ChildrenAreReusedAndFoundByControlAndPosition) {
+    // Other boxes stand in for the controls.
+    TOwned<TInCellPlaceBoxVz> owner = NewOwned<TInCellPlaceBoxVz>(), ca = NewOwned<TInCellPlaceBoxVz>(),
+                              cb = NewOwned<TInCellPlaceBoxVz>(), ci = NewOwned<TInCellPlaceBoxVz>();
+    TInCellPlaceBoxVz& box = *owner;
+    TObject *a = ca.get(), *b = cb.get(), *inner = ci.get();
+    TInCellPlaceBoxVz* c0 = box.AddChild();
+    c0->SetControl(a);
+    c0->SetCtrlClientRect(TRect(0, 0, 10, 10));
+    TInCellPlaceBoxVz* c1 = box.AddChild();
+    c1->SetControl(b);
+    c1->SetCtrlClientRect(TRect(10, 0, 20, 10));
+    c1->AddChild()->SetControl(inner);
+    EXPECT_EQ(box.FindChildBoxByControl(inner), c1->ChildItems(0));
+    EXPECT_EQ(box.GetChildAtPos(9, 9), c0);
+    EXPECT_EQ(box.GetChildAtPos(10, 0), c1);
+    EXPECT_EQ(box.GetChildAtPos(20, 5), nullptr);
+    EXPECT_EQ(box.GetChildAtPos(5, 10), nullptr);
+
+    box.ClearChildList();
+    EXPECT_EQ(box.ChildCount(), 0);
+    EXPECT_EQ(box.FindChildBoxByControl(a), nullptr);  // kept, but not in use
+    EXPECT_EQ(box.GetChildAtPos(5, 5), nullptr);
+    EXPECT_EQ(box.AddChild(), c0);  // the same box again, cleared
+    EXPECT_EQ(c0->Control(), nullptr);
+    EXPECT_EQ(c1->ChildCount(), 0);
+}
+
+// One fixed column, visible rolling columns from the sixth rolling one, and a contra column: every
+// visible cell's box is filled once, found again through its grid position; outside is nil.
+TEST_F(AxisGrid, ThePlaceBoxBufferHoldsOneBoxPerVisibleCellInFixedRollingAndContraParts) {
+    G->SetColCount(40);
+    G->SetRowCount(4);
+    G->SetContraColCount(1);
+    G->SetDefaultColWidth(100);
+    G->SetColWidths(0, 14);
+    Show();
+    G->HorzAxis()->SafeSetRolStartVisCel(5, sstByCellVz);
+    Application->ProcessMessages();
+    TGridAxisDataVz* h = G->HorzAxis();
+    ASSERT_EQ(h->RolStartVisCel(), 5);
+    const int f = h->FixedCelCount(), s = h->RolStartVisCel(), l = h->RolLastVisCel(), n = h->CelCount();
+    ASSERT_GT(l, s);
+    TOwned<TCellPlaceBoxVisibleListVz> owned = NewOwned<TCellPlaceBoxVisibleListVz>(G);
+    TCellPlaceBoxVisibleListVz& list = *owned;
+    EXPECT_FALSE(list.BufferValid());
+    list.ValidateBuffer();
+    EXPECT_TRUE(list.BufferValid());
+    const int visibleCols = f + (l - s + 1) + 1;
+    EXPECT_EQ(G->PlaceBoxFills, visibleCols * G->RowCount());
+    std::vector<int> cols;
+    for (int c = 0; c < f; ++c) cols.push_back(c);
+    for (int c = f + s; c <= f + l; ++c) cols.push_back(c);
+    cols.push_back(n);
+    for (int c : cols)
+        for (int r = 0; r < G->RowCount(); ++r) {
+            const TGridCoord at = list.GridToPlaceBoxArrayCoord(TGridCoord{c, r});
+            TInCellPlaceBoxVz* b = list.GetPlaceBox(at.X, at.Y);
+            ASSERT_TRUE(b) << c << ',' << r;
+            EXPECT_EQ(b->AreaRect().Left, c);
+            EXPECT_EQ(b->AreaRect().Top, r);
+        }
+    EXPECT_EQ(list.GridToPlaceBoxArrayCoord(TGridCoord{n, 0}).X, f + l - s + 1);
+    EXPECT_EQ(list.GetPlaceBox(visibleCols, 0), nullptr);
+    EXPECT_EQ(list.GetPlaceBox(0, -1), nullptr);
+    list.Invalidate();
+    list.ValidateBuffer();
+    EXPECT_EQ(G->PlaceBoxFills, 2 * visibleCols * G->RowCount());
 }
