@@ -1,5 +1,6 @@
 #include "grid/addons/gridexchangevz.h"
 
+#include "grid/addons/rtfexportvz.h"
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/textimportvz.h"
 #include "grid/addons/vcldbifvz.h"
@@ -141,6 +142,8 @@ void RegisterGridExchangeFormatsVz() {
          [] { return TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsUnicodeText>()); }});
     RegisterGridExchangeFormatVz(
         {u"CSV"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsCSV>()); }, nullptr});
+    RegisterGridExchangeFormatVz(
+        {u"RTF"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsRTF>()); }, nullptr});
     RegisterGridExchangeFormatVz(
         {u"VCLDBIF"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsVCLDBIF>()); },
          [] { return TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsVCLDBIF>()); }});

@@ -16,6 +16,7 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TGroupDataTreeNodeVz;
 class TColumnVz;
 class TDBGridColumnsVz;
 
@@ -182,6 +183,11 @@ public:
     String GroupingDisplayFormat() override { return DisplayFormat(); }
 
     TColumnGetCellParamsEventVz OnGetCellParams;
+    // A grouping level on this column asks them for the record's key and for the group's text.
+    TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, Variant& KeyValue)> OnGroupGetKeyValue;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, const Variant& KeyValue,
+                String& KeyValueAsText)>
+        OnGroupGetKeyValueAsText;
 
 protected:
     TAxisBarTitleVz* CreateTitle() override { return New<TColumnTitleVz>(this); }

@@ -8,6 +8,7 @@
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
+//   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
@@ -48,6 +49,9 @@ class TCustomIniFile;
 class TRegIniFile;
 class TSettingsKeeperVz;
 class TDBGridVzDataGroupsVz;
+class TDBGridVzDataGroupLevelVz;
+class TGroupRowParamsVz;
+class TGroupFooterParamsVz;
 class TGroupDataTreeNodeVz;
 class TDBGridVzSelection;
 class TGridDataGroupFooterColumnItemVz;
@@ -60,6 +64,7 @@ class TDynVarsVz;
 class TDropDownFormSysParams;
 class TGridDataGroupLevelVz;
 class TDBGridVzIndicatorTitle;
+class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
@@ -297,7 +302,8 @@ public:
     int VisibleDataRowCount();
     void StartLoadingStatus(const String& LoadingCaption = String(), int RenderDuration = -1, bool ShowCaption = true);
     void FinishLoadingStatus(int RenderDuration = -1);
-    bool LoadingStatusShown() const { return FLoadingStatusCount > 0; }
+    bool LoadingStatusShown() const;
+    TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
     TDBGridMultiTitleTreeListVz* HeadTree() const { return FHeadTree; }
     const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const { return FLeafFieldArr; }
@@ -314,6 +320,11 @@ public:
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     void SyncCurrentCellWithData(int Distance);
+    // Scrolls the view by pixels across and down (kept inside the rows and columns).
+    void ScrollDataByPixels(int DX, int DY);
+    // Pixels while the memory table's view scrolls by pixels; otherwise records: the record number
+    // of a sequenced data set, else five positions (first, before, between, after, last).
+    void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
 
     // ---- data grouping (groupsgridvz.cpp, groupspaintvz.cpp)
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
@@ -329,8 +340,45 @@ public:
     // The node of the current row, nil when none.
     TGroupDataTreeNodeVz* CurGroupDataNode() const;
     int CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node);
+    // A new record at the current one (in its groups while the grid groups) / at the end.
+    void DataInsert();
+    void DataAppend();
+    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
+    bool ApplyGroupRowHeights();
     // The group indent's width at the left of the first visible column.
     int CalcExtraFirstColumnWidth() const;
+    // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
+    TNotifyEvent OnActiveGroupingStructChanged;
+    // A group row's text; the colour and text a group row and a group footer cell are painted with.
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, String& GroupRowText)>
+        OnDataGroupGetRowText;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, TGroupRowParamsVz* Params)>
+        OnDataGroupGetRowParams;
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
+        OnDataGroupGetFooterParams;
+
+    // ---- grouping panel above the titles (grouppanelvz.cpp)
+    // Lays the panel out again after its visibility or its levels changed.
+    void UpdateGroupPanel();
+    void CalcGroupPanelRects();
+    // Gives the top margin the panel's height; true when the margin changed.
+    virtual bool UpdateTopIndent();
+    int CalcFontLinesHeight(TFont* Font, int Lines, int Extra);
+    void DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupLevelVz* Level);
+    // True when a client point lies in the panel; the box's position among the active levels, or -1.
+    bool InGroupPanel(int X, int Y);
+    int GroupPanelLevelAt(int X, int Y);
+    virtual void GroupPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void StartGroupPanelTitleMoving();
+    void GroupPanelMouseMove(TShiftState Shift, int X, int Y);
+    void GroupPanelDrop(TShiftState Shift, int X, bool Drop, int Y);
+    void GroupPanelTitleClick();
+    void GetGroupPanelInsertPos(int X, int Y, int& Index, int& MarkerHeight, TPoint& MarkerPos);
+    // The mouse's road through the panel: true when the panel took the move or the release.
+    bool GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y);
+    bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void GroupPanelCancelMode();
 
     // ---- column footers and the sum list (footersvz.cpp)
     TDBGridVzSumList* SumList() const { return FSumList; }
@@ -368,6 +416,9 @@ public:
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
     void CenterCurRowInView();
+    // Expands or collapses the tree node of a data row (the current record follows a collapse).
+    void SetTreeRowExpanded(int DataRow, bool Expanded);
+    bool TreeRowExpanded(int DataRow);
     // Moves the listed records to the data row (and tree level, -1 without a tree): the
     // application's OnMoveRecords, else DefaultMoveDataRows.
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
@@ -422,6 +473,15 @@ public:
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
+    int GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column);
+    // Centres a check box's rectangle in Rect (a dimension smaller than the box keeps the cell's).
+    void CenterCheckBoxRect(TRect& Rect);
+    // Widths and heights without the grid line (when lines are drawn); the setters add it back.
+    int GetColClientWidth(int ACol);
+    void SetColClientWidth(int ACol, int Width);
+    int GetRowClientHeight(int ARow);
+    void SetRowClientHeight(int ARow, int Height);
     // The grid-line settings, and the last grid column with a width and row with a height.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
@@ -537,6 +597,16 @@ public:
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
 
+    // ---- hot tracking (hottrackvz.cpp)
+    // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
+    // indicator, besides what the axis grid tracks.
+    bool IsCellHotTrackable(int ACol, int ARow) override;
+    // The column under the mouse (nil outside data columns) and the hot button of its cell.
+    TColumnVz* HotTrackColumn();
+    int HotTrackEditButton();
+    // The row-select check box in the indicator cell of a grid row.
+    TRect RowselCheckboxRect(int ARow);
+
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
     // the titles, the column's menu, else the grid's own PopupMenu; nil when none.
@@ -547,6 +617,12 @@ public:
     // The aggregates the footer item's column allows, then "(Empty)", in PopupMenu (the grid's own
     // footer menu, emptied, when nil).
     TPopupMenu* BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem, TPopupMenu* PopupMenu);
+    // What a cell adds to a menu built on popup: a customisable group footer's aggregates, then the
+    // indicator title's menu when PopupMenuParams asks for it.
+    virtual void BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
+    void InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                    TGroupDataTreeNodeVz* AGroupDataNode);
     void GroupFooterMenuItemClick(TObject* Sender);
     // The footer column item under a cell of a group footer row that the user may customise, or nil.
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
@@ -568,7 +644,7 @@ public:
     TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node);
 
     // ---- the filter row (filterrowgridvz.cpp)
-    int CalcFilterRowHeight();
+    virtual int CalcFilterRowHeight();
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
@@ -597,7 +673,7 @@ public:
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
-    void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
+    virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     // The filter row's drop-down button in a cell (cell-relative point).
     bool FilterButtonAtPos(int ACol, int X, int Y);
     // A press on an editable filter cell starts editing it (on its button the list opens); a press
@@ -731,9 +807,14 @@ public:
     TNotifyEvent OnSumListAfterRecalcAll;
 
 protected:
+    void DrawTopOutBoundary(TRect ARect) override;
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
     TGridLineColorsVz* CreateGridLineColors() override;
+    // The client area beyond the cells: below the rows the columns run on with their lines and
+    // colours (fading with the gradient style); right of the columns the titles, or every row, run
+    // on to the grid's edge as the grid-line settings say.
+    void DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) override;
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
@@ -747,11 +828,15 @@ protected:
     virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                     const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
+    // The vertical scroll bar moves records unless the view scrolls by pixels.
+    void VertScrollBarMessage(int ScrollCode, int Pos) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool GroupRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
+    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
+    void EnterRowDetailPanel();
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -771,6 +856,8 @@ protected:
     void HideMove() override;
     // The text bounds of the data cell under the mouse, read through its row.
     void UpdateCellTextBoundsAtPos(int ACol, int ARow) override;
+    // The spot under the mouse changes: the hot column and check box, and the rows to repaint.
+    void UpdateHotTrackInfo(int X, int Y) override;
     // A press on a group row's sign expands or collapses it; True when it took the press.
     bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The data cells' area in client coordinates: right of the fixed columns, below the titles.
@@ -837,8 +924,7 @@ private:
     int FExtraFirstColumnWidth = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
-    int FLoadingStatusCount = 0;
-    String FLoadingStatusText;
+    std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
     TOwned<TDBGridTitleParamsVz> FTitleParams;
     TOwned<TDBGridIndicatorParamsVz> FIndicatorParams;
     TOwned<TDBGridFooterParamsVz> FFooterParams;

@@ -30,6 +30,86 @@ TRowDetailPanelControlVz::TRowDetailPanelControlVz(TComponent* AOwner) : TScroll
 
 TCustomDBGridVz* TRowDetailPanelControlVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
 
+void TRowDetailPanelControlVz::SetVertSizing(bool Value) {
+    if (FVertSizing == Value) return;
+    FVertSizing = Value;
+    Realign();
+    Invalidate();
+}
+
+void TRowDetailPanelControlVz::SetSizingBarHeight(int Value) {
+    if (FSizingBarHeight == Value) return;
+    FSizingBarHeight = Value;
+    Realign();
+    Invalidate();
+}
+
+void TRowDetailPanelControlVz::SetSizingBarBeveled(bool Value) {
+    if (FSizingBarBeveled == Value) return;
+    FSizingBarBeveled = Value;
+    Invalidate();
+}
+
+TRect TRowDetailPanelControlVz::ClientRect() const {
+    TRect r = TScrollBox::ClientRect();
+    if (FVertSizing) r.Bottom = std::max(r.Top, std::min(r.Bottom, Height() - FSizingBarHeight));
+    return r;
+}
+
+bool TRowDetailPanelControlVz::InSizingBar(int X, int Y) const {
+    return FVertSizing && X >= 0 && X < Width() && Y >= Height() - FSizingBarHeight && Y < Height();
+}
+
+void TRowDetailPanelControlVz::Paint() {
+    TScrollBox::Paint();
+    if (!FVertSizing) return;
+    TCanvas* c = Canvas();
+    const int w = Width(), h = Height();
+    int y = h - FSizingBarHeight - 1;
+    if (FSizingBarBeveled) {
+        c->Pen()->SetColor(clBtnShadow);
+        c->MoveTo(1, y);
+        c->LineTo(w - 1, y);
+        c->Pen()->SetColor(clBtnHighlight);
+        c->MoveTo(1, y + 1);
+        c->LineTo(w - 1, y + 1);
+        y += 2;
+    }
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(TRect(1, y, std::max(1, w - 1), std::max(y, h - 1)));
+}
+
+void TRowDetailPanelControlVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == mbLeft && InSizingBar(X, Y)) {
+        FSizing = true;
+        FYDelta = Y - Height();  // the window system keeps the mouse here until the release
+    }
+    TScrollBox::MouseDown(Button, Shift, X, Y);
+}
+
+void TRowDetailPanelControlVz::MouseMove(TShiftState Shift, int X, int Y) {
+    SetCursor(FSizing || InSizingBar(X, Y) ? crVSplit : crDefault);
+    if (FSizing && Grid()) Grid()->RowDetailPanel()->SetHeight(Y - FYDelta);
+    TScrollBox::MouseMove(Shift, X, Y);
+}
+
+void TRowDetailPanelControlVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    FSizing = false;
+    TScrollBox::MouseUp(Button, Shift, X, Y);
+}
+
+void TRowDetailPanelControlVz::Dispatch(TMessage& Message) {
+    TScrollBox::Dispatch(Message);
+    if (Message.Msg != CM_CHILDKEY || Message.Result != 0) return;
+    const Word key = static_cast<Word>(Message.WParam & 0xFFFF);
+    const TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.WParam >> 16));
+    TCustomDBGridVz* grid = Grid();
+    if (key == VK_UP && shift == TShiftState{ssCtrl} && grid && !grid->ComponentState().Contains(csDesigning)) {
+        if (grid->CanFocus()) grid->SetFocus();
+        Message.Result = 1;
+    }
+}
+
 // ---- the settings ------------------------------------------------------------------------------
 
 TRowDetailPanelVz::TRowDetailPanelVz(TCustomDBGridVz* AGrid) : FGrid(AGrid), FColor(AGrid->FixedColor()) {}

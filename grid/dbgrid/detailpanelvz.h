@@ -21,15 +21,30 @@ protected:
     ~TRowDetailPanelControlVz() override = default;
 
 public:
+    // With VertSizing a bar of SizingBarHeight pixels at the bottom, below the client area, sizes
+    // the panel when dragged.
     bool VertSizing() const { return FVertSizing; }
-    void SetVertSizing(bool Value) { FVertSizing = Value; }
+    void SetVertSizing(bool Value);
     int SizingBarHeight() const { return FSizingBarHeight; }
-    void SetSizingBarHeight(int Value) { FSizingBarHeight = Value; }
+    void SetSizingBarHeight(int Value);
     bool SizingBarBeveled() const { return FSizingBarBeveled; }
-    void SetSizingBarBeveled(bool Value) { FSizingBarBeveled = Value; }
+    void SetSizingBarBeveled(bool Value);
     TCustomDBGridVz* Grid() const;
+    TRect ClientRect() const override;
+    // Whether the point (control coordinates) lies on the sizing bar.
+    bool InSizingBar(int X, int Y) const;
+
+protected:
+    // Ctrl+Up in a control on the panel gives the focus back to the grid.
+    void Dispatch(TMessage& Message) override;
+    void Paint() override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
+    bool FSizing = false;
+    int FYDelta = 0;
     bool FVertSizing = false;
     int FSizingBarHeight = 8;
     bool FSizingBarBeveled = true;

@@ -2,7 +2,9 @@
 // or shrinks, the tab step, the characters typed on the grid and the in-place search they start.
 #include "grid/dbgrid/gridnavvz.h"
 
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/gridselectvz.h"
@@ -284,7 +286,13 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 break;
             case VK_NEXT:
             case VK_DOWN:
-                if (shift && multi) MoveAndSelect(true, below(), false, false);
+                if (Key == VK_DOWN && FRowDetailPanel->Active()) {
+                    // Ctrl+Down opens the record's detail panel and goes into it.
+                    if (RowHaveDetailPanel()) {
+                        FRowDetailPanel->SetVisible(true);
+                        if (FRowDetailPanel->Visible()) EnterRowDetailPanel();
+                    }
+                } else if (shift && multi) MoveAndSelect(true, below(), false, false);
                 else MoveBy(below());
                 break;
             case VK_END:
@@ -391,13 +399,29 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             break;
         }
         case VK_UP: rows.Prior(true, Shift); break;
-        case VK_DOWN: rows.Next(true, Shift); break;
+        case VK_DOWN:
+            if (FRowDetailPanel->Visible()) EnterRowDetailPanel();
+            else rows.Next(true, Shift);
+            break;
+        case VK_MULTIPLY:
+        case VK_ADD:
+        case VK_SUBTRACT: {
+            // The numeric pad opens and closes the current row's tree node, else its detail panel.
+            const bool toggle = Key == VK_MULTIPLY;
+            if (TreeViewMode()) {
+                const int dataRow = Row() - TopDataOffset();
+                SetTreeRowExpanded(dataRow, toggle ? !TreeRowExpanded(dataRow) : Key == VK_ADD);
+            } else if (RowHaveDetailPanel()) {
+                FRowDetailPanel->SetVisible(toggle ? !FRowDetailPanel->Visible() : Key == VK_ADD);
+            }
+            break;
+        }
         case VK_INSERT:
             if (!shift) {
                 if (ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
                     ClearSelectionIfAllowed();
-                    if (AllowedOperations().Contains(alopInsertVz)) ds->Insert();
-                    else if (AllowedOperations().Contains(alopAppendVz)) ds->Append();
+                    if (AllowedOperations().Contains(alopInsertVz)) DataInsert();
+                    else if (AllowedOperations().Contains(alopAppendVz)) DataAppend();
                 }
             } else if (n->InplaceSearching) {
                 StartInplaceSearch(Clipboard()->AsText(), n->InplaceSearchTimeOut, ltdAllVz);
@@ -421,6 +445,15 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         default: return;
     }
     Key = 0;
+}
+
+void TCustomDBGridVz::EnterRowDetailPanel() {
+    TWinControl* panel = FRowDetailControl;
+    if (!panel || !panel->Visible()) return;
+    TWinControl* target = FRowDetailPanel->ActiveControl();
+    if (!target || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning))
+        target = panel->FindNextControl(nullptr, true, true, false);
+    if (target && target->CanFocus()) target->SetFocus();
 }
 
 void TCustomDBGridVz::TabStep(bool Forward) {
@@ -472,6 +505,21 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
         (n->InplaceSearching || (FOptionsVz.Contains(dghIncSearch) && !IsBarEditable(sel)) ||
          (FOptionsVz.Contains(dghPreferIncSearch) && !FOptions.Contains(dgAlwaysShowEditor) && !IsEditorVisible())) &&
         (printable || Key == Char(VK_BACK)) && browsing;
+    // Space steps a check-box or image-key cell to its next value (back with Shift).
+    if (Key == Char(u' ') && column && KeysValueCyclingColumn(column) && !FOptions.Contains(dgRowSelect) &&
+        !IsEditorVisible()) {
+        if (OnKeyPress) OnKeyPress(this, Key);
+        if (Key == Char(u' ') && column->CanModify(true)) column->SetNextFieldValue(GetShiftStateVz().Contains(ssShift) ? -1 : 1);
+        Key = Char();
+        return;
+    }
+    // Over a tree or with detail panels the numeric pad's signs open and close rows, never the editor.
+    if (!searchTakes && (Key == Char(u'*') || Key == Char(u'+') || Key == Char(u'-')) && !IsEditorVisible() &&
+        (TreeViewMode() || FRowDetailPanel->Active())) {
+        if (OnKeyPress) OnKeyPress(this, Key);
+        Key = Char();
+        return;
+    }
     if (!searchTakes) {
         TCustomDBAxisGridVz::KeyPress(Key);
         return;

@@ -2,9 +2,15 @@
 // aggregate menu.
 #include "grid/dbgrid/gridmenusvz.h"
 
+#include "grid/base/dragwinvz.h"
+#include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/forms.h"
+
+#include <algorithm>
 
 bool CanApplyAggregateFunctionVz(TField* Field, TGroupFooterValueTypeVz ValueType) {
     if (!Field || ValueType == gfvNonVz) return false;
@@ -36,16 +42,97 @@ TCustomPopupMenu* TCustomDBGridVz::GetCellPopupMenu(const TGridCoord& Cell, TCol
     return InternalGetCellPopupMenu(Cell, AColumn, AGroupDataNode);
 }
 
+namespace {
+
+TPopupMenu* GMenusGlobalPopupMenu = nullptr;
+
+// A copy of an item and its sub-items, owned by Owner, placed at the source's position in Parent.
+void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, int Index) {
+    TMenuItem* c = New<TMenuItem>(Owner);
+    c->SetCaption(Source->Caption());
+    c->SetBreak(Source->Break());
+    c->SetAction(Source->Action());
+    c->SetAutoCheck(Source->AutoCheck());
+    if (Source->HasBitmap()) c->SetBitmap(Source->Bitmap());
+    c->SetChecked(Source->Checked());
+    c->SetDefault(Source->Default());
+    c->SetEnabled(Source->Enabled());
+    c->SetGroupIndex(Source->GroupIndex());
+    c->SetHint(Source->Hint());
+    c->SetImageIndex(Source->ImageIndex());
+    c->SetRadioItem(Source->RadioItem());
+    c->SetShortCut(Source->ShortCut());
+    c->SetVisible(Source->Visible());
+    c->SetTag(Source->Tag());
+    // The handler gets the original item as its sender, as if that one had been chosen.
+    if (Source->OnClick) c->OnClick = [Source](TObject*) { Source->OnClick(Source); };
+    Parent->Insert(std::min(Index, Parent->Count()), c);
+    for (int i = 0; i < Source->Count(); ++i) MenusCopyItemVz(Source->Items(i), c, Owner, i);
+}
+
+}  // namespace
+
+TPopupMenu* DBGridVzGlobalPopupMenu() {
+    if (!GMenusGlobalPopupMenu && Application) {
+        GMenusGlobalPopupMenu = New<TPopupMenu>(Application);
+        GMenusGlobalPopupMenu->SetName(u"DBGridVzGlobalPopupMenu"_S);
+        ForgetWhenFreedVz(GMenusGlobalPopupMenu, [] { GMenusGlobalPopupMenu = nullptr; });
+    }
+    return GMenusGlobalPopupMenu;
+}
+
 TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
                                                             TGroupDataTreeNodeVz* AGroupDataNode) {
-    if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
-        return BuildGroupFooterPopupMenu(item, nullptr);
+    const bool onPopup = PopupMenuParams()->BuildMenuOnPopup();
+    TCustomPopupMenu* chosen = nullptr;
+    if (!onPopup)
+        if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
+            return BuildGroupFooterPopupMenu(item, nullptr);
     if (AColumn) {
-        if (Cell.Y >= 0 && Cell.Y < TitleRowCount())
-            if (TPopupMenu* m = AColumn->Title()->PopupMenu()) return m;
-        if (TPopupMenu* m = AColumn->PopupMenu()) return m;
+        if (Cell.Y >= 0 && Cell.Y < TitleRowCount()) chosen = AColumn->Title()->PopupMenu();
+        if (!chosen) chosen = AColumn->PopupMenu();
     }
-    return PopupMenu();
+    if (!chosen) chosen = PopupMenu();
+    if (!chosen && !onPopup && PopupMenuParams()->UseIndicatorMenu()) {
+        TPopupMenu* menu = nullptr;
+        DBGridVzCenter()->BuildIndicatorTitleMenu(this, menu);
+        chosen = menu;
+    }
+    if (!onPopup) return chosen;
+    // Built on popup: the chosen menu's items, a line, then what the cell offers, in one shared menu.
+    TPopupMenu* global = DBGridVzGlobalPopupMenu();
+    if (!global) return chosen;
+    global->Items()->Clear();
+    if (chosen) {
+        for (int i = 0; i < chosen->Items()->Count(); ++i) MenusCopyItemVz(chosen->Items()->Items(i), global->Items(), global, i);
+        TMenuItem* line = New<TMenuItem>(global);
+        line->SetCaption(u"-"_S);
+        global->Items()->Add(line);
+    }
+    BuildCellPopupMenu(global, Cell, AColumn, AGroupDataNode);
+    // Each part opens with its own line: one line between two parts, none at the end.
+    TMenuItem* items = global->Items();
+    for (int i = items->Count() - 1; i >= 0; --i) {
+        const bool doubled = i > 0 && items->Items(i - 1)->IsLine();
+        if (items->Items(i)->IsLine() && (doubled || i == items->Count() - 1)) {
+            TMenuItem* line = items->Items(i);
+            items->Delete(i);
+            line->Free();
+        }
+    }
+    return global;
+}
+
+void TCustomDBGridVz::BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
+                                         TGroupDataTreeNodeVz* AGroupDataNode) {
+    InternalBuildCellPopupMenu(PopupMenu, Cell, AColumn, AGroupDataNode);
+}
+
+void TCustomDBGridVz::InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord&, TColumnVz* AColumn,
+                                                 TGroupDataTreeNodeVz* AGroupDataNode) {
+    if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
+        BuildGroupFooterPopupMenu(item, PopupMenu);
+    if (PopupMenuParams()->UseIndicatorMenu()) DBGridVzCenter()->BuildIndicatorTitleMenu(this, PopupMenu);
 }
 
 TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem,

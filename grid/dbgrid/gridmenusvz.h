@@ -22,3 +22,7 @@ public:
 // Whether a footer of the value type can be shown over the field: sums over numbers and Booleans,
 // averages over numbers, counts, extremes, texts and custom values over any field; never without one.
 bool CanApplyAggregateFunctionVz(TField* Field, TGroupFooterValueTypeVz ValueType);
+
+// The process's menu that menus built on popup are assembled in ("DBGridVzGlobalPopupMenu"),
+// made on first use and freed with the application.
+TPopupMenu* DBGridVzGlobalPopupMenu();

@@ -212,6 +212,10 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press in the grid ends the search panel's editing.
     if (SearchEditorMode()) SetSearchEditorMode(false);
     if (FilterRowMouseDown(Button, Shift, X, Y)) return;
+    if (InGroupPanel(X, Y)) {
+        GroupPanelMouseDown(Button, Shift, X, Y);
+        return;
+    }
     if (GroupRowSignMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;
     if (Button == mbLeft && RowDetailPanelSignAtPos(X, Y)) {
@@ -382,6 +386,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
+    if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTracking && FPressedCol >= 0) {
@@ -520,6 +525,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
@@ -575,6 +581,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 void TCustomDBGridVz::CancelMode() {
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
+    GroupPanelCancelMode();
     if (FTracking && FPressedCol >= 0) RepaintCell(FPressedCol, 0);
     FTracking = false;
     FTitlePressedLook = false;

@@ -106,4 +106,8 @@ struct TDBGridVzNavStateVz {
     TBookmark MoveBookmarkSour;
     int MoveRowLeftBounds = 0;
     bool DataRowMoveVisible = false;
+    // The spot under the mouse: its column, and the hot button of the cell (0 the cell's button or
+    // the row-select check box, -1 none).
+    TColumnVz* HotColumn = nullptr;
+    int HotEditButton = -1;
 };

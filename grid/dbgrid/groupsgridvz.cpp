@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
@@ -65,24 +66,51 @@ void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
 String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
     if (!GroupDataTreeNode) return String();
     String s;
-    if (TColumnVz* c = GridColumn()) s = c->Title()->Caption() + u": "_S;
-    return s + GroupDataTreeNode->DisplayValue() + u" ("_S + IntToStr(GroupDataTreeNode->Count()) + u")"_S;
+    TColumnVz* c = GridColumn();
+    if (c) s = c->Title()->Caption() + u": "_S;
+    s += GroupDataTreeNode->DisplayValue() + u" ("_S + IntToStr(GroupDataTreeNode->Count()) + u")"_S;
+    if (c) {
+        TCustomDBGridVz* g = Grid();
+        if (g && g->OnDataGroupGetRowText) g->OnDataGroupGetRowText(g, GroupDataTreeNode, s);
+        if (OnGetGroupRowText) OnGetGroupRowText(g, GroupDataTreeNode, s);
+    }
+    return s;
 }
 
 Variant TDBGridVzDataGroupLevelVz::GetKeyValue() {
     Variant key = inherited::GetKeyValue();
-    if (OnGetKeyValue && GridColumn()) OnGetKeyValue(Grid(), this, key);
+    TColumnVz* c = GridColumn();
+    if (c && c->OnGroupGetKeyValue) c->OnGroupGetKeyValue(Grid(), c, key);
+    if (OnGetKeyValue && c) OnGetKeyValue(Grid(), this, key);
     return key;
 }
 
 String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
-    if (TColumnVz* c = GridColumn()) return c->DisplayText();
-    return inherited::GetKeyValueAsText(GroupDataTreeNode);
+    TColumnVz* c = GridColumn();
+    String s = c ? c->DisplayText() : inherited::GetKeyValueAsText(GroupDataTreeNode);
+    const Variant key = GroupDataTreeNode ? GroupDataTreeNode->KeyValue() : Variant();
+    if (c && c->OnGroupGetKeyValueAsText) c->OnGroupGetKeyValueAsText(Grid(), GroupDataTreeNode, key, s);
+    if (OnGetKeyValueAsText) OnGetKeyValueAsText(Grid(), GroupDataTreeNode, key, s);
+    return s;
 }
 
 // ---- the grouping object -----------------------------------------------------------------------
 
-TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridDataGroupsVz(AGrid) {}
+TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridDataGroupsVz(AGrid) {
+    FGroupPanel = NewOwned<TDBGridVzGroupingPanelVz>(this);
+}
+
+void TDBGridVzDataGroupsVz::Published(TPublished<TDBGridVzDataGroupsVz>& P) {
+    using C = TDBGridVzDataGroupsVz;
+    P.Object("GroupPanel", &C::GroupPanel, &C::SetGroupPanel);
+}
+
+void TDBGridVzDataGroupsVz::SetGroupPanel(TDBGridVzGroupingPanelVz* Value) { FGroupPanel->Assign(Value); }
+
+void TDBGridVzDataGroupsVz::GridGroupPanelChanged() {
+    TCustomDBGridVz* g = DBGrid();
+    if (g && !g->ComponentState().Contains(csDestroying)) g->UpdateGroupPanel();
+}
 
 TDBGridVzDataGroupsVz::~TDBGridVzDataGroupsVz() = default;
 
@@ -152,11 +180,20 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
     GridLayoutChanged();
+    StructureAnnounced();
 }
 
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
     GridLayoutChanged();
+    StructureAnnounced();
+}
+
+void TDBGridVzDataGroupsVz::StructureAnnounced() {
+    TCustomDBGridVz* g = DBGrid();
+    if (!g || g->ComponentState().Contains(csDestroying)) return;
+    g->UpdateGroupPanel();
+    if (g->OnActiveGroupingStructChanged) g->OnActiveGroupingStructChanged(g);
 }
 
 void TDBGridVzDataGroupsVz::InvalidateGrid() {
@@ -198,7 +235,30 @@ bool TCustomDBGridVz::GroupingWorks() const {
 void TCustomDBGridVz::UpdateGroupingRowCount() {
     if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying) || !GroupingWorks()) return;
     UpdateMemTableRowCount();
+    ApplyGroupRowHeights();
     Invalidate();
+}
+
+bool TCustomDBGridVz::ApplyGroupRowHeights() {
+    if (!GroupingWorks()) return false;
+    // Levels with a height of their own give their group rows that height; every other row has the
+    // standard height. Without such levels the rows stay as the grid made them.
+    bool custom = false;
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !custom; ++i) {
+        TGridDataGroupLevelVz* l = FDataGrouping->ActiveGroupLevels(i);
+        custom = l->RowHeight() > 0 || l->RowLines() > 0;
+    }
+    if (!custom && !FDataGrouping->FOwnRowHeights) return false;
+    FDataGrouping->FOwnRowHeights = custom;
+    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+    const int top = TopDataOffset();
+    const int n = std::min(tree->FlatVisibleCount(), RowCount() - top);
+    for (int r = 0; r < n; ++r) {
+        TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
+        const int h = custom && node->NodeType() == dntDataGroupVz ? node->RowHeight() : FStdDefaultRowHeight;
+        if (h > 0 && RowHeights(top + r) != h) SetRowHeights(top + r, h);
+    }
+    return true;
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::GroupDataNodeOfRow(int DataRow) const {
@@ -216,7 +276,13 @@ TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
     return GroupDataNodeOfRow(Row() - const_cast<TCustomDBGridVz*>(this)->TopDataOffset());
 }
 
-int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz*) { return FStdDefaultRowHeight; }
+int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
+    TGridDataGroupLevelVz* level = Node && Node->NodeType() == dntDataGroupVz ? Node->DataGroupLevel() : nullptr;
+    if (!level || (level->RowHeight() == 0 && level->RowLines() == 0)) return FStdDefaultRowHeight;
+    // RowLines lines of the level's font, plus RowHeight pixels.
+    const int lines = level->RowLines() > 0 ? level->RowLines() * GetFontTextHeightVz(Canvas(), level->Font(), false) : 0;
+    return lines + level->RowHeight();
+}
 
 int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
     if (!GroupingWorks()) return 0;
@@ -231,8 +297,32 @@ void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));
 }
 
+void TCustomDBGridVz::DataInsert() {
+    TDataSet* ds = DataLink()->DataSet();
+    if (!ds) return;
+    // The new record joins the groups of the record it is inserted at.
+    if (GroupingWorks() && FIntMemTable)
+        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(FIntMemTable->GetInstantReadCurRow()));
+    ds->Insert();
+}
+
+void TCustomDBGridVz::DataAppend() {
+    if (TDataSet* ds = DataLink()->DataSet()) ds->Append();
+}
+
 bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
     TGroupDataTreeNodeVz* node = CurGroupDataNode();
+    // Insert on a group row (or on the first footer of a deepest group) starts a record at the end
+    // of that group, with its keys.
+    if (node && Key == VK_INSERT && Shift.Empty() && node->NodeType() != dntDataSetRecordVz) {
+        TDataSet* ds = DataLink()->DataSet();
+        if (DataLink()->Active() && ds && ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
+            ClearSelectionIfAllowed();
+            if (node->CanAppendDataRec()) node->AppendDataRec(FIntMemTable, ds);
+        }
+        Key = 0;
+        return true;
+    }
     if (node && node->NodeType() == dntDataGroupVz && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) &&
         !Shift.Contains(ssAlt)) {
         if ((Key == VK_RIGHT || Key == VK_ADD) && !node->Expanded()) {

@@ -4,7 +4,9 @@
 // tree's visible rows, repainting). The grid owns the grouping object as its DataGrouping.
 #pragma once
 
+#include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbgrid/groupsvz.h"
+#include "grid/base/gridsvz.h"
 
 class TCustomDBGridVz;
 class TColumnVz;
@@ -15,6 +17,37 @@ class TDBGridVzDataGroupLevelVz;
 // while the level's column shows the name).
 using TDBGridVzDataGroupGetKeyValueEvent =
     TEvent<void(TCustomDBGridVz* Sender, TDBGridVzDataGroupLevelVz* GroupLevel, Variant& KeyValue)>;
+
+// The group row's text, and the key's text of a group, as the application wants them shown.
+using TDBGridVzDataGroupGetKeyValueAsTextEvent = TEvent<void(
+    TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, const Variant& KeyValue, String& KeyValueAsText)>;
+using TDBGridVzDataGroupGetGroupRowTextEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, String& GroupRowText)>;
+
+// What a group row is painted with; the grid hands it to OnDataGroupGetRowParams before painting.
+class TGroupRowParamsVz {
+public:
+    TColor Color = clWindow;
+    TFont* Font = nullptr;  // the canvas's font
+    String GroupRowText;
+    TGridDrawState State;
+};
+
+// What a group footer cell is painted with; handed to OnDataGroupGetFooterParams before painting.
+class TGroupFooterParamsVz {
+public:
+    TColor Color = clWindow;
+    TFont* Font = nullptr;  // the canvas's font
+    TGridDrawState State;
+    String Text;
+    Variant Value;
+};
+
+using TDBGridVzDataGroupGetGroupRowParamsEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, TGroupRowParamsVz* Params)>;
+using TDBGridVzDataGroupGetGroupFooterParamsEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>;
 
 // A grouping level of the data grid: its column is one of the grid's columns.
 class TDBGridVzDataGroupLevelVz : public TGridDataGroupLevelVz {
@@ -33,6 +66,10 @@ public:
 
     // Run after the column's field gave the key, when the level has a column.
     TDBGridVzDataGroupGetKeyValueEvent OnGetKeyValue;
+    // Run after the column's display text and the column's event gave the group's text.
+    TDBGridVzDataGroupGetKeyValueAsTextEvent OnGetKeyValueAsText;
+    // Run after the grid's OnDataGroupGetRowText, when the level has a column.
+    TDBGridVzDataGroupGetGroupRowTextEvent OnGetGroupRowText;
 
     void InvalidateGrid() override;
     // The column field's value, then OnGetKeyValue.
@@ -66,11 +103,30 @@ public:
     // The grid's in-memory table changed (nil when it shows none): the view events follow it.
     void MemTableChanged(IMemTableVz* Old, IMemTableVz* NewTable);
 
+    // The grouping panel's settings; Top is the panel's top inside the grid (below a search panel).
+    TDBGridVzGroupingPanelVz* GroupPanel() const { return FGroupPanel.get(); }
+    void SetGroupPanel(TDBGridVzGroupingPanelVz* Value);
+    int Top() const { return FTop; }
+    void SetTop(int Value) { FTop = Value; }
+    static void Published(TPublished<TDBGridVzDataGroupsVz>& P);
+
+    // The panel's mouse state: the position of the box being dragged or pressed (-1: none) and the
+    // column whose title is being dragged in from the grid.
+    int FGroupDataMovingIndex = -1;
+    int FPressedDataGroupLevelIdx = -1;
+    bool FPressedLook = false;
+    TColumnVz* FMovingColumn = nullptr;
+    // Group rows have the heights of their levels (set while a level has a height of its own).
+    bool FOwnRowHeights = false;
+
+    void GridGroupPanelChanged() override;
     TGridDataGroupLevelsVz* CreateGroupLevels() override;
     TColor GetDefaultFooterColor() const override;
     TFont* GetDefaultFooterFont() const override;
     void ActiveChanged() override;
     void ActiveGroupingStructChanged() override;
+    // The grid relays the panel out and tells the application the levels in use changed.
+    void StructureAnnounced();
     void InvalidateGrid() override;
     IMemTableVz* GridMemTable() override;
     TDataSet* GridDataSet() override;
@@ -84,6 +140,8 @@ public:
     bool FooterAggregateEventsAssigned() override { return false; }
 
 private:
+    TOwned<TDBGridVzGroupingPanelVz> FGroupPanel;
+    int FTop = 0;
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;
     IMemTableVz* FMemTable = nullptr;

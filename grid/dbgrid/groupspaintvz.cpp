@@ -47,9 +47,28 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     TGridDataGroupLevelVz* level = Node->DataGroupLevel();
     const TColor color = level ? level->Color() : Color();
     const int depth = GroupNodeDepthVz(Node);
+    // A level showing its footer in the group row: from the first column after the first visible
+    // one that has an aggregate, every cell shows its footer value; the caption stops before it.
+    TColumnVz* first = FirstVisibleColumn();
+    int captionRight = ARect.Right;
+    if (level && first && level->FooterInGroupRow() && level->UsedFooters()->Count() > 0 && Node->FooterItemCount() > 0) {
+        TGroupDataTreeNodeVz* footerNode = Node->FooterItems(0);
+        TGridDataGroupFooterVz* footer = footerNode->DataGroupFooter();
+        int firstValue = -1;
+        for (int i = first->Index() + 1; footer && i < Columns()->Count() && i < footer->ColumnItems()->Count(); ++i)
+            if (Columns()->Items(i)->Visible() && footer->ColumnItems()->Items(i)->ValueType() != gfvNonVz) {
+                firstValue = i;
+                break;
+            }
+        const int dataCol = GridColToDataCol(ACol);
+        if (firstValue >= 0 && dataCol >= firstValue) {
+            DrawGroupFooterRowCell(dataCol, ARect, footerNode, State);
+            return;
+        }
+        if (firstValue >= 0) captionRight = std::min(ARect.Right, CellRect(DataColToGridCol(firstValue), ARow).Left);
+    }
     // The row starts at the first visible column's left edge (or the first one on screen when it
     // is scrolled away): the caption is placed against it so it reads on across the cells.
-    TColumnVz* first = FirstVisibleColumn();
     int rowLeft = ARect.Left;
     if (first) {
         const TRect r = CellRect(DataColToGridCol(first->Index()), ARow);
@@ -80,18 +99,29 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     const int textLeft = signLeft + GroupIndentStepPaintVz + 2;
     TRect area = ARect;
     area.Left = std::max(ARect.Left, signLeft + GroupIndentStepPaintVz);
+    area.Right = std::max(area.Left, captionRight);
     if (area.Left < area.Right) {
         if (level) c->Font()->Assign(level->Font());
         else c->Font()->Assign(Font());
         const bool current = State.Contains(gdFocused) || Row() == ARow;
-        if (current && FOptions.Contains(dgAlwaysShowSelection)) {
-            c->Brush()->SetColor(clHighlight);
-            c->Font()->SetColor(clHighlightText);
-            c->FillRect(area);
-        } else {
-            c->Brush()->SetColor(color);
+        const bool highlighted = current && FOptions.Contains(dgAlwaysShowSelection);
+        if (highlighted) c->Font()->SetColor(clHighlightText);
+        TColor back = highlighted ? clHighlight : color;
+        String caption = text;
+        if (OnDataGroupGetRowParams) {
+            // The application may change the row's colour, font and text.
+            TGroupRowParamsVz params;
+            params.Color = back;
+            params.Font = c->Font();
+            params.GroupRowText = text;
+            params.State = State;
+            OnDataGroupGetRowParams(this, Node, &params);
+            back = params.Color;
+            caption = params.GroupRowText;
         }
-        c->TextRect(area, textLeft, ARect.Top + 2, text);
+        c->Brush()->SetColor(back);
+        if (highlighted || back != color) c->FillRect(area);
+        c->TextRect(area, textLeft, ARect.Top + 2, caption);
     }
     (void)ACol;
 }
@@ -129,6 +159,18 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     if (State.Contains(gdFocused) && FOptions.Contains(dgAlwaysShowSelection)) {
         c->Brush()->SetColor(clHighlight);
         c->Font()->SetColor(clHighlightText);
+    }
+    if (OnDataGroupGetFooterParams) {
+        // The application may change the cell's colour, font and text.
+        TGroupFooterParamsVz params;
+        params.Color = c->Brush()->Color();
+        params.Font = c->Font();
+        params.State = State;
+        params.Text = text;
+        params.Value = Node->FooterValues(DataCol);
+        OnDataGroupGetFooterParams(this, Node, item, &params);
+        c->Brush()->SetColor(params.Color);
+        text = params.Text;
     }
     if (area.Left >= area.Right) return;
     c->FillRect(area);

@@ -479,7 +479,11 @@ void TGridGroupDataTreeVz::DeleteRecordNodesUpToLevel(Integer Level) {
                 DeleteNode(P->Items(I), false);
                 Deleted = true;
             }
-        if (Deleted) UpdateNodeIndexes(P, false, -1, -1);
+        if (Deleted) {
+            UpdateNodeIndexes(P, false, -1, -1);
+            // The visible rows may name freed nodes until the regrouping lists them anew.
+            FFlatVisibleList.clear();
+        }
     }
 }
 

@@ -316,7 +316,7 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
             c->SetVisible(true);
         }
     }
-    OutBoundaryData()->SetTopIndent(p->InGridVertCaptureSize());
+    UpdateTopIndent();  // the search panel's height, and the grouping panel's below it
     if (c->BoundsRect() != oldBounds || c->Visible() != oldVisible || OutBoundaryData()->TopIndent() != oldIndent)
         LayoutChanged();
 }

@@ -122,12 +122,21 @@ bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
     DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
     if (X < r.Left + area - TreeStepVz) return true;  // a line step only takes the click
+    SetTreeRowExpanded(dataRow, !expanded);
+    return true;
+}
+
+void TCustomDBGridVz::SetTreeRowExpanded(int DataRow, bool Expanded) {
+    if (!TreeViewMode() || !DataSetActive()) return;
+    TDataSet* ds = DataLink()->DataSet();
+    DataLink()->UpdateRecord();
+    ds->CheckBrowseMode();
     const int before = ds->RecNo();
     const int top = TopRow();
     ds->DisableControls();
     int moveTo = -1;
     try {
-        moveTo = FIntMemTable->SetRowTreeNodeExpanded(dataRow, !expanded);
+        moveTo = FIntMemTable->SetRowTreeNodeExpanded(DataRow, Expanded);
         if (moveTo > 0 && moveTo != before) ds->SetRecNo(moveTo);
         else if (ds->RecNo() != before && before <= ds->RecordCount()) ds->SetRecNo(before);
     } catch (...) {
@@ -140,7 +149,21 @@ bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
     if (newTop != TopRow()) SetTopRow(newTop);
     Invalidate();
     DataLinkDataChanged();
-    return true;
+}
+
+bool TCustomDBGridVz::TreeRowExpanded(int DataRow) {
+    if (!TreeViewMode() || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount()) return false;
+    const bool current = IsCurrentDataRow(DataRow);
+    if (!current) InstantReadEnterRow(DataRow);
+    bool expanded = false;
+    try {
+        expanded = FIntMemTable->GetTreeNodeExpanded();
+    } catch (...) {
+        if (!current) InstantReadLeaveRow();
+        throw;
+    }
+    if (!current) InstantReadLeaveRow();
+    return expanded;
 }
 
 void TCustomDBGridVz::CenterCurRowInView() {

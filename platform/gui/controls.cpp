@@ -849,6 +849,9 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_GETDLGCODE: Message.Result = 0; return;
     case CM_ENTER: CMEnter(Message); return;
     case CM_EXIT: CMExit(Message); return;
+    case CM_CHILDKEY:
+        if (Parent()) Parent()->WndProc(Message);
+        return;
     case CM_DIALOGKEY:
     case CM_DIALOGCHAR:
         // Offered to every child until one takes it.
@@ -993,7 +996,12 @@ bool TWinControl::HostKeyPress(QKeyEvent* E) {
     Char ch = KeyToChar(E->key(), shift, E->text());
     bool selfPainted = IsSelfPainted(FHandle);
 
-    // Dialog keys (Tab, arrows, Enter, Esc) go to the form first unless the control keeps them.
+    // The parents see the key first (a panel may take its controls' keys), then the form sees
+    // dialog keys (Tab, arrows, Enter, Esc) unless the control keeps them.
+    if (key != 0 && Parent() &&
+        Perform(CM_CHILDKEY, static_cast<WPARAM>(key) | (static_cast<WPARAM>(shift.ToBits()) << 16),
+                reinterpret_cast<LPARAM>(this)) != 0)
+        return true;
     if (key != 0 && !WantsKey(key)) {
         TCustomForm* f = GetParentForm(this);
         if (f && f->Perform(CM_DIALOGKEY, key, static_cast<LPARAM>(shift.ToBits())) != 0) return true;

@@ -103,6 +103,10 @@ constexpr UINT CM_DIALOGCHAR = CM_BASE + 31;
 constexpr UINT CM_FOCUSCHANGED = CM_BASE + 32;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 36;
+// A key pressed in a windowed control goes up its parents first (WParam: the virtual key in the
+// low word, the shift state's bits in the high word; LParam: the control); a non-zero Result
+// consumes it.
+constexpr UINT CM_CHILDKEY = CM_BASE + 37;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 62;

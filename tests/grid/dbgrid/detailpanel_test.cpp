@@ -3,6 +3,7 @@
 #include "dbgridfixture.h"
 
 #include "platform/gui/stdctrls.h"
+#include "support/input.h"
 
 namespace {
 
@@ -86,6 +87,85 @@ TEST_F(DetailPanelTest, HeightKeepsItsBoundsAndTheRoomAboveTheFooters) {
     const TRect footer = G->CellRect(G->DataColToGridCol(0), G->FullRowCount() - 1);
     EXPECT_LE(Control()->Top() + Control()->Height(), footer.Top);
     EXPECT_GT(Control()->Height(), 50);
+}
+
+TEST_F(DetailPanelTest, KeysOpenAndCloseThePanelAndGoInAndOut) {
+    using sdelka::test::SendKey;
+    QWidget* w = G->Handle();
+    G->SetFocus();
+    Application->ProcessMessages();
+    auto* first = New<TEdit>(Form);
+    first->SetParent(Control());
+    first->SetBounds(8, 8, 100, 22);
+    auto* second = New<TEdit>(Form);
+    second->SetParent(Control());
+    second->SetBounds(120, 8, 100, 22);
+
+    // The numeric pad: + shows, - hides, * toggles; the signs never open the editor.
+    SendKey(w, Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
+    EXPECT_TRUE(Panel()->Visible());
+    EXPECT_FALSE(G->IsEditorVisible());
+    SendKey(w, Qt::Key_Minus, Qt::KeypadModifier, QStringLiteral("-"));
+    EXPECT_FALSE(Panel()->Visible());
+    SendKey(w, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    EXPECT_TRUE(Panel()->Visible());
+    SendKey(w, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_FALSE(G->IsEditorVisible());
+
+    // Ctrl+Down opens it and goes to its first control; Ctrl+Up there comes back, Up alone does not.
+    SendKey(w, Qt::Key_Down, Qt::ControlModifier);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Panel()->Visible());
+    EXPECT_TRUE(first->Focused());
+    EXPECT_EQ(T->RecNo(), 1) << "the record stays";
+    SendKey(first->Handle(), Qt::Key_Up);
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->Focused()) << "Up alone stays among the panel's controls";
+    SendKey(first->Handle(), Qt::Key_Up, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->Focused());
+    // Down on the record of an open panel goes into it, to its ActiveControl when set.
+    Panel()->SetActiveControl(second);
+    SendKey(w, Qt::Key_Down);
+    Application->ProcessMessages();
+    EXPECT_TRUE(second->Focused());
+    EXPECT_EQ(T->RecNo(), 1);
+}
+
+TEST_F(DetailPanelTest, TheSizingBarAtTheBottomSizesThePanelWithinItsBounds) {
+    using sdelka::test::SendMouse;
+    Panel()->SetMaxHeight(160);
+    Panel()->SetVertSizing(true);
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(Control()->Visible());
+    ASSERT_TRUE(Control()->VertSizing());
+    const int h = Control()->Height();
+    EXPECT_LE(Control()->ClientRect().Bottom, h - 8) << "the bar lies below the client area";
+    EXPECT_FALSE(Control()->InSizingBar(20, h - 9));
+    ASSERT_TRUE(Control()->InSizingBar(20, h - 4));
+
+    QWidget* w = Control()->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPoint(20, h - 4));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, h - 4 - 30), QPointF(w->mapToGlobal(QPoint(20, h - 34))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    SendMouse(w, QEvent::MouseButtonRelease, QPoint(20, h - 34));
+    EXPECT_EQ(Panel()->Height(), h - 30);
+    Application->ProcessMessages();
+    EXPECT_EQ(Control()->Height(), h - 30);
+    EXPECT_EQ(G->RowHeights(G->Row()), G->StdDataRowHeight() + h - 30) << "the row follows the panel";
+    Save(Form->Handle()->grab().toImage(), "detailpanel-sizing.png");
+
+    // Dragged far down the panel stops at MaxHeight.
+    const int h2 = Control()->Height();
+    SendMouse(w, QEvent::MouseButtonPress, QPoint(20, h2 - 4));
+    QMouseEvent far(QEvent::MouseMove, QPointF(20, h2 + 200), QPointF(w->mapToGlobal(QPoint(20, h2 + 200))),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &far);
+    SendMouse(w, QEvent::MouseButtonRelease, QPoint(20, h2 + 200));
+    EXPECT_EQ(Panel()->Height(), 160);
 }
 
 }  // namespace

@@ -137,6 +137,29 @@ TEST_F(GridKeys, TabOnTheLastColumnGoesToTheFirstColumnOfTheNextRecord) {
     EXPECT_EQ(G->SelectedIndex(), 9);
 }
 
+TEST_F(GridKeys, SpaceStepsACheckBoxCellForwardOrBackButNotInRowSelectMode) {
+    Customise(G);
+    G->Columns()->Items(1)->SetCheckboxes(true);
+    G->SetSelectedIndex(1);
+    TField* f = T->FieldByName(u"C1"_S);
+    ASSERT_EQ(f->AsInteger(), 1);
+    Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(f->AsInteger(), 0);
+    EXPECT_FALSE(G->IsEditorVisible()) << "a space on a check box is no typing";
+    Key(Qt::Key_Space, Qt::ShiftModifier, QStringLiteral(" "));
+    EXPECT_EQ(f->AsInteger(), 1);
+    // A space on an ordinary cell goes on as typing.
+    G->SetSelectedIndex(2);
+    Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), 2);
+    G->SetEditorMode(false);
+    T->Cancel();
+    G->SetSelectedIndex(1);
+    G->SetOptions(G->Options() + dgRowSelect);
+    Key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(f->AsInteger(), 1) << "no value steps in row-select mode";
+}
+
 TEST_F(GridKeys, DeletingAsksUnlessConfirmationIsOff) {
     Resp.Answer(mrCancel);
     Key(Qt::Key_Delete, Qt::ControlModifier);

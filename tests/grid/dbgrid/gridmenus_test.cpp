@@ -118,6 +118,38 @@ TEST_F(GridMenus, ACustomizableFooterCellOffersTheAggregatesItsColumnAllows) {
     EXPECT_EQ(Captions(own), u"Own,-,Max,Min,Count,(Empty)"_S);
 }
 
+TEST_F(GridMenus, AMenuBuiltOnPopupCopiesTheChosenMenuThenAddsWhatTheCellOffers) {
+    Group();
+    TGroupDataTreeNodeVz* footer = FirstFooterNode();
+    ASSERT_NE(footer, nullptr);
+    Footer->SetRunTimeCustomizable(true);
+    TObject* clicked = nullptr;
+    TMenuItem* open = NewItem(u"Открыть"_S, 0, false, true, [&](TObject* Sender) { clicked = Sender; });
+    TMenuItem* more = NewItem(u"Ещё"_S, 0, true, false, TNotifyEvent());
+    more->Add(NewItem(u"Печать"_S, 0, false, true, TNotifyEvent()));
+    GridMenu->Items()->Add({open, more});
+    G->PopupMenuParams()->SetBuildMenuOnPopup(true);
+    G->PopupMenuParams()->SetUseIndicatorMenu(true);
+
+    TColumnVz* summa = G->Columns()->Items(2);
+    TCustomPopupMenu* m = G->GetCellPopupMenu(TGridCoord{3, 1}, summa, footer);
+    ASSERT_EQ(m, DBGridVzGlobalPopupMenu());
+    const String all = Captions(m);
+    EXPECT_TRUE(all.startsWith(u"Открыть,Ещё,-,Sum,Max,Min,Count,Average,(Empty),-,"_S)) << "menu: " << all.toStdString();
+    EXPECT_EQ(m->Items()->Items(1)->Count(), 1) << "sub-items are copied";
+    EXPECT_TRUE(m->Items()->Items(1)->Checked());
+    EXPECT_FALSE(m->Items()->Items(1)->Enabled());
+    m->Items()->Items(0)->Click();
+    EXPECT_EQ(clicked, open) << "the application's handler hears of its own item";
+    EXPECT_EQ(GridMenu->Items()->Count(), 2) << "the grid's own menu stays as it was";
+
+    // Built anew each time: a data cell gets the grid's items and the indicator menu only.
+    m = G->GetCellPopupMenu(TGridCoord{3, 2}, summa, nullptr);
+    const String data = Captions(m);
+    EXPECT_TRUE(data.startsWith(u"Открыть,Ещё,-,"_S)) << data.toStdString();
+    EXPECT_EQ(data.indexOf(u"Sum"_S), -1);
+}
+
 TEST(GridMenusAggregates, SumsNeedNumbersOrBooleansAndAveragesNumbers) {
     struct Case { TFieldType Type; TGroupFooterValueTypeVz Kind; bool Allowed; };
     for (const Case& c : {Case{ftInteger, gfvSumVz, true}, Case{ftBoolean, gfvSumVz, true},

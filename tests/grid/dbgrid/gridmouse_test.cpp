@@ -93,6 +93,35 @@ TEST_F(GridMouse, MovingThePointerOverCellsTracksTheTextUnderIt) {
     EXPECT_FALSE(G->MouseCellTextBounds().empty());
 }
 
+TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
+    G->SetOptionsVz(G->OptionsVz() + dghHotTrack + dghRowHighlight);
+    G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
+    SendMouse(W, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    EXPECT_EQ(G->HotTrackCell(), (TGridCoord{G->DataColToGridCol(2), G->DataRowToGridRow(3)}));
+    EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
+    EXPECT_EQ(G->HotTrackEditButton(), -1);
+
+    // The indicator: no column; the check box is hot only under the pointer.
+    const TRect box = G->RowselCheckboxRect(G->DataRowToGridRow(3));
+    ASSERT_GT(box.Width(), 0);
+    SendMouse(W, QEvent::MouseMove, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2), Qt::NoButton);
+    EXPECT_EQ(G->HotTrackColumn(), nullptr);
+    EXPECT_EQ(G->HotTrackEditButton(), 0);
+    if (box.Right + 2 < G->CellRect(0, 0).Right) {
+        SendMouse(W, QEvent::MouseMove, QPoint(box.Right + 1, box.Top + 2), Qt::NoButton);
+        EXPECT_EQ(G->HotTrackEditButton(), -1) << "the arrow strip beside the box";
+    }
+    SendMouse(W, QEvent::MouseMove, At(1, 5), Qt::NoButton);
+    EXPECT_EQ(G->HotTrackEditButton(), -1);
+    EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(1));
+
+    // Leaving the grid forgets the spot.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(W, &leave);
+    EXPECT_EQ(G->HotTrackCell(), (TGridCoord{-1, -1}));
+    EXPECT_EQ(G->HotTrackColumn(), nullptr);
+}
+
 TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestInterval) {
     ClickAt(At(-1, 0));
     SendMouse(W, QEvent::MouseButtonPress, At(-1, 2));

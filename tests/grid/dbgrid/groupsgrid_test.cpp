@@ -1,5 +1,7 @@
 // The data grid showing its grouping: one level on a hidden column of an in-memory table and a
 // footer with a fixed text and sums, as the wage summaries set it up.
+#include "groupsgridfixture.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -11,91 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+#include <vector>
 #include <QImage>
 #include <QWidget>
 
 namespace {
-
-class GroupsGridFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Form = New<TForm>(nullptr);
-        Form->SetBorderStyle(bsNone);
-        Form->SetBounds(0, 0, 480, 240);
-        T = New<TMemTableVz>(Form);
-        T->FieldDefs()->Add(u"NG"_S, ftString, 20);
-        T->FieldDefs()->Add(u"NAME"_S, ftString, 20);
-        T->FieldDefs()->Add(u"SUMMA"_S, ftInteger);
-        T->CreateDataSet();
-        Add(u"Втулки", u"Втулка 12", 100);
-        Add(u"Валы", u"Вал 40", 250);
-        Add(u"Втулки", u"Втулка 16", 30);
-        Add(u"Валы", u"Вал 60", 20);
-        Add(u"Валы", u"Вал 80", 5);
-        T->First();
-        Src = New<TDataSource>(Form);
-        Src->SetDataSet(T);
-        G = New<TDBGridVz>(Form);
-        G->SetBounds(0, 0, 480, 240);
-        G->SetParent(Form);
-        G->Columns()->BeginUpdate();
-        for (const char16_t* f : {u"NG", u"NAME", u"SUMMA"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(f));
-        G->Columns()->EndUpdate();
-        G->Columns()->SetState(csCustomized);
-        G->Columns()->Items(0)->Title()->SetCaption(u"Номенкл. гр."_S);
-        G->Columns()->Items(0)->SetVisible(false);
-        G->SetDataSource(Src);
-
-        TDBGridVzDataGroupsVz* dg = G->DataGrouping();
-        TGridDataGroupFooterVz* f = dg->Footers()->Add();
-        f->SetVisible(true);
-        f->ColumnItems()->Items(1)->SetValueType(gfvStaticTextVz);
-        f->ColumnItems()->Items(1)->SetText(u"ИТОГО:"_S);
-        f->ColumnItems()->Items(2)->SetValueType(gfvSumVz);
-        dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
-        dg->SetActive(true);
-        Form->Show();
-        Application->ProcessMessages();
-    }
-    void TearDown() override {
-        FreeAndNil(Form);
-        Application->ProcessMessages();
-    }
-    void Add(const char16_t* Group, const char16_t* Name, int Sum) {
-        T->AppendRecord({Variant(String::fromUtf16(Group)), Variant(String::fromUtf16(Name)), Variant(Sum)});
-    }
-    // The grid's data rows as text: a group row's caption, a footer row's cell texts, "r" for a
-    // record row.
-    std::string Rows() {
-        std::string s;
-        const int n = G->RowCount() - G->TopDataOffset();
-        for (int r = 0; r < n; ++r) {
-            TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
-            if (!s.empty()) s += " / ";
-            if (!node) {
-                s += "?";
-                continue;
-            }
-            switch (node->NodeType()) {
-            case dntDataGroupVz: s += node->DataGroupLevel()->GetGroupRowText(node).toStdString(); break;
-            case dntDataGroupFooterVz:
-                for (int c = 1; c < 3; ++c) {
-                    auto* item = node->DataGroupFooter()->ColumnItems()->Items(c);
-                    s += (c > 1 ? "|" : "") + item->ConvertToDisplayText(node->FooterValues(c)).toStdString();
-                }
-                break;
-            case dntDataSetRecordVz: s += "r"; break;
-            }
-        }
-        return s;
-    }
-    TGridGroupDataTreeVz* Tree() { return G->DataGrouping()->GroupDataTree(); }
-
-    TForm* Form = nullptr;
-    TMemTableVz* T = nullptr;
-    TDataSource* Src = nullptr;
-    TDBGridVz* G = nullptr;
-};
 
 TEST_F(GroupsGridFixture, RowsFollowTheGroupTreeAndItsFooters) {
     // Groups start collapsed: one row per group, sorted by the key.
@@ -263,6 +186,150 @@ TEST_F(GroupsGridFixture, KeyEventSplitsGroupsOfTheSameCaption) {
     EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (3) / Номенкл. гр.: Втулки (2)");
     Tree()->Root()->Items(0)->SetExpanded(true);
     EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (3) / r / r / r / ИТОГО:|55 / Номенкл. гр.: Втулки (2)");
+}
+
+}  // namespace
+
+namespace {
+
+// A level with lines or a height of its own makes its group rows that high; the record and footer
+// rows keep the standard height, and the level set back to none gives every row the standard one.
+TEST_F(GroupsGridFixture, GroupRowsTakeTheirLevelsHeight) {
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    const int std = G->RowHeights(G->TopDataOffset());
+    const int text = GetFontTextHeightVz(nullptr, level->Font(), false);
+    Tree()->Root()->Items(0)->SetExpanded(true);  // Валы: group, 3 records, footer; then Втулки
+    struct Case {
+        int Lines, Height, Want;
+    };
+    for (const Case& c : {Case{2, 0, 2 * text}, Case{2, 6, 2 * text + 6}, Case{0, 30, 30}, Case{0, 0, std}}) {
+        SCOPED_TRACE(testing::Message() << c.Lines << " lines + " << c.Height);
+        level->SetRowLines(c.Lines);
+        level->SetRowHeight(c.Height);
+        Application->ProcessMessages();
+        const int top = G->TopDataOffset();
+        ASSERT_EQ(G->RowCount(), top + 6);
+        EXPECT_EQ(G->RowHeights(top), c.Want);
+        for (int r = 1; r <= 4; ++r) EXPECT_EQ(G->RowHeights(top + r), std);
+        EXPECT_EQ(G->RowHeights(top + 5), c.Want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Insert on a record inserts in its groups; Insert on a group row appends at the end of that group.
+// Either way the new record takes the group's key (the grouped column is hidden: nobody could type
+// it) and stays in the group once posted.
+TEST_F(GroupsGridFixture, InsertedRecordsTakeTheirGroupsKey) {
+    G->SetOptions(G->Options() + dgEditing);
+    const int top = G->TopDataOffset();
+    auto groupOf = [this](const char16_t* Name) {
+        EXPECT_TRUE(T->Locate(u"NAME"_S, Variant(String::fromUtf16(Name)), TLocateOptions{}));
+        return T->FieldByName(u"NG"_S)->AsString();
+    };
+    // On the second record of the expanded "Валы" group.
+    G->MoveCurrentCell(G->Col(), top, false, false);
+    Word key = VK_RIGHT;
+    G->GridKeyDown(key, TShiftState{});
+    G->MoveCurrentCell(G->Col(), top + 2, false, false);
+    key = VK_INSERT;
+    G->GridKeyDown(key, TShiftState{});
+    ASSERT_EQ(T->State(), dsInsert);
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Вал 50"_S);
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(7);
+    T->Post();
+    EXPECT_EQ(groupOf(u"Вал 50"), u"Валы"_S);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (4) / r / r / r / r / ИТОГО:|282 / Номенкл. гр.: Втулки (2)");
+
+    // On the collapsed "Втулки" group row.
+    G->MoveCurrentCell(G->Col(), top + 6, false, false);
+    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupVz);
+    key = VK_INSERT;
+    G->GridKeyDown(key, TShiftState{});
+    ASSERT_EQ(T->State(), dsInsert);
+    T->FieldByName(u"NAME"_S)->SetAsString(u"Втулка 20"_S);
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(1);
+    T->Post();
+    EXPECT_EQ(groupOf(u"Втулка 20"), u"Втулки"_S);
+    EXPECT_EQ(Rows().substr(Rows().find("Номенкл. гр.: Втулки")), "Номенкл. гр.: Втулки (3) / r / r / r / ИТОГО:|131");
+    EXPECT_TRUE(VarIsEmpty(G->DataGrouping()->InsertingKeyValue()));
+}
+
+}  // namespace
+
+namespace {
+
+// The application's say over a group: the column's and the level's texts of the key, the grid's
+// then the level's text of the row, and the colour and text a group row and a footer cell are
+// painted with.
+TEST_F(GroupsGridFixture, ApplicationEventsShapeGroupRowsAndFooterCells) {
+    TDBGridVzDataGroupLevelVz* level = G->DataGrouping()->Level(0);
+    TColumnVz* column = G->Columns()->Items(0);
+    column->OnGroupGetKeyValueAsText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, const Variant& Key, String& Text) {
+        Text = u"«"_S + VarToStr(Key) + u"»"_S;
+    };
+    level->OnGetKeyValueAsText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, const Variant&, String& Text) {
+        Text += u"!"_S;
+    };
+    G->OnDataGroupGetRowText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String& Text) { Text += u" grid"_S; };
+    level->OnGetGroupRowText = [](TCustomDBGridVz*, TGroupDataTreeNodeVz*, String& Text) { Text += u" level"_S; };
+    level->SetColumn(nullptr);  // regrouped: the groups' texts are made anew
+    level->SetColumn(column);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: «Валы»! (3) grid level / Номенкл. гр.: «Втулки»! (2) grid level");
+
+    // Painting: the first group row in red, the footer's sum cell in blue with its own text.
+    String painted, footerText;
+    G->OnDataGroupGetRowParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGroupRowParamsVz* P) {
+        if (Node == Tree()->Root()->Items(0)) P->Color = clRed;
+        painted = P->GroupRowText;
+    };
+    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGridDataGroupFooterColumnItemVz* Item,
+                                        TGroupFooterParamsVz* P) {
+        if (Item->ValueType() != gfvSumVz) return;
+        EXPECT_EQ(P->Value.AsInteger(), 275);
+        P->Color = clBlue;
+        P->Text = u"="_S;
+        footerText = P->Text;
+    };
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    G->Invalidate();
+    const QImage img = G->Handle()->grab().toImage();
+    const int top = G->TopDataOffset();
+    const TRect group = G->CellRect(G->DataColToGridCol(2), top);
+    const TRect footer = G->CellRect(G->DataColToGridCol(2), top + 4);
+    EXPECT_EQ(img.pixelColor(group.Right - 3, group.Top + 2), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(footer.Left + 2, footer.Top + 2), QColor(Qt::blue));
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_EQ(footerText, u"="_S);
+}
+
+}  // namespace
+
+namespace {
+
+// A level showing its footer in the group row: no footer rows, and the group row's cells from the
+// first aggregate on show the footer's values (the static text column before it keeps the caption).
+TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    level->SetFooterInGroupRow(true);
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / Номенкл. гр.: Втулки (2)");
+    std::vector<std::pair<std::string, int>> cells;
+    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item,
+                                        TGroupFooterParamsVz* P) {
+        cells.emplace_back(P->Text.toStdString(), Item->Index());
+        EXPECT_EQ(Node->Parent()->NodeType(), dntDataGroupVz);
+    };
+    G->Invalidate();
+    const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
+    QDir().mkpath(dir);
+    G->Handle()->grab().toImage().save(dir + QStringLiteral("/footer-in-group-row.png"));
+    // Both group rows show their sums under SUMMA; NAME (the static text) keeps the caption.
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// The cell, column, row and row-select check box under the mouse: which cells follow the mouse,
+// what the grid remembers of the spot under it and which cells and rows it repaints when the spot
+// changes (a whole row with row highlighting), so that painting can show the hot spot.
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/gridnavvz.h"
+
+namespace {
+// The row-select check box of the indicator: its width, and the arrow strip right of it.
+constexpr int HotTrackRowselCheckboxWidthVz = 16;
+constexpr int HotTrackIndicatorArrowWidthVz = 11;
+}  // namespace
+
+bool TCustomDBGridVz::IsCellHotTrackable(int ACol, int ARow) {
+    if (FOptionsVz.Contains(dghHotTrack)) return ACol >= 0 && ARow >= 0;
+    if (ACol >= 0 && ARow >= 0) {
+        // The filter buttons of titles, and the indicator's marks and check boxes.
+        if (FSTFilter && FSTFilter->Visible() && FSTFilter->Location() == stflInTitleFilterVz &&
+            ARow == TitleRowCount() - 1)
+            return true;
+        if (FIndicatorOffset > 0 && ACol == 0) return true;
+    }
+    return TCustomDBAxisGridVz::IsCellHotTrackable(ACol, ARow);
+}
+
+TColumnVz* TCustomDBGridVz::HotTrackColumn() { return Nav()->HotColumn; }
+
+int TCustomDBGridVz::HotTrackEditButton() { return Nav()->HotEditButton; }
+
+TRect TCustomDBGridVz::RowselCheckboxRect(int ARow) {
+    TRect r = CellRect(0, ARow);
+    if (FIndicatorOptions.Contains(gioShowRowIndicatorVz)) r.Right -= HotTrackIndicatorArrowWidthVz;
+    r.Left = std::max(r.Left, r.Right - HotTrackRowselCheckboxWidthVz);
+    return r;
+}
+
+void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
+    if (UpdateLock() > 0) {
+        TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
+        return;
+    }
+    TDBGridVzNavStateVz* n = Nav();
+    const TGridCoord old = HotTrackCell();
+    n->HotColumn = nullptr;
+    TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
+    const TGridCoord cell = HotTrackCell();
+    const bool valid = cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < RowCount();
+
+    // The row-select check box in the indicator of a data row.
+    const bool inIndicator = valid && FIndicatorOffset > 0 && cell.X == 0;
+    if (inIndicator && cell.Y >= TopDataOffset() && FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) {
+        const TRect box = RowselCheckboxRect(cell.Y);
+        const int button = X >= box.Left && X < box.Right && Y >= box.Top && Y < box.Bottom ? 0 : -1;
+        if (button != n->HotEditButton) {
+            n->HotEditButton = button;
+            RepaintCell(cell.X, cell.Y);
+        }
+    } else if (cell != old || !valid || inIndicator) {
+        n->HotEditButton = -1;
+    }
+    if (valid && cell.X >= FIndicatorOffset) {
+        const int dataCol = GridColToDataCol(cell.X);
+        if (dataCol >= 0 && dataCol < Columns()->Count()) n->HotColumn = Columns()->Items(dataCol);
+    }
+
+    // A highlighted row follows the mouse as a whole.
+    const bool rowsHighlighted = FOptionsVz.Contains(dghRowHighlight) || FOptions.Contains(dgRowSelect);
+    const bool sideChanged = (old.X >= 0 && old.X < FIndicatorOffset) != (cell.X >= 0 && cell.X < FIndicatorOffset);
+    if (FOptionsVz.Contains(dghHotTrack) && rowsHighlighted && (old.Y != cell.Y || sideChanged)) {
+        if (old.Y >= TopDataOffset() && old.Y < RowCount()) RepaintRow(old.Y);
+        if (cell.Y >= TopDataOffset() && cell.Y < RowCount()) RepaintRow(cell.Y);
+    }
+}

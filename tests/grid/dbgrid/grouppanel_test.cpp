@@ -1,0 +1,159 @@
+// The grouping panel above the titles: its height with and without levels, a column title dragged
+// into it, its boxes pressed, dragged along it and dragged out of it.
+#include "groupsgridfixture.h"
+#include "grid/base/toolsvz.h"
+#include "support/input.h"
+#include "support/testutil.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace {
+
+using sdelka::test::SendMouse;
+
+class GroupPanelFixture : public GroupsGridFixture {
+protected:
+    void SetUp() override {
+        GroupsGridFixture::SetUp();
+        G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+        G->DataGrouping()->SetGroupPanelVisible(true);
+        Application->ProcessMessages();
+        W = G->Handle();
+    }
+    TDBGridVzDataGroupsVz* DG() { return G->DataGrouping(); }
+    // The middle of a panel box (its position among the active levels), in client pixels.
+    QPoint Box(int I) {
+        const TRect r = DG()->ActiveGroupLevels(I)->GroupPanelRect();
+        return QPoint((r.Left + r.Right) / 2, DG()->Top() + (r.Top + r.Bottom) / 2);
+    }
+    QPoint Title(int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    void Press(QPoint P) { SendMouse(W, QEvent::MouseButtonPress, P); }
+    void Release(QPoint P) { SendMouse(W, QEvent::MouseButtonRelease, P); }
+    void DragTo(QPoint P) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(W, &e);
+    }
+    // Drags a column's title from the grid and lets it go at P.
+    void DragTitleTo(int DataCol, QPoint P) {
+        const QPoint from = Title(DataCol);
+        Press(from);
+        DragTo(QPoint(from.x() + 10, from.y()));
+        DragTo(P);
+        Release(P);
+    }
+    // The captions of the active levels' columns, as "NG,NAME".
+    std::string Levels() {
+        std::string s;
+        for (int i = 0; i < DG()->ActiveGroupLevelsCount(); ++i)
+            s += (i ? "," : "") + static_cast<TColumnVz*>(DG()->ActiveGroupLevels(i)->Column())->FieldName().toStdString();
+        return s;
+    }
+    QWidget* W = nullptr;
+};
+
+// The panel takes the top margin: a box per level laid out from (w, s), the titles below the last
+// box; without levels the prompt's height; hidden, no margin at all.
+TEST_F(GroupPanelFixture, TakesTheTopMarginAndShowsItsBoxesOrThePrompt) {
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(G->Font());
+    const int w = c->TextWidth(u"o"_S), s = w * 2 / 3;
+    const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    EXPECT_EQ(box.Left, w);
+    EXPECT_EQ(box.Top, s);
+    EXPECT_GT(box.Width(), c->TextWidth(u"Номенкл. гр."_S));
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), box.Bottom + 5);
+    EXPECT_EQ(G->CellRect(0, 0).Top, box.Bottom + 5);
+
+    // The panel's pixels: its colour around the box, the box framed, the titles below.
+    QImage shot = W->grab().toImage();
+    const QColor face = QColor::fromRgb(ColorToRGB(clBtnFace) & 0xFF, (ColorToRGB(clBtnFace) >> 8) & 0xFF,
+                                        (ColorToRGB(clBtnFace) >> 16) & 0xFF);
+    EXPECT_EQ(shot.pixelColor(box.Right + 3, box.Top + 1), face);
+    EXPECT_NE(shot.pixelColor(box.Left, box.Top + 3), face);
+
+    DG()->GroupLevels()->Items(0)->SetColumn(nullptr);
+    Application->ProcessMessages();
+    c->Font()->Assign(G->Font());
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), s + c->TextHeight(u"Wg"_S) + G->Interlinear() + 8);
+    shot = W->grab().toImage();
+    // The prompt is written in the panel: some pixels of its first line are not the panel's colour.
+    int inked = 0;
+    for (int x = 0; x < 200; ++x)
+        if (shot.pixelColor(x, G->OutBoundaryData()->TopIndent() / 2) != face) ++inked;
+    EXPECT_GT(inked, 5);
+
+    DG()->SetGroupPanelVisible(false);
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), 0);
+}
+
+// A title dragged from the grid into the panel groups by its column at the place it is dropped;
+// the column hides, the rows regroup and the application hears of it. Dropping the title of a
+// column already grouped moves its level instead.
+TEST_F(GroupPanelFixture, ATitleDroppedInThePanelGroupsByItsColumn) {
+    int told = 0;
+    G->OnActiveGroupingStructChanged = [&told](TObject*) { ++told; };
+    const TRect first = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    DragTitleTo(1, QPoint(first.Right + 20, DG()->Top() + first.Top + 2));
+    EXPECT_EQ(Levels(), "NG,NAME");
+    EXPECT_GE(told, 1);
+    EXPECT_FALSE(G->Columns()->Items(1)->Visible());
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    EXPECT_EQ(Rows().substr(0, Rows().find(" / Номенкл. гр.: Втулки")),
+              "Номенкл. гр.: Валы (3) / NAME: Вал 40 (1) / NAME: Вал 60 (1) / NAME: Вал 80 (1) / ИТОГО:|275");
+    // Two boxes now, the second half a box lower, the titles under it.
+    const TRect second = DG()->ActiveGroupLevels(1)->GroupPanelRect();
+    EXPECT_GT(second.Left, first.Right);
+    EXPECT_EQ(second.Top, first.Top + first.Height() / 2);
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), second.Bottom + 5);
+
+    // The summed column dropped before the first box becomes the outermost level.
+    DragTitleTo(2, QPoint(2, DG()->Top() + first.Top + 2));
+    EXPECT_EQ(Levels(), "SUMMA,NG,NAME");
+}
+
+// A box pressed and released on itself reverses its level's order; a box dragged along the panel
+// moves its level; dragged down into the grid it becomes a column move and the level stays.
+TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
+    G->Columns()->Items(0)->Title()->SetTitleButton(true);
+    Press(Box(0));
+    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleDown);
+    Release(Box(0));
+    EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soDescVz);
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (2) / Номенкл. гр.: Валы (3)");
+    // Released off the box it is no click.
+    Press(Box(0));
+    Release(QPoint(Box(0).x(), G->CellRect(0, 0).Top + 3));
+    EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soDescVz);
+
+    DragTitleTo(1, QPoint(Box(0).x() + 200, Box(0).y()));
+    ASSERT_EQ(Levels(), "NG,NAME");
+    // The second box dragged before the first.
+    const QPoint from = Box(1);
+    Press(from);
+    DragTo(QPoint(from.x() - 10, from.y()));
+    DragTo(QPoint(2, from.y()));
+    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    Release(QPoint(2, from.y()));
+    EXPECT_EQ(Levels(), "NAME,NG");
+
+    // Dragged out below the panel: a column move in the grid; let go there, no level changes.
+    const QPoint box = Box(0);
+    const QPoint below(Title(2).x(), G->CellRect(0, 1).Top + 3);
+    Press(box);
+    DragTo(QPoint(box.x() + 10, box.y()));
+    DragTo(below);
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(G->GridState(), gsColMovingVz);
+    Release(below);
+    EXPECT_EQ(Levels(), "NAME,NG");
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+}  // namespace
