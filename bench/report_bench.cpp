@@ -17,7 +17,8 @@
 // BENCH_CASES=gen,pdf,qt,limit,limitpdf runs only the cases named; BENCH_KEEP_PDF=<file> keeps the
 // PDF our export wrote (for qpdf --check and pdftotext) instead of removing it; BENCH_INPROCESS=1
 // runs a single case in the process itself (for a heap profiler); BENCH_COMPRESS=1
-// turns on the report's Compression option (the page file's own coding of its pages).
+// turns on the report's Compression option (the page file's own coding of its pages);
+// BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records.
 #include "platform/db/fields.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/gui/canvas.h"

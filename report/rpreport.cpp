@@ -23,6 +23,8 @@
 #include "report/rpprnsu.h"
 #include "platform/rtl/threads.h"
 
+#include <QHash>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -1372,19 +1374,42 @@ struct TCustomRpReport::TMeasuring {
     std::mutex Lock;
     std::vector<std::unique_ptr<TMeasureDC>> Contexts;
     std::vector<TLogFont> Fonts;
+    // Widths measured already, per font: report texts repeat (names, units, amounts), and a
+    // measure is a shaping of the text. Bounded: a full table starts again.
+    std::vector<QHash<String, int>> Widths;
+    static constexpr qsizetype MaxWidths = 8192;
+
+    int Width(TFont* Font, const String& Text) {
+        const TLogFont LF = Font->LogFont();
+        std::lock_guard<std::mutex> Hold(Lock);
+        const size_t i = Index(LF);
+        QHash<String, int>& Known = Widths[i];
+        if (auto It = Known.constFind(Text); It != Known.constEnd()) return It.value();
+        const int W = Contexts[i]->GetTextExtent(Text).cx + 1;
+        if (Known.size() >= MaxWidths) Known.clear();
+        Known.insert(Text, W);
+        return W;
+    }
 
     template <class Fn>
     auto With(TFont* Font, Fn&& Measure) {
         const TLogFont LF = Font->LogFont();
         std::lock_guard<std::mutex> Hold(Lock);
+        return Measure(*Contexts[Index(LF)]);
+    }
+
+private:
+    // The context of the font, made on first use; the lock is held.
+    size_t Index(const TLogFont& LF) {
         size_t i = 0;
         while (i < Fonts.size() && !(Fonts[i] == LF)) ++i;
         if (i == Fonts.size()) {
             Fonts.push_back(LF);
             Contexts.push_back(std::make_unique<TMeasureDC>(96));
             Contexts.back()->SelectFont(LF);
+            Widths.emplace_back();
         }
-        return Measure(*Contexts[i]);
+        return i;
     }
 };
 
@@ -1403,7 +1428,7 @@ int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
         return DC.GetTextExtent(Text).cx + 1;
     }
     if (!FMeasuring) FMeasuring = std::make_unique<TMeasuring>();
-    return FMeasuring->With(Font, [&](TMeasureDC& DC) { return DC.GetTextExtent(Text).cx + 1; });
+    return FMeasuring->Width(Font, Text);
 }
 
 int TCustomRpReport::TextHeight(TFont* Font, const String&) {

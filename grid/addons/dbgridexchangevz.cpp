@@ -1,15 +1,118 @@
 #include "grid/addons/dbgridexchangevz.h"
 
-#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/footersvz.h"
+#include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/lookupdatavz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/lists.h"
+#include "platform/rtl/sysutils.h"
 
-TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid) : FGrid(Grid), FCols(Grid->VisibleColumns()) {
-    if (Grid->DataSource()) FDataSet = Grid->DataSource()->DataSet();
-    if (FDataSet && FDataSet->Active()) FRowCount = FDataSet->RecordCount();
+namespace {
+
+TDataSet* GridDataSetOf(TCustomDBGridVz* Grid) {
+    TDataSet* DataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+    return DataSet && DataSet->Active() ? DataSet : nullptr;
+}
+
+bool InEditOrInsert(TDataSet* DataSet) { return DataSet->State() == dsEdit || DataSet->State() == dsInsert; }
+
+// The field names of a semicolon-separated list.
+QStringList FieldNameList(const String& Names) {
+    QStringList List;
+    for (const String& N : Names.split(u';'))
+        if (!N.trimmed().isEmpty()) List << N.trimmed();
+    return List;
+}
+
+// The lookup a column shows through (its own or its lookup field's), when it is usable.
+TDBLookupDataVz* ActiveLookupOf(TColumnVz* Column) {
+    TDBLookupDataVz* Lookup = Column->LookupParams();
+    return Lookup && Lookup->LookupActive() ? Lookup : nullptr;
+}
+
+bool PlainDigitFormat(const String& Format) {
+    for (QChar C : Format)
+        if (C != u'#' && C != u',' && C != u'.' && C != u'0') return false;
+    return true;
+}
+
+}  // namespace
+
+TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, TDBGridExchangeRoleVz Role)
+    : FGrid(Grid), FDataSet(GridDataSetOf(Grid)) {
+    if (!FDataSet) {
+        FNothing = true;
+        return;
+    }
+    TDBGridVzSelection* Sel = Grid->Selection();
+    if (Role == gxrImportVz && ForWholeGrid) {
+        Sel->Clear();
+        FDataSet->First();
+        TColumnsVzList Visible = Grid->VisibleColumns();
+        if (Visible.Count() > 0) Grid->SetSelectedIndex(Visible.Items(0)->Index());
+    }
+    FKind = ForWholeGrid && Role == gxrExportVz ? gstAll : Sel->SelectionType();
+    if (FKind == gstRecordBookmarks && Sel->Rows()->Count() == 0) FKind = gstNon;
+    if (FKind == gstColumns && Sel->Columns()->Count() == 0) FKind = gstNon;
+    FInsertMode = Role == gxrImportVz && FDataSet->State() == dsInsert;
+
+    switch (FKind) {
+        case gstRecordBookmarks:
+            FCols = Grid->VisibleColumns();
+            for (int I = 0; I < Sel->Rows()->Count(); ++I)
+                if (FDataSet->BookmarkValid(Sel->Rows()->Items(I))) FRows.push_back(Sel->Rows()->Items(I));
+            break;
+        case gstRectangle: {
+            TDBGridVzSelectionRect* Rect = Sel->Rect();
+            for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
+                if (Grid->Columns()->Items(I)->Visible()) FCols.Add(Grid->Columns()->Items(I));
+            if (Role == gxrExportVz) {
+                const TBookmark Bottom = Rect->BottomRow();
+                FDataSet->GotoBookmark(Rect->TopRow());
+                while (!FDataSet->Eof()) {
+                    FRows.push_back(FDataSet->Bookmark());
+                    if (FDataSet->CompareBookmarks(FRows.back(), Bottom) == 0) break;
+                    FDataSet->Next();
+                }
+            } else {
+                FBottom = Rect->BottomRow();
+                FRows.push_back(Rect->TopRow());
+            }
+            break;
+        }
+        case gstColumns:
+            FCols = Sel->Columns()->List();
+            FWalkAll = true;
+            break;
+        case gstAll:
+            FCols = Grid->VisibleColumns();
+            FWalkAll = true;
+            break;
+        case gstNon: {
+            const int Selected = Grid->GetSelectedIndex();
+            if (Role == gxrImportVz) {
+                TColumnsVzList Visible = Grid->VisibleColumns();
+                for (int I = 0; I < Visible.Count(); ++I)
+                    if (Visible.Items(I)->Index() >= Selected) FCols.Add(Visible.Items(I));
+            } else if (FDataSet->IsEmpty() || Selected < 0 || Selected >= Grid->Columns()->Count()) {
+                FNothing = true;
+                return;
+            } else {
+                FCols.Add(Grid->Columns()->Items(Selected));
+                FRows.push_back(FDataSet->Bookmark());
+            }
+            break;
+        }
+    }
+    FRowCount = FWalkAll ? FDataSet->RecordCount() : static_cast<int>(FRows.size());
+}
+
+bool TDBGridExchangeVz::HasTitles() const {
+    return FKind != gstNon && FGrid->Options().Contains(dgTitles);
 }
 
 String TDBGridExchangeVz::Title(int Col) const { return FCols.Items(Col)->Title()->Caption(); }
@@ -18,6 +121,11 @@ int TDBGridExchangeVz::ColumnWidth(int Col) const { return FCols.Items(Col)->Wid
 
 void TDBGridExchangeVz::GoToRow(int Row) const {
     if (FRow == Row) return;
+    if (!FWalkAll) {
+        FDataSet->GotoBookmark(FRows[Row]);
+        FRow = Row;
+        return;
+    }
     if (FRow < 0 || Row < FRow) {
         FDataSet->First();
         FRow = 0;
@@ -37,27 +145,209 @@ Variant TDBGridExchangeVz::Value(int Row, int Col) const {
     return Field->AsVariant();
 }
 
+Variant TDBGridExchangeVz::TransferValue(int Row, int Col) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TDBLookupDataVz* Lookup = ActiveLookupOf(Column);
+    if (!Lookup) return Value(Row, Col);
+    GoToRow(Row);
+    TStringList Keys;
+    for (const String& Name : FieldNameList(Lookup->KeyFieldNames()))
+        Keys.Add(FDataSet->FieldByName(Name)->AsString());
+    return Variant(Keys.CommaText());
+}
+
+bool TDBGridExchangeVz::PlainNumberFormat(int Col) const { return PlainDigitFormat(FCols.Items(Col)->DisplayFormat()); }
+
+int TDBGridExchangeVz::FooterRowCount() const {
+    return FKind == gstNon || FNothing ? 0 : FGrid->FooterRowCount();
+}
+
+void TDBGridExchangeVz::AccumulateFooters() const {
+    if (FFootersDone) return;
+    FFootersDone = true;
+    const int Rows = FooterRowCount();
+    const int Cols = ColCount();
+    FFooterValues.assign(size_t(Rows) * Cols, Currency());
+    std::vector<TField*> Fields(FFooterValues.size(), nullptr);
+    bool Any = false;
+    for (int R = 0; R < Rows; ++R)
+        for (int C = 0; C < Cols; ++C) {
+            TColumnFooterVz* F = FCols.Items(C)->UsedFooter(R);
+            if (F->ValueType() != fvtSum && F->ValueType() != fvtCount) continue;
+            Fields[R * Cols + C] = FDataSet->FindField(F->FieldName().isEmpty() ? FCols.Items(C)->FieldName() : F->FieldName());
+            Any = Any || Fields[R * Cols + C];
+        }
+    if (!Any) return;
+    for (int Row = 0; Row < RowCount(); ++Row) {
+        GoToRow(Row);
+        for (int R = 0; R < Rows; ++R)
+            for (int C = 0; C < Cols; ++C) {
+                TField* Field = Fields[R * Cols + C];
+                if (!Field) continue;
+                Currency& V = FFooterValues[R * Cols + C];
+                if (FCols.Items(C)->UsedFooter(R)->ValueType() == fvtCount) V += Currency(1);
+                else if (!Field->IsNull()) V += Currency(Field->AsFloat());
+            }
+    }
+}
+
+String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TColumnFooterVz* F = Column->UsedFooter(FooterRow);
+    if (F->ValueType() != fvtSum && F->ValueType() != fvtCount) return FGrid->GetFooterValue(FooterRow, Column);
+    TField* Field = FDataSet->FindField(F->FieldName().isEmpty() ? Column->FieldName() : F->FieldName());
+    if (!Field) return String();
+    AccumulateFooters();
+    const Currency V = FFooterValues[size_t(FooterRow) * ColCount() + Col];
+    if (F->ValueType() == fvtSum) return FormatFooterSumVz(F, Field, V);
+    return F->DisplayFormat().isEmpty() ? FloatToStr(V.ToExtended()) : FormatFloat(F->DisplayFormat(), V.ToExtended());
+}
+
+namespace {
+
+TGridExchangeLookVz LookOf(TFont* Font, TColor Background, TAlignment Alignment) {
+    TGridExchangeLookVz Look;
+    Look.FontName = Font->Name();
+    Look.FontSize = Font->Size();
+    Look.FontStyle = Font->Style();
+    Look.FontColor = Font->Color();
+    Look.Background = Background;
+    Look.Alignment = Alignment;
+    return Look;
+}
+
+}  // namespace
+
+TGridExchangeLookVz TDBGridExchangeVz::TitleLook(int Col) const {
+    TAxisBarTitleVz* Title = FCols.Items(Col)->Title();
+    return LookOf(Title->Font(), Title->Color(), Title->Alignment());
+}
+
+TGridExchangeLookVz TDBGridExchangeVz::CellLook(int Row, int Col) const {
+    GoToRow(Row);
+    TColumnVz* Column = FCols.Items(Col);
+    TOwned<TFont> Font = NewOwned<TFont>();
+    Font->Assign(Column->Font());
+    TColCellParamsVz Params;
+    Params.FFont = Font.get();
+    Params.FBackground = Column->Color();
+    Params.FAlignment = Column->Alignment();
+    Params.FText = Column->DisplayText();
+    if (FGrid->OnGetCellParams) FGrid->OnGetCellParams(FGrid, Column, Font.get(), Params.FBackground, TGridDrawState());
+    Column->GetColCellParams(false, &Params);
+    return LookOf(Params.FFont, Params.FBackground, Params.FAlignment);
+}
+
+TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TColumnFooterVz* F = Column->UsedFooter(FooterRow);
+    TOwned<TFont> Font = NewOwned<TFont>();
+    Font->Assign(F->Font());
+    TColor Background = F->Color();
+    TAlignment Alignment = F->Alignment();
+    String Text;
+    if (FGrid->OnGetFooterParams)
+        FGrid->OnGetFooterParams(FGrid, Column->Index(), FooterRow, Column, Font.get(), Background, Alignment,
+                                 TGridDrawState(), Text);
+    return LookOf(Font.get(), Background, Alignment);
+}
+
+TColor TDBGridExchangeVz::GridColor() const { return FGrid->Color(); }
+
+void TDBGridExchangeVz::PostIfEditing() {
+    if (!InEditOrInsert(FDataSet)) return;
+    try {
+        FDataSet->Post();
+    } catch (...) {
+        FDataSet->Cancel();
+        throw;
+    }
+}
+
 bool TDBGridExchangeVz::BeginRecord() {
     if (!FDataSet || !FDataSet->Active()) return false;
-    if (!FFirstRecord) {
-        FDataSet->Next();
-        if (FDataSet->Eof()) FDataSet->Append();
+    const int I = FImported++;
+    if (FInsertMode) {
+        // each row goes in ahead of the record that was current, in the source's order
+        if (I > 0) {
+            PostIfEditing();
+            FDataSet->Next();
+            if (FDataSet->Eof()) FDataSet->Append();
+            else FDataSet->Insert();
+        }
+        return true;
     }
-    FFirstRecord = false;
-    return true;
+    switch (FKind) {
+        case gstRecordBookmarks:
+            if (I >= static_cast<int>(FRows.size())) return false;
+            FDataSet->GotoBookmark(FRows[I]);
+            return true;
+        case gstRectangle:
+            if (I == 0) {
+                FDataSet->GotoBookmark(FRows[0]);
+            } else {
+                if (FAtBottom) return false;
+                FDataSet->Next();
+                if (FDataSet->Eof()) return false;
+            }
+            FAtBottom = FDataSet->CompareBookmarks(FDataSet->Bookmark(), FBottom) == 0;
+            return true;
+        case gstColumns:
+        case gstAll:
+            if (I == 0) FDataSet->First();
+            else FDataSet->Next();
+            return !FDataSet->Eof();
+        case gstNon:
+            if (!FAppending) {
+                if (I > 0) FDataSet->Next();
+                if (I == 0 && !FDataSet->IsEmpty()) return true;
+                if (I > 0 && !FDataSet->Eof()) return true;
+                if (!FGrid->AllowedOperations().Contains(alopAppendVz)) return false;
+                FAppending = true;
+            }
+            FDataSet->Append();
+            return true;
+    }
+    return false;
 }
 
 bool TDBGridExchangeVz::Writable(int Col) {
     TColumnVz* Column = FCols.Items(Col);
     if (!Column->CanModify(false) || !FDataSet->CanModify()) return false;
-    if (FDataSet->State() != dsEdit && FDataSet->State() != dsInsert) FDataSet->Edit();
-    return FDataSet->State() == dsEdit || FDataSet->State() == dsInsert;
+    if (!InEditOrInsert(FDataSet)) FDataSet->Edit();
+    return InEditOrInsert(FDataSet);
 }
 
 void TDBGridExchangeVz::SetText(int Col, const String& Text) {
-    if (!Writable(Col)) return;
     TColumnVz* Column = FCols.Items(Col);
     TField* Field = Column->Field();
+    if (Field && Field->Lookup() && Field->KeyFields().isEmpty()) return;
+    if (!Writable(Col)) return;
+    if (TDBLookupDataVz* Lookup = ActiveLookupOf(Column)) {
+        // the shown text stands for the keys of the one list record showing exactly that text
+        TDataSet* List = Lookup->LookupDataSet();
+        const QStringList Keys = FieldNameList(Lookup->KeyFieldNames());
+        const QStringList ListKeys = FieldNameList(Lookup->LookupKeyFieldNames());
+        TField* Shown = List->FieldByName(Lookup->LookupDisplayFieldName());
+        std::vector<Variant> Found;
+        const TBookmark Back = List->Bookmark();
+        List->DisableControls();
+        try {
+            for (List->First(); !List->Eof() && Found.empty(); List->Next())
+                if (Shown->AsString().compare(Text, Qt::CaseInsensitive) == 0)
+                    for (const String& K : ListKeys) Found.push_back(List->FieldByName(K)->AsVariant());
+        } catch (...) {
+            if (List->BookmarkValid(Back)) List->GotoBookmark(Back);
+            List->EnableControls();
+            throw;
+        }
+        if (List->BookmarkValid(Back)) List->GotoBookmark(Back);
+        List->EnableControls();
+        if (Found.empty() || Keys.size() != ListKeys.size())
+            throw Exception(u"Значение \""_S + Text + u"\" отсутствует в списке"_S);
+        for (int K = 0; K < Keys.size(); ++K) FDataSet->FieldByName(Keys[K])->SetAsVariant(Found[K]);
+        return;
+    }
     if (Column->GetBarType() == ctKeyPickList) {
         // the shown text stands for its key; a text that is not in the list leaves the cell as it was
         int Index = Column->PickList()->IndexOf(Text);
@@ -74,6 +364,18 @@ void TDBGridExchangeVz::SetText(int Col, const String& Text) {
 void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
     if (!Writable(Col)) return;
     TColumnVz* Column = FCols.Items(Col);
+    auto Assign = [](TField* Field, const Variant& V) {
+        if (dynamic_cast<TNumericField*>(Field) && !VarIsNull(V) && V.AsString().isEmpty()) Field->Clear();
+        else Field->SetAsVariant(V);
+    };
+    if (TDBLookupDataVz* Lookup = ActiveLookupOf(Column)) {
+        TStringList Items;
+        Items.SetCommaText(Value.AsString());
+        const QStringList Keys = FieldNameList(Lookup->KeyFieldNames());
+        for (int K = 0; K < Keys.size() && K < Items.Count(); ++K)
+            Assign(FDataSet->FieldByName(Keys[K]), Variant(Items.Strings(K)));
+        return;
+    }
     TField* Field = Column->Field();
     if (dynamic_cast<TNumericField*>(Field) && !VarIsNull(Value) && Value.AsString().isEmpty())
         Column->SetValueAsVariant(Variant::Null());
@@ -82,28 +384,23 @@ void TDBGridExchangeVz::SetValue(int Col, const Variant& Value) {
 }
 
 void TDBGridExchangeVz::EndRecord() {
-    if (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert) {
-        try {
-            FDataSet->Post();
-        } catch (...) {
-            FDataSet->Cancel();
-            throw;
-        }
-    }
+    // a row pasted into a record being inserted stays open until the next one (or the end) comes
+    if (!FInsertMode) PostIfEditing();
 }
 
-void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream) {
-    TDBGridExchangeVz Source(Grid);
-    TDataSet* DataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
-    if (!DataSet || !DataSet->Active()) {
-        Export->ExportToStream(Stream, &Source);
-        return;
-    }
+void TDBGridExchangeVz::FinishImport() {
+    if (FInsertMode && FImported > 1) PostIfEditing();
+}
+
+void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
+    TDataSet* DataSet = GridDataSetOf(Grid);
+    if (!DataSet) return;
     DataSet->CheckBrowseMode();
-    TBookmark Mark = DataSet->GetBookmark();
+    const TBookmark Mark = DataSet->Bookmark();
     DataSet->DisableControls();
     try {
-        Export->ExportToStream(Stream, &Source);
+        TDBGridExchangeVz Source(Grid, ForWholeGrid, gxrExportVz);
+        if (!Source.NothingToExport()) Export->ExportToStream(Stream, &Source);
     } catch (...) {
         if (DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
         DataSet->EnableControls();
@@ -113,20 +410,27 @@ void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Str
     DataSet->EnableControls();
 }
 
-void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream) {
-    TDBGridExchangeVz Target(Grid);
-    TDataSet* DataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
-    if (DataSet) DataSet->DisableControls();
+void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
+    TDataSet* DataSet = GridDataSetOf(Grid);
+    if (!DataSet) return;
+    const bool Inserting = DataSet->State() == dsInsert;
+    if (!Inserting) DataSet->CheckBrowseMode();
+    const TBookmark Mark = Inserting ? TBookmark() : DataSet->Bookmark();
+    auto Restore = [&] {
+        if (!Inserting && !InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
+        DataSet->EnableControls();
+    };
+    DataSet->DisableControls();
     try {
+        TDBGridExchangeVz Target(Grid, ForWholeGrid, gxrImportVz);
         Import->ImportFromStream(Stream, &Target);
+        Target.FinishImport();
     } catch (...) {
-        if (DataSet) {
-            if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) DataSet->Cancel();
-            DataSet->EnableControls();
-        }
+        if (!Inserting && InEditOrInsert(DataSet)) DataSet->Cancel();
+        Restore();
         throw;
     }
-    if (DataSet) DataSet->EnableControls();
+    Restore();
 }
 
 String ImportedNumberTextVz(const String& Text) {

@@ -1,49 +1,92 @@
-// The data grid as the exchange formats see it: its visible columns over the records of its data
-// set. As a source it walks every record from the first one; as a target it writes from the
-// current record on, appending records past the last one. ExportDBGridVz and ImportDBGridVz hold
-// the data set's controls and put the cursor back where it was.
+// The data grid as the exchange formats see it. What is concerned follows the grid's selection (or
+// the whole grid when asked): selected records, a rectangle of cells, selected columns, everything,
+// or with nothing selected the current cell alone. As a source it walks those records over those
+// columns, with the title row when the grid shows titles and the footer rows, whose totals and
+// counts describe the exported records only. As a target it writes the same way: into the selected
+// records, rectangle or columns; with nothing selected from the current record and column downward,
+// appending the records that remain when the grid allows appending; into a record being inserted
+// by inserting the rows in their order. ExportDBGridVz and ImportDBGridVz hold the data set's
+// controls and put the cursor back where it was.
 #pragma once
 
 #include "grid/addons/gridexchangevz.h"
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/dbgridvz.h"
 
-class TCustomDBGridVz;
+#include <vector>
+
 class TDataSet;
+
+enum TDBGridExchangeRoleVz { gxrExportVz, gxrImportVz };
 
 class TDBGridExchangeVz : public IGridExchangeSourceVz, public IGridExchangeTargetVz {
 public:
-    explicit TDBGridExchangeVz(TCustomDBGridVz* Grid);
+    // ForWholeGrid: every record of every visible column, whatever is selected. An import into the
+    // whole grid clears the selection and writes from the first record on.
+    TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, TDBGridExchangeRoleVz Role);
+
+    // The selection kind the exchange follows (gstNon when nothing is selected).
+    TDBGridVzSelectionType Kind() const { return FKind; }
+    // An export with nothing to write at all: no data, or nothing selected in an empty data set.
+    bool NothingToExport() const { return FNothing; }
+    const TColumnsVzList& Columns() const { return FCols; }
 
     int ColCount() const override { return FCols.Count(); }
     int RowCount() const override { return FRowCount; }
-    bool HasTitles() const override { return true; }
+    bool HasTitles() const override;
     String Title(int Col) const override;
     int ColumnWidth(int Col) const override;
     String DisplayText(int Row, int Col) const override;
     Variant Value(int Row, int Col) const override;
+    Variant TransferValue(int Row, int Col) const override;
+    bool PlainNumberFormat(int Col) const override;
+    int FooterRowCount() const override;
+    String FooterText(int FooterRow, int Col) const override;
+    TGridExchangeLookVz TitleLook(int Col) const override;
+    TGridExchangeLookVz CellLook(int Row, int Col) const override;
+    TGridExchangeLookVz FooterLook(int FooterRow, int Col) const override;
+    TColor GridColor() const override;
 
     bool BeginRecord() override;
     void SetText(int Col, const String& Text) override;
     void SetValue(int Col, const Variant& Value) override;
     void EndRecord() override;
+    // After the last record: several rows pasted into a record being inserted are all posted.
+    void FinishImport();
+    bool InsertMode() const { return FInsertMode; }
 
 private:
     void GoToRow(int Row) const;
     bool Writable(int Col);
+    void AccumulateFooters() const;
+    void PostIfEditing();
 
     TCustomDBGridVz* FGrid;
     TDataSet* FDataSet = nullptr;
+    TDBGridVzSelectionType FKind = gstNon;
     TColumnsVzList FCols;
+    bool FNothing = false;
     int FRowCount = 0;
+    // The records in export order, unless every record is walked in data set order.
+    std::vector<TBookmark> FRows;
+    bool FWalkAll = false;
     mutable int FRow = -1;
-    bool FFirstRecord = true;
+    // Footer totals and counts over the exported records (footer row × column).
+    mutable bool FFootersDone = false;
+    mutable std::vector<Currency> FFooterValues;
+    // Import state.
+    int FImported = 0;
+    bool FInsertMode = false;
+    bool FAppending = false;
+    bool FAtBottom = false;
+    TBookmark FBottom;
 };
 
-// Writes every record of the grid in the format.
-void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream);
-// Reads the stream into the grid from its current record on; the import's records are posted one
-// by one, and a record whose write fails is cancelled.
-void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream);
+// Writes what the grid has selected (everything with ForWholeGrid) in the format.
+void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
+// Reads the stream into what the grid has selected (see above); the import's records are posted
+// one by one, and a record whose write fails is cancelled.
+void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 
 // The text of a number as the user typed or pasted it, ready for the field: blanks and the
 // grouping separator go, nothing else is touched, so that "12.5" reaches a field expecting ","

@@ -4,6 +4,7 @@
 // over through these two interfaces, so each format can be tested without a window.
 #pragma once
 
+#include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/variant.h"
 
@@ -12,6 +13,16 @@
 #include <vector>
 
 class TStream;
+
+// How a cell shows in the grid: its font, background and alignment.
+struct TGridExchangeLookVz {
+    String FontName = u"Tahoma"_S;
+    int FontSize = 8;
+    TFontStyles FontStyle;
+    TColor FontColor = clWindowText;
+    TColor Background = clWindow;
+    TAlignment Alignment = taLeftJustify;
+};
 
 // What an export reads: the exported records (rows) and columns, in export order.
 class IGridExchangeSourceVz {
@@ -29,11 +40,19 @@ public:
     // column that has no field).
     virtual String DisplayText(int Row, int Col) const = 0;
     virtual Variant Value(int Row, int Col) const = 0;
+    // The value as it travels between grids: a column that shows a looked-up text carries the
+    // keys it stands for, as comma text.
+    virtual Variant TransferValue(int Row, int Col) const { return Value(Row, Col); }
     // True when the column shows a number in a plain digit format (only "#", ",", ".", "0").
     virtual bool PlainNumberFormat(int Col) const { return true; }
     // Footer rows under the records and each footer cell's text.
     virtual int FooterRowCount() const { return 0; }
     virtual String FooterText(int FooterRow, int Col) const { return String(); }
+    // The looks of a title, a data and a footer cell, and the grid's own background.
+    virtual TGridExchangeLookVz TitleLook(int Col) const { return TGridExchangeLookVz(); }
+    virtual TGridExchangeLookVz CellLook(int Row, int Col) const { return TGridExchangeLookVz(); }
+    virtual TGridExchangeLookVz FooterLook(int FooterRow, int Col) const { return TGridExchangeLookVz(); }
+    virtual TColor GridColor() const { return clWindow; }
 };
 
 // What an import writes to. An import calls BeginRecord before each record's values (the target
@@ -128,6 +147,8 @@ struct TGridExchangeFormatVz {
 void RegisterGridExchangeFormatVz(const TGridExchangeFormatVz& Format);
 const TGridExchangeFormatVz* FindGridExchangeFormatVz(const String& Name);
 const std::vector<TGridExchangeFormatVz>& GridExchangeFormatsVz();
-// Registers the formats of this library ("Text", "Unicode text", "CSV", "VCLDBIF",
-// "XML Spreadsheet"); a second call changes nothing.
+// The add-ons' exchange at start-up: registers the formats of this library ("Text", "Unicode
+// text", "CSV", "RTF", "VCLDBIF", "XML Spreadsheet"), the clipboard formats with the data grid's
+// Copy, Cut, Paste and Delete routines (clipboardexchangevz.h) and the zip-file provider
+// (zipprovidervz.h); a second call changes nothing.
 void RegisterGridExchangeFormatsVz();

@@ -1,12 +1,19 @@
 #include "grid/addons/lookupgridvz.h"
 
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/core/valueutilsvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -52,6 +59,7 @@ TDBLookupGridVz::TDBLookupGridVz(TComponent* AOwner)
     SetParentColor(false);
     FLookupSource = New<TDataSource>(this);
     FSpecRow->OnChanged = TNotifyEvent(this, &TDBLookupGridVz::SpecRowChanged);
+    FHighlightTextParams = NewOwned<TGridHighlightTextParamsVz>();
 }
 
 void TDBLookupGridVz::AfterConstruction() {
@@ -66,13 +74,21 @@ void TDBLookupGridVz::AfterConstruction() {
 TDBLookupGridVz::~TDBLookupGridVz() = default;
 
 void TDBLookupGridVz::BeforeDestruction() {
+    RemoveHighlightTextParams(FHighlightTextParams.get());
     FDataLink->FDBLookupGrid = nullptr;
     FDataLink->SetDataSource(nullptr);
     TCustomDBGridVz::BeforeDestruction();
 }
 
 void TDBLookupGridVz::SpecRowChanged(TObject*) {
-    if (!ComponentState().Contains(csLoading)) Invalidate();
+    if (ComponentState().Contains(csLoading)) return;
+    // Shown or hidden, the special row changes the rows above the data.
+    const bool shown = FilterRowCount() > TCustomDBGridVz::FilterRowCount();
+    if (shown != FSpecRowShown) {
+        FSpecRowShown = shown;
+        LayoutChanged();
+    }
+    Invalidate();
 }
 
 void TDBLookupGridVz::SetOptions(TDBLookupGridVzOptions Value) {
@@ -372,6 +388,25 @@ int TDBLookupGridVz::CalcAutoHeightForRowCount(int Rows) {
     return TitleHeightNow() + lines + GetBorderHeight() + spec + Rows * GetDataRowFullHeight();
 }
 
+int TDBLookupGridVz::AdjustHeight(int AHeight) {
+    if (OptionsVz().Contains(dghAutoFitRowHeight) && FListActive) return AHeight;
+    const int full = std::max(1, GetDataRowFullHeight());
+    const int spec = FSpecRow->Visible() ? full : 0;
+    const int lines = TCustomDBGridVz::Options().Contains(dgRowLines) ? GridLineWidth() : 0;
+    const int rows = std::max(1, (AHeight - GetBorderHeight() - TitleHeightNow() - spec) / full);
+    return TitleHeightNow() + GetBorderHeight() + full * rows + spec + lines;
+}
+
+void TDBLookupGridVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (!(OptionsVz().Contains(dghAutoFitRowHeight) && FListActive) && FSpecRow) {
+        const int full = std::max(1, GetDataRowFullHeight());
+        const int spec = FSpecRow->Visible() ? full : 0;
+        FRowCount = std::max(1, (AHeight - GetBorderHeight() - TitleHeightNow() - spec) / full);
+        if (AutoHeight()) AHeight = AdjustHeight(AHeight);
+    }
+    TCustomDBGridVz::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
 void TDBLookupGridVz::SetRowCount(int Value) {
     FRowCount = std::clamp(Value, 1, 100);
     SetHeight(CalcAutoHeightForRowCount(FRowCount));
@@ -383,6 +418,146 @@ void TDBLookupGridVz::SetShowTitles(bool Value) {
     Value ? o.Include(dgTitles) : o.Exclude(dgTitles);
     TCustomDBGridVz::SetOptions(o);
     SetRowCount(FRowCount);
+}
+
+// ---- column fitting
+
+void TDBLookupGridVz::SetAutoFitColWidths(bool Value) {
+    if (Value == FLGAutoFitColWidths) return;
+    FLGAutoFitColWidths = Value;
+    SetRowCount(FRowCount);
+    UpdateColumnsAutoFit();
+}
+
+void TDBLookupGridVz::UpdateColumnsAutoFit() {
+    if (FInternalWidthSetting) return;
+    FInternalWidthSetting = true;
+    try {
+        if (FLGAutoFitColWidths) {
+            // The data grid fits the columns to the client width; the widths stay when it stops.
+            TCustomDBGridVz::SetAutoFitColWidths(true);
+            for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->SetInitWidth(Columns()->Items(i)->Width());
+            TCustomDBGridVz::SetAutoFitColWidths(false);
+        }
+    } catch (...) {
+        FInternalWidthSetting = false;
+        throw;
+    }
+    FInternalWidthSetting = false;
+    SetRowCount(FRowCount);
+}
+
+int TDBLookupGridVz::GetColumnsWidthToFit() {
+    const bool lines = TCustomDBGridVz::Options().Contains(dgColLines);
+    int w = 0;
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* c = Columns()->Items(i);
+        if (c->Visible()) w += FLGAutoFitColWidths ? c->InitWidth() : c->Width();
+        if (lines) w += GridLineWidth();
+    }
+    return w;
+}
+
+void TDBLookupGridVz::SetColResizedControlWidth(int NewWidth) {
+    if (UseRightToLeftAlignment()) SetBounds(Left() + Width() - NewWidth, Top(), NewWidth, Height());
+    else SetWidth(NewWidth);
+}
+
+void TDBLookupGridVz::ColumnWidthsChanged() {
+    TCustomDBGridVz::ColumnWidthsChanged();
+    if (FInternalWidthSetting || !HandleAllocated() || GridState() != gsColSizingVz || !FLGAutoFitColWidths) return;
+    // A column sized by the user makes the control wider or narrower by as much.
+    const bool lines = TCustomDBGridVz::Options().Contains(dgColLines);
+    int w = Width() - ClientWidth();
+    for (int i = 0; i < ColCount(); ++i) w += ColWidths(i) + (lines ? GridLineWidth() : 0);
+    FInternalWidthSetting = true;
+    try {
+        SetColResizedControlWidth(w);
+        for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->SetInitWidth(Columns()->Items(i)->Width());
+    } catch (...) {
+        FInternalWidthSetting = false;
+        throw;
+    }
+    FInternalWidthSetting = false;
+}
+
+void TDBLookupGridVz::Resize() {
+    if (FInternalWidthSetting || !FLGAutoFitColWidths) {
+        TCustomDBGridVz::Resize();
+        return;
+    }
+    // The columns refit to the new width.
+    FInternalWidthSetting = true;
+    try {
+        TCustomDBGridVz::SetAutoFitColWidths(true);
+        TCustomDBGridVz::Resize();
+        for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->SetInitWidth(Columns()->Items(i)->Width());
+        TCustomDBGridVz::SetAutoFitColWidths(false);
+    } catch (...) {
+        FInternalWidthSetting = false;
+        throw;
+    }
+    FInternalWidthSetting = false;
+}
+
+// ---- painting
+
+int TDBLookupGridVz::FilterRowCount() {
+    return TCustomDBGridVz::FilterRowCount() + (FSpecRow && FSpecRow->Visible() ? 1 : 0);
+}
+
+int TDBLookupGridVz::CalcFilterRowHeight() {
+    if (FSpecRow && FSpecRow->Visible()) return DefaultRowHeight();
+    return TCustomDBGridVz::CalcFilterRowHeight();
+}
+
+bool TDBLookupGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
+    if (FSpecRow->Visible() && ARow == TopDataOffset() - 1) return false;
+    return TCustomDBGridVz::IsCellDraw3D(ACol, ARow, State);
+}
+
+void TDBLookupGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
+    if (!FSpecRow->Visible() || ARow != TopDataOffset() - 1) {
+        TCustomDBGridVz::DrawFilterRowCell(ACol, ARow, ARect, State);
+        return;
+    }
+    // The special row: its own font and colour, selected as the key row when it is chosen.
+    TCanvas* c = Canvas();
+    const int dataCol = GridColToDataCol(ACol);
+    TColumnVz* col = ACol >= IndicatorOffset() && dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol)
+                                                                                           : nullptr;
+    c->Font()->Assign(FSpecRow->Font());
+    TColor back = FSpecRow->Color();
+    if (FSpecRowSelected) {
+        back = clHighlight;
+        c->Font()->SetColor(clHighlightText);
+    }
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(back);
+    if (!col) {
+        c->FillRect(ARect);
+        return;
+    }
+    WriteCellTextVz(c, ARect, true, 2, 1, FSpecRow->GetCellText(dataCol), col->Alignment(), tlCenter, false, false, 0,
+                    0, UseRightToLeftAlignment(), true);
+}
+
+void TDBLookupGridVz::ResetHighlightSubstr(const String& Text) {
+    TGridHighlightTextParamsVz* p = FHighlightTextParams.get();
+    RemoveHighlightTextParams(p);
+    p->ColumnsList().Clear();
+    if (!Text.isEmpty()) {
+        p->SetCaseInsensitivity(true);
+        p->SetText(Text);
+        p->SetColor(TColor(RGB(255, 255, 150)));
+        for (int i = 0; FListField && i < Columns()->Count(); ++i)
+            if (Columns()->Items(i)->Field() == FListField) {
+                p->ColumnsList().Add(Columns()->Items(i));
+                break;
+            }
+        AddHighlightTextParams(p);
+    }
+    Invalidate();
 }
 
 // ---- keys and mouse
@@ -505,7 +680,71 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         DblClick();
         return;
     }
+    FLookupTracking = true;
+    FMousePos = Y;
     SelectRowAt(Y);
+}
+
+void TDBLookupGridVz::MouseMove(TShiftState Shift, int X, int Y) {
+    if (!FLookupTracking) {
+        TCustomDBGridVz::MouseMove(Shift, X, Y);
+        return;
+    }
+    SelectRowAt(Y);
+    FMousePos = Y;
+    LookupAutoScrollSelecting();
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TDBLookupGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!FLookupTracking) {
+        TCustomDBGridVz::MouseUp(Button, Shift, X, Y);
+        return;
+    }
+    FLookupTracking = false;
+    StopGridTimer();
+    if (Y >= TitleHeightNow()) SelectRowAt(Y);
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TDBLookupGridVz::LookupAutoScrollSelecting() {
+    const int h = ClientHeight();
+    if (FMousePos >= 0 && FMousePos < h) {
+        StopGridTimer();
+        return;
+    }
+    const int direction = FMousePos < 0 ? -1 : 1;
+    const int distance = FMousePos < 0 ? -FMousePos : FMousePos - h + 1;
+    TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
+    if (list && list->Active()) {
+        TListChanging bracket(this);
+        if (direction < 0 && FSpecRow->Visible() && list->Bof()) SelectSpecial();
+        else if (list->MoveBy(direction) != 0) SelectCurrent();
+    }
+    StartGridTimer(std::max(0, 200 - 15 * distance));
+}
+
+void TDBLookupGridVz::GridTimerEvent(TObject* Sender) {
+    if (FLookupTracking) LookupAutoScrollSelecting();
+    else TCustomDBGridVz::GridTimerEvent(Sender);
+}
+
+bool TDBLookupGridVz::DoMouseWheelDown(TShiftState, TPoint) {
+    TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
+    if (list && list->Active()) {
+        TListChanging bracket(this);
+        list->MoveBy(DataLink()->RecordCount() - DataLink()->ActiveRecord());
+    }
+    return true;
+}
+
+bool TDBLookupGridVz::DoMouseWheelUp(TShiftState, TPoint) {
+    TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
+    if (list && list->Active()) {
+        TListChanging bracket(this);
+        list->MoveBy(-(DataLink()->ActiveRecord() + 1));
+    }
+    return true;
 }
 
 // ================================================================================================
@@ -513,6 +752,27 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
 TPopupInnerDataGridVz::TPopupInnerDataGridVz(TComponent* AOwner) : TDBLookupGridVz(AOwner) {
     SetShowHint(true);
+    SetSizeGripAlwaysShow(true);
+}
+
+void TPopupInnerDataGridVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    const int minHeight =
+        GetBorderHeight() + GetDataRowFullHeight() + (SpecRow() && SpecRow()->Visible() ? GetDataRowFullHeight() : 0);
+    TDBLookupGridVz::SetBounds(ALeft, ATop, std::max(AWidth, 2 * GetSystemMetrics(SM_CXVSCROLL)),
+                               std::max(AHeight, minHeight));
+}
+
+void TPopupInnerDataGridVz::SetColResizedControlWidth(int NewWidth) {
+    if (auto* box = dynamic_cast<TPopupDataGridBoxVz*>(Owner())) box->SetColResizedControlWidth(NewWidth);
+    else TDBLookupGridVz::SetColResizedControlWidth(NewWidth);
+}
+
+void TPopupInnerDataGridVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_SIZEGRIPCHANGEPOSITIONVz) {
+        SetSizeGripPostion(ChangeSizeGripPositionVz(SizeGripPostion(), TSizeGripChangePosition(Message.WParam)));
+        return;
+    }
+    TDBLookupGridVz::Dispatch(Message);
 }
 
 void TPopupInnerDataGridVz::KeyValueChanged() {
@@ -576,8 +836,24 @@ TPopupDataGridBoxVz::TPopupDataGridBoxVz(TComponent* AOwner) : TPopupInactiveFor
 }
 
 void TPopupDataGridBoxVz::SetRowCount(int Value) {
-    FInnerDataGrid->SetRowCount(Value);
-    SetClientHeight(FInnerDataGrid->CalcAutoHeightForRowCount(FInnerDataGrid->RowCount()));
+    const int rows = std::clamp(Value, 1, 100);
+    FInnerDataGrid->SetRowCount(rows);
+    // The inner grid fills the client: its row count follows the height it is given.
+    SetClientHeight(FInnerDataGrid->CalcAutoHeightForRowCount(rows));
+}
+
+void TPopupDataGridBoxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (FInnerDataGrid && FInnerDataGrid->Align() == alClient) {
+        const int frame = Height() - ClientHeight();
+        AHeight = FInnerDataGrid->AdjustHeight(AHeight - frame) + frame;
+    }
+    TPopupInactiveFormVz::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TPopupDataGridBoxVz::SetColResizedControlWidth(int NewWidth) {
+    const int w = NewWidth + (Width() - ClientWidth());
+    if (UseRightToLeftAlignment()) SetBounds(Left() + Width() - w, Top(), w, Height());
+    else SetWidth(w);
 }
 
 void TPopupDataGridBoxVz::StartInitSize() {
@@ -588,4 +864,69 @@ void TPopupDataGridBoxVz::StartInitSize() {
 void TPopupDataGridBoxVz::StopInitSize() {
     SetClientHeight(FInnerDataGrid->Height());
     FInnerDataGrid->SetAlign(alClient);
+}
+
+// ================================================================================================
+// The axis grid editor's data list
+
+namespace {
+
+class TAxisGridDataListBoxVz final : public IAxisGridDataListVz {
+public:
+    explicit TAxisGridDataListBoxVz(TComponent* Owner)
+        : FBox(New<TPopupDataGridBoxVz>(Owner)), FSource(New<TDataSource>(FBox)) {
+        FBox->SetVisible(false);
+        FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
+            if (OnMouseCloseUp) OnMouseCloseUp(Accept);
+        };
+    }
+    TWinControl* ListControl() override { return FBox; }
+    void Prepare(const TAxisGridDataListSetupVz& Setup) override {
+        FBox->StartInitSize();
+        FBox->SetColor(Setup.Color);
+        if (Setup.Font) FBox->InnerDataGrid()->SetFont(Setup.Font);
+        if (Setup.SpecRow) FBox->InnerDataGrid()->SetSpecRow(Setup.SpecRow);
+        FBox->SetShowTitles(Setup.ShowTitles);
+        FSource->SetDataSet(Setup.ListDataSet);
+        FBox->SetKeyField(Setup.KeyFieldNames);
+        FBox->SetListFieldIndex(0);
+        FBox->SetListField(Setup.ListFieldNames);
+        FBox->SetListSource(FSource);
+        // The columns share the box's width: no horizontal scroll bar takes a row's place.
+        FBox->InnerDataGrid()->SetAutoFitColWidths(true);
+        FBox->InnerDataGrid()->SetWidth(Setup.Width);
+        FBox->SetRowCount(Setup.Rows);
+        FBox->SetKeyValue(Setup.KeyValue);
+        FBox->StopInitSize();
+        FBox->SetClientWidth(Setup.Width);
+        FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows));
+        FBox->SetSizeGripResized(false);
+    }
+    void Release() override {
+        FBox->SetListSource(nullptr);
+        FSource->SetDataSet(nullptr);
+    }
+    Variant KeyValue() override { return FBox->KeyValue(); }
+    void SetKeyValue(const Variant& Value) override { FBox->SetKeyValue(Value); }
+    String SelectedItem() override { return FBox->SelectedItem(); }
+    bool KeySelected() override { return FBox->LocateKey() || FBox->InnerDataGrid()->SpecRowSelected(); }
+    void ListKeyDown(Word& Key, TShiftState Shift) override { FBox->InnerDataGrid()->HandleKeyDown(Key, Shift); }
+    bool Resized(int& Rows, int& Width) override {
+        if (!FBox->SizeGripResized()) return false;
+        Rows = FBox->RowCount();
+        Width = FBox->Width();
+        return true;
+    }
+
+private:
+    TPopupDataGridBoxVz* FBox;
+    TDataSource* FSource;
+};
+
+}  // namespace
+
+void RegisterAxisGridDataListVz() {
+    AxisGridDataListFactory() = [](TComponent* Owner) -> std::unique_ptr<IAxisGridDataListVz> {
+        return std::make_unique<TAxisGridDataListBoxVz>(Owner);
+    };
 }

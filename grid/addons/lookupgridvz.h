@@ -91,6 +91,21 @@ public:
     int GetDataRowFullHeight() const;
     int GetBorderHeight() const;
     int TitleHeightNow() const;
+    // The height snapped to whole rows (title, special row and border included).
+    int AdjustHeight(int Height);
+    virtual bool AutoHeight() { return true; }
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // ---- column fitting: with it on the columns share the client width, and sizing a column
+    //      makes the control wider or narrower by as much.
+    bool AutoFitColWidths() const { return FLGAutoFitColWidths; }
+    void SetAutoFitColWidths(bool Value);
+    void UpdateColumnsAutoFit();
+    // The width the visible columns need side by side.
+    int GetColumnsWidthToFit();
+    virtual void SetColResizedControlWidth(int NewWidth);
+    // ---- the typed text marked in the list column (empty: none)
+    void ResetHighlightSubstr(const String& Text);
+    TGridHighlightTextParamsVz* HighlightTextParamsObj() const { return FHighlightTextParams.get(); }
 
     virtual bool CanModify();
     virtual bool CanLocateKeyValue(const String&, const Variant&) { return true; }
@@ -111,10 +126,28 @@ public:
     // The key of the list's current record.
     Variant ListKeyValue() const;
 
+    // The special row takes the filter row's place above the data.
+    int FilterRowCount() override;
+    int CalcFilterRowHeight() override;
+    void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) override;
+    bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // A wheel step shows the records after the last (before the first) visible one.
+    bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+    bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    void GridTimerEvent(TObject* Sender) override;
+    // While the pointer is dragged above or below the rows, one record per timer step, faster
+    // the farther it is.
+    void LookupAutoScrollSelecting();
+    void ColumnWidthsChanged() override;
+    void Resize() override;
+    bool IsTracking() const { return FLookupTracking; }
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DefineFieldMap() override;
@@ -161,6 +194,12 @@ private:
     bool FSpecRowSelected = false;
     int FInrenalListDataChanging = 0;
     bool FOwnColumns = false;
+    bool FLookupTracking = false;
+    bool FSpecRowShown = false;
+    int FMousePos = 0;
+    bool FLGAutoFitColWidths = false;
+    bool FInternalWidthSetting = false;
+    TOwned<TGridHighlightTextParamsVz> FHighlightTextParams;
 };
 
 using TCloseUpEventVz = TEvent<void(TObject* Sender, bool Accept)>;
@@ -185,12 +224,19 @@ public:
     TCloseUpEventVz OnMouseCloseUp;
     TNotifyEvent OnUserKeyValueChange;
 
+    bool AutoHeight() override { return false; }
+    // Never narrower than two scroll bars nor lower than one row.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetColResizedControlWidth(int NewWidth) override;
+
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Resize() override;
+    // The owner's placement moves the size grip to the corner away from it.
+    void Dispatch(TMessage& Message) override;
 
 private:
     bool FSizeGripResized = false;
@@ -229,7 +275,22 @@ public:
     // Takes the inner grid out of the client alignment while the owner sizes it, and back.
     void StartInitSize();
     void StopInitSize();
+    bool AutoFitColWidths() const { return FInnerDataGrid->AutoFitColWidths(); }
+    void SetAutoFitColWidths(bool Value) { FInnerDataGrid->SetAutoFitColWidths(Value); }
+    int GetColumnsWidthToFit() { return FInnerDataGrid->GetColumnsWidthToFit(); }
+    int CalcAutoHeightForRowCount(int Rows) { return FInnerDataGrid->CalcAutoHeightForRowCount(Rows); }
+    void ResetHighlightSubstr(const String& Text) { FInnerDataGrid->ResetHighlightSubstr(Text); }
+    bool SizeGripAlwaysShow() const { return FInnerDataGrid->SizeGripAlwaysShow(); }
+    void SetSizeGripAlwaysShow(bool Value) { FInnerDataGrid->SetSizeGripAlwaysShow(Value); }
+    // The box holds whole rows of its inner grid.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // The inner grid's columns were sized: the box takes the width they need.
+    void SetColResizedControlWidth(int NewWidth);
 
 private:
     TPopupInnerDataGridVz* FInnerDataGrid = nullptr;
 };
+
+// Installs the popup box as the drop-down data list of the axis grid's in-place editor (for its
+// lookup bars). Called once at start-up by the application.
+void RegisterAxisGridDataListVz();

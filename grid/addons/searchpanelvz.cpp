@@ -213,6 +213,9 @@ void TSearchPanelControlVz::AfterConstruction() {
         FindButtons[size_t(i)] = b;
     }
     UpdateLanguageVars();
+    // Setting the editor up may have made its window before the panel has one; it is made again
+    // inside the panel's window when that comes.
+    if (FFindEditor->HandleAllocated() && !HandleAllocated()) FFindEditor->DestroyHandle();
 }
 
 void TSearchPanelControlVz::NotImplemented(const char* Operation) {

@@ -103,7 +103,7 @@ void TDBGridVzExportAsVCLDBIF::BeginExport() {
 
 void TDBGridVzExportAsVCLDBIF::ExportDataCell(int Row, int Col) {
     QByteArray Out;
-    WriteValue(Out, FSource->Value(Row, Col));
+    WriteValue(Out, FSource->TransferValue(Row, Col));
     WriteBytes(Out);
 }
 

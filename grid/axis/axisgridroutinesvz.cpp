@@ -1,5 +1,6 @@
 #include "grid/axis/axisgridroutinesvz.h"
 
+#include "grid/axis/axisbarsvz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
@@ -14,6 +15,11 @@ TEditMemoRoutineVz& EditMemoRoutine() {
 TEditPictureRoutineVz& EditPictureRoutine() {
     static TEditPictureRoutineVz routine;
     return routine;
+}
+
+TAxisGridDataListFactoryVz& AxisGridDataListFactory() {
+    static TAxisGridDataListFactoryVz factory;
+    return factory;
 }
 
 double CalculatorStartValueVz(const String& Text) {
@@ -54,4 +60,20 @@ int GetFieldIntegerValueVz(TField* Field, int Default) {
         return v >= -2147483648LL && v <= 2147483647LL ? static_cast<int>(v) : Default;
     }
     return Default;
+}
+
+TCalendarDateTimeUnitsVz GetBarDateTimeElementsVz(TAxisBarVz* Bar) {
+    const TCalendarDateTimeUnitsVz date{cdtuYearVz, cdtuMonthVz, cdtuDayVz};
+    const TCalendarDateTimeUnitsVz time{cdtuHourVz, cdtuMinuteVz, cdtuSecondVz};
+    if (!Bar) return date + time;
+    TField* f = Bar->Field();
+    String format = Bar->DisplayFormat();
+    if (format.isEmpty()) {
+        if (auto* dt = dynamic_cast<TDateTimeField*>(f)) format = dt->DisplayFormat();
+        else if (auto* ts = dynamic_cast<TSQLTimeStampField*>(f)) format = ts->DisplayFormat();
+    }
+    if (!format.isEmpty()) return GetDateTimeFormatElementsVz(format);
+    if (dynamic_cast<TDateField*>(f)) return date;
+    if (dynamic_cast<TTimeField*>(f)) return time;
+    return date + time;
 }

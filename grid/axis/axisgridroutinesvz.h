@@ -3,14 +3,24 @@
 // ellipsis press on a bar whose routine is missing is simply not handled.
 #pragma once
 
+#include "grid/core/valueutilsvz.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/types.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/variant.h"
 
 #include <functional>
+#include <memory>
 
+class TAxisBarVz;
+class TComponent;
+class TDataSet;
 class TField;
+class TFont;
 class TPicture;
+class TSpecRowVz;
+class TWinControl;
 
 // Text in, the edited text out; true when the user confirmed.
 using TEditMemoRoutineVz = std::function<bool(String& Text, const TRect& Rect, bool ReadOnly)>;
@@ -20,9 +30,56 @@ using TEditPictureRoutineVz = std::function<bool(TPicture* Picture)>;
 TEditMemoRoutineVz& EditMemoRoutine();
 TEditPictureRoutineVz& EditPictureRoutine();
 
+// What the in-place editor hands its drop-down data list before showing it.
+struct TAxisGridDataListSetupVz {
+    TDataSet* ListDataSet = nullptr;
+    String KeyFieldNames;   // ';'-separated fields of the list data set that make the key
+    String ListFieldNames;  // ';'-separated fields shown, the first one the text taken
+    Variant KeyValue;       // the key whose row is selected
+    TSpecRowVz* SpecRow = nullptr;
+    TFont* Font = nullptr;
+    TColor Color = clWindow;
+    int Rows = 7;
+    int Width = 0;  // in pixels
+    bool ShowTitles = false;
+};
+
+// The drop-down data list of a lookup bar: a list grid in a popup that does not take the focus. The
+// list grid belongs to the grid add-ons, which install the factory when they are registered; without
+// it a lookup bar drops nothing down (typing still completes from the list data set).
+class IAxisGridDataListVz {
+public:
+    virtual ~IAxisGridDataListVz() = default;
+    // The popup itself: the editor places, shows and hides it.
+    virtual TWinControl* ListControl() = 0;
+    // Binds the list and sizes the popup for the rows (not shown yet).
+    virtual void Prepare(const TAxisGridDataListSetupVz& Setup) = 0;
+    // Lets the list data set go after the popup closed.
+    virtual void Release() = 0;
+    virtual Variant KeyValue() = 0;
+    virtual void SetKeyValue(const Variant& Value) = 0;
+    virtual String SelectedItem() = 0;
+    // The key names a row of the list (or the special row is selected).
+    virtual bool KeySelected() = 0;
+    // A moving key the editor hands on while the list is shown.
+    virtual void ListKeyDown(Word& Key, TShiftState Shift) = 0;
+    // True, with the size, when the user resized the popup by its size grip.
+    virtual bool Resized(int& Rows, int& Width) = 0;
+
+    // A mouse click closed the list, choosing a row or not.
+    std::function<void(bool Accept)> OnMouseCloseUp;
+};
+
+using TAxisGridDataListFactoryVz = std::function<std::unique_ptr<IAxisGridDataListVz>(TComponent* Owner)>;
+TAxisGridDataListFactoryVz& AxisGridDataListFactory();
+
 // The value a calculator drops down with for an editor's text: the number it holds, or 0 while the
 // text is empty or not yet a number ("-", "1e", a lone separator).
 double CalculatorStartValueVz(const String& Text);
+
+// The date and time elements a bar shows: from the bar's display format, else the field's, else by
+// the field's class (a date field the date, a time field the time, a date-time field both).
+TCalendarDateTimeUnitsVz GetBarDateTimeElementsVz(TAxisBarVz* Bar);
 
 // Two colours mixed half and half, then lightened towards 225 by 0.6 per channel; Ungray also pushes
 // each channel away from the middle grey (122) by a quarter.

@@ -11,6 +11,8 @@
 #include "grid/base/mrulistvz.h"
 #include "grid/base/popupformvz.h"
 #include "grid/base/specrowvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/base/vizevmanagervz.h"
 #include "grid/core/valueutilsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -21,6 +23,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
 
 #include <algorithm>
 
@@ -58,6 +61,29 @@ bool TDBAxisGridnplaceEditCoreControl::RouteListKey(bool IsChar, Word& Key, TShi
         if (Key == 0) return true;
         if (IsChar && Key >= 32 && !e->FListVisible && AxisBar() && AxisBar()->AutoDropDown()) e->DropDown();
         // Keys that move in an open list go to the list; the text follows its selected item.
+        if (!IsChar && e->FListVisible && e->FDataList && e->FActiveList == e->FDataList->ListControl()) {
+            const bool move = ((Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN) &&
+                               !Shift.Contains(ssShift)) ||
+                              ((Key == VK_END || Key == VK_HOME) && Shift.Contains(ssCtrl));
+            if (move) {
+                Word k = Key;
+                e->FDataList->ListKeyDown(k, Shift);
+                const String item = e->FDataList->SelectedItem();
+                if (e->FDataList->KeySelected() && item != Text()) {
+                    e->FInternalChange = true;
+                    try {
+                        e->SetText(item);
+                    } catch (...) {
+                        e->FInternalChange = false;
+                        throw;
+                    }
+                    e->FInternalChange = false;
+                    e->SelectAll();
+                }
+                Key = 0;
+                return true;
+            }
+        }
         if (!IsChar && e->FListVisible && e->FActiveList == e->FPickList && e->FPickList) {
             const bool noShift = !Shift.Contains(ssShift);
             const bool ctrl = Shift.Contains(ssCtrl);
@@ -181,6 +207,8 @@ void TDBAxisGridnplaceEditCoreControl::Change() {
 
 TDBAxisGridInplaceEdit::TDBAxisGridInplaceEdit(TComponent* AOwner) : GridsVz::TInplaceEdit(AOwner) {}
 
+TDBAxisGridInplaceEdit::~TDBAxisGridInplaceEdit() = default;
+
 void TDBAxisGridInplaceEdit::AfterConstruction() { GridsVz::TInplaceEdit::AfterConstruction(); }
 
 GridsVz::TInplaceEditCoreControl* TDBAxisGridInplaceEdit::CreateEditCoreControl() {
@@ -247,6 +275,8 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     const String text = p->FText;
     SetText(String());
     SetEditMask(bar->GetActualEditMask());
+    // The text control cuts a text to its limit: the previous cell's limit must not cut this text.
+    SetMaxLength(0);
     SetText(text);
     SetMaxLength(g->GetCellEditMaxLength(g->Col(), g->Row()));
     FMRUList = bar->MRUList();
@@ -295,9 +325,29 @@ void TDBAxisGridInplaceEdit::UpdateEditStyle() {
             }
         }
     }
-    // The list of the style: the pick list is the editor's own; the data grid box, the calendar
-    // and the calculator come from the layers above and are not offered here.
-    if (IsPickListEditStyleVz(FEditStyle)) {
+    // The list of the style: the pick list is the editor's own; the data list, the calendar and the
+    // calculator come from the layers above, through their registrations.
+    if (IsLookupEditStyleVz(FEditStyle)) {
+        if (!FDataList && AxisGridDataListFactory()) {
+            FDataList = AxisGridDataListFactory()(this);
+            if (FDataList) {
+                FDataList->ListControl()->SetVisible(false);
+                FDataList->OnMouseCloseUp = [this](bool Accept) { CloseUp(Accept); };
+            }
+        }
+        FActiveList = FDataList ? FDataList->ListControl() : nullptr;
+    } else if (IsCalendarEditStyleVz(FEditStyle)) {
+        TWinControlClass cls = GetViZevManager()->PopupDateTimePickerClass();
+        if (FPopupMonthCalendar && FPopupMonthCalendar->ClassType() != cls && !FListVisible) {
+            TWinControl* old = FPopupMonthCalendar;
+            FPopupMonthCalendar = nullptr;
+            old->Free();
+        }
+        if (!FPopupMonthCalendar && cls) FPopupMonthCalendar = static_cast<TWinControl*>(cls->CreateComponent(this));
+        FActiveList = Picker() ? FPopupMonthCalendar : nullptr;
+    } else if (IsCalculatorStyle()) {
+        FActiveList = GetPopupCalculator() ? FPopupCalculator : nullptr;
+    } else if (IsPickListEditStyleVz(FEditStyle)) {
         if (!FPickList) {
             FPickList = New<TPopupListboxFormVz>(this);
             FPickList->SetVisible(false);
@@ -415,7 +465,18 @@ bool TDBAxisGridInplaceEdit::ListMouseWheel(TShiftState Shift, int WheelDelta, T
     return false;
 }
 
-// ---- the pick list ------------------------------------------------------------------------------
+// ---- the lists ----------------------------------------------------------------------------------
+
+IPopupDateTimePickerVz* TDBAxisGridInplaceEdit::Picker() const {
+    return dynamic_cast<IPopupDateTimePickerVz*>(FPopupMonthCalendar);
+}
+
+IPopupCalculatorVz* TDBAxisGridInplaceEdit::GetPopupCalculator() {
+    if (!FPopupCalculator)
+        if (TWinControlClass cls = GetViZevManager()->PopupCalculatorClass())
+            FPopupCalculator = static_cast<TWinControl*>(cls->CreateComponent(this));
+    return dynamic_cast<IPopupCalculatorVz*>(FPopupCalculator);
+}
 
 void TDBAxisGridInplaceEdit::DropDown() {
     if (FListVisible || !FActiveList) return;
@@ -423,7 +484,77 @@ void TDBAxisGridInplaceEdit::DropDown() {
     TAxisBarVz* bar = AxisBar();
     if (!g || !bar) return;
     FVisibleListWantFocus = false;
-    if (FActiveList == FPickList) {
+    const TDropDownAlign align = UseRightToLeftAlignment() ? daRight : daLeft;
+    if (FDataList && FActiveList == FDataList->ListControl()) {
+        TDataSet* list = bar->ListDataSet();
+        if (!list) return;
+        TAxisGridDataListSetupVz setup;
+        setup.ListDataSet = list;
+        setup.KeyFieldNames = bar->LookupParams()->LookupKeyFieldNames();
+        setup.ListFieldNames = bar->GetDropDownBoxListField();
+        setup.KeyValue = g->EditKeyValue();
+        setup.SpecRow = bar->DropDownSpecRow();
+        setup.Font = Font();
+        setup.Color = Color();
+        int rows = static_cast<int>(bar->DropDownRows());
+        if (list->IsSequenced() && list->RecordCount() > 0) rows = std::min(rows, list->RecordCount());
+        setup.Rows = std::max(1, rows);
+        setup.ShowTitles = bar->DropDownShowTitles();
+        setup.Width = std::max(Width(), bar->DropDownWidth());
+        FDataList->Prepare(setup);
+        TWinControl* l = FActiveList;
+        const TPoint pos = CalcDropDownPosForControlVz(this, l, align);
+        l->SetBounds(pos.X, pos.Y, l->Width(), l->Height());
+        l->Show();
+    } else if (FPopupMonthCalendar && FActiveList == FPopupMonthCalendar) {
+        IPopupDateTimePickerVz* picker = Picker();
+        TField* f = bar->Field();
+        picker->SetTimeUnits(GetBarDateTimeElementsVz(bar));
+        picker->SetPickerFont(Font());
+        FVisibleListWantFocus = picker->GetWantFocus();
+        FPopupMonthCalendar->HandleNeeded();
+        picker->UpdatePickerSize();
+        const TDateTime start = !f || f->IsNull() ? Date() : f->AsDateTime();
+        const TPoint pos = CalcDropDownPosForControlVz(this, FPopupMonthCalendar, align);
+        FListVisible = true;
+        FDroppedDown = true;
+        picker->ShowPicker(
+            pos,
+            [this](TObject*, bool Accept, TObject*) {
+                FClosingFromPopup = true;
+                try {
+                    CloseUp(Accept);
+                } catch (...) {
+                    FClosingFromPopup = false;
+                    throw;
+                }
+                FClosingFromPopup = false;
+            },
+            this, start);
+    } else if (FPopupCalculator && FActiveList == FPopupCalculator) {
+        IPopupCalculatorVz* calc = GetPopupCalculator();
+        // A text that is not yet a number ("-", "1e") starts the calculator at 0.
+        calc->SetValue(Variant(CalculatorStartValueVz(Text())));
+        calc->SetFlat(g->Flat());
+        SetSelLength(0);
+        FPopupCalculator->HandleNeeded();
+        calc->SetFlat(g->Flat());
+        calc->SetCurTextHeight(Variant(GetFontTextHeightVz(nullptr, Font(), true)));
+        FVisibleListWantFocus = calc->WantFocus();
+        const TPoint pos = CalcDropDownPosForControlVz(this, FPopupCalculator, align);
+        FListVisible = true;
+        FDroppedDown = true;
+        calc->Show(pos, [this](TObject*, bool Accept) {
+            FClosingFromPopup = true;
+            try {
+                CloseUp(Accept);
+            } catch (...) {
+                FClosingFromPopup = false;
+                throw;
+            }
+            FClosingFromPopup = false;
+        });
+    } else if (FActiveList == FPickList) {
         TPopupListboxFormVz* l = FPickList;
         l->SetInternalResizing(true);
         l->SetColor(Color());
@@ -477,6 +608,26 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     const int first = FirstVisibleButtonIndex();
     if (first >= 0) FButtons[first].Control->SetAlwaysDown(false);
     if (FLockCloseList) return;
+    const bool dataList = FDataList && FActiveList == FDataList->ListControl();
+    const bool calendar = FPopupMonthCalendar && FActiveList == FPopupMonthCalendar;
+    const bool calculator = FPopupCalculator && FActiveList == FPopupCalculator;
+    bool selected = false;
+    String item;
+    if (dataList) {
+        key = FDataList->KeyValue();
+        selected = FDataList->KeySelected();
+        item = FDataList->SelectedItem();
+        int rows = 0, width = 0;
+        if (FDataList->Resized(rows, width)) {
+            bar->SetDropDownRows(static_cast<unsigned>(std::max(1, rows)));
+            bar->SetDropDownWidth(width);
+        }
+    } else if ((calendar || calculator) && !FClosingFromPopup) {
+        // Told to close from here (a key, the focus gone): the popup's own close-up comes back in
+        // with FDroppedDown already cleared and does nothing.
+        if (calendar) Picker()->ClosePicker();
+        else GetPopupCalculator()->Hide();
+    }
     if (FActiveList == FPickList && FPickList) {
         const int i = FPickList->ItemIndex();
         if (i >= 0 && i < FPickList->Items()->Count())
@@ -488,10 +639,23 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     }
     if (FActiveList) FActiveList->SetVisible(false);
     FListVisible = false;
+    if (dataList) FDataList->Release();
     Invalidate();
     if (!Accept) {
         // The text the grid held before the list opened.
-        if (FActiveList == FPickList) SetText(g->EditText());
+        if (FActiveList == FPickList || dataList) SetText(g->EditText());
+        return;
+    }
+    if (dataList) {
+        AcceptDataList(key, selected, item);
+        return;
+    }
+    if (calendar) {
+        AcceptCalendar();
+        return;
+    }
+    if (calculator) {
+        AcceptCalculator();
         return;
     }
     if (FActiveList == FPickList && FPickList && !VarIsNull(key) && g->TryEditSelectedField()) {
@@ -507,6 +671,56 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
         UpdateImageIndex();
         g->UpdateData();
         SelectAll();
+    }
+}
+
+void TDBAxisGridInplaceEdit::AcceptDataList(const Variant& Key, bool Selected, const String& Item) {
+    TCustomDBAxisGridVz* g = AxisGrid();
+    TAxisBarVz* bar = AxisBar();
+    if (!FieldsArrayCanModifyVz(bar->LookupParams()->KeyFields()) || !g->TryEditSelectedField() || !bar->CanModify(true))
+        return;
+    try {
+        if (EditThroughLink()) {
+            g->EditKeyValue() = Key;
+            if (Selected) g->EditText() = Item;
+        }
+    } catch (...) {
+        SetText(bar->Field() ? bar->Field()->Text() + u' ' : String(u" "_S));
+        throw;
+    }
+    if (Selected) SetText(Item);
+    SelectAll();
+    g->UpdateData();
+}
+
+void TDBAxisGridInplaceEdit::AcceptCalendar() {
+    TCustomDBAxisGridVz* g = AxisGrid();
+    TAxisBarVz* bar = AxisBar();
+    IPopupDateTimePickerVz* picker = Picker();
+    if (!picker || !bar->CanModify(true) || !g->TryEditSelectedField()) return;
+    if (!EditThroughLink()) return;
+    const TDateTime v = picker->GetDateTime();
+    const String text = DateTimeToStr(v);
+    bar->UpdateDataValues(text, VarFromDateTime(v), false);
+    SetText(bar->Field() ? bar->Field()->Text() : text);
+    g->EditText() = Text();
+    SelectAll();
+}
+
+void TDBAxisGridInplaceEdit::AcceptCalculator() {
+    TCustomDBAxisGridVz* g = AxisGrid();
+    TAxisBarVz* bar = AxisBar();
+    IPopupCalculatorVz* calc = GetPopupCalculator();
+    if (!calc || !bar->CanModify(true) || !g->TryEditSelectedField()) return;
+    const Variant v = calc->GetValue();
+    switch (v.VType()) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
+        SetText(FloatToStr(v.AsDouble()));
+        g->EditText() = Text();
+        SelectAll();
+        g->UpdateData();
+        break;
+    default: break;  // the calculator shows "Error": nothing to take back
     }
 }
 
@@ -808,6 +1022,8 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
                 SetTextSelectingCompletion(found ? display : typed, static_cast<int>(typed.size()), found);
                 g->EditKeyValue() = found ? key : Variant::Null();
                 g->EditText() = this->Text();
+                if (found && FListVisible && FDataList && FActiveList == FDataList->ListControl())
+                    FDataList->SetKeyValue(key);
             }
         }
         Text.clear();

@@ -8,16 +8,22 @@
 //
 // The editor stands on the base grid's editor, not on the editors' edit base, so it lives with the
 // axis grid. The edit buttons are controls of the editor itself, laid out at its right edge (left
-// for right-to-left); the data grid box of lookup and data-list bars belongs to the grid add-ons, so
-// their lists do not drop down here, while typing still completes from the list data set.
+// for right-to-left). The lists of the layers above come in through registrations: the data list of
+// lookup bars through the add-ons' factory (AxisGridDataListFactory), the calendar and the
+// calculator through the classes the editors register with the library manager. A list whose
+// registration is missing does not drop down.
 #pragma once
 
 #include "grid/axis/axiseditstylevz.h"
 #include "grid/base/gridsvz.h"
 #include "platform/gui/shortcuts.h"
 
+#include <memory>
 #include <vector>
 
+class IAxisGridDataListVz;
+class IPopupCalculatorVz;
+class IPopupDateTimePickerVz;
 class TAxisBarVz;
 class TCustomDBAxisGridVz;
 class TEditButtonControlVz;
@@ -61,7 +67,7 @@ class TDBAxisGridInplaceEdit : public GridsVz::TInplaceEdit {
     SDELKA_CLASS(TDBAxisGridInplaceEdit, GridsVz::TInplaceEdit)
 protected:
     explicit TDBAxisGridInplaceEdit(TComponent* AOwner);
-    ~TDBAxisGridInplaceEdit() override = default;
+    ~TDBAxisGridInplaceEdit() override;
 
 public:
     void AfterConstruction() override;
@@ -74,6 +80,10 @@ public:
     void UpdateEditStyle();
     TWinControl* ActiveList() const { return FActiveList; }
     TPopupListboxFormVz* PickList() const { return FPickList; }
+    // The lists of the layers above, once used (nil before, or without their registration).
+    IAxisGridDataListVz* DataList() const { return FDataList.get(); }
+    TWinControl* PopupMonthCalendar() const { return FPopupMonthCalendar; }
+    virtual IPopupCalculatorVz* GetPopupCalculator();
     bool ListVisible() const { return FListVisible; }
     bool DroppedDown() const { return FDroppedDown; }
     bool WordWrap() const { return FWordWrap; }
@@ -150,6 +160,11 @@ private:
     };
     TDBAxisGridnplaceEditCoreControl* Core() const;
     bool IsCalculatorStyle();
+    IPopupDateTimePickerVz* Picker() const;
+    // Accepting the lists of the layers above.
+    void AcceptDataList(const Variant& Key, bool Selected, const String& Item);
+    void AcceptCalendar();
+    void AcceptCalculator();
     void PickListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void MRUListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // Puts the grid's data set into edit through its link; true when it is editing (and marked).
@@ -173,6 +188,11 @@ private:
     TMRUListboxVz* FMRUListControl = nullptr;
     bool FNoClickCloseUp = false;
     TPopupListboxFormVz* FPickList = nullptr;
+    std::unique_ptr<IAxisGridDataListVz> FDataList;
+    TWinControl* FPopupMonthCalendar = nullptr;
+    TWinControl* FPopupCalculator = nullptr;
+    // The calendar or the calculator is closing itself: it is not told to close again.
+    bool FClosingFromPopup = false;
     bool FUserTextChanged = false;
     bool FWordWrap = false;
     int FFixedDownButton = -1;

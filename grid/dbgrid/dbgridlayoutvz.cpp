@@ -2,6 +2,7 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -399,16 +400,13 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
 
 // ---- loading status ----------------------------------------------------------------------------
 
-void TCustomDBGridVz::StartLoadingStatus(const String& LoadingCaption, int, bool) {
-    FLoadingStatusText = LoadingCaption.isEmpty() ? String(FLoadingStatusText) : LoadingCaption;
-    ++FLoadingStatusCount;
-    Invalidate();
+void TCustomDBGridVz::StartLoadingStatus(const String& LoadingCaption, int RenderDuration, bool ShowCaption) {
+    FLoadingOverlay->Start(LoadingCaption, RenderDuration, ShowCaption);
 }
 
-void TCustomDBGridVz::FinishLoadingStatus(int) {
-    if (FLoadingStatusCount == 0) throw Exception(u"FinishLoadingStatus occurred before StartLoadingStatus"_S);
-    if (--FLoadingStatusCount == 0) {
-        Invalidate();
-        UpdateScrollBars();
-    }
+void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
+    FLoadingOverlay->Finish(RenderDuration);
+    if (!FLoadingOverlay->Shown()) UpdateScrollBars();
 }
+
+bool TCustomDBGridVz::LoadingStatusShown() const { return FLoadingOverlay->Shown(); }

@@ -1,6 +1,7 @@
 // The data grid object: its option sets and the rules that tie them together, construction and
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -43,7 +44,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorParams = NewOwned<TDBGridIndicatorParamsVz>(this);
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
-    FLoadingStatusText = GetViZevLanguageConsts()->GridLoadingModeTextVz();
+    FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
     FSearch = std::make_unique<TDBGridSearchStateVz>(this);
 }
 
@@ -549,11 +550,14 @@ void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
     if (FSumList) FSumList->SetDataSet(Value ? Value->DataSet() : nullptr);
 }
 
-// The current cell takes the selection colour while the grid has the focus; the rows of a
+// The current cell (the current row with dgRowSelect) takes the selection colour while the grid has
+// the focus; the rows of a
 // multi-selection keep theirs, in the inactive colour, when the focus is elsewhere.
-bool TCustomDBGridVz::HighlightDataCellColor(int, int, const String&, TGridDrawState AState, TColor& AColor,
+bool TCustomDBGridVz::HighlightDataCellColor(int, int DataRow, const String&, TGridDrawState AState, TColor& AColor,
                                              TFont* AFont) {
-    if (!AState.Contains(gdSelected)) return false;
+    // With whole rows selected every cell of the current row is, not only the current cell.
+    const bool currentRow = FOptions.Contains(dgRowSelect) && DataRow >= 0 && IsCurrentDataRow(DataRow);
+    if (!AState.Contains(gdSelected) && !currentRow) return false;
     const bool focus = Focused() || ContainsFocus();
     const bool rowSelected = AState.Contains(gdRowSelected);
     if (!focus && !rowSelected && !FOptions.Contains(dgAlwaysShowSelection)) return false;

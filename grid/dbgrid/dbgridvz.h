@@ -8,6 +8,7 @@
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
+//   overlayvz.*         the loading overlay faded in over the grid and out into its new picture
 //   gridinplacevz.cpp   the in-place editor, and the editing keys Enter and Escape
 //   groupsgridvz.cpp    the grid's grouping object: rows of the group tree instead of records
 //   groupspaintvz.cpp   painting of group rows, group footer rows and the group indent
@@ -63,6 +64,7 @@ class TDynVarsVz;
 class TDropDownFormSysParams;
 class TGridDataGroupLevelVz;
 class TDBGridVzIndicatorTitle;
+class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
@@ -300,7 +302,8 @@ public:
     int VisibleDataRowCount();
     void StartLoadingStatus(const String& LoadingCaption = String(), int RenderDuration = -1, bool ShowCaption = true);
     void FinishLoadingStatus(int RenderDuration = -1);
-    bool LoadingStatusShown() const { return FLoadingStatusCount > 0; }
+    bool LoadingStatusShown() const;
+    TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
     TDBGridMultiTitleTreeListVz* HeadTree() const { return FHeadTree; }
     const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const { return FLeafFieldArr; }
@@ -317,6 +320,11 @@ public:
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     void SyncCurrentCellWithData(int Distance);
+    // Scrolls the view by pixels across and down (kept inside the rows and columns).
+    void ScrollDataByPixels(int DX, int DY);
+    // Pixels while the memory table's view scrolls by pixels; otherwise records: the record number
+    // of a sequenced data set, else five positions (first, before, between, after, last).
+    void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
 
     // ---- data grouping (groupsgridvz.cpp, groupspaintvz.cpp)
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
@@ -465,6 +473,15 @@ public:
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
+    int GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column);
+    // Centres a check box's rectangle in Rect (a dimension smaller than the box keeps the cell's).
+    void CenterCheckBoxRect(TRect& Rect);
+    // Widths and heights without the grid line (when lines are drawn); the setters add it back.
+    int GetColClientWidth(int ACol);
+    void SetColClientWidth(int ACol, int Width);
+    int GetRowClientHeight(int ARow);
+    void SetRowClientHeight(int ARow, int Height);
     // The grid-line settings, and the last grid column with a width and row with a height.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
@@ -627,7 +644,7 @@ public:
     TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node);
 
     // ---- the filter row (filterrowgridvz.cpp)
-    int CalcFilterRowHeight();
+    virtual int CalcFilterRowHeight();
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
@@ -656,7 +673,7 @@ public:
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
-    void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
+    virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     // The filter row's drop-down button in a cell (cell-relative point).
     bool FilterButtonAtPos(int ACol, int X, int Y);
     // A press on an editable filter cell starts editing it (on its button the list opens); a press
@@ -794,6 +811,10 @@ protected:
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
     TGridLineColorsVz* CreateGridLineColors() override;
+    // The client area beyond the cells: below the rows the columns run on with their lines and
+    // colours (fading with the gradient style); right of the columns the titles, or every row, run
+    // on to the grid's edge as the grid-line settings say.
+    void DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) override;
     void InternalLayout() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
@@ -807,6 +828,8 @@ protected:
     virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                     const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
+    // The vertical scroll bar moves records unless the view scrolls by pixels.
+    void VertScrollBarMessage(int ScrollCode, int Pos) override;
     // The whole key map (gridkeysvz.cpp); on a group row Right / Add expand the group and Left /
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
     void KeyDown(Word& Key, TShiftState Shift) override;
@@ -901,8 +924,7 @@ private:
     int FExtraFirstColumnWidth = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
-    int FLoadingStatusCount = 0;
-    String FLoadingStatusText;
+    std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
     TOwned<TDBGridTitleParamsVz> FTitleParams;
     TOwned<TDBGridIndicatorParamsVz> FIndicatorParams;
     TOwned<TDBGridFooterParamsVz> FFooterParams;

@@ -269,7 +269,8 @@ bool FooterFieldIsCurrencyVz(TField* F) {
     return false;
 }
 
-// A total or an average in the footer's format, else the field's, else the field's number style.
+}  // namespace
+
 String FormatFooterSumVz(TColumnFooterVz* Footer, TField* Field, Currency Value) {
     String fmt = Footer->DisplayFormat();
     if (fmt.isEmpty())
@@ -279,8 +280,6 @@ String FormatFooterSumVz(TColumnFooterVz* Footer, TField* Field, Currency Value)
         return CurrToStrF(Value, ffCurrency, FormatSettings.CurrencyDecimals);
     return CurrToStrF(Value, ffGeneral, 0);
 }
-
-}  // namespace
 
 TColumnFooterVz* TColumnVz::UsedFooter(int Index) const {
     return Index >= 0 && Index < FFooters->Count() ? FFooters->Items(Index) : FFooter;

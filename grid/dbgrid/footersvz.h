@@ -134,6 +134,12 @@ private:
     TColumnVz* FColumn;
 };
 
+class TField;
+class Currency;
+// A total or an average as the footer shows it: in the footer's format, else the field's, else
+// the field's number style (any field type, large integers included).
+String FormatFooterSumVz(TColumnFooterVz* Footer, TField* Field, Currency Value);
+
 // The grid's footer events.
 using TGetFooterParamsEvent =
     TEvent<void(TObject* Sender, int DataCol, int Row, TColumnVz* Column, TFont* AFont, TColor& Background,

@@ -2,6 +2,7 @@
 // the text of a data cell with the count of the hits the cell cannot show.
 #include "grid/dbgrid/dbgridvz.h"
 
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "platform/rtl/sysutils.h"
 
@@ -106,4 +107,48 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.RightToLeft = column->UseRightToLeftAlignment();
     DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, l);
     if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, l);
+}
+
+// ---- cell geometry -----------------------------------------------------------------------------
+
+int TCustomDBGridVz::GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz*) {
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    if (area.VertType == vctTitleVz) {
+        const TRect cell = CellRect(ACol, ARow);
+        TRect button, box;
+        TColumnVz* column = nullptr;
+        return TitleFilterButtonAtPos(ACol, ARow, TPoint(cell.Left + X, cell.Top + Y), button, column, box) == 8 ? 0
+                                                                                                                : -1;
+    }
+    if (area.VertType == vctSubTitleVz) return FilterButtonAtPos(ACol, X, Y) ? 0 : -1;
+    return -1;
+}
+
+void TCustomDBGridVz::CenterCheckBoxRect(TRect& Rect) {
+    const TSize cb = CheckBoxSizeVz();
+    if (Rect.Width() > cb.cx) {
+        Rect.Left += (Rect.Width() - cb.cx) / 2;
+        Rect.Right = Rect.Left + cb.cx;
+    }
+    if (Rect.Height() > cb.cy) {
+        Rect.Top += (Rect.Height() - cb.cy) / 2;
+        Rect.Bottom = Rect.Top + cb.cy;
+    }
+}
+
+int TCustomDBGridVz::GetColClientWidth(int ACol) {
+    return ColWidths(ACol) - (FOptions.Contains(dgColLines) ? GridLineWidth() : 0);
+}
+
+void TCustomDBGridVz::SetColClientWidth(int ACol, int Width) {
+    SetColWidths(ACol, Width + (FOptions.Contains(dgColLines) ? GridLineWidth() : 0));
+}
+
+int TCustomDBGridVz::GetRowClientHeight(int ARow) {
+    return RowHeights(ARow) - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+void TCustomDBGridVz::SetRowClientHeight(int ARow, int Height) {
+    SetRowHeights(ARow, Height + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
 }

@@ -7,6 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 
 // ---- the settings ------------------------------------------------------------------------------
 
@@ -298,6 +299,14 @@ bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz Bo
             Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
         }
     }
+    // A group row runs across the columns: only the last column closes it on the right.
+    if (BorderType == cbtRightVz && !indicator && area.VertType == vctDataVz && GroupingWorks() && DataLink() &&
+        DataLink()->Active()) {
+        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(areaRow);
+        if (node && node->NodeType() == dntDataGroupVz)
+            drawn = (ACol == lastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
+                    (ACol == ColCount() - 1 && lp->DataVertLines());
+    }
     // Multi-level titles draw the vertical lines of the columns' titles themselves.
     if (vert && area.VertType == vctTitleVz && !indicator && IsUseMultiTitle()) drawn = false;
     return drawn;
@@ -307,4 +316,125 @@ int TCustomDBGridVz::LastGridRowWithHeight() {
     for (int r = FullRowCount() - 1; r >= 0; --r)
         if (RowHeights(r) > 0) return r;
     return -1;
+}
+
+// ---- the empty area beyond the cells -------------------------------------------------------------
+
+namespace {
+// A one-pixel line at one side of R in Color (a vertical gradient to BottomColor when Fade); R
+// loses the pixel.
+void EmptyAreaLineVz(TCanvas* C, TRect& R, TGridCellBorderTypeVz Side, TColor Color, bool Fade, TColor BottomColor) {
+    TRect l = R;
+    switch (Side) {
+    case cbtLeftVz: l.Right = l.Left + 1, R.Left += 1; break;
+    case cbtRightVz: l.Left = l.Right - 1, R.Right -= 1; break;
+    case cbtTopVz: l.Bottom = l.Top + 1, R.Top += 1; break;
+    case cbtBottomVz: l.Top = l.Bottom - 1, R.Bottom -= 1; break;
+    }
+    if (l.IsEmpty()) return;
+    if (Fade) FillGradientVz(C, l, Color, BottomColor);
+    else {
+        C->Brush()->SetStyle(bsSolid);
+        C->Brush()->SetColor(Color);
+        C->FillRect(l);
+    }
+}
+}  // namespace
+
+void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
+    TDBGridLineParamsVz* lp = GridLineParams();
+    TCanvas* c = Canvas();
+    const TColor internal = InternalColor();
+    if (ACol < 0 && ARow < 0) {
+        TCustomDBAxisGridVz::DrawEmptyAreaCell(ACol, ARow, ARect);
+        return;
+    }
+    // A side of the piece takes the line the neighbouring cell draws on that side.
+    auto line = [&](int CellCol, int CellRow, TGridCellBorderTypeVz CellSide, TGridCellBorderTypeVz PieceSide,
+                    bool Fade = false) {
+        bool ext = false;
+        TColor color = clNone;
+        if (CellCol < 0 || CellRow < 0 || !GetCellBorder(CellCol, CellRow, CellSide, ext, color)) return;
+        EmptyAreaLineVz(c, ARect, PieceSide, color, Fade, internal);
+    };
+    if (ARow < 0) {
+        // Below the rows: the columns run on with their lines and colours.
+        TColor color = internal;
+        const bool fade = lp->VertEmptySpaceStyle() == dessGradiendVz;
+        if (EngineOptions().Contains(goExtendVertLinesVz)) {
+            const int lastRow = RowCount() - 1;
+            if (ACol == ColCount() && ContraColCount() > 0) line(ACol, lastRow, cbtLeftVz, cbtLeftVz, fade);
+            else line(ACol, lastRow, cbtRightVz, cbtRightVz, fade);
+            const int dataCol = GridColToDataCol(ACol);
+            if (dataCol >= 0 && dataCol < Columns()->Count()) {
+                const TColor cc = Columns()->Items(dataCol)->Color();
+                if (ColorToRGB(cc) != ColorToRGB(Color())) color = cc;
+            }
+        }
+        if (IsBackgroundShowing() && color == internal) return;
+        if (fade && color != internal) FillGradientVz(c, ARect, color, internal);
+        else {
+            c->Brush()->SetStyle(bsSolid);
+            c->Brush()->SetColor(color);
+            c->FillRect(ARect);
+        }
+        return;
+    }
+    // Right of the columns: the rows run on to the grid's edge.
+    const TDrawEmptySpaceHorzStyleVz hs = lp->HorzEmptySpaceStyle();
+    const bool wide = hs == deshExtendGridWideSpaceVz;
+    const int lastCol = ColCount() - 1;
+    const bool noPinned = ContraColCount() == 0;
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(lastCol, ARow, areaRow, areaCol);
+    auto rowLines = [&](bool Top) {
+        if (Top) line(lastCol, ARow, cbtTopVz, cbtTopVz);
+        line(lastCol, ARow, cbtBottomVz, cbtBottomVz);
+        if (noPinned) line(lastCol, ARow, cbtRightVz, cbtRightVz);
+    };
+    auto fill = [&](TColor Color) {
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(Color);
+        c->FillRect(ARect);
+    };
+    if (area.VertType == vctTitleVz && hs != deshNonVz) {
+        rowLines(false);
+        fill(FTitleParams->Color());
+    } else if (area.VertType == vctSubTitleVz && wide) {
+        rowLines(false);
+        fill(FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color());
+    } else if (area.VertType == vctFooterVz && wide) {
+        rowLines(areaRow == 0);
+        fill(FFooterParams->Color());
+    } else if (area.VertType == vctDataVz && wide) {
+        ReleasePaintHeldRow();
+        const bool active = DataLink() && DataLink()->Active() && DataLink()->DataSet();
+        const int dataRow = areaRow;
+        const bool entered = active && dataRow >= 0 && dataRow < InstantReadRecordCount() &&
+                             !DataLink()->DataSet()->IsEmpty();
+        if (entered) InstantReadEnterRow(dataRow);
+        try {
+            rowLines(false);
+            TColor color = Color();
+            GetCellParams(nullptr, c->Font(), color, TGridDrawState{});
+            fill(color);
+            const bool focused = Focused() || ContainsFocus();
+            if (entered && FOptions.Contains(dgRowSelect) && (focused || FOptions.Contains(dgAlwaysShowSelection)) &&
+                (IsCurrentDataRow(dataRow) || DataCellSelectedForPaint(0))) {
+                TGridDrawState st{gdSelected, gdCurrent, gdRowSelected};
+                if (focused) st += gdFocused;
+                TColor sel = color;
+                TFont f;
+                f.Assign(c->Font());
+                const int lastData = GridColToDataCol(lastCol);
+                if (HighlightDataCellColor(lastData, dataRow, String(), st, sel, &f)) fill(sel);
+            }
+        } catch (...) {
+            if (entered) InstantReadLeaveRow();
+            throw;
+        }
+        if (entered) InstantReadLeaveRow();
+    } else if (!IsBackgroundShowing()) {
+        TCustomDBAxisGridVz::DrawEmptyAreaCell(ACol, ARow, ARect);
+    }
 }

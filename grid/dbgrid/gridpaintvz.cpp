@@ -1,8 +1,9 @@
 // Painting of the data grid's cells: data cells through the reading window, titles with their sort
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
-// with the current-row arrow and row numbers, the empty-data text and the loading overlay.
+// with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/overlayvz.h"
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
@@ -54,6 +55,8 @@ void TCustomDBGridVz::ReleasePaintHeldRow() {
 }
 
 void TCustomDBGridVz::Paint() {
+    // While loading, the grid shows the overlay's picture and nothing else.
+    if (FLoadingOverlay->Paint(Canvas())) return;
     if (FHeadTree) FHeadTree->ResetDrawnFlags();
     try {
         TCustomDBAxisGridVz::Paint();
@@ -64,24 +67,6 @@ void TCustomDBGridVz::Paint() {
     ReleasePaintHeldRow();
     TCanvas* c = Canvas();
     if (FEmptyDataInfo->Showing()) FEmptyDataInfo->PaintEmptyDataInfo(c);
-    if (FLoadingStatusCount > 0) {
-        // The grid shows through a grey veil with the loading text in a framed box in the middle.
-        const TRect cr = ClientRect();
-        for (int y = cr.Top; y < cr.Bottom; y += 2) {
-            c->Pen()->SetColor(TColor(0x808080));
-            c->MoveTo(cr.Left + (y / 2) % 2, y);
-            c->LineTo(cr.Right, y);
-        }
-        c->Font()->Assign(Font());
-        const int tw = c->TextWidth(FLoadingStatusText), th = c->TextHeight(FLoadingStatusText) + 2;
-        TRect r{(cr.Width() - tw) / 2, (cr.Height() - th) / 2, (cr.Width() - tw) / 2 + tw, (cr.Height() - th) / 2 + th};
-        TRect box{r.Left - 5, r.Top - 5, r.Right + 5, r.Bottom + 5};
-        c->Brush()->SetColor(Color());
-        c->FillRect(box);
-        c->Brush()->SetColor(BlendColorsVz(Font()->Color(), Color(), 128));
-        c->FrameRect(TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1});
-        WriteCellTextVz(c, r, false, 0, 0, FLoadingStatusText, taCenter, tlCenter, false, false, 0, 0, false, true);
-    }
 }
 
 bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {

@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/sumlistvz.h"
 
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -133,5 +134,90 @@ void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
         }
         FSyncing = was;
         RepaintRow(Row());
+    }
+}
+
+// ---- scrolling by pixels or by records -----------------------------------------------------------
+
+void TCustomDBGridVz::ScrollDataByPixels(int DX, int DY) {
+    auto scroll = [](TGridAxisDataVz* A, int D) {
+        if (D != 0) A->SetRolStartVisPos(A->CheckRolStartVisPos(A->RolStartVisPos() + D));
+    };
+    scroll(HorzAxis(), DX);
+    scroll(VertAxis(), DY);
+}
+
+namespace {
+// The record numbers the vertical scroll bar shows: the sum list's while it keeps its own record
+// list, else the data set's when it numbers its records.
+bool RecordsSequencedVz(TDBGridVzSumList* SumList, TDataSet* DS) {
+    if (SumList && SumList->Active()) return SumList->IsSequenced();
+    return DS->IsSequenced();
+}
+}  // namespace
+
+void TCustomDBGridVz::GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) {
+    if (IsExtendedScrollingActive()) {
+        TCustomDBAxisGridVz::GetVertScrollBarParams(Position, Min, Max, PageSize);
+        return;
+    }
+    TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+    if (!ds || !ds->Active()) {
+        Min = 0;
+        PageSize = 2;
+        Max = 1;
+        Position = 0;
+        return;
+    }
+    if (RecordsSequencedVz(FSumList, ds)) {
+        const bool sum = FSumList && FSumList->Active();
+        Min = 1;
+        PageSize = std::max(1, VisibleDataRowCount());
+        Max = (sum ? FSumList->RecordCount() : ds->RecordCount()) + PageSize - 1;
+        // While a record is being inserted the bar keeps its place.
+        if (ds->State() < dsInsert) Position = sum ? FSumList->GetRecNo() : ds->RecNo();
+        return;
+    }
+    Min = 0;
+    PageSize = 0;
+    Max = 4;
+    Position = ds->Bof() ? 0 : ds->Eof() ? 4 : 2;
+}
+
+void TCustomDBGridVz::VertScrollBarMessage(int ScrollCode, int Pos) {
+    if (IsExtendedScrollingActive()) {
+        TCustomDBAxisGridVz::VertScrollBarMessage(ScrollCode, Pos);
+        return;
+    }
+    if (!DataLink() || !DataLink()->Active() || !DataLink()->DataSet()) return;
+    TDataSet* ds = DataLink()->DataSet();
+    const bool sum = FSumList && FSumList->Active();
+    const int page = std::max(1, VisibleDataRowCount());
+    switch (ScrollCode) {
+    case SB_LINEUP: MoveBy(-DataLink()->ActiveRecord() - 1); break;
+    case SB_LINEDOWN: MoveBy(DataLink()->RecordCount() - DataLink()->ActiveRecord()); break;
+    case SB_PAGEUP: MoveBy(-page); break;
+    case SB_PAGEDOWN: MoveBy(page); break;
+    case SB_THUMBPOSITION:
+        if (RecordsSequencedVz(FSumList, ds)) {
+            if (sum) FSumList->SetRecNo(Pos);
+            else ds->SetRecNo(Pos);
+        } else {
+            switch (Pos) {
+            case 0: ds->First(); break;
+            case 1: MoveBy(-page); break;
+            case 3: MoveBy(page); break;
+            case 4: ds->Last(); break;
+            default: break;
+            }
+        }
+        break;
+    case SB_THUMBTRACK:
+        if (VertScrollBar()->Tracking() && RecordsSequencedVz(FSumList, ds))
+            MoveBy(Pos - (sum ? FSumList->GetRecNo() : ds->RecNo()));
+        break;
+    case SB_TOP: ds->First(); break;
+    case SB_BOTTOM: ds->Last(); break;
+    default: break;
     }
 }

@@ -7,6 +7,7 @@
 // with Enter, "=" or "Ok" while no operation is pending.
 #pragma once
 
+#include "grid/base/dropdownparamsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/editors/dropdownformvz.h"
 
@@ -90,24 +91,6 @@ private:
     int FPixelsPerInch = 0;
     TCalcStateVz FStatus = csFirstVz;
     int FTextHeight = 13;
-};
-
-// How a number editor talks to its drop-down calculator.
-class IPopupCalculatorVz {
-public:
-    virtual ~IPopupCalculatorVz() = default;
-    // True while the button reads "Ok": Enter or "=" would close the popup.
-    virtual bool GetEnterCanClose() = 0;
-    virtual bool GetFlat() = 0;
-    virtual Variant GetValue() = 0;
-    virtual bool WantFocus() = 0;
-    virtual void SetFlat(bool Value) = 0;
-    virtual void SetValue(const Variant& Value) = 0;
-    // A text height that differs from the calculator's rescales it and resizes the form.
-    virtual void SetCurTextHeight(const Variant& Value) = 0;
-    // Shows the popup at Pos (screen coordinates); Callback hears once whether the user accepted.
-    virtual void Show(const TPoint& Pos, std::function<void(TObject* Form, bool Accept)> Callback) = 0;
-    virtual void Hide() = 0;
 };
 
 class TPopupCalculatorFormVz : public TCustomDropDownFormVz, public IPopupCalculatorVz {

@@ -20,6 +20,8 @@ namespace {
 struct TDateTimeCalendarPickersUnitVz {
     TDateTimeCalendarPickersUnitVz() {
         if (!GetClass(u"TPopupDateTimeCalendarFormVz"_S)) RegisterClass(TPopupDateTimeCalendarFormVz::StaticClass());
+        if (!GetViZevManager()->PopupDateTimePickerClass())
+            GetViZevManager()->SetPopupDateTimePickerClass(TPopupDateTimeCalendarFormVz::StaticClass());
     }
 } DateTimeCalendarPickersUnitVz;
 

@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <variant>
 
 namespace {
@@ -129,16 +130,16 @@ public:
     void Rect(const TRect& R) { I32(R.Left); I32(R.Top); I32(R.Right); I32(R.Bottom); }
     void Bytes(const char* Data, qsizetype N) { FRec.append(Data, N); }
     void Pad() {
-        while (FRec.size() % 4) FRec.append('\0');
+        while (FRec.size() % 4) FRec.push_back('\0');
     }
-    qsizetype Size() const { return FRec.size(); }
+    qsizetype Size() const { return qsizetype(FRec.size()); }
     void Patch(qsizetype Off, u32 V) {
-        for (int i = 0; i < 4; ++i) FRec[Off + i] = char((V >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) FRec[size_t(Off + i)] = char((V >> (8 * i)) & 0xFF);
     }
     void End() {
         Pad();
         Patch(4, u32(FRec.size()));
-        FBody.append(FRec);
+        FBody.append(FRec.data(), qsizetype(FRec.size()));
         ++FRecords;
     }
     void Simple(u32 Type, std::initializer_list<int> Values) {
@@ -162,7 +163,8 @@ public:
     u32 FRecords = 0;
 
 private:
-    QByteArray FRec;
+    // The record being built (a standard string: its small appends are cheap).
+    std::string FRec;
 };
 
 struct TMetafileDC::TObjects {

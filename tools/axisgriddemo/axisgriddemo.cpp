@@ -1,15 +1,28 @@
 // The data-aware axis grid over an in-memory table of parts, to look at and drive under a real X
 // server: columns ID, "Name" (with a pick list of part names), "Dept" (a department code) and
-// "DeptTitle" (the department's name, looked up by the code in a second table). Each record written is printed on standard output,
-// one line each, so a script that drives the window can check it:
+// "DeptTitle" (the department's name, looked up by the code in a second table, with the add-ons'
+// data list to drop down), "Due" (a date, with the calendar) and "Qty" (a number, with the
+// calculator). Each record written is printed on standard output, one line each, so a script that
+// drives the window can check it:
 //   post ID NAME DEPT        a record was written (DEPT is the department's name)
+//   due ID DATE QTY DEPTCODE  the same record's date, quantity and department code
 //   editor TEXT|SELECTED     on F11: the editor's text and its selected part
-// With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
+//   cell COL ROW LIST        on F10: the grid's column and row and whether a list is open
+// With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG); so does creating
+// FILE.req (polled), which works while a popup that holds the keyboard is open.
+#include "grid/addons/lookupgridvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/base/vizevmanagervz.h"
+#include "grid/editors/calculatorvz.h"
+#include "grid/editors/datetimepickervz.h"
 #include "platform/gui/forms.h"
+#include "platform/rtl/dateutils.h"
 #include "tests/grid/axis/testaxisgrid.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QPixmap>
 #include <QScreen>
 
@@ -27,10 +40,14 @@ void Print(const String& Line) {
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
+    // The lists of the layers above the axis grid, as the application registers them.
+    RegisterAxisGridDataListVz();
+    GetViZevManager()->SetPopupDateTimePickerClass(TPopupDateTimeCalendarFormVz::StaticClass());
+    GetViZevManager()->SetPopupCalculatorClass(TPopupCalculatorFormVz::StaticClass());
     TForm* form = nullptr;
     Application->CreateForm(form);
     form->SetCaption(QStringLiteral("Axis grid"));
-    form->SetBounds(0, 0, 520, 260);
+    form->SetBounds(0, 0, 760, 260);
 
     auto* depts = New<TMemTableVz>(form);
     depts->FieldDefs()->Add(u"Code"_S, ftString, 5);
@@ -44,7 +61,10 @@ int main(int argc, char** argv) {
     parts->FieldDefs()->Add(u"ID"_S, ftInteger);
     parts->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
     parts->FieldDefs()->Add(u"Dept"_S, ftString, 5);
-    for (int i = 0; i < parts->FieldDefs()->Count(); ++i) parts->FieldDefs()->Items(i)->CreateField(parts);
+    parts->FieldDefs()->Add(u"Due"_S, ftDate);
+    parts->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    // The looked-up department stands beside its code, the date and the quantity after it.
+    for (int i = 0; i < 3; ++i) parts->FieldDefs()->Items(i)->CreateField(parts);
     TField* look = New<TWideStringField>(parts);
     look->SetFieldName(u"DeptTitle"_S);
     look->SetFieldKind(fkLookup);
@@ -54,14 +74,19 @@ int main(int argc, char** argv) {
     look->SetLookupKeyFields(u"Code"_S);
     look->SetLookupResultField(u"Title"_S);
     look->SetDataSet(parts);
+    for (int i = 3; i < parts->FieldDefs()->Count(); ++i) parts->FieldDefs()->Items(i)->CreateField(parts);
     parts->CreateDataSet();
-    parts->AppendRecord({Variant(1), Variant(u"Болт"_S), Variant(u"1"_S)});
-    parts->AppendRecord({Variant(2), Variant(u"Гайка"_S), Variant(u"1"_S)});
-    parts->AppendRecord({Variant(3), Variant(u"Шайба"_S), Variant(u"4"_S)});
+    const TDateTime due = EncodeDate(2026, 3, 16);
+    parts->AppendRecord({Variant(1), Variant(u"Болт"_S), Variant(u"1"_S), Variant::Null(), VarFromDateTime(due), Variant(10)});
+    parts->AppendRecord({Variant(2), Variant(u"Гайка"_S), Variant(u"1"_S), Variant::Null(), VarFromDateTime(due), Variant(20)});
+    parts->AppendRecord({Variant(3), Variant(u"Шайба"_S), Variant(u"4"_S), Variant::Null(), VarFromDateTime(due), Variant(30)});
     parts->First();
     parts->AfterPost = [parts](TDataSet*) {
         Print(u"post "_S + parts->FieldByName(u"ID"_S)->AsString() + u' ' + parts->FieldByName(u"Name"_S)->AsString() +
               u' ' + parts->FieldByName(u"DeptTitle"_S)->AsString());
+        Print(u"due "_S + parts->FieldByName(u"ID"_S)->AsString() + u' ' +
+              FormatDateTime(u"yyyy-mm-dd"_S, parts->FieldByName(u"Due"_S)->AsDateTime()) + u' ' +
+              parts->FieldByName(u"Qty"_S)->AsString() + u' ' + parts->FieldByName(u"Dept"_S)->AsString());
     };
     auto* src = New<TDataSource>(form);
     src->SetDataSet(parts);
@@ -75,6 +100,7 @@ int main(int argc, char** argv) {
     for (const char16_t* s : {u"Болт", u"Винт", u"Гайка", u"Заклёпка", u"Шайба", u"Шпилька"})
         name->PickList()->Add(String::fromUtf16(s));
     name->SetDropDownWidth(160);
+    grid->FindFieldColumn(u"Qty"_S)->SetButtonStyle(cbsDropDown);
 
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
@@ -82,7 +108,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
     form->OnKeyDown = [grid, shot](TObject*, Word& Key, TShiftState) {
-        if (Key == VK_F11 && grid->InplaceEditor()) {
+        if (Key == VK_F10) {
+            Key = 0;
+            auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+            Print(u"cell "_S + QString::number(grid->Col()) + u' ' + QString::number(grid->Row()) + u' ' +
+                  (e && e->ListVisible() ? u"open"_S : u"closed"_S));
+        } else if (Key == VK_F11 && grid->InplaceEditor()) {
             Key = 0;
             Print(u"editor "_S + grid->InplaceEditor()->Text() + u'|' + grid->InplaceEditor()->SelText());
         } else if (Key == VK_F12 && !shot.isEmpty()) {
@@ -91,6 +122,16 @@ int main(int argc, char** argv) {
             Print(u"shot "_S + shot);
         }
     };
+    QTimer poll;
+    if (!shot.isEmpty()) {
+        QObject::connect(&poll, &QTimer::timeout, [shot] {
+            if (!QFile::exists(shot + u".req"_S)) return;
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+            QFile::remove(shot + u".req"_S);
+            Print(u"shot "_S + shot);
+        });
+        poll.start(100);
+    }
     Application->Run();
     DoneApplication();
     return 0;

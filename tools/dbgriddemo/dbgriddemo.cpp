@@ -16,6 +16,11 @@
 //   F6:  "view top N" (the data row at the top of the view), "view order ID,ID,..." (the first
 //        six records of the table), "view width FIELD N" per column
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
+// With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
+// the grids copy, cut, paste and delete through the clipboard's exchange formats:
+//   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
+//       "data1 ..." / "data2 ..." (every record of each table, fields joined by "|", Null as "<null>")
+#include "grid/addons/clipboardexchangevz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -50,14 +55,33 @@ const char* KindName(TDBGridVzSelectionType K) {
     return "none";
 }
 
+// Every record of the table, fields joined by "|".
+String TableText(TMemTableVz* T) {
+    String Text;
+    const TBookmark back = T->Bookmark();
+    T->DisableControls();
+    for (T->First(); !T->Eof(); T->Next()) {
+        for (int f = 0; f < T->Fields()->Count(); ++f)
+            Text += (f ? u"|"_S : String()) + (T->Fields()->Fields(f)->IsNull() ? u"<null>"_S : T->Fields()->Fields(f)->AsString());
+        Text += u';';
+    }
+    if (T->BookmarkValid(back)) T->GotoBookmark(back);
+    T->EnableControls();
+    return Text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
+    bool exchange = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
+    if (exchange) RegisterGridClipboardExchangeVz();
     TForm* form = nullptr;
     Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid"));
-    form->SetBounds(0, 0, 560, 320);
+    form->SetCaption(exchange ? QStringLiteral("Data grid exchange") : QStringLiteral("Data grid"));
+    form->SetBounds(0, 0, 560, exchange ? 560 : 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -69,6 +93,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 30; ++i)
         table->AppendRecord({Variant(i), Variant(String::fromUtf16(names[i % 6])), Variant((i * 7) % 11),
                              Variant(i * 1.5)});
+    if (exchange) {  // a Null among the prices, a name the ANSI code page cannot hold
+        table->Edit();
+        table->FieldByName(u"Price"_S)->Clear();
+        table->FieldByName(u"Name"_S)->SetAsString(u"Болт Ø8 «М»"_S);
+        table->Post();
+    }
     table->First();
     auto* src = New<TDataSource>(form);
     src->SetDataSet(table);
@@ -90,14 +120,44 @@ int main(int argc, char** argv) {
     }
     grid->Columns()->EndUpdate();
 
+    TMemTableVz* table2 = nullptr;
+    TDBGridVz* grid2 = nullptr;
+    if (exchange) {
+        grid->SetAlign(alTop);
+        grid->SetHeight(260);
+        table2 = New<TMemTableVz>(form);
+        table2->FieldDefs()->Add(u"ID"_S, ftInteger);
+        table2->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+        table2->FieldDefs()->Add(u"Qty"_S, ftInteger);
+        table2->FieldDefs()->Add(u"Price"_S, ftFloat);
+        table2->CreateDataSet();
+        auto* src2 = New<TDataSource>(form);
+        src2->SetDataSet(table2);
+        grid2 = New<TDBGridVz>(form);
+        grid2->SetName(u"Grid2"_S);
+        grid2->SetParent(form);
+        grid2->SetAlign(alClient);
+        grid2->SetOptions(grid2->Options() + dgMultiSelect);
+        grid2->SetDataSource(src2);
+    }
+
     auto id = [table] { return table->FieldByName(u"ID"_S)->AsString(); };
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
     QString shot;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
-    form->OnKeyDown = [grid, table, shot, id](TObject*, Word& Key, TShiftState) {
-        if (Key == VK_F10) {
+    form->OnKeyDown = [grid, table, grid2, table2, shot, id](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_F5 && grid2) {
+            Key = 0;
+            const TRect r = grid2->CellRect(grid2->DataColToGridCol(0), grid2->DataRowToGridRow(0));
+            const TPoint p = grid2->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            Print(QStringLiteral("paste %1 %2").arg(p.X).arg(p.Y));
+            Print(QStringLiteral("rows1 %1").arg(table->RecordCount()));
+            Print(QStringLiteral("rows2 %1").arg(table2->RecordCount()));
+            Print(u"data1 "_S + TableText(table));
+            Print(u"data2 "_S + TableText(table2));
+        } else if (Key == VK_F10) {
             Key = 0;
             auto at = [grid](const char* What, int Col, int GridCol, int GridRow, int DX, int DY) {
                 const TRect r = grid->CellRect(GridCol, GridRow);

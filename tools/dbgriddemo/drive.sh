@@ -177,5 +177,39 @@ inblock 6 "first 11 0"
 inblock 7 "width Name 140"
 check "groups Qty"
 check "group Qty: 0 (2)"
+
+# The clipboard between two grids (--exchange): every record of the first grid copied with Ctrl+A
+# and Ctrl+C, the text flavour read back with xclip, and pasted with Ctrl+V into the empty second
+# grid, which must then hold the same records, the Null and the name outside the ANSI code page too.
+out2=$(mktemp); [ -n "${DRIVE_OUT2:-}" ] && out2=$DRIVE_OUT2
+[ -z "${DRIVE_OUT2:-}" ] && trap 'rm -f "$out" "$out2"' EXIT
+xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  set -e; [ -n "${DRIVE_TRACE:-}" ] && set -x
+  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
+  : > "$1"; "$0"/dbgriddemo --exchange --shot "$0"/dbgriddemo-shot.png >> "$1" 2>&1 &
+  pid=$!
+  for i in $(seq 50); do win=$(xdotool search --name "^Data grid exchange$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
+  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
+  sleep 0.8
+  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
+  key ctrl+Home ctrl+a ctrl+c
+  echo "clipboard $(xclip -selection clipboard -o | head -3 | tr "\t\r\n" "|~/")" >> "$1"
+  echo "targets $(xclip -selection clipboard -t TARGETS -o | tr "\n" " ")" >> "$1"
+  key F5
+  p=($(grep "^paste " "$1" | tail -1 | cut -d" " -f2-))
+  xdotool mousemove ${p[0]} ${p[1]}; sleep 0.2; xdotool click 1; sleep 0.4
+  key ctrl+v F5 F12; sleep 0.3; cp "$0"/dbgriddemo-shot.png "$0"/dbgriddemo-exchange.png
+  kill $pid; wait $pid 2>/dev/null || true
+  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
+' "$build" "$out2"
+grep "^clipboard \|^targets \|^rows" "$out2"
+grep -qxF "clipboard ID|Name|Qty|Price~/1|Гайка|7|1,5~/2|Шайба|3|3~/" "$out2" ||
+  { echo "MISSING: the titles and the first records as tab-separated text"; fail=1; }
+grep "^targets " "$out2" | grep -q "application/x-sdelka-VCLDBIF" || { echo "MISSING: the binary grid format"; fail=1; }
+[ "$(grep "^rows2 " "$out2" | tail -1)" = "rows2 30" ] || { echo "MISSING: 30 records pasted"; fail=1; }
+d1=$(grep "^data1 " "$out2" | tail -1 | cut -d" " -f2-); d2=$(grep "^data2 " "$out2" | tail -1 | cut -d" " -f2-)
+[ -n "$d1" ] && [ "$d1" = "$d2" ] || { echo "MISSING: the second grid holds every value of the first"; echo "  $d1"; echo "  $d2"; fail=1; }
+echo "$d2" | grep -qF "30|Болт Ø8 «М»|1|<null>;" || { echo "MISSING: the Null and the wide name arrived"; fail=1; }
+
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -1,12 +1,18 @@
+#include "grid/addons/clipboardexchangevz.h"
 #include "grid/addons/dbgridexchangevz.h"
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/textimportvz.h"
 #include "grid/addons/vcldbifvz.h"
+#include "grid/addons/xmlspreadsheetexpvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/modalresults.h"
 #include "platform/rtl/codepages.h"
@@ -57,6 +63,29 @@ protected:
         return G;
     }
 
+    // The record's field values as text ("<null>" for Null), for comparing whole tables.
+    static QStringList Rows(TMemTableVz* T) {
+        QStringList Out;
+        const TBookmark Back = T->Bookmark();
+        for (T->First(); !T->Eof(); T->Next()) {
+            QStringList Cells;
+            for (int F = 0; F < T->Fields()->Count(); ++F)
+                Cells << (T->Fields()->Fields(F)->IsNull() ? u"<null>"_S : T->Fields()->Fields(F)->AsString());
+            Out << Cells.join(u'|');
+        }
+        T->GotoBookmark(Back);
+        return Out;
+    }
+    TBookmark Bm(TMemTableVz* T, int RecNo) {
+        T->SetRecNo(RecNo);
+        return T->Bookmark();
+    }
+    static String ClipboardUnicodeText() {
+        QByteArray B = Clipboard()->GetAsHandle(CF_UNICODETEXT);
+        String Text = Utf16LEToStringVz(B);
+        return Text.left(Text.indexOf(QChar(0)));
+    }
+
     TForm* Form = nullptr;
     TMemTableVz *Source = nullptr, *Target = nullptr;
     TDBGridVz *SourceGrid = nullptr, *TargetGrid = nullptr;
@@ -66,12 +95,12 @@ TEST_F(DBGridExchange, CopyAndPasteThroughTheBinaryFormatKeepsEveryValue) {
     Source->Next();  // the cursor comes back here
     auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
     TBytesStream Bytes;
-    ExportDBGridVz(Out.get(), SourceGrid, &Bytes);
+    ExportDBGridVz(Out.get(), SourceGrid, &Bytes, true);
     EXPECT_EQ(Source->RecNo(), 2);
 
     Bytes.SetPosition(0);
     auto In = NewOwned<TDBGridVzImportAsVCLDBIF>();
-    ImportDBGridVz(In.get(), TargetGrid, &Bytes);
+    ImportDBGridVz(In.get(), TargetGrid, &Bytes, false);
     ASSERT_EQ(Target->RecordCount(), 3);
     Source->First();
     Target->First();
@@ -94,7 +123,7 @@ TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
     QByteArray Text = StringToCodePage(u"Сидоров\t\t12.5\t7\r\nКозлов\t\t1 234,5\t2 000"_S, 1251);
     TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
     auto In = NewOwned<TDBGridVzImportAsText>();
-    ImportDBGridVz(In.get(), TargetGrid, &Bytes);
+    ImportDBGridVz(In.get(), TargetGrid, &Bytes, false);
     EXPECT_EQ(Resp.MessageCount(), 1);
     ASSERT_EQ(Target->RecordCount(), 2);
     Target->First();
@@ -119,7 +148,7 @@ TEST_F(DBGridExchange, KeyPickListTakesTheKeyOfAListedTextOnly) {
     QByteArray Text = StringToCodePage(u"\t\t\tДвести\r\n\t\t\tтриста"_S, 1251);
     TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
     auto In = NewOwned<TDBGridVzImportAsText>();
-    ImportDBGridVz(In.get(), TargetGrid, &Bytes);
+    ImportDBGridVz(In.get(), TargetGrid, &Bytes, false);
     EXPECT_EQ(Resp.MessageCount(), 1);
     EXPECT_TRUE(Resp.LastCall().Text.contains(u"триста"_S));
     ASSERT_EQ(Target->RecordCount(), 2);
@@ -132,13 +161,260 @@ TEST_F(DBGridExchange, KeyPickListTakesTheKeyOfAListedTextOnly) {
 TEST_F(DBGridExchange, TextExportShowsTheGridsTitlesAndTexts) {
     auto Out = NewOwned<TDBGridVzExportAsText>();
     TBytesStream Bytes;
-    ExportDBGridVz(Out.get(), SourceGrid, &Bytes);
+    ExportDBGridVz(Out.get(), SourceGrid, &Bytes, true);
     String Text = CodePageToString(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
                                               qsizetype(Bytes.Bytes().size())), 1251);
     QStringList Lines = Text.split(u"\r\n"_S);
     ASSERT_EQ(Lines.size(), 4);
     EXPECT_EQ(Lines[0], u"Name\tDay\tSum\tQty"_S);
     EXPECT_TRUE(Lines[2].startsWith(u"Петров-1 ?\t02.03.2026\t\t100"_S)) << Lines[2].toStdString();
+}
+
+TEST_F(DBGridExchange, ClipboardCopyAndPasteBetweenTwoGridsKeepsEveryValue) {
+    RegisterGridClipboardExchangeVz();
+    SourceGrid->Selection()->SelectAll();
+    Source->SetRecNo(2);
+    DBGridVzCopySelectionRoutine(SourceGrid);
+    EXPECT_EQ(Source->RecNo(), 2) << "the cursor comes back";
+    for (Word F : {CF_TEXT, CF_UNICODETEXT, CsvClipboardFormat, RtfClipboardFormat, VCLDBIFClipboardFormat,
+                   XMLSpreadsheetClipboardFormat})
+        EXPECT_TRUE(Clipboard()->HasFormat(F)) << F;
+    // the text flavour holds the titles and the shown texts, Ω included
+    EXPECT_TRUE(ClipboardUnicodeText().startsWith(u"Name\tDay\tSum\tQty\r\nПетров-0 Ω\t01.03.2026"_S))
+        << ClipboardUnicodeText().toStdString();
+
+    // the target has one record and nothing selected: it is overwritten, the rest appended
+    DBGridVzPasteSelectionRoutine(TargetGrid);
+    EXPECT_EQ(Rows(Target), Rows(Source));
+
+    // the binary format wins over text that is also there
+    Target->First();
+    Clipboard()->Open();
+    Clipboard()->SetAsText(u"Чужой текст"_S);
+    Clipboard()->Close();
+    EXPECT_FALSE(Clipboard()->HasFormat(VCLDBIFClipboardFormat));
+    DBGridVzPasteSelectionRoutine(TargetGrid);
+    EXPECT_EQ(Target->FieldByName(u"Name"_S)->AsString(), u"Чужой текст"_S) << "text from another program";
+    DBGridVzCopySelectionRoutine(SourceGrid);
+    const QByteArray Binary = Clipboard()->GetAsHandle(VCLDBIFClipboardFormat);
+    Clipboard()->Open();
+    Clipboard()->SetAsHandle(CF_UNICODETEXT, StringToUtf16LEVz(u"Чужой текст"_S) + QByteArray(2, 0));
+    Clipboard()->SetAsHandle(VCLDBIFClipboardFormat, Binary);
+    Clipboard()->Close();
+    ASSERT_TRUE(Clipboard()->HasFormat(VCLDBIFClipboardFormat));
+    Target->First();
+    DBGridVzPasteSelectionRoutine(TargetGrid);
+    EXPECT_EQ(Rows(Target), Rows(Source));
+}
+
+TEST_F(DBGridExchange, CopyWithNothingSelectedTakesTheCurrentCellAlone) {
+    RegisterGridClipboardExchangeVz();
+    Source->SetRecNo(3);
+    SourceGrid->SetSelectedIndex(3);
+    ASSERT_EQ(SourceGrid->Selection()->SelectionType(), gstNon);
+    CopyGridSelectionToClipboard(SourceGrid, false);
+    EXPECT_EQ(ClipboardUnicodeText(), u"200"_S);  // no title, no line break
+    TBytesStream Binary;
+    GetClipboardFormatToStream(VCLDBIFClipboardFormat, &Binary);
+    Binary.SetPosition(0);
+    TDBGridVzImportAsVCLDBIF::TContents C = TDBGridVzImportAsVCLDBIF::ReadContents(&Binary);
+    EXPECT_EQ(C.ColCount, 1);
+    ASSERT_EQ(C.Values.size(), 1u);
+    EXPECT_EQ(C.Values[0].AsInteger(), 200);
+
+    // an empty data set writes nothing but the terminators
+    Source->EmptyTable();
+    CopyGridSelectionToClipboard(SourceGrid, false);
+    EXPECT_EQ(Clipboard()->GetAsHandle(CF_UNICODETEXT), QByteArray(2, 0));
+    EXPECT_TRUE(Clipboard()->GetAsHandle(VCLDBIFClipboardFormat).isEmpty());
+}
+
+TEST_F(DBGridExchange, PasteFollowsTheTargetsSelection) {
+    RegisterGridClipboardExchangeVz();
+    auto PasteText = [&](const String& Text) {
+        Clipboard()->SetAsText(Text);
+        PasteGridFromClipboard(TargetGrid, false);
+    };
+    Target->AppendRecord({Variant(u"Второй"_S), Variant::Null(), Variant(2.0), Variant(2)});
+    Target->AppendRecord({Variant(u"Третий"_S), Variant::Null(), Variant(3.0), Variant(3)});
+    TDBGridVzSelection* Sel = TargetGrid->Selection();
+
+    // a rectangle of two columns over records 2..3: the third value of each line is dropped, the
+    // lines beyond the rectangle are not appended
+    Sel->Rect()->Select(2, Bm(Target, 2), false);
+    Sel->Rect()->Select(3, Bm(Target, 3), true);
+    ASSERT_EQ(Sel->SelectionType(), gstRectangle);
+    PasteText(u"20,5\t21\t99\r\n30,5\t31\t99\r\n40\t41"_S);
+    EXPECT_EQ(Rows(Target).mid(1), (QStringList{u"Второй|<null>|20,5|21"_S, u"Третий|<null>|30,5|31"_S}));
+    EXPECT_EQ(Target->RecordCount(), 3);
+
+    // selected columns: every record from the first, nothing appended
+    Sel->Clear();
+    Sel->Columns()->Select(TargetGrid->Columns()->Items(0), false);
+    PasteText(u"А\r\nБ\r\nВ\r\nГ"_S);
+    EXPECT_EQ(Rows(Target).size(), 3);
+    EXPECT_TRUE(Rows(Target)[2].startsWith(u"В|"_S));
+
+    // a record being inserted: the rows go in ahead of the current record, in their order
+    Sel->Clear();
+    Target->SetRecNo(2);
+    Target->Insert();
+    PasteText(u"Новый-1\r\nНовый-2"_S);
+    EXPECT_EQ(Target->State(), dsBrowse) << "several rows are all posted";
+    QStringList Names;
+    for (const String& R : Rows(Target)) Names << R.section(u'|', 0, 0);
+    EXPECT_EQ(Names, (QStringList{u"А"_S, u"Новый-1"_S, u"Новый-2"_S, u"Б"_S, u"В"_S}));
+}
+
+TEST_F(DBGridExchange, DeleteAsksByWhatIsSelectedAndDoesOnlyThat) {
+    RegisterGridClipboardExchangeVz();
+    SourceGrid->SetOptions(SourceGrid->Options() + dgConfirmDelete);
+    TDBGridVzSelection* Sel = SourceGrid->Selection();
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+
+    // whole columns: asked like a rectangle; Cancel leaves everything
+    Sel->Columns()->Select(SourceGrid->Columns()->Items(2), false);
+    Resp.Answer(mrCancel);
+    DBGridVzDeleteSelectionRoutine(SourceGrid);
+    EXPECT_EQ(Resp.LastCall().Text, u"Очистить выделенные ячейки?"_S);
+    EXPECT_EQ(Source->FieldByName(u"Sum"_S)->AsFloat(), 1234.5);
+    Resp.Answer(mrOk);
+    DBGridVzDeleteSelectionRoutine(SourceGrid);
+    EXPECT_EQ(Rows(Source), (QStringList{u"Петров-0 Ω|01.03.2026|<null>|0"_S, u"Петров-1 Ω|02.03.2026|<null>|100"_S,
+                                         u"Петров-2 Ω|03.03.2026|<null>|200"_S}));
+
+    // a cut rectangle is copied, then its cells are cleared; the records stay
+    Sel->Clear();
+    Sel->Rect()->Select(0, Bm(Source, 2), false);
+    Sel->Rect()->Select(1, Bm(Source, 3), true);
+    Source->First();
+    Resp.Answer(mrOk);
+    DBGridVzCutSelectionRoutine(SourceGrid);
+    EXPECT_EQ(Resp.LastCall().Text, u"Очистить выделенные ячейки?"_S);
+    EXPECT_EQ(ClipboardUnicodeText(), u"Name\tDay\r\nПетров-1 Ω\t02.03.2026\r\nПетров-2 Ω\t03.03.2026"_S);
+    EXPECT_EQ(Rows(Source).mid(1), (QStringList{u"<null>|<null>|<null>|100"_S, u"<null>|<null>|<null>|200"_S}));
+    EXPECT_EQ(Source->RecNo(), 1) << "the cursor comes back";
+
+    // two selected records: counted in the question, deleted, the selection emptied
+    Sel->Clear();
+    Source->SetRecNo(1);
+    SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    Source->SetRecNo(3);
+    SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    Resp.Answer(mrOk);
+    DBGridVzDeleteSelectionRoutine(SourceGrid);
+    EXPECT_EQ(Resp.LastCall().Text, u"Удалить 2 выбранных записей?"_S);
+    EXPECT_EQ(Rows(Source), (QStringList{u"<null>|<null>|<null>|100"_S}));
+    EXPECT_EQ(SourceGrid->SelectedRows()->Count(), 0);
+
+    // everything
+    Sel->SelectAll();
+    Resp.Answer(mrOk);
+    DBGridVzDeleteSelectionRoutine(SourceGrid);
+    EXPECT_EQ(Resp.LastCall().Text, u"Удалить все записи?"_S);
+    EXPECT_TRUE(Source->IsEmpty());
+}
+
+// Workers with a shop looked up by its code.
+TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey) {
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(1), Variant(u"Цех №1"_S)});
+    Shops->AppendRecord({Variant(2), Variant(u"Цех №12"_S)});
+    auto MakeWorkers = [&] {
+        auto* T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"Shop"_S, ftInteger);
+        for (int I = 0; I < T->FieldDefs()->Count(); ++I) T->FieldDefs()->Items(I)->CreateField(T);
+        TField* Look = New<TWideStringField>(T);
+        Look->SetFieldName(u"ShopTitle"_S);
+        Look->SetFieldKind(fkLookup);
+        Look->SetSize(20);
+        Look->SetKeyFields(u"Shop"_S);
+        Look->SetLookupDataSet(Shops);
+        Look->SetLookupKeyFields(u"Code"_S);
+        Look->SetLookupResultField(u"Title"_S);
+        Look->SetDataSet(T);
+        T->CreateDataSet();
+        T->FieldByName(u"Shop"_S)->SetVisible(false);
+        return T;
+    };
+    TMemTableVz* Workers = MakeWorkers();
+    TDBGridVz* Grid = MakeGrid(Workers);
+    ASSERT_EQ(Grid->VisibleColumns().Count(), 2);
+
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    Resp.Answer(mrYes);
+    // "цех №1" is the first shop whatever the case; "Цех №" begins both titles but is neither
+    QByteArray Text = StringToCodePage(u"Петров\tцех №1\r\nСидоров\tЦЕХ №12\r\nКозлов\tЦех №"_S, 1251);
+    TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
+    auto In = NewOwned<TDBGridVzImportAsText>();
+    ImportDBGridVz(In.get(), Grid, &Bytes, false);
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_TRUE(Resp.LastCall().Text.contains(u"Цех №"_S));
+    EXPECT_EQ(Rows(Workers), (QStringList{u"Петров|1|Цех №1"_S, u"Сидоров|2|Цех №12"_S, u"Козлов|<null>|<null>"_S}));
+
+    // between two such grids the shop travels as its key
+    TMemTableVz* Copy = MakeWorkers();
+    TDBGridVz* CopyGrid = MakeGrid(Copy);
+    TBytesStream Binary;
+    ExportDBGridVz(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), Grid, &Binary, true);
+    Binary.SetPosition(0);
+    ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), CopyGrid, &Binary, false);
+    EXPECT_EQ(Rows(Copy), Rows(Workers));
+}
+
+TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsLooks) {
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->Columns()->Items(0)->SetColor(clYellow);
+    SourceGrid->Columns()->Items(0)->Font()->SetStyle(TFontStyles{fsBold});
+    SourceGrid->OnGetCellParams = [this](TObject*, TColumnVz* Column, TFont*, TColor& Background, TGridDrawState) {
+        if (Column->FieldName() == u"Qty"_S && Source->FieldByName(u"Qty"_S)->AsInteger() == 200) Background = clRed;
+    };
+    for (int R : {1, 3}) {
+        Source->SetRecNo(R);
+        SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    }
+    Source->SetRecNo(2);
+    auto Export = [&](TDBGridVzExport* E) {
+        TBytesStream Bytes;
+        ExportDBGridVz(E, SourceGrid, &Bytes, false);
+        return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    };
+    // the footers count and sum the two records exported, not the grid's three
+    EXPECT_EQ(CodePageToString(Export(NewOwned<TDBGridVzExportAsText>().get()), 1251),
+              u"Name\tDay\tSum\tQty\r\nПетров-0 ?\t01.03.2026\t1234,5\t0\r\nПетров-2 ?\t03.03.2026\t1236,5\t200\r\n2\t\t\t200"_S);
+    EXPECT_EQ(Source->RecNo(), 2);
+
+    // a total of a large-integer column is written like any other
+    auto* Big = New<TMemTableVz>(Form);
+    Big->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    Big->CreateDataSet();
+    Big->AppendRecord({Variant(Int64(5000000000000))});
+    Big->AppendRecord({Variant(Int64(7))});
+    TDBGridVz* BigGrid = MakeGrid(Big);
+    BigGrid->SetFooterRowCount(1);
+    BigGrid->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
+    TBytesStream BigText;
+    ExportDBGridVz(NewOwned<TDBGridVzExportAsText>().get(), BigGrid, &BigText, true);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(BigText.Bytes().data()), qsizetype(BigText.Bytes().size())),
+              QByteArray("Big\r\n5000000000000\r\n7\r\n5000000000007"));
+
+    auto Colored = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    Colored->SetOptions({xmlssColoredVz});
+    const String X = String::fromUtf8(Export(Colored.get()));
+    EXPECT_TRUE(X.contains(u"<Interior ss:Color=\"#FFFF00\" ss:Pattern=\"Solid\"/>"_S));
+    EXPECT_TRUE(X.contains(u"<Interior ss:Color=\"#FF0000\" ss:Pattern=\"Solid\"/>"_S)) << "the cell event's colour";
+    EXPECT_TRUE(X.contains(u"ss:Bold=\"1\""_S));
+    const String Plain = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
+    EXPECT_FALSE(Plain.contains(u"#FFFF00"_S)) << "without colours every cell takes the grid's";
+    EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
 }
 
 }  // namespace

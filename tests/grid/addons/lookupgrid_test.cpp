@@ -5,6 +5,8 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "platform/gui/stdctrls.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +156,125 @@ TEST_F(LookupGrid, ThePopupBoxHoldsOneToAHundredRows) {
     EXPECT_EQ(box->ClientHeight(), one);
     box->SetKeyValue(11);
     EXPECT_EQ(box->SelectedItem(), u"Иванов И.И."_S);
+}
+
+// The middle of the visible data row N (0 the first under the titles and the special row).
+QPointF RowPoint(TDBLookupGridVz* G, int N) {
+    const int spec = G->SpecRow()->Visible() ? G->GetDataRowFullHeight() : 0;
+    return QPointF(20, G->TitleHeightNow() + spec + N * G->GetDataRowFullHeight() + G->GetDataRowFullHeight() / 2);
+}
+
+TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
+    for (int i = 0; i < 40; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
+    Bind();
+    G->SetKeyValue(10);
+    using sdelka::test::SendMouse;
+    SendMouse(G->Handle(), QEvent::MouseButtonPress, RowPoint(G, 1));
+    EXPECT_EQ(G->KeyValue(), Variant(11));
+    const int h = G->ClientHeight();
+    // One step per timer tick: 185 ms one pixel below the rows, 50 ms at ten, none from fourteen.
+    const struct {
+        int Beyond;
+        unsigned Interval;
+    } cases[] = {{1, 185}, {10, 50}, {14, 0}, {30, 0}};
+    int before = Current();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Beyond);
+        SendMouse(G->Handle(), QEvent::MouseMove, QPointF(20, h - 1 + c.Beyond), Qt::NoButton);
+        EXPECT_TRUE(G->GridTimer()->Enabled());
+        if (c.Interval > 0) EXPECT_EQ(G->GridTimer()->Interval(), c.Interval);
+        else EXPECT_LE(G->GridTimer()->Interval(), 1u);  // as soon as the timer can
+        EXPECT_GT(Current(), before);
+        EXPECT_EQ(G->KeyValue(), Variant(Current()));
+        before = Current();
+    }
+    // Back inside, the scrolling stops; the release chooses the row under the pointer.
+    SendMouse(G->Handle(), QEvent::MouseMove, RowPoint(G, 0), Qt::NoButton);
+    EXPECT_FALSE(G->GridTimer()->Enabled());
+    SendMouse(G->Handle(), QEvent::MouseButtonRelease, RowPoint(G, 0));
+    EXPECT_EQ(G->KeyValue(), Variant(Current()));
+    // Above the rows it goes back up.
+    SendMouse(G->Handle(), QEvent::MouseButtonPress, RowPoint(G, 0));
+    SendMouse(G->Handle(), QEvent::MouseMove, QPointF(20, -5), Qt::NoButton);
+    EXPECT_LT(Current(), before);
+    SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(20, -5));
+    EXPECT_FALSE(G->GridTimer()->Enabled());
+}
+
+TEST_F(LookupGrid, TheWheelShowsTheNextOrPreviousRecordsWithoutChoosing) {
+    for (int i = 0; i < 40; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
+    Bind();
+    G->SetKeyValue(10);
+    const int rows = G->VisibleDataRowCount();
+    ASSERT_GT(rows, 2);
+    sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), -1);
+    // The record after the last visible one; the key stays.
+    EXPECT_EQ(Workers->RecNo(), rows + 1);
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+    sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), 1);
+    EXPECT_LT(Workers->RecNo(), rows + 1);
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+}
+
+TEST_F(LookupGrid, TheSpecialRowIsARowOfItsOwnAboveTheData) {
+    Bind();
+    G->SetKeyValue(12);
+    const int top = G->TopDataOffset();
+    G->SpecRow()->SetCellsText(u"<нет>"_S);
+    G->SpecRow()->SetValue(Null());
+    G->SpecRow()->SetVisible(true);
+    EXPECT_EQ(G->TopDataOffset(), top + 1);
+    EXPECT_EQ(G->RowHeights(top), G->DefaultRowHeight());
+    // A click on it chooses it; one on the first data row the first record.
+    sdelka::test::Click(G->Handle(), QPointF(20, G->TitleHeightNow() + 3));
+    EXPECT_TRUE(G->SpecRowSelected());
+    sdelka::test::Click(G->Handle(), RowPoint(G, 0));
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+    G->SpecRow()->SetVisible(false);
+    EXPECT_EQ(G->TopDataOffset(), top);
+}
+
+TEST_F(LookupGrid, FittedColumnsShareTheWidthAndTheTypedTextIsMarked) {
+    Bind();
+    G->Columns()->Items(0)->SetWidth(60);
+    G->Columns()->Items(1)->SetWidth(40);
+    const int line = G->GridLineWidth();
+    EXPECT_EQ(G->GetColumnsWidthToFit(), 100 + 2 * line);
+    G->SetAutoFitColWidths(true);
+    const int w0 = G->Columns()->Items(0)->Width(), w1 = G->Columns()->Items(1)->Width();
+    EXPECT_GT(w0 + w1, 200);  // the client width, shared
+    EXPECT_EQ(G->Columns()->Items(0)->InitWidth(), w0);
+    EXPECT_EQ(G->GetColumnsWidthToFit(), w0 + w1 + 2 * line);
+    // The typed text is marked in the list field's column, case-insensitively.
+    G->ResetHighlightSubstr(u"ива"_S);
+    TGridHighlightTextParamsVz* h = G->HighlightTextParamsObj();
+    ASSERT_EQ(G->HighlightTextParams().size(), 1u);
+    EXPECT_EQ(h->Text(), u"ива"_S);
+    EXPECT_TRUE(h->CaseInsensitivity());
+    ASSERT_EQ(h->ColumnsList().Count(), 1);
+    EXPECT_EQ(h->ColumnsList().Items(0)->FieldName(), u"Fio"_S);
+    G->ResetHighlightSubstr(String());
+    EXPECT_TRUE(G->HighlightTextParams().empty());
+}
+
+TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio"_S);
+    box->SetRowCount(3);
+    TPopupInnerDataGridVz* g = box->InnerDataGrid();
+    EXPECT_TRUE(g->SizeGripAlwaysShow());
+    box->SetBounds(box->Left(), box->Top(), 10, box->Height() + g->GetDataRowFullHeight() / 2);
+    EXPECT_GE(g->Width(), 2 * GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(g->RowCount(), 3);  // half a row more is no row more
+    EXPECT_EQ(g->ClientHeight() % g->GetDataRowFullHeight(), g->TitleHeightNow() % g->GetDataRowFullHeight());
+    // Placed above its owner, the grip goes to the top corner.
+    g->SetSizeGripPostion(sgpBottomRight);
+    g->Perform(CM_SIZEGRIPCHANGEPOSITIONVz, sgcpToTop, 0);
+    EXPECT_EQ(g->SizeGripPostion(), sgpTopRight);
+    g->Perform(CM_SIZEGRIPCHANGEPOSITIONVz, sgcpToLeft, 0);
+    EXPECT_EQ(g->SizeGripPostion(), sgpTopLeft);
 }
 
 }  // namespace

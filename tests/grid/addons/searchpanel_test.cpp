@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QWidget>
 
 using sdelka::test::SendKey;
 
@@ -87,6 +88,9 @@ TEST_F(SearchPanel, SitsAboveTheTitlesWithItsButtonsLaidOutFromTheRight) {
     EXPECT_EQ(p->Name(), u"FSearchPanelControl"_S);
     EXPECT_TRUE(p->Visible());
     EXPECT_EQ(p->Parent(), G);
+    // The find editor's window lies inside the panel's (made before the panel had one, it showed nowhere).
+    EXPECT_EQ(p->FindEditor()->Handle()->parentWidget(), p->Handle());
+    EXPECT_TRUE(p->FindEditor()->Handle()->isVisible());
     EXPECT_EQ(p->Top(), 0);
     EXPECT_EQ(p->Width(), G->ClientWidth());
     EXPECT_EQ(p->Height(), p->CalcAutoHeight());

@@ -2,6 +2,7 @@
 // application registers, and search hits with the count of those the cell cannot show.
 #include "dbgridfixture.h"
 
+#include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "platform/gui/graphics.h"
 
@@ -103,6 +104,35 @@ TEST_F(GridAreas, HitsBeyondTheCellAreCountedInItsCorner) {
     l.Rect = TRect{0, 20, 200, 40};
     EXPECT_EQ(G->PaintSearchHighlights(nullptr, c, clLime, true, false, false, u"xx"_S, l), 0);
     EXPECT_EQ(limes(TRect{190, 20, 200, 26}), 0);
+}
+
+TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {
+    G->STFilter()->SetVisible(true);
+    Show();
+    ASSERT_EQ(G->GridLineWidth(), 1);
+    G->SetColClientWidth(2, 60);
+    EXPECT_EQ(G->GetColClientWidth(2), 60);
+    EXPECT_EQ(G->ColWidths(2), 61);
+    G->SetRowClientHeight(3, 20);
+    EXPECT_EQ(G->RowHeights(3), 21);
+    G->SetOptions(G->Options() - TDBGridOptions{dgColLines});
+    EXPECT_EQ(G->GetColClientWidth(2), G->ColWidths(2)) << "no line, nothing to leave out";
+
+    const TSize cb = CheckBoxSizeVz();
+    TRect r{10, 10, 10 + cb.cx + 20, 10 + cb.cy + 10};
+    G->CenterCheckBoxRect(r);
+    EXPECT_EQ(r, (TRect{20, 15, 20 + cb.cx, 15 + cb.cy}));
+    TRect thin{0, 0, cb.cx - 4, 40};
+    G->CenterCheckBoxRect(thin);
+    EXPECT_EQ(thin.Left, 0) << "narrower than the box: the cell's width";
+    EXPECT_EQ(thin.Width(), cb.cx - 4);
+
+    // The filter row's button lies at the right of its cell.
+    const TRect cell = G->CellRect(2, 1);
+    ASSERT_TRUE(G->Columns()->Items(1)->STFilter()->Visible());
+    EXPECT_EQ(G->GetCellButtonIndexAtPos(2, 1, 3, cell.Width() - 4, nullptr), 0);
+    EXPECT_EQ(G->GetCellButtonIndexAtPos(2, 1, 3, 4, nullptr), -1);
+    EXPECT_EQ(G->GetCellButtonIndexAtPos(2, 3, 3, cell.Width() - 4, nullptr), -1) << "data cells have none";
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // not, and its colour, per area (titles, indicator, data, footers) and at the edges of the areas.
 #include "dbgridfixture.h"
 
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+
 #include <functional>
 
 namespace {
@@ -139,6 +142,95 @@ TEST_F(GridLines, TheLastColumnDrawsTheDataBoundary) {
     ASSERT_LE(r.Right, img.width());
     EXPECT_EQ(img.pixel(r.Right - 1, r.Top + 2), Rgb(clGreen));
     Save(img, "boundary.png");
+}
+
+}  // namespace
+
+namespace {
+
+class GridEmptyArea : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        for (int i = 4; i < 10; ++i) G->Columns()->Items(i)->SetVisible(false);
+    }
+    static bool Near(QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) <= 4 && std::abs(qGreen(A) - qGreen(B)) <= 4 &&
+               std::abs(qBlue(A) - qBlue(B)) <= 4;
+    }
+    // Below the last row, in the middle of grid column ACol, at a fraction of the band's height.
+    QRgb Below(const QImage& Img, int ACol, double Fraction) {
+        const TRect last = G->CellRect(ACol, G->RowCount() - 1);
+        const int bottom = G->VertAxis()->GridClientStart() + G->VertAxis()->GridClientLen();
+        const int y = last.Bottom + 1 + static_cast<int>((bottom - last.Bottom - 2) * Fraction);
+        return Img.pixel((last.Left + last.Right) / 2, y);
+    }
+};
+
+TEST_F(GridEmptyArea, ColumnsRunOnBelowTheRowsPlainOrFading) {
+    G->Columns()->Items(1)->SetColor(clYellow);
+    Show();
+    const QRgb internal = Rgb(G->InternalColor());
+    QImage img = Grab(G);
+    Save(img, "empty-gradient.png");
+    // The fading style: the yellow column starts yellow and ends in the grid's background.
+    EXPECT_TRUE(Near(Below(img, 2, 0.0), Rgb(clYellow)));
+    EXPECT_FALSE(Near(Below(img, 2, 0.5), Rgb(clYellow)));
+    EXPECT_FALSE(Near(Below(img, 2, 0.5), internal));
+    EXPECT_TRUE(Near(Below(img, 2, 0.999), internal));
+    EXPECT_EQ(Below(img, 3, 0.5), internal) << "a column of the grid's colour leaves the area plain";
+    G->GridLineParams()->SetVertEmptySpaceStyle(dessSolidVz);
+    img = Grab(G);
+    EXPECT_EQ(Below(img, 2, 0.5), Rgb(clYellow));
+    EXPECT_EQ(Below(img, 2, 0.999), Rgb(clYellow));
+    G->GridLineParams()->SetVertEmptySpaceStyle(dessNonVz);
+    EXPECT_EQ(Below(Grab(G), 2, 0.5), internal);
+}
+
+TEST_F(GridEmptyArea, RowsRunOnToTheGridsEdgeWithTheSelection) {
+    G->SetOptions(G->Options() + TDBGridOptions{dgRowSelect});
+    G->SetColor(clCream);
+    Show();
+    G->SetFocus();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    const int x = G->ClientWidth() - 30;
+    auto at = [&](const QImage& Img, int ARow) { return Img.pixel(x, (G->CellRect(1, ARow).Top + G->CellRect(1, ARow).Bottom) / 2); };
+    QImage img = Grab(G);
+    EXPECT_EQ(at(img, 2), Rgb(G->InternalColor())) << "without the wide style the rows stop at the last column";
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+    img = Grab(G);
+    Save(img, "empty-wide.png");
+    EXPECT_EQ(at(img, 2), Rgb(clHighlight)) << "the current row's selection runs on";
+    const TRect c3 = G->CellRect(3, 2);
+    EXPECT_EQ(img.pixel(c3.Left + 3, c3.Top + 3), Rgb(clHighlight)) << "every cell of the selected row";
+    EXPECT_EQ(at(img, 3), Rgb(clCream)) << "another row shows the grid's colour";
+    EXPECT_EQ(img.pixel(x, G->CellRect(1, 0).Top + 3), Rgb(G->TitleParams()->Color())) << "the titles run on";
+}
+
+}  // namespace
+
+namespace {
+
+// A group row runs across the columns without their lines; record rows keep them.
+TEST_F(GridLines, AGroupRowIsClosedOnlyByTheLastColumn) {
+    G->Columns()->BeginUpdate();
+    G->Columns()->Clear();
+    for (const char* f : {"C0", "C1", "C2"}) G->Columns()->Add()->SetFieldName(QString::fromLatin1(f));
+    G->Columns()->EndUpdate();
+    G->Columns()->SetState(csCustomized);
+    G->Columns()->Items(0)->SetVisible(false);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+    G->DataGrouping()->SetActive(true);
+    Show();
+    ASSERT_TRUE(G->GroupingWorks());
+    const int top = G->TopDataOffset();
+    ASSERT_EQ(G->GroupDataNodeOfRow(0)->NodeType(), dntDataGroupVz);
+    EXPECT_FALSE(At(2, top, cbtRightVz).Drawn) << "inside the group row";
+    EXPECT_TRUE(At(3, top, cbtRightVz).Drawn) << "the last column";
+    G->DataGrouping()->GroupDataTree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(G->GroupDataNodeOfRow(1)->NodeType(), dntDataSetRecordVz);
+    EXPECT_TRUE(At(2, top + 1, cbtRightVz).Drawn) << "a record row";
 }
 
 }  // namespace

@@ -143,9 +143,10 @@ TEST_F(GridPaint, EmptyTableShowsTheEmptyDataText) {
     const QImage img = Grab(G);
     Save(img, "empty.png");
     const TRect mid{200, 110, 440, 150};
-    EXPECT_GT(Ink(img, mid, Rgb(clWindow), Rgb(clWindow)), 20);
+    const int shown = Ink(img, mid, Rgb(clWindow), Rgb(clWindow));
+    // Without the text only the column lines running on below the rows are left there.
     G->EmptyDataInfo()->SetActive(false);
-    EXPECT_EQ(Ink(Grab(G), mid, Rgb(clWindow), Rgb(clWindow)), 0);
+    EXPECT_GT(shown, Ink(Grab(G), mid, Rgb(clWindow), Rgb(clWindow)) + 20);
 }
 
 TEST_F(GridPaint, PaintingReadsOnlyTheRowsOnScreen) {

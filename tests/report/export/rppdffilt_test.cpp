@@ -808,3 +808,52 @@ TEST(RpPDFDocumentFilter, TheRegistryOffersTheFilter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text sets the fill colour and the font only when they differ from what the page's text block
+// set last; each page starts afresh. What a reader extracts, and where, does not change.
+TEST(RpPDFDocumentFilter, ATextSetsColourAndFontOnlyWhenTheyChange) {
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"state.pdf"_s);
+    TOwned<TFont> Font = NewOwned<TFont>();
+    Font->SetName(u"Arial"_s);
+    Font->SetSize(10);
+    TOwned<TFont> Bold = NewOwned<TFont>();
+    Bold->SetName(u"Arial"_s);
+    Bold->SetSize(10);
+    Bold->SetStyle({fsBold});
+    TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+    F->SetSuppressDateTime(true);
+    F->Start(2100, 2970, Font.get());
+    for (int P = 1; P <= 2; ++P) {
+        F->NewPage();
+        F->TextOut(100, 100, Font.get(), clWhite, taLeftJustify, u"Строка один"_s);
+        F->TextOut(100, 200, Font.get(), clWhite, taLeftJustify, u"Строка два"_s);
+        Font->SetColor(clRed);
+        F->TextOut(100, 300, Font.get(), clWhite, taLeftJustify, u"Красная"_s);
+        F->TextOut(100, 400, Bold.get(), clWhite, taLeftJustify, u"Жирная"_s);
+        Font->SetColor(clBlack);
+        F->TextOut(100, 500, Font.get(), clWhite, taLeftJustify, u"Строка %1"_s.arg(P));
+    }
+    F->Finish();
+    F->SetSuppressDateTime(false);
+
+    QFile In(File);
+    ASSERT_TRUE(In.open(QIODevice::ReadOnly));
+    const QByteArray Doc = In.readAll();
+    for (int P = 0; P < 2; ++P) {
+        const QByteArray C = Content(Doc, P);
+        // black, red, black again; the plain face, the bold one, the plain one again
+        EXPECT_EQ(C.count(" rg\r\n"), 3) << C.toStdString();
+        EXPECT_EQ(C.count(" Tf\r\n"), 3) << C.toStdString();
+        EXPECT_EQ(C.count(" Tj\r\n"), 5);
+        EXPECT_TRUE(C.startsWith("BT\r\n0.00 0.00 0.00 rg\r\n/F00 10 Tf\r\n")) << P;
+    }
+    ExpectSound(File);
+    const String Text = PdfText(File);
+    for (const String& Line : {u"Строка один"_s, u"Строка два"_s, u"Красная"_s, u"Жирная"_s, u"Строка 2"_s})
+        EXPECT_TRUE(Text.contains(Line)) << Line.toStdString();
+}
+
+}  // namespace

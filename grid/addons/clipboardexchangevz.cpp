@@ -1,0 +1,261 @@
+#include "grid/addons/clipboardexchangevz.h"
+
+#include "grid/addons/dbgridexchangevz.h"
+#include "grid/addons/rtfexportvz.h"
+#include "grid/addons/textexportvz.h"
+#include "grid/addons/textimportvz.h"
+#include "grid/addons/vcldbifvz.h"
+#include "grid/addons/xmlspreadsheetexpvz.h"
+#include "grid/axis/lookupdatavz.h"
+#include "grid/core/coretoolsvz.h"
+#include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "platform/db/datasource.h"
+#include "platform/db/db.h"
+#include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/modalresults.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
+
+Word VCLDBIFClipboardFormat = 0;
+Word CsvClipboardFormat = 0;
+Word RtfClipboardFormat = 0;
+Word XMLSpreadsheetClipboardFormat = 0;
+
+namespace {
+
+// Opens the clipboard for a bracket of changes and closes it on the way out.
+struct TClipboardBracket {
+    TClipboardBracket() { Clipboard()->Open(); }
+    ~TClipboardBracket() { Clipboard()->Close(); }
+};
+
+// Disables a data set's controls for a scope.
+struct TControlsHeld {
+    explicit TControlsHeld(TDataSet* ADataSet) : DataSet(ADataSet) {
+        if (DataSet) DataSet->DisableControls();
+    }
+    ~TControlsHeld() {
+        if (DataSet) DataSet->EnableControls();
+    }
+    TDataSet* DataSet;
+};
+
+TDataSet* ActiveDataSetOf(TCustomDBGridVz* Grid) {
+    TDataSet* DataSet = Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
+    return DataSet && DataSet->Active() ? DataSet : nullptr;
+}
+
+void ClearField(TField* Field) {
+    TDataSet* DataSet = Field->DataSet();
+    if (!DataSet->CanModify()) return;
+    if (DataSet->State() != dsEdit && DataSet->State() != dsInsert) DataSet->Edit();
+    if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) Field->Clear();
+}
+
+// Empties the columns' cells of the current record and posts it (a refused record is cancelled).
+void ClearRecordCells(TDataSet* DataSet, const TColumnsVzList& Columns) {
+    for (int I = 0; I < Columns.Count(); ++I) {
+        TColumnVz* Column = Columns.Items(I);
+        if (!Column->CanModify(false)) continue;
+        TDBLookupDataVz* Lookup = Column->LookupParams();
+        if (Lookup && Lookup->LookupActive()) {
+            for (const String& Name : Lookup->KeyFieldNames().split(u';'))
+                if (TField* Key = DataSet->FindField(Name.trimmed())) ClearField(Key);
+        } else if (TField* Field = Column->Field()) {
+            ClearField(Field);
+        }
+    }
+    if (DataSet->State() == dsEdit || DataSet->State() == dsInsert) {
+        try {
+            DataSet->Post();
+        } catch (...) {
+            DataSet->Cancel();
+            throw;
+        }
+    }
+}
+
+bool ConfirmGridSelectionDelete(TCustomDBGridVz* Grid, TDBGridVzSelectionType Kind) {
+    TViZevLanguageConsts* T = GetViZevLanguageConsts();
+    String Question;
+    switch (Kind) {
+        case gstRecordBookmarks: {
+            const int Count = Grid->Selection()->Rows()->Count();
+            Question = Count < 2 ? u"Delete record?"_S : Format(T->DeleteMultipleRecordsQuestionVz(), {Count});
+            break;
+        }
+        // clearing whole columns empties more cells than a rectangle, so it asks the same question
+        case gstRectangle:
+        case gstColumns: Question = T->ClearSelectedCells(); break;
+        case gstAll: Question = T->DeleteAllRecordsQuestionVz(); break;
+        case gstNon: return false;
+    }
+    if (!Grid->Options().Contains(dgConfirmDelete)) return true;
+    return MessageDlg(Question, mtConfirmation, mbOKCancel, 0) == mrOk;
+}
+
+}  // namespace
+
+void PutStreamOnClipboard(Word Format, TStream* Stream) {
+    TClipboardBracket Bracket;
+    QByteArray Block;
+    const Int64 Size = Stream->Size();
+    Block.resize(Size);
+    const Int64 Back = Stream->Position();
+    Stream->SetPosition(0);
+    if (Size > 0) Stream->ReadBuffer(Block.data(), static_cast<Integer>(Size));
+    Stream->SetPosition(Back);
+    Clipboard()->SetAsHandle(Format, Block);
+}
+
+void GetClipboardFormatToStream(Word Format, TStream* Stream) {
+    TClipboardBracket Bracket;
+    const QByteArray Block = Clipboard()->GetAsHandle(Format);
+    if (!Block.isEmpty()) Stream->WriteBuffer(Block.constData(), static_cast<Integer>(Block.size()));
+}
+
+void WriteAnsiTextTerminator(TStream* Stream) {
+    const char Zero = 0;
+    Stream->WriteBuffer(&Zero, 1);
+}
+
+void WriteUnicodeTextTerminator(TStream* Stream) {
+    const char Zero[2] = {0, 0};
+    Stream->WriteBuffer(Zero, 2);
+}
+
+void CopyGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
+    TClipboardBracket Bracket;
+    TControlsHeld Held(ActiveDataSetOf(Grid));
+    auto Stream = NewOwned<TMemoryStreamVz>();
+    Stream->SetHalfMemoryDelta(65536);
+    struct TStep {
+        TOwned<TDBGridVzExport> Export;
+        void (*Terminator)(TStream*);
+        Word Format;
+    };
+    TStep Steps[] = {
+        {NewOwned<TDBGridVzExportAsText>(), WriteAnsiTextTerminator, CF_TEXT},
+        {NewOwned<TDBGridVzExportAsUnicodeText>(), WriteUnicodeTextTerminator, CF_UNICODETEXT},
+        {NewOwned<TDBGridVzExportAsCSV>(), WriteAnsiTextTerminator, CsvClipboardFormat},
+        {NewOwned<TDBGridVzExportAsRTF>(), WriteAnsiTextTerminator, RtfClipboardFormat},
+        {NewOwned<TDBGridVzExportAsVCLDBIF>(), nullptr, VCLDBIFClipboardFormat},
+        {NewOwned<TDBGridVzExportAsXMLSpreadsheet>(), nullptr, XMLSpreadsheetClipboardFormat},
+    };
+    for (TStep& Step : Steps) {
+        if (Step.Format == 0) continue;  // formats not registered yet
+        ExportDBGridVz(Step.Export.get(), Grid, Stream.get(), ForWholeGrid);
+        if (Step.Terminator) Step.Terminator(Stream.get());
+        PutStreamOnClipboard(Step.Format, Stream.get());
+        Stream->Clear();
+    }
+}
+
+void PasteGridFromClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
+    TClipboardBracket Bracket;
+    TBytesStream Stream;
+    TOwned<TDBGridVzImport> Import;
+    Word Format = 0;
+    if (VCLDBIFClipboardFormat && Clipboard()->HasFormat(VCLDBIFClipboardFormat)) {
+        Format = VCLDBIFClipboardFormat;
+        Import = NewOwned<TDBGridVzImportAsVCLDBIF>();
+    } else if (Clipboard()->HasFormat(CF_UNICODETEXT)) {
+        Format = CF_UNICODETEXT;
+        Import = NewOwned<TDBGridVzImportAsUnicodeText>();
+    } else if (Clipboard()->HasFormat(CF_TEXT)) {
+        Format = CF_TEXT;
+        Import = NewOwned<TDBGridVzImportAsText>();
+    } else {
+        return;
+    }
+    GetClipboardFormatToStream(Format, &Stream);
+    Stream.SetPosition(0);
+    try {
+        ImportDBGridVz(Import.get(), Grid, &Stream, ForWholeGrid);
+    } catch (const EAbort&) {
+        // the user declined to go on after a refused value
+    }
+}
+
+void CutGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
+    CopyGridSelectionToClipboard(Grid, ForWholeGrid);
+    DeleteGridSelection(Grid, ForWholeGrid);
+}
+
+void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
+    TDataSet* DataSet = ActiveDataSetOf(Grid);
+    if (!DataSet) return;
+    TDBGridVzSelection* Sel = Grid->Selection();
+    TDBGridVzSelectionType Kind = ForWholeGrid ? gstAll : Sel->SelectionType();
+    if (Kind == gstRecordBookmarks && Sel->Rows()->Count() == 0) Kind = gstNon;
+    if (Kind == gstColumns && Sel->Columns()->Count() == 0) Kind = gstNon;
+    if (Kind == gstNon || !ConfirmGridSelectionDelete(Grid, Kind)) return;
+    DataSet->CheckBrowseMode();
+    Grid->SaveBookmark();
+    TControlsHeld Held(DataSet);
+    switch (Kind) {
+        case gstRecordBookmarks: {
+            std::vector<TBookmark> Rows;
+            for (int I = 0; I < Sel->Rows()->Count(); ++I) Rows.push_back(Sel->Rows()->Items(I));
+            for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) {
+                if (!DataSet->BookmarkValid(*It)) continue;
+                DataSet->GotoBookmark(*It);
+                DataSet->Delete();
+            }
+            Sel->Clear();
+            break;
+        }
+        case gstRectangle: {
+            TDBGridVzSelectionRect* Rect = Sel->Rect();
+            TColumnsVzList Columns;
+            for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
+                if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
+            const TBookmark Bottom = Rect->BottomRow();
+            try {
+                DataSet->GotoBookmark(Rect->TopRow());
+                while (!DataSet->Eof()) {
+                    const bool Last = DataSet->CompareBookmarks(DataSet->Bookmark(), Bottom) == 0;
+                    ClearRecordCells(DataSet, Columns);
+                    if (Last) break;
+                    DataSet->Next();
+                }
+            } catch (...) {
+                Grid->RestoreBookmark();
+                throw;
+            }
+            Grid->RestoreBookmark();
+            break;
+        }
+        case gstColumns: {
+            const TColumnsVzList Columns = Sel->Columns()->List();
+            try {
+                for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) ClearRecordCells(DataSet, Columns);
+            } catch (...) {
+                Grid->RestoreBookmark();
+                throw;
+            }
+            Grid->RestoreBookmark();
+            break;
+        }
+        case gstAll:
+            DataSet->First();
+            while (!DataSet->IsEmpty()) DataSet->Delete();
+            break;
+        case gstNon: break;
+    }
+}
+
+void RegisterGridClipboardExchangeVz() {
+    VCLDBIFClipboardFormat = RegisterClipboardFormat(u"VCLDBIF"_S);
+    CsvClipboardFormat = RegisterClipboardFormat(u"Csv"_S);
+    RtfClipboardFormat = RegisterClipboardFormat(u"Rich Text Format"_S);
+    XMLSpreadsheetClipboardFormat = RegisterClipboardFormat(u"XML Spreadsheet"_S);
+    DBGridVzCopySelectionRoutine = [](TCustomDBGridVz* Grid) { CopyGridSelectionToClipboard(Grid, false); };
+    DBGridVzCutSelectionRoutine = [](TCustomDBGridVz* Grid) { CutGridSelectionToClipboard(Grid, false); };
+    DBGridVzPasteSelectionRoutine = [](TCustomDBGridVz* Grid) { PasteGridFromClipboard(Grid, false); };
+    DBGridVzDeleteSelectionRoutine = [](TCustomDBGridVz* Grid) { DeleteGridSelection(Grid, false); };
+}

@@ -1,0 +1,152 @@
+#include "grid/addons/rtfexportvz.h"
+
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/streams.h"
+
+namespace {
+
+// Screen pixels per inch and twips per inch.
+constexpr int PixelsPerInch = 96;
+constexpr int TwipsPerInch = 1440;
+
+QByteArray Ansi(const String& Text) { return StringToCodePage(Text, GridExchangeCodePageVz); }
+
+QByteArray AlignmentControlWord(TAlignment Alignment) {
+    switch (Alignment) {
+        case taRightJustify: return "\\qr";
+        case taCenter: return "\\qc";
+        default: return "\\ql";
+    }
+}
+
+}  // namespace
+
+QByteArray TDBGridVzExportAsRTF::EncodeRtfText(const String& Text) {
+    QByteArray Out;
+    for (QChar C : Text) {
+        const char16_t U = C.unicode();
+        if (U == u'\\' || U == u'{' || U == u'}') {
+            Out += '\\';
+            Out += char(U);
+        } else if (U >= 128) {
+            Out += "\\u" + QByteArray::number(int(int16_t(U))) + "?";
+        } else {
+            Out += char(U);
+        }
+    }
+    return Out;
+}
+
+int TDBGridVzExportAsRTF::ColorIndex(TColor Color) {
+    const COLORREF Rgb = ColorToRGB(Color);
+    const String Entry = String::asprintf("%3d%3d%3d", int(GetRValue(Rgb)), int(GetGValue(Rgb)), int(GetBValue(Rgb)));
+    qsizetype Index = ColorTblList.indexOf(Entry);
+    if (Index < 0) {
+        ColorTblList << Entry;
+        Index = ColorTblList.size() - 1;
+    }
+    return int(Index);
+}
+
+int TDBGridVzExportAsRTF::FontIndex(const String& Name) {
+    for (qsizetype I = 0; I < FontTblList.size(); ++I)
+        if (FontTblList[I].compare(Name, Qt::CaseInsensitive) == 0) return int(I);
+    FontTblList << Name;
+    return int(FontTblList.size() - 1);
+}
+
+void TDBGridVzExportAsRTF::ExportToStream(TStream* Stream, IGridExchangeSourceVz* Source) {
+    FCache.clear();
+    ColorTblList.clear();
+    FontTblList.clear();
+    ColorIndex(clBlack);
+    ColorIndex(clWhite);
+    ColorIndex(clBtnFace);
+    // the rows go into the cache; the walk's own stream is not written to
+    TBytesStream Unused;
+    TDBGridVzExport::ExportToStream(&Unused, Source);
+    FStream = Stream;
+    QByteArray Head = "{\\rtf0\\ansi\r\n{\\colortbl";
+    for (const String& Entry : ColorTblList)
+        Head += "\\red" + Ansi(Entry.mid(0, 3).trimmed()) + "\\green" + Ansi(Entry.mid(3, 3).trimmed()) + "\\blue" +
+                Ansi(Entry.mid(6, 3).trimmed()) + ";";
+    Head += "}\r\n{\\fonttbl";
+    for (qsizetype I = 0; I < FontTblList.size(); ++I)
+        Head += "\\f" + QByteArray::number(I) + "\\fnil " + Ansi(FontTblList[I]) + ";";
+    Head += "}\r\n";
+    WriteBytes(Head);
+    WriteBytes(FCache);
+    FCache.clear();
+}
+
+void TDBGridVzExportAsRTF::EndExport() { Write("}"); }
+
+void TDBGridVzExportAsRTF::WriteCellBorders() {
+    for (const char* Side : {"\\clbrdrl", "\\clbrdrt", "\\clbrdrb", "\\clbrdrr"}) {
+        Write(Side);
+        Write("\\brdrs");
+        WriteLine("\\brdrcf0");
+    }
+}
+
+void TDBGridVzExportAsRTF::WriteFormattedText(const TGridExchangeLookVz& Look, const String& Text) {
+    Write("\\pard\\intbl{" + AlignmentControlWord(Look.Alignment) + "\\sb12\\sa12");
+    QByteArray Font = "\\fs" + QByteArray::number(Look.FontSize * 2);
+    if (Look.FontStyle.Contains(fsBold)) Font += "\\b";
+    if (Look.FontStyle.Contains(fsItalic)) Font += "\\i";
+    if (Look.FontStyle.Contains(fsStrikeOut)) Font += "\\strike";
+    if (Look.FontStyle.Contains(fsUnderline)) Font += "\\ul";
+    Font += "\\f" + QByteArray::number(FontIndex(Look.FontName));
+    Font += "\\cf" + QByteArray::number(ColorIndex(Look.FontColor));
+    Font += "\\cb" + QByteArray::number(ColorIndex(Look.Background));
+    Write(Font + " ");
+    Write(EncodeRtfText(Text));
+    WriteLine("\\cell}");
+}
+
+void TDBGridVzExportAsRTF::WriteRow(const std::vector<TGridExchangeLookVz>& Looks, const QStringList& Texts) {
+    Write("\\trowd");
+    WriteLine("\\trgaph40");
+    int Right = 0;
+    for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+        Right += FSource->ColumnWidth(Col) * TwipsPerInch / PixelsPerInch;
+        WriteCellBorders();
+        // the cell's background colour itself: a full pattern shading in the colour is drawn black by
+        // some word processors
+        Write("\\clcbpat" + QByteArray::number(ColorIndex(Looks[Col].Background)));
+        WriteLine("\\cellx" + QByteArray::number(Right));
+    }
+    WriteLine("{\\trrh0");
+    for (int Col = 0; Col < FSource->ColCount(); ++Col) WriteFormattedText(Looks[Col], Texts[Col]);
+    WriteLine("\\pard\\intbl\\row}");
+}
+
+void TDBGridVzExportAsRTF::ExportTitleRow() {
+    std::vector<TGridExchangeLookVz> Looks;
+    QStringList Texts;
+    for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+        Looks.push_back(FSource->TitleLook(Col));
+        Texts << FSource->Title(Col);
+    }
+    WriteRow(Looks, Texts);
+}
+
+void TDBGridVzExportAsRTF::ExportRecordRow(int Row) {
+    std::vector<TGridExchangeLookVz> Looks;
+    QStringList Texts;
+    for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+        Looks.push_back(FSource->CellLook(Row, Col));
+        Texts << FSource->DisplayText(Row, Col);
+    }
+    WriteRow(Looks, Texts);
+}
+
+void TDBGridVzExportAsRTF::ExportFooterRow(int FooterRow) {
+    std::vector<TGridExchangeLookVz> Looks;
+    QStringList Texts;
+    for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+        Looks.push_back(FSource->FooterLook(FooterRow, Col));
+        Texts << FSource->FooterText(FooterRow, Col);
+    }
+    WriteRow(Looks, Texts);
+}

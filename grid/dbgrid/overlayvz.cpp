@@ -1,0 +1,131 @@
+#include "grid/dbgrid/overlayvz.h"
+
+#include "grid/base/graphutilsvz.h"
+#include "grid/core/coretoolsvz.h"
+#include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "platform/rtl/rtlmath.h"
+
+#include <algorithm>
+
+void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const std::function<Int64()>& Tick) {
+    if (Duration <= 0) return;
+    const Int64 start = Tick();
+    Int64 frames = 0;
+    for (Int64 d = 1; d < Duration;) {
+        Frame(static_cast<int>(Round(static_cast<Extended>(d) * 255 / Duration)));
+        ++frames;
+        const Int64 elapsed = Tick() - start;
+        d += std::max<Int64>(1, Round(static_cast<Extended>(elapsed) / frames));
+    }
+}
+
+TGridLoadingOverlayVz::TGridLoadingOverlayVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+
+TGridLoadingOverlayVz::~TGridLoadingOverlayVz() = default;
+
+TOwned<TBitmap> TGridLoadingOverlayVz::CaptureGrid() {
+    auto bmp = NewOwned<TBitmap>();
+    bmp->SetPixelFormat(pf32bit);
+    bmp->SetSize(std::max(1, FGrid->ClientWidth()), std::max(1, FGrid->ClientHeight()));
+    FCapturing = true;
+    try {
+        FGrid->PaintTo(bmp->Canvas()->Handle());
+    } catch (...) {
+        FCapturing = false;
+        throw;
+    }
+    FCapturing = false;
+    return bmp;
+}
+
+// The grid's picture at 40 % over grey, with the caption in a box of the grid's colour in the middle.
+TOwned<TBitmap> TGridLoadingOverlayVz::MakeLoadingImage(TBitmap* GridImage) {
+    auto bmp = NewOwned<TBitmap>();
+    bmp->SetPixelFormat(pf32bit);
+    bmp->SetSize(GridImage->Width(), GridImage->Height());
+    TCanvas* c = bmp->Canvas();
+    const TRect all{0, 0, bmp->Width(), bmp->Height()};
+    c->Brush()->SetColor(TColor(0x808080));
+    c->FillRect(all);
+    c->Handle()->AlphaBlend(all, GridImage->Image(), all, 102);
+    if (FShowCaption && !FCaption.isEmpty()) {
+        c->Font()->Assign(FGrid->Font());
+        const int tw = c->TextWidth(FCaption), th = c->TextHeight(FCaption) + 2;
+        const int x = (all.Width() - tw) / 2, y = (all.Height() - th) / 2;
+        const TRect r{x, y, x + tw, y + th};
+        const TRect box{r.Left - 5, r.Top - 5, r.Right + 5, r.Bottom + 5};
+        c->Brush()->SetColor(FGrid->Color());
+        c->FillRect(box);
+        WriteCellTextVz(c, r, false, 0, 0, FCaption, taCenter, tlCenter, false, false, 0, 0, false, true);
+        c->Brush()->SetColor(BlendColorsVz(FGrid->Font()->Color(), FGrid->Color(), 128));
+        c->FrameRect(TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1});
+    }
+    return bmp;
+}
+
+void TGridLoadingOverlayVz::Fade(TBitmap* From, TBitmap* To, int Duration) {
+    if (Duration <= 0 || !FGrid->Showing()) return;
+    FFrame = NewOwned<TBitmap>();
+    FFrame->SetPixelFormat(pf32bit);
+    FFrame->SetSize(To->Width(), To->Height());
+    const TRect all{0, 0, To->Width(), To->Height()};
+    const QImage from = From->Image(), to = To->Image();
+    try {
+        RunFadeVz(
+            Duration,
+            [&](int Weight) {
+                HDC dc = FFrame->Canvas()->Handle();
+                dc->AlphaBlend(all, from, all, 255);
+                dc->AlphaBlend(all, to, all, Weight);
+                FGrid->Repaint();
+            },
+            [] { return GetTickCountVz(); });
+    } catch (...) {
+        FFrame.reset();
+        throw;
+    }
+    FFrame.reset();
+}
+
+void TGridLoadingOverlayVz::Start(const String& Caption, int RenderDuration, bool ShowCaption) {
+    FCaption = Caption.isEmpty() ? GetViZevLanguageConsts()->GridLoadingModeTextVz() : Caption;
+    FShowCaption = ShowCaption;
+    if (RenderDuration == -1 && FGrid->Style()) RenderDuration = FGrid->Style()->StartLoadingStatusRenderDuration();
+    const bool first = FCallCount == 0;
+    ++FCallCount;
+    // A nested call shows its own caption over the same dimmed grid, without fading again.
+    TOwned<TBitmap> grid = CaptureGrid();
+    FLoadingImage = MakeLoadingImage(grid.get());
+    if (first) Fade(grid.get(), FLoadingImage.get(), RenderDuration);
+    FShown = true;
+    FGrid->Invalidate();
+}
+
+void TGridLoadingOverlayVz::Finish(int RenderDuration) {
+    if (FCallCount == 0) throw Exception(u"FinishLoadingStatus occurred before StartLoadingStatus"_S);
+    if (--FCallCount > 0) return;
+    if (RenderDuration == -1 && FGrid->Style()) RenderDuration = FGrid->Style()->FinishLoadingStatusRenderDuration();
+    try {
+        if (FLoadingImage) {
+            TOwned<TBitmap> grid = CaptureGrid();
+            Fade(FLoadingImage.get(), grid.get(), RenderDuration);
+        }
+    } catch (...) {
+        FShown = false;
+        FLoadingImage.reset();
+        FGrid->Invalidate();
+        throw;
+    }
+    FShown = false;
+    FLoadingImage.reset();
+    FGrid->Invalidate();
+}
+
+bool TGridLoadingOverlayVz::Paint(TCanvas* ACanvas) {
+    if (FCapturing) return false;
+    TBitmap* img = FFrame ? FFrame.get() : (FShown ? FLoadingImage.get() : nullptr);
+    if (!img) return false;
+    ACanvas->Draw(0, 0, img);
+    return true;
+}

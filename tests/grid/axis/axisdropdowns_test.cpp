@@ -1,0 +1,351 @@
+// The lists the axis grid's in-place editor takes from the layers above: the data list of a lookup
+// bar (through the add-ons' factory), the calendar of a date bar and the calculator of a number bar
+// (through the classes registered with the library manager). Small stand-ins play the popups, so the
+// editor's side is shown: what it hands them, what it takes back and what reaches the field.
+#include "testaxisgrid.h"
+
+#include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/base/dropdownparamsvz.h"
+#include "grid/base/vizevmanagervz.h"
+#include "platform/db/fields.h"
+#include "platform/gui/forms.h"
+#include "platform/rtl/dateutils.h"
+#include "support/input.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace {
+
+using namespace sdelka::test;
+
+// The data list: a hidden form walking the list data set with the arrows.
+class TFakeDataList : public IAxisGridDataListVz {
+public:
+    explicit TFakeDataList(TComponent* Owner) : FForm(New<TForm>(Owner)) { FForm->SetBorderStyle(bsNone); }
+    TWinControl* ListControl() override { return FForm; }
+    void Prepare(const TAxisGridDataListSetupVz& S) override {
+        Setup = S;
+        ++Prepared;
+        SetKeyValue(S.KeyValue);
+    }
+    void Release() override { Setup.ListDataSet = nullptr; }
+    Variant KeyValue() override { return FKey; }
+    void SetKeyValue(const Variant& Value) override {
+        FKey = Value;
+        FFound = !VarIsNull(Value) && Setup.ListDataSet->Locate(Setup.KeyFieldNames, Value, {});
+    }
+    String SelectedItem() override { return FFound ? Setup.ListDataSet->FieldByName(Setup.ListFieldNames)->AsString() : String(); }
+    bool KeySelected() override { return FFound; }
+    void ListKeyDown(Word& Key, TShiftState) override {
+        if (Key != VK_DOWN) return;
+        if (!FFound) Setup.ListDataSet->First();
+        else Setup.ListDataSet->Next();
+        FFound = true;
+        FKey = Setup.ListDataSet->FieldByName(Setup.KeyFieldNames)->Value();
+    }
+    bool Resized(int&, int&) override { return false; }
+
+    TAxisGridDataListSetupVz Setup;
+    int Prepared = 0;
+
+private:
+    TForm* FForm;
+    Variant FKey;
+    bool FFound = false;
+};
+
+TFakeDataList* LastDataList = nullptr;
+
+// The calendar: remembers how it was opened; the test closes it as the user would.
+class TFakePickerVz : public TForm, public IPopupDateTimePickerVz {
+    SDELKA_CLASS(TFakePickerVz, TForm)
+protected:
+    explicit TFakePickerVz(TComponent* AOwner) : TForm(AOwner) { SetBorderStyle(bsNone); }
+    ~TFakePickerVz() override = default;
+
+public:
+    TDateTime GetDateTime() override { return Value; }
+    TCalendarDateTimeUnitsVz GetTimeUnits() override { return Units; }
+    bool IsDropDownPicker() override { return true; }
+    bool GetWantFocus() override { return true; }
+    void ClosePicker() override { Finish(false); }
+    void SetTimeUnits(TCalendarDateTimeUnitsVz U) override { Units = U; }
+    void SetPickerFont(TFont*) override {}
+    void ShowPicker(const TPoint&, TPopupDateTimePickerCloseProcVz Close, TObject* Data, TDateTime D) override {
+        Value = D;
+        FClose = std::move(Close);
+        FData = Data;
+        Show();
+    }
+    void UpdatePickerSize() override {}
+    void Finish(bool Accept) {
+        if (!FClose) return;
+        TPopupDateTimePickerCloseProcVz close = std::move(FClose);
+        FClose = nullptr;
+        SetVisible(false);
+        close(this, Accept, FData);
+    }
+
+    TDateTime Value = 0;
+    TCalendarDateTimeUnitsVz Units;
+
+private:
+    TPopupDateTimePickerCloseProcVz FClose;
+    TObject* FData = nullptr;
+};
+
+class TFakeCalculatorVz : public TForm, public IPopupCalculatorVz {
+    SDELKA_CLASS(TFakeCalculatorVz, TForm)
+protected:
+    explicit TFakeCalculatorVz(TComponent* AOwner) : TForm(AOwner) { SetBorderStyle(bsNone); }
+    ~TFakeCalculatorVz() override = default;
+
+public:
+    bool GetEnterCanClose() override { return true; }
+    bool GetFlat() override { return false; }
+    Variant GetValue() override { return Value; }
+    bool WantFocus() override { return true; }
+    void SetFlat(bool) override {}
+    void SetValue(const Variant& V) override { Value = Started = V; }
+    void SetCurTextHeight(const Variant&) override {}
+    void Show(const TPoint&, std::function<void(TObject*, bool)> Close) override {
+        FClose = std::move(Close);
+        TForm::Show();
+    }
+    void Hide() override { Finish(false); }
+    void Finish(bool Accept) {
+        if (!FClose) return;
+        auto close = std::move(FClose);
+        FClose = nullptr;
+        SetVisible(false);
+        close(this, Accept);
+    }
+
+    Variant Value, Started;
+
+private:
+    std::function<void(TObject*, bool)> FClose;
+};
+
+class AxisDropDowns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AxisGridDataListFactory() = [](TComponent* Owner) -> std::unique_ptr<IAxisGridDataListVz> {
+            auto l = std::make_unique<TFakeDataList>(Owner);
+            LastDataList = l.get();
+            return l;
+        };
+        GetViZevManager()->SetPopupDateTimePickerClass(TFakePickerVz::StaticClass());
+        GetViZevManager()->SetPopupCalculatorClass(TFakeCalculatorVz::StaticClass());
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 760, 300);
+        Depts = New<TMemTableVz>(Form);
+        Depts->FieldDefs()->Add(u"Code"_S, ftString, 5);
+        Depts->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        Depts->CreateDataSet();
+        for (const char16_t* s : {u"Резка", u"Сварка", u"Сборка", u"Покраска"})
+            Depts->AppendRecord({Variant(QString::number(Depts->RecordCount() + 1)), Variant(String::fromUtf16(s))});
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"ID"_S, ftInteger);
+        T->FieldDefs()->Add(u"Dept"_S, ftString, 5);
+        T->FieldDefs()->Add(u"Due"_S, ftDate);
+        T->FieldDefs()->Add(u"Qty"_S, ftFloat);
+        for (int i = 0; i < T->FieldDefs()->Count(); ++i) T->FieldDefs()->Items(i)->CreateField(T);
+        TField* look = New<TWideStringField>(T);
+        look->SetFieldName(u"DeptTitle"_S);
+        look->SetFieldKind(fkLookup);
+        look->SetSize(20);
+        look->SetKeyFields(u"Dept"_S);
+        look->SetLookupDataSet(Depts);
+        look->SetLookupKeyFields(u"Code"_S);
+        look->SetLookupResultField(u"Title"_S);
+        look->SetDataSet(T);
+        T->CreateDataSet();
+        T->AppendRecord({Variant(1), Variant(u"1"_S), VarFromDateTime(EncodeDate(2026, 3, 16)), Variant(2.5)});
+        T->AppendRecord({Variant(2), Variant(u"2"_S), Variant::Null(), Variant::Null()});
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TTestAxisGridVz>(Form);
+        G->SetBounds(0, 0, 760, 300);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        Form->Show();
+        G->SetFocus();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        if (T->State() != dsBrowse) T->Cancel();
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+        AxisGridDataListFactory() = nullptr;
+        GetViZevManager()->SetPopupDateTimePickerClass(nullptr);
+        GetViZevManager()->SetPopupCalculatorClass(nullptr);
+        LastDataList = nullptr;
+    }
+    TAxisBarVz* Bar(const char16_t* Field) { return G->FindFieldColumn(String::fromUtf16(Field)); }
+    TDBAxisGridInplaceEdit* Edit() { return dynamic_cast<TDBAxisGridInplaceEdit*>(G->InplaceEditor()); }
+    QWidget* Enter(TAxisBarVz* B) {
+        G->SetCol(B->Index() + 1);
+        Application->ProcessMessages();
+        EXPECT_TRUE(Edit() && Edit()->Visible());
+        return Edit()->EditCoreControl()->Handle();
+    }
+    static void Type(QWidget* W, const String& Text) {
+        for (QChar c : Text) SendKey(W, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    }
+
+    TForm* Form = nullptr;
+    TMemTableVz* Depts = nullptr;
+    TMemTableVz* T = nullptr;
+    TDataSource* Src = nullptr;
+    TTestAxisGridVz* G = nullptr;
+};
+
+// Alt+Down drops the list down on the cell's key; typing keeps it open and moves it to the
+// completed name; Enter writes that row's key into the key field.
+TEST_F(AxisDropDowns, ALookupBarDropsItsDataListAndEnterWritesTheChosenKey) {
+    QWidget* w = Enter(Bar(u"DeptTitle"));
+    EXPECT_EQ(Edit()->EditStyle(), esLookupDataList);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(LastDataList);
+    EXPECT_TRUE(Edit()->ListVisible());
+    EXPECT_TRUE(LastDataList->ListControl()->Visible());
+    EXPECT_EQ(LastDataList->Setup.ListDataSet, Depts);
+    EXPECT_EQ(LastDataList->Setup.KeyFieldNames, u"Code"_S);
+    EXPECT_EQ(LastDataList->Setup.ListFieldNames, u"Title"_S);
+    EXPECT_EQ(LastDataList->Setup.Rows, 4);  // fewer records than the bar's drop-down rows
+    EXPECT_EQ(VarToStr(LastDataList->Setup.KeyValue), u"1"_S);
+
+    Type(w, u"по"_S);
+    EXPECT_TRUE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"Покраска"_S);
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"4"_S);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_FALSE(LastDataList->ListControl()->Visible());
+    EXPECT_EQ(LastDataList->Setup.ListDataSet, nullptr);  // released
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
+    EXPECT_EQ(T->FieldByName(u"DeptTitle"_S)->AsString(), u"Покраска"_S);
+}
+
+// The key column's five characters were the limit of the text control when the editor came over
+// from it, and the looked-up name lost its last letters.
+TEST_F(AxisDropDowns, AnEditorComingFromANarrowColumnKeepsTheWholeTextOfTheNext) {
+    T->Edit();
+    T->FieldByName(u"Dept"_S)->SetAsString(u"4"_S);
+    T->Post();
+    Enter(Bar(u"Dept"));
+    EXPECT_EQ(Edit()->MaxLength(), 5);
+    Enter(Bar(u"DeptTitle"));
+    EXPECT_EQ(Edit()->Text(), u"Покраска"_S);
+    EXPECT_EQ(Edit()->MaxLength(), 20);
+}
+
+TEST_F(AxisDropDowns, TheArrowsWalkTheOpenDataListAndEscapeLeavesTheKeyAlone) {
+    QWidget* w = Enter(Bar(u"DeptTitle"));
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    SendKey(w, Qt::Key_Down);
+    SendKey(w, Qt::Key_Down);
+    EXPECT_EQ(Edit()->Text(), u"Сборка"_S);  // the editor's text follows the list
+    SendKey(w, Qt::Key_Escape);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"Резка"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
+
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    SendKey(w, Qt::Key_Down);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);  // Alt+Down again closes, taking the row
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"2"_S);
+}
+
+TEST_F(AxisDropDowns, WithoutTheAddOnsALookupBarDropsNothingDown) {
+    AxisGridDataListFactory() = nullptr;
+    QWidget* w = Enter(Bar(u"DeptTitle"));
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->DataList(), nullptr);
+}
+
+// The calendar opens on the field's date (today for a null field) with the bar's date elements;
+// accepting writes the chosen date, closing without accepting leaves the field.
+TEST_F(AxisDropDowns, ADateBarOpensTheCalendarOnItsDateAndAcceptingWritesTheChosenDate) {
+    QWidget* w = Enter(Bar(u"Due"));
+    EXPECT_EQ(Edit()->EditStyle(), esDateCalendar);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    auto* picker = dynamic_cast<TFakePickerVz*>(Edit()->PopupMonthCalendar());
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(Edit()->ListVisible());
+    EXPECT_EQ(picker->Value, EncodeDate(2026, 3, 16));
+    EXPECT_EQ(picker->Units, (TCalendarDateTimeUnitsVz{cdtuYearVz, cdtuMonthVz, cdtuDayVz}));
+    picker->Value = EncodeDate(2026, 3, 17);
+    picker->Finish(true);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), T->FieldByName(u"Due"_S)->Text());
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Due"_S)->AsDateTime(), EncodeDate(2026, 3, 17));
+
+    T->Next();
+    Application->ProcessMessages();
+    SendKey(Edit()->EditCoreControl()->Handle(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(picker->Value, Date());
+    picker->Finish(false);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_TRUE(T->FieldByName(u"Due"_S)->IsNull());
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
+// The editor closing its calendar (Alt+Down again) tells the calendar once and takes its date.
+TEST_F(AxisDropDowns, ClosingTheCalendarFromTheEditorClosesItOnce) {
+    QWidget* w = Enter(Bar(u"Due"));
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    auto* picker = dynamic_cast<TFakePickerVz*>(Edit()->PopupMonthCalendar());
+    ASSERT_TRUE(picker);
+    Edit()->CloseUp(false);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_FALSE(picker->Visible());
+    Edit()->DropDown();
+    EXPECT_TRUE(Edit()->ListVisible());  // it opens again after closing
+    picker->Finish(false);
+}
+
+// The calculator starts from the editor's text, 0 while the text is not yet a number, and hands an
+// accepted number back into the field; its error state hands nothing back.
+TEST_F(AxisDropDowns, ANumberBarWithADropDownButtonOpensTheCalculator) {
+    TAxisBarVz* qty = Bar(u"Qty");
+    qty->SetButtonStyle(cbsDropDown);
+    QWidget* w = Enter(qty);
+    EXPECT_EQ(Edit()->EditStyle(), esDropDown);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    auto* calc = dynamic_cast<TFakeCalculatorVz*>(Edit()->GetPopupCalculator());
+    ASSERT_TRUE(calc);
+    EXPECT_TRUE(Edit()->ListVisible());
+    EXPECT_DOUBLE_EQ(calc->Started.AsDouble(), 2.5);
+    calc->Value = Variant(7.0);
+    calc->Finish(true);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"7"_S);
+    T->Post();
+    EXPECT_DOUBLE_EQ(T->FieldByName(u"Qty"_S)->AsFloat(), 7.0);
+
+    for (const char16_t* text : {u"-", u""}) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        Edit()->SetText(String::fromUtf16(text));
+        Edit()->DropDown();
+        EXPECT_DOUBLE_EQ(calc->Started.AsDouble(), 0.0);
+        calc->Value = Variant::Null();  // "Error" on the display
+        calc->Finish(true);
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Qty"_S)->AsFloat(), 7.0);
+        EXPECT_FALSE(Edit()->ListVisible());
+    }
+}
+
+}  // namespace

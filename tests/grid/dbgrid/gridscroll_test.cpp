@@ -1,0 +1,71 @@
+// The vertical scroll bar of the data grid: pixels while the memory table's view scrolls by
+// pixels, record numbers otherwise; and scrolling the view by a number of pixels.
+#include "dbgridfixture.h"
+
+#include "grid/dbgrid/gridcentervz.h"
+
+namespace {
+
+class GridScroll : public DBGridFixture {
+protected:
+    void SetUp() override {
+        Records = 60;
+        DBGridFixture::SetUp();
+    }
+    void TearDown() override {
+        DBGridVzCenter()->UseExtendedScrollingForMemTable = true;
+        DBGridFixture::TearDown();
+    }
+    struct Bar {
+        int Pos, Min, Max, Page;
+    };
+    Bar Params() {
+        Bar b{};
+        G->GetVertScrollBarParams(b.Pos, b.Min, b.Max, b.Page);
+        return b;
+    }
+};
+
+TEST_F(GridScroll, ThePixelViewScrollsByPixelsAndStaysInsideTheRows) {
+    Show();
+    ASSERT_TRUE(G->IsExtendedScrollingActive());
+    const Bar b = Params();
+    EXPECT_GT(b.Max, 60 * 10) << "the bar counts pixels";
+    const int top = G->TopRow();
+    G->ScrollDataByPixels(0, 7);
+    EXPECT_EQ(G->VertRolStartVisPos(), 7);
+    EXPECT_EQ(G->TopRow(), top) << "part of the first row is still in view";
+    G->ScrollDataByPixels(0, 3 * G->StdDataRowHeight());
+    EXPECT_GT(G->TopRow(), top);
+    G->ScrollDataByPixels(0, -100000);
+    EXPECT_EQ(G->VertRolStartVisPos(), 0);
+    G->ScrollDataByPixels(0, 100000);
+    EXPECT_EQ(G->VertRolStartVisPos() + G->VertAxis()->RolClientLen(), G->VertAxis()->RolLen()) << "the end";
+    EXPECT_EQ(T->RecNo(), 1) << "scrolling the view leaves the current record";
+}
+
+TEST_F(GridScroll, WithoutPixelScrollingTheBarMovesRecords) {
+    DBGridVzCenter()->UseExtendedScrollingForMemTable = false;
+    Show();
+    ASSERT_FALSE(G->IsExtendedScrollingActive());
+    Bar b = Params();
+    const int page = G->VisibleDataRowCount();
+    EXPECT_EQ(b.Min, 1);
+    EXPECT_EQ(b.Page, page);
+    EXPECT_EQ(b.Max, 60 + page - 1);
+    EXPECT_EQ(b.Pos, 1);
+    struct Step {
+        int Code, Pos, RecNo;
+    };
+    const Step steps[] = {
+        {SB_LINEDOWN, 0, 2}, {SB_PAGEDOWN, 0, 2 + page}, {SB_LINEUP, 0, 1 + page}, {SB_THUMBPOSITION, 30, 30},
+        {SB_BOTTOM, 0, 60},  {SB_PAGEUP, 0, 60 - page},  {SB_TOP, 0, 1},
+    };
+    for (const Step& s : steps) {
+        G->Perform(WM_VSCROLL, static_cast<WPARAM>(s.Code | (s.Pos << 16)));
+        EXPECT_EQ(T->RecNo(), s.RecNo) << "code " << s.Code;
+        EXPECT_EQ(Params().Pos, s.RecNo);
+    }
+}
+
+}  // namespace

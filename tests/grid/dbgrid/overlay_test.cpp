@@ -1,0 +1,69 @@
+// The loading overlay: the grid dimmed over grey with its caption while loading calls are open,
+// faded in and out by a fade whose frames follow the time they take.
+#include "dbgridfixture.h"
+
+#include "grid/dbgrid/overlayvz.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<int> FadeWeights(int Duration, int MsPerFrame) {
+    std::vector<int> w;
+    Int64 now = 0;
+    RunFadeVz(
+        Duration, [&](int Weight) { w.push_back(Weight), now += MsPerFrame; }, [&] { return now; });
+    return w;
+}
+
+TEST(LoadingFade, FramesFollowTheTimeTheyTake) {
+    EXPECT_TRUE(FadeWeights(0, 10).empty());
+    EXPECT_TRUE(FadeWeights(1, 10).empty());
+    // 10 ms a frame over 100 ms: d = 1, 11, 21 ... 91.
+    const std::vector<int> w = FadeWeights(100, 10);
+    ASSERT_EQ(w.size(), 10u);
+    EXPECT_EQ(w.front(), 3);  // 255 / 100 rounded
+    EXPECT_EQ(w[1], 28);
+    EXPECT_EQ(w.back(), 232);
+    // Frames that take no time still step by a millisecond, so a fade always ends.
+    const std::vector<int> fast = FadeWeights(50, 0);
+    EXPECT_EQ(fast.size(), 49u);
+    for (std::size_t i = 1; i < fast.size(); ++i) EXPECT_GE(fast[i], fast[i - 1]);
+    EXPECT_LT(fast.back(), 255);
+}
+
+class LoadingOverlay : public DBGridFixture {};
+
+TEST_F(LoadingOverlay, TheGridShowsDimmedWithItsCaptionUntilTheLastFinish) {
+    Show();
+    const TRect cell = G->CellRect(3, 3);
+    const QPoint probe(cell.Left + 3, cell.Top + 3);  // left of the right-aligned number
+    ASSERT_EQ(Grab(G).pixel(probe), Rgb(clWindow));
+
+    G->StartLoadingStatus(String(), 40);
+    EXPECT_EQ(G->LoadingOverlay()->Caption(), GetViZevLanguageConsts()->GridLoadingModeTextVz());
+    G->StartLoadingStatus(u"Чтение табеля"_S, 0);
+    G->FinishLoadingStatus(0);
+    ASSERT_TRUE(G->LoadingStatusShown()) << "one call is still open";
+    EXPECT_EQ(G->LoadingOverlay()->Caption(), u"Чтение табеля"_S);
+    const QImage dimmed = Grab(G);
+    Save(dimmed, "loading.png");
+    // White at 102/255 over grey 128: 179.
+    const QRgb p = dimmed.pixel(probe);
+    EXPECT_NEAR(qRed(p), 179, 2);
+    EXPECT_NEAR(qBlue(p), 179, 2);
+    // The caption's box in the grid's colour in the middle.
+    const QPoint mid(G->ClientWidth() / 2, G->ClientHeight() / 2);
+    int boxPixels = 0;
+    for (int x = mid.x() - 60; x < mid.x() + 60; ++x)
+        if (dimmed.pixel(x, mid.y() - 8) == Rgb(G->Color())) ++boxPixels;
+    EXPECT_GT(boxPixels, 20);
+
+    G->FinishLoadingStatus(40);
+    EXPECT_FALSE(G->LoadingStatusShown());
+    EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow));
+    EXPECT_THROW(G->FinishLoadingStatus(0), Exception);
+    EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow)) << "a failed finish changes nothing";
+}
+
+}  // namespace
