@@ -340,7 +340,8 @@ public:
     virtual bool Focused() const;
     virtual void SetFocus();
 
-    // ---- keys (entry points; the host calls them for each Qt key event: dialog keys first
+    // ---- keys (entry points; the host calls them for each Qt key event: the parents first
+    // (CM_CHILDKEY up the parent chain; non-zero consumes the key), then dialog keys
     // (Tab, arrows, Enter, Esc go to the form's CM_DIALOGKEY unless WM_GETDLGCODE keeps them),
     // then DoKeyDown, then DoKeyPress with the character). Each offers the key to the form first
     // when its KeyPreview is on, and returns true when a handler consumed it (Key set to 0).

@@ -299,6 +299,19 @@ TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+TEST_F(GridMouse, AFrozenColumnIsSizedByItsTitleBorderAndStaysFrozen) {
+    G->SetFrozenCols(2);
+    G->SetLeftCol(G->FixedColCount() + 3);  // the scrolling columns moved on; the frozen ones stay
+    const TRect r = G->CellRect(G->DataColToGridCol(1), 0);
+    const int before = G->Columns()->Items(1)->Width();
+    SendMouse(W, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
+    DragTo(QPoint(r.Right + 25, r.Top + 4));
+    SendMouse(W, QEvent::MouseButtonRelease, QPoint(r.Right + 25, r.Top + 4));
+    EXPECT_NEAR(G->Columns()->Items(1)->Width(), before + 25, 2);
+    EXPECT_EQ(G->FrozenColCount(), 2);
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
 TEST_F(GridMouse, ADoubleClickOnATitleBorderFitsTheColumnInsteadOfADoubleClick) {
     int dblClicks = 0;
     G->OnDblClick = [&](TObject*) { ++dblClicks; };
