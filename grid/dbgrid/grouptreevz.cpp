@@ -174,6 +174,7 @@ Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) c
 }
 
 void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
+    ++FFlatListBuilds;
     FFlatVisibleList.clear();
     for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true)) {
         if (N->NodeType() == dntDataGroupFooterVz) {
@@ -188,6 +189,32 @@ void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
         FFlatVisibleList.push_back(N);
     }
     if (FGridDataGroups) FGridDataGroups->UpdateGroupingRowCount();
+}
+
+bool TGridGroupDataTreeVz::ListInsertedRecordNode(TGroupDataTreeNodeVz* Node) {
+    TGroupDataTreeNodeVz* P = Node->Parent();
+    // A record that made its group brings group and footer rows too.
+    if (!P || (P != Root() && P->Count() < 2)) return false;
+    if (!NodeParentsVisible(Node, true)) return true;
+    if (!Node->Visible()) return true;
+    const Integer I = Node->Index();
+    if (I < 0 || I >= P->Count() || P->Items(I) != Node) return false;
+    Integer Row;
+    if (I > 0) {
+        TGroupDataTreeNodeVz* Prev = P->Items(I - 1);
+        if (Prev->NodeType() != dntDataSetRecordVz || !Prev->Visible()) return false;
+        Row = IndexOfVisibleNode(Prev);
+        if (Row < 0) return false;
+        ++Row;
+    } else if (P == Root()) {
+        Row = 0;
+    } else {
+        Row = IndexOfVisibleNode(P);
+        if (Row < 0) return false;
+        ++Row;
+    }
+    FFlatVisibleList.insert(FFlatVisibleList.begin() + Row, Node);
+    return true;
 }
 
 void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
@@ -376,18 +403,43 @@ void TGridGroupDataTreeVz::FillRecordNode(TGroupDataTreeNodeVz* Node, Integer Vi
     Node->RowDataChanged();
 }
 
-void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
-    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) {
-        const Integer V = N->DataSetRecordViewNo();
-        if (V < From) continue;
-        N->SetDataSetRecordViewNo(V + Delta);
-        if (N->NodeType() == dntDataSetRecordVz) {
-            N->SetKeyValue(Variant(V + Delta));
-            Variant K = N->FullKey();
-            SetGroupTreeKeyTail(K, V + Delta);
-            N->SetFullKey(K);
-        }
+void TGridGroupDataTreeVz::ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From, Integer Delta) {
+    const Integer V = N->DataSetRecordViewNo();
+    if (V < From) return;
+    N->SetDataSetRecordViewNo(V + Delta);
+    if (N->NodeType() == dntDataSetRecordVz) {
+        N->SetKeyValue(Variant(V + Delta));
+        Variant K = N->FullKey();
+        SetGroupTreeKeyTail(K, V + Delta);
+        N->SetFullKey(K);
     }
+}
+
+void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
+    if (!FRecordNodesValid) {
+        for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) ShiftViewNumber(N, From, Delta);
+        return;
+    }
+    // The records through their look-up (a slot may already be one ahead of its node's number:
+    // a deleted record's slot is gone before the numbers after it move), the groups by a walk that
+    // stops above the records.
+    for (std::size_t I = std::size_t(std::max<Integer>(0, From - 1)); I < FRecordNodes.size(); ++I)
+        if (TGroupDataTreeNodeVz* N = FRecordNodes[I]) ShiftViewNumber(N, From, Delta);
+    struct Groups {
+        TGridGroupDataTreeVz* T;
+        Integer From, Delta;
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            // A group holds either groups or records.
+            if (P->Count() == 0 || P->Items(0)->NodeType() == dntDataSetRecordVz) return;
+            for (Integer I = 0; I < P->Count(); ++I) {
+                TGroupDataTreeNodeVz* C = P->Items(I);
+                if (C->NodeType() != dntDataGroupVz) continue;
+                T->ShiftViewNumber(C, From, Delta);
+                (*this)(C);
+            }
+        }
+    };
+    Groups{this, From, Delta}(Root());
 }
 
 void TGridGroupDataTreeVz::DeleteRecordNodes() {
@@ -578,9 +630,12 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         FillRecordNode(Node, RecNum, Key);
     }
     if (FRecordNodesValid) FRecordNodes[std::size_t(RecNum)] = Node;
-    if (UserInsert) ExpandNodePathToView(Node);
+    bool Opened = false;
+    if (UserInsert)
+        for (TGroupDataTreeNodeVz* P = Node->Parent(); P && P != Root() && !Opened; P = P->Parent()) Opened = !P->Expanded();
+    if (Opened) ExpandNodePathToView(Node);
     RecalculateFootersOnPaths({Node->Parent()});
-    RebuildFlatVisibleList();
+    if (Opened || !ListInsertedRecordNode(Node)) RebuildFlatVisibleList();
     G->UpdateGroupingRowCount();
 }
 
@@ -620,15 +675,23 @@ void TGridGroupDataTreeVz::UpdateRecordNodePosInTree(TGroupDataTreeNodeVz* RecNo
 void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupDataTreeNodeVz* Survivor = nullptr;
+    // The row of the record leaves the visible rows by itself while its group stays.
+    bool Relist = false;
     if (TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum)) {
+        TGroupDataTreeNodeVz* Parent = Node->Parent();
+        const Integer Row = IndexOfVisibleNode(Node);
         DeleteRecordNode(Node);
         Survivor = FSurvivingParent;
+        if (Survivor != Parent)
+            Relist = true;
+        else if (Row >= 0)
+            FFlatVisibleList.erase(FFlatVisibleList.begin() + Row);
     }
     if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes.size())
         FRecordNodes.erase(FRecordNodes.begin() + RecNum);
     ShiftViewNumbers(RecNum + 1, -1);
     RecalculateFootersOnPaths({Survivor});
-    RebuildFlatVisibleList();
+    if (Relist) RebuildFlatVisibleList();
     G->UpdateGroupingRowCount();
 }
 
