@@ -173,48 +173,90 @@ Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) c
     return -1;
 }
 
-void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
-    ++FFlatListBuilds;
-    FFlatVisibleList.clear();
-    for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true)) {
-        if (N->NodeType() == dntDataGroupFooterVz) {
-            TGroupDataTreeNodeVz* P = N->Parent();
-            if (P == Root()) continue;
-            TGridDataGroupFooterVz* F = N->DataGroupFooter();
-            if (!F || !F->Visible()) continue;
-            if (P && P->DataGroupLevel() && P->DataGroupLevel()->FooterInGroupRow() && P->FooterItemCount() > 0 &&
-                P->FooterItems(0) == N)
-                continue;
-        }
-        FFlatVisibleList.push_back(N);
-    }
-    if (FGridDataGroups) FGridDataGroups->UpdateGroupingRowCount();
+bool TGridGroupDataTreeVz::IsRowNode(TGroupDataTreeNodeVz* N) const {
+    if (N->NodeType() != dntDataGroupFooterVz) return true;
+    TGroupDataTreeNodeVz* P = N->Parent();
+    if (P == Root()) return false;
+    TGridDataGroupFooterVz* F = N->DataGroupFooter();
+    if (!F || !F->Visible()) return false;
+    return !(P && P->DataGroupLevel() && P->DataGroupLevel()->FooterInGroupRow() && P->FooterItemCount() > 0 &&
+             P->FooterItems(0) == N);
 }
 
-bool TGridGroupDataTreeVz::ListInsertedRecordNode(TGroupDataTreeNodeVz* Node) {
-    TGroupDataTreeNodeVz* P = Node->Parent();
-    // A record that made its group brings group and footer rows too.
-    if (!P || (P != Root() && P->Count() < 2)) return false;
-    if (!NodeParentsVisible(Node, true)) return true;
-    if (!Node->Visible()) return true;
-    const Integer I = Node->Index();
-    if (I < 0 || I >= P->Count() || P->Items(I) != Node) return false;
-    Integer Row;
-    if (I > 0) {
-        TGroupDataTreeNodeVz* Prev = P->Items(I - 1);
-        if (Prev->NodeType() != dntDataSetRecordVz || !Prev->Visible()) return false;
-        Row = IndexOfVisibleNode(Prev);
+void TGridGroupDataTreeVz::CollectRows(TGroupDataTreeNodeVz* N, std::vector<TGroupDataTreeNodeVz*>& Out) const {
+    if (!N->Visible() || !IsRowNode(N)) return;
+    Out.push_back(N);
+    if (N->Expanded())
+        for (Integer I = 0; I < N->FullItemCount(); ++I) CollectRows(N->Items(I), Out);
+}
+
+TGroupDataTreeNodeVz* TGridGroupDataTreeVz::LoneChainTop(TGroupDataTreeNodeVz* RecNode) const {
+    TGroupDataTreeNodeVz* X = RecNode;
+    for (Integer K = 0; K < ActiveCount(); ++K) {
+        TGroupDataTreeNodeVz* P = X->Parent();
+        if (!P || P == Root() || P->Count() != 1) break;
+        X = P;
+    }
+    return X;
+}
+
+bool TGridGroupDataTreeVz::UnlistRows(TGroupDataTreeNodeVz* X) {
+    if (!NodeParentsVisible(X, true) || !X->Visible()) return true;
+    std::vector<TGroupDataTreeNodeVz*> Rows;
+    CollectRows(X, Rows);
+    if (Rows.empty()) return true;
+    const Integer At = IndexOfVisibleNode(X);
+    if (At < 0 || std::size_t(At) + Rows.size() > FFlatVisibleList.size() ||
+        !std::equal(Rows.begin(), Rows.end(), FFlatVisibleList.begin() + At))
+        return false;
+    FFlatVisibleList.erase(FFlatVisibleList.begin() + At, FFlatVisibleList.begin() + At + Integer(Rows.size()));
+    return true;
+}
+
+bool TGridGroupDataTreeVz::ListRows(TGroupDataTreeNodeVz* X) {
+    if (!NodeParentsVisible(X, true)) return true;
+    std::vector<TGroupDataTreeNodeVz*> Rows;
+    CollectRows(X, Rows);
+    if (Rows.empty()) return true;
+    TGroupDataTreeNodeVz* P = X->Parent();
+    const Integer I = X->Index();
+    if (!P || I < 0 || I >= P->FullItemCount() || P->Item(I) != X) return false;
+    // The rows go after the last row listed before X: the deepest last row of a previous sibling,
+    // else the parent's own row.
+    TGroupDataTreeNodeVz* Before = nullptr;
+    for (Integer J = I - 1; J >= 0 && !Before; --J) {
+        TGroupDataTreeNodeVz* S = P->Items(J);
+        while (S && S->Visible() && IsRowNode(S)) {
+            Before = S;
+            TGroupDataTreeNodeVz* Deeper = nullptr;
+            if (S->Expanded())
+                for (Integer K = S->FullItemCount() - 1; K >= 0 && !Deeper; --K) {
+                    TGroupDataTreeNodeVz* C = S->Items(K);
+                    if (C->Visible() && IsRowNode(C)) Deeper = C;
+                }
+            S = Deeper;
+        }
+    }
+    Integer Row = 0;
+    if (Before) {
+        Row = IndexOfVisibleNode(Before);
         if (Row < 0) return false;
         ++Row;
-    } else if (P == Root()) {
-        Row = 0;
-    } else {
+    } else if (P != Root()) {
         Row = IndexOfVisibleNode(P);
         if (Row < 0) return false;
         ++Row;
     }
-    FFlatVisibleList.insert(FFlatVisibleList.begin() + Row, Node);
+    FFlatVisibleList.insert(FFlatVisibleList.begin() + Row, Rows.begin(), Rows.end());
     return true;
+}
+
+void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
+    ++FFlatListBuilds;
+    FFlatVisibleList.clear();
+    for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true))
+        if (IsRowNode(N)) FFlatVisibleList.push_back(N);
+    if (FGridDataGroups) FGridDataGroups->UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
@@ -634,8 +676,8 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     if (UserInsert)
         for (TGroupDataTreeNodeVz* P = Node->Parent(); P && P != Root() && !Opened; P = P->Parent()) Opened = !P->Expanded();
     if (Opened) ExpandNodePathToView(Node);
+    if (Opened || !ListRows(LoneChainTop(Node))) RebuildFlatVisibleList();
     RecalculateFootersOnPaths({Node->Parent()});
-    if (Opened || !ListInsertedRecordNode(Node)) RebuildFlatVisibleList();
     G->UpdateGroupingRowCount();
 }
 
@@ -646,10 +688,11 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
     if (CompareVarValuesVz(Key, Node->FullKey()) != vrEqual) {
         Node->SetFullKey(Key);
+        bool Relist = !UnlistRows(LoneChainTop(Node));
         UpdateRecordNodePosInTree(Node);
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
+        if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
-        RebuildFlatVisibleList();
         G->UpdateGroupingRowCount();
     } else {
         const Integer I = IndexOfVisibleNode(Node);
@@ -675,23 +718,18 @@ void TGridGroupDataTreeVz::UpdateRecordNodePosInTree(TGroupDataTreeNodeVz* RecNo
 void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupDataTreeNodeVz* Survivor = nullptr;
-    // The row of the record leaves the visible rows by itself while its group stays.
+    // The rows of the record and of the groups it leaves empty go by themselves.
     bool Relist = false;
     if (TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum)) {
-        TGroupDataTreeNodeVz* Parent = Node->Parent();
-        const Integer Row = IndexOfVisibleNode(Node);
+        Relist = !UnlistRows(LoneChainTop(Node));
         DeleteRecordNode(Node);
         Survivor = FSurvivingParent;
-        if (Survivor != Parent)
-            Relist = true;
-        else if (Row >= 0)
-            FFlatVisibleList.erase(FFlatVisibleList.begin() + Row);
     }
     if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes.size())
         FRecordNodes.erase(FRecordNodes.begin() + RecNum);
     ShiftViewNumbers(RecNum + 1, -1);
-    RecalculateFootersOnPaths({Survivor});
     if (Relist) RebuildFlatVisibleList();
+    RecalculateFootersOnPaths({Survivor});
     G->UpdateGroupingRowCount();
 }
 

@@ -186,9 +186,15 @@ private:
     void FillRecordNode(TGroupDataTreeNodeVz* Node, Integer ViewNo, const Variant& FullKey);
     void ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From, Integer Delta);
     void ShiftViewNumbers(Integer From, Integer Delta);
-    // Puts a record node that joined a standing group into the visible rows where it stands (no
-    // row when a group above it is shut); false when the rows must be listed anew.
-    bool ListInsertedRecordNode(TGroupDataTreeNodeVz* Node);
+    // Whether a node is a row of the flat list when its path is open (see RebuildFlatVisibleList).
+    bool IsRowNode(TGroupDataTreeNodeVz* N) const;
+    void CollectRows(TGroupDataTreeNodeVz* N, std::vector<TGroupDataTreeNodeVz*>& Out) const;
+    // The record node, or the highest group that holds nothing but it.
+    TGroupDataTreeNodeVz* LoneChainTop(TGroupDataTreeNodeVz* RecNode) const;
+    // Take out / put in the rows of X's subtree where they stand (none when a group above is
+    // shut); false when the rows must be listed anew.
+    bool UnlistRows(TGroupDataTreeNodeVz* X);
+    bool ListRows(TGroupDataTreeNodeVz* X);
     void IndexRecordNodes();
     bool RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty);
     Integer ActiveCount() const;

@@ -190,8 +190,9 @@ TEST_P(GroupTreeChanges, MatchAFullRebuild) {
 INSTANTIATE_TEST_SUITE_P(Footers, GroupTreeChanges, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "SummedOverAll" : "SummedAlongPaths"; });
 
-// A large table: a record appended to a group, inserted inside one or deleted from one moves only
-// its own row and its group's sums; nothing is built again from the whole table or tree.
+// A large table: a record appended, inserted inside the view (it starts blank, in groups of its
+// own, and moves when posted) or deleted moves only its own rows and its groups' sums; nothing is
+// built again from the whole table or tree.
 TEST_F(GroupTreeFixture, RecordsComingAndGoingInsideGroupsRebuildNothing) {
     const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
     T->DisableControls();
@@ -216,8 +217,6 @@ TEST_F(GroupTreeFixture, RecordsComingAndGoingInsideGroupsRebuildNothing) {
     T->FieldByName(u"Kind"_S)->SetValue(Variant(2));
     T->FieldByName(u"Amount"_S)->SetValue(Variant(7.75));
     T->Post();
-    // A new record starts blank and takes its keys when posted: that lists the rows again.
-    const Integer ListsBeforeDeletes = Tr->FlatListBuilds();
     T->SetRecNo(5000);
     T->Delete();
     T->First();
@@ -225,8 +224,8 @@ TEST_F(GroupTreeFixture, RecordsComingAndGoingInsideGroupsRebuildNothing) {
 
     EXPECT_EQ(T->RecordCount(), Rows);
     EXPECT_EQ(G->FullRebuilds, 0);
-    EXPECT_GE(ListsBeforeDeletes, Lists);
-    EXPECT_EQ(Tr->FlatListBuilds(), ListsBeforeDeletes);
+    EXPECT_EQ(Tr->FlatListBuilds(), Lists);
+    // The groups the blank records made for a moment are gone again.
     EXPECT_EQ(Groups(), Before);
     // Every record keeps its number in the view, and the look-up by number finds it.
     for (int V = 0; V < Rows; V += 997) {
