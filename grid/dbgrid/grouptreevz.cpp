@@ -173,20 +173,89 @@ Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) c
     return -1;
 }
 
-void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
-    FFlatVisibleList.clear();
-    for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true)) {
-        if (N->NodeType() == dntDataGroupFooterVz) {
-            TGroupDataTreeNodeVz* P = N->Parent();
-            if (P == Root()) continue;
-            TGridDataGroupFooterVz* F = N->DataGroupFooter();
-            if (!F || !F->Visible()) continue;
-            if (P && P->DataGroupLevel() && P->DataGroupLevel()->FooterInGroupRow() && P->FooterItemCount() > 0 &&
-                P->FooterItems(0) == N)
-                continue;
-        }
-        FFlatVisibleList.push_back(N);
+bool TGridGroupDataTreeVz::IsRowNode(TGroupDataTreeNodeVz* N) const {
+    if (N->NodeType() != dntDataGroupFooterVz) return true;
+    TGroupDataTreeNodeVz* P = N->Parent();
+    if (P == Root()) return false;
+    TGridDataGroupFooterVz* F = N->DataGroupFooter();
+    if (!F || !F->Visible()) return false;
+    return !(P && P->DataGroupLevel() && P->DataGroupLevel()->FooterInGroupRow() && P->FooterItemCount() > 0 &&
+             P->FooterItems(0) == N);
+}
+
+void TGridGroupDataTreeVz::CollectRows(TGroupDataTreeNodeVz* N, std::vector<TGroupDataTreeNodeVz*>& Out) const {
+    if (!N->Visible() || !IsRowNode(N)) return;
+    Out.push_back(N);
+    if (N->Expanded())
+        for (Integer I = 0; I < N->FullItemCount(); ++I) CollectRows(N->Items(I), Out);
+}
+
+TGroupDataTreeNodeVz* TGridGroupDataTreeVz::LoneChainTop(TGroupDataTreeNodeVz* RecNode) const {
+    TGroupDataTreeNodeVz* X = RecNode;
+    for (Integer K = 0; K < ActiveCount(); ++K) {
+        TGroupDataTreeNodeVz* P = X->Parent();
+        if (!P || P == Root() || P->Count() != 1) break;
+        X = P;
     }
+    return X;
+}
+
+bool TGridGroupDataTreeVz::UnlistRows(TGroupDataTreeNodeVz* X) {
+    if (!NodeParentsVisible(X, true) || !X->Visible()) return true;
+    std::vector<TGroupDataTreeNodeVz*> Rows;
+    CollectRows(X, Rows);
+    if (Rows.empty()) return true;
+    const Integer At = IndexOfVisibleNode(X);
+    if (At < 0 || std::size_t(At) + Rows.size() > FFlatVisibleList.size() ||
+        !std::equal(Rows.begin(), Rows.end(), FFlatVisibleList.begin() + At))
+        return false;
+    FFlatVisibleList.erase(FFlatVisibleList.begin() + At, FFlatVisibleList.begin() + At + Integer(Rows.size()));
+    return true;
+}
+
+bool TGridGroupDataTreeVz::ListRows(TGroupDataTreeNodeVz* X) {
+    if (!NodeParentsVisible(X, true)) return true;
+    std::vector<TGroupDataTreeNodeVz*> Rows;
+    CollectRows(X, Rows);
+    if (Rows.empty()) return true;
+    TGroupDataTreeNodeVz* P = X->Parent();
+    const Integer I = X->Index();
+    if (!P || I < 0 || I >= P->FullItemCount() || P->Item(I) != X) return false;
+    // The rows go after the last row listed before X: the deepest last row of a previous sibling,
+    // else the parent's own row.
+    TGroupDataTreeNodeVz* Before = nullptr;
+    for (Integer J = I - 1; J >= 0 && !Before; --J) {
+        TGroupDataTreeNodeVz* S = P->Items(J);
+        while (S && S->Visible() && IsRowNode(S)) {
+            Before = S;
+            TGroupDataTreeNodeVz* Deeper = nullptr;
+            if (S->Expanded())
+                for (Integer K = S->FullItemCount() - 1; K >= 0 && !Deeper; --K) {
+                    TGroupDataTreeNodeVz* C = S->Items(K);
+                    if (C->Visible() && IsRowNode(C)) Deeper = C;
+                }
+            S = Deeper;
+        }
+    }
+    Integer Row = 0;
+    if (Before) {
+        Row = IndexOfVisibleNode(Before);
+        if (Row < 0) return false;
+        ++Row;
+    } else if (P != Root()) {
+        Row = IndexOfVisibleNode(P);
+        if (Row < 0) return false;
+        ++Row;
+    }
+    FFlatVisibleList.insert(FFlatVisibleList.begin() + Row, Rows.begin(), Rows.end());
+    return true;
+}
+
+void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
+    ++FFlatListBuilds;
+    FFlatVisibleList.clear();
+    for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true))
+        if (IsRowNode(N)) FFlatVisibleList.push_back(N);
     if (FGridDataGroups) FGridDataGroups->UpdateGroupingRowCount();
 }
 
@@ -376,18 +445,43 @@ void TGridGroupDataTreeVz::FillRecordNode(TGroupDataTreeNodeVz* Node, Integer Vi
     Node->RowDataChanged();
 }
 
-void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
-    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) {
-        const Integer V = N->DataSetRecordViewNo();
-        if (V < From) continue;
-        N->SetDataSetRecordViewNo(V + Delta);
-        if (N->NodeType() == dntDataSetRecordVz) {
-            N->SetKeyValue(Variant(V + Delta));
-            Variant K = N->FullKey();
-            SetGroupTreeKeyTail(K, V + Delta);
-            N->SetFullKey(K);
-        }
+void TGridGroupDataTreeVz::ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From, Integer Delta) {
+    const Integer V = N->DataSetRecordViewNo();
+    if (V < From) return;
+    N->SetDataSetRecordViewNo(V + Delta);
+    if (N->NodeType() == dntDataSetRecordVz) {
+        N->SetKeyValue(Variant(V + Delta));
+        Variant K = N->FullKey();
+        SetGroupTreeKeyTail(K, V + Delta);
+        N->SetFullKey(K);
     }
+}
+
+void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
+    if (!FRecordNodesValid) {
+        for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) ShiftViewNumber(N, From, Delta);
+        return;
+    }
+    // The records through their look-up (a slot may already be one ahead of its node's number:
+    // a deleted record's slot is gone before the numbers after it move), the groups by a walk that
+    // stops above the records.
+    for (std::size_t I = std::size_t(std::max<Integer>(0, From - 1)); I < FRecordNodes.size(); ++I)
+        if (TGroupDataTreeNodeVz* N = FRecordNodes[I]) ShiftViewNumber(N, From, Delta);
+    struct Groups {
+        TGridGroupDataTreeVz* T;
+        Integer From, Delta;
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            // A group holds either groups or records.
+            if (P->Count() == 0 || P->Items(0)->NodeType() == dntDataSetRecordVz) return;
+            for (Integer I = 0; I < P->Count(); ++I) {
+                TGroupDataTreeNodeVz* C = P->Items(I);
+                if (C->NodeType() != dntDataGroupVz) continue;
+                T->ShiftViewNumber(C, From, Delta);
+                (*this)(C);
+            }
+        }
+    };
+    Groups{this, From, Delta}(Root());
 }
 
 void TGridGroupDataTreeVz::DeleteRecordNodes() {
@@ -578,9 +672,12 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         FillRecordNode(Node, RecNum, Key);
     }
     if (FRecordNodesValid) FRecordNodes[std::size_t(RecNum)] = Node;
-    if (UserInsert) ExpandNodePathToView(Node);
+    bool Opened = false;
+    if (UserInsert)
+        for (TGroupDataTreeNodeVz* P = Node->Parent(); P && P != Root() && !Opened; P = P->Parent()) Opened = !P->Expanded();
+    if (Opened) ExpandNodePathToView(Node);
+    if (Opened || !ListRows(LoneChainTop(Node))) RebuildFlatVisibleList();
     RecalculateFootersOnPaths({Node->Parent()});
-    RebuildFlatVisibleList();
     G->UpdateGroupingRowCount();
 }
 
@@ -591,10 +688,11 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
     if (CompareVarValuesVz(Key, Node->FullKey()) != vrEqual) {
         Node->SetFullKey(Key);
+        bool Relist = !UnlistRows(LoneChainTop(Node));
         UpdateRecordNodePosInTree(Node);
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
+        if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
-        RebuildFlatVisibleList();
         G->UpdateGroupingRowCount();
     } else {
         const Integer I = IndexOfVisibleNode(Node);
@@ -620,15 +718,18 @@ void TGridGroupDataTreeVz::UpdateRecordNodePosInTree(TGroupDataTreeNodeVz* RecNo
 void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupDataTreeNodeVz* Survivor = nullptr;
+    // The rows of the record and of the groups it leaves empty go by themselves.
+    bool Relist = false;
     if (TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum)) {
+        Relist = !UnlistRows(LoneChainTop(Node));
         DeleteRecordNode(Node);
         Survivor = FSurvivingParent;
     }
     if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes.size())
         FRecordNodes.erase(FRecordNodes.begin() + RecNum);
     ShiftViewNumbers(RecNum + 1, -1);
+    if (Relist) RebuildFlatVisibleList();
     RecalculateFootersOnPaths({Survivor});
-    RebuildFlatVisibleList();
     G->UpdateGroupingRowCount();
 }
 

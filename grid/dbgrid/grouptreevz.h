@@ -119,6 +119,9 @@ public:
     // Every visible node except the root's footers, the first footer of a group whose level shows
     // it in the group row and footers whose Visible is False.
     void RebuildFlatVisibleList();
+    // How many times the visible rows were listed from the whole tree (a record that comes or
+    // goes inside a standing group moves only its own row).
+    Integer FlatListBuilds() const { return FFlatListBuilds; }
 
     // ---- navigation ----
     TGroupDataTreeNodeVz* GetFirst() const { return Cast(TTreeListVz::GetFirst()); }
@@ -181,7 +184,17 @@ public:
 private:
     static TGroupDataTreeNodeVz* Cast(TBaseTreeNodeVz* N) { return static_cast<TGroupDataTreeNodeVz*>(N); }
     void FillRecordNode(TGroupDataTreeNodeVz* Node, Integer ViewNo, const Variant& FullKey);
+    void ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From, Integer Delta);
     void ShiftViewNumbers(Integer From, Integer Delta);
+    // Whether a node is a row of the flat list when its path is open (see RebuildFlatVisibleList).
+    bool IsRowNode(TGroupDataTreeNodeVz* N) const;
+    void CollectRows(TGroupDataTreeNodeVz* N, std::vector<TGroupDataTreeNodeVz*>& Out) const;
+    // The record node, or the highest group that holds nothing but it.
+    TGroupDataTreeNodeVz* LoneChainTop(TGroupDataTreeNodeVz* RecNode) const;
+    // Take out / put in the rows of X's subtree where they stand (none when a group above is
+    // shut); false when the rows must be listed anew.
+    bool UnlistRows(TGroupDataTreeNodeVz* X);
+    bool ListRows(TGroupDataTreeNodeVz* X);
     void IndexRecordNodes();
     bool RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty);
     Integer ActiveCount() const;
@@ -189,6 +202,7 @@ private:
     TGridDataGroupsVz* FGridDataGroups;
     std::vector<TGroupDataTreeNodeVz*> FFlatVisibleList;
     Integer FUpateCount = 0;
+    Integer FFlatListBuilds = 0;
     // The record node of each view number (a look-up kept beside the tree).
     std::vector<TGroupDataTreeNodeVz*> FRecordNodes;
     bool FRecordNodesValid = false;

@@ -57,8 +57,12 @@ struct GroupTreeFixture : ::testing::Test {
     }
     std::string Fresh() { return Dump(MakeGrid()->Tree()); }
     // A new grid's level changes make every grid over the table rebuild: the tree is read first.
+    // The visible rows it kept by itself are the rows it lists from the whole tree.
     void ExpectSameAsFresh(TGridGroupDataTreeVz* Tr) {
         const std::string Incremental = Dump(Tr);
+        const std::string Rows = DumpFlat(Tr);
+        Tr->RebuildFlatVisibleList();
+        EXPECT_EQ(Rows, DumpFlat(Tr));
         EXPECT_EQ(Incremental, Fresh());
         Grids.resize(1);
     }
@@ -127,6 +131,8 @@ TEST_P(GroupTreeChanges, MatchAFullRebuild) {
     AddSample();
     TTestGroupGrid* G = MakeGrid();
     G->Groups->AggregateEvents = GetParam();
+    // Records also come and go under a shut group.
+    G->Tree()->Root()->Items(1)->Items(0)->SetExpanded(false);
     std::mt19937 Rnd(55);
     auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
     const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
@@ -183,6 +189,53 @@ TEST_P(GroupTreeChanges, MatchAFullRebuild) {
 
 INSTANTIATE_TEST_SUITE_P(Footers, GroupTreeChanges, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "SummedOverAll" : "SummedAlongPaths"; });
+
+// A large table: a record appended, inserted inside the view (it starts blank, in groups of its
+// own, and moves when posted) or deleted moves only its own rows and its groups' sums; nothing is
+// built again from the whole table or tree.
+TEST_F(GroupTreeFixture, RecordsComingAndGoingInsideGroupsRebuildNothing) {
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
+    T->DisableControls();
+    for (int I = 0; I < 20000; ++I) Add(Shops[I % 4], Variant(I % 3), Variant(double(I % 50) / 4), Variant(I % 7));
+    T->EnableControls();
+    TTestGroupGrid* G = MakeGrid();
+    TGridGroupDataTreeVz* Tr = G->Tree();
+    auto Groups = [Tr] {
+        std::vector<TGroupDataTreeNodeVz*> Out;
+        for (TGroupDataTreeNodeVz* N = Tr->GetFirst(); N; N = Tr->GetNext(N))
+            if (N->NodeType() != dntDataSetRecordVz) Out.push_back(N);
+        return Out;
+    };
+    const std::vector<TGroupDataTreeNodeVz*> Before = Groups();
+    const Integer Lists = Tr->FlatListBuilds();
+    const int Rows = T->RecordCount();
+
+    Add(u"B"_S, 1, 2.5, 4);                                  // appended
+    T->SetRecNo(101);
+    T->Insert();                                             // inside the view, into C / 2
+    T->FieldByName(u"Shop"_S)->SetValue(Variant(u"C"_S));
+    T->FieldByName(u"Kind"_S)->SetValue(Variant(2));
+    T->FieldByName(u"Amount"_S)->SetValue(Variant(7.75));
+    T->Post();
+    T->SetRecNo(5000);
+    T->Delete();
+    T->First();
+    T->Delete();
+
+    EXPECT_EQ(T->RecordCount(), Rows);
+    EXPECT_EQ(G->FullRebuilds, 0);
+    EXPECT_EQ(Tr->FlatListBuilds(), Lists);
+    // The groups the blank records made for a moment are gone again.
+    EXPECT_EQ(Groups(), Before);
+    // Every record keeps its number in the view, and the look-up by number finds it.
+    for (int V = 0; V < Rows; V += 997) {
+        TGroupDataTreeNodeVz* N = Tr->GetNodeByRecordViewNo(V);
+        ASSERT_NE(N, nullptr);
+        EXPECT_EQ(N->DataSetRecordViewNo(), V);
+        EXPECT_EQ(VarToStr(N->KeyValue()), QString::number(V));
+    }
+    ExpectSameAsFresh(Tr);
+}
 
 TEST_F(GroupTreeFixture, FlatListFollowsExpansionAndFooterSettings) {
     AddSample();
