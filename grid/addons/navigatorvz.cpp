@@ -1,4 +1,6 @@
 #include "grid/addons/navigatorvz.h"
+#include "grid/addons/searchpanelvz.h"
+#include "grid/base/gridtoolctrlsvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/uitextsvz.h"
@@ -199,7 +201,22 @@ void TDBGridVzNavigatorPanel::Notification(TComponent* AComponent, TOperation Op
     TCustomControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (AComponent == FGrid) FGrid = nullptr;
+    if (AComponent == FSearchPanelControl) FSearchPanelControl = nullptr;
     if (FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
+}
+
+void TDBGridVzNavigatorPanel::SetSearchPanelControl(TSearchPanelControlVz* Value) {
+    if (FSearchPanelControl == Value) return;
+    if (FSearchPanelControl) {
+        FSearchPanelControl->RemoveFreeNotification(this);
+        FSearchPanelControl->SetParent(nullptr);
+    }
+    FSearchPanelControl = Value;
+    if (Value) {
+        Value->FreeNotification(this);
+        Value->SetParent(this);
+    }
+    UpdateButtons();
 }
 
 void TDBGridVzNavigatorPanel::SetVisibleButtons(TNavButtonSetVz Value) {
@@ -391,6 +408,10 @@ void TDBGridVzNavigatorPanel::LayoutItems(int& W, int H) {
         if (b->Visible()) place(b, FButtonWidth);
         else b->SetBounds(Width() + 1, 0, FButtonWidth, Height());
     }
+    if (FSearchPanelControl) {
+        if (FSearchPanelControl->Visible()) place(FSearchPanelControl, FSearchPanelControl->CalcAutoWidthForHeight(H));
+        else hide(FSearchPanelControl);
+    }
     if (FSelectionInfoDivider->Visible()) {
         place(FSelectionInfoDivider, DividerWidth());
         place(FSelectionInfoPanel, CalcSelectionInfoWidth());
@@ -408,11 +429,18 @@ int TDBGridVzNavigatorPanel::OptimalWidth() {
     for (TNavButtonVz* b : FNavButtons)
         if (b->Visible()) w += ClientHeight();
     if (FSelectionInfoPanel->Visible()) w += DividerWidth() + CalcSelectionInfoWidth();
+    if (FSearchPanelControl && FSearchPanelControl->Visible()) {
+        const int sw = FSearchPanelControl->CalcAutoWidthForHeight(ClientHeight());
+        FSearchPanelControl->SetBounds(FSearchPanelControl->Left(), 0, sw, ClientHeight());
+        w += sw;
+    }
     return w + (Width() - ClientWidth());
 }
 
 void TDBGridVzNavigatorPanel::ResetWidth() {
-    const int w = std::max(0, OptimalWidth());
+    int w = OptimalWidth();
+    if (auto* sb = dynamic_cast<TGridScrollBarPanelControlVz*>(Parent())) w = std::min(w, sb->MaxSizeForExtraPanel());
+    w = std::max(0, w);
     if (w != Width()) SetWidth(w);
     int lw = Width() - 1;
     LayoutItems(lw, Height() - 1);

@@ -16,6 +16,7 @@
 class TCustomDBGridVz;
 class TStringList;
 class TPopupMenu;
+class TSearchPanelControlVz;
 
 enum TNavigateBtnVz {
     nbFirstVz, nbPriorVz, nbNextVz, nbLastVz, nbInsertVz, nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz
@@ -120,6 +121,11 @@ public:
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
 
+    // The grid's search panel shown between the buttons and the selection box; writing moves the
+    // old one out (no parent) and the new one in.
+    TSearchPanelControlVz* SearchPanelControl() const { return FSearchPanelControl; }
+    void SetSearchPanelControl(TSearchPanelControlVz* Value);
+
     TNavButtonVz* NavButtons(int Index) const { return FNavButtons[static_cast<std::size_t>(Index)]; }
     TNavButtonVz* RecordsInfoPanel() const { return FRecordsInfoPanel; }
     TNavButtonVz* SelectionInfoPanel() const { return FSelectionInfoPanel; }
@@ -138,6 +144,7 @@ public:
     // becomes the extent used.
     void LayoutItems(int& W, int H);
     int OptimalWidth();
+    // Width := OptimalWidth, capped by the room a scroll-bar panel leaves beside its bar.
     void ResetWidth();
     static int DividerWidth() { return 7; }
     // The grid's selection changed.
@@ -199,6 +206,7 @@ private:
     TNavButtonVz* FNavButtonsDivider = nullptr;
     TNavButtonVz* FSelectionInfoDivider = nullptr;
     TNavButtonVz* FSelectionInfoPanel = nullptr;
+    TSearchPanelControlVz* FSearchPanelControl = nullptr;
     String FSelectionInfoPanelText;
     std::vector<TSelectionInfoPanelDataItemVz> FSelectionItems;
     bool FDestroying = false;

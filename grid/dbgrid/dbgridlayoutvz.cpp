@@ -7,6 +7,8 @@
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/base/gridtoolctrlsvz.h"
 #include "platform/rtl/rtlmath.h"
 
 #include "grid/base/toolsvz.h"
@@ -316,6 +318,66 @@ void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
     if (from < 0 || to < 0 || from >= Columns()->Count() || to >= Columns()->Count()) return;
     Columns()->Items(from)->SetIndex(to);
     if (OnColumnMoved) OnColumnMoved(this, from, to);
+}
+
+// ---- the horizontal scroll bar's extra panel ---------------------------------------------------
+
+TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
+
+void TDBGridVzScrollBarPanel::Assign(TPersistent* Source) {
+    if (auto* s = dynamic_cast<TDBGridVzScrollBarPanel*>(Source)) {
+        SetVisible(s->Visible());
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TDBGridVzScrollBarPanel::SetVisible(bool Value) {
+    if (FVisible == Value) return;
+    FVisible = Value;
+    if (FGrid) FGrid->UpdateBoundaries();
+}
+
+THorzDBGridVzScrollBar::THorzDBGridVzScrollBar(TCustomDBGridVz* AGrid, TScrollBarKind AKind)
+    : TGridScrollBarVz(AGrid, AKind), FExtraPanel(New<TDBGridVzScrollBarPanel>(AGrid)) {}
+
+THorzDBGridVzScrollBar::~THorzDBGridVzScrollBar() { FreeAndNil(FExtraPanel); }
+
+void THorzDBGridVzScrollBar::Assign(TPersistent* Source) {
+    TGridScrollBarVz::Assign(Source);
+    if (auto* s = dynamic_cast<THorzDBGridVzScrollBar*>(Source)) FExtraPanel->Assign(s->ExtraPanel());
+}
+
+bool THorzDBGridVzScrollBar::IsScrollBarShowing() {
+    return FExtraPanel->Visible() || TGridScrollBarVz::IsScrollBarShowing();
+}
+
+bool THorzDBGridVzScrollBar::ScrollBarPanel() { return FExtraPanel->Visible(); }
+
+THorzDBGridVzScrollBar* TCustomDBGridVz::HorzScrollBar() const {
+    return static_cast<THorzDBGridVzScrollBar*>(TCustomDBAxisGridVz::HorzScrollBar());
+}
+
+IDBGridVzScrollBarExtraPanelVz* TCustomDBGridVz::ScrollBarExtraPanel() const {
+    return dynamic_cast<IDBGridVzScrollBarExtraPanelVz*>(HorzScrollBarPanelControl());
+}
+
+TGridScrollBarVz* TCustomDBGridVz::CreateScrollBar(TScrollBarKind Kind) {
+    if (Kind == sbHorizontal) return New<THorzDBGridVzScrollBar>(this, Kind);
+    return TCustomDBAxisGridVz::CreateScrollBar(Kind);
+}
+
+TGridScrollBarPanelControlVz* TCustomDBGridVz::CreateHorzScrollBarPanel() {
+    if (DBGridVzCreateScrollBarPanelProc)
+        if (TGridScrollBarPanelControlVz* p = DBGridVzCreateScrollBarPanelProc(this)) return p;
+    return TCustomDBAxisGridVz::CreateHorzScrollBarPanel();
+}
+
+void TCustomDBGridVz::UpdateScrollBarPanels() {
+    TCustomDBAxisGridVz::UpdateScrollBarPanels();
+    if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel())
+        x->UpdateExtraPanel(HorzScrollBar()->ExtraPanel()->Visible(), DataSource(),
+                            GridLineParams()->GetBrightColor());
 }
 
 // ---- data link reactions -----------------------------------------------------------------------

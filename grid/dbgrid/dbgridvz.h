@@ -192,6 +192,40 @@ private:
     TCustomDBGridVz* FGrid;
 };
 
+// The extra panel beside the horizontal scroll bar: the navigator with its info boxes and, when
+// the search panel stands there, the search panel. The grid add-ons make the panel control
+// (DBGridVzCreateScrollBarPanelProc); without them Visible changes nothing.
+class TDBGridVzScrollBarPanel : public TPersistent {
+    SDELKA_CLASS(TDBGridVzScrollBarPanel, TPersistent)
+public:
+    explicit TDBGridVzScrollBarPanel(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    void Assign(TPersistent* Source) override;
+    TCustomDBGridVz* Grid() const { return FGrid; }
+    bool Visible() const { return FVisible; }
+    // Writing makes the grid lay its scroll bars out again.
+    void SetVisible(bool Value);
+
+private:
+    TCustomDBGridVz* FGrid;
+    bool FVisible = false;
+};
+
+// The data grid's horizontal scroll-bar settings: the bar shows whenever its extra panel does.
+class THorzDBGridVzScrollBar : public TGridScrollBarVz {
+    SDELKA_CLASS(THorzDBGridVzScrollBar, TGridScrollBarVz)
+public:
+    THorzDBGridVzScrollBar(TCustomDBGridVz* AGrid, TScrollBarKind AKind);
+    ~THorzDBGridVzScrollBar() override;
+    void Assign(TPersistent* Source) override;
+    TDBGridVzScrollBarPanel* ExtraPanel() const { return FExtraPanel; }
+    void SetExtraPanel(TDBGridVzScrollBarPanel* Value) { FExtraPanel->Assign(Value); }
+    bool IsScrollBarShowing() override;
+    bool ScrollBarPanel() override;
+
+private:
+    TDBGridVzScrollBarPanel* FExtraPanel;
+};
+
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridVzSelection;
@@ -569,6 +603,10 @@ public:
     void CheckCellHitSearchPanelText(const String& Text, bool& Accept);
     // Places the panel control above the titles (or hides it) and keeps the room for it.
     void UpdateSearchPanelBounds();
+    // The horizontal scroll bar's settings with its extra panel.
+    THorzDBGridVzScrollBar* HorzScrollBar() const;
+    // The add-ons' panel beside the horizontal scroll bar, nullptr without the add-ons.
+    class IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() const;
     virtual bool IsFindDialogShowAsModal();
     void ShowFindDialog(const String& Text, bool Modal);
     // The text the find dialog opens with: the in-place editor's selected text.
@@ -866,6 +904,9 @@ protected:
     void AutoScrollSelecting();
     void DoExit() override;
     void CreateWnd() override;
+    TGridScrollBarVz* CreateScrollBar(TScrollBarKind Kind) override;
+    TGridScrollBarPanelControlVz* CreateHorzScrollBarPanel() override;
+    void UpdateScrollBarPanels() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
     void Resize() override;

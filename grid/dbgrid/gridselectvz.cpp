@@ -1,5 +1,6 @@
 // The grid's selection: records, a rectangle of cells, columns or everything.
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 
 #include "grid/axis/axisgridlinkvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -539,6 +540,7 @@ void TCustomDBGridVz::SetAllowedSelections(TDBGridVzAllowedSelections Value) {
 void TCustomDBGridVz::SelectionChanged() {
     if (ComponentState().Contains(csDestroying)) return;
     if (FSelection && FSelection->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
+    if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->GridSelectionChanged();
     if (OnSelectionChanged) OnSelectionChanged(this);
 }
 

@@ -299,12 +299,33 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
         c->SetBounds(0, 0, 0, 0);
         c->SetVisible(false);
     };
-    if (!p->Visible() || p->Location() != splGridTopVz) {
-        // The scroll-bar panel's place for the control is the navigator's; until a grid hands it
-        // there, the control does not show outside the grid's top.
+    IDBGridVzScrollBarExtraPanelVz* extra = ScrollBarExtraPanel();
+    const bool inExtra = extra && extra->ExtraSearchPanelControl() == c;
+    if (p->Visible() && p->Location() == splHorzScrollBarExtraPanelVz && extra) {
+        // Beside the horizontal scroll bar, in the navigator (shown with the scroll bar's extra panel).
+        pc->SetLocation(splHorzScrollBarExtraPanelVz);
+        if (!inExtra) extra->SetExtraSearchPanelControl(c);
+        if (HandleAllocated()) {
+            c->Font()->Assign(Font());
+            pc->ResetVisibleControls();
+            c->SetVisible(true);
+            extra->ResetExtraPanelWidth();
+        }
+    } else if (!p->Visible() || p->Location() != splGridTopVz) {
+        // Hidden, outside the grid (splExternal), or beside the scroll bar without the add-ons'
+        // scroll-bar panel: the control does not show.
+        if (inExtra) {
+            extra->SetExtraSearchPanelControl(nullptr);
+            c->SetParent(this);
+            extra->ResetExtraPanelWidth();
+        }
         pc->SetLocation(p->Location());
         hide();
     } else {
+        if (inExtra) {
+            extra->SetExtraSearchPanelControl(nullptr);
+            extra->ResetExtraPanelWidth();
+        }
         if (c->Parent() != this) c->SetParent(this);
         pc->SetLocation(splGridTopVz);
         if (HandleAllocated()) {

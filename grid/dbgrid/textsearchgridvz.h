@@ -13,6 +13,8 @@
 
 class TColumnVz;
 class TCustomDBGridVz;
+class TDataSource;
+class TGridScrollBarPanelControlVz;
 class TMemTableFilterItemVz;
 class TWinControl;
 
@@ -36,6 +38,27 @@ protected:
 // start-up. Unset, a grid has no panel control and searches only through code.
 using TDBGridVzCreateSearchPanelControlProc = std::function<TWinControl*(TCustomDBGridVz* Grid)>;
 extern TDBGridVzCreateSearchPanelControlProc DBGridVzCreateSearchPanelControlProc;
+
+// What the grid asks of the panel control beside its horizontal scroll bar (the add-ons' navigator).
+class IDBGridVzScrollBarExtraPanelVz {
+public:
+    // The grid's settings for the navigator: shown or not, its data source and border colour.
+    virtual void UpdateExtraPanel(bool Visible, TDataSource* DataSource, TColor BorderColor) = 0;
+    // Takes the search panel control in (nullptr: gives the one it holds back to no parent).
+    virtual void SetExtraSearchPanelControl(TWinControl* Control) = 0;
+    virtual TWinControl* ExtraSearchPanelControl() = 0;
+    // Fits the navigator to what it shows and lays the panel out again.
+    virtual void ResetExtraPanelWidth() = 0;
+    virtual void GridSelectionChanged() = 0;
+
+protected:
+    ~IDBGridVzScrollBarExtraPanelVz() = default;
+};
+
+// Makes the panel control of a grid's horizontal scroll bar (owner: the grid); the grid add-ons set
+// it at start-up. Unset, the grid's scroll bar has no extra panel.
+using TDBGridVzCreateScrollBarPanelProc = std::function<TGridScrollBarPanelControlVz*(TCustomDBGridVz* Grid)>;
+extern TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
 
 // Opens the find dialog for a grid with a text to find, modal or not; the grid add-ons set it at
 // start-up. Unset, the find-dialog key does nothing.

@@ -1,0 +1,173 @@
+// The data grid's horizontal scroll-bar panel: the navigator beside the shortened scroll bar, its
+// width capped so the bar stays usable, and the search panel moved into the navigator and back.
+#include "grid/addons/scrollbarpanelvz.h"
+#include "grid/addons/searchpanelvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+#include "platform/gui/forms.h"
+#include "platform/db/fields.h"
+#include "tests/support/input.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using sdelka::test::SendKey;
+
+namespace {
+
+struct ScrollBarPanel : ::testing::Test {
+    TForm* Form = nullptr;
+    TMemTableVz* T = nullptr;
+    TDataSource* Src = nullptr;
+    TDBGridVz* G = nullptr;
+
+    void SetUp() override {
+        RegisterDBGridSearchPanelControlVz();
+        RegisterDBGridVzScrollBarPanelVz();
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 720, 200);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Name"_S, ftString, 30);
+        T->CreateDataSet();
+        int id = 0;
+        for (const char16_t* n : {u"Болт М8", u"Гайка М8", u"Шайба", u"болт М10"})
+            T->AppendRecord({Variant(++id), String::fromUtf16(n)});
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 720, 200);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->SearchPanel()->SetEnabled(true);
+        G->HorzScrollBar()->ExtraPanel()->SetVisible(true);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+        DBGridVzCreateSearchPanelControlProc = nullptr;
+        DBGridVzCreateScrollBarPanelProc = nullptr;
+    }
+    TDBGridVzScrollBarPanelControl* Panel() {
+        return dynamic_cast<TDBGridVzScrollBarPanelControl*>(G->HorzScrollBarPanelControl());
+    }
+    TDBGridVzNavigatorPanel* Nav() { return Panel()->ExtraPanel(); }
+    TDBGridSearchPanelControlVz* Search() {
+        return dynamic_cast<TDBGridSearchPanelControlVz*>(G->SearchPanelControl());
+    }
+    int Current() { return T->FieldByName(u"Id"_S)->AsInteger(); }
+    // The navigator at the left, the bar right of it up to the panel's right edge.
+    void ExpectBarBesideNavigator() {
+        TScrollBar* bar = Panel()->ScrollBar();
+        EXPECT_EQ(Nav()->Left(), 0);
+        EXPECT_EQ(Nav()->Height(), Panel()->Height());
+        EXPECT_EQ(bar->Left(), Nav()->Width());
+        EXPECT_EQ(bar->Left() + bar->Width(), Panel()->Width());
+    }
+};
+
+TEST_F(ScrollBarPanel, NavigatorShortensTheScrollBarAndActsOnTheGridsData) {
+    ASSERT_NE(Panel(), nullptr);
+    // Nothing to scroll sideways, yet the bar's panel shows for the navigator.
+    EXPECT_TRUE(Panel()->Visible());
+    EXPECT_GT(Panel()->Height(), 0);
+    EXPECT_EQ(Panel()->Top() + Panel()->Height(), G->ClientHeight());
+    ASSERT_TRUE(Nav()->Visible());
+    EXPECT_EQ(Nav()->DataSource(), Src);
+    EXPECT_EQ(Nav()->Grid(), G);
+    EXPECT_EQ(Nav()->Width(), Nav()->OptimalWidth());
+    ExpectBarBesideNavigator();
+
+    Nav()->NavBtnClick(nbNextVz);
+    EXPECT_EQ(Current(), 2);
+    Nav()->NavBtnClick(nbLastVz);
+    EXPECT_EQ(Current(), 4);
+    EXPECT_FALSE(Nav()->NavButtons(nbNextVz)->Enabled());
+
+    // Off again: the bar has the whole panel, and the panel goes with nothing to scroll.
+    G->HorzScrollBar()->ExtraPanel()->SetVisible(false);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Nav()->Visible());
+    EXPECT_EQ(Panel()->Height(), 0);
+}
+
+TEST_F(ScrollBarPanel, NarrowGridKeepsRoomForTheBarsArrows) {
+    const int full = Nav()->OptimalWidth();
+    G->SetWidth(full / 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->Width(), Panel()->MaxSizeForExtraPanel());
+    EXPECT_EQ(Panel()->ScrollBar()->Width(), 2 * GetSystemMetrics(SM_CYHSCROLL));
+    ExpectBarBesideNavigator();
+    G->SetWidth(20);  // narrower than the arrows: the navigator goes to nothing, never below
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->Width(), 0);
+    G->SetWidth(720);
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->Width(), full);
+    ExpectBarBesideNavigator();
+}
+
+TEST_F(ScrollBarPanel, SearchPanelMovesIntoTheNavigatorAndBack) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetVisible(true);
+    Application->ProcessMessages();
+    ASSERT_NE(Search(), nullptr);
+    EXPECT_EQ(Search()->Parent(), G);
+    const int atTopIndent = G->OutBoundaryData()->TopIndent();
+    EXPECT_GT(atTopIndent, 0);
+    const int navWidth = Nav()->Width();
+
+    p->SetLocation(splHorzScrollBarExtraPanelVz);
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->SearchPanelControl(), Search());
+    EXPECT_EQ(Search()->Parent(), Nav());
+    EXPECT_TRUE(Search()->Visible());
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), 0);  // no room kept above the titles
+    // Room is kept for the client height, the panel laid out for the layout's height (as the buttons).
+    EXPECT_EQ(Search()->Width(), Search()->CalcAutoWidthForHeight(Nav()->Height() - 1));
+    EXPECT_EQ(Nav()->Width(), navWidth + Search()->CalcAutoWidthForHeight(Nav()->ClientHeight()));
+    EXPECT_EQ(Search()->Left(), Nav()->NavButtons(nbRefreshVz)->Left() + Nav()->NavButtons(nbRefreshVz)->Width());
+    ExpectBarBesideNavigator();
+
+    // Typing in the embedded panel searches the grid.
+    for (QChar c : u"болт"_S) SendKey(Search()->FindEditor()->Handle(), 0, Qt::NoModifier, QString(c));
+    Application->ProcessMessages();
+    EXPECT_EQ(p->SearchingText(), u"болт"_S);
+    EXPECT_EQ(Current(), 1);
+
+    const QImage shot = Form->Handle()->grab().toImage();
+    const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-addons"));
+    QDir().mkpath(dir);
+    shot.save(dir + QStringLiteral("/scrollbarpanel.png"));
+
+    // Back to the top: the navigator lets it go and shrinks; outside the grid it hides.
+    p->SetLocation(splGridTopVz);
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->SearchPanelControl(), nullptr);
+    EXPECT_EQ(Search()->Parent(), G);
+    EXPECT_EQ(Search()->Top(), 0);
+    EXPECT_EQ(Search()->Width(), G->ClientWidth());
+    EXPECT_EQ(Nav()->Width(), navWidth);
+    EXPECT_EQ(G->OutBoundaryData()->TopIndent(), atTopIndent);
+
+    p->SetLocation(splHorzScrollBarExtraPanelVz);
+    p->SetLocation(splExternal);
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->SearchPanelControl(), nullptr);
+    EXPECT_EQ(Search()->Parent(), G);
+    EXPECT_FALSE(Search()->Visible());
+    EXPECT_EQ(Nav()->Width(), navWidth);
+
+    // The grid goes with its panel inside the navigator (the fixture frees the form).
+    p->SetLocation(splHorzScrollBarExtraPanelVz);
+    Application->ProcessMessages();
+    EXPECT_EQ(Search()->Parent(), Nav());
+}
+
+}  // namespace
