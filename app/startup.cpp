@@ -7,7 +7,7 @@
 #include "app/form23.h"
 #include "app/longwork.h"
 #include "app/timesheets.h"
-#include "grid/addons/gridexchangevz.h"
+#include "grid/addons/registeraddonsvz.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/db.h"
@@ -41,8 +41,8 @@ void CreateApplicationForms() {
     });
     // reports preview in the standard preview window
     RpInstallStandardPreview();
-    // the data grids copy, cut, paste and delete through the clipboard's exchange formats
-    RegisterGridExchangeFormatsVz();
+    // the grids' add-ons: clipboard and exchange formats, search panel, find dialog, title filters
+    RegisterGridAddOnsVz();
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->CreateForm(Form3);
