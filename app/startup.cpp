@@ -7,6 +7,7 @@
 #include "app/form23.h"
 #include "app/longwork.h"
 #include "app/timesheets.h"
+#include "grid/addons/gridexchangevz.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/db.h"
@@ -40,6 +41,8 @@ void CreateApplicationForms() {
     });
     // reports preview in the standard preview window
     RpInstallStandardPreview();
+    // the data grids copy, cut, paste and delete through the clipboard's exchange formats
+    RegisterGridExchangeFormatsVz();
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->CreateForm(Form3);

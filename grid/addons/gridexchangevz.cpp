@@ -1,10 +1,12 @@
 #include "grid/addons/gridexchangevz.h"
 
+#include "grid/addons/clipboardexchangevz.h"
 #include "grid/addons/rtfexportvz.h"
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/textimportvz.h"
 #include "grid/addons/vcldbifvz.h"
 #include "grid/addons/xmlspreadsheetexpvz.h"
+#include "grid/addons/zipprovidervz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/modalresults.h"
@@ -135,6 +137,8 @@ const TGridExchangeFormatVz* FindGridExchangeFormatVz(const String& Name) {
 const std::vector<TGridExchangeFormatVz>& GridExchangeFormatsVz() { return Formats(); }
 
 void RegisterGridExchangeFormatsVz() {
+    RegisterGridClipboardExchangeVz();
+    RegisterZipFileProviderVz();
     RegisterGridExchangeFormatVz({u"Text"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsText>()); },
                                   [] { return TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsText>()); }});
     RegisterGridExchangeFormatVz(

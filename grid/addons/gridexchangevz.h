@@ -147,6 +147,8 @@ struct TGridExchangeFormatVz {
 void RegisterGridExchangeFormatVz(const TGridExchangeFormatVz& Format);
 const TGridExchangeFormatVz* FindGridExchangeFormatVz(const String& Name);
 const std::vector<TGridExchangeFormatVz>& GridExchangeFormatsVz();
-// Registers the formats of this library ("Text", "Unicode text", "CSV", "RTF", "VCLDBIF",
-// "XML Spreadsheet"); a second call changes nothing.
+// The add-ons' exchange at start-up: registers the formats of this library ("Text", "Unicode
+// text", "CSV", "RTF", "VCLDBIF", "XML Spreadsheet"), the clipboard formats with the data grid's
+// Copy, Cut, Paste and Delete routines (clipboardexchangevz.h) and the zip-file provider
+// (zipprovidervz.h); a second call changes nothing.
 void RegisterGridExchangeFormatsVz();

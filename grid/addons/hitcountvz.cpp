@@ -8,6 +8,9 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 
+#include <algorithm>
+#include <chrono>
+
 bool KeyDownPendingVz() {
     TMsg m;
     TWinControl* focused = Screen ? Screen->ActiveControl() : nullptr;
@@ -25,17 +28,24 @@ TSearchResultThread::TSearchResultThread(TCustomDBGridVz* Grid) : TThread(true),
 void TSearchResultThread::Execute() {
     int sum = 0;
     Int64 last = GetTickCountVz();
-    for (int row = 0; row < FRowCount; ++row) {
+    // Each call on the user-interface thread tests a run of rows for a few milliseconds (one row
+    // a call made a million rows cost a million thread switches).
+    for (int row = 0; row < FRowCount;) {
         if (GetTickCountVz() - last > 500) {
             FoundCells = sum;
             SyncUpdateHitCount();
             last = GetTickCountVz();
         }
-        sum += GetHitCountAt(row, -1);
+        FCurRow = row;
+        FBatchLimit = FRowCount - row;
+        Synchronize([this] { DoGetHitCountAt(); });
+        sum += FDoGetHitCountAtResult;
         if (Terminated()) {
             FoundCells = -1;
             return;
         }
+        if (FBatchRows == 0) break;  // the rows went since the count started
+        row += FBatchRows;
     }
     FoundCells = sum;
     SetReturnValue(1);
@@ -43,30 +53,37 @@ void TSearchResultThread::Execute() {
 
 int TSearchResultThread::GetHitCountAt(int Row, int) {
     FCurRow = Row;
-    FDoGetHitCountAtResult = 0;
+    FBatchLimit = 1;
     Synchronize([this] { DoGetHitCountAt(); });
     return FDoGetHitCountAtResult;
 }
 
 void TSearchResultThread::DoGetHitCountAt() {
+    FDoGetHitCountAtResult = 0;
+    FBatchRows = 0;
     IMemTableVz* mt = FGrid->MemTableInt();
-    // Rows may have gone since the count started.
-    if (!mt || FCurRow >= mt->InstantReadRowCount()) return;
+    if (!mt) return;
     if (KeyDownPendingVz()) Terminate();
-    mt->InstantReadEnter(FCurRow);
-    try {
-        FDoGetHitCountAtResult = 0;
-        const TColumnsVzList cols = FGrid->VisibleColumns();
-        for (int i = 0; i < cols.Count(); ++i) {
-            bool accept = false;
-            FGrid->CheckCellHitSearchPanelData(cols.Items(i), accept);
-            if (accept) ++FDoGetHitCountAtResult;
+    // Rows may have gone since the count started.
+    const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);
+    const TColumnsVzList cols = FGrid->VisibleColumns();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+    for (int row = FCurRow; row < end; ++row) {
+        if (((row - FCurRow) & 63) == 63 && std::chrono::steady_clock::now() > until) break;
+        mt->InstantReadEnter(row);
+        try {
+            for (int i = 0; i < cols.Count(); ++i) {
+                bool accept = false;
+                FGrid->CheckCellHitSearchPanelData(cols.Items(i), accept);
+                if (accept) ++FDoGetHitCountAtResult;
+            }
+        } catch (...) {
+            mt->InstantReadLeave();
+            throw;
         }
-    } catch (...) {
         mt->InstantReadLeave();
-        throw;
+        ++FBatchRows;
     }
-    mt->InstantReadLeave();
 }
 
 void TSearchResultThread::DoUpdateHitCount() {

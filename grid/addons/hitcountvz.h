@@ -35,6 +35,10 @@ private:
     int FRowCount = 0;
     int FColCount = 0;
     int FCurRow = 0;
+    // Rows tested from FCurRow in one call on the user-interface thread: at most FBatchLimit,
+    // and no longer than a few milliseconds, so the window answers between calls.
+    int FBatchLimit = 1;
+    int FBatchRows = 0;
     int FDoGetHitCountAtResult = 0;
 };
 

@@ -232,7 +232,36 @@ void TDBGridVzSimpleFilterDialog::SelectTag(TComboBox* Box, int Tag) {
     Box->SetItemIndex(-1);
 }
 
+namespace {
+// Mirrors the children of Parent (and theirs) left to right: positions, side alignments and anchors.
+void MirrorChildrenVz(TWinControl* Parent) {
+    const int width = Parent->ClientWidth();
+    for (int i = 0; i < Parent->ControlCount(); ++i) {
+        TControl* c = Parent->Controls(i);
+        if (c->Align() == alLeft) c->SetAlign(alRight);
+        else if (c->Align() == alRight) c->SetAlign(alLeft);
+        else if (c->Align() == alNone) c->SetLeft(width - c->Left() - c->Width());
+        TAnchors a = c->Anchors();
+        const bool left = a.Contains(akLeft), right = a.Contains(akRight);
+        if (left != right) {
+            left ? a.Exclude(akLeft) : a.Exclude(akRight);
+            left ? a.Include(akRight) : a.Include(akLeft);
+            c->SetAnchors(a);
+        }
+        if (auto* w = dynamic_cast<TWinControl*>(c)) MirrorChildrenVz(w);
+    }
+}
+}  // namespace
+
+void TDBGridVzSimpleFilterDialog::UpdateChildrenDirection() {
+    // The controls stand mirrored exactly while the dialog reads right to left.
+    if (UseRightToLeftAlignment() == ChildrenRightToLeft) return;
+    MirrorChildrenVz(this);
+    ChildrenRightToLeft = !ChildrenRightToLeft;
+}
+
 void TDBGridVzSimpleFilterDialog::Init() {
+    UpdateChildrenDirection();
     InitSignComboBox(ComboBox1);
     InitSignComboBox(ComboBox2);
     InitValuesComboBox(DBComboBoxVz1, TPoint{Edit1->Left(), Edit1->Top()});

@@ -51,6 +51,8 @@ public:
     TColumnVz* Column = nullptr;
     bool ChildrenRightToLeft = false;
 
+    // Mirrors the controls when the dialog's reading direction changed since the last showing.
+    void UpdateChildrenDirection();
     void Init();
     void InitSignComboBox(TComboBox* Box);
     void InitValuesComboBox(TDBComboBoxVz* Box, const TPoint& Pos);

@@ -8,14 +8,31 @@
 
 namespace {
 
-TSpShStyleVz CellStyle() {
-    TSpShStyleVz Style;
-    TXMLSpreadsheetExportVz::InitializeStyle(Style);
-    for (TSpShBorderVz& B : Style.Border) B.Line = 1;
-    return Style;
+TSpShHorizontalAlignmentVz HorizontalOf(TAlignment Alignment) {
+    switch (Alignment) {
+        case taRightJustify: return haRightJustifyVz;
+        case taCenter: return haCenterVz;
+        default: return haLeftJustifyVz;
+    }
 }
 
 }  // namespace
+
+// A cell styled after the grid: thin grid lines, the cell's font and alignment, and its own colour
+// (with xmlssColoredVz) or else the grid's.
+TSpShStyleVz TDBGridVzExportAsXMLSpreadsheet::CellStyle(const TGridExchangeLookVz& Look) const {
+    TSpShStyleVz Style;
+    TXMLSpreadsheetExportVz::InitializeStyle(Style);
+    for (TSpShBorderVz& B : Style.Border) B.Line = 1;
+    Style.AlignmentHorizontal = HorizontalOf(Look.Alignment);
+    Style.Font.Name = Look.FontName;
+    Style.Font.Size = Look.FontSize;
+    Style.Font.Style = Look.FontStyle;
+    Style.Font.Color = Look.FontColor;
+    Style.Interior.Pattern = ipSolidVz;
+    Style.Interior.Color = FOptions.Contains(xmlssColoredVz) ? Look.Background : FSource->GridColor();
+    return Style;
+}
 
 TDBGridVzExportAsXMLSpreadsheet::TDBGridVzExportAsXMLSpreadsheet() = default;
 TDBGridVzExportAsXMLSpreadsheet::~TDBGridVzExportAsXMLSpreadsheet() = default;
@@ -40,12 +57,12 @@ void TDBGridVzExportAsXMLSpreadsheet::EndExport() {
 
 void TDBGridVzExportAsXMLSpreadsheet::ExportTitleRow() {
     if (FSource->ColCount() == 0) return;
-    TSpShStyleVz Style = CellStyle();
-    Style.AlignmentVertical = vaCenterVz;
-    Style.Font.Style = TFontStyles{fsBold};
     XMLSpreadsheet->BeginRow();
-    for (int Col = 0; Col < FSource->ColCount(); ++Col)
+    for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+        TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
+        Style.AlignmentVertical = vaCenterVz;
         XMLSpreadsheet->AddCell(Style, String(), FSource->Title(Col), u"String"_S);
+    }
     XMLSpreadsheet->EndRow();
 }
 
@@ -103,7 +120,7 @@ void TDBGridVzExportAsXMLSpreadsheet::CellValueAndType(const Variant& Value, con
 }
 
 void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
-    TSpShStyleVz Style = CellStyle();
+    TSpShStyleVz Style = CellStyle(FSource->CellLook(Row, Col));
     String Text = FSource->DisplayText(Row, Col);
     String CellValue, CellType = u"String"_S;
     bool IsDate = false;
@@ -111,15 +128,14 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
         CellValue = Text;
     } else {
         CellValueAndType(FSource->Value(Row, Col), Text, FSource->PlainNumberFormat(Col), CellValue, CellType, IsDate);
-        if (CellType == u"Number"_S) Style.AlignmentHorizontal = haRightJustifyVz;
     }
     if (IsDate) Style.SpShNumberFormat = u"Short Date"_S;
     XMLSpreadsheet->AddCell(Style, String(), CellValue, CellType);
 }
 
-void TDBGridVzExportAsXMLSpreadsheet::ExportFooterCell(int, int, const String& Text) {
+void TDBGridVzExportAsXMLSpreadsheet::ExportFooterCell(int FooterRow, int Col, const String& Text) {
     // Footer texts are the sums as the grid shows them (with the program's separators), so they
     // travel as text.
-    TSpShStyleVz Style = CellStyle();
+    TSpShStyleVz Style = CellStyle(FSource->FooterLook(FooterRow, Col));
     XMLSpreadsheet->AddCell(Style, String(), Text, u"String"_S);
 }

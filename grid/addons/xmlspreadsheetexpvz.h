@@ -1,10 +1,12 @@
 // The grid as an XML Spreadsheet 2003 workbook: column widths, a title row, one row of typed cells
-// per record (numbers, dates, text) and the footer rows, every cell with thin grid lines.
+// per record (numbers, dates, text) and the footer rows, every cell with thin grid lines and the
+// font and alignment it has in the grid; its colour with xmlssColoredVz, else the grid's.
 #pragma once
 
 #include "grid/addons/gridexchangevz.h"
 
 class TXMLSpreadsheetExportVz;
+struct TSpShStyleVz;
 
 enum TExportAsXMLSpShOptionVz { xmlssColoredVz, xmlssDataAsDisplayTextVz, xmlssDataAsEditTextVz };
 using TExportAsXMLSpShOptionsVz = TSet<TExportAsXMLSpShOptionVz, 3>;
@@ -36,6 +38,7 @@ protected:
     void ExportFooterCell(int FooterRow, int Col, const String& Text) override;
 
 private:
+    TSpShStyleVz CellStyle(const TGridExchangeLookVz& Look) const;
     TExportAsXMLSpShOptionsVz FOptions;
     TOwned<TXMLSpreadsheetExportVz> XMLSpreadsheet;
 };

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "grid/base/buttonsvz.h"
+#include "platform/gui/gridtypes.h"
+#include "platform/gui/messages.h"
 
 class TAxisBarVz;
 
@@ -58,20 +60,83 @@ protected:
     ~TAxisBarEditButtonsVz() override = default;
 };
 
-// One in-cell button of a bar.
+class TCellButtonVz;
+class TTimer;
+
+// Where a cell button was pressed: the cell, its rectangle, the button's rectangle in the cell, and
+// whether the press repeats (the up-down styles).
+struct TCellButtonMouseParamsVz {
+    TGridCoord Cell{-1, -1};
+    TRect CellRect;
+    TRect ButtonRect;
+    bool AutoRepeat = false;
+    bool TopButton = true;
+};
+
+using TCellButtonGetEnabledStateEventVz =
+    TEvent<void(TObject* Grid, TAxisBarVz* AxisBar, TCellButtonVz* CellButton, bool& ButtonEnabled)>;
+using TMouseCellButtonEventVz =
+    TEvent<void(TObject* Grid, TAxisBarVz* AxisBar, TCellButtonVz* CellButton, TMouseButton Button, TShiftState Shift,
+                TPoint InButtonPos, const TCellButtonMouseParamsVz& Params, bool& Handled)>;
+
+// One in-cell button of a bar. Pressed with the mouse it runs OnDown and OnMouseDown, drops its menu
+// down, or takes its default action; the up-down styles step the bar's value at the press, again
+// after 400 ms and then every 100 ms while the button is held. Released over the button it clicks.
 class TCellButtonVz : public TEditButtonVz {
     SDELKA_CLASS(TCellButtonVz, TEditButtonVz)
 protected:
     explicit TCellButtonVz(TCollection* Collection) : TEditButtonVz(Collection) { FVisible = true; }
-    ~TCellButtonVz() override = default;
+    ~TCellButtonVz() override;
 
 public:
     void Assign(TPersistent* Source) override;
+    TAxisBarVz* AxisBar() const;
     TEditButtonHorzPlacementVz HorzPlacement() const { return FHorzPlacement; }
     void SetHorzPlacement(TEditButtonHorzPlacementVz Value);
+    // Drawn pressed on the current row while its menu is open.
+    bool PersistentDown() const { return FPersistentDown; }
+    void SetPersistentDown(bool Value) { FPersistentDown = Value; }
+    // Drawn pressed while pressed (it is reported pressed either way).
+    bool Pressable() const { return FPressable; }
+    void SetPressable(bool Value) { FPressable = Value; }
+    // The half of an up-down button held: 0 none, 1 the upper, 2 the lower.
+    int UpDownButtonNum() const { return FUpDownButtonNum; }
+    TTimer* Timer() const { return FTimer; }
+    bool WaitingForRepress(const TGridCoord& Cell) const { return FWaitingForRepress && Cell == FPressedCell; }
+
+    // The grid's data link is active, unless OnGetEnabledState says otherwise.
+    virtual bool GetEnabledState();
+    // The press and the release inside the cell: X and Y inside the button.
+    virtual void InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift,
+                                 int X, int Y, bool& Handled);
+    virtual void InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    virtual void InCellCancelMode();
+    // How the button is drawn in a cell: 0 up, 1 pressed (or the upper half), 2 the lower half.
+    int DownButtonFor(bool PressedHere, bool OnCurrentRow) const;
+    virtual void StartUpDownRepeat(int Y, int Height, bool& Handled);
+    virtual void RepeatTimerTick(TObject* Sender);
+    virtual void RestartTimer(unsigned Interval);
+    virtual void UpDownStep();
+    virtual void StartWaitForRepress(const TGridCoord& Cell);
+    virtual void StopWaitForRepress(TObject* Sender);
+
+    TCellButtonGetEnabledStateEventVz OnGetEnabledState;
+    TMouseCellButtonEventVz OnMouseDown;
+    TMouseCellButtonEventVz OnMouseClick;
 
 private:
+    TTimer* EnsureTimer();
+    bool IsUpDownStyle() const { return Style() == ebsUpDownVz || Style() == ebsAltUpDownVz; }
+
     TEditButtonHorzPlacementVz FHorzPlacement = ebhpRightVz;
+    bool FPersistentDown = false;
+    bool FPressable = true;
+    TTimer* FTimer = nullptr;
+    int FUpDownButtonNum = 0;
+    bool FWaitingForRepress = false;
+    bool FRepeating = false;
+    TGridCoord FPressedCell{-1, -1};
 };
 
 class TCellButtonsVz : public TEditButtonsVz {
@@ -82,4 +147,7 @@ protected:
 
 public:
     TCellButtonVz* Items(int Index) const { return ItemsAs<TCellButtonVz>(Index); }
+    TCellButtonVz* CellButton(int Index) const { return Items(Index); }
+    // The first button with that short-cut; nil when none.
+    TCellButtonVz* GetButtonByShortCut(TShortCut Value) const;
 };

@@ -93,7 +93,7 @@ void TCustomDBAxisGridVz::BuildCellPlaceBox(int Col, int Row, const TRect& ARect
     Box.insert(Box.end(), ordered.begin(), ordered.end());
 }
 
-void TCustomDBAxisGridVz::UpdatePlaceBoxListForCell(int, int) {
+void TCustomDBAxisGridVz::UpdatePlaceBoxListForCell(int, int, TInCellPlaceBoxVz*) {
     throw Exception(u"Realize TCustomDBAxisGridVz.UpdatePlaceBoxListForCell in an inherited class"_S);
 }
 

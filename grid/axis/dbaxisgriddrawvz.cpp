@@ -107,8 +107,14 @@ void TCustomDBAxisGridVz::DefaultDrawDataCell(const TGridCoord& Cell, const TGri
                 TRect br = child.ClientRect;
                 br.Offset(r.Left, r.Top);
                 const TEditButtonStyleVz st = child.Button->Style();
-                PaintEditButton(AxisBar, Canvas(), st, br, r, 0, false, Flat(), child.Button->Enabled(),
-                                Params->FBackground);
+                int down = 0;
+                bool enabled = child.Button->Enabled();
+                if (auto* cb = dynamic_cast<TCellButtonVz*>(child.Button)) {
+                    const bool pressedHere = cb == FMouseDownCellButton && Cell == FMouseDownCellButtonCell;
+                    down = cb->DownButtonFor(pressedHere, Cell.Y == Row());
+                    enabled = enabled && cb->GetEnabledState();
+                }
+                PaintEditButton(AxisBar, Canvas(), st, br, r, down, false, Flat(), enabled, Params->FBackground);
             }
         }
     }

@@ -216,6 +216,41 @@ void TCustomDBAxisGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     FDownMouseMessageTime = static_cast<unsigned>(std::fmod(Now() * 86400000.0, 4294967296.0));
     if (FDownMouseMessageTime == 0) FDownMouseMessageTime = 1;
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft || FMouseDownCellButton) return;
+    // A press on a cell button: the cell is current by now, the button takes the press.
+    const TGridCoord cell = MouseCoord(X, Y);
+    TAxisBarVz* bar = GetCellAxisBar(cell.X, cell.Y);
+    if (!bar) return;
+    const TRect cr = CellRect(cell.X, cell.Y);
+    std::vector<TCellPlaceBoxChildVz> box;
+    FillCellPlaceBox(cell.X, cell.Y, bar, box);
+    for (const TCellPlaceBoxChildVz& c : box) {
+        auto* b = dynamic_cast<TCellButtonVz*>(c.Button);
+        if (!b || !c.ClientRect.Contains(TPoint(X - cr.Left, Y - cr.Top))) continue;
+        FMouseDownCellButton = b;
+        FMouseDownCellButtonCell = cell;
+        FMouseDownCellButtonParams = TCellButtonMouseParamsVz{cell, cr, c.ClientRect, false, true};
+        RepaintCell(cell.X, cell.Y);
+        bool handled = false;
+        b->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - cr.Left - c.ClientRect.Left,
+                           Y - cr.Top - c.ClientRect.Top, handled);
+        // A menu ran its own loop and took the release.
+        if (b->DropdownMenu() && b->WaitingForRepress(cell)) {
+            FMouseDownCellButton = nullptr;
+            RepaintCell(cell.X, cell.Y);
+        }
+        return;
+    }
+}
+
+void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomGridVz::MouseUp(Button, Shift, X, Y);
+    TCellButtonVz* b = FMouseDownCellButton;
+    if (!b || Button != mbLeft) return;
+    FMouseDownCellButton = nullptr;
+    const TCellButtonMouseParamsVz p = FMouseDownCellButtonParams;
+    RepaintCell(p.Cell.X, p.Cell.Y);
+    b->InCellMouseUp(p, Button, Shift, X - p.CellRect.Left - p.ButtonRect.Left, Y - p.CellRect.Top - p.ButtonRect.Top);
 }
 
 void TCustomDBAxisGridVz::MouseMove(TShiftState Shift, int X, int Y) {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class TAxisBarDefValuesVz;
+class TInCellPlaceBoxVz;
 class TDataSource;
 class TDynVarsVz;
 class TPicture;
@@ -172,8 +173,15 @@ public:
     virtual void FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, std::vector<TCellPlaceBoxChildVz>& PlaceBox);
     virtual void BuildCellPlaceBox(int Col, int Row, const TRect& ARect, TAxisBarVz* Bar,
                                    std::vector<TCellPlaceBoxChildVz>& PlaceBox);
-    virtual void UpdatePlaceBoxListForCell(int Col, int Row);
+    // Fills the place box of a visible cell (the data grid lays out its in-cell controls here).
+    virtual void UpdatePlaceBoxListForCell(int Col, int Row, TInCellPlaceBoxVz* Box);
     TEditButtonVz* GetInCellButtonAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y);
+    // The bar whose data a grid cell shows; nil for titles, fixed and empty cells (the descendant
+    // that maps bars to cells answers it, and cell buttons are pressed only where it does).
+    virtual TAxisBarVz* GetCellAxisBar(int Col, int Row) { return nullptr; }
+    // The cell button held down with the mouse, and where.
+    TCellButtonVz* MouseDownCellButton() const { return FMouseDownCellButton; }
+    const TGridCoord& MouseDownCellButtonCell() const { return FMouseDownCellButtonCell; }
     virtual void UpdateCellTextBoundsAtPos(int Col, int Row);
     void UpdateCellTextBounds(int Col, int Row, TAxisBarVz* Bar);
     void CalcCellTextBounds(const TSize& CellSize, TAxisBarVz* Bar);
@@ -264,6 +272,7 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     virtual void SelectionActiveChanged();
     bool CanShowInplaceEditor() override;
@@ -310,4 +319,7 @@ protected:
     bool FCellImageWantAsLink = false;
     TAxisBarVz* FHotTrackAxisBar = nullptr;
     TEditButtonVz* FHotTrackInCellControl = nullptr;
+    TCellButtonVz* FMouseDownCellButton = nullptr;
+    TGridCoord FMouseDownCellButtonCell{-1, -1};
+    TCellButtonMouseParamsVz FMouseDownCellButtonParams;
 };

@@ -7,6 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 
 // ---- the settings ------------------------------------------------------------------------------
 
@@ -297,6 +298,14 @@ bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz Bo
             drawn = true;
             Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
         }
+    }
+    // A group row runs across the columns: only the last column closes it on the right.
+    if (BorderType == cbtRightVz && !indicator && area.VertType == vctDataVz && GroupingWorks() && DataLink() &&
+        DataLink()->Active()) {
+        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(areaRow);
+        if (node && node->NodeType() == dntDataGroupVz)
+            drawn = (ACol == lastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
+                    (ACol == ColCount() - 1 && lp->DataVertLines());
     }
     // Multi-level titles draw the vertical lines of the columns' titles themselves.
     if (vert && area.VertType == vctTitleVz && !indicator && IsUseMultiTitle()) drawn = false;

@@ -103,6 +103,14 @@ QByteArray InfoString(const String& S) {
 }
 
 bool FitsCodePage(const String& Text, int CodePage) {
+    // Both code pages hold the ASCII characters as they are: such a text (most figures) fits.
+    bool Ascii = true;
+    for (QChar c : Text)
+        if (c.unicode() >= 0x80) {
+            Ascii = false;
+            break;
+        }
+    if (Ascii) return true;
     const QByteArray B = StringToCodePage(Text, CodePage);
     return CodePageToString(B, CodePage) == Text;
 }
@@ -153,8 +161,16 @@ struct TRpPDFDocumentFilter::TDoc {
         QByteArray Text, Graphics;  // lines, each ending in CR LF
         // The fill colour and font the page's text block set last: a text in the same colour and
         // font sets neither again.
-        QByteArray TextColor, TextFont;
+        bool HasTextColor = false;
+        TRGBColor TextColor;
+        int TextFont = -1, TextFontSize = 0;
     };
+    // The font resource the last text took, by what chose it.
+    struct TLastFont {
+        String Name;
+        bool Bold = false, Italic = false;
+        int CodePage = 0, Resource = -1;
+    } LastFont;
     TPage Page;
     bool HasPage = false;
     // Pages begun so far (the one being drawn included): page i (from 0) is object 2i+4, its
@@ -472,8 +488,8 @@ void TRpPDFDocumentFilter::WritePage() {
     // The blocks keep their room for the next page.
     Pg.Text.resize(0);
     Pg.Graphics.resize(0);
-    Pg.TextColor.clear();
-    Pg.TextFont.clear();
+    Pg.HasTextColor = false;
+    Pg.TextFont = -1;
     FPDF->HasPage = false;
     FPDF->FlushSome();
 }
@@ -777,26 +793,36 @@ void TRpPDFDocumentFilter::WriteItem(TPDFItemRec& Item) {
 
 void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
     const int CodePage = RunCodePage(Item.FontCharset, Item.FText);
-    const String Key = FontKey(Item.FontName, Item.fbold, Item.fItalic, CodePageCharset(CodePage));
-    int n = -1;
-    for (int i = 0; i < FReportFonts->Count(); ++i)
-        if (FReportFonts->Strings(i).compare(Key, Qt::CaseInsensitive) == 0) {
-            n = i;
-            break;
+    TDoc::TLastFont& Last = FPDF->LastFont;
+    int n = Last.Resource;
+    if (n < 0 || Last.CodePage != CodePage || Last.Bold != Item.fbold || Last.Italic != Item.fItalic ||
+        Last.Name != Item.FontName) {
+        const String Key = FontKey(Item.FontName, Item.fbold, Item.fItalic, CodePageCharset(CodePage));
+        n = -1;
+        for (int i = 0; i < FReportFonts->Count(); ++i)
+            if (FReportFonts->Strings(i).compare(Key, Qt::CaseInsensitive) == 0) {
+                n = i;
+                break;
+            }
+        if (n < 0) {
+            n = FReportFonts->Add(Key);
+            FPDF->FontCodePages.push_back(CodePage);
         }
-    if (n < 0) {
-        n = FReportFonts->Add(Key);
-        FPDF->FontCodePages.push_back(CodePage);
+        Last = {Item.FontName, Item.fbold, Item.fItalic, CodePage, n};
     }
     TDoc::TPage& Pg = FPDF->Page;
     QByteArray& T = Pg.Text;
-    if (QByteArray Color = ColorText(Item.RGBFColor) + " rg"; Color != Pg.TextColor) {
-        Line(T, Color);
-        Pg.TextColor = std::move(Color);
+    const TRGBColor& C = Item.RGBFColor;
+    if (!Pg.HasTextColor || C.Red != Pg.TextColor.Red || C.Green != Pg.TextColor.Green ||
+        C.Blue != Pg.TextColor.Blue) {
+        Line(T, ColorText(C) + " rg");
+        Pg.HasTextColor = true;
+        Pg.TextColor = C;
     }
-    if (QByteArray Font = "/" + FontRes(n) + " " + Int(Item.FontSize) + " Tf"; Font != Pg.TextFont) {
-        Line(T, Font);
-        Pg.TextFont = std::move(Font);
+    if (n != Pg.TextFont || Item.FontSize != Pg.TextFontSize) {
+        Line(T, "/" + FontRes(n) + " " + Int(Item.FontSize) + " Tf");
+        Pg.TextFont = n;
+        Pg.TextFontSize = Item.FontSize;
     }
     Line(T, " 1 0 0 1 " + Trunc(Item.XPos) + " " + Trunc(Item.YPos) + " Tm (" +
                 EscapeBytes(StringToCodePage(Item.FText, CodePage), CodePage) + ") Tj");

@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
         box->SetListFieldIndex(0);
         box->SetListField(u"Fio"_S);
         box->SetListSource(workersSrc);
+        box->SpecRow()->SetCellsText(u"<нет>"_S);
+        box->SpecRow()->SetValue(Null());
+        box->SpecRow()->SetVisible(true);
         box->InnerDataGrid()->SetWidth(edit->Width());
         box->StopInitSize();
         box->SetClientWidth(edit->Width());
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
         TPopupInnerDataGridVz* g = box->InnerDataGrid();
         g->ProcessSearchKey(Char(27));
         for (Char c : edit->Text()) g->ProcessSearchKey(c);
+        box->ResetHighlightSubstr(edit->Text());
         Print(u"selected "_S + box->SelectedItem());
     };
 

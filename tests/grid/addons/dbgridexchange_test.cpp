@@ -3,6 +3,7 @@
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/textimportvz.h"
 #include "grid/addons/vcldbifvz.h"
+#include "grid/addons/xmlspreadsheetexpvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -313,6 +314,107 @@ TEST_F(DBGridExchange, DeleteAsksByWhatIsSelectedAndDoesOnlyThat) {
     DBGridVzDeleteSelectionRoutine(SourceGrid);
     EXPECT_EQ(Resp.LastCall().Text, u"Удалить все записи?"_S);
     EXPECT_TRUE(Source->IsEmpty());
+}
+
+// Workers with a shop looked up by its code.
+TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey) {
+    auto* Shops = New<TMemTableVz>(Form);
+    Shops->FieldDefs()->Add(u"Code"_S, ftInteger);
+    Shops->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    Shops->CreateDataSet();
+    Shops->AppendRecord({Variant(1), Variant(u"Цех №1"_S)});
+    Shops->AppendRecord({Variant(2), Variant(u"Цех №12"_S)});
+    auto MakeWorkers = [&] {
+        auto* T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"Shop"_S, ftInteger);
+        for (int I = 0; I < T->FieldDefs()->Count(); ++I) T->FieldDefs()->Items(I)->CreateField(T);
+        TField* Look = New<TWideStringField>(T);
+        Look->SetFieldName(u"ShopTitle"_S);
+        Look->SetFieldKind(fkLookup);
+        Look->SetSize(20);
+        Look->SetKeyFields(u"Shop"_S);
+        Look->SetLookupDataSet(Shops);
+        Look->SetLookupKeyFields(u"Code"_S);
+        Look->SetLookupResultField(u"Title"_S);
+        Look->SetDataSet(T);
+        T->CreateDataSet();
+        T->FieldByName(u"Shop"_S)->SetVisible(false);
+        return T;
+    };
+    TMemTableVz* Workers = MakeWorkers();
+    TDBGridVz* Grid = MakeGrid(Workers);
+    ASSERT_EQ(Grid->VisibleColumns().Count(), 2);
+
+    TScriptedResponder Resp;
+    TResponderScope Scope(&Resp);
+    Resp.Answer(mrYes);
+    // "цех №1" is the first shop whatever the case; "Цех №" begins both titles but is neither
+    QByteArray Text = StringToCodePage(u"Петров\tцех №1\r\nСидоров\tЦЕХ №12\r\nКозлов\tЦех №"_S, 1251);
+    TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
+    auto In = NewOwned<TDBGridVzImportAsText>();
+    ImportDBGridVz(In.get(), Grid, &Bytes, false);
+    EXPECT_EQ(Resp.MessageCount(), 1);
+    EXPECT_TRUE(Resp.LastCall().Text.contains(u"Цех №"_S));
+    EXPECT_EQ(Rows(Workers), (QStringList{u"Петров|1|Цех №1"_S, u"Сидоров|2|Цех №12"_S, u"Козлов|<null>|<null>"_S}));
+
+    // between two such grids the shop travels as its key
+    TMemTableVz* Copy = MakeWorkers();
+    TDBGridVz* CopyGrid = MakeGrid(Copy);
+    TBytesStream Binary;
+    ExportDBGridVz(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), Grid, &Binary, true);
+    Binary.SetPosition(0);
+    ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), CopyGrid, &Binary, false);
+    EXPECT_EQ(Rows(Copy), Rows(Workers));
+}
+
+TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsLooks) {
+    SourceGrid->SetFooterRowCount(1);
+    SourceGrid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+    SourceGrid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+    SourceGrid->Columns()->Items(0)->SetColor(clYellow);
+    SourceGrid->Columns()->Items(0)->Font()->SetStyle(TFontStyles{fsBold});
+    SourceGrid->OnGetCellParams = [this](TObject*, TColumnVz* Column, TFont*, TColor& Background, TGridDrawState) {
+        if (Column->FieldName() == u"Qty"_S && Source->FieldByName(u"Qty"_S)->AsInteger() == 200) Background = clRed;
+    };
+    for (int R : {1, 3}) {
+        Source->SetRecNo(R);
+        SourceGrid->SelectedRows()->SetCurrentRowSelectedValue(true);
+    }
+    Source->SetRecNo(2);
+    auto Export = [&](TDBGridVzExport* E) {
+        TBytesStream Bytes;
+        ExportDBGridVz(E, SourceGrid, &Bytes, false);
+        return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    };
+    // the footers count and sum the two records exported, not the grid's three
+    EXPECT_EQ(CodePageToString(Export(NewOwned<TDBGridVzExportAsText>().get()), 1251),
+              u"Name\tDay\tSum\tQty\r\nПетров-0 ?\t01.03.2026\t1234,5\t0\r\nПетров-2 ?\t03.03.2026\t1236,5\t200\r\n2\t\t\t200"_S);
+    EXPECT_EQ(Source->RecNo(), 2);
+
+    // a total of a large-integer column is written like any other
+    auto* Big = New<TMemTableVz>(Form);
+    Big->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    Big->CreateDataSet();
+    Big->AppendRecord({Variant(Int64(5000000000000))});
+    Big->AppendRecord({Variant(Int64(7))});
+    TDBGridVz* BigGrid = MakeGrid(Big);
+    BigGrid->SetFooterRowCount(1);
+    BigGrid->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
+    TBytesStream BigText;
+    ExportDBGridVz(NewOwned<TDBGridVzExportAsText>().get(), BigGrid, &BigText, true);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(BigText.Bytes().data()), qsizetype(BigText.Bytes().size())),
+              QByteArray("Big\r\n5000000000000\r\n7\r\n5000000000007"));
+
+    auto Colored = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    Colored->SetOptions({xmlssColoredVz});
+    const String X = String::fromUtf8(Export(Colored.get()));
+    EXPECT_TRUE(X.contains(u"<Interior ss:Color=\"#FFFF00\" ss:Pattern=\"Solid\"/>"_S));
+    EXPECT_TRUE(X.contains(u"<Interior ss:Color=\"#FF0000\" ss:Pattern=\"Solid\"/>"_S)) << "the cell event's colour";
+    EXPECT_TRUE(X.contains(u"ss:Bold=\"1\""_S));
+    const String Plain = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
+    EXPECT_FALSE(Plain.contains(u"#FFFF00"_S)) << "without colours every cell takes the grid's";
+    EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
 }
 
 }  // namespace

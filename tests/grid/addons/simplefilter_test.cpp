@@ -122,6 +122,33 @@ struct SimpleFilterDialog : ::testing::Test {
     }
 };
 
+TEST_F(SimpleFilterDialog, ReadingRightToLeftMirrorsTheControlsAndBack) {
+    Dlg->Column = Col(1);
+    Dlg->SetBiDiMode(bdLeftToRight);
+    Dlg->Init();
+    const int w = Dlg->ClientWidth();
+    std::vector<TControl*> controls{Dlg->Label1, Dlg->ComboBox1, Dlg->Edit1, Dlg->rbAnd, Dlg->bOk, Dlg->bCancel};
+    std::vector<int> lefts;
+    for (TControl* c : controls) lefts.push_back(c->Left());
+    const TAnchors okAnchors = Dlg->bOk->Anchors();
+    Dlg->SetBiDiMode(bdRightToLeft);
+    Dlg->Init();
+    EXPECT_TRUE(Dlg->ChildrenRightToLeft);
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]->Left(), w - lefts[i] - controls[i]->Width()) << i;
+    // OK stands left of Cancel now, and the value box still over its edit.
+    EXPECT_GT(Dlg->bOk->Left(), Dlg->bCancel->Left());
+    EXPECT_EQ(Dlg->DBComboBoxVz1->Left(), Dlg->Edit1->Left());
+    EXPECT_EQ(Dlg->bOk->Anchors().Contains(akLeft), okAnchors.Contains(akRight));
+    // A second showing in the same direction leaves them; back to left to right restores them.
+    Dlg->Init();
+    EXPECT_EQ(Dlg->bOk->Left(), w - lefts[4] - Dlg->bOk->Width());
+    Dlg->SetBiDiMode(bdLeftToRight);
+    Dlg->Init();
+    EXPECT_FALSE(Dlg->ChildrenRightToLeft);
+    for (size_t i = 0; i < controls.size(); ++i) EXPECT_EQ(controls[i]->Left(), lefts[i]) << i;
+    EXPECT_EQ(Dlg->bOk->Anchors(), okAnchors);
+}
+
 TEST_F(SimpleFilterDialog, OperatorListFollowsTheColumnKind) {
     Dlg->Column = Col(2);  // a date column: no text-matching operators
     Dlg->Init();

@@ -7,12 +7,14 @@
 #include "grid/axis/axisgridcursorsvz.h"
 #include "platform/gui/cursors.h"
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/base/gridaxisvz.h"
 #include "grid/base/specrowvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/rtl/streams.h"
 #include "support/input.h"
 
@@ -630,4 +632,179 @@ TEST(AxisGridCursors, ArrowsTakeOneSlotEachAndKeepIt) {
         EXPECT_FALSE(CursorHandleToQCursor(Screen->Cursors(c)).pixmap().isNull());
     }
     EXPECT_FALSE(DragWinNoDoubleBuffering);
+}
+
+// A cell button in the Price column: where it lies in row R, in grid coordinates.
+class AxisCellButtons : public AxisGrid {
+protected:
+    void SetUp() override {
+        AxisGrid::SetUp();
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        Price = G->FindFieldColumn(u"Price"_S);
+        B = static_cast<TCellButtonVz*>(Price->CellButtons()->Add());
+        B->SetWidth(16);
+        B->SetDefaultAction(true);
+        Show();
+    }
+    TRect ButtonRect(int Row) {
+        std::vector<TCellPlaceBoxChildVz> box;
+        const int col = Price->Index() + 1;
+        G->FillCellPlaceBox(col, Row, Price, box);
+        for (const auto& c : box)
+            if (c.Button == B) {
+                TRect r = c.ClientRect;
+                const TRect cr = G->CellRect(col, Row);
+                r.Offset(cr.Left, cr.Top);
+                return r;
+            }
+        ADD_FAILURE() << "no cell button";
+        return TRect();
+    }
+    void Press(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
+    void Release(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
+    double Value() { return T->FieldByName(u"Price"_S)->AsFloat(); }
+
+    TAxisBarVz* Price = nullptr;
+    TCellButtonVz* B = nullptr;
+};
+
+// The upper half steps up at the press, again when the 400 ms delay ends and at every 100 ms tick;
+// the release stops it. The lower half and the middle band step down.
+TEST_F(AxisCellButtons, HoldingAnUpDownCellButtonStepsAtThePressThenRepeatsUntilReleased) {
+    B->SetStyle(ebsUpDownVz);
+    const TRect r = ButtonRect(1);
+    const int h = r.Height(), half = h / 2;
+    struct Case {
+        int Y;
+        double Step;
+    };
+    for (const Case& c : {Case{1, 1.0}, Case{h - 1, -1.0}, Case{half, h % 2 ? -1.0 : 1.0}}) {
+        SCOPED_TRACE(c.Y);
+        const double start = Value();
+        const TPoint p(r.Left + 4, r.Top + c.Y);
+        Press(p);
+        EXPECT_EQ(G->MouseDownCellButton(), B);
+        EXPECT_DOUBLE_EQ(Value(), start + c.Step);
+        ASSERT_TRUE(B->Timer());
+        EXPECT_TRUE(B->Timer()->Enabled());
+        EXPECT_EQ(B->Timer()->Interval(), 400u);
+        B->RepeatTimerTick(B->Timer());
+        EXPECT_EQ(B->Timer()->Interval(), 100u);
+        B->RepeatTimerTick(B->Timer());
+        EXPECT_DOUBLE_EQ(Value(), start + 3 * c.Step);
+        Release(p);
+        EXPECT_FALSE(B->Timer()->Enabled());
+        EXPECT_EQ(B->UpDownButtonNum(), 0);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        T->Post();
+    }
+}
+
+// The click comes with a release over the button; OnMouseDown that handles the press keeps the
+// default action from stepping; without an active data link the button takes no press.
+TEST_F(AxisCellButtons, ACellButtonClicksOnReleaseOverItAndIsDeadWithoutData) {
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0, downs = 0;
+    B->OnClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    B->OnMouseDown = [&](TObject* Grid, TAxisBarVz* Bar, TCellButtonVz* Button, TMouseButton, TShiftState, TPoint,
+                         const TCellButtonMouseParamsVz& P, bool& Handled) {
+        EXPECT_EQ(Grid, G);
+        EXPECT_EQ(Bar, Price);
+        EXPECT_EQ(Button, B);
+        EXPECT_EQ(P.Cell.Y, 2);
+        ++downs;
+        Handled = true;
+    };
+    const TRect r = ButtonRect(2);
+    Press(TPoint(r.Left + 3, r.Top + 3));
+    Release(TPoint(r.Left + 3, r.Top + 3));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(T->FieldByName(u"Price"_S)->IsNull());  // the second record: not stepped
+    Press(TPoint(r.Left + 3, r.Top + 3));
+    Release(TPoint(r.Right + 30, r.Top + 3));  // dragged off
+    EXPECT_EQ(clicks, 1);
+
+    T->Close();
+    EXPECT_FALSE(B->GetEnabledState());
+    bool handled = false;
+    B->InCellMouseDown(TCellButtonMouseParamsVz{TGridCoord{3, 1}, r, r, false, true}, mbLeft, TShiftState(), 3, 3, handled);
+    EXPECT_EQ(downs, 2);  // not a third time
+    EXPECT_FALSE(handled);
+}
+
+// Children are reused after a clear; the search runs depth first over the used ones only, and a
+// point on a child's right or bottom edge is outside it.
+TEST(AxisPlaceBox, ChildrenAreReusedAndFoundByControlAndPosition) {
+    // Other boxes stand in for the controls.
+    TOwned<TInCellPlaceBoxVz> owner = NewOwned<TInCellPlaceBoxVz>(), ca = NewOwned<TInCellPlaceBoxVz>(),
+                              cb = NewOwned<TInCellPlaceBoxVz>(), ci = NewOwned<TInCellPlaceBoxVz>();
+    TInCellPlaceBoxVz& box = *owner;
+    TObject *a = ca.get(), *b = cb.get(), *inner = ci.get();
+    TInCellPlaceBoxVz* c0 = box.AddChild();
+    c0->SetControl(a);
+    c0->SetCtrlClientRect(TRect(0, 0, 10, 10));
+    TInCellPlaceBoxVz* c1 = box.AddChild();
+    c1->SetControl(b);
+    c1->SetCtrlClientRect(TRect(10, 0, 20, 10));
+    c1->AddChild()->SetControl(inner);
+    EXPECT_EQ(box.FindChildBoxByControl(inner), c1->ChildItems(0));
+    EXPECT_EQ(box.GetChildAtPos(9, 9), c0);
+    EXPECT_EQ(box.GetChildAtPos(10, 0), c1);
+    EXPECT_EQ(box.GetChildAtPos(20, 5), nullptr);
+    EXPECT_EQ(box.GetChildAtPos(5, 10), nullptr);
+
+    box.ClearChildList();
+    EXPECT_EQ(box.ChildCount(), 0);
+    EXPECT_EQ(box.FindChildBoxByControl(a), nullptr);  // kept, but not in use
+    EXPECT_EQ(box.GetChildAtPos(5, 5), nullptr);
+    EXPECT_EQ(box.AddChild(), c0);  // the same box again, cleared
+    EXPECT_EQ(c0->Control(), nullptr);
+    EXPECT_EQ(c1->ChildCount(), 0);
+}
+
+// One fixed column, visible rolling columns from the sixth rolling one, and a contra column: every
+// visible cell's box is filled once, found again through its grid position; outside is nil.
+TEST_F(AxisGrid, ThePlaceBoxBufferHoldsOneBoxPerVisibleCellInFixedRollingAndContraParts) {
+    G->SetColCount(40);
+    G->SetRowCount(4);
+    G->SetContraColCount(1);
+    G->SetDefaultColWidth(100);
+    G->SetColWidths(0, 14);
+    Show();
+    G->HorzAxis()->SafeSetRolStartVisCel(5, sstByCellVz);
+    Application->ProcessMessages();
+    TGridAxisDataVz* h = G->HorzAxis();
+    ASSERT_EQ(h->RolStartVisCel(), 5);
+    const int f = h->FixedCelCount(), s = h->RolStartVisCel(), l = h->RolLastVisCel(), n = h->CelCount();
+    ASSERT_GT(l, s);
+    TOwned<TCellPlaceBoxVisibleListVz> owned = NewOwned<TCellPlaceBoxVisibleListVz>(G);
+    TCellPlaceBoxVisibleListVz& list = *owned;
+    EXPECT_FALSE(list.BufferValid());
+    list.ValidateBuffer();
+    EXPECT_TRUE(list.BufferValid());
+    const int visibleCols = f + (l - s + 1) + 1;
+    EXPECT_EQ(G->PlaceBoxFills, visibleCols * G->RowCount());
+    std::vector<int> cols;
+    for (int c = 0; c < f; ++c) cols.push_back(c);
+    for (int c = f + s; c <= f + l; ++c) cols.push_back(c);
+    cols.push_back(n);
+    for (int c : cols)
+        for (int r = 0; r < G->RowCount(); ++r) {
+            const TGridCoord at = list.GridToPlaceBoxArrayCoord(TGridCoord{c, r});
+            TInCellPlaceBoxVz* b = list.GetPlaceBox(at.X, at.Y);
+            ASSERT_TRUE(b) << c << ',' << r;
+            EXPECT_EQ(b->AreaRect().Left, c);
+            EXPECT_EQ(b->AreaRect().Top, r);
+        }
+    EXPECT_EQ(list.GridToPlaceBoxArrayCoord(TGridCoord{n, 0}).X, f + l - s + 1);
+    EXPECT_EQ(list.GetPlaceBox(visibleCols, 0), nullptr);
+    EXPECT_EQ(list.GetPlaceBox(0, -1), nullptr);
+    list.Invalidate();
+    list.ValidateBuffer();
+    EXPECT_EQ(G->PlaceBoxFills, 2 * visibleCols * G->RowCount());
 }

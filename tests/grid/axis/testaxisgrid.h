@@ -4,6 +4,7 @@
 #pragma once
 
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -31,6 +32,10 @@ public:
         return i >= 0 && i < AxisBars()->Count() ? i : -1;
     }
     void SetSelectedIndex(int Value) override { SetCol(Value + 1); }
+    TAxisBarVz* GetCellAxisBar(int ACol, int ARow) override {
+        return ACol >= 1 && ACol - 1 < AxisBars()->Count() && ARow >= 1 && ARow < RowCount() ? AxisBars()->AxisBar(ACol - 1)
+                                                                                             : nullptr;
+    }
     void GetAxisBarCell(TAxisBarVz* Bar, int& ACol, int& ARow) override {
         ACol = Bar->Index() + 1;
         ARow = Row();
@@ -39,7 +44,12 @@ public:
         if (ACol >= 1 && ACol - 1 < AxisBars()->Count() && ARow >= 1)
             UpdateCellTextBounds(ACol, ARow, AxisBars()->AxisBar(ACol - 1));
     }
-    void UpdatePlaceBoxListForCell(int, int) override {}
+    // Marks each box with its cell: the area rectangle's corner.
+    void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override {
+        Box->SetAreaRect(TRect(ACol, ARow, ACol, ARow));
+        ++PlaceBoxFills;
+    }
+    int PlaceBoxFills = 0;
     // This grid relays out when a bar changes (a bar's field, visibility, a bar added).
     void AxisBarChanged(TAxisBarVz*) override { LayoutChanged(); }
     bool CanModifyCellText() override { return TryEditSelectedField(); }

@@ -2,6 +2,9 @@
 // not, and its colour, per area (titles, indicator, data, footers) and at the edges of the areas.
 #include "dbgridfixture.h"
 
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+
 #include <functional>
 
 namespace {
@@ -203,6 +206,31 @@ TEST_F(GridEmptyArea, RowsRunOnToTheGridsEdgeWithTheSelection) {
     EXPECT_EQ(img.pixel(c3.Left + 3, c3.Top + 3), Rgb(clHighlight)) << "every cell of the selected row";
     EXPECT_EQ(at(img, 3), Rgb(clCream)) << "another row shows the grid's colour";
     EXPECT_EQ(img.pixel(x, G->CellRect(1, 0).Top + 3), Rgb(G->TitleParams()->Color())) << "the titles run on";
+}
+
+}  // namespace
+
+namespace {
+
+// A group row runs across the columns without their lines; record rows keep them.
+TEST_F(GridLines, AGroupRowIsClosedOnlyByTheLastColumn) {
+    G->Columns()->BeginUpdate();
+    G->Columns()->Clear();
+    for (const char* f : {"C0", "C1", "C2"}) G->Columns()->Add()->SetFieldName(QString::fromLatin1(f));
+    G->Columns()->EndUpdate();
+    G->Columns()->SetState(csCustomized);
+    G->Columns()->Items(0)->SetVisible(false);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+    G->DataGrouping()->SetActive(true);
+    Show();
+    ASSERT_TRUE(G->GroupingWorks());
+    const int top = G->TopDataOffset();
+    ASSERT_EQ(G->GroupDataNodeOfRow(0)->NodeType(), dntDataGroupVz);
+    EXPECT_FALSE(At(2, top, cbtRightVz).Drawn) << "inside the group row";
+    EXPECT_TRUE(At(3, top, cbtRightVz).Drawn) << "the last column";
+    G->DataGrouping()->GroupDataTree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(G->GroupDataNodeOfRow(1)->NodeType(), dntDataSetRecordVz);
+    EXPECT_TRUE(At(2, top + 1, cbtRightVz).Drawn) << "a record row";
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// A cell button's presses: the press and the release inside a cell, the up-down repeat, the menu
+// that drops down from it and the re-press that closes that menu, and how it is drawn pressed.
+#include "grid/axis/axisbarbuttonsvz.h"
+
+#include "grid/axis/axisbarsvz.h"
+#include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/dbaxisgridvz.h"
+#include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
+
+namespace {
+
+TCustomDBAxisGridVz* CellButtonGrid(const TCellButtonVz* Button) {
+    TAxisBarVz* bar = Button->AxisBar();
+    return bar ? dynamic_cast<TCustomDBAxisGridVz*>(bar->Grid()) : nullptr;
+}
+
+}  // namespace
+
+TCellButtonVz::~TCellButtonVz() {
+    if (FTimer) FTimer->Free();
+}
+
+TAxisBarVz* TCellButtonVz::AxisBar() const {
+    return Collection() ? dynamic_cast<TAxisBarVz*>(Collection()->GetOwner()) : nullptr;
+}
+
+TTimer* TCellButtonVz::EnsureTimer() {
+    if (!FTimer) {
+        FTimer = New<TTimer>(nullptr);
+        FTimer->SetEnabled(false);
+    }
+    return FTimer;
+}
+
+bool TCellButtonVz::GetEnabledState() {
+    TCustomDBAxisGridVz* g = CellButtonGrid(this);
+    bool enabled = g && g->DataLink()->Active();
+    if (OnGetEnabledState) OnGetEnabledState(g, AxisBar(), this, enabled);
+    return enabled;
+}
+
+int TCellButtonVz::DownButtonFor(bool PressedHere, bool OnCurrentRow) const {
+    int down = 0;
+    if (PressedHere) down = IsUpDownStyle() ? FUpDownButtonNum : 1;
+    if (FPersistentDown && OnCurrentRow) down = IsUpDownStyle() ? FUpDownButtonNum : 1;
+    return FPressable ? down : 0;
+}
+
+void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift,
+                                    int X, int Y, bool& Handled) {
+    if (!GetEnabledState()) return;
+    TCustomDBAxisGridVz* g = CellButtonGrid(this);
+    TAxisBarVz* bar = AxisBar();
+    bool autoRepeat = false;
+    if (OnDown) OnDown(this, true, autoRepeat, Handled);
+    if (!Handled && OnMouseDown) {
+        TCellButtonMouseParamsVz p = Params;
+        p.AutoRepeat = autoRepeat;
+        p.TopButton = true;
+        OnMouseDown(g, bar, this, Button, Shift, TPoint(X, Y), p, Handled);
+    }
+    if (!Handled && DropdownMenu() && !WaitingForRepress(Params.Cell)) {
+        // The menu hangs below the button; a press on this button that closes it must not open it again.
+        TPoint pos(Params.CellRect.Left + Params.ButtonRect.Left, Params.CellRect.Bottom);
+        if (g) pos = g->ClientToScreen(pos);
+        FPersistentDown = true;
+        if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+        DropdownMenu()->Popup(pos.X, pos.Y);
+        FPersistentDown = false;
+        if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+        Handled = true;
+        StartWaitForRepress(Params.Cell);
+        return;
+    }
+    if (!Handled && DefaultAction()) StartUpDownRepeat(Y, Params.ButtonRect.Height(), Handled);
+    if (!Handled && DefaultAction() && g) {
+        g->EditButtonDefaultAction(bar, this, nullptr, true, Handled);
+        if (Handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+    }
+}
+
+void TCellButtonVz::InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift, int X,
+                                  int Y) {
+    if (FTimer && FTimer->Enabled() && FRepeating) {
+        FTimer->SetEnabled(false);
+        FTimer->OnTimer = nullptr;
+        FRepeating = false;
+    }
+    TCustomDBAxisGridVz* g = CellButtonGrid(this);
+    bool handled = false;
+    if (X >= 0 && Y >= 0 && X < Params.ButtonRect.Width() && Y < Params.ButtonRect.Height()) {
+        Click(this, handled);
+        if (!handled && OnMouseClick) {
+            TCellButtonMouseParamsVz p = Params;
+            p.AutoRepeat = false;
+            p.TopButton = true;
+            OnMouseClick(g, AxisBar(), this, Button, Shift, TPoint(X, Y), p, handled);
+        }
+        if (!handled && DefaultAction() && g) {
+            g->EditButtonDefaultAction(AxisBar(), this, nullptr, false, handled);
+            if (handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+        }
+    }
+    FUpDownButtonNum = 0;
+}
+
+void TCellButtonVz::InCellCancelMode() { FUpDownButtonNum = 0; }
+
+void TCellButtonVz::StartUpDownRepeat(int Y, int Height, bool& Handled) {
+    if (!IsUpDownStyle()) return;
+    const int half = Height / 2;
+    FUpDownButtonNum = Y < half ? 1 : Y > Height - half ? 2 : 0;
+    UpDownStep();
+    RestartTimer(400);
+    Handled = true;
+}
+
+void TCellButtonVz::UpDownStep() {
+    TAxisBarVz* bar = AxisBar();
+    if (!bar) return;
+    bar->SetNextFieldValue(FUpDownButtonNum == 1 ? bar->Increment() : -bar->Increment());
+}
+
+void TCellButtonVz::RepeatTimerTick(TObject*) {
+    if (FTimer->Interval() == 400) RestartTimer(100);
+    UpDownStep();
+    if (!IsUpDownStyle()) {
+        FTimer->SetEnabled(false);
+        FTimer->OnTimer = nullptr;
+        FRepeating = false;
+    }
+}
+
+void TCellButtonVz::RestartTimer(unsigned Interval) {
+    TTimer* t = EnsureTimer();
+    if (t->Enabled() && FRepeating && t->Interval() == Interval) return;
+    t->SetEnabled(false);
+    t->OnTimer = [this](TObject* Sender) { RepeatTimerTick(Sender); };
+    FRepeating = true;
+    FWaitingForRepress = false;
+    t->SetInterval(Interval);
+    t->SetEnabled(true);
+}
+
+void TCellButtonVz::StartWaitForRepress(const TGridCoord& Cell) {
+    TTimer* t = EnsureTimer();
+    if (t->Enabled()) return;
+    FWaitingForRepress = true;
+    FPressedCell = Cell;
+    t->OnTimer = [this](TObject* Sender) { StopWaitForRepress(Sender); };
+    t->SetInterval(100);
+    t->SetEnabled(true);
+}
+
+void TCellButtonVz::StopWaitForRepress(TObject*) {
+    if (FTimer) {
+        FTimer->SetEnabled(false);
+        FTimer->OnTimer = nullptr;
+    }
+    FWaitingForRepress = false;
+}
+
+TCellButtonVz* TCellButtonsVz::GetButtonByShortCut(TShortCut Value) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->ShortCut() == Value) return Items(i);
+    return nullptr;
+}
