@@ -156,7 +156,7 @@ void TCustomDBGridVz::InternalLayout() {
 void TCustomDBGridVz::SyncDataRowHeights() {
     if (ApplyGroupRowHeights()) return;  // the group rows' own heights
     const int top = TopDataOffset();
-    if (RowCount() <= top || RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight)
+    if (RowCount() <= top || (RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight))
         return;
     for (int r = top; r < FullRowCount(); ++r)
         if (r != FRowDetailGridRow && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);

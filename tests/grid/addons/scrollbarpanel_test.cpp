@@ -3,6 +3,7 @@
 #include "grid/addons/scrollbarpanelvz.h"
 #include "grid/addons/searchpanelvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
@@ -89,6 +90,16 @@ TEST_F(ScrollBarPanel, NavigatorShortensTheScrollBarAndActsOnTheGridsData) {
     Nav()->NavBtnClick(nbLastVz);
     EXPECT_EQ(Current(), 4);
     EXPECT_FALSE(Nav()->NavButtons(nbNextVz)->Enabled());
+
+    // Marking rows in the grid fills the selection box and widens the navigator by it.
+    const int before = Nav()->Width();
+    G->SetOptions(G->Options() + dgMultiSelect);
+    EXPECT_FALSE(Nav()->SelectionInfoPanel()->Visible());
+    G->SelectedRows()->SetCurrentRowSelected(true);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Nav()->SelectionInfoPanel()->Visible());
+    EXPECT_GT(Nav()->Width(), before);
+    ExpectBarBesideNavigator();
 
     // Off again: the bar has the whole panel, and the panel goes with nothing to scroll.
     G->HorzScrollBar()->ExtraPanel()->SetVisible(false);
