@@ -38,11 +38,14 @@ protected:
 };
 
 class TColumnVz;
+class TStrings;
 class TCustomDBGridVz;
 class TWinControl;
 
 // The application's cell test for the search panel, and its find editor's events.
 using TDBGridVzCheckCellHitSearchEventVz = TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, bool& Accept)>;
+// The texts to highlight in a column's cells in place of the searching text (Strings comes empty).
+using TDBGridVzGetHighlightStringsEventVz = TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, TStrings* Strings)>;
 using TGridSearchEditChangeEventVz = TEvent<void(TCustomDBGridVz* Grid, TWinControl* SearchEdit)>;
 using TGridSearchEditKeyEventVz =
     TEvent<void(TCustomDBGridVz* Grid, TWinControl* SearchEdit, Word& Key, TShiftState Shift)>;
@@ -112,6 +115,7 @@ public:
     int InGridVertCaptureSize();
 
     TDBGridVzCheckCellHitSearchEventVz OnCheckCellHitSearch;
+    TDBGridVzGetHighlightStringsEventVz OnGetHighlightStrings;
     TGridSearchEditChangeEventVz OnSearchEditChange;
     TGridSearchEditKeyEventVz OnSearchEditKeyDown;
     TGridSearchEditKeyEventVz OnSearchEditKeyUp;

@@ -11,6 +11,7 @@
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/rtl/lists.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 
@@ -345,13 +346,24 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
 void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                          const TCellTextLayoutVz& Layout) {
     TDBGridSearchPanelVz* p = SearchPanel();
-    const String& search = p->SearchingText();
-    // The found text is painted while the panel is shown with a text or while searching.
-    if (search.isEmpty() || !(p->Visible() || p->Active())) return;
-    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != SelectedIndex()) return;
+    // The found text is painted while the panel is shown or searching.
+    if (!(p->Visible() || p->Active())) return;
     const bool current = CurrentRow && Column->Index() == p->FoundColumnIndex() && p->Active();
-    PaintSearchHighlights(Column, ACanvas, current ? p->GetCurrentFoundTextColor() : p->GetFoundTextColor(),
-                          !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(), search, Layout);
+    const TColor color = current ? p->GetCurrentFoundTextColor() : p->GetFoundTextColor();
+    // The application may name the texts to highlight itself (each found as a part of a word).
+    if (p->OnGetHighlightStrings.Assigned()) {
+        TOwned<TStringList> strings = NewOwned<TStringList>();
+        p->OnGetHighlightStrings(this, Column, strings.get());
+        if (strings->Count() > 0)
+            PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), false, p->CellBeginsWithMode(),
+                                  String(), Layout, strings.get());
+        return;
+    }
+    const String& search = p->SearchingText();
+    if (search.isEmpty()) return;
+    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != SelectedIndex()) return;
+    PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(),
+                          search, Layout);
 }
 
 bool TCustomDBGridVz::IsFindDialogShowAsModal() { return true; }

@@ -3,6 +3,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "platform/gui/graphics.h"
 
@@ -73,6 +74,23 @@ TEST_F(GridAreas, RegisteredTextsAreHighlightedOnlyInTheirColumns) {
     G->RemoveHighlightTextParams(h);
     EXPECT_EQ(Count(Grab(G), G->CellRect(2, 2), lime), 0);
     h->Free();
+}
+
+TEST_F(GridAreas, TheApplicationCanNameTheSearchPanelsTextsPerColumn) {
+    Show();
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetVisible(true);
+    TColumnVz* first = G->Columns()->Items(1);
+    p->OnGetHighlightStrings = [first](TCustomDBGridVz*, TColumnVz* Column, TStrings* Strings) {
+        if (Column == first) Strings->Add(u"1"_S);
+    };
+    const QRgb found = Rgb(p->GetFoundTextColor());
+    const QImage img = Grab(G);
+    Save(img, "highlightstrings.png");
+    EXPECT_GT(Count(img, G->CellRect(2, 2), found), 10) << "11 in the column the handler names texts for";
+    EXPECT_EQ(Count(img, G->CellRect(3, 2), found), 0) << "12 in a column it names none for";
+    p->OnGetHighlightStrings = nullptr;
+    EXPECT_EQ(Count(Grab(G), G->CellRect(2, 2), found), 0) << "no searching text: nothing";
 }
 
 TEST_F(GridAreas, HitsBeyondTheCellAreCountedInItsCorner) {
