@@ -323,8 +323,39 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return true;
     }
+    if (node && node->NodeType() == dntDataGroupVz && !Shift.Contains(ssAlt)) {
+        // Tab steps to the next row (Shift: the previous one), arriving on a record at its first
+        // (last) tab column; Ctrl+Tab alone does nothing.
+        if (Key == VK_TAB) {
+            if (!(Shift.Contains(ssCtrl) && !Shift.Contains(ssShift))) {
+                const bool back = Shift.Contains(ssShift);
+                ClearSelectionIfAllowed();
+                MoveBy(back ? -1 : 1);
+                TGroupDataTreeNodeVz* now = CurGroupDataNode();
+                if (now && now->NodeType() != dntDataGroupVz)
+                    if (TColumnVz* c = back ? Columns()->GetLastTabColumn() : Columns()->GetFirstTabColumn())
+                        SetSelectedIndex(c->Index());
+            }
+            Key = 0;
+            return true;
+        }
+        // Ctrl with the numeric pad's keys opens or closes every group of the node's level.
+        TGridDataGroupLevelVz* level = node->DataGroupLevel();
+        if (level && Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) &&
+            (Key == VK_MULTIPLY || Key == VK_ADD || Key == VK_SUBTRACT)) {
+            if (Key == VK_ADD || (Key == VK_MULTIPLY && !node->Expanded())) level->ExpandNodes();
+            else level->CollapseNodes();
+            Key = 0;
+            return true;
+        }
+    }
     if (node && node->NodeType() == dntDataGroupVz && !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) &&
         !Shift.Contains(ssAlt)) {
+        if (Key == VK_MULTIPLY) {
+            node->SetExpanded(!node->Expanded());
+            Key = 0;
+            return true;
+        }
         if ((Key == VK_RIGHT || Key == VK_ADD) && !node->Expanded()) {
             node->SetExpanded(true);
             Key = 0;

@@ -82,12 +82,35 @@ TEST_F(GroupsGridFixture, KeysExpandAndCollapseTheCurrentGroup) {
     } Cases[] = {
         {VK_RIGHT, {}, 6}, {VK_RIGHT, {}, 6}, {VK_SUBTRACT, {}, 2}, {VK_ADD, {}, 6}, {VK_LEFT, {}, 2},
         {VK_RIGHT, TShiftState{ssCtrl}, 2},  // not a group key: the grid's own
+        {VK_MULTIPLY, {}, 6}, {VK_MULTIPLY, {}, 2},
     };
     for (const Case& c : Cases) {
         Word key = c.Key;
         G->GridKeyDown(key, c.Shift);
         EXPECT_EQ(G->RowCount() - top, c.Rows) << c.Key;
     }
+    // Ctrl with the numeric pad opens and closes every group of the level.
+    Word key = VK_ADD;
+    G->GridKeyDown(key, TShiftState{ssCtrl});
+    const int all = G->RowCount() - top;
+    EXPECT_GT(all, 6) << "every group open";
+    key = VK_SUBTRACT;
+    G->GridKeyDown(key, TShiftState{ssCtrl});
+    EXPECT_EQ(G->RowCount() - top, 2);
+    key = VK_MULTIPLY;
+    G->GridKeyDown(key, TShiftState{ssCtrl});
+    EXPECT_EQ(G->RowCount() - top, all);
+    // Tab on a group row steps to the next row, which is a record here, at the first tab column.
+    G->MoveCurrentCell(G->Col(), top, false, false);
+    key = VK_TAB;
+    G->GridKeyDown(key, {});
+    EXPECT_EQ(G->Row(), top + 1);
+    ASSERT_NE(G->CurGroupDataNode(), nullptr);
+    EXPECT_EQ(G->CurGroupDataNode()->NodeType(), dntDataSetRecordVz);
+    EXPECT_EQ(G->SelectedIndex(), G->Columns()->GetFirstTabColumn()->Index());
+    key = VK_TAB;
+    G->GridKeyDown(key, TShiftState{ssCtrl});
+    EXPECT_EQ(key, VK_TAB) << "on a record Ctrl+Tab is the grid's own";
 }
 
 // Cancelling a new record typed into at the end of a group cancels it: the move that ends the
