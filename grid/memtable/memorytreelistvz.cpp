@@ -359,10 +359,24 @@ void TMemoryTreeListVz::GetChildNodesForKey(TMemRecViewVz* StartNode, std::vecto
 }
 
 void TMemoryTreeListVz::GetRecordsList(std::vector<TMemoryRecordVz*>& List, TMemRecViewVz* Node, bool ARecurse) const {
-    for (TMemRecViewVz* c : ChildrenOfConst(Node)) {
-        List.push_back(c->Rec());
-        if (ARecurse) GetRecordsList(List, c, true);
+    if (!ARecurse) {
+        for (TMemRecViewVz* c : ChildrenOfConst(Node)) List.push_back(c->Rec());
+        return;
     }
+    for (TMemRecViewVz* n : Subtree(Node)) List.push_back(n->Rec());
+}
+
+// The nodes below Node (nullptr: the root), depth first, without recursion: chains may be deep.
+std::vector<TMemRecViewVz*> TMemoryTreeListVz::Subtree(TMemRecViewVz* Node) const {
+    std::vector<TMemRecViewVz*> out;
+    std::vector<TMemRecViewVz*> stack(ChildrenOfConst(Node).rbegin(), ChildrenOfConst(Node).rend());
+    while (!stack.empty()) {
+        TMemRecViewVz* n = stack.back();
+        stack.pop_back();
+        out.push_back(n);
+        stack.insert(stack.end(), n->NodeItems().rbegin(), n->NodeItems().rend());
+    }
+    return out;
 }
 
 const std::vector<TMemRecViewVz*>& TMemoryTreeListVz::ChildrenOfConst(TMemRecViewVz* Parent) const {
@@ -409,14 +423,23 @@ TMemRecViewVz* TMemoryTreeListVz::GetPriorVisibleSibling(TMemRecViewVz* Node) co
 
 bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
     if (!SetNodeExpanded(Node, true)) return false;
-    if (Recurse)
-        for (TMemRecViewVz* c : std::vector<TMemRecViewVz*>(Node->NodeItems())) Expand(c, true);
+    if (Recurse) {
+        // A node whose expansion is refused keeps its subtree as it is.
+        std::vector<TMemRecViewVz*> stack(Node->NodeItems().rbegin(), Node->NodeItems().rend());
+        while (!stack.empty()) {
+            TMemRecViewVz* n = stack.back();
+            stack.pop_back();
+            if (SetNodeExpanded(n, true)) stack.insert(stack.end(), n->NodeItems().rbegin(), n->NodeItems().rend());
+        }
+    }
     return true;
 }
 
 bool TMemoryTreeListVz::Collapse(TMemRecViewVz* Node, bool Recurse) {
-    if (Recurse)
-        for (TMemRecViewVz* c : std::vector<TMemRecViewVz*>(Node->NodeItems())) Collapse(c, true);
+    if (Recurse) {
+        const std::vector<TMemRecViewVz*> below = Subtree(Node);
+        for (auto it = below.rbegin(); it != below.rend(); ++it) SetNodeExpanded(*it, false);
+    }
     return SetNodeExpanded(Node, false);
 }
 
@@ -488,27 +511,21 @@ void TMemoryTreeListVz::UpdateNodeState(TMemRecViewVz* Node, bool IsUpdateParent
 }
 
 void TMemoryTreeListVz::UpdateNodesState(TMemRecViewVz* Parent) {
-    for (TMemRecViewVz* c : ChildrenOfConst(Parent)) {
-        UpdateNodesState(c);
-        UpdateNodeState(c, false);
-    }
+    // Children before their parent: the depth-first order backwards.
+    const std::vector<TMemRecViewVz*> below = Subtree(Parent);
+    for (auto it = below.rbegin(); it != below.rend(); ++it) UpdateNodeState(*it, false);
 }
 
 void TMemoryTreeListVz::ShowSubtreesOfVisibleNodes(TMemRecViewVz* Node) {
     FVisibleItemsObsolete = true;
-    for (TMemRecViewVz* c : ChildrenOfConst(Node)) {
+    std::vector<TMemRecViewVz*> stack(ChildrenOfConst(Node).begin(), ChildrenOfConst(Node).end());
+    while (!stack.empty()) {
+        TMemRecViewVz* c = stack.back();
+        stack.pop_back();
         if (!c->NodeVisible()) continue;
-        if (c->NodeHasVisibleChildren()) {
-            ShowSubtreesOfVisibleNodes(c);
-        } else {
-            std::vector<TMemRecViewVz*> stack(c->NodeItems().begin(), c->NodeItems().end());
-            while (!stack.empty()) {
-                TMemRecViewVz* n = stack.back();
-                stack.pop_back();
-                FRecordsView->ExtraOf(n).NodeVisible = true;
-                stack.insert(stack.end(), n->NodeItems().begin(), n->NodeItems().end());
-            }
-        }
+        if (c->NodeHasVisibleChildren()) stack.insert(stack.end(), c->NodeItems().begin(), c->NodeItems().end());
+        else
+            for (TMemRecViewVz* n : Subtree(c)) FRecordsView->ExtraOf(n).NodeVisible = true;
     }
 }
 
@@ -562,13 +579,16 @@ void TMemoryTreeListVz::Rows() {
     TRecordsViewVz* v = FRecordsView;
     v->ViewClear();
     FVisible.clear();
-    // Rows: visible nodes whose ancestors are visible and expanded.
+    // Rows: visible nodes whose ancestors are visible and expanded. A parent comes before its
+    // children in the flat order, so each node takes its answers from its parent's.
+    std::unordered_map<TMemRecViewVz*, unsigned char> state;  // 1: listed, 2: shown
+    state.reserve(FFlat.size());
     for (TMemRecViewVz* n : FFlat) {
-        bool shown = v->Ext(n)->NodeVisible, listed = shown;
-        for (TMemRecViewVz* p = v->Ext(n)->NodeParent; p && (shown || listed); p = v->Ext(p)->NodeParent) {
-            if (!v->Ext(p)->NodeVisible) shown = listed = false;
-            if (!v->Ext(p)->NodeExpanded) shown = false;
-        }
+        TMemRecViewVz* p = v->Ext(n)->NodeParent;
+        const unsigned char ps = p ? state[p] : 3;
+        const bool listed = v->Ext(n)->NodeVisible && (ps & 1);
+        const bool shown = listed && (ps & 2) && (!p || v->Ext(p)->NodeExpanded);
+        state[n] = static_cast<unsigned char>((listed ? 1 : 0) | (shown ? 2 : 0));
         if (listed) FVisible.push_back(n);
         if (shown) {
             v->ViewAdd(n);

@@ -141,6 +141,7 @@ private:
     friend class TRecordsViewVz;
     std::vector<TMemRecViewVz*>& ChildrenOf(TMemRecViewVz* Parent);
     const std::vector<TMemRecViewVz*>& ChildrenOfConst(TMemRecViewVz* Parent) const;
+    std::vector<TMemRecViewVz*> Subtree(TMemRecViewVz* Node) const;
     void Attach(TMemRecViewVz* Parent, TMemRecViewVz* Node, int Index);
     void Detach(TMemRecViewVz* Node);
     void Renumber(std::vector<TMemRecViewVz*>& Siblings, size_t From);

@@ -158,4 +158,25 @@ TEST_F(MemoryTreeFixture, LookupsWalksAndTheDerivedLists) {
     EXPECT_EQ(IdOf(t->UpdateParent(Node(2))), 6);
 }
 
+// A chain of records each the parent of the next is walked, collapsed, expanded and given its
+// visibility without recursion: a deep chain does not exhaust the stack.
+TEST_F(MemoryTreeFixture, ADeepChainIsWalkedWithoutRecursion) {
+    constexpr int depth = 20000;
+    for (int id = 1; id <= depth; ++id) Add(id, id - 1, u"n"_S);
+    T->TreeList()->SetActive(true);
+    TMemoryTreeListVz* t = Tree();
+    ASSERT_EQ(View()->Count(), depth);
+    std::vector<TMemoryRecordVz*> recs;
+    t->GetRecordsList(recs, nullptr, true);
+    EXPECT_EQ(recs.size(), static_cast<size_t>(depth));
+    TMemRecViewVz* top = t->RootItems().front();
+    t->Collapse(top, true);
+    EXPECT_EQ(View()->Count(), 1);
+    t->Expand(top, true);
+    EXPECT_EQ(View()->Count(), depth);
+    t->UpdateNodesState(nullptr);
+    t->ShowSubtreesOfVisibleNodes(nullptr);
+    EXPECT_EQ(t->AccountableCount(), depth);
+}
+
 }  // namespace
