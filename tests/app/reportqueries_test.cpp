@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,23 @@ const char* const kDetailedReference =
     "and smena.data<:data10 and smena.data>=:data9 \n"
     "group by fio, marka,vid_oper.vid, oper.naimen, color, w_id \n"
     "order by fio, w_id, marka, vid_oper.vid, oper.naimen";
+
+// The reports of the period's output as one grouped and ordered step, with the order that step's
+// sort gave made explicit (the statements now group apart and order after).
+const char* const kProductsReference =
+    "select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
+    "izdel.nom, izdel.id_nom as nom_id, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass\n"
+    "from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
+    "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 \n"
+    "group by izdel.nom, izdel.id_nom, color, oper.naimen, vid_oper.vid, izdel.massa "
+    "order by izdel.nom, izdel.id_nom, color, oper.naimen, vid_oper.vid, izdel.massa";
+const char* const kPeriodOutputReference =
+    "select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
+    "izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass \n"
+    "from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
+    "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 \n"
+    "group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa "
+    "order by izdel.nom, color, oper.naimen, vid_oper.vid, izdel.massa";
 
 // The piece-work timesheet's statement with three subqueries per worker.
 const char* const kPieceWorkReference =
@@ -116,6 +134,15 @@ protected:
         for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], before[i]);
     }
 
+    // The reports of the period's output give the reference's rows in the reference's order.
+    void ExpectSameOutputRows(TDateTime From, TDateTime To) {
+        for (const auto& [sql, reference] : {std::pair{ProductsReportSql(), kProductsReference}, std::pair{PeriodOutputSql(), kPeriodOutputReference}}) {
+            const std::vector<String> now = Rows(sql, From, To), before = Rows(QString::fromUtf8(reference), From, To);
+            ASSERT_FALSE(before.empty());
+            EXPECT_EQ(now, before);
+        }
+    }
+
     // The piece-work timesheet of a month gives the reference's rows in the reference's order of
     // names (namesakes in either order).
     void ExpectSamePieceWorkRows(int Month, int Year) {
@@ -138,6 +165,7 @@ TEST_F(ReportQueriesTest, DemoDataGiveTheRowsOfTheSubqueryStatements) {
     const TDateTime from = IncMonth(EncodeDate(YearOf(today), MonthOf(today), 1), -1), to = IncMonth(from, 2);
     ExpectSameRows(WorkersReportSql(), kWorkersReference, 3, from, to);
     ExpectSameRows(DetailedWorkersReportSql(), kDetailedReference, 5, from, to);
+    ExpectSameOutputRows(from, to);
     ExpectSamePieceWorkRows(MonthOf(from), YearOf(from));
     ExpectSamePieceWorkRows(MonthOf(today), YearOf(today));
 }
@@ -173,6 +201,14 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
         "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, i_night, d1) values "
         "(901, 0, 3, 2030, 7777, 0, 4), (902, 1, 4, 2030, 0, null, 9), (902, 1, 3, 2031, 0, null, 9)");
     ExpectSamePieceWorkRows(3, 2030);
+
+    // Output of no colour, and of a colour, operation and product met on another day too.
+    Db().Exec(
+        "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) values "
+        "(901, 1, 1, 2, 5, 0, '2030-03-04', 1, null, 1, 'ok', 0), (902, 1, 1, 2, 7, 1, '2030-03-05', 1, null, 1, 'ok', 0), "
+        "(903, 2, 7, 2, 4, 0, '2030-03-06', 2, 3, 1, 'ok', 0)");
+    ExpectSameOutputRows(from, to);
+    ExpectSameOutputRows(from, EncodeDate(2030, 3, 16));
     const std::vector<String> rows = Rows(MonthTimesheetSql(tmPieceWork), [](TParameters* P) { BindMonth(P, 3, 2030); });
     ASSERT_EQ(rows.size(), 40u);
     const auto idle = std::find_if(rows.begin(), rows.end(), [](const String& R) { return R.section(u'|', 1, 1).endsWith(u"=940"_S); });
