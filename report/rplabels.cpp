@@ -354,7 +354,15 @@ void TRpCustomLabel::FormatLines() {
             int NewH = Height();
             if (NoLines) NewH = H;
             if (NewH < H) NewH = H;
-            SetBounds(L, Top(), W, NewH);
+            // During a run most records fit the text to the box of the record before: the same
+            // bounds asked again over unchanged sizes change nothing and are not set again.
+            const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                               FSize->NativeHeight()};
+            if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
+                SetBounds(L, Top(), W, NewH);
+                FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                                    FSize->NativeHeight()};
+            }
         } catch (...) {
             UpdatingBounds = false;
             throw;
