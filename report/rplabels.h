@@ -137,7 +137,8 @@ protected:
 private:
     // One formatted line at (X, Y), native units, with the text calls' options and alignment.
     void PrintOneLine(TCanvas* C, const String& Line, Extended X, Extended Y, Extended Width, Extended Height,
-                      Extended Left, Extended Top, unsigned Options, const TRect& Clip);
+                      Extended Left, Extended Top, unsigned Options, const TRect& Clip,
+                      const TRect* Background = nullptr);
     void PrintJustified(TCanvas* C, const String& Line, Extended X, Extended Y);
 };
 

@@ -1435,6 +1435,10 @@ int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
     return FMeasuring->Width(Font, Text);
 }
 
+// The shared contexts measure at 96 pixels an inch; the reference mode measures as it once did and
+// promises nothing, so a label measures on its canvas again.
+int TCustomRpReport::TextWidthResolution() { return SharedMeasuring ? 96 : 0; }
+
 int TCustomRpReport::TextHeight(TFont* Font, const String&) {
     if (!SharedMeasuring) {
         TMeasureDC DC(96);
