@@ -3,6 +3,7 @@
 // computed amount among them), group sums, a grand total and page numbers, on A4 pages.
 //
 //   ours, generate      the report prepares its pages (the page stream)
+//   ours, compressed    the same with the report's Compression option (the page file's own coding)
 //   ours, + PDF         the report exported through the PDF export filter (generation included)
 //   ours, Qt printer    the prepared pages printed to Qt's "PDF file" printer (generation included)
 //   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), text
@@ -16,10 +17,9 @@
 //
 //   bench_report [rows...]     (default 20000 100000; 1000000 is worth a run of its own)
 //
-// BENCH_CASES=gen,pdf,qt,limit,limitpdf runs only the cases named; BENCH_KEEP_PDF=<file> keeps the
-// PDF our export wrote (for qpdf --check and pdftotext) instead of removing it; BENCH_INPROCESS=1
-// runs a single case in the process itself (for a heap profiler); BENCH_COMPRESS=1
-// turns on the report's Compression option (the page file's own coding of its pages);
+// BENCH_CASES=gen,genz,pdf,qt,limit,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
+// keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it;
+// BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
 // BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records.
 #include "platform/db/fields.h"
 #include "grid/memtable/memtablevz.h"
@@ -256,10 +256,10 @@ struct OurReport {
     std::shared_ptr<String> Grand;
 };
 
-OurReport MakeReport(TComponent* Root, TDataSet* Data) {
+OurReport MakeReport(TComponent* Root, TDataSet* Data, bool Compressed = false) {
     auto Report = New<TRpReport>(Root);
     Report->SetUnits(Native);
-    if (const char* C = std::getenv("BENCH_COMPRESS"); C && *C == '1') Report->Options.Include(Compression);
+    if (Compressed) Report->Options.Include(Compression);
     TRpPage* Pg = Report->Page();
     Pg->SetPaperSize(Custom);
     Pg->SetUnits(Native);
@@ -327,11 +327,11 @@ OurReport MakeReport(TComponent* Root, TDataSet* Data) {
 
 void CopyTotal(Result& R, const String& S) { std::snprintf(R.Total, sizeof R.Total, "%s", S.toUtf8().constData()); }
 
-Result OursGenerate(int Rows) {
+Result OursGenerate(int Rows, bool Compressed) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
-    OurReport O = MakeReport(Root.get(), Data);
+    OurReport O = MakeReport(Root.get(), Data, Compressed);
     auto t0 = Clock::now();
     O.Report->Prepare();
     R.Seconds = Seconds(t0, Clock::now());
@@ -586,11 +586,12 @@ Result RowsOnly(int Rows) {
 
 // ---- running the cases ---------------------------------------------------------------------------
 
-enum Case { cOursGenerate, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf, cRowsOnly };
-const char* const CaseNames[] = {"ours: generate pages", "ours: generate + PDF", "ours: pages via Qt PDF printer",
-                                 "limit: generate pages", "limit: generate + PDF", "the rows alone (every case's base)"};
-const char* const BytesNames[] = {"page file", "PDF", "PDF", "held", "PDF", "none"};
-const char* const CaseKeys[] = {"gen", "pdf", "qt", "limit", "limitpdf", "rows"};
+enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf, cRowsOnly };
+const char* const CaseNames[] = {"ours: generate pages", "ours: generate, compressed", "ours: generate + PDF",
+                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit: generate + PDF",
+                                 "the rows alone (every case's base)"};
+const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "PDF", "none"};
+const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitpdf", "rows"};
 
 // Whether BENCH_CASES (a comma-separated list of case keys) asks for the case; all when unset.
 bool Wanted(Case C) {
@@ -604,7 +605,8 @@ bool Wanted(Case C) {
 // Runs one case in a child process; its result comes back through a pipe.
 Result Run(Case C, int Rows) {
     switch (C) {
-        case cOursGenerate: return OursGenerate(Rows);
+        case cOursGenerate: return OursGenerate(Rows, false);
+        case cOursGenerateCompressed: return OursGenerate(Rows, true);
         case cOursPdf: return OursPdf(Rows);
         case cOursQt: return OursQtPrinter(Rows);
         case cLimitGenerate: return LimitRun(Rows, false);
@@ -665,7 +667,7 @@ int main(int argc, char** argv) {
         std::printf("%-32s %9s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "pages", "pages/s", "peak MB", "bytes",
                     "B/page", "grand total");
         double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0;
-        for (Case C : {cRowsOnly, cOursGenerate, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
+        for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
             if (!Wanted(C)) continue;
             Result R;
             long Peak = 0;
