@@ -12,6 +12,7 @@ class TCustomDBGridVz;
 class TColumnVz;
 class TComponent;
 class TDBGridVzDataGroupLevelVz;
+class TCustomImageList;
 
 // Lets the application replace a level's key of the current record (for example, group by an id
 // while the level's column shows the name).
@@ -30,6 +31,10 @@ public:
     TColor Color = clWindow;
     TFont* Font = nullptr;  // the canvas's font
     String GroupRowText;
+    // An image drawn before the caption (none without a list or with a negative index); the row
+    // is at least the image's height and two pixels high.
+    TCustomImageList* Images = nullptr;
+    int ImageIndex = 0;
     TGridDrawState State;
 };
 
