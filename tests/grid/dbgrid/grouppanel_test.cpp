@@ -157,3 +157,32 @@ TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title of a column whose values cannot be compared (a picture) dropped into the panel is
+// refused with the message, and no level is added; the grouping stays as it was.
+TEST_F(GroupPanelFixture, AColumnThatCannotBeComparedIsRefused) {
+    T->Close();
+    T->FieldDefs()->Add(u"PIC"_S, ftBlob);
+    T->CreateDataSet();
+    Add(u"Валы", u"Вал 40", 250);
+    G->Columns()->Add()->SetFieldName(u"PIC"_S);
+    ASSERT_NE(G->Columns()->Items(3)->Field(), nullptr);
+    ASSERT_EQ(Levels(), "NG");
+    String seen;
+    Application->OnException = [&seen](TObject*, const Exception& E) { seen = E.Message(); };
+    const TRect first = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    DragTitleTo(3, QPoint(first.Right + 20, DG()->Top() + first.Top + 2));
+    Application->OnException = nullptr;
+    EXPECT_EQ(seen, u"Группировка по этому полю невозможна"_S);
+    EXPECT_EQ(Levels(), "NG");
+    EXPECT_EQ(DG()->GroupLevels()->Count(), 1);
+    EXPECT_TRUE(G->Columns()->Items(3)->Visible());
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    // A column that can be compared is still taken.
+    DragTitleTo(1, QPoint(first.Right + 20, DG()->Top() + first.Top + 2));
+    EXPECT_EQ(Levels(), "NG,NAME");
+}
+
+}  // namespace
