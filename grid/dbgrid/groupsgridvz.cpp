@@ -187,6 +187,11 @@ void TDBGridVzDataGroupsVz::ActiveChanged() {
     StructureAnnounced();
 }
 
+void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
+    FHotTrackGroupLevelIdx = -1;
+    inherited::RebuildActiveGroupLevels();
+}
+
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
     GridLayoutChanged();

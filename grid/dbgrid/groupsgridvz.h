@@ -121,6 +121,8 @@ public:
     int FPressedDataGroupLevelIdx = -1;
     bool FPressedLook = false;
     TColumnVz* FMovingColumn = nullptr;
+    // The box under the mouse (its position among the active levels, -1: none).
+    int FHotTrackGroupLevelIdx = -1;
     // Group rows have the heights of their levels (set while a level has a height of its own).
     bool FOwnRowHeights = false;
 
@@ -130,6 +132,8 @@ public:
     TFont* GetDefaultFooterFont() const override;
     void ActiveChanged() override;
     void ActiveGroupingStructChanged() override;
+    // The levels in use changed: no box is under the mouse any more.
+    void RebuildActiveGroupLevels() override;
     // The grid relays the panel out and tells the application the levels in use changed.
     void StructureAnnounced();
     void InvalidateGrid() override;
