@@ -411,6 +411,11 @@ public:
     void GetGroupPanelInsertPos(int X, int Y, int& Index, int& MarkerHeight, TPoint& MarkerPos);
     // The mouse's road through the panel: true when the panel took the move or the release.
     bool GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y);
+    // The box under the mouse takes the hot look (X < 0: the mouse left the grid).
+    void GroupPanelHotTrack(int X, int Y);
+    // The filter button of a panel box (client coordinates), when the filter row stands in the
+    // titles; false when the box shows none.
+    bool GroupPanelFilterButtonRect(int Index, TRect& ButtonRect);
     bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void GroupPanelCancelMode();
 
@@ -741,8 +746,8 @@ public:
     // Whether the column's title shows its filter button.
     bool TitleFilterButtonShown(TColumnVz* Column);
     // Paints the column's filter button at the right of the title box R (left for right-to-left)
-    // and takes its room off R.
-    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed);
+    // and takes its room off R; Shown: the caller has decided it shows (a grouping panel box).
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false);
     // Ctrl+T: the list of the current column. True when the key was taken.
     bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     TNotifyEvent OnApplyFilter;
