@@ -168,7 +168,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         return;
     }
 
-    TCanvas* c = Canvas();
+    TCanvas* c = GetScreenCanvasVz();  // measuring only: the grid's canvas draws only while painting
     c->Font()->Assign(&font);
     int tw = 0;
     const TRect visible = area;

@@ -73,6 +73,10 @@ public:
                     FAnswered = false;
                     FShowTimer.start(PauseFor(hc, was));
                 }
+            } else if (hc && FShowTimer.isActive()) {
+                // Still waiting: a part that wants its hint sooner (a cut text) shortens the wait.
+                const int pause = PauseFor(hc, false);
+                if (pause < FShowTimer.remainingTime()) FShowTimer.start(pause);
             }
             return;
         }
