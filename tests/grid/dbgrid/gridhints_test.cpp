@@ -21,6 +21,7 @@ const String LongName = u"Очень длинное наименование и�
 class GridHints : public DBGridFixture {
 protected:
     void SetUp() override {
+        SetAsyncShiftState({});  // no key held, whatever earlier tests pressed
         Form = New<TForm>(nullptr);
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(0, 0, 400, 200);
@@ -50,6 +51,10 @@ protected:
         G->SetHint(u"Сетка"_S);
         G->SetShowHint(true);
         Show();
+    }
+    void TearDown() override {
+        DBGridFixture::TearDown();
+        ResetAsyncShiftState();
     }
     TRect Cell(int DataCol, int DataRow) {
         return G->CellRect(G->DataColToGridCol(DataCol), DataRow < 0 ? 0 : G->DataRowToGridRow(DataRow));
