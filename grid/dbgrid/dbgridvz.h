@@ -659,6 +659,9 @@ public:
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
     void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
+    // While the in-place search runs, the current-row arrow (its tip column at X, its middle at
+    // CY) is filled with the search colour inside its black edge.
+    void DrawInplaceSearchArrow(int X, int CY);
 
     // ---- hints and window messages (gridhintsvz.cpp)
     // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.

@@ -312,6 +312,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
             c->MoveTo(x + i, cy - 3 + i);
             c->LineTo(x + i, cy + 4 - i);
         }
+        DrawInplaceSearchArrow(x, cy);
         textRight -= 11;
     }
     if (FOptionsVz.Contains(dghShowRecNo)) {

@@ -1,6 +1,7 @@
 // How the spot under the mouse and the typed search look, checked on grabs of the grid's window:
 // the hot row or cell lightened, the indicator's check boxes (marked ones checked, the one under
-// the mouse framed), and the letters typed in the in-place search highlighted in the current cell.
+// the mouse framed), and the letters typed in the in-place search highlighted in the current cell
+// with the indicator's arrow in the search colour.
 #include "dbgridfixture.h"
 
 #include "grid/base/toolsvz.h"
@@ -163,6 +164,7 @@ TEST_F(TypedSearchPaint, TheTypedLettersStandHighlightedWhereTheyAreInTheCellTex
         const QImage img = Grab();
         Save(img, al == taLeftJustify ? "typed-search-left.png" : "typed-search-right.png");
         const TRect cell = CurrentCell();
+        EXPECT_GT(CountColor(img, G->CellRect(0, G->Row()), yellow), 4) << "the indicator's arrow shows the search";
         const auto [lo, hi] = SpanOf(img, cell, yellow);
         ASSERT_GE(lo, 0) << "the typed letters are highlighted";
         EXPECT_NEAR(hi - lo + 1, Width(u"Ив"_S), 2);
@@ -178,7 +180,9 @@ TEST_F(TypedSearchPaint, TheTypedLettersStandHighlightedWhereTheyAreInTheCellTex
         // The search over, the highlight goes.
         SendKey(G->Handle(), Qt::Key_Escape);
         ASSERT_FALSE(G->InplaceSearching());
-        EXPECT_EQ(CountColor(Grab(), CurrentCell(), yellow), 0);
+        const QImage after = Grab();
+        EXPECT_EQ(CountColor(after, CurrentCell(), yellow), 0);
+        EXPECT_EQ(CountColor(after, G->CellRect(0, G->Row()), yellow), 0);
     }
 }
 
