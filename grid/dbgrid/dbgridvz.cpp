@@ -478,6 +478,7 @@ void TCustomDBGridVz::FontChanged() {
     if (FIndicatorParams) FIndicatorParams->RefreshDefaultFont();
     if (FFooterParams) FFooterParams->RefreshDefaultFont();
     if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
+    if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
     CalcStdDataRowHeight();
     LayoutChanged();
 }

@@ -204,4 +204,14 @@ TEST_F(GridHints, TitlesCtrlClickedSortOnceWhenCtrlIsReleasedOrTheFocusLeaves) {
     EXPECT_EQ(sortings, 2) << "the focus leaving applies them";
 }
 
+TEST_F(GridHints, AFontChangeReachesTheFilterRowUnlessItsFontWasSetApart) {
+    G->Font()->SetSize(14);
+    EXPECT_EQ(G->STFilter()->Font()->Size(), 14);
+    EXPECT_EQ(G->TitleParams()->Font()->Size(), 14);
+    G->STFilter()->Font()->SetSize(9);  // set apart: the filter row keeps it
+    G->Font()->SetSize(11);
+    EXPECT_EQ(G->STFilter()->Font()->Size(), 9);
+    EXPECT_EQ(G->TitleParams()->Font()->Size(), 11);
+}
+
 }  // namespace
