@@ -96,7 +96,7 @@ int TCustomDBGridVz::DefaultCalcIndicatorRowNumAreaWidth() {
 int TCustomDBGridVz::CalcIndicatorColWidth() {
     int w = FOptions.Contains(dgIndicator) ? 11 : 0;
     if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DefaultCalcIndicatorRowNumAreaWidth();
-    return w;
+    return w + RowselCheckboxesWidth();
 }
 
 bool TCustomDBGridVz::CheckIndicatorColWidthChanged() {

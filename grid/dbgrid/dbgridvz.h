@@ -134,6 +134,13 @@ using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
+// The hint of a data cell: the application may fill Params itself and set Processed.
+using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
+                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
+                                               bool& Processed)>;
+// The pause before the hint of a cell: the application may set HintPause and Processed.
+using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
+                                                const TGridCoord& Cell, int& HintPause, bool& Processed)>;
 
 // The text shown in the middle of a grid whose data set is empty.
 class TGridEmptyDataInfoVz : public TPersistent {
@@ -647,8 +654,27 @@ public:
     // The column under the mouse (nil outside data columns) and the hot button of its cell.
     TColumnVz* HotTrackColumn();
     int HotTrackEditButton();
-    // The row-select check box in the indicator cell of a grid row.
+    // The row-select check box in the indicator cell of a grid row, and the width the boxes add
+    // to the indicator (0 without them).
     TRect RowselCheckboxRect(int ARow);
+    int RowselCheckboxesWidth();
+    // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
+    // alone) lightened toward the selection colour; the check box of an indicator cell, framed
+    // under the mouse; the in-place search's typed letters over the start of the current cell.
+    void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
+    void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
+    // While the in-place search runs, the current-row arrow (its tip column at X, its middle at
+    // CY) is filled with the search colour inside its black edge.
+    void DrawInplaceSearchArrow(int X, int CY);
+
+    // ---- hints and window messages (gridhintsvz.cpp)
+    // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
+    TColumnVz* HintColumnAt(const TPoint& P, TGridCoord& Cell);
+    // The pause before the hint of the cell under P: 0 over cells that show their cut text.
+    int HintShowPauseAt(const TPoint& P, int Pause);
+    // A pending Ctrl+click sort marking ends and sorts (Ctrl released or the focus gone).
+    void EndSortMarking();
 
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
@@ -848,6 +874,8 @@ public:
     TGetCellVzParamsEvent OnGetCellParams;
     TNotifyEvent OnSumListRecalcAll;
     TNotifyEvent OnSumListAfterRecalcAll;
+    TDBGridVzDataHintShowEvent OnDataHintShow;
+    TDBGridVzHintShowPauseEvent OnHintShowPause;
 
 protected:
     void DrawTopOutBoundary(TRect ARect) override;
@@ -908,6 +936,9 @@ protected:
     // One scrolling step while the pointer is outside the data area during a selection drag.
     void AutoScrollSelecting();
     void DoExit() override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void CMHintShow(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
     void CreateWnd() override;
     TGridScrollBarVz* CreateScrollBar(TScrollBarKind Kind) override;
     TGridScrollBarPanelControlVz* CreateHorzScrollBarPanel() override;

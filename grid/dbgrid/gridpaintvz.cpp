@@ -301,6 +301,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
     if (ARow < TopDataOffset() || ARow >= RowCount() || !DataSetActive() ||
         dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
+    DrawRowselCheckbox(ARow, ARect);
     int textRight = ARect.Right;
     if (FOptions.Contains(dgIndicator) && IsCurrentDataRow(dataRow)) {
         // The current-row arrow: a small black triangle pointing right.
@@ -311,6 +312,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
             c->MoveTo(x + i, cy - 3 + i);
             c->LineTo(x + i, cy + 4 - i);
         }
+        DrawInplaceSearchArrow(x, cy);
         textRight -= 11;
     }
     if (FOptionsVz.Contains(dghShowRecNo)) {
