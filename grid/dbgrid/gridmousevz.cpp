@@ -217,6 +217,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
     if (GroupRowSignMouseDown(Button, Shift, X, Y)) return;
+    if (RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;
     if (Button == mbLeft && RowDetailPanelSignAtPos(X, Y)) {
         // The sign opens the panel under its row (made current first) or closes it.
@@ -387,6 +388,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
+    if (RowPanelMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTracking && FPressedCol >= 0) {
@@ -511,6 +513,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
 }
 
 void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
+    if (RowPanelMode() && GridState() == gsColMovingVz) {
+        TrackRowPanelColumnMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        return;
+    }
     if (FDBGridVzState == dgsRowMoving) {
         TrackRowMoving(FMoveMousePos.X, FMoveMousePos.Y);
         return;
@@ -526,6 +532,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
+    if (RowPanelMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
@@ -579,6 +586,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 void TCustomDBGridVz::CancelMode() {
+    FinishRowPanelColumnMoving(false);
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     GroupPanelCancelMode();

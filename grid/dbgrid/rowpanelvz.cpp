@@ -30,9 +30,13 @@ void TGridRowPanelVz::Assign(TPersistent* Source) {
 
 void TGridRowPanelVz::SetActive(bool Value) {
     if (FActive == Value) return;
+    // The column selected before becomes the one current inside the panel, and back.
+    const int selected = FGrid->SelectedIndex();
     FActive = Value;
     if (Value && FGrid->ColCount() > FGrid->IndicatorOffset()) FGrid->SetCol(FGrid->IndicatorOffset());
+    if (Value) FGrid->SetInRowPanelCol(std::max(0, selected));
     FGrid->LayoutChanged();
+    if (!Value && selected >= 0) FGrid->SetSelectedIndex(selected);
 }
 
 // ---- the layout --------------------------------------------------------------------------------
@@ -192,7 +196,9 @@ void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawSta
         const TRect r = RowPanelCellRect(col, ARect, false);
         PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
                          FTitleParams->GetVertLineColor());
-        DefaultDrawTitleCell(DataColToGridCol(i), r, col, State - TGridDrawState{gdSelected, gdFocused});
+        TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
+        if (FTracking && FTitlePressedLook && FPressedDataCol == i) st += gdPressed;
+        DefaultDrawTitleCell(DataColToGridCol(i), r, col, st);
     }
 }
 
