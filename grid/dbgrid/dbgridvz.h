@@ -490,6 +490,10 @@ public:
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
     bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
     bool RowDetailPanelSignAtPos(int X, int Y);
+    // Streaming: the detail panel's control is the grid's one streamed child, and reading a stream
+    // fills the grid's own control instead of making a second one.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void ReadState(TReader* Reader) override;
 
     // ---- row panel mode (rowpanelvz.cpp)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }

@@ -6,12 +6,19 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
+#include "platform/rtl/filer.h"
 
 #include <algorithm>
 
 namespace {
 constexpr int DetailSignWidthVz = 18;
-}
+
+// A form stream names the panel control by its class: the reader must find it.
+struct TRowDetailPanelUnitVz {
+    TRowDetailPanelUnitVz() { RegisterClass(TRowDetailPanelControlVz::StaticClass()); }
+    ~TRowDetailPanelUnitVz() { UnRegisterClass(TRowDetailPanelControlVz::StaticClass()); }
+} RowDetailPanelUnitVz;
+}  // namespace
 
 // ---- the control -------------------------------------------------------------------------------
 
@@ -391,4 +398,37 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     }
     if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadLeaveRow();
     return in;
+}
+
+// ---- streaming ---------------------------------------------------------------------------------
+
+void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    if (FRowDetailControl) Proc(FRowDetailControl);
+}
+
+void TCustomDBGridVz::ReadState(TReader* Reader) {
+    // While the grid reads, the stream's detail panel control is the grid's own; the reader's own
+    // hooks answer everything else and come back afterwards, whatever happens.
+    const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
+    const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
+    Reader->OnCreateComponent = [this, oldCreate](TReader* R, TClass ComponentClass, TComponent*& Component) {
+        if (FRowDetailControl && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
+            Component = FRowDetailControl;
+        else if (oldCreate)
+            oldCreate(R, ComponentClass, Component);
+    };
+    Reader->OnAncestorNotFound = [this, oldAncestor](TReader* R, const String& Name, TClass ComponentClass,
+                                                     TComponent*& Component) {
+        if (FRowDetailControl && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetailControl;
+        else if (oldAncestor) oldAncestor(R, Name, ComponentClass, Component);
+    };
+    try {
+        TCustomDBAxisGridVz::ReadState(Reader);
+    } catch (...) {
+        Reader->OnCreateComponent = oldCreate;
+        Reader->OnAncestorNotFound = oldAncestor;
+        throw;
+    }
+    Reader->OnCreateComponent = oldCreate;
+    Reader->OnAncestorNotFound = oldAncestor;
 }
