@@ -531,8 +531,9 @@ public:
     // The filter row in this mode: one filter cell per column, placed as in the panels.
     int RowPanelFilterRowHeight();
     TRect RowPanelFilterCellRect(int DataCol);
+    // The data column whose filter cell holds the point (client coordinates), or -1.
+    int RowPanelFilterColAt(int X, int Y);
     void DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State);
-    bool RowPanelFilterRowMouseDown(TMouseButton Button, int X, int Y);
 
     // ---- cell areas, search hits and highlighted texts (gridareasvz.cpp)
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.

@@ -255,6 +255,43 @@ void TCustomDBGridVz::DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect
     }
 }
 
+// ---- the filter row ----------------------------------------------------------------------------
+
+int TCustomDBGridVz::RowPanelFilterRowHeight() {
+    return FGridMasterCellHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+TRect TCustomDBGridVz::RowPanelFilterCellRect(int DataCol) {
+    if (!Columns() || DataCol < 0 || DataCol >= Columns()->Count() || FilterRowCount() == 0) return TRect();
+    const int row = TopDataOffset() - 1;
+    const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
+    return RowPanelCellRect(Columns()->Items(DataCol), panel, false);
+}
+
+int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
+    if (FilterRowCount() == 0) return -1;
+    const int row = TopDataOffset() - 1;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y != row || cell.X < FIndicatorOffset) return -1;
+    const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - panel.Left, Y - panel.Top), true);
+    return col ? col->Index() : -1;
+}
+
+void TCustomDBGridVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State) {
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(FTitleParams->Color());
+    c->FillRect(ARect);
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* col = Columns()->Items(i);
+        if (!col->Visible()) continue;
+        const TRect r = RowPanelCellRect(col, ARect, false);
+        PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
+                         FTitleParams->GetVertLineColor());
+        DrawFilterRowCell(DataColToGridCol(i), ARow, r, State);
+    }
+}
+
 TColumnVz* TCustomDBGridVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
     const int line = GridLineWidth();
     for (int i = 0; i < Columns()->Count(); ++i) {

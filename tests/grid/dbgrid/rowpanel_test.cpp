@@ -3,6 +3,8 @@
 #include "grid/dbgrid/sumlistvz.h"
 
 #include "dbgridfixture.h"
+#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -339,6 +341,33 @@ TEST_F(RowPanelMoves, ACellDraggedElsewhereMovesItsColumnInTheLayout) {
     EXPECT_EQ(C("C0")->RowPlacement().Left, 91);
     const QImage img = Grab(G);
     Save(img, "rowpanel_moved.png");
+}
+
+TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    const int row = G->TopDataOffset() - 1;
+    ASSERT_TRUE(G->IsFilterRow(row));
+    EXPECT_EQ(G->RowHeights(row), G->RowHeights(G->TopDataOffset()));
+    // A click in C4's filter cell edits C4's filter, the editor over that cell.
+    const TRect panel = G->CellRect(G->IndicatorOffset(), row);
+    const TRect cell = G->RowPanelCellRect(C("C4"), panel, false);
+    const QPoint p(cell.Left + 10, (cell.Top + cell.Bottom) / 2);
+    Press(p);
+    Release(p);
+    ASSERT_NE(G->FilterEdit(), nullptr);
+    EXPECT_EQ(G->FilterCol(), C("C4")->Index());
+    const TRect ed = G->FilterEdit()->BoundsRect();
+    EXPECT_EQ(ed.Left, cell.Left + 1);
+    EXPECT_EQ(ed.Top, cell.Top);
+    EXPECT_LE(ed.Bottom, cell.Bottom + 1);
+    for (QChar ch : QStringLiteral(">=30"))
+        sdelka::test::SendKey(G->FilterEdit()->Handle(), 0, Qt::NoModifier, QString(ch));
+    sdelka::test::SendKey(G->FilterEdit()->Handle(), Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecordCount(), 3);  // 34, 44 and 54
+    G->StopFilterEdit();
+    Save(Grab(G), "rowpanel_filterrow.png");
 }
 
 }  // namespace
