@@ -372,7 +372,8 @@ int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGr
 
 bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
     if (!FRowDetailPanel->Active() || Column != FirstVisibleColumn()) return false;
-    const int start = GetCellTreeElmentsAreaWidth() + FExtraFirstColumnWidth;
+    // A panel's data cells already start after the group indent.
+    const int start = GetCellTreeElmentsAreaWidth() + (RowPanelMode() ? 0 : FExtraFirstColumnWidth);
     if (InCellX < start || InCellX >= start + DetailSignWidthVz) return false;
     return RowHaveDetailPanel();
 }
@@ -383,10 +384,16 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     const int dataRow = cell.Y - TopDataOffset();
     if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow))
         if (node->NodeType() != dntDataSetRecordVz) return false;
-    const int dataCol = GridColToDataCol(cell.X);
+    int dataCol = GridColToDataCol(cell.X);
+    TRect r = CellRect(cell.X, cell.Y);
+    if (RowPanelMode()) {
+        // The sign sits in the first column's cell inside the record's panel.
+        TColumnVz* col = RowPanelColumnAt(X, Y, &r);
+        dataCol = col ? col->Index() : -1;
+    } else if (Y >= r.Top + FStdDefaultRowHeight) {
+        return false;  // the panel's part of the row
+    }
     if (dataCol < 0 || dataCol >= Columns()->Count()) return false;
-    const TRect r = CellRect(cell.X, cell.Y);
-    if (Y >= r.Top + FStdDefaultRowHeight) return false;  // the panel's part of the row
     bool in = false;
     const bool current = IsCurrentDataRow(dataRow);
     if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadEnterRow(dataRow);

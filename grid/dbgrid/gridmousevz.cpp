@@ -217,7 +217,6 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
     if (GroupRowSignMouseDown(Button, Shift, X, Y)) return;
-    if (RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;
     if (Button == mbLeft && RowDetailPanelSignAtPos(X, Y)) {
         // The sign opens the panel under its row (made current first) or closes it.
@@ -226,6 +225,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FRowDetailPanel->SetVisible(!(wasCurrent && FRowDetailPanel->Visible()));
         return;
     }
+    if (RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
         SetFocus();
         if (!Focused()) return;

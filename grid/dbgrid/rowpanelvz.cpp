@@ -218,8 +218,11 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* col = Columns()->Items(i);
             if (!col->Visible()) continue;
-            const TRect r = RowPanelCellRect(col, ARect, true);
+            TRect r = RowPanelCellRect(col, ARect, true);
             PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines), lines);
+            // The detail panel's sign at the start of the first column's cell.
+            if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
+                r.Left += DrawRowDetailPanelSign(dataRow, TRect{r.Left, r.Top, r.Right, r.Bottom}, State);
             TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused};
             if (current && i == SelectedIndex()) {
                 st += TGridDrawState{gdSelected};

@@ -370,4 +370,28 @@ TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
     Save(Grab(G), "rowpanel_filterrow.png");
 }
 
+TEST_F(RowPanelMoves, TheDetailSignOpensThePanelUnderARecordsPanel) {
+    G->RowDetailPanel()->SetActive(true);
+    Application->ProcessMessages();
+    const TRect cell = G->RowPanelCellRect(C("C0"), G->CellRect(G->IndicatorOffset(), G->DataRowToGridRow(2)), true);
+    EXPECT_TRUE(G->RowDetailPanelSignAtPos(cell.Left + 9, cell.Top + 5));
+    EXPECT_FALSE(G->RowDetailPanelSignAtPos(cell.Left + 20, cell.Top + 5));
+    Press(QPoint(cell.Left + 9, cell.Top + 5));
+    EXPECT_TRUE(G->RowDetailPanel()->Visible());
+    Release(QPoint(cell.Left + 9, cell.Top + 5));
+    Application->ProcessMessages();
+    EXPECT_EQ(Record(), 2);
+    ASSERT_TRUE(G->RowDetailPanel()->Visible());
+    // The panel opens under the record's whole panel, past the sign.
+    const TRect panel = G->CellRect(G->IndicatorOffset(), G->Row());
+    EXPECT_EQ(G->RowDetailPanelControl()->Top(), panel.Top + G->GridMasterCellHeight() + G->GridLineWidth());
+    EXPECT_GE(G->RowDetailPanelControl()->Left(), cell.Left + 18);
+    // A press past the sign is an ordinary press on the cell.
+    Press(QPoint(cell.Left + 40, cell.Top + 5));
+    Release(QPoint(cell.Left + 40, cell.Top + 5));
+    EXPECT_TRUE(G->RowDetailPanel()->Visible());
+    EXPECT_EQ(Current(), u"C0"_S);
+    Save(Grab(G), "rowpanel_detail.png");
+}
+
 }  // namespace
