@@ -394,4 +394,19 @@ TEST_F(RowPanelMoves, TheDetailSignOpensThePanelUnderARecordsPanel) {
     Save(Grab(G), "rowpanel_detail.png");
 }
 
+TEST_F(RowPanelMoves, TheCurrentCellIsScrolledIntoView) {
+    G->SetWidth(220);  // narrower than a panel
+    Application->ProcessMessages();
+    Go(1, "C2");
+    const TColumnVzInRowPanelPlacement& p = C("C2")->RowPlacement();
+    const Int64 pos = G->HorzRolStartVisPos();
+    EXPECT_GT(pos, 0);
+    EXPECT_LE(p.DataCellLeft + p.DataCellWidth, pos + G->HorzAxis()->RolClientLen());
+    EXPECT_GE(p.DataCellLeft, pos);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Current(), u"C0"_S);
+    EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+}
+
 }  // namespace
