@@ -387,8 +387,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
-    if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
     if (RowPanelMouseMove(Shift, X, Y)) return;
+    if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTracking && FPressedCol >= 0) {
@@ -531,8 +531,8 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     if (RowPanelMouseUp(Button, Shift, X, Y)) return;
+    if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);

@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/base/dragwinvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "platform/db/datasource.h"
@@ -341,11 +342,16 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
     if (!RowPanelMode()) return false;
     TRowPanelMouseStateVz* m = RowPanelMouse();
     if (m->Moving) {
+        if (InGroupPanel(X, Y)) {
+            TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
+            return false;
+        }
         FinishRowPanelColumnMoving(true);
         FPressedDataCol = -1;
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
+    if (FDBGridVzState != dgsNormal) return false;  // the grouping panel's and the selections' own
     const TGridStateVz state = GridState();
     if ((state == gsColSizingVz || state == gsRowSizingVz) && FSizingIndex >= 0 && FSizingIndex < Columns()->Count()) {
         InvalidateSizingLine();
@@ -475,6 +481,17 @@ void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int Co
 void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
     TRowPanelMouseStateVz* m = RowPanelMouse();
     if (!m->Moving) return;
+    if (InGroupPanel(X, Y) && m->MovingColumn >= 0 && m->MovingColumn < Columns()->Count()) {
+        // Up into the grouping panel: the cell's column is dropped there as a title would be.
+        TColumnVz* column = Columns()->Items(m->MovingColumn);
+        FinishRowPanelColumnMoving(false);
+        FPressedDataCol = -1;
+        FMoveMousePos = TPoint(X, Y);
+        DataGrouping()->FMovingColumn = column;
+        DataGrouping()->FGroupDataMovingIndex = -1;
+        StartGroupPanelTitleMoving();
+        return;
+    }
     const TRect panel = PanelTitleOriginVz(this);
     const int pitch = std::max(1, InRowPanelLineHeight() + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
     const int lastLine = std::max(0, FGridMasterCellHeight / pitch);

@@ -5,6 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 
 #include <algorithm>
@@ -209,6 +210,28 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
     const int dataRow = ARow - TopDataOffset();
     if (!DataSetActive() || dataRow < 0 || dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
+    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
+        InstantReadEnterRow(dataRow);
+        try {
+            if (node->NodeType() == dntDataGroupVz) {
+                // A group row is one row across the panel.
+                DrawGroupRowCell(ACol, ARow, ARect, node, State);
+            } else if (node->NodeType() == dntDataSetRecordVz) {
+                DrawDataRowGroupIndent(ARect, node);
+            } else {
+                // A group footer: each column's footer value at the column's place.
+                for (int i = 0; i < Columns()->Count(); ++i) {
+                    TColumnVz* col = Columns()->Items(i);
+                    if (col->Visible()) DrawGroupFooterRowCell(i, RowPanelCellRect(col, ARect, true), node, State);
+                }
+            }
+        } catch (...) {
+            InstantReadLeaveRow();
+            throw;
+        }
+        InstantReadLeaveRow();
+        if (node->NodeType() != dntDataSetRecordVz) return;
+    }
     const bool current = IsCurrentDataRow(dataRow);
     const bool singleLine = FGridMasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
     const TColor bright = clSilver;

@@ -5,6 +5,7 @@
 #include "dbgridfixture.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -407,6 +408,30 @@ TEST_F(RowPanelMoves, TheCurrentCellIsScrolledIntoView) {
     Key(Qt::Key_Left);
     EXPECT_EQ(Current(), u"C0"_S);
     EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+}
+
+TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    G->DataGrouping()->SetActive(true);
+    G->DataGrouping()->SetGroupPanelVisible(true);
+    Application->ProcessMessages();
+    ASSERT_GT(G->OutBoundaryData()->TopIndent(), 0);
+    // Up from C4's title cell, through the titles, into the panel's empty space.
+    const QPoint from = At("C4", -1);
+    const QPoint panel(G->ClientWidth() - 80, G->DataGrouping()->Top() + G->OutBoundaryData()->TopIndent() / 2);
+    Press(from);
+    MoveTo(from + QPoint(0, -6));
+    MoveTo(panel);
+    Release(panel);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 1);
+    EXPECT_EQ(G->DataGrouping()->ActiveGroupLevels(0)->Column(), C("C4"));
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    // The group rows run across the panels; a record's panel starts after the group indent.
+    G->DataGrouping()->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
+    Application->ProcessMessages();
+    Save(Grab(G), "rowpanel_grouped.png");
 }
 
 }  // namespace
