@@ -434,4 +434,37 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
     Save(Grab(G), "rowpanel_grouped.png");
 }
 
+TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
+    // A double click on a right edge with no cell after it stretches the cell to the panel's end.
+    const int end = C("C2")->RowPlacement().Left + C("C2")->RowPlacement().Width;
+    sdelka::test::Click(W, Edge("C5", true), true);
+    EXPECT_EQ(C("C5")->RowPlacement().Left + C("C5")->RowPlacement().Width, end);
+    EXPECT_EQ(C("C4")->Width(), 150) << "the cell above keeps its width";
+
+    // A click on a check box cell steps its value; a press that ends elsewhere does not.
+    C("C1")->SetCheckboxes(true);
+    Go(0, "C0");
+    TField* f = T->FieldByName(u"C1"_S);
+    ASSERT_EQ(f->AsInteger(), 1);
+    Press(At("C1", 0));
+    Release(At("C1", 0));
+    EXPECT_EQ(f->AsInteger(), 0);
+    Press(At("C1", 0));
+    Release(At("C2", 0));
+    EXPECT_EQ(f->AsInteger(), 0);
+    T->Cancel();
+
+    // Marking whole records: a click marks one, Ctrl+click adds another.
+    G->SetOptions(G->Options() + dgMultiSelect + dgRowSelect);
+    Press(At("C4", 1));
+    Release(At("C4", 1));
+    Press(At("C4", 3), Qt::ControlModifier);
+    Release(At("C4", 3), Qt::ControlModifier);
+    EXPECT_EQ(G->SelectedRows()->Count(), 2);
+    Press(At("C4", 2));
+    Release(At("C4", 2));
+    EXPECT_EQ(G->SelectedRows()->Count(), 1);
+    EXPECT_EQ(Record(), 2);
+}
+
 }  // namespace
