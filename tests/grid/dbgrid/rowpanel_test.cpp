@@ -90,6 +90,24 @@ TEST_F(RowPanelTest, ScalingAndAutoFitKeepEveryPixel) {
     EXPECT_GE(Col(2)->Width(), 1);
 }
 
+// Past a line's end the next tab stop is the first cell of the next line down, even where a cell
+// of a lower line comes earlier and lies further left.
+TEST_F(RowPanelTest, WrappingPastALinesEndGoesToTheNextLine) {
+    Place(0, 40, 0, 2);  // Tall: lines 0 and 1
+    Place(1, 60, 2, 1);  // X: line 2, at the left edge
+    Place(2, 50, 0, 1);  // A: line 0, after Tall
+    Place(3, 50, 1, 1);  // Y: line 1, after Tall
+    for (int i = 4; i < 10; ++i) Place(i, 10, 0, 1, false);
+    G->Columns()->RelayoutCellsInRowPanel();
+    TDBGridColumnsVz* cols = G->Columns();
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(2), true, false, true), Col(3));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(3), true, false, true), Col(1));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(1), false, false, true), Col(3));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(3), false, false, true), Col(2));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(1), true, false, true), Col(1)) << "the last cell has no next";
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(2), true, false, false), Col(2)) << "no wrap: the line's end";
+}
+
 TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     // Three lines: C0 C1 C2 / C3 (two lines high) C4 / C5.
     const int widths[] = {70, 90, 120, 60, 150, 150, 0, 0, 0, 0};
