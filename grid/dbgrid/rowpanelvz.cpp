@@ -156,6 +156,17 @@ void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
 // The grid has one scrolling column as wide as a panel, and rows as high as one.
 void TCustomDBGridVz::LayoutRowPanel() {
     Columns()->RelayoutCellsInRowPanel();
+    // The current column inside the panel stays a shown one (a column hidden or removed hands it on
+    // to the next shown column, or the one before).
+    if (const int n = Columns()->Count(); n > 0) {
+        const int at = std::clamp(FInRowPanelCol, 0, n - 1);
+        int to = -1;
+        for (int i = at; i < n && to < 0; ++i)
+            if (Columns()->Items(i)->Visible()) to = i;
+        for (int i = at - 1; i >= 0 && to < 0; --i)
+            if (Columns()->Items(i)->Visible()) to = i;
+        if (to >= 0) FInRowPanelCol = to;
+    }
     SetFrozenColCount(0);
     SetFixedColCount(FIndicatorOffset);
     SetColCount(FIndicatorOffset + 1);

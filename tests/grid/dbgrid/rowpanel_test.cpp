@@ -422,6 +422,12 @@ TEST_F(RowPanelMoves, TheCurrentCellIsScrolledIntoView) {
     EXPECT_GT(pos, 0);
     EXPECT_LE(p.DataCellLeft + p.DataCellWidth, pos + G->HorzAxis()->RolClientLen());
     EXPECT_GE(p.DataCellLeft, pos);
+    // Moving to another record keeps the view on the current cell.
+    G->RowPanel()->SetNavKeysNavigationType(rpntRowToRowVz);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Record(), 2);
+    EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    G->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
     Key(Qt::Key_Left);
     Key(Qt::Key_Left);
     EXPECT_EQ(Current(), u"C0"_S);
@@ -434,6 +440,7 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
     G->DataGrouping()->SetGroupPanelVisible(true);
     Application->ProcessMessages();
     ASSERT_GT(G->OutBoundaryData()->TopIndent(), 0);
+    Go(1, "C4");
     // Up from C4's title cell, through the titles, into the panel's empty space.
     const QPoint from = At("C4", -1);
     const QPoint panel(G->ClientWidth() - 80, G->DataGrouping()->Top() + G->OutBoundaryData()->TopIndent() / 2);
@@ -444,6 +451,8 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
     Application->ProcessMessages();
     ASSERT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 1);
     EXPECT_EQ(G->DataGrouping()->ActiveGroupLevels(0)->Column(), C("C4"));
+    EXPECT_FALSE(C("C4")->Visible());
+    EXPECT_EQ(Current(), u"C5"_S) << "the hidden column hands the current cell on";
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
     // The group rows run across the panels; a record's panel starts after the group indent.
