@@ -68,6 +68,7 @@ class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
+struct TRowPanelMouseStateVz;
 class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
@@ -501,6 +502,10 @@ public:
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
     bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
     bool RowDetailPanelSignAtPos(int X, int Y);
+    // Streaming: the detail panel's control is the grid's one streamed child, and reading a stream
+    // fills the grid's own control instead of making a second one.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void ReadState(TReader* Reader) override;
 
     // ---- row panel mode (rowpanelvz.cpp)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }
@@ -513,7 +518,34 @@ public:
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
+    // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
+    TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
     void SortColumnsByRowPanelPlacement();
+    // The column current inside the panel; it is the grid's selected column in this mode.
+    int InRowPanelCol() const { return FInRowPanelCol; }
+    void SetInRowPanelCol(int Index);
+    // Scrolls horizontally so that the column's data cell can be seen.
+    void ScrollInRowPanelColIntoView(int Index);
+    // The cursor keys stepping cell to cell through the panel's layout (StepRow moves to the next
+    // or previous record as the key would outside the mode); false: not handled here.
+    bool RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow);
+    // The mouse in this mode: presses, sizing of the cells, title clicks and dragging a column to
+    // another place of the layout. Each answers whether it handled the event.
+    bool RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    bool RowPanelMouseMove(TShiftState Shift, int X, int Y);
+    bool RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void StartRowPanelColumnMoving(int ColumnIndex);
+    void StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex);
+    void TrackRowPanelColumnMoving(int X, int Y);
+    void FinishRowPanelColumnMoving(bool Drop);
+    // Where a column sits in the title or data panel under the point (client coordinates), or nil.
+    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect = nullptr);
+    // The filter row in this mode: one filter cell per column, placed as in the panels.
+    int RowPanelFilterRowHeight();
+    TRect RowPanelFilterCellRect(int DataCol);
+    // The data column whose filter cell holds the point (client coordinates), or -1.
+    int RowPanelFilterColAt(int X, int Y);
+    void DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State);
 
     // ---- cell areas, search hits and highlighted texts (gridareasvz.cpp)
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
@@ -592,6 +624,12 @@ public:
     void PostCellEdit();
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
+    // In row panel mode the editor sits over the current column's data cell inside the panel.
+    TRect CellDataRect(int ACol, int ARow) override;
+    bool IsSmoothHorzScroll() override;
+    void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
+    void StartSizingLine() override;
+    void GetSizingLineExtent(int& Start, int& Stop) override;
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -1066,6 +1104,9 @@ private:
     TGridRowPanelVz* FRowPanel = nullptr;
     int FGridMasterCellWidth = 0;
     int FGridMasterCellHeight = 0;
+    int FInRowPanelCol = 0;
+    std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
+    TRowPanelMouseStateVz* RowPanelMouse();
     TBookmark FRowDetailBookmark;
 };
 

@@ -243,6 +243,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FRowDetailPanel->SetVisible(!(wasCurrent && FRowDetailPanel->Visible()));
         return;
     }
+    if (RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
         SetFocus();
         if (!Focused()) return;
@@ -404,6 +405,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
+    if (RowPanelMouseMove(Shift, X, Y)) return;
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
@@ -529,6 +531,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
 }
 
 void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
+    if (RowPanelMode() && GridState() == gsColMovingVz) {
+        TrackRowPanelColumnMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        return;
+    }
     if (FDBGridVzState == dgsRowMoving) {
         TrackRowMoving(FMoveMousePos.X, FMoveMousePos.Y);
         return;
@@ -543,6 +549,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (RowPanelMouseUp(Button, Shift, X, Y)) return;
     if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
@@ -597,6 +604,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 void TCustomDBGridVz::CancelMode() {
+    FinishRowPanelColumnMoving(false);
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     GroupPanelCancelMode();

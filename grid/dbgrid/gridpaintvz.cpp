@@ -82,7 +82,8 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     // Only the held row's own data cells read it; every other cell sees the table as it is.
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
     if (IsFilterRow(ARow)) {
-        DrawFilterRowCell(ACol, ARow, ARect, State);
+        if (RowPanelMode() && ACol >= FIndicatorOffset) DrawRowPanelFilterAreaCell(ARow, ARect, State);
+        else DrawFilterRowCell(ACol, ARow, ARect, State);
         return;
     }
     if (ACol < FIndicatorOffset) {
