@@ -516,10 +516,18 @@ public:
     void SetColClientWidth(int ACol, int Width);
     int GetRowClientHeight(int ARow);
     void SetRowClientHeight(int ARow, int Height);
+    // The default row height without the row line (the engine's DefaultRowHeight() keeps it). The
+    // setter adds the line back and, unless rows fit their texts, gives every row that height.
+    int GetDefaultRowHeight();
+    void SetDefaultRowHeight(int Value);
     // The grid-line settings, and the last grid column with a width and row with a height.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
     int LastGridRowWithHeight();
+    // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
+    // before them.
+    void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
+                            TColor& Color);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.

@@ -152,3 +152,14 @@ int TCustomDBGridVz::GetRowClientHeight(int ARow) {
 void TCustomDBGridVz::SetRowClientHeight(int ARow, int Height) {
     SetRowHeights(ARow, Height + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
 }
+
+int TCustomDBGridVz::GetDefaultRowHeight() {
+    return DefaultRowHeight() - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+void TCustomDBGridVz::SetDefaultRowHeight(int Value) {
+    const int full = Value + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+    TCustomGridVz::SetDefaultRowHeight(full);
+    if (FOptionsVz.Contains(dghAutoFitRowHeight)) return;
+    for (int r = 0; r < FullRowCount(); ++r) SetRowHeights(r, full);
+}

@@ -136,6 +136,19 @@ TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {
     G->SetOptions(G->Options() - TDBGridOptions{dgColLines});
     EXPECT_EQ(G->GetColClientWidth(2), G->ColWidths(2)) << "no line, nothing to leave out";
 
+    // The default row height leaves the row line out too, and setting it sizes every row.
+    EXPECT_EQ(G->GetDefaultRowHeight(), G->DefaultRowHeight() - 1);
+    G->SetDefaultRowHeight(24);
+    EXPECT_EQ(G->GetDefaultRowHeight(), 24);
+    EXPECT_EQ(G->DefaultRowHeight(), 25);
+    for (int r = 0; r < G->FullRowCount(); ++r) EXPECT_EQ(G->RowHeights(r), 25) << "row " << r;
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
+    const int fitted = G->RowHeights(3);
+    G->SetDefaultRowHeight(30);
+    EXPECT_EQ(G->GetDefaultRowHeight(), 30);
+    EXPECT_EQ(G->RowHeights(3), fitted) << "rows fitting their texts keep their heights";
+    G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghAutoFitRowHeight});
+
     const TSize cb = CheckBoxSizeVz();
     TRect r{10, 10, 10 + cb.cx + 20, 10 + cb.cy + 10};
     G->CenterCheckBoxRect(r);
