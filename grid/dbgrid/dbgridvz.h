@@ -507,6 +507,11 @@ public:
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // A cell outside the data rows counts as selected when everything is, or when its column is
+    // among the selected columns (titles, filter row, footers). Records are tested by the data cells.
+    bool IsCellMultiSelected(int ACol, int ARow, int DataCol);
+    // The highlight colours of a selected cell outside the data, by its area (the style decides).
+    bool GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected);
     // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
     int GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column);
     // Centres a check box's rectangle in Rect (a dimension smaller than the box keeps the cell's).

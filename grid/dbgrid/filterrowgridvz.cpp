@@ -477,8 +477,12 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     TCanvas* c = Canvas();
     const int dataCol = GridColToDataCol(ACol);
     TColumnVz* col = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+    // A selected column (or everything) shows in its filter cell as in its title.
+    const bool selected = IsCellMultiSelected(ACol, ARow, col ? dataCol : -1);
     if (!col || ACol < FIndicatorOffset || !IsFilterRow(ARow) || !CanEditColumnFilter(dataCol)) {
-        c->Brush()->SetColor(col ? col->Title()->Color() : FixedColor());
+        TColor back = col && ACol >= FIndicatorOffset ? col->Title()->Color() : FixedColor();
+        GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
+        c->Brush()->SetColor(back);
         c->FillRect(ARect);
         return;
     }
@@ -488,7 +492,8 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     TRect textRect = ARect;
     if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
     c->Font()->Assign(FSTFilter->Font());
-    const TColor back = FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color();
+    TColor back = FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color();
+    GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
     c->Brush()->SetColor(back);
     c->Brush()->SetStyle(bsSolid);
     if (!textRect.IsEmpty())
