@@ -721,6 +721,13 @@ public:
     virtual void DefaultApplyFilter();
     // Empties every column's filter without applying.
     void ClearFilter();
+    // A command of a filter list run on the column's filter: clear, all, empty, not empty, the
+    // condition dialog, apply (applying afterwards as the list does).
+    void ExecuteFilterListCommand(TColumnVz* Column, int CommandType);
+    // The menu of a filter cell (nil elsewhere): the list's commands, then the operators; an
+    // operator starts the cell's text with its sign in the filter editor.
+    TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
+    void SetFilterCellOperator(int DataCol, const String& Sign);
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
@@ -1014,6 +1021,7 @@ private:
     bool FIndicatorPressed = false;
     bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
+    TPopupMenu* FFilterCellMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
     IMemTableVz* FIntMemTable = nullptr;
