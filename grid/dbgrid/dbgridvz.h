@@ -551,6 +551,11 @@ public:
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // A cell outside the data rows counts as selected when everything is, or when its column is
+    // among the selected columns (titles, filter row, footers). Records are tested by the data cells.
+    bool IsCellMultiSelected(int ACol, int ARow, int DataCol);
+    // The highlight colours of a selected cell outside the data, by its area (the style decides).
+    bool GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected);
     // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
     int GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column);
     // Centres a check box's rectangle in Rect (a dimension smaller than the box keeps the cell's).
@@ -560,10 +565,18 @@ public:
     void SetColClientWidth(int ACol, int Width);
     int GetRowClientHeight(int ARow);
     void SetRowClientHeight(int ARow, int Height);
+    // The default row height without the row line (the engine's DefaultRowHeight() keeps it). The
+    // setter adds the line back and, unless rows fit their texts, gives every row that height.
+    int GetDefaultRowHeight();
+    void SetDefaultRowHeight(int Value);
     // The grid-line settings, and the last grid column with a width and row with a height.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
     int LastGridRowWithHeight();
+    // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
+    // before them.
+    void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
+                            TColor& Color);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -777,6 +790,13 @@ public:
     virtual void DefaultApplyFilter();
     // Empties every column's filter without applying.
     void ClearFilter();
+    // A command of a filter list run on the column's filter: clear, all, empty, not empty, the
+    // condition dialog, apply (applying afterwards as the list does).
+    void ExecuteFilterListCommand(TColumnVz* Column, int CommandType);
+    // The menu of a filter cell (nil elsewhere): the list's commands, then the operators; an
+    // operator starts the cell's text with its sign in the filter editor.
+    TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
+    void SetFilterCellOperator(int DataCol, const String& Sign);
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
@@ -1075,6 +1095,7 @@ private:
     bool FIndicatorPressed = false;
     bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
+    TPopupMenu* FFilterCellMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
     IMemTableVz* FIntMemTable = nullptr;
@@ -1091,6 +1112,7 @@ private:
     TColumnVz* FInTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;
+    TSize FInTitleFilterFormOwnSize{-1, -1};  // the form's size before a column's size was put on
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
