@@ -3,7 +3,11 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/lookupdatavz.h"
+#include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/titlesvz.h"
+#include "platform/gui/forms.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -253,6 +257,44 @@ TGridExchangeLookVz TDBGridExchangeVz::FooterLook(int FooterRow, int Col) const 
 }
 
 TColor TDBGridExchangeVz::GridColor() const { return FGrid->Color(); }
+
+std::vector<TGridExchangeTitleNodeVz> TDBGridExchangeVz::TitleChain(int Col) const {
+    std::vector<TGridExchangeTitleNodeVz> Chain;
+    const int Index = FCols.Items(Col)->Index();
+    const auto& Leaves = FGrid->LeafFieldArr();
+    if (!FGrid->UseMultiTitle() || Index < 0 || Index >= int(Leaves.size()) || !Leaves[size_t(Index)]) return Chain;
+    for (TDBGridMultiTitleNodeVz* N = Leaves[size_t(Index)]; N && N->NodeType != gmtnRootVz; N = N->ParentNode())
+        Chain.push_back({N, N->Text(), N->Height});
+    return Chain;
+}
+
+TGridExchangeLookVz TDBGridExchangeVz::SuperTitleLook() const {
+    return LookOf(FGrid->TitleFont(), FGrid->FixedColor(), taCenter);
+}
+
+int TDBGridExchangeVz::TitleVertMargin() const { return FGrid->TitleParams()->VTitleMargin(); }
+
+// The grid draws at the screen's resolution.
+int TDBGridExchangeVz::PixelsPerInch() const { return Screen && Screen->PixelsPerInch() > 0 ? Screen->PixelsPerInch() : 96; }
+
+bool TDBGridExchangeVz::Flat() const { return FGrid->Flat(); }
+
+String TDBGridExchangeVz::EditText(int Row, int Col) const {
+    GoToRow(Row);
+    return FCols.Items(Col)->EditText();
+}
+
+bool TDBGridExchangeVz::PrefersEditText(int Col) const {
+    return dynamic_cast<TNumericField*>(FCols.Items(Col)->Field()) && DBGridVzCenter() &&
+           DBGridVzCenter()->PreferEditFormatForNumberFields;
+}
+
+bool TDBGridExchangeVz::FooterShowsValue(int FooterRow, int Col) const {
+    switch (FCols.Items(Col)->UsedFooter(FooterRow)->ValueType()) {
+        case fvtSum: case fvtAvg: case fvtCount: case fvtFieldValue: return true;
+        default: return false;
+    }
+}
 
 void TDBGridExchangeVz::PostIfEditing() {
     if (!InEditOrInsert(FDataSet)) return;

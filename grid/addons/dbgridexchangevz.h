@@ -46,6 +46,14 @@ public:
     TGridExchangeLookVz CellLook(int Row, int Col) const override;
     TGridExchangeLookVz FooterLook(int FooterRow, int Col) const override;
     TColor GridColor() const override;
+    std::vector<TGridExchangeTitleNodeVz> TitleChain(int Col) const override;
+    TGridExchangeLookVz SuperTitleLook() const override;
+    int TitleVertMargin() const override;
+    int PixelsPerInch() const override;
+    bool Flat() const override;
+    String EditText(int Row, int Col) const override;
+    bool PrefersEditText(int Col) const override;
+    bool FooterShowsValue(int FooterRow, int Col) const override;
 
     bool BeginRecord() override;
     void SetText(int Col, const String& Text) override;

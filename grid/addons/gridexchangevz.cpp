@@ -12,6 +12,8 @@
 #include "platform/gui/modalresults.h"
 #include "platform/rtl/streams.h"
 
+#include <algorithm>
+
 QByteArray StringToUtf16LEVz(const String& Text) {
     QByteArray Bytes;
     Bytes.reserve(Text.size() * 2);
@@ -154,4 +156,58 @@ void RegisterGridExchangeFormatsVz() {
     RegisterGridExchangeFormatVz(
         {u"XML Spreadsheet"_S,
          [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsXMLSpreadsheet>()); }, nullptr});
+}
+
+TGridExchangeTitleLevelsVz::TGridExchangeTitleLevelsVz(const IGridExchangeSourceVz& Source) {
+    const int Cols = Source.ColCount();
+    bool Any = false;
+    for (int C = 0; C < Cols; ++C) {
+        FChains.push_back(Source.TitleChain(C));
+        if (FChains.back().empty()) FChains.back().push_back({nullptr, Source.Title(C), 0});
+        else Any = true;
+    }
+    if (!Any || Cols == 0) {
+        FChains.clear();
+        return;
+    }
+    std::vector<int> At(static_cast<size_t>(Cols), 0);
+    std::vector<long long> Climbed(static_cast<size_t>(Cols));
+    for (int C = 0; C < Cols; ++C) Climbed[size_t(C)] = FChains[size_t(C)][0].Height;
+    FLevels.push_back(At);
+    for (;;) {
+        const long long Lowest = *std::min_element(Climbed.begin(), Climbed.end());
+        bool Moved = false;
+        for (int C = 0; C < Cols; ++C) {
+            if (Climbed[size_t(C)] != Lowest || At[size_t(C)] + 1 >= int(FChains[size_t(C)].size())) continue;
+            ++At[size_t(C)];
+            Climbed[size_t(C)] += FChains[size_t(C)][size_t(At[size_t(C)])].Height;
+            Moved = true;
+        }
+        if (!Moved) break;
+        FLevels.push_back(At);
+    }
+}
+
+const TGridExchangeTitleNodeVz& TGridExchangeTitleLevelsVz::Node(int Level, int Col) const {
+    return FChains[size_t(Col)][size_t(FLevels[size_t(Level)][size_t(Col)])];
+}
+
+TGridExchangeTitleLevelsVz::TSpan TGridExchangeTitleLevelsVz::SpanAt(int Level, int Col) const {
+    auto Same = [&](int L, int C) {
+        const TGridExchangeTitleNodeVz& A = Node(L, C);
+        const TGridExchangeTitleNodeVz& B = Node(Level, Col);
+        return A.Id ? A.Id == B.Id : &A == &B;
+    };
+    TSpan S{Level, Col, 1, 1};
+    while (S.TopLevel + 1 < LevelCount() && Same(S.TopLevel + 1, Col)) ++S.TopLevel;
+    while (S.FirstCol > 0 && Same(S.TopLevel, S.FirstCol - 1)) --S.FirstCol;
+    while (S.TopLevel - S.Down >= 0 && Same(S.TopLevel - S.Down, S.FirstCol)) ++S.Down;
+    const int Cols = int(FChains.size());
+    while (S.FirstCol + S.Right < Cols && Same(S.TopLevel, S.FirstCol + S.Right)) ++S.Right;
+    return S;
+}
+
+bool TGridExchangeTitleLevelsVz::StartsSpan(int Level, int Col) const {
+    const TSpan S = SpanAt(Level, Col);
+    return S.TopLevel == Level && S.FirstCol == Col;
 }

@@ -24,6 +24,13 @@ struct TGridExchangeLookVz {
     TAlignment Alignment = taLeftJustify;
 };
 
+// One node of a multi-level title; the columns under one super title share its Id.
+struct TGridExchangeTitleNodeVz {
+    const void* Id = nullptr;
+    String Text;
+    int Height = 0;
+};
+
 // What an export reads: the exported records (rows) and columns, in export order.
 class IGridExchangeSourceVz {
 public:
@@ -53,6 +60,48 @@ public:
     virtual TGridExchangeLookVz CellLook(int Row, int Col) const { return TGridExchangeLookVz(); }
     virtual TGridExchangeLookVz FooterLook(int FooterRow, int Col) const { return TGridExchangeLookVz(); }
     virtual TColor GridColor() const { return clWindow; }
+    // Multi-level titles: a column's title nodes from its own (the leaf) up to the top level, the
+    // tree's root left out; empty while the titles are flat.
+    virtual std::vector<TGridExchangeTitleNodeVz> TitleChain(int Col) const { return {}; }
+    // The look of the titles above the columns' own (the grid's title font on its fixed colour)
+    // and the titles' vertical margin in pixels.
+    virtual TGridExchangeLookVz SuperTitleLook() const { return TGridExchangeLookVz(); }
+    virtual int TitleVertMargin() const { return 0; }
+    // The grid's horizontal resolution in pixels per inch, and whether it is drawn flat.
+    virtual int PixelsPerInch() const { return 96; }
+    virtual bool Flat() const { return true; }
+    // The cell's edit text (the value as the editor shows it), and whether the text exports take it
+    // instead of the display text (a number column while the grids prefer the edit format).
+    virtual String EditText(int Row, int Col) const { return DisplayText(Row, Col); }
+    virtual bool PrefersEditText(int Col) const { return false; }
+    // Whether a footer cell shows a value (a sum, average, count or field value) rather than a
+    // fixed text.
+    virtual bool FooterShowsValue(int FooterRow, int Col) const { return false; }
+};
+
+// The rows of a multi-level title, level 0 being the columns' own titles. A column whose node is
+// taller than its neighbours' keeps it over several levels, and a super title over several
+// columns keeps it across them: each node covers a rectangle of cells whose top-left cell starts it.
+class TGridExchangeTitleLevelsVz {
+public:
+    // Levels are found by climbing from the leaves: the columns lowest so far move to their
+    // parents until none can move.
+    explicit TGridExchangeTitleLevelsVz(const IGridExchangeSourceVz& Source);
+    // False for flat titles (no column has a title chain).
+    bool Multi() const { return !FLevels.empty(); }
+    int LevelCount() const { return int(FLevels.size()); }
+    const TGridExchangeTitleNodeVz& Node(int Level, int Col) const;
+    // The rectangle of the node at the cell: its top level and first column, the levels it goes
+    // down and the columns it goes right (each at least 1).
+    struct TSpan {
+        int TopLevel, FirstCol, Down, Right;
+    };
+    TSpan SpanAt(int Level, int Col) const;
+    bool StartsSpan(int Level, int Col) const;
+
+private:
+    std::vector<std::vector<TGridExchangeTitleNodeVz>> FChains;
+    std::vector<std::vector<int>> FLevels;  // [level][column]: index into the column's chain
 };
 
 // What an import writes to. An import calls BeginRecord before each record's values (the target

@@ -3,10 +3,12 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 namespace {
 
-// Screen pixels per inch and twips per inch.
-constexpr int PixelsPerInch = 96;
 constexpr int TwipsPerInch = 1440;
 
 QByteArray Ansi(const String& Text) { return StringToCodePage(Text, GridExchangeCodePageVz); }
@@ -62,6 +64,7 @@ void TDBGridVzExportAsRTF::ExportToStream(TStream* Stream, IGridExchangeSourceVz
     ColorIndex(clBlack);
     ColorIndex(clWhite);
     ColorIndex(clBtnFace);
+    FSpacing = Source->Flat() ? "12" : "24";
     // the rows go into the cache; the walk's own stream is not written to
     TBytesStream Unused;
     TDBGridVzExport::ExportToStream(&Unused, Source);
@@ -81,16 +84,34 @@ void TDBGridVzExportAsRTF::ExportToStream(TStream* Stream, IGridExchangeSourceVz
 
 void TDBGridVzExportAsRTF::EndExport() { Write("}"); }
 
-void TDBGridVzExportAsRTF::WriteCellBorders() {
-    for (const char* Side : {"\\clbrdrl", "\\clbrdrt", "\\clbrdrb", "\\clbrdrr"}) {
+void TDBGridVzExportAsRTF::WriteCellBorders(bool Left, bool Top, bool Bottom, bool Right) {
+    const std::pair<const char*, bool> Sides[] = {
+        {"\\clbrdrl", Left}, {"\\clbrdrt", Top}, {"\\clbrdrb", Bottom}, {"\\clbrdrr", Right}};
+    for (const auto& [Side, On] : Sides) {
+        if (!On) continue;
         Write(Side);
         Write("\\brdrs");
         WriteLine("\\brdrcf0");
     }
 }
 
+void TDBGridVzExportAsRTF::WriteRowStart() {
+    Write("\\trowd");
+    WriteLine("\\trgaph40");
+    FRight = 0;
+}
+
+void TDBGridVzExportAsRTF::WriteCellEdge(int Col, TColor Shading) {
+    const int Ppi = std::max(1, FSource->PixelsPerInch());
+    FRight += int(double(FSource->ColumnWidth(Col)) / Ppi * TwipsPerInch);
+    // the cell's background colour itself: a full pattern shading in the colour is drawn black by
+    // some word processors
+    Write("\\clcbpat" + QByteArray::number(ColorIndex(Shading)));
+    WriteLine("\\cellx" + QByteArray::number(FRight));
+}
+
 void TDBGridVzExportAsRTF::WriteFormattedText(const TGridExchangeLookVz& Look, const String& Text) {
-    Write("\\pard\\intbl{" + AlignmentControlWord(Look.Alignment) + "\\sb12\\sa12");
+    Write("\\pard\\intbl{" + AlignmentControlWord(Look.Alignment) + "\\sb" + FSpacing + "\\sa" + FSpacing);
     QByteArray Font = "\\fs" + QByteArray::number(Look.FontSize * 2);
     if (Look.FontStyle.Contains(fsBold)) Font += "\\b";
     if (Look.FontStyle.Contains(fsItalic)) Font += "\\i";
@@ -105,23 +126,51 @@ void TDBGridVzExportAsRTF::WriteFormattedText(const TGridExchangeLookVz& Look, c
 }
 
 void TDBGridVzExportAsRTF::WriteRow(const std::vector<TGridExchangeLookVz>& Looks, const QStringList& Texts) {
-    Write("\\trowd");
-    WriteLine("\\trgaph40");
-    int Right = 0;
+    WriteRowStart();
     for (int Col = 0; Col < FSource->ColCount(); ++Col) {
-        Right += FSource->ColumnWidth(Col) * TwipsPerInch / PixelsPerInch;
-        WriteCellBorders();
-        // the cell's background colour itself: a full pattern shading in the colour is drawn black by
-        // some word processors
-        Write("\\clcbpat" + QByteArray::number(ColorIndex(Looks[Col].Background)));
-        WriteLine("\\cellx" + QByteArray::number(Right));
+        WriteCellBorders(true, true, true, true);
+        WriteCellEdge(Col, Looks[Col].Background);
     }
     WriteLine("{\\trrh0");
     for (int Col = 0; Col < FSource->ColCount(); ++Col) WriteFormattedText(Looks[Col], Texts[Col]);
     WriteLine("\\pard\\intbl\\row}");
 }
 
+// Each level of a multi-level title is a row, from the top level down. A title spanning several
+// columns or levels is written in its first cell, centred; the cells it covers stay empty and the
+// borders inside it are left out.
+void TDBGridVzExportAsRTF::ExportMultiLevelTitle(const TGridExchangeTitleLevelsVz& Levels) {
+    const int Ppi = std::max(1, FSource->PixelsPerInch());
+    const QByteArray Flat = FSpacing;
+    FSpacing = QByteArray::number(std::abs(int(FSource->TitleVertMargin() / 2.0 / Ppi * TwipsPerInch - 20)));
+    for (int L = Levels.LevelCount() - 1; L >= 0; --L) {
+        std::vector<TGridExchangeLookVz> Looks;
+        WriteRowStart();
+        for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+            const TGridExchangeTitleLevelsVz::TSpan S = Levels.SpanAt(L, Col);
+            TGridExchangeLookVz Look = L > 0 ? FSource->SuperTitleLook() : FSource->TitleLook(Col);
+            Look.Alignment = taCenter;
+            Looks.push_back(Look);
+            WriteCellBorders(Col == S.FirstCol, L == S.TopLevel, L == S.TopLevel - S.Down + 1,
+                             Col == S.FirstCol + S.Right - 1);
+            WriteCellEdge(Col, Look.Background);
+        }
+        WriteLine("{\\trrh0");
+        for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+            if (Levels.StartsSpan(L, Col)) WriteFormattedText(Looks[size_t(Col)], Levels.Node(L, Col).Text);
+            else WriteLine("\\pard\\intbl{\\qc \\cell}");
+        }
+        WriteLine("\\pard\\intbl\\row}");
+    }
+    FSpacing = Flat;
+}
+
 void TDBGridVzExportAsRTF::ExportTitleRow() {
+    const TGridExchangeTitleLevelsVz Levels(*FSource);
+    if (Levels.Multi()) {
+        ExportMultiLevelTitle(Levels);
+        return;
+    }
     std::vector<TGridExchangeLookVz> Looks;
     QStringList Texts;
     for (int Col = 0; Col < FSource->ColCount(); ++Col) {

@@ -45,7 +45,8 @@ void TDBGridVzExportAsText::ExportFooterRow(int FooterRow) {
 
 void TDBGridVzExportAsText::ExportDataCell(int Row, int Col) {
     WriteCellSeparator();
-    WriteText(FSource->DisplayText(Row, Col));
+    // a number column may travel as edited (without grouping or unit text) when the grids say so
+    WriteText(FSource->PrefersEditText(Col) ? FSource->EditText(Row, Col) : FSource->DisplayText(Row, Col));
 }
 
 void TDBGridVzExportAsText::ExportFooterCell(int, int, const String& Text) {

@@ -57,13 +57,38 @@ void TDBGridVzExportAsXMLSpreadsheet::EndExport() {
 
 void TDBGridVzExportAsXMLSpreadsheet::ExportTitleRow() {
     if (FSource->ColCount() == 0) return;
-    XMLSpreadsheet->BeginRow();
-    for (int Col = 0; Col < FSource->ColCount(); ++Col) {
-        TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
-        Style.AlignmentVertical = vaCenterVz;
-        XMLSpreadsheet->AddCell(Style, String(), FSource->Title(Col), u"String"_S);
+    const TGridExchangeTitleLevelsVz Levels(*FSource);
+    if (!Levels.Multi()) {
+        XMLSpreadsheet->BeginRow();
+        for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+            TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
+            Style.AlignmentVertical = vaCenterVz;
+            XMLSpreadsheet->AddCell(Style, String(), FSource->Title(Col), u"String"_S);
+        }
+        XMLSpreadsheet->EndRow();
+        return;
     }
-    XMLSpreadsheet->EndRow();
+    // one row per level from the top down; a title over several columns or levels is merged, the
+    // cells it covers are skipped, and the next cell written names its column
+    bool Skipped = false;
+    for (int L = Levels.LevelCount() - 1; L >= 0; --L) {
+        XMLSpreadsheet->BeginRow();
+        for (int Col = 0; Col < FSource->ColCount(); ++Col) {
+            if (!Levels.StartsSpan(L, Col)) {
+                Skipped = true;
+                continue;
+            }
+            const TGridExchangeTitleLevelsVz::TSpan S = Levels.SpanAt(L, Col);
+            TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
+            Style.AlignmentVertical = vaCenterVz;
+            if (S.Right > 1) Style.MergeCells.ColSpan = S.Right - 1;
+            if (S.Down > 1) Style.MergeCells.RowSpan = S.Down - 1;
+            XMLSpreadsheet->AddCell(Style, Skipped ? String::number(Col + 1) : String(), Levels.Node(L, Col).Text,
+                                    u"String"_S);
+            Skipped = false;
+        }
+        XMLSpreadsheet->EndRow();
+    }
 }
 
 void TDBGridVzExportAsXMLSpreadsheet::ExportRecordRow(int Row) {
@@ -124,7 +149,9 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
     String Text = FSource->DisplayText(Row, Col);
     String CellValue, CellType = u"String"_S;
     bool IsDate = false;
-    if (FOptions.Contains(xmlssDataAsDisplayTextVz) || FOptions.Contains(xmlssDataAsEditTextVz)) {
+    if (FOptions.Contains(xmlssDataAsEditTextVz) && !VarIsNull(FSource->Value(Row, Col))) {
+        CellValue = FSource->EditText(Row, Col);
+    } else if (FOptions.Contains(xmlssDataAsDisplayTextVz) || FOptions.Contains(xmlssDataAsEditTextVz)) {
         CellValue = Text;
     } else {
         CellValueAndType(FSource->Value(Row, Col), Text, FSource->PlainNumberFormat(Col), CellValue, CellType, IsDate);
@@ -133,9 +160,36 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportDataCell(int Row, int Col) {
     XMLSpreadsheet->AddCell(Style, String(), CellValue, CellType);
 }
 
+// A footer that shows a value travels as a number when its text is a plain one (digits, a sign
+// and the decimal separator, no grouping or unit text); anything else stays the text shown.
 void TDBGridVzExportAsXMLSpreadsheet::ExportFooterCell(int FooterRow, int Col, const String& Text) {
-    // Footer texts are the sums as the grid shows them (with the program's separators), so they
-    // travel as text.
     TSpShStyleVz Style = CellStyle(FSource->FooterLook(FooterRow, Col));
-    XMLSpreadsheet->AddCell(Style, String(), Text, u"String"_S);
+    const bool AsText = FOptions.Contains(xmlssDataAsDisplayTextVz) || FOptions.Contains(xmlssDataAsEditTextVz);
+    const String Number = AsText || !FSource->FooterShowsValue(FooterRow, Col) ? String() : PlainNumberText(Text);
+    if (!Number.isEmpty()) XMLSpreadsheet->AddCell(Style, String(), Number, u"Number"_S);
+    else XMLSpreadsheet->AddCell(Style, String(), Text, u"String"_S);
+}
+
+String TDBGridVzExportAsXMLSpreadsheet::PlainNumberText(const String& Text) {
+    // the grid formats footers with the program's decimal separator; a grouping separator or any
+    // other character makes the text no plain number
+    const QChar Decimal = FormatSettings.DecimalSeparator;
+    const String T = Text.trimmed();
+    String R;
+    bool Digits = false, Point = false, DigitsAfterPoint = false;
+    for (qsizetype I = 0; I < T.size(); ++I) {
+        const QChar C = T[I];
+        if (C == u'-' && I == 0) R += C;
+        else if (C >= u'0' && C <= u'9') {
+            R += C;
+            Digits = true;
+            DigitsAfterPoint = Point;
+        } else if (C == Decimal && Digits && !Point) {
+            R += u'.';
+            Point = true;
+        } else {
+            return String();
+        }
+    }
+    return Digits && (!Point || DigitsAfterPoint) ? R : String();
 }

@@ -1,4 +1,5 @@
-// The grid as an XML Spreadsheet 2003 workbook: column widths, a title row, one row of typed cells
+// The grid as an XML Spreadsheet 2003 workbook: column widths, a title row (or one per level of
+// multi-level titles, merged), one row of typed cells
 // per record (numbers, dates, text) and the footer rows, every cell with thin grid lines and the
 // font and alignment it has in the grid; its colour with xmlssColoredVz, else the grid's.
 #pragma once
@@ -27,6 +28,9 @@ public:
     // always with "." whatever the program's format settings say.
     static void CellValueAndType(const Variant& Value, const String& DisplayText, bool PlainNumberFormat,
                                  String& CellValue, String& CellType, bool& IsDate);
+    // The footer text as a workbook number ("." as decimal point), or empty when it is not a plain
+    // number.
+    static String PlainNumberText(const String& Text);
 
 protected:
     void BeginExport() override;

@@ -7,6 +7,7 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -168,6 +169,31 @@ TEST_F(DBGridExchange, TextExportShowsTheGridsTitlesAndTexts) {
     ASSERT_EQ(Lines.size(), 4);
     EXPECT_EQ(Lines[0], u"Name\tDay\tSum\tQty"_S);
     EXPECT_TRUE(Lines[2].startsWith(u"Петров-1 ?\t02.03.2026\t\t100"_S)) << Lines[2].toStdString();
+}
+
+TEST_F(DBGridExchange, MultiLevelTitlesAndTheEditTextPreferenceComeFromTheGrid) {
+    SourceGrid->Columns()->Items(2)->Title()->SetCaption(u"Выработка|Сумма"_S);
+    SourceGrid->Columns()->Items(3)->Title()->SetCaption(u"Выработка|Кол-во"_S);
+    SourceGrid->Columns()->Items(2)->SetDisplayFormat(u"#,##0.00 руб"_S);
+    SourceGrid->SetUseMultiTitle(true);
+    auto Bytes = [&](TDBGridVzExport* E) {
+        TBytesStream Out;
+        ExportDBGridVz(E, SourceGrid, &Out, true);
+        return QByteArray(reinterpret_cast<const char*>(Out.Bytes().data()), qsizetype(Out.Bytes().size()));
+    };
+    auto Xml = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    const String X = String::fromUtf8(Bytes(Xml.get()));
+    EXPECT_TRUE(X.contains(u"ss:MergeAcross=\"1\"><Data ss:Type=\"String\">Выработка</Data>"_S)) << X.toStdString();
+    EXPECT_TRUE(X.contains(u"ss:MergeDown=\"1\"><Data ss:Type=\"String\">Name</Data>"_S));
+    EXPECT_TRUE(X.contains(u"ss:Index=\"3\""_S)) << X.toStdString();
+
+    // a number column travels in texts as edited once the grids prefer the edit format
+    auto Text = NewOwned<TDBGridVzExportAsText>();
+    EXPECT_TRUE(CodePageToString(Bytes(Text.get()), 1251).contains(u"234,50 руб"_S));
+    DBGridVzCenter()->PreferEditFormatForNumberFields = true;
+    const String Edited = CodePageToString(Bytes(Text.get()), 1251);
+    DBGridVzCenter()->PreferEditFormatForNumberFields = false;
+    EXPECT_TRUE(Edited.contains(u"\t1234,5\t"_S)) << Edited.toStdString();
 }
 
 TEST_F(DBGridExchange, ClipboardCopyAndPasteBetweenTwoGridsKeepsEveryValue) {

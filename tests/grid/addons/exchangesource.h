@@ -12,6 +12,12 @@ struct TTableSource : IGridExchangeSourceVz {
     std::vector<std::vector<String>> Texts;  // display texts; empty: the value's text
     std::vector<std::vector<String>> Footers;
     bool Titled = true;
+    // Multi-level titles: per column, its nodes from the leaf up (empty: flat titles).
+    std::vector<std::vector<TGridExchangeTitleNodeVz>> Chains;
+    std::vector<std::vector<String>> EditTexts;  // empty: the display texts
+    std::vector<int> EditTextColumns;           // columns that prefer the edit text
+    bool FootersShowValues = false;
+    int Ppi = 96;
 
     int ColCount() const override { return int(Titles.size()); }
     int RowCount() const override { return int(Rows.size()); }
@@ -26,7 +32,30 @@ struct TTableSource : IGridExchangeSourceVz {
     Variant Value(int Row, int Col) const override { return Rows[Row][Col]; }
     int FooterRowCount() const override { return int(Footers.size()); }
     String FooterText(int F, int Col) const override { return Footers[F][Col]; }
+    std::vector<TGridExchangeTitleNodeVz> TitleChain(int Col) const override {
+        return Chains.empty() ? std::vector<TGridExchangeTitleNodeVz>() : Chains[size_t(Col)];
+    }
+    int PixelsPerInch() const override { return Ppi; }
+    String EditText(int Row, int Col) const override {
+        return EditTexts.empty() ? DisplayText(Row, Col) : EditTexts[size_t(Row)][size_t(Col)];
+    }
+    bool PrefersEditText(int Col) const override {
+        for (int C : EditTextColumns)
+            if (C == Col) return true;
+        return false;
+    }
+    bool FooterShowsValue(int, int) const override { return FootersShowValues; }
 };
+
+// Three columns under a two-level title: "Выработка" over "Кол-во" and "Сумма", "Фамилия" alone
+// as tall as both levels.
+inline void SetTwoLevelTitles(TTableSource& S) {
+    static const int Super = 0, Name = 0, Qty = 0, Sum = 0;
+    S.Titles = {u"Фамилия"_S, u"Кол-во"_S, u"Сумма"_S};
+    S.Chains = {{{&Name, u"Фамилия"_S, 36}},
+                {{&Qty, u"Кол-во"_S, 18}, {&Super, u"Выработка"_S, 18}},
+                {{&Sum, u"Сумма"_S, 18}, {&Super, u"Выработка"_S, 18}}};
+}
 
 // Records what an import writes; a column listed in Refuse raises on every write.
 struct TTableTarget : IGridExchangeTargetVz {

@@ -68,4 +68,46 @@ TEST(RtfExport, TablesGrowOnlyForNewFontsAndColoursAndTextIsEscaped) {
     EXPECT_EQ(TDBGridVzExportAsRTF::EncodeRtfText(u"\uFFFD"_S), QByteArray("\\u-3?"));
 }
 
+// The borders each cell of a row declares, as "l", "t", "b", "r" letters, cell by cell.
+QStringList CellBorders(const QByteArray& Row) {
+    QStringList Cells;
+    String Cur;
+    for (const QByteArray& Line : Row.split('\n')) {
+        if (Line.startsWith("\\clbrdr")) Cur += QChar(Line[7]);
+        if (Line.startsWith("\\clcbpat")) {
+            Cells << Cur;
+            Cur.clear();
+        }
+    }
+    return Cells;
+}
+
+TEST(RtfExport, TwoLevelTitlesMergeTheSuperTitleAndTheTallColumn) {
+    TLookSource S;
+    SetTwoLevelTitles(S);
+    S.Rows = {{Variant(u"Иванов"_S), Variant(3), Variant(12.5)}};
+    S.Ppi = 120;
+    const QByteArray Rtf = Export(&S);
+    // rows start at "\trowd": the top level, level 0, the record
+    QList<QByteArray> Split;
+    qsizetype From = Rtf.indexOf("\\trowd");
+    while (From >= 0) {
+        const qsizetype Next = Rtf.indexOf("\\trowd", From + 1);
+        Split << Rtf.mid(From, Next < 0 ? -1 : Next - From);
+        From = Next;
+    }
+    ASSERT_EQ(Split.size(), 3) << Rtf.constData();
+    // the top row: the tall column open below, the super title open between its two columns
+    EXPECT_EQ(CellBorders(Split[0]), (QStringList{u"ltr"_S, u"ltb"_S, u"tbr"_S}));
+    EXPECT_TRUE(Split[0].contains("{\\qc\\sb20\\sa20") && Split[0].contains("\\u1060?\\u1072?\\u1084?"));
+    EXPECT_EQ(Split[0].count("{\\qc \\cell}"), 1) << "the covered cell of the super title is empty";
+    // level 0: the tall column's lower cell is covered and open above
+    EXPECT_EQ(CellBorders(Split[1]), (QStringList{u"lbr"_S, u"ltbr"_S, u"ltbr"_S}));
+    EXPECT_EQ(Split[1].count("{\\qc \\cell}"), 1);
+    EXPECT_EQ(CellBorders(Split[2]), (QStringList{u"ltbr"_S, u"ltbr"_S, u"ltbr"_S}));
+    // widths at the grid's resolution: 64 pixels at 120 per inch are 768 twips
+    EXPECT_TRUE(Split[2].contains("\\cellx768\r\n") && Split[2].contains("\\cellx1536\r\n") &&
+                Split[2].contains("\\cellx2304\r\n"));
+}
+
 }  // namespace

@@ -100,4 +100,20 @@ TEST(TextExport, FileExportKeepsTheOldFileWhenTheDiskFails) {
     });
 }
 
+TEST(TextExport, NumberColumnsPreferringTheEditTextExportItInTextsButNotInCsv) {
+    TTableSource S;
+    S.Titles = {u"Name"_S, u"Sum"_S};
+    S.Rows = {{Variant(u"Цех"_S), Variant(1234.5)}};
+    S.Texts = {{u"Цех"_S, u"1 234,50 руб."_S}};
+    S.EditTexts = {{u"Цех"_S, u"1234,5"_S}};
+    S.EditTextColumns = {1};
+    auto Run = [&](TDBGridVzExport* E) { return Export(E, &S); };
+    auto Text = NewOwned<TDBGridVzExportAsText>();
+    EXPECT_EQ(CodePageToString(Run(Text.get()), 1251), u"Name\tSum\r\nЦех\t1234,5"_S);
+    auto Unicode = NewOwned<TDBGridVzExportAsUnicodeText>();
+    EXPECT_EQ(Utf16LEToStringVz(Run(Unicode.get())), u"Name\tSum\r\nЦех\t1234,5"_S);
+    auto Csv = NewOwned<TDBGridVzExportAsCSV>();
+    EXPECT_EQ(CodePageToString(Run(Csv.get()), 1251), u"\"Name\";\"Sum\"\r\n\"Цех\";\"1 234,50 руб.\""_S);
+}
+
 }  // namespace

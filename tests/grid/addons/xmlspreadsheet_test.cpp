@@ -119,4 +119,46 @@ TEST(XMLSpreadsheetGridExport, ThousandRecordWorkbookIsWellFormed) {
     }
 }
 
+TEST(XMLSpreadsheetGridExport, TwoLevelTitlesAreMergedAndCoveredCellsSkipped) {
+    TTableSource S;
+    SetTwoLevelTitles(S);
+    S.Rows = {{Variant(u"Иванов"_S), Variant(3), Variant(12.5)}};
+    const String X = GridWorkbook(S);
+    EXPECT_TRUE(X.contains(u"ss:MergeDown=\"1\"><Data ss:Type=\"String\">Фамилия</Data>"_S)) << X.toStdString();
+    EXPECT_TRUE(X.contains(u"ss:MergeAcross=\"1\"><Data ss:Type=\"String\">Выработка</Data>"_S));
+    // level 0 starts under the tall column: its first cell names its column
+    EXPECT_TRUE(X.contains(u"ss:Index=\"2\""_S) && X.contains(u"<Data ss:Type=\"String\">Кол-во</Data>"_S));
+    EXPECT_TRUE(X.contains(u"ss:ExpandedRowCount=\"3\""_S));
+
+    // the workbook opens as a spreadsheet program reads it: the merged title over both columns
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"titles.xml"_S);
+    auto E = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
+    E->ExportToFile(File, &S);
+    EXPECT_EQ(sdelka::test::RunTool(u"xmllint"_S, {u"--noout"_S, File}).Code, 0);
+}
+
+TEST(XMLSpreadsheetGridExport, FooterValuesTravelAsNumbersWhenTheyArePlain) {
+    TTableSource S;
+    S.Titles = {u"Name"_S, u"Sum"_S, u"Qty"_S, u"Avg"_S};
+    S.Rows = {{Variant(u"a"_S), Variant(1.5), Variant(2), Variant(1.0)}};
+    S.Footers = {{u"Итого"_S, u"1234,5"_S, u"-7"_S, u"1 234,50"_S}};
+    S.FootersShowValues = true;
+    const String X = GridWorkbook(S);
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">1234.5</Data>"_S)) << X.toStdString();
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">-7</Data>"_S));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">1 234,50</Data>"_S)) << "grouped text stays a text";
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">Итого</Data>"_S));
+    // fixed footer texts and the text options keep every footer a text
+    S.FootersShowValues = false;
+    EXPECT_FALSE(GridWorkbook(S).contains(u"<Data ss:Type=\"Number\">-7</Data>"_S));
+    S.FootersShowValues = true;
+    EXPECT_FALSE(GridWorkbook(S, {xmlssDataAsDisplayTextVz}).contains(u"<Data ss:Type=\"Number\">-7</Data>"_S));
+    // with the edit text option data cells take the edit text
+    S.EditTexts = {{u"a"_S, u"1,5"_S, u"2"_S, u"1"_S}};
+    S.Texts = {{u"a"_S, u"1,50 руб."_S, u"2 шт."_S, u"1,0"_S}};
+    const String Edit = GridWorkbook(S, {xmlssDataAsEditTextVz});
+    EXPECT_TRUE(Edit.contains(u"<Data ss:Type=\"String\">1,5</Data>"_S) && !Edit.contains(u"руб."_S)) << Edit.toStdString();
+}
+
 }  // namespace
