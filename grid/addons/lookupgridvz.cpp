@@ -18,6 +18,11 @@
 
 namespace {
 
+// A shift key (Shift, Ctrl or Alt) held with the wheel.
+bool HasShiftKey(TShiftState Shift) {
+    return Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
+}
+
 // The time of the last character taken by a type-ahead search, shared by all lookup grids.
 qint64 LastSearchKeyTime = 0;
 constexpr qint64 SearchPauseMs = 2000;
@@ -170,8 +175,8 @@ void TDBLookupGridVz::AfterConstruction() {
     TCustomDBGridVz::AfterConstruction();
     TCustomDBGridVz::SetOptions({dgColLines, dgRowSelect});
     SetOptionsVz(OptionsVz() + TDBGridVzOptions{dghTraceColSizing});
-    // The list link's buffer is the list's window: the grid reads its rows through it.
-    SetTryUseMemTableInt(false);
+    // A list that is an in-memory table shows all its records, one row each, and the grid scrolls
+    // over them (extended scrolling); any other list is seen through the list link's window.
     SetTabStop(false);
 }
 
@@ -387,7 +392,15 @@ bool TDBLookupGridVz::LocateKey() {
         TDataSet* list = DataLink()->DataSet();
         if (!VarIsNull(key) && list && list->Active() && CanLocateKeyValue(FKeyFieldName, key)) {
             found = list->Locate(FKeyFieldName, key, TLocateOptions{});
-            if (found) FKeyValue = key;
+            if (found) {
+                FKeyValue = key;
+                // Over all the records the found one is brought to the middle of the rows.
+                if (IsExtendedScrollingActive() && HandleAllocated()) {
+                    const int current = list->RecNo() - 1;
+                    const int top = std::max(0, current - VisibleDataRowCount() / 2);
+                    SafeSetTopRow(TopDataOffset() + top);
+                }
+            }
         }
         UpdateSelectedItem(found);
     } catch (...) {
@@ -780,7 +793,22 @@ int TDBLookupGridVz::DataRowAt(int Y) {
     const int title = TitleHeightNow();
     const int spec = FSpecRow->Visible() ? GetDataRowFullHeight() : 0;
     if (Y < title + spec) return -1;
+    if (IsExtendedScrollingActive()) {
+        // A row per record: the record's place in the list.
+        const int row = MouseCoord(0, Y).Y;
+        return row < TopDataOffset() ? -1 : row - TopDataOffset();
+    }
     return (Y - title - spec) / std::max(1, GetDataRowFullHeight());
+}
+
+int TDBLookupGridVz::CurrentDataRow() {
+    TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
+    if (!list || !list->Active()) return -1;
+    return IsExtendedScrollingActive() ? list->RecNo() - 1 : DataLink()->ActiveRecord();
+}
+
+int TDBLookupGridVz::DataRowsShown() {
+    return IsExtendedScrollingActive() ? InstantReadRecordCount() : DataLink()->RecordCount();
 }
 
 void TDBLookupGridVz::SelectRowAt(int Y) {
@@ -791,9 +819,9 @@ void TDBLookupGridVz::SelectRowAt(int Y) {
         return;
     }
     const int row = DataRowAt(std::min(Y, ClientHeight() - 1));
-    if (row < 0 || row >= DataLink()->RecordCount()) return;
+    if (row < 0 || row >= DataRowsShown()) return;
     TListChanging bracket(this);
-    DataLink()->DataSet()->MoveBy(row - DataLink()->ActiveRecord());
+    DataLink()->DataSet()->MoveBy(row - CurrentDataRow());
     SelectCurrent();
 }
 
@@ -806,7 +834,7 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Button != mbLeft) return;
     FSearchText.clear();
     if (!CanModify()) return;
-    if (Shift.Contains(ssDouble) && DataRowAt(Y) == DataLink()->ActiveRecord()) {
+    if (Shift.Contains(ssDouble) && DataRowAt(Y) == CurrentDataRow()) {
         DblClick();
         return;
     }
@@ -859,18 +887,24 @@ void TDBLookupGridVz::GridTimerEvent(TObject* Sender) {
     else TCustomDBGridVz::GridTimerEvent(Sender);
 }
 
-bool TDBLookupGridVz::DoMouseWheelDown(TShiftState, TPoint) {
+bool TDBLookupGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (list && list->Active()) {
+    if (list && list->Active() && IsExtendedScrollingActive() && !HasShiftKey(Shift)) {
+        TListChanging bracket(this);
+        TCustomDBGridVz::DoMouseWheelDown(Shift, MousePos);
+    } else if (list && list->Active()) {
         TListChanging bracket(this);
         list->MoveBy(DataLink()->RecordCount() - DataLink()->ActiveRecord());
     }
     return true;
 }
 
-bool TDBLookupGridVz::DoMouseWheelUp(TShiftState, TPoint) {
+bool TDBLookupGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (list && list->Active()) {
+    if (list && list->Active() && IsExtendedScrollingActive() && !HasShiftKey(Shift)) {
+        TListChanging bracket(this);
+        TCustomDBGridVz::DoMouseWheelUp(Shift, MousePos);
+    } else if (list && list->Active()) {
         TListChanging bracket(this);
         list->MoveBy(-(DataLink()->ActiveRecord() + 1));
     }

@@ -219,7 +219,12 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Selects the record of a data row (row count from the first data row), or the special row.
     void SelectRowAt(int Y);
+    // The data row under Y (0 the first record shown; over all the records in extended
+    // scrolling), -1 above the data.
     int DataRowAt(int Y);
+    // The list's current record as a data row, and how many data rows there are.
+    int CurrentDataRow();
+    int DataRowsShown();
 
     struct TListChanging {
         explicit TListChanging(TDBLookupGridVz* G) : Grid(G) { ++Grid->FInrenalListDataChanging; }

@@ -47,6 +47,14 @@ struct LookupGrid : ::testing::Test {
         Form->Show();
     }
     void TearDown() override { FreeAndNil(Form); }
+    // A lookup grid of its own in place of the fixture's.
+    void NewGrid() {
+        FreeAndNil(G);
+        G = New<TDBLookupGridVz>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 280, 200);
+        Application->ProcessMessages();
+    }
     void Bind() {
         G->SetListSource(ListSrc);
         G->SetKeyField(u"Id"_S);
@@ -204,17 +212,57 @@ TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
 
 TEST_F(LookupGrid, TheWheelShowsTheNextOrPreviousRecordsWithoutChoosing) {
     for (int i = 0; i < 40; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
+    // Through the list link's window the list moves past the rows shown; over an in-memory table's
+    // records the rows scroll. Either way the key stays.
+    for (const bool window : {true, false}) {
+        NewGrid();
+        G->SetTryUseMemTableInt(!window);
+        Bind();
+        G->SetKeyValue(10);
+        ASSERT_EQ(G->IsExtendedScrollingActive(), !window);
+        const int rows = G->VisibleDataRowCount();
+        ASSERT_GT(rows, 2);
+        const int top = G->TopRow();
+        sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), -1);
+        if (window) {
+            EXPECT_EQ(Workers->RecNo(), rows + 1) << "the record after the last visible one";
+        } else {
+            EXPECT_GT(G->TopRow(), top);
+            EXPECT_EQ(Workers->RecNo(), 1);
+        }
+        EXPECT_EQ(G->KeyValue(), Variant(10));
+        sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), 1);
+        if (window) EXPECT_LT(Workers->RecNo(), rows + 1);
+        else EXPECT_EQ(G->TopRow(), top);
+        EXPECT_EQ(G->KeyValue(), Variant(10));
+    }
+}
+
+TEST_F(LookupGrid, OverAnInMemoryTableTheRowsScrollOverAllTheRecords) {
+    for (int i = 0; i < 60; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
     Bind();
-    G->SetKeyValue(10);
+    ASSERT_TRUE(G->IsExtendedScrollingActive());
+    EXPECT_EQ(G->InstantReadRecordCount(), 65) << "a row for every record";
     const int rows = G->VisibleDataRowCount();
-    ASSERT_GT(rows, 2);
-    sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), -1);
-    // The record after the last visible one; the key stays.
-    EXPECT_EQ(Workers->RecNo(), rows + 1);
+    // A key far down the list is brought to the middle of the rows.
+    G->SetKeyValue(140);  // the 46th record
+    EXPECT_EQ(Workers->RecNo(), 46);
+    EXPECT_EQ(G->TopRow() - G->TopDataOffset(), 45 - rows / 2);
+    // A click picks the record of the row under the pointer, wherever the rows stand.
+    sdelka::test::Click(G->Handle(), RowPoint(G, 1));
+    EXPECT_EQ(G->KeyValue(), Variant(100 + (45 - rows / 2) + 1 - 5));
+    EXPECT_EQ(G->SelectedItem(), u"Рабочий "_S + IntToStr((45 - rows / 2) + 1 - 5));
+    // The keys move the key by records and keep it in view.
+    Key(Qt::Key_End);
+    EXPECT_EQ(G->KeyValue(), Variant(159));
+    EXPECT_GE(G->TopRow() - G->TopDataOffset(), 65 - rows);
+    Key(Qt::Key_Home);
     EXPECT_EQ(G->KeyValue(), Variant(10));
-    sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), 1);
-    EXPECT_LT(Workers->RecNo(), rows + 1);
-    EXPECT_EQ(G->KeyValue(), Variant(10));
+    EXPECT_EQ(G->TopRow(), G->TopDataOffset());
+    // The scroll bar covers the records.
+    int pos = 0, mn = 0, mx = 0, page = 0;
+    G->GetVertScrollBarParams(pos, mn, mx, page);
+    EXPECT_GT(mx - mn, page);
 }
 
 TEST_F(LookupGrid, TheSpecialRowIsARowOfItsOwnAboveTheData) {
@@ -348,15 +396,19 @@ TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {
 }
 
 TEST_F(LookupGrid, OnlyTheKeysRowIsPaintedChosen) {
-    Bind();
-    G->SetKeyValue(12);
-    Application->ProcessMessages();
-    G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
-    for (int i = 0; i < 5; ++i) {
-        const TRect r = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + i);
-        if (i == 2) EXPECT_GT(CountColor(img, r, clHighlight), r.Width() * r.Height() / 2) << "the key's row";
-        else EXPECT_EQ(CountColor(img, r, clHighlight), 0) << "row " << i;
+    for (const bool window : {true, false}) {  // through the list link's window, or over every record
+        NewGrid();
+        G->SetTryUseMemTableInt(!window);
+        Bind();
+        G->SetKeyValue(12);
+        Application->ProcessMessages();
+        G->Invalidate();
+        const QImage img = G->Handle()->grab().toImage();
+        for (int i = 0; i < 5; ++i) {
+            const TRect r = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + i);
+            if (i == 2) EXPECT_GT(CountColor(img, r, clHighlight), r.Width() * r.Height() / 2) << window;
+            else EXPECT_EQ(CountColor(img, r, clHighlight), 0) << "row " << i << ' ' << window;
+        }
     }
 }
 
