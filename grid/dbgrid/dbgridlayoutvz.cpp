@@ -327,6 +327,8 @@ TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
 void TDBGridVzScrollBarPanel::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TDBGridVzScrollBarPanel*>(Source)) {
         SetVisible(s->Visible());
+        SetNavigatorButtons(s->NavigatorButtons());
+        SetVisibleItems(s->VisibleItems());
         return;
     }
     TPersistent::Assign(Source);

@@ -34,6 +34,7 @@
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/textsearchvz.h"
 #include "grid/dbgrid/titlesvz.h"
 
@@ -212,10 +213,20 @@ public:
     bool Visible() const { return FVisible; }
     // Writing makes the grid lay its scroll bars out again.
     void SetVisible(bool Value);
+    // Which navigation buttons and which of the records box, buttons and selection box the
+    // navigator shows (all by default); writing passes them on to the navigator.
+    TNavButtonSetVz NavigatorButtons() const { return FNavigatorButtons; }
+    void SetNavigatorButtons(TNavButtonSetVz Value);
+    TGridSBItemsVz VisibleItems() const { return FVisibleItems; }
+    void SetVisibleItems(TGridSBItemsVz Value);
 
 private:
+    void NavigatorSettingsChanged();
     TCustomDBGridVz* FGrid;
     bool FVisible = false;
+    TNavButtonSetVz FNavigatorButtons{nbFirstVz, nbPriorVz, nbNextVz,   nbLastVz,   nbInsertVz,
+                                      nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz};
+    TGridSBItemsVz FVisibleItems{gsbiRecordsInfoVz, gsbiNavigator, gsbiSelAggregationInfoVz};
 };
 
 // The data grid's horizontal scroll-bar settings: the bar shows whenever its extra panel does.

@@ -657,12 +657,25 @@ void TCustomDBGridVz::DrawMove() {
     if (!win) return;
     const TRect cell = CellRect(FMoveFromIndex, 0);
     const int w = column->Width(), h = cell.Height();
-    // One title height plus 5 pixels above the titles, at the grab offset from the pointer.
-    const TPoint pos = ClientToScreen(TPoint(FMouseMovePos.X - FMoveFromCellOriginDistance, cell.Top - h - 5));
     const int idx = std::min(FMoveToIndex, ColCount() - 1);
     const TRect dest = CellRect(idx, 0);
     const bool after = FMovePosRightSite || FMoveToIndex > idx;
-    const int markerX = ClientToScreen(TPoint(after ? dest.Right : dest.Left, 0)).X;
+    // The insertion point stays inside the scrolling area.
+    const int scrollLeft = static_cast<int>(HorzAxis()->FixedBoundary());
+    const int scrollRight = std::max(scrollLeft, static_cast<int>(HorzAxis()->ContraStart()) - 1);
+    const int markerClient = std::clamp(after ? dest.Right : dest.Left, scrollLeft, scrollRight);
+    // One title height plus 5 pixels above the titles, at the grab offset from the pointer. An
+    // insertion point near one of the window's frame lines nudges the window so that the line
+    // stands 4 pixels clear of it: the arrow's head (3 pixels each side) is then under the window
+    // and never cut by the frame.
+    int left = FMouseMovePos.X - FMoveFromCellOriginDistance;
+    const int frameRight = left + w - 1;
+    if (w >= 9) {
+        if (std::abs(markerClient - left) < 4) left = markerClient - 4;
+        else if (std::abs(markerClient - frameRight) < 4) left = markerClient + 4 - (w - 1);
+    }
+    const TPoint pos = ClientToScreen(TPoint(left, cell.Top - h - 5));
+    const int markerX = ClientToScreen(TPoint(markerClient, 0)).X;
     const int markerSize = std::max(0, ClientHeight() - cell.Top);
     if (!FTitleDragShown) {
         FTitleDragShown = true;
