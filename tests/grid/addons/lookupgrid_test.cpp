@@ -395,6 +395,23 @@ TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {
     EXPECT_EQ(CountColor(G->Handle()->grab().toImage(), tabCell, clLime), 0);
 }
 
+TEST_F(LookupGrid, AMovedColumnTakesItsSpecialTextAlong) {
+    Bind();  // Fio;Tab, the list field Fio
+    G->SpecRow()->SetCellsText(u"\"<нет; никого>\";000"_S);
+    G->SpecRow()->SetVisible(true);
+    G->SetKeyValue(13);
+    G->Columns()->Items(0)->SetIndex(1);
+    EXPECT_EQ(G->Columns()->Items(0)->FieldName(), u"Tab"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(0), u"000"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(1), u"<нет; никого>"_S) << "a text with the separator kept whole";
+    // The list field and the chosen text stay.
+    EXPECT_EQ(G->ListFieldObj()->FieldName(), u"Fio"_S);
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    G->Columns()->Items(1)->SetIndex(0);
+    EXPECT_EQ(G->SpecRow()->GetCellText(0), u"<нет; никого>"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(1), u"000"_S);
+}
+
 TEST_F(LookupGrid, OnlyTheKeysRowIsPaintedChosen) {
     for (const bool window : {true, false}) {  // through the list link's window, or over every record
         NewGrid();
