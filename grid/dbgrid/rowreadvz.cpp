@@ -80,7 +80,7 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
     if (RowCount() <= top) SetRowCount(top + 1);
     SetFixedRowCount(top);
     SetFrozenRowCount(FilterRowCount());
-    SetDefaultRowHeight(FStdDefaultRowHeight);
+    TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
     if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
     SetContraRowCount(FullFooterRowCount());

@@ -364,6 +364,7 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
 
 void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                          const TCellTextLayoutVz& Layout) {
+    DrawInplaceSearchText(Column, CurrentRow, ACanvas, Layout);
     TDBGridSearchPanelVz* p = SearchPanel();
     // The found text is painted while the panel is shown or searching.
     if (!(p->Visible() || p->Active())) return;
