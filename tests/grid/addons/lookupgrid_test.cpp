@@ -263,6 +263,22 @@ TEST_F(LookupGrid, OverAnInMemoryTableTheRowsScrollOverAllTheRecords) {
     int pos = 0, mn = 0, mx = 0, page = 0;
     G->GetVertScrollBarParams(pos, mn, mx, page);
     EXPECT_GT(mx - mn, page);
+
+    // A popup given its key before it has a window shows the key's row once it opens.
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio"_S);
+    box->SetRowCount(5);
+    box->SetKeyValue(150);  // the 56th record
+    box->SetBounds(0, 0, 200, box->Height());
+    box->Show();
+    Application->ProcessMessages();
+    TPopupInnerDataGridVz* inner = box->InnerDataGrid();
+    const int first = inner->TopRow() - inner->TopDataOffset();
+    EXPECT_LE(first, 55);
+    EXPECT_GT(first + inner->VisibleDataRowCount(), 55);
+    EXPECT_EQ(box->SelectedItem(), u"Рабочий 50"_S);
 }
 
 TEST_F(LookupGrid, TheSpecialRowIsARowOfItsOwnAboveTheData) {
