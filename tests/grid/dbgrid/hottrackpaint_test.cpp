@@ -5,6 +5,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/base/toolsvz.h"
+#include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "support/input.h"
 
@@ -86,6 +87,35 @@ TEST_F(HotPaint, TheRowUnderTheMouseIsLitWithItsCellBrightestOrOnlyTheCellWithou
     }
 }
 
+TEST_F(HotPaint, TitlesShowingFilterButtonsWhileTheMouseIsOnThemRepaintAsItComesAndGoes) {
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetFilterButtonDrawTime(fbdtWhenRowHotVz);
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    int painted = 0;  // paints of the last title, far from the mouse
+    G->OnGetBtnParams = [&](TObject*, TColumnVz* Column, TFont*, TColor&, TSortMarkerVz&, bool) {
+        if (Column == G->Columns()->Items(8)) ++painted;
+    };
+    auto title = [&](int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    Application->ProcessMessages();
+    painted = 0;
+    SendMouse(W, QEvent::MouseMove, title(1), Qt::NoButton);
+    Application->ProcessMessages();
+    EXPECT_GT(painted, 0) << "onto the titles: every title shows its button";
+    EXPECT_TRUE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+    SendMouse(W, QEvent::MouseMove, title(2), Qt::NoButton);
+    Application->ProcessMessages();
+    painted = 0;
+    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    Application->ProcessMessages();
+    EXPECT_GT(painted, 0) << "off the titles: the buttons go";
+    EXPECT_FALSE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+}
+
 TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse) {
     G->SetOptions(G->Options() + dgMultiSelect);
     G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
@@ -114,6 +144,18 @@ TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse
     Save(hot, "rowsel-checkbox-hot.png");
     EXPECT_GE(CountColor(hot, box(1), frame), 2 * (b.Width() + b.Height()) - 12) << "the box under the mouse is framed";
     EXPECT_EQ(CountColor(hot, box(2), frame), 0);
+
+    // Record numbers stand left of the boxes, which look the same with them.
+    const int plainBox = CountColor(hot, box(3), mark);
+    G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
+    Application->ProcessMessages();
+    const QImage numbered = Grab(G);
+    Save(numbered, "rowsel-checkboxes-recno.png");
+    EXPECT_EQ(CountColor(numbered, box(3), mark), plainBox);
+    const TRect cell = G->CellRect(0, G->DataRowToGridRow(3));
+    const TRect number{cell.Left + 2, cell.Top + 2, box(3).Left, cell.Bottom - 2};
+    const int back = CountColor(numbered, number, Rgb(G->IndicatorParams()->Color()));
+    EXPECT_LT(back, number.Width() * number.Height() - 3) << "the number's ink";
 }
 
 // A grid of names, searched by typing (the fixture's form, table and grid, made here).
