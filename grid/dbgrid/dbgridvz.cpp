@@ -2,6 +2,7 @@
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -370,9 +371,17 @@ int TCustomDBGridVz::GridColToDataCol(int ACol) const {
     return i >= 0 && i < Columns()->Count() ? i : -1;
 }
 
-int TCustomDBGridVz::GetSelectedIndex() { return GridColToDataCol(Col()); }
+int TCustomDBGridVz::GetSelectedIndex() {
+    // In row panel mode the grid has one data column; the selected column is the one current inside the panel.
+    if (RowPanelMode()) return Columns() && FInRowPanelCol >= 0 && FInRowPanelCol < Columns()->Count() ? FInRowPanelCol : -1;
+    return GridColToDataCol(Col());
+}
 
 void TCustomDBGridVz::SetSelectedIndex(int Value) {
+    if (RowPanelMode()) {
+        if (Columns() && Value >= 0 && Value < Columns()->Count()) SetInRowPanelCol(Value);
+        return;
+    }
     const int c = DataColToGridCol(Value);
     if (c >= FixedColCount() && c < ColCount()) SetCol(c);
 }

@@ -45,6 +45,7 @@ TRect TCustomDBGridVz::RowselCheckboxRect(int ARow) {
 }
 
 void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
+    GroupPanelHotTrack(X, Y);
     if (UpdateLock() > 0) {
         TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
         return;
