@@ -3,6 +3,7 @@
 // the mouse framed), and the letters typed in the in-place search highlighted in the current cell
 // with the indicator's arrow in the search colour.
 #include "dbgridfixture.h"
+#include "groupsgridfixture.h"
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
@@ -226,6 +227,53 @@ TEST_F(TypedSearchPaint, TheTypedLettersStandHighlightedWhereTheyAreInTheCellTex
         EXPECT_EQ(CountColor(after, CurrentCell(), yellow), 0);
         EXPECT_EQ(CountColor(after, G->CellRect(0, G->Row()), yellow), 0);
     }
+}
+
+// A group row shows a stack of two boxes while some or all of its records are marked.
+class GroupCheckBoxes : public GroupsGridFixture {};
+
+TEST_F(GroupCheckBoxes, AGroupWithMarkedRecordsShowsAStackGrayedOrChecked) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
+    Application->ProcessMessages();
+    auto groupRow = [&](const String& Name) {  // the grid row of the group holding a record
+        for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r) {
+            TGroupDataTreeNodeVz* n = G->GroupDataNodeOfRow(r);
+            if (n && n->NodeType() == dntDataGroupVz && n->DataGroupLevel()->GetGroupRowText(n).contains(Name))
+                return G->DataRowToGridRow(r);
+        }
+        return -1;
+    };
+    const COLORREF c = ColorToRGB(G->IndicatorParams()->Color());
+    const QRgb back = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    auto ink = [&](int Row) {
+        G->Invalidate();
+        const QImage img = G->Handle()->grab().toImage();
+        const TRect r = G->CellRect(0, Row);
+        return r.Width() * r.Height() - CountColor(img, r, back);
+    };
+    auto go = [&](const char16_t* Name) {
+        T->Locate(u"NAME"_S, Variant(String::fromUtf16(Name)), {});
+        Application->ProcessMessages();
+    };
+    go(u"Вал 40");  // the current row (and its arrow) stays with the other group
+    const int bushes = groupRow(u"Втулки"_S);
+    ASSERT_GE(bushes, 0);
+    const int plain = ink(bushes);
+    const TGroupDataTreeNodeVz* group = G->GroupDataNodeOfRow(bushes - G->TopDataOffset());
+
+    struct Step {
+        const char16_t* Mark;
+        TCheckBoxState State;
+    } steps[] = {{u"Втулка 12", cbGrayed}, {u"Втулка 16", cbChecked}};
+    for (const Step& st : steps) {
+        go(st.Mark);
+        G->SelectedRows()->SetCurrentRowSelected(true);
+        go(u"Вал 40");
+        EXPECT_EQ(const_cast<TGroupDataTreeNodeVz*>(group)->ChildSelectionState(), st.State);
+        EXPECT_GT(ink(bushes), plain + 20) << "a stack of two boxes";
+    }
+    G->Handle()->grab().toImage().save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-checkboxes.png")));
 }
 
 }  // namespace
