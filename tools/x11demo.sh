@@ -11,7 +11,8 @@
 #   demo_stop                           # ends the demo and prints its output
 #
 # Time-outs are in seconds (X11DEMO_TIMEOUT, default 30): long enough for a loaded machine with
-# sanitizers, and only spent when something is wrong.
+# sanitizers, and only spent when something is wrong. X11DEMO_TRACE=1 prints each awaited line
+# with the time it came.
 
 set -euo pipefail
 
@@ -116,6 +117,7 @@ wait_line() {
     [ $SECONDS -lt $end ] || x11demo_fail "no line $n matching '$pattern' after ${timeout}s"
     sleep 0.1
   done
+  [ -z "${X11DEMO_TRACE:-}" ] || echo "$(date +%T.%N | cut -c1-12) line $n '$pattern'" >&2
   grep -E -- "$pattern" "$DEMO_OUT" | sed -n "${n}p"
 }
 
@@ -127,6 +129,24 @@ after() {
   "$@"
   wait_line "$pattern" $((n + 1)) >/dev/null
 }
+
+# Waits until no new line matching the pattern has come for the given seconds (default 0.5): for
+# positions a demo repeats whenever the window manager moves its window.
+settled() {
+  local pattern=$1 quiet=${2:-0.5} n m end=$((SECONDS + X11DEMO_TIMEOUT))
+  n=$(demo_count "$pattern")
+  while :; do
+    sleep "$quiet"
+    m=$(demo_count "$pattern")
+    [ "$m" = "$n" ] && [ "$m" -gt 0 ] && return 0
+    [ $SECONDS -lt $end ] || x11demo_fail "lines matching '$pattern' kept coming for ${X11DEMO_TIMEOUT}s"
+    n=$m
+  done
+}
+
+# A left click at a screen point. (No --sync on the move: it waits for the pointer to move, which
+# never comes when it already stands there; the server keeps the move before the click anyway.)
+click_at() { xdotool mousemove "$1" "$2" click 1; }
 
 # The fields (cut -f list) of the last line that starts with the prefix, blank-separated.
 last_of() { grep -E -- "^$1" "$DEMO_OUT" | tail -1 | cut -d" " -f"$2"; }

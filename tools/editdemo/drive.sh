@@ -12,7 +12,6 @@ x11demo_start
 demo_start "^Editors$" EDITDEMO_SHOT="$build"/editdemo-%1.png "$build"/editdemo
 wait_line "^edit " >/dev/null                 # activated: the edit has the focus
 # Each action is awaited by the line the demo prints on what it causes.
-click_at() { xdotool mousemove --sync "$1" "$2" click 1; }
 after "^text edName Ива$" xdotool key ctrl+a type --delay 120 "Ива"
 wait_line "^mru open " >/dev/null
 after "^shot " xdotool key F12

@@ -8,54 +8,39 @@
 #   tools/searchdemo/drive.sh [build dir]     (screenshots go to build dir/searchdemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  "$0"/searchdemo --shot "$0"/searchdemo-shot.png > "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Search demo$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.5
-  key() { xdotool key "$@"; sleep 0.3; }
-  shot() { key F12; sleep 0.3; cp "$0"/searchdemo-shot.png "$0"/searchdemo-$1.png; }
-  key ctrl+f
-  xdotool type --delay 150 "болт"; sleep 1.5
-  key F10
-  shot typed
-  key Down; key Down; key F10
-  key Return; sleep 0.5; key F10
-  shot filtered
-  key Escape; sleep 0.5; key F10
-  # The navigator beside the scroll bar: each press is awaited by the line the demo prints once
-  # its action is done, the confirmation by its window.
-  await() {
-    for i in $(seq 150); do grep -qE "$1" "$2" && return 0; sleep 0.1; done
-    echo "TIMEOUT: $1" >> "$2"
-  }
-  at() { grep "^button $1 " "$2" | tail -1 | cut -d" " -f3-4; }
-  press() { xdotool mousemove --sync $(at $1 "$2") click 1; }
-  confirm() {
-    for i in $(seq 150); do d=$(xdotool search --name "^Подтверждение$" 2>/dev/null | head -1) && [ -n "$d" ] && break; sleep 0.1; done
-    xdotool windowactivate --sync "$d" 2>/dev/null || true
-    xdotool key "$1"
-  }
-  xdotool key F9; await "^button 9 " "$1"
-  press 0 "$1"; await "^nav 0 " "$1"
-  press 2 "$1"; await "^nav 2 " "$1"
-  press 3 "$1"; await "^nav 3 " "$1"
-  press 1 "$1"; await "^nav 1 " "$1"
-  press 4 "$1"; await "^nav 4 " "$1"
-  shot inserted
-  press 7 "$1"; await "^nav 7 " "$1"
-  press 5 "$1"; confirm Escape; await "^nav 5 .* records 201 " "$1"
-  press 5 "$1"; confirm Return; await "^nav 5 .* records 200 " "$1"
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out"
-cat "$out"
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start
+demo_start "^Search demo$" "$build"/searchdemo --shot "$build"/searchdemo-shot.png
+to_corner
+# Each key is awaited by the line the demo prints once it is handled: F10 prints the state (its
+# last line "records N"), F12 the screenshot, F9 the navigator's buttons.
+dump() { after "^records " xdotool key "$@" F10; }
+shot() { after "^shot " xdotool key F12; cp "$build"/searchdemo-shot.png "$build"/searchdemo-$1.png; }
+xdotool key ctrl+f
+xdotool type --delay 150 "болт"
+wait_line "^found болт [0-9]+$" >/dev/null    # the count of matching cells is done
+dump
+shot typed
+dump Down Down
+dump Return
+shot filtered
+dump Escape
+# The navigator beside the scroll bar: each press is awaited by the line the demo prints once its
+# action is done, the confirmation by its window.
+press() { click_at $(last_of "button $1 " 3-4); }
+confirm() {
+  local d; d=$(wait_window "^Подтверждение$")
+  xdotool windowactivate --sync "$d" 2>/dev/null || true
+  xdotool key "$1"
+}
+after "^button 9 " xdotool key F9
+for b in 0 2 3 1 4; do after "^nav $b " press $b; done
+shot inserted
+after "^nav 7 " press 7
+after "^nav 5 .* records 201 " eval 'press 5; confirm Escape'
+after "^nav 5 .* records 200 " eval 'press 5; confirm Return'
+out=$DEMO_OUT
+demo_stop
 fail=0
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "current 1 Болт М5"          # the first match, found while typing
@@ -73,6 +58,5 @@ check "nav 4 current 201 records 200 state insert"    # insert: a new record bei
 check "nav 7 current 201 records 201 state browse"    # post
 check "nav 5 current 201 records 201 state browse"    # delete, "Delete record?" cancelled
 grep -qE "^nav 5 current [0-9]+ records 200 state browse$" "$out" || { echo "MISSING: nav 5 ... records 200"; fail=1; }
-grep -q "^TIMEOUT" "$out" && { grep "^TIMEOUT" "$out"; fail=1; }
 [ $fail = 0 ] && echo "searchdemo: all checks passed"
 exit $fail

@@ -17,6 +17,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -113,6 +114,20 @@ int main(int argc, char** argv) {
             Print(u"shot "_S + shot);
         }
     };
+    // Says when the count of matching cells is done (it runs in the background): the text searched
+    // and the figure the panel shows.
+    auto* watch = New<TTimer>(form);
+    watch->SetInterval(50);
+    String found;
+    watch->OnTimer = [&found, grid](TObject*) {
+        auto* panel = dynamic_cast<TDBGridSearchPanelControlVz*>(grid->SearchPanelControl());
+        const String info = panel ? panel->GetFoundInfoText() : String();
+        const String line = u"found "_S + grid->SearchPanel()->SearchingText() + u' ' + info;
+        if (line == found) return;
+        found = line;
+        if (!info.isEmpty() && !info.startsWith(u'(')) Print(line);
+    };
+    watch->SetEnabled(true);
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     Application->Run();
     DoneApplication();
