@@ -8,6 +8,7 @@
 #   demo_start '^Title$' [VAR=value...] program [args...]   # sets $win, output in $DEMO_OUT
 #   to_corner                           # the window at 0,0 and active
 #   after '^line ' xdotool key F10      # runs the action, waits for one more matching line
+#   wait_line '^line ' [N]              # waits for the Nth matching line
 #   demo_stop                           # ends the demo and prints its output
 #
 # Time-outs are in seconds (X11DEMO_TIMEOUT, default 30): long enough for a loaded machine with
@@ -128,6 +129,22 @@ after() {
   local n; n=$(demo_count "$pattern")
   "$@"
   wait_line "$pattern" $((n + 1)) >/dev/null
+}
+
+# Repeats an action (every half second) until a new line matching the pattern comes: for a
+# report the demo gives on request only once what it reports is there (a drop-down shown).
+again_until() {
+  local pattern=$1; shift
+  local n end=$((SECONDS + X11DEMO_TIMEOUT)) i
+  n=$(demo_count "$pattern")
+  while :; do
+    "$@"
+    for i in 1 2 3 4 5; do
+      [ "$(demo_count "$pattern")" -gt "$n" ] && return 0
+      sleep 0.1
+    done
+    [ $SECONDS -lt $end ] || x11demo_fail "no line matching '$pattern' after ${X11DEMO_TIMEOUT}s of '$*'"
+  done
 }
 
 # Waits until no new line matching the pattern has come for the given seconds (default 0.5): for

@@ -5,39 +5,36 @@
 #   tools/filterdemo/drive.sh [build dir]     (screenshots go to build dir/filterdemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  "$0"/filterdemo --shot "$0"/filterdemo-shot.png > "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Filter row$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.5
-  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
-  shot() { key F12; sleep 0.3; cp "$0"/filterdemo-shot.png "$0"/filterdemo-$1.png; }
-  # The last point the demo reported for a name.
-  at() { grep "^$1 $2 " "$3" | tail -1 | cut -d" " -f3-4; }
-  click() { xdotool mousemove --sync $1 $2 click 1; sleep 0.4; }
-  key F10
-  click $(at cell Name "$1")
-  key F11
-  xdotool type --delay 120 "Болт"; sleep 0.3
-  key Return F11
-  click $(at cell Qty "$1")
-  xdotool type --delay 120 ">=3"; sleep 0.3
-  key Return F11; shot typed
-  key ctrl+a BackSpace Return F11
-  click $(at button Shop "$1")
-  key F9; shot list
-  click $(at item Сборочный "$1")
-  key Escape Return F11
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out"
-cat "$out"
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start
+demo_start "^Filter row$" "$build"/filterdemo --shot "$build"/filterdemo-shot.png
+to_corner
+# Each key is awaited by the line the demo prints once it is handled: F10 prints where the filter
+# cells are (its last line the Shop button), F11 the records (its first line "rows N"), F12 the
+# screenshot, F9 the items of the open drop-down list.
+key() { xdotool key --window "$win" "$@"; }
+shot() { after "^shot " key F12; cp "$build"/filterdemo-shot.png "$build"/filterdemo-$1.png; }
+# The last point the demo reported for a name.
+at() { last_of "$1 $2 " 3-4; }
+after "^button Shop " key F10
+# A click moves the filter's editor to the cell: F11 says which column it edits.
+click_at $(at cell Name)
+again_until "^editing Name$" key F11
+xdotool type --delay 120 "Болт"
+after "^rows " key Return F11
+click_at $(at cell Qty)
+again_until "^editing Qty$" key F11
+xdotool type --delay 120 ">=3"
+after "^rows " key Return F11
+shot typed
+after "^rows " key ctrl+a BackSpace Return F11
+click_at $(at button Shop)
+again_until "^item Сборочный " key F9         # the list is open and holds the value
+shot list
+click_at $(at item Сборочный)
+after "^rows " key Escape Return F11
+out=$DEMO_OUT
+demo_stop
 fail=0
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "rows 3: Болт,Болт,Болт"              # typed into the name cell, applied with Enter
