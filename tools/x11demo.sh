@@ -57,6 +57,10 @@ x11demo_start() {
     x11demo_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
       x11demo_fail "the window manager did not start"
   fi
+  # A Russian group beside the Latin one: xdotool then types Cyrillic with keys of the keymap.
+  # (Without it, it binds a spare key for each letter just before pressing it, and a program that
+  # has not yet read the new keymap when the key comes drops the letter.)
+  if command -v setxkbmap >/dev/null; then setxkbmap -layout us,ru || true; fi
   DEMO_OUT="$X11DEMO_WORK/demo.log"
   : >"$DEMO_OUT"
 }
@@ -77,6 +81,20 @@ wait_window() {
     w=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -1 || true)
     [ -n "$w" ] && { echo "$w"; return 0; }
     [ $SECONDS -lt $end ] || x11demo_fail "no window titled '$pattern' after ${timeout}s"
+    sleep 0.1
+  done
+}
+
+# The number of the demo's windows shown (drop-downs and menus included).
+demo_windows() { xdotool search --onlyvisible --pid "$DEMO_PID" 2>/dev/null | wc -l; }
+
+# Runs an action and waits until the demo shows one more window than before (a drop-down opened).
+after_window() {
+  local n end=$((SECONDS + X11DEMO_TIMEOUT))
+  n=$(demo_windows)
+  "$@"
+  until [ "$(demo_windows)" -gt "$n" ]; do
+    [ $SECONDS -lt $end ] || x11demo_fail "no new window after ${X11DEMO_TIMEOUT}s of '$*'"
     sleep 0.1
   done
 }

@@ -6,65 +6,61 @@
 #   tools/lookupdemo/drive.sh [build dir]     (screenshots go to build dir/lookupdemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  "$0"/lookupdemo --shot "$0"/lookupdemo-shot.png > "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Lookup demo$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.5
-  key() { xdotool key "$@"; sleep 0.3; }
-  shot() { key F12; sleep 0.3; cp "$0"/lookupdemo-shot.png "$0"/lookupdemo-$1.png; }
-  # The last point the demo reported for a name.
-  at() { grep "^at $1 " "$2" | tail -1 | cut -d" " -f3-4; }
-  click() { xdotool mousemove --sync $1 $2 click 1; sleep 0.4; }
-  key F10
-  click $(at edit "$1")
-  xdotool type --delay 150 "Иванова"; sleep 0.5
-  shot lookup
-  key Return
-  # The custom filter dialog: "содержит" (the twelfth item) and a value with an apostrophe.
-  key F5; sleep 1; key F10
-  click $(at operator1 "$1")
-  for i in $(seq 11); do key Down; done
-  key Return
-  click $(at value1 "$1")
-  xdotool type --delay 150 "'"'"'Ne"; sleep 0.3
-  shot dialog
-  key Return; sleep 0.5
-  # The filter drop-down from the filter button of the Name title: tick one value, then OK.
-  xdotool windowactivate --sync "$win" 2>/dev/null || true; sleep 0.3
-  key F10
-  click $(at titlebutton "$1"); sleep 0.5
-  key F10
-  shot dropdown
-  click $(at "item:д'"'"'Артаньян" "$1")
-  click $(at dropok "$1")
-  sleep 0.5
-  shot filtered
-  # Its "(Условие...)": "содержит" and a typed value replace the ticked one.
-  click $(at titlebutton "$1"); sleep 0.5
-  key F10
-  click $(at custom "$1"); sleep 1
-  key F10
-  click $(at operator1 "$1")
-  key Home
-  for i in $(seq 11); do key Down; done
-  key Return
-  click $(at value1 "$1")
-  key ctrl+a
-  xdotool type --delay 150 "Бол"; sleep 0.3
-  shot condition
-  key Return; sleep 0.8
-  shot conditioned
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out"
-cat "$out"
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start
+demo_start "^Lookup demo$" "$build"/lookupdemo --shot "$build"/lookupdemo-shot.png
+to_corner
+# Each action is awaited by what it causes: the lines the demo prints (F10 says where things are,
+# in the form, the filter dialog or the drop-down, whichever has the keys; F12 takes a screenshot;
+# the lookup says the row it selects, the grid the filter it applied) or a window it opens.
+key() { xdotool key "$@"; }
+shot() { after "^shot " key F12; cp "$build"/lookupdemo-shot.png "$build"/lookupdemo-$1.png; }
+# The last point the demo reported for a name.
+at() { last_of "at $1 " 3-4; }
+# Picks "содержит" (the twelfth operator) in the dialog's first operator list.
+contains() {
+  after_window click_at $(at operator1)
+  key Home Down Down Down Down Down Down Down Down Down Down Down Return
+}
+after "^at edit " key F10
+n=$(demo_count "^selected ")
+click_at $(at edit)
+xdotool type --delay 150 "Иванова"
+wait_line "^selected " $((n + 7)) >/dev/null
+shot lookup
+after "^key " key Return
+# The custom filter dialog: "содержит" and a value with an apostrophe.
+key F5
+again_until "^at ok " key F10
+contains
+click_at $(at value1)
+xdotool type --delay 150 "'Ne"
+shot dialog
+after "^filter " key Return
+# The filter drop-down from the filter button of the Name title: tick one value, then OK.
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+after "^at titlebutton " key F10
+click_at $(at titlebutton)
+again_until "^at custom " key F10
+shot dropdown
+click_at $(at "item:д'Артаньян")
+after "^filter " click_at $(at dropok)
+shot filtered
+# Its "(Условие...)": "содержит" and a typed value replace the ticked one.
+click_at $(at titlebutton)
+again_until "^at custom " key F10
+click_at $(at custom)
+again_until "^at ok " key F10
+contains
+click_at $(at value1)
+xdotool key ctrl+a
+xdotool type --delay 150 "Бол"
+shot condition
+after "^filter " key Return
+# The keys come back to the form once the dialog and the drop-down are gone.
+again_until "^shot " key F12; cp "$build"/lookupdemo-shot.png "$build"/lookupdemo-conditioned.png
+out=$DEMO_OUT
+demo_stop
 fail=0
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "selected Иванов Иван"                  # found by the prefix "Ива"
