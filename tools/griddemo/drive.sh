@@ -4,40 +4,39 @@
 #   tools/griddemo/drive.sh [build dir]     (screenshots go to build dir/griddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e
-  "$0"/griddemo --width 640 --height 400 --cols 12 --rows 100 --shot "$0"/griddemo-shot.png > "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Grid$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.5
-  # Client coordinates of the window: the frame is none under a bare X server.
-  geom=$(xdotool getwindowgeometry --shell "$win"); eval "$geom"
-  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
-  key Next                       # PgDn
-  key ctrl+End                   # Ctrl+End
-  key ctrl+Home
-  key F2
-  xdotool type --window "$win" --delay 50 "abc"; sleep 0.3
-  key Return
-  key F12; sleep 0.5; cp "$0"/griddemo-shot.png "$0"/griddemo-edit.png
-  # Drag column 3 by its title (row 0) onto the right half of column 6.
-  xdotool mousemove $((X + 175)) $((Y + 10)) mousedown 1; sleep 0.2
-  xdotool mousemove $((X + 250)) $((Y + 10)); sleep 0.2
-  xdotool mousemove $((X + 340)) $((Y + 10)); sleep 0.5
-  xdotool mouseup 1; sleep 0.3
-  # Drag the line right of column 1 (x 100) 30 pixels to the right.
-  xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1; sleep 0.2
-  xdotool mousemove $((X + 115)) $((Y + 10)); sleep 0.1
-  xdotool mousemove $((X + 130)) $((Y + 10)); sleep 0.2
-  xdotool mouseup 1; sleep 0.3
-  key F12; sleep 0.5
-  kill $pid; wait $pid 2>/dev/null || true
-' "$build" "$out"
-cat "$out"
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start --no-wm
+demo_start "^Grid$" "$build"/griddemo --width 640 --height 400 --cols 12 --rows 100 --shot "$build"/griddemo-shot.png
+to_corner
+wait_line "^cell 1 1$" >/dev/null
+# Client coordinates of the window: the frame is none under a bare X server.
+geom=$(xdotool getwindowgeometry --shell "$win"); eval "$geom"
+# Each key is awaited by the line the grid prints on what it causes: the current cell, the edit,
+# the screenshot (F12, which also marks that the mouse drags before it are done), the column
+# moved, the widths after sizing.
+key() { xdotool key --window "$win" "$@"; }
+after "^cell " key Next                        # PgDn
+after "^cell " key ctrl+End                    # Ctrl+End
+after "^cell " key ctrl+Home
+# The cell takes the editor's text at each letter typed; Return ends the edit (F12 after it).
+n=$(demo_count "^edit ")
+key F2
+xdotool type --window "$win" --delay 50 "abc"
+wait_line "^edit " $((n + 3)) >/dev/null
+key Return
+after "^shot " key F12; cp "$build"/griddemo-shot.png "$build"/griddemo-edit.png
+# Drag column 3 by its title (row 0) onto the right half of column 6.
+# The grid says where a dragged title would go at each point it is dragged over.
+xdotool mousemove $((X + 175)) $((Y + 10)) mousedown 1
+after "^drag col .* x 250$" xdotool mousemove $((X + 250)) $((Y + 10))
+after "^drag col .* x 340$" xdotool mousemove $((X + 340)) $((Y + 10))
+after "^moved col " xdotool mouseup 1
+# Drag the line right of column 1 (x 100) 30 pixels to the right.
+xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1 \
+  mousemove $((X + 115)) $((Y + 10)) mousemove $((X + 130)) $((Y + 10)) mouseup 1
+after "^shot " key F12
+out=$DEMO_OUT
+demo_stop
 fail=0
 check() { grep -qx "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "cell 1 1"

@@ -6,6 +6,7 @@
 //   cell C R            the current cell
 //   edit C R TEXT       a cell received TEXT from the editor
 //   widths W0 W1 ...    the column widths after a column was sized
+//   drag col FROM TO x X  a dragged column title would go to TO (X: the pointer in the grid)
 //   moved col FROM TO   a column was moved
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/base/gridsvz.h"
@@ -58,6 +59,11 @@ protected:
         for (int i = 0; i < FullColCount(); ++i) std::printf(" %d", ColWidths(i));
         std::printf("\n");
         std::fflush(stdout);
+    }
+    bool CheckColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override {
+        std::printf("drag col %d %d x %d\n", Origin, Destination, MousePt.X);
+        std::fflush(stdout);
+        return TCustomGridVz::CheckColumnDrag(Origin, Destination, MousePt);
     }
     void NotifyColumnMoved(int FromIndex, int ToIndex) override {
         TCustomGridVz::NotifyColumnMoved(FromIndex, ToIndex);
