@@ -7,39 +7,32 @@
 #   tools/popupdemo/drive.sh [build dir]     (a screenshot of the open list: build dir/popupdemo-list.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e
-  POPUPDEMO_SHOT="$0"/popupdemo-list.png "$0"/popupdemo > "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Popups$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  sleep 0.8
-  field() { grep "^$1" "$2" | tail -1 | cut -d" " -f"$3"; }
-  xdotool key F4; sleep 0.6
-  xdotool key F12; sleep 0.5
-  x=$(grep "^item 2 " "$1" | tail -1 | cut -d" " -f3); y=$(grep "^item 2 " "$1" | tail -1 | cut -d" " -f4)
-  xdotool mousemove "$x" "$y"; sleep 0.3; xdotool click 1; sleep 0.5
-  xdotool type --delay 80 "zz"; sleep 0.5
-  xdotool key Escape; sleep 0.3
-  # The popup menu: a right click on the form, two clicks on the ticking item, then Escape.
-  ex=$(field "edit " "$1" 2); ey=$(field "edit " "$1" 3)
-  xdotool mousemove $((ex + 260)) $((ey - 40)); sleep 0.2; xdotool click 3; sleep 0.8
-  mx=$(grep "^menuitem 0 " "$1" | tail -1 | cut -d" " -f3); my=$(grep "^menuitem 0 " "$1" | tail -1 | cut -d" " -f4)
-  xdotool mousemove "$mx" "$my"; sleep 0.3; xdotool click 1; sleep 0.5
-  xdotool click 1; sleep 0.5
-  xdotool key Escape; sleep 0.5
-  # The confirmation: a click on the button, a second click and a click on the edit behind the
-  # box, then Escape on the box.
-  dx=$((ex + 275)); dy=$((ey + 12))
-  xdotool mousemove "$dx" "$dy"; sleep 0.2; xdotool click 1; sleep 0.8
-  xdotool click 1; sleep 0.4
-  xdotool mousemove $((ex + 20)) $((ey + 10)); sleep 0.2; xdotool click 1; sleep 0.4
-  xdotool key Escape; sleep 0.5
-  kill $pid; wait $pid 2>/dev/null || true
-' "$build" "$out"
-cat "$out"
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start --no-wm
+demo_start "^Popups$" POPUPDEMO_SHOT="$build"/popupdemo-list.png "$build"/popupdemo
+# Each action is awaited by the line the demo prints on what it causes. F4 in the edit drops the
+# list down (pressed again until the edit has the keys).
+again_until "^popup " xdotool key F4
+after "^shot " xdotool key F12
+after "^selected " click_at $(last_of "item 2 " 3-4)
+n=$(demo_count "^text ")
+xdotool type --delay 80 "zz"
+wait_line "^text " $((n + 2)) >/dev/null
+# The popup menu: a right click on the form, two clicks on the ticking item, then Escape.
+ex=$(last_of "edit " 2); ey=$(last_of "edit " 3)
+after "^menuitem 1 " xdotool key Escape mousemove $((ex + 260)) $((ey - 40)) click 3
+after "^option checked " click_at $(last_of "menuitem 0 " 3-4)
+after "^option checked " xdotool click 1
+after "^menu closed$" xdotool key Escape
+# The confirmation: a click on the button, a second click and a click on the edit behind the
+# box, then Escape on the box.
+after "^confirm " click_at $((ex + 275)) $((ey + 12))
+wait_window "^Подтверждение$" >/dev/null
+xdotool click 1
+click_at $((ex + 20)) $((ey + 10))
+after "^answer " xdotool key Escape
+out=$DEMO_OUT
+demo_stop
 fail=0
 check() { grep -q "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "^popup above "

@@ -11,7 +11,7 @@
 //   option checked 0|1           the ticking item was clicked
 //   confirm N | answer R         the button's click asked its confirmation (the Nth time); the
 //                                box was answered with the modal result R
-// F12 in the edit saves a screenshot to the file named by POPUPDEMO_SHOT.
+//   shot FILE                    F12 in the edit saved a screenshot to FILE (named by POPUPDEMO_SHOT)
 #include "grid/base/listboxvz.h"
 #include "grid/base/menusvz.h"
 #include "platform/gui/dialogs.h"
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
             // The whole screen, for a look at the popup.
             Key = 0;
             const QString file = QString::fromLocal8Bit(qgetenv("POPUPDEMO_SHOT"));
-            if (!file.isEmpty()) QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+            if (!file.isEmpty() && QGuiApplication::primaryScreen()->grabWindow(0).save(file)) Out(QStringLiteral("shot ") + file);
         } else if (Key == VK_ESCAPE) {
             Key = 0;
             list->Hide();
