@@ -96,7 +96,7 @@ int TCustomDBGridVz::DefaultCalcIndicatorRowNumAreaWidth() {
 int TCustomDBGridVz::CalcIndicatorColWidth() {
     int w = FOptions.Contains(dgIndicator) ? 11 : 0;
     if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DefaultCalcIndicatorRowNumAreaWidth();
-    return w;
+    return w + RowselCheckboxesWidth();
 }
 
 bool TCustomDBGridVz::CheckIndicatorColWidthChanged() {
@@ -327,6 +327,8 @@ TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
 void TDBGridVzScrollBarPanel::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TDBGridVzScrollBarPanel*>(Source)) {
         SetVisible(s->Visible());
+        SetNavigatorButtons(s->NavigatorButtons());
+        SetVisibleItems(s->VisibleItems());
         return;
     }
     TPersistent::Assign(Source);

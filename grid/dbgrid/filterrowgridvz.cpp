@@ -40,7 +40,7 @@ int TCustomDBGridVz::CalcFilterRowHeight() {
     const int th = c->TextHeight(u"Wg"_S);
     const int h = FSTFilter->RowFullRowHeight(th, FStdDefaultRowHeight, th + (Flat() ? 1 : 3), 0);
     FSTFilter->UpdateInplaceEditorButtonHeight(h, FilterRowButtonWidthVz(Flat()), Flat());
-    return h;
+    return RowPanelMode() ? RowPanelFilterRowHeight() : h;
 }
 
 bool TCustomDBGridVz::CanEditColumnFilter(int Index) {
@@ -137,8 +137,8 @@ void TCustomDBGridVz::UpdateFilterEditor(bool Activate) {
         return;
     }
     if (!FFilterEdit) return;
-    TRect r = CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
-    if (Columns()->Items(FFilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
+    TRect r = RowPanelMode() ? RowPanelFilterCellRect(FFilterCol) : CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
+    if (!RowPanelMode() && Columns()->Items(FFilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
     r.Left += 1;
     TSTColumnFilterVz* filter = Columns()->Items(FFilterCol)->STFilter();
     if (filter->InFilterListBox) {
@@ -547,7 +547,7 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
         }
     }
     if (FilterRowCount() == 0) return false;
-    const int dataCol = GridColToDataCol(cell.X);
+    const int dataCol = RowPanelMode() ? RowPanelFilterColAt(X, Y) : GridColToDataCol(cell.X);
     if (cell.Y != TopDataOffset() - 1) {
         if (FFilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();
         return false;
@@ -558,8 +558,8 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
     if (FSelectedRows) FSelectedRows->Clear();
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
-        const TRect r = CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(cell.X, X - r.Left, Y - r.Top)) FFilterEdit->DropDown();
+        const TRect r = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(cell.X, cell.Y);
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterEdit->DropDown();
         else if (FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
     }
     return true;
@@ -589,7 +589,7 @@ bool TCustomDBGridVz::FilterRowUpKey(TShiftState Shift) {
 bool TCustomDBGridVz::FilterButtonAtPos(int ACol, int X, int Y) {
     const int dataCol = GridColToDataCol(ACol);
     if (!CanEditColumnFilter(dataCol)) return false;
-    const TRect cell = CellRect(ACol, TopDataOffset() - 1);
+    const TRect cell = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(ACol, TopDataOffset() - 1);
     const int bw = FilterRowButtonWidthVz(Flat());
     const int bh = std::min(cell.Height(), FSTFilter->InplaceEditorButtonHeight() > 0 ? FSTFilter->InplaceEditorButtonHeight()
                                                                                       : cell.Height());

@@ -184,8 +184,8 @@ bool TCustomDBGridVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
     return true;
 }
 
-void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed) {
-    if (!TitleFilterButtonShown(Column)) return;
+void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
+    if (!Shown && !TitleFilterButtonShown(Column)) return;
     const bool flat = Flat();
     int w = flat ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
     w = std::min(w, R.Width() / 2);

@@ -86,9 +86,13 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     // Only the held row's own data cells read it; every other cell sees the table as it is.
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
     if (IsFilterRow(ARow)) {
-        DrawFilterRowCell(ACol, ARow, ARect, State);
-        if (IsCellDraw3D(ACol, ARow, State))
-            Draw3DCellFrame(Canvas(), ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
+        if (RowPanelMode() && ACol >= FIndicatorOffset) {
+            DrawRowPanelFilterAreaCell(ARow, ARect, State);
+        } else {
+            DrawFilterRowCell(ACol, ARow, ARect, State);
+            if (IsCellDraw3D(ACol, ARow, State))
+                Draw3DCellFrame(Canvas(), ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
+        }
         return;
     }
     if (ACol < FIndicatorOffset) {
@@ -311,6 +315,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
     if (ARow < TopDataOffset() || ARow >= RowCount() || !DataSetActive() ||
         dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
+    DrawRowselCheckbox(ARow, ARect);
     int textRight = ARect.Right;
     if (FOptions.Contains(dgIndicator) && IsCurrentDataRow(dataRow)) {
         // The current-row arrow: a small black triangle pointing right.
@@ -321,6 +326,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
             c->MoveTo(x + i, cy - 3 + i);
             c->LineTo(x + i, cy + 4 - i);
         }
+        DrawInplaceSearchArrow(x, cy);
         textRight -= 11;
     }
     if (FOptionsVz.Contains(dghShowRecNo)) {
