@@ -964,6 +964,9 @@ protected:
     void LayoutRowPanel();
     void SyncDataRowHeights();
     void DrawRowPanelCell(int ACol, int ARow, TGridDrawState State, TRect ARect);
+    // Fills a title-coloured panel and hands each shown column's cell, its lines drawn, to PaintCell.
+    void PaintRowPanelTitleTypeCells(const TRect& ARect,
+                                     const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell);
     void DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State);
     void DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
