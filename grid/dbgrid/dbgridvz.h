@@ -612,8 +612,10 @@ public:
     void PostCellEdit();
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
-    // In row panel mode the editor sits over the current column's data cell inside the panel.
+    // The editor's rectangle: past the first column's group indent, tree area and detail sign, above
+    // an open detail panel; in row panel mode over the current column's data cell inside the panel.
     TRect CellDataRect(int ACol, int ARow) override;
+    TRect RowPanelEditorRect(int ACol, int ARow);
     bool IsSmoothHorzScroll() override;
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
     void StartSizingLine() override;

@@ -139,9 +139,7 @@ void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) {
 
 bool TCustomDBGridVz::IsSmoothHorzScroll() { return RowPanelMode() || TCustomDBAxisGridVz::IsSmoothHorzScroll(); }
 
-TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
-    if (!RowPanelMode() || ARow < TopDataOffset() || ACol < FIndicatorOffset)
-        return TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
+TRect TCustomDBGridVz::RowPanelEditorRect(int ACol, int ARow) {
     const int sel = SelectedIndex();
     if (sel < 0) return TRect();
     TColumnVz* column = Columns()->Items(sel);

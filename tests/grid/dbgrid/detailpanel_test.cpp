@@ -198,4 +198,27 @@ TEST_F(DetailPanelTest, ReadingAGridStreamReusesTheGridsOwnDetailControl) {
     EXPECT_EQ(asked, 1) << "the reader's own hook is back";
 }
 
+// The editor of the first column starts after the sign and stays over the record's own cells,
+// never over its open panel.
+TEST_F(DetailPanelTest, TheEditorLeavesTheSignAndThePanelFree) {
+    G->SetOptions(G->Options() + dgEditing);
+    G->SetSelectedIndex(0);
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    G->ShowEditor();
+    ASSERT_TRUE(G->IsEditorVisible());
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), G->Row());
+    const TRect ed = G->InplaceEditor()->BoundsRect();
+    EXPECT_EQ(ed.Left, cell.Left + 18);
+    EXPECT_EQ(ed.Top, cell.Top);
+    EXPECT_LE(ed.Bottom, cell.Top + G->DefaultRowHeight());
+    EXPECT_LE(ed.Bottom, Control()->Top());
+    // Another column: the whole width, the same height.
+    G->SetSelectedIndex(1);
+    G->ShowEditor();
+    const TRect cell1 = G->CellRect(G->DataColToGridCol(1), G->Row());
+    EXPECT_EQ(G->InplaceEditor()->BoundsRect().Left, cell1.Left);
+    EXPECT_LE(G->InplaceEditor()->BoundsRect().Bottom, Control()->Top());
+}
+
 }  // namespace
