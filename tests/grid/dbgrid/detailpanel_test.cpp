@@ -4,6 +4,8 @@
 
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "support/input.h"
 
 namespace {
@@ -219,6 +221,22 @@ TEST_F(DetailPanelTest, TheEditorLeavesTheSignAndThePanelFree) {
     const TRect cell1 = G->CellRect(G->DataColToGridCol(1), G->Row());
     EXPECT_EQ(G->InplaceEditor()->BoundsRect().Left, cell1.Left);
     EXPECT_LE(G->InplaceEditor()->BoundsRect().Bottom, Control()->Top());
+}
+
+// Grouped, the first column's editor starts after the group indent too.
+TEST_F(DetailPanelTest, TheEditorStartsAfterTheGroupIndent) {
+    G->SetOptions(G->Options() + dgEditing);
+    G->DataGrouping()->SetActive(true);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(4));
+    Application->ProcessMessages();
+    G->DataGrouping()->GroupDataTree()->Root()->Items(0)->SetExpanded(true);
+    G->MoveBy(1);  // the first group's record
+    G->SetSelectedIndex(0);
+    G->ShowEditor();
+    ASSERT_TRUE(G->IsEditorVisible());
+    ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
+    const TRect cell = G->CellRect(G->Col(), G->Row());
+    EXPECT_EQ(G->InplaceEditor()->BoundsRect().Left, cell.Left + G->ExtraFirstColumnWidth() + 18);
 }
 
 }  // namespace
