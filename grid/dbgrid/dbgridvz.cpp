@@ -487,6 +487,7 @@ void TCustomDBGridVz::FontChanged() {
     if (FIndicatorParams) FIndicatorParams->RefreshDefaultFont();
     if (FFooterParams) FFooterParams->RefreshDefaultFont();
     if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
+    if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
     CalcStdDataRowHeight();
     LayoutChanged();
 }
@@ -562,14 +563,16 @@ void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
 // The current cell (the current row with dgRowSelect) takes the selection colour while the grid has
 // the focus; the rows of a
 // multi-selection keep theirs, in the inactive colour, when the focus is elsewhere.
-bool TCustomDBGridVz::HighlightDataCellColor(int, int DataRow, const String&, TGridDrawState AState, TColor& AColor,
-                                             TFont* AFont) {
+bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String&, TGridDrawState AState,
+                                             TColor& AColor, TFont* AFont) {
     // With whole rows selected every cell of the current row is, not only the current cell.
     const bool currentRow = FOptions.Contains(dgRowSelect) && DataRow >= 0 && IsCurrentDataRow(DataRow);
-    if (!AState.Contains(gdSelected) && !currentRow) return false;
     const bool focus = Focused() || ContainsFocus();
-    const bool rowSelected = AState.Contains(gdRowSelected);
-    if (!focus && !rowSelected && !FOptions.Contains(dgAlwaysShowSelection)) return false;
+    if ((!AState.Contains(gdSelected) && !currentRow) ||
+        (!focus && !AState.Contains(gdRowSelected) && !FOptions.Contains(dgAlwaysShowSelection))) {
+        HotTrackDataCellColor(DataCol, DataRow, AColor);  // a plain cell on the row under the mouse
+        return false;
+    }
     if (focus) {
         AColor = FStyle ? FStyle->GetSelectionColor() : clHighlight;
         if (AFont) AFont->SetColor(FStyle ? FStyle->GetSelectionFontColor() : clHighlightText);
@@ -581,6 +584,7 @@ bool TCustomDBGridVz::HighlightDataCellColor(int, int DataRow, const String&, TG
 }
 
 void TCustomDBGridVz::DoExit() {
+    EndSortMarking();  // titles Ctrl+clicked before the focus left sort now
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {
         try {
