@@ -672,6 +672,9 @@ public:
     // Shows only the records with a hit in a visible column (or in the columns selected now).
     virtual void ApplySearchFilter(const String& Text);
     virtual void ClearSearchFilter();
+    // Keep the search filter on the data set it was put on (see textsearchgridvz.h).
+    void SearchFilterMemTableChanged(IMemTableVz* Old);
+    void SearchFilterDataLinkChanged();
     // The search panel's test of the current record's cell in Column.
     virtual void CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
     void DefaultCheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
