@@ -376,6 +376,13 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
         column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(FDataGrouping->FGroupDataMovingIndex)->Column());
     GroupPanelDrop(TShiftState(), X, false, Y);
     if (!column || !FOptionsVz.Contains(dghColumnMove)) return;
+    if (RowPanelMode()) {
+        // Row panels move a column by dragging its cell.
+        FDownMousePos = TPoint(X, Y);
+        FPressedDataCol = column->Index();
+        StartRowPanelColumnMoving(column->Index());
+        return;
+    }
     StartColMoving(DataColToGridCol(column->Index()), X, Y);
 }
 
