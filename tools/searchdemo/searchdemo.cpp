@@ -8,6 +8,8 @@
 //   button INDEX X Y     the middle of navigation button INDEX (0 first .. 9 refresh), on screen
 // and every press of a navigation button prints, once its action is done (or refused):
 //   nav INDEX current ID records N state STATE     STATE: browse, insert or edit
+// Once the panel's count of matching cells is done (it runs in the background), a line says so:
+//   found TEXT N         the panel's text and the count it shows
 // A new record gets the next number and the name "Новая деталь".
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/addons/scrollbarpanelvz.h"
