@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/shortcuts.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 
@@ -291,6 +292,24 @@ void TCustomDBAxisGridVz::CellButtonGone(TCellButtonVz* Button) {
     const TGridCoord cell = FMouseDownCellButtonCell;
     FMouseDownCellButtonCell = TGridCoord{-1, -1};
     if (!ComponentState().Contains(csDestroying) && cell.X >= 0 && cell.Y >= 0) RepaintCell(cell.X, cell.Y);
+}
+
+bool TCustomDBAxisGridVz::PressCellButtonByShortCut(TShortCut ShortCut) {
+    if (ShortCut == 0 || !FDataLink->Active()) return false;
+    TAxisBarVz* bar = GetCellAxisBar(Col(), Row());
+    if (!bar) return false;
+    TCellButtonVz* b = bar->CellButtons()->GetButtonByShortCut(ShortCut);
+    if (!b || !b->Visible()) return false;
+    b->DoDownUpAction();
+    return true;
+}
+
+void TCustomDBAxisGridVz::KeyDown(Word& Key, TShiftState Shift) {
+    if (PressCellButtonByShortCut(::ShortCut(Key, Shift))) {
+        Key = 0;
+        return;
+    }
+    TCustomGridVz::KeyDown(Key, Shift);
 }
 
 void TCustomDBAxisGridVz::CancelMode() {

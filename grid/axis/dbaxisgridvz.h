@@ -187,6 +187,9 @@ public:
     // A left press at (X, Y) on a cell button of the cell a bar shows: the cell is made current
     // first when MakeCurrent, then the button takes the press; false when no cell button lies there.
     bool PressCellButton(TMouseButton Button, TShiftState Shift, int X, int Y, bool MakeCurrent);
+    // The visible cell button of the current cell's bar whose short-cut this is, pressed and
+    // released; false when there is none.
+    bool PressCellButtonByShortCut(TShortCut ShortCut);
     // The cell button at (X, Y) (client coordinates), its cell and its rectangle in the cell.
     TCellButtonVz* CellButtonAtPos(int X, int Y, TGridCoord& Cell, TRect& ButtonRect);
     virtual void UpdateCellTextBoundsAtPos(int Col, int Row);
@@ -294,6 +297,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void CancelMode() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
     virtual void SelectionActiveChanged();
     bool CanShowInplaceEditor() override;
     String GetCellEditMask(int ACol, int ARow) override;

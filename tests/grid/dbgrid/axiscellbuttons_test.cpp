@@ -1,9 +1,11 @@
-// Cell buttons in the data grid: the grid answers which column a cell shows, and a press on a
-// button inside a record's cell makes that record current and goes to the button.
+// Cell buttons in the data grid: the grid answers which column a cell shows, a press on a button
+// inside a record's cell makes that record current and goes to the button, and the button's
+// short-cut presses it in the current cell.
 #include "dbgridfixture.h"
 #include "support/input.h"
 
 #include "grid/axis/axisbarbuttonsvz.h"
+#include "platform/gui/shortcuts.h"
 
 namespace {
 
@@ -68,6 +70,23 @@ TEST_F(DBGridCellButtons, APressOnACellButtonMakesItsRecordCurrentAndStepsItsVal
     EXPECT_FALSE(B->Timer()->Enabled());
     T->Post();
     EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), 23);
+}
+
+// A cell button's short-cut pressed in the grid presses the button of the current cell; in another
+// column the key does what it did before.
+TEST_F(DBGridCellButtons, ACellButtonsShortCutPressesTheButtonOfTheCurrentCell) {
+    B->SetShortCut(ShortCut(VK_F4, TShiftState()));
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    G->SetFocus();
+    G->SetCol(G->DataColToGridCol(2));
+    sdelka::test::SendKey(G->Handle(), Qt::Key_F4);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), 3);  // the first record's 2, stepped once
+    T->Cancel();
+    G->SetCol(G->DataColToGridCol(1));
+    sdelka::test::SendKey(G->Handle(), Qt::Key_F4);
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
