@@ -3,6 +3,7 @@
 // computed amount among them), group sums, a grand total and page numbers, on A4 pages.
 //
 //   ours, generate      the report prepares its pages (the page stream)
+//   ours, compressed    the same with the report's Compression option (the page file's own coding)
 //   ours, + PDF         the report exported through the PDF export filter (generation included)
 //   ours, Qt printer    the prepared pages printed to Qt's "PDF file" printer (generation included)
 //   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), text
@@ -10,14 +11,15 @@
 //   limit, + PDF        that loop writing its pages as a PDF with a code-page font
 //
 // Every case runs in its own child process, so the peak memory (getrusage) is the case's own. The
-// grand total each case printed is shown as its checksum: they must agree.
+// grand total each case printed is shown as its checksum: they must agree. The rows are computed
+// as each one is read (a cursor over a million rows holds none of them); BENCH_ROWS=table holds
+// them in the in-memory table instead, under every case's peak.
 //
 //   bench_report [rows...]     (default 20000 100000; 1000000 is worth a run of its own)
 //
-// BENCH_CASES=gen,pdf,qt,limit,limitpdf runs only the cases named; BENCH_KEEP_PDF=<file> keeps the
-// PDF our export wrote (for qpdf --check and pdftotext) instead of removing it; BENCH_INPROCESS=1
-// runs a single case in the process itself (for a heap profiler); BENCH_COMPRESS=1
-// turns on the report's Compression option (the page file's own coding of its pages);
+// BENCH_CASES=gen,genz,pdf,qt,limit,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
+// keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it;
+// BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
 // BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records.
 #include "platform/db/fields.h"
 #include "grid/memtable/memtablevz.h"
@@ -38,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,16 +72,26 @@ String GroupKey(int Row, int Rows) {
     return QStringLiteral("Участок %1 %2").arg(QString::fromUtf16(Names[G % 5])).arg(G + 1, 2, 10, QLatin1Char('0'));
 }
 
-// The rows in the grid library's in-memory table, which appends in constant time (a million rows
-// are a few seconds' work).
-TDataSet* MakeData(TComponent* Owner, int Rows) {
-    auto Data = New<TMemTableVz>(Owner);
+// The values of row i (0-based) of Rows, whichever source holds or computes them.
+String RowName(int i) { return QStringLiteral("Рабочий Пётр №%1").arg(i % 997 + 1); }
+String RowOper(int i) { return QStringLiteral("Операция %1").arg(i % 13); }
+int RowQty(int i) { return i % 7 + 1; }
+double RowPrice(int i) { return (i % 101) * 1.25 + 10; }
+
+void DefineFields(TDataSet* Data) {
     Data->FieldDefs()->Add(QStringLiteral("ID"), ftInteger);
     Data->FieldDefs()->Add(QStringLiteral("SHOP"), ftString, 40);
     Data->FieldDefs()->Add(QStringLiteral("NAME"), ftString, 40);
     Data->FieldDefs()->Add(QStringLiteral("OPER"), ftString, 20);
     Data->FieldDefs()->Add(QStringLiteral("QTY"), ftInteger);
     Data->FieldDefs()->Add(QStringLiteral("PRICE"), ftFloat);
+}
+
+// The rows in the grid library's in-memory table, which appends in constant time (a million rows
+// are a few seconds' work, and about 380 MB).
+TDataSet* MakeTable(TComponent* Owner, int Rows) {
+    auto Data = New<TMemTableVz>(Owner);
+    DefineFields(Data);
     Data->CreateDataSet();
     Data->DisableControls();
     TFields* F = Data->Fields();
@@ -86,13 +99,144 @@ TDataSet* MakeData(TComponent* Owner, int Rows) {
         Data->Append();
         F->Fields(0)->SetAsInteger(i + 1);
         F->Fields(1)->SetAsString(GroupKey(i, Rows));
-        F->Fields(2)->SetAsString(QStringLiteral("Рабочий Пётр №%1").arg(i % 997 + 1));
-        F->Fields(3)->SetAsString(QStringLiteral("Операция %1").arg(i % 13));
-        F->Fields(4)->SetAsInteger(i % 7 + 1);
-        F->Fields(5)->SetAsFloat((i % 101) * 1.25 + 10);
+        F->Fields(2)->SetAsString(RowName(i));
+        F->Fields(3)->SetAsString(RowOper(i));
+        F->Fields(4)->SetAsInteger(RowQty(i));
+        F->Fields(5)->SetAsFloat(RowPrice(i));
         Data->Post();
     }
     Data->EnableControls();
+    Data->First();
+    return Data;
+}
+
+// A read-only dataset that computes each row's values when a field reads them, as a server cursor
+// hands rows over one by one: nothing of the rows is held, so a case's peak memory is its own.
+class TComputedRows : public TDataSet {
+    SDELKA_CLASS(TComputedRows, TDataSet)
+protected:
+    explicit TComputedRows(TComponent* AOwner) : TDataSet(AOwner) {}
+
+public:
+    void OpenRows(int Rows) {
+        FRows = Rows;
+        DefineFields(this);
+        Open();
+    }
+    bool GetFieldData(TField* Field, Variant& Value) override {
+        const TRecBuf* B = ActiveRecBuf();
+        if (!B || B->Row < 0 || B->Row >= FRows) return false;
+        const int i = B->Row;
+        switch (Field->FieldNo()) {
+            case 1: Value = i + 1; break;
+            case 2: Value = GroupKey(i, FRows); break;
+            case 3: Value = RowName(i); break;
+            case 4: Value = RowOper(i); break;
+            case 5: Value = RowQty(i); break;
+            case 6: Value = RowPrice(i); break;
+            default: return false;
+        }
+        return true;
+    }
+    void SetFieldData(TField*, const Variant&) override {
+        DatabaseError(QString::fromLatin1(DbConsts::SDataSetReadOnly), this);
+    }
+
+protected:
+    struct TRecBuf {
+        int Row = -1;
+        TBookmarkFlag Flag = bfCurrent;
+    };
+    static TRecBuf* Buf(TRecordBuffer B) { return reinterpret_cast<TRecBuf*>(B); }
+    TRecBuf* ActiveRecBuf() const {
+        switch (State()) {
+            case dsCalcFields: return Buf(CalcBuffer());
+            case dsFilter: return Buf(TempBuffer());
+            default: return IsEmpty() ? nullptr : Buf(ActiveBuffer());
+        }
+    }
+    TRecordBuffer AllocRecordBuffer() override { return reinterpret_cast<TRecordBuffer>(new TRecBuf); }
+    void FreeRecordBuffer(TRecordBuffer& B) override {
+        delete Buf(B);
+        B = 0;
+    }
+    TGetResult GetRecord(TRecordBuffer Buffer, TGetMode Mode, bool DoCheck) override {
+        TGetResult R = grOK;
+        switch (Mode) {
+            case gmCurrent:
+                if (FPos < 0 || FPos >= FRows) R = grError;
+                break;
+            case gmNext:
+                if (FPos < FRows - 1) ++FPos;
+                else {
+                    FPos = FRows;
+                    R = grEOF;
+                }
+                break;
+            case gmPrior:
+                if (FPos > 0) FPos = std::min(FPos, FRows) - 1;
+                else {
+                    FPos = -1;
+                    R = grBOF;
+                }
+                break;
+        }
+        if (R == grOK) {
+            Buf(Buffer)->Row = FPos;
+            Buf(Buffer)->Flag = bfCurrent;
+        }
+        if (R == grError && DoCheck) DatabaseError(QString::fromLatin1(DbConsts::SNoDataFound), this);
+        return R;
+    }
+    void GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) override {
+        Data.resize(sizeof(int));
+        std::memcpy(Data.data(), &Buf(Buffer)->Row, sizeof(int));
+    }
+    void SetBookmarkData(TRecordBuffer Buffer, const TBookmark& Data) override {
+        if (Data.size() == sizeof(int)) std::memcpy(&Buf(Buffer)->Row, Data.data(), sizeof(int));
+    }
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override { return Buf(Buffer)->Flag; }
+    void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override { Buf(Buffer)->Flag = Value; }
+    void InternalFirst() override { FPos = -1; }
+    void InternalLast() override { FPos = FRows; }
+    void InternalOpen() override {
+        InternalInitFieldDefs();
+        if (DefaultFields()) CreateFields();
+        BindFields(true);
+        SetBookmarkSize(sizeof(int));
+        FOpen = true;
+        FPos = -1;
+    }
+    void InternalClose() override {
+        FOpen = false;
+        BindFields(false);
+        if (DefaultFields()) DestroyFields();
+    }
+    void InternalInitFieldDefs() override { FieldDefs()->SetUpdated(true); }
+    void InternalGotoBookmark(const TBookmark& Bookmark) override {
+        if (Bookmark.size() == sizeof(int)) std::memcpy(&FPos, Bookmark.data(), sizeof(int));
+    }
+    void InternalSetToRecord(TRecordBuffer Buffer) override { FPos = Buf(Buffer)->Row; }
+    bool IsCursorOpen() const override { return FOpen; }
+    int GetRecordCount() override { return FRows; }
+    int GetRecNo() override {
+        const TRecBuf* B = ActiveRecBuf();
+        return B ? B->Row + 1 : -1;
+    }
+    bool GetCanModify() override { return false; }
+
+private:
+    int FRows = 0;
+    int FPos = -1;
+    bool FOpen = false;
+};
+
+// The rows every case reads: computed as they are read, or with BENCH_ROWS=table held in the
+// in-memory table (whose own memory then stands under every case's peak).
+TDataSet* MakeData(TComponent* Owner, int Rows) {
+    if (const char* S = std::getenv("BENCH_ROWS"); S && std::strcmp(S, "table") == 0) return MakeTable(Owner, Rows);
+    auto Data = New<TComputedRows>(Owner);
+    Data->OpenRows(Rows);
     Data->First();
     return Data;
 }
@@ -112,10 +256,10 @@ struct OurReport {
     std::shared_ptr<String> Grand;
 };
 
-OurReport MakeReport(TComponent* Root, TDataSet* Data) {
+OurReport MakeReport(TComponent* Root, TDataSet* Data, bool Compressed = false) {
     auto Report = New<TRpReport>(Root);
     Report->SetUnits(Native);
-    if (const char* C = std::getenv("BENCH_COMPRESS"); C && *C == '1') Report->Options.Include(Compression);
+    if (Compressed) Report->Options.Include(Compression);
     TRpPage* Pg = Report->Page();
     Pg->SetPaperSize(Custom);
     Pg->SetUnits(Native);
@@ -183,11 +327,11 @@ OurReport MakeReport(TComponent* Root, TDataSet* Data) {
 
 void CopyTotal(Result& R, const String& S) { std::snprintf(R.Total, sizeof R.Total, "%s", S.toUtf8().constData()); }
 
-Result OursGenerate(int Rows) {
+Result OursGenerate(int Rows, bool Compressed) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
-    OurReport O = MakeReport(Root.get(), Data);
+    OurReport O = MakeReport(Root.get(), Data, Compressed);
     auto t0 = Clock::now();
     O.Report->Prepare();
     R.Seconds = Seconds(t0, Clock::now());
@@ -442,11 +586,12 @@ Result RowsOnly(int Rows) {
 
 // ---- running the cases ---------------------------------------------------------------------------
 
-enum Case { cOursGenerate, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf, cRowsOnly };
-const char* const CaseNames[] = {"ours: generate pages", "ours: generate + PDF", "ours: pages via Qt PDF printer",
-                                 "limit: generate pages", "limit: generate + PDF", "the rows alone (every case's base)"};
-const char* const BytesNames[] = {"page file", "PDF", "PDF", "held", "PDF", "none"};
-const char* const CaseKeys[] = {"gen", "pdf", "qt", "limit", "limitpdf", "rows"};
+enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf, cRowsOnly };
+const char* const CaseNames[] = {"ours: generate pages", "ours: generate, compressed", "ours: generate + PDF",
+                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit: generate + PDF",
+                                 "the rows alone (every case's base)"};
+const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "PDF", "none"};
+const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitpdf", "rows"};
 
 // Whether BENCH_CASES (a comma-separated list of case keys) asks for the case; all when unset.
 bool Wanted(Case C) {
@@ -460,7 +605,8 @@ bool Wanted(Case C) {
 // Runs one case in a child process; its result comes back through a pipe.
 Result Run(Case C, int Rows) {
     switch (C) {
-        case cOursGenerate: return OursGenerate(Rows);
+        case cOursGenerate: return OursGenerate(Rows, false);
+        case cOursGenerateCompressed: return OursGenerate(Rows, true);
         case cOursPdf: return OursPdf(Rows);
         case cOursQt: return OursQtPrinter(Rows);
         case cLimitGenerate: return LimitRun(Rows, false);
@@ -521,7 +667,7 @@ int main(int argc, char** argv) {
         std::printf("%-32s %9s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "pages", "pages/s", "peak MB", "bytes",
                     "B/page", "grand total");
         double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0;
-        for (Case C : {cRowsOnly, cOursGenerate, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
+        for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
             if (!Wanted(C)) continue;
             Result R;
             long Peak = 0;

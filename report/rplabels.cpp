@@ -354,7 +354,15 @@ void TRpCustomLabel::FormatLines() {
             int NewH = Height();
             if (NoLines) NewH = H;
             if (NewH < H) NewH = H;
-            SetBounds(L, Top(), W, NewH);
+            // During a run most records fit the text to the box of the record before: the same
+            // bounds asked again over unchanged sizes change nothing and are not set again.
+            const TLastFit Fit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                               FSize->NativeHeight()};
+            if (!(FIsPrinting && !AlignToBand() && FLastFit && *FLastFit == Fit)) {
+                SetBounds(L, Top(), W, NewH);
+                FLastFit = TLastFit{L, Top(), W, NewH, FSize->NativeLeft(), FSize->NativeTop(), FSize->NativeWidth(),
+                                    FSize->NativeHeight()};
+            }
         } catch (...) {
             UpdatingBounds = false;
             throw;
@@ -429,9 +437,15 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         W0 = AWidth;
     }
     const bool Opaque = !Transparent();
-    // Only an opaque right-aligned label needs the caption's width on the run's canvas.
-    const Extended CaptionWidth =
-        Opaque && FAlignment == taRightJustify ? C->TextWidth(FPrintCaption) / P->XFactor() : 0;
+    // Only an opaque right-aligned label needs the caption's width on the run's canvas. A canvas
+    // at the measuring resolution gives the width auto-size measured already for the same text.
+    Extended CaptionWidth = 0;
+    if (Opaque && FAlignment == taRightJustify) {
+        const bool Measured = FAutoSize && FParentReport && FMeasuredLines.size() == 1 &&
+                              FMeasuredLines[0].first == FPrintCaption && Zoom() == 100 &&
+                              FParentReport->TextWidthResolution() == int(Round(P->XFactor() * 254));
+        CaptionWidth = (Measured ? FMeasuredLines[0].second : C->TextWidth(FPrintCaption)) / P->XFactor();
+    }
 
     // The background of an exported label goes to the filter as a filled shape.
     if (Exporting && Opaque && Color() != TColor(0xFFFFFF) && FParentReport->ExportFilter()) {
@@ -448,6 +462,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         FParentReport->ExportFilter()->AcceptGraphic(Shape->Left(), Shape->Top(), Shape.get());
     }
 
+    // The background of a label that prints one line goes into that line's text record (its
+    // rectangle filled with the background colour first); otherwise it is a fill of its own.
+    TRect Background;
+    bool BackgroundPending = false;
     if (FinalPass && Opaque) {
         C->Pen()->SetWidth(0);
         C->Brush()->SetStyle(bsSolid);
@@ -457,7 +475,12 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
             FL = std::max(ALeft, ALeft + W0 - CaptionWidth);
             FR = ALeft + W0;
         }
-        C->FillRect(TRect(P->XPos(FL), P->YPos(ATop), P->XPos(FR), P->YPos(ATop + AHeight)));
+        Background = TRect(P->XPos(FL), P->YPos(ATop), P->XPos(FR), P->YPos(ATop + AHeight));
+        const int FirstLine = FPrintFinished ? 0 : FCurrentLine;
+        BackgroundPending = FFormattedLines->Count() - FirstLine == 1 && FirstLine >= 0 &&
+                            !FFormattedLines->Strings(FirstLine).isEmpty() && Visible() && !FFullJustify &&
+                            !Background.IsEmpty();
+        if (!BackgroundPending) C->FillRect(Background);
     }
 
     Extended FW = 0;
@@ -526,13 +549,21 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
                 continue;
             }
         }
-        PrintOneLine(C, FFormattedLines->Strings(FCurrentLine), X, Y, AWidth, AHeight, ALeft, ATop, Options, Clip);
+        PrintOneLine(C, FFormattedLines->Strings(FCurrentLine), X, Y, AWidth, AHeight, ALeft, ATop, Options, Clip,
+                     BackgroundPending ? &Background : nullptr);
+        BackgroundPending = false;
         // A line may have changed the text alignment (justified words are placed from the left).
         SetTextAlign(C->Handle(), Align);
         ++FCurrentLine;
         Y += ALineHeight;
     }
     FPrintFinished = !(FCurrentLine < FFormattedLines->Count() && FAutoStretch);
+    // The line did not fit: the background stands alone.
+    if (BackgroundPending) {
+        C->Brush()->SetStyle(bsSolid);
+        C->Brush()->SetColor(Color());
+        C->FillRect(Background);
+    }
 
     // No clipping is left behind (and a page gets no record for clipping it never had).
     if (C->Handle()->HasClip()) SelectClipRgn(C->Handle(), nullptr);
@@ -551,13 +582,18 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
 
 void TRpCustomLabel::PrintOneLine(TCanvas* C, const String& Line, Extended X, Extended Y, Extended Width,
                                   Extended Height, Extended Left, Extended Top, unsigned Options,
-                                  const TRect& Clip) {
+                                  const TRect& Clip, const TRect* Background) {
     TRpPrinter* P = FRpPrinter;
     const bool FinalPass = FParentReport && FParentReport->FinalPass();
     const bool Exporting = FParentReport && FParentReport->Exporting();
     if (FinalPass && !Line.isEmpty()) {
         if (FFullJustify) {
             PrintJustified(C, Line, X, Y);
+        } else if (Visible() && Background) {
+            HDC DC = C->Handle();
+            const COLORREF Previous = SetBkColor(DC, ColorToRGB(Color()));
+            ExtTextOut(DC, P->XPos(X), P->YPos(Y), Options | ETO_OPAQUE, Background, Line);
+            SetBkColor(DC, Previous);
         } else if (Visible()) {
             ExtTextOut(C->Handle(), P->XPos(X), P->YPos(Y), Options, &Clip, Line);
         }

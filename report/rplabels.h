@@ -11,6 +11,7 @@
 #include "report/rpprintable.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -123,13 +124,21 @@ protected:
     bool HasPlacedBox = false;
     int PlacedLeft = 0;
     int PlacedWidth = 0;
+    // The bounds the last fit asked for and the sizes it left (pixels, then native units).
+    struct TLastFit {
+        int Left, Top, Width, Height;
+        Extended NativeLeft, NativeTop, NativeWidth, NativeHeight;
+        bool operator==(const TLastFit&) const = default;
+    };
+    std::optional<TLastFit> FLastFit;
     // The formatted lines auto-size measured, with their widths at 96 dpi, for the export filter.
     std::vector<std::pair<String, int>> FMeasuredLines;
 
 private:
     // One formatted line at (X, Y), native units, with the text calls' options and alignment.
     void PrintOneLine(TCanvas* C, const String& Line, Extended X, Extended Y, Extended Width, Extended Height,
-                      Extended Left, Extended Top, unsigned Options, const TRect& Clip);
+                      Extended Left, Extended Top, unsigned Options, const TRect& Clip,
+                      const TRect* Background = nullptr);
     void PrintJustified(TCanvas* C, const String& Line, Extended X, Extended Y);
 };
 

@@ -63,6 +63,9 @@ public:
     // Text extent in screen pixels, measured on a screen-compatible memory device context.
     virtual int TextWidth(TFont* Font, const String& Text) = 0;
     virtual int TextHeight(TFont* Font, const String& Text) = 0;
+    // The resolution at which TextWidth measures with the same metrics as a canvas of that
+    // resolution (its width is the canvas's extent and one pixel); 0 when it promises nothing.
+    virtual int TextWidthResolution() { return 0; }
     // The layout changed.
     virtual void Modify() = 0;
     virtual bool PreparingDesignTime() = 0;

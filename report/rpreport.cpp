@@ -1378,6 +1378,8 @@ struct TCustomRpReport::TMeasuring {
     // measure is a shaping of the text. Bounded: a full table starts again.
     std::vector<QHash<String, int>> Widths;
     static constexpr qsizetype MaxWidths = 8192;
+    // The line height of each font, 0 until asked (it does not depend on the text).
+    std::vector<int> LineHeights;
 
     int Width(TFont* Font, const String& Text) {
         const TLogFont LF = Font->LogFont();
@@ -1391,11 +1393,12 @@ struct TCustomRpReport::TMeasuring {
         return W;
     }
 
-    template <class Fn>
-    auto With(TFont* Font, Fn&& Measure) {
+    int LineHeight(TFont* Font) {
         const TLogFont LF = Font->LogFont();
         std::lock_guard<std::mutex> Hold(Lock);
-        return Measure(*Contexts[Index(LF)]);
+        const size_t i = Index(LF);
+        if (LineHeights[i] == 0) LineHeights[i] = Contexts[i]->LineHeight();
+        return LineHeights[i];
     }
 
 private:
@@ -1408,6 +1411,7 @@ private:
             Contexts.push_back(std::make_unique<TMeasureDC>(96));
             Contexts.back()->SelectFont(LF);
             Widths.emplace_back();
+            LineHeights.push_back(0);
         }
         return i;
     }
@@ -1431,6 +1435,10 @@ int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
     return FMeasuring->Width(Font, Text);
 }
 
+// The shared contexts measure at 96 pixels an inch; the reference mode measures as it once did and
+// promises nothing, so a label measures on its canvas again.
+int TCustomRpReport::TextWidthResolution() { return SharedMeasuring ? 96 : 0; }
+
 int TCustomRpReport::TextHeight(TFont* Font, const String&) {
     if (!SharedMeasuring) {
         TMeasureDC DC(96);
@@ -1438,7 +1446,7 @@ int TCustomRpReport::TextHeight(TFont* Font, const String&) {
         return DC.GetTextExtent(u"A"_s).cy;
     }
     if (!FMeasuring) FMeasuring = std::make_unique<TMeasuring>();
-    return FMeasuring->With(Font, [](TMeasureDC& DC) { return DC.LineHeight(); });
+    return FMeasuring->LineHeight(Font);
 }
 
 void TCustomRpReport::Modify() {

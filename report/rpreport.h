@@ -536,6 +536,7 @@ public:
     // the font's line height (ascent and descent), whatever the text.
     int TextWidth(TFont* Font, const String& Text) override;
     int TextHeight(TFont* Font, const String& Text) override;
+    int TextWidthResolution() override;
     // Off: every measure takes a fresh context, as reports once did (a reference for comparisons).
     static void SetSharedMeasuring(bool On);
     void Modify() override;

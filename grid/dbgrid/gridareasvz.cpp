@@ -1,6 +1,8 @@
 // The zones of the data grid's cells, and the hits of a searched or highlighted text painted over
 // the text of a data cell with the count of the hits the cell cannot show.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -109,6 +111,25 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, l);
 }
 
+// ---- selection outside the data ------------------------------------------------------------------
+
+bool TCustomDBGridVz::IsCellMultiSelected(int ACol, int ARow, int DataCol) {
+    if (!FSelection) return false;
+    const TDBGridVzSelectionType kind = FSelection->SelectionType();
+    if (kind == gstAll) return true;
+    if (ACol < FIndicatorOffset || kind != gstColumns) return false;
+    if (ARow >= TopDataOffset() && ARow < RowCount()) return false;
+    if (DataCol < 0 || DataCol >= Columns()->Count()) return false;
+    return FSelection->Columns()->IndexOf(Columns()->Items(DataCol)) >= 0;
+}
+
+bool TCustomDBGridVz::GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) {
+    if (!Selected || !FStyle) return false;
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    return FStyle->GetCellHighlightColors(this, AFont, AColor, Selected, area);
+}
+
 // ---- cell geometry -----------------------------------------------------------------------------
 
 int TCustomDBGridVz::GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz*) {
@@ -151,4 +172,15 @@ int TCustomDBGridVz::GetRowClientHeight(int ARow) {
 
 void TCustomDBGridVz::SetRowClientHeight(int ARow, int Height) {
     SetRowHeights(ARow, Height + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
+}
+
+int TCustomDBGridVz::GetDefaultRowHeight() {
+    return DefaultRowHeight() - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+void TCustomDBGridVz::SetDefaultRowHeight(int Value) {
+    const int full = Value + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+    TCustomGridVz::SetDefaultRowHeight(full);
+    if (FOptionsVz.Contains(dghAutoFitRowHeight)) return;
+    for (int r = 0; r < FullRowCount(); ++r) SetRowHeights(r, full);
 }

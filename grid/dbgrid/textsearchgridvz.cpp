@@ -11,6 +11,7 @@
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/gui/canvas.h"
 #include "platform/rtl/lists.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
@@ -288,6 +289,25 @@ void TCustomDBGridVz::CheckCellHitSearchPanelText(const String& Text, bool& Acce
     Accept = p->CellBeginsWithMode() ? pos == 1 : pos > 0;
 }
 
+// ---- the navigator's settings on the horizontal scroll bar's extra panel ----------------------
+
+void TDBGridVzScrollBarPanel::SetNavigatorButtons(TNavButtonSetVz Value) {
+    if (FNavigatorButtons == Value) return;
+    FNavigatorButtons = Value;
+    NavigatorSettingsChanged();
+}
+
+void TDBGridVzScrollBarPanel::SetVisibleItems(TGridSBItemsVz Value) {
+    if (FVisibleItems == Value) return;
+    FVisibleItems = Value;
+    NavigatorSettingsChanged();
+}
+
+void TDBGridVzScrollBarPanel::NavigatorSettingsChanged() {
+    if (IDBGridVzScrollBarExtraPanelVz* x = FGrid ? FGrid->ScrollBarExtraPanel() : nullptr)
+        x->UpdateNavigatorItems(FNavigatorButtons, FVisibleItems);
+}
+
 void TCustomDBGridVz::UpdateSearchPanelBounds() {
     TWinControl* c = FSearch->Control;
     IDBGridSearchPanelControlVz* pc = FSearch->PanelControl();
@@ -343,8 +363,44 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
         LayoutChanged();
 }
 
+namespace {
+
+// A right-to-left grid paints on a mirrored canvas, where a text keeps its reading order and its
+// logical left edge lands on the cell's right. The hits are measured from where the text stands,
+// so they are painted unmirrored: the cell in the unmirrored coordinates and the text's alignment
+// as it shows (left and right swapped). Put back when it goes out of scope.
+class TUnmirroredCellTextVz {
+public:
+    TUnmirroredCellTextVz(TCanvas* ACanvas, const TCellTextLayoutVz& Layout) : FLayout(Layout) {
+        HDC dc = ACanvas->Handle();
+        if (!dc || !(dc->Layout() & LAYOUT_RTL)) return;
+        FDC = dc;
+        const TRect device = dc->LPtoDP(Layout.Rect);
+        FOldLayout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+        FLayout.Rect = dc->DPtoLP(device);
+        if (FLayout.Alignment == taLeftJustify) FLayout.Alignment = taRightJustify;
+        else if (FLayout.Alignment == taRightJustify) FLayout.Alignment = taLeftJustify;
+    }
+    ~TUnmirroredCellTextVz() {
+        if (FDC) FDC->SetLayout(FOldLayout);
+    }
+    TUnmirroredCellTextVz(const TUnmirroredCellTextVz&) = delete;
+    TUnmirroredCellTextVz& operator=(const TUnmirroredCellTextVz&) = delete;
+    const TCellTextLayoutVz& Layout() const { return FLayout; }
+
+private:
+    TCellTextLayoutVz FLayout;
+    HDC FDC = nullptr;
+    unsigned FOldLayout = 0;
+};
+
+}  // namespace
+
 void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
-                                         const TCellTextLayoutVz& Layout) {
+                                         const TCellTextLayoutVz& MirroredLayout) {
+    const TUnmirroredCellTextVz unmirrored(ACanvas, MirroredLayout);
+    const TCellTextLayoutVz& Layout = unmirrored.Layout();
+    DrawInplaceSearchText(Column, CurrentRow, ACanvas, Layout);
     TDBGridSearchPanelVz* p = SearchPanel();
     // The found text is painted while the panel is shown or searching.
     if (!(p->Visible() || p->Active())) return;

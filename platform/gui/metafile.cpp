@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -177,6 +178,15 @@ struct TMetafileDC::TObjects {
         unsigned Pen, Brush, Font;
     };
     std::vector<TSaved> Saved;
+    // The selected font's ascent, height and advances of the characters below U+0500 (Latin and
+    // Cyrillic), taken from its metrics once while the font stays the same: pages record thousands
+    // of texts in a few fonts. An advance below 0 is not known yet.
+    struct TTextMetrics {
+        bool Valid = false;
+        TLogFont Font;
+        int Ascent = 0, Height = 0;
+        std::array<qreal, 0x500> Advances{};
+    } Text;
 
     // The handle of an object with this value, or 0 when there is none yet.
     template <class T>
@@ -478,6 +488,16 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
         Y = PenPos().Y;
     }
     int n = int(Text.size());
+    TObjects::TTextMetrics& tm = FObj->Text;
+    if (!tm.Valid || !(tm.Font == S.Font)) {
+        TTextMetric m;
+        GetTextMetrics(m);
+        tm.Valid = true;
+        tm.Font = S.Font;
+        tm.Ascent = m.tmAscent;
+        tm.Height = m.tmHeight;
+        tm.Advances.fill(-1);
+    }
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
     std::vector<int> dx(size_t(n), 0);
@@ -496,7 +516,14 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
                 ++i;
                 continue;
             }
-            pos += fm.horizontalAdvance(Text[i]);
+            const char16_t c = Text[i].unicode();
+            if (c < tm.Advances.size()) {
+                qreal& a = tm.Advances[c];
+                if (a < 0) a = fm.horizontalAdvance(Text[i]);
+                pos += a;
+            } else {
+                pos += fm.horizontalAdvance(Text[i]);
+            }
             int at = int(std::lround(pos));
             dx[size_t(i)] = at - prev;
             prev = at;
@@ -505,13 +532,11 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     long long sum = 0;
     for (int d : dx) sum += d;
     const int tw = SatInt(sum);
-    TTextMetric tm;
-    GetTextMetrics(tm);
     unsigned h = TextAlign() & (TA_CENTER | TA_RIGHT);
     unsigned v = TextAlign() & TA_BASELINE;
     int ox = SatInt(h == TA_CENTER ? -(long long)tw / 2 : h == TA_RIGHT ? -(long long)tw : 0);
-    int oy = v == TA_BASELINE ? -tm.tmAscent : v == TA_BOTTOM ? -tm.tmHeight : 0;
-    TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, tm.tmHeight);
+    int oy = v == TA_BASELINE ? -tm.Ascent : v == TA_BOTTOM ? -tm.Height : 0;
+    TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, tm.Height);
     if (Rect && (Options & ETO_CLIPPED)) IntersectRect(box, box, *Rect);
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
     TRect dbox = LPtoDP(box);

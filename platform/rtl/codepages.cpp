@@ -42,6 +42,11 @@ bool CharToCodePageByte(QChar c, int CodePage, unsigned char& b) {
     }
     if (u == 0xFFFD) return false;
     if (CodePage == 1251) {
+        // The letters А..я stand in one run at 0xC0..0xFF.
+        if (u >= 0x0410 && u <= 0x044F) {
+            b = static_cast<unsigned char>(0xC0 + (u - 0x0410));
+            return true;
+        }
         for (int i = 0; i < 128; ++i)
             if (Cp1251High[i] == u) {
                 b = static_cast<unsigned char>(0x80 + i);

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QLocale>
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <string_view>
 
 // ---- 1-based string routines -------------------------------------------------------------------
 
@@ -281,27 +284,33 @@ constexpr SmallInt ExpNaN = -0x8000;
 
 // Rounds the digit string (value 0.digits * 10^exp) to at most count digits, half away from zero,
 // and stores it without trailing zeros.
-void StoreRounded(TFloatRec& rec, std::string digits, int exp, int count, bool negative) {
+void StoreRounded(TFloatRec& rec, std::string_view source, int exp, int count, bool negative) {
     rec = TFloatRec();
-    if (count < 0 || digits.empty()) return;
-    if (count < static_cast<int>(digits.size())) {
+    if (count < 0 || source.empty()) return;
+    // At most the record's 20 digits are kept; one more position for a carry into a new digit.
+    char digits[24];
+    size_t n = std::min(source.size(), sizeof digits - 1);
+    std::memcpy(digits, source.data(), n);
+    if (count < static_cast<int>(n)) {
         const bool up = digits[count] >= '5';
-        digits.resize(count);
+        n = size_t(count);
         if (up) {
             int k = count - 1;
             while (k >= 0 && digits[k] == '9') digits[k--] = '0';
             if (k >= 0) ++digits[k];
             else {
-                digits.insert(digits.begin(), '1');
-                digits.resize(count > 0 ? count : 1);
+                // Every digit was 9: the value is 1 followed by the zeros, one place up.
+                digits[0] = '1';
+                n = count > 0 ? size_t(count) : 1;
+                if (count > 0) std::memset(digits + 1, '0', n - 1);
                 ++exp;
             }
         }
     }
-    while (!digits.empty() && digits.back() == '0') digits.pop_back();
-    if (digits.empty()) return;
-    if (digits.size() > 20) digits.resize(20);
-    std::memcpy(rec.Digits, digits.data(), digits.size());
+    while (n > 0 && digits[n - 1] == '0') --n;
+    if (n == 0) return;
+    if (n > 20) n = 20;
+    std::memcpy(rec.Digits, digits, n);
     rec.Exponent = static_cast<SmallInt>(exp);
     rec.Negative = negative;
 }
@@ -317,15 +326,26 @@ void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Intege
     // The value's 18 significant digits, correctly rounded from its exact binary value; the
     // radix character of the C library's locale is skipped, not interpreted.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));
-    std::string digits;
+    const Extended magnitude = std::fabs(value);
+    const double narrow = static_cast<double>(magnitude);
+    if (static_cast<Extended>(narrow) == magnitude) {
+        // Most values come from double fields: the same correctly rounded digits without the C
+        // library's formatting machinery.
+        const std::to_chars_result r =
+            std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
+        *r.ptr = 0;
+    } else {
+        std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
+    }
+    char digits[32];
+    size_t count = 0;
     const char* p = buf;
     for (; *p && *p != 'e' && *p != 'E'; ++p)
-        if (*p >= '0' && *p <= '9') digits += *p;
+        if (*p >= '0' && *p <= '9' && count < sizeof digits) digits[count++] = *p;
     const int exp = (*p ? std::atoi(p + 1) : 0) + 1;
     const long long byDecimals = static_cast<long long>(exp) + decimals;
-    const int count = static_cast<int>(byDecimals < precision ? byDecimals : precision);
-    StoreRounded(result, digits, exp, count, std::signbit(value));
+    const int kept = static_cast<int>(byDecimals < precision ? byDecimals : precision);
+    StoreRounded(result, std::string_view(digits, count), exp, kept, std::signbit(value));
 }
 
 void CurrToDecimal(TFloatRec& result, Int64 currencyRaw, Integer decimals) {
@@ -353,7 +373,7 @@ struct TValueSource {
             CurrToDecimal(r, Raw, decimals);
             // A currency value has at most 19 significant digits, all exact; apply precision.
             const int len = static_cast<int>(std::strlen(r.Digits));
-            if (precision < len) StoreRounded(r, std::string(r.Digits), r.Exponent, precision, r.Negative);
+            if (precision < len) StoreRounded(r, std::string_view(r.Digits), r.Exponent, precision, r.Negative);
         } else {
             FloatToDecimal(r, Value, precision, decimals);
         }

@@ -21,6 +21,7 @@
 #include "report/rpshapes.h"
 
 #include <QMap>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -102,17 +103,40 @@ QByteArray InfoString(const String& S) {
     return R + '>';
 }
 
+// Whether the code page has every character of the text (each byte reads back as its character).
 bool FitsCodePage(const String& Text, int CodePage) {
-    // Both code pages hold the ASCII characters as they are: such a text (most figures) fits.
-    bool Ascii = true;
+    unsigned char b;
     for (QChar c : Text)
-        if (c.unicode() >= 0x80) {
-            Ascii = false;
-            break;
+        if (!CharToCodePageByte(c, CodePage, b)) return false;
+    return true;
+}
+
+// The text in the code page (a character it lacks as '?'), escaped for a PDF string, appended:
+// the bytes of EscapeBytes(StringToCodePage(Text, CodePage), CodePage) without building either.
+void AppendEscapedText(QByteArray& Out, const String& Text, int CodePage) {
+    for (QChar c : Text) {
+        unsigned char b;
+        if (!CharToCodePageByte(c, CodePage, b)) b = '?';
+        switch (b) {
+            case '\\': Out += "\\\\"; break;
+            case '(': Out += "\\("; break;
+            case ')': Out += "\\)"; break;
+            case '\r': Out += "\\r"; break;
+            case '\n': Out += "\\n"; break;
+            default:
+                if (CodePage == 1252 && b == 0x80)
+                    Out += "\\200";  // the euro sign
+                else
+                    Out += char(b);
         }
-    if (Ascii) return true;
-    const QByteArray B = StringToCodePage(Text, CodePage);
-    return CodePageToString(B, CodePage) == Text;
+    }
+}
+
+// A number's integer part in decimals, appended.
+void AppendTrunc(QByteArray& Out, Extended V) {
+    char Buf[24];
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, static_cast<long long>(std::trunc(V)));
+    Out.append(Buf, R.ptr - Buf);
 }
 
 int CodePageCharset(int CodePage) { return CodePage == 1251 ? RUSSIAN_CHARSET : ANSI_CHARSET; }
@@ -824,8 +848,13 @@ void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
         Pg.TextFont = n;
         Pg.TextFontSize = Item.FontSize;
     }
-    Line(T, " 1 0 0 1 " + Trunc(Item.XPos) + " " + Trunc(Item.YPos) + " Tm (" +
-                EscapeBytes(StringToCodePage(Item.FText, CodePage), CodePage) + ") Tj");
+    T += " 1 0 0 1 ";
+    AppendTrunc(T, Item.XPos);
+    T += ' ';
+    AppendTrunc(T, Item.YPos);
+    T += " Tm (";
+    AppendEscapedText(T, Item.FText, CodePage);
+    T += ") Tj\r\n";
 }
 
 void TRpPDFDocumentFilter::WriteGraphic(TPDFItemRec& Item) {

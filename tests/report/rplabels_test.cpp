@@ -455,8 +455,9 @@ TEST(RpLabelPrint, FrameAndBackgroundInTheFinalPass) {
     L->Frame()->SetDrawBottom(false);
     L->Print(0, 500);
     F.Report->EndDocument();
-    // Opaque: one background fill, and two frame sides; transparent without frame: nothing.
-    EXPECT_EQ(F.Report->CountRecords(0, EMR_FILLRGN) + F.Report->CountRecords(0, EMR_RECTANGLE), 3);
+    // Opaque: two frame sides, the background filled by the line's own text record; transparent
+    // without frame: nothing.
+    EXPECT_EQ(F.Report->CountRecords(0, EMR_FILLRGN) + F.Report->CountRecords(0, EMR_RECTANGLE), 2);
     EXPECT_EQ(F.Report->PageStrings(0).size(), 2u);
     // the labels clip nothing, so the page holds no record undoing a clip
     EXPECT_EQ(F.Report->CountRecords(0, EMR_EXTSELECTCLIPRGN), 0);

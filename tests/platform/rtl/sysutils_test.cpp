@@ -6,8 +6,12 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -321,6 +325,35 @@ TEST(SysUtilsFloat, CurrencyFormatsFollowSettings) {
     for (int i = 0; i < 16; ++i) {
         fs.NegCurrFormat = static_cast<Byte>(i);
         EXPECT_EQ(U(FloatToStrF(-1.5, ffCurrency, 15, 2, fs)), neg[i]) << i;
+    }
+}
+
+// Doubles take a quicker road to their digits than long doubles; both must give the C library's
+// correctly rounded eighteen digits, whatever the magnitude and wherever the rounding stops.
+TEST(SysUtilsFloat, FloatToDecimalOfDoublesAgreesWithTheCLibrary) {
+    std::mt19937_64 Random(46);
+    std::vector<double> Values = {1.005, 0.1, 1e-310, 5e-324, 1.7976931348623157e308, 123456789012345678.0,
+                                  99999999999999999.0, 0.999999999999999999, 1234.5678, 2.5, 0.5};
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t Bits = Random();
+        double D;
+        std::memcpy(&D, &Bits, sizeof D);
+        if (std::isfinite(D) && D != 0) Values.push_back(D);
+        Values.push_back(double(Random() % 100000000 + 1) / 100);  // money-like values
+    }
+    for (const double D : Values) {
+        char Buf[64];
+        std::snprintf(Buf, sizeof Buf, "%.17Le", std::fabs(static_cast<long double>(D)));
+        std::string Digits;
+        const char* P = Buf;
+        for (; *P != 'e'; ++P)
+            if (*P != '.') Digits += *P;
+        while (!Digits.empty() && Digits.back() == '0') Digits.pop_back();
+        TFloatRec R;
+        FloatToDecimal(R, D, 18, 9999);
+        ASSERT_EQ(std::string(R.Digits), Digits) << Buf;
+        ASSERT_EQ(R.Exponent, std::atoi(P + 1) + 1) << Buf;
+        ASSERT_EQ(R.Negative, std::signbit(D)) << Buf;
     }
 }
 
