@@ -261,6 +261,15 @@ TEST_F(AxisDropDowns, AnOpenDataListIsFilteredByTheTypedTextUntilItCloses) {
     EXPECT_FALSE(Edit()->ListVisible());
     EXPECT_TRUE(Depts->Filter().isEmpty());
     EXPECT_EQ(Depts->RecordCount(), 4);
+    // The list opens on the typed "3"; the next row taken with Enter: its list field's text goes
+    // into the field.
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    EXPECT_EQ(LastDataList->KeyValue().AsString(), u"3"_S);
+    SendKey(w, Qt::Key_Down);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
 }
 
 TEST_F(AxisDropDowns, AnEditorComingFromANarrowColumnKeepsTheWholeTextOfTheNext) {
