@@ -144,6 +144,37 @@ void TDBLookupGridColumnVz::Assign(TPersistent* Source) {
 
 TDBLookupGridVz* TDBLookupGridColumnVz::LookupGrid() const { return dynamic_cast<TDBLookupGridVz*>(Grid()); }
 
+namespace {
+
+// The special row's cells as one text: separated by ";", an item quoted (inner quotes doubled)
+// when it holds a separator, a quote or starts with a blank.
+String JoinSpecRowCells(const std::vector<String>& Cells) {
+    QStringList items;
+    for (const String& c : Cells) {
+        const bool quote = c.contains(u';') || c.contains(u'"') || (!c.isEmpty() && c.front().unicode() <= 32);
+        items << (quote ? u'"' + String(c).replace(u"\""_S, u"\"\""_S) + u'"' : c);
+    }
+    return items.join(u';');
+}
+
+}  // namespace
+
+void TDBLookupGridColumnVz::SetIndex(int Value) {
+    TDBLookupGridVz* g = LookupGrid();
+    auto* bars = dynamic_cast<TGridAxisBarsVz*>(Collection());
+    const int from = Index();
+    if (g && bars && g->ListLink()->Active() && Value != from && Value >= 0 && Value < bars->Count()) {
+        // The special row's cells are read by column index: the moved column's text goes with it.
+        std::vector<String> cells;
+        for (int i = 0; i < bars->Count(); ++i) cells.push_back(g->SpecRow()->GetCellText(i));
+        const String moved = cells[static_cast<std::size_t>(from)];
+        cells.erase(cells.begin() + from);
+        cells.insert(cells.begin() + Value, moved);
+        g->SpecRow()->SetCellsText(JoinSpecRowCells(cells));
+    }
+    TDBGridColumnVz::SetIndex(Value);
+}
+
 // ================================================================================================
 // TLookupGridDataLinkVz
 

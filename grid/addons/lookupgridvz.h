@@ -78,6 +78,8 @@ public:
     void SetSpecCell(TGridColumnSpecCellVz* Value) { FSpecCell->Assign(Value); }
     // The lookup grid the column belongs to, if any.
     TDBLookupGridVz* LookupGrid() const;
+    // Moving a column over an open list takes its special-row text along.
+    void SetIndex(int Value) override;
 
 private:
     TOwned<TGridColumnSpecCellVz> FSpecCell;

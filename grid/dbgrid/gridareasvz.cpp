@@ -6,6 +6,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/canvas.h"
 #include "platform/rtl/sysutils.h"
 
 TCellAreaTypeVz TCustomDBGridVz::GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol) {
@@ -36,6 +37,39 @@ TCellAreaTypeVz TCustomDBGridVz::GetCellAreaType(int ACol, int ARow, int& AreaRo
 }
 
 // ---- search hits and highlighted texts ---------------------------------------------------------
+
+namespace {
+
+// A right-to-left grid paints on a mirrored canvas, where a text keeps its reading order and its
+// logical left edge lands on the cell's right. The hits are measured from where the text stands,
+// so they are painted unmirrored: the cell in the unmirrored coordinates and the text's alignment
+// as it shows (left and right swapped). Put back when it goes out of scope.
+class TUnmirroredCellTextVz {
+public:
+    TUnmirroredCellTextVz(TCanvas* ACanvas, const TCellTextLayoutVz& Layout) : FLayout(Layout) {
+        HDC dc = ACanvas->Handle();
+        if (!dc || !(dc->Layout() & LAYOUT_RTL)) return;
+        FDC = dc;
+        const TRect device = dc->LPtoDP(Layout.Rect);
+        FOldLayout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+        FLayout.Rect = dc->DPtoLP(device);
+        if (FLayout.Alignment == taLeftJustify) FLayout.Alignment = taRightJustify;
+        else if (FLayout.Alignment == taRightJustify) FLayout.Alignment = taLeftJustify;
+    }
+    ~TUnmirroredCellTextVz() {
+        if (FDC) FDC->SetLayout(FOldLayout);
+    }
+    TUnmirroredCellTextVz(const TUnmirroredCellTextVz&) = delete;
+    TUnmirroredCellTextVz& operator=(const TUnmirroredCellTextVz&) = delete;
+    const TCellTextLayoutVz& Layout() const { return FLayout; }
+
+private:
+    TCellTextLayoutVz FLayout;
+    HDC FDC = nullptr;
+    unsigned FOldLayout = 0;
+};
+
+}  // namespace
 
 int TCustomDBGridVz::PaintSearchHighlights(TColumnVz* Column, TCanvas* ACanvas, TColor HitColor, bool CaseInsensitive,
                                            bool WholeWords, bool BeginsWith, const String& SearchingText,
@@ -107,8 +141,9 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.LayoutCenter = Layout == tlCenter;
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
-    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, l);
-    if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, l);
+    const TUnmirroredCellTextVz unmirrored(ACanvas, l);
+    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
+    if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout());
 }
 
 // ---- selection outside the data ------------------------------------------------------------------

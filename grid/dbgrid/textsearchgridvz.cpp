@@ -11,7 +11,6 @@
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
-#include "platform/gui/canvas.h"
 #include "platform/rtl/lists.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
@@ -207,6 +206,21 @@ void TDBGridSearchStateVz::RestoreDataSetFilter() {
         ds->GotoBookmark(bm);
 }
 
+void TDBGridSearchStateVz::MemTableChanged(IMemTableVz* Old) {
+    if (!MemFilter) return;
+    if (Old) Old->DeleteFilter(MemFilter);
+    MemFilter = nullptr;
+    FilterText.clear();
+}
+
+void TDBGridSearchStateVz::DataLinkChanged() {
+    if (!HookedDataSet || Applying) return;
+    TDataSet* shown = Grid->DataLink() && Grid->DataLink()->Active() ? Grid->DataLink()->DataSet() : nullptr;
+    if (shown == HookedDataSet) return;
+    RestoreDataSetFilter();
+    FilterText.clear();
+}
+
 void TDBGridSearchStateVz::ClearSearchFilter() {
     FilterText.clear();
     IMemTableVz* mt = Grid->MemTableInt();
@@ -242,6 +256,8 @@ void TCustomDBGridVz::SetSearchEditorMode(bool Value) {
 }
 
 void TCustomDBGridVz::ApplySearchFilter(const String& Text) { FSearch->ApplySearchFilter(Text); }
+void TCustomDBGridVz::SearchFilterMemTableChanged(IMemTableVz* Old) { FSearch->MemTableChanged(Old); }
+void TCustomDBGridVz::SearchFilterDataLinkChanged() { FSearch->DataLinkChanged(); }
 void TCustomDBGridVz::ClearSearchFilter() { FSearch->ClearSearchFilter(); }
 
 void TCustomDBGridVz::CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) {
@@ -363,43 +379,8 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
         LayoutChanged();
 }
 
-namespace {
-
-// A right-to-left grid paints on a mirrored canvas, where a text keeps its reading order and its
-// logical left edge lands on the cell's right. The hits are measured from where the text stands,
-// so they are painted unmirrored: the cell in the unmirrored coordinates and the text's alignment
-// as it shows (left and right swapped). Put back when it goes out of scope.
-class TUnmirroredCellTextVz {
-public:
-    TUnmirroredCellTextVz(TCanvas* ACanvas, const TCellTextLayoutVz& Layout) : FLayout(Layout) {
-        HDC dc = ACanvas->Handle();
-        if (!dc || !(dc->Layout() & LAYOUT_RTL)) return;
-        FDC = dc;
-        const TRect device = dc->LPtoDP(Layout.Rect);
-        FOldLayout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
-        FLayout.Rect = dc->DPtoLP(device);
-        if (FLayout.Alignment == taLeftJustify) FLayout.Alignment = taRightJustify;
-        else if (FLayout.Alignment == taRightJustify) FLayout.Alignment = taLeftJustify;
-    }
-    ~TUnmirroredCellTextVz() {
-        if (FDC) FDC->SetLayout(FOldLayout);
-    }
-    TUnmirroredCellTextVz(const TUnmirroredCellTextVz&) = delete;
-    TUnmirroredCellTextVz& operator=(const TUnmirroredCellTextVz&) = delete;
-    const TCellTextLayoutVz& Layout() const { return FLayout; }
-
-private:
-    TCellTextLayoutVz FLayout;
-    HDC FDC = nullptr;
-    unsigned FOldLayout = 0;
-};
-
-}  // namespace
-
 void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
-                                         const TCellTextLayoutVz& MirroredLayout) {
-    const TUnmirroredCellTextVz unmirrored(ACanvas, MirroredLayout);
-    const TCellTextLayoutVz& Layout = unmirrored.Layout();
+                                         const TCellTextLayoutVz& Layout) {
     DrawInplaceSearchText(Column, CurrentRow, ACanvas, Layout);
     TDBGridSearchPanelVz* p = SearchPanel();
     // The found text is painted while the panel is shown or searching.

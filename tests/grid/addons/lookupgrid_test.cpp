@@ -263,6 +263,22 @@ TEST_F(LookupGrid, OverAnInMemoryTableTheRowsScrollOverAllTheRecords) {
     int pos = 0, mn = 0, mx = 0, page = 0;
     G->GetVertScrollBarParams(pos, mn, mx, page);
     EXPECT_GT(mx - mn, page);
+
+    // A popup given its key before it has a window shows the key's row once it opens.
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio"_S);
+    box->SetRowCount(5);
+    box->SetKeyValue(150);  // the 56th record
+    box->SetBounds(0, 0, 200, box->Height());
+    box->Show();
+    Application->ProcessMessages();
+    TPopupInnerDataGridVz* inner = box->InnerDataGrid();
+    const int first = inner->TopRow() - inner->TopDataOffset();
+    EXPECT_LE(first, 55);
+    EXPECT_GT(first + inner->VisibleDataRowCount(), 55);
+    EXPECT_EQ(box->SelectedItem(), u"Рабочий 50"_S);
 }
 
 TEST_F(LookupGrid, TheSpecialRowIsARowOfItsOwnAboveTheData) {
@@ -393,6 +409,23 @@ TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {
     tab->SpecCell()->SetImageIndex(-1);  // no image: the text again
     G->Invalidate();
     EXPECT_EQ(CountColor(G->Handle()->grab().toImage(), tabCell, clLime), 0);
+}
+
+TEST_F(LookupGrid, AMovedColumnTakesItsSpecialTextAlong) {
+    Bind();  // Fio;Tab, the list field Fio
+    G->SpecRow()->SetCellsText(u"\"<нет; никого>\";000"_S);
+    G->SpecRow()->SetVisible(true);
+    G->SetKeyValue(13);
+    G->Columns()->Items(0)->SetIndex(1);
+    EXPECT_EQ(G->Columns()->Items(0)->FieldName(), u"Tab"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(0), u"000"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(1), u"<нет; никого>"_S) << "a text with the separator kept whole";
+    // The list field and the chosen text stay.
+    EXPECT_EQ(G->ListFieldObj()->FieldName(), u"Fio"_S);
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    G->Columns()->Items(1)->SetIndex(0);
+    EXPECT_EQ(G->SpecRow()->GetCellText(0), u"<нет; никого>"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(1), u"000"_S);
 }
 
 TEST_F(LookupGrid, OnlyTheKeysRowIsPaintedChosen) {
