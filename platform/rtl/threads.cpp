@@ -108,11 +108,15 @@ TThread::~TThread() {
 void TThread::Start() {
     if (FStarted) throw EThread(QStringLiteral("Cannot call Start on a running or finished thread"));
     FStarted = true;
+    // The new thread waits for this lock before it runs, so that its object holds it (a thread
+    // that frees itself detaches it) whatever the order the two threads go on in.
+    std::lock_guard l(Sync().Lock);
     FThread = std::thread([this] { Run(); });
     FThreadID = FThread.get_id();
 }
 
 void TThread::Run() {
+    { std::lock_guard l(Sync().Lock); }
     CurrentTThread = this;
     try {
         Execute();
