@@ -47,13 +47,19 @@ String WorkersReportSql() {
         "order by r.fio, r.w_id, r.nom, r.nom_id");
 }
 
+// The period's output summed per product, operation and colour. The sums are made apart (a
+// materialized step) and then ordered: ordered in one step, the server sorted all of the period's
+// records to group them, spilling to disk, where hashing them takes half the time. The order is
+// the one that sort gave: by product, then colour, operation, kind of work and mass.
 String ProductsReportSql() {
     return QStringLiteral(
-        "select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
-        "izdel.nom, izdel.id_nom as nom_id, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass\n"
+        "with r as materialized (select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
+        "izdel.nom, izdel.id_nom as nom_id, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass, "
+        "izdel.massa\n"
         "from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
         "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 \n"
-        "group by izdel.nom, izdel.id_nom, color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom, izdel.id_nom");
+        "group by izdel.nom, izdel.id_nom, color, oper.naimen, vid_oper.vid, izdel.massa)\n"
+        "select kolvo, vid, nom, nom_id, naimen, color, mass from r order by nom, nom_id, color, naimen, vid, massa");
 }
 
 String DetailedWorkersReportSql() {
@@ -95,13 +101,15 @@ String DetailedProductsReportSql() {
         "order by izdel.nom, izdel.id_nom, marka, vid_oper.vid, oper.naimen");
 }
 
+// As the report by products (summed apart, then ordered as the sort that grouped them did).
 String PeriodOutputSql() {
     return QStringLiteral(
-        "select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
-        "izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass \n"
+        "with r as materialized (select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
+        "izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass, izdel.massa \n"
         "from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
         "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 \n"
-        "group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa order by izdel.nom");
+        "group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa)\n"
+        "select kolvo, vid, nom, naimen, color, mass from r order by nom, color, naimen, vid, massa");
 }
 
 void BindPeriod(TParameters* Parameters, TDateTime Start, TDateTime End) {

@@ -12,21 +12,21 @@ String DaySums(const String& Prefix, const String& As) {
     return days.join(QStringLiteral(", "));
 }
 
-// The piece-work statement of mode 9.
+// The piece-work statement of mode 9. The month's hours, earnings and hourly rate are summed once
+// per worker and joined to his timesheet rows (one line of the sums per worker, so the day sums
+// are not multiplied); a worker with no piece work in the month has no hours or earnings and the
+// rate 0, as a sum over none of his records gives.
 String PieceWorkSql() {
     QStringList l;
-    l << QStringLiteral("select p.s_caption fio, p.id, h.i_type,");
-    l << QStringLiteral("(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 "
-                        "and s.w_id=p.id) i_time,");
-    l << QStringLiteral("(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s where "
-                        "s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,");
-    l << QStringLiteral("(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else "
-                        "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end from "
-                        "accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,");
+    l << QStringLiteral("select p.s_caption fio, p.id, h.i_type, s.i_time, s.f_price, coalesce(s.average_price,0) average_price,");
     l << DaySums(QStringLiteral("h."), QStringLiteral("d"));
-    l << QStringLiteral("from cmn_contractor.person p, accounts_dep.h_dizuv h");
-    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0");
-    l << QStringLiteral("group by p.id, p.s_caption, h.i_type");
+    l << QStringLiteral("from cmn_contractor.person p join accounts_dep.h_dizuv h on h.w_id=p.id");
+    l << QStringLiteral("left join (select s.w_id, sum(s.time) i_time, sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) f_price,");
+    l << QStringLiteral("case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else "
+                        "coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end average_price");
+    l << QStringLiteral("from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 group by s.w_id) s on s.w_id=p.id");
+    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and i_type=0");
+    l << QStringLiteral("group by p.id, p.s_caption, h.i_type, s.i_time, s.f_price, s.average_price");
     l << QStringLiteral("order by fio");
     return l.join(u'\n');
 }

@@ -2,7 +2,9 @@
 // same rows: one pass, no tree, no rows to show) and against the server (GROUP BY ROLLUP over the
 // same rows in the private cluster, statement and fetch), grouping by two columns with a footer
 // that sums a money column and counts an integer column. Every contender's groups and sums are
-// reduced to one checksum printed next to its time: a figure only counts when they agree. Then
+// reduced to one checksum printed next to its time: a figure only counts when they agree. The
+// grouping's own figure of before (each record placed by a search down the tree, the footers
+// stepped over the values record by record) is printed beside it from the same run. Then
 // the cost of one edit inside a group (the tree follows it without a rebuild), of an insert and of
 // a delete, beside a full rebuild.
 //
@@ -133,7 +135,9 @@ public:
     TDataSet* GridDataSet() override { return Table; }
     TCollection* GridColumns() override { return Columns; }
     bool IsGroupingWorks() override { return Active() && Table && Table->Active(); }
-    bool FooterAggregateEventsAssigned() override { return false; }
+    // Set for the figures of before: the footers summed over the values one step at a time.
+    bool StepByStep = false;
+    bool FooterAggregateEventsAssigned() override { return StepByStep; }
     void ActiveChanged() override {
         if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(Table);
     }
@@ -357,6 +361,17 @@ int main(int argc, char** argv) {
 
     std::printf("== grouping %d rows by two columns with a footer (sum of money, count): project | limit | server\n", N);
     std::printf("   (rows loaded into the in-memory table in %.0f ms, not counted)\n", tLoad);
+    // Before: every record placed by its own search down the tree and every footer stepped over
+    // the values (the road still taken for keys of mixed kinds and for aggregating handlers).
+    Check old;
+    groups->GroupDataTree()->SetBulkBuild(false);
+    groups->StepByStep = true;
+    const double tBefore = Median(3, [&] {
+        groups->SetActive(true);
+        old = TreeCheck(groups->GroupDataTree());
+    }, [&] { groups->SetActive(false); });
+    groups->GroupDataTree()->SetBulkBuild(true);
+    groups->StepByStep = false;
     Check ours;
     const double tOurs = Median(3, [&] {
         groups->SetActive(true);
@@ -396,6 +411,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%-28s %10.1f ms %10.1f ms %10.1f ms   x%6.2f of limit  x%5.2f of server\n", "group + footers", tOurs, tLimit,
                 tServer, tOurs / tLimit, haveServer ? tOurs / tServer : 0.0);
+    std::printf("%-28s %10.1f ms   x%6.2f of limit   (checksum %lld%s)\n", "  before: record by record", tBefore,
+                tBefore / tLimit, old.Mix, old.Mix == ours.Mix ? "" : "   MISMATCH");
     std::printf("%-28s %13lld %13lld %13lld   (groups %lld | %lld | %lld)%s\n", "checksums", ours.Mix, limit.Mix, server.Mix,
                 ours.Groups, limit.Groups, server.Groups,
                 ours.Mix == limit.Mix && (!haveServer || ours.Mix == server.Mix) ? "" : "   MISMATCH");

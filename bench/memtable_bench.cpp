@@ -503,6 +503,16 @@ void SideBySide(int N) {
         }
     }) * 1000.0 / keys.size();
     Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "us");
+
+    // The index's own exact lookup (what Locate asks it), the record's Qty read from the store.
+    TRecordsListVz* list = T->MemTableData()->RecordsList();
+    const double tIk = Median(21, [&] {
+        sOurs = 0;
+        int rec = -1;
+        for (int k : keys)
+            if (ix->FindRecordIndexByKey(Variant(k), rec)) sOurs += list->Rec(rec)->IntValue(4);
+    }) * 1000.0 / keys.size();
+    Print("key lookup (index)", tIk, lLk, pLk, sOurs, sLimit, sPeer, "us");
 }
 
 // Per-operation times as the table grows, each next to its limit: a std::vector of rows doing the

@@ -7,6 +7,7 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
+#include "platform/gui/drawtext.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/sysutils.h"
 
@@ -16,6 +17,11 @@
 #include <limits>
 
 namespace {
+
+// A shift key (Shift, Ctrl or Alt) held with the wheel.
+bool HasShiftKey(TShiftState Shift) {
+    return Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
+}
 
 // The time of the last character taken by a type-ahead search, shared by all lookup grids.
 qint64 LastSearchKeyTime = 0;
@@ -34,6 +40,140 @@ String JoinedNames(const std::vector<TField*>& Fields) {
 }
 
 }  // namespace
+
+// ================================================================================================
+// TGridColumnSpecCellVz
+
+TGridColumnSpecCellVz::TGridColumnSpecCellVz(TDBLookupGridColumnVz* AOwner)
+    : FOwner(AOwner), FFont(NewOwned<TFont>()) {
+    FFont->OnChange = TNotifyEvent(this, &TGridColumnSpecCellVz::FontChanged);
+}
+
+TGridColumnSpecCellVz::~TGridColumnSpecCellVz() = default;
+
+TPersistent* TGridColumnSpecCellVz::GetOwner() { return FOwner; }
+
+TSpecRowVz* TGridColumnSpecCellVz::SpecRow() const {
+    TDBLookupGridVz* g = FOwner ? FOwner->LookupGrid() : nullptr;
+    return g ? g->SpecRow() : nullptr;
+}
+
+void TGridColumnSpecCellVz::Assign(TPersistent* Source) {
+    if (auto* s = dynamic_cast<TGridColumnSpecCellVz*>(Source)) {
+        SetText(s->Text());
+        SetColor(s->Color());
+        if (s->FontAssigned()) SetFont(s->Font());
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+String TGridColumnSpecCellVz::Text() const {
+    if (FTextAssigned) return FText;
+    TSpecRowVz* row = SpecRow();
+    return row && FOwner ? row->GetCellText(FOwner->Index()) : FText;
+}
+
+void TGridColumnSpecCellVz::SetText(const String& Value) {
+    if (FTextAssigned && Value == FText) return;
+    FText = Value;
+    FTextAssigned = true;
+    Changed();
+}
+
+TColor TGridColumnSpecCellVz::Color() const {
+    if (FColorAssigned) return FColor;
+    TSpecRowVz* row = SpecRow();
+    return row ? row->Color() : FColor;
+}
+
+void TGridColumnSpecCellVz::SetColor(TColor Value) {
+    if (FColorAssigned && Value == FColor) return;
+    FColor = Value;
+    FColorAssigned = true;
+    Changed();
+}
+
+TFont* TGridColumnSpecCellVz::Font() {
+    TSpecRowVz* row = FFontAssigned ? nullptr : SpecRow();
+    if (row) {
+        // Kept in step with the special row's font, without counting as set.
+        TFont* d = row->Font();
+        if (!(d->LogFont() == FFont->LogFont() && d->Color() == FFont->Color())) {
+            FRefreshingFont = true;
+            try {
+                FFont->Assign(d);
+            } catch (...) {
+                FRefreshingFont = false;
+                throw;
+            }
+            FRefreshingFont = false;
+        }
+    }
+    return FFont.get();
+}
+
+void TGridColumnSpecCellVz::SetImageIndex(int Value) {
+    if (Value == FImageIndex) return;
+    FImageIndex = Value;
+    Changed();
+}
+
+void TGridColumnSpecCellVz::FontChanged(TObject*) {
+    if (FRefreshingFont) return;
+    FFontAssigned = true;
+    Changed();
+}
+
+void TGridColumnSpecCellVz::Changed() {
+    if (TDBLookupGridVz* g = FOwner ? FOwner->LookupGrid() : nullptr) g->Invalidate();
+}
+
+// ================================================================================================
+// TDBLookupGridColumnVz
+
+TDBLookupGridColumnVz::TDBLookupGridColumnVz(TCollection* Collection)
+    : TDBGridColumnVz(Collection), FSpecCell(NewOwned<TGridColumnSpecCellVz>(this)) {}
+
+TDBLookupGridColumnVz::~TDBLookupGridColumnVz() = default;
+
+void TDBLookupGridColumnVz::Assign(TPersistent* Source) {
+    TDBGridColumnVz::Assign(Source);
+    if (auto* s = dynamic_cast<TDBLookupGridColumnVz*>(Source)) FSpecCell->Assign(s->SpecCell());
+}
+
+TDBLookupGridVz* TDBLookupGridColumnVz::LookupGrid() const { return dynamic_cast<TDBLookupGridVz*>(Grid()); }
+
+namespace {
+
+// The special row's cells as one text: separated by ";", an item quoted (inner quotes doubled)
+// when it holds a separator, a quote or starts with a blank.
+String JoinSpecRowCells(const std::vector<String>& Cells) {
+    QStringList items;
+    for (const String& c : Cells) {
+        const bool quote = c.contains(u';') || c.contains(u'"') || (!c.isEmpty() && c.front().unicode() <= 32);
+        items << (quote ? u'"' + String(c).replace(u"\""_S, u"\"\""_S) + u'"' : c);
+    }
+    return items.join(u';');
+}
+
+}  // namespace
+
+void TDBLookupGridColumnVz::SetIndex(int Value) {
+    TDBLookupGridVz* g = LookupGrid();
+    auto* bars = dynamic_cast<TGridAxisBarsVz*>(Collection());
+    const int from = Index();
+    if (g && bars && g->ListLink()->Active() && Value != from && Value >= 0 && Value < bars->Count()) {
+        // The special row's cells are read by column index: the moved column's text goes with it.
+        std::vector<String> cells;
+        for (int i = 0; i < bars->Count(); ++i) cells.push_back(g->SpecRow()->GetCellText(i));
+        const String moved = cells[static_cast<std::size_t>(from)];
+        cells.erase(cells.begin() + from);
+        cells.insert(cells.begin() + Value, moved);
+        g->SpecRow()->SetCellsText(JoinSpecRowCells(cells));
+    }
+    TDBGridColumnVz::SetIndex(Value);
+}
 
 // ================================================================================================
 // TLookupGridDataLinkVz
@@ -66,8 +206,8 @@ void TDBLookupGridVz::AfterConstruction() {
     TCustomDBGridVz::AfterConstruction();
     TCustomDBGridVz::SetOptions({dgColLines, dgRowSelect});
     SetOptionsVz(OptionsVz() + TDBGridVzOptions{dghTraceColSizing});
-    // The list link's buffer is the list's window: the grid reads its rows through it.
-    SetTryUseMemTableInt(false);
+    // A list that is an in-memory table shows all its records, one row each, and the grid scrolls
+    // over them (extended scrolling); any other list is seen through the list link's window.
     SetTabStop(false);
 }
 
@@ -283,7 +423,15 @@ bool TDBLookupGridVz::LocateKey() {
         TDataSet* list = DataLink()->DataSet();
         if (!VarIsNull(key) && list && list->Active() && CanLocateKeyValue(FKeyFieldName, key)) {
             found = list->Locate(FKeyFieldName, key, TLocateOptions{});
-            if (found) FKeyValue = key;
+            if (found) {
+                FKeyValue = key;
+                // Over all the records the found one is brought to the middle of the rows.
+                if (IsExtendedScrollingActive() && HandleAllocated()) {
+                    const int current = list->RecNo() - 1;
+                    const int top = std::max(0, current - VisibleDataRowCount() / 2);
+                    SafeSetTopRow(TopDataOffset() + top);
+                }
+            }
         }
         UpdateSelectedItem(found);
     } catch (...) {
@@ -366,6 +514,10 @@ void TDBLookupGridVz::DefineFieldMap() {
 }
 
 void TDBLookupGridVz::GetDataSetFields(std::vector<TField*>& List) { List = FListFields; }
+
+TGridAxisBarsVz* TDBLookupGridVz::CreateAxisBars() {
+    return New<TDBGridColumnsVz>(this, TDBLookupGridColumnVz::StaticClass());
+}
 
 void TDBLookupGridVz::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomDBGridVz::Notification(AComponent, Operation);
@@ -516,30 +668,52 @@ bool TDBLookupGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
     return TCustomDBGridVz::IsCellDraw3D(ACol, ARow, State);
 }
 
+bool TDBLookupGridVz::HighlightDataCellColor(int, int, const String&, TGridDrawState, TColor& AColor, TFont* AFont) {
+    // The row being painted is the list's record read at the moment.
+    if (!DataLink() || !DataLink()->Active() || FKeyFields.empty() || VarIsNull(FKeyValue)) return false;
+    if (!VarEqualsVz(ListKeyValue(), FKeyValue)) return false;
+    AColor = clHighlight;
+    if (AFont) AFont->SetColor(clHighlightText);
+    return true;
+}
+
 void TDBLookupGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
     if (!FSpecRow->Visible() || ARow != TopDataOffset() - 1) {
         TCustomDBGridVz::DrawFilterRowCell(ACol, ARow, ARect, State);
         return;
     }
-    // The special row: its own font and colour, selected as the key row when it is chosen.
+    // The special row: each column's cell with its own text, colour, font and image (the row's
+    // unless the column sets them), selected as the key row when it is chosen.
     TCanvas* c = Canvas();
     const int dataCol = GridColToDataCol(ACol);
     TColumnVz* col = ACol >= IndicatorOffset() && dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol)
                                                                                            : nullptr;
-    c->Font()->Assign(FSpecRow->Font());
-    TColor back = FSpecRow->Color();
+    TGridColumnSpecCellVz* cell = col ? static_cast<TDBLookupGridColumnVz*>(col)->SpecCell() : nullptr;
+    c->Font()->Assign(cell ? cell->Font() : FSpecRow->Font());
+    TColor back = cell ? cell->Color() : FSpecRow->Color();
     if (FSpecRowSelected) {
         back = clHighlight;
         c->Font()->SetColor(clHighlightText);
     }
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(back);
-    if (!col) {
+    if (!cell) {
         c->FillRect(ARect);
-        return;
+    } else if (col->ImageList() && cell->ImageIndex() >= 0) {
+        c->FillRect(ARect);
+        PaintListImage(col->ImageList(), c, ARect, cell->ImageIndex(), col->Alignment(), ARect);
+    } else {
+        WriteCellTextVz(c, ARect, true, 2, 1, cell->Text(), col->Alignment(), tlCenter, false, false, 0, 0,
+                        UseRightToLeftAlignment(), true);
     }
-    WriteCellTextVz(c, ARect, true, 2, 1, FSpecRow->GetCellText(dataCol), col->Alignment(), tlCenter, false, false, 0,
-                    0, UseRightToLeftAlignment(), true);
+    if (FSpecRowSelected && ACol == ColCount() - 1) {
+        // The chosen special row is framed as a whole.
+        TRect row = CellRect(IndicatorOffset(), ARow);
+        row.Right = ARect.Right;
+        c->Font()->SetColor(clWindowText);
+        c->Brush()->SetColor(clWindow);
+        c->DrawFocusRect(row);
+    }
 }
 
 void TDBLookupGridVz::ResetHighlightSubstr(const String& Text) {
@@ -650,7 +824,22 @@ int TDBLookupGridVz::DataRowAt(int Y) {
     const int title = TitleHeightNow();
     const int spec = FSpecRow->Visible() ? GetDataRowFullHeight() : 0;
     if (Y < title + spec) return -1;
+    if (IsExtendedScrollingActive()) {
+        // A row per record: the record's place in the list.
+        const int row = MouseCoord(0, Y).Y;
+        return row < TopDataOffset() ? -1 : row - TopDataOffset();
+    }
     return (Y - title - spec) / std::max(1, GetDataRowFullHeight());
+}
+
+int TDBLookupGridVz::CurrentDataRow() {
+    TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
+    if (!list || !list->Active()) return -1;
+    return IsExtendedScrollingActive() ? list->RecNo() - 1 : DataLink()->ActiveRecord();
+}
+
+int TDBLookupGridVz::DataRowsShown() {
+    return IsExtendedScrollingActive() ? InstantReadRecordCount() : DataLink()->RecordCount();
 }
 
 void TDBLookupGridVz::SelectRowAt(int Y) {
@@ -661,9 +850,9 @@ void TDBLookupGridVz::SelectRowAt(int Y) {
         return;
     }
     const int row = DataRowAt(std::min(Y, ClientHeight() - 1));
-    if (row < 0 || row >= DataLink()->RecordCount()) return;
+    if (row < 0 || row >= DataRowsShown()) return;
     TListChanging bracket(this);
-    DataLink()->DataSet()->MoveBy(row - DataLink()->ActiveRecord());
+    DataLink()->DataSet()->MoveBy(row - CurrentDataRow());
     SelectCurrent();
 }
 
@@ -676,7 +865,7 @@ void TDBLookupGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Button != mbLeft) return;
     FSearchText.clear();
     if (!CanModify()) return;
-    if (Shift.Contains(ssDouble) && DataRowAt(Y) == DataLink()->ActiveRecord()) {
+    if (Shift.Contains(ssDouble) && DataRowAt(Y) == CurrentDataRow()) {
         DblClick();
         return;
     }
@@ -729,18 +918,24 @@ void TDBLookupGridVz::GridTimerEvent(TObject* Sender) {
     else TCustomDBGridVz::GridTimerEvent(Sender);
 }
 
-bool TDBLookupGridVz::DoMouseWheelDown(TShiftState, TPoint) {
+bool TDBLookupGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (list && list->Active()) {
+    if (list && list->Active() && IsExtendedScrollingActive() && !HasShiftKey(Shift)) {
+        TListChanging bracket(this);
+        TCustomDBGridVz::DoMouseWheelDown(Shift, MousePos);
+    } else if (list && list->Active()) {
         TListChanging bracket(this);
         list->MoveBy(DataLink()->RecordCount() - DataLink()->ActiveRecord());
     }
     return true;
 }
 
-bool TDBLookupGridVz::DoMouseWheelUp(TShiftState, TPoint) {
+bool TDBLookupGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     TDataSet* list = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (list && list->Active()) {
+    if (list && list->Active() && IsExtendedScrollingActive() && !HasShiftKey(Shift)) {
+        TListChanging bracket(this);
+        TCustomDBGridVz::DoMouseWheelUp(Shift, MousePos);
+    } else if (list && list->Active()) {
         TListChanging bracket(this);
         list->MoveBy(-(DataLink()->ActiveRecord() + 1));
     }
@@ -819,6 +1014,14 @@ void TPopupInnerDataGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int 
     else if (Y >= TitleHeightNow() && (DataRowAt(Y) >= 0 || SpecRow()->Visible())) OnMouseCloseUp(this, true);
 }
 
+void TPopupInnerDataGridVz::SetCtl3D(bool Value) {
+    if (Value == FCtl3D) return;
+    FCtl3D = Value;
+    if (auto* box = dynamic_cast<TPopupDataGridBoxVz*>(Parent())) box->FrameChanged();
+}
+
+int TPopupInnerDataGridVz::Border3DWidth() const { return FCtl3D && !IsCustomStyleActiveVz() ? 1 : 0; }
+
 void TPopupInnerDataGridVz::Resize() {
     TDBLookupGridVz::Resize();
     FSizeGripResized = true;
@@ -839,19 +1042,43 @@ void TPopupDataGridBoxVz::SetRowCount(int Value) {
     const int rows = std::clamp(Value, 1, 100);
     FInnerDataGrid->SetRowCount(rows);
     // The inner grid fills the client: its row count follows the height it is given.
-    SetClientHeight(FInnerDataGrid->CalcAutoHeightForRowCount(rows));
+    SetClientHeight(FInnerDataGrid->CalcAutoHeightForRowCount(rows) + 2 * FrameWidth());
 }
 
 void TPopupDataGridBoxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (FInnerDataGrid && FInnerDataGrid->Align() == alClient) {
-        const int frame = Height() - ClientHeight();
+        const int frame = OuterHeight();
         AHeight = FInnerDataGrid->AdjustHeight(AHeight - frame) + frame;
     }
     TPopupInactiveFormVz::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
+TRect TPopupDataGridBoxVz::AdjustClientRect() const {
+    TRect r = TPopupInactiveFormVz::AdjustClientRect();
+    const int b = FrameWidth();
+    r.Inflate(-b, -b);
+    return r;
+}
+
+void TPopupDataGridBoxVz::FrameChanged() {
+    if (FInnerDataGrid->Align() == alClient) {
+        // The rows the grid holds stay; the box grows or shrinks by the border.
+        const int rows = FInnerDataGrid->RowCount();
+        Realign();
+        SetClientHeight(FInnerDataGrid->CalcAutoHeightForRowCount(rows) + 2 * FrameWidth());
+    }
+    Invalidate();
+}
+
+void TPopupDataGridBoxVz::PaintWindow(HDC DC) {
+    TPopupInactiveFormVz::PaintWindow(DC);
+    if (FrameWidth() == 0) return;
+    TRect r(0, 0, Width(), Height());
+    DrawEdge(DC, r, BDR_RAISEDOUTER, BF_RECT);
+}
+
 void TPopupDataGridBoxVz::SetColResizedControlWidth(int NewWidth) {
-    const int w = NewWidth + (Width() - ClientWidth());
+    const int w = NewWidth + (Width() - ClientWidth()) + 2 * FrameWidth();
     if (UseRightToLeftAlignment()) SetBounds(Left() + Width() - w, Top(), w, Height());
     else SetWidth(w);
 }
@@ -862,7 +1089,7 @@ void TPopupDataGridBoxVz::StartInitSize() {
 }
 
 void TPopupDataGridBoxVz::StopInitSize() {
-    SetClientHeight(FInnerDataGrid->Height());
+    SetClientHeight(FInnerDataGrid->Height() + 2 * FrameWidth());
     FInnerDataGrid->SetAlign(alClient);
 }
 
@@ -876,6 +1103,7 @@ public:
     explicit TAxisGridDataListBoxVz(TComponent* Owner)
         : FBox(New<TPopupDataGridBoxVz>(Owner)), FSource(New<TDataSource>(FBox)) {
         FBox->SetVisible(false);
+        FBox->InnerDataGrid()->SetCtl3D(true);
         FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
             if (OnMouseCloseUp) OnMouseCloseUp(Accept);
         };
@@ -899,7 +1127,7 @@ public:
         FBox->SetKeyValue(Setup.KeyValue);
         FBox->StopInitSize();
         FBox->SetClientWidth(Setup.Width);
-        FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows));
+        FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows) + 2 * FBox->FrameWidth());
         FBox->SetSizeGripResized(false);
     }
     void Release() override {

@@ -22,6 +22,68 @@ enum TDBLookupGridVzOption {
 using TDBLookupGridVzOptions = TSet<TDBLookupGridVzOption, 8>;
 
 class TDBLookupGridVz;
+class TDBLookupGridColumnVz;
+
+// A column's own cell in the lookup grid's special row: its text, colour, font and image. What
+// was never set reads as the special row's (the cell text at the column's index, the row's colour
+// and font); only what was set is kept apart from the row.
+class TGridColumnSpecCellVz : public TPersistent {
+    SDELKA_CLASS(TGridColumnSpecCellVz, TPersistent)
+public:
+    explicit TGridColumnSpecCellVz(TDBLookupGridColumnVz* AOwner);
+    ~TGridColumnSpecCellVz() override;
+    // The text, the colour, and the font when the source's font was set.
+    void Assign(TPersistent* Source) override;
+
+    String Text() const;
+    void SetText(const String& Value);
+    TColor Color() const;
+    void SetColor(TColor Value);
+    TFont* Font();
+    void SetFont(TFont* Value) { FFont->Assign(Value); }
+    // An image of the column's image list in place of the text; -1 for none.
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int Value);
+    bool TextAssigned() const { return FTextAssigned; }
+    bool ColorAssigned() const { return FColorAssigned; }
+    bool FontAssigned() const { return FFontAssigned; }
+    TPersistent* GetOwner() override;
+
+private:
+    class TSpecRowVz* SpecRow() const;
+    void FontChanged(TObject* Sender);
+    void Changed();
+
+    TDBLookupGridColumnVz* FOwner;
+    TOwned<TFont> FFont;
+    TColor FColor = clWindow;
+    String FText;
+    int FImageIndex = -1;
+    bool FColorAssigned = false;
+    bool FFontAssigned = false;
+    bool FTextAssigned = false;
+    bool FRefreshingFont = false;
+};
+
+// A column of the lookup grid: a data grid column with its own cell in the special row.
+class TDBLookupGridColumnVz : public TDBGridColumnVz {
+    SDELKA_CLASS(TDBLookupGridColumnVz, TDBGridColumnVz)
+protected:
+    explicit TDBLookupGridColumnVz(TCollection* Collection);
+    ~TDBLookupGridColumnVz() override;
+
+public:
+    void Assign(TPersistent* Source) override;
+    TGridColumnSpecCellVz* SpecCell() const { return FSpecCell.get(); }
+    void SetSpecCell(TGridColumnSpecCellVz* Value) { FSpecCell->Assign(Value); }
+    // The lookup grid the column belongs to, if any.
+    TDBLookupGridVz* LookupGrid() const;
+    // Moving a column over an open list takes its special-row text along.
+    void SetIndex(int Value) override;
+
+private:
+    TOwned<TGridColumnSpecCellVz> FSpecCell;
+};
 
 // The master link: its changes rebind the data fields and reread the key.
 class TLookupGridDataLinkVz : public TDataLink {
@@ -131,6 +193,9 @@ public:
     int CalcFilterRowHeight() override;
     void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
+    // Only the key's row is painted chosen, in the selection colours.
+    bool HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState, TColor& AColor,
+                                TFont* AFont) override;
 
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
@@ -152,10 +217,16 @@ protected:
     void DataLinkDataChanged() override;
     void DefineFieldMap() override;
     void GetDataSetFields(std::vector<TField*>& List) override;
+    TGridAxisBarsVz* CreateAxisBars() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Selects the record of a data row (row count from the first data row), or the special row.
     void SelectRowAt(int Y);
+    // The data row under Y (0 the first record shown; over all the records in extended
+    // scrolling), -1 above the data.
     int DataRowAt(int Y);
+    // The list's current record as a data row, and how many data rows there are.
+    int CurrentDataRow();
+    int DataRowsShown();
 
     struct TListChanging {
         explicit TListChanging(TDBLookupGridVz* G) : Grid(G) { ++Grid->FInrenalListDataChanging; }
@@ -225,6 +296,11 @@ public:
     TNotifyEvent OnUserKeyValueChange;
 
     bool AutoHeight() override { return false; }
+    // A raised one-pixel border around the grid in its box (none under a custom style); off until
+    // the owner turns it on.
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    int Border3DWidth() const;
     // Never narrower than two scroll bars nor lower than one row.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetColResizedControlWidth(int NewWidth) override;
@@ -239,6 +315,7 @@ protected:
     void Dispatch(TMessage& Message) override;
 
 private:
+    bool FCtl3D = false;
     bool FSizeGripResized = false;
     bool FUserKeyValueChanged = false;
     bool FKeySelection = false;
@@ -286,8 +363,18 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     // The inner grid's columns were sized: the box takes the width they need.
     void SetColResizedControlWidth(int NewWidth);
+    // Around the inner grid: its 3D border, drawn by the box.
+    int FrameWidth() const { return FInnerDataGrid ? FInnerDataGrid->Border3DWidth() : 0; }
+    TRect AdjustClientRect() const override;
+    // The inner grid's border changed: the grid is placed inside it again.
+    void FrameChanged();
+
+protected:
+    void PaintWindow(HDC DC) override;
 
 private:
+    // What the box's height has besides the inner grid's.
+    int OuterHeight() const { return Height() - ClientHeight() + 2 * FrameWidth(); }
     TPopupInnerDataGridVz* FInnerDataGrid = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/messages.h"
@@ -251,6 +252,8 @@ void TDBGridVzNavigatorPanel::UpdateButtons() {
     }
     UpdateInfoPanels();
     ResetWidth();
+    // The scroll-bar panel gives the bar what the navigator no longer takes (or takes it back).
+    if (auto* owner = dynamic_cast<IDBGridVzScrollBarExtraPanelVz*>(Parent())) owner->ResetExtraPanelWidth();
     Invalidate();
 }
 

@@ -5,6 +5,7 @@
 // on the grid's dataset through the panel's data link.
 #pragma once
 
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/buttons.h"
 #include "platform/gui/controls.h"
@@ -18,12 +19,6 @@ class TStringList;
 class TPopupMenu;
 class TSearchPanelControlVz;
 
-enum TNavigateBtnVz {
-    nbFirstVz, nbPriorVz, nbNextVz, nbLastVz, nbInsertVz, nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz
-};
-using TNavButtonSetVz = TSet<TNavigateBtnVz, 16>;
-enum TGridSBItemVz { gsbiRecordsInfoVz, gsbiNavigator, gsbiSelAggregationInfoVz };
-using TGridSBItemsVz = TSet<TGridSBItemVz, 8>;
 using TNavClickVz = TEvent<void(TObject* Sender, TNavigateBtnVz Button)>;
 
 constexpr int NavButtonCountVz = 10;

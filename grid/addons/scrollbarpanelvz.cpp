@@ -23,10 +23,19 @@ void TDBGridVzScrollBarPanelControl::UpdateExtraPanel(bool Visible, TDataSource*
     const bool show = Visible && Kind() == sbHorizontal;
     if (FExtraPanel->DataSource() != DataSource) FExtraPanel->SetDataSource(DataSource);
     FExtraPanel->SetBorderColor(BorderColor);
+    if (auto* grid = dynamic_cast<TCustomDBGridVz*>(Owner())) {
+        const TDBGridVzScrollBarPanel* settings = grid->HorzScrollBar()->ExtraPanel();
+        UpdateNavigatorItems(settings->NavigatorButtons(), settings->VisibleItems());
+    }
     if (FExtraPanel->Visible() != show) {
         FExtraPanel->SetVisible(show);
         Resize();
     }
+}
+
+void TDBGridVzScrollBarPanelControl::UpdateNavigatorItems(TNavButtonSetVz Buttons, TGridSBItemsVz Items) {
+    if (FExtraPanel->VisibleButtons() != Buttons) FExtraPanel->SetVisibleButtons(Buttons);
+    if (FExtraPanel->VisibleItems() != Items) FExtraPanel->SetVisibleItems(Items);
 }
 
 void TDBGridVzScrollBarPanelControl::SetExtraSearchPanelControl(TWinControl* Control) {

@@ -22,6 +22,7 @@ public:
 
     // IDBGridVzScrollBarExtraPanelVz
     void UpdateExtraPanel(bool Visible, TDataSource* DataSource, TColor BorderColor) override;
+    void UpdateNavigatorItems(TNavButtonSetVz Buttons, TGridSBItemsVz Items) override;
     void SetExtraSearchPanelControl(TWinControl* Control) override;
     TWinControl* ExtraSearchPanelControl() override;
     void ResetExtraPanelWidth() override;

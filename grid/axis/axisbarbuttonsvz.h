@@ -7,6 +7,8 @@
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/messages.h"
 
+#include <memory>
+
 class TAxisBarVz;
 
 enum TCellButtonStyleVz { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown, cbsAltUpDown, cbsAltDropDown };
@@ -61,6 +63,7 @@ protected:
 };
 
 class TCellButtonVz;
+class TCustomDBAxisGridVz;
 class TTimer;
 
 // Where a cell button was pressed: the cell, its rectangle, the button's rectangle in the cell, and
@@ -89,6 +92,9 @@ protected:
     ~TCellButtonVz() override;
 
 public:
+    // A grid holding the button pressed lets go of it here: a button deleted while the mouse is
+    // down leaves no pointer behind.
+    void BeforeDestruction() override;
     void Assign(TPersistent* Source) override;
     TAxisBarVz* AxisBar() const;
     TEditButtonHorzPlacementVz HorzPlacement() const { return FHorzPlacement; }
@@ -111,6 +117,7 @@ public:
                                  int X, int Y, bool& Handled);
     virtual void InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift, int X,
                                int Y);
+    // The press was taken away (the release will not come): the repeat stops, no half is held.
     virtual void InCellCancelMode();
     // How the button is drawn in a cell: 0 up, 1 pressed (or the upper half), 2 the lower half.
     int DownButtonFor(bool PressedHere, bool OnCurrentRow) const;
@@ -126,8 +133,15 @@ public:
     TMouseCellButtonEventVz OnMouseClick;
 
 private:
+    friend class TCustomDBAxisGridVz;
     TTimer* EnsureTimer();
+    void StopRepeat();
     bool IsUpDownStyle() const { return Style() == ebsUpDownVz || Style() == ebsAltUpDownVz; }
+
+    // The grid that holds the button pressed (it is told when the button goes).
+    TCustomDBAxisGridVz* FHeldBy = nullptr;
+    // Cleared when the button goes, for code that runs on after an application's event handler.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     TEditButtonHorzPlacementVz FHorzPlacement = ebhpRightVz;
     bool FPersistentDown = false;

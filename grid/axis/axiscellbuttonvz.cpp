@@ -21,6 +21,21 @@ TCellButtonVz::~TCellButtonVz() {
     if (FTimer) FTimer->Free();
 }
 
+void TCellButtonVz::BeforeDestruction() {
+    *FAlive = false;
+    StopRepeat();
+    if (FHeldBy) FHeldBy->CellButtonGone(this);
+    TEditButtonVz::BeforeDestruction();
+}
+
+void TCellButtonVz::StopRepeat() {
+    if (FTimer && FRepeating) {
+        FTimer->SetEnabled(false);
+        FTimer->OnTimer = nullptr;
+    }
+    FRepeating = false;
+}
+
 TAxisBarVz* TCellButtonVz::AxisBar() const {
     return Collection() ? dynamic_cast<TAxisBarVz*>(Collection()->GetOwner()) : nullptr;
 }
@@ -52,13 +67,17 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
     if (!GetEnabledState()) return;
     TCustomDBAxisGridVz* g = CellButtonGrid(this);
     TAxisBarVz* bar = AxisBar();
+    // An application's handler may delete the button: nothing of it is touched afterwards.
+    const std::shared_ptr<bool> alive = FAlive;
     bool autoRepeat = false;
     if (OnDown) OnDown(this, true, autoRepeat, Handled);
+    if (!*alive) return;
     if (!Handled && OnMouseDown) {
         TCellButtonMouseParamsVz p = Params;
         p.AutoRepeat = autoRepeat;
         p.TopButton = true;
         OnMouseDown(g, bar, this, Button, Shift, TPoint(X, Y), p, Handled);
+        if (!*alive) return;
     }
     if (!Handled && DropdownMenu() && !WaitingForRepress(Params.Cell)) {
         // The menu hangs below the button; a press on this button that closes it must not open it again.
@@ -67,6 +86,7 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
         FPersistentDown = true;
         if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
         DropdownMenu()->Popup(pos.X, pos.Y);
+        if (!*alive) return;
         FPersistentDown = false;
         if (g) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
         Handled = true;
@@ -82,30 +102,34 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
 
 void TCellButtonVz::InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouseButton Button, TShiftState Shift, int X,
                                   int Y) {
-    if (FTimer && FTimer->Enabled() && FRepeating) {
-        FTimer->SetEnabled(false);
-        FTimer->OnTimer = nullptr;
-        FRepeating = false;
-    }
+    StopRepeat();
     TCustomDBAxisGridVz* g = CellButtonGrid(this);
+    TAxisBarVz* bar = AxisBar();
+    const std::shared_ptr<bool> alive = FAlive;
     bool handled = false;
     if (X >= 0 && Y >= 0 && X < Params.ButtonRect.Width() && Y < Params.ButtonRect.Height()) {
         Click(this, handled);
+        if (!*alive) return;
         if (!handled && OnMouseClick) {
             TCellButtonMouseParamsVz p = Params;
             p.AutoRepeat = false;
             p.TopButton = true;
-            OnMouseClick(g, AxisBar(), this, Button, Shift, TPoint(X, Y), p, handled);
+            OnMouseClick(g, bar, this, Button, Shift, TPoint(X, Y), p, handled);
+            if (!*alive) return;
         }
         if (!handled && DefaultAction() && g) {
-            g->EditButtonDefaultAction(AxisBar(), this, nullptr, false, handled);
+            g->EditButtonDefaultAction(bar, this, nullptr, false, handled);
             if (handled) g->RepaintCell(Params.Cell.X, Params.Cell.Y);
         }
     }
     FUpDownButtonNum = 0;
 }
 
-void TCellButtonVz::InCellCancelMode() { FUpDownButtonNum = 0; }
+void TCellButtonVz::InCellCancelMode() {
+    // Without the release a running repeat would go on stepping the value.
+    StopRepeat();
+    FUpDownButtonNum = 0;
+}
 
 void TCellButtonVz::StartUpDownRepeat(int Y, int Height, bool& Handled) {
     if (!IsUpDownStyle()) return;
@@ -125,11 +149,7 @@ void TCellButtonVz::UpDownStep() {
 void TCellButtonVz::RepeatTimerTick(TObject*) {
     if (FTimer->Interval() == 400) RestartTimer(100);
     UpDownStep();
-    if (!IsUpDownStyle()) {
-        FTimer->SetEnabled(false);
-        FTimer->OnTimer = nullptr;
-        FRepeating = false;
-    }
+    if (!IsUpDownStyle()) StopRepeat();
 }
 
 void TCellButtonVz::RestartTimer(unsigned Interval) {

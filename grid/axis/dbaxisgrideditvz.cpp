@@ -227,16 +227,18 @@ void TCustomDBAxisGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     for (const TCellPlaceBoxChildVz& c : box) {
         auto* b = dynamic_cast<TCellButtonVz*>(c.Button);
         if (!b || !c.ClientRect.Contains(TPoint(X - cr.Left, Y - cr.Top))) continue;
-        FMouseDownCellButton = b;
+        HoldMouseDownCellButton(b);
         FMouseDownCellButtonCell = cell;
         FMouseDownCellButtonParams = TCellButtonMouseParamsVz{cell, cr, c.ClientRect, false, true};
         RepaintCell(cell.X, cell.Y);
         bool handled = false;
         b->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - cr.Left - c.ClientRect.Left,
                            Y - cr.Top - c.ClientRect.Top, handled);
+        // The button went with the press (an application deleted it): nothing of it is left to touch.
+        if (FMouseDownCellButton != b) return;
         // A menu ran its own loop and took the release.
         if (b->DropdownMenu() && b->WaitingForRepress(cell)) {
-            FMouseDownCellButton = nullptr;
+            HoldMouseDownCellButton(nullptr);
             RepaintCell(cell.X, cell.Y);
         }
         return;
@@ -247,10 +249,38 @@ void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X,
     TCustomGridVz::MouseUp(Button, Shift, X, Y);
     TCellButtonVz* b = FMouseDownCellButton;
     if (!b || Button != mbLeft) return;
-    FMouseDownCellButton = nullptr;
+    HoldMouseDownCellButton(nullptr);
     const TCellButtonMouseParamsVz p = FMouseDownCellButtonParams;
     RepaintCell(p.Cell.X, p.Cell.Y);
     b->InCellMouseUp(p, Button, Shift, X - p.CellRect.Left - p.ButtonRect.Left, Y - p.CellRect.Top - p.ButtonRect.Top);
+}
+
+void TCustomDBAxisGridVz::HoldMouseDownCellButton(TCellButtonVz* Button) {
+    if (FMouseDownCellButton == Button) return;
+    if (FMouseDownCellButton) FMouseDownCellButton->FHeldBy = nullptr;
+    FMouseDownCellButton = Button;
+    if (Button) {
+        if (Button->FHeldBy && Button->FHeldBy != this) Button->FHeldBy->HoldMouseDownCellButton(nullptr);
+        Button->FHeldBy = this;
+    }
+}
+
+void TCustomDBAxisGridVz::CellButtonGone(TCellButtonVz* Button) {
+    if (!Button || FMouseDownCellButton != Button) return;
+    HoldMouseDownCellButton(nullptr);
+    const TGridCoord cell = FMouseDownCellButtonCell;
+    FMouseDownCellButtonCell = TGridCoord{-1, -1};
+    if (!ComponentState().Contains(csDestroying) && cell.X >= 0 && cell.Y >= 0) RepaintCell(cell.X, cell.Y);
+}
+
+void TCustomDBAxisGridVz::CancelMode() {
+    // The release will not come: the held button lets go.
+    if (TCellButtonVz* b = FMouseDownCellButton) {
+        HoldMouseDownCellButton(nullptr);
+        b->InCellCancelMode();
+        RepaintCell(FMouseDownCellButtonCell.X, FMouseDownCellButtonCell.Y);
+    }
+    TCustomGridVz::CancelMode();
 }
 
 void TCustomDBAxisGridVz::MouseMove(TShiftState Shift, int X, int Y) {

@@ -39,6 +39,7 @@ void TCustomDBAxisGridVz::AfterConstruction() {
 void TCustomDBAxisGridVz::BeforeDestruction() {
     // Detach the data source first, so no notification reaches a half-destroyed grid.
     if (FDataLink) FDataLink->SetDataSource(nullptr);
+    HoldMouseDownCellButton(nullptr);
     TCustomGridVz::BeforeDestruction();
     if (FAxisBars) FAxisBars->Free();
     FAxisBars = nullptr;

@@ -179,9 +179,11 @@ public:
     // The bar whose data a grid cell shows; nil for titles, fixed and empty cells (the descendant
     // that maps bars to cells answers it, and cell buttons are pressed only where it does).
     virtual TAxisBarVz* GetCellAxisBar(int Col, int Row) { return nullptr; }
-    // The cell button held down with the mouse, and where.
+    // The cell button held down with the mouse, and where; nil again when it is released, when the
+    // press is taken away, and when the button is deleted while held.
     TCellButtonVz* MouseDownCellButton() const { return FMouseDownCellButton; }
     const TGridCoord& MouseDownCellButtonCell() const { return FMouseDownCellButtonCell; }
+    void CellButtonGone(TCellButtonVz* Button);
     virtual void UpdateCellTextBoundsAtPos(int Col, int Row);
     void UpdateCellTextBounds(int Col, int Row, TAxisBarVz* Bar);
     void CalcCellTextBounds(const TSize& CellSize, TAxisBarVz* Bar);
@@ -274,6 +276,7 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
+    void CancelMode() override;
     virtual void SelectionActiveChanged();
     bool CanShowInplaceEditor() override;
     String GetCellEditMask(int ACol, int ARow) override;
@@ -283,6 +286,8 @@ protected:
     bool IsCellHotTrackable(int ACol, int ARow) override { return true; }
     void UpdateHotTrackInfo(int X, int Y) override;
     void RecordChangedForBars(TField* Field);
+    // Holds Button pressed (nil lets go of the one held).
+    void HoldMouseDownCellButton(TCellButtonVz* Button);
 
     TDBGridVzAllowedOperations FAllowedOperations;
     TGridAxisBarsVz* FAxisBars = nullptr;

@@ -250,7 +250,7 @@ void MeasureWrappedTextVz(TCanvas* ACanvas, int MaxWidth, const String& Text, TS
 void PaintSearchMatchesVz(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, const String& CellText,
                           TAlignment Alignment, bool LayoutCenter, bool WordWrap, const String& SearchText,
                           bool CaseInsensitive, bool WholeWord, bool FromBeginning, TColor HighlightColor,
-                          int& HiddenCount) {
+                          int& HiddenCount, TColor TextColor) {
     HiddenCount = 0;
     std::vector<int> hits;
     FindAllTextPosVz(CellText, SearchText, hits, CaseInsensitive, WholeWord, FromBeginning);
@@ -277,7 +277,7 @@ void PaintSearchMatchesVz(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, 
     const TColor oldFont = ACanvas->Font()->Color();
     try {
         ACanvas->Brush()->SetColor(HighlightColor);
-        ACanvas->Font()->SetColor(clWindowText);
+        ACanvas->Font()->SetColor(TextColor);
         const int len = static_cast<int>(SearchText.size());
         for (const int hit : hits) {
             int lineIndex = -1;

@@ -52,11 +52,11 @@ void MeasureWrappedTextVz(TCanvas* ACanvas, int MaxWidth, const String& Text, TS
 // Paints the hits of SearchText inside a cell text laid out as WriteCellTextVz lays it out
 // (left/right/centre, top or centred vertically, optionally word-wrapped): each hit is written over
 // a rectangle in HighlightColor. HiddenCount gets the hits that are not on the first line or do not
-// start inside the cell.
+// start inside the cell. The hits are written in TextColor.
 void PaintSearchMatchesVz(TCanvas* ACanvas, const TRect& ARect, int DX, int DY, const String& CellText,
                           TAlignment Alignment, bool LayoutCenter, bool WordWrap, const String& SearchText,
                           bool CaseInsensitive, bool WholeWord, bool FromBeginning, TColor HighlightColor,
-                          int& HiddenCount);
+                          int& HiddenCount, TColor TextColor = clWindowText);
 
 // 1 when the first character of Text reads right to left (or is an Arabic number), 0 when it reads
 // left to right, Default for neutral characters; an empty text gives 0.

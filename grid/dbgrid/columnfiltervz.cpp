@@ -1,6 +1,7 @@
 #include "grid/dbgrid/columnfiltervz.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/db/datasource.h"
@@ -61,7 +62,8 @@ TSTColumnFilterVz::TSTColumnFilterVz(ISTFilterColumnVz* AColumn)
     : FColumn(AColumn),
       FKeys(NewOwned<TStringList>()),
       FList(NewOwned<TStringList>()),
-      FListLink(NewOwned<TSTFilterListLinkVz>(this)) {}
+      FListLink(NewOwned<TSTFilterListLinkVz>(this)),
+      FDropDownFormParams(NewOwned<TDropDownFormCallParamsVz>()) {}
 
 TSTColumnFilterVz::~TSTColumnFilterVz() = default;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TDataSource;
+class TDropDownFormCallParamsVz;
 class TSTFilterListLinkVz;
 
 class TSTColumnFilterVz : public TPersistent {
@@ -45,6 +46,8 @@ public:
     void SetDropDownListRows(int Value) { FDropDownListRows = Value; }
     int DropDownListWidth() const { return FDropDownListWidth; }
     void SetDropDownListWidth(int Value) { FDropDownListWidth = Value; }
+    // The size the title's filter form had when it last closed over this column.
+    TDropDownFormCallParamsVz* DropDownFormParams() const { return FDropDownFormParams.get(); }
     const String& KeyCommaText() const { return FKeyCommaText; }
     void SetKeyCommaText(const String& Value) { FKeyCommaText = Value; }
     const Variant& KeyValues() const { return FKeyValues; }
@@ -110,6 +113,7 @@ private:
     String FDataField;
     int FDropDownListRows = 15;
     int FDropDownListWidth = 0;
+    TOwned<TDropDownFormCallParamsVz> FDropDownFormParams;
     String FKeyCommaText;
     String FKeyField;
     TOwned<TStringList> FKeys;

@@ -380,6 +380,8 @@ TColumnVz* TDBGridColumnsVz::FindColumnByName(const String& Name) const {
 void TDBGridColumnsVz::GetColumnNames(TStrings* List) const { GetBarNames(List); }
 
 TColumnVz* TDBGridColumnsVz::GetNextTabColumn(TColumnVz* ForColumn, bool GoForward) {
+    if (FGrid && FGrid->RowPanelMode() && FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz)
+        return GetNextHorzColumn(ForColumn, GoForward, true, true);
     const int contra = FGrid ? FGrid->ContraColCount() : 0;
     const int start = ForColumn->Index();
     int i = start;
@@ -399,6 +401,18 @@ TColumnVz* TDBGridColumnsVz::GetFirstTabColumn() {
 TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
     const int contra = FGrid ? FGrid->ContraColCount() : 0;
     TColumnVz* last = nullptr;
+    if (FGrid && FGrid->RowPanelMode() && FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz) {
+        // The last one in reading order: the lowest line, then the rightmost.
+        for (int i = 0; i < Count(); ++i) {
+            TColumnVz* c = Items(i);
+            if (!c->Visible() || !c->CanEditCell()) continue;
+            const TColumnVzInRowPanelPlacement &p = c->RowPlacement();
+            if (!last || p.Top > last->RowPlacement().Top ||
+                (p.Top == last->RowPlacement().Top && p.Left > last->RowPlacement().Left))
+                last = c;
+        }
+        return last;
+    }
     for (int i = 0; i < Count() - contra; ++i)
         if (Items(i)->Visible() && Items(i)->CanEditCell()) last = Items(i);
     return last;

@@ -268,6 +268,14 @@ public:
     void ScaleWidths(int Divisor, int Denominator);
     // Shares GridWidth among the auto-fit columns of every line.
     void FixupAutoFitColWidths(int GridWidth);
+    // Neighbours in the panel's layout (rowpanelnavvz.cpp): on the same line to the right or left
+    // (with WrapLines on to the next line down or up when the line ends), and above or below.
+    // Without one the answer is ForColumn.
+    TColumnVz* GetNextHorzColumn(TColumnVz* ForColumn, bool GoForward, bool OnlyEditable, bool WrapLines);
+    TColumnVz* GetNextVertColumn(TColumnVz* ForColumn, bool GoForward);
+    TColumnVz* GetTopColumn(TColumnVz* Column);
+    TColumnVz* GetBottomColumn(TColumnVz* Column);
+    // The column a walk by Up and Down started from: it keeps the walk in its horizontal span.
     TColumnVz* UpDownBaseColumn() const { return FUpDownBaseColumn; }
     void SetUpDownBaseColumn(TColumnVz* Value) { FUpDownBaseColumn = Value; }
 

@@ -96,7 +96,7 @@ int TCustomDBGridVz::DefaultCalcIndicatorRowNumAreaWidth() {
 int TCustomDBGridVz::CalcIndicatorColWidth() {
     int w = FOptions.Contains(dgIndicator) ? 11 : 0;
     if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DefaultCalcIndicatorRowNumAreaWidth();
-    return w;
+    return w + RowselCheckboxesWidth();
 }
 
 bool TCustomDBGridVz::CheckIndicatorColWidthChanged() {
@@ -225,7 +225,7 @@ void TCustomDBGridVz::UpdateRowCount() {
     if (RowCount() <= top) SetRowCount(top + 1);
     SetFixedRowCount(top);
     SetFrozenRowCount(FilterRowCount());
-    SetDefaultRowHeight(FStdDefaultRowHeight);
+    TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
     if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
     const int above = (TitleRowCount() > 0 ? FTitleRowHeight : 0);
@@ -327,6 +327,8 @@ TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
 void TDBGridVzScrollBarPanel::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TDBGridVzScrollBarPanel*>(Source)) {
         SetVisible(s->Visible());
+        SetNavigatorButtons(s->NavigatorButtons());
+        SetVisibleItems(s->VisibleItems());
         return;
     }
     TPersistent::Assign(Source);

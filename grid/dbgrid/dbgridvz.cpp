@@ -2,6 +2,7 @@
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -370,9 +371,17 @@ int TCustomDBGridVz::GridColToDataCol(int ACol) const {
     return i >= 0 && i < Columns()->Count() ? i : -1;
 }
 
-int TCustomDBGridVz::GetSelectedIndex() { return GridColToDataCol(Col()); }
+int TCustomDBGridVz::GetSelectedIndex() {
+    // In row panel mode the grid has one data column; the selected column is the one current inside the panel.
+    if (RowPanelMode()) return Columns() && FInRowPanelCol >= 0 && FInRowPanelCol < Columns()->Count() ? FInRowPanelCol : -1;
+    return GridColToDataCol(Col());
+}
 
 void TCustomDBGridVz::SetSelectedIndex(int Value) {
+    if (RowPanelMode()) {
+        if (Columns() && Value >= 0 && Value < Columns()->Count()) SetInRowPanelCol(Value);
+        return;
+    }
     const int c = DataColToGridCol(Value);
     if (c >= FixedColCount() && c < ColCount()) SetCol(c);
 }
@@ -478,6 +487,7 @@ void TCustomDBGridVz::FontChanged() {
     if (FIndicatorParams) FIndicatorParams->RefreshDefaultFont();
     if (FFooterParams) FFooterParams->RefreshDefaultFont();
     if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
+    if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
     CalcStdDataRowHeight();
     LayoutChanged();
 }
@@ -553,14 +563,16 @@ void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
 // The current cell (the current row with dgRowSelect) takes the selection colour while the grid has
 // the focus; the rows of a
 // multi-selection keep theirs, in the inactive colour, when the focus is elsewhere.
-bool TCustomDBGridVz::HighlightDataCellColor(int, int DataRow, const String&, TGridDrawState AState, TColor& AColor,
-                                             TFont* AFont) {
+bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String&, TGridDrawState AState,
+                                             TColor& AColor, TFont* AFont) {
     // With whole rows selected every cell of the current row is, not only the current cell.
     const bool currentRow = FOptions.Contains(dgRowSelect) && DataRow >= 0 && IsCurrentDataRow(DataRow);
-    if (!AState.Contains(gdSelected) && !currentRow) return false;
     const bool focus = Focused() || ContainsFocus();
-    const bool rowSelected = AState.Contains(gdRowSelected);
-    if (!focus && !rowSelected && !FOptions.Contains(dgAlwaysShowSelection)) return false;
+    if ((!AState.Contains(gdSelected) && !currentRow) ||
+        (!focus && !AState.Contains(gdRowSelected) && !FOptions.Contains(dgAlwaysShowSelection))) {
+        HotTrackDataCellColor(DataCol, DataRow, AColor);  // a plain cell on the row under the mouse
+        return false;
+    }
     if (focus) {
         AColor = FStyle ? FStyle->GetSelectionColor() : clHighlight;
         if (AFont) AFont->SetColor(FStyle ? FStyle->GetSelectionFontColor() : clHighlightText);
@@ -572,6 +584,7 @@ bool TCustomDBGridVz::HighlightDataCellColor(int, int DataRow, const String&, TG
 }
 
 void TCustomDBGridVz::DoExit() {
+    EndSortMarking();  // titles Ctrl+clicked before the focus left sort now
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
     if (ds) {
         try {

@@ -34,6 +34,7 @@
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/textsearchvz.h"
 #include "grid/dbgrid/titlesvz.h"
 
@@ -68,6 +69,7 @@ class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
+struct TRowPanelMouseStateVz;
 class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
@@ -134,6 +136,13 @@ using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
+// The hint of a data cell: the application may fill Params itself and set Processed.
+using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
+                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
+                                               bool& Processed)>;
+// The pause before the hint of a cell: the application may set HintPause and Processed.
+using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
+                                                const TGridCoord& Cell, int& HintPause, bool& Processed)>;
 
 // The text shown in the middle of a grid whose data set is empty.
 class TGridEmptyDataInfoVz : public TPersistent {
@@ -204,10 +213,20 @@ public:
     bool Visible() const { return FVisible; }
     // Writing makes the grid lay its scroll bars out again.
     void SetVisible(bool Value);
+    // Which navigation buttons and which of the records box, buttons and selection box the
+    // navigator shows (all by default); writing passes them on to the navigator.
+    TNavButtonSetVz NavigatorButtons() const { return FNavigatorButtons; }
+    void SetNavigatorButtons(TNavButtonSetVz Value);
+    TGridSBItemsVz VisibleItems() const { return FVisibleItems; }
+    void SetVisibleItems(TGridSBItemsVz Value);
 
 private:
+    void NavigatorSettingsChanged();
     TCustomDBGridVz* FGrid;
     bool FVisible = false;
+    TNavButtonSetVz FNavigatorButtons{nbFirstVz, nbPriorVz, nbNextVz,   nbLastVz,   nbInsertVz,
+                                      nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz};
+    TGridSBItemsVz FVisibleItems{gsbiRecordsInfoVz, gsbiNavigator, gsbiSelAggregationInfoVz};
 };
 
 // The data grid's horizontal scroll-bar settings: the bar shows whenever its extra panel does.
@@ -411,6 +430,11 @@ public:
     void GetGroupPanelInsertPos(int X, int Y, int& Index, int& MarkerHeight, TPoint& MarkerPos);
     // The mouse's road through the panel: true when the panel took the move or the release.
     bool GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y);
+    // The box under the mouse takes the hot look (X < 0: the mouse left the grid).
+    void GroupPanelHotTrack(int X, int Y);
+    // The filter button of a panel box (client coordinates), when the filter row stands in the
+    // titles; false when the box shows none.
+    bool GroupPanelFilterButtonRect(int Index, TRect& ButtonRect);
     bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void GroupPanelCancelMode();
 
@@ -489,6 +513,10 @@ public:
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
     bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
     bool RowDetailPanelSignAtPos(int X, int Y);
+    // Streaming: the detail panel's control is the grid's one streamed child, and reading a stream
+    // fills the grid's own control instead of making a second one.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void ReadState(TReader* Reader) override;
 
     // ---- row panel mode (rowpanelvz.cpp)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }
@@ -501,12 +529,44 @@ public:
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
+    // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
+    TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
     void SortColumnsByRowPanelPlacement();
+    // The column current inside the panel; it is the grid's selected column in this mode.
+    int InRowPanelCol() const { return FInRowPanelCol; }
+    void SetInRowPanelCol(int Index);
+    // Scrolls horizontally so that the column's data cell can be seen.
+    void ScrollInRowPanelColIntoView(int Index);
+    // The cursor keys stepping cell to cell through the panel's layout (StepRow moves to the next
+    // or previous record as the key would outside the mode); false: not handled here.
+    bool RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow);
+    // The mouse in this mode: presses, sizing of the cells, title clicks and dragging a column to
+    // another place of the layout. Each answers whether it handled the event.
+    bool RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    bool RowPanelMouseMove(TShiftState Shift, int X, int Y);
+    bool RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void StartRowPanelColumnMoving(int ColumnIndex);
+    void StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex);
+    void TrackRowPanelColumnMoving(int X, int Y);
+    void FinishRowPanelColumnMoving(bool Drop);
+    // Where a column sits in the title or data panel under the point (client coordinates), or nil.
+    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect = nullptr);
+    // The filter row in this mode: one filter cell per column, placed as in the panels.
+    int RowPanelFilterRowHeight();
+    TRect RowPanelFilterCellRect(int DataCol);
+    // The data column whose filter cell holds the point (client coordinates), or -1.
+    int RowPanelFilterColAt(int X, int Y);
+    void DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State);
 
     // ---- cell areas, search hits and highlighted texts (gridareasvz.cpp)
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
     TCellAreaTypeVz GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol);
     int GetTopDataOffset() { return TopDataOffset(); }
+    // A cell outside the data rows counts as selected when everything is, or when its column is
+    // among the selected columns (titles, filter row, footers). Records are tested by the data cells.
+    bool IsCellMultiSelected(int ACol, int ARow, int DataCol);
+    // The highlight colours of a selected cell outside the data, by its area (the style decides).
+    bool GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected);
     // 0 when the cell-relative point lies on a title's or the filter row's drop-down button, else -1.
     int GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, TColumnVz* Column);
     // Centres a check box's rectangle in Rect (a dimension smaller than the box keeps the cell's).
@@ -516,10 +576,18 @@ public:
     void SetColClientWidth(int ACol, int Width);
     int GetRowClientHeight(int ARow);
     void SetRowClientHeight(int ARow, int Height);
+    // The default row height without the row line (the engine's DefaultRowHeight() keeps it). The
+    // setter adds the line back and, unless rows fit their texts, gives every row that height.
+    int GetDefaultRowHeight();
+    void SetDefaultRowHeight(int Value);
     // The grid-line settings, and the last grid column with a width and row with a height.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
     int LastGridRowWithHeight();
+    // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
+    // before them.
+    void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
+                            TColor& Color);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -580,6 +648,12 @@ public:
     void PostCellEdit();
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
+    // In row panel mode the editor sits over the current column's data cell inside the panel.
+    TRect CellDataRect(int ACol, int ARow) override;
+    bool IsSmoothHorzScroll() override;
+    void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
+    void StartSizingLine() override;
+    void GetSizingLineExtent(int& Start, int& Stop) override;
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -642,8 +716,27 @@ public:
     // The column under the mouse (nil outside data columns) and the hot button of its cell.
     TColumnVz* HotTrackColumn();
     int HotTrackEditButton();
-    // The row-select check box in the indicator cell of a grid row.
+    // The row-select check box in the indicator cell of a grid row, and the width the boxes add
+    // to the indicator (0 without them).
     TRect RowselCheckboxRect(int ARow);
+    int RowselCheckboxesWidth();
+    // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
+    // alone) lightened toward the selection colour; the check box of an indicator cell, framed
+    // under the mouse; the in-place search's typed letters over the start of the current cell.
+    void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
+    void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
+    // While the in-place search runs, the current-row arrow (its tip column at X, its middle at
+    // CY) is filled with the search colour inside its black edge.
+    void DrawInplaceSearchArrow(int X, int CY);
+
+    // ---- hints and window messages (gridhintsvz.cpp)
+    // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
+    TColumnVz* HintColumnAt(const TPoint& P, TGridCoord& Cell);
+    // The pause before the hint of the cell under P: 0 over cells that show their cut text.
+    int HintShowPauseAt(const TPoint& P, int Pause);
+    // A pending Ctrl+click sort marking ends and sorts (Ctrl released or the focus gone).
+    void EndSortMarking();
 
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
@@ -708,6 +801,13 @@ public:
     virtual void DefaultApplyFilter();
     // Empties every column's filter without applying.
     void ClearFilter();
+    // A command of a filter list run on the column's filter: clear, all, empty, not empty, the
+    // condition dialog, apply (applying afterwards as the list does).
+    void ExecuteFilterListCommand(TColumnVz* Column, int CommandType);
+    // The menu of a filter cell (nil elsewhere): the list's commands, then the operators; an
+    // operator starts the cell's text with its sign in the filter editor.
+    TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
+    void SetFilterCellOperator(int DataCol, const String& Sign);
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
@@ -741,8 +841,8 @@ public:
     // Whether the column's title shows its filter button.
     bool TitleFilterButtonShown(TColumnVz* Column);
     // Paints the column's filter button at the right of the title box R (left for right-to-left)
-    // and takes its room off R.
-    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed);
+    // and takes its room off R; Shown: the caller has decided it shows (a grouping panel box).
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false);
     // Ctrl+T: the list of the current column. True when the key was taken.
     bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     TNotifyEvent OnApplyFilter;
@@ -843,6 +943,8 @@ public:
     TGetCellVzParamsEvent OnGetCellParams;
     TNotifyEvent OnSumListRecalcAll;
     TNotifyEvent OnSumListAfterRecalcAll;
+    TDBGridVzDataHintShowEvent OnDataHintShow;
+    TDBGridVzHintShowPauseEvent OnHintShowPause;
 
 protected:
     void DrawTopOutBoundary(TRect ARect) override;
@@ -903,6 +1005,9 @@ protected:
     // One scrolling step while the pointer is outside the data area during a selection drag.
     void AutoScrollSelecting();
     void DoExit() override;
+    void KeyUp(Word& Key, TShiftState Shift) override;
+    void CMHintShow(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
     void CreateWnd() override;
     TGridScrollBarVz* CreateScrollBar(TScrollBarKind Kind) override;
     TGridScrollBarPanelControlVz* CreateHorzScrollBarPanel() override;
@@ -1001,6 +1106,7 @@ private:
     bool FIndicatorPressed = false;
     bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
+    TPopupMenu* FFilterCellMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
     IMemTableVz* FIntMemTable = nullptr;
@@ -1017,6 +1123,7 @@ private:
     TColumnVz* FInTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;
+    TSize FInTitleFilterFormOwnSize{-1, -1};  // the form's size before a column's size was put on
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
@@ -1030,6 +1137,9 @@ private:
     TGridRowPanelVz* FRowPanel = nullptr;
     int FGridMasterCellWidth = 0;
     int FGridMasterCellHeight = 0;
+    int FInRowPanelCol = 0;
+    std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
+    TRowPanelMouseStateVz* RowPanelMouse();
     TBookmark FRowDetailBookmark;
 };
 

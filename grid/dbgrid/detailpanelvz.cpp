@@ -6,12 +6,19 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
+#include "platform/rtl/filer.h"
 
 #include <algorithm>
 
 namespace {
 constexpr int DetailSignWidthVz = 18;
-}
+
+// A form stream names the panel control by its class: the reader must find it.
+struct TRowDetailPanelUnitVz {
+    TRowDetailPanelUnitVz() { RegisterClass(TRowDetailPanelControlVz::StaticClass()); }
+    ~TRowDetailPanelUnitVz() { UnRegisterClass(TRowDetailPanelControlVz::StaticClass()); }
+} RowDetailPanelUnitVz;
+}  // namespace
 
 // ---- the control -------------------------------------------------------------------------------
 
@@ -365,7 +372,8 @@ int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGr
 
 bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
     if (!FRowDetailPanel->Active() || Column != FirstVisibleColumn()) return false;
-    const int start = GetCellTreeElmentsAreaWidth() + FExtraFirstColumnWidth;
+    // A panel's data cells already start after the group indent.
+    const int start = GetCellTreeElmentsAreaWidth() + (RowPanelMode() ? 0 : FExtraFirstColumnWidth);
     if (InCellX < start || InCellX >= start + DetailSignWidthVz) return false;
     return RowHaveDetailPanel();
 }
@@ -376,10 +384,16 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     const int dataRow = cell.Y - TopDataOffset();
     if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow))
         if (node->NodeType() != dntDataSetRecordVz) return false;
-    const int dataCol = GridColToDataCol(cell.X);
+    int dataCol = GridColToDataCol(cell.X);
+    TRect r = CellRect(cell.X, cell.Y);
+    if (RowPanelMode()) {
+        // The sign sits in the first column's cell inside the record's panel.
+        TColumnVz* col = RowPanelColumnAt(X, Y, &r);
+        dataCol = col ? col->Index() : -1;
+    } else if (Y >= r.Top + FStdDefaultRowHeight) {
+        return false;  // the panel's part of the row
+    }
     if (dataCol < 0 || dataCol >= Columns()->Count()) return false;
-    const TRect r = CellRect(cell.X, cell.Y);
-    if (Y >= r.Top + FStdDefaultRowHeight) return false;  // the panel's part of the row
     bool in = false;
     const bool current = IsCurrentDataRow(dataRow);
     if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadEnterRow(dataRow);
@@ -391,4 +405,37 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     }
     if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadLeaveRow();
     return in;
+}
+
+// ---- streaming ---------------------------------------------------------------------------------
+
+void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    if (FRowDetailControl) Proc(FRowDetailControl);
+}
+
+void TCustomDBGridVz::ReadState(TReader* Reader) {
+    // While the grid reads, the stream's detail panel control is the grid's own; the reader's own
+    // hooks answer everything else and come back afterwards, whatever happens.
+    const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
+    const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
+    Reader->OnCreateComponent = [this, oldCreate](TReader* R, TClass ComponentClass, TComponent*& Component) {
+        if (FRowDetailControl && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
+            Component = FRowDetailControl;
+        else if (oldCreate)
+            oldCreate(R, ComponentClass, Component);
+    };
+    Reader->OnAncestorNotFound = [this, oldAncestor](TReader* R, const String& Name, TClass ComponentClass,
+                                                     TComponent*& Component) {
+        if (FRowDetailControl && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetailControl;
+        else if (oldAncestor) oldAncestor(R, Name, ComponentClass, Component);
+    };
+    try {
+        TCustomDBAxisGridVz::ReadState(Reader);
+    } catch (...) {
+        Reader->OnCreateComponent = oldCreate;
+        Reader->OnAncestorNotFound = oldAncestor;
+        throw;
+    }
+    Reader->OnCreateComponent = oldCreate;
+    Reader->OnAncestorNotFound = oldAncestor;
 }

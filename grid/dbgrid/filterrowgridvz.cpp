@@ -4,6 +4,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -12,6 +13,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 
 #include <algorithm>
 
@@ -38,7 +40,7 @@ int TCustomDBGridVz::CalcFilterRowHeight() {
     const int th = c->TextHeight(u"Wg"_S);
     const int h = FSTFilter->RowFullRowHeight(th, FStdDefaultRowHeight, th + (Flat() ? 1 : 3), 0);
     FSTFilter->UpdateInplaceEditorButtonHeight(h, FilterRowButtonWidthVz(Flat()), Flat());
-    return h;
+    return RowPanelMode() ? RowPanelFilterRowHeight() : h;
 }
 
 bool TCustomDBGridVz::CanEditColumnFilter(int Index) {
@@ -135,8 +137,8 @@ void TCustomDBGridVz::UpdateFilterEditor(bool Activate) {
         return;
     }
     if (!FFilterEdit) return;
-    TRect r = CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
-    if (Columns()->Items(FFilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
+    TRect r = RowPanelMode() ? RowPanelFilterCellRect(FFilterCol) : CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
+    if (!RowPanelMode() && Columns()->Items(FFilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
     r.Left += 1;
     TSTColumnFilterVz* filter = Columns()->Items(FFilterCol)->STFilter();
     if (filter->InFilterListBox) {
@@ -408,6 +410,127 @@ void TCustomDBGridVz::ClearFilter() {
     Invalidate();
 }
 
+void TCustomDBGridVz::ExecuteFilterListCommand(TColumnVz* Column, int CommandType) {
+    if (!Column || !Column->STFilter()) return;
+    TSTColumnFilterVz* filter = Column->STFilter();
+    const auto type = static_cast<TPopupListboxItemVzSpecType>(CommandType);
+    switch (type) {
+    case ptFilterSpecItemClearFilter: ClearFilter(); break;
+    case ptFilterSpecItemAll: filter->SetExpressionStr(String()); break;
+    case ptFilterSpecItemEmpties: filter->SetExpressionStr(u"=Null"_S); break;
+    case ptFilterSpecItemNotEmties: filter->SetExpressionStr(u"<>Null"_S); break;
+    case ptFilterSpecItemDialog:
+        // The dialog starts from the edited text; it applies at once only with instant applying.
+        CommitCurrentFilterEditorText();
+        if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(Column) && FSTFilter->InstantApply())
+            InternalApplyFilter();
+        return;
+    case ptFilterApply: InternalApplyFilter(); break;
+    }
+    TDBGridVzCenter* center = FilterHost()->STFilterCenter();
+    if (type == ptFilterSpecItemClearFilter || (center && center->FilterEditCloseUpApplyFilter) ||
+        FSTFilter->InstantApply())
+        InternalApplyFilter();
+}
+
+// ---- the filter cell's menu -------------------------------------------------------------------
+
+namespace {
+// The operators of the filter row's language, as the menu offers them: the caption and the sign a
+// condition starts with.
+struct TFilterCellOperatorVz {
+    TViZevLanguageConsts::TTextIndex Caption;
+    const char16_t* Sign;
+};
+const TFilterCellOperatorVz FilterCellOperatorsVz[] = {
+    {TViZevLanguageConsts::tiSimpFilter_equals, u"="},
+    {TViZevLanguageConsts::tiSimpFilter_does_not_equal, u"<>"},
+    {TViZevLanguageConsts::tiSimpFilter_is_greate_than, u">"},
+    {TViZevLanguageConsts::tiSimpFilter_is_greate_than_or_equall_to, u">="},
+    {TViZevLanguageConsts::tiSimpFilter_is_less_than, u"<"},
+    {TViZevLanguageConsts::tiSimpFilter_is_less_than_or_equall_to, u"<="},
+    {TViZevLanguageConsts::tiSimpFilter_like, u"~"},
+    {TViZevLanguageConsts::tiSimpFilter_not_like, u"!~"},
+    {TViZevLanguageConsts::tiSimpFilter_in_list, u"in "},
+    {TViZevLanguageConsts::tiSimpFilter_not_in_list, u"!in "},
+};
+
+// Text without the operator it starts with (the longest sign that matches; words only before a
+// blank or a bracket).
+String StripFilterOperatorVz(const String& Text) {
+    String t = Text.trimmed();
+    for (const char16_t* w : {u"not in", u"!in", u"in"}) {
+        const String word = String::fromUtf16(w);
+        if (t.startsWith(word, Qt::CaseInsensitive) &&
+            (t.size() == word.size() || t[word.size()] == u' ' || t[word.size()] == u'('))
+            return t.mid(word.size()).trimmed();
+    }
+    for (const char16_t* s : {u"<>", u">=", u"<=", u"!~", u"=", u">", u"<", u"~"}) {
+        const String sign = String::fromUtf16(s);
+        if (t.startsWith(sign)) return t.mid(sign.size()).trimmed();
+    }
+    return t;
+}
+}  // namespace
+
+TPopupMenu* TCustomDBGridVz::FilterCellPopupMenu(const TGridCoord& Cell) {
+    if (!IsFilterRow(Cell.Y) || Cell.X < FIndicatorOffset) return nullptr;
+    const int dataCol = GridColToDataCol(Cell.X);
+    if (!CanEditColumnFilter(dataCol)) return nullptr;
+    TColumnVz* column = Columns()->Items(dataCol);
+    if (!FFilterCellMenu) FFilterCellMenu = New<TPopupMenu>(this);
+    TMenuItem* items = FFilterCellMenu->Items();
+    items->Clear();
+    auto add = [&](const String& Caption, std::function<void()> Run) {
+        TMenuItem* item = New<TMenuItem>(FFilterCellMenu);
+        item->SetCaption(Caption);
+        if (Run) item->OnClick = [Run](TObject*) { Run(); };
+        items->Add(item);
+    };
+    // The commands the cell's list starts with, run the way the list runs them.
+    if (TDBGridVzCenter* center = FilterHost()->STFilterCenter()) {
+        TStringList commands;
+        center->DefaultFillSTFilterListCommandValues(FilterHost(), column, &commands);
+        for (int i = 0; i < commands.Count(); ++i) {
+            TObject* o = commands.Objects(i);
+            if (dynamic_cast<TPopupListboxItemVzLine*>(o)) add(u"-"_S, nullptr);
+            else if (auto* sort = dynamic_cast<TPopupListboxItemVzSort*>(o)) {
+                const TSortMarkerVz marker = sort->SortState();
+                add(commands.Strings(i), [this, column, marker] {
+                    column->Title()->SetSortMarker(marker);
+                    SortMarkingChanged();
+                });
+            } else if (auto* spec = dynamic_cast<TPopupListboxItemVzSpec*>(o)) {
+                const int type = spec->Type();
+                add(commands.Strings(i), [this, column, type] { ExecuteFilterListCommand(column, type); });
+            }
+        }
+    }
+    if (items->Count() > 0) add(u"-"_S, nullptr);
+    const auto* texts = GetViZevLanguageConsts();
+    for (const TFilterCellOperatorVz& op : FilterCellOperatorsVz) {
+        const String sign = String::fromUtf16(op.Sign);
+        add(texts->Text(op.Caption) + u" ("_S + sign.trimmed() + u')',
+            [this, dataCol, sign] { SetFilterCellOperator(dataCol, sign); });
+    }
+    return FFilterCellMenu;
+}
+
+void TCustomDBGridVz::SetFilterCellOperator(int DataCol, const String& Sign) {
+    if (!CanEditColumnFilter(DataCol)) return;
+    TSTColumnFilterVz* filter = Columns()->Items(DataCol)->STFilter();
+    const bool editing = FFilterEdit && FFilterEdit->Visible() && FFilterCol == DataCol;
+    const String text = editing ? FFilterEdit->Text() : filter->ExpressionStr();
+    if (!editing) StartFilterEdit(DataCol);
+    if (!FFilterEdit || FFilterCol != DataCol) return;
+    // The operand the cell had stays; the condition is committed when the user leaves the cell.
+    const String next = Sign + StripFilterOperatorVz(text);
+    FFilterEdit->SetText(next);
+    FFilterEdit->SetSelStart(int(next.size()));
+    FFilterEdit->SetSelLength(0);
+    if (FFilterEdit->Visible() && FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+}
+
 // ---- the mouse --------------------------------------------------------------------------------
 
 bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X, int Y) {
@@ -424,7 +547,7 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
         }
     }
     if (FilterRowCount() == 0) return false;
-    const int dataCol = GridColToDataCol(cell.X);
+    const int dataCol = RowPanelMode() ? RowPanelFilterColAt(X, Y) : GridColToDataCol(cell.X);
     if (cell.Y != TopDataOffset() - 1) {
         if (FFilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();
         return false;
@@ -435,8 +558,8 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
     if (FSelectedRows) FSelectedRows->Clear();
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
-        const TRect r = CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(cell.X, X - r.Left, Y - r.Top)) FFilterEdit->DropDown();
+        const TRect r = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(cell.X, cell.Y);
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterEdit->DropDown();
         else if (FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
     }
     return true;
@@ -466,7 +589,7 @@ bool TCustomDBGridVz::FilterRowUpKey(TShiftState Shift) {
 bool TCustomDBGridVz::FilterButtonAtPos(int ACol, int X, int Y) {
     const int dataCol = GridColToDataCol(ACol);
     if (!CanEditColumnFilter(dataCol)) return false;
-    const TRect cell = CellRect(ACol, TopDataOffset() - 1);
+    const TRect cell = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(ACol, TopDataOffset() - 1);
     const int bw = FilterRowButtonWidthVz(Flat());
     const int bh = std::min(cell.Height(), FSTFilter->InplaceEditorButtonHeight() > 0 ? FSTFilter->InplaceEditorButtonHeight()
                                                                                       : cell.Height());
@@ -477,8 +600,12 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     TCanvas* c = Canvas();
     const int dataCol = GridColToDataCol(ACol);
     TColumnVz* col = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+    // A selected column (or everything) shows in its filter cell as in its title.
+    const bool selected = IsCellMultiSelected(ACol, ARow, col ? dataCol : -1);
     if (!col || ACol < FIndicatorOffset || !IsFilterRow(ARow) || !CanEditColumnFilter(dataCol)) {
-        c->Brush()->SetColor(col ? col->Title()->Color() : FixedColor());
+        TColor back = col && ACol >= FIndicatorOffset ? col->Title()->Color() : FixedColor();
+        GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
+        c->Brush()->SetColor(back);
         c->FillRect(ARect);
         return;
     }
@@ -488,7 +615,8 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     TRect textRect = ARect;
     if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
     c->Font()->Assign(FSTFilter->Font());
-    const TColor back = FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color();
+    TColor back = FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color();
+    GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
     c->Brush()->SetColor(back);
     c->Brush()->SetStyle(bsSolid);
     if (!textRect.IsEmpty())

@@ -3,6 +3,7 @@
 // makes the ticked values the column's filter and applies the grid's filter.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -106,6 +107,15 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
     sys->FEditButtonObj = Column;
     sys->SetFreeFormOnClose(false);
     try {
+        // Each column keeps the size the form last had over it; the form's own size is kept to
+        // give back when it closes.
+        TDropDownFormCallParamsVz* size = Column->STFilter()->DropDownFormParams();
+        FInTitleFilterFormOwnSize = TSize{-1, -1};
+        if (size->SaveFormSize()) {
+            FInTitleFilterFormOwnSize = TSize{form->Width(), form->Height()};
+            if (size->FormWidth() > 0) form->SetWidth(size->FormWidth());
+            if (size->FormHeight() > 0) form->SetHeight(size->FormHeight());
+        }
         dropDown->SetReadOnly(false);
         FInTitleFilterListboxColumn = Column;
         FInTitleFilterListboxVisible = true;
@@ -130,6 +140,14 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
     if (SysParams) SysParams->Free();
     FInTitleFilterListboxVisible = false;
     FInTitleFilterListboxColumn = nullptr;
+    if (Form && column && column->STFilter() && column->STFilter()->DropDownFormParams()->SaveFormSize()) {
+        TDropDownFormCallParamsVz* size = column->STFilter()->DropDownFormParams();
+        size->SetFormWidth(Form->Width());
+        size->SetFormHeight(Form->Height());
+        if (FInTitleFilterFormOwnSize.cx > 0) Form->SetWidth(FInTitleFilterFormOwnSize.cx);
+        if (FInTitleFilterFormOwnSize.cy > 0) Form->SetHeight(FInTitleFilterFormOwnSize.cy);
+    }
+    FInTitleFilterFormOwnSize = TSize{-1, -1};
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(Form);
     // The grid is repainted however applying ends.
     struct TRepaintVz {
@@ -166,8 +184,8 @@ bool TCustomDBGridVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
     return true;
 }
 
-void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed) {
-    if (!TitleFilterButtonShown(Column)) return;
+void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
+    if (!Shown && !TitleFilterButtonShown(Column)) return;
     const bool flat = Flat();
     int w = flat ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
     w = std::min(w, R.Width() / 2);

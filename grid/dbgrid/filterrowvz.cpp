@@ -104,28 +104,7 @@ void TPopupListboxItemVzSpec::DrawItem(TCustomListboxVz* Sender, int Index, cons
 }
 
 void TPopupListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoint&, TShiftState) {
-    TCustomDBGridVz* grid = GridOfListbox(Sender);
-    TColumnVz* column = GetColumn(Sender);
-    if (!grid || !column || !column->STFilter()) return;
-    TSTColumnFilterVz* filter = column->STFilter();
-    switch (FType) {
-        case ptFilterSpecItemClearFilter: grid->ClearFilter(); break;
-        case ptFilterSpecItemAll: filter->SetExpressionStr(String()); break;
-        case ptFilterSpecItemEmpties: filter->SetExpressionStr(u"=Null"_S); break;
-        case ptFilterSpecItemNotEmties: filter->SetExpressionStr(u"<>Null"_S); break;
-        case ptFilterSpecItemDialog:
-            // The dialog starts from the edited text; it applies at once only with instant applying.
-            grid->CommitCurrentFilterEditorText();
-            if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(column) &&
-                grid->STFilter()->InstantApply())
-                grid->InternalApplyFilter();
-            return;
-        case ptFilterApply: grid->InternalApplyFilter(); break;
-    }
-    TDBGridVzCenter* center = grid->FilterHost()->STFilterCenter();
-    if (FType == ptFilterSpecItemClearFilter || (center && center->FilterEditCloseUpApplyFilter) ||
-        grid->STFilter()->InstantApply())
-        grid->InternalApplyFilter();
+    if (TCustomDBGridVz* grid = GridOfListbox(Sender)) grid->ExecuteFilterListCommand(GetColumn(Sender), FType);
 }
 
 String TPopupListboxItemVzData::GetDisplayText(TCustomListboxVz* Sender, int Index) {

@@ -1,9 +1,12 @@
 // The zones of the data grid's cells, and the hits of a searched or highlighted text painted over
 // the text of a data cell with the count of the hits the cell cannot show.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/canvas.h"
 #include "platform/rtl/sysutils.h"
 
 TCellAreaTypeVz TCustomDBGridVz::GetCellAreaType(int ACol, int ARow, int& AreaRow, int& AreaCol) {
@@ -34,6 +37,39 @@ TCellAreaTypeVz TCustomDBGridVz::GetCellAreaType(int ACol, int ARow, int& AreaRo
 }
 
 // ---- search hits and highlighted texts ---------------------------------------------------------
+
+namespace {
+
+// A right-to-left grid paints on a mirrored canvas, where a text keeps its reading order and its
+// logical left edge lands on the cell's right. The hits are measured from where the text stands,
+// so they are painted unmirrored: the cell in the unmirrored coordinates and the text's alignment
+// as it shows (left and right swapped). Put back when it goes out of scope.
+class TUnmirroredCellTextVz {
+public:
+    TUnmirroredCellTextVz(TCanvas* ACanvas, const TCellTextLayoutVz& Layout) : FLayout(Layout) {
+        HDC dc = ACanvas->Handle();
+        if (!dc || !(dc->Layout() & LAYOUT_RTL)) return;
+        FDC = dc;
+        const TRect device = dc->LPtoDP(Layout.Rect);
+        FOldLayout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+        FLayout.Rect = dc->DPtoLP(device);
+        if (FLayout.Alignment == taLeftJustify) FLayout.Alignment = taRightJustify;
+        else if (FLayout.Alignment == taRightJustify) FLayout.Alignment = taLeftJustify;
+    }
+    ~TUnmirroredCellTextVz() {
+        if (FDC) FDC->SetLayout(FOldLayout);
+    }
+    TUnmirroredCellTextVz(const TUnmirroredCellTextVz&) = delete;
+    TUnmirroredCellTextVz& operator=(const TUnmirroredCellTextVz&) = delete;
+    const TCellTextLayoutVz& Layout() const { return FLayout; }
+
+private:
+    TCellTextLayoutVz FLayout;
+    HDC FDC = nullptr;
+    unsigned FOldLayout = 0;
+};
+
+}  // namespace
 
 int TCustomDBGridVz::PaintSearchHighlights(TColumnVz* Column, TCanvas* ACanvas, TColor HitColor, bool CaseInsensitive,
                                            bool WholeWords, bool BeginsWith, const String& SearchingText,
@@ -105,8 +141,28 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.LayoutCenter = Layout == tlCenter;
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
-    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, l);
-    if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, l);
+    const TUnmirroredCellTextVz unmirrored(ACanvas, l);
+    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
+    if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout());
+}
+
+// ---- selection outside the data ------------------------------------------------------------------
+
+bool TCustomDBGridVz::IsCellMultiSelected(int ACol, int ARow, int DataCol) {
+    if (!FSelection) return false;
+    const TDBGridVzSelectionType kind = FSelection->SelectionType();
+    if (kind == gstAll) return true;
+    if (ACol < FIndicatorOffset || kind != gstColumns) return false;
+    if (ARow >= TopDataOffset() && ARow < RowCount()) return false;
+    if (DataCol < 0 || DataCol >= Columns()->Count()) return false;
+    return FSelection->Columns()->IndexOf(Columns()->Items(DataCol)) >= 0;
+}
+
+bool TCustomDBGridVz::GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) {
+    if (!Selected || !FStyle) return false;
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    return FStyle->GetCellHighlightColors(this, AFont, AColor, Selected, area);
 }
 
 // ---- cell geometry -----------------------------------------------------------------------------
@@ -151,4 +207,15 @@ int TCustomDBGridVz::GetRowClientHeight(int ARow) {
 
 void TCustomDBGridVz::SetRowClientHeight(int ARow, int Height) {
     SetRowHeights(ARow, Height + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
+}
+
+int TCustomDBGridVz::GetDefaultRowHeight() {
+    return DefaultRowHeight() - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+void TCustomDBGridVz::SetDefaultRowHeight(int Value) {
+    const int full = Value + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+    TCustomGridVz::SetDefaultRowHeight(full);
+    if (FOptionsVz.Contains(dghAutoFitRowHeight)) return;
+    for (int r = 0; r < FullRowCount(); ++r) SetRowHeights(r, full);
 }

@@ -299,17 +299,57 @@ bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz Bo
             Color = lp->DataBoundaryColor() != clDefault ? lp->DataBoundaryColor() : dark;
         }
     }
-    // A group row runs across the columns: only the last column closes it on the right.
-    if (BorderType == cbtRightVz && !indicator && area.VertType == vctDataVz && GroupingWorks() && DataLink() &&
-        DataLink()->Active()) {
-        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(areaRow);
-        if (node && node->NodeType() == dntDataGroupVz)
-            drawn = (ACol == lastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
-                    (ACol == ColCount() - 1 && lp->DataVertLines());
-    }
+    if (!indicator && area.VertType == vctDataVz && BorderType != cbtTopVz && GroupingWorks() && DataLink() &&
+        DataLink()->Active())
+        GroupingCellBorder(ACol, areaRow, BorderType, lastCol, drawn, Color);
     // Multi-level titles draw the vertical lines of the columns' titles themselves.
     if (vert && area.VertType == vctTitleVz && !indicator && IsUseMultiTitle()) drawn = false;
     return drawn;
+}
+
+// The sides of a data-area cell while grouping works (the top side stays as decided). A group row
+// runs across the columns; a group footer row follows the footer's lines and, where those leave a
+// side out, the grid's and the data's; a record closes its bottom where a group row or a group
+// footer row follows it and at the end of the rows.
+void TCustomDBGridVz::GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol,
+                                         bool& Drawn, TColor& Color) {
+    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
+    if (!node) return;
+    TDBGridLineParamsVz* lp = GridLineParams();
+    TDBGridFooterParamsVz* fp = FFooterParams.get();
+    const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;
+    switch (node->NodeType()) {
+    case dntDataGroupVz:
+        if (BorderType == cbtRightVz)
+            Drawn = (ACol == LastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
+                    (ACol == ColCount() - 1 && lp->DataVertLines());
+        break;
+    case dntDataGroupFooterVz:
+        if (vert) {
+            Drawn = fp->VertLines();
+            Color = Drawn ? fp->GetVertLineColor() : FIndicatorParams->GetVertLineColor();
+            if (!Drawn) Drawn = FOptions.Contains(dgColLines) || lp->DataVertLines();
+        } else {
+            Drawn = fp->HorzLines() || FOptions.Contains(dgRowLines) || lp->DataHorzLines();
+            Color = fp->GetHorzLineColor();
+        }
+        break;
+    case dntDataSetRecordVz: {
+        if (BorderType != cbtBottomVz) break;
+        TGroupDataTreeNodeVz* next = GroupDataNodeOfRow(DataRow + 1);
+        if (next && next->NodeType() == dntDataGroupVz) {
+            Drawn = true;
+            Color = lp->GetDataHorzColor();
+        } else if (next && next->NodeType() == dntDataGroupFooterVz) {
+            Drawn = FOptions.Contains(dgRowLines) || lp->DataHorzLines() || fp->HorzLines();
+            Color = fp->GetHorzLineColor();
+        } else if (!next && !lp->GridBoundaries()) {
+            Drawn = true;
+            Color = lp->GetDataHorzColor();
+        }
+        break;
+    }
+    }
 }
 
 int TCustomDBGridVz::LastGridRowWithHeight() {

@@ -83,6 +83,8 @@ TPopupMenu* DBGridVzGlobalPopupMenu() {
 
 TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
                                                             TGroupDataTreeNodeVz* AGroupDataNode) {
+    // A filter cell has its own menu: the filter's commands and operators.
+    if (TPopupMenu* filterMenu = FilterCellPopupMenu(Cell)) return filterMenu;
     const bool onPopup = PopupMenuParams()->BuildMenuOnPopup();
     TCustomPopupMenu* chosen = nullptr;
     if (!onPopup)

@@ -4,6 +4,7 @@
 // area, and copying the selection. Column sizing and moving are the base grid's.
 #include "grid/dbgrid/dbgridvz.h"
 
+#include "grid/axis/axisgridcursorsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
@@ -180,10 +181,27 @@ bool TCustomDBGridVz::InColumnSelectionStrip(int X, int Y) {
 }
 
 TCursor TCustomDBGridVz::GetCursorAt(const TPoint& P) {
+    const bool designing = ComponentState().Contains(csDesigning);
+    const bool active = DataLink() && DataLink()->Active();
+    if (designing && !active && Columns()->State() != csCustomized) return crDefault;
+    // Sizing lines (the base grid's zones), and whatever an operation under way shows.
     const TCursor base = TCustomDBAxisGridVz::GetCursorAt(P);
     if (base != crDefault || GridState() != gsNormalVz || FDBGridVzState != dgsNormal) return base;
-    if (InColumnSelectionStrip(P.X, P.Y)) return crUpArrow;
-    return base;
+    const TGridCoord cell = MouseCoord(P.X, P.Y);
+    const bool overLink = cell == HotTrackCell() && cell.X >= 0 && IsHotTrackLink();
+    if (designing || !active || !FOptions.Contains(dgMultiSelect)) return overLink ? crHandPoint : base;
+    // The indicator of a record marks records (unless a press there starts dragging the record).
+    if (cell.X >= 0 && cell.X < FIndicatorOffset && cell.Y >= TopDataOffset() && cell.Y < RowCount() &&
+        !DataLink()->DataSet()->IsEmpty() && IsSelectionTypeAllowed(gstRecordBookmarks) &&
+        !FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) && !IndicatorRowMovingMouseDown(P.X, P.Y, true))
+        return UseRightToLeftAlignment() ? LeftCursorVz() : RightCursorVz();
+    // The strip at the bottom of a title selects columns (the title's filter button excepted).
+    if (InColumnSelectionStrip(P.X, P.Y)) {
+        TRect button, box;
+        TColumnVz* column = nullptr;
+        if (TitleFilterButtonAtPos(cell.X, cell.Y, P, button, column, box) != 8) return DownCursorVz();
+    }
+    return overLink ? crHandPoint : base;
 }
 
 void TCustomDBGridVz::UpdateCellTextBoundsAtPos(int ACol, int ARow) {
@@ -225,6 +243,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FRowDetailPanel->SetVisible(!(wasCurrent && FRowDetailPanel->Visible()));
         return;
     }
+    if (RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
         SetFocus();
         if (!Focused()) return;
@@ -386,6 +405,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
+    if (RowPanelMouseMove(Shift, X, Y)) return;
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
@@ -511,6 +531,10 @@ void TCustomDBGridVz::AutoScrollSelecting() {
 }
 
 void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
+    if (RowPanelMode() && GridState() == gsColMovingVz) {
+        TrackRowPanelColumnMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        return;
+    }
     if (FDBGridVzState == dgsRowMoving) {
         TrackRowMoving(FMoveMousePos.X, FMoveMousePos.Y);
         return;
@@ -525,6 +549,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (RowPanelMouseUp(Button, Shift, X, Y)) return;
     if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
@@ -579,6 +604,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
 }
 
 void TCustomDBGridVz::CancelMode() {
+    FinishRowPanelColumnMoving(false);
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     GroupPanelCancelMode();
@@ -631,12 +657,25 @@ void TCustomDBGridVz::DrawMove() {
     if (!win) return;
     const TRect cell = CellRect(FMoveFromIndex, 0);
     const int w = column->Width(), h = cell.Height();
-    // One title height plus 5 pixels above the titles, at the grab offset from the pointer.
-    const TPoint pos = ClientToScreen(TPoint(FMouseMovePos.X - FMoveFromCellOriginDistance, cell.Top - h - 5));
     const int idx = std::min(FMoveToIndex, ColCount() - 1);
     const TRect dest = CellRect(idx, 0);
     const bool after = FMovePosRightSite || FMoveToIndex > idx;
-    const int markerX = ClientToScreen(TPoint(after ? dest.Right : dest.Left, 0)).X;
+    // The insertion point stays inside the scrolling area.
+    const int scrollLeft = static_cast<int>(HorzAxis()->FixedBoundary());
+    const int scrollRight = std::max(scrollLeft, static_cast<int>(HorzAxis()->ContraStart()) - 1);
+    const int markerClient = std::clamp(after ? dest.Right : dest.Left, scrollLeft, scrollRight);
+    // One title height plus 5 pixels above the titles, at the grab offset from the pointer. An
+    // insertion point near one of the window's frame lines nudges the window so that the line
+    // stands 4 pixels clear of it: the arrow's head (3 pixels each side) is then under the window
+    // and never cut by the frame.
+    int left = FMouseMovePos.X - FMoveFromCellOriginDistance;
+    const int frameRight = left + w - 1;
+    if (w >= 9) {
+        if (std::abs(markerClient - left) < 4) left = markerClient - 4;
+        else if (std::abs(markerClient - frameRight) < 4) left = markerClient + 4 - (w - 1);
+    }
+    const TPoint pos = ClientToScreen(TPoint(left, cell.Top - h - 5));
+    const int markerX = ClientToScreen(TPoint(markerClient, 0)).X;
     const int markerSize = std::max(0, ClientHeight() - cell.Top);
     if (!FTitleDragShown) {
         FTitleDragShown = true;

@@ -5,6 +5,7 @@
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
 
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -70,6 +71,9 @@ void TCustomDBGridVz::Paint() {
 }
 
 bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
+    // The filter row's cells of visible filters are edit fields: never raised.
+    if (IsFilterRow(ARow) && ACol >= FIndicatorOffset)
+        return !CanEditColumnFilter(GridColToDataCol(ACol)) && FOptionsVz.Contains(dghFixed3D);
     if (ARow < TitleRowCount() || ACol < FIndicatorOffset) return FOptionsVz.Contains(dghFixed3D);
     if (ACol < FixedColCount()) return FOptionsVz.Contains(dghFrozen3D);
     if (ARow >= RowCount()) return FOptionsVz.Contains(dghFooter3D);
@@ -82,7 +86,13 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     // Only the held row's own data cells read it; every other cell sees the table as it is.
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
     if (IsFilterRow(ARow)) {
-        DrawFilterRowCell(ACol, ARow, ARect, State);
+        if (RowPanelMode() && ACol >= FIndicatorOffset) {
+            DrawRowPanelFilterAreaCell(ARow, ARect, State);
+        } else {
+            DrawFilterRowCell(ACol, ARow, ARect, State);
+            if (IsCellDraw3D(ACol, ARow, State))
+                Draw3DCellFrame(Canvas(), ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
+        }
         return;
     }
     if (ACol < FIndicatorOffset) {
@@ -174,6 +184,10 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
     TSortMarkerVz marker = Column && Leaf ? Column->Title()->SortMarker() : smNoneVz;
     C->Font()->Assign(font);
     if (Leaf && Column && G->OnGetBtnParams) G->OnGetBtnParams(G, Column, C->Font(), back, marker, Pressed);
+    if (Leaf && Column) {
+        const int col = G->DataColToGridCol(Column->Index());
+        G->GetCellHighlightColors(col, 0, C->Font(), back, G->IsCellMultiSelected(col, 0, Column->Index()));
+    }
     C->Brush()->SetColor(back);
     C->FillRect(R);
     if (G->OptionsVz().Contains(dghFixed3D) && !G->Flat()) {
@@ -301,6 +315,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
     if (ARow < TopDataOffset() || ARow >= RowCount() || !DataSetActive() ||
         dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
+    DrawRowselCheckbox(ARow, ARect);
     int textRight = ARect.Right;
     if (FOptions.Contains(dgIndicator) && IsCurrentDataRow(dataRow)) {
         // The current-row arrow: a small black triangle pointing right.
@@ -311,6 +326,7 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
             c->MoveTo(x + i, cy - 3 + i);
             c->LineTo(x + i, cy + 4 - i);
         }
+        DrawInplaceSearchArrow(x, cy);
         textRight -= 11;
     }
     if (FOptionsVz.Contains(dghShowRecNo)) {

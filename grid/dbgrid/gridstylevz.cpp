@@ -89,6 +89,25 @@ TColor TDBGridVzStyle::GetSubtitleRowColor(TCustomDBGridVz* Grid) {
     return c;
 }
 
+bool TDBGridVzStyle::GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont, TColor& AColor, bool Selected,
+                                            const TCellAreaTypeVz& AreaType) {
+    if (!Selected) return false;
+    const bool titleLike =
+        (AreaType.HorzType == hctIndicatorVz && AreaType.VertType != vctAboveFooterVz) ||
+        (AreaType.HorzType == hctDataVz && (AreaType.VertType == vctTitleVz || AreaType.VertType == vctSubTitleVz)) ||
+        (AreaType.VertType == vctFooterVz && ColorToRGB(Grid->FooterParams()->Color()) == ColorToRGB(Grid->FixedColor()));
+    if (titleLike) {
+        AColor = BlendColorsVz(static_cast<TColor>(RGB(64, 64, 64)), clHighlight, 63);
+        if (AFont) AFont->SetColor(clWhite);
+    } else if (Grid->Focused() || Grid->ContainsFocus()) {
+        AColor = clHighlight;
+        if (AFont) AFont->SetColor(clHighlightText);
+    } else {
+        AColor = clBtnFace;
+    }
+    return true;
+}
+
 TSortMarkerStyleVz TDBGridVzStyle::ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const {
     if (Style == smstDefaultVz) Style = FDefaultSortMarkerStyle;
     // Markers defined by a visual theme fall back to the frame (classic drawing has no theme).

@@ -13,6 +13,8 @@
 class TCanvas;
 class TCustomDBGridVz;
 class TColumnVz;
+class TFont;
+struct TCellAreaTypeVz;
 enum TSortMarkerVz : int;
 
 enum TSortMarkerStyleVz : int {
@@ -71,6 +73,11 @@ public:
     virtual TColor GetSubtitleRowColor(TCustomDBGridVz* Grid);
     TColor DefaultGetSubtitleRowColor(TCustomDBGridVz* Grid);
     virtual int GetDataCellHorzOffset() { return FDataCellHorzOffset < 0 ? 3 : FDataCellHorzOffset; }
+    // The colours of a selected cell outside the data (titles, filter row, indicator, footers): the
+    // title-like areas take a dark highlight with white text, the others the selection colours (a
+    // grey without the focus). False, and nothing changed, when the cell is not selected.
+    virtual bool GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont, TColor& AColor, bool Selected,
+                                        const TCellAreaTypeVz& AreaType);
 
     // ---- sort markers
     TSortMarkerStyleVz ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const;

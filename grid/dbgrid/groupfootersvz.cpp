@@ -733,68 +733,6 @@ void TGridDataGroupsVz::ColumnsChanged() {
 
 // ---- footer values over the tree ----
 
-void TGridGroupDataTreeVz::RecalculateFootersValues() {
-    TGridDataGroupsVz* G = FGridDataGroups;
-    if (!G || !G->Footers() || !G->GroupLevels()) return;
-    bool AnyFooters = G->Footers()->Count() > 0;
-    for (int I = 0; !AnyFooters && I < G->GroupLevels()->Count(); ++I)
-        AnyFooters = G->GroupLevels()->Items(I)->Footers()->Count() > 0;
-    if (!AnyFooters) return;
-
-    // Every footer node starts over, and every field the items read gets one slot, so that a
-    // record's value is read once however many footers above it count it.
-    std::vector<TField*> Fields;
-    std::vector<TGroupDataTreeNodeVz*> FooterNodes;
-    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) {
-        if (N->NodeType() != dntDataGroupFooterVz || !N->DataGroupFooter()) continue;
-        FooterNodes.push_back(N);
-        TGridDataGroupFooterColumnItemsVz* Items = N->DataGroupFooter()->ColumnItems();
-        N->FooterValue().assign(std::size_t(Items->Count()), Variant());
-        for (int J = 0; J < Items->Count(); ++J) {
-            TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-            TField* F = Item->Field();
-            auto It = std::find(Fields.begin(), Fields.end(), F);
-            Item->FAggrSlot = static_cast<int>(It - Fields.begin());
-            if (It == Fields.end()) Fields.push_back(F);
-        }
-    }
-
-    IMemTableVz* MT = G->GridMemTable();
-    std::vector<Variant> Values(Fields.size());
-    for (TGroupDataTreeNodeVz* R = GetFirst(); R; R = GetNext(R)) {
-        if (R->NodeType() != dntDataSetRecordVz) continue;
-        if (MT) MT->InstantReadEnter(R->DataSetRecordViewNo());
-        TGroupFinallyVz Leave([MT] {
-            if (MT) MT->InstantReadLeave();
-        });
-        for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = Fields[S] ? Fields[S]->AsVariant() : Null();
-        TGroupDataTreeNodeVz* N = R;
-        for (TGroupDataTreeNodeVz* P = N->Parent(); P; N = P, P = P->Parent()) {
-            for (Integer K = 0; K < P->FooterItemCount(); ++K) {
-                TGroupDataTreeNodeVz* F = P->FooterItems(K);
-                if (!F->DataGroupFooter()) continue;
-                TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
-                std::vector<Variant>& Acc = F->FooterValue();
-                const int N2 = std::min(Items->Count(), static_cast<int>(Acc.size()));
-                for (int J = 0; J < N2; ++J) {
-                    TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-                    Item->AggregateFieldValue(Acc[std::size_t(J)], Values[std::size_t(Item->FAggrSlot)], N);
-                }
-            }
-        }
-    }
-
-    for (TGroupDataTreeNodeVz* F : FooterNodes) {
-        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
-        F->FooterAcc() = F->FooterValue();
-        std::vector<Variant>& Values = F->FooterValue();
-        const int N2 = std::min(Items->Count(), static_cast<int>(Values.size()));
-        for (int J = 0; J < N2; ++J) Items->Items(J)->FinalizeValue(Values[std::size_t(J)]);
-    }
-    UpdateAllDataRowHeights();
-    RebuildFlatVisibleList();
-}
-
 void TGridGroupDataTreeVz::RecalculateFootersOnPaths(std::initializer_list<TGroupDataTreeNodeVz*> From) {
     std::vector<TGroupDataTreeNodeVz*> Dirty;
     for (TGroupDataTreeNodeVz* N : From)

@@ -8,6 +8,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -37,6 +38,14 @@ TCanvas* GroupPanelMeasureCanvasVz(TCustomDBGridVz* G, TFont* Font) {
 // The panel's spacing unit: the width of "o" in the grid's font.
 int GroupPanelUnitVz(TCustomDBGridVz* G) {
     return std::max(1, GroupPanelMeasureCanvasVz(G, G->Font())->TextWidth(u"o"_S));
+}
+
+// Whether the filter row stands in the titles (a box then offers its column's filter button).
+bool GroupPanelFilterInTitlesVz(TSTDBGridVzFilter* F) { return F && F->Visible() && F->Location() == stflInTitleFilterVz; }
+
+// Whether a box's column can show a filter button at all (its room is kept in the box).
+bool GroupPanelColumnFilterableVz(TSTDBGridVzFilter* F, TColumnVz* Column) {
+    return GroupPanelFilterInTitlesVz(F) && Column && Column->STFilter() && Column->STFilter()->Visible();
 }
 
 }  // namespace
@@ -95,7 +104,13 @@ void TCustomDBGridVz::CalcGroupPanelRects() {
         TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(i);
         auto* column = dynamic_cast<TColumnVz*>(level->Column());
         if (!column) continue;
-        const int width = c->TextWidth(column->Title()->Caption()) + Interlinear() + 7 + 16;
+        int width = c->TextWidth(column->Title()->Caption()) + Interlinear() + 7 + 16;
+        if (GroupPanelColumnFilterableVz(FSTFilter, column)) {
+            // The room of the title's filter button.
+            TRect button;
+            GetTitleFilterButtonRect(TPoint(), TRect(0, 0, 1000, h), button);
+            width += button.Width();
+        }
         const TRect box(left, top, left + width, top + h + 2);
         level->SetGroupPanelRect(box);
         left = box.Right + s;
@@ -139,6 +154,32 @@ int TCustomDBGridVz::GroupPanelLevelAt(int X, int Y) {
         if (X >= r.Left + 1 && X < r.Right - 1 && Y >= r.Top + 1 && Y < r.Bottom - 1) return i;
     }
     return -1;
+}
+
+bool TCustomDBGridVz::GroupPanelFilterButtonRect(int Index, TRect& ButtonRect) {
+    if (!FDataGrouping || Index < 0 || Index >= FDataGrouping->ActiveGroupLevelsCount()) return false;
+    auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(FDataGrouping->ActiveGroupLevels(Index));
+    TColumnVz* column = level->GridColumn();
+    if (!GroupPanelColumnFilterableVz(FSTFilter, column)) return false;
+    // As in the titles: shown while the column filters, always by the settings, under the mouse
+    // and while its list is open.
+    const bool open = FInTitleFilterListboxVisible && FInTitleFilterListboxGroupLevel == level;
+    if (column->STFilter()->ExpressionStr().isEmpty() && FSTFilter->FilterButtonDrawTime() != fbdtAlwaysVz &&
+        !ComponentState().Contains(csDesigning) && FDataGrouping->FHotTrackGroupLevelIdx != Index && !open)
+        return false;
+    TRect r = level->GroupPanelRect();
+    r.Top += FDataGrouping->Top();
+    r.Bottom += FDataGrouping->Top();
+    GetTitleFilterButtonRect(TPoint(), TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), ButtonRect);
+    return true;
+}
+
+void TCustomDBGridVz::GroupPanelHotTrack(int X, int Y) {
+    if (!FDataGrouping) return;
+    const int hot = X >= 0 && FDBGridVzState == dgsNormal ? GroupPanelLevelAt(X, Y) : -1;
+    if (hot == FDataGrouping->FHotTrackGroupLevelIdx) return;
+    FDataGrouping->FHotTrackGroupLevelIdx = hot;
+    if (HandleAllocated() && FDataGrouping->GroupPanelVisible()) Invalidate();
 }
 
 // ---- painting ----------------------------------------------------------------------------------
@@ -198,7 +239,13 @@ void TCustomDBGridVz::DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupL
                          FDataGrouping->FPressedDataGroupLevelIdx >= 0 &&
                          FDataGrouping->FPressedDataGroupLevelIdx < FDataGrouping->ActiveGroupLevelsCount() &&
                          FDataGrouping->ActiveGroupLevels(FDataGrouping->FPressedDataGroupLevelIdx) == Level;
-    c->Brush()->SetColor(column ? column->Title()->Color() : FTitleParams->Color());
+    int index = -1;
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && index < 0; ++i)
+        if (FDataGrouping->ActiveGroupLevels(i) == Level) index = i;
+    // The box under the mouse is lit, as a hot title is.
+    const bool hot = index >= 0 && index == FDataGrouping->FHotTrackGroupLevelIdx && FDBGridVzState == dgsNormal;
+    const TColor face = column ? column->Title()->Color() : FTitleParams->Color();
+    c->Brush()->SetColor(hot ? BlendColorsVz(face, clHighlight, 64) : face);
     c->FillRect(r);
     if (FOptionsVz.Contains(dghFixed3D) && !Flat()) {
         c->Pen()->SetColor(pressed ? clBtnShadow : clBtnHighlight);
@@ -210,7 +257,13 @@ void TCustomDBGridVz::DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupL
         c->LineTo(r.Right - 1, r.Bottom - 1);
         c->LineTo(r.Left - 1, r.Bottom - 1);
     }
-    // The sort marker of the level's order at the right, the caption centred in the rest.
+    // The filter button at the right, then the sort marker of the level's order, the caption
+    // centred in the rest.
+    TRect button;
+    if (column && GroupPanelFilterButtonRect(index, button)) {
+        DrawTitleFilterButton(c, r, column, false, true);
+        c->Font()->Assign(Font());
+    }
     const TSortMarkerVz marker = Level->SortOrder() == soAscVz ? smUpVz : smDownVz;
     const TSize sz = Style()->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
     const int mx = r.Right - 16 + (16 - sz.cx) / 2 - 1;
@@ -260,6 +313,23 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
     if (idx < 0) return;
     auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(FDataGrouping->ActiveGroupLevels(idx));
     TColumnVz* column = level->GridColumn();
+    TRect filter;
+    if (column && !ComponentState().Contains(csDesigning) && GroupPanelFilterButtonRect(idx, filter) &&
+        X >= filter.Left && X < filter.Right && Y >= filter.Top && Y < filter.Bottom) {
+        // The box's filter button: the column's filter list drops down under the box, or an
+        // open one closes.
+        if (FInTitleFilterListboxVisible) {
+            CloseOpenTitleFilterList();
+        } else {
+            FInTitleFilterListboxGroupLevel = level;
+            TRect box = level->GroupPanelRect();
+            box.Top += FDataGrouping->Top();
+            box.Bottom += FDataGrouping->Top();
+            DropDownInTitleFilterList(column, box);
+        }
+        Invalidate();
+        return;
+    }
     bool button = column && column->Title()->TitleButton();
     if (button) CheckButton(column->Index(), button);
     FDownMousePos = TPoint(X, Y);
@@ -306,6 +376,13 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
         column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(FDataGrouping->FGroupDataMovingIndex)->Column());
     GroupPanelDrop(TShiftState(), X, false, Y);
     if (!column || !FOptionsVz.Contains(dghColumnMove)) return;
+    if (RowPanelMode()) {
+        // Row panels move a column by dragging its cell.
+        FDownMousePos = TPoint(X, Y);
+        FPressedDataCol = column->Index();
+        StartRowPanelColumnMoving(column->Index());
+        return;
+    }
     StartColMoving(DataColToGridCol(column->Index()), X, Y);
 }
 

@@ -9,7 +9,11 @@
 #include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
+#include "platform/gui/imaging.h"
 #include "platform/db/db.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -183,6 +187,11 @@ void TDBGridVzDataGroupsVz::ActiveChanged() {
     StructureAnnounced();
 }
 
+void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
+    FHotTrackGroupLevelIdx = -1;
+    inherited::RebuildActiveGroupLevels();
+}
+
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
     GridLayoutChanged();
@@ -241,21 +250,48 @@ void TCustomDBGridVz::UpdateGroupingRowCount() {
 
 bool TCustomDBGridVz::ApplyGroupRowHeights() {
     if (!GroupingWorks()) return false;
-    // Levels with a height of their own give their group rows that height; every other row has the
-    // standard height. Without such levels the rows stay as the grid made them.
-    bool custom = false;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !custom; ++i) {
+    // Levels with a height of their own give their group rows that height, and footer rows take
+    // theirs from the footer parameters' lines and height or from items with a font of their own;
+    // every other row has the standard height. Without either the rows stay as the grid made them.
+    bool groups = false;
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !groups; ++i) {
         TGridDataGroupLevelVz* l = FDataGrouping->ActiveGroupLevels(i);
-        custom = l->RowHeight() > 0 || l->RowLines() > 0;
+        groups = l->RowHeight() > 0 || l->RowLines() > 0;
     }
+    // The application may give group rows images, which may make them taller.
+    groups = groups || bool(OnDataGroupGetRowParams);
+    bool footers = FooterParams()->RowLines() > 0 || FooterParams()->RowHeight() > 0;
+    auto ownFonts = [](TGridDataGroupFootersVz* fs) {
+        for (int k = 0; fs && k < fs->Count(); ++k)
+            for (int j = 0; j < fs->Items(k)->ColumnItems()->Count(); ++j)
+                if (!fs->Items(k)->ColumnItems()->Items(j)->ParentFont()) return true;
+        return false;
+    };
+    footers = footers || ownFonts(FDataGrouping->Footers());
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !footers; ++i)
+        footers = ownFonts(FDataGrouping->ActiveGroupLevels(i)->UsedFooters());
+    const bool custom = groups || footers;
     if (!custom && !FDataGrouping->FOwnRowHeights) return false;
     FDataGrouping->FOwnRowHeights = custom;
     TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
     const int top = TopDataOffset();
     const int n = std::min(tree->FlatVisibleCount(), RowCount() - top);
+    // A footer's height follows from its definition: measured once per footer.
+    std::vector<std::pair<TGridDataGroupFooterVz*, int>> footerHeights;
     for (int r = 0; r < n; ++r) {
         TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
-        const int h = custom && node->NodeType() == dntDataGroupVz ? node->RowHeight() : FStdDefaultRowHeight;
+        int h = FStdDefaultRowHeight;
+        if (groups && node->NodeType() == dntDataGroupVz) {
+            h = node->RowHeight();
+        } else if (footers && node->NodeType() == dntDataGroupFooterVz) {
+            auto it = std::find_if(footerHeights.begin(), footerHeights.end(),
+                                   [node](const auto& p) { return p.first == node->DataGroupFooter(); });
+            if (it == footerHeights.end()) {
+                footerHeights.emplace_back(node->DataGroupFooter(), CalcGroupDataNodeRowHeight(node));
+                it = footerHeights.end() - 1;
+            }
+            h = it->second;
+        }
         if (h > 0 && RowHeights(top + r) != h) SetRowHeights(top + r, h);
     }
     return true;
@@ -277,11 +313,44 @@ TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
 }
 
 int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
+    if (Node && Node->NodeType() == dntDataGroupFooterVz) {
+        TGridDataGroupFooterVz* footer = Node->DataGroupFooter();
+        if (!footer) return FStdDefaultRowHeight;
+        // Per column item with its font: the footer parameters' lines and height when set, else
+        // one line with the cell margins and the row line. The tallest item gives the row's
+        // height, so that no item's text is cut.
+        TDBGridFooterParamsVz* params = FooterParams();
+        const bool set = params->RowLines() > 0 || params->RowHeight() > 0;
+        const int line = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
+        int h = 0;
+        TGridDataGroupFooterColumnItemsVz* items = footer->ColumnItems();
+        for (int i = 0; i < items->Count(); ++i) {
+            const int th = GetFontTextHeightVz(Canvas(), items->Items(i)->Font(), false);
+            h = std::max(h, set ? params->RowLines() * th + params->RowHeight() : th + (Flat() ? 1 : 3) + line);
+        }
+        return h > 0 ? h : FStdDefaultRowHeight;
+    }
     TGridDataGroupLevelVz* level = Node && Node->NodeType() == dntDataGroupVz ? Node->DataGroupLevel() : nullptr;
-    if (!level || (level->RowHeight() == 0 && level->RowLines() == 0)) return FStdDefaultRowHeight;
+    int h = FStdDefaultRowHeight;
     // RowLines lines of the level's font, plus RowHeight pixels.
-    const int lines = level->RowLines() > 0 ? level->RowLines() * GetFontTextHeightVz(Canvas(), level->Font(), false) : 0;
-    return lines + level->RowHeight();
+    if (level && (level->RowHeight() > 0 || level->RowLines() > 0))
+        h = (level->RowLines() > 0 ? level->RowLines() * GetFontTextHeightVz(Canvas(), level->Font(), false) : 0) +
+            level->RowHeight();
+    // An image the application gives the row makes it at least the image's height and two.
+    if (level && OnDataGroupGetRowParams) {
+        IMemTableVz* mt = FIntMemTable;
+        if (mt) mt->InstantReadEnter(Node->DataSetRecordViewNo());
+        TGroupFinallyVz leave([mt] {
+            if (mt) mt->InstantReadLeave();
+        });
+        TGroupRowParamsVz params;
+        params.Color = 0;
+        params.GroupRowText = level->GetGroupRowText(Node);
+        params.Font = Canvas()->Font();
+        OnDataGroupGetRowParams(this, Node, &params);
+        if (params.Images) h = std::max(h, params.Images->Height() + 2);
+    }
+    return h;
 }
 
 int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
@@ -363,6 +432,12 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
         }
         if ((Key == VK_LEFT || Key == VK_SUBTRACT) && node->Expanded()) {
             node->SetExpanded(false);
+            Key = 0;
+            return true;
+        }
+        // Left on a shut group and Right on an open one scroll the data a step sideways.
+        if (Key == VK_LEFT || Key == VK_RIGHT) {
+            HorzScrollBarMessage(Key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
             Key = 0;
             return true;
         }

@@ -12,6 +12,7 @@ class TCustomDBGridVz;
 class TColumnVz;
 class TComponent;
 class TDBGridVzDataGroupLevelVz;
+class TCustomImageList;
 
 // Lets the application replace a level's key of the current record (for example, group by an id
 // while the level's column shows the name).
@@ -30,6 +31,10 @@ public:
     TColor Color = clWindow;
     TFont* Font = nullptr;  // the canvas's font
     String GroupRowText;
+    // An image drawn before the caption (none without a list or with a negative index); the row
+    // is at least the image's height and two pixels high.
+    TCustomImageList* Images = nullptr;
+    int ImageIndex = 0;
     TGridDrawState State;
 };
 
@@ -116,6 +121,8 @@ public:
     int FPressedDataGroupLevelIdx = -1;
     bool FPressedLook = false;
     TColumnVz* FMovingColumn = nullptr;
+    // The box under the mouse (its position among the active levels, -1: none).
+    int FHotTrackGroupLevelIdx = -1;
     // Group rows have the heights of their levels (set while a level has a height of its own).
     bool FOwnRowHeights = false;
 
@@ -125,6 +132,8 @@ public:
     TFont* GetDefaultFooterFont() const override;
     void ActiveChanged() override;
     void ActiveGroupingStructChanged() override;
+    // The levels in use changed: no box is under the mouse any more.
+    void RebuildActiveGroupLevels() override;
     // The grid relays the panel out and tells the application the levels in use changed.
     void StructureAnnounced();
     void InvalidateGrid() override;

@@ -4,6 +4,10 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "grid/base/buttonpaintvz.h"
+#include "platform/gui/imaging.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -96,7 +100,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     }
     // The caption, clipped to this cell.
     const String text = level ? level->GetGroupRowText(Node) : Node->DisplayValue();
-    const int textLeft = signLeft + GroupIndentStepPaintVz + 2;
+    int textLeft = signLeft + GroupIndentStepPaintVz + 2;
     TRect area = ARect;
     area.Left = std::max(ARect.Left, signLeft + GroupIndentStepPaintVz);
     area.Right = std::max(area.Left, captionRight);
@@ -108,9 +112,9 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         if (highlighted) c->Font()->SetColor(clHighlightText);
         TColor back = highlighted ? clHighlight : color;
         String caption = text;
+        TGroupRowParamsVz params;
         if (OnDataGroupGetRowParams) {
-            // The application may change the row's colour, font and text.
-            TGroupRowParamsVz params;
+            // The application may change the row's colour, font and text, and give it an image.
             params.Color = back;
             params.Font = c->Font();
             params.GroupRowText = text;
@@ -121,7 +125,20 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         }
         c->Brush()->SetColor(back);
         if (highlighted || back != color) c->FillRect(area);
-        c->TextRect(area, textLeft, ARect.Top + 2, caption);
+        if (params.Images && params.ImageIndex >= 0) {
+            // A box of the image's width and four pixels at the caption's left, the image
+            // centred in it; the caption follows.
+            const int boxLeft = signLeft + GroupIndentStepPaintVz;
+            const TRect box{boxLeft, ARect.Top, boxLeft + params.Images->Width() + 4, ARect.Bottom};
+            const TRect clip{std::max(box.Left, area.Left), box.Top, std::min(box.Right, area.Right), box.Bottom};
+            if (clip.Left < clip.Right) {
+                c->FillRect(clip);
+                DrawClippedImageVz(params.Images, nullptr, c, box, params.ImageIndex, 0, 0, taCenter, clip, 1.0, true);
+            }
+            textLeft = box.Right + 2;
+            area.Left = std::max(area.Left, box.Right);
+        }
+        if (area.Left < area.Right) c->TextRect(area, textLeft, ARect.Top + 2, caption);
     }
     (void)ACol;
 }

@@ -472,6 +472,7 @@ void TGridDataGroupsVz::FooterValuesChanged() {
     if (!FGroupDataTree || !IsGroupingWorks()) return;
     FGroupDataTree->RecalculateFootersValues();
     FGroupDataTree->UpdateAllDataRowHeights();
+    InvalidateGrid();
 }
 
 bool TGridDataGroupsVz::GridLoading() const {

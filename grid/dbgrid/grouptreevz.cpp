@@ -1,6 +1,7 @@
 #include "grid/dbgrid/grouptreevz.h"
 
 #include "grid/core/valueutilsvz.h"
+#include "grid/dbgrid/groupfootersrowsvz.h"
 #include "grid/dbgrid/groupsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
@@ -51,6 +52,19 @@ void TGroupDataTreeNodeVz::SetFooterItemCount(Integer Value) {
         --FFooterItemCount;
     }
     FFooterItemCount = Value;
+}
+
+Variant TGroupDataTreeNodeVz::FullKey() const {
+    if (!VarIsEmpty(FFullKey) || FGroupDataTreeNodeType != dntDataSetRecordVz || !Parent()) return FFullKey;
+    const Integer Depth = Level() - 1;
+    Variant Key = VarArrayCreate({0, Depth}, varVariant);
+    const TGroupDataTreeNodeVz* N = this;
+    for (Integer I = Depth - 1; I >= 0 && N->Parent(); --I) {
+        N = N->Parent();
+        Key.PutElement(I, N->KeyValue());
+    }
+    Key.PutElement(Depth, Variant(FDataSetRecordViewNo));
+    return Key;
 }
 
 Variant TGroupDataTreeNodeVz::FooterValues(int Index) const {
@@ -451,9 +465,11 @@ void TGridGroupDataTreeVz::ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From
     N->SetDataSetRecordViewNo(V + Delta);
     if (N->NodeType() == dntDataSetRecordVz) {
         N->SetKeyValue(Variant(V + Delta));
-        Variant K = N->FullKey();
-        SetGroupTreeKeyTail(K, V + Delta);
-        N->SetFullKey(K);
+        if (N->FullKeyStored()) {
+            Variant K = N->FullKey();
+            SetGroupTreeKeyTail(K, V + Delta);
+            N->SetFullKey(K);
+        }
     }
 }
 
@@ -583,6 +599,8 @@ void TGridGroupDataTreeVz::DeleteRecordNodesUpToLevel(Integer Level) {
 
 void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
     TGridDataGroupsVz* G = FGridDataGroups;
+    TGroupFooterRowsVz FooterRows;
+    bool Bulk = false;
     {
         BeginUpdate();
         TGroupFinallyVz End([this] { EndUpdate(); });
@@ -590,8 +608,13 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
         if (Root()->FooterItemCount() != (G->Footers() ? G->Footers()->Count() : 0)) Root()->ResetFooters();
         const Integer N = ActiveCount();
         const Integer Rows = AIntMemTable ? AIntMemTable->InstantReadRowCount() : 0;
-        FRecordNodes.assign(std::size_t(std::max(Rows, 0)), nullptr);
-        for (Integer R = 0; R < Rows; ++R) {
+        // The build also takes the values the footers sum, so that each record is read once.
+        if (AIntMemTable && FBulkBuild) {
+            TGroupFooterRowsVz* Values = FooterRows.Prepare(G, std::size_t(std::max(Rows, 0))) ? &FooterRows : nullptr;
+            Bulk = BuildRecordNodesInBulk(AIntMemTable, Rows, Values);
+        }
+        if (!Bulk) FRecordNodes.assign(std::size_t(std::max(Rows, 0)), nullptr);
+        for (Integer R = Bulk ? Rows : 0; R < Rows; ++R) {
             AIntMemTable->InstantReadEnter(R);
             TGroupFinallyVz Leave([AIntMemTable] { AIntMemTable->InstantReadLeave(); });
             Variant Key = VarArrayCreate({0, N}, varVariant);
@@ -604,7 +627,11 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
         FRecordNodesValid = true;
         DeleteEmptyNodes();
     }
-    RecalculateFootersValues();
+    {
+        if (Bulk && !FooterRows.Fields.empty()) FFooterRows = &FooterRows;
+        TGroupFinallyVz Done([this] { FFooterRows = nullptr; });
+        RecalculateFootersValues();
+    }
     RebuildFlatVisibleList();
     UpdateAllDataRowHeights();
 }
@@ -620,7 +647,8 @@ void TGridGroupDataTreeVz::RebuildDataTree(IMemTableVz* AIntMemTable) {
         FRecordNodesValid = false;
         const Integer N = ActiveCount();
         const Integer Rows = AIntMemTable ? AIntMemTable->InstantReadRowCount() : 0;
-        for (Integer R = 0; R < Rows; ++R) {
+        FRecordNodesValid = AIntMemTable && FBulkBuild && BuildRecordNodesInBulk(AIntMemTable, Rows, nullptr);
+        for (Integer R = FRecordNodesValid ? Rows : 0; R < Rows; ++R) {
             AIntMemTable->InstantReadEnter(R);
             TGroupFinallyVz Leave([AIntMemTable] { AIntMemTable->InstantReadLeave(); });
             Variant Key = VarArrayCreate({0, N}, varVariant);

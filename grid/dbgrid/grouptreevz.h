@@ -10,10 +10,13 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/variant.h"
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
 class IMemTableVz;
+class TField;
+struct TGroupFooterRowsVz;
 class TDataSet;
 class TGridDataGroupsVz;
 class TGridDataGroupLevelVz;
@@ -36,7 +39,10 @@ public:
     Integer FooterItemCount() const { return FFooterItemCount; }
     // Appends footer children at the end, or deletes them from the last one down.
     void SetFooterItemCount(Integer Value);
-    const Variant& FullKey() const { return FFullKey; }
+    // The keys of the record's groups and its view number, as an array (a record placed by a
+    // rebuild keeps none of its own: it is read from the groups above it).
+    Variant FullKey() const;
+    bool FullKeyStored() const { return !VarIsEmpty(FFullKey); }
     void SetFullKey(const Variant& Value) { FFullKey = Value; }
     TGroupDataTreeNodeTypeVz NodeType() const { return FGroupDataTreeNodeType; }
     void SetNodeType(TGroupDataTreeNodeTypeVz Value) { FGroupDataTreeNodeType = Value; }
@@ -146,6 +152,10 @@ public:
     // Rebuilds the records below the groups that survive (unchanged levels keep their nodes and
     // their expansion), then the footer values and the flat list.
     void RebuildDataTreeEx(IMemTableVz* AIntMemTable);
+    // Whether a rebuild places every record in one go (the default) or one record at a time,
+    // as it does anyway when a level's keys are of mixed kinds. Both give the same tree.
+    bool BulkBuild() const { return FBulkBuild; }
+    void SetBulkBuild(bool Value) { FBulkBuild = Value; }
     // Empties the whole tree and adds every record again.
     void RebuildDataTree(IMemTableVz* AIntMemTable);
     void RecordInserted(Integer RecNum);
@@ -153,6 +163,9 @@ public:
     void RecordDeleted(Integer RecNum);
     void ResortLevel(Integer LevelIndex, TSortOrderVz SortOrder);
     void RebuildFooters();
+    // Sums every footer from the records again. The rows listed do not change (footer rows are
+    // listed by their footers' visibility, not their values); only the footers' heights are
+    // measured again.
     void RecalculateFootersValues();
     // After a record came, went or changed: the footers of the groups on the paths from the given
     // nodes up to the root are summed again, the deepest from their records and the others from
@@ -197,6 +210,19 @@ private:
     bool ListRows(TGroupDataTreeNodeVz* X);
     void IndexRecordNodes();
     bool RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty);
+    // Places every record of the view under its groups in one go (see grouptreebuildvz.cpp);
+    // false, with the tree untouched, for keys it cannot order that way.
+    // FooterRows, when given, takes the values the footers read from each record on the way.
+    bool BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows);
+    // The footer nodes of P and of the groups below it, in the tree's order.
+    void CollectFooterNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out);
+    // The nodes below P (P itself included) whose data children are records, in the tree's order.
+    void CollectRecordParents(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out);
+    // The record nodes below P in the tree's order.
+    void ForEachRecordNode(TGroupDataTreeNodeVz* P, const std::function<void(TGroupDataTreeNodeVz*)>& Fn);
+    // Sums the footer nodes' items over plain numbers (see groupfooterssumvz.cpp); false, with
+    // the values to be summed the general way, when a field's values are not of one such kind.
+    bool SumFootersTyped(const std::vector<TGroupDataTreeNodeVz*>& FooterNodes, const std::vector<TField*>& Fields);
     Integer ActiveCount() const;
 
     TGridDataGroupsVz* FGridDataGroups;
@@ -206,6 +232,9 @@ private:
     // The record node of each view number (a look-up kept beside the tree).
     std::vector<TGroupDataTreeNodeVz*> FRecordNodes;
     bool FRecordNodesValid = false;
+    // The records' footer values read by the build that has just run, while its footers are summed.
+    const TGroupFooterRowsVz* FFooterRows = nullptr;
+    bool FBulkBuild = true;
     // The nearest ancestor that DeleteRecordNode left standing.
     TGroupDataTreeNodeVz* FSurvivingParent = nullptr;
 };

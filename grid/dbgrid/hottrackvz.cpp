@@ -3,12 +3,13 @@
 // changes (a whole row with row highlighting), so that painting can show the hot spot.
 #include "grid/dbgrid/dbgridvz.h"
 
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 
 namespace {
-// The row-select check box of the indicator: its width, and the arrow strip right of it.
-constexpr int HotTrackRowselCheckboxWidthVz = 16;
+// The arrow strip of the indicator, right of the row-select check box.
 constexpr int HotTrackIndicatorArrowWidthVz = 11;
 }  // namespace
 
@@ -28,14 +29,23 @@ TColumnVz* TCustomDBGridVz::HotTrackColumn() { return Nav()->HotColumn; }
 
 int TCustomDBGridVz::HotTrackEditButton() { return Nav()->HotEditButton; }
 
+int TCustomDBGridVz::RowselCheckboxesWidth() {
+    if (!FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) || !HandleAllocated()) return 0;
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(Font());
+    c->Font()->SetSize(Font()->Size() - 1);
+    return c->TextWidth(u"0"_S) + CheckBoxSizeVz().cx;
+}
+
 TRect TCustomDBGridVz::RowselCheckboxRect(int ARow) {
     TRect r = CellRect(0, ARow);
     if (FIndicatorOptions.Contains(gioShowRowIndicatorVz)) r.Right -= HotTrackIndicatorArrowWidthVz;
-    r.Left = std::max(r.Left, r.Right - HotTrackRowselCheckboxWidthVz);
+    r.Left = std::max(r.Left, r.Right - RowselCheckboxesWidth());
     return r;
 }
 
 void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
+    GroupPanelHotTrack(X, Y);
     if (UpdateLock() > 0) {
         TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
         return;

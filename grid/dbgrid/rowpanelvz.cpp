@@ -5,6 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 
 #include <algorithm>
@@ -30,9 +31,13 @@ void TGridRowPanelVz::Assign(TPersistent* Source) {
 
 void TGridRowPanelVz::SetActive(bool Value) {
     if (FActive == Value) return;
+    // The column selected before becomes the one current inside the panel, and back.
+    const int selected = FGrid->SelectedIndex();
     FActive = Value;
     if (Value && FGrid->ColCount() > FGrid->IndicatorOffset()) FGrid->SetCol(FGrid->IndicatorOffset());
+    if (Value) FGrid->SetInRowPanelCol(std::max(0, selected));
     FGrid->LayoutChanged();
+    if (!Value && selected >= 0) FGrid->SetSelectedIndex(selected);
 }
 
 // ---- the layout --------------------------------------------------------------------------------
@@ -151,6 +156,17 @@ void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
 // The grid has one scrolling column as wide as a panel, and rows as high as one.
 void TCustomDBGridVz::LayoutRowPanel() {
     Columns()->RelayoutCellsInRowPanel();
+    // The current column inside the panel stays a shown one (a column hidden or removed hands it on
+    // to the next shown column, or the one before).
+    if (const int n = Columns()->Count(); n > 0) {
+        const int at = std::clamp(FInRowPanelCol, 0, n - 1);
+        int to = -1;
+        for (int i = at; i < n && to < 0; ++i)
+            if (Columns()->Items(i)->Visible()) to = i;
+        for (int i = at - 1; i >= 0 && to < 0; --i)
+            if (Columns()->Items(i)->Visible()) to = i;
+        if (to >= 0) FInRowPanelCol = to;
+    }
     SetFrozenColCount(0);
     SetFixedColCount(FIndicatorOffset);
     SetColCount(FIndicatorOffset + 1);
@@ -192,7 +208,9 @@ void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawSta
         const TRect r = RowPanelCellRect(col, ARect, false);
         PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
                          FTitleParams->GetVertLineColor());
-        DefaultDrawTitleCell(DataColToGridCol(i), r, col, State - TGridDrawState{gdSelected, gdFocused});
+        TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
+        if (FTracking && FTitlePressedLook && FPressedDataCol == i) st += gdPressed;
+        DefaultDrawTitleCell(DataColToGridCol(i), r, col, st);
     }
 }
 
@@ -203,6 +221,28 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
     const int dataRow = ARow - TopDataOffset();
     if (!DataSetActive() || dataRow < 0 || dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
+    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
+        InstantReadEnterRow(dataRow);
+        try {
+            if (node->NodeType() == dntDataGroupVz) {
+                // A group row is one row across the panel.
+                DrawGroupRowCell(ACol, ARow, ARect, node, State);
+            } else if (node->NodeType() == dntDataSetRecordVz) {
+                DrawDataRowGroupIndent(ARect, node);
+            } else {
+                // A group footer: each column's footer value at the column's place.
+                for (int i = 0; i < Columns()->Count(); ++i) {
+                    TColumnVz* col = Columns()->Items(i);
+                    if (col->Visible()) DrawGroupFooterRowCell(i, RowPanelCellRect(col, ARect, true), node, State);
+                }
+            }
+        } catch (...) {
+            InstantReadLeaveRow();
+            throw;
+        }
+        InstantReadLeaveRow();
+        if (node->NodeType() != dntDataSetRecordVz) return;
+    }
     const bool current = IsCurrentDataRow(dataRow);
     const bool singleLine = FGridMasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
     const TColor bright = clSilver;
@@ -212,8 +252,11 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* col = Columns()->Items(i);
             if (!col->Visible()) continue;
-            const TRect r = RowPanelCellRect(col, ARect, true);
+            TRect r = RowPanelCellRect(col, ARect, true);
             PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines), lines);
+            // The detail panel's sign at the start of the first column's cell.
+            if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
+                r.Left += DrawRowDetailPanelSign(dataRow, TRect{r.Left, r.Top, r.Right, r.Bottom}, State);
             TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused};
             if (current && i == SelectedIndex()) {
                 st += TGridDrawState{gdSelected};
@@ -246,6 +289,43 @@ void TCustomDBGridVz::DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect
         const TRect r = RowPanelCellRect(col, ARect, false);
         PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines), clSilver);
         DrawFooterAreaCell(DataColToGridCol(i), ARow, r, State);
+    }
+}
+
+// ---- the filter row ----------------------------------------------------------------------------
+
+int TCustomDBGridVz::RowPanelFilterRowHeight() {
+    return FGridMasterCellHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+}
+
+TRect TCustomDBGridVz::RowPanelFilterCellRect(int DataCol) {
+    if (!Columns() || DataCol < 0 || DataCol >= Columns()->Count() || FilterRowCount() == 0) return TRect();
+    const int row = TopDataOffset() - 1;
+    const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
+    return RowPanelCellRect(Columns()->Items(DataCol), panel, false);
+}
+
+int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
+    if (FilterRowCount() == 0) return -1;
+    const int row = TopDataOffset() - 1;
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.Y != row || cell.X < FIndicatorOffset) return -1;
+    const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - panel.Left, Y - panel.Top), true);
+    return col ? col->Index() : -1;
+}
+
+void TCustomDBGridVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State) {
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(FTitleParams->Color());
+    c->FillRect(ARect);
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* col = Columns()->Items(i);
+        if (!col->Visible()) continue;
+        const TRect r = RowPanelCellRect(col, ARect, false);
+        PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
+                         FTitleParams->GetVertLineColor());
+        DrawFilterRowCell(DataColToGridCol(i), ARow, r, State);
     }
 }
 

@@ -68,7 +68,8 @@ bool TCustomDBGridVz::IsCurrentDataRow(int DataRow) {
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
     if (GroupingWorks()) return DataRow == Row() - TopDataOffset();
     if (FIntMemTable) return DataRow == FIntMemTable->GetInstantReadCurRow();
-    return DataRow == DataLink()->ActiveRecord();
+    // While a row is read the link's active record is that row; the current one is the first saved.
+    return DataRow == (FSavedReadRows.empty() ? DataLink()->ActiveRecord() : FSavedReadRows.front());
 }
 
 void TCustomDBGridVz::UpdateMemTableRowCount() {
@@ -79,7 +80,7 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
     if (RowCount() <= top) SetRowCount(top + 1);
     SetFixedRowCount(top);
     SetFrozenRowCount(FilterRowCount());
-    SetDefaultRowHeight(FStdDefaultRowHeight);
+    TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
     if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
     SetContraRowCount(FullFooterRowCount());

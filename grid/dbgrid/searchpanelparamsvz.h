@@ -52,6 +52,15 @@ using TGridSearchEditKeyEventVz =
 using TGridSearchEditKeyPressEventVz = TEvent<void(TCustomDBGridVz* Grid, TWinControl* SearchEdit, Char& Key)>;
 
 enum TSearchPanelLocationVz { splGridTopVz, splHorzScrollBarExtraPanelVz, splExternal };
+
+// The navigator of the extra panel beside the horizontal scroll bar (where the search panel may
+// also stand): its ten buttons and the three groups of items it shows.
+enum TNavigateBtnVz {
+    nbFirstVz, nbPriorVz, nbNextVz, nbLastVz, nbInsertVz, nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz
+};
+using TNavButtonSetVz = TSet<TNavigateBtnVz, 16>;
+enum TGridSBItemVz { gsbiRecordsInfoVz, gsbiNavigator, gsbiSelAggregationInfoVz };
+using TGridSBItemsVz = TSet<TGridSBItemVz, 8>;
 enum TDBGridSearchPanelOptionMenuItemVz { gsmuSearchScopesVz, gsmuCaseSensitiveVz, gsmuWholeWordsVz, gsmuBeginsWithVz };
 using TDBGridSearchPanelOptionMenuItemsVz = TSet<TDBGridSearchPanelOptionMenuItemVz>;
 enum TDBGridSearchPanelScopeVz { gssCurrentColumnVz, gssEntireGridVz };

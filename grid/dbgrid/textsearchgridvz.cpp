@@ -288,6 +288,25 @@ void TCustomDBGridVz::CheckCellHitSearchPanelText(const String& Text, bool& Acce
     Accept = p->CellBeginsWithMode() ? pos == 1 : pos > 0;
 }
 
+// ---- the navigator's settings on the horizontal scroll bar's extra panel ----------------------
+
+void TDBGridVzScrollBarPanel::SetNavigatorButtons(TNavButtonSetVz Value) {
+    if (FNavigatorButtons == Value) return;
+    FNavigatorButtons = Value;
+    NavigatorSettingsChanged();
+}
+
+void TDBGridVzScrollBarPanel::SetVisibleItems(TGridSBItemsVz Value) {
+    if (FVisibleItems == Value) return;
+    FVisibleItems = Value;
+    NavigatorSettingsChanged();
+}
+
+void TDBGridVzScrollBarPanel::NavigatorSettingsChanged() {
+    if (IDBGridVzScrollBarExtraPanelVz* x = FGrid ? FGrid->ScrollBarExtraPanel() : nullptr)
+        x->UpdateNavigatorItems(FNavigatorButtons, FVisibleItems);
+}
+
 void TCustomDBGridVz::UpdateSearchPanelBounds() {
     TWinControl* c = FSearch->Control;
     IDBGridSearchPanelControlVz* pc = FSearch->PanelControl();
@@ -345,6 +364,7 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
 
 void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                          const TCellTextLayoutVz& Layout) {
+    DrawInplaceSearchText(Column, CurrentRow, ACanvas, Layout);
     TDBGridSearchPanelVz* p = SearchPanel();
     // The found text is painted while the panel is shown or searching.
     if (!(p->Visible() || p->Active())) return;

@@ -44,6 +44,8 @@ class IDBGridVzScrollBarExtraPanelVz {
 public:
     // The grid's settings for the navigator: shown or not, its data source and border colour.
     virtual void UpdateExtraPanel(bool Visible, TDataSource* DataSource, TColor BorderColor) = 0;
+    // The grid's extra panel settings of the navigator's buttons and items.
+    virtual void UpdateNavigatorItems(TNavButtonSetVz Buttons, TGridSBItemsVz Items) = 0;
     // Takes the search panel control in (nullptr: gives the one it holds back to no parent).
     virtual void SetExtraSearchPanelControl(TWinControl* Control) = 0;
     virtual TWinControl* ExtraSearchPanelControl() = 0;

@@ -1774,6 +1774,54 @@ TMTValueClassVz TMemoryRecordVz::NumberValue(int FieldIndex, TVarType& VarType, 
     return cls;
 }
 
+void TMemoryRecordVz::NumberValues(TMemoryRecordVz* const* Recs, int Count, int FieldIndex, TMTNumberVz* Out) {
+    const TMTRecLayoutVz* layout = nullptr;
+    // The slot of the run's layout: a plain 32-bit integer or a double is read here, anything else
+    // through the layout.
+    enum { rdOther, rdInt32, rdDouble } reader = rdOther;
+    size_t offset = 0, state = 0;
+    TVarType slotType = varEmpty;
+    TMTValueClassVz slotClass = mvcVariantVz;
+    for (int i = 0; i < Count; ++i) {
+        const TMemoryRecordVz* r = Recs[i];
+        if (i == 0 || r->FLayout != layout) {
+            r->CheckValueIndex(FieldIndex);
+            layout = r->FLayout;
+            const TMTRecLayoutVz::TSlot& s = layout->Slots[static_cast<size_t>(FieldIndex)];
+            offset = s.Offset;
+            state = layout->StatesAt + static_cast<size_t>(FieldIndex);
+            slotType = s.VarType;
+            slotClass = s.Class;
+            reader = s.Kind == skInt32Vz && s.VarType == varInteger ? rdInt32
+                     : s.Kind == skDoubleVz                         ? rdDouble
+                                                                    : rdOther;
+        }
+        const std::byte* values = r->Values();
+        TMTNumberVz& o = Out[i];
+        o.Int = 0;
+        o.Float = 0;
+        if (reader == rdOther) {
+            o.Class = r->NumberValue(FieldIndex, o.VarType, o.Int, o.Float);
+            continue;
+        }
+        const unsigned char st = static_cast<unsigned char>(values[state]);
+        if (st == vsNullVz || st == vsEmptyVz) {
+            o.Class = st == vsNullVz ? mvcNullVz : mvcEmptyVz;
+            o.VarType = st == vsNullVz ? varNull : varEmpty;
+            continue;
+        }
+        o.Class = slotClass;
+        o.VarType = slotType;
+        if (reader == rdInt32) {
+            int32_t v;
+            std::memcpy(&v, values + offset, sizeof v);
+            o.Int = v;
+        } else {
+            std::memcpy(&o.Float, values + offset, sizeof o.Float);
+        }
+    }
+}
+
 double TMemoryRecordVz::FloatValue(int FieldIndex) const {
     CheckValueIndex(FieldIndex);
     return FLayout->GetFloat(Values(), FieldIndex);

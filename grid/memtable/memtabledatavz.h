@@ -507,6 +507,14 @@ enum TMTValueClassVz : unsigned char {
     mvcVariantVz    // any other kind, or a value kept as a whole Variant: read Value
 };
 
+// One value read as TMemoryRecordVz::NumberValue reads it.
+struct TMTNumberVz {
+    TMTValueClassVz Class;
+    TVarType VarType;
+    Int64 Int;
+    double Float;
+};
+
 class TMemoryRecordVz : public TPersistent {
     SDELKA_CLASS(TMemoryRecordVz, TPersistent)
 public:
@@ -540,6 +548,10 @@ public:
     // ValueClass with the number read in the same call: Int for the integer, currency and Boolean
     // classes, Float for the float and date classes (a pass over many records reads so).
     TMTValueClassVz NumberValue(int FieldIndex, TVarType& VarType, Int64& Int, double& Float) const;
+    // NumberValue of one field of Count records into Out (Int and Float as NumberValue leaves
+    // them: what the class does not read is 0); the field's place is looked up once for each run
+    // of records of one layout.
+    static void NumberValues(TMemoryRecordVz* const* Recs, int Count, int FieldIndex, TMTNumberVz* Out);
     // Ask the processor for the record (its header may span two cache lines) and for its values
     // ahead of reading them: a walk over many records calls them some records before it reaches
     // this one, PrefetchValues once the record itself has arrived.

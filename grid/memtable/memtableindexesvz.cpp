@@ -133,6 +133,82 @@ void TMTIndexVz::ClearIndex() {
     std::vector<TIndexItemVz>().swap(FEntries);
     std::vector<TIntKeyVz>().swap(FIntKeys);
     FIntKeysValid = true;
+    DropHash();
+}
+
+// ---- the hash of unique keys ----
+
+void TMTIndexVz::TKeyHashVz::Reserve(size_t Count) {
+    size_t size = 8;
+    unsigned bits = 3;
+    while (size < Count * 2) {
+        size *= 2;
+        ++bits;
+    }
+    std::vector<TIntKeyVz> old;
+    old.swap(FSlots);
+    FSlots.assign(size, TIntKeyVz{0, -1});
+    FMask = size - 1;
+    FShift = 64 - bits;
+    FCount = 0;
+    for (const TIntKeyVz& e : old)
+        if (e.RecIndex >= 0) Insert(e.Key, e.RecIndex);
+}
+
+bool TMTIndexVz::TKeyHashVz::Insert(Int64 Key, int RecIndex) {
+    if ((FCount + 1) * 2 > FSlots.size()) Reserve(std::max<size_t>(FCount + 1, FSlots.size()));
+    size_t i = Home(Key);
+    for (; FSlots[i].RecIndex >= 0; i = (i + 1) & FMask)
+        if (FSlots[i].Key == Key) return false;
+    FSlots[i] = {Key, RecIndex};
+    ++FCount;
+    return true;
+}
+
+void TMTIndexVz::TKeyHashVz::Erase(Int64 Key) {
+    if (FSlots.empty()) return;
+    size_t i = Home(Key);
+    for (;; i = (i + 1) & FMask) {
+        if (FSlots[i].RecIndex < 0) return;
+        if (FSlots[i].Key == Key) break;
+    }
+    // The keys after the hole that would no longer be reached from their home slot move back
+    // into it, so a search still stops at the first empty slot.
+    for (size_t j = (i + 1) & FMask; FSlots[j].RecIndex >= 0; j = (j + 1) & FMask) {
+        const size_t home = Home(FSlots[j].Key);
+        const bool reachable = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (reachable) continue;
+        FSlots[i] = FSlots[j];
+        i = j;
+    }
+    FSlots[i] = {0, -1};
+    --FCount;
+}
+
+void TMTIndexVz::TKeyHashVz::Clear() {
+    std::vector<TIntKeyVz>().swap(FSlots);
+    FMask = 0;
+    FShift = 64;
+    FCount = 0;
+}
+
+bool TMTIndexVz::BuildHash() const {
+    if (!FIntKeysValid || !Maintained()) return false;
+    // The integer keys lie sorted: a repeated key sits next to its twin.
+    for (size_t i = 1; i < FIntKeys.size(); ++i)
+        if (FIntKeys[i].Key == FIntKeys[i - 1].Key) {
+            FHashState = THashStateVz::KeysRepeat;
+            return false;
+        }
+    FHash.Reserve(FIntKeys.size());
+    for (const TIntKeyVz& k : FIntKeys) FHash.Insert(k.Key, k.RecIndex);
+    FHashState = THashStateVz::Built;
+    return true;
+}
+
+void TMTIndexVz::DropHash() {
+    FHash.Clear();
+    FHashState = THashStateVz::None;
 }
 
 Variant TMTIndexVz::RecordKey(const TMemoryRecordVz* Rec, TDataValueVersionVz Version) const {
@@ -271,6 +347,14 @@ bool TMTIndexVz::FindKeyValueIndex(const Variant& Value, int& Index) const {
 }
 
 bool TMTIndexVz::FindRecordIndexByKey(const Variant& Value, int& Index) const {
+    Int64 key = 0;
+    if (IntSearch(Value, key) && UniqueHashReady()) {
+        const int rec = FHash.Find(key);
+        if (rec >= 0) {
+            Index = rec;
+            return true;
+        }
+    }
     const bool found = FindKeyValueIndex(Value, Index);
     if (found) Index = FEntries[static_cast<size_t>(Index)].RecIndex;
     return found;
@@ -341,6 +425,10 @@ void TMTIndexVz::ShiftRecIndexes(int From, int Delta) {
         if (e.RecIndex >= From) e.RecIndex += Delta;
     for (TIntKeyVz& e : FIntKeys)
         if (e.RecIndex >= From) e.RecIndex += Delta;
+    if (FHashState == THashStateVz::Built)
+        FHash.ForEachRecIndex([&](int& r) {
+            if (r >= From) r += Delta;
+        });
 }
 
 void TMTIndexVz::InsertEntry(int Index, TIndexItemVz Entry) {
@@ -349,15 +437,21 @@ void TMTIndexVz::InsertEntry(int Index, TIndexItemVz Entry) {
     if (FIntKeysValid) {
         if (IntKeyOf(Entry.Value, key)) {
             FIntKeys.insert(FIntKeys.begin() + Index, TIntKeyVz{key, Entry.RecIndex});
+            if (FHashState == THashStateVz::Built && !FHash.Insert(key, Entry.RecIndex)) {
+                FHash.Clear();
+                FHashState = THashStateVz::KeysRepeat;
+            }
         } else {
             FIntKeysValid = false;
             std::vector<TIntKeyVz>().swap(FIntKeys);
+            DropHash();
         }
     }
     FEntries.insert(FEntries.begin() + Index, std::move(Entry));
 }
 
 void TMTIndexVz::EraseEntry(int Index) {
+    if (FHashState == THashStateVz::Built) FHash.Erase(FIntKeys[static_cast<size_t>(Index)].Key);
     FEntries.erase(FEntries.begin() + Index);
     if (FIntKeysValid) FIntKeys.erase(FIntKeys.begin() + Index);
 }
@@ -377,10 +471,19 @@ void TMTIndexVz::SetEntryKey(int Index, const Variant& Key) {
     Int64 k = 0;
     if (!FIntKeysValid) return;
     if (IntKeyOf(Key, k)) {
-        FIntKeys[static_cast<size_t>(Index)].Key = k;
+        TIntKeyVz& e = FIntKeys[static_cast<size_t>(Index)];
+        if (FHashState == THashStateVz::Built && e.Key != k) {
+            FHash.Erase(e.Key);
+            if (!FHash.Insert(k, e.RecIndex)) {
+                FHash.Clear();
+                FHashState = THashStateVz::KeysRepeat;
+            }
+        }
+        e.Key = k;
     } else {
         FIntKeysValid = false;
         std::vector<TIntKeyVz>().swap(FIntKeys);
+        DropHash();
     }
 }
 
@@ -474,6 +577,7 @@ void TMTIndexVz::NotifyRecordMoved(TMemoryRecordVz* /*Item*/, int OldIndex, int 
     };
     for (TIndexItemVz& e : FEntries) follow(e.RecIndex);
     for (TIntKeyVz& e : FIntKeys) follow(e.RecIndex);
+    if (FHashState == THashStateVz::Built) FHash.ForEachRecIndex(follow);
 }
 
 // ---- TMTIndexesVz -------------------------------------------------------------------------------

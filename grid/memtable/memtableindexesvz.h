@@ -2,7 +2,8 @@
 // fields, kept in step with the list's notifications and rebuilt after bulk changes. The entries
 // lie in one array; while every key is an integer, a second array holds the keys as plain numbers
 // and the searches run over it; each number sits next to its record position, so a search ends on
-// the line that names the record.
+// the line that names the record. Exact lookups of unique integer keys go through a hash kept
+// beside them; the sorted entries still answer ranges, order and repeated keys.
 #pragma once
 
 #include "grid/memtable/memtabledatavz.h"
@@ -74,6 +75,12 @@ public:
     void ForEachMatchedRecIndex(const Variant& Value, Fn&& Visit) const {
         Int64 key = 0;
         if (IntSearch(Value, key)) {
+            // Unique keys: the hash names the one record, or none.
+            if (UniqueHashReady()) {
+                const int rec = FHash.Find(key);
+                if (rec >= 0) Visit(rec);
+                return;
+            }
             // The first entry not below the key, as FindKeyValueIndex finds it: no equal entry
             // lies before it.
             const TIntKeyVz* end = FIntKeys.data() + FIntKeys.size();
@@ -159,6 +166,58 @@ private:
         return base + (base->Key < Key ? 1 : 0);
     }
     bool FIntKeysValid = true;
+
+    // Exact-key lookups over unique integer keys: a hash from each key to its record position,
+    // built on the first lookup that can use it and kept in step with every change of the entries
+    // after that (dropped with the integer keys, given up when a key comes in twice; a rebuild
+    // asks again).
+    class TKeyHashVz {
+    public:
+        // The record position of Key, or -1.
+        int Find(Int64 Key) const {
+            if (FSlots.empty()) return -1;
+            for (size_t i = Home(Key);; i = (i + 1) & FMask) {
+                const TIntKeyVz& s = FSlots[i];
+                if (s.RecIndex < 0) return -1;
+                if (s.Key == Key) return s.RecIndex;
+            }
+        }
+        // False (and nothing added) when Key is held already.
+        bool Insert(Int64 Key, int RecIndex);
+        void Erase(Int64 Key);
+        void Reserve(size_t Count);
+        void Clear();
+        // Fn(int& RecIndex) for every key held.
+        template <class Fn>
+        void ForEachRecIndex(Fn&& F) {
+            for (TIntKeyVz& s : FSlots)
+                if (s.RecIndex >= 0) F(s.RecIndex);
+        }
+        size_t Count() const { return FCount; }
+
+    private:
+        size_t Home(Int64 Key) const {
+            return static_cast<size_t>((static_cast<UInt64>(Key) * 0x9E3779B97F4A7C15ull) >> FShift);
+        }
+        // Empty slots hold RecIndex -1; the table is kept at most half full.
+        std::vector<TIntKeyVz> FSlots;
+        size_t FMask = 0;
+        unsigned FShift = 64;
+        size_t FCount = 0;
+    };
+    enum class THashStateVz : unsigned char { None, Built, KeysRepeat };
+    // The hash answers exact lookups (building it when it has not been asked for since the last
+    // rebuild).
+    bool UniqueHashReady() const {
+        if (FHashState == THashStateVz::Built) return true;
+        if (FHashState == THashStateVz::KeysRepeat) return false;
+        return BuildHash();
+    }
+    bool BuildHash() const;
+    void DropHash();
+    mutable TKeyHashVz FHash;
+    mutable THashStateVz FHashState = THashStateVz::None;
+
     TRecordsListVz* FRecordsList = nullptr;
     bool FUnical = false;
 };

@@ -839,24 +839,28 @@ void TDataSetExprParserVz::Compile(TMTDataStructVz* Struct) {
 // A comparison of a stored field with a constant number for the usual values: kTrue or kFalse,
 // or -1 where the comparison must read its operands in full.
 inline int TDataSetExprParserVz::RunFieldConst(const TFastNode& N, const TEvalCtx& Ctx) const {
+    const TFastOperand& f = FOperands[static_cast<size_t>(N.FieldConst > 0 ? N.A : N.B)];
+    if (f.Pos >= Ctx.ValueCount) return -1;
+    TMTNumberVz v{};
+    v.Class = Ctx.Rec->NumberValue(f.Pos, v.VarType, v.Int, v.Float);
+    return FieldConstAnswer(N, v);
+}
+
+inline int TDataSetExprParserVz::FieldConstAnswer(const TFastNode& N, const TMTNumberVz& Value) const {
     const bool fieldA = N.FieldConst > 0;
     const TFastOperand& f = FOperands[static_cast<size_t>(fieldA ? N.A : N.B)];
-    if (f.Pos >= Ctx.ValueCount) return -1;
     const TFastVal& k = FOperands[static_cast<size_t>(fieldA ? N.B : N.A)].Const;
-    TVarType vt;
-    Int64 iv = 0;
-    double fv = 0;
-    const TMTValueClassVz cls = Ctx.Rec->NumberValue(f.Pos, vt, iv, fv);
+    const TMTValueClassVz cls = Value.Class;
     int c;
     if (cls == mvcNullVz || cls == mvcEmptyVz) {
         c = -1;  // Null sorts before any value
-    } else if (f.Kind != varVariant && vt != f.Kind) {
+    } else if (f.Kind != varVariant && Value.VarType != f.Kind) {
         return -1;
     } else if (cls == mvcIntegerVz) {
-        const Int64 v = iv;
+        const Int64 v = Value.Int;
         c = k.Cls == TFastVal::fvInt ? Sign3(v, k.I) : Sign3(static_cast<long double>(v), static_cast<long double>(k.F));
     } else if (cls == mvcFloatVz) {
-        const long double v = fv;
+        const long double v = Value.Float;
         c = Sign3(v, k.Cls == TFastVal::fvInt ? static_cast<long double>(k.I) : static_cast<long double>(k.F));
     } else {
         return -1;
@@ -1006,8 +1010,41 @@ void TDataSetExprParserVz::FilterRecords(TMemoryRecordVz* const* Recs, int Count
             valueCount = rec->ValueCount();
         }
         if (FProgRoot >= 0) {
-            TEvalCtx ctx{rec, nullptr, 0, valueCount};
             const TFastNode& root = FProg[static_cast<size_t>(FProgRoot)];
+            const int pos = root.FieldConst != 0 ? FOperands[static_cast<size_t>(root.FieldConst > 0 ? root.A : root.B)].Pos : -1;
+            if (pos >= 0 && pos < valueCount) {
+                // A field compared with a constant: the field is read for the run of records of
+                // this layout in one pass, then each answer follows from its value.
+                constexpr int run = 64;
+                int end = At + 1;
+                while (end < Count && end - At < run && Recs[end]->Layout() == layout) ++end;
+                TMTNumberVz values[run];
+                TMemoryRecordVz::NumberValues(Recs + At, end - At, pos, values);
+                const int from = At;
+                // The usual case, an integer field against an integer, answered here.
+                const bool fieldA = root.FieldConst > 0;
+                const TVarType kind = FOperands[static_cast<size_t>(fieldA ? root.A : root.B)].Kind;
+                const TFastVal& k = FOperands[static_cast<size_t>(fieldA ? root.B : root.A)].Const;
+                const bool intConst = k.Cls == TFastVal::fvInt;
+                for (; At < end; ++At) {
+                    const TMTNumberVz& v = values[At - from];
+                    int r;
+                    if (intConst && v.Class == mvcIntegerVz && (kind == varVariant || v.VarType == kind)) {
+                        const int c = Sign3(v.Int, k.I);
+                        r = CompareAnswer(root.Op, fieldA ? c : -c);
+                    } else {
+                        r = FieldConstAnswer(root, v);
+                    }
+                    if (r < 0) {
+                        TEvalCtx ctx{Recs[At], nullptr, 0, valueCount};
+                        r = Run(FProgRoot, ctx);
+                    }
+                    Passes[At] = r == kTrue ? 1 : 0;
+                }
+                --At;  // the loop steps past the run's last record
+                continue;
+            }
+            TEvalCtx ctx{rec, nullptr, 0, valueCount};
             int r = root.FieldConst != 0 ? RunFieldConst(root, ctx) : -1;
             if (r < 0) r = Run(FProgRoot, ctx);
             Passes[At] = r == kTrue ? 1 : 0;

@@ -113,6 +113,8 @@ private:
     static bool CompareFast(const TFastVal& A, const TFastVal& B, bool DateEq, bool CaseInsens, bool EqOnly, int& Result);
     int RunGeneral(const TFastNode& N, TEvalCtx& Ctx);
     int RunFieldConst(const TFastNode& N, const TEvalCtx& Ctx) const;
+    // RunFieldConst's answer from the field's value read already.
+    int FieldConstAnswer(const TFastNode& N, const TMTNumberVz& Value) const;
     int Run(int Index, TEvalCtx& Ctx);
 
     TDataSet* FDataSet;

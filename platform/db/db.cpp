@@ -459,12 +459,14 @@ void TDataSet::SetBufferCount(int Value) {
         forLinks([&](TDataLink* l) {
             if (l->FActive && l->FFirstRecord < delta) delta = l->FFirstRecord;
         });
+        // the current record stays among the kept buffers, even when a link's window began above it
+        delta = std::max(delta, FActiveRecord - Value + 1);
         for (int i = 0; i < Value; ++i) MoveBuffer(i + delta, i);
         FActiveRecord -= delta;
         if (FCurrentRecord != -1) FCurrentRecord -= delta;
         if (FRecordCount > Value) FRecordCount = Value;
         forLinks([&](TDataLink* l) {
-            if (l->FActive) l->FFirstRecord -= delta;
+            if (l->FActive) l->FFirstRecord = std::max(0, l->FFirstRecord - delta);
         });
     }
     SetBufListSize(Value + 1);

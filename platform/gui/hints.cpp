@@ -63,22 +63,39 @@ public:
         TControl* hc = GetHintControl(Over);
         FCursor = Screen;
         if (hc == FControl) {
-            // Still over the same control: a hint shown for a part (CursorRect) is redone when the
-            // mouse leaves that part.
-            if (FShowing && !FCursorRect.IsEmpty()) {
+            // Still over the same control: the hint of a part (CursorRect) is asked for again when
+            // the mouse leaves that part, whether or not the last answer showed one.
+            if (hc && (FShowing || FAnswered) && !FCursorRect.IsEmpty()) {
                 TPoint p = hc->ScreenToClient(Screen);
                 if (!FCursorRect.Contains(p)) {
+                    const bool was = FShowing;
                     Hide();
-                    FShowTimer.start(std::max(10, Application ? Application->HintPause() : 500));
+                    FAnswered = false;
+                    FShowTimer.start(PauseFor(hc, was));
                 }
+            } else if (hc && FShowTimer.isActive()) {
+                // Still waiting: a part that wants its hint sooner (a cut text) shortens the wait.
+                const int pause = PauseFor(hc, false);
+                if (pause < FShowTimer.remainingTime()) FShowTimer.start(pause);
             }
             return;
         }
         Hide();
+        FAnswered = false;
         SetControl(hc);
         (void)Local;
-        if (hc) FShowTimer.start(std::max(10, Application ? Application->HintPause() : 500));
+        if (hc) FShowTimer.start(PauseFor(hc, false));
         else FShowTimer.stop();
+    }
+
+    // The pause before the hint of the control under the mouse; the control may change it.
+    int PauseFor(TControl* C, bool WasShowing) {
+        THintShowPauseInfo info;
+        info.CursorPos = C->ScreenToClient(FCursor);
+        info.WasShowing = WasShowing;
+        info.Pause = Application ? Application->HintPause() : 500;
+        GuardedCall(C, [&] { C->Perform(CM_HINTSHOWPAUSE, WasShowing ? 1 : 0, reinterpret_cast<LPARAM>(&info)); });
+        return std::max(1, info.Pause);
     }
 
     void ActivateAt(const TPoint& Screen) {
@@ -111,7 +128,10 @@ public:
         info.HideTimeout = gHintHidePause;
         LRESULT refused = 0;
         GuardedCall(c, [&] { refused = c->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)); });
-        if (refused != 0 || info.HintStr.isEmpty() || FControl != c) return;
+        if (FControl != c) return;
+        FAnswered = true;
+        FCursorRect = info.CursorRect;
+        if (refused != 0 || info.HintStr.isEmpty()) return;
         THintWindow* hw = HintWindow();
         hw->SetColor(info.HintColor);
         TRect r = hw->CalcHintRect(info.HintMaxWidth, info.HintStr);
@@ -131,7 +151,9 @@ public:
     void Cancel(bool KeepControl = false) {
         FShowTimer.stop();
         Hide();
-        if (!KeepControl) SetControl(nullptr);
+        if (KeepControl) return;
+        FAnswered = false;
+        SetControl(nullptr);
     }
 
     void SetControl(TControl* C) {
@@ -166,6 +188,7 @@ private:
     TPoint FCursor;
     TRect FCursorRect;
     bool FShowing = false;
+    bool FAnswered = false;  // the control answered for FCursorRect (with or without a hint)
 };
 
 THintManager* gManager = nullptr;

@@ -5,7 +5,9 @@
 // the control itself or its nearest parent with ShowHint set; once the mouse has rested over it
 // for Application->HintPause, the control's hint (the part before "|") is shown under the cursor.
 // The control may adjust the hint through CM_HINTSHOW (LParam: a THintInfo*; a non-zero result
-// cancels the hint). The hint goes when the mouse leaves the control, on a click or a key, and
+// cancels the hint) and the pause through CM_HINTSHOWPAUSE (asked again on each move while the
+// pause runs; a shorter answer shortens it). A hint is asked for again when the mouse leaves the
+// CursorRect of the last answer, whether or not that answer showed a hint. The hint goes when the mouse leaves the control, on a click or a key, and
 // after HintHidePause.
 #pragma once
 
@@ -45,6 +47,14 @@ struct THintInfo {
     int HideTimeout = 0;
     String HintStr;
     void* HintData = nullptr;
+};
+
+// What CM_HINTSHOWPAUSE hands the control (as LParam): the mouse in the control's client
+// coordinates, whether a hint was showing, and the pause (ms) the control may change.
+struct THintShowPauseInfo {
+    TPoint CursorPos;
+    bool WasShowing = false;
+    int Pause = 0;
 };
 
 // The hint text of a hint: the part before "|" (GetShortHint) and after it (GetLongHint; the whole

@@ -109,6 +109,8 @@ constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 36;
 constexpr UINT CM_CHILDKEY = CM_BASE + 37;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 constexpr UINT CM_HINTSHOW = CM_BASE + 48;
+// The pause before a control's hint (LParam: a THintShowPauseInfo*, see hints.h).
+constexpr UINT CM_HINTSHOWPAUSE = CM_BASE + 52;
 constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 62;
 
 // ---- virtual-key codes -------------------------------------------------------------------------

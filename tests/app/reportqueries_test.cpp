@@ -4,6 +4,7 @@
 // several groups, namesakes and hours of workers without piece work. And the step that gives an
 // older database the index these sums use.
 #include "app/periodreports.h"
+#include "app/timesheetdata.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/dateutils.h"
 #include "support/pg_fixture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +54,40 @@ const char* const kDetailedReference =
     "group by fio, marka,vid_oper.vid, oper.naimen, color, w_id \n"
     "order by fio, w_id, marka, vid_oper.vid, oper.naimen";
 
+// The reports of the period's output as one grouped and ordered step, with the order that step's
+// sort gave made explicit (the statements now group apart and order after).
+const char* const kProductsReference =
+    "select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
+    "izdel.nom, izdel.id_nom as nom_id, oper.naimen, color,  round((izdel.massa*sum(smena.kol_vo-smena.brak))::numeric,2) as mass\n"
+    "from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
+    "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 \n"
+    "group by izdel.nom, izdel.id_nom, color, oper.naimen, vid_oper.vid, izdel.massa "
+    "order by izdel.nom, izdel.id_nom, color, oper.naimen, vid_oper.vid, izdel.massa";
+const char* const kPeriodOutputReference =
+    "select sum(smena.kol_vo-smena.brak)::numeric as kolvo, vid_oper.vid,\n"
+    "izdel.nom, oper.naimen, color,izdel.massa*sum(smena.kol_vo-smena.brak) as mass \n"
+    "from accounts_dep.smena,accounts_dep.izdel,accounts_dep.vid_oper, accounts_dep.oper where izdel.id=smena.i_id and vid_oper.id=oper.vid\n"
+    "and oper.id=smena.o_id and smena.data<:data2 and smena.data>=:data1 \n"
+    "group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa "
+    "order by izdel.nom, color, oper.naimen, vid_oper.vid, izdel.massa";
+
+// The piece-work timesheet's statement with three subqueries per worker.
+const char* const kPieceWorkReference =
+    "select p.s_caption fio, p.id, h.i_type,\n"
+    "(select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id) i_time,\n"
+    "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
+    "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end "
+    "from accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,\n"
+    "sum(h.d1) as d1, sum(h.d2) as d2, sum(h.d3) as d3, sum(h.d4) as d4, sum(h.d5) as d5, sum(h.d6) as d6, sum(h.d7) as d7, "
+    "sum(h.d8) as d8, sum(h.d9) as d9, sum(h.d10) as d10, sum(h.d11) as d11, sum(h.d12) as d12, sum(h.d13) as d13, sum(h.d14) as d14, "
+    "sum(h.d15) as d15, sum(h.d16) as d16, sum(h.d17) as d17, sum(h.d18) as d18, sum(h.d19) as d19, sum(h.d20) as d20, "
+    "sum(h.d21) as d21, sum(h.d22) as d22, sum(h.d23) as d23, sum(h.d24) as d24, sum(h.d25) as d25, sum(h.d26) as d26, "
+    "sum(h.d27) as d27, sum(h.d28) as d28, sum(h.d29) as d29, sum(h.d30) as d30, sum(h.d31) as d31\n"
+    "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
+    "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0\n"
+    "group by p.id, p.s_caption, h.i_type\n"
+    "order by fio";
+
 class ReportQueriesTest : public sdelka::test::PgSuite<true> {
 protected:
     void SetUp() override {
@@ -64,10 +101,13 @@ protected:
     // The rows of a statement over [From, To): each row's field names, types and texts, in the
     // order the statement returns them.
     std::vector<String> Rows(const String& Sql, TDateTime From, TDateTime To) {
+        return Rows(Sql, [&](TParameters* P) { BindPeriod(P, From, To); });
+    }
+    std::vector<String> Rows(const String& Sql, const std::function<void(TParameters*)>& Bind) {
         TOwned<TADOQuery> q = NewOwned<TADOQuery>(nullptr);
         q->SetConnection(Conn.get());
         q->SQL()->SetText(Sql);
-        BindPeriod(q->Parameters(), From, To);
+        Bind(q->Parameters());
         q->Open();
         std::vector<String> rows;
         for (q->First(); !q->Eof(); q->Next()) {
@@ -94,6 +134,28 @@ protected:
         for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], before[i]);
     }
 
+    // The reports of the period's output give the reference's rows in the reference's order.
+    void ExpectSameOutputRows(TDateTime From, TDateTime To) {
+        for (const auto& [sql, reference] : {std::pair{ProductsReportSql(), kProductsReference}, std::pair{PeriodOutputSql(), kPeriodOutputReference}}) {
+            const std::vector<String> now = Rows(sql, From, To), before = Rows(QString::fromUtf8(reference), From, To);
+            ASSERT_FALSE(before.empty());
+            EXPECT_EQ(now, before);
+        }
+    }
+
+    // The piece-work timesheet of a month gives the reference's rows in the reference's order of
+    // names (namesakes in either order).
+    void ExpectSamePieceWorkRows(int Month, int Year) {
+        auto bind = [&](TParameters* P) { BindMonth(P, Month, Year); };
+        std::vector<String> now = Rows(MonthTimesheetSql(tmPieceWork), bind), before = Rows(QString::fromUtf8(kPieceWorkReference), bind);
+        ASSERT_FALSE(before.empty());
+        ASSERT_EQ(now.size(), before.size());
+        for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i].section(u'|', 0, 0), before[i].section(u'|', 0, 0)) << "row " << i;
+        std::sort(now.begin(), now.end());
+        std::sort(before.begin(), before.end());
+        for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], before[i]);
+    }
+
     TOwned<TADOConnection> Conn;
 };
 
@@ -103,6 +165,9 @@ TEST_F(ReportQueriesTest, DemoDataGiveTheRowsOfTheSubqueryStatements) {
     const TDateTime from = IncMonth(EncodeDate(YearOf(today), MonthOf(today), 1), -1), to = IncMonth(from, 2);
     ExpectSameRows(WorkersReportSql(), kWorkersReference, 3, from, to);
     ExpectSameRows(DetailedWorkersReportSql(), kDetailedReference, 5, from, to);
+    ExpectSameOutputRows(from, to);
+    ExpectSamePieceWorkRows(MonthOf(from), YearOf(from));
+    ExpectSamePieceWorkRows(MonthOf(today), YearOf(today));
 }
 
 TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
@@ -125,6 +190,31 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
     // half a month
     ExpectSameRows(WorkersReportSql(), kWorkersReference, 3, from, EncodeDate(2030, 3, 16));
     ExpectSameRows(DetailedWorkersReportSql(), kDetailedReference, 5, from, EncodeDate(2030, 3, 16));
+
+    // The piece-work timesheet: every worker on one to three shifts' rows (the day sums add up
+    // over them), worker 940 with timesheet rows and no piece work, worker 906 with records of
+    // no hours, and rows of other kinds and of another month that stay out.
+    Db().Exec(
+        "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, d1, d2, d15, d31) "
+        "select 900 + w, s, 3, 2030, 0, w % 5, case when s = 2 then null else s end, 8, w % 3 "
+        "from generate_series(1, 40) w, generate_series(1, 3) s where s <= 1 + w % 3;"
+        "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, i_night, d1) values "
+        "(901, 0, 3, 2030, 7777, 0, 4), (902, 1, 4, 2030, 0, null, 9), (902, 1, 3, 2031, 0, null, 9)");
+    ExpectSamePieceWorkRows(3, 2030);
+
+    // Output of no colour, and of a colour, operation and product met on another day too.
+    Db().Exec(
+        "insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) values "
+        "(901, 1, 1, 2, 5, 0, '2030-03-04', 1, null, 1, 'ok', 0), (902, 1, 1, 2, 7, 1, '2030-03-05', 1, null, 1, 'ok', 0), "
+        "(903, 2, 7, 2, 4, 0, '2030-03-06', 2, 3, 1, 'ok', 0)");
+    ExpectSameOutputRows(from, to);
+    ExpectSameOutputRows(from, EncodeDate(2030, 3, 16));
+    const std::vector<String> rows = Rows(MonthTimesheetSql(tmPieceWork), [](TParameters* P) { BindMonth(P, 3, 2030); });
+    ASSERT_EQ(rows.size(), 40u);
+    const auto idle = std::find_if(rows.begin(), rows.end(), [](const String& R) { return R.section(u'|', 1, 1).endsWith(u"=940"_S); });
+    ASSERT_NE(idle, rows.end());
+    EXPECT_TRUE(idle->section(u'|', 3, 3).startsWith(u"i_time:"_S) && idle->section(u'|', 3, 3).endsWith(u"=null"_S)) << idle->toStdString();
+    EXPECT_TRUE(idle->section(u'|', 5, 5).endsWith(u"=0"_S)) << idle->toStdString();
 }
 
 // A database made before the index the monthly sums per worker use gets it from db/upgrade.sql,

@@ -16,6 +16,12 @@
 //   F6:  "view top N" (the data row at the top of the view), "view order ID,ID,..." (the first
 //        six records of the table), "view width FIELD N" per column
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
+// With --rowpanel the window ("Data grid panels") shows every record as a panel of two lines,
+// ID and Name over Qty and Price, the arrows stepping cell to cell:
+//   F10: "pcell FIELD ROW X Y" (screen centre of a column's cell in data row ROW's panel),
+//        "ptitle FIELD X Y" (a column's title cell), "pedge FIELD X Y" (its title cell's right edge)
+//   F8:  "panel current ID", "panel column FIELD", "panel width FIELD N" per column,
+//        "panel sort FIELD up|down" per sorted column
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -74,13 +80,17 @@ String TableText(TMemTableVz* T) {
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
-    bool exchange = false;
-    for (int i = 1; i < argc; ++i)
+    bool exchange = false, rowPanel = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
+        if (std::strcmp(argv[i], "--rowpanel") == 0) rowPanel = true;
+    }
     if (exchange) RegisterGridClipboardExchangeVz();
     TForm* form = nullptr;
     Application->CreateForm(form);
-    form->SetCaption(exchange ? QStringLiteral("Data grid exchange") : QStringLiteral("Data grid"));
+    form->SetCaption(exchange   ? QStringLiteral("Data grid exchange")
+                     : rowPanel ? QStringLiteral("Data grid panels")
+                                : QStringLiteral("Data grid"));
     form->SetBounds(0, 0, 560, exchange ? 560 : 320);
 
     auto* table = New<TMemTableVz>(form);
@@ -119,6 +129,18 @@ int main(int argc, char** argv) {
         c->Title()->SetTitleButton(true);
     }
     grid->Columns()->EndUpdate();
+    if (rowPanel) {
+        // Two lines: ID and Name, then Qty and Price.
+        const int widths[] = {60, 160, 80, 140};
+        for (int i = 0; i < 4; ++i) {
+            TColumnVz* c = grid->Columns()->Items(i);
+            c->SetWidth(widths[i]);
+            c->SetInRowLinePos(i / 2);
+        }
+        grid->SetOptionsVz(grid->OptionsVz() + dghColumnMove);
+        grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
+        grid->RowPanel()->SetActive(true);
+    }
 
     TMemTableVz* table2 = nullptr;
     TDBGridVz* grid2 = nullptr;
@@ -147,7 +169,38 @@ int main(int argc, char** argv) {
     QString shot;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
-    form->OnKeyDown = [grid, table, grid2, table2, shot, id](TObject*, Word& Key, TShiftState) {
+    form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel](TObject*, Word& Key, TShiftState) {
+        auto column = [grid](int I) { return grid->Columns()->Items(I); };
+        if (rowPanel && Key == VK_F10) {
+            Key = 0;
+            auto print = [grid](const QString& What, const TRect& R, bool Edge) {
+                const TPoint p = grid->ClientToScreen(TPoint(Edge ? R.Right : (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2));
+                Print(QStringLiteral("%1 %2 %3").arg(What).arg(p.X).arg(p.Y));
+            };
+            const TRect titles = grid->CellRect(grid->IndicatorOffset(), 0);
+            for (int c = 0; c < grid->Columns()->Count(); ++c) {
+                const String f = column(c)->FieldName();
+                for (int r = 0; r < 6; ++r)
+                    print(QStringLiteral("pcell %1 %2").arg(f).arg(r),
+                          grid->RowPanelCellRect(column(c), grid->CellRect(grid->IndicatorOffset(), grid->DataRowToGridRow(r)), true),
+                          false);
+                print(u"ptitle "_S + f, grid->RowPanelCellRect(column(c), titles, false), false);
+                print(u"pedge "_S + f, grid->RowPanelCellRect(column(c), titles, false), true);
+            }
+            return;
+        }
+        if (rowPanel && Key == VK_F8) {
+            Key = 0;
+            Print(u"panel current "_S + id());
+            Print(u"panel column "_S + (grid->SelectedIndex() >= 0 ? column(grid->SelectedIndex())->FieldName() : u"-"_S));
+            for (int c = 0; c < grid->Columns()->Count(); ++c) {
+                Print(QStringLiteral("panel width %1 %2").arg(column(c)->FieldName()).arg(column(c)->Width()));
+                if (column(c)->Title()->SortMarker() != smNoneVz)
+                    Print(QStringLiteral("panel sort %1 %2").arg(column(c)->FieldName(),
+                                                                 column(c)->Title()->SortMarker() == smUpVz ? u"up"_S : u"down"_S));
+            }
+            return;
+        }
         if (Key == VK_F5 && grid2) {
             Key = 0;
             const TRect r = grid2->CellRect(grid2->DataColToGridCol(0), grid2->DataRowToGridRow(0));

@@ -7,7 +7,8 @@
 # dragged by the indicator below the fourth, and sorting by a title click and back; every data row
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
-# second title dragged into the grouping panel groups the records by its column.
+# second title dragged into the grouping panel groups the records by its column; then row panels:
+# the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -210,6 +211,52 @@ grep "^targets " "$out2" | grep -q "application/x-sdelka-VCLDBIF" || { echo "MIS
 d1=$(grep "^data1 " "$out2" | tail -1 | cut -d" " -f2-); d2=$(grep "^data2 " "$out2" | tail -1 | cut -d" " -f2-)
 [ -n "$d1" ] && [ "$d1" = "$d2" ] || { echo "MISSING: the second grid holds every value of the first"; echo "  $d1"; echo "  $d2"; fail=1; }
 echo "$d2" | grep -qF "30|Болт Ø8 «М»|1|<null>;" || { echo "MISSING: the Null and the wide name arrived"; fail=1; }
+
+# Row panels (--rowpanel): the arrows step cell to cell through a panel (Right to Name, Down to Qty
+# under it, Down again into the next record's Name), a click makes a cell of the fourth record
+# current, the right edge of ID's title cell dragged 30 pixels widens ID, a title click sorts.
+out3=$(mktemp); [ -n "${DRIVE_OUT3:-}" ] && out3=$DRIVE_OUT3
+[ -z "${DRIVE_OUT3:-}" ] && trap 'rm -f "$out" "$out2" "$out3"' EXIT
+xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  set -e; [ -n "${DRIVE_TRACE:-}" ] && set -x
+  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
+  : > "$1"; "$0"/dbgriddemo --rowpanel --shot "$0"/dbgriddemo-shot.png >> "$1" 2>&1 &
+  pid=$!
+  for i in $(seq 50); do win=$(xdotool search --name "^Data grid panels$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
+  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
+  sleep 0.8
+  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
+  place() { grep "^$1 " "$OUT" | tail -1 | cut -d" " -f$2-; }
+  OUT="$1"
+  key Right; key F8
+  key Down; key F8
+  key Down; key F8
+  key F10
+  xdotool mousemove $(place "pcell Price 3" 4); sleep 0.2; xdotool click 1; sleep 0.4
+  key F8
+  e=($(place "pedge ID" 3))
+  xdotool mousemove ${e[0]} ${e[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
+  xdotool mousemove $((e[0] + 15)) ${e[1]}; sleep 0.2; xdotool mousemove $((e[0] + 30)) ${e[1]}; sleep 0.2
+  xdotool mouseup 1; sleep 0.4
+  key F8 F10
+  xdotool mousemove $(place "ptitle Qty" 3); sleep 0.2; xdotool click 1; sleep 0.4
+  key F8 F12; sleep 0.3; cp "$0"/dbgriddemo-shot.png "$0"/dbgriddemo-rowpanel.png
+  kill $pid; wait $pid 2>/dev/null || true
+  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
+' "$build" "$out3"
+grep "^panel " "$out3"
+pblock() { awk -v n="$1" '/^panel current /{b++} b==n' "$out3"; }
+inpanel() { pblock "$1" | grep -qxF "panel $2" || { echo "MISSING in panel report $1: panel $2"; fail=1; }; }
+inpanel 1 "column Name"
+inpanel 1 "current 1"
+inpanel 2 "column Qty"
+inpanel 3 "column Name"
+inpanel 3 "current 2"
+inpanel 4 "current 4"
+inpanel 4 "column Price"
+inpanel 5 "width ID 90"
+inpanel 5 "width Name 160"
+inpanel 6 "sort Qty down"
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -4,7 +4,13 @@
 //   count TEXT           what the panel's count box shows ("" while nothing is counted)
 //   expect N             the cells holding the panel's text (case-insensitive), counted directly
 //   records N            the records the grid shows
+// F9 prints where the navigator beside the horizontal scroll bar has its buttons, one line each:
+//   button INDEX X Y     the middle of navigation button INDEX (0 first .. 9 refresh), on screen
+// and every press of a navigation button prints, once its action is done (or refused):
+//   nav INDEX current ID records N state STATE     STATE: browse, insert or edit
+// A new record gets the next number and the name "Новая деталь".
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
+#include "grid/addons/scrollbarpanelvz.h"
 #include "grid/addons/searchpanelvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -32,6 +38,7 @@ int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
     Application->OnException = [](TObject*, const Exception& E) { Print(u"error "_S + E.Message()); };
     RegisterDBGridSearchPanelControlVz();
+    RegisterDBGridVzScrollBarPanelVz();
     TForm* form = nullptr;
     Application->CreateForm(form);
     form->SetCaption(QStringLiteral("Search demo"));
@@ -48,6 +55,10 @@ int main(int argc, char** argv) {
         parts->AppendRecord({Variant(i), Variant(String::fromUtf16(names[i % 5]).arg(4 + i % 9)),
                              Variant(String::fromUtf16(groups[i % 3]))});
     parts->First();
+    parts->OnNewRecord = [](TDataSet* D) {
+        D->FieldByName(u"Id"_S)->SetAsInteger(D->RecordCount() + 1);
+        D->FieldByName(u"Name"_S)->SetAsString(u"Новая деталь"_S);
+    };
     auto* src = New<TDataSource>(form);
     src->SetDataSet(parts);
     auto* grid = New<TDBGridVz>(form);
@@ -57,6 +68,14 @@ int main(int argc, char** argv) {
     grid->Columns()->Items(1)->SetWidth(200);
     grid->Columns()->Items(2)->SetWidth(200);
     grid->SearchPanel()->SetEnabled(true);
+    grid->HorzScrollBar()->ExtraPanel()->SetVisible(true);
+    auto* navigator = dynamic_cast<TDBGridVzScrollBarPanelControl*>(grid->HorzScrollBarPanelControl())->ExtraPanel();
+    navigator->OnNavClick = [parts](TObject*, TNavigateBtnVz Button) {
+        const TDataSetState st = parts->State();
+        Print(u"nav "_S + IntToStr(Button) + u" current "_S + parts->FieldByName(u"Id"_S)->AsString() + u" records "_S +
+              IntToStr(parts->RecordCount()) + u" state "_S +
+              (st == dsInsert ? u"insert"_S : st == dsEdit ? u"edit"_S : u"browse"_S));
+    };
 
     form->SetKeyPreview(true);
     QString shot;
@@ -81,6 +100,13 @@ int main(int argc, char** argv) {
             parts->EnableControls();
             Print(u"expect "_S + IntToStr(expect));
             Print(u"records "_S + IntToStr(parts->RecordCount()));
+        } else if (Key == VK_F9) {
+            Key = 0;
+            for (int i = 0; i < NavButtonCountVz; ++i) {
+                TNavButtonVz* b = navigator->NavButtons(i);
+                const TPoint p = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
+                Print(u"button "_S + IntToStr(i) + u' ' + IntToStr(p.X) + u' ' + IntToStr(p.Y));
+            }
         } else if (Key == VK_F12 && !shot.isEmpty()) {
             Key = 0;
             QGuiApplication::primaryScreen()->grabWindow(0).save(shot);

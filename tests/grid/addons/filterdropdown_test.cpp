@@ -288,6 +288,27 @@ TEST_F(GridTitleFilter, ThePressThatClosedTheListDoesNotReopenIt) {
     EXPECT_TRUE(F->Visible());
 }
 
+// The form keeps, per column, the size the user gave it there; another column opens it at its own.
+TEST_F(GridTitleFilter, EachColumnReopensTheFormAtTheSizeItLastHadThere) {
+    sdelka::test::Click(G->Handle(), Button(1));
+    ASSERT_TRUE(F->Visible());
+    const int w = F->Width(), h = F->Height();
+    F->SetBounds(F->Left(), F->Top(), w + 60, h + 40);
+    sdelka::test::Click(F->bCancel);
+    Application->ProcessMessages();
+    EXPECT_EQ(F->Width(), w) << "the form gets its own size back";
+    sdelka::test::Click(G->Handle(), Button(1));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(F->Width(), w + 60);
+    EXPECT_EQ(F->Height(), h + 40);
+    sdelka::test::Click(F->bCancel);
+    Application->ProcessMessages();
+    sdelka::test::Click(G->Handle(), Button(0));
+    ASSERT_TRUE(F->Visible());
+    EXPECT_EQ(F->Width(), w);
+    EXPECT_EQ(F->Height(), h);
+}
+
 TEST_F(GridTitleFilter, CtrlTOpensTheCurrentColumnsList) {
     G->SetFocus();
     G->SetSelectedIndex(0);

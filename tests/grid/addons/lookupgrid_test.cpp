@@ -6,6 +6,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 #include "tests/support/input.h"
 
@@ -46,6 +47,14 @@ struct LookupGrid : ::testing::Test {
         Form->Show();
     }
     void TearDown() override { FreeAndNil(Form); }
+    // A lookup grid of its own in place of the fixture's.
+    void NewGrid() {
+        FreeAndNil(G);
+        G = New<TDBLookupGridVz>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 280, 200);
+        Application->ProcessMessages();
+    }
     void Bind() {
         G->SetListSource(ListSrc);
         G->SetKeyField(u"Id"_S);
@@ -203,17 +212,73 @@ TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
 
 TEST_F(LookupGrid, TheWheelShowsTheNextOrPreviousRecordsWithoutChoosing) {
     for (int i = 0; i < 40; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
+    // Through the list link's window the list moves past the rows shown; over an in-memory table's
+    // records the rows scroll. Either way the key stays.
+    for (const bool window : {true, false}) {
+        NewGrid();
+        G->SetTryUseMemTableInt(!window);
+        Bind();
+        G->SetKeyValue(10);
+        ASSERT_EQ(G->IsExtendedScrollingActive(), !window);
+        const int rows = G->VisibleDataRowCount();
+        ASSERT_GT(rows, 2);
+        const int top = G->TopRow();
+        sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), -1);
+        if (window) {
+            EXPECT_EQ(Workers->RecNo(), rows + 1) << "the record after the last visible one";
+        } else {
+            EXPECT_GT(G->TopRow(), top);
+            EXPECT_EQ(Workers->RecNo(), 1);
+        }
+        EXPECT_EQ(G->KeyValue(), Variant(10));
+        sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), 1);
+        if (window) EXPECT_LT(Workers->RecNo(), rows + 1);
+        else EXPECT_EQ(G->TopRow(), top);
+        EXPECT_EQ(G->KeyValue(), Variant(10));
+    }
+}
+
+TEST_F(LookupGrid, OverAnInMemoryTableTheRowsScrollOverAllTheRecords) {
+    for (int i = 0; i < 60; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
     Bind();
-    G->SetKeyValue(10);
+    ASSERT_TRUE(G->IsExtendedScrollingActive());
+    EXPECT_EQ(G->InstantReadRecordCount(), 65) << "a row for every record";
     const int rows = G->VisibleDataRowCount();
-    ASSERT_GT(rows, 2);
-    sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), -1);
-    // The record after the last visible one; the key stays.
-    EXPECT_EQ(Workers->RecNo(), rows + 1);
+    // A key far down the list is brought to the middle of the rows.
+    G->SetKeyValue(140);  // the 46th record
+    EXPECT_EQ(Workers->RecNo(), 46);
+    EXPECT_EQ(G->TopRow() - G->TopDataOffset(), 45 - rows / 2);
+    // A click picks the record of the row under the pointer, wherever the rows stand.
+    sdelka::test::Click(G->Handle(), RowPoint(G, 1));
+    EXPECT_EQ(G->KeyValue(), Variant(100 + (45 - rows / 2) + 1 - 5));
+    EXPECT_EQ(G->SelectedItem(), u"Рабочий "_S + IntToStr((45 - rows / 2) + 1 - 5));
+    // The keys move the key by records and keep it in view.
+    Key(Qt::Key_End);
+    EXPECT_EQ(G->KeyValue(), Variant(159));
+    EXPECT_GE(G->TopRow() - G->TopDataOffset(), 65 - rows);
+    Key(Qt::Key_Home);
     EXPECT_EQ(G->KeyValue(), Variant(10));
-    sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), 1);
-    EXPECT_LT(Workers->RecNo(), rows + 1);
-    EXPECT_EQ(G->KeyValue(), Variant(10));
+    EXPECT_EQ(G->TopRow(), G->TopDataOffset());
+    // The scroll bar covers the records.
+    int pos = 0, mn = 0, mx = 0, page = 0;
+    G->GetVertScrollBarParams(pos, mn, mx, page);
+    EXPECT_GT(mx - mn, page);
+
+    // A popup given its key before it has a window shows the key's row once it opens.
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio"_S);
+    box->SetRowCount(5);
+    box->SetKeyValue(150);  // the 56th record
+    box->SetBounds(0, 0, 200, box->Height());
+    box->Show();
+    Application->ProcessMessages();
+    TPopupInnerDataGridVz* inner = box->InnerDataGrid();
+    const int first = inner->TopRow() - inner->TopDataOffset();
+    EXPECT_LE(first, 55);
+    EXPECT_GT(first + inner->VisibleDataRowCount(), 55);
+    EXPECT_EQ(box->SelectedItem(), u"Рабочий 50"_S);
 }
 
 TEST_F(LookupGrid, TheSpecialRowIsARowOfItsOwnAboveTheData) {
@@ -275,6 +340,138 @@ TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
     EXPECT_EQ(g->SizeGripPostion(), sgpTopRight);
     g->Perform(CM_SIZEGRIPCHANGEPOSITIONVz, sgcpToLeft, 0);
     EXPECT_EQ(g->SizeGripPostion(), sgpTopLeft);
+}
+
+// How many pixels of a colour the rectangle of a grabbed image holds.
+int CountColor(const QImage& Img, const TRect& R, TColor C) {
+    const COLORREF c = ColorToRGB(C);
+    const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    int n = 0;
+    for (int y = std::max(0, R.Top); y < std::min(Img.height(), R.Bottom); ++y)
+        for (int x = std::max(0, R.Left); x < std::min(Img.width(), R.Right); ++x)
+            if (Img.pixel(x, y) == want) ++n;
+    return n;
+}
+
+TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {
+    Bind();
+    G->SpecRow()->SetCellsText(u"<нет>;000"_S);
+    G->SpecRow()->SetColor(clAqua);
+    G->SpecRow()->SetVisible(true);
+    auto* fio = dynamic_cast<TDBLookupGridColumnVz*>(G->Columns()->Items(0));
+    auto* tab = dynamic_cast<TDBLookupGridColumnVz*>(G->Columns()->Items(1));
+    ASSERT_NE(fio, nullptr);
+    ASSERT_NE(tab, nullptr);
+    // Unset, a cell reads the special row's text at its column and the row's colour and font.
+    EXPECT_EQ(fio->SpecCell()->Text(), u"<нет>"_S);
+    EXPECT_EQ(tab->SpecCell()->Text(), u"000"_S);
+    EXPECT_EQ(tab->SpecCell()->Color(), clAqua);
+    EXPECT_FALSE(tab->SpecCell()->TextAssigned());
+    G->SpecRow()->Font()->SetSize(14);
+    EXPECT_EQ(tab->SpecCell()->Font()->Size(), 14);
+    EXPECT_FALSE(tab->SpecCell()->FontAssigned()) << "following the row's font is not setting one";
+    // Set, it keeps its own; the row's later changes no longer reach it.
+    tab->SpecCell()->SetText(u"—"_S);
+    fio->SpecCell()->SetColor(clYellow);
+    G->SpecRow()->SetCellsText(u"(пусто);111"_S);
+    EXPECT_EQ(tab->SpecCell()->Text(), u"—"_S);
+    EXPECT_EQ(fio->SpecCell()->Text(), u"(пусто)"_S);
+    EXPECT_EQ(fio->SpecCell()->Color(), clYellow);
+    // Assigning copies the text and the colour, and the font only when it was set.
+    auto* other = New<TDBLookupGridVz>(Form);
+    other->Columns()->Add();
+    auto* copy = dynamic_cast<TDBLookupGridColumnVz*>(other->Columns()->Items(0));
+    ASSERT_NE(copy, nullptr);
+    copy->Assign(fio);
+    EXPECT_EQ(copy->SpecCell()->Color(), clYellow);
+    EXPECT_FALSE(copy->SpecCell()->FontAssigned());
+
+    // Painted: the Fio cell in its own colour, the Tab cell an image of the column's list in place
+    // of its text.
+    TImageList* images = New<TImageList>(Form);
+    images->SetWidth(8);
+    images->SetHeight(8);
+    TBitmap bmp;
+    bmp.SetSize(8, 8);
+    bmp.Canvas()->Brush()->SetColor(clLime);
+    bmp.Canvas()->FillRect(TRect(0, 0, 8, 8));
+    images->Add(&bmp, nullptr);
+    tab->SetImageList(images);
+    tab->SpecCell()->SetImageIndex(0);
+    Application->ProcessMessages();
+    const int row = G->TopDataOffset() - 1;
+    const TRect fioCell = G->CellRect(G->DataColToGridCol(0), row), tabCell = G->CellRect(G->DataColToGridCol(1), row);
+    G->Invalidate();
+    const QImage img = G->Handle()->grab().toImage();
+    EXPECT_GT(CountColor(img, fioCell, clYellow), fioCell.Width() * fioCell.Height() / 2);
+    EXPECT_EQ(CountColor(img, tabCell, clLime), 64);
+    EXPECT_GT(CountColor(img, tabCell, clAqua), 0) << "the rest of the cell in the row's colour";
+    tab->SpecCell()->SetImageIndex(-1);  // no image: the text again
+    G->Invalidate();
+    EXPECT_EQ(CountColor(G->Handle()->grab().toImage(), tabCell, clLime), 0);
+}
+
+TEST_F(LookupGrid, AMovedColumnTakesItsSpecialTextAlong) {
+    Bind();  // Fio;Tab, the list field Fio
+    G->SpecRow()->SetCellsText(u"\"<нет; никого>\";000"_S);
+    G->SpecRow()->SetVisible(true);
+    G->SetKeyValue(13);
+    G->Columns()->Items(0)->SetIndex(1);
+    EXPECT_EQ(G->Columns()->Items(0)->FieldName(), u"Tab"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(0), u"000"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(1), u"<нет; никого>"_S) << "a text with the separator kept whole";
+    // The list field and the chosen text stay.
+    EXPECT_EQ(G->ListFieldObj()->FieldName(), u"Fio"_S);
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    G->Columns()->Items(1)->SetIndex(0);
+    EXPECT_EQ(G->SpecRow()->GetCellText(0), u"<нет; никого>"_S);
+    EXPECT_EQ(G->SpecRow()->GetCellText(1), u"000"_S);
+}
+
+TEST_F(LookupGrid, OnlyTheKeysRowIsPaintedChosen) {
+    for (const bool window : {true, false}) {  // through the list link's window, or over every record
+        NewGrid();
+        G->SetTryUseMemTableInt(!window);
+        Bind();
+        G->SetKeyValue(12);
+        Application->ProcessMessages();
+        G->Invalidate();
+        const QImage img = G->Handle()->grab().toImage();
+        for (int i = 0; i < 5; ++i) {
+            const TRect r = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + i);
+            if (i == 2) EXPECT_GT(CountColor(img, r, clHighlight), r.Width() * r.Height() / 2) << window;
+            else EXPECT_EQ(CountColor(img, r, clHighlight), 0) << "row " << i << ' ' << window;
+        }
+    }
+}
+
+TEST_F(LookupGrid, TheThreeDimensionalBorderFramesTheGridInsideItsBox) {
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio"_S);
+    box->SetRowCount(3);
+    TPopupInnerDataGridVz* g = box->InnerDataGrid();
+    const int plain = box->ClientHeight();
+    EXPECT_EQ(g->BoundsRect(), box->ClientRect());
+    g->SetCtl3D(true);
+    // The grid keeps its rows inside a one-pixel border all round.
+    EXPECT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(box->ClientHeight(), plain + 2);
+    EXPECT_EQ(g->BoundsRect(), (TRect{1, 1, box->ClientWidth() - 1, box->ClientHeight() - 1}));
+    box->SetBounds(box->Left(), box->Top(), box->Width(), box->Height() + g->GetDataRowFullHeight());
+    EXPECT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(box->ClientHeight(), g->CalcAutoHeightForRowCount(4) + 2) << "whole rows and the border";
+    box->Show();
+    Application->ProcessMessages();
+    const QImage img = box->Handle()->grab().toImage();
+    const COLORREF light = ColorToRGB(cl3DLight), dark = ColorToRGB(cl3DDkShadow);
+    auto rgb = [](COLORREF c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    EXPECT_EQ(img.pixel(img.width() / 2, 0), rgb(light)) << "raised: light at the top";
+    EXPECT_EQ(img.pixel(img.width() / 2, img.height() - 1), rgb(dark)) << "and dark at the bottom";
+    g->SetCtl3D(false);
+    EXPECT_EQ(g->BoundsRect(), box->ClientRect());
+    EXPECT_EQ(g->RowCount(), 4);
 }
 
 }  // namespace

@@ -108,6 +108,46 @@ TEST_F(ScrollBarPanel, NavigatorShortensTheScrollBarAndActsOnTheGridsData) {
     EXPECT_EQ(Panel()->Height(), 0);
 }
 
+TEST_F(ScrollBarPanel, TheScrollBarsSettingsChooseTheNavigatorsButtonsAndBoxes) {
+    TDBGridVzScrollBarPanel* settings = G->HorzScrollBar()->ExtraPanel();
+    EXPECT_EQ(settings->NavigatorButtons(), Nav()->VisibleButtons());
+    EXPECT_EQ(settings->VisibleItems(), Nav()->VisibleItems());
+    const int full = Nav()->Width();
+
+    // Only the four arrows: the editing buttons go, the navigator narrows by them and the bar
+    // takes the room.
+    settings->SetNavigatorButtons({nbFirstVz, nbPriorVz, nbNextVz, nbLastVz});
+    Application->ProcessMessages();
+    EXPECT_EQ(Nav()->VisibleButtons(), (TNavButtonSetVz{nbFirstVz, nbPriorVz, nbNextVz, nbLastVz}));
+    EXPECT_TRUE(Nav()->NavButtons(nbLastVz)->Visible());
+    EXPECT_FALSE(Nav()->NavButtons(nbInsertVz)->Visible());
+    EXPECT_EQ(Nav()->Width(), full - 6 * (Nav()->ClientHeight()));
+    ExpectBarBesideNavigator();
+
+    // No buttons at all, only the records box.
+    settings->SetVisibleItems({gsbiRecordsInfoVz});
+    Application->ProcessMessages();
+    for (int i = 0; i < NavButtonCountVz; ++i) EXPECT_FALSE(Nav()->NavButtons(i)->Visible()) << i;
+    EXPECT_TRUE(Nav()->RecordsInfoPanel()->Visible());
+    EXPECT_EQ(Nav()->Width(), Nav()->OptimalWidth());
+    ExpectBarBesideNavigator();
+
+    // A grid made later, or a panel control made again, takes the settings from the scroll bar;
+    // assigning copies them.
+    auto* other = New<TDBGridVz>(Form);
+    other->HorzScrollBar()->Assign(G->HorzScrollBar());
+    EXPECT_EQ(other->HorzScrollBar()->ExtraPanel()->VisibleItems(), (TGridSBItemsVz{gsbiRecordsInfoVz}));
+    EXPECT_EQ(other->HorzScrollBar()->ExtraPanel()->NavigatorButtons(), settings->NavigatorButtons());
+    other->SetBounds(0, 0, 400, 150);
+    other->SetParent(Form);
+    other->SetDataSource(Src);
+    Application->ProcessMessages();
+    auto* otherNav = dynamic_cast<TDBGridVzScrollBarPanelControl*>(other->HorzScrollBarPanelControl())->ExtraPanel();
+    EXPECT_TRUE(otherNav->Visible());
+    EXPECT_EQ(otherNav->VisibleItems(), (TGridSBItemsVz{gsbiRecordsInfoVz}));
+    EXPECT_FALSE(otherNav->NavButtons(nbFirstVz)->Visible());
+}
+
 TEST_F(ScrollBarPanel, NarrowGridKeepsRoomForTheBarsArrows) {
     const int full = Nav()->OptimalWidth();
     G->SetWidth(full / 2);

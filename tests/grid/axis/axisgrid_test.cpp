@@ -737,6 +737,45 @@ TEST_F(AxisCellButtons, ACellButtonClicksOnReleaseOverItAndIsDeadWithoutData) {
     EXPECT_FALSE(handled);
 }
 
+// A held button that the application deletes leaves the grid holding nothing: the release, the
+// paint and a taken-away press find no button, whether it went between press and release or from
+// its own press handler. A press taken away stops the repeat that the release would have stopped.
+TEST_F(AxisCellButtons, AHeldCellButtonDeletedOrTakenAwayLeavesNothingBehind) {
+    B->SetStyle(ebsUpDownVz);
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 3, r.Top + 2);
+    Press(p);
+    ASSERT_EQ(G->MouseDownCellButton(), B);
+    Price->CellButtons()->Delete(0);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+    G->Repaint();
+    Release(p);
+    G->Perform(WM_CANCELMODE, 0, 0);
+
+    B = static_cast<TCellButtonVz*>(Price->CellButtons()->Add());
+    B->SetWidth(16);
+    B->OnMouseDown = [&](TObject*, TAxisBarVz*, TCellButtonVz* Button, TMouseButton, TShiftState, TPoint,
+                         const TCellButtonMouseParamsVz&, bool&) { Button->Free(); };
+    Press(p);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+    EXPECT_EQ(Price->CellButtons()->Count(), 0);
+    Release(p);
+
+    B = static_cast<TCellButtonVz*>(Price->CellButtons()->Add());
+    B->SetWidth(16);
+    B->SetStyle(ebsUpDownVz);
+    B->SetDefaultAction(true);
+    const double start = Value();
+    Press(p);
+    ASSERT_TRUE(B->Timer() && B->Timer()->Enabled());
+    G->Perform(WM_CANCELMODE, 0, 0);
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+    EXPECT_FALSE(B->Timer()->Enabled());
+    EXPECT_EQ(B->UpDownButtonNum(), 0);
+    EXPECT_DOUBLE_EQ(Value(), start + 1);  // the step of the press only
+    T->Cancel();
+}
+
 // Children are reused after a clear; the search runs depth first over the used ones only, and a
 // point on a child's right or bottom edge is outside it.
 TEST(AxisPlaceBox, ChildrenAreReusedAndFoundByControlAndPosition) {

@@ -3,6 +3,7 @@
 #include "dbgridfixture.h"
 
 #include "platform/gui/stdctrls.h"
+#include "platform/rtl/filer.h"
 #include "support/input.h"
 
 namespace {
@@ -166,6 +167,35 @@ TEST_F(DetailPanelTest, TheSizingBarAtTheBottomSizesThePanelWithinItsBounds) {
     QCoreApplication::sendEvent(w, &far);
     SendMouse(w, QEvent::MouseButtonRelease, QPoint(20, h2 + 200));
     EXPECT_EQ(Panel()->Height(), 160);
+}
+
+// A grid's stream holds its detail panel control; reading it back fills the reading grid's own
+// control (a second control named "RowDetailData" could not even be made) and leaves the reader's
+// hooks as they were.
+TEST_F(DetailPanelTest, ReadingAGridStreamReusesTheGridsOwnDetailControl) {
+    Control()->SetTag(7);
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, G);
+    EXPECT_TRUE(ComponentToText(G).contains(u"object RowDetailData: TRowDetailPanelControlVz"_S));
+
+    G->SetName(u"Written"_S);  // the stream names its grid Grid1
+    TDBGridVz* other = MakeGrid(u"Grid2"_S);
+    TRowDetailPanelControlVz* own = other->RowDetailPanelControl();
+    int asked = 0;
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    reader.OnCreateComponent = [&](TReader*, TClass, TComponent*&) { ++asked; };
+    reader.ReadRootComponent(other);
+    EXPECT_EQ(other->RowDetailPanelControl(), own);
+    EXPECT_EQ(own->Tag(), 7);
+    int controls = 0;
+    for (int i = 0; i < other->ComponentCount(); ++i)
+        if (other->Components(i)->InheritsFrom(TRowDetailPanelControlVz::StaticClass())) ++controls;
+    EXPECT_EQ(controls, 1);
+    EXPECT_EQ(asked, 0) << "the grid answers for its own control";
+    TComponent* made = nullptr;
+    reader.OnCreateComponent(&reader, TButton::StaticClass(), made);
+    EXPECT_EQ(asked, 1) << "the reader's own hook is back";
 }
 
 }  // namespace

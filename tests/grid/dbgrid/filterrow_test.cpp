@@ -472,3 +472,58 @@ TEST_F(FilterRowTest, UpAtTheFirstRecordEntersTheFilterRow) {
     EXPECT_EQ(G->FilterCol(), 2);
 }
 }  // namespace
+
+namespace {
+
+// A filter cell's menu offers the list's commands and the operators of the filter row's language:
+// an operator takes the place of the one the cell's condition starts with, in the editor, and the
+// condition filters once the user presses Enter.
+TEST_F(FilterRowTest, AFilterCellsMenuRunsTheCommandsAndStartsConditionsWithAnOperator) {
+    const auto* t = GetViZevLanguageConsts();
+    const int filterRow = G->TopDataOffset() - 1;
+    const TGridCoord qty{G->DataColToGridCol(1), filterRow};
+    TCustomPopupMenu* menu = G->GetCellPopupMenu(qty, G->Columns()->Items(1), nullptr);
+    ASSERT_NE(menu, nullptr);
+    auto item = [&](const String& Caption) -> TMenuItem* {
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (menu->Items()->Items(i)->Caption() == Caption) return menu->Items()->Items(i);
+        ADD_FAILURE() << "no item " << S(Caption);
+        return nullptr;
+    };
+    for (const String& c : {t->STFilterListItem_ClearFilter(), t->STFilterListItem_CustomFilter(),
+                            t->STFilterListItem_All(), t->STFilterListItem_NotEmpties(), t->STFilterListItem_Empties()})
+        EXPECT_NE(item(c), nullptr);
+    EXPECT_EQ(G->GetCellPopupMenu(TGridCoord{qty.X, filterRow + 1}, G->Columns()->Items(1), nullptr) == menu, false)
+        << "a data cell has the grid's menus";
+
+    // Commands: as the list runs them.
+    item(t->STFilterListItem_NotEmpties())->Click();
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), "<>Null");
+    G->ApplyFilter();
+    EXPECT_EQ(T->RecordCount(), 6);
+
+    // An operator keeps the operand: "=5" becomes ">5", typed over in the editor.
+    Filter(1)->SetExpressionStr(u"=5"_S);
+    menu = G->GetCellPopupMenu(qty, G->Columns()->Items(1), nullptr);
+    item(t->SimpFilter_is_greate_than() + u" (>)"_S)->Click();
+    ASSERT_TRUE(G->FilterEdit()->Visible());
+    EXPECT_EQ(G->FilterCol(), 1);
+    EXPECT_EQ(S(G->FilterEdit()->Text()), ">5");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">5");
+    EXPECT_EQ(T->RecordCount(), 2);
+
+    // From the editor's own text; an empty cell gets the sign alone, ready for the operand.
+    menu = G->GetCellPopupMenu(qty, G->Columns()->Items(1), nullptr);
+    item(t->SimpFilter_does_not_equal() + u" (<>)"_S)->Click();
+    EXPECT_EQ(S(G->FilterEdit()->Text()), "<>5");
+    item(t->SimpFilter_in_list() + u" (in)"_S)->Click();
+    EXPECT_EQ(S(G->FilterEdit()->Text()), "in 5");
+    G->FilterEdit()->SetText(String());
+    item(t->SimpFilter_in_list() + u" (in)"_S)->Click();
+    Type(u"(3, 5)"_S);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->RecordCount(), 2);
+}
+
+}  // namespace

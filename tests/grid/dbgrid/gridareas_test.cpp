@@ -3,6 +3,8 @@
 #include "dbgridfixture.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "platform/gui/graphics.h"
@@ -136,6 +138,19 @@ TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {
     G->SetOptions(G->Options() - TDBGridOptions{dgColLines});
     EXPECT_EQ(G->GetColClientWidth(2), G->ColWidths(2)) << "no line, nothing to leave out";
 
+    // The default row height leaves the row line out too, and setting it sizes every row.
+    EXPECT_EQ(G->GetDefaultRowHeight(), G->DefaultRowHeight() - 1);
+    G->SetDefaultRowHeight(24);
+    EXPECT_EQ(G->GetDefaultRowHeight(), 24);
+    EXPECT_EQ(G->DefaultRowHeight(), 25);
+    for (int r = 0; r < G->FullRowCount(); ++r) EXPECT_EQ(G->RowHeights(r), 25) << "row " << r;
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoFitRowHeight});
+    const int fitted = G->RowHeights(3);
+    G->SetDefaultRowHeight(30);
+    EXPECT_EQ(G->GetDefaultRowHeight(), 30);
+    EXPECT_EQ(G->RowHeights(3), fitted) << "rows fitting their texts keep their heights";
+    G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghAutoFitRowHeight});
+
     const TSize cb = CheckBoxSizeVz();
     TRect r{10, 10, 10 + cb.cx + 20, 10 + cb.cy + 10};
     G->CenterCheckBoxRect(r);
@@ -151,6 +166,41 @@ TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {
     EXPECT_EQ(G->GetCellButtonIndexAtPos(2, 1, 3, cell.Width() - 4, nullptr), 0);
     EXPECT_EQ(G->GetCellButtonIndexAtPos(2, 1, 3, 4, nullptr), -1);
     EXPECT_EQ(G->GetCellButtonIndexAtPos(2, 3, 3, cell.Width() - 4, nullptr), -1) << "data cells have none";
+}
+
+}  // namespace
+
+namespace {
+
+// The filter row is an area of its own: a selected column shows in its title and its filter cell
+// in the dark title highlight, other columns keep their colours; the cells of visible filters are
+// never raised, the others are raised like the titles.
+TEST_F(GridAreas, TheFilterRowShowsSelectedColumnsAndRaisesOnlyCellsWithoutAFilter) {
+    Customise(G);
+    G->STFilter()->SetVisible(true);
+    G->Columns()->Items(2)->STFilter()->SetVisible(false);
+    Show();
+    ASSERT_EQ(G->FilterRowCount(), 1);
+    G->Selection()->Columns()->Select(G->Columns()->Items(1), false);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstColumns);
+    EXPECT_TRUE(G->IsCellMultiSelected(2, 1, 1));
+    EXPECT_FALSE(G->IsCellMultiSelected(3, 1, 2));
+    EXPECT_FALSE(G->IsCellMultiSelected(2, 3, 1)) << "records are the data cells' test";
+
+    const QImage img = Grab(G);
+    Save(img, "filterrow-selected.png");
+    const QRgb dark = Rgb(BlendColorsVz(static_cast<TColor>(RGB(64, 64, 64)), clHighlight, 63));
+    const TRect title = G->CellRect(2, 0), filter = G->CellRect(2, 1), other = G->CellRect(4, 1);
+    EXPECT_EQ(img.pixel(title.Left + 3, title.Top + 2), dark);
+    EXPECT_EQ(img.pixel(filter.Left + 3, filter.Bottom - 3), dark);
+    EXPECT_NE(img.pixel(other.Left + 3, other.Bottom - 3), dark);
+
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghFixed3D, dghData3D});
+    EXPECT_FALSE(G->IsCellDraw3D(2, 1, TGridDrawState{gdFixed})) << "a visible filter is an edit field";
+    EXPECT_TRUE(G->IsCellDraw3D(3, 1, TGridDrawState{gdFixed})) << "a hidden filter looks like a title";
+    EXPECT_TRUE(G->IsCellDraw3D(0, 1, TGridDrawState{gdFixed})) << "the indicator's cell";
+    G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghFixed3D});
+    EXPECT_FALSE(G->IsCellDraw3D(3, 1, TGridDrawState{gdFixed}));
 }
 
 }  // namespace

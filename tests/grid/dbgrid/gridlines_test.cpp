@@ -234,3 +234,83 @@ TEST_F(GridLines, AGroupRowIsClosedOnlyByTheLastColumn) {
 }
 
 }  // namespace
+
+#include "groupsgridfixture.h"
+
+namespace {
+
+// Under a group row (two groups, the first open: group, three records, footer, group) a group
+// footer row draws the footer's lines, and where they are off the grid's or the data's; a record
+// closes its bottom before a group row, a group footer row and at the end of the rows.
+class GroupingLines : public GroupsGridFixture {
+protected:
+    struct Side {
+        bool Drawn;
+        TColor Color;
+    };
+    Side At(int DataCol, int DataRow, TGridCellBorderTypeVz Type) {
+        bool ext = false;
+        TColor c = clDefault;
+        const bool d = G->GetCellBorder(G->DataColToGridCol(DataCol), G->TopDataOffset() + DataRow, Type, ext, c);
+        return Side{d, c};
+    }
+};
+
+TEST_F(GroupingLines, GroupFooterRowsAndTheRecordsBeforeThem) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    TDBGridFooterParamsVz* fp = G->FooterParams();
+    lp->SetDataHorzColor(clSilver);
+    fp->SetHorzLineColor(clRed);
+    fp->SetVertLineColor(clBlue);
+
+    // The footer's own lines, in its colours.
+    EXPECT_TRUE(At(1, 4, cbtRightVz).Drawn);
+    EXPECT_EQ(At(1, 4, cbtRightVz).Color, clBlue);
+    EXPECT_EQ(At(1, 4, cbtBottomVz).Color, clRed);
+    auto grab = [&] {
+        G->Invalidate();
+        return G->Handle()->grab().toImage();
+    };
+    auto cell = [&](int DataCol, int DataRow) {
+        return G->CellRect(G->DataColToGridCol(DataCol), G->TopDataOffset() + DataRow);
+    };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    QImage img = grab();
+    EXPECT_EQ(img.pixel(cell(1, 4).Right - 1, cell(1, 4).Top + 3), blue);
+    EXPECT_EQ(img.pixel(cell(2, 4).Left + 5, cell(2, 4).Bottom - 1), red);
+    // Without the footer's lines and the data's the grid's row and column lines still close it.
+    fp->SetVertLines(false);
+    fp->SetHorzLines(false);
+    lp->SetDataVertLines(false);
+    lp->SetDataHorzLines(false);
+    EXPECT_FALSE(At(1, 2, cbtRightVz).Drawn) << "a record row follows the data's lines";
+    EXPECT_FALSE(At(1, 1, cbtBottomVz).Drawn) << "a record followed by a record";
+    EXPECT_TRUE(At(1, 4, cbtRightVz).Drawn) << "dgColLines";
+    EXPECT_TRUE(At(1, 4, cbtBottomVz).Drawn) << "dgRowLines";
+    EXPECT_TRUE(At(1, 3, cbtBottomVz).Drawn) << "the record before the footer row";
+    EXPECT_EQ(At(1, 3, cbtBottomVz).Color, clRed) << "in the footer's colour";
+    img = grab();
+    img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/grouping-lines.png")));
+    EXPECT_EQ(img.pixel(cell(2, 3).Left + 5, cell(2, 3).Bottom - 1), red);
+    EXPECT_NE(img.pixel(cell(2, 2).Left + 5, cell(2, 2).Bottom - 1), red) << "no data lines between records";
+    EXPECT_NE(img.pixel(cell(1, 2).Right - 1, cell(1, 2).Top + 3), blue);
+    G->SetOptions(G->Options() - TDBGridOptions{dgColLines, dgRowLines});
+    EXPECT_FALSE(At(1, 4, cbtRightVz).Drawn) << "no line of any kind";
+    EXPECT_FALSE(At(1, 3, cbtBottomVz).Drawn);
+
+    // Without the footer rows a record is followed by the next group row, and the last group's
+    // last record ends the rows: both close their bottom in the data's colour.
+    G->DataGrouping()->Footers()->Items(0)->SetVisible(false);
+    Tree()->Root()->Items(1)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / Номенкл. гр.: Втулки (2) / r / r");
+    EXPECT_TRUE(At(1, 3, cbtBottomVz).Drawn) << "before a group row";
+    EXPECT_EQ(At(1, 3, cbtBottomVz).Color, clSilver);
+    EXPECT_FALSE(At(1, 5, cbtBottomVz).Drawn);
+    EXPECT_TRUE(At(1, 6, cbtBottomVz).Drawn) << "the last row";
+    lp->SetGridBoundaries(true);
+    EXPECT_FALSE(At(1, 6, cbtBottomVz).Drawn) << "with boundaries the last row is left to the boundary rules";
+}
+
+}  // namespace

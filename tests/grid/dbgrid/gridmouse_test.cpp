@@ -2,6 +2,7 @@
 // by dragging, columns in the strip under the titles, copying the selection, sorting by a title
 // click, sizing and moving columns.
 #include "dbgridfixture.h"
+#include "grid/axis/axisgridcursorsvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
@@ -177,7 +178,7 @@ TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisi
     ASSERT_EQ(Sel()->Columns()->Count(), 2);
     EXPECT_EQ(Sel()->Columns()->Items(0)->FieldName(), u"C2"_S);
     EXPECT_EQ(Sel()->Columns()->Items(1)->FieldName(), u"C4"_S);
-    EXPECT_EQ(G->GetCursorAt(TPoint(strip(5).x(), strip(5).y())), crUpArrow);
+    EXPECT_EQ(G->GetCursorAt(TPoint(strip(5).x(), strip(5).y())), DownCursorVz());
     sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(Clipboard()->AsText().startsWith(u"2\t4\r\n12\t14\r\n"_S)) << sdelka::test::S(Clipboard()->AsText());
 

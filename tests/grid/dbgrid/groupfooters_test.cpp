@@ -334,3 +334,59 @@ TEST_F(GroupFootersFixture, AppearanceFollowsTheParentUntilSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Footers summed over plain numbers give what stepping the values one record at a time gives:
+// the same values of the same types (an integer sum that leaves the 32-bit range turns 64-bit and
+// stays so, a real sum is rounded at every step, money stays money), for every aggregate, over
+// groups with one record, with Nulls only and with many.
+TEST(GroupFooterSums, PlainNumbersSumAsTheValuesStepByStep) {
+    FormatSettings.DecimalSeparator = u'.';
+    struct Kind {
+        TFieldType Type;
+        std::vector<Variant> Values;
+    };
+    const Kind Kinds[] = {
+        {ftInteger, {Variant(2000000000), Variant(2000000000), Variant(-2000000000), Variant(-2000000000), Variant(7)}},
+        {ftLargeint, {Variant(1LL << 40), Variant(-3LL), Variant(5LL), Variant(9LL), Variant(1LL)}},
+        {ftCurrency, {Variant(Currency(0.1)), Variant(Currency(12.3456)), Variant(Currency(-3)), Variant(Currency(1e9)), Variant(Currency(0))}},
+        {ftFloat, {Variant(0.1), Variant(1e16), Variant(1.0), Variant(1.0), Variant(-0.0)}},
+    };
+    for (const Kind& K : Kinds) {
+        SCOPED_TRACE(int(K.Type));
+        auto T = NewOwned<TMemTableVz>(nullptr);
+        T->FieldDefs()->Add(u"G"_S, ftString, 10);
+        T->FieldDefs()->Add(u"V"_S, K.Type);
+        T->CreateDataSet();
+        // Group a: every value; b: one value; c: Nulls only.
+        for (const Variant& V : K.Values) T->AppendRecord({Variant(u"a"_S), V});
+        T->AppendRecord({Variant(u"a"_S), Null()});
+        T->AppendRecord({Variant(u"b"_S), K.Values[1]});
+        T->AppendRecord({Variant(u"c"_S), Null()});
+        T->AppendRecord({Variant(u"c"_S), Null()});
+        auto G = NewOwned<TTestGroupGrid>(nullptr);
+        for (const char16_t* F : {u"G", u"V", u"V", u"V", u"V", u"V", u"V", u"V"}) G->Columns->Add(T.get(), String::fromUtf16(F));
+        G->Bind(T.get());
+        TGridDataGroupFooterVz* F = G->Groups->Footers()->Add();
+        const TGroupFooterValueTypeVz Types[] = {gfvSumVz, gfvAvgVz, gfvCountVz, gfvMaxVz, gfvMinVz, gfvNonVz, gfvStaticTextVz};
+        for (int I = 0; I < 7; ++I) F->ColumnItems()->Items(I + 1)->SetValueType(Types[I]);
+        G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(0));
+        G->Groups->SetActive(true);
+        auto Values = [&G] {
+            std::string S;
+            std::vector<TGroupDataTreeNodeVz*> Nodes{G->Tree()->Root()};
+            for (Integer I = 0; I < G->Tree()->Root()->Count(); ++I) Nodes.push_back(G->Tree()->Root()->Items(I));
+            for (TGroupDataTreeNodeVz* N : Nodes)
+                for (const Variant& V : N->FooterItems(0)->FooterValue())
+                    S += std::to_string(VarType(V)) + ":" + VarToStr(V).toStdString() + " ";
+            return S;
+        };
+        const std::string Typed = Values();
+        G->Groups->AggregateEvents = true;  // the values stepped one record at a time
+        G->Tree()->RecalculateFootersValues();
+        EXPECT_EQ(Typed, Values());
+    }
+}
+
+}  // namespace

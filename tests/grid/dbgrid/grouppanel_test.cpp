@@ -1,10 +1,12 @@
 // The grouping panel above the titles: its height with and without levels, a column title dragged
 // into it, its boxes pressed, dragged along it and dragged out of it.
 #include "groupsgridfixture.h"
+#include "grid/dbgrid/columnfiltervz.h"
 #include "grid/base/toolsvz.h"
 #include "support/input.h"
 #include "support/testutil.h"
 
+#include <QDir>
 #include <QImage>
 #include <QWidget>
 
@@ -154,6 +156,101 @@ TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     Release(below);
     EXPECT_EQ(Levels(), "NAME,NG");
     EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+}  // namespace
+
+namespace {
+
+// A title of a column whose values cannot be compared (a picture) dropped into the panel is
+// refused with the message, and no level is added; the grouping stays as it was.
+TEST_F(GroupPanelFixture, AColumnThatCannotBeComparedIsRefused) {
+    T->Close();
+    T->FieldDefs()->Add(u"PIC"_S, ftBlob);
+    T->CreateDataSet();
+    Add(u"Валы", u"Вал 40", 250);
+    G->Columns()->Add()->SetFieldName(u"PIC"_S);
+    ASSERT_NE(G->Columns()->Items(3)->Field(), nullptr);
+    ASSERT_EQ(Levels(), "NG");
+    String seen;
+    Application->OnException = [&seen](TObject*, const Exception& E) { seen = E.Message(); };
+    const TRect first = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    DragTitleTo(3, QPoint(first.Right + 20, DG()->Top() + first.Top + 2));
+    Application->OnException = nullptr;
+    EXPECT_EQ(seen, u"Группировка по этому полю невозможна"_S);
+    EXPECT_EQ(Levels(), "NG");
+    EXPECT_EQ(DG()->GroupLevels()->Count(), 1);
+    EXPECT_TRUE(G->Columns()->Items(3)->Visible());
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    // A column that can be compared is still taken.
+    DragTitleTo(1, QPoint(first.Right + 20, DG()->Top() + first.Top + 2));
+    EXPECT_EQ(Levels(), "NG,NAME");
+}
+
+// The box under the mouse is lit and goes back when the mouse moves off it or leaves the grid.
+TEST_F(GroupPanelFixture, TheBoxUnderTheMouseIsHot) {
+    auto move = [this](QPoint P) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(W, &e);
+    };
+    const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    // A point of the box's face clear of its caption and marker.
+    const QPoint face(box.Left + 3, DG()->Top() + box.Bottom - 3);
+    auto faceColor = [&] {
+        G->Invalidate();
+        return W->grab().toImage().pixelColor(face);
+    };
+    const QColor cold = faceColor();
+    move(Box(0));
+    EXPECT_EQ(DG()->FHotTrackGroupLevelIdx, 0);
+    const QColor hot = faceColor();
+    EXPECT_NE(hot, cold);
+    move(QPoint(box.Right + 40, DG()->Top() + box.Top));
+    EXPECT_EQ(DG()->FHotTrackGroupLevelIdx, -1);
+    EXPECT_EQ(faceColor(), cold);
+    move(Box(0));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(W, &leave);
+    Application->ProcessMessages();
+    EXPECT_EQ(DG()->FHotTrackGroupLevelIdx, -1);
+}
+
+// With the filter row in the titles a box keeps room for its column's filter button, shows it
+// under the mouse (or always, or while the column filters) and a press on it opens the column's
+// filter list for that box instead of pressing the box.
+TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
+    const int plain = DG()->ActiveGroupLevels(0)->GroupPanelRect().Width();
+    G->STFilter()->SetVisible(true);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetFilterButtonDrawTime(fbdtWhenCellHotVz);
+    G->UpdateGroupPanel();
+    const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    EXPECT_GT(box.Width(), plain);
+    TRect button;
+    EXPECT_FALSE(G->GroupPanelFilterButtonRect(0, button)) << "only under the mouse";
+    QMouseEvent e(QEvent::MouseMove, QPointF(Box(0)), QPointF(W->mapToGlobal(Box(0))), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(W, &e);
+    ASSERT_TRUE(G->GroupPanelFilterButtonRect(0, button));
+    // At the box's right edge, inside its frame.
+    EXPECT_GE(button.Right, box.Right - 2);
+    EXPECT_LE(button.Right, box.Right - 1);
+    G->Invalidate();
+    const QImage img = W->grab().toImage();
+    const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
+    QDir().mkpath(dir);
+    img.save(dir + QStringLiteral("/grouppanel-filter.png"));
+    const TSortOrderVz order = DG()->ActiveGroupLevels(0)->SortOrder();
+    const QPoint on((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
+    Press(on);
+    Release(on);
+    EXPECT_EQ(G->InTitleFilterListboxGroupLevel(), DG()->ActiveGroupLevels(0));
+    EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), order) << "the box itself was not pressed";
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    // Shown always by the settings.
+    G->STFilter()->SetFilterButtonDrawTime(fbdtAlwaysVz);
+    QCoreApplication::sendEvent(W, &e);
+    EXPECT_TRUE(G->GroupPanelFilterButtonRect(0, button));
 }
 
 }  // namespace

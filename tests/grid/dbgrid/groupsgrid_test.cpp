@@ -9,6 +9,8 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,102 @@ TEST_F(GroupsGridFixture, KeysExpandAndCollapseTheCurrentGroup) {
     key = VK_TAB;
     G->GridKeyDown(key, TShiftState{ssCtrl});
     EXPECT_EQ(key, VK_TAB) << "on a record Ctrl+Tab is the grid's own";
+}
+
+// Left on a shut group row and Right on an open one scroll the data a step sideways; the other
+// way round they shut and open the group where the data stands.
+TEST_F(GroupsGridFixture, LeftAndRightScrollTheDataOnAGroupRow) {
+    G->Columns()->Items(1)->SetWidth(400);
+    G->Columns()->Items(2)->SetWidth(400);
+    // The hidden key column last, so that a step moves the data by a visible column.
+    G->Columns()->Items(0)->SetIndex(2);
+    const int top = G->TopDataOffset();
+    G->MoveCurrentCell(G->Col(), top, false, false);
+    ASSERT_EQ(G->HorzRolStartVisPos(), 0);
+    struct Case {
+        Word Key;
+        bool Expanded;
+        bool Scrolled;  // the data stands further right than before
+        int Delta;      // -1 back, 0 where it was, 1 further
+    } Cases[] = {
+        {VK_LEFT, false, false, 0},   // already at the left edge
+        {VK_RIGHT, true, false, 0},   // opens
+        {VK_RIGHT, true, true, 1},    // scrolls
+        {VK_LEFT, false, true, 0},    // shuts
+        {VK_LEFT, false, false, -1},  // scrolls back
+    };
+    TGroupDataTreeNodeVz* node = Tree()->Root()->Items(0);
+    ASSERT_EQ(G->CurGroupDataNode(), node);
+    for (const Case& c : Cases) {
+        const Int64 before = G->HorzRolStartVisPos();
+        Word key = c.Key;
+        G->GridKeyDown(key, {});
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(node->Expanded(), c.Expanded);
+        EXPECT_EQ(G->CurGroupDataNode(), node);
+        const Int64 now = G->HorzRolStartVisPos();
+        EXPECT_EQ(now > 0, c.Scrolled) << now << " case " << int(&c - Cases);
+        EXPECT_EQ(now > before ? 1 : now < before ? -1 : 0, c.Delta) << before << " -> " << now;
+    }
+}
+
+// Footer rows take their own height: the footer parameters' lines and height, or one line of the
+// tallest item font; group and record rows keep theirs.
+TEST_F(GroupsGridFixture, FooterRowsHaveTheirOwnHeight) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    const int top = G->TopDataOffset();
+    const int plain = G->RowHeights(top + 1);
+    const int footer = top + 4;
+    EXPECT_EQ(G->RowHeights(footer), plain);
+    TGridDataGroupFooterVz* f = G->DataGrouping()->Footers()->Items(0);
+    const int th = GetFontTextHeightVz(G->Canvas(), f->ColumnItems()->Items(2)->Font(), false);
+    G->FooterParams()->SetRowLines(3);
+    EXPECT_EQ(G->RowHeights(footer), 3 * th);
+    G->FooterParams()->SetRowHeight(4);
+    EXPECT_EQ(G->RowHeights(footer), 3 * th + 4);
+    for (int r : {0, 1, 3, 5}) EXPECT_EQ(G->RowHeights(top + r), plain) << r;
+    // Back to one line: an item with a larger font of its own makes the row taller.
+    G->FooterParams()->SetRowLines(0);
+    G->FooterParams()->SetRowHeight(0);
+    EXPECT_EQ(G->RowHeights(footer), plain);
+    f->ColumnItems()->Items(2)->Font()->SetSize(G->Font()->Size() * 3);
+    G->LayoutChanged();
+    EXPECT_GT(G->RowHeights(footer), plain + th);
+    EXPECT_EQ(G->RowHeights(top + 1), plain);
+}
+
+// The application may give a group row an image: it stands before the caption and the row is at
+// least the image's height and two pixels high; rows without one keep their height.
+TEST_F(GroupsGridFixture, GroupRowsShowTheImageTheApplicationGives) {
+    TImageList* images = New<TImageList>(Form);
+    images->SetWidth(20);
+    images->SetHeight(40);
+    QImage red(20, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    b->SetImage(red);
+    ASSERT_EQ(images->Add(b.get(), nullptr), 0);
+    const int top = G->TopDataOffset();
+    const int plain = G->RowHeights(top + 1);
+    G->OnDataGroupGetRowParams = [images](TCustomDBGridVz*, TGroupDataTreeNodeVz* N, TGroupRowParamsVz* P) {
+        if (N->Index() == 0) {
+            P->Images = images;
+            P->ImageIndex = 0;
+        }
+    };
+    G->DataGrouping()->InvalidateGrid();
+    G->LayoutChanged();
+    EXPECT_EQ(G->RowHeights(top), 42);
+    EXPECT_EQ(G->RowHeights(top + 1), plain);
+    G->Invalidate();
+    const QImage img = G->Handle()->grab().toImage();
+    const TRect cell = G->CellRect(G->DataColToGridCol(1), top);
+    const QColor inBox = img.pixelColor(cell.Left + 18 + 2 + 10, cell.Top + 21);
+    EXPECT_EQ(inBox, QColor(Qt::red)) << inBox.name().toStdString();
+    const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
+    QDir().mkpath(dir);
+    img.save(dir + QStringLiteral("/grouping-image.png"));
 }
 
 // Cancelling a new record typed into at the end of a group cancels it: the move that ends the

@@ -192,13 +192,17 @@ INSTANTIATE_TEST_SUITE_P(Footers, GroupTreeChanges, ::testing::Values(false, tru
 
 // A large table: a record appended, inserted inside the view (it starts blank, in groups of its
 // own, and moves when posted) or deleted moves only its own rows and its groups' sums; nothing is
-// built again from the whole table or tree.
-TEST_F(GroupTreeFixture, RecordsComingAndGoingInsideGroupsRebuildNothing) {
+// built again from the whole table or tree, the rows are not listed anew, also when every change
+// sums every footer again (an aggregate event assigned).
+class GroupTreeRecordsComingAndGoing : public GroupTreeFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GroupTreeRecordsComingAndGoing, RebuildNothing) {
     const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
     T->DisableControls();
     for (int I = 0; I < 20000; ++I) Add(Shops[I % 4], Variant(I % 3), Variant(double(I % 50) / 4), Variant(I % 7));
     T->EnableControls();
     TTestGroupGrid* G = MakeGrid();
+    G->Groups->AggregateEvents = GetParam();
     TGridGroupDataTreeVz* Tr = G->Tree();
     auto Groups = [Tr] {
         std::vector<TGroupDataTreeNodeVz*> Out;
@@ -236,6 +240,9 @@ TEST_F(GroupTreeFixture, RecordsComingAndGoingInsideGroupsRebuildNothing) {
     }
     ExpectSameAsFresh(Tr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Footers, GroupTreeRecordsComingAndGoing, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "SummedOverAll" : "SummedAlongPaths"; });
 
 TEST_F(GroupTreeFixture, FlatListFollowsExpansionAndFooterSettings) {
     AddSample();
@@ -333,6 +340,58 @@ TEST_F(GroupTreeFixture, InsertIntoAGroupTakesItsKeyAndStandsLast) {
     EXPECT_EQ(T->FieldByName(u"Shop"_S)->AsString(), u"C"_S);
     EXPECT_TRUE(T->FieldByName(u"Kind"_S)->IsNull());
     ExpectSameAsFresh(Tr);
+}
+
+
+// A rebuild places every record in one go; placing them one at a time gives the same tree: the
+// same groups in the same order with the same keys, first records, texts and expansion, the same
+// records under them and the same sums. Groups that survive a rebuild are merged with the new keys.
+TEST_F(GroupTreeFixture, BuildingInOneGoGivesTheTreeOfOneRecordAtATime) {
+    auto Groups = [](TGridGroupDataTreeVz* Tr) {
+        std::string S;
+        for (TGroupDataTreeNodeVz* N = Tr->GetFirst(); N; N = Tr->GetNext(N))
+            if (N->NodeType() == dntDataGroupVz)
+                S += (N->DisplayValue() + u":"_S + QString::number(N->DataSetRecordViewNo()) + (N->Expanded() ? u"+ "_S : u"- "_S))
+                         .toStdString();
+        return S;
+    };
+    struct Case {
+        const char* Name;
+        bool Descending;
+        bool Amount;  // group the second level by the real numbers
+    };
+    for (const Case& C : {Case{"ascending", false, false}, Case{"descending", true, false}, Case{"by real numbers", false, true}}) {
+        SCOPED_TRACE(C.Name);
+        T->EmptyTable();
+        AddSample();
+        Add(u"A"_S, 2, -0.0, 1);  // -0 and 0 are one key, whose group keeps the first record's
+        Add(u"C"_S, 2, 0.0, 1);
+        TTestGroupGrid* Bulk = MakeGrid(false);
+        TTestGroupGrid* One = MakeGrid(false);
+        One->Tree()->SetBulkBuild(false);
+        for (TTestGroupGrid* G : {Bulk, One}) {
+            if (C.Amount) G->Groups->GroupLevels()->Items(1)->SetColumn(G->Columns->Items(2));
+            if (C.Descending) G->Groups->GroupLevels()->Items(0)->SetSortOrder(soDescVz);
+            G->Tree()->RebuildDataTreeEx(T.get());
+            // An open group survives the next rebuild with its expansion.
+            G->Tree()->Root()->Items(1)->SetExpanded(true);
+        }
+        ASSERT_EQ(Dump(Bulk->Tree()), Dump(One->Tree()));
+        EXPECT_EQ(Groups(Bulk->Tree()), Groups(One->Tree()));
+        // New keys before, between and after the standing groups, then one whole-view change.
+        T->DisableControls();
+        for (const char16_t* Shop : {u"0", u"AA", u"Z", u"B"}) Add(String::fromUtf16(Shop), 3, 0.25, 2);
+        Add(Null(), 9, Null(), Null());
+        T->EnableControls();
+        for (TTestGroupGrid* G : {Bulk, One}) G->Tree()->RebuildDataTreeEx(T.get());
+        EXPECT_EQ(Dump(Bulk->Tree()), Dump(One->Tree()));
+        EXPECT_EQ(Groups(Bulk->Tree()), Groups(One->Tree()));
+        EXPECT_EQ(DumpFlat(Bulk->Tree()), DumpFlat(One->Tree()));
+        // The key of a placed record is read from its groups.
+        TGroupDataTreeNodeVz* R = Bulk->Tree()->GetNodeByRecordViewNo(0);
+        EXPECT_EQ(VarArrayToStrVz(R->FullKey()), VarArrayToStrVz(One->Tree()->GetNodeByRecordViewNo(0)->FullKey()));
+        Grids.clear();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 #include "grid/dbgrid/sumlistvz.h"
 
 #include "dbgridfixture.h"
+#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/filterrowvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "support/input.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -84,6 +90,24 @@ TEST_F(RowPanelTest, ScalingAndAutoFitKeepEveryPixel) {
     EXPECT_GE(Col(2)->Width(), 1);
 }
 
+// Past a line's end the next tab stop is the first cell of the next line down, even where a cell
+// of a lower line comes earlier and lies further left.
+TEST_F(RowPanelTest, WrappingPastALinesEndGoesToTheNextLine) {
+    Place(0, 40, 0, 2);  // Tall: lines 0 and 1
+    Place(1, 60, 2, 1);  // X: line 2, at the left edge
+    Place(2, 50, 0, 1);  // A: line 0, after Tall
+    Place(3, 50, 1, 1);  // Y: line 1, after Tall
+    for (int i = 4; i < 10; ++i) Place(i, 10, 0, 1, false);
+    G->Columns()->RelayoutCellsInRowPanel();
+    TDBGridColumnsVz* cols = G->Columns();
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(2), true, false, true), Col(3));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(3), true, false, true), Col(1));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(1), false, false, true), Col(3));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(3), false, false, true), Col(2));
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(1), true, false, true), Col(1)) << "the last cell has no next";
+    EXPECT_EQ(cols->GetNextHorzColumn(Col(2), true, false, false), Col(2)) << "no wrap: the line's end";
+}
+
 TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     // Three lines: C0 C1 C2 / C3 (two lines high) C4 / C5.
     const int widths[] = {70, 90, 120, 60, 150, 150, 0, 0, 0, 0};
@@ -112,6 +136,362 @@ TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     G->RowPanel()->SetActive(false);
     Application->ProcessMessages();
     EXPECT_EQ(G->ColCount(), G->IndicatorOffset() + 10);
+}
+
+// Records shown as panels of three lines: C0 C1 C2 / C3 (two lines high) C4 / C5, the other
+// columns hidden. The layout sorts the columns by their places, so they are named by field.
+class RowPanelMoves : public DBGridFixture {
+protected:
+    void SetUp() override {
+        Records = 6;
+        DBGridFixture::SetUp();
+        Customise(G);
+        const int widths[] = {70, 90, 120, 60, 150, 150, 10, 10, 10, 10};
+        const int pos[] = {0, 0, 0, 1, 1, 2, 0, 0, 0, 0};
+        const int height[] = {1, 1, 1, 2, 1, 1, 1, 1, 1, 1};
+        for (int i = 0; i < 10; ++i) {
+            TColumnVz* c = G->Columns()->Items(i);
+            c->SetWidth(widths[i]);
+            c->SetInRowLinePos(pos[i]);
+            c->SetInRowLineHeight(height[i]);
+            c->SetVisible(i < 6);
+        }
+        G->RowPanel()->SetActive(true);
+        G->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
+        Show();
+        G->SetFocus();
+        W = G->Handle();
+    }
+    TColumnVz* C(const char* Field) {
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            if (G->Columns()->Items(i)->FieldName() == QLatin1String(Field)) return G->Columns()->Items(i);
+        return nullptr;
+    }
+    String Current() {
+        const int i = G->SelectedIndex();
+        return i < 0 ? u"-"_S : G->Columns()->Items(i)->FieldName();
+    }
+    int Record() { return T->FieldByName(u"C0"_S)->AsInteger() / 10; }
+    void Go(int Record, const char* Field) {
+        T->SetRecNo(Record + 1);
+        Application->ProcessMessages();
+        G->SetSelectedIndex(C(Field)->Index());
+    }
+    void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) { sdelka::test::SendKey(W, K, M); }
+    // The middle of a column's cell in the title panel (DataRow -1) or in a record's panel.
+    QPoint At(const char* Field, int DataRow, bool Data = true) {
+        const int row = DataRow < 0 ? 0 : G->DataRowToGridRow(DataRow);
+        const TRect panel = G->CellRect(G->IndicatorOffset(), row);
+        const TRect r = G->RowPanelCellRect(C(Field), panel, Data && DataRow >= 0);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    // The right (or bottom) edge of a column's title cell, at its middle.
+    QPoint Edge(const char* Field, bool Right) {
+        const TRect r = G->RowPanelCellRect(C(Field), G->CellRect(G->IndicatorOffset(), 0), false);
+        return Right ? QPoint(r.Right, (r.Top + r.Bottom) / 2) : QPoint((r.Left + r.Right) / 2, r.Bottom);
+    }
+    void Press(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        sdelka::test::SendMouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton, M);
+    }
+    void MoveTo(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::LeftButton, M);
+        QCoreApplication::sendEvent(W, &e);
+    }
+    void Release(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        sdelka::test::SendMouse(W, QEvent::MouseButtonRelease, P, Qt::LeftButton, M);
+    }
+    void Drag(QPoint From, QPoint To, Qt::KeyboardModifiers M = Qt::NoModifier) {
+        Press(From, M);
+        MoveTo(QPoint((From.x() + To.x()) / 2, (From.y() + To.y()) / 2), M);
+        MoveTo(To, M);
+        Release(To, M);
+        Application->ProcessMessages();
+    }
+    QWidget* W = nullptr;
+};
+
+TEST_F(RowPanelMoves, CursorKeysStepThroughThePanelsLayout) {
+    // Left and Right stay on the line; Up and Down go to the cell above or below, into the next
+    // record's panel past the edge, and keep to the column the walk started from.
+    const struct {
+        int Record;
+        const char* From;
+        int Key;
+        int WantRecord;
+        const char* Want;
+    } cases[] = {
+        {1, "C0", Qt::Key_Right, 1, "C1"},
+        {1, "C2", Qt::Key_Right, 1, "C2"},  // the line's end: no wrap
+        {1, "C4", Qt::Key_Left, 1, "C3"},
+        {1, "C3", Qt::Key_Left, 1, "C3"},
+        {1, "C0", Qt::Key_Down, 1, "C3"},
+        {1, "C1", Qt::Key_Down, 1, "C4"},
+        {1, "C4", Qt::Key_Down, 1, "C5"},
+        {1, "C3", Qt::Key_Down, 2, "C0"},  // below the panel: the next record's top cell
+        {1, "C1", Qt::Key_Up, 0, "C5"},    // above it: the previous record's bottom cell
+        {2, "C0", Qt::Key_Up, 1, "C3"},
+        {0, "C2", Qt::Key_Up, 0, "C2"},    // the first record's top: nowhere to go
+    };
+    for (const auto& c : cases) {
+        Go(c.Record, c.From);
+        Key(c.Key);
+        EXPECT_EQ(Record(), c.WantRecord) << c.From << " key " << c.Key;
+        EXPECT_EQ(Current(), QLatin1String(c.Want)) << c.From << " key " << c.Key;
+    }
+    // A walk down from C1 passes the wider C4 and C5 and comes back to C1 in the next record.
+    Go(1, "C1");
+    const char* walk[] = {"C4", "C5", "C1"};
+    for (const char* want : walk) {
+        Key(Qt::Key_Down);
+        EXPECT_EQ(Current(), QLatin1String(want));
+    }
+    EXPECT_EQ(Record(), 2);
+    // Row to row (the default) leaves the column where it is.
+    G->RowPanel()->SetNavKeysNavigationType(rpntRowToRowVz);
+    Go(1, "C1");
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Record(), 2);
+    EXPECT_EQ(Current(), u"C1"_S);
+}
+
+TEST_F(RowPanelMoves, TabFollowsTheColumnsOrReadingOrder) {
+    // Up to down: the columns' order; left to right: line by line.
+    const char* byColumns[] = {"C1", "C2", "C3", "C4", "C5", "C0"};
+    const char* byLines[] = {"C1", "C2", "C3", "C4", "C5", "C0"};
+    for (int pass = 0; pass < 2; ++pass) {
+        G->RowPanel()->SetTabNavigationType(pass == 0 ? rpntUpToDownPriorityVz : rpntLeftToRightPriorityVz);
+        Go(1, "C0");
+        for (const char* want : pass == 0 ? byColumns : byLines) {
+            Key(Qt::Key_Tab);
+            EXPECT_EQ(Current(), QLatin1String(want)) << "pass " << pass;
+        }
+        EXPECT_EQ(Record(), 2) << "the last tab stop leads to the next record";
+    }
+    // Back from a line's first cell: the previous line's last one.
+    Go(1, "C3");
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), u"C2"_S);
+    Go(1, "C0");
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Record(), 0);
+    EXPECT_EQ(Current(), u"C5"_S);
+}
+
+TEST_F(RowPanelMoves, TheEditorSitsOverTheCurrentCellAndWritesItsOwnColumn) {
+    G->SetOptions(G->Options() + dgEditing);
+    Go(1, "C4");
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(G->IsEditorVisible());
+    const TRect cell = G->RowPanelCellRect(C("C4"), G->CellRect(G->IndicatorOffset(), G->Row()), true);
+    const TRect ed = G->InplaceEditor()->BoundsRect();
+    EXPECT_TRUE(ed.Left >= cell.Left && ed.Right <= cell.Right && ed.Top >= cell.Top && ed.Bottom <= cell.Bottom + 1)
+        << ed.Left << "," << ed.Top << " " << ed.Right << "," << ed.Bottom;
+    EXPECT_EQ(G->InplaceEditor()->Text(), u"14"_S);
+    for (int i = 0; i < 3; ++i)
+        sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, QStringLiteral("7"));
+    EXPECT_EQ(G->InplaceEditor()->Text(), u"777"_S);
+    Key(Qt::Key_Left);  // the typed text goes into C4, not into the column stepped to
+    EXPECT_EQ(Current(), u"C3"_S);
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"C4"_S)->AsInteger(), 777);
+    EXPECT_EQ(T->FieldByName(u"C3"_S)->AsInteger(), 13);
+}
+
+TEST_F(RowPanelMoves, AClickMakesTheRecordAndTheCellCurrent) {
+    Go(0, "C0");
+    Press(At("C4", 2));
+    Release(At("C4", 2));
+    EXPECT_EQ(Record(), 2);
+    EXPECT_EQ(Current(), u"C4"_S);
+    // A title click sorts by the column under the pointer.
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking);
+    C("C5")->Title()->SetTitleButton(true);
+    Press(At("C5", -1));
+    Release(At("C5", -1));
+    EXPECT_EQ(C("C5")->Title()->SortMarker(), smDownVz);
+    EXPECT_EQ(C("C4")->Title()->SortMarker(), smNoneVz);
+}
+
+TEST_F(RowPanelMoves, TitleEdgesSizeACellAndTheCellsAlignedWithIt) {
+    // C0's right edge: only C0 ends there.
+    Drag(Edge("C0", true), Edge("C0", true) + QPoint(20, 0));
+    EXPECT_EQ(C("C0")->Width(), 90);
+    EXPECT_EQ(C("C3")->Width(), 60);
+    // C4 and C5 end at the same place: sizing one sizes both, with Shift only the one.
+    Drag(Edge("C4", true), Edge("C4", true) + QPoint(-30, 0));
+    EXPECT_EQ(C("C4")->Width(), 120);
+    EXPECT_EQ(C("C5")->Width(), 120);
+    Drag(Edge("C5", true), Edge("C5", true) + QPoint(10, 0), Qt::ShiftModifier);
+    EXPECT_EQ(C("C5")->Width(), 130);
+    EXPECT_EQ(C("C4")->Width(), 120);
+    // An edge let go near another edge snaps onto it: C5 dragged to 2 pixels short of C4's end... of
+    // C2's end.
+    const int c2Right = C("C2")->RowPlacement().Left + C("C2")->RowPlacement().Width;
+    const int c5Right = C("C5")->RowPlacement().Left + C("C5")->RowPlacement().Width;
+    Drag(Edge("C5", true), Edge("C5", true) + QPoint(c2Right - c5Right - 2, 0), Qt::ShiftModifier);
+    EXPECT_EQ(C("C5")->RowPlacement().Left + C("C5")->RowPlacement().Width, c2Right);
+    // The bottom edge gives a cell more lines: C4 one line down becomes two lines high.
+    G->SetRowSizingAllowed(true);
+    const int pitch = G->InRowPanelLineHeight();
+    Drag(Edge("C4", false), Edge("C4", false) + QPoint(0, pitch), Qt::ShiftModifier);
+    EXPECT_EQ(C("C4")->InRowLineHeight(), 2);
+    EXPECT_EQ(C("C5")->InRowLinePos(), 2);
+}
+
+TEST_F(RowPanelMoves, ACellDraggedElsewhereMovesItsColumnInTheLayout) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    // Onto its own place: nothing changes.
+    const int before = C("C1")->Index();
+    Drag(At("C1", -1), At("C1", -1) + QPoint(6, 0));
+    EXPECT_EQ(C("C1")->Index(), before);
+    EXPECT_EQ(C("C1")->RowPlacement().Left, 71);
+    // C0 dragged behind C2 on the first line: the line reads C1 C2 C0.
+    const TRect c2 = G->RowPanelCellRect(C("C2"), G->CellRect(G->IndicatorOffset(), 0), false);
+    Drag(At("C0", -1), QPoint(c2.Right + 5, (c2.Top + c2.Bottom) / 2));
+    EXPECT_EQ(C("C1")->RowPlacement().Left, 0);
+    EXPECT_EQ(C("C2")->RowPlacement().Left, 91);
+    EXPECT_EQ(C("C0")->RowPlacement().Left, 212);
+    EXPECT_EQ(C("C0")->InRowLinePos(), 0);
+    // C2 dragged down to the third line behind C5.
+    const TRect c5 = G->RowPanelCellRect(C("C5"), G->CellRect(G->IndicatorOffset(), 0), false);
+    Drag(At("C2", -1), QPoint(c5.Right + 5, (c5.Top + c5.Bottom) / 2));
+    EXPECT_EQ(C("C2")->InRowLinePos(), 2);
+    EXPECT_EQ(C("C2")->RowPlacement().Left, c5.Right - G->CellRect(G->IndicatorOffset(), 0).Left + 1);
+    EXPECT_EQ(C("C0")->RowPlacement().Left, 91);
+    const QImage img = Grab(G);
+    Save(img, "rowpanel_moved.png");
+}
+
+TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    const int row = G->TopDataOffset() - 1;
+    ASSERT_TRUE(G->IsFilterRow(row));
+    EXPECT_EQ(G->RowHeights(row), G->RowHeights(G->TopDataOffset()));
+    // A click in C4's filter cell edits C4's filter, the editor over that cell.
+    const TRect panel = G->CellRect(G->IndicatorOffset(), row);
+    const TRect cell = G->RowPanelCellRect(C("C4"), panel, false);
+    const QPoint p(cell.Left + 10, (cell.Top + cell.Bottom) / 2);
+    Press(p);
+    Release(p);
+    ASSERT_NE(G->FilterEdit(), nullptr);
+    EXPECT_EQ(G->FilterCol(), C("C4")->Index());
+    const TRect ed = G->FilterEdit()->BoundsRect();
+    EXPECT_EQ(ed.Left, cell.Left + 1);
+    EXPECT_EQ(ed.Top, cell.Top);
+    EXPECT_LE(ed.Bottom, cell.Bottom + 1);
+    for (QChar ch : QStringLiteral(">=30"))
+        sdelka::test::SendKey(G->FilterEdit()->Handle(), 0, Qt::NoModifier, QString(ch));
+    sdelka::test::SendKey(G->FilterEdit()->Handle(), Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecordCount(), 3);  // 34, 44 and 54
+    G->StopFilterEdit();
+    Save(Grab(G), "rowpanel_filterrow.png");
+}
+
+TEST_F(RowPanelMoves, TheDetailSignOpensThePanelUnderARecordsPanel) {
+    G->RowDetailPanel()->SetActive(true);
+    Application->ProcessMessages();
+    const TRect cell = G->RowPanelCellRect(C("C0"), G->CellRect(G->IndicatorOffset(), G->DataRowToGridRow(2)), true);
+    EXPECT_TRUE(G->RowDetailPanelSignAtPos(cell.Left + 9, cell.Top + 5));
+    EXPECT_FALSE(G->RowDetailPanelSignAtPos(cell.Left + 20, cell.Top + 5));
+    Press(QPoint(cell.Left + 9, cell.Top + 5));
+    EXPECT_TRUE(G->RowDetailPanel()->Visible());
+    Release(QPoint(cell.Left + 9, cell.Top + 5));
+    Application->ProcessMessages();
+    EXPECT_EQ(Record(), 2);
+    ASSERT_TRUE(G->RowDetailPanel()->Visible());
+    // The panel opens under the record's whole panel, past the sign.
+    const TRect panel = G->CellRect(G->IndicatorOffset(), G->Row());
+    EXPECT_EQ(G->RowDetailPanelControl()->Top(), panel.Top + G->GridMasterCellHeight() + G->GridLineWidth());
+    EXPECT_GE(G->RowDetailPanelControl()->Left(), cell.Left + 18);
+    // A press past the sign is an ordinary press on the cell.
+    Press(QPoint(cell.Left + 40, cell.Top + 5));
+    Release(QPoint(cell.Left + 40, cell.Top + 5));
+    EXPECT_TRUE(G->RowDetailPanel()->Visible());
+    EXPECT_EQ(Current(), u"C0"_S);
+    Save(Grab(G), "rowpanel_detail.png");
+}
+
+TEST_F(RowPanelMoves, TheCurrentCellIsScrolledIntoView) {
+    G->SetWidth(220);  // narrower than a panel
+    Application->ProcessMessages();
+    Go(1, "C2");
+    const TColumnVzInRowPanelPlacement& p = C("C2")->RowPlacement();
+    const Int64 pos = G->HorzRolStartVisPos();
+    EXPECT_GT(pos, 0);
+    EXPECT_LE(p.DataCellLeft + p.DataCellWidth, pos + G->HorzAxis()->RolClientLen());
+    EXPECT_GE(p.DataCellLeft, pos);
+    // Moving to another record keeps the view on the current cell.
+    G->RowPanel()->SetNavKeysNavigationType(rpntRowToRowVz);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Record(), 2);
+    EXPECT_EQ(G->HorzRolStartVisPos(), pos);
+    G->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Current(), u"C0"_S);
+    EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+}
+
+TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    G->DataGrouping()->SetActive(true);
+    G->DataGrouping()->SetGroupPanelVisible(true);
+    Application->ProcessMessages();
+    ASSERT_GT(G->OutBoundaryData()->TopIndent(), 0);
+    Go(1, "C4");
+    // Up from C4's title cell, through the titles, into the panel's empty space.
+    const QPoint from = At("C4", -1);
+    const QPoint panel(G->ClientWidth() - 80, G->DataGrouping()->Top() + G->OutBoundaryData()->TopIndent() / 2);
+    Press(from);
+    MoveTo(from + QPoint(0, -6));
+    MoveTo(panel);
+    Release(panel);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->DataGrouping()->ActiveGroupLevelsCount(), 1);
+    EXPECT_EQ(G->DataGrouping()->ActiveGroupLevels(0)->Column(), C("C4"));
+    EXPECT_FALSE(C("C4")->Visible());
+    EXPECT_EQ(Current(), u"C5"_S) << "the hidden column hands the current cell on";
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    // The group rows run across the panels; a record's panel starts after the group indent.
+    G->DataGrouping()->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
+    Application->ProcessMessages();
+    Save(Grab(G), "rowpanel_grouped.png");
+}
+
+TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
+    // A double click on a right edge with no cell after it stretches the cell to the panel's end.
+    const int end = C("C2")->RowPlacement().Left + C("C2")->RowPlacement().Width;
+    sdelka::test::Click(W, Edge("C5", true), true);
+    EXPECT_EQ(C("C5")->RowPlacement().Left + C("C5")->RowPlacement().Width, end);
+    EXPECT_EQ(C("C4")->Width(), 150) << "the cell above keeps its width";
+
+    // A click on a check box cell steps its value; a press that ends elsewhere does not.
+    C("C1")->SetCheckboxes(true);
+    Go(0, "C0");
+    TField* f = T->FieldByName(u"C1"_S);
+    ASSERT_EQ(f->AsInteger(), 1);
+    Press(At("C1", 0));
+    Release(At("C1", 0));
+    EXPECT_EQ(f->AsInteger(), 0);
+    Press(At("C1", 0));
+    Release(At("C2", 0));
+    EXPECT_EQ(f->AsInteger(), 0);
+    T->Cancel();
+
+    // Marking whole records: a click marks one, Ctrl+click adds another.
+    G->SetOptions(G->Options() + dgMultiSelect + dgRowSelect);
+    Press(At("C4", 1));
+    Release(At("C4", 1));
+    Press(At("C4", 3), Qt::ControlModifier);
+    Release(At("C4", 3), Qt::ControlModifier);
+    EXPECT_EQ(G->SelectedRows()->Count(), 2);
+    Press(At("C4", 2));
+    Release(At("C4", 2));
+    EXPECT_EQ(G->SelectedRows()->Count(), 1);
+    EXPECT_EQ(Record(), 2);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/testing/memdata.h"
 
+#include "dbgridfixture.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "platform/gui/graphics.h"
 #include "filtergrid.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +229,62 @@ TEST(SearchPanelTest, FindsWithItsScopeAndOptions) {
     p->RestartFind(100);
     EXPECT_EQ(g.LastDirection, ltdAllVz);
     EXPECT_EQ(g.LastTimeOut, 100);
+}
+
+// The search panel's hits and the texts an application registers stand over the found letters in
+// either reading direction: a right-to-left grid paints mirrored, where the text keeps its order
+// and its start lands on the other side.
+class SearchHighlight : public DBGridFixture {};
+
+TEST_F(SearchHighlight, HitsCoverTheFoundLettersInEitherReadingDirection) {
+    TOwned<TGridHighlightTextParamsVz> registered = NewOwned<TGridHighlightTextParamsVz>();
+    registered->SetText(u"4"_S);
+    registered->SetColor(clLime);
+    for (const bool panel : {true, false})
+        for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+            SCOPED_TRACE(testing::Message() << (panel ? "search panel" : "registered text") << ' ' << mode);
+            G->SetBiDiMode(mode);
+            G->Columns()->Items(1)->SetWidth(120);
+            Show();
+            TDBGridSearchPanelVz* p = G->SearchPanel();
+            QRgb hit = Rgb(clLime);
+            if (panel) {
+                p->SetVisible(true);
+                p->SetSearchingText(u"4"_S);  // "41" of the last record: the hit is its first letter
+                hit = Rgb(p->GetFoundTextColor());
+            } else {
+                registered->ColumnsList().Clear();
+                registered->ColumnsList().Add(G->Columns()->Items(1));
+                G->AddHighlightTextParams(registered.get());
+            }
+            Application->ProcessMessages();
+            const QImage img = Grab(G);
+            Save(img, mode == bdLeftToRight ? "searchhit-ltr.png" : "searchhit-rtl.png");
+            const TRect cell = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + 4);  // as it shows
+            // Inside the cell (its lines left out), the first column of pixels that is not the
+            // background is the hit's, and the hit is one letter wide.
+            const QRgb background = img.pixel(cell.Left + 2, cell.Top + 2);
+            int first = -1, hitLeft = -1, hitRight = -1;
+            for (int x = cell.Left + 1; x < cell.Right - 1; ++x)
+                for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y) {
+                    const QRgb c = img.pixel(x, y);
+                    if (c != background && first < 0) first = x;
+                    if (c == hit) {
+                        if (hitLeft < 0) hitLeft = x;
+                        hitRight = x;
+                    }
+                }
+            ASSERT_GE(hitLeft, 0);
+            EXPECT_NEAR(first, hitLeft, 1) << "the text starts with the hit";
+            TBitmap measure;
+            measure.SetSize(8, 8);
+            measure.Canvas()->Font()->Assign(G->Font());
+            EXPECT_NEAR(hitRight - hitLeft + 1, measure.Canvas()->TextWidth(u"4"_S), 2);
+            p->SetSearchingText(String());
+            p->SetVisible(false);
+            G->RemoveHighlightTextParams(registered.get());
+            Form->Hide();
+        }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "tests/support/input.h"
+#include "tests/support/testutil.h"
 
 #include <QColor>
 
@@ -97,6 +99,46 @@ TEST_F(TitleDragWin, PaintsTheTitleAndCountsTheColumnsMovedTogether) {
     const QImage badged = Win->Handle()->grab().toImage();
     Save(badged, "titledrag-badge.png");
     EXPECT_GT(Dark(badged, badge), inkWithout + 10);
+}
+
+TEST_F(TitleDragWin, AColumnMovedByItsTitleKeepsTheArrowHeadUnderTheWindow) {
+    Style->SetTitleStartColumnMovingAnimationTime(0);
+    Style->SetTitleFinishColumnMovingAnimationTime(0);
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    QWidget* w = G->Handle();
+    const TRect from = G->CellRect(G->DataColToGridCol(1), 0), to = G->CellRect(G->DataColToGridCol(4), 0);
+    const int width = G->Columns()->Items(1)->Width();
+    auto screenX = [&](int X) { return G->ClientToScreen(TPoint(X, 0)).X; };
+    // Grabbed at an offset and dropped into the left half of column 4: the insertion point is
+    // column 4's left edge. The window follows the pointer at the grab offset unless one of its
+    // frame lines comes within 4 pixels of that point; then the line stands 4 pixels clear of it.
+    struct Case {
+        int Grab, Pointer;  // offsets from the title's and column 4's left edges
+        int Left;           // the window's left edge from column 4's left edge
+    };
+    // (Grabbed at least 8 pixels inside the title: nearer its border a press sizes the column.)
+    const Case cases[] = {
+        {10, 25, 15},                       // well inside: no nudge
+        {10, 11, -4},                       // the left frame line 1 pixel right of the point
+        {10, 8, -4},                        // 2 pixels left of it
+        {width - 10, -7, 4 - (width - 1)},  // the right frame line 2 pixels right of it
+    };
+    for (const Case& c : cases) {
+        const QPoint press(from.Left + c.Grab, from.Top + 4), target(to.Left + c.Pointer, to.Top + 4);
+        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, press);
+        for (const QPoint p : {QPoint(press.x() + 10, press.y()), target}) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        }
+        sdelka::test::Wait(150);  // the grid's timer follows the pointer while a column moves
+        ASSERT_TRUE(Win->Visible()) << c.Grab << ' ' << c.Pointer;
+        EXPECT_EQ(Win->MovePointPos(), screenX(to.Left)) << c.Grab << ' ' << c.Pointer;
+        EXPECT_EQ(Win->Left(), screenX(to.Left + c.Left)) << c.Grab << ' ' << c.Pointer;
+        EXPECT_EQ(Win->MovePoint()->Left(), screenX(to.Left) - 3);
+        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, target);
+        EXPECT_FALSE(Win->Visible());
+    }
 }
 
 }  // namespace

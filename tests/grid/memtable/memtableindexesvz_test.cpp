@@ -512,3 +512,115 @@ TEST_F(IndexFixture, IntegerSearchVisitsExactlyTheRecordsOfTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exact lookups over unique integer keys go through a hash the index keeps beside its sorted
+// entries. Every lookup, of keys held, keys gone and keys never held, must answer as a walk over
+// the records does, through inserts, edits, deletes, moves, cached deletes and their reverts, a
+// key held twice for a while, a Null key, and rebuilds.
+TEST_F(IndexFixture, ExactLookupsOfUniqueKeysStayRightThroughEveryChange) {
+    unsigned seed = 5;
+    auto next = [&seed](unsigned Mod) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % Mod);
+    };
+    int fresh = 1000;
+    for (int i = 0; i < 60; ++i) Fetch(fresh += 1 + next(5));
+    TMTIndexVz* idx = Index("Id");
+    TMTIndexVz* byName = Index("Name");
+    auto expectLookups = [&](int Step) {
+        std::vector<Int64> probes = {0, 999, 1000, 1001, static_cast<Int64>(fresh) + 1, INT64_MIN, INT64_MAX};
+        for (int i = 0; i < L->Count(); ++i) {
+            const Variant v = L->Rec(i)->Value(0);
+            if (!VarIsNull(v)) probes.push_back(v.AsInt64());
+        }
+        for (int k = 1000; k <= fresh; k += 3) probes.push_back(k);  // many of them gone by now
+        for (Int64 key : probes) {
+            std::vector<int> want, got;
+            for (int i = 0; i < L->Count(); ++i) {
+                const Variant v = L->Rec(i)->Value(0);
+                if (L->Rec(i)->UpdateStatus() != usDeleted && !VarIsNull(v) && v.AsInt64() == key) want.push_back(i);
+            }
+            const Variant lookup(static_cast<long long>(key));
+            idx->ForEachMatchedRecIndex(lookup, [&](int RecIndex) { got.push_back(RecIndex); });
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, want) << "step " << Step << " key " << key;
+            int rec = -1;
+            const bool found = idx->FindRecordIndexByKey(lookup, rec);
+            ASSERT_EQ(found, !want.empty()) << "step " << Step << " key " << key;
+            if (found) {
+                EXPECT_NE(std::find(want.begin(), want.end(), rec), want.end()) << "step " << Step << " key " << key;
+            }
+        }
+    };
+    auto randomChange = [&] {
+        const unsigned n = static_cast<unsigned>(L->Count());
+        switch (next(6)) {
+        case 0: L->InsertRecord(next(n + 1), Make(fresh += 1 + next(3))); break;
+        case 1: L->AddRecord(Make(fresh += 1)); break;
+        case 2:
+            if (n > 10) L->DeleteRecord(next(n));
+            break;
+        case 3: {
+            // An edit through the record (changing, then changed) to a key not held.
+            TMemoryRecordVz* r = L->Rec(next(n));
+            r->Edit();
+            r->SetDataValue(0, dvvValueVz, Variant(fresh += 1));
+            r->Post();
+            break;
+        }
+        case 4: L->SetValue(next(n), 0, Variant(fresh += 2)); break;
+        default: L->Move(next(n), next(n)); break;
+        }
+    };
+    expectLookups(0);
+    for (int step = 1; step <= 150; ++step) {
+        randomChange();
+        expectLookups(step);
+        if (step % 50 == 0) {
+            idx->RebuildIndex();
+            expectLookups(step);
+        }
+    }
+    ExpectInStep(idx);
+    ExpectInStep(byName);
+
+    // A key held twice: both records are named, and the one left after a delete.
+    const int twin = L->Rec(3)->Value(0).AsInteger();
+    L->SetValue(7, 0, Variant(twin));
+    expectLookups(1000);
+    L->DeleteRecord(7);
+    expectLookups(1001);
+    for (int step = 1002; step < 1020; ++step) {
+        randomChange();
+        expectLookups(step);
+    }
+    // Unique again after a rebuild, and a Null key among the integers for a while.
+    idx->RebuildIndex();
+    expectLookups(1100);
+    L->SetValue(2, 0, Null());
+    expectLookups(1101);
+    L->SetValue(2, 0, Variant(fresh += 1));
+    idx->RebuildIndex();
+    expectLookups(1102);
+    for (int step = 1103; step < 1120; ++step) {
+        randomChange();
+        expectLookups(step);
+    }
+
+    // Cached deletes drop the key until the record is reverted.
+    L->SetCachedUpdates(true);
+    const int gone = L->Rec(5)->Value(0).AsInteger();
+    L->DeleteRecord(5);
+    expectLookups(1200);
+    int rec = -1;
+    EXPECT_FALSE(idx->FindRecordIndexByKey(Variant(gone), rec));
+    L->RevertRecord(5);
+    expectLookups(1201);
+    ASSERT_TRUE(idx->FindRecordIndexByKey(Variant(gone), rec));
+    EXPECT_EQ(rec, 5);
+    ExpectInStep(idx);
+}
+
+}  // namespace

@@ -233,6 +233,41 @@ TEST(CompiledFilter, AgreesWithTheGeneralEvaluation) {
     EXPECT_EQ(ids(u"Price > 2"_S), (std::vector<int>{1, 4, 5, 6}));
 }
 
+// Many records at once are read a run at a time: answers past the first run, with Nulls
+// scattered through it, are each record's own.
+TEST(CompiledFilter, ManyRecordsAtOnceAnswerRecordByRecord) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    t->FieldDefs()->Add(u"Amount"_S, ftFloat);
+    t->FieldDefs()->Add(u"Small"_S, ftSmallint);
+    t->CreateDataSet();
+    for (int i = 0; i < 300; ++i)
+        t->AppendRecord({i % 7 == 3 ? Null() : Variant(i % 23), i % 11 == 5 ? Null() : Variant(i * 0.25 - 20),
+                         i % 13 == 1 ? Null() : Variant(static_cast<short>(i % 17 - 8))});
+    TRecordsListVz* list = t->MemTableData()->RecordsList();
+    std::vector<TMemoryRecordVz*> recs;
+    for (int i = 0; i < list->Count(); ++i) recs.push_back(list->Rec(i));
+    for (const String text : {u"Qty > 10"_S, u"Qty = 0"_S, u"10 >= Qty"_S, u"Qty <> 4"_S, u"Qty < 2.5"_S, u"Amount <= 3.5"_S,
+                              u"Amount > -1"_S, u"3 = Amount"_S, u"Small < 0"_S, u"Small >= 2"_S}) {
+        auto one = NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz);
+        auto many = NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz);
+        one->ParseExpression(text);
+        many->ParseExpression(text);
+        std::vector<unsigned char> passes(recs.size(), 9);
+        int at = 0;
+        many->FilterRecords(recs.data(), static_cast<int>(recs.size()), passes.data(), at);
+        ASSERT_EQ(at, static_cast<int>(recs.size())) << text.toStdString();
+        int taken = 0;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            const bool want = one->IsCurRecordInFilter(recs[i]);
+            taken += want;
+            EXPECT_EQ(passes[i], want ? 1 : 0) << text.toStdString() << " on record " << i;
+        }
+        EXPECT_GT(taken, 0) << text.toStdString();
+        EXPECT_LT(taken, static_cast<int>(recs.size())) << text.toStdString();
+    }
+}
+
 TEST_F(ExprFixture, ParsedBytesLayout) {
     auto p = NewOwned<TDataSetExprParserVz>(T.get(), dsptFilterVz);
     p->ParseExpression(u"Id = 5"_S);

@@ -151,6 +151,20 @@ TEST_F(DataSetTest, EventOrderOfScrollAndTheLinkWindow) {
     EXPECT_EQ(ds->RecordCount(), 10);
 }
 
+TEST_F(DataSetTest, ShrinkingTheWindowBelowTheCurrentRowKeepsTheCurrentRecord) {
+    Attach(5);
+    for (int i = 0; i < 4; ++i) ds->Next();
+    ASSERT_EQ(link->ActiveRecord(), 4);
+    // the window shrinks to one row while the current record is its fifth
+    link->SetBufferCount(1);
+    EXPECT_EQ(ds->BufferCount(), 1);
+    EXPECT_LT(ds->ActiveRecord(), ds->BufferCount());
+    EXPECT_EQ(Id(), 5);
+    EXPECT_EQ(link->ActiveRecord(), 0);
+    ds->Next();
+    EXPECT_EQ(Id(), 6);
+}
+
 TEST_F(DataSetTest, EventOrderOfEditPostCancelInsertDelete) {
     ds->Next();  // ID 2
     Attach();

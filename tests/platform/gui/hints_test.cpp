@@ -46,6 +46,33 @@ protected:
     }
 };
 
+// A panel of two halves, both asking for no pause: the left one has no hint, the right one names itself.
+class TTwoPartPanel : public TPanel {
+    SDELKA_CLASS(TTwoPartPanel, TPanel)
+protected:
+    using TPanel::TPanel;
+    ~TTwoPartPanel() override = default;
+
+public:
+    int Asked = 0;
+
+protected:
+    void CMHintShow(TMessage& Message) override {
+        ++Asked;
+        auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
+        const bool right = info->CursorPos.X >= Width() / 2;
+        info->CursorRect = right ? Rect(Width() / 2, 0, Width(), Height()) : Rect(0, 0, Width() / 2, Height());
+        info->HintStr = right ? u"Правая"_S : String();
+    }
+    void Dispatch(TMessage& Message) override {
+        if (Message.Msg == CM_HINTSHOWPAUSE) {
+            reinterpret_cast<THintShowPauseInfo*>(Message.LParam)->Pause = 0;
+            return;
+        }
+        TPanel::Dispatch(Message);
+    }
+};
+
 class HintsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,6 +160,30 @@ TEST_F(HintsTest, ControlAdjustsOrRefusesItsHintThroughCMHintShow) {
     Wait(80);
     EXPECT_EQ(panel->Asked, 2);
     EXPECT_FALSE(HintWindow()->IsHintShowing());
+}
+
+TEST_F(HintsTest, AControlIsAskedAgainWhenTheMouseLeavesThePartItAnsweredForAndMaySetThePause) {
+    Application->SetHintPause(5000);  // the panel's own pause (none) is what lets its hints show here
+    auto* panel = New<TTwoPartPanel>(Form);
+    panel->SetBounds(0, 0, 200, 100);
+    panel->SetParent(Form);
+    panel->SetShowHint(true);
+    Form->Show();
+    MoveMouse(panel->Handle(), QPointF(150, 10));
+    Wait(80);
+    ASSERT_TRUE(HintWindow()->IsHintShowing());
+    EXPECT_EQ(HintWindow()->Caption(), u"Правая"_S);
+    // Into the left half: asked again, nothing shown.
+    MoveMouse(panel->Handle(), QPointF(20, 10));
+    EXPECT_FALSE(HintWindow()->IsHintShowing());
+    Wait(80);
+    EXPECT_EQ(panel->Asked, 2);
+    EXPECT_FALSE(HintWindow()->IsHintShowing());
+    // Back to the right half of the same control: an answer without a hint does not end the asking.
+    MoveMouse(panel->Handle(), QPointF(160, 10));
+    Wait(80);
+    EXPECT_EQ(panel->Asked, 3);
+    EXPECT_TRUE(HintWindow()->IsHintShowing());
 }
 
 }  // namespace

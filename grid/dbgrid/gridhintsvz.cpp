@@ -1,0 +1,215 @@
+// The data grid's hints: a column title's own hint, and the text of a title, a data cell or a
+// footer cell that does not fit, shown over the cell when the mouse rests on it (at once for the
+// columns, titles and footers that ask for tool-tips).
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/base/buttonsvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "platform/db/datasource.h"
+#include "platform/gui/drawtext.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/hints.h"
+
+
+namespace {
+
+// Whether Text, written in the canvas's font, fits Area (wrapped at its width when Wrap).
+bool HintTextFitsVz(TCanvas* C, const TRect& Area, const String& Text, bool Wrap, int& TextWidth) {
+    TextWidth = C->TextWidth(Text);
+    if (!Wrap) return TextWidth + 4 <= Area.Width();
+    TRect calc(0, 0, std::max(0, Area.Width() - 4), 0);
+    DrawText(C->Handle(), Text, calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return calc.Height() <= Area.Height() && calc.Width() <= std::max(0, Area.Width() - 4);
+}
+
+}  // namespace
+
+// Where the mouse rests: the data column (nullptr outside one) and the grid cell.
+TColumnVz* TCustomDBGridVz::HintColumnAt(const TPoint& P, TGridCoord& Cell) {
+    Cell = MouseCoord(P.X, P.Y);
+    if (Cell.X < FIndicatorOffset || Cell.Y < 0 || RowPanelMode()) return nullptr;
+    const int dataCol = GridColToDataCol(Cell.X);
+    return dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+}
+
+int TCustomDBGridVz::HintShowPauseAt(const TPoint& P, int Pause) {
+    TGridCoord cell;
+    TColumnVz* column = HintColumnAt(P, cell);
+    if (!column) return Pause;
+    bool handled = false;
+    if (OnHintShowPause) OnHintShowPause(this, P, cell, Pause, handled);
+    if (handled) return Pause;
+    if (cell.Y >= RowCount()) {
+        const int row = cell.Y - RowCount() - (GroupingWorks() ? FDataGrouping->Footers()->VisibleItemsCount() : 0);
+        return row >= 0 && column->UsedFooter(row)->ToolTips() ? 0 : Pause;
+    }
+    if (cell.Y >= TopDataOffset()) return DataLink() && DataLink()->Active() && column->ToolTips() ? 0 : Pause;
+    if (cell.Y == TitleRowCount() - 1 && column->Title()->ToolTips() && column->Title()->Hint().isEmpty()) return 0;
+    return Pause;
+}
+
+void TCustomDBGridVz::CMHintShow(TMessage& Message) {
+    TCustomDBAxisGridVz::CMHintShow(Message);
+    auto* info = reinterpret_cast<THintInfo*>(Message.LParam);
+    if (!info || Message.Result != 0) return;
+    TGridCoord cell;
+    TColumnVz* column = HintColumnAt(info->CursorPos, cell);
+    if (!column) return;
+    const TRect cellRect = CellRect(cell.X, cell.Y);
+    const bool titleRow = cell.Y == TitleRowCount() - 1;
+    // A title's own hint, whatever its text.
+    if (titleRow && !column->Title()->Hint().isEmpty()) {
+        info->HintStr = GetShortHint(column->Title()->Hint());
+        info->CursorRect = cellRect;
+        return;
+    }
+    // Nothing while a mouse operation holds the mouse or Ctrl is down.
+    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FTracking ||
+        GetShiftStateVz().Contains(ssCtrl))
+        return;
+
+    String text;
+    TRect area = cellRect;
+    TAlignment align = taLeftJustify;
+    bool wrap = false;
+    TFont font;
+    if (titleRow) {
+        if (!column->Title()->ToolTips()) return;
+        align = column->Title()->Alignment();
+        area.Right -= align == taCenter ? 0 : FOptionsVz.Contains(dghFixed3D) ? 2 : 3;
+        if (const int marker = column->Title()->GetSortMarkingWidth(); marker > 2) area.Right -= marker - 2;
+        if (TitleFilterButtonShown(column)) {
+            const int button = Flat() ? DefaultEditButtonWidthVz() + 1 : GetSystemMetrics(SM_CXVSCROLL);
+            area.Right -= std::min(cellRect.Width() / 2, button);
+        }
+        if (info->CursorPos.X >= area.Right) {
+            info->HintStr.clear();
+            return;
+        }
+        text = column->Title()->Caption();
+        const std::size_t i = static_cast<std::size_t>(column->Index());
+        if (IsUseMultiTitle() && i < FLeafFieldArr.size() && FLeafFieldArr[i]) {
+            // Only the column's own caption, at the bottom of the title under its super-titles.
+            text = FLeafFieldArr[i]->Text();
+            area.Top = area.Bottom - FLeafFieldArr[i]->Height;
+            if (info->CursorPos.Y < area.Top) return;
+        }
+        wrap = IsUseMultiTitle() || TitleLines() > 0 || TitleHeight() > 0;
+        font.Assign(column->Title()->Font());
+    } else if (cell.Y >= RowCount()) {
+        // Footer rows: the grouping's grand totals first, then the column footers.
+        const int areaRow = cell.Y - RowCount();
+        const int grand = GroupingWorks() ? FDataGrouping->Footers()->VisibleItemsCount() : 0;
+        if (areaRow < grand) {
+            TGridDataGroupFooterVz* footer = FDataGrouping->Footers()->VisibleItems(areaRow);
+            TGroupDataTreeNodeVz* root = FDataGrouping->GroupDataTree()->Root();
+            const int dataCol = column->Index();
+            if (dataCol >= footer->ColumnItems()->Count()) return;
+            TGridDataGroupFooterColumnItemVz* item = footer->ColumnItems()->Items(dataCol);
+            for (int k = 0; k < root->FooterItemCount(); ++k)
+                if (root->FooterItems(k)->DataGroupFooter() == footer && DataLink()->Active())
+                    text = item->ConvertToDisplayText(root->FooterItems(k)->FooterValues(dataCol));
+            font.Assign(item->Font());
+            align = item->Alignment();
+        } else {
+            const int row = areaRow - grand;
+            TColumnFooterVz* footer = column->UsedFooter(row);
+            if (!footer->ToolTips()) return;
+            font.Assign(footer->Font());
+            TColor back = footer->Color();
+            align = footer->Alignment();
+            text = GetFooterValue(row, column);
+            DoGetFooterParams(column->Index(), row, column, &font, back, align, TGridDrawState(), text);
+            wrap = footer->WordWrap() && FooterWordWrapAllowed();
+        }
+    } else if (cell.Y >= TopDataOffset()) {
+        // A data cell of a record row: the axis grid measures the cell's text, read through its row.
+        if (!DataLink() || !DataLink()->Active()) return;
+        const int dataRow = cell.Y - TopDataOffset();
+        if (dataRow >= InstantReadRecordCount()) return;
+        if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow); node && node->NodeType() != dntDataSetRecordVz)
+            return;
+        TDBAxisGridDataHintParamsVz params;
+        params.HintPos = ScreenToClient(info->HintPos);
+        params.HintMaxWidth = info->HintMaxWidth;
+        params.HintColor = info->HintColor;
+        params.HintFont = Screen->HintFont();
+        params.CursorRect = cellRect;
+        if (FRowDetailPanel->Visible() && cell.Y == FRowDetailGridRow)
+            params.CursorRect.Bottom = std::min(params.CursorRect.Bottom, params.CursorRect.Top + FStdDefaultRowHeight);
+        params.ReshowTimeout = info->ReshowTimeout;
+        params.HideTimeout = info->HideTimeout;
+        params.HintStr = Hint();
+        bool processed = false;
+        const bool current = IsCurrentDataRow(dataRow);
+        if (!current) InstantReadEnterRow(dataRow);
+        try {
+            if (OnDataHintShow) OnDataHintShow(this, info->CursorPos, cell, column, &params, processed);
+            if (!processed && column->ToolTips())
+                DefaultFillDataHintShowInfo(info->CursorPos, cell, column, &params);
+            else if (!processed)
+                return;
+        } catch (...) {
+            if (!current) InstantReadLeaveRow();
+            throw;
+        }
+        if (!current) InstantReadLeaveRow();
+        info->HintStr = params.HintStr;
+        info->CursorRect = params.CursorRect;
+        info->HintPos = ClientToScreen(params.HintPos);
+        info->HintMaxWidth = params.HintMaxWidth;
+        info->HintColor = params.HintColor;
+        info->ReshowTimeout = params.ReshowTimeout;
+        info->HideTimeout = params.HideTimeout;
+        return;
+    } else {
+        return;
+    }
+
+    TCanvas* c = GetScreenCanvasVz();  // measuring only: the grid's canvas draws only while painting
+    c->Font()->Assign(&font);
+    int tw = 0;
+    const TRect visible = area;
+    const TRect whole = CellRectAbs(cell.X, cell.Y);
+    const bool fits = HintTextFitsVz(c, visible, text, wrap, tw);
+    const bool cutRight = align == taRightJustify && visible.Width() < whole.Width() - 2;
+    if (text.isEmpty() || (fits && !cutRight)) {
+        info->HintStr.clear();
+        return;
+    }
+    info->HintStr = text;
+    info->CursorRect = cellRect;
+    TPoint pos;
+    pos.Y = cellRect.Top - (Flat() ? 2 : 1);
+    const int right = whole.Right;
+    if (align == taLeftJustify) pos.X = cellRect.Left - 1;
+    else if (align == taRightJustify) pos.X = right - tw - 6;
+    else pos.X = right + tw / 2 - tw - (right - cellRect.Left - 4) / 2 - 5;
+    info->HintPos = ClientToScreen(pos);
+    if (wrap) info->HintMaxWidth = cellRect.Width() - 4;
+}
+
+// ---- window messages ---------------------------------------------------------------------------
+
+void TCustomDBGridVz::EndSortMarking() {
+    if (!FSortMarking) return;
+    FSortMarking = false;
+    SortMarkingChanged();
+}
+
+void TCustomDBGridVz::KeyUp(Word& Key, TShiftState Shift) {
+    // Titles clicked with Ctrl held collect their sort markers; releasing Ctrl sorts once.
+    if (Key == VK_CONTROL) EndSortMarking();
+    TCustomDBAxisGridVz::KeyUp(Key, Shift);
+}
+
+void TCustomDBGridVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == CM_HINTSHOWPAUSE) {
+        if (auto* info = reinterpret_cast<THintShowPauseInfo*>(Message.LParam))
+            info->Pause = HintShowPauseAt(info->CursorPos, info->Pause);
+        return;
+    }
+    TCustomDBAxisGridVz::Dispatch(Message);
+}

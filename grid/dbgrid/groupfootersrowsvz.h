@@ -1,0 +1,34 @@
+// The values the group footers read, taken from every record while the group tree is built (the
+// build reads each record once for its keys; the footers then need not read it again). Private
+// to the group tree's building and footer summing.
+#pragma once
+
+#include "platform/rtl/variant.h"
+
+#include <vector>
+
+class TField;
+class TGridDataGroupsVz;
+
+// The kind of the values of one field over all records (Null aside).
+enum TFooterSlotKindVz { fskNoneVz, fskIntVz, fskInt64Vz, fskCurrencyVz, fskDoubleVz, fskOtherVz };
+
+struct TGroupFooterRowsVz {
+    // The fields that items summing, averaging, counting or taking extremes look at.
+    std::vector<TField*> Fields;
+    std::vector<TFooterSlotKindVz> Kind;
+    // Per record (by view number) and field: the number (money as its raw count of
+    // ten-thousandths, a real number as its bits), and whether it is Null.
+    std::vector<long long> Raw;
+    std::vector<unsigned char> Null;
+
+    // Lists the fields from the footers' definitions; false when there is nothing to read.
+    bool Prepare(TGridDataGroupsVz* G, std::size_t Rows);
+    // Reads the current (instant-read) record as record Row.
+    void ReadRow(std::size_t Row);
+    int IndexOf(TField* F) const;
+};
+
+TFooterSlotKindVz FooterSlotKindOfVz(TVarType T);
+// One value into its kind and number; false when it is Null.
+bool FooterSlotNumberVz(const Variant& X, TFooterSlotKindVz& Kind, long long& Raw);

@@ -1,0 +1,349 @@
+// Summing every footer of the group tree from its records. Each record is read once; each of its
+// fields that the footers use is read once, and the record's values go into the footers of every
+// group above it, in the tree's order. Over numbers of one kind per field (integers, money, real
+// numbers) the running values are kept as plain numbers and turned into values only at the end,
+// with the same results, types and errors as stepping the values one record at a time; anything
+// else (other kinds, handlers that aggregate) takes the general road.
+#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/groupfootersrowsvz.h"
+#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/fields.h"
+#include "platform/rtl/currency.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// The running value of one column item of one footer node.
+struct TFooterItemAccVz {
+    long long Records = 0;
+    long long NonNull = 0;
+    __int128 Sum = 0;
+    double DSum = 0;
+    // An integer sum that left the 32-bit range stays a 64-bit value, as stepping it does.
+    bool Wide = false;
+    long long Best = 0;
+    double DBest = 0;
+};
+
+bool FooterItemReadsValue(TGroupFooterValueTypeVz T) {
+    return T == gfvSumVz || T == gfvAvgVz || T == gfvMaxVz || T == gfvMinVz || T == gfvCountVz;
+}
+
+}  // namespace
+
+TFooterSlotKindVz FooterSlotKindOfVz(TVarType T) {
+    switch (T) {
+    case varInteger: return fskIntVz;
+    case varInt64: return fskInt64Vz;
+    case varCurrency: return fskCurrencyVz;
+    case varDouble: return fskDoubleVz;
+    default: return fskOtherVz;
+    }
+}
+
+bool FooterSlotNumberVz(const Variant& X, TFooterSlotKindVz& Kind, long long& Raw) {
+    if (VarIsNullish(X)) return false;
+    const TFooterSlotKindVz K = FooterSlotKindOfVz(X.VType());
+    if (Kind == fskNoneVz) Kind = K;
+    else if (Kind != K) Kind = fskOtherVz;
+    switch (Kind) {
+    case fskIntVz:
+    case fskInt64Vz: Raw = X.AsInt64(); break;
+    case fskCurrencyVz: Raw = X.AsCurrency().Raw(); break;
+    case fskDoubleVz: {
+        const double D = X.AsDouble();
+        std::memcpy(&Raw, &D, sizeof D);
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+bool TGroupFooterRowsVz::Prepare(TGridDataGroupsVz* G, std::size_t Rows) {
+    Fields.clear();
+    auto Take = [this](TGridDataGroupFootersVz* Footers) {
+        for (int K = 0; Footers && K < Footers->Count(); ++K) {
+            TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
+            for (int J = 0; J < Items->Count(); ++J) {
+                TField* F = Items->Items(J)->Field();
+                if (F && FooterItemReadsValue(Items->Items(J)->ValueType()) && IndexOf(F) < 0) Fields.push_back(F);
+            }
+        }
+    };
+    Take(G->Footers());
+    for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I) Take(G->ActiveGroupLevels(I)->UsedFooters());
+    if (Fields.empty()) return false;
+    Kind.assign(Fields.size(), fskNoneVz);
+    Raw.assign(Rows * Fields.size(), 0);
+    Null.assign(Rows * Fields.size(), 1);
+    return true;
+}
+
+void TGroupFooterRowsVz::ReadRow(std::size_t Row) {
+    const std::size_t At = Row * Fields.size();
+    for (std::size_t S = 0; S < Fields.size(); ++S)
+        Null[At + S] = FooterSlotNumberVz(Fields[S]->AsVariant(), Kind[S], Raw[At + S]) ? 0 : 1;
+}
+
+int TGroupFooterRowsVz::IndexOf(TField* F) const {
+    for (std::size_t S = 0; S < Fields.size(); ++S)
+        if (Fields[S] == F) return int(S);
+    return -1;
+}
+
+void TGridGroupDataTreeVz::CollectFooterNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
+    for (Integer K = 0; K < P->FooterItemCount(); ++K)
+        if (P->FooterItems(K)->DataGroupFooter()) Out.push_back(P->FooterItems(K));
+    if (P->Count() == 0 || P->Items(0)->NodeType() == dntDataSetRecordVz) return;
+    for (Integer I = 0; I < P->Count(); ++I)
+        if (P->Items(I)->NodeType() == dntDataGroupVz) CollectFooterNodes(P->Items(I), Out);
+}
+
+void TGridGroupDataTreeVz::CollectRecordParents(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
+    if (P->Count() == 0) return;
+    if (P->Items(0)->NodeType() == dntDataSetRecordVz) {
+        Out.push_back(P);
+        return;
+    }
+    for (Integer I = 0; I < P->Count(); ++I)
+        if (P->Items(I)->NodeType() == dntDataGroupVz) CollectRecordParents(P->Items(I), Out);
+}
+
+void TGridGroupDataTreeVz::ForEachRecordNode(TGroupDataTreeNodeVz* P, const std::function<void(TGroupDataTreeNodeVz*)>& Fn) {
+    for (Integer I = 0; I < P->Count(); ++I) {
+        TGroupDataTreeNodeVz* C = P->Items(I);
+        if (C->NodeType() == dntDataSetRecordVz) Fn(C);
+        else if (C->NodeType() == dntDataGroupVz) ForEachRecordNode(C, Fn);
+    }
+}
+
+void TGridGroupDataTreeVz::RecalculateFootersValues() {
+    TGridDataGroupsVz* G = FGridDataGroups;
+    if (!G || !G->Footers() || !G->GroupLevels()) return;
+    bool AnyFooters = G->Footers()->Count() > 0;
+    for (int I = 0; !AnyFooters && I < G->GroupLevels()->Count(); ++I)
+        AnyFooters = G->GroupLevels()->Items(I)->Footers()->Count() > 0;
+    if (!AnyFooters) return;
+
+    // Every footer node starts over, and every field the items read gets one slot, so that a
+    // record's value is read once however many footers above it count it.
+    std::vector<TField*> Fields;
+    std::vector<TGroupDataTreeNodeVz*> FooterNodes;
+    CollectFooterNodes(Root(), FooterNodes);
+    for (TGroupDataTreeNodeVz* N : FooterNodes) {
+        TGridDataGroupFooterColumnItemsVz* Items = N->DataGroupFooter()->ColumnItems();
+        N->FooterValue().assign(std::size_t(Items->Count()), Variant());
+        for (int J = 0; J < Items->Count(); ++J) {
+            TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
+            TField* F = Item->Field();
+            auto It = std::find(Fields.begin(), Fields.end(), F);
+            Item->FAggrSlot = static_cast<int>(It - Fields.begin());
+            if (It == Fields.end()) Fields.push_back(F);
+        }
+    }
+
+    if (G->FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {
+        IMemTableVz* MT = G->GridMemTable();
+        std::vector<Variant> Values(Fields.size());
+        ForEachRecordNode(Root(), [&](TGroupDataTreeNodeVz* R) {
+            if (MT) MT->InstantReadEnter(R->DataSetRecordViewNo());
+            TGroupFinallyVz Leave([MT] {
+                if (MT) MT->InstantReadLeave();
+            });
+            for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = Fields[S] ? Fields[S]->AsVariant() : Null();
+            TGroupDataTreeNodeVz* N = R;
+            for (TGroupDataTreeNodeVz* P = N->Parent(); P; N = P, P = P->Parent()) {
+                for (Integer K = 0; K < P->FooterItemCount(); ++K) {
+                    TGroupDataTreeNodeVz* F = P->FooterItems(K);
+                    if (!F->DataGroupFooter()) continue;
+                    TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+                    std::vector<Variant>& Acc = F->FooterValue();
+                    const int N2 = std::min(Items->Count(), static_cast<int>(Acc.size()));
+                    for (int J = 0; J < N2; ++J) {
+                        TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
+                        Item->AggregateFieldValue(Acc[std::size_t(J)], Values[std::size_t(Item->FAggrSlot)], N);
+                    }
+                }
+            }
+        });
+    }
+
+    for (TGroupDataTreeNodeVz* F : FooterNodes) {
+        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+        F->FooterAcc() = F->FooterValue();
+        std::vector<Variant>& Values = F->FooterValue();
+        const int N2 = std::min(Items->Count(), static_cast<int>(Values.size()));
+        for (int J = 0; J < N2; ++J) Items->Items(J)->FinalizeValue(Values[std::size_t(J)]);
+        // New values may need another height; no row comes or goes.
+        F->RowDataChanged();
+    }
+}
+
+bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeVz*>& FooterNodes,
+                                           const std::vector<TField*>& Fields) {
+    TGridDataGroupsVz* G = FGridDataGroups;
+    IMemTableVz* MT = G->GridMemTable();
+    if (!MT) return false;
+    // The running values of every footer node's items, and where each node's block starts.
+    std::unordered_map<TGroupDataTreeNodeVz*, std::size_t> BlockOf;
+    std::vector<TFooterItemAccVz> Accs;
+    for (TGroupDataTreeNodeVz* F : FooterNodes) {
+        BlockOf[F] = Accs.size();
+        Accs.resize(Accs.size() + F->FooterValue().size());
+    }
+    // The records' values: read while the tree was built, else read here one record at a time.
+    const TGroupFooterRowsVz* Pre = FFooterRows;
+    for (TGroupDataTreeNodeVz* F : FooterNodes) {
+        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+        for (int J = 0; Pre && J < Items->Count(); ++J) {
+            TField* Field = Fields[std::size_t(Items->Items(J)->FAggrSlot)];
+            if (Field && FooterItemReadsValue(Items->Items(J)->ValueType()) && Pre->IndexOf(Field) < 0) Pre = nullptr;
+        }
+    }
+    TGroupFooterRowsVz Own;
+    if (!Pre) Own.Prepare(G, 1);
+    const TGroupFooterRowsVz& Rows = Pre ? *Pre : Own;
+    // The row store's place of each slot (-1: an item that does not look at the value).
+    std::vector<int> StoreOf(Fields.size(), -1);
+    for (std::size_t S = 0; S < Fields.size(); ++S) StoreOf[S] = Fields[S] ? Rows.IndexOf(Fields[S]) : -1;
+    const std::size_t Width = Rows.Fields.size();
+
+    // Per footer node on the path of the current records: its items' plans and running values.
+    struct Plan {
+        int Store;
+        TGroupFooterValueTypeVz Type;
+    };
+    std::unordered_map<TGroupDataTreeNodeVz*, std::vector<Plan>> PlansOf;
+    for (TGroupDataTreeNodeVz* F : FooterNodes) {
+        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+        std::vector<Plan>& P = PlansOf[F];
+        const int N2 = std::min(Items->Count(), int(F->FooterValue().size()));
+        for (int J = 0; J < N2; ++J) {
+            TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
+            P.push_back({FooterItemReadsValue(Item->ValueType()) ? StoreOf[std::size_t(Item->FAggrSlot)] : -1, Item->ValueType()});
+        }
+    }
+    struct Step {
+        const Plan* Plans;
+        TFooterItemAccVz* Acc;
+        int Count;
+    };
+    std::vector<Step> Path;
+    bool Sound = true;
+    std::vector<TGroupDataTreeNodeVz*> Leaves;
+    CollectRecordParents(Root(), Leaves);
+    for (TGroupDataTreeNodeVz* Leaf : Leaves) {
+        Path.clear();
+        for (TGroupDataTreeNodeVz* P = Leaf; P; P = P->Parent())
+            for (Integer K = 0; K < P->FooterItemCount(); ++K) {
+                TGroupDataTreeNodeVz* F = P->FooterItems(K);
+                if (!F->DataGroupFooter()) continue;
+                const std::vector<Plan>& Pl = PlansOf[F];
+                Path.push_back({Pl.data(), &Accs[BlockOf[F]], int(Pl.size())});
+            }
+        const Integer Count = Leaf->Count();
+        for (Integer C = 0; C < Count && Sound; ++C) {
+            TGroupDataTreeNodeVz* R = Leaf->Items(C);
+            if (R->NodeType() != dntDataSetRecordVz) continue;
+            std::size_t At = 0;
+            if (Pre) {
+                At = std::size_t(R->DataSetRecordViewNo()) * Width;
+                if (R->DataSetRecordViewNo() < 0 || At + Width > Rows.Null.size()) return false;
+            } else if (Width > 0) {
+                MT->InstantReadEnter(R->DataSetRecordViewNo());
+                TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
+                Own.ReadRow(0);
+            }
+            for (const Step& St : Path)
+                for (int J = 0; J < St.Count; ++J) {
+                    const Plan& Pl = St.Plans[J];
+                    TFooterItemAccVz& A = St.Acc[J];
+                    ++A.Records;
+                    if (Pl.Store < 0 || Rows.Null[At + std::size_t(Pl.Store)]) continue;
+                    ++A.NonNull;
+                    const TGroupFooterValueTypeVz T = Pl.Type;
+                    if (T == gfvCountVz) continue;
+                    const long long I = Rows.Raw[At + std::size_t(Pl.Store)];
+                    switch (Rows.Kind[std::size_t(Pl.Store)]) {
+                    case fskIntVz:
+                    case fskInt64Vz:
+                    case fskCurrencyVz:
+                        if (T == gfvMaxVz || T == gfvMinVz) {
+                            if (A.NonNull == 1 || (T == gfvMaxVz ? A.Best < I : A.Best > I)) A.Best = I;
+                        } else {
+                            A.Sum += I;
+                            if (A.Sum < INT_MIN || A.Sum > INT_MAX) A.Wide = true;
+                            // Past the 64-bit range an integer turns unsigned and money raises:
+                            // the general road does what it should.
+                            if (A.Sum < LLONG_MIN || A.Sum > LLONG_MAX) Sound = false;
+                        }
+                        break;
+                    case fskDoubleVz: {
+                        double D;
+                        std::memcpy(&D, &I, sizeof D);
+                        if (T == gfvMaxVz || T == gfvMinVz) {
+                            if (A.NonNull == 1 || (T == gfvMaxVz ? A.DBest < D : A.DBest > D)) A.DBest = D;
+                        } else {
+                            // Each step adds in extended precision and keeps a double, as the values do.
+                            A.DSum = A.NonNull == 1 ? D : double(static_cast<long double>(A.DSum) + static_cast<long double>(D));
+                        }
+                        break;
+                    }
+                    default: Sound = false; break;
+                    }
+                }
+        }
+    }
+    if (!Sound) return false;
+
+    // The running values as the one-record-at-a-time steps leave them.
+    for (TGroupDataTreeNodeVz* F : FooterNodes) {
+        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+        std::vector<Variant>& Out = F->FooterValue();
+        const TFooterItemAccVz* Acc = &Accs[BlockOf[F]];
+        const int N2 = std::min(Items->Count(), int(Out.size()));
+        for (int J = 0; J < N2; ++J) {
+            TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
+            const TFooterItemAccVz& A = Acc[J];
+            if (A.Records == 0) continue;
+            const int Store = FooterItemReadsValue(Item->ValueType()) ? StoreOf[std::size_t(Item->FAggrSlot)] : -1;
+            const TFooterSlotKindVz K = Store < 0 ? fskOtherVz : Rows.Kind[std::size_t(Store)];
+            auto Number = [&A, K](bool Extreme) -> Variant {
+                switch (K) {
+                case fskIntVz:
+                    if (Extreme) return Variant(int(A.Best));
+                    return A.Wide ? Variant(static_cast<long long>(A.Sum)) : Variant(int(A.Sum));
+                case fskInt64Vz: return Variant(static_cast<long long>(Extreme ? A.Best : static_cast<long long>(A.Sum)));
+                case fskCurrencyVz: return Variant(Currency::FromRaw(Extreme ? A.Best : static_cast<long long>(A.Sum)));
+                case fskDoubleVz: return Variant(Extreme ? A.DBest : A.DSum);
+                default: return Null();
+                }
+            };
+            auto Count = [](long long C) { return C > INT_MAX ? Variant(C) : Variant(int(C)); };
+            switch (Item->ValueType()) {
+            case gfvNonVz: Out[std::size_t(J)] = A.Records == 1 ? Null() : Variant(String()); break;
+            case gfvStaticTextVz: Out[std::size_t(J)] = Variant(Item->Text()); break;
+            case gfvCustomVz: Out[std::size_t(J)] = Variant(u"Custom"_S); break;
+            case gfvCountVz: Out[std::size_t(J)] = Count(A.NonNull); break;
+            case gfvSumVz: Out[std::size_t(J)] = A.NonNull == 0 ? Null() : Number(false); break;
+            case gfvMaxVz:
+            case gfvMinVz: Out[std::size_t(J)] = A.NonNull == 0 ? Null() : Number(true); break;
+            case gfvAvgVz: {
+                Variant V = VarArrayCreate({0, 1}, varVariant);
+                V.PutElement(0, A.NonNull == 0 ? Null() : Number(false));
+                V.PutElement(1, Count(A.NonNull));
+                Out[std::size_t(J)] = V;
+                break;
+            }
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,244 @@
+// Building the group tree over every row of the view at once. The keys of every level are read
+// once per record and reduced to a small number per distinct value; the distinct values of a level
+// are put in the level's order once, the records are ordered by their group path with one stable
+// counting pass per level, and the groups are then made (or found among the groups that survive a
+// rebuild) in a single walk that appends each record to its group. The result is the tree that
+// adding the records one at a time gives, at a fraction of the cost.
+#include "grid/dbgrid/grouptreevz.h"
+
+#include "grid/core/valueutilsvz.h"
+#include "grid/dbgrid/groupfootersrowsvz.h"
+#include "grid/dbgrid/groupsvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// A key value reduced to its kind and payload: text, or the bits of a number.
+struct TGroupBuildKeyVz {
+    TVarType Type = varNull;
+    quint64 Bits = 0;
+    String Text;
+    bool operator==(const TGroupBuildKeyVz& O) const { return Type == O.Type && Bits == O.Bits && Text == O.Text; }
+};
+
+struct TGroupBuildKeyHashVz {
+    std::size_t operator()(const TGroupBuildKeyVz& K) const {
+        const std::size_t H = K.Text.isEmpty() ? std::hash<quint64>()(K.Bits) : std::size_t(qHash(K.Text));
+        return H ^ (std::size_t(K.Type) * 0x9E3779B97F4A7C15ULL);
+    }
+};
+
+// The kinds whose equal values are equal bit for bit (so that a hash finds them) and which are
+// ordered among themselves by the comparison the tree uses. False for anything else.
+bool GroupBuildKeyOf(const Variant& V, TGroupBuildKeyVz& K) {
+    K.Type = V.VType();
+    K.Bits = 0;
+    K.Text.clear();
+    switch (K.Type) {
+    case varNull: return true;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varBoolean: K.Bits = quint64(V.AsInt64()); return true;
+    case varUInt64: K.Bits = V.AsUInt64(); return true;
+    case varCurrency: K.Bits = quint64(V.AsCurrency().Raw()); return true;
+    case varDouble:
+    case varDate: {
+        const double D = V.AsDouble();
+        // NaN is not ordered and -0 equals 0 with other bits.
+        if (std::isnan(D)) return false;
+        const double Z = D == 0 ? 0.0 : D;
+        std::memcpy(&K.Bits, &Z, sizeof Z);
+        return true;
+    }
+    case varUString:
+    case varString:
+    case varOleStr: K.Text = V.AsString(); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows) {
+    TGridDataGroupsVz* G = FGridDataGroups;
+    const Integer N = ActiveCount();
+    const std::size_t R = std::size_t(std::max<Integer>(Rows, 0));
+    const std::size_t Nl = std::size_t(N);
+    std::vector<TGridDataGroupLevelVz*> Levels(Nl);
+    for (Integer I = 0; I < N; ++I) Levels[std::size_t(I)] = G->ActiveGroupLevels(I);
+
+    // Every record's key of every level, as the number of its distinct value.
+    std::vector<std::vector<int>> Ids(Nl, std::vector<int>(R));
+    std::vector<std::vector<Variant>> Distinct(Nl);
+    {
+        std::vector<std::unordered_map<TGroupBuildKeyVz, int, TGroupBuildKeyHashVz>> Maps(Nl);
+        std::vector<TVarType> Kind(Nl, varNull);
+        TGroupBuildKeyVz K;
+        for (std::size_t Row = 0; Row < R; ++Row) {
+            MT->InstantReadEnter(Integer(Row));
+            TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
+            for (std::size_t I = 0; I < std::size_t(N); ++I) {
+                Variant V = Levels[I]->GetKeyValue();
+                if (!GroupBuildKeyOf(V, K)) return false;
+                // One kind of value per level (besides Null), so that the order below is the
+                // order of the values.
+                if (K.Type != varNull) {
+                    if (Kind[I] == varNull) Kind[I] = K.Type;
+                    else if (Kind[I] != K.Type) return false;
+                }
+                auto [It, Added] = Maps[I].try_emplace(K, int(Distinct[I].size()));
+                if (Added) Distinct[I].push_back(std::move(V));
+                Ids[I][Row] = It->second;
+            }
+            if (FooterRows) FooterRows->ReadRow(Row);
+        }
+    }
+
+    // The rank of each distinct value in its level's order; values that compare equal share one.
+    std::vector<std::vector<int>> Rank(Nl);
+    for (std::size_t I = 0; I < std::size_t(N); ++I) {
+        const std::vector<Variant>& D = Distinct[I];
+        std::vector<int> Order(D.size());
+        for (std::size_t J = 0; J < D.size(); ++J) Order[J] = int(J);
+        std::sort(Order.begin(), Order.end(),
+                  [&D](int A, int B) { return CompareVarValuesVz(D[std::size_t(A)], D[std::size_t(B)]) == vrLessThan; });
+        Rank[I].assign(D.size(), 0);
+        int Next = -1;
+        for (std::size_t J = 0; J < Order.size(); ++J) {
+            if (J == 0 || CompareVarValuesVz(D[std::size_t(Order[J - 1])], D[std::size_t(Order[J])]) != vrEqual) ++Next;
+            Rank[I][std::size_t(Order[J])] = Next;
+        }
+        if (Levels[I]->SortOrder() == soDescVz)
+            for (int& X : Rank[I]) X = Next - X;
+    }
+
+    // The records in the order of their group paths, each group's records in view order.
+    std::vector<int> Sorted(R), Tmp(R);
+    for (std::size_t Row = 0; Row < R; ++Row) Sorted[Row] = int(Row);
+    for (Integer I = N - 1; I >= 0; --I) {
+        const std::vector<int>& Id = Ids[std::size_t(I)];
+        const std::vector<int>& Rk = Rank[std::size_t(I)];
+        std::vector<std::size_t> Start(Distinct[std::size_t(I)].size() + 1, 0);
+        for (std::size_t Row = 0; Row < R; ++Row) ++Start[std::size_t(Rk[std::size_t(Id[Row])]) + 1];
+        for (std::size_t J = 1; J < Start.size(); ++J) Start[J] += Start[J - 1];
+        for (int Row : Sorted) Tmp[Start[std::size_t(Rk[std::size_t(Id[std::size_t(Row)])])]++] = Row;
+        Sorted.swap(Tmp);
+    }
+
+    // Each group's first record in view order (the one that makes it, as adding the records one
+    // at a time does): the smallest row of each run of records with one path down to that level.
+    std::vector<std::vector<int>> FirstRow(Nl);
+    {
+        std::vector<int> Last(Nl, -1);
+        for (int Row : Sorted) {
+            bool Changed = false;
+            for (std::size_t I = 0; I < Nl; ++I) {
+                const int Rk = Rank[I][std::size_t(Ids[I][std::size_t(Row)])];
+                if (Changed || Rk != Last[I]) {
+                    Changed = true;
+                    Last[I] = Rk;
+                    FirstRow[I].push_back(Row);
+                } else {
+                    FirstRow[I].back() = std::min(FirstRow[I].back(), Row);
+                }
+            }
+        }
+    }
+    std::vector<std::size_t> Run(Nl, 0);
+
+    // One walk: a change of rank at a level starts a new group there and below. A parent that
+    // already has groups (they survived the rebuild) is merged with, in the level's order.
+    std::vector<TGroupDataTreeNodeVz*> Path(Nl + 1, nullptr);
+    std::vector<Integer> Cursor(Nl, 0);
+    std::vector<int> Prev(Nl, -1);
+    Path[0] = Root();
+    TGroupDataTreeNodeVz* Leaf = nullptr;
+    FRecordNodes.assign(R, nullptr);
+    for (int Row : Sorted) {
+        Integer From = N;
+        for (Integer I = 0; I < N; ++I)
+            if (Rank[std::size_t(I)][std::size_t(Ids[std::size_t(I)][std::size_t(Row)])] != Prev[std::size_t(I)]) {
+                From = I;
+                break;
+            }
+        if (From < N || !Leaf) {
+            for (Integer I = From; I < N; ++I) {
+                const std::size_t L = std::size_t(I);
+                Prev[L] = Rank[L][std::size_t(Ids[L][std::size_t(Row)])];
+                const int First = FirstRow[L][Run[L]++];
+                const Variant& K = Distinct[L][std::size_t(Ids[L][std::size_t(First)])];
+                TGroupDataTreeNodeVz* Parent = Path[L];
+                if (I > From) Cursor[L] = 0;
+                // Existing groups before the key stay where they are; an equal one is taken over.
+                TGroupDataTreeNodeVz* Found = nullptr;
+                TGroupDataTreeNodeVz* Before = nullptr;
+                while (Cursor[L] < Parent->Count()) {
+                    TGroupDataTreeNodeVz* C = Parent->Items(Cursor[L]);
+                    TVariantRelationship Place = CompareVarValuesVz(C->KeyValue(), K);
+                    if (Place != vrLessThan && Place != vrGreaterThan) Place = vrEqual;
+                    else if (Levels[L]->SortOrder() == soDescVz) Place = Place == vrLessThan ? vrGreaterThan : vrLessThan;
+                    if (Place == vrLessThan) {
+                        ++Cursor[L];
+                        continue;
+                    }
+                    if (Place == vrEqual) Found = C;
+                    else Before = C;
+                    break;
+                }
+                if (Found) {
+                    if (Found->DataSetRecordViewNo() == -1) Found->SetDataSetRecordViewNo(First);
+                    ++Cursor[L];
+                    Path[L + 1] = Found;
+                    continue;
+                }
+                TGroupDataTreeNodeVz* Group;
+                if (Before) {
+                    Group = Cast(CreateNode(String(), nullptr));
+                    AttachNode(Group, Before, naInsertVz, true);
+                    ++Cursor[L];
+                } else {
+                    Group = AddChildDataNode(String(), Parent, nullptr);
+                    Cursor[L] = Parent->Count();
+                }
+                Group->SetDataGroupLevel(Levels[L]);
+                Group->SetNodeType(dntDataGroupVz);
+                Group->SetDataSetRecordViewNo(First);
+                Group->SetKeyValue(K);
+                {
+                    // The text of the key is the first record's.
+                    MT->InstantReadEnter(First);
+                    TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
+                    Group->SetDisplayValue(Levels[L]->GetKeyValueAsText(Group));
+                }
+                Group->SetExpanded(G->DefaultStateExpanded());
+                Group->RowDataChanged();
+                Group->ResetFooters();
+                Path[L + 1] = Group;
+            }
+            Leaf = Path[std::size_t(N)];
+        }
+        // The record goes last among the group's data children, before its footers (only the
+        // footers after it are renumbered).
+        auto* Rec = Cast(CreateNode(String(), nullptr));
+        if (Leaf->FooterItemCount() > 0 && Leaf->FullItemCount() > 0)
+            AttachNode(Rec, Leaf->FooterItems(0), naInsertVz, true);
+        else
+            AttachNode(Rec, Leaf, naAddChildVz, false);
+        FillRecordNode(Rec, Row, Variant());
+        FRecordNodes[std::size_t(Row)] = Rec;
+    }
+    return true;
+}

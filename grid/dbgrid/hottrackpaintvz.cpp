@@ -1,0 +1,110 @@
+// How the spot under the mouse and the typed search look: the cells of the hot row (or the hot
+// cell alone) lightened toward the selection colour, the row-select check boxes of the indicator
+// with the one under the mouse framed, and the letters typed in the in-place search drawn over the
+// start of the current cell's text in the search colours.
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/axis/axisgridroutinesvz.h"
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/core/valueutilsvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "platform/db/datasource.h"
+#include "platform/gui/forms.h"
+
+// ---- the hot row -------------------------------------------------------------------------------
+
+void TCustomDBGridVz::HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor) {
+    if (!FOptionsVz.Contains(dghHotTrack) || RowPanelMode() || DataRow < 0) return;
+    const TGridCoord hot = HotTrackCell();
+    const int row = DataRowToGridRow(DataRow);
+    const int col = DataColToGridCol(DataCol);
+    if (hot.Y != row || hot.X < FIndicatorOffset || !IsCellHotTrackable(col, row)) return;
+    const TColor own = AColor;
+    const TColor lit = MixAndLightenColor(own, FStyle ? FStyle->GetSelectionColor() : clHighlight, true);
+    const bool rowSelect = FOptions.Contains(dgRowSelect);
+    if (FOptionsVz.Contains(dghRowHighlight) || rowSelect) {
+        // The whole row is lit; the cell under the mouse stands out brighter than its neighbours.
+        AColor = col != hot.X || rowSelect ? BlendColorsVz(lit, own, 170.667) : lit;
+    } else if (col == hot.X) {
+        AColor = lit;
+    }
+}
+
+// ---- the indicator's row-select check boxes ----------------------------------------------------
+
+void TCustomDBGridVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
+    if (!FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) || !DataSetActive()) return;
+    const int dataRow = ARow - TopDataOffset();
+    if (dataRow < 0 || ARow >= RowCount() || dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
+        return;
+    // Group rows and group footers have no box of their own.
+    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow); node && node->NodeType() != dntDataSetRecordVz)
+        return;
+    TRect box = RowselCheckboxRect(ARow);
+    box.Top = ARect.Top;
+    box.Bottom = ARect.Bottom;
+    if (box.Width() <= 0 || box.Height() <= 0) return;
+    CenterCheckBoxRect(box);
+    bool selected = false;
+    if (IsCurrentDataRow(dataRow)) {
+        selected = FSelectedRows->CurrentRowSelected();
+    } else {
+        InstantReadEnterRow(dataRow);
+        try {
+            selected = FSelectedRows->CurrentRowSelected();
+        } catch (...) {
+            InstantReadLeaveRow();
+            throw;
+        }
+        InstantReadLeaveRow();
+    }
+    TCanvas* c = Canvas();
+    PaintCheckBox(c, box, c->Brush()->Color(), Flat(), selected ? cbChecked : cbUnchecked);
+    // The box under the mouse is framed in the selection colour.
+    const TGridCoord hot = HotTrackCell();
+    if (hot.X != 0 || hot.Y != ARow || FIndicatorOffset == 0 || HotTrackEditButton() != 0) return;
+    const TColor brush = c->Brush()->Color();
+    c->Brush()->SetColor(FStyle ? FStyle->GetSelectionColor() : clHighlight);
+    c->FrameRect(box);
+    c->Brush()->SetColor(brush);
+}
+
+// ---- the letters typed in the in-place search --------------------------------------------------
+
+void TCustomDBGridVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
+                                            const TCellTextLayoutVz& Layout) {
+    if (!CurrentRow || !Column || Layout.Text.trimmed().isEmpty() || !InplaceSearching()) return;
+    const String typed = InplaceSearchText();
+    if (typed.isEmpty() || UpdateLock() > 0 || ComponentState().Contains(csDesigning)) return;
+    // The searched cell: the first visible column in a row-select grid, else the current column.
+    if (FOptions.Contains(dgRowSelect) ? Column != FirstVisibleColumn() : Column->Index() != SelectedIndex()) return;
+    if (!Focused() && !FOptions.Contains(dgAlwaysShowSelection)) return;
+    if (TCustomForm* form = GetParentForm(this); form && form->ActiveControl() != this) return;
+    // The typed text took the found value's letters; it stands at the start of the cell text.
+    std::vector<int> at;
+    if (!FindAllTextPosVz(Layout.Text, typed, at, true, false, true)) return;
+    TAlignment al = Layout.Alignment;
+    if (Layout.RightToLeft && al != taCenter) al = al == taLeftJustify ? taRightJustify : taLeftJustify;
+    int hidden = 0;
+    PaintSearchMatchesVz(ACanvas, Layout.Rect, Layout.DX, Layout.DY, Layout.Text, al,
+                         Layout.LayoutCenter, Layout.WordWrap, typed, true, false, true, DBGridVzInplaceSearchColor,
+                         hidden, DBGridVzInplaceSearchTextColor);
+}
+
+void TCustomDBGridVz::DrawInplaceSearchArrow(int X, int CY) {
+    if (!InplaceSearching()) return;
+    // The arrow widened by a pixel round its edge; its old body takes the search colour.
+    TCanvas* c = Canvas();
+    c->Pen()->SetColor(clBlack);
+    for (int i = -1; i < 5; ++i) {
+        c->MoveTo(X + i, CY - 4 + std::max(0, i));
+        c->LineTo(X + i, CY + 5 - std::max(0, i));
+    }
+    c->Pen()->SetColor(DBGridVzInplaceSearchColor);
+    for (int i = 0; i < 3; ++i) {
+        c->MoveTo(X + i, CY - 2 + i);
+        c->LineTo(X + i, CY + 3 - i);
+    }
+}

@@ -1,0 +1,580 @@
+// The mouse in row panel mode: a press on a cell of a record's panel makes that record and column
+// current, a press on a title's cell is a title button (a click sorts), the right and bottom edges
+// of the title cells size a column's width or its number of lines, a double click on a right edge
+// stretches the cell up to its neighbour, and a cell dragged away moves its column to another
+// place of the layout.
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/base/dragwinvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/rowpanelmousevz.h"
+#include "platform/db/datasource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A move counts as a drag once the pointer is this far from the press.
+constexpr int PanelDragThresholdVz = 3;
+// How near an edge the pointer sizes, and how near another edge a sized edge snaps onto it.
+constexpr int PanelSizingZoneVz = 3;
+constexpr int PanelSnapDistanceVz = 4;
+
+bool PanelValueCyclingVz(TColumnVz* C) {
+    const TAxisBarVzType t = C->GetBarType();
+    return t == ctKeyImageList || t == ctCheckboxes;
+}
+
+int PanelLineOfVz(TColumnVz* C) { return std::max(0, C->InRowLinePos()); }
+int PanelLinesOfVz(TColumnVz* C) { return std::max(1, C->InRowLineHeight()); }
+
+}  // namespace
+
+TRowPanelMouseStateVz* TCustomDBGridVz::RowPanelMouse() {
+    if (!FRowPanelMouse) FRowPanelMouse = std::make_unique<TRowPanelMouseStateVz>();
+    return FRowPanelMouse.get();
+}
+
+// ---- hit tests ---------------------------------------------------------------------------------
+
+TColumnVz* TCustomDBGridVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines) {
+    ACellRect = TRect();
+    const int line = GridLineWidth();
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* col = Columns()->Items(i);
+        if (!col->Visible()) continue;
+        TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, false);
+        TRect hit = r;
+        if (FOptions.Contains(dgColLines)) hit.Right += line;
+        if (FOptions.Contains(dgRowLines)) hit.Bottom += line;
+        if (InCellPos.X >= hit.Left && InCellPos.X < hit.Right && InCellPos.Y >= hit.Top && InCellPos.Y < hit.Bottom) {
+            ACellRect = IncludeLines ? hit : r;
+            return col;
+        }
+    }
+    return nullptr;
+}
+
+TColumnVz* TCustomDBGridVz::RowPanelColumnAt(int X, int Y, TRect* ACellRect) {
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount() || IsFilterRow(cell.Y)) return nullptr;
+    const TRect panel = GridRectToScreenRect(TGridRect{cell.X, cell.Y, cell.X, cell.Y}, false, false);
+    const bool title = cell.Y < TitleRowCount();
+    int x = X - panel.Left;
+    if (UseRightToLeftAlignment()) x = ClientWidth() - 1 - X - panel.Left;
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(x, Y - panel.Top), title);
+    if (col && ACellRect) *ACellRect = RowPanelCellRect(col, panel, !title);
+    return col;
+}
+
+namespace {
+
+// The title panel's origin (unclipped: scrolled cells start left of the client area).
+TRect PanelTitleOriginVz(TCustomDBGridVz* G) {
+    return G->GridRectToScreenRect(TGridRect{G->IndicatorOffset(), 0, G->IndicatorOffset(), 0}, false, false);
+}
+
+}  // namespace
+
+void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) {
+    if (!RowPanelMode() || TitleRowCount() == 0) {
+        TCustomDBAxisGridVz::DetectSizingAt(X, Y, State, Index, SizingPos, SizingOfs);
+        if (RowPanelMode()) State = gsNormalVz;  // the panel's cells have no grid row or column edges
+        return;
+    }
+    State = gsNormalVz;
+    Index = -1;
+    TGridOptionsVz opts = TCustomGridVz::Options();
+    if (ComponentState().Contains(csDesigning)) opts += TGridOptionsVz{goColSizingVz, goRowSizingVz};
+    const TRect panel = PanelTitleOriginVz(this);
+    int fixedRight = 0;
+    for (int i = 0; i < FIndicatorOffset; ++i) fixedRight += ColWidths(i) + GridLineWidth();
+    if (X <= fixedRight || Y < panel.Top || Y >= panel.Bottom) return;
+    const bool widths = opts.Contains(goColSizingVz), lines = opts.Contains(goRowSizingVz);
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* col = Columns()->Items(i);
+        if (!col->Visible()) continue;
+        const TRect r = RowPanelCellRect(col, panel, false);
+        if (widths && Y >= r.Top && Y < r.Bottom && std::abs(X - r.Right) <= PanelSizingZoneVz) {
+            State = gsColSizingVz;
+            SizingPos = r.Right;
+            SizingOfs = r.Right - X;
+            Index = i;
+            return;
+        }
+        if (lines && X >= r.Left && X < r.Right && std::abs(Y - r.Bottom) <= PanelSizingZoneVz) {
+            State = gsRowSizingVz;
+            SizingPos = r.Bottom;
+            SizingOfs = r.Bottom - Y;
+            Index = i;
+            return;
+        }
+    }
+}
+
+void TCustomDBGridVz::StartSizingLine() {
+    if (!RowPanelMode()) {
+        TCustomDBAxisGridVz::StartSizingLine();
+        return;
+    }
+    // Only the moving edge is drawn.
+    FDrawenSizingPos1 = -1;
+    FDrawenSizingPos2 = FSizingPos;
+    Invalidate();
+}
+
+void TCustomDBGridVz::GetSizingLineExtent(int& Start, int& Stop) {
+    TCustomDBAxisGridVz::GetSizingLineExtent(Start, Stop);
+    if (!RowPanelMode() || !RowPanelMouse()->SizingShift || FSizingIndex < 0 || FSizingIndex >= Columns()->Count())
+        return;
+    // Sizing a single cell: the line runs along that cell only.
+    const TRect r = RowPanelCellRect(Columns()->Items(FSizingIndex), PanelTitleOriginVz(this), false);
+    if (GridState() == gsColSizingVz) {
+        Start = r.Top;
+        Stop = r.Bottom;
+    } else {
+        Start = r.Left;
+        Stop = r.Right;
+    }
+}
+
+// ---- sizing ------------------------------------------------------------------------------------
+
+namespace {
+
+// Width sizing: the sized column and, without Shift, every column whose right edge was aligned
+// with it, by the same amount.
+void PanelApplyWidthVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int NewWidth, bool Alone) {
+    const TColumnVzInRowPanelPlacement& s = Sized->RowPlacement();
+    const int right = s.Left + s.Width, old = Sized->Width();
+    std::vector<std::pair<TColumnVz*, int>> changes;
+    if (!Alone) {
+        for (int i = 0; i < Cols->Count(); ++i) {
+            TColumnVz* c = Cols->Items(i);
+            const TColumnVzInRowPanelPlacement& p = c->RowPlacement();
+            if (c == Sized || !c->Visible() || p.Left + p.Width != right) continue;
+            const int w = NewWidth + c->Width() - old;
+            if (w > 1) changes.emplace_back(c, w);
+        }
+    }
+    changes.emplace_back(Sized, NewWidth);
+    Cols->BeginUpdate();
+    try {
+        for (auto& [c, w] : changes) c->SetWidth(w);
+    } catch (...) {
+        Cols->EndUpdate();
+        throw;
+    }
+    Cols->EndUpdate();
+}
+
+// Line sizing: the same for the number of lines, with the columns whose bottom line was aligned.
+void PanelApplyLinesVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int NewLines, bool Alone) {
+    const int bottom = PanelLineOfVz(Sized) + PanelLinesOfVz(Sized), old = PanelLinesOfVz(Sized);
+    std::vector<std::pair<TColumnVz*, int>> changes;
+    if (!Alone) {
+        for (int i = 0; i < Cols->Count(); ++i) {
+            TColumnVz* c = Cols->Items(i);
+            if (c == Sized || PanelLineOfVz(c) + PanelLinesOfVz(c) != bottom) continue;
+            const int n = NewLines + PanelLinesOfVz(c) - old;
+            if (n > 0) changes.emplace_back(c, n);
+        }
+    }
+    changes.emplace_back(Sized, NewLines);
+    Cols->BeginUpdate();
+    try {
+        for (auto& [c, n] : changes) c->SetInRowLineHeight(n);
+    } catch (...) {
+        Cols->EndUpdate();
+        throw;
+    }
+    Cols->EndUpdate();
+}
+
+}  // namespace
+
+namespace {
+
+// Double click on a right edge: the cell grows up to the nearest cell to its right on every line
+// it covers, or to the panel's right edge.
+void PanelStretchColumnVz(TCustomDBGridVz* G, TColumnVz* Col) {
+    TDBGridColumnsVz* cols = G->Columns();
+    const TColumnVzInRowPanelPlacement& p = Col->RowPlacement();
+    const int line = G->Options().Contains(dgColLines) ? G->GridLineWidth() : 0;
+    const int edge = p.Left + p.Width + line;
+    int limit = G->GridMasterCellWidth();
+    bool neighbour = false;
+    const int first = PanelLineOfVz(Col), last = first + PanelLinesOfVz(Col);
+    for (int i = 0; i < cols->Count(); ++i) {
+        TColumnVz* c = cols->Items(i);
+        if (c == Col || !c->Visible()) continue;
+        const int cf = PanelLineOfVz(c), cl = cf + PanelLinesOfVz(c);
+        if (cl <= first || cf >= last) continue;
+        const int left = c->RowPlacement().Left;
+        if (left >= edge && (!neighbour || left < limit)) {
+            limit = std::min(limit, left);
+            neighbour = true;
+        }
+    }
+    // Up to the neighbour's line, or flush with the panel's right edge.
+    const int width = neighbour ? Col->Width() + limit - edge : Col->Width() + limit - (p.Left + p.Width);
+    if (width > Col->Width()) Col->SetWidth(width);
+}
+
+}  // namespace
+
+// ---- press, move, release ----------------------------------------------------------------------
+
+bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!RowPanelMode()) return false;
+    TRowPanelMouseStateVz* m = RowPanelMouse();
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount() || IsFilterRow(cell.Y)) return false;
+    if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
+        SetFocus();
+        if (!Focused()) return true;
+    }
+    TGridStateVz sizing = gsNormalVz;
+    int index = -1, pos = 0, ofs = 0;
+    DetectSizingAt(X, Y, sizing, index, pos, ofs);
+    if (sizing != gsNormalVz) {
+        if (Button == mbLeft && Shift.Contains(ssDouble)) {
+            if (sizing == gsColSizingVz && index >= 0) PanelStretchColumnVz(this, Columns()->Items(index));
+            TCustomControlVz::MouseDown(Button, Shift, X, Y);
+            return true;
+        }
+        m->SizingDown = TPoint(X, Y);
+        m->SizingShift = Shift.Contains(ssShift);
+        TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);  // the base grid sizes
+        return true;
+    }
+    FStartShiftState = Shift;
+    FDownMousePos = TPoint(X, Y);
+    FMoveMousePos = TPoint(X, Y);
+    FPressedDataCol = -1;
+    m->PressedRow = -1;
+    m->PressedCycling = false;
+    TRect r;
+    TColumnVz* column = RowPanelColumnAt(X, Y, &r);
+
+    if (cell.Y < TitleRowCount()) {
+        if (Button != mbLeft || !column || cell.Y != 0) return true;
+        FPressedDataCol = column->Index();
+        bool enabled = column->Title()->TitleButton();
+        if (enabled) CheckButton(FPressedDataCol, enabled);
+        if (enabled && !ComponentState().Contains(csDesigning)) {
+            FTracking = true;
+            FTitlePressedLook = true;
+            FPressedCol = cell.X;
+            RepaintRow(0);
+        }
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return true;
+    }
+    if (!DataLink() || !DataLink()->Active()) return false;
+    if (GroupingWorks()) {
+        // Group rows and group footers keep their own handling.
+        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
+        if (node && node->NodeType() != dntDataSetRecordVz) return false;
+    }
+    TDataSet* ds = DataLink()->DataSet();
+    const bool wasCurrent = cell.Y == Row() && column && column->Index() == SelectedIndex();
+    PostCellEdit();
+    HideEdit();
+    if (column) FPressedDataCol = column->Index();
+    if (cell.Y != Row()) {
+        MoveBy(cell.Y - Row());
+    }
+    if (column) SelectDataColumn(column->Index(), 0, false);
+    if (Button == mbLeft && FOptions.Contains(dgMultiSelect) && FOptions.Contains(dgRowSelect)) {
+        if (Shift.Contains(ssCtrl)) {
+            FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+        } else {
+            FSelectedRows->Clear();
+            FSelectedRows->SetCurrentRowSelected(true);
+        }
+    }
+    if (Button == mbLeft && column) {
+        if (PanelValueCyclingVz(column)) {
+            m->PressedRow = Row();
+            m->PressedCycling = true;
+        } else if ((wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && !Shift.Contains(ssShift) &&
+                   !Shift.Contains(ssCtrl) && !ds->IsEmpty()) {
+            ShowEditor();
+        }
+    }
+    TCustomControlVz::MouseDown(Button, Shift, X, Y);
+    return true;
+}
+
+bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
+    if (!RowPanelMode()) return false;
+    TRowPanelMouseStateVz* m = RowPanelMouse();
+    FMoveMousePos = TPoint(X, Y);
+    if (m->Moving) {
+        TrackRowPanelColumnMoving(X, Y);
+        return true;
+    }
+    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal) return false;
+    // A held title button: the pressed look follows the pointer.
+    if (FTracking && FPressedCol >= 0) {
+        TColumnVz* col = RowPanelColumnAt(X, Y);
+        const bool look = MouseCoord(X, Y).Y == 0 && col && col->Index() == FPressedDataCol;
+        if (look != FTitlePressedLook) {
+            FTitlePressedLook = look;
+            RepaintRow(0);
+        }
+    }
+    const bool far = std::abs(X - FDownMousePos.X) > PanelDragThresholdVz ||
+                     std::abs(Y - FDownMousePos.Y) > PanelDragThresholdVz;
+    if (Shift.Contains(ssLeft) && FPressedDataCol >= 0 && FPressedDataCol < Columns()->Count() && TitleRowCount() > 0 &&
+        (FOptionsVz.Contains(dghColumnMove) || ComponentState().Contains(csDesigning)) && far) {
+        StartRowPanelColumnMoving(FPressedDataCol);
+        return true;
+    }
+    return FTracking && FPressedCol >= 0;
+}
+
+bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!RowPanelMode()) return false;
+    TRowPanelMouseStateVz* m = RowPanelMouse();
+    if (m->Moving) {
+        if (InGroupPanel(X, Y)) {
+            TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
+            return false;
+        }
+        FinishRowPanelColumnMoving(true);
+        FPressedDataCol = -1;
+        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        return true;
+    }
+    if (FDBGridVzState != dgsNormal) return false;  // the grouping panel's and the selections' own
+    const TGridStateVz state = GridState();
+    if ((state == gsColSizingVz || state == gsRowSizingVz) && FSizingIndex >= 0 && FSizingIndex < Columns()->Count()) {
+        InvalidateSizingLine();
+        FGridState = gsNormalVz;
+        FDrawenSizingPos1 = -1;
+        TColumnVz* col = Columns()->Items(FSizingIndex);
+        const bool alone = m->SizingShift;
+        m->SizingShift = false;
+        if (state == gsRowSizingVz) {
+            const int h = std::max(1, InRowPanelLineHeight());
+            const double lines = double(h * PanelLinesOfVz(col) + Y - m->SizingDown.Y) / h;
+            const int n = int(std::nearbyint(lines));  // halves to even
+            if (n > 0) PanelApplyLinesVz(Columns(), col, n, alone);
+        } else {
+            int dx = X - m->SizingDown.X;
+            if (UseRightToLeftAlignment()) dx = -dx;
+            int w = col->Width() + dx;
+            // A right edge that ends up near another cell's right edge goes onto it.
+            const TColumnVzInRowPanelPlacement& p = col->RowPlacement();
+            const int right = p.Left + p.Width + dx;
+            int best = PanelSnapDistanceVz;
+            for (int i = 0; i < Columns()->Count(); ++i) {
+                TColumnVz* c = Columns()->Items(i);
+                if (c == col || !c->Visible()) continue;
+                const int other = c->RowPlacement().Left + c->RowPlacement().Width;
+                if (std::abs(other - right) < best) {
+                    best = std::abs(other - right);
+                    w = col->Width() + dx + (other - right);
+                }
+            }
+            if (w > 1) PanelApplyWidthVz(Columns(), col, w, alone);
+        }
+        UpdateDesigner();
+        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        return true;
+    }
+    if (FTracking && FPressedCol >= 0) {
+        TColumnVz* col = RowPanelColumnAt(X, Y);
+        const int pressed = FPressedDataCol;
+        const bool counts = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight() && MouseCoord(X, Y).Y == 0 &&
+                            col && col->Index() == pressed;
+        FTracking = false;
+        FTitlePressedLook = false;
+        FPressedCol = -1;
+        FPressedDataCol = -1;
+        RepaintRow(0);
+        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        if (!counts) return true;
+        // Unlike the ordinary titles, any column sorts here: the centre decides what it can do.
+        TitleBtnClick(pressed, col);
+        const bool ctrl = Shift.Contains(ssCtrl);
+        FSortMarking = ctrl;
+        if (FOptionsVz.Contains(dghAutoSortMarking)) col->Title()->SetNextSortMarkerValue(ctrl);
+        if (!ctrl) SortMarkingChanged();
+        TitleClick(col);
+        return true;
+    }
+    const int pressed = FPressedDataCol;
+    const bool cycling = m->PressedCycling;
+    const int pressedRow = m->PressedRow;
+    FPressedDataCol = -1;
+    m->PressedCycling = false;
+    m->PressedRow = -1;
+    if (pressed < 0 || pressed >= Columns()->Count()) return false;
+    TCustomControlVz::MouseUp(Button, Shift, X, Y);
+    TColumnVz* col = RowPanelColumnAt(X, Y);
+    if (Button != mbLeft || col != Columns()->Items(pressed) || MouseCoord(X, Y).Y != Row()) return true;
+    if (cycling && pressedRow == Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
+        col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
+    CellClick(col);
+    return true;
+}
+
+// ---- dragging a column -------------------------------------------------------------------------
+
+void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) {
+    if (ColumnIndex < 0 || ColumnIndex >= Columns()->Count()) return;
+    TRect r;
+    TColumnVz* under = RowPanelColumnAt(FDownMousePos.X, FDownMousePos.Y, &r);
+    if (under != Columns()->Items(ColumnIndex))
+        r = RowPanelCellRect(Columns()->Items(ColumnIndex), PanelTitleOriginVz(this), false);
+    StartRowPanelColumnMovingInRect(r, ColumnIndex);
+}
+
+namespace {
+
+// The marker: a grey vertical line as tall as the dragged cell, at the target's right edge.
+void PanelShowMoveMarkerVz(TCustomDBGridVz* G, TRowPanelMouseStateVz* M) {
+    const TRect panel = PanelTitleOriginVz(G);
+    const int pitch = G->InRowPanelLineHeight() + (G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0);
+    int x = 0;
+    if (M->ToMoveColumnIndex >= 0 && M->ToMoveColumnIndex < G->Columns()->Count()) {
+        const TColumnVzInRowPanelPlacement& p = G->Columns()->Items(M->ToMoveColumnIndex)->RowPlacement();
+        x = p.Left + p.Width;
+    }
+    const TPoint at = G->ClientToScreen(TPoint(panel.Left + x, panel.Top + M->ToMoveInRowLinePos * pitch));
+    if (TGridMoveLineVz* line = GetGridMoveLine()) {
+        line->SetLineColor(clGray);
+        line->StartShow(at, true, std::max(1, M->DragCellRect.Height()), G);
+    }
+}
+
+}  // namespace
+
+void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
+    TRowPanelMouseStateVz* m = RowPanelMouse();
+    if (FTracking && FPressedCol >= 0) {
+        FTracking = false;
+        FTitlePressedLook = false;
+        FPressedCol = -1;
+        RepaintRow(0);
+    }
+    FGridState = gsColMovingVz;
+    m->Moving = true;
+    m->MovingColumn = ColumnIndex;
+    m->ToMoveColumnIndex = ColumnIndex;
+    m->ToMoveInRowLinePos = PanelLineOfVz(Columns()->Items(ColumnIndex));
+    m->TopLeftCellOffset = TPoint(ARect.Left - FDownMousePos.X, ARect.Top - FDownMousePos.Y);
+    m->DragCellRect = TRect(FMoveMousePos.X + m->TopLeftCellOffset.X, FMoveMousePos.Y + m->TopLeftCellOffset.Y,
+                            FMoveMousePos.X + m->TopLeftCellOffset.X + ARect.Width(),
+                            FMoveMousePos.Y + m->TopLeftCellOffset.Y + ARect.Height());
+    PanelShowMoveMarkerVz(this, m);
+    if (TGridDragBoxVz* box = GetGridDragBox())
+        box->StartShow(ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)), ARect.Width(), ARect.Height());
+}
+
+void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
+    TRowPanelMouseStateVz* m = RowPanelMouse();
+    if (!m->Moving) return;
+    if (InGroupPanel(X, Y) && m->MovingColumn >= 0 && m->MovingColumn < Columns()->Count()) {
+        // Up into the grouping panel: the cell's column is dropped there as a title would be.
+        TColumnVz* column = Columns()->Items(m->MovingColumn);
+        FinishRowPanelColumnMoving(false);
+        FPressedDataCol = -1;
+        FMoveMousePos = TPoint(X, Y);
+        DataGrouping()->FMovingColumn = column;
+        DataGrouping()->FGroupDataMovingIndex = -1;
+        StartGroupPanelTitleMoving();
+        return;
+    }
+    const TRect panel = PanelTitleOriginVz(this);
+    const int pitch = std::max(1, InRowPanelLineHeight() + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
+    const int lastLine = std::max(0, FGridMasterCellHeight / pitch);
+    const int line = std::clamp((Y - panel.Top) / pitch, 0, lastLine);
+    const int x = X - panel.Left;
+    int target = -1, targetRight = -1;
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* c = Columns()->Items(i);
+        if (!c->Visible() || line < PanelLineOfVz(c) || line >= PanelLineOfVz(c) + PanelLinesOfVz(c)) continue;
+        const int right = c->RowPlacement().Left + c->RowPlacement().Width;
+        if (right < x && right > targetRight) {
+            target = i;
+            targetRight = right;
+        }
+    }
+    m->DragCellRect = TRect(X + m->TopLeftCellOffset.X, Y + m->TopLeftCellOffset.Y,
+                            X + m->TopLeftCellOffset.X + m->DragCellRect.Width(),
+                            Y + m->TopLeftCellOffset.Y + m->DragCellRect.Height());
+    // Dragged past the side the pointer is heading for: the grid scrolls half a step that way.
+    const int step = std::max(1, GetHorzScrollStep() / 2);
+    const Int64 pos = HorzRolStartVisPos();
+    bool scrolled = false;
+    if (m->DragCellRect.Right > ClientWidth() && X > FMoveMousePos.X - 1 && X >= ClientWidth() - 1) {
+        SetLeftPos(pos + step);
+        scrolled = HorzRolStartVisPos() != pos;
+    } else if (m->DragCellRect.Left < 0 && X <= 0) {
+        SetLeftPos(pos - step);
+        scrolled = HorzRolStartVisPos() != pos;
+    }
+    if (scrolled) {
+        Invalidate();
+        SetGridTimer(true, 60);
+    } else {
+        SetGridTimer(false, 0);
+        if (TGridDragBoxVz* box = GetGridDragBox())
+            box->MoveToFor(ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)));
+    }
+    if (scrolled || target != m->ToMoveColumnIndex || line != m->ToMoveInRowLinePos) {
+        m->ToMoveColumnIndex = target;
+        m->ToMoveInRowLinePos = line;
+        PanelShowMoveMarkerVz(this, m);
+    }
+}
+
+void TCustomDBGridVz::FinishRowPanelColumnMoving(bool Drop) {
+    if (!FRowPanelMouse || !FRowPanelMouse->Moving) return;
+    TRowPanelMouseStateVz* m = FRowPanelMouse.get();
+    m->Moving = false;
+    if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
+    if (TGridDragBoxVz* box = GetGridDragBox()) box->Hide();
+    SetGridTimer(false, 0);
+    FGridState = gsNormalVz;
+    const int from = m->MovingColumn;
+    m->MovingColumn = -1;
+    if (!Drop || from < 0 || from >= Columns()->Count()) return;
+    TColumnVz* moved = Columns()->Items(from);
+    int target = m->ToMoveColumnIndex;
+    const int line = m->ToMoveInRowLinePos;
+    // Dropped onto its own place: nothing changes.
+    if (target == from && line == PanelLineOfVz(moved)) return;
+    if (target >= Columns()->Count()) target = -1;
+    Columns()->BeginUpdate();
+    try {
+        moved->SetInRowLinePos(line);
+        int index = 0;
+        if (target >= 0) {
+            // After the last column that ends no further right than the target.
+            const TColumnVzInRowPanelPlacement& t = Columns()->Items(target)->RowPlacement();
+            const int right = t.Left + t.Width;
+            int after = target;
+            for (int i = 0; i < Columns()->Count(); ++i) {
+                const TColumnVzInRowPanelPlacement& p = Columns()->Items(i)->RowPlacement();
+                if (i != from && p.Left + p.Width <= right) after = std::max(after, i);
+            }
+            index = from < after ? after : std::min(after + 1, Columns()->Count() - 1);
+        }
+        if (target != from) moved->SetIndex(index);
+    } catch (...) {
+        Columns()->EndUpdate();
+        throw;
+    }
+    Columns()->EndUpdate();
+    SetInRowPanelCol(moved->Index());
+    UpdateDesigner();
+    Invalidate();
+}

@@ -1,0 +1,209 @@
+// Moving inside row panels: the column current inside a panel, the neighbours of a column in the
+// panel's layout (left, right, above, below, the next tab stop), the cursor keys stepping cell to
+// cell and the in-place editor placed over the current column's data cell.
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/dbgrid/rowpanelvz.h"
+#include "platform/db/datasource.h"
+
+#include <algorithm>
+
+// ---- neighbours in the layout ------------------------------------------------------------------
+
+namespace {
+
+bool NavPanelCandidateVz(TColumnVz* C, TColumnVz* For, bool OnlyEditable) {
+    return C != For && C->Visible() && (!OnlyEditable || C->CanEditCell());
+}
+
+// Two horizontal spans overlap when either one starts inside the other.
+bool NavSpansOverlapVz(const TColumnVzInRowPanelPlacement& A, const TColumnVzInRowPanelPlacement& B) {
+    auto inside = [](int X, const TColumnVzInRowPanelPlacement& S) { return X >= S.Left && X < S.Left + std::max(1, S.Width); };
+    return inside(A.Left, B) || inside(B.Left, A);
+}
+
+}  // namespace
+
+TColumnVz* TDBGridColumnsVz::GetNextHorzColumn(TColumnVz* ForColumn, bool GoForward, bool OnlyEditable,
+                                               bool WrapLines) {
+    if (!ForColumn) return nullptr;
+    const TColumnVzInRowPanelPlacement& f = ForColumn->RowPlacement();
+    TColumnVz* best = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        TColumnVz* c = Items(i);
+        if (!NavPanelCandidateVz(c, ForColumn, OnlyEditable)) continue;
+        const TColumnVzInRowPanelPlacement& p = c->RowPlacement();
+        if (p.Top != f.Top) continue;
+        if (GoForward) {
+            if (p.DataCellLeft > f.DataCellLeft && (!best || p.Left < best->RowPlacement().Left)) best = c;
+        } else if (p.Left < f.Left && (!best || p.Left > best->RowPlacement().Left)) {
+            best = c;
+        }
+    }
+    if (best || !WrapLines) return best ? best : ForColumn;
+    // Past the end of its line: the first column of the next line down (going forward) or the last
+    // one of the next line up (going back), in reading order.
+    for (int i = 0; i < Count(); ++i) {
+        TColumnVz* c = Items(i);
+        if (!NavPanelCandidateVz(c, ForColumn, OnlyEditable)) continue;
+        const TColumnVzInRowPanelPlacement& p = c->RowPlacement();
+        if (GoForward ? p.Top <= f.Top : p.Top >= f.Top) continue;
+        if (!best) {
+            best = c;
+            continue;
+        }
+        const TColumnVzInRowPanelPlacement& b = best->RowPlacement();
+        if (GoForward ? (p.Top < b.Top || (p.Top == b.Top && p.Left < b.Left))
+                      : (p.Top > b.Top || (p.Top == b.Top && p.Left > b.Left)))
+            best = c;
+    }
+    return best ? best : ForColumn;
+}
+
+TColumnVz* TDBGridColumnsVz::GetNextVertColumn(TColumnVz* ForColumn, bool GoForward) {
+    if (!ForColumn) return nullptr;
+    const TColumnVzInRowPanelPlacement& f = ForColumn->RowPlacement();
+    TColumnVz* ref = FUpDownBaseColumn ? FUpDownBaseColumn : ForColumn;
+    TColumnVz* best = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        TColumnVz* c = Items(i);
+        if (!NavPanelCandidateVz(c, ForColumn, false) || !NavSpansOverlapVz(c->RowPlacement(), ref->RowPlacement()))
+            continue;
+        const TColumnVzInRowPanelPlacement& p = c->RowPlacement();
+        if (GoForward ? p.Top <= f.Top + f.Height : p.Top >= f.Top) continue;
+        if (!best) {
+            best = c;
+            continue;
+        }
+        const TColumnVzInRowPanelPlacement& b = best->RowPlacement();
+        if (GoForward ? (p.Top < b.Top || (p.Top == b.Top && p.Left < b.Left))
+                      : (p.Top > b.Top || (p.Top == b.Top && p.Left < b.Left)))
+            best = c;
+    }
+    return best ? best : ForColumn;
+}
+
+TColumnVz* TDBGridColumnsVz::GetTopColumn(TColumnVz* Column) {
+    // Each step goes strictly up, so the walk ends within the number of lines.
+    for (int guard = 0; Column && guard <= Count(); ++guard) {
+        TColumnVz* up = GetNextVertColumn(Column, false);
+        if (up == Column) break;
+        Column = up;
+    }
+    return Column;
+}
+
+TColumnVz* TDBGridColumnsVz::GetBottomColumn(TColumnVz* Column) {
+    for (int guard = 0; Column && guard <= Count(); ++guard) {
+        TColumnVz* down = GetNextVertColumn(Column, true);
+        if (down == Column) break;
+        Column = down;
+    }
+    return Column;
+}
+
+// ---- the current column inside the panel -------------------------------------------------------
+
+void TCustomDBGridVz::SetInRowPanelCol(int Index) {
+    if (Index == FInRowPanelCol) return;
+    // The editor's text belongs to the column it was opened for: it goes there before the move.
+    const bool editing = RowPanelMode() && IsEditorVisible();
+    if (editing) HideEdit();
+    ScrollInRowPanelColIntoView(Index);
+    FInRowPanelCol = Index;
+    if (Columns()) Columns()->SetUpDownBaseColumn(nullptr);
+    if (!RowPanelMode()) return;
+    if (editing || FOptions.Contains(dgAlwaysShowEditor)) {
+        FInplaceCol = -1;  // placed for a new cell: its text is loaded and selected
+        RefreshInplaceEditor();
+    }
+    if (HandleAllocated()) RepaintRow(Row());
+}
+
+void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) {
+    if (!HandleAllocated() || !RowPanelMode() || !Columns() || Index < 0 || Index >= Columns()->Count()) return;
+    TGridAxisDataVz* axis = HorzAxis();
+    const TColumnVzInRowPanelPlacement& p = Columns()->Items(Index)->RowPlacement();
+    const Int64 v = HorzRolStartVisPos();
+    const int client = axis->RolClientLen();
+    const int left = p.DataCellLeft, right = p.DataCellLeft + p.DataCellWidth;
+    Int64 target = v;
+    if (right > v + client) {
+        target = right - client + (FOptions.Contains(dgColLines) ? GridLineWidth() : 0);
+        if (p.DataCellWidth > client) target = left;
+    } else if (left < v) {
+        target = left;
+    }
+    if (target != v) SetLeftPos(target);
+}
+
+bool TCustomDBGridVz::IsSmoothHorzScroll() { return RowPanelMode() || TCustomDBAxisGridVz::IsSmoothHorzScroll(); }
+
+TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
+    if (!RowPanelMode() || ARow < TopDataOffset() || ACol < FIndicatorOffset)
+        return TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
+    const int sel = SelectedIndex();
+    if (sel < 0) return TRect();
+    TColumnVz* column = Columns()->Items(sel);
+    const TRect panel = GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
+    TRect r = RowPanelCellRect(column, panel, true);
+    if (column == FirstVisibleColumn() && FRowDetailPanel->Active()) r.Left += 18;
+    r.Left += column->GetCellEditorLeftMargin();
+    r.Right -= column->GetCellEditorRightMargin();
+    if (r.Right < r.Left) r.Right = r.Left;
+    // Never over the titles or the filter row.
+    int fixedBottom = 0;
+    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) fixedBottom += RowHeights(i) + GridLineWidth();
+    if (r.Top < fixedBottom) r.Top = std::min(fixedBottom, r.Bottom);
+    if (UseRightToLeftAlignment()) {
+        const int w = ClientWidth();
+        r = TRect(w - r.Right, r.Top, w - r.Left, r.Bottom);
+    }
+    return r;
+}
+
+// ---- the cursor keys ---------------------------------------------------------------------------
+
+bool TCustomDBGridVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow) {
+    if (!RowPanelMode() || FRowPanel->NavKeysNavigationType() != rpntCellToCellVz || !Columns()) return false;
+    const int sel = SelectedIndex();
+    if (sel < 0) return false;
+    TDBGridColumnsVz* cols = Columns();
+    TColumnVz* current = cols->Items(sel);
+    auto select = [this](TColumnVz* C) {
+        if (C) SelectDataColumn(C->Index(), 0, false);
+    };
+    switch (Key) {
+        case VK_LEFT:
+        case VK_RIGHT:
+            select(cols->GetNextHorzColumn(current, Key == VK_RIGHT, false, false));
+            return true;
+        case VK_UP:
+        case VK_DOWN: {
+            const bool down = Key == VK_DOWN;
+            // Repeated Up and Down keep to the column the walk started from.
+            TColumnVz* base = cols->UpDownBaseColumn() ? cols->UpDownBaseColumn() : current;
+            cols->SetUpDownBaseColumn(base);
+            TColumnVz* target = cols->GetNextVertColumn(current, down);
+            const int rowBefore = Row();
+            const TBookmark before = DataLink()->DataSet()->Bookmark();
+            const bool atEdge = down ? Eof() : Bof();
+            if (target != current || atEdge) {
+                select(target);
+            } else {
+                // Past the panel's edge: into the next record's panel at the far side.
+                cols->SetUpDownBaseColumn(base);
+                select(down ? cols->GetTopColumn(target) : cols->GetBottomColumn(target));
+                cols->SetUpDownBaseColumn(base);
+                if (StepRow) StepRow();
+                TDataSet* ds = DataLink()->DataSet();
+                const bool moved = Row() != rowBefore || ds->CompareBookmarks(ds->Bookmark(), before) != 0 ||
+                                   ds->State() == dsInsert;
+                if (!moved) select(target);
+            }
+            cols->SetUpDownBaseColumn(base);
+            return true;
+        }
+        default: return false;
+    }
+}

@@ -1,0 +1,217 @@
+// The data grid's hints (texts cut short in cells, titles and footers, a title's own hint, the pause
+// before them), its mouse cursors, and the sorting of titles Ctrl+clicked once Ctrl is released or
+// the focus leaves.
+#include "dbgridfixture.h"
+
+#include "grid/axis/axisgridcursorsvz.h"
+#include "grid/dbgrid/footersvz.h"
+#include "platform/gui/hints.h"
+#include "platform/gui/stdctrls.h"
+#include "support/input.h"
+#include "support/testutil.h"
+
+namespace {
+
+using sdelka::test::SendKey;
+using sdelka::test::SendMouse;
+
+const String LongName = u"Очень длинное наименование изделия"_S;
+
+// Names in a narrow column beside a wide one of numbers.
+class GridHints : public DBGridFixture {
+protected:
+    void SetUp() override {
+        SetAsyncShiftState({});  // no key held, whatever earlier tests pressed
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 400, 200);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 60);
+        T->FieldDefs()->Add(u"Qty"_S, ftInteger);
+        T->CreateDataSet();
+        T->AppendRecord({Variant(u"Болт"_S), Variant(1)});
+        T->AppendRecord({Variant(LongName), Variant(2)});
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = MakeGrid(u"Grid1"_S);
+        G->SetBounds(0, 0, 400, 200);
+        G->Columns()->BeginUpdate();
+        G->Columns()->Clear();
+        TColumnVz* name = G->Columns()->Add();
+        name->SetFieldName(u"Name"_S);
+        name->SetWidth(60);
+        name->SetToolTips(true);
+        name->Title()->SetCaption(u"Наименование изделия"_S);
+        name->Title()->SetToolTips(true);
+        TColumnVz* qty = G->Columns()->Add();
+        qty->SetFieldName(u"Qty"_S);
+        qty->SetWidth(200);
+        G->Columns()->EndUpdate();
+        G->SetHint(u"Сетка"_S);
+        G->SetShowHint(true);
+        Show();
+    }
+    void TearDown() override {
+        DBGridFixture::TearDown();
+        ResetAsyncShiftState();
+    }
+    TRect Cell(int DataCol, int DataRow) {
+        return G->CellRect(G->DataColToGridCol(DataCol), DataRow < 0 ? 0 : G->DataRowToGridRow(DataRow));
+    }
+    static TPoint Mid(const TRect& R) { return TPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+    // What the grid answers when the hint of the point is asked for.
+    THintInfo HintAt(const TPoint& P) {
+        THintInfo info;
+        info.HintControl = G;
+        info.CursorPos = P;
+        info.CursorRect = G->ClientRect();
+        info.HintStr = GetShortHint(G->Hint());
+        G->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+        return info;
+    }
+    int PauseAt(const TPoint& P) {
+        THintShowPauseInfo info;
+        info.CursorPos = P;
+        info.Pause = 777;
+        G->Perform(CM_HINTSHOWPAUSE, 0, reinterpret_cast<LPARAM>(&info));
+        return info.Pause;
+    }
+};
+
+TEST_F(GridHints, TextsCutShortShowInAHintOverTheCellAtOnce) {
+    struct Case {
+        const char* What;
+        int DataCol, DataRow;
+        String Hint;  // what shows
+        int Pause;    // the pause before it
+    } cases[] = {
+        {"a long name in a column with tool-tips", 0, 1, LongName, 0},
+        {"a short name", 0, 0, String(), 0},
+        {"a column without tool-tips keeps the grid's hint", 1, 1, u"Сетка"_S, 777},
+        {"a long title caption", 0, -1, u"Наименование изделия"_S, 0},
+        {"a title without tool-tips", 1, -1, u"Сетка"_S, 777},
+    };
+    for (const Case& c : cases) {
+        const TRect cell = Cell(c.DataCol, c.DataRow);
+        const THintInfo info = HintAt(Mid(cell));
+        EXPECT_EQ(info.HintStr, c.Hint) << c.What;
+        EXPECT_EQ(PauseAt(Mid(cell)), c.Pause) << c.What;
+        if (c.Hint.isEmpty() || c.Pause != 0) continue;
+        // The hint goes when the mouse leaves the cell (its text area).
+        EXPECT_TRUE(info.CursorRect.Contains(Mid(cell))) << c.What;
+        EXPECT_GE(info.CursorRect.Width(), cell.Width() - 1) << c.What;
+        EXPECT_TRUE(cell.Contains(info.CursorRect.TopLeft())) << c.What;
+        if (c.DataRow >= 0) {
+            // Over the cell, its text where the cell's text starts.
+            EXPECT_EQ(info.HintPos, G->ClientToScreen(TPoint(cell.Left - 1 + 1, cell.Top - (G->Flat() ? 2 : 1))))
+                << c.What;
+        }
+    }
+    // The title's own hint wins, whether or not the caption fits.
+    G->Columns()->Items(1)->Title()->SetHint(u"Количество|Штук на складе"_S);
+    EXPECT_EQ(HintAt(Mid(Cell(1, -1))).HintStr, u"Количество"_S);
+    EXPECT_EQ(PauseAt(Mid(Cell(1, -1))), 777);
+    // Outside the data columns the grid's own hint stays.
+    EXPECT_EQ(HintAt(Mid(G->CellRect(0, 1))).HintStr, u"Сетка"_S);
+}
+
+TEST_F(GridHints, RestingOnACutNameShowsItAtOnceAndMovingOnToAShortOneTakesItAway) {
+    const int oldPause = Application->HintPause();
+    Application->SetHintPause(5000);  // only the cells' own pause (none) lets a hint show here
+    auto move = [&](const TRect& R) {
+        const TPoint p = Mid(R);
+        SendMouse(G->Handle(), QEvent::MouseMove, QPoint(p.X, p.Y), Qt::NoButton);
+    };
+    move(Cell(1, 0));  // the grid's own hint would wait for the application's pause
+    sdelka::test::Wait(60);
+    EXPECT_FALSE(HintWindow()->IsHintShowing());
+    move(Cell(0, 1));
+    sdelka::test::Wait(60);
+    EXPECT_TRUE(HintWindow()->IsHintShowing());
+    EXPECT_EQ(HintWindow()->Caption(), LongName);
+    move(Cell(0, 0));
+    sdelka::test::Wait(60);
+    EXPECT_FALSE(HintWindow()->IsHintShowing()) << "\"Болт\" fits its cell";
+    move(Cell(0, 1));
+    sdelka::test::Wait(60);
+    EXPECT_TRUE(HintWindow()->IsHintShowing()) << "back on the cut name";
+    CancelHint();
+    Application->SetHintPause(oldPause);
+}
+
+TEST_F(GridHints, AFooterWithToolTipsShowsItsCutValue) {
+    G->SetFooterRowCount(1);
+    G->Columns()->Items(0)->Footer()->SetToolTips(true);
+    G->OnGetFooterParams = [](TObject*, int DataCol, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                              String& Text) { Text = DataCol == 0 ? LongName : u"2"_S; };
+    Application->ProcessMessages();
+    const int footerRow = G->RowCount();  // the footer rows lie past the data rows
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), footerRow);
+    ASSERT_GT(cell.Height(), 0);
+    EXPECT_EQ(HintAt(Mid(cell)).HintStr, LongName);
+    EXPECT_EQ(PauseAt(Mid(cell)), 0);
+    // Without tool-tips the footer keeps the grid's hint.
+    const TRect other = G->CellRect(G->DataColToGridCol(1), footerRow);
+    EXPECT_EQ(HintAt(Mid(other)).HintStr, u"Сетка"_S);
+}
+
+TEST_F(GridHints, TheIndicatorShowsTheMarkingArrowAndTheTitleStripTheColumnArrow) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Application->ProcessMessages();
+    const TPoint indicator = Mid(G->CellRect(0, G->DataRowToGridRow(1)));
+    const TRect title = Cell(1, -1);
+    const TPoint strip((title.Left + title.Right) / 2, title.Bottom - 2);
+    EXPECT_EQ(G->GetCursorAt(indicator), RightCursorVz());
+    EXPECT_EQ(G->GetCursorAt(strip), DownCursorVz());
+    EXPECT_EQ(G->GetCursorAt(Mid(Cell(1, 1))), crDefault);
+    EXPECT_EQ(G->GetCursorAt(TPoint(title.Right - 1, (title.Top + title.Bottom) / 2)), crHSplit) << "a title border";
+    // With check boxes the indicator's press ticks a box: no arrow; without multi-selection neither.
+    G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
+    EXPECT_EQ(G->GetCursorAt(indicator), crDefault);
+    G->SetIndicatorOptions(G->IndicatorOptions() - gioShowRowselCheckboxesVz);
+    G->SetOptions(G->Options() - dgMultiSelect);
+    EXPECT_EQ(G->GetCursorAt(indicator), crDefault);
+    EXPECT_EQ(G->GetCursorAt(strip), crDefault);
+}
+
+TEST_F(GridHints, TitlesCtrlClickedSortOnceWhenCtrlIsReleasedOrTheFocusLeaves) {
+    G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking);
+    for (int i = 0; i < 2; ++i) G->Columns()->Items(i)->Title()->SetTitleButton(true);
+    int sortings = 0;
+    G->OnSortMarkingChanged = [&](TObject*) { ++sortings; };
+    auto ctrlClick = [&](int DataCol) {
+        const TRect r = Cell(DataCol, -1);
+        const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - 3);
+        SendMouse(G->Handle(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::ControlModifier);
+        SendMouse(G->Handle(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::ControlModifier);
+    };
+    ctrlClick(0);
+    ctrlClick(1);
+    EXPECT_EQ(sortings, 0) << "the markers gather while Ctrl is held";
+    SendKey(G->Handle(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(sortings, 1);
+    SendKey(G->Handle(), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(sortings, 1) << "a second release has nothing to apply";
+
+    auto* edit = New<TEdit>(Form);
+    edit->SetBounds(0, 180, 50, 20);
+    edit->SetParent(Form);
+    G->SetFocus();
+    ctrlClick(0);
+    edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(sortings, 2) << "the focus leaving applies them";
+}
+
+TEST_F(GridHints, AFontChangeReachesTheFilterRowUnlessItsFontWasSetApart) {
+    G->Font()->SetSize(14);
+    EXPECT_EQ(G->STFilter()->Font()->Size(), 14);
+    EXPECT_EQ(G->TitleParams()->Font()->Size(), 14);
+    G->STFilter()->Font()->SetSize(9);  // set apart: the filter row keeps it
+    G->Font()->SetSize(11);
+    EXPECT_EQ(G->STFilter()->Font()->Size(), 9);
+    EXPECT_EQ(G->TitleParams()->Font()->Size(), 11);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// How the spot under the mouse and the typed search look, checked on grabs of the grid's window:
+// the hot row or cell lightened, the indicator's check boxes (marked ones checked, the one under
+// the mouse framed), and the letters typed in the in-place search highlighted in the current cell
+// with the indicator's arrow in the search colour.
+#include "dbgridfixture.h"
+
+#include "grid/base/toolsvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "support/input.h"
+
+namespace {
+
+using sdelka::test::SendKey;
+using sdelka::test::SendMouse;
+
+// Pixels of colour C inside R.
+int CountColor(const QImage& Img, const TRect& R, QRgb C) {
+    int n = 0;
+    for (int y = std::max(0, R.Top); y < std::min(Img.height(), R.Bottom); ++y)
+        for (int x = std::max(0, R.Left); x < std::min(Img.width(), R.Right); ++x)
+            if ((Img.pixel(x, y) & 0xFFFFFF) == (C & 0xFFFFFF)) ++n;
+    return n;
+}
+
+// The columns (left and right) of the pixels of colour C inside R; (-1, -1) when none.
+std::pair<int, int> SpanOf(const QImage& Img, const TRect& R, QRgb C) {
+    int lo = -1, hi = -1;
+    for (int y = std::max(0, R.Top); y < std::min(Img.height(), R.Bottom); ++y)
+        for (int x = std::max(0, R.Left); x < std::min(Img.width(), R.Right); ++x)
+            if ((Img.pixel(x, y) & 0xFFFFFF) == (C & 0xFFFFFF)) {
+                if (lo < 0 || x < lo) lo = x;
+                hi = std::max(hi, x);
+            }
+    return {lo, hi};
+}
+
+class HotPaint : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        Customise(G);
+        Show();
+        W = G->Handle();
+    }
+    QPoint At(int DataCol, int DataRow) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), G->DataRowToGridRow(DataRow));
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    // A pixel of a data cell's background (its top-left corner, clear of the text).
+    QRgb Back(const QImage& Img, int DataCol, int DataRow) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), G->DataRowToGridRow(DataRow));
+        return Img.pixel(r.Left + 1, r.Top + 1) & 0xFFFFFF;
+    }
+    QWidget* W = nullptr;
+};
+
+TEST_F(HotPaint, TheRowUnderTheMouseIsLitWithItsCellBrightestOrOnlyTheCellWithoutRowHighlight) {
+    const QRgb plain = Rgb(clWindow) & 0xFFFFFF;
+    struct Case {
+        TDBGridVzOptions Options;
+        bool RowLit;   // the other cells of the hot row are lit too
+        bool CellLit;  // the cell under the mouse is lit
+        const char* Grab;
+    } cases[] = {
+        {{dghHotTrack, dghRowHighlight}, true, true, "hot-row.png"},
+        {{dghHotTrack}, false, true, "hot-cell.png"},
+        {{}, false, false, "hot-none.png"},
+    };
+    for (const Case& c : cases) {
+        G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghHotTrack, dghRowHighlight} + c.Options);
+        SendMouse(W, QEvent::MouseMove, At(1, 1), Qt::NoButton);  // off the row first: it repaints
+        SendMouse(W, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+        const QImage img = Grab(G);
+        Save(img, c.Grab);
+        const QRgb hot = Back(img, 2, 3), beside = Back(img, 5, 3), otherRow = Back(img, 5, 2);
+        EXPECT_EQ(otherRow, plain);
+        EXPECT_EQ(hot != plain, c.CellLit) << QString::number(hot, 16).toStdString();
+        EXPECT_EQ(beside != plain, c.RowLit) << QString::number(beside, 16).toStdString();
+        if (c.RowLit) EXPECT_NE(beside, hot) << "the hot cell stands out of its row";
+        // The mouse gone, the row is plain again.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(W, &leave);
+        const QImage after = Grab(G);
+        EXPECT_EQ(Back(after, 2, 3), plain);
+        EXPECT_EQ(Back(after, 5, 3), plain);
+    }
+}
+
+TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
+    Application->ProcessMessages();
+    T->SetRecNo(3);
+    G->SelectedRows()->SetCurrentRowSelected(true);
+    T->First();
+    // The box of a row, with a pixel to spare around it.
+    auto box = [&](int DataRow) {
+        TRect b = G->RowselCheckboxRect(G->DataRowToGridRow(DataRow));
+        G->CenterCheckBoxRect(b);
+        b.Inflate(1, 1);
+        return b;
+    };
+    const QRgb mark = Rgb(clWindowText), frame = Rgb(G->Style()->GetSelectionColor());
+    const QImage img = Grab(G);
+    Save(img, "rowsel-checkboxes.png");
+    ASSERT_GT(box(2).Width(), 6);
+    EXPECT_GT(CountColor(img, box(2), mark), CountColor(img, box(1), mark) + 4) << "the marked record's box is checked";
+    EXPECT_EQ(CountColor(img, box(1), frame), 0);
+
+    const TRect b = box(1);
+    SendMouse(W, QEvent::MouseMove, QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2), Qt::NoButton);
+    ASSERT_EQ(G->HotTrackEditButton(), 0);
+    const QImage hot = Grab(G);
+    Save(hot, "rowsel-checkbox-hot.png");
+    EXPECT_GE(CountColor(hot, box(1), frame), 2 * (b.Width() + b.Height()) - 12) << "the box under the mouse is framed";
+    EXPECT_EQ(CountColor(hot, box(2), frame), 0);
+}
+
+// A grid of names, searched by typing (the fixture's form, table and grid, made here).
+class TypedSearchPaint : public DBGridFixture {
+protected:
+    void SetUp() override {
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 400, 200);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+        T->CreateDataSet();
+        for (const char16_t* s : {u"Петров", u"Иванов", u"Ивашкин", u"Сидоров"})
+            T->AppendRecord({Variant(String::fromUtf16(s))});
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 400, 200);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghIncSearch});
+        G->SetOptions(G->Options() - TDBGridOptions{dgEditing});
+        Form->Show();
+        G->SetFocus();
+        Application->ProcessMessages();
+    }
+    void Type(const String& S) {
+        for (QChar c : S) SendKey(G->Handle(), 0, Qt::NoModifier, QString(c));
+    }
+    QImage Grab() { return DBGridFixture::Grab(G); }
+    TRect CurrentCell() { return G->CellRect(G->Col(), G->Row()); }
+    int Width(const String& S) {
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(G->Columns()->Items(0)->Font());
+        return c->TextWidth(S);
+    }
+};
+
+TEST_F(TypedSearchPaint, TheTypedLettersStandHighlightedWhereTheyAreInTheCellText) {
+    const QRgb yellow = Rgb(DBGridVzInplaceSearchColor);
+    for (TAlignment al : {taLeftJustify, taRightJustify}) {
+        G->Columns()->Items(0)->SetAlignment(al);
+        T->First();
+        Type(u"ив"_S);
+        ASSERT_TRUE(G->InplaceSearching());
+        ASSERT_EQ(G->InplaceSearchText(), u"Ив"_S);
+        const QImage img = Grab();
+        Save(img, al == taLeftJustify ? "typed-search-left.png" : "typed-search-right.png");
+        const TRect cell = CurrentCell();
+        EXPECT_GT(CountColor(img, G->CellRect(0, G->Row()), yellow), 4) << "the indicator's arrow shows the search";
+        const auto [lo, hi] = SpanOf(img, cell, yellow);
+        ASSERT_GE(lo, 0) << "the typed letters are highlighted";
+        EXPECT_NEAR(hi - lo + 1, Width(u"Ив"_S), 2);
+        if (al == taLeftJustify) {
+            EXPECT_LT(lo, cell.Left + 6);
+        } else {
+            // The rest of the name ("анов") follows the highlight up to the cell's right edge.
+            EXPECT_NEAR(cell.Right - 1 - hi, Width(u"анов"_S), 6);
+        }
+        // Nothing else in the grid takes the search colour.
+        EXPECT_EQ(CountColor(img, TRect{0, 0, img.width(), cell.Top}, yellow), 0);
+        EXPECT_EQ(CountColor(img, TRect{0, cell.Bottom, img.width(), img.height()}, yellow), 0);
+        // The search over, the highlight goes.
+        SendKey(G->Handle(), Qt::Key_Escape);
+        ASSERT_FALSE(G->InplaceSearching());
+        const QImage after = Grab();
+        EXPECT_EQ(CountColor(after, CurrentCell(), yellow), 0);
+        EXPECT_EQ(CountColor(after, G->CellRect(0, G->Row()), yellow), 0);
+    }
+}
+
+}  // namespace
