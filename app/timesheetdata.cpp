@@ -61,21 +61,21 @@ String AuxiliarySql(int Kind) {
     return l.join(u'\n');
 }
 
-// The statement of mode 17: every timesheet row of a worker, every shift and kind.
+// The statement of mode 17: every timesheet row of a worker, every shift and kind; his month's
+// piece work and hours of other work each summed once per worker and joined, as in mode 9.
 String TotalSql() {
     QStringList l;
     l << QStringLiteral("select p.s_caption fio, p.id,");
-    l << QStringLiteral("coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and "
-                        "s.data>=:d_date2 and s.w_id=p.id),0)+coalesce((select sum(f.cnt) from accounts_dep.fatigue f "
-                        "where f.d_date<:d_date7 and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,");
-    l << QStringLiteral("coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s "
-                        "where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id),0)+coalesce((select "
-                        "sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date5 and "
-                        "f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,");
+    l << QStringLiteral("coalesce(s.i_time,0)+coalesce(f.i_time,0) i_time,");
+    l << QStringLiteral("coalesce(s.f_price,0)+coalesce(f.f_price,0) f_price,");
     l << DaySums(QStringLiteral("h."), QStringLiteral("d"));
-    l << QStringLiteral("from cmn_contractor.person p, accounts_dep.h_dizuv h");
-    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id");
-    l << QStringLiteral("group by p.id, p.s_caption");
+    l << QStringLiteral("from cmn_contractor.person p join accounts_dep.h_dizuv h on h.w_id=p.id");
+    l << QStringLiteral("left join (select s.w_id, sum(s.time) i_time, sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) f_price "
+                        "from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 group by s.w_id) s on s.w_id=p.id");
+    l << QStringLiteral("left join (select f.id_p, sum(f.cnt) i_time, sum(f.cnt*f.price)::numeric(10,2) f_price "
+                        "from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 group by f.id_p) f on f.id_p=p.id");
+    l << QStringLiteral("where h.year=:i_year and h.month=:i_month");
+    l << QStringLiteral("group by p.id, p.s_caption, s.i_time, s.f_price, f.i_time, f.f_price");
     l << QStringLiteral("order by fio");
     return l.join(u'\n');
 }

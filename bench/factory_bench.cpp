@@ -11,7 +11,7 @@
 // rows does not matter but every value does. Times are wall-clock, one run each (the data is
 // warmed up first by a pass over the tables). The stall is measured over the window's part of an
 // operation (a query's open, a rebuild, an export), not over the benchmark's checksum walk after a
-// query. BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
+// query (BENCH_SPLIT=1 prints a query's open and walk apart). BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
 // its figure is then printed as "> limit".
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
@@ -175,9 +175,16 @@ TSum AppQuery(const String& Sql, TBind Bind) {
     TOwned<TADOQuery> q = NewQuery(Sql);
     Bind(q->Parameters());
     // as the windows open their long queries: on a thread of their own, the event loop running
+    QElapsedTimer t;
+    t.start();
     if (!RunLongOpen(q.get(), GConn, QStringLiteral("Запрос"))) throw Exception(QStringLiteral("cancelled"));
     FreezeStall();
+    const double open = t.nsecsElapsed() / 1e9;
     TSum s = SumOf(q.get());
+    // BENCH_SPLIT=1: where the window's side went, the open (statement, fetch and the long work's
+    // window) and the checksum walk over the fields
+    if (std::getenv("BENCH_SPLIT"))
+        std::fprintf(stderr, "  open %.3f s, walk %.3f s\n", open, t.nsecsElapsed() / 1e9 - open);
     q->Close();
     return s;
 }

@@ -38,14 +38,21 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& Prepare) {
+// The median of Runs runs; a contender whose first run takes longer than SlowMs runs once (Single
+// tells), so a peer that grows with the square of the rows still finishes at a million rows.
+constexpr double SlowMs = 2000;
+
+double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& Prepare,
+              bool* Single = nullptr) {
     std::vector<double> t;
     for (int i = 0; i < Runs; ++i) {
         Prepare();
         const auto a = Clock::now();
         Fn();
         t.push_back(Ms(a, Clock::now()));
+        if (i == 0 && t[0] > SlowMs) break;
     }
+    if (Single) *Single = t.size() == 1;
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
     std::printf("%-12s %12s %12s %12s   %-20s %-20s %-20s\n", "typed", "grid", "limit", "Qt peer", "checksum grid",
                 "checksum limit", "checksum Qt peer");
     std::fflush(stdout);
+    bool anyOnce = false;
     for (const char* typed : {"5", ">=15", "in (1,2)"}) {
         const String text = QString::fromUtf8(typed);
         const double tGrid = Median(
@@ -207,6 +215,7 @@ int main(int argc, char** argv) {
         });
         peer.show();
         QApplication::processEvents();
+        bool peerOnce = false;
         const double tPeer = Median(
             5,
             [&] {
@@ -216,7 +225,9 @@ int main(int argc, char** argv) {
             [&] {
                 proxy.setFilterRegularExpression(QString());
                 line.setText(text);
-            });
+            },
+            &peerOnce);
+        anyOnce = anyOnce || peerOnce;
         Sum theirs;
         theirs.Count = proxy.rowCount();
         for (int r = 0; r < ScreenRows && r < proxy.rowCount(); ++r) theirs.Ids += proxy.index(r, 0).data().toInt();
@@ -227,10 +238,11 @@ int main(int argc, char** argv) {
         std::snprintf(c, sizeof c, "%lld/%lld", theirs.Count, theirs.Ids);
         const bool same = ours.Count == limit.Count && ours.Ids == limit.Ids && theirs.Count == limit.Count &&
                           theirs.Ids == limit.Ids;
-        std::printf("%-12s %12.1f %12.1f %12.1f   %-20s %-20s %-20s%s\n", typed, tGrid, tLimit, tPeer, a, b, c,
-                    same ? "" : "  CHECKSUMS DIFFER");
+        std::printf("%-12s %12.1f %12.1f %11.1f%s   %-20s %-20s %-20s%s\n", typed, tGrid, tLimit, tPeer,
+                    peerOnce ? "*" : " ", a, b, c, same ? "" : "  CHECKSUMS DIFFER");
         std::fflush(stdout);
     }
+    if (anyOnce) std::printf("* one run: the first took over %.0f ms\n", SlowMs);
     form->Free();
     DoneApplication();
     return 0;

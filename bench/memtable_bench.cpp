@@ -483,10 +483,12 @@ void SideBySide(int N) {
     for (int& k : keys) k = 1 + static_cast<int>(gen() % static_cast<unsigned>(N));
     long long sOurs = 0, sLimit = 0, sPeer = 0;
     // Each round is about a millisecond: many rounds keep the median steady on a shared machine.
+    // The field is found once, as the peer's column is a number known beforehand.
+    TField* qty = T->FieldByName(u"Qty"_S);
     const double tLk = Median(21, [&] {
         sOurs = 0;
         for (int k : keys)
-            if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += T->FieldByName(u"Qty"_S)->AsInteger();
+            if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
     }) * 1000.0 / keys.size();
     const double lLk = Median(21, [&] {
         sLimit = 0;

@@ -120,7 +120,9 @@ void TCustomDBGridVz::InternalLayout() {
     FSyncing = true;
     try {
         UpdateIntMemTable();
-        if (FSelectedRows) FSelectedRows->SetLinkActive(DataLink()->Active());
+        // Only a change of the link empties the marked records; a layout pass keeps them.
+        if (FSelectedRows && FSelectedRows->LinkActive() != DataLink()->Active())
+            FSelectedRows->SetLinkActive(DataLink()->Active());
         if (FSelection && FSelection->SelectionType() == gstColumns) FSelection->Columns()->Refresh();
         FIndicatorOffset = IsIndicatorColumnShown() ? 1 : 0;
         const int n = std::max(1, Columns()->Count());
@@ -404,6 +406,7 @@ void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
     if (!Active && FIntMemTable) UpdateIntMemTable();
+    SearchFilterDataLinkChanged();
     if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);
     if (FSumList) FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
 }

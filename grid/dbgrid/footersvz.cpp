@@ -457,6 +457,7 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
     TAlignment align = footer->Alignment();
     String text = GetFooterValue(row, col);
     DoGetFooterParams(dataCol, row, col, c->Font(), back, align, State, text);
+    GetCellHighlightColors(ACol, ARow, c->Font(), back, IsCellMultiSelected(ACol, ARow, dataCol));
     c->Brush()->SetColor(back);
     const bool wrap = footer->WordWrap() && FooterWordWrapAllowed();
     TRect inner = draw3D ? TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1} : ARect;

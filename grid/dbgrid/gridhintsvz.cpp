@@ -6,6 +6,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/drawtext.h"
@@ -161,6 +162,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         info->HintPos = ClientToScreen(params.HintPos);
         info->HintMaxWidth = params.HintMaxWidth;
         info->HintColor = params.HintColor;
+        info->HintFont = params.HintFont;
         info->ReshowTimeout = params.ReshowTimeout;
         info->HideTimeout = params.HideTimeout;
         return;
@@ -189,6 +191,10 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     else pos.X = right + tw / 2 - tw - (right - cellRect.Left - 4) / 2 - 5;
     info->HintPos = ClientToScreen(pos);
     if (wrap) info->HintMaxWidth = cellRect.Width() - 4;
+    // In the text's own font, in the hint's text colour.
+    Nav()->HintFont.Assign(&font);
+    Nav()->HintFont.SetColor(clInfoText);
+    info->HintFont = &Nav()->HintFont;
 }
 
 // ---- window messages ---------------------------------------------------------------------------

@@ -93,6 +93,8 @@ struct TDBGridVzNavStateVz {
     bool InplaceSearchTimerActive = false;
     String CompleteKeyPress;
     bool InternalUpdatingDatasetPos = false;
+    // The font of the title or footer text a hint shows (the hint window reads it when it shows).
+    TFont HintFont;
     // Kept positions.
     TBookmark LockedBookmark;
     int LookedOffset = 0;

@@ -330,6 +330,8 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
         textRight -= 11;
     }
     if (FOptionsVz.Contains(dghShowRecNo)) {
+        // The number stands left of the row-select check box.
+        if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, RowselCheckboxRect(ARow).Left);
         const int recNo = dataRow + 1;
         if (recNo % FIndicatorParams->RecNoShowStep() == 0) {
             c->Font()->Assign(Font());

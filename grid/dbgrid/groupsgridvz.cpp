@@ -138,6 +138,11 @@ bool TDBGridVzDataGroupsVz::IsGroupingWorks() {
 
 bool TDBGridVzDataGroupsVz::IsGroupingWorksWithLevel() { return IsGroupingWorks() && ActiveGroupLevelsCount() > 0; }
 
+bool TDBGridVzDataGroupsVz::IsCurrentRecordSelected() {
+    TCustomDBGridVz* g = DBGrid();
+    return g && g->SelectedRows() && g->SelectedRows()->CurrentRowSelected();
+}
+
 TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::CurDataNode() {
     TCustomDBGridVz* g = DBGrid();
     return g ? g->CurGroupDataNode() : nullptr;

@@ -101,6 +101,8 @@ public:
     // the grid shows the group tree's rows.
     bool IsGroupingWorks() override;
     bool IsGroupingWorksWithLevel();
+    // Whether the grid marks the record the table stands on (a group's stacked check boxes).
+    bool IsCurrentRecordSelected() override;
     // The grid's current group node (the node of its current row), nil when none.
     TGroupDataTreeNodeVz* CurDataNode();
     // A column is being deleted: the levels drop it.

@@ -1,7 +1,8 @@
 // How the spot under the mouse and the typed search look: the cells of the hot row (or the hot
 // cell alone) lightened toward the selection colour, the row-select check boxes of the indicator
-// with the one under the mouse framed, and the letters typed in the in-place search drawn over the
-// start of the current cell's text in the search colours.
+// with the one under the mouse framed (a group with marked records shows a stack of two), and the
+// letters typed in the in-place search drawn over the start of the current cell's text in the
+// search colours.
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
@@ -39,14 +40,25 @@ void TCustomDBGridVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
     const int dataRow = ARow - TopDataOffset();
     if (dataRow < 0 || ARow >= RowCount() || dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
         return;
-    // Group rows and group footers have no box of their own.
-    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow); node && node->NodeType() != dntDataSetRecordVz)
-        return;
     TRect box = RowselCheckboxRect(ARow);
     box.Top = ARect.Top;
     box.Bottom = ARect.Bottom;
     if (box.Width() <= 0 || box.Height() <= 0) return;
     CenterCheckBoxRect(box);
+    TCanvas* c = Canvas();
+    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow); node && node->NodeType() != dntDataSetRecordVz) {
+        // A group whose records are partly or all marked: a stack of two boxes, the front one
+        // grayed or checked. Footers and groups with nothing marked have none.
+        if (node->NodeType() != dntDataGroupVz) return;
+        const TCheckBoxState state = node->ChildSelectionState();
+        if (state == cbUnchecked) return;
+        TRect back = box, front = box;
+        back.Offset(1, 1);
+        front.Offset(-1, -1);
+        PaintCheckBox(c, back, c->Brush()->Color(), Flat(), cbUnchecked);
+        PaintCheckBox(c, front, c->Brush()->Color(), Flat(), state);
+        return;
+    }
     bool selected = false;
     if (IsCurrentDataRow(dataRow)) {
         selected = FSelectedRows->CurrentRowSelected();
@@ -60,7 +72,6 @@ void TCustomDBGridVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
         }
         InstantReadLeaveRow();
     }
-    TCanvas* c = Canvas();
     PaintCheckBox(c, box, c->Brush()->Color(), Flat(), selected ? cbChecked : cbUnchecked);
     // The box under the mouse is framed in the selection colour.
     const TGridCoord hot = HotTrackCell();

@@ -74,6 +74,12 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
         if (dataCol >= 0 && dataCol < Columns()->Count()) n->HotColumn = Columns()->Items(dataCol);
     }
 
+    // Filter buttons shown while the mouse is anywhere on the titles come and go with it.
+    if (FOptions.Contains(dgTitles) && FSTFilter && FSTFilter->Visible() &&
+        FSTFilter->Location() == stflInTitleFilterVz && FSTFilter->FilterButtonDrawTime() == fbdtWhenRowHotVz &&
+        (old.Y == 0) != (cell.Y == 0))
+        InvalidateTitle();
+
     // A highlighted row follows the mouse as a whole.
     const bool rowsHighlighted = FOptionsVz.Contains(dghRowHighlight) || FOptions.Contains(dgRowSelect);
     const bool sideChanged = (old.X >= 0 && old.X < FIndicatorOffset) != (cell.X >= 0 && cell.X < FIndicatorOffset);

@@ -23,6 +23,7 @@ void TCustomDBGridVz::UpdateIntMemTable() {
     IMemTableVz* old = FIntMemTable;
     FIntMemTable = t;
     if (t) t->RegisterEventReceiver(this);
+    SearchFilterMemTableChanged(old);
     if (FDataGrouping) FDataGrouping->MemTableChanged(old, t);
 }
 

@@ -206,6 +206,21 @@ void TDBGridSearchStateVz::RestoreDataSetFilter() {
         ds->GotoBookmark(bm);
 }
 
+void TDBGridSearchStateVz::MemTableChanged(IMemTableVz* Old) {
+    if (!MemFilter) return;
+    if (Old) Old->DeleteFilter(MemFilter);
+    MemFilter = nullptr;
+    FilterText.clear();
+}
+
+void TDBGridSearchStateVz::DataLinkChanged() {
+    if (!HookedDataSet || Applying) return;
+    TDataSet* shown = Grid->DataLink() && Grid->DataLink()->Active() ? Grid->DataLink()->DataSet() : nullptr;
+    if (shown == HookedDataSet) return;
+    RestoreDataSetFilter();
+    FilterText.clear();
+}
+
 void TDBGridSearchStateVz::ClearSearchFilter() {
     FilterText.clear();
     IMemTableVz* mt = Grid->MemTableInt();
@@ -241,6 +256,8 @@ void TCustomDBGridVz::SetSearchEditorMode(bool Value) {
 }
 
 void TCustomDBGridVz::ApplySearchFilter(const String& Text) { FSearch->ApplySearchFilter(Text); }
+void TCustomDBGridVz::SearchFilterMemTableChanged(IMemTableVz* Old) { FSearch->MemTableChanged(Old); }
+void TCustomDBGridVz::SearchFilterDataLinkChanged() { FSearch->DataLinkChanged(); }
 void TCustomDBGridVz::ClearSearchFilter() { FSearch->ClearSearchFilter(); }
 
 void TCustomDBGridVz::CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class IMemTableVz;
 class TColumnVz;
 class TCustomDBGridVz;
 class TDataSource;
@@ -99,6 +100,11 @@ struct TDBGridSearchStateVz : ISearchPanelGridVz {
 
     void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
     void RestoreDataSetFilter();
+    // The search filter belongs to the data set it was put on while the grid shows it: when the
+    // grid's in-memory table changes from Old, or its data link stops showing the hooked data set
+    // (closed, switched or going away), the filter is taken off there.
+    void MemTableChanged(IMemTableVz* Old);
+    void DataLinkChanged();
 
     // ISearchPanelGridVz
     void SearchPanelInvalidate() override;

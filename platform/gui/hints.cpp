@@ -134,6 +134,12 @@ public:
         if (refused != 0 || info.HintStr.isEmpty()) return;
         THintWindow* hw = HintWindow();
         hw->SetColor(info.HintColor);
+        if (info.HintFont) {
+            // This hint's own font, until the hint goes.
+            if (!FFontSaved) FSavedFont.Assign(hw->Font());
+            FFontSaved = true;
+            hw->Font()->Assign(info.HintFont);
+        }
         TRect r = hw->CalcHintRect(info.HintMaxWidth, info.HintStr);
         r.Offset(info.HintPos.X, info.HintPos.Y);
         hw->ActivateHint(r, info.HintStr);
@@ -146,6 +152,8 @@ public:
         FHideTimer.stop();
         if (FShowing && gWindow) gWindow->ReleaseHandle();
         FShowing = false;
+        if (FFontSaved && gWindow) gWindow->Font()->Assign(&FSavedFont);
+        FFontSaved = false;
     }
 
     void Cancel(bool KeepControl = false) {
@@ -188,7 +196,9 @@ private:
     TPoint FCursor;
     TRect FCursorRect;
     bool FShowing = false;
-    bool FAnswered = false;  // the control answered for FCursorRect (with or without a hint)
+    bool FAnswered = false;
+    TFont FSavedFont;         // the hint window's own font while a hint shows in another
+    bool FFontSaved = false;  // the control answered for FCursorRect (with or without a hint)
 };
 
 THintManager* gManager = nullptr;

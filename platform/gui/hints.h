@@ -47,6 +47,7 @@ struct THintInfo {
     int HideTimeout = 0;
     String HintStr;
     void* HintData = nullptr;
+    TFont* HintFont = nullptr;  // the font of this hint (nullptr: the hint window's own); read at once
 };
 
 // What CM_HINTSHOWPAUSE hands the control (as LParam): the mouse in the control's client

@@ -11,6 +11,9 @@ namespace {
 
 const std::thread::id FirstThread = std::this_thread::get_id();
 thread_local TThread* CurrentTThread = nullptr;
+// Held by Start until the new thread's handle is stored: a thread that ends at once and frees
+// itself detaches that handle, so it must not run ahead of the assignment.
+std::mutex StartGate;
 
 struct SyncCall {
     TThreadMethod Method;
@@ -108,15 +111,15 @@ TThread::~TThread() {
 void TThread::Start() {
     if (FStarted) throw EThread(QStringLiteral("Cannot call Start on a running or finished thread"));
     FStarted = true;
-    // The new thread waits for this lock before it runs, so that its object holds it (a thread
-    // that frees itself detaches it) whatever the order the two threads go on in.
-    std::lock_guard l(Sync().Lock);
-    FThread = std::thread([this] { Run(); });
+    std::lock_guard gate(StartGate);
+    FThread = std::thread([this] {
+        { std::lock_guard wait(StartGate); }
+        Run();
+    });
     FThreadID = FThread.get_id();
 }
 
 void TThread::Run() {
-    { std::lock_guard l(Sync().Lock); }
     CurrentTThread = this;
     try {
         Execute();

@@ -71,6 +71,14 @@ const char* const kPeriodOutputReference =
     "group by izdel.nom,color, oper.naimen, vid_oper.vid, izdel.massa "
     "order by izdel.nom, color, oper.naimen, vid_oper.vid, izdel.massa";
 
+// The timesheets' sums of the month's days over a worker's rows.
+#define DAY_SUMS                                                                                                        \
+    "sum(h.d1) as d1, sum(h.d2) as d2, sum(h.d3) as d3, sum(h.d4) as d4, sum(h.d5) as d5, sum(h.d6) as d6, sum(h.d7) as d7, "   \
+    "sum(h.d8) as d8, sum(h.d9) as d9, sum(h.d10) as d10, sum(h.d11) as d11, sum(h.d12) as d12, sum(h.d13) as d13, "          \
+    "sum(h.d14) as d14, sum(h.d15) as d15, sum(h.d16) as d16, sum(h.d17) as d17, sum(h.d18) as d18, sum(h.d19) as d19, "      \
+    "sum(h.d20) as d20, sum(h.d21) as d21, sum(h.d22) as d22, sum(h.d23) as d23, sum(h.d24) as d24, sum(h.d25) as d25, "      \
+    "sum(h.d26) as d26, sum(h.d27) as d27, sum(h.d28) as d28, sum(h.d29) as d29, sum(h.d30) as d30, sum(h.d31) as d31\n"
+
 // The piece-work timesheet's statement with three subqueries per worker.
 const char* const kPieceWorkReference =
     "select p.s_caption fio, p.id, h.i_type,\n"
@@ -78,15 +86,26 @@ const char* const kPieceWorkReference =
     "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
     "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end "
     "from accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,\n"
-    "sum(h.d1) as d1, sum(h.d2) as d2, sum(h.d3) as d3, sum(h.d4) as d4, sum(h.d5) as d5, sum(h.d6) as d6, sum(h.d7) as d7, "
-    "sum(h.d8) as d8, sum(h.d9) as d9, sum(h.d10) as d10, sum(h.d11) as d11, sum(h.d12) as d12, sum(h.d13) as d13, sum(h.d14) as d14, "
-    "sum(h.d15) as d15, sum(h.d16) as d16, sum(h.d17) as d17, sum(h.d18) as d18, sum(h.d19) as d19, sum(h.d20) as d20, "
-    "sum(h.d21) as d21, sum(h.d22) as d22, sum(h.d23) as d23, sum(h.d24) as d24, sum(h.d25) as d25, sum(h.d26) as d26, "
-    "sum(h.d27) as d27, sum(h.d28) as d28, sum(h.d29) as d29, sum(h.d30) as d30, sum(h.d31) as d31\n"
+    DAY_SUMS
     "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
     "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0\n"
     "group by p.id, p.s_caption, h.i_type\n"
     "order by fio";
+
+// The total timesheet's statement with two subqueries per sum.
+const char* const kTotalReference =
+    "select p.s_caption fio, p.id,\n"
+    "coalesce((select sum(s.time) from accounts_dep.smena s where s.data<:d_date1 and s.data>=:d_date2 and s.w_id=p.id),0)+"
+    "coalesce((select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date7 and f.d_date>=:d_date8 and f.id_p=p.id),0) i_time,\n"
+    "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 "
+    "and s.w_id=p.id),0)+coalesce((select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date5 and "
+    "f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,\n"
+    DAY_SUMS
+    "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
+    "where h.year=:i_year and h.month=:i_month and h.w_id=p.id\n"
+    "group by p.id, p.s_caption\n"
+    "order by fio";
+#undef DAY_SUMS
 
 class ReportQueriesTest : public sdelka::test::PgSuite<true> {
 protected:
@@ -143,11 +162,15 @@ protected:
         }
     }
 
-    // The piece-work timesheet of a month gives the reference's rows in the reference's order of
-    // names (namesakes in either order).
-    void ExpectSamePieceWorkRows(int Month, int Year) {
+    // The piece-work and total timesheets of a month give the reference's rows in the reference's
+    // order of names (namesakes in either order).
+    void ExpectSameTimesheetsOfMonth(int Month, int Year) {
+        ExpectSameTimesheetRows(tmPieceWork, kPieceWorkReference, Month, Year);
+        ExpectSameTimesheetRows(tmTotal, kTotalReference, Month, Year);
+    }
+    void ExpectSameTimesheetRows(int Mode, const char* Reference, int Month, int Year) {
         auto bind = [&](TParameters* P) { BindMonth(P, Month, Year); };
-        std::vector<String> now = Rows(MonthTimesheetSql(tmPieceWork), bind), before = Rows(QString::fromUtf8(kPieceWorkReference), bind);
+        std::vector<String> now = Rows(MonthTimesheetSql(Mode), bind), before = Rows(QString::fromUtf8(Reference), bind);
         ASSERT_FALSE(before.empty());
         ASSERT_EQ(now.size(), before.size());
         for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i].section(u'|', 0, 0), before[i].section(u'|', 0, 0)) << "row " << i;
@@ -166,8 +189,8 @@ TEST_F(ReportQueriesTest, DemoDataGiveTheRowsOfTheSubqueryStatements) {
     ExpectSameRows(WorkersReportSql(), kWorkersReference, 3, from, to);
     ExpectSameRows(DetailedWorkersReportSql(), kDetailedReference, 5, from, to);
     ExpectSameOutputRows(from, to);
-    ExpectSamePieceWorkRows(MonthOf(from), YearOf(from));
-    ExpectSamePieceWorkRows(MonthOf(today), YearOf(today));
+    ExpectSameTimesheetsOfMonth(MonthOf(from), YearOf(from));
+    ExpectSameTimesheetsOfMonth(MonthOf(today), YearOf(today));
 }
 
 TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
@@ -191,16 +214,17 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
     ExpectSameRows(WorkersReportSql(), kWorkersReference, 3, from, EncodeDate(2030, 3, 16));
     ExpectSameRows(DetailedWorkersReportSql(), kDetailedReference, 5, from, EncodeDate(2030, 3, 16));
 
-    // The piece-work timesheet: every worker on one to three shifts' rows (the day sums add up
-    // over them), worker 940 with timesheet rows and no piece work, worker 906 with records of
-    // no hours, and rows of other kinds and of another month that stay out.
+    // The piece-work and total timesheets: every worker on one to three shifts' rows (the day
+    // sums add up over them), worker 940 with timesheet rows and no work of either kind, worker
+    // 906 with records of no hours, and rows of other kinds and of another month that stay out.
     Db().Exec(
         "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, d1, d2, d15, d31) "
         "select 900 + w, s, 3, 2030, 0, w % 5, case when s = 2 then null else s end, 8, w % 3 "
         "from generate_series(1, 40) w, generate_series(1, 3) s where s <= 1 + w % 3;"
         "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, i_night, d1) values "
-        "(901, 0, 3, 2030, 7777, 0, 4), (902, 1, 4, 2030, 0, null, 9), (902, 1, 3, 2031, 0, null, 9)");
-    ExpectSamePieceWorkRows(3, 2030);
+        "(901, 0, 3, 2030, 7777, 0, 4), (902, 1, 4, 2030, 0, null, 9), (902, 1, 3, 2031, 0, null, 9);"
+        "delete from accounts_dep.fatigue where id_p=940");
+    ExpectSameTimesheetsOfMonth(3, 2030);
 
     // Output of no colour, and of a colour, operation and product met on another day too.
     Db().Exec(

@@ -286,6 +286,44 @@ TEST_F(SearchPanel, OverAnotherDataSetTheOwnRecordFilterStaysAndNothingIsCounted
     EXPECT_EQ(d->RecordCount(), 3);
 }
 
+// The search filter stays with the data set it was put on only while the grid shows it.
+TEST_F(SearchPanel, SwitchingTheDataSetTakesTheSearchFilterOffTheOldOne) {
+    G->SetSearchEditorMode(true);
+    G->SearchPanel()->StoreSearchingText(u"болт"_S);
+    G->ApplySearchFilter(u"болт"_S);
+    ASSERT_EQ(T->RecordCount(), 3);
+    auto* other = New<TMemTableVz>(Form);
+    other->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    other->CreateDataSet();
+    other->AppendRecord({u"Гайка"_S});
+    Src->SetDataSet(other);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecordCount(), 6) << "the table left behind shows every record again";
+    EXPECT_EQ(other->RecordCount(), 1);
+    G->ClearSearchFilter();
+    EXPECT_EQ(other->RecordCount(), 1);
+
+    // a hooked record filter goes back to the data set when the grid moves on, and a data set
+    // freed afterwards is never touched again
+    auto* d = New<TTestTableDataSet>(nullptr);
+    d->FieldDefs()->Add(u"Name"_S, ftString, 30);
+    d->CreateDataSet();
+    for (const char16_t* n : {u"Болт М8", u"Гайка"}) d->AppendRecord({String::fromUtf16(n)});
+    Src->SetDataSet(d);
+    Application->ProcessMessages();
+    G->ApplySearchFilter(u"болт"_S);
+    ASSERT_EQ(d->RecordCount(), 1);
+    Src->SetDataSet(T);
+    Application->ProcessMessages();
+    EXPECT_FALSE(d->OnFilterRecord());
+    EXPECT_EQ(d->RecordCount(), 2);
+    d->Free();
+    G->ApplySearchFilter(u"болт"_S);
+    EXPECT_EQ(T->RecordCount(), 3);
+    G->ClearSearchFilter();
+    EXPECT_EQ(T->RecordCount(), 6);
+}
+
 TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
     for (int i = 0; i < 3000; ++i) T->AppendRecord({Variant(100 + i), u"болт"_S, u"x"_S});
     G->SetSearchEditorMode(true);

@@ -172,13 +172,15 @@ TEST_F(GridAreas, ClientSizesLeaveTheLineOutAndButtonsAreFoundInTheFilterRow) {
 
 namespace {
 
-// The filter row is an area of its own: a selected column shows in its title and its filter cell
-// in the dark title highlight, other columns keep their colours; the cells of visible filters are
+// The filter row is an area of its own: a selected column shows in its title, its filter cell and
+// (in the fixed colour) its footer in the dark title highlight, other columns keep their colours; the cells of visible filters are
 // never raised, the others are raised like the titles.
-TEST_F(GridAreas, TheFilterRowShowsSelectedColumnsAndRaisesOnlyCellsWithoutAFilter) {
+TEST_F(GridAreas, TitlesFilterCellsAndFootersShowSelectedColumnsAndOnlyFilterlessCellsAreRaised) {
     Customise(G);
     G->STFilter()->SetVisible(true);
     G->Columns()->Items(2)->STFilter()->SetVisible(false);
+    G->SetFooterRowCount(1);
+    G->SetFooterColor(G->FixedColor());  // footers in the fixed colour highlight like titles
     Show();
     ASSERT_EQ(G->FilterRowCount(), 1);
     G->Selection()->Columns()->Select(G->Columns()->Items(1), false);
@@ -194,6 +196,10 @@ TEST_F(GridAreas, TheFilterRowShowsSelectedColumnsAndRaisesOnlyCellsWithoutAFilt
     EXPECT_EQ(img.pixel(title.Left + 3, title.Top + 2), dark);
     EXPECT_EQ(img.pixel(filter.Left + 3, filter.Bottom - 3), dark);
     EXPECT_NE(img.pixel(other.Left + 3, other.Bottom - 3), dark);
+    const int footerRow = G->RowCount();
+    const TRect footer = G->CellRect(2, footerRow), otherFooter = G->CellRect(4, footerRow);
+    EXPECT_EQ(img.pixel(footer.Left + 3, footer.Top + 2), dark);
+    EXPECT_NE(img.pixel(otherFooter.Left + 3, otherFooter.Top + 2), dark);
 
     G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghFixed3D, dghData3D});
     EXPECT_FALSE(G->IsCellDraw3D(2, 1, TGridDrawState{gdFixed})) << "a visible filter is an edit field";

@@ -116,13 +116,16 @@ TEST_F(GridHints, TextsCutShortShowInAHintOverTheCellAtOnce) {
     EXPECT_EQ(HintAt(Mid(G->CellRect(0, 1))).HintStr, u"Сетка"_S);
 }
 
-TEST_F(GridHints, RestingOnACutNameShowsItAtOnceAndMovingOnToAShortOneTakesItAway) {
+TEST_F(GridHints, RestingOnACutNameShowsItAtOnceInItsFontAndMovingOnToAShortOneTakesItAway) {
     const int oldPause = Application->HintPause();
     Application->SetHintPause(5000);  // only the cells' own pause (none) lets a hint show here
     auto move = [&](const TRect& R) {
         const TPoint p = Mid(R);
         SendMouse(G->Handle(), QEvent::MouseMove, QPoint(p.X, p.Y), Qt::NoButton);
     };
+    G->Columns()->Items(0)->Font()->SetSize(15);
+    const int ownSize = HintWindow()->Font()->Size();
+    ASSERT_NE(ownSize, 15);
     move(Cell(1, 0));  // the grid's own hint would wait for the application's pause
     sdelka::test::Wait(60);
     EXPECT_FALSE(HintWindow()->IsHintShowing());
@@ -130,9 +133,11 @@ TEST_F(GridHints, RestingOnACutNameShowsItAtOnceAndMovingOnToAShortOneTakesItAwa
     sdelka::test::Wait(60);
     EXPECT_TRUE(HintWindow()->IsHintShowing());
     EXPECT_EQ(HintWindow()->Caption(), LongName);
+    EXPECT_EQ(HintWindow()->Font()->Size(), 15) << "in the cell's font";
     move(Cell(0, 0));
     sdelka::test::Wait(60);
     EXPECT_FALSE(HintWindow()->IsHintShowing()) << "\"Болт\" fits its cell";
+    EXPECT_EQ(HintWindow()->Font()->Size(), ownSize) << "the hint window's own font is back";
     move(Cell(0, 1));
     sdelka::test::Wait(60);
     EXPECT_TRUE(HintWindow()->IsHintShowing()) << "back on the cut name";

@@ -197,3 +197,26 @@ TEST_F(GridSelection, SelectedCellsArePaintedInTheSelectionColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridSelection, MarkedRecordsOutliveALayoutPassAndGoWithTheDataLink) {
+    for (int i : {1, 3}) {
+        T->First();
+        T->MoveBy(i);
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    ASSERT_EQ(G->SelectedRows()->Count(), 2);
+    // What re-lays the grid out: a new size, a changed option, a new font.
+    G->SetBounds(0, 0, 500, 200);
+    G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
+    G->Font()->SetSize(G->Font()->Size() + 2);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->SelectedRows()->Count(), 2);
+    EXPECT_EQ(Sel()->SelectionType(), gstRecordBookmarks);
+    // Closing the data set empties them.
+    T->Close();
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
+}  // namespace

@@ -3,8 +3,10 @@
 // the mouse framed), and the letters typed in the in-place search highlighted in the current cell
 // with the indicator's arrow in the search colour.
 #include "dbgridfixture.h"
+#include "groupsgridfixture.h"
 
 #include "grid/base/toolsvz.h"
+#include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "support/input.h"
 
@@ -86,6 +88,35 @@ TEST_F(HotPaint, TheRowUnderTheMouseIsLitWithItsCellBrightestOrOnlyTheCellWithou
     }
 }
 
+TEST_F(HotPaint, TitlesShowingFilterButtonsWhileTheMouseIsOnThemRepaintAsItComesAndGoes) {
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetFilterButtonDrawTime(fbdtWhenRowHotVz);
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    int painted = 0;  // paints of the last title, far from the mouse
+    G->OnGetBtnParams = [&](TObject*, TColumnVz* Column, TFont*, TColor&, TSortMarkerVz&, bool) {
+        if (Column == G->Columns()->Items(8)) ++painted;
+    };
+    auto title = [&](int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    Application->ProcessMessages();
+    painted = 0;
+    SendMouse(W, QEvent::MouseMove, title(1), Qt::NoButton);
+    Application->ProcessMessages();
+    EXPECT_GT(painted, 0) << "onto the titles: every title shows its button";
+    EXPECT_TRUE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+    SendMouse(W, QEvent::MouseMove, title(2), Qt::NoButton);
+    Application->ProcessMessages();
+    painted = 0;
+    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    Application->ProcessMessages();
+    EXPECT_GT(painted, 0) << "off the titles: the buttons go";
+    EXPECT_FALSE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+}
+
 TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse) {
     G->SetOptions(G->Options() + dgMultiSelect);
     G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
@@ -114,6 +145,18 @@ TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse
     Save(hot, "rowsel-checkbox-hot.png");
     EXPECT_GE(CountColor(hot, box(1), frame), 2 * (b.Width() + b.Height()) - 12) << "the box under the mouse is framed";
     EXPECT_EQ(CountColor(hot, box(2), frame), 0);
+
+    // Record numbers stand left of the boxes, which look the same with them.
+    const int plainBox = CountColor(hot, box(3), mark);
+    G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
+    Application->ProcessMessages();
+    const QImage numbered = Grab(G);
+    Save(numbered, "rowsel-checkboxes-recno.png");
+    EXPECT_EQ(CountColor(numbered, box(3), mark), plainBox);
+    const TRect cell = G->CellRect(0, G->DataRowToGridRow(3));
+    const TRect number{cell.Left + 2, cell.Top + 2, box(3).Left, cell.Bottom - 2};
+    const int back = CountColor(numbered, number, Rgb(G->IndicatorParams()->Color()));
+    EXPECT_LT(back, number.Width() * number.Height() - 3) << "the number's ink";
 }
 
 // A grid of names, searched by typing (the fixture's form, table and grid, made here).
@@ -184,6 +227,53 @@ TEST_F(TypedSearchPaint, TheTypedLettersStandHighlightedWhereTheyAreInTheCellTex
         EXPECT_EQ(CountColor(after, CurrentCell(), yellow), 0);
         EXPECT_EQ(CountColor(after, G->CellRect(0, G->Row()), yellow), 0);
     }
+}
+
+// A group row shows a stack of two boxes while some or all of its records are marked.
+class GroupCheckBoxes : public GroupsGridFixture {};
+
+TEST_F(GroupCheckBoxes, AGroupWithMarkedRecordsShowsAStackGrayedOrChecked) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
+    Application->ProcessMessages();
+    auto groupRow = [&](const String& Name) {  // the grid row of the group holding a record
+        for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r) {
+            TGroupDataTreeNodeVz* n = G->GroupDataNodeOfRow(r);
+            if (n && n->NodeType() == dntDataGroupVz && n->DataGroupLevel()->GetGroupRowText(n).contains(Name))
+                return G->DataRowToGridRow(r);
+        }
+        return -1;
+    };
+    const COLORREF c = ColorToRGB(G->IndicatorParams()->Color());
+    const QRgb back = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    auto ink = [&](int Row) {
+        G->Invalidate();
+        const QImage img = G->Handle()->grab().toImage();
+        const TRect r = G->CellRect(0, Row);
+        return r.Width() * r.Height() - CountColor(img, r, back);
+    };
+    auto go = [&](const char16_t* Name) {
+        T->Locate(u"NAME"_S, Variant(String::fromUtf16(Name)), {});
+        Application->ProcessMessages();
+    };
+    go(u"Вал 40");  // the current row (and its arrow) stays with the other group
+    const int bushes = groupRow(u"Втулки"_S);
+    ASSERT_GE(bushes, 0);
+    const int plain = ink(bushes);
+    const TGroupDataTreeNodeVz* group = G->GroupDataNodeOfRow(bushes - G->TopDataOffset());
+
+    struct Step {
+        const char16_t* Mark;
+        TCheckBoxState State;
+    } steps[] = {{u"Втулка 12", cbGrayed}, {u"Втулка 16", cbChecked}};
+    for (const Step& st : steps) {
+        go(st.Mark);
+        G->SelectedRows()->SetCurrentRowSelected(true);
+        go(u"Вал 40");
+        EXPECT_EQ(const_cast<TGroupDataTreeNodeVz*>(group)->ChildSelectionState(), st.State);
+        EXPECT_GT(ink(bushes), plain + 20) << "a stack of two boxes";
+    }
+    G->Handle()->grab().toImage().save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-checkboxes.png")));
 }
 
 }  // namespace
