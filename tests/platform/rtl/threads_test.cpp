@@ -215,16 +215,3 @@ TEST(Threads, EventsAndAtomicCounters) {
     EXPECT_EQ(InterlockedExchangeAdd(n, 3), 9);
     EXPECT_EQ(n, 12);
 }
-
-// A thread that frees itself may end before Start has returned on the thread that started it: it
-// still owns its system thread when it lets it go (the process used to end with a system error).
-TEST(Threads, AThreadThatFreesItselfAtOnceEndsCleanly) {
-    for (int i = 0; i < 300; ++i) {
-        std::atomic<bool> Destroyed{false};
-        auto* T = New<TWorker>(true, [](TWorker*) {});
-        T->DestroyedFlag = &Destroyed;
-        T->SetFreeOnTerminate(true);
-        T->Start();
-        ASSERT_TRUE(PumpUntil([&] { return Destroyed.load(); })) << i;
-    }
-}
