@@ -37,6 +37,7 @@
 #include <QFile>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+// The processor time the process has used: on a loaded machine the steadier figure.
+double CpuSeconds() {
+    timespec T{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
 
 constexpr int Groups = 50;
 const char* const Money = "#,##0.00";
@@ -243,6 +250,7 @@ TDataSet* MakeData(TComponent* Owner, int Rows) {
 
 struct Result {
     double Seconds = 0;
+    double Cpu = 0;  // processor seconds of the same stretch
     int Pages = 0;
     long long Bytes = 0;  // the page stream or the PDF file
     char Total[64] = {};
@@ -333,8 +341,10 @@ Result OursGenerate(int Rows, bool Compressed) {
     TDataSet* Data = MakeData(Root.get(), Rows);
     OurReport O = MakeReport(Root.get(), Data, Compressed);
     auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     O.Report->Prepare();
     R.Seconds = Seconds(t0, Clock::now());
+    R.Cpu = CpuSeconds() - c0;
     TRpPrinter* P = O.Report->RpPrinter();
     R.Pages = P->PageList()->PageCount();
     R.Bytes = P->PageList()->Stream() ? P->PageList()->Stream()->Size() : 0;
@@ -354,11 +364,13 @@ Result OursPdf(int Rows) {
     OurReport O = MakeReport(Root.get(), Data);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_%1.pdf").arg(getpid()));
     auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     {
         TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
         O.Report->ExportToFilter(F.get());
     }
     R.Seconds = Seconds(t0, Clock::now());
+    R.Cpu = CpuSeconds() - c0;
     R.Pages = O.Report->PageNumber();
     R.Bytes = QFile(File).size();
     CopyTotal(R, *O.Grand);
@@ -377,6 +389,7 @@ Result OursQtPrinter(int Rows) {
     OurReport O = MakeReport(Root.get(), Data);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_qt_%1.pdf").arg(getpid()));
     auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     O.Report->Prepare();
     TRpPrinter* P = O.Report->RpPrinter();
     SetPrinter(nullptr);
@@ -384,6 +397,7 @@ Result OursQtPrinter(int Rows) {
     P->PrinterObject()->SetFileName(File);
     P->Print();
     R.Seconds = Seconds(t0, Clock::now());
+    R.Cpu = CpuSeconds() - c0;
     R.Pages = P->PageList()->PageCount();
     R.Bytes = QFile(File).size();
     CopyTotal(R, *O.Grand);
@@ -557,10 +571,12 @@ Result LimitRun(int Rows, bool Pdf) {
     TDataSet* Data = MakeData(Root.get(), Rows);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_limit_%1.pdf").arg(getpid()));
     auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     Limit L;
     L.Run(Data);
     if (Pdf) R.Bytes = L.WritePdf(File);
     R.Seconds = Seconds(t0, Clock::now());
+    R.Cpu = CpuSeconds() - c0;
     R.Pages = int(L.Pages.size());
     if (!Pdf) {
         long long Held = 0;
@@ -578,8 +594,10 @@ Result RowsOnly(int Rows) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     auto t0 = Clock::now();
+    const double c0 = CpuSeconds();
     TDataSet* Data = MakeData(Root.get(), Rows);
     R.Seconds = Seconds(t0, Clock::now());
+    R.Cpu = CpuSeconds() - c0;
     CopyTotal(R, QString::number(Data->RecordCount()) + QStringLiteral(" rows"));
     return R;
 }
@@ -664,9 +682,10 @@ int main(int argc, char** argv) {
     int Failed = 0;
     for (int Rows : RowCounts) {
         std::printf("\n%d rows\n", Rows);
-        std::printf("%-32s %9s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "pages", "pages/s", "peak MB", "bytes",
-                    "B/page", "grand total");
+        std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "cpu s", "pages", "pages/s", "peak MB",
+                    "bytes", "B/page", "grand total");
         double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0;
+        double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0;
         for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
             if (!Wanted(C)) continue;
             Result R;
@@ -676,18 +695,18 @@ int main(int argc, char** argv) {
                 ++Failed;
                 continue;
             }
-            std::printf("%-32s %9.2f %7d %9.0f %10.1f %14lld %8lld  %s (%s)\n", CaseNames[C], R.Seconds, R.Pages,
-                        R.Pages / R.Seconds, Peak / 1024.0, R.Bytes, R.Pages ? R.Bytes / R.Pages : 0, R.Total,
-                        BytesNames[C]);
+            std::printf("%-32s %9.2f %8.2f %7d %9.0f %10.1f %14lld %8lld  %s (%s)\n", CaseNames[C], R.Seconds, R.Cpu,
+                        R.Pages, R.Seconds > 0 ? R.Pages / R.Seconds : 0.0, Peak / 1024.0, R.Bytes,
+                        R.Pages ? R.Bytes / R.Pages : 0, R.Total, BytesNames[C]);
             std::fflush(stdout);
-            if (C == cOursGenerate) OurGen = R.Seconds;
-            if (C == cOursPdf) OurPdf = R.Seconds;
-            if (C == cLimitGenerate) LimitGen = R.Seconds;
-            if (C == cLimitPdf) LimitPdf = R.Seconds;
+            if (C == cOursGenerate) OurGen = R.Seconds, OurGenCpu = R.Cpu;
+            if (C == cOursPdf) OurPdf = R.Seconds, OurPdfCpu = R.Cpu;
+            if (C == cLimitGenerate) LimitGen = R.Seconds, LimitGenCpu = R.Cpu;
+            if (C == cLimitPdf) LimitPdf = R.Seconds, LimitPdfCpu = R.Cpu;
         }
         if (OurGen > 0 && LimitGen > 0 && OurPdf > 0 && LimitPdf > 0)
-            std::printf("ratios to the limit: generate %.1fx, generate + PDF %.1fx\n", OurGen / LimitGen,
-                        OurPdf / LimitPdf);
+            std::printf("ratios to the limit: generate %.1fx, generate + PDF %.1fx (processor time %.1fx, %.1fx)\n",
+                        OurGen / LimitGen, OurPdf / LimitPdf, OurGenCpu / LimitGenCpu, OurPdfCpu / LimitPdfCpu);
     }
     return Failed ? 1 : 0;
 }

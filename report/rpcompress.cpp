@@ -2,6 +2,8 @@
 
 #include "platform/rtl/streams.h"
 
+#include <cstdint>
+
 namespace {
 constexpr int RootNode = 0;
 constexpr int MaxInner = 255;
@@ -70,28 +72,52 @@ void TRpCompress::Splay(int Plain) {
     } while (a != RootNode);
 }
 
+void TRpCompress::PutByte(Byte B) {
+    FBuffer.push_back(B);
+    if (FBuffer.size() >= BlockSize) {
+        Stream->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
+        FBuffer.clear();
+    }
+}
+
 void TRpCompress::Compress(Byte Plain) {
-    // A path from a leaf to the root is at most 256 steps long (a chain through every inner node).
-    bool bits[MaxInner + 2];
-    int count = 0;
+    // The path from the leaf up to the root, one bit a step (1 for a right child): shifting each
+    // step's bit in from below leaves the root's step lowest, the first to go out. A path of up
+    // to 56 steps goes out in one piece; a longer one (a rare symbol deep in the tree) bit by bit.
+    std::uint64_t Code = 0;
+    int Depth = 0;
     int a = FirstLeaf + Plain;
     do {
         const int u = Up[a];
-        bits[count++] = Right[u] == a;
+        Code = (Code << 1) | std::uint64_t(Right[u] == a);
+        ++Depth;
         a = u;
-    } while (a != RootNode);
-    while (count > 0) {
-        if (bits[--count]) OutByte = static_cast<CodeType>(OutByte | (1u << BitPos));
-        if (BitPos == 7) {
-            FBuffer.push_back(static_cast<Byte>(OutByte & 0xFF));
-            if (FBuffer.size() >= BlockSize) {
-                Stream->WriteBuffer(FBuffer.data(), static_cast<Integer>(FBuffer.size()));
-                FBuffer.clear();
+    } while (a != RootNode && Depth < 57);
+    if (a == RootNode) {
+        std::uint64_t Acc = OutByte | (Code << BitPos);
+        int Bits = BitPos + Depth;
+        for (; Bits >= 8; Bits -= 8, Acc >>= 8) PutByte(static_cast<Byte>(Acc & 0xFF));
+        OutByte = static_cast<CodeType>(Acc);
+        BitPos = static_cast<Byte>(Bits);
+    } else {
+        // A path from a leaf to the root is at most 256 steps long (a chain through every inner node).
+        bool bits[MaxInner + 2];
+        int count = 0;
+        a = FirstLeaf + Plain;
+        do {
+            const int u = Up[a];
+            bits[count++] = Right[u] == a;
+            a = u;
+        } while (a != RootNode);
+        while (count > 0) {
+            if (bits[--count]) OutByte = static_cast<CodeType>(OutByte | (1u << BitPos));
+            if (BitPos == 7) {
+                PutByte(static_cast<Byte>(OutByte & 0xFF));
+                BitPos = 0;
+                OutByte = 0;
+            } else {
+                ++BitPos;
             }
-            BitPos = 0;
-            OutByte = 0;
-        } else {
-            ++BitPos;
         }
     }
     Splay(Plain);

@@ -38,6 +38,8 @@ public:
 
 private:
     void Splay(int Plain);
+    // Appends one finished byte of code, writing a full block to the stream.
+    void PutByte(Byte B);
 
     Byte BitPos = 0;
     bool CompressFlag;

@@ -4,12 +4,16 @@
 #pragma once
 
 #include "grid/base/buttonsvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/messages.h"
 
 #include <memory>
 
 class TAxisBarVz;
+class TCanvas;
+class TCustomDBAxisGridVz;
+class TCustomImageList;
 
 enum TCellButtonStyleVz { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown, cbsAltUpDown, cbsAltDropDown };
 enum TEditButtonHorzPlacementVz { ebhpRightVz, ebhpLeftVz };
@@ -45,6 +49,7 @@ public:
     TAxisBarEditButtonDownEventVz OnEditButtonDown;
 
 protected:
+    TDropDownFormCallParamsVz* CreateDropDownFormParams() override;
     bool GetVisible() const override { return FVisibleStored ? FVisible : DefaultVisible(); }
     void DoSetVisible(bool Value) override;
     TEditButtonDrawBackTimeVz DefaultDrawBackTime() const override;
@@ -52,6 +57,52 @@ protected:
 private:
     TAxisBarVz* FAxisBar = nullptr;
     bool FVisibleStored = false;
+};
+
+// What the drop-down form of a bar's button is told when it opens and closes: the value comes from
+// the in-place editor's text when the form drops down from the editor, else from the bar's field;
+// a form dropped from a cell button (no editor) keeps the button drawn down on the current row
+// while it is open, and its closing marks the grid so that the press that closed it opens nothing.
+class TAxisGridDropDownFormSysParams : public TEditControlDropDownFormSysParams {
+    SDELKA_CLASS(TAxisGridDropDownFormSysParams, TEditControlDropDownFormSysParams)
+protected:
+    TAxisGridDropDownFormSysParams() = default;
+    ~TAxisGridDropDownFormSysParams() override = default;
+
+public:
+    TAxisBarVz* FAxisBar = nullptr;
+    TRect FEditorScreenRect;
+    TRect FEditorRect;
+    // The cell of the cell button the form dropped from; (-1, -1) for a form of the editor.
+    TGridCoord FInCell{-1, -1};
+};
+
+class TAxisBarDropDownFormCallParamsVz : public TDropDownFormCallParamsVz {
+    SDELKA_CLASS(TAxisBarDropDownFormCallParamsVz, TDropDownFormCallParamsVz)
+protected:
+    explicit TAxisBarDropDownFormCallParamsVz(TEditButtonVz* EditButton) : FOwnButton(EditButton) {}
+    ~TAxisBarDropDownFormCallParamsVz() override = default;
+
+public:
+    TEditButtonVz* EditButton() const { return FOwnButton; }
+    TAxisBarVz* AxisBar() const;
+    // The cell of the cell button that opens the form; (-1, -1) when the editor opens it.
+    const TGridCoord& InCell() const { return FInCell; }
+    void SetInCell(const TGridCoord& Value) { FInCell = Value; }
+
+    TEditButtonVz* GetEditButton() override { return FOwnButton; }
+    void GetVarValue(Variant& Value) override;
+    void SetVarValue(const Variant& Value) override;
+    TDropDownFormSysParams* CreateSysParams() override;
+    void FillSysParams(TDropDownFormSysParams* SysParams) override;
+    void PrepareDropDownForm(TCustomForm* Form, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams) override;
+    void DoOpenDropDownForm(TCustomForm*& Form, TDynVarsVz* DynParams, TDropDownFormSysParams* SysParams) override;
+    void DoCloseDropDownForm(bool Accept, TCustomForm* Form, TDynVarsVz* DynParams,
+                             TDropDownFormSysParams* SysParams) override;
+
+private:
+    TEditButtonVz* FOwnButton;
+    TGridCoord FInCell{-1, -1};
 };
 
 // The additional edit buttons of a bar (visible by default).
@@ -66,6 +117,22 @@ class TCellButtonVz;
 class TCustomDBAxisGridVz;
 class TTimer;
 
+// How a cell button is drawn in one cell; OnDraw may change any of it or draw the button itself.
+struct TCellButtonDrawParamsVz {
+    // 0 up, 1 pressed (the whole button or the upper half of an up-down button), 2 the lower half.
+    int DownButton = 0;
+    int Transparency = 0;
+    bool DrawButtonBack = true;
+    bool HotTrack = false;
+    // Pressed even when the button is not Pressable (DownButton then stays 0).
+    bool Pressed = false;
+    bool Enabled = true;
+    TCustomImageList* ImageList = nullptr;
+    int ImageIndex = -1;
+    // The cell's rectangle.
+    TRect MasterRect;
+};
+
 // Where a cell button was pressed: the cell, its rectangle, the button's rectangle in the cell, and
 // whether the press repeats (the up-down styles).
 struct TCellButtonMouseParamsVz {
@@ -78,6 +145,9 @@ struct TCellButtonMouseParamsVz {
 
 using TCellButtonGetEnabledStateEventVz =
     TEvent<void(TObject* Grid, TAxisBarVz* AxisBar, TCellButtonVz* CellButton, bool& ButtonEnabled)>;
+using TDrawCellButtonEventVz =
+    TEvent<void(TObject* Grid, TAxisBarVz* AxisBar, TCellButtonVz* CellButton, TCanvas* Canvas, const TGridCoord& Cell,
+                const TGridCoord& AreaCell, const TRect& ARect, TCellButtonDrawParamsVz& Params, bool& Handled)>;
 using TMouseCellButtonEventVz =
     TEvent<void(TObject* Grid, TAxisBarVz* AxisBar, TCellButtonVz* CellButton, TMouseButton Button, TShiftState Shift,
                 TPoint InButtonPos, const TCellButtonMouseParamsVz& Params, bool& Handled)>;
@@ -121,6 +191,17 @@ public:
     virtual void InCellCancelMode();
     // How the button is drawn in a cell: 0 up, 1 pressed (or the upper half), 2 the lower half.
     int DownButtonFor(bool PressedHere, bool OnCurrentRow) const;
+    // Draws the button at ButtonRect of the cell at CellRect (grid coordinates): fills the drawing
+    // parameters, then OnDraw, then, unless it drew the button, DefaultDrawEditButton.
+    virtual void DrawInCell(TCustomDBAxisGridVz* Grid, TCanvas* Canvas, const TGridCoord& Cell,
+                            const TGridCoord& AreaCell, const TRect& CellRect, const TRect& ButtonRect,
+                            bool PressedHere, TColor BackColor);
+    virtual void DefaultDrawEditButton(TCustomDBAxisGridVz* Grid, TCanvas* Canvas, const TCellButtonDrawParamsVz& Params,
+                                       const TRect& ButtonRect, TColor BackColor);
+    // The drawing parameters of the last DrawInCell.
+    const TCellButtonDrawParamsVz& ButtonDrawParams() const { return FButtonDrawParams; }
+    // The button of the grid's current cell pressed and released at (0, 0) (a short-cut key).
+    void DoDownUpAction();
     virtual void StartUpDownRepeat(int Y, int Height, bool& Handled);
     virtual void RepeatTimerTick(TObject* Sender);
     virtual void RestartTimer(unsigned Interval);
@@ -129,8 +210,12 @@ public:
     virtual void StopWaitForRepress(TObject* Sender);
 
     TCellButtonGetEnabledStateEventVz OnGetEnabledState;
+    TDrawCellButtonEventVz OnDraw;
     TMouseCellButtonEventVz OnMouseDown;
     TMouseCellButtonEventVz OnMouseClick;
+
+protected:
+    TDropDownFormCallParamsVz* CreateDropDownFormParams() override;
 
 private:
     friend class TCustomDBAxisGridVz;
@@ -151,6 +236,7 @@ private:
     bool FWaitingForRepress = false;
     bool FRepeating = false;
     TGridCoord FPressedCell{-1, -1};
+    TCellButtonDrawParamsVz FButtonDrawParams;
 };
 
 class TCellButtonsVz : public TEditButtonsVz {

@@ -64,7 +64,7 @@ int TAxisBarVz::CalcEditButtonHeight() {
 }
 
 TEditButtonDrawBackTimeVz TAxisBarVz::GetDefaultEditButtonDrawBackTime() {
-    return FGrid && FGrid->AxisBarDefValues() ? FGrid->AxisBarDefValues()->EditButtonDrawBackTime() : edbtWhenHotVz;
+    return FGrid && FGrid->AxisBarDefValues() ? FGrid->AxisBarDefValues()->EditButtonDrawBackTime() : edbtAlwaysVz;
 }
 
 void TAxisBarVz::CellEditButtonClick(TEditButtonVz* Button, TEditButtonControlVz* Control) {

@@ -2,6 +2,7 @@
 // the axis bars' assignable properties that come from the grid).
 #pragma once
 
+#include "grid/axis/axisbartitlevz.h"
 #include "grid/base/buttonsvz.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/classes.h"
@@ -27,6 +28,8 @@ public:
     void SetTitleButton(bool Value) { FTitleButton = Value; }
     bool ToolTips() const { return FToolTips; }
     void SetToolTips(bool Value) { FToolTips = Value; }
+    TTextOrientationVz Orientation() const { return FOrientation; }
+    void SetOrientation(TTextOrientationVz Value);
 
     // A value changed (the grid repaints or lays out again).
     TNotifyEvent OnChanged;
@@ -42,6 +45,7 @@ private:
     bool FEndEllipsis = false;
     bool FTitleButton = false;
     bool FToolTips = false;
+    TTextOrientationVz FOrientation = tohHorizontal;
 };
 
 class TAxisBarDefValuesVz : public TPersistent {
@@ -92,6 +96,6 @@ private:
     bool FHighlightRequired = false;
     TTextLayout FLayout = tlTop;
     bool FToolTips = false;
-    TEditButtonDrawBackTimeVz FEditButtonDrawBackTime = edbtWhenHotVz;
+    TEditButtonDrawBackTimeVz FEditButtonDrawBackTime = edbtAlwaysVz;
     TAxisBarCaptionDefValuesVz FTitle;
 };

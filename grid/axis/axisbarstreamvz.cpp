@@ -2,6 +2,9 @@
 // is written only when the bar assigns it) and the stream of a whole bar collection, whose root is
 // a wrapper component that publishes the collection as "AxisBars".
 #include "grid/axis/axisbarsvz.h"
+#include "platform/gui/colorprops.h"
+#include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/columndropdownboxvz.h"
 
 #include "platform/gui/graphics.h"
 #include "platform/rtl/filer.h"
@@ -52,17 +55,12 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     };
     P.String("FieldName", &TAxisBarVz::FieldName, &TAxisBarVz::SetFieldName);
     P.Integer("Color", &TAxisBarVz::Color, &TAxisBarVz::SetColor)
-        .Idents([](Int64 V, String& S) { return ColorToIdent(TColor(V), S); },
-                [](const String& S, Int64& V) {
-                    TColor c;
-                    if (!IdentToColor(S, c)) return false;
-                    V = c;
-                    return true;
-                })
+        .Idents(ColorIntToIdent, IdentToColorInt)
         .Stored(differs(cvColor, &TAxisBarVz::Color, &TAxisBarVz::DefaultColor));
     P.Enum("Alignment", &TAxisBarVz::Alignment, &TAxisBarVz::SetAlignment,
            {"taLeftJustify", "taRightJustify", "taCenter"})
         .Stored(has(cvAlignment));
+    P.Object("Font", &TAxisBarVz::Font, &TAxisBarVz::SetFont).Stored(has(cvFont));
     P.Boolean("ReadOnly", &TAxisBarVz::ReadOnly, &TAxisBarVz::SetReadOnly)
         .Stored(differs(cvReadOnly, &TAxisBarVz::ReadOnly, &TAxisBarVz::DefaultReadOnly));
     P.Boolean("WordWrap", &TAxisBarVz::WordWrap, &TAxisBarVz::SetWordWrap).Stored(has(cvWordWrap));
@@ -111,6 +109,8 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
         .Default(1);
     P.Boolean("ShowImageAndText", &TAxisBarVz::ShowImageAndText, &TAxisBarVz::SetShowImageAndText).Default(0);
     P.Boolean("CellDataIsLink", &TAxisBarVz::CellDataIsLink, &TAxisBarVz::SetCellDataIsLink).Default(0);
+    P.Object("Title", &TAxisBarVz::Title);
+    P.Object("DropDownBox", &TAxisBarVz::DropDownBox, &TAxisBarVz::SetDropDownBox);
 }
 
 void TGridAxisBarsVz::SaveToStream(TStream* S) {

@@ -1,4 +1,5 @@
 #include "grid/axis/axisbarsvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbartitlevz.h"
@@ -167,6 +168,7 @@ void TAxisBarVz::AfterConstruction() {
         FCellButtons->OnChanged = [this](TObject*) { NotifyChanged(false); };
         FDropDownSpecRow = New<TSpecRowVz>(this);
         FDropDownSpecRow->OnChanged = [this](TObject* S) { DropDownSpecRowChanged(S); };
+        FDropDownBox = New<TColumnDropDownBoxVz>(this);
         FMRUList = New<TMRUListVz>(this);
         FMRUList->OnFillAutogenItems = [this](TMRUListVz* S, TStrings* Items) { FillMRUAutogenItems(S, Items); };
         FImageChangeLink = New<TChangeLink>();
@@ -192,6 +194,7 @@ void TAxisBarVz::BeforeDestruction() {
     };
     release(FDynProps);
     release(FDropDownSpecRow);
+    release(FDropDownBox);
     release(FPickList);
     release(FKeyList);
     release(FEditButton);
@@ -297,7 +300,13 @@ void TAxisBarVz::LookupStateChanged() {
 }
 
 TDataSet* TAxisBarVz::ListDataSet() const {
+    if (FDropDownBox && FDropDownBox->ListSource() && FDropDownBox->ListSource()->DataSet())
+        return FDropDownBox->ListSource()->DataSet();
     return FLookupParams && FLookupParams->Active() ? FLookupParams->LookupDataSet() : nullptr;
+}
+
+void TAxisBarVz::SetDropDownBox(TColumnDropDownBoxVz* Value) {
+    if (Value && Value != FDropDownBox) FDropDownBox->Assign(Value);
 }
 
 // ---- assignable properties ---------------------------------------------------------------------
@@ -621,6 +630,7 @@ void TAxisBarVz::SetButtonStyle(TCellButtonStyleVz Value) { FEditButton->SetButt
 TAxisBarVzType TAxisBarVz::GetBarType() {
     if (Checkboxes()) return ctCheckboxes;
     if (FLookupParams && FLookupParams->Active()) return ctLookupField;
+    if (FDropDownBox && FDropDownBox->ListSource()) return ctDataList;
     TField* f = GetField();
     if (f && f->IsBlob() && f->DataType() == ftGraphic && FGrid && FGrid->DrawGraphicData()) return ctGraphicData;
     if (HasPickListItems() && !HasKeyListItems()) return ctPickList;
@@ -663,6 +673,7 @@ void TAxisBarVz::Assign(TPersistent* Source) {
         if (sv.Contains(cvCheckboxes)) SetCheckboxes(s->Checkboxes());
         FCaseInsensitiveTextSearch = s->FCaseInsensitiveTextSearch;
         if (!FLookupParams->LookupInDataField()) FLookupParams->Assign(s->FLookupParams);
+        FDropDownBox->Assign(s->FDropDownBox);
         if (s->FLimitTextToListValuesStored) SetLimitTextToListValues(s->LimitTextToListValues());
         FDropDownRows = s->FDropDownRows;
         SetButtonStyle(s->ButtonStyle());

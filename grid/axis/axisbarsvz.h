@@ -26,6 +26,7 @@ class TField;
 class TPicture;
 class TPopupMenu;
 class TSpecRowVz;
+class TColumnDropDownBoxVz;
 class TStream;
 class TStrings;
 
@@ -78,6 +79,10 @@ using TAxisBarNotInListEventVz = TEvent<void(TObject* Sender, const String& NewT
 using TAxisBarUpdateDataEventVz =
     TEvent<void(TObject* Sender, String& Text, Variant& Value, bool& UseText, bool& Handled)>;
 using TAxisBarCellDataLinkClickEventVz = TEvent<void(TComponent* Grid, TAxisBarVz* AxisBar)>;
+using TAxisBarOpenDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarVz* Column, TEditButtonVz* Button,
+                                                    TCustomForm*& DropDownForm, TDynVarsVz* DynParams)>;
+using TAxisBarCloseDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarVz* Column, TEditButtonVz* Button,
+                                                     bool Accept, TCustomForm* DropDownForm, TDynVarsVz* DynParams)>;
 
 // One in-cell child of a cell's place box: a button or, for child 0, the text area (no button).
 struct TCellPlaceBoxChildVz {
@@ -210,10 +215,14 @@ public:
     TAxisBarEditButtonsVz* EditButtons() const { return FEditButtons; }
     TCellButtonsVz* CellButtons() const { return FCellButtons; }
     TSpecRowVz* DropDownSpecRow() const { return FDropDownSpecRow; }
+    // The drop-down list settings; a list source there makes a data-list bar.
+    TColumnDropDownBoxVz* DropDownBox() const { return FDropDownBox; }
+    void SetDropDownBox(TColumnDropDownBoxVz* Value);
     TMRUListVz* MRUList() const { return FMRUList; }
     TDynVarsVz* DynProps() const { return FDynProps; }
     TDBLookupDataVz* LookupParams() const { return FLookupParams; }
-    // The list a drop-down of this bar shows; its data set for lookups.
+    // The list a drop-down of this bar shows: the drop-down box's list source data set, else the
+    // lookup data set of an active lookup.
     TDataSet* ListDataSet() const;
 
     virtual TAxisBarVzType GetBarType();
@@ -246,15 +255,24 @@ public:
     void SetValueAsText(const String& StrVal) { UpdateDataValues(StrVal, Variant(StrVal), true); }
     void SetValueAsVariant(const Variant& VarVal) { UpdateDataValues(String(), VarVal, false); }
     void SetNextFieldValue(Extended Increment);
-    bool CanModify(bool TryEdit);
+    bool CanModify(bool TryEdit) { return CheckCanModify(TryEdit, true); }
+    // The same for the field's value as a whole (a picture put in, a value cleared): a blob field
+    // whose text the bar cannot edit may still take it.
+    bool CanModifyValue(bool TryEdit) { return CheckCanModify(TryEdit, false); }
     bool CanEditAcceptKey(Char Key);
     String GetAcceptableEditText(const String& InputEditText);
     bool CanEditCell();
     virtual void CheckDataIsReadOnly(bool& ReadOnly);
     virtual void ClearValue();
+    // A picture bar copies its picture, others their edit text.
     virtual void CopyValueToClipboard();
     void CutValueToClipboard();
+    // A picture bar takes a bitmap from the clipboard (nothing else: a text is no picture); others
+    // take the clipboard's text.
     virtual void PasteValueFromClipboard();
+    // A picture bar's picture from a file the user picks, or into one.
+    virtual void LoadFromFileDialog();
+    virtual void SaveToFileDialog();
     int LocatePickList(const String& Str, bool PartialKey);
     void DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const String& FieldName,
                                            TListSearchFilterTypeVz Operation, const String& FilterText);
@@ -304,6 +322,9 @@ public:
     TAxisBarNotInListEventVz OnNotInList;
     TAxisBarUpdateDataEventVz OnUpdateData;
     TAxisBarCellDataLinkClickEventVz OnCellDataLinkClick;
+    // A drop-down form of one of the bar's buttons opens (the form may be replaced) or has closed.
+    TAxisBarOpenDropDownFormEventVz OnOpenDropDownForm;
+    TAxisBarCloseDropDownFormEventVz OnCloseDropDownForm;
 
 protected:
     String GetDisplayName() override;
@@ -317,6 +338,7 @@ protected:
     virtual void FillMRUAutogenItems(TMRUListVz* Sender, TStrings* Items) {}
     virtual void DropDownSpecRowChanged(TObject* Sender);
     TAxisColCellParamsVz* CheckModifyParams();
+    bool CheckCanModify(bool TryEdit, bool AsText);
     bool FieldValueIsModifiable(TField* F);
     TAxisGridDataLinkVz* Link() const;
     TDataSet* GridDataSet() const;
@@ -334,6 +356,7 @@ protected:
     bool FDropDownShowTitles = false;
     bool FDropDownSizing = false;
     TSpecRowVz* FDropDownSpecRow = nullptr;
+    TColumnDropDownBoxVz* FDropDownBox = nullptr;
     TDynVarsVz* FDynProps = nullptr;
     TAxisBarMainEditButtonVz* FEditButton = nullptr;
     TAxisBarEditButtonsVz* FEditButtons = nullptr;

@@ -1,4 +1,5 @@
 #include "grid/axis/axisbartitlevz.h"
+#include "platform/gui/colorprops.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbargridvz.h"
@@ -6,6 +7,8 @@
 #include "grid/axis/axisgridlinkvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/menus.h"
+
+#include <functional>
 
 // ---- the grid's title defaults ------------------------------------------------------------------
 
@@ -20,6 +23,13 @@ void TAxisBarCaptionDefValuesVz::Assign(TPersistent* Source) {
     SetEndEllipsis(s->FEndEllipsis);
     FTitleButton = s->FTitleButton;
     FToolTips = s->FToolTips;
+    SetOrientation(s->FOrientation);
+}
+
+void TAxisBarCaptionDefValuesVz::SetOrientation(TTextOrientationVz Value) {
+    if (FOrientation == Value) return;
+    FOrientation = Value;
+    Changed();
 }
 
 void TAxisBarCaptionDefValuesVz::SetAlignment(TAlignment Value) {
@@ -111,6 +121,15 @@ bool TAxisBarTitleVz::DefaultToolTips() {
     return g && g->AxisBarDefValues() && g->AxisBarDefValues()->Title()->ToolTips();
 }
 
+TTextOrientationVz TAxisBarTitleVz::DefaultOrientation() {
+    IAxisBarsGridVz* g = FAxisBar->Grid();
+    return g && g->AxisBarDefValues() ? g->AxisBarDefValues()->Title()->Orientation() : tohHorizontal;
+}
+
+TTextOrientationVz TAxisBarTitleVz::Orientation() {
+    return Assigned(cvTitleOrientation) ? FOrientation : DefaultOrientation();
+}
+
 TAlignment TAxisBarTitleVz::Alignment() { return Assigned(cvTitleAlignment) ? FAlignment : DefaultAlignment(); }
 TColor TAxisBarTitleVz::Color() { return Assigned(cvTitleColor) ? FColor : DefaultColor(); }
 String TAxisBarTitleVz::Caption() { return Assigned(cvTitleCaption) ? FCaption : DefaultCaption(); }
@@ -151,6 +170,13 @@ void TAxisBarTitleVz::SetEndEllipsis(bool Value) {
     if (Assigned(cvTitleEndEllipsis) && Value == FEndEllipsis) return;
     FEndEllipsis = Value;
     Include(cvTitleEndEllipsis);
+    FAxisBar->NotifyChanged(false);
+}
+
+void TAxisBarTitleVz::SetOrientation(TTextOrientationVz Value) {
+    if (Assigned(cvTitleOrientation) && Value == FOrientation) return;
+    FOrientation = Value;
+    Include(cvTitleOrientation);
     FAxisBar->NotifyChanged(false);
 }
 
@@ -198,6 +224,30 @@ bool TAxisBarTitleVz::IsFontStored() { return Assigned(cvTitleFont); }
 bool TAxisBarTitleVz::IsTitleButtonStored() { return Assigned(cvTitleButton) && FTitleButton != DefaultTitleButton(); }
 bool TAxisBarTitleVz::IsEndEllipsisStored() { return Assigned(cvTitleEndEllipsis) && FEndEllipsis != DefaultEndEllipsis(); }
 bool TAxisBarTitleVz::IsToolTipsStored() { return Assigned(cvTitleToolTips) && FToolTips != DefaultToolTips(); }
+bool TAxisBarTitleVz::IsOrientationStored() {
+    return Assigned(cvTitleOrientation) && FOrientation != DefaultOrientation();
+}
+
+void TAxisBarTitleVz::Published(TPublished<TAxisBarTitleVz>& P) {
+    using T = TAxisBarTitleVz;
+    auto stored = [](bool (T::*Test)()) {
+        return std::function<bool(TObject*)>([Test](TObject* o) { return (static_cast<T*>(o)->*Test)(); });
+    };
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+        .Stored(stored(&T::IsAlignmentStored));
+    P.String("Caption", &T::Caption, &T::SetCaption).Stored(stored(&T::IsCaptionStored));
+    P.Integer("Color", &T::Color, &T::SetColor)
+        .Idents(ColorIntToIdent, IdentToColorInt)
+        .Stored(stored(&T::IsColorStored));
+    P.Boolean("EndEllipsis", &T::EndEllipsis, &T::SetEndEllipsis).Stored(stored(&T::IsEndEllipsisStored));
+    P.Object("Font", &T::Font, &T::SetFont).Stored(stored(&T::IsFontStored));
+    P.String("Hint", &T::Hint, &T::SetHint);
+    P.Integer("ImageIndex", &T::ImageIndex, &T::SetImageIndex).Default(-1);
+    P.Enum("Orientation", &T::Orientation, &T::SetOrientation, {"tohHorizontal", "tohVertical"})
+        .Stored(stored(&T::IsOrientationStored));
+    P.Boolean("TitleButton", &T::TitleButton, &T::SetTitleButton).Stored(stored(&T::IsTitleButtonStored));
+    P.Boolean("ToolTips", &T::ToolTips, &T::SetToolTips).Stored(stored(&T::IsToolTipsStored));
+}
 
 void TAxisBarTitleVz::RestoreDefaults() {
     const bool fontWasAssigned = Assigned(cvTitleFont);
@@ -225,4 +275,5 @@ void TAxisBarTitleVz::Assign(TPersistent* Source) {
     SetTitleButton(s->TitleButton());
     SetEndEllipsis(s->EndEllipsis());
     SetToolTips(s->ToolTips());
+    SetOrientation(s->Orientation());
 }

@@ -1,5 +1,5 @@
 // The title of an axis bar: caption, alignment, colour, font, tool tips, title button, end ellipsis,
-// hint, image and popup menu. Every value follows the grid's title defaults until it is set on the
+// orientation, hint, image and popup menu. Every value follows the grid's title defaults until it is set on the
 // title; which ones are set is remembered in the bar's assigned values.
 #pragma once
 
@@ -8,6 +8,9 @@
 
 class TAxisBarVz;
 class TPopupMenu;
+
+// How a title's text runs: along the title or turned a quarter, reading upwards.
+enum TTextOrientationVz { tohHorizontal, tohVertical };
 
 class TAxisBarTitleVz : public TPersistent {
     SDELKA_CLASS(TAxisBarTitleVz, TPersistent)
@@ -31,6 +34,8 @@ public:
     void SetTitleButton(bool Value);
     bool ToolTips();
     void SetToolTips(bool Value);
+    TTextOrientationVz Orientation();
+    void SetOrientation(TTextOrientationVz Value);
     const String& Hint() const { return FHint; }
     void SetHint(const String& Value) { FHint = Value; }
     int ImageIndex() const { return FImageIndex; }
@@ -45,6 +50,7 @@ public:
     bool DefaultTitleButton();
     bool DefaultEndEllipsis();
     bool DefaultToolTips();
+    TTextOrientationVz DefaultOrientation();
 
     bool IsAlignmentStored();
     bool IsColorStored();
@@ -53,6 +59,9 @@ public:
     bool IsTitleButtonStored();
     bool IsEndEllipsisStored();
     bool IsToolTipsStored();
+    bool IsOrientationStored();
+
+    static void Published(TPublished<TAxisBarTitleVz>& P);
 
     // Follow the grid again in every value.
     virtual void RestoreDefaults();
@@ -74,5 +83,6 @@ private:
     TPopupMenu* FPopupMenu = nullptr;
     bool FToolTips = false;
     bool FTitleButton = false;
+    TTextOrientationVz FOrientation = tohHorizontal;
     bool FFontSyncing = false;
 };

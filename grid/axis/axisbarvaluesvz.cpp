@@ -2,7 +2,10 @@
 // whether it may be changed, stepping to the next or previous value, check boxes and the clipboard.
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbarsvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "platform/gui/dialogs.h"
+#include "grid/base/picturevz.h"
 #include "grid/base/specrowvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/valueutilsvz.h"
@@ -278,7 +281,7 @@ TAxisColCellParamsVz* TAxisBarVz::CheckModifyParams() {
     return FCheckModifyColCellParamsVz.get();
 }
 
-bool TAxisBarVz::CanModify(bool TryEdit) {
+bool TAxisBarVz::CheckCanModify(bool TryEdit, bool AsText) {
     TAxisGridDataLinkVz* l = Link();
     bool r = !FGrid || (!FGrid->AxisGridReadOnly() && l && l->Active() && !l->ReadOnly());
     r = r && !ReadOnly();
@@ -292,7 +295,7 @@ bool TAxisBarVz::CanModify(bool TryEdit) {
             if (r) tested = keys.front();
         } else tested = GetField();
         if (!tested) r = false;
-        if (r) r = FieldValueIsModifiable(tested) && (!FGrid || FGrid->OperationsAllowEdit());
+        if (r) r = (AsText ? FieldValueIsModifiable(tested) : tested->CanModify()) && (!FGrid || FGrid->OperationsAllowEdit());
     }
     TAxisColCellParamsVz* p = CheckModifyParams();
     FillColCellParams(p);
@@ -452,7 +455,16 @@ void TAxisBarVz::ClearValue() {
     f->Clear();
 }
 
-void TAxisBarVz::CopyValueToClipboard() { Clipboard()->SetAsText(EditText()); }
+void TAxisBarVz::CopyValueToClipboard() {
+    TField* f = GetField();
+    if (GetBarType() == ctGraphicData && f) {
+        TOwned<TPicture> picture = NewOwned<TPicture>();
+        AssignPictureFromFieldVz(f, picture.get());
+        if (picture->Graphic()) Clipboard()->Assign(picture.get());
+        return;
+    }
+    Clipboard()->SetAsText(EditText());
+}
 
 void TAxisBarVz::CutValueToClipboard() {
     CopyValueToClipboard();
@@ -461,8 +473,37 @@ void TAxisBarVz::CutValueToClipboard() {
 
 void TAxisBarVz::PasteValueFromClipboard() {
     TField* f = GetField();
-    if (!f || !CanModify(true)) return;
+    if (!f) return;
+    if (GetBarType() == ctGraphicData) {
+        if (!Clipboard()->HasFormat(CF_BITMAP) || !CanModifyValue(true)) return;
+        TOwned<TPicture> picture = NewOwned<TPicture>();
+        picture->Assign(Clipboard());
+        AssignGraphicToFieldVz(picture->Graphic(), f);
+        return;
+    }
+    if (!CanModify(true)) return;
     f->SetAsString(Clipboard()->AsText());
+}
+
+void TAxisBarVz::LoadFromFileDialog() {
+    TField* f = GetField();
+    if (!f || GetBarType() != ctGraphicData) return;
+    TOwned<TOpenPictureDialog> dialog = NewOwned<TOpenPictureDialog>(nullptr);
+    dialog->SetTitle(u"Load Picture"_S);
+    if (!dialog->Execute() || !CanModifyValue(true)) return;
+    TOwned<TPicture> picture = NewOwned<TPicture>();
+    picture->LoadFromFile(dialog->FileName());
+    AssignGraphicToFieldVz(picture->Graphic(), f);
+}
+
+void TAxisBarVz::SaveToFileDialog() {
+    TField* f = GetField();
+    if (!f || f->IsNull() || GetBarType() != ctGraphicData) return;
+    TOwned<TPicture> picture = NewOwned<TPicture>();
+    AssignPictureFromFieldVz(f, picture.get());
+    if (!picture->Graphic()) return;
+    TOwned<TSavePictureDialog> dialog = NewOwned<TSavePictureDialog>(nullptr);
+    if (dialog->Execute()) picture->SaveToFile(dialog->FileName());
 }
 
 int TAxisBarVz::LocatePickList(const String& Str, bool PartialKey) {
@@ -496,7 +537,15 @@ void TAxisBarVz::DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const Stri
     DataSet->SetFiltered(true);
 }
 
-String TAxisBarVz::GetDropDownBoxListField() { return FLookupParams->LookupDisplayFieldName(); }
+String TAxisBarVz::GetDropDownBoxListField() {
+    if (GetBarType() != ctDataList) return FLookupParams->LookupDisplayFieldName();
+    const String own = FDropDownBox->GetActualListField();
+    if (!own.isEmpty()) return own;
+    TDataSet* list = ListDataSet();
+    if (!list || list->FieldCount() == 0) return String();
+    if (list->FindField(FieldName())) return FieldName();
+    return list->Fields()->Fields(0)->FieldName();
+}
 
 // ---- cell parameters ---------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/base/buttonpaintvz.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 
@@ -79,6 +80,15 @@ void TCellButtonVz::InCellMouseDown(const TCellButtonMouseParamsVz& Params, TMou
         OnMouseDown(g, bar, this, Button, Shift, TPoint(X, Y), p, Handled);
         if (!*alive) return;
     }
+    if (!Handled && g && !g->CloseUpMessagePending(this)) {
+        // A drop-down form of the button hangs below the cell; the button stays down while it is open.
+        g->ShowCellButtonDropDownForm(this, Params, Handled);
+        if (!*alive) return;
+        if (Handled) {
+            FPersistentDown = true;
+            g->RepaintCell(Params.Cell.X, Params.Cell.Y);
+        }
+    }
     if (!Handled && DropdownMenu() && !WaitingForRepress(Params.Cell)) {
         // The menu hangs below the button; a press on this button that closes it must not open it again.
         TPoint pos(Params.CellRect.Left + Params.ButtonRect.Left, Params.CellRect.Bottom);
@@ -123,6 +133,72 @@ void TCellButtonVz::InCellMouseUp(const TCellButtonMouseParamsVz& Params, TMouse
         }
     }
     FUpDownButtonNum = 0;
+}
+
+void TCellButtonVz::DrawInCell(TCustomDBAxisGridVz* Grid, TCanvas* Canvas, const TGridCoord& Cell,
+                               const TGridCoord& AreaCell, const TRect& CellRect, const TRect& ButtonRect,
+                               bool PressedHere, TColor BackColor) {
+    TCellButtonDrawParamsVz& p = FButtonDrawParams;
+    p = TCellButtonDrawParamsVz();
+    p.MasterRect = CellRect;
+    p.HotTrack = Grid && Grid->IsMouseInRect(Cell, ButtonRect);
+    const int transparency = Grid ? Grid->GetEditButtonTransparency() : 0;
+    switch (DrawBackTime()) {
+    case edbtAlwaysVz:
+        p.DrawButtonBack = true;
+        p.Transparency = p.HotTrack ? 0 : transparency;
+        break;
+    case edbtWhenHotVz: p.DrawButtonBack = p.HotTrack; break;
+    case edbtNeverVz: p.DrawButtonBack = false; break;
+    }
+    if (PressedHere) p.DownButton = IsUpDownStyle() ? FUpDownButtonNum : 1;
+    if (FPersistentDown && Grid && Cell.Y == Grid->Row()) {
+        p.DownButton = IsUpDownStyle() ? FUpDownButtonNum : 1;
+        p.DrawButtonBack = DrawBackTime() != edbtNeverVz;
+        p.Transparency = 0;
+    }
+    p.Pressed = p.DownButton >= 1;
+    if (!FPressable) p.DownButton = 0;
+    p.Enabled = Enabled() && GetEnabledState();
+    const TEditButtonStateVz state = p.Enabled ? ebstNormalVz : ebstDisabledVz;
+    p.ImageList = Images()->GetStateImages(state);
+    p.ImageIndex = p.ImageList ? Images()->GetStateIndex(state) : -1;
+    bool handled = false;
+    if (OnDraw) OnDraw(Grid, AxisBar(), this, Canvas, Cell, AreaCell, ButtonRect, p, handled);
+    if (!handled) DefaultDrawEditButton(Grid, Canvas, p, ButtonRect, BackColor);
+}
+
+void TCellButtonVz::DefaultDrawEditButton(TCustomDBAxisGridVz* Grid, TCanvas* Canvas,
+                                          const TCellButtonDrawParamsVz& Params, const TRect& ButtonRect,
+                                          TColor BackColor) {
+    if (!Grid) return;
+    TRect r;
+    IntersectRect(r, ButtonRect, Params.MasterRect);
+    if (r.IsEmpty()) return;
+    const bool image = Params.ImageList && Params.ImageIndex >= 0;
+    if (!image && Style() != ebsGlyphVz) {
+        Grid->PaintEditButton(AxisBar(), Canvas, Style(), ButtonRect, Params.MasterRect, Params.DownButton,
+                              Params.HotTrack, Grid->Flat(), Params.Enabled, BackColor, Params.DrawButtonBack);
+        return;
+    }
+    // A button of its own picture: a plain face (when its back is drawn) under the image.
+    if (Params.DrawButtonBack)
+        DrawButtonFaceVz(Canvas, r, clBtnFace, Params.Enabled, Params.HotTrack, Grid->Flat(), Params.DownButton >= 1);
+    if (image) DrawImageCenteredVz(Canvas, r, Params.ImageList, Params.ImageIndex, false);
+}
+
+void TCellButtonVz::DoDownUpAction() {
+    TCustomDBAxisGridVz* g = CellButtonGrid(this);
+    if (!g) return;
+    const TGridCoord cell{g->Col(), g->Row()};
+    if (g->GetCellAxisBar(cell.X, cell.Y) != AxisBar()) return;
+    TRect br;
+    if (!g->CellButtonRect(cell, this, br)) return;
+    const TCellButtonMouseParamsVz p{cell, g->CellRect(cell.X, cell.Y), br, false, true};
+    const std::shared_ptr<bool> alive = FAlive;
+    bool handled = false;
+    InCellMouseDown(p, mbLeft, TShiftState(), 0, 0, handled);
+    if (*alive) InCellMouseUp(p, mbLeft, TShiftState(), 0, 0);
 }
 
 void TCellButtonVz::InCellCancelMode() {

@@ -3,6 +3,7 @@
 // and the hot tracking of link texts and images under the pointer.
 #include "grid/axis/dbaxisgridvz.h"
 
+#include "grid/axis/axisgridcentervz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/picturevz.h"
@@ -112,28 +113,9 @@ void TCustomDBAxisGridVz::DoEditButtonClick() {
     if (OnEditButtonClick) OnEditButtonClick(this);
 }
 
-void TCustomDBAxisGridVz::EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz*,
-                                                  bool IsMouseDown, bool& Handled) {
-    // The default actions of the up/down styles step the value; an ellipsis edits a picture or a
-    // text through the installed routines; the drop-down forms are the editors'.
-    if (!Bar || !Button || Handled) return;
-    const TEditButtonStyleVz style = Button->Style();
-    if (IsMouseDown && (style == ebsUpDownVz || style == ebsAltUpDownVz || style == ebsPlusVz || style == ebsMinusVz)) {
-        const bool down = style == ebsMinusVz;
-        Bar->SetNextFieldValue(down ? -Bar->Increment() : Bar->Increment());
-        Handled = true;
-        return;
-    }
-    if (IsMouseDown || style != ebsEllipsisVz) return;
-    TField* f = Bar->Field();
-    if (Bar->GetBarType() == ctGraphicData && !Bar->TextEditing()) {
-        if (f) EditPictureWithRoutine(Bar, f);
-        return;
-    }
-    static const TSet<TFieldType, FieldTypeCount> textTypes{ftString,  ftMemo,   ftFmtMemo,       ftFixedChar, ftWideString,
-                                                             ftOraClob, ftGuid, ftFixedWideChar, ftWideMemo};
-    if (Bar->GetBarType() == ctCommon && f && textTypes.Contains(f->DataType()))
-        Handled = EditTextWithRoutine(Bar, f);
+void TCustomDBAxisGridVz::EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button,
+                                                  TEditButtonControlVz* Control, bool IsMouseDown, bool& Handled) {
+    GetDBAxisGridVzCenter()->EditButtonDefaultAction(this, Bar, Button, Control, IsMouseDown, Handled);
 }
 
 bool TCustomDBAxisGridVz::EditTextWithRoutine(TAxisBarVz* Bar, TField* Field) {
@@ -159,30 +141,17 @@ void TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field)
     if (!routine) return;
     TOwned<TPicture> picture = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, picture.get());
-    if (routine(picture.get()) && Bar->CanModify(true) && FDataLink->Edit()) Field->Assign(picture->Graphic());
+    // A picture is no text: the bar's text editing does not decide whether it may be written.
+    if (routine(picture.get()) && Bar->CanModifyValue(true)) AssignGraphicToFieldVz(picture->Graphic(), Field);
 }
 
 void TCustomDBAxisGridVz::FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu* Menu) {
-    if (!Bar || !Menu) return;
-    // Editing commands follow what the grid allows and what the per-cell hook says of the cell.
-    const bool editable = Bar->CanModify(false);
-    TViZevLanguageConsts* t = GetViZevLanguageConsts();
-    auto add = [&](const String& Caption, bool Enabled, std::function<void()> Action) {
-        TMenuItem* item = New<TMenuItem>(Menu);
-        item->SetCaption(Caption);
-        item->SetEnabled(Enabled);
-        item->OnClick = [Action](TObject*) { Action(); };
-        Menu->Items()->Add(item);
-    };
-    add(t->Cut(), editable, [Bar] { Bar->CutValueToClipboard(); });
-    add(t->Copy(), true, [Bar] { Bar->CopyValueToClipboard(); });
-    add(t->Paste(), editable, [Bar] { Bar->PasteValueFromClipboard(); });
-    add(t->Delete(), editable, [Bar] { Bar->ClearValue(); });
+    GetDBAxisGridVzCenter()->FormSystemPopupMenuForColumn(this, Bar, Menu);
 }
 
 void TCustomDBAxisGridVz::PaintEditButton(TAxisBarVz*, TCanvas* ACanvas, TEditButtonStyleVz Style, TRect ARect,
                                           const TRect& MasterRect, int DownButton, bool Hot, bool AFlat, bool Enabled,
-                                          TColor BackColor) {
+                                          TColor BackColor, bool DrawBack) {
     TRect r;
     IntersectRect(r, ARect, MasterRect);
     if (r.IsEmpty()) return;
@@ -192,7 +161,55 @@ void TCustomDBAxisGridVz::PaintEditButton(TAxisBarVz*, TCanvas* ACanvas, TEditBu
         r.Left += 1;
     }
     PaintEditButtonVz(ACanvas, r, BackColor, AxisButtonDrawStyle(Style), DownButton, AFlat, Hot, Enabled, cbUnchecked,
-                      1.0, true);
+                      1.0, DrawBack);
+}
+
+bool TCustomDBAxisGridVz::IsMouseInRect(const TGridCoord& Cell, const TRect& ARect) {
+    if (Cell.X < 0 || Cell.Y < 0 || HotTrackCell() != Cell) return false;
+    const TRect cr = CellRect(Cell.X, Cell.Y);
+    const TPoint p(cr.Left + HotTrackInCellPos().X, cr.Top + HotTrackInCellPos().Y);
+    return ARect.Contains(p);
+}
+
+bool TCustomDBAxisGridVz::CellButtonRect(const TGridCoord& Cell, TCellButtonVz* Button, TRect& ButtonRect) {
+    TAxisBarVz* bar = GetCellAxisBar(Cell.X, Cell.Y);
+    if (!bar || !Button) return false;
+    std::vector<TCellPlaceBoxChildVz> box;
+    FillCellPlaceBox(Cell.X, Cell.Y, bar, box);
+    for (const TCellPlaceBoxChildVz& c : box)
+        if (c.Button == Button) {
+            ButtonRect = c.ClientRect;
+            return true;
+        }
+    return false;
+}
+
+bool TCustomDBAxisGridVz::CloseUpMessagePending(TObject* InCellControl) {
+    if (!HandleAllocated()) return false;
+    TMsg m;
+    if (!PeekMessage(m, Handle(), WM_USER, WM_USER, PM_NOREMOVE)) return false;
+    return m.wParam == reinterpret_cast<WPARAM>(Handle()) && m.lParam == reinterpret_cast<LPARAM>(InCellControl);
+}
+
+void TCustomDBAxisGridVz::ShowCellButtonDropDownForm(TCellButtonVz* Button, const TCellButtonMouseParamsVz& Params,
+                                                     bool& Handled) {
+    auto* p = dynamic_cast<TAxisBarDropDownFormCallParamsVz*>(Button ? Button->DropDownFormParams() : nullptr);
+    TAxisBarVz* bar = Button ? Button->AxisBar() : nullptr;
+    if (!p || !bar || (!p->DropDownForm() && p->DropDownFormClassName().isEmpty())) return;
+    TRect screen = Params.CellRect;
+    const TPoint tl = ClientToScreen(TPoint(screen.Left, screen.Top));
+    screen.Offset(tl.X - screen.Left, tl.Y - screen.Top);
+    p->FEditButtonControl = nullptr;
+    p->FEditButton = Button;
+    p->FDataLink = FDataLink;
+    p->FField = bar->Field();
+    p->FOnGetActualDropDownFormProc = {};
+    p->FOnGetVarValueProc = {};
+    p->FOnSetVarValueProc = {};
+    p->FEditControl = nullptr;
+    p->FEditControlScreenRect = screen;
+    p->SetInCell(Params.Cell);
+    p->CheckShowDropDownForm(Handled);
 }
 
 // ---- link hot-tracking -------------------------------------------------------------------------

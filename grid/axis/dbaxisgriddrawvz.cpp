@@ -106,15 +106,12 @@ void TCustomDBAxisGridVz::DefaultDrawDataCell(const TGridCoord& Cell, const TGri
             else {
                 TRect br = child.ClientRect;
                 br.Offset(r.Left, r.Top);
-                const TEditButtonStyleVz st = child.Button->Style();
-                int down = 0;
-                bool enabled = child.Button->Enabled();
                 if (auto* cb = dynamic_cast<TCellButtonVz*>(child.Button)) {
                     const bool pressedHere = cb == FMouseDownCellButton && Cell == FMouseDownCellButtonCell;
-                    down = cb->DownButtonFor(pressedHere, Cell.Y == Row());
-                    enabled = enabled && cb->GetEnabledState();
-                }
-                PaintEditButton(AxisBar, Canvas(), st, br, r, down, false, Flat(), enabled, Params->FBackground);
+                    cb->DrawInCell(this, Canvas(), Cell, AreaCell, r, br, pressedHere, Params->FBackground);
+                } else
+                    PaintEditButton(AxisBar, Canvas(), child.Button->Style(), br, r, 0, IsMouseInRect(Cell, br), Flat(),
+                                    child.Button->Enabled(), Params->FBackground);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/shortcuts.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 
@@ -216,33 +217,53 @@ void TCustomDBAxisGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     FDownMouseMessageTime = static_cast<unsigned>(std::fmod(Now() * 86400000.0, 4294967296.0));
     if (FDownMouseMessageTime == 0) FDownMouseMessageTime = 1;
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || FMouseDownCellButton) return;
     // A press on a cell button: the cell is current by now, the button takes the press.
-    const TGridCoord cell = MouseCoord(X, Y);
-    TAxisBarVz* bar = GetCellAxisBar(cell.X, cell.Y);
-    if (!bar) return;
-    const TRect cr = CellRect(cell.X, cell.Y);
+    PressCellButton(Button, Shift, X, Y, false);
+}
+
+TCellButtonVz* TCustomDBAxisGridVz::CellButtonAtPos(int X, int Y, TGridCoord& Cell, TRect& ButtonRect) {
+    Cell = MouseCoord(X, Y);
+    TAxisBarVz* bar = GetCellAxisBar(Cell.X, Cell.Y);
+    if (!bar || bar->CellButtons()->Count() == 0) return nullptr;
+    const TRect cr = CellRect(Cell.X, Cell.Y);
     std::vector<TCellPlaceBoxChildVz> box;
-    FillCellPlaceBox(cell.X, cell.Y, bar, box);
+    FillCellPlaceBox(Cell.X, Cell.Y, bar, box);
     for (const TCellPlaceBoxChildVz& c : box) {
         auto* b = dynamic_cast<TCellButtonVz*>(c.Button);
         if (!b || !c.ClientRect.Contains(TPoint(X - cr.Left, Y - cr.Top))) continue;
-        HoldMouseDownCellButton(b);
-        FMouseDownCellButtonCell = cell;
-        FMouseDownCellButtonParams = TCellButtonMouseParamsVz{cell, cr, c.ClientRect, false, true};
-        RepaintCell(cell.X, cell.Y);
-        bool handled = false;
-        b->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - cr.Left - c.ClientRect.Left,
-                           Y - cr.Top - c.ClientRect.Top, handled);
-        // The button went with the press (an application deleted it): nothing of it is left to touch.
-        if (FMouseDownCellButton != b) return;
-        // A menu ran its own loop and took the release.
-        if (b->DropdownMenu() && b->WaitingForRepress(cell)) {
-            HoldMouseDownCellButton(nullptr);
-            RepaintCell(cell.X, cell.Y);
-        }
-        return;
+        ButtonRect = c.ClientRect;
+        return b;
     }
+    return nullptr;
+}
+
+bool TCustomDBAxisGridVz::PressCellButton(TMouseButton Button, TShiftState Shift, int X, int Y, bool MakeCurrent) {
+    if (Button != mbLeft || FMouseDownCellButton) return false;
+    TGridCoord cell;
+    TRect br;
+    TCellButtonVz* b = CellButtonAtPos(X, Y, cell, br);
+    if (!b) return false;
+    if (MakeCurrent && (cell.X != Col() || cell.Y != Row())) {
+        MoveCurrentCell(cell.X, cell.Y, true, true);
+        // Moving may have rebuilt the cell (another record, a relayout): the button is looked for again.
+        b = CellButtonAtPos(X, Y, cell, br);
+        if (!b) return true;
+    }
+    const TRect cr = CellRect(cell.X, cell.Y);
+    HoldMouseDownCellButton(b);
+    FMouseDownCellButtonCell = cell;
+    FMouseDownCellButtonParams = TCellButtonMouseParamsVz{cell, cr, br, false, true};
+    RepaintCell(cell.X, cell.Y);
+    bool handled = false;
+    b->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - cr.Left - br.Left, Y - cr.Top - br.Top, handled);
+    // The button went with the press (an application deleted it): nothing of it is left to touch.
+    if (FMouseDownCellButton != b) return true;
+    // A menu ran its own loop and took the release.
+    if (b->DropdownMenu() && b->WaitingForRepress(cell)) {
+        HoldMouseDownCellButton(nullptr);
+        RepaintCell(cell.X, cell.Y);
+    }
+    return true;
 }
 
 void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -271,6 +292,24 @@ void TCustomDBAxisGridVz::CellButtonGone(TCellButtonVz* Button) {
     const TGridCoord cell = FMouseDownCellButtonCell;
     FMouseDownCellButtonCell = TGridCoord{-1, -1};
     if (!ComponentState().Contains(csDestroying) && cell.X >= 0 && cell.Y >= 0) RepaintCell(cell.X, cell.Y);
+}
+
+bool TCustomDBAxisGridVz::PressCellButtonByShortCut(TShortCut ShortCut) {
+    if (ShortCut == 0 || !FDataLink->Active()) return false;
+    TAxisBarVz* bar = GetCellAxisBar(Col(), Row());
+    if (!bar) return false;
+    TCellButtonVz* b = bar->CellButtons()->GetButtonByShortCut(ShortCut);
+    if (!b || !b->Visible()) return false;
+    b->DoDownUpAction();
+    return true;
+}
+
+void TCustomDBAxisGridVz::KeyDown(Word& Key, TShiftState Shift) {
+    if (PressCellButtonByShortCut(::ShortCut(Key, Shift))) {
+        Key = 0;
+        return;
+    }
+    TCustomGridVz::KeyDown(Key, Shift);
 }
 
 void TCustomDBAxisGridVz::CancelMode() {

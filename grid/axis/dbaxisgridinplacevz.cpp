@@ -1,6 +1,7 @@
 // The axis grid's in-place editor: loading from the bar, the edit style and its list, the pick list
 // and the MRU list, keys, completion, the clipboard and the edit buttons.
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/axis/columndropdownboxvz.h"
 
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
@@ -14,6 +15,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/core/valueutilsvz.h"
+#include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
@@ -22,6 +24,7 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/shortcuts.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
@@ -490,8 +493,15 @@ void TDBAxisGridInplaceEdit::DropDown() {
         if (!list) return;
         TAxisGridDataListSetupVz setup;
         setup.ListDataSet = list;
-        setup.KeyFieldNames = bar->LookupParams()->LookupKeyFieldNames();
-        setup.ListFieldNames = bar->GetDropDownBoxListField();
+        if (FEditStyle == esDataList || FEditStyle == esAltDataList) {
+            // A data list offers the values of its list field: the key is the text itself.
+            setup.KeyFieldNames = bar->GetDropDownBoxListField();
+            const String shown = bar->DropDownBox()->ListFieldNames();
+            setup.ListFieldNames = shown.isEmpty() ? setup.KeyFieldNames : shown;
+        } else {
+            setup.KeyFieldNames = bar->LookupParams()->LookupKeyFieldNames();
+            setup.ListFieldNames = bar->GetDropDownBoxListField();
+        }
         setup.KeyValue = g->EditKeyValue();
         setup.SpecRow = bar->DropDownSpecRow();
         setup.Font = Font();
@@ -644,10 +654,17 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     if (!Accept) {
         // The text the grid held before the list opened.
         if (FActiveList == FPickList || dataList) SetText(g->EditText());
+        if (dataList && ListAutoFilterActive()) ApplyListAutoFilter(String());
         return;
     }
     if (dataList) {
-        AcceptDataList(key, selected, item);
+        try {
+            AcceptDataList(key, selected, item);
+        } catch (...) {
+            if (ListAutoFilterActive()) ApplyListAutoFilter(String());
+            throw;
+        }
+        if (ListAutoFilterActive()) ApplyListAutoFilter(String());
         return;
     }
     if (calendar) {
@@ -999,6 +1016,21 @@ void TDBAxisGridInplaceEdit::ProcessCharKey(Char& Key) {
     if (FCharKeyStr.isEmpty()) Key = Char();
 }
 
+bool TDBAxisGridInplaceEdit::ListAutoFilterActive() {
+    TAxisBarVz* bar = AxisBar();
+    TColumnDropDownBoxVz* box = bar ? bar->DropDownBox() : nullptr;
+    return box && box->ListSourceAutoFilter() && box->ListSource() && box->ListSource()->DataSet();
+}
+
+void TDBAxisGridInplaceEdit::ApplyListAutoFilter(const String& Text) {
+    TAxisBarVz* bar = AxisBar();
+    if (!bar) return;
+    TDataSource* src = bar->DropDownBox()->ListSource();
+    TDataSet* list = src ? src->DataSet() : nullptr;
+    bar->DropDownBoxApplyTextFilter(list, bar->GetDropDownBoxListField(), bar->DropDownBox()->ListSourceAutoFilterType(),
+                                    Text);
+}
+
 void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
@@ -1010,12 +1042,16 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
     const TAxisBarVzType type = bar->GetBarType();
     if (IsLookupEditStyleVz(FEditStyle) && g->TryEditSelectedField() && g->OperationsAllowEdit() &&
         bar->ListDataSet()) {
+        // An open list filtered by the typed text shows the rows it could still become.
+        const bool filter = FListVisible && ListAutoFilterActive();
         if (backspace) {
+            if (filter) ApplyListAutoFilter(this->Text().left(SelStart()));
             if (IsListBarType(type)) Text.clear();
             return;
         }
         String display;
         Variant key;
+        if (filter) ApplyListAutoFilter(String());  // the completion is looked for in the whole list
         const bool found = LocateInList(typed, display, key);
         if (found || !bar->LimitTextToListValues()) {
             if (EditThroughLink()) {
@@ -1026,6 +1062,7 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
                     FDataList->SetKeyValue(key);
             }
         }
+        if (filter) ApplyListAutoFilter(this->Text().left(SelStart()));
         Text.clear();
         return;
     }

@@ -125,6 +125,9 @@ public:
     bool HandleCut() override;
     bool HandleClear() override;
     String GetTextWithoutSelection();
+    // The drop-down box's list filtered by Text (empty: unfiltered), when the box filters its list.
+    void ApplyListAutoFilter(const String& Text);
+    bool ListAutoFilterActive();
 
     // ---- edit buttons
     void UpdateEditButtons();

@@ -1,6 +1,7 @@
 // The data-aware axis grid: creation, the update and layout locks, rebuilding the bars and the
 // field map, the data link's notifications and component removal.
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
@@ -396,6 +397,9 @@ void TCustomDBAxisGridVz::Notification(TComponent* AComponent, TOperation Operat
             if (FAxisBars->AxisBar(i)->ImageList() == images) FAxisBars->AxisBar(i)->SetImageList(nullptr);
     } else if (auto* src = dynamic_cast<TDataSource*>(AComponent)) {
         if (src == DataSource()) SetDataSource(nullptr);
+        for (int i = 0; i < FAxisBars->Count(); ++i)
+            if (FAxisBars->AxisBar(i)->DropDownBox()->ListSource() == src)
+                FAxisBars->AxisBar(i)->DropDownBox()->SetListSource(nullptr);
     } else if (auto* ds = dynamic_cast<TDataSet*>(AComponent)) {
         for (int i = 0; i < FAxisBars->Count(); ++i) {
             TDBLookupDataVz* l = FAxisBars->AxisBar(i)->LookupParams();

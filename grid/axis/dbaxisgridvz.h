@@ -184,6 +184,14 @@ public:
     TCellButtonVz* MouseDownCellButton() const { return FMouseDownCellButton; }
     const TGridCoord& MouseDownCellButtonCell() const { return FMouseDownCellButtonCell; }
     void CellButtonGone(TCellButtonVz* Button);
+    // A left press at (X, Y) on a cell button of the cell a bar shows: the cell is made current
+    // first when MakeCurrent, then the button takes the press; false when no cell button lies there.
+    bool PressCellButton(TMouseButton Button, TShiftState Shift, int X, int Y, bool MakeCurrent);
+    // The visible cell button of the current cell's bar whose short-cut this is, pressed and
+    // released; false when there is none.
+    bool PressCellButtonByShortCut(TShortCut ShortCut);
+    // The cell button at (X, Y) (client coordinates), its cell and its rectangle in the cell.
+    TCellButtonVz* CellButtonAtPos(int X, int Y, TGridCoord& Cell, TRect& ButtonRect);
     virtual void UpdateCellTextBoundsAtPos(int Col, int Row);
     void UpdateCellTextBounds(int Col, int Row, TAxisBarVz* Bar);
     void CalcCellTextBounds(const TSize& CellSize, TAxisBarVz* Bar);
@@ -198,8 +206,23 @@ public:
     void EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz* Control,
                                  bool IsMouseDown, bool& Handled) override;
     void FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu* Menu) override;
+    // An ellipsis on a text or picture bar, through the installed editing routine (unset: the
+    // text is not handled, the picture is left alone).
+    bool EditTextWithRoutine(TAxisBarVz* Bar, TField* Field);
+    void EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field);
     void PaintEditButton(TAxisBarVz* Bar, TCanvas* ACanvas, TEditButtonStyleVz Style, TRect ARect,
-                         const TRect& MasterRect, int DownButton, bool Hot, bool Flat, bool Enabled, TColor BackColor);
+                         const TRect& MasterRect, int DownButton, bool Hot, bool Flat, bool Enabled, TColor BackColor,
+                         bool DrawBack = true);
+    // The pointer stands over ARect (client coordinates) inside Cell.
+    bool IsMouseInRect(const TGridCoord& Cell, const TRect& ARect);
+    // The rectangle, in the cell, of Button in Cell; false when the cell shows no such button.
+    bool CellButtonRect(const TGridCoord& Cell, TCellButtonVz* Button, TRect& ButtonRect);
+    // A WM_USER waiting in the queue, posted when the drop-down form of InCellControl closed: the
+    // press that closed it is not to open it again.
+    bool CloseUpMessagePending(TObject* InCellControl);
+    // The drop-down form of a cell button below its cell; Handled when a form was shown.
+    virtual void ShowCellButtonDropDownForm(TCellButtonVz* Button, const TCellButtonMouseParamsVz& Params,
+                                            bool& Handled);
 
     // ---- IAxisBarsGridVz
     TColor AxisGridColor() override { return Color(); }
@@ -261,9 +284,6 @@ protected:
     virtual void InternalLayout();
     virtual void DefineFieldMap();
     virtual void BindBarFields();
-    // An ellipsis on a text or picture bar, through the installed editing routine.
-    bool EditTextWithRoutine(TAxisBarVz* Bar, TField* Field);
-    void EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field);
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void Dispatch(TMessage& Message) override;
@@ -277,6 +297,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void CancelMode() override;
+    void KeyDown(Word& Key, TShiftState Shift) override;
     virtual void SelectionActiveChanged();
     bool CanShowInplaceEditor() override;
     String GetCellEditMask(int ACol, int ARow) override;

@@ -171,6 +171,18 @@ void AssignPictureFromFieldVz(TField* Field, TPicture* Picture) {
     Picture->SetGraphic(g.get());
 }
 
+void AssignGraphicToFieldVz(TGraphic* Graphic, TField* Field) {
+    if (!Field) return;
+    if (!Graphic || Graphic->Empty()) {
+        Field->Clear();
+        return;
+    }
+    TMemoryStream stream;
+    Graphic->SaveToStream(&stream);
+    const auto* data = static_cast<const Byte*>(stream.Memory());
+    Field->SetAsBytes(TBytes(data, data + stream.Size()));
+}
+
 TOwned<TPicture> CreatePictureFromFieldVz(TField* Field) {
     TOwned<TPicture> p = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, p.get());

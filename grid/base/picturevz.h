@@ -56,3 +56,6 @@ int GetGraphicProviderCountVz();
 TOwned<TGraphic> GetGraphicFromFieldVz(TField* Field);
 void AssignPictureFromFieldVz(TField* Field, TPicture* Picture);
 TOwned<TPicture> CreatePictureFromFieldVz(TField* Field);
+// The graphic's stream written into the field (an empty graphic, or none, clears it); the field's
+// data set must be editing.
+void AssignGraphicToFieldVz(TGraphic* Graphic, TField* Field);

@@ -5,6 +5,7 @@
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
@@ -389,6 +390,20 @@ void TCustomDBGridVz::SetSelectedIndex(int Value) {
 void TCustomDBGridVz::GetAxisBarCell(TAxisBarVz* Bar, int& ACol, int& ARow) {
     ACol = DataColToGridCol(Bar->Index());
     ARow = Row();
+}
+
+TAxisBarVz* TCustomDBGridVz::GetCellAxisBar(int ACol, int ARow) {
+    if (RowPanelMode() || ACol < 0 || ARow < 0 || ACol >= ColCount() || ARow >= RowCount() || !DataSetActive() ||
+        DataLink()->DataSet()->IsEmpty())
+        return nullptr;
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    if (area.HorzType != hctDataVz || area.VertType != vctDataVz) return nullptr;
+    const int dataCol = GridColToDataCol(ACol);
+    if (dataCol < 0 || areaRow < 0 || areaRow >= InstantReadRecordCount()) return nullptr;
+    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(areaRow);
+    if (node && node->NodeType() != dntDataSetRecordVz) return nullptr;
+    return Columns()->Items(dataCol);
 }
 
 bool TCustomDBGridVz::IsBarEditable(int Index) {

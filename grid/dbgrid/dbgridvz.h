@@ -638,6 +638,9 @@ public:
     int GetSelectedIndex() override;
     void SetSelectedIndex(int Value) override;
     void GetAxisBarCell(TAxisBarVz* Bar, int& ACol, int& ARow) override;
+    // The column whose record value a cell shows: data cells of record rows only (no titles,
+    // filter row, footers, indicator, group rows, nor the row panel's layout of several columns).
+    TAxisBarVz* GetCellAxisBar(int ACol, int ARow) override;
     bool IsBarEditable(int Index) override;
     bool AllowsAutoShowEditor() override { return true; }
     bool CanModifyCellText() override;

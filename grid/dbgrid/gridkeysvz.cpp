@@ -238,7 +238,11 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         return std::max(0, DataLink()->RecordCount() - DataLink()->ActiveRecord() - 1);
     };
 
-    // Short cuts, the first that matches.
+    // Short cuts, the first that matches: a cell button of the current cell first.
+    if (PressCellButtonByShortCut(sc)) {
+        Key = 0;
+        return;
+    }
     if (SearchPanel()->Enabled() && sc == SearchPanel()->ShortCut()) {
         Key = 0;
         SetSearchEditorMode(true);

@@ -306,6 +306,11 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);
         return;
     }
+    // A press on a cell button is the button's (its cell becomes current first).
+    if (PressCellButton(Button, Shift, X, Y, true)) {
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return;
+    }
 
     // Data rows: a press in the indicator may pick up the record to drag it elsewhere.
     if (Button == mbLeft && IndicatorRowMovingMouseDown(X, Y, false)) {

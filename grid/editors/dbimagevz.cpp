@@ -3,6 +3,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/base/picturevz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/editors/editbuttondropdownvz.h"
@@ -215,15 +216,7 @@ void TCustomDBImageVz::LinkUpdateData(TObject*) {
     if (FDataLink->DataIndepended()) return;
     TField* f = Field();
     if (!f) return;
-    TGraphic* g = FPicture->Graphic();
-    if (!g || g->Empty()) {
-        f->Clear();
-        return;
-    }
-    TMemoryStream stream;
-    g->SaveToStream(&stream);
-    const auto* data = static_cast<const Byte*>(stream.Memory());
-    f->SetAsBytes(TBytes(data, data + stream.Size()));
+    AssignGraphicToFieldVz(FPicture->Graphic(), f);
 }
 
 void TCustomDBImageVz::PictureChanged(TObject*) {

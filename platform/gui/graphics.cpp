@@ -1,4 +1,5 @@
 #include "platform/gui/graphics.h"
+#include "platform/gui/colorprops.h"
 
 #include "platform/rtl/exceptions.h"
 
@@ -212,6 +213,25 @@ void TGraphicsObject::Changed() {
 }
 
 TFont::TFont() : FName(DefFontName), FHeight(DefFontHeight), FColor(clWindowText), FCharset(DEFAULT_CHARSET) {}
+
+bool ColorIntToIdent(Int64 Value, String& Ident) { return ColorToIdent(TColor(Value), Ident); }
+
+bool IdentToColorInt(const String& Ident, Int64& Value) {
+    TColor c;
+    if (!IdentToColor(Ident, c)) return false;
+    Value = c;
+    return true;
+}
+
+void TFont::Published(TPublished<TFont>& P) {
+    P.Integer("Charset", &TFont::Charset, &TFont::SetCharset);
+    P.Integer("Color", &TFont::Color, &TFont::SetColor)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Integer("Height", &TFont::Height, &TFont::SetHeight);
+    P.String("Name", &TFont::Name, &TFont::SetName);
+    P.Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, {"fpDefault", "fpVariable", "fpFixed"}).Default(fpDefault);
+    P.Set("Style", &TFont::Style, &TFont::SetStyle, {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+}
 
 void TFont::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TFont*>(Source)) {

@@ -207,6 +207,8 @@ public:
     TFont();
 
     void Assign(TPersistent* Source) override;
+    // Charset, Color, Height, Name, Pitch and Style go into component streams (Size follows Height).
+    static void Published(TPublished<TFont>& P);
 
     const String& Name() const { return FName; }
     void SetName(const String& Value);

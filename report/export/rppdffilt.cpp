@@ -69,25 +69,27 @@ TRGBColor RGBOf(TColor Color) {
     return R;
 }
 
-// A literal string's bytes with "\", "(" and ")" escaped, and the line ends that would otherwise
-// be read as other line ends.
+// One byte of a literal string, appended with "\", "(" and ")" escaped, and the line ends that
+// would otherwise be read as other line ends.
+void AppendEscapedByte(QByteArray& Out, unsigned char B, int CodePage) {
+    switch (B) {
+        case '\\': Out += "\\\\"; break;
+        case '(': Out += "\\("; break;
+        case ')': Out += "\\)"; break;
+        case '\r': Out += "\\r"; break;
+        case '\n': Out += "\\n"; break;
+        default:
+            if (CodePage == 1252 && B == 0x80)
+                Out += "\\200";  // the euro sign
+            else
+                Out += char(B);
+    }
+}
+
 QByteArray EscapeBytes(const QByteArray& B, int CodePage) {
     QByteArray R;
     R.reserve(B.size() + 8);
-    for (char c : B) {
-        switch (c) {
-            case '\\': R += "\\\\"; break;
-            case '(': R += "\\("; break;
-            case ')': R += "\\)"; break;
-            case '\r': R += "\\r"; break;
-            case '\n': R += "\\n"; break;
-            default:
-                if (CodePage == 1252 && static_cast<unsigned char>(c) == 0x80)
-                    R += "\\200";  // the euro sign
-                else
-                    R += c;
-        }
-    }
+    for (char c : B) AppendEscapedByte(R, static_cast<unsigned char>(c), CodePage);
     return R;
 }
 
@@ -117,18 +119,7 @@ void AppendEscapedText(QByteArray& Out, const String& Text, int CodePage) {
     for (QChar c : Text) {
         unsigned char b;
         if (!CharToCodePageByte(c, CodePage, b)) b = '?';
-        switch (b) {
-            case '\\': Out += "\\\\"; break;
-            case '(': Out += "\\("; break;
-            case ')': Out += "\\)"; break;
-            case '\r': Out += "\\r"; break;
-            case '\n': Out += "\\n"; break;
-            default:
-                if (CodePage == 1252 && b == 0x80)
-                    Out += "\\200";  // the euro sign
-                else
-                    Out += char(b);
-        }
+        AppendEscapedByte(Out, b, CodePage);
     }
 }
 

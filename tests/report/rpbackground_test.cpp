@@ -8,6 +8,7 @@
 #include "platform/rtl/streams.h"
 #include "report/rplabels.h"
 #include "report/rppages.h"
+#include "rpprintables_support.h"
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
@@ -74,25 +75,6 @@ QByteArray BackgroundPage(bool Compressed = false) {
     return List->GetPage(1).value_or(QByteArray());
 }
 
-std::vector<TEnhMetaText> Texts(const QByteArray& Page) {
-    std::vector<TEnhMetaText> R;
-    EnumEnhMetaFile(Page, [&](const TEnhMetaRecord& Rec) {
-        TEnhMetaText T;
-        if (DecodeExtTextOutW(Rec, T)) R.push_back(T);
-        return true;
-    });
-    return R;
-}
-
-int Count(const QByteArray& Page, unsigned Type) {
-    int N = 0;
-    EnumEnhMetaFile(Page, [&](const TEnhMetaRecord& Rec) {
-        N += Rec.Type == Type;
-        return true;
-    });
-    return N;
-}
-
 QImage Picture(const QByteArray& Page) {
     TOwned<TMetafile> M = NewOwned<TMetafile>();
     M->SetData(Page);
@@ -102,14 +84,14 @@ QImage Picture(const QByteArray& Page) {
 
 TEST(RpBackground, AnOpaqueLineFillsItsBackgroundInItsTextRecord) {
     const QByteArray Page = BackgroundPage();
-    const std::vector<TEnhMetaText> T = Texts(Page);
+    const std::vector<TEnhMetaText> T = MetafileTextRecords(Page);
     // The wrapped text prints three lines; the empty one none.
     ASSERT_EQ(T.size(), 8u);
     int Opaque = 0;
     for (const TEnhMetaText& X : T) Opaque += (X.Options & ETO_OPAQUE) != 0;
     EXPECT_EQ(Opaque, 4);
     // Fills: the wrapped text's box and the two lines it grew by, and the empty text's box.
-    EXPECT_EQ(Count(Page, EMR_FILLRGN), 4);
+    EXPECT_EQ(CountMetafileRecords(Page, EMR_FILLRGN), 4);
     // The right-aligned auto-sized text fills from its caption's left to its right edge.
     const TEnhMetaText& Money = T[1];
     EXPECT_EQ(Money.Text, u"12 345,67"_s);
@@ -150,12 +132,12 @@ TEST(RpBackground, APageFileWrittenWithFillRecordsLoadsAndShowsTheSamePicture) {
     EXPECT_TRUE(Old.Compression());
     const QByteArray OldPage = Old.GetPage(1).value_or(QByteArray());
     ASSERT_FALSE(OldPage.isEmpty());
-    EXPECT_EQ(Count(OldPage, EMR_FILLRGN), 8);
+    EXPECT_EQ(CountMetafileRecords(OldPage, EMR_FILLRGN), 8);
 
     const QByteArray NewPage = BackgroundPage();
     EXPECT_LT(NewPage.size(), OldPage.size());
     // The same texts at the same places, and the same picture pixel for pixel.
-    const std::vector<TEnhMetaText> A = Texts(OldPage), B = Texts(NewPage);
+    const std::vector<TEnhMetaText> A = MetafileTextRecords(OldPage), B = MetafileTextRecords(NewPage);
     ASSERT_EQ(A.size(), B.size());
     for (size_t i = 0; i < A.size(); ++i) {
         EXPECT_EQ(A[i].Text, B[i].Text) << i;

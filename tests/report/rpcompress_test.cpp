@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,52 @@ QByteArray Decode(const QByteArray& Coded, int Count, Int64* Consumed = nullptr,
     return result;
 }
 
+// The coding as the algorithm states it, a bit at a time: the reference for the coder's own.
+QByteArray ReferenceCode(const QByteArray& Plain) {
+    int Up[513], Left[256], Right[256];
+    for (int i = 0; i < 513; ++i) Up[i] = i ? (i - 1) / 2 : 0;
+    for (int i = 0; i < 256; ++i) Left[i] = 2 * i + 1, Right[i] = 2 * i + 2;
+    QByteArray Out;
+    int BitPos = 0, OutByte = 0;
+    for (char Ch : Plain) {
+        const int S = static_cast<unsigned char>(Ch);
+        std::vector<bool> Bits;
+        for (int a = 256 + S; a != 0; a = Up[a]) Bits.push_back(Right[Up[a]] == a);
+        for (auto It = Bits.rbegin(); It != Bits.rend(); ++It) {
+            if (*It) OutByte |= 1 << BitPos;
+            if (BitPos == 7) {
+                Out.append(char(OutByte));
+                BitPos = OutByte = 0;
+            } else {
+                ++BitPos;
+            }
+        }
+        int a = 256 + S;
+        do {
+            const int c = Up[a];
+            if (c != 0) {
+                const int d = Up[c];
+                int b = Left[d];
+                if (c == b) {
+                    b = Right[d];
+                    Right[d] = a;
+                } else {
+                    Left[d] = a;
+                }
+                if (a == Left[c]) Left[c] = b;
+                else Right[c] = b;
+                Up[a] = d;
+                Up[b] = c;
+                a = d;
+            } else {
+                a = c;
+            }
+        } while (a != 0);
+    }
+    if (BitPos != 0) Out.append(char(OutByte));
+    return Out;
+}
+
 }  // namespace
 
 TEST(RpCompress, KnownCodes) {
@@ -48,6 +95,22 @@ TEST(RpCompress, KnownCodes) {
     for (const Case& c : cases) {
         EXPECT_EQ(Encode(c.plain).toHex(), c.coded.toHex()) << c.plain.constData();
         EXPECT_EQ(Decode(c.coded, static_cast<int>(c.plain.size())), c.plain);
+    }
+}
+
+// The coder writes a symbol's whole path at once; the bytes are those of the bit-by-bit coding,
+// over texts whose paths are short and long, and across the coder's block of output.
+TEST(RpCompress, TheCodeIsTheAlgorithmsBitForBit) {
+    std::mt19937 Rnd(46);
+    QByteArray Random, Skewed, Ramp;
+    for (int i = 0; i < 150000; ++i) Random.append(static_cast<char>(Rnd() & 0xFF));
+    for (int i = 0; i < 150000; ++i) Skewed.append(static_cast<char>(Rnd() % 97 == 0 ? Rnd() & 0xFF : Rnd() % 4));
+    for (int r = 0; r < 8; ++r)
+        for (int i = 0; i < 256; ++i) Ramp.append(QByteArray(1 + (i * 7 + r) % 5, static_cast<char>(i)));
+    for (const QByteArray& Plain : {Random, Skewed, Ramp}) {
+        const QByteArray Coded = Encode(Plain);
+        ASSERT_EQ(Coded, ReferenceCode(Plain));
+        EXPECT_EQ(Decode(Coded, static_cast<int>(Plain.size())), Plain);
     }
 }
 

@@ -16,6 +16,27 @@
 #include <optional>
 #include <vector>
 
+// The text records of a page's metafile, in order.
+inline std::vector<TEnhMetaText> MetafileTextRecords(const QByteArray& Page) {
+    std::vector<TEnhMetaText> R;
+    EnumEnhMetaFile(Page, [&R](const TEnhMetaRecord& Rec) {
+        TEnhMetaText T;
+        if (DecodeExtTextOutW(Rec, T)) R.push_back(T);
+        return true;
+    });
+    return R;
+}
+
+// The count of a page's metafile records of a type.
+inline int CountMetafileRecords(const QByteArray& Page, unsigned Type) {
+    int N = 0;
+    EnumEnhMetaFile(Page, [&N, Type](const TEnhMetaRecord& Rec) {
+        if (Rec.Type == Type) ++N;
+        return true;
+    });
+    return N;
+}
+
 // Text widths either from the screen's metrics or fixed: CharWidth pixels per character.
 class TTestReport : public TCustomControl, public IRpReport, public IRpPanel {
     SDELKA_CLASS(TTestReport, TCustomControl)
@@ -101,15 +122,7 @@ public:
     TRpPrinter* Printer() const { return FPrinter; }
 
     // The text records of a page, in order.
-    std::vector<TEnhMetaText> PageTexts(int Index) const {
-        std::vector<TEnhMetaText> R;
-        EnumEnhMetaFile(Pages[size_t(Index)], [&R](const TEnhMetaRecord& Rec) {
-            TEnhMetaText T;
-            if (DecodeExtTextOutW(Rec, T)) R.push_back(T);
-            return true;
-        });
-        return R;
-    }
+    std::vector<TEnhMetaText> PageTexts(int Index) const { return MetafileTextRecords(Pages[size_t(Index)]); }
     std::vector<String> PageStrings(int Index) const {
         std::vector<String> R;
         for (auto& T : PageTexts(Index)) R.push_back(T.Text);
@@ -117,12 +130,7 @@ public:
     }
     // Count of records of a type on a page.
     int CountRecords(int Index, unsigned Type) const {
-        int N = 0;
-        EnumEnhMetaFile(Pages[size_t(Index)], [&N, Type](const TEnhMetaRecord& Rec) {
-            if (Rec.Type == Type) ++N;
-            return true;
-        });
-        return N;
+        return CountMetafileRecords(Pages[size_t(Index)], Type);
     }
 
     TRpUnit Units = Native;

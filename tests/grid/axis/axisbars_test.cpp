@@ -303,6 +303,59 @@ TEST_F(BarsFixture, SavedBarsLoadIntoAnotherCollectionWithTheirOrderAndAssignedV
     other.Link->SetDataSource(nullptr);
 }
 
+// A bar's own font and its title travel with it: caption, orientation, alignment, the title's font;
+// what the title does not set stays unassigned and keeps following the grid.
+TEST_F(BarsFixture, SavedBarsCarryTheirFontAndTitle) {
+    TAxisBarVz* a = Bar(u"Price"_S);
+    a->Font()->SetName(u"DejaVu Serif"_S);
+    a->Font()->SetStyle(TFontStyles{fsBold});
+    a->Title()->SetCaption(u"Цена, руб."_S);
+    a->Title()->SetOrientation(tohVertical);
+    a->Title()->SetAlignment(taCenter);
+    a->Title()->Font()->SetColor(clRed);
+    Bar(u"ID"_S);
+    TMemoryStream s;
+    G.Bars->SaveToStream(&s);
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    s.SetPosition(0);
+    other.Bars->LoadFromStream(&s);
+    TAxisBarVz* la = other.Bars->AxisBar(0);
+    EXPECT_EQ(la->Font()->Name(), u"DejaVu Serif"_S);
+    EXPECT_TRUE(la->Font()->Style().Contains(fsBold));
+    EXPECT_EQ(la->Title()->Caption(), u"Цена, руб."_S);
+    EXPECT_EQ(la->Title()->Orientation(), tohVertical);
+    EXPECT_EQ(la->Title()->Alignment(), taCenter);
+    EXPECT_EQ(la->Title()->Font()->Color(), clRed);
+    TAxisBarVz* lb = other.Bars->AxisBar(1);  // nothing of its own
+    EXPECT_FALSE(lb->AssignedValues().Contains(cvFont));
+    for (TAxisBarVzValue v : {cvTitleCaption, cvTitleAlignment, cvTitleFont})
+        EXPECT_FALSE(lb->AssignedValues().Contains(v)) << v;
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+}
+
+// The orientation follows the grid's title defaults until the title sets its own; a copied title
+// takes the effective one as its own.
+TEST_F(BarsFixture, ATitlesOrientationFollowsTheGridUntilSet) {
+    TAxisBarVz* a = Bar(u"Price"_S);
+    EXPECT_EQ(a->Title()->Orientation(), tohHorizontal);
+    G.DefValues.Title()->SetOrientation(tohVertical);
+    EXPECT_EQ(a->Title()->Orientation(), tohVertical);
+    EXPECT_FALSE(a->Title()->IsOrientationStored());
+    a->Title()->SetOrientation(tohHorizontal);
+    G.DefValues.Title()->SetOrientation(tohVertical);
+    EXPECT_EQ(a->Title()->Orientation(), tohHorizontal);
+    EXPECT_TRUE(a->Title()->IsOrientationStored());
+    a->Title()->RestoreDefaults();
+    EXPECT_EQ(a->Title()->Orientation(), tohVertical);
+    TAxisBarVz* b = Bar(u"ID"_S);
+    b->Title()->Assign(a->Title());
+    G.DefValues.Title()->SetOrientation(tohHorizontal);
+    EXPECT_EQ(b->Title()->Orientation(), tohVertical);
+}
+
 // ---- values ------------------------------------------------------------------------------------
 
 TEST_F(BarsFixture, KeyListTextsShowPickListItemsAndTheNotInListIndex) {

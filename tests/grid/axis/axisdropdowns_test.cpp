@@ -5,6 +5,7 @@
 #include "testaxisgrid.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/vizevmanagervz.h"
@@ -237,6 +238,40 @@ TEST_F(AxisDropDowns, ALookupBarDropsItsDataListAndEnterWritesTheChosenKey) {
 
 // The key column's five characters were the limit of the text control when the editor came over
 // from it, and the looked-up name lost its last letters.
+// A data-list bar whose drop-down box filters its list: while the list is open, typing narrows the
+// list to the rows that begin with the text before the caret; closing the list shows it whole again.
+TEST_F(AxisDropDowns, AnOpenDataListIsFilteredByTheTypedTextUntilItCloses) {
+    TAxisBarVz* dept = Bar(u"Dept");
+    TDataSource* listSrc = New<TDataSource>(Form);
+    listSrc->SetDataSet(Depts);
+    dept->DropDownBox()->SetListSource(listSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code"_S);
+    dept->DropDownBox()->SetListSourceAutoFilter(true);
+    QWidget* w = Enter(dept);
+    EXPECT_EQ(Edit()->EditStyle(), esDataList);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    EXPECT_EQ(LastDataList->Setup.KeyFieldNames, u"Code"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"3"_S);
+    EXPECT_EQ(Edit()->Text(), u"3"_S);
+    EXPECT_EQ(Depts->Filter(), u"[Code] like '3%'"_S);
+    EXPECT_EQ(Depts->RecordCount(), 1);
+    SendKey(w, Qt::Key_Escape);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_TRUE(Depts->Filter().isEmpty());
+    EXPECT_EQ(Depts->RecordCount(), 4);
+    // The list opens on the typed "3"; the next row taken with Enter: its list field's text goes
+    // into the field.
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    EXPECT_EQ(LastDataList->KeyValue().AsString(), u"3"_S);
+    SendKey(w, Qt::Key_Down);
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
+}
+
 TEST_F(AxisDropDowns, AnEditorComingFromANarrowColumnKeepsTheWholeTextOfTheNext) {
     T->Edit();
     T->FieldByName(u"Dept"_S)->SetAsString(u"4"_S);

@@ -9,8 +9,11 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/gridaxisvz.h"
 #include "grid/base/specrowvz.h"
+#include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "grid/core/uitextsvz.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/messages.h"
@@ -71,6 +74,23 @@ protected:
     QImage Grab() {
         G->Invalidate();
         return G->Handle()->grab().toImage();
+    }
+    // A table of one picture field holding one record: a W x H bitmap of colour C.
+    static TOwned<TMemTableVz> PictureTable(TColor C, int W, int H) {
+        TOwned<TMemTableVz> pics = NewOwned<TMemTableVz>(nullptr);
+        pics->FieldDefs()->Add(u"Pic"_S, ftGraphic);
+        pics->CreateDataSet();
+        TBitmap bmp;
+        bmp.SetSize(W, H);
+        bmp.Canvas()->Brush()->SetColor(C);
+        bmp.Canvas()->FillRect(TRect(0, 0, W, H));
+        TMemoryStream bytes;
+        bmp.SaveToStream(&bytes);
+        const auto* p = static_cast<const Byte*>(bytes.Memory());
+        pics->Append();
+        pics->FieldByName(u"Pic"_S)->SetAsBytes(TBytes(p, p + bytes.Size()));
+        pics->Post();
+        return pics;
     }
     static void Save(const QImage& Img, const char* Name) {
         QString dir = QDir::temp().filePath(QStringLiteral("sdelka-axisgrid"));
@@ -240,19 +260,7 @@ TEST_F(AxisGrid, CellsShowTheBarsTextsAndTheCurrentCellIsHighlightedOnlyWithFocu
 }
 
 TEST_F(AxisGrid, APictureIsFittedIntoItsCellKeepingItsProportionsAndABadOneIsShownAsText) {
-    TOwned<TMemTableVz> pics = NewOwned<TMemTableVz>(nullptr);
-    pics->FieldDefs()->Add(u"Pic"_S, ftGraphic);
-    pics->CreateDataSet();
-    TBitmap big;
-    big.SetSize(64, 64);
-    big.Canvas()->Brush()->SetColor(clRed);
-    big.Canvas()->FillRect(TRect(0, 0, 64, 64));
-    TMemoryStream bytes;
-    big.SaveToStream(&bytes);
-    const auto* p = static_cast<const Byte*>(bytes.Memory());
-    pics->Append();
-    pics->FieldByName(u"Pic"_S)->SetAsBytes(TBytes(p, p + bytes.Size()));
-    pics->Post();
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 64, 64);
     TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
     src->SetDataSet(pics.get());
     G->SetDrawGraphicData(true);
@@ -277,6 +285,93 @@ TEST_F(AxisGrid, APictureIsFittedIntoItsCellKeepingItsProportionsAndABadOneIsSho
     cell.SetSize(200, 60);
     EXPECT_NO_THROW(G->DrawGraphicCellData(cell.Canvas(), bar, TRect(0, 0, 200, 60), clWhite, true, 1.0));
     EXPECT_THROW(G->LoadPictureFromBlobField(bar), EInvalidGraphic);
+    G->SetDataSource(nullptr);
+}
+
+// The system menu of a bar: the editing items only where the field can change, Paste only with a
+// bitmap on the clipboard, Save only with a value; a read-only grid leaves Copy, the line and Save.
+TEST_F(AxisGrid, ABarsSystemMenuOffersWhatTheFieldAndTheClipboardAllow) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
+    TViZevLanguageConsts* t = GetViZevLanguageConsts();
+    auto captions = [&] {
+        std::vector<String> r;
+        TPopupMenu* m = price->GetSystemPopupMenu();
+        for (int i = 0; i < m->Items()->Count(); ++i) r.push_back(m->Items()->Items(i)->Caption());
+        return r;
+    };
+    Clipboard()->SetAsText(u"x"_S);
+    const String load = t->PictureEditorDialog_Load(), save = t->PictureEditorDialog_Save();
+    EXPECT_EQ(captions(), (std::vector<String>{t->Cut(), t->Copy(), t->Delete(), u"-"_S, load, save}));
+    TBitmap bmp;
+    bmp.SetSize(4, 4);
+    Clipboard()->Assign(&bmp);
+    EXPECT_EQ(captions(), (std::vector<String>{t->Cut(), t->Copy(), t->Paste(), t->Delete(), u"-"_S, load, save}));
+    T->Next();  // a null price: nothing to save
+    EXPECT_EQ(captions().back(), load);
+    T->First();
+    G->SetAllowedOperations(TDBGridVzAllowedOperations{alopInsertVz});
+    EXPECT_EQ(captions(), (std::vector<String>{t->Copy(), u"-"_S, save}));
+    G->SetAllowedOperations(TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz});
+    G->SetReadOnly(true);
+    EXPECT_EQ(captions(), (std::vector<String>{t->Copy(), u"-"_S, save}));
+
+    // Copy from the menu puts the cell's edit text on the clipboard.
+    TPopupMenu* m = price->GetSystemPopupMenu();
+    m->Items()->Items(0)->Click();
+    EXPECT_EQ(Clipboard()->AsText(), price->EditText());
+}
+
+// A picture bar copies its picture and pastes only a bitmap: a text on the clipboard leaves the
+// picture as it was (it is no picture). The picture its ellipsis' editor accepts is written.
+TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor) {
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
+    TOwned<TDataSource> src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(pics.get());
+    G->SetDrawGraphicData(true);
+    G->SetDataSource(src.get());
+    TAxisBarVz* bar = G->AxisBars()->AxisBar(0);
+    ASSERT_EQ(bar->GetBarType(), ctGraphicData);
+    const TBytes before = pics->FieldByName(u"Pic"_S)->AsBytes();
+
+    Clipboard()->SetAsText(u"not a picture"_S);
+    bar->PasteValueFromClipboard();
+    EXPECT_EQ(pics->FieldByName(u"Pic"_S)->AsBytes(), before);
+
+    bar->CopyValueToClipboard();
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+    TBitmap blue;
+    blue.SetSize(6, 3);
+    blue.Canvas()->Brush()->SetColor(clBlue);
+    blue.Canvas()->FillRect(TRect(0, 0, 6, 3));
+    Clipboard()->Assign(&blue);
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+    EXPECT_FALSE(bar->CanModify(false));  // its text cannot be edited, its picture can be replaced
+    bar->PasteValueFromClipboard();
+    EXPECT_EQ(pics->State(), dsEdit);
+    pics->Post();
+    TOwned<TPicture> now = G->LoadPictureFromBlobField(bar);
+    ASSERT_TRUE(now->Graphic());
+    EXPECT_EQ(now->Width(), 6);
+    EXPECT_EQ(now->Height(), 3);
+
+    // The ellipsis' picture editor: what it accepts goes into the field.
+    EditPictureRoutine() = [](TPicture* Picture) {
+        TBitmap five;
+        five.SetSize(5, 5);
+        Picture->Assign(&five);
+        return true;
+    };
+    bar->EditButton()->SetStyle(ebsEllipsisVz);
+    bool handled = false;
+    G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
+    EditPictureRoutine() = nullptr;
+    EXPECT_TRUE(handled);
+    ASSERT_EQ(pics->State(), dsEdit);
+    pics->Post();
+    now = G->LoadPictureFromBlobField(bar);
+    EXPECT_EQ(now->Width(), 5);
     G->SetDataSource(nullptr);
 }
 
@@ -418,20 +513,6 @@ TEST_F(AxisGrid, AKeyPickListRefusesATextThatIsNotInTheListAndKeepsTheKey) {
     G->UpdateData();
     EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"2"_S);
     T->Cancel();
-}
-
-TEST_F(AxisGrid, TheSystemMenuOffersEditingOnlyWhereTheCellMayBeModified) {
-    G->SetDataSource(Src);
-    G->AxisBars()->AddAllBars(true);
-    TAxisBarVz* b = G->AxisBars()->AxisBar(1);
-    TPopupMenu* m = b->GetPopupMenu();
-    ASSERT_EQ(m->Items()->Count(), 4);
-    EXPECT_TRUE(m->Items()->Items(0)->Enabled());
-    G->SetAllowedOperations(TDBGridVzAllowedOperations{alopInsertVz});
-    m = b->GetPopupMenu();
-    EXPECT_FALSE(m->Items()->Items(0)->Enabled());  // Cut
-    EXPECT_TRUE(m->Items()->Items(1)->Enabled());   // Copy
-    EXPECT_FALSE(m->Items()->Items(2)->Enabled());  // Paste
 }
 
 // ---- place boxes and hot-tracking --------------------------------------------------------------
@@ -773,6 +854,164 @@ TEST_F(AxisCellButtons, AHeldCellButtonDeletedOrTakenAwayLeavesNothingBehind) {
     EXPECT_FALSE(B->Timer()->Enabled());
     EXPECT_EQ(B->UpDownButtonNum(), 0);
     EXPECT_DOUBLE_EQ(Value(), start + 1);  // the step of the press only
+    T->Cancel();
+}
+
+// A drop-down form that keeps what it was given and closes when the test says so.
+class TProbeCellDropDownForm : public TForm, public IDropDownFormVz {
+    SDELKA_CLASS(TProbeCellDropDownForm, TForm)
+protected:
+    explicit TProbeCellDropDownForm(TComponent* AOwner) : TForm(AOwner) { SetBounds(0, 0, 100, 60); }
+    ~TProbeCellDropDownForm() override = default;
+
+public:
+    bool GetReadOnly() override { return false; }
+    void ExecuteNomodal(const TRect& R, TControl*, TDropDownAlign, TDynVarsVz* D, TDropDownFormSysParams* S,
+                        TDropDownFormCallbackProcVz C) override {
+        PosRect = R;
+        Params = D;
+        Sys = S;
+        Callback = std::move(C);
+        ++Opened;
+    }
+    void Close() override { Finish(false); }
+    void SetReadOnly(bool) override {}
+    void SetKeepFormVisible(bool) override {}
+    void Finish(bool Accept) {
+        auto c = std::move(Callback);
+        Callback = nullptr;
+        if (c) c(this, Accept, Params, Sys);
+    }
+    TRect PosRect;
+    TDynVarsVz* Params = nullptr;
+    TDropDownFormSysParams* Sys = nullptr;
+    TDropDownFormCallbackProcVz Callback;
+    int Opened = 0;
+};
+
+// The form of a cell button drops below the cell with the field's value; the button is drawn down
+// on the current row while it is open; the accepted value goes into the field and the bar hears
+// of the opening and the closing; the press that closed the form (queued behind the close) does
+// not open it again, a later one does.
+TEST_F(AxisCellButtons, ACellButtonDropsItsFormBelowTheCellAndTheClosingPressDoesNotReopenIt) {
+    TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+    B->SetStyle(ebsDropDownVz);
+    B->DropDownFormParams()->SetDropDownForm(form.get());
+    int opened = 0, closed = 0;
+    bool accepted = false;
+    Price->OnOpenDropDownForm = [&](TComponent* Grid, TAxisBarVz* Bar, TEditButtonVz* Button, TCustomForm*& F,
+                                    TDynVarsVz*) {
+        EXPECT_EQ(Grid, G);
+        EXPECT_EQ(Bar, Price);
+        EXPECT_EQ(Button, B);
+        EXPECT_EQ(F, form.get());
+        ++opened;
+    };
+    Price->OnCloseDropDownForm = [&](TComponent*, TAxisBarVz*, TEditButtonVz*, bool Accept, TCustomForm*, TDynVarsVz*) {
+        accepted = Accept;
+        ++closed;
+    };
+    T->Edit();
+    T->FieldByName(u"Price"_S)->SetAsFloat(12.5);
+    T->Post();
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 2, r.Top + 2);
+    Press(p);
+    Release(p);
+    ASSERT_EQ(form->Opened, 1);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(B->PersistentDown());
+    const TRect cell = G->CellRect(Price->Index() + 1, 1);
+    EXPECT_EQ(form->PosRect.Top, G->ClientToScreen(TPoint(0, cell.Top)).Y);
+    EXPECT_DOUBLE_EQ(form->Params->GetItem(0)->Value().AsDouble(), 12.5);
+    form->Params->GetItem(0)->SetValue(Variant(30.0));
+    form->Finish(true);
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(B->PersistentDown());
+    EXPECT_DOUBLE_EQ(Value(), 30.0);
+    Press(p);  // the press that closed the form: its mark is still queued
+    Release(p);
+    EXPECT_EQ(form->Opened, 1);
+    Application->ProcessMessages();
+    Press(p);
+    Release(p);
+    EXPECT_EQ(form->Opened, 2);
+    form->Finish(false);
+    PurgeMessages(WM_USER);
+}
+
+// What a cell button is drawn with: pressed where the press is, on the current row while it is held
+// down for its form, never down when it is not Pressable (though reported pressed); OnDraw sees the
+// parameters and may draw the button itself.
+TEST_F(AxisCellButtons, ACellButtonIsDrawnFromItsParametersAndOnDrawMayDrawItItself) {
+    const int col = Price->Index() + 1;
+    std::vector<std::pair<int, TCellButtonDrawParamsVz>> seen;
+    bool handle = false;
+    B->OnDraw = [&](TObject* Grid, TAxisBarVz* Bar, TCellButtonVz*, TCanvas*, const TGridCoord& Cell, const TGridCoord&,
+                    const TRect& R, TCellButtonDrawParamsVz& P, bool& Handled) {
+        EXPECT_EQ(Grid, G);
+        EXPECT_EQ(Bar, Price);
+        EXPECT_GE(R.Left, P.MasterRect.Left);
+        seen.emplace_back(Cell.Y, P);
+        Handled = handle;
+    };
+    auto paintRow = [&](int Row) -> TCellButtonDrawParamsVz {
+        seen.clear();
+        G->Repaint();
+        for (auto& [row, p] : seen)
+            if (row == Row) return p;
+        ADD_FAILURE() << "row " << Row << " not drawn";
+        return {};
+    };
+    EXPECT_EQ(paintRow(2).DownButton, 0);
+    EXPECT_TRUE(paintRow(2).Enabled);
+    B->SetPersistentDown(true);
+    EXPECT_EQ(paintRow(1).DownButton, 1);  // the current row
+    EXPECT_EQ(paintRow(2).DownButton, 0);
+    B->SetPressable(false);
+    EXPECT_EQ(paintRow(1).DownButton, 0);
+    EXPECT_TRUE(paintRow(1).Pressed);
+    B->SetPersistentDown(false);
+    B->SetPressable(true);
+    B->OnGetEnabledState = [](TObject*, TAxisBarVz*, TCellButtonVz*, bool& Enabled) { Enabled = false; };
+    EXPECT_FALSE(paintRow(2).Enabled);
+
+    // Handled: the grid paints no button face there (the cell keeps its background).
+    B->OnGetEnabledState = nullptr;
+    const TRect r = ButtonRect(2);
+    handle = true;
+    QImage img = G->Handle()->grab().toImage();
+    G->Repaint();
+    img = G->Handle()->grab().toImage();
+    const QRgb back = img.pixel(G->CellRect(col, 2).Left + 20, r.Top + r.Height() / 2);
+    int differing = 0;
+    for (int x = r.Left + 1; x < r.Right - 1; ++x)
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y) differing += img.pixel(x, y) != back;
+    EXPECT_EQ(differing, 0);
+    handle = false;
+    G->Repaint();
+    img = G->Handle()->grab().toImage();
+    differing = 0;
+    for (int x = r.Left + 1; x < r.Right - 1; ++x)
+        for (int y = r.Top + 1; y < r.Bottom - 1; ++y) differing += img.pixel(x, y) != back;
+    EXPECT_GT(differing, 0);
+}
+
+// A cell button's short-cut runs it on the current cell as a press and a release at its corner.
+TEST_F(AxisCellButtons, TheDownUpActionPressesAndReleasesTheButtonOfTheCurrentCell) {
+    B->SetStyle(ebsUpDownVz);
+    int clicks = 0;
+    B->OnClick = [&](TObject*, bool&) { ++clicks; };
+    G->SetCol(Price->Index() + 1);
+    const double start = Value();
+    B->DoDownUpAction();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_DOUBLE_EQ(Value(), start + 1);  // the upper half at (0, 0)
+    EXPECT_FALSE(B->Timer()->Enabled());
+    G->SetCol(1);
+    B->DoDownUpAction();  // not the button's column: nothing
+    EXPECT_EQ(clicks, 1);
     T->Cancel();
 }
 

@@ -3,6 +3,7 @@
 // Delete and Backspace in list columns, the clipboard, the edit buttons and the MRU list.
 #include "testaxisgrid.h"
 
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
@@ -191,6 +192,36 @@ TEST_F(AxisInplace, TypingInALookupColumnCompletesACyrillicNameAndWritesItsKey) 
     T->First();
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"3"_S);
     EXPECT_EQ(T->FieldByName(u"DeptTitle"_S)->AsString(), u"Сборка"_S);
+}
+
+// A list source on the drop-down box makes a data-list column: typing completes from the list
+// field (the box's own, else the list's field of the bar's name, else its first field) and the
+// completed text is what the field takes. The list source going away makes it a plain column.
+TEST_F(AxisInplace, ADropDownBoxListSourceMakesADataListColumnThatCompletesFromTheList) {
+    TAxisBarVz* name = Bar(u"Name");
+    TDataSource* listSrc = New<TDataSource>(Form);
+    listSrc->SetDataSet(Depts);
+    name->DropDownBox()->SetListSource(listSrc);
+    EXPECT_EQ(name->GetBarType(), ctDataList);
+    EXPECT_EQ(name->ListDataSet(), Depts);
+    EXPECT_EQ(name->GetDropDownBoxListField(), u"Code"_S);  // no "Name" in the list: its first field
+    name->DropDownBox()->SetListFieldNames(u"Title;Code"_S);
+    EXPECT_EQ(name->GetDropDownBoxListField(), u"Title"_S);
+    EXPECT_TRUE(name->EditButton()->Visible());
+
+    QWidget* w = Enter(name);
+    EXPECT_EQ(Edit()->EditStyle(), esDataList);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"сб"_S);
+    EXPECT_EQ(Edit()->Text(), u"Сборка"_S);
+    EXPECT_EQ(Selected(), u"орка"_S);
+    SendKey(w, Qt::Key_Down);
+    T->First();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сборка"_S);
+
+    listSrc->Free();
+    EXPECT_EQ(name->DropDownBox()->ListSource(), nullptr);
+    EXPECT_EQ(name->GetBarType(), ctCommon);
 }
 
 TEST_F(AxisInplace, CompletionFindsOtherCaseOnlyWhenTheBarSearchesCaseInsensitively) {

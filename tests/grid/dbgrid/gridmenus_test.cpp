@@ -1,5 +1,6 @@
 // Which popup menu a cell of the data grid offers, and the aggregate menu of a group footer cell.
 #include "grid/dbgrid/gridmenusvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"

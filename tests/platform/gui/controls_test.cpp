@@ -271,6 +271,21 @@ TEST_F(InputTest, TabMovesFocusInTabOrderUnlessTheControlWantsIt) {
     EXPECT_EQ(c->Log, QStringList({QString::number(VK_TAB), QString::number(VK_DOWN)}));
 }
 
+// A form shown again can come back without the keyboard on its active control: naming the control
+// active again gives it the keyboard.
+TEST_F(InputTest, NamingTheActiveControlAgainGivesItTheKeyboardBack) {
+    auto* a = Add<TEdit>(Form, 0, 0, 50, 20);
+    Form->Show();
+    Form->SetActiveControl(a);
+    ASSERT_TRUE(a->Focused());
+    QWidget* window = a->Handle()->window();
+    a->Handle()->clearFocus();
+    ASSERT_NE(window->focusWidget(), a->Handle());
+    ASSERT_EQ(Form->ActiveControl(), a);
+    Form->SetActiveControl(a);
+    EXPECT_EQ(window->focusWidget(), a->Handle());
+}
+
 TEST_F(InputTest, TabbingIntoAnEditSelectsItsTextSoTypingReplacesIt) {
     auto* a = Add<TEdit>(Form, 0, 0, 80, 21);
     auto* b = Add<TEdit>(Form, 0, 30, 80, 21);

@@ -1,0 +1,124 @@
+#include "grid/axis/axisgridcentervz.h"
+
+#include "grid/axis/axisbarsvz.h"
+#include "grid/axis/dbaxisgridvz.h"
+#include "grid/core/uitextsvz.h"
+#include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
+#include "platform/gui/menus.h"
+
+#include <memory>
+
+namespace {
+
+TAxisBarVz* ItemBar(TObject* Sender) {
+    auto* item = dynamic_cast<TAxisBarVzMenuItem*>(Sender);
+    return item ? item->AxisBar : nullptr;
+}
+
+}  // namespace
+
+TDBAxisGridVzCenter* GetDBAxisGridVzCenter() {
+    static std::unique_ptr<TDBAxisGridVzCenter, void (*)(TDBAxisGridVzCenter*)> center(
+        New<TDBAxisGridVzCenter>(), [](TDBAxisGridVzCenter* C) { C->Free(); });
+    return center.get();
+}
+
+void TDBAxisGridVzCenter::EditButtonDefaultAction(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar, TEditButtonVz* Button,
+                                                  TEditButtonControlVz* Control, bool IsMouseDown, bool& Handled) {
+    if (!Grid || !Bar || !Button || Handled) return;
+    const TEditButtonStyleVz style = Button->Style();
+    if (IsMouseDown && (style == ebsUpDownVz || style == ebsAltUpDownVz || style == ebsPlusVz || style == ebsMinusVz)) {
+        Bar->SetNextFieldValue(style == ebsMinusVz ? -Bar->Increment() : Bar->Increment());
+        Handled = true;
+        return;
+    }
+    if (Bar->GetBarType() == ctGraphicData && !Bar->TextEditing()) {
+        EditButtonDefaultActionForImage(Grid, Bar, Button, Control, IsMouseDown, Handled);
+        return;
+    }
+    static const TSet<TFieldType, FieldTypeCount> textTypes{ftString,  ftMemo,   ftFmtMemo,       ftFixedChar, ftWideString,
+                                                             ftOraClob, ftGuid, ftFixedWideChar, ftWideMemo};
+    TField* f = Bar->Field();
+    if (Bar->GetBarType() == ctCommon && f && textTypes.Contains(f->DataType()))
+        EditButtonDefaultActionText(Grid, Bar, Button, Control, IsMouseDown, Handled);
+}
+
+void TDBAxisGridVzCenter::EditButtonDefaultActionForImage(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar,
+                                                          TEditButtonVz* Button, TEditButtonControlVz* Control,
+                                                          bool IsMouseDown, bool& Handled) {
+    const TEditButtonStyleVz style = Button->Style();
+    if ((style == ebsDropDownVz || style == ebsAltDropDownVz) && IsMouseDown) {
+        TPopupMenu* menu = Bar->GetPopupMenu();
+        if (!menu) return;
+        // Below the button, or below the bar's cell when the button is drawn in it.
+        TPoint pt;
+        if (Control) pt = Control->ClientToScreen(TPoint(0, Control->Height()));
+        else {
+            int col = -1, row = -1;
+            Grid->GetAxisBarCell(Bar, col, row);
+            const TRect r = Grid->CellRect(col, row);
+            pt = Grid->ClientToScreen(TPoint(r.Left, r.Bottom));
+        }
+        menu->Popup(pt.X, pt.Y);
+        Handled = true;
+        return;
+    }
+    if (style == ebsEllipsisVz && !IsMouseDown && Bar->Field()) {
+        Grid->EditPictureWithRoutine(Bar, Bar->Field());
+        Handled = true;
+    }
+}
+
+void TDBAxisGridVzCenter::EditButtonDefaultActionText(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar,
+                                                      TEditButtonVz* Button, TEditButtonControlVz*, bool IsMouseDown,
+                                                      bool& Handled) {
+    if (Button->Style() == ebsEllipsisVz && !IsMouseDown && Bar->Field())
+        Handled = Grid->EditTextWithRoutine(Bar, Bar->Field());
+}
+
+void TDBAxisGridVzCenter::FormSystemPopupMenuForColumn(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar, TPopupMenu* Menu) {
+    if (!Bar || !Menu) return;
+    TField* f = Bar->Field();
+    // What the grid allows and the per-cell hook say count too.
+    const bool editable = f && !Bar->ReadOnly() && !(Grid && Grid->ReadOnly()) && f->CanModify() && Bar->CanModifyValue(false);
+    TViZevLanguageConsts* t = GetViZevLanguageConsts();
+    auto add = [&](const String& Caption, void (TDBAxisGridVzCenter::*Click)(TObject*)) {
+        auto* item = New<TAxisBarVzMenuItem>(Menu);
+        item->AxisBar = Bar;
+        item->SetCaption(Caption);
+        if (Click) item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
+        Menu->Items()->Add(item);
+    };
+    if (editable) add(t->Cut(), &TDBAxisGridVzCenter::MenuItemCut);
+    add(t->Copy(), &TDBAxisGridVzCenter::MenuItemCopy);
+    if (editable && Clipboard()->HasFormat(CF_BITMAP)) add(t->Paste(), &TDBAxisGridVzCenter::MenuItemPaste);
+    if (editable) add(t->Delete(), &TDBAxisGridVzCenter::MenuItemDelete);
+    add(u"-"_S, nullptr);
+    if (editable) add(t->PictureEditorDialog_Load(), &TDBAxisGridVzCenter::MenuItemLoad);
+    if (f && !f->IsNull()) add(t->PictureEditorDialog_Save(), &TDBAxisGridVzCenter::MenuItemSave);
+}
+
+void TDBAxisGridVzCenter::MenuItemCopy(TObject* Sender) {
+    if (TAxisBarVz* b = ItemBar(Sender)) b->CopyValueToClipboard();
+}
+
+void TDBAxisGridVzCenter::MenuItemCut(TObject* Sender) {
+    if (TAxisBarVz* b = ItemBar(Sender)) b->CutValueToClipboard();
+}
+
+void TDBAxisGridVzCenter::MenuItemPaste(TObject* Sender) {
+    if (TAxisBarVz* b = ItemBar(Sender)) b->PasteValueFromClipboard();
+}
+
+void TDBAxisGridVzCenter::MenuItemDelete(TObject* Sender) {
+    if (TAxisBarVz* b = ItemBar(Sender)) b->ClearValue();
+}
+
+void TDBAxisGridVzCenter::MenuItemLoad(TObject* Sender) {
+    if (TAxisBarVz* b = ItemBar(Sender)) b->LoadFromFileDialog();
+}
+
+void TDBAxisGridVzCenter::MenuItemSave(TObject* Sender) {
+    if (TAxisBarVz* b = ItemBar(Sender)) b->SaveToFileDialog();
+}

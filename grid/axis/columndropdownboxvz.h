@@ -1,0 +1,77 @@
+// The drop-down list settings of a bar: the list data set a bar offers its values from (which makes
+// the bar a data-list bar), the list fields shown, the filter the typed text puts on the list, and
+// the size, alignment, titles and special row of the drop-down.
+#pragma once
+
+#include "grid/axis/axisbarsvz.h"
+#include "grid/base/popupformvz.h"
+
+class TDataSource;
+class TSpecRowVz;
+
+class TColumnDropDownBoxVz : public TPersistent {
+    SDELKA_CLASS(TColumnDropDownBoxVz, TPersistent)
+public:
+    explicit TColumnDropDownBoxVz(TAxisBarVz* AOwner);
+    ~TColumnDropDownBoxVz() override;
+    // From another drop-down box: alignment, auto drop, auto-fit, rows, width, sizing, titles,
+    // multi-titles and the list source (not the list fields, the filter, the special row, the row
+    // height or the row lines).
+    void Assign(TPersistent* Source) override;
+    TPersistent* GetOwner() override;
+    // "DropDownBox", after the bar's name path and a dot.
+    String GetNamePath() override;
+    static void Published(TPublished<TColumnDropDownBoxVz>& P);
+
+    TDropDownAlign Align() const { return FAlign; }
+    void SetAlign(TDropDownAlign Value) { FAlign = Value; }
+    bool AutoDrop() const { return FAutoDrop; }
+    void SetAutoDrop(bool Value) { FAutoDrop = Value; }
+    bool AutoFitColWidths() const { return FAutoFitColWidths; }
+    void SetAutoFitColWidths(bool Value) { FAutoFitColWidths = Value; }
+    const String& ListFieldNames() const { return FListFieldNames; }
+    void SetListFieldNames(const String& Value);
+    TDataSource* ListSource() const { return FListSource; }
+    // A new source is asked to tell the bar's grid when it goes; the bar's type follows it.
+    void SetListSource(TDataSource* Value);
+    bool ListSourceAutoFilter() const { return FListSourceAutoFilter; }
+    void SetListSourceAutoFilter(bool Value) { FListSourceAutoFilter = Value; }
+    TListSearchFilterTypeVz ListSourceAutoFilterType() const { return FListSourceAutoFilterType; }
+    void SetListSourceAutoFilterType(TListSearchFilterTypeVz Value) { FListSourceAutoFilterType = Value; }
+    int RowHeight() const { return FRowHeight; }
+    void SetRowHeight(int Value) { FRowHeight = Value; }
+    int RowLines() const { return FRowLines; }
+    void SetRowLines(int Value) { FRowLines = Value; }
+    int Rows() const { return FRows; }
+    void SetRows(int Value) { FRows = Value; }
+    bool ShowTitles() const { return FShowTitles; }
+    void SetShowTitles(bool Value) { FShowTitles = Value; }
+    bool Sizable() const { return FSizable; }
+    void SetSizable(bool Value) { FSizable = Value; }
+    TSpecRowVz* SpecRow() const { return FSpecRow; }
+    bool UseMultiTitle() const { return FUseMultiTitle; }
+    void SetUseMultiTitle(bool Value) { FUseMultiTitle = Value; }
+    int Width() const { return FWidth; }
+    void SetWidth(int Value) { FWidth = Value; }
+
+    // The first of the list fields; empty without any.
+    virtual String GetActualListField();
+
+private:
+    TAxisBarVz* FOwner;
+    TDropDownAlign FAlign = daLeft;
+    bool FAutoDrop = false;
+    bool FAutoFitColWidths = true;
+    String FListFieldNames;
+    TDataSource* FListSource = nullptr;
+    bool FListSourceAutoFilter = false;
+    TListSearchFilterTypeVz FListSourceAutoFilterType = lsftBeginsWithVz;
+    int FRowHeight = 0;
+    int FRowLines = 0;
+    int FRows = 7;
+    bool FShowTitles = false;
+    bool FSizable = false;
+    TSpecRowVz* FSpecRow = nullptr;
+    bool FUseMultiTitle = false;
+    int FWidth = 0;
+};
