@@ -380,7 +380,9 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
         default:
             break;
     }
-    if (notify) {
+    if (notify && FDataSources.size() == 1) {
+        FDataSources.front()->DataEvent(Event, Info);
+    } else if (notify && !FDataSources.empty()) {
         // A source may leave while the event runs: walk a copy.
         std::vector<TDataSource*> sources = FDataSources;
         for (TDataSource* ds : sources)
@@ -505,6 +507,10 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::MoveBuffer(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
+    if (CurIndex - NewIndex == 1 || NewIndex - CurIndex == 1) {
+        std::swap(FBuffers[CurIndex], FBuffers[NewIndex]);
+        return;
+    }
     TRecordBuffer b = FBuffers[CurIndex];
     if (CurIndex < NewIndex)
         std::move(FBuffers.begin() + CurIndex + 1, FBuffers.begin() + NewIndex + 1, FBuffers.begin() + CurIndex);
