@@ -419,6 +419,8 @@ private:
     std::unique_ptr<TFields> FFields;
     TOwned<TFieldDefs> FFieldDefs;
     std::vector<TDataSource*> FDataSources;
+    // The event to every source of several (out of DataEvent's way: most datasets have one or none).
+    void NotifySources(TDataEvent Event, NativeInt Info);
     int FDisableCount = 0;
     TDataSetState FDisableState = dsInactive;
     TDataEvent FEnableEvent = deDataSetChange;
