@@ -648,8 +648,10 @@ public:
     void PostCellEdit();
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
-    // In row panel mode the editor sits over the current column's data cell inside the panel.
+    // The editor's rectangle: past the first column's group indent, tree area and detail sign, above
+    // an open detail panel; in row panel mode over the current column's data cell inside the panel.
     TRect CellDataRect(int ACol, int ARow) override;
+    TRect RowPanelEditorRect(int ACol, int ARow);
     bool IsSmoothHorzScroll() override;
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
     void StartSizingLine() override;
@@ -1034,6 +1036,9 @@ protected:
     void LayoutRowPanel();
     void SyncDataRowHeights();
     void DrawRowPanelCell(int ACol, int ARow, TGridDrawState State, TRect ARect);
+    // Fills a title-coloured panel and hands each shown column's cell, its lines drawn, to PaintCell.
+    void PaintRowPanelTitleTypeCells(const TRect& ARect,
+                                     const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell);
     void DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State);
     void DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);

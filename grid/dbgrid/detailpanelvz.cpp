@@ -407,6 +407,32 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     return in;
 }
 
+// ---- the in-place editor -------------------------------------------------------------------------
+
+TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
+    if (RowPanelMode() && ARow >= TopDataOffset() && ACol >= FIndicatorOffset) return RowPanelEditorRect(ACol, ARow);
+    TRect r = TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
+    const int dataCol = GridColToDataCol(ACol);
+    if (r.IsEmpty() || ARow < TopDataOffset() || dataCol < 0) return r;
+    // The first column's cell begins with the group indent, the tree area and the detail sign:
+    // the editor starts after them, as long as some width is left.
+    const bool rtl = UseRightToLeftAlignment();
+    auto skip = [&](int W) {
+        if (W <= 0 || r.Width() <= W) return;
+        if (rtl) r.Right -= W;
+        else r.Left += W;
+    };
+    if (Columns()->Items(dataCol) == FirstVisibleColumn()) {
+        if (GroupingWorks()) skip(FExtraFirstColumnWidth);
+        if (TreeViewMode() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
+        if (FRowDetailPanel->Active()) skip(DetailSignWidthVz);
+    }
+    // Over the record's own cells only, never over its open detail panel.
+    if (FRowDetailPanel->Visible() && ARow == Row())
+        r.Bottom = std::min(r.Bottom, r.Top + FStdDefaultRowHeight - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
+    return r;
+}
+
 // ---- streaming ---------------------------------------------------------------------------------
 
 void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {

@@ -98,6 +98,16 @@ int TGroupFooterRowsVz::IndexOf(TField* F) const {
     return -1;
 }
 
+void TGridGroupDataTreeVz::AssignFooterSlots(TGridDataGroupFooterColumnItemsVz* Items, std::vector<TField*>& Fields) {
+    for (int J = 0; J < Items->Count(); ++J) {
+        TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
+        TField* F = Item->Field();
+        auto It = std::find(Fields.begin(), Fields.end(), F);
+        Item->FAggrSlot = static_cast<int>(It - Fields.begin());
+        if (It == Fields.end()) Fields.push_back(F);
+    }
+}
+
 void TGridGroupDataTreeVz::CollectFooterNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
     for (Integer K = 0; K < P->FooterItemCount(); ++K)
         if (P->FooterItems(K)->DataGroupFooter()) Out.push_back(P->FooterItems(K));
@@ -140,13 +150,7 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
     for (TGroupDataTreeNodeVz* N : FooterNodes) {
         TGridDataGroupFooterColumnItemsVz* Items = N->DataGroupFooter()->ColumnItems();
         N->FooterValue().assign(std::size_t(Items->Count()), Variant());
-        for (int J = 0; J < Items->Count(); ++J) {
-            TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-            TField* F = Item->Field();
-            auto It = std::find(Fields.begin(), Fields.end(), F);
-            Item->FAggrSlot = static_cast<int>(It - Fields.begin());
-            if (It == Fields.end()) Fields.push_back(F);
-        }
+        AssignFooterSlots(Items, Fields);
     }
 
     if (G->FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {

@@ -750,16 +750,7 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
         if (G->ActiveGroupLevels(I)->UsedFooters() != G->Footers()) return false;
     TGridDataGroupFootersVz* Footers = G->Footers();
     std::vector<TField*> Fields;
-    for (int K = 0; K < Footers->Count(); ++K) {
-        TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
-        for (int J = 0; J < Items->Count(); ++J) {
-            TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-            TField* F = Item->Field();
-            auto It = std::find(Fields.begin(), Fields.end(), F);
-            Item->FAggrSlot = static_cast<int>(It - Fields.begin());
-            if (It == Fields.end()) Fields.push_back(F);
-        }
-    }
+    for (int K = 0; K < Footers->Count(); ++K) AssignFooterSlots(Footers->Items(K)->ColumnItems(), Fields);
     // The children's footers must have been summed for them to be combined.
     auto Summed = [Footers](TGroupDataTreeNodeVz* N) {
         if (N->FooterItemCount() != Footers->Count()) return false;

@@ -21,6 +21,7 @@ class TDataSet;
 class TGridDataGroupsVz;
 class TGridDataGroupLevelVz;
 class TGridDataGroupFooterVz;
+class TGridDataGroupFooterColumnItemsVz;
 class TGridGroupDataTreeVz;
 
 class TGroupDataTreeNodeVz : public TBaseTreeNodeVz {
@@ -214,6 +215,8 @@ private:
     // false, with the tree untouched, for keys it cannot order that way.
     // FooterRows, when given, takes the values the footers read from each record on the way.
     bool BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows);
+    // Gives each item of Items its place among Fields (a field read for several items once).
+    static void AssignFooterSlots(TGridDataGroupFooterColumnItemsVz* Items, std::vector<TField*>& Fields);
     // The footer nodes of P and of the groups below it, in the tree's order.
     void CollectFooterNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out);
     // The nodes below P (P itself included) whose data children are records, in the tree's order.

@@ -145,25 +145,26 @@ void TCustomDBGridVz::GetSizingLineExtent(int& Start, int& Stop) {
 
 namespace {
 
-// Width sizing: the sized column and, without Shift, every column whose right edge was aligned
-// with it, by the same amount.
-void PanelApplyWidthVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int NewWidth, bool Alone) {
-    const TColumnVzInRowPanelPlacement& s = Sized->RowPlacement();
-    const int right = s.Left + s.Width, old = Sized->Width();
+// Sizing one cell: the sized column gets Value and, unless it is sized alone, every column whose
+// edge Aligned says was at the same place gets its own value moved by as much (when Valid says the
+// result will do); all in one update of the columns.
+template <class Aligned, class Get, class Set, class Valid>
+void PanelApplySizingVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int Value, bool Alone, Aligned aligned, Get get,
+                        Set set, Valid valid) {
+    const int old = get(Sized);
     std::vector<std::pair<TColumnVz*, int>> changes;
     if (!Alone) {
         for (int i = 0; i < Cols->Count(); ++i) {
             TColumnVz* c = Cols->Items(i);
-            const TColumnVzInRowPanelPlacement& p = c->RowPlacement();
-            if (c == Sized || !c->Visible() || p.Left + p.Width != right) continue;
-            const int w = NewWidth + c->Width() - old;
-            if (w > 1) changes.emplace_back(c, w);
+            if (c == Sized || !aligned(c)) continue;
+            const int v = Value + get(c) - old;
+            if (valid(v)) changes.emplace_back(c, v);
         }
     }
-    changes.emplace_back(Sized, NewWidth);
+    changes.emplace_back(Sized, Value);
     Cols->BeginUpdate();
     try {
-        for (auto& [c, w] : changes) c->SetWidth(w);
+        for (auto& [c, v] : changes) set(c, v);
     } catch (...) {
         Cols->EndUpdate();
         throw;
@@ -171,27 +172,24 @@ void PanelApplyWidthVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int NewWidth, b
     Cols->EndUpdate();
 }
 
-// Line sizing: the same for the number of lines, with the columns whose bottom line was aligned.
+// Width sizing: the shown columns whose right edge was the sized one's.
+void PanelApplyWidthVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int NewWidth, bool Alone) {
+    const int right = Sized->RowPlacement().Left + Sized->RowPlacement().Width;
+    PanelApplySizingVz(
+        Cols, Sized, NewWidth, Alone,
+        [right](TColumnVz* C) { return C->Visible() && C->RowPlacement().Left + C->RowPlacement().Width == right; },
+        [](TColumnVz* C) { return C->Width(); }, [](TColumnVz* C, int V) { C->SetWidth(V); },
+        [](int V) { return V > 1; });
+}
+
+// Line sizing: the columns whose bottom line was the sized one's.
 void PanelApplyLinesVz(TDBGridColumnsVz* Cols, TColumnVz* Sized, int NewLines, bool Alone) {
-    const int bottom = PanelLineOfVz(Sized) + PanelLinesOfVz(Sized), old = PanelLinesOfVz(Sized);
-    std::vector<std::pair<TColumnVz*, int>> changes;
-    if (!Alone) {
-        for (int i = 0; i < Cols->Count(); ++i) {
-            TColumnVz* c = Cols->Items(i);
-            if (c == Sized || PanelLineOfVz(c) + PanelLinesOfVz(c) != bottom) continue;
-            const int n = NewLines + PanelLinesOfVz(c) - old;
-            if (n > 0) changes.emplace_back(c, n);
-        }
-    }
-    changes.emplace_back(Sized, NewLines);
-    Cols->BeginUpdate();
-    try {
-        for (auto& [c, n] : changes) c->SetInRowLineHeight(n);
-    } catch (...) {
-        Cols->EndUpdate();
-        throw;
-    }
-    Cols->EndUpdate();
+    const int bottom = PanelLineOfVz(Sized) + PanelLinesOfVz(Sized);
+    PanelApplySizingVz(
+        Cols, Sized, NewLines, Alone,
+        [bottom](TColumnVz* C) { return PanelLineOfVz(C) + PanelLinesOfVz(C) == bottom; },
+        [](TColumnVz* C) { return PanelLinesOfVz(C); }, [](TColumnVz* C, int V) { C->SetInRowLineHeight(V); },
+        [](int V) { return V > 0; });
 }
 
 }  // namespace

@@ -83,24 +83,24 @@ TColumnVz* TDBGridColumnsVz::GetNextVertColumn(TColumnVz* ForColumn, bool GoForw
     return best ? best : ForColumn;
 }
 
-TColumnVz* TDBGridColumnsVz::GetTopColumn(TColumnVz* Column) {
-    // Each step goes strictly up, so the walk ends within the number of lines.
-    for (int guard = 0; Column && guard <= Count(); ++guard) {
-        TColumnVz* up = GetNextVertColumn(Column, false);
-        if (up == Column) break;
-        Column = up;
+namespace {
+
+// Follows Up (or Down) from a column until it stops; each step goes strictly up (or down), so the
+// walk ends within the number of columns.
+TColumnVz* NavWalkVertVz(TDBGridColumnsVz* Cols, TColumnVz* Column, bool Down) {
+    for (int guard = 0; Column && guard <= Cols->Count(); ++guard) {
+        TColumnVz* next = Cols->GetNextVertColumn(Column, Down);
+        if (next == Column) break;
+        Column = next;
     }
     return Column;
 }
 
-TColumnVz* TDBGridColumnsVz::GetBottomColumn(TColumnVz* Column) {
-    for (int guard = 0; Column && guard <= Count(); ++guard) {
-        TColumnVz* down = GetNextVertColumn(Column, true);
-        if (down == Column) break;
-        Column = down;
-    }
-    return Column;
-}
+}  // namespace
+
+TColumnVz* TDBGridColumnsVz::GetTopColumn(TColumnVz* Column) { return NavWalkVertVz(this, Column, false); }
+
+TColumnVz* TDBGridColumnsVz::GetBottomColumn(TColumnVz* Column) { return NavWalkVertVz(this, Column, true); }
 
 // ---- the current column inside the panel -------------------------------------------------------
 
@@ -139,9 +139,7 @@ void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) {
 
 bool TCustomDBGridVz::IsSmoothHorzScroll() { return RowPanelMode() || TCustomDBAxisGridVz::IsSmoothHorzScroll(); }
 
-TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
-    if (!RowPanelMode() || ARow < TopDataOffset() || ACol < FIndicatorOffset)
-        return TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
+TRect TCustomDBGridVz::RowPanelEditorRect(int ACol, int ARow) {
     const int sel = SelectedIndex();
     if (sel < 0) return TRect();
     TColumnVz* column = Columns()->Items(sel);

@@ -198,7 +198,8 @@ TRect TCustomDBGridVz::RowPanelCellRect(TColumnVz* Column, const TRect& Panel, b
     return TRect{Panel.Left + left, Panel.Top + p.Top, Panel.Left + left + width, Panel.Top + p.Top + p.Height};
 }
 
-void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
+void TCustomDBGridVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
+                                                  const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell) {
     TCanvas* c = Canvas();
     c->Brush()->SetColor(FTitleParams->Color());
     c->FillRect(ARect);
@@ -208,10 +209,16 @@ void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawSta
         const TRect r = RowPanelCellRect(col, ARect, false);
         PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
                          FTitleParams->GetVertLineColor());
-        TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
-        if (FTracking && FTitlePressedLook && FPressedDataCol == i) st += gdPressed;
-        DefaultDrawTitleCell(DataColToGridCol(i), r, col, st);
+        PaintCell(i, col, r);
     }
+}
+
+void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
+    PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
+        TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
+        if (FTracking && FTitlePressedLook && FPressedDataCol == I) st += gdPressed;
+        DefaultDrawTitleCell(DataColToGridCol(I), R, Col, st);
+    });
 }
 
 void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
@@ -316,17 +323,9 @@ int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
 }
 
 void TCustomDBGridVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State) {
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(FTitleParams->Color());
-    c->FillRect(ARect);
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* col = Columns()->Items(i);
-        if (!col->Visible()) continue;
-        const TRect r = RowPanelCellRect(col, ARect, false);
-        PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
-                         FTitleParams->GetVertLineColor());
-        DrawFilterRowCell(DataColToGridCol(i), ARow, r, State);
-    }
+    PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz*, const TRect& R) {
+        DrawFilterRowCell(DataColToGridCol(I), ARow, R, State);
+    });
 }
 
 TColumnVz* TCustomDBGridVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {

@@ -694,7 +694,14 @@ void TCustomForm::RunModalLoop() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
-    if (FActiveControl == Control) return;
+    if (FActiveControl == Control) {
+        // a form shown again may come back with the keyboard elsewhere: the control it names
+        // active takes it back
+        if (FActive && Control && Control->HandleAllocated() && !Control->Handle()->hasFocus() &&
+            Control->CanFocus())
+            Control->Handle()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (Control && (Control == this || GetParentForm(Control) != this ||
                     (!ComponentState().Contains(csLoading) && !Control->CanFocus())))
         throw EInvalidOperation(QStringLiteral("Cannot focus a disabled or invisible window"));

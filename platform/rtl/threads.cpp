@@ -11,6 +11,9 @@ namespace {
 
 const std::thread::id FirstThread = std::this_thread::get_id();
 thread_local TThread* CurrentTThread = nullptr;
+// Held by Start until the new thread's handle is stored: a thread that ends at once and frees
+// itself detaches that handle, so it must not run ahead of the assignment.
+std::mutex StartGate;
 
 struct SyncCall {
     TThreadMethod Method;
@@ -108,7 +111,11 @@ TThread::~TThread() {
 void TThread::Start() {
     if (FStarted) throw EThread(QStringLiteral("Cannot call Start on a running or finished thread"));
     FStarted = true;
-    FThread = std::thread([this] { Run(); });
+    std::lock_guard gate(StartGate);
+    FThread = std::thread([this] {
+        { std::lock_guard wait(StartGate); }
+        Run();
+    });
     FThreadID = FThread.get_id();
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "support/input.h"
 
 namespace {
@@ -196,6 +198,45 @@ TEST_F(DetailPanelTest, ReadingAGridStreamReusesTheGridsOwnDetailControl) {
     TComponent* made = nullptr;
     reader.OnCreateComponent(&reader, TButton::StaticClass(), made);
     EXPECT_EQ(asked, 1) << "the reader's own hook is back";
+}
+
+// The editor of the first column starts after the sign and stays over the record's own cells,
+// never over its open panel.
+TEST_F(DetailPanelTest, TheEditorLeavesTheSignAndThePanelFree) {
+    G->SetOptions(G->Options() + dgEditing);
+    G->SetSelectedIndex(0);
+    Panel()->SetVisible(true);
+    Application->ProcessMessages();
+    G->ShowEditor();
+    ASSERT_TRUE(G->IsEditorVisible());
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), G->Row());
+    const TRect ed = G->InplaceEditor()->BoundsRect();
+    EXPECT_EQ(ed.Left, cell.Left + 18);
+    EXPECT_EQ(ed.Top, cell.Top);
+    EXPECT_LE(ed.Bottom, cell.Top + G->DefaultRowHeight());
+    EXPECT_LE(ed.Bottom, Control()->Top());
+    // Another column: the whole width, the same height.
+    G->SetSelectedIndex(1);
+    G->ShowEditor();
+    const TRect cell1 = G->CellRect(G->DataColToGridCol(1), G->Row());
+    EXPECT_EQ(G->InplaceEditor()->BoundsRect().Left, cell1.Left);
+    EXPECT_LE(G->InplaceEditor()->BoundsRect().Bottom, Control()->Top());
+}
+
+// Grouped, the first column's editor starts after the group indent too.
+TEST_F(DetailPanelTest, TheEditorStartsAfterTheGroupIndent) {
+    G->SetOptions(G->Options() + dgEditing);
+    G->DataGrouping()->SetActive(true);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(4));
+    Application->ProcessMessages();
+    G->DataGrouping()->GroupDataTree()->Root()->Items(0)->SetExpanded(true);
+    G->MoveBy(1);  // the first group's record
+    G->SetSelectedIndex(0);
+    G->ShowEditor();
+    ASSERT_TRUE(G->IsEditorVisible());
+    ASSERT_GT(G->ExtraFirstColumnWidth(), 0);
+    const TRect cell = G->CellRect(G->Col(), G->Row());
+    EXPECT_EQ(G->InplaceEditor()->BoundsRect().Left, cell.Left + G->ExtraFirstColumnWidth() + 18);
 }
 
 }  // namespace

@@ -168,11 +168,12 @@ TEST_F(GroupsGridFixture, FooterRowsHaveTheirOwnHeight) {
     G->FooterParams()->SetRowHeight(4);
     EXPECT_EQ(G->RowHeights(footer), 3 * th + 4);
     for (int r : {0, 1, 3, 5}) EXPECT_EQ(G->RowHeights(top + r), plain) << r;
-    // Back to one line: an item with a larger font of its own makes the row taller.
+    // Back to one line: an item with a larger font of its own makes the row taller, whichever
+    // column it stands in (here the text's, not the last).
     G->FooterParams()->SetRowLines(0);
     G->FooterParams()->SetRowHeight(0);
     EXPECT_EQ(G->RowHeights(footer), plain);
-    f->ColumnItems()->Items(2)->Font()->SetSize(G->Font()->Size() * 3);
+    f->ColumnItems()->Items(1)->Font()->SetSize(G->Font()->Size() * 3);
     G->LayoutChanged();
     EXPECT_GT(G->RowHeights(footer), plain + th);
     EXPECT_EQ(G->RowHeights(top + 1), plain);

@@ -252,6 +252,15 @@ TEST_F(RowPanelMoves, CursorKeysStepThroughThePanelsLayout) {
     Key(Qt::Key_Down);
     EXPECT_EQ(Record(), 2);
     EXPECT_EQ(Current(), u"C1"_S);
+    // Leaving the mode and coming back keeps the selected column.
+    Go(1, "C4");
+    G->RowPanel()->SetActive(false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Current(), u"C4"_S);
+    EXPECT_EQ(G->Col(), G->DataColToGridCol(C("C4")->Index()));
+    G->RowPanel()->SetActive(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(Current(), u"C4"_S);
 }
 
 TEST_F(RowPanelMoves, TabFollowsTheColumnsOrReadingOrder) {

@@ -134,6 +134,24 @@ TEST(Threads, TerminateFreeOnTerminateAndDestroyingARunningThread) {
     EXPECT_FALSE(TThread::CheckTerminated());  // not a worker
 }
 
+// A thread that ends and frees itself at once, before the starting thread has stored its handle,
+// must not find the handle empty.
+TEST(Threads, ThreadsThatFreeThemselvesAtOnceEndCleanly) {
+    std::atomic<int> destroyed{0};
+    std::vector<std::atomic<bool>> flags(300);
+    for (auto& f : flags) {
+        auto* w = New<TWorker>(true, [](TWorker*) {});
+        w->DestroyedFlag = &f;
+        w->SetFreeOnTerminate(true);
+        w->Start();
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        int n = 0;
+        for (auto& f : flags) n += f.load();
+        return n == int(flags.size());
+    }));
+}
+
 TEST(Threads, CriticalSectionIsReentrantAndExcludes) {
     TCriticalSection cs;
     cs.Enter();
