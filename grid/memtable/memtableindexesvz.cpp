@@ -585,8 +585,14 @@ void TMTIndexVz::NotifyRecordMoved(TMemoryRecordVz* /*Item*/, int OldIndex, int 
 TMTIndexesVz::TMTIndexesVz(TRecordsListVz* ARecList) : TCollection(TMTIndexVz::StaticClass()), FRecList(ARecList) {}
 
 TMTIndexVz* TMTIndexesVz::GetIndexForFields(const String& Fields) const {
-    for (int i = 0; i < Count(); ++i)
-        if (SameTextAscii(Items(i)->Fields(), Fields)) return Items(i);
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        TMTIndexVz* ix = Items(i);
+        const String& own = ix->Fields();
+        // The same characters (the text the index was given, asked again) need no comparing.
+        if ((own.constData() == Fields.constData() && own.size() == Fields.size()) || SameTextAscii(own, Fields))
+            return ix;
+    }
     return nullptr;
 }
 

@@ -530,7 +530,10 @@ TMTRecBuf* TCustomMemTableVz::GetRecBuf(TRecordBuffer Handle) const {
     return FRecordCache[static_cast<size_t>(Handle - 1)];
 }
 
-void TCustomMemTableVz::FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf) {
+namespace {
+
+// What every filled buffer starts from: the record and its row, no view item yet.
+void FillBufferHead(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf) {
     Buf->RecordNumber = RowNum;
     Buf->BookmarkFlag = bfCurrent;
     Buf->MemRec = MemRec;
@@ -544,12 +547,27 @@ void TCustomMemTableVz::FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum
     Buf->RecView = nullptr;
     Buf->UseMemRec = true;
     Buf->NeedUpdateCalcFields = true;
+}
+
+void FillBufferView(TMemRecViewVz* View, TMTRecBuf* Buf) {
+    Buf->RecView = View;
+    Buf->BookmarkData.ItemId = View->Id();
+    Buf->BookmarkData.ItemHint = View;
+}
+
+}  // namespace
+
+void TCustomMemTableVz::FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf) {
+    FillBufferHead(MemRec, RowNum, Buf);
     if (Buf->ValueCount() != FieldCount()) Buf->SetLength(FieldCount());
-    if (RowNum >= 0 && RowNum < FRecordsView->Count()) {
-        Buf->RecView = FRecordsView->GetRecordView(RowNum);
-        Buf->BookmarkData.ItemId = Buf->RecView->Id();
-        Buf->BookmarkData.ItemHint = Buf->RecView;
-    }
+    if (RowNum >= 0 && RowNum < FRecordsView->Count()) FillBufferView(FRecordsView->GetRecordView(RowNum), Buf);
+}
+
+void TCustomMemTableVz::FillBufferFromRow(int RowNum, TMTRecBuf* Buf) {
+    TMemRecViewVz* view = FRecordsView->GetRecordView(RowNum);
+    FillBufferHead(view->Rec(), RowNum, Buf);
+    if (Buf->ValueCount() != FieldCount()) Buf->SetLength(FieldCount());
+    FillBufferView(view, Buf);
 }
 
 TGetResult TCustomMemTableVz::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
@@ -592,7 +610,7 @@ TGetResult TCustomMemTableVz::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, 
     if (FRecordPos >= 0 && FRecordPos < count) FInstantReadCurRowNum = FRecordPos;
     if (r == grOK) {
         TMTRecBuf* b = GetRecBuf(Buffer);
-        FillBufferFromRecord(FRecordsView->GetRec(FRecordPos), FRecordPos, b);
+        FillBufferFromRow(FRecordPos, b);
         GetCalcFields(Buffer);
     } else if (r == grError && DoCheck) {
         DatabaseError(L1(DbConsts::SNoDataFound), this);
@@ -895,6 +913,32 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
     if (kind == varVariant || v.VType() == kind || VarIsArray(v)) Value = std::move(v);
     else Value = VarAsType(v, kind);
     return true;
+}
+
+bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
+    if (State() != dsBrowse || OnGetFieldValue.Assigned()) return false;
+    TMTRecBuf* b;
+    if (!GetActiveRecBuf(b) || !b->UseMemRec || !b->MemRec) return false;
+    const int i = Field->FieldNo() - 1;
+    TMemoryRecordVz* rec = b->MemRec;
+    if (i < 0 || i >= rec->ValueCount()) return false;
+    TVarType kind = varEmpty;
+    Int64 n = 0;
+    double f = 0;
+    switch (rec->NumberValue(i, kind, n, f)) {
+        case mvcNullVz:
+        case mvcEmptyVz:
+            IsNull = true;
+            return true;
+        case mvcIntegerVz:
+            // Another integer kind goes through the conversion GetFieldData makes.
+            if (kind != FieldTypeVarMap(Field->DataType())) return false;
+            IsNull = false;
+            Value = n;
+            return true;
+        default:
+            return false;
+    }
 }
 
 Variant TCustomMemTableVz::GetAggregateValue(TField* Field) {
@@ -1578,21 +1622,19 @@ Variant TCustomMemTableVz::StoredKeyValue(TMemoryRecordVz* Rec, const std::vecto
 }
 
 const std::vector<TField*>& TCustomMemTableVz::KeyFieldList(const String& KeyFields) {
-    // The same text is often the same characters (a literal): then they need no comparing.
-    bool same = !FKeyFields.empty() && ((KeyFields.constData() == FKeyFieldsText.constData() &&
-                                         KeyFields.size() == FKeyFieldsText.size()) ||
-                                        KeyFields == FKeyFieldsText);
-    for (size_t i = 0; same && i < FKeyFields.size(); ++i)
-        same = Fields()->IndexOf(FKeyFields[i]) >= 0 && FKeyFields[i]->FieldName() == FKeyFieldNames[i];
+    // The same text is often the same characters (a literal): then they need no comparing. Any
+    // field joining, leaving or renamed changes the generation.
+    const bool same = !FKeyFields.empty() && FKeyFieldsGeneration == Fields()->Generation() &&
+                      ((KeyFields.constData() == FKeyFieldsText.constData() && KeyFields.size() == FKeyFieldsText.size()) ||
+                       KeyFields == FKeyFieldsText);
     if (!same) {
         FKeyFields.clear();
-        FKeyFieldNames.clear();
         FKeyFieldsText.clear();
         std::vector<TField*> fields;
         GetFieldList(fields, KeyFields);
-        for (TField* f : fields) FKeyFieldNames.push_back(f->FieldName());
         FKeyFields = std::move(fields);
         FKeyFieldsText = KeyFields;
+        FKeyFieldsGeneration = Fields()->Generation();
     }
     return FKeyFields;
 }
@@ -1936,7 +1978,7 @@ void TCustomMemTableVz::InstantReadEnter(int RowNum) {
         int row = RowNum;
         if (st == dsInsert && FStateInsert && row > FInstantReadCurRowNum) --row;
         if (row >= 0 && row < n) {
-            FillBufferFromRecord(FRecordsView->GetRec(row), row, b);
+            FillBufferFromRow(row, b);
             if (CalcFieldsCount() > 0) {
                 TDataSetState old = SetTempState(dsCalcFields);
                 RestoreState(old);
@@ -2064,7 +2106,7 @@ void TCustomMemTableVz::ViewRecordMoved(TMemoryRecordVz* /*Item*/, int OldIndex,
 }
 
 void TCustomMemTableVz::DataEventHook(TDataEvent Event, NativeInt /*Info*/) {
-    if (Active() && !ControlsDisabled() && FMTViewDataEventInactiveCount > 0) {
+    if (FMTViewDataEventInactiveCount > 0 && Active() && !ControlsDisabled()) {
         const int row = FInactiveEventRowNum, old = FInactiveEventOldRowNum;
         const TMTViewEventTypeVz ev = FInactiveEvent;
         FMTViewDataEventInactiveCount = 0;
@@ -2082,7 +2124,8 @@ void TCustomMemTableVz::DataEventHook(TDataEvent Event, NativeInt /*Info*/) {
             FStateInsertRowNum = -1;
         }
     }
-    if (Active() && !FOldActive) {
+    const bool active = Active();
+    if (active && !FOldActive) {
         FOldActive = true;
         MTViewDataEvent(-1, mtViewDataChangedVz, -1);
     }

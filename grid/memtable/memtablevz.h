@@ -481,6 +481,8 @@ public:
 
     // ---- field values
     bool GetFieldData(TField* Field, Variant& Value) override;
+    // A stored integer of the field's own kind read in place (browsing, no value handler).
+    bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull) override;
     // The value of an aggregate field's aggregate (Null while aggregates are off or no row is shown).
     Variant GetAggregateValue(TField* Field) override;
     // The aggregate of the field takes the field's definition and is recalculated.
@@ -547,6 +549,8 @@ private:
     // A filter expression over this dataset that reads the record *Current points to.
     TOwned<TDataSetExprParserVz> MakeRecordFilter(const String& Text);
     void FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf);
+    // The same for the view's row RowNum (in range), its item read once.
+    void FillBufferFromRow(int RowNum, TMTRecBuf* Buf);
     void ResyncView();
     void AfterTreeChange();
     void UpdateDetailMode(bool Refresh);
@@ -585,9 +589,10 @@ private:
     TDataSet* FDataSetReader = nullptr;
     bool FFetchAllOnOpen = false;
     TOwned<TDataSetExprParserVz> FFilterExpr;
+    // The fields last named for a search, good while the field list's generation is the same.
     String FKeyFieldsText;
     std::vector<TField*> FKeyFields;
-    std::vector<String> FKeyFieldNames;
+    unsigned FKeyFieldsGeneration = 0;
     std::vector<TRecordBuffer> FInstantBuffers;
     int FInstantReadCurRowNum = -1;
     bool FReadOnly = false;

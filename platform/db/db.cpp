@@ -380,13 +380,17 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
         default:
             break;
     }
-    if (notify) {
-        // A source may leave while the event runs: walk a copy.
-        std::vector<TDataSource*> sources = FDataSources;
-        for (TDataSource* ds : sources)
-            if (std::find(FDataSources.begin(), FDataSources.end(), ds) != FDataSources.end())
-                ds->DataEvent(Event, Info);
-    }
+    if (!notify || FDataSources.empty()) return;
+    if (FDataSources.size() == 1) FDataSources.front()->DataEvent(Event, Info);
+    else NotifySources(Event, Info);
+}
+
+__attribute__((noinline)) void TDataSet::NotifySources(TDataEvent Event, NativeInt Info) {
+    // A source may leave while the event runs: walk a copy.
+    const std::vector<TDataSource*> sources = FDataSources;
+    for (TDataSource* ds : sources)
+        if (std::find(FDataSources.begin(), FDataSources.end(), ds) != FDataSources.end())
+            ds->DataEvent(Event, Info);
 }
 
 void TDataSet::DisableControls() {
@@ -505,6 +509,10 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::MoveBuffer(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
+    if (CurIndex - NewIndex == 1 || NewIndex - CurIndex == 1) {
+        std::swap(FBuffers[CurIndex], FBuffers[NewIndex]);
+        return;
+    }
     TRecordBuffer b = FBuffers[CurIndex];
     if (CurIndex < NewIndex)
         std::move(FBuffers.begin() + CurIndex + 1, FBuffers.begin() + NewIndex + 1, FBuffers.begin() + CurIndex);
@@ -598,13 +606,16 @@ void TDataSet::Resync(TResyncMode Mode) {
     int count = Mode.Contains(rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
     MoveBuffer(FRecordCount, 0);
     ActivateBuffers();
-    try {
-        while (count > 0 && GetPriorRecord()) --count;
-        GetNextRecords();
-        GetPriorRecords();
-    } catch (...) {
-        DataEvent(deDataSetChange, 0);
-        throw;
+    // A window of one record (no link shows more) is full already.
+    if (FBufferCount > 1) {
+        try {
+            while (count > 0 && GetPriorRecord()) --count;
+            GetNextRecords();
+            GetPriorRecords();
+        } catch (...) {
+            DataEvent(deDataSetChange, 0);
+            throw;
+        }
     }
     DataEvent(deDataSetChange, 0);
 }

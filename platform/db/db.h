@@ -17,6 +17,10 @@
 // - Field values go through the Variant form (decided once for the whole layer):
 //       virtual bool GetFieldData(TField* Field, Variant& Value);   false: Null / no record
 //       virtual void SetFieldData(TField* Field, const Variant& Value);
+//   A descendant may also answer an integer field's read without a Variant:
+//       virtual bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull);   false: ask
+//   GetFieldData instead (the base answers false). It answers only what GetFieldData would
+//   give for the same field in the same state.
 //   The Variant has the field type's native kind (table at the top of fields.h). The
 //   descendant picks the buffer from State() (browse/edit/insert: ActiveBuffer; dsCalcFields:
 //   CalcBuffer; dsFilter: TempBuffer; dsOldValue: the stored record ...). SetFieldData of a
@@ -259,6 +263,10 @@ public:
 
     // ---- field data (the Variant protocol, see the top of this file)
     virtual bool GetFieldData(TField* Field, Variant& Value) = 0;
+    virtual bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
+        (void)Field, (void)Value, (void)IsNull;
+        return false;
+    }
     virtual void SetFieldData(TField* Field, const Variant& Value) = 0;
     virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
     // The buffer that a calculated-field step is filling (dsCalcFields).
@@ -411,6 +419,8 @@ private:
     std::unique_ptr<TFields> FFields;
     TOwned<TFieldDefs> FFieldDefs;
     std::vector<TDataSource*> FDataSources;
+    // The event to every source of several (out of DataEvent's way: most datasets have one or none).
+    void NotifySources(TDataEvent Event, NativeInt Info);
     int FDisableCount = 0;
     TDataSetState FDisableState = dsInactive;
     TDataEvent FEnableEvent = deDataSetChange;

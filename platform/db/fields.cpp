@@ -573,6 +573,11 @@ Variant TIntegerField::AsVariant() const {
     return v;
 }
 Int64 TIntegerField::AsLargeInt() const {
+    // A stored integer read in place, when the dataset can give it so.
+    Int64 n = 0;
+    bool isNull = false;
+    if (!FValidating && FDataSet && FFieldKind == fkData && FDataSet->GetFieldInt(const_cast<TIntegerField*>(this), n, isNull))
+        return isNull ? 0 : n;
     Variant v;
     if (!GetData(v)) return 0;
     return v.AsInt64();
@@ -1332,6 +1337,7 @@ size_t FieldNameHash(const String& Name) {
 }  // namespace
 
 void TFields::HashNames() {
+    ++FGeneration;
     FNameHash.clear();
     FNameHash.reserve(FList.size());
     for (size_t i = 0; i < FList.size(); ++i) FNameHash.emplace_back(FieldNameHash(FList[i]->FieldName()), static_cast<int>(i));
@@ -1349,6 +1355,7 @@ void TFields::Remove(TField* Field) {
 }
 
 void TFields::Clear() {
+    ++FGeneration;
     FList.clear();
     FNameHash.clear();
 }

@@ -955,6 +955,9 @@ public:
     TField* FindField(const String& FieldName) const;
     // A field of the list was renamed.
     void FieldNameChanged() { HashNames(); }
+    // Changes whenever a field joins or leaves the list, moves in it or is renamed: what was
+    // looked up by name before stays good while it is the same.
+    unsigned Generation() const { return FGeneration; }
     // "Field '%s' not found" (EDatabaseError) when missing.
     TField* FieldByName(const String& FieldName) const;
     TField* FieldByNumber(int FieldNo) const;
@@ -970,6 +973,7 @@ private:
     // (hash of the name ignoring case, position in FList), by hash and then position; made again
     // on every change of the list or of a name, so that a search only reads it.
     std::vector<std::pair<size_t, int>> FNameHash;
+    unsigned FGeneration = 0;
 };
 
 // ---- field definitions ------------------------------------------------------------------------

@@ -268,6 +268,67 @@ TEST_F(MemTableFixture, IndexedLocateFindsTheRowAsRecordsComeAndGo) {
     EXPECT_FALSE(T->Locate(u"Id"_S, Variant(50), {}));
 }
 
+// An integer field's read in place gives what the Variant read gives, for every integer kind,
+// Null, a record being edited (the edit, not the stored value), a value handler and a calculated
+// field, and after the cursor moved by Locate.
+TEST(MemTableIntegerRead, AgreesWithTheVariantRead) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    const std::vector<std::pair<const char16_t*, TFieldType>> cols = {
+        {u"Int", ftInteger}, {u"Small", ftSmallint}, {u"Word", ftWord}, {u"Large", ftLargeint}, {u"Auto", ftAutoInc}};
+    for (const auto& [name, type] : cols) t->FieldDefs()->Add(String::fromUtf16(name), type);
+    t->FieldDefs()->Add(u"Key"_S, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(-7), Variant(static_cast<short>(300)), Variant(static_cast<unsigned short>(65535)),
+                     Variant(static_cast<long long>(1) << 40), Variant(5), Variant(1)});
+    t->AppendRecord({Null(), Null(), Null(), Null(), Variant(6), Variant(2)});
+    auto expectAgree = [&](const char* When) {
+        for (TField* f : *t->Fields()) {
+            const Variant v = f->AsVariant();
+            const Int64 want = VarIsNull(v) ? 0 : v.AsInt64();
+            EXPECT_EQ(f->AsLargeInt(), want) << When << " " << f->FieldName().toStdString();
+            EXPECT_EQ(f->AsInteger(), static_cast<Integer>(want)) << When << " " << f->FieldName().toStdString();
+        }
+    };
+    for (int key : {1, 2, 1}) {
+        ASSERT_TRUE(t->Locate(u"Key"_S, Variant(key), {}));
+        expectAgree("browsing");
+    }
+    TField* n = t->FieldByName(u"Int"_S);
+    EXPECT_EQ(n->AsInteger(), -7);
+    t->Edit();
+    n->SetAsInteger(42);
+    EXPECT_EQ(n->AsInteger(), 42);
+    expectAgree("editing");
+    t->Cancel();
+    EXPECT_EQ(n->AsInteger(), -7);
+    t->OnGetFieldValue = [&](TCustomMemTableVz*, TField* F, Variant& V) {
+        if (F == n) V = Variant(99);
+    };
+    EXPECT_EQ(n->AsInteger(), 99);
+    t->OnGetFieldValue = {};
+    ASSERT_TRUE(t->Locate(u"Key"_S, Variant(2), {}));
+    EXPECT_EQ(n->AsInteger(), 0);
+    EXPECT_TRUE(n->IsNull());
+}
+
+// The key fields a search found by name are found again once a field is renamed or replaced,
+// even when the search names them with the very same text.
+TEST_F(MemTableFixture, LocateFollowsRenamedFields) {
+    for (int i = 1; i <= 5; ++i) Add(i, u"x"_S, Variant(i * 1.5));
+    const String id = u"Id"_S;
+    ASSERT_TRUE(T->Locate(id, Variant(3), {}));
+    EXPECT_EQ(T->RecNo(), 3);
+    T->FieldByName(u"Price"_S)->SetFieldName(u"Id2"_S);
+    T->FieldByName(u"Id"_S)->SetFieldName(u"Key"_S);
+    EXPECT_THROW(T->Locate(id, Variant(4), {}), EDatabaseError);
+    T->FieldByName(u"Id2"_S)->SetFieldName(u"Id"_S);
+    // "Id" is the price now: 3.0 is the second record's.
+    ASSERT_TRUE(T->Locate(id, Variant(3.0), {}));
+    EXPECT_EQ(T->RecNo(), 2);
+    ASSERT_TRUE(T->Locate(u"Key"_S, Variant(5), {}));
+    EXPECT_EQ(T->RecNo(), 5);
+}
+
 // With repeated integer keys an index answers what the walk over the rows answers: the first row
 // of the view holding the key, in storage order, in a sorted view, in a filtered one and after
 // records moved, went and came in the middle of the store.
