@@ -64,52 +64,38 @@ bool TDBAxisGridnplaceEditCoreControl::RouteListKey(bool IsChar, Word& Key, TShi
         if (Key == 0) return true;
         if (IsChar && Key >= 32 && !e->FListVisible && AxisBar() && AxisBar()->AutoDropDown()) e->DropDown();
         // Keys that move in an open list go to the list; the text follows its selected item.
-        if (!IsChar && e->FListVisible && e->FDataList && e->FActiveList == e->FDataList->ListControl()) {
-            const bool move = ((Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN) &&
-                               !Shift.Contains(ssShift)) ||
-                              ((Key == VK_END || Key == VK_HOME) && Shift.Contains(ssCtrl));
-            if (move) {
-                Word k = Key;
+        const bool move = ((Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN) &&
+                           !Shift.Contains(ssShift)) ||
+                          ((Key == VK_END || Key == VK_HOME) && Shift.Contains(ssCtrl));
+        const bool dataList = e->FDataList && e->FActiveList == e->FDataList->ListControl();
+        const bool pickList = e->FPickList && e->FActiveList == e->FPickList;
+        if (!IsChar && move && e->FListVisible && (dataList || pickList)) {
+            Word k = Key;
+            String item;
+            bool chosen = false;
+            if (dataList) {
                 e->FDataList->ListKeyDown(k, Shift);
-                const String item = e->FDataList->SelectedItem();
-                if (e->FDataList->KeySelected() && item != Text()) {
-                    e->FInternalChange = true;
-                    try {
-                        e->SetText(item);
-                    } catch (...) {
-                        e->FInternalChange = false;
-                        throw;
-                    }
-                    e->FInternalChange = false;
-                    e->SelectAll();
-                }
-                Key = 0;
-                return true;
-            }
-        }
-        if (!IsChar && e->FListVisible && e->FActiveList == e->FPickList && e->FPickList) {
-            const bool noShift = !Shift.Contains(ssShift);
-            const bool ctrl = Shift.Contains(ssCtrl);
-            const bool move = ((Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN) && noShift) ||
-                              ((Key == VK_END || Key == VK_HOME) && ctrl);
-            if (move) {
-                Word k = Key;
+                item = e->FDataList->SelectedItem();
+                chosen = e->FDataList->KeySelected();
+            } else {
                 e->FPickList->ListGrid()->DoKeyDown(k, Shift);
                 const int i = e->FPickList->ItemIndex();
-                if (i >= 0 && i < e->FPickList->Items()->Count() && e->FPickList->Items()->Strings(i) != Text()) {
-                    e->FInternalChange = true;
-                    try {
-                        e->SetText(e->FPickList->Items()->Strings(i));
-                    } catch (...) {
-                        e->FInternalChange = false;
-                        throw;
-                    }
-                    e->FInternalChange = false;
-                    e->SelectAll();
-                }
-                Key = 0;
-                return true;
+                chosen = i >= 0 && i < e->FPickList->Items()->Count();
+                if (chosen) item = e->FPickList->Items()->Strings(i);
             }
+            if (chosen && item != Text()) {
+                e->FInternalChange = true;
+                try {
+                    e->SetText(item);
+                } catch (...) {
+                    e->FInternalChange = false;
+                    throw;
+                }
+                e->FInternalChange = false;
+                e->SelectAll();
+            }
+            Key = 0;
+            return true;
         }
     }
     TMRUListVz* mru = e->FMRUList;
