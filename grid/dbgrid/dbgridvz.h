@@ -641,6 +641,8 @@ public:
     // The column whose record value a cell shows: data cells of record rows only (no titles,
     // filter row, footers, indicator, group rows, nor the row panel's layout of several columns).
     TAxisBarVz* GetCellAxisBar(int ACol, int ARow) override;
+    // The place box of a visible data cell of a record row; any other cell's stays empty.
+    void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override;
     bool IsBarEditable(int Index) override;
     bool AllowsAutoShowEditor() override { return true; }
     bool CanModifyCellText() override;
