@@ -136,13 +136,6 @@ using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
-// The hint of a data cell: the application may fill Params itself and set Processed.
-using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
-                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
-                                               bool& Processed)>;
-// The pause before the hint of a cell: the application may set HintPause and Processed.
-using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
-                                                const TGridCoord& Cell, int& HintPause, bool& Processed)>;
 
 // The text shown in the middle of a grid whose data set is empty.
 class TGridEmptyDataInfoVz : public TPersistent {
