@@ -1016,6 +1016,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
     void Resize() override;
+    void UpdateLockReleased() override;
+    // A size change held back by an update lock, applied once the lock is released.
+    void ApplyPendingSizeChange();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1124,6 +1127,7 @@ private:
     TInplaceFilterEditVz* FFilterEdit = nullptr;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
+    bool FSizeChanged = false;
     TColumnVz* FInTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;
