@@ -136,13 +136,6 @@ using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
-// The hint of a data cell: the application may fill Params itself and set Processed.
-using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
-                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
-                                               bool& Processed)>;
-// The pause before the hint of a cell: the application may set HintPause and Processed.
-using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
-                                                const TGridCoord& Cell, int& HintPause, bool& Processed)>;
 
 // The text shown in the middle of a grid whose data set is empty.
 class TGridEmptyDataInfoVz : public TPersistent {
@@ -1025,6 +1018,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
     void Resize() override;
+    void UpdateLockReleased() override;
+    // A size change held back by an update lock, applied once the lock is released.
+    void ApplyPendingSizeChange();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1133,6 +1129,7 @@ private:
     TInplaceFilterEditVz* FFilterEdit = nullptr;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
+    bool FSizeChanged = false;
     TColumnVz* FInTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;
