@@ -309,7 +309,7 @@ TRect TCustomDBGridVz::RowPanelFilterCellRect(int DataCol) {
     if (!Columns() || DataCol < 0 || DataCol >= Columns()->Count() || FilterRowCount() == 0) return TRect();
     const int row = TopDataOffset() - 1;
     const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
-    return RowPanelCellRect(Columns()->Items(DataCol), panel, false);
+    return RowPanelClientRect(RowPanelCellRect(Columns()->Items(DataCol), panel, false));
 }
 
 int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
@@ -318,7 +318,7 @@ int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.Y != row || cell.X < FIndicatorOffset) return -1;
     const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
-    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - panel.Left, Y - panel.Top), true);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), true);
     return col ? col->Index() : -1;
 }
 
