@@ -562,6 +562,9 @@ public:
     TRect RowPanelTitleOrigin();
     // A press on a cell button of a panel's cell goes to the button, as in the ordinary cells.
     bool RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y);
+    // A group row's height in this mode for a level with no height of its own: one line of the
+    // level's font with its margins and the row line.
+    int RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level);
     // The filter row in this mode: one filter cell per column, placed as in the panels.
     int RowPanelFilterRowHeight();
     TRect RowPanelFilterCellRect(int DataCol);

@@ -5,6 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 
@@ -34,6 +35,8 @@ void TGridRowPanelVz::SetActive(bool Value) {
     // The column selected before becomes the one current inside the panel, and back.
     const int selected = FGrid->SelectedIndex();
     FActive = Value;
+    // Group rows have other heights in the mode: every row is measured again.
+    if (FGrid->GroupingWorks()) FGrid->DataGrouping()->GroupDataTree()->UpdateAllDataRowHeights();
     if (Value && FGrid->ColCount() > FGrid->IndicatorOffset()) FGrid->SetCol(FGrid->IndicatorOffset());
     if (Value) FGrid->SetInRowPanelCol(std::max(0, selected));
     FGrid->LayoutChanged();
@@ -146,6 +149,11 @@ int TCustomDBGridVz::InRowPanelLineHeight() {
     TCanvas* c = GetScreenCanvasVz();
     c->Font()->Assign(TitleFont());
     return c->TextHeight(u"Wg"_S) + 4 + (Flat() ? 0 : 1);
+}
+
+int TCustomDBGridVz::RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level) {
+    const int line = FOptions.Contains(dgRowLines) ? GridLineWidth() : 0;
+    return GetFontTextHeightVz(Canvas(), Level->Font(), false) + (Flat() ? 1 : 3) + line;
 }
 
 void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {

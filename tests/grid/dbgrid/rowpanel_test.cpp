@@ -625,3 +625,47 @@ TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group row in row panel mode is as high as in the ordinary layout (one line of its level's
+// font, or the lines the level asks for), not a panel's height; records keep a panel's height.
+TEST_F(RowPanelMoves, GroupRowsKeepTheirOwnHeightBesideThePanels) {
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    TGridDataGroupLevelVz* level = dg->GroupLevels()->Add();
+    level->SetColumn(C("C6"));
+    dg->SetActive(true);
+    Application->ProcessMessages();
+    dg->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
+    Application->ProcessMessages();
+    const int top = G->TopDataOffset();
+    const int panel = G->GridMasterCellHeight() + G->GridLineWidth();
+    ASSERT_EQ(dg->GroupDataTree()->FlatVisibleItem(2)->NodeType(), dntDataSetRecordVz);
+    auto heights = [&] {
+        std::vector<int> h;
+        for (int r = 0; r < dg->GroupDataTree()->FlatVisibleCount(); ++r) h.push_back(G->RowHeights(top + r));
+        return h;
+    };
+    for (const int lines : {0, 2}) {
+        level->SetRowLines(lines);
+        G->RowPanel()->SetActive(false);
+        Application->ProcessMessages();
+        const int ordinary = G->RowHeights(top);
+        G->RowPanel()->SetActive(true);
+        Application->ProcessMessages();
+        const std::vector<int> h = heights();
+        EXPECT_EQ(h[0], ordinary) << lines;
+        EXPECT_EQ(h[1], ordinary) << lines;
+        EXPECT_EQ(h[2], panel) << "the record's panel";
+        EXPECT_EQ(h[3], ordinary) << lines;
+        EXPECT_LT(h[0], panel);
+        if (lines == 0) Save(Grab(G), "rowpanel_grouprows.png");
+    }
+    // Back in the ordinary layout every row has the ordinary heights again.
+    level->SetRowLines(0);
+    G->RowPanel()->SetActive(false);
+    Application->ProcessMessages();
+    for (const int h : heights()) EXPECT_EQ(h, G->StdDataRowHeight());
+}
+
+}  // namespace
