@@ -533,7 +533,9 @@ public:
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
     // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
     TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
-    void SortColumnsByRowPanelPlacement();
+    // Puts the columns in the order of their places (by left edge, then line, a hidden column before
+    // a shown one at the same place); whether the order changed.
+    bool SortColumnsByRowPanelPlacement();
     // The column current inside the panel; it is the grid's selected column in this mode.
     int InRowPanelCol() const { return FInRowPanelCol; }
     void SetInRowPanelCol(int Index);

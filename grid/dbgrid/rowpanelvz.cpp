@@ -164,6 +164,19 @@ void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
 // The grid has one scrolling column as wide as a panel, and rows as high as one.
 void TCustomDBGridVz::LayoutRowPanel() {
     Columns()->RelayoutCellsInRowPanel();
+    // With a window the columns take the order of their places, which the layout reads them in
+    // (the places stay as they are); the current column and the filter cell being edited go along.
+    if (HandleAllocated()) {
+        TDBGridColumnsVz* cols = Columns();
+        auto at = [cols](int I) { return I >= 0 && I < cols->Count() ? cols->Items(I) : nullptr; };
+        TColumnVz* current = at(FInRowPanelCol);
+        TColumnVz* filter = at(FFilterCol);
+        if (SortColumnsByRowPanelPlacement()) {
+            if (current) FInRowPanelCol = current->Index();
+            if (filter) FFilterCol = filter->Index();
+            cols->RelayoutCellsInRowPanel();
+        }
+    }
     // The current column inside the panel stays a shown one (a column hidden or removed hands it on
     // to the next shown column, or the one before).
     if (const int n = Columns()->Count(); n > 0) {
@@ -348,8 +361,8 @@ TColumnVz* TCustomDBGridVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bo
     return nullptr;
 }
 
-void TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
-    if (!RowPanelMode()) return;
+bool TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
+    if (!RowPanelMode()) return false;
     std::vector<TColumnVz*> cols;
     for (int i = 0; i < Columns()->Count(); ++i) cols.push_back(Columns()->Items(i));
     std::stable_sort(cols.begin(), cols.end(), [](TColumnVz* A, TColumnVz* B) {
@@ -358,6 +371,9 @@ void TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
         if (a.Top != b.Top) return a.Top < b.Top;
         return !A->Visible() && B->Visible();
     });
+    bool same = true;
+    for (int i = 0; i < int(cols.size()) && same; ++i) same = cols[size_t(i)]->Index() == i;
+    if (same) return false;
     Columns()->BeginUpdate();
     try {
         for (int i = 0; i < int(cols.size()); ++i) cols[size_t(i)]->SetIndex(i);
@@ -366,4 +382,5 @@ void TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
         throw;
     }
     Columns()->EndUpdate();
+    return true;
 }

@@ -121,17 +121,24 @@ TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     Col(1)->Footer()->SetValue(u"Итого"_S);
     Col(2)->Footer()->SetValueType(fvtSum);
     G->SumList()->SetActive(true);
+    TColumnVz* c[10];
+    for (int i = 0; i < 10; ++i) c[i] = Col(i);
     G->RowPanel()->SetActive(true);
     Show();
     ASSERT_TRUE(G->RowPanelMode());
+    // The columns take the order of their places (by left edge, then by line, the hidden ones at
+    // the end of the first line); the places stay as they were.
+    String order;
+    for (int i = 0; i < 10; ++i) order += Col(i)->FieldName() + u" "_S;
+    EXPECT_EQ(order, u"C0 C3 C4 C5 C1 C2 C6 C7 C8 C9 "_S);
     EXPECT_EQ(G->ColCount(), G->IndicatorOffset() + 1);
     const int h = G->InRowPanelLineHeight() + G->GridLineWidth();
     EXPECT_EQ(G->GridMasterCellHeight(), 3 * h - G->GridLineWidth());
     EXPECT_EQ(G->RowHeights(G->TopDataOffset()), G->GridMasterCellHeight() + G->GridLineWidth());
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2}, false), Col(1));
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, h + 2}, false), Col(3));
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, 2 * h + 2}, false), Col(3));
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2 * h + 2}, false), Col(5));
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2}, false), c[1]);
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, h + 2}, false), c[3]);
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, 2 * h + 2}, false), c[3]);
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2 * h + 2}, false), c[5]);
     EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{400, 2}, false), nullptr);
     const QImage img = Grab(G);
     Save(img, "rowpanel.png");
@@ -273,8 +280,9 @@ TEST_F(RowPanelMoves, CursorKeysStepThroughThePanelsLayout) {
 }
 
 TEST_F(RowPanelMoves, TabFollowsTheColumnsOrReadingOrder) {
-    // Up to down: the columns' order; left to right: line by line.
-    const char* byColumns[] = {"C1", "C2", "C3", "C4", "C5", "C0"};
+    // Up to down: the columns' order, which is their places' down each left edge; left to right:
+    // line by line.
+    const char* byColumns[] = {"C3", "C4", "C5", "C1", "C2", "C0"};
     const char* byLines[] = {"C1", "C2", "C3", "C4", "C5", "C0"};
     for (int pass = 0; pass < 2; ++pass) {
         G->RowPanel()->SetTabNavigationType(pass == 0 ? rpntUpToDownPriorityVz : rpntLeftToRightPriorityVz);
