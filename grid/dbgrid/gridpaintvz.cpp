@@ -129,10 +129,11 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         InstantReadEnterRow(dataRow);
         TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
         if (node->NodeType() == dntDataGroupVz) DrawGroupRowCell(ACol, ARow, ARect, node, State);
-        else DrawGroupFooterRowCell(dataCol, ARect, node, State);
+        else DrawGroupFooterRowCell(dataCol, ARect, node, State, dataRow);
         return;
     }
-    if (node && col == FirstVisibleColumn() && FExtraFirstColumnWidth > 0) ARect = DrawDataRowGroupIndent(ARect, node);
+    // The indent (also when it has no width: it draws the row's bottom line in this column).
+    if (node && col == FirstVisibleColumn()) ARect = DrawDataRowGroupIndent(ARect, node, dataRow);
     // A record row outside grouping stays entered for the rest of its cells (the current record
     // is read where it is); a group-tree record is entered per cell.
     bool leave = false;
