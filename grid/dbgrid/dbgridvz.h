@@ -597,6 +597,12 @@ public:
     // before them.
     void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
                             TColor& Color);
+    // The cell border rules before the first visible column of a grouped grid gives its bottom side
+    // to the group indent painter, which asks here where the row's own bottom line goes.
+    bool CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
+    // The first visible column's cell of a data row of a grouped grid: its group indent draws the
+    // bottom line.
+    bool IsGroupIndentCell(int ACol, int ARow);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -789,10 +795,13 @@ public:
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
-    void DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
-    // Paints the indent of a record row into the left of the first visible column's cell and
-    // answers the rest of the cell.
-    TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node);
+    // DataRow -1: found from the node.
+    void DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State,
+                                int DataRow = -1);
+    // Paints the indent of a record row into the left of the first visible column's cell, with its
+    // lines and the row's bottom line, and answers the rest of the cell (DataRow -1: found from the
+    // node).
+    TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow = -1);
 
     // ---- the filter row (filterrowgridvz.cpp)
     virtual int CalcFilterRowHeight();
