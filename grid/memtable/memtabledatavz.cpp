@@ -1621,7 +1621,7 @@ const char* const SRangeDeleteCached = "Delete a range of record in CachedUpdate
 static_assert(sizeof(TMemoryRecordVz) <= 6 * sizeof(void*));
 static_assert(sizeof(TMemoryRecordVz) % alignof(Int64) == 0);  // the carried value block follows aligned
 
-void* TMemoryRecordVz::operator new(std::size_t Size, TInlineValuesVz, const TMTRecLayoutVz* Layout) {
+inline void* TMemoryRecordVz::operator new(std::size_t Size, TInlineValuesVz, const TMTRecLayoutVz* Layout) {
     if (!Layout->Pool) Layout->Pool = new TMTRecPoolVz(Size + Layout->Size);
     assert(Layout->Pool->PieceSize() >= Size + Layout->Size);
     return Layout->Pool->Take();
@@ -2312,6 +2312,17 @@ void TRecordsListVz::InsertRecord(int Index, TMemoryRecordVz* Rec) {
 }
 
 int TRecordsListVz::FetchRecord(TMemoryRecordVz* Rec) {
+    // Inside BeginUpdate nobody is told of the record and a fetched one takes no auto-increment
+    // value: what is left of attaching it is the append and its states (a driver filling the
+    // list comes this way for every record).
+    if (FUpdateCount > 0 && Rec->FLayout && Rec->FLayout->List == this && !Rec->Attached()) [[likely]] {
+        const int pos = FRecList->Add(Rec);
+        Rec->FIndex = pos;
+        Rec->FUpdateStatus = usUnmodified;
+        Rec->FEditState = resBrowseVz;
+        if (Rec->FSide) Rec->DropTmpOldData();
+        return pos;
+    }
     // A fetched record is no change to apply: it is attached as without cached updates.
     if (!FCachedUpdates) {
         AttachRecord(0, Rec, true, true);
