@@ -696,6 +696,51 @@ TEST_F(StoreFixture, PositionsStayTrueThroughChangesInTheMiddle) {
     EXPECT_EQ(gone->Index(), 9);
 }
 
+// A fetch inside an update bracket takes the short way; what it leaves must not differ from a
+// fetch outside one, with or without cached updates.
+TEST_F(StoreFixture, FetchedRecordsAreTheSameInsideAndOutsideAnUpdate) {
+    TwoFields();
+    auto* other = New<TRecordingStore>(nullptr);
+    other->DataStruct()->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+    for (const bool cached : {false, true})
+        for (const bool bracket : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "cached " << cached << ", update bracket " << bracket);
+            L->Clear();
+            L->SetCachedUpdates(cached);
+            if (bracket) L->BeginUpdate();
+            std::vector<TMemoryRecordVz*> recs;
+            for (int i = 0; i < 3; ++i) recs.push_back(Fetch(i + 1, "r" + String::number(i)));
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->Index(), i);
+                EXPECT_EQ(L->Rec(i), recs[static_cast<size_t>(i)]);
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->UpdateStatus(), usUnmodified);
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->EditState(), resBrowseVz);
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->UpdateIndex(), -1);
+            }
+            EXPECT_EQ(L->DeltaList()->Count(), 0);
+            EXPECT_FALSE(L->HasCachedChanges());
+            try {
+                L->FetchRecord(recs[1]);
+                ADD_FAILURE() << "a fetched record was fetched again";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "The record is already attached to RecordsList.");
+            }
+            TMemoryRecordVz* foreign = other->RecordsList()->NewRecord();
+            try {
+                L->FetchRecord(foreign);
+                ADD_FAILURE() << "another store's record was fetched";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Record.RecordsList is not the same.");
+            }
+            foreign->Cancel();
+            EXPECT_EQ(L->Count(), 3);
+            EXPECT_EQ(L->CachedUpdates(), cached);
+            if (bracket) L->EndUpdate();
+            EXPECT_EQ(L->GetValue(2, 0).AsInteger(), 3);
+        }
+    other->Free();
+}
+
 TEST_F(StoreFixture, UpdateBracketDropsNotificationsAndEndsWithListChanged) {
     TwoFields();
     L->BeginUpdate();
