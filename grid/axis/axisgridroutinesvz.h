@@ -14,6 +14,7 @@
 #include <memory>
 
 class TAxisBarVz;
+class TColumnDropDownBoxVz;
 class TComponent;
 class TDataSet;
 class TField;
@@ -42,6 +43,8 @@ struct TAxisGridDataListSetupVz {
     int Rows = 7;
     int Width = 0;  // in pixels
     bool ShowTitles = false;
+    // The bar's drop-down box: the list's options, multi-titles and local sort.
+    TColumnDropDownBoxVz* Box = nullptr;
 };
 
 // The drop-down data list of a lookup bar: a list grid in a popup that does not take the focus. The

@@ -532,6 +532,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
         if (list->IsSequenced() && list->RecordCount() > 0) rows = std::min(rows, list->RecordCount());
         setup.Rows = std::max(1, rows);
         setup.ShowTitles = bar->DropDownShowTitles();
+        setup.Box = bar->DropDownBox();
         setup.Width = std::max(Width(), bar->DropDownWidth());
         FDataList->Prepare(setup);
         TWinControl* l = FActiveList;

@@ -64,14 +64,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        G = New<TTestAxisGridVz>(Form);
-        G->SetBounds(0, 0, 640, 300);
-        G->SetParent(Form);
-        G->SetDataSource(Src);
-        G->AxisBars()->AddAllBars(true);
-        Form->Show();
-        G->SetFocus();
-        Application->ProcessMessages();
+        G = ShowTestAxisGrid(Form, Src, 640, 300);
     }
     void TearDown() override {
         if (T->State() != dsBrowse) T->Cancel();
@@ -481,11 +474,7 @@ TEST_F(AxisInplace, ADragFromTheMainButtonIntoTheOpenListChoosesTheItemWhereItEn
     EXPECT_EQ(list->ItemIndex(), 0);
     // The pointer, still held, over the third item, as the editor's window sees it while it has
     // the mouse.
-    auto heldMove = [&](const TPoint& Screen) {
-        const QPointF p = host->mapFromGlobal(QPoint(Screen.X, Screen.Y));
-        QMouseEvent e(QEvent::MouseMove, p, QPointF(Screen.X, Screen.Y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(host, &e);
-    };
+    auto heldMove = [&](const TPoint& Screen) { SendHeldMove(host, QPoint(Screen.X, Screen.Y)); };
     TControl* rows = list->ListGrid();
     const int h = list->ItemHeight();
     heldMove(rows->ClientToScreen(TPoint(10, h / 2)));
