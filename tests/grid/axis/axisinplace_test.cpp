@@ -415,13 +415,21 @@ TEST_F(AxisInplace, AWrappedCellEditsOnSeveralLinesWhereCtrlEnterBreaksALine) {
     T->Post();
     TAxisBarVz* name = Bar(u"Name");
     name->SetWordWrap(true);
-    G->SetDefaultRowHeight(60);
+    for (int r = 1; r < G->RowCount(); ++r) G->SetRowHeights(r, 60);
     QWidget* w = Enter(name);
     ASSERT_TRUE(Edit()->WordWrap());
     ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(w));
     GridsVz::TInplaceEditCoreControl* core = Edit()->EditCoreControl();
     ASSERT_GT(core->LineCount(), 1);
     EXPECT_LE(w->width(), G->ColWidths(G->Col()));
+    // The text breaks where the cell breaks it: the third word stays on the first line when the
+    // cell's text area holds the words up to it.
+    TCanvas* measure = G->AxisGridCanvas();
+    measure->Font()->Assign(name->Font());
+    const int area = G->ColWidths(G->Col()) - 1 - name->GetDataCellHorzOffset();
+    const bool fits = measure->TextWidth(longName.left(19)) <= area;
+    Edit()->SetSel(17, 0);
+    EXPECT_EQ(core->CaretLine(), fits ? 0 : 1);
     Edit()->SetSel(0, 0);
     SendKey(w, Qt::Key_Down);
     EXPECT_EQ(G->Row(), 1);
