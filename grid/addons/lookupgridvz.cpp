@@ -1131,11 +1131,14 @@ public:
         FBox->SetListSource(FSource);
         // The columns share the box's width: no horizontal scroll bar takes a row's place.
         FBox->InnerDataGrid()->SetAutoFitColWidths(true);
-        FBox->InnerDataGrid()->SetWidth(Setup.Width);
+        int width = Setup.Width;
+        if (Setup.FitColumns)
+            width = std::max(width, FBox->GetColumnsWidthToFit() + 2 * FBox->FrameWidth());
+        FBox->InnerDataGrid()->SetWidth(width);
         FBox->SetRowCount(Setup.Rows);
         FBox->SetKeyValue(Setup.KeyValue);
         FBox->StopInitSize();
-        FBox->SetClientWidth(Setup.Width);
+        FBox->SetClientWidth(width);
         FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows) + 2 * FBox->FrameWidth());
         FBox->SetSizeGripResized(false);
     }

@@ -42,6 +42,8 @@ struct TAxisGridDataListSetupVz {
     TColor Color = clWindow;
     int Rows = 7;
     int Width = 0;  // in pixels
+    // Wider than Width when its columns need it (their widths to fit).
+    bool FitColumns = false;
     bool ShowTitles = false;
     // The bar's drop-down box: the list's options, multi-titles and local sort.
     TColumnDropDownBoxVz* Box = nullptr;

@@ -535,7 +535,9 @@ void TDBAxisGridInplaceEdit::DropDown() {
         setup.Rows = std::max(1, rows);
         setup.ShowTitles = bar->DropDownShowTitles();
         setup.Box = bar->DropDownBox();
+        // -1: as wide as the columns need; 0: the editor's width; never narrower than the editor.
         setup.Width = std::max(Width(), bar->DropDownWidth());
+        setup.FitColumns = bar->DropDownWidth() == -1;
         FDataList->Prepare(setup);
         TWinControl* l = FActiveList;
         const TPoint pos = CalcDropDownPosForControlVz(this, l, align);

@@ -153,4 +153,30 @@ TEST_F(AxisDataList, ADragFromTheMainButtonOntoARowOfTheOpenDataListChoosesIt) {
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"Абразив"_S);
 }
 
+// The bar's drop-down width: 0 the editor's, a width of its own when wider, -1 as wide as the
+// list's columns need; never narrower than the editor.
+TEST_F(AxisDataList, TheOpenListIsAsWideAsTheBarSaysAndNeverNarrowerThanTheEditor) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    dept->DropDownBox()->SetListSource(DeptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code;Title"_S);
+    G->Columns()->Items(dept->Index())->SetWidth(60);
+    const struct {
+        int DropDownWidth;
+        bool Fits;  // as wide as the columns
+        int Width;  // else this wide (0: the editor's)
+    } cases[] = {{0, false, 0}, {40, false, 0}, {300, false, 300}, {-1, true, 0}};
+    for (const auto& c : cases) {
+        dept->SetDropDownWidth(c.DropDownWidth);
+        TPopupInnerDataGridVz* list = Open();
+        ASSERT_TRUE(list) << c.DropDownWidth;
+        auto* box = static_cast<TPopupDataGridBoxVz*>(Edit()->ActiveList());
+        const int editor = Edit()->Width();
+        if (c.Fits) {
+            EXPECT_GT(box->ClientWidth(), editor);
+            EXPECT_GE(box->ClientWidth(), box->GetColumnsWidthToFit()) << c.DropDownWidth;
+        } else EXPECT_EQ(box->ClientWidth(), c.Width ? c.Width : editor) << c.DropDownWidth;
+        SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
 }  // namespace
