@@ -66,6 +66,9 @@ public:
     virtual void ListKeyDown(Word& Key, TShiftState Shift) = 0;
     // True, with the size, when the user resized the popup by its size grip.
     virtual bool Resized(int& Rows, int& Width) = 0;
+    // The control inside the popup that takes a drag begun on the editor's button, with the area
+    // (in its client coordinates) where the drag enters the list; nil when it takes none.
+    virtual TControl* DragTarget(TRect& Area) { (void)Area; return nullptr; }
 
     // A mouse click closed the list, choosing a row or not.
     std::function<void(bool Accept)> OnMouseCloseUp;

@@ -161,6 +161,7 @@ void TCustomDBAxisGridVz::EndUpdate() {
         }
         FLayoutChangedInUpdateLock = false;
     }
+    if (FUpdateLock == 0 && !ComponentState().Contains(csDestroying)) UpdateLockReleased();
 }
 
 void TCustomDBAxisGridVz::BeginLayout() {

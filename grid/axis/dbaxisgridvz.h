@@ -95,6 +95,12 @@ public:
     int UpdateLock() const { return FUpdateLock; }
     int LayoutLock() const { return FLayoutLock; }
 
+protected:
+    // The outermost update lock has just been released (after the layout change it held back).
+    virtual void UpdateLockReleased() {}
+
+public:
+
     // ---- selection and editing
     virtual int GetSelectedIndex() { return -1; }
     virtual void SetSelectedIndex(int Value);

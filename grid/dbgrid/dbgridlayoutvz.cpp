@@ -265,13 +265,6 @@ void TCustomDBGridVz::SyncActiveRecord() {
     }
 }
 
-void TCustomDBGridVz::Resize() {
-    TCustomDBAxisGridVz::Resize();
-    if (DataLink() && Columns() && !ComponentState().Contains(csLoading) && (CanAutoFitColWidths() || DataLink()->Active()))
-        LayoutChanged();
-    UpdateSearchPanelBounds();
-}
-
 // ---- user sizing and moving --------------------------------------------------------------------
 
 void TCustomDBGridVz::ColumnWidthsChanged() {
