@@ -169,11 +169,8 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
     b->SetWidth(16);
     Application->ProcessMessages();
     const int col = G->DataColToGridCol(0), row = G->DataRowToGridRow(1);
-    std::vector<TCellPlaceBoxChildVz> box;
-    G->FillCellPlaceBox(col, row, name, box);
     TRect button;
-    for (const auto& c : box)
-        if (c.Button == b) button = c.ClientRect;
+    ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, row}, b, button));
     ASSERT_FALSE(button.IsEmpty());
     const TRect cell = G->CellRect(col, row);
     button.Offset(cell.Left, cell.Top);
