@@ -274,7 +274,7 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
     }
     TInCellPlaceBoxVz* box = CellPlaceBox(at.X, at.Y, Column, TSize(cell.Width(), cell.Height()));
     const TPoint p(RowPanelLayoutX(X) - cell.Left, Y - cell.Top);
-    for (int i = 0; i < box->ChildCount(); ++i) {
+    for (int i = 1; i < box->ChildCount(); ++i) {
         TInCellPlaceBoxVz* child = box->ChildItems(i);
         auto* b = dynamic_cast<TCellButtonVz*>(child->Control());
         if (!b || !child->CtrlClientRect().Contains(p)) continue;
