@@ -102,3 +102,13 @@ int GetFieldIntegerValueVz(TField* Field, int Default);
 // Width (wrapped or on one line), as wide and as high as it comes out. Turned: one line that is
 // never wrapped, its length the height the title needs and its line height the width.
 TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOrientationVz Orientation, bool WordWrap);
+
+// Whether a cell's text is cut in its cell, measured as the cell lays it out: wrapped at words
+// (WordWrap wins) or on one line (SingleLine), with the DrawText flags Flags, in the cell's width
+// less the horizontal margin and 4 (at least 1 pixel). Width and Height take the measured size.
+// With KeepRight and KeepRightOn both set the cell's right edge counts 3 pixels further left. True
+// when the text is wider than the room, or taller than the cell's height less the vertical margin
+// plus 1.
+bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool KeepRight, bool KeepRightOn,
+                           int& Height, int& Width, bool SingleLine, bool WordWrap, const TRect& CellRect,
+                           const String& Text, int VertMargin);
