@@ -272,10 +272,9 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
         if (Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
         else cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1);
     }
-    TOwned<TInCellPlaceBoxVz> box = NewOwned<TInCellPlaceBoxVz>();
-    BuildCellPlaceBox(at.X, at.Y, TRect(0, 0, cell.Width(), cell.Height()), Column, box.get());
+    TInCellPlaceBoxVz* box = CellPlaceBox(at.X, at.Y, Column, TSize(cell.Width(), cell.Height()));
     const TPoint p(RowPanelLayoutX(X) - cell.Left, Y - cell.Top);
-    for (int i = 0; i < box->ChildCount(); ++i) {
+    for (int i = 1; i < box->ChildCount(); ++i) {
         TInCellPlaceBoxVz* child = box->ChildItems(i);
         auto* b = dynamic_cast<TCellButtonVz*>(child->Control());
         if (!b || !child->CtrlClientRect().Contains(p)) continue;

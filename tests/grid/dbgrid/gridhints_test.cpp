@@ -170,9 +170,10 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
     b->SetWidth(16);
     Application->ProcessMessages();
     const int col = G->DataColToGridCol(0), row = G->DataRowToGridRow(1);
-    TInCellPlaceBoxVz* child = G->CellPlaceBox(col, row, name)->FindChildBoxByControl(b);
-    ASSERT_NE(child, nullptr);
-    TRect button = child->CtrlClientRect();
+    TInCellPlaceBoxVz* box = G->CellPlaceBox(col, row, name);
+    TRect button;
+    for (int i = 1; i < box->ChildCount(); ++i)
+        if (box->ChildItems(i)->Control() == b) button = box->ChildItems(i)->CtrlClientRect();
     ASSERT_FALSE(button.IsEmpty());
     const TRect cell = G->CellRect(col, row);
     button.Offset(cell.Left, cell.Top);
