@@ -8,6 +8,7 @@
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "support/input.h"
 
 #include <QApplication>
