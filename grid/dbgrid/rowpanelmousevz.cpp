@@ -282,17 +282,7 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
         const TRect cr = RowPanelClientRect(cell);
         TRect br = child->CtrlClientRect();
         if (UseRightToLeftAlignment()) br = TRect(cell.Width() - br.Right, br.Top, cell.Width() - br.Left, br.Bottom);
-        HoldMouseDownCellButton(b);
-        FMouseDownCellButtonCell = at;
-        FMouseDownCellButtonParams = TCellButtonMouseParamsVz{at, cr, br, false, true};
-        RepaintCell(at.X, at.Y);
-        bool handled = false;
-        b->InCellMouseDown(FMouseDownCellButtonParams, mbLeft, Shift, X - cr.Left - br.Left, Y - cr.Top - br.Top, handled);
-        // The button went with the press (an application deleted it), or a menu took the release.
-        if (FMouseDownCellButton == b && b->DropdownMenu() && b->WaitingForRepress(at)) {
-            HoldMouseDownCellButton(nullptr);
-            RepaintCell(at.X, at.Y);
-        }
+        HoldCellButtonPress(b, at, cr, br, mbLeft, Shift, X, Y);
         return true;
     }
     return false;
