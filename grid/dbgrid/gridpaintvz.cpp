@@ -245,7 +245,9 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
     const TAlignment al = Column && Leaf ? Column->Title()->Alignment() : taCenter;
     const bool ellipsis = Column && Leaf ? Column->Title()->EndEllipsis() : false;
     C->Brush()->SetColor(back);
-    WriteCellTextVz(C, tr, false, 2, 2, Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+    if (Column && Leaf && Column->Title()->Orientation() == tohVertical)
+        G->WriteCellTextVert(Column, C, tr, false, 2, 2, Text, al, tlCenter, ellipsis);
+    else WriteCellTextVz(C, tr, false, 2, 2, Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
 }
 }  // namespace
 

@@ -1725,15 +1725,26 @@ int TCustomMemTableVz::FindRec(const String& KeyFields, const Variant& KeyValues
 }
 
 bool TCustomMemTableVz::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
-    CheckBrowseMode();
+    // With nobody to tell (no data source, no grid, no view event waiting) the browse check and the
+    // change event reach no one: the move only fills the window's one record.
+    auto quiet = [this] {
+        return State() == dsBrowse && Unwatched() && FEventReceivers.empty() && FMTViewDataEventInactiveCount == 0 && FOldActive;
+    };
+    bool unwatched = quiet();
+    if (!unwatched) CheckBrowseMode();
     if (Bof() && Eof()) return false;
     const int row = FindRec(KeyFields, KeyValues, Options, 0, true);
     if (row < 0) return false;
     BeginViewUpdate();
     try {
-        DoBeforeScroll();
+        // A handler may link a control or start an edit before the move.
+        if (BeforeScroll) {
+            DoBeforeScroll();
+            unwatched = unwatched && quiet();
+        }
         FRecordPos = row;
-        Resync({rmExact, rmCenter});
+        if (unwatched) ResyncUnwatched();
+        else Resync({rmExact, rmCenter});
     } catch (...) {
         EndViewUpdate(true);
         throw;

@@ -620,6 +620,16 @@ void TDataSet::Resync(TResyncMode Mode) {
     DataEvent(deDataSetChange, 0);
 }
 
+void TDataSet::ResyncUnwatched() {
+    CursorPosChanged();
+    if (GetRecord(FBuffers[FRecordCount], gmCurrent, true) != grOK)
+        DatabaseError(QString::fromLatin1(DbConsts::SRecordNotFound), this);
+    // The window is one record: the fetched buffer and the old one swap places.
+    if (FRecordCount == 1) std::swap(FBuffers[0], FBuffers[1]);
+    else MoveBuffer(FRecordCount, 0);
+    ActivateBuffers();
+}
+
 // ---- navigation --------------------------------------------------------------------------------
 
 

@@ -352,6 +352,13 @@ protected:
     void SetBufferCount(int Value);
     void SetBufListSize(int Value);
     TRecordBuffer TempBuffer() const { return FBuffers[FRecordCount]; }
+    // Nobody is told of this dataset's moves: no data source, so the window is one record and a
+    // data event reaches no one but DataEventHook.
+    bool Unwatched() const { return FDataSources.empty() && FBufferCount == 1; }
+    // Resync({rmExact}) of an unwatched dataset whose DataEventHook has nothing to do: the record
+    // under the descendant's cursor becomes the window's one record, and no change event is sent
+    // (nobody would hear it). "Record not found" leaves the window as it was.
+    void ResyncUnwatched();
     void GetCalcFields(TRecordBuffer Buffer);
     virtual void CalculateFields(TRecordBuffer Buffer);
     void SetState(TDataSetState Value);

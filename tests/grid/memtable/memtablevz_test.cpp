@@ -1,6 +1,7 @@
 #include "grid/memtable/memtablevz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/datalinkvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/recordsviewvz.h"
@@ -332,6 +333,95 @@ TEST_F(MemTableFixture, LocateFollowsRenamedFields) {
 // With repeated integer keys an index answers what the walk over the rows answers: the first row
 // of the view holding the key, in storage order, in a sorted view, in a filtered one and after
 // records moved, went and came in the middle of the store.
+// A table nobody watches fills only its current record on Locate; a twin with a grid's window of
+// five rows hears the browse check and one change per move. Both end on the same record, with and
+// without an index, and step on from it alike.
+TEST_F(MemTableFixture, LocateWithAndWithoutAWatcherEndsOnTheSameRecord) {
+    auto twin = NewOwned<TMemTableVz>(nullptr);
+    twin->FieldDefs()->Assign(T->FieldDefs());
+    twin->CreateDataSet();
+    for (int i = 1; i <= 30; ++i) {
+        Add(i * 3, String(u"n%1"_S).arg(i));
+        twin->AppendRecord({Variant(i * 3), String(u"n%1"_S).arg(i), Null()});
+    }
+    auto src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(twin.get());
+    auto link = NewOwned<TDataLinkVz>();
+    link->SetBufferCount(5);
+    link->SetDataSource(src.get());
+    std::vector<TDataEvent> heard;
+    link->OnDataEvent = [&heard](TDataEvent Event, NativeInt) { heard.push_back(Event); };
+    std::string scrolls;
+    T->BeforeScroll = [&scrolls](TDataSet*) { scrolls += 'B'; };
+    T->AfterScroll = [&scrolls](TDataSet*) { scrolls += 'A'; };
+    // The appends may leave a view change to be caught up on the next move: take it first.
+    T->First();
+    twin->Locate(u"Id"_S, Variant(3), {});
+    auto at = [](TDataSet* D) { return std::make_tuple(D->RecNo(), D->FieldByName(u"Id"_S)->AsInteger(), D->FieldByName(u"Name"_S)->AsString(), D->Bof(), D->Eof()); };
+    for (bool indexed : {false, true}) {
+        for (TMemTableVz* t : {T.get(), twin.get()}) {
+            TMTIndexVz* ix = t->MemTableData()->RecordsList()->Indexes()->Add();
+            ix->SetFields(u"Id"_S);
+            ix->SetActive(indexed);
+        }
+        for (int key : {3, 90, 45, 46, 60, 3}) {
+            const std::string when = (indexed ? "indexed, key " : "key ") + std::to_string(key);
+            heard.clear();
+            scrolls.clear();
+            const bool found = T->Locate(u"Id"_S, Variant(key), {});
+            ASSERT_EQ(twin->Locate(u"Id"_S, Variant(key), {}), found) << when;
+            ASSERT_EQ(found, key % 3 == 0) << when;
+            EXPECT_EQ(heard, found ? (std::vector<TDataEvent>{deCheckBrowseMode, deDataSetChange})
+                                   : std::vector<TDataEvent>{deCheckBrowseMode}) << when;
+            EXPECT_EQ(scrolls, found ? "BA" : "") << when;
+            EXPECT_EQ(at(T.get()), at(twin.get())) << when;
+            for (int step : {1, -2, 1}) {
+                T->MoveBy(step);
+                twin->MoveBy(step);
+                EXPECT_EQ(at(T.get()), at(twin.get())) << when << ", moved by " << step;
+            }
+        }
+        for (TMemTableVz* t : {T.get(), twin.get()}) t->MemTableData()->RecordsList()->Indexes()->Clear();
+    }
+}
+
+// A Locate on an unwatched table still leaves an edit first (posting it), computes the new record's
+// calculated fields, and tells a control that a BeforeScroll handler linked.
+TEST_F(MemTableFixture, UnwatchedLocatePostsEditsCalculatesAndTellsALateLink) {
+    T->Close();
+    for (int i = 0; i < T->FieldDefs()->Count(); ++i) T->FieldDefs()->Items(i)->CreateField(T.get());
+    TIntegerField* twice = New<TIntegerField>(T.get());
+    twice->SetFieldName(u"Twice"_S);
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(T.get());
+    T->OnCalcFields = [](TDataSet* d) { d->FieldByName(u"Twice"_S)->SetAsInteger(d->FieldByName(u"Id"_S)->AsInteger() * 2); };
+    T->Open();
+    for (int i = 1; i <= 10; ++i) Add(i, String(u"n%1"_S).arg(i));
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"changed"_S);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(7), {}));
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(twice->AsInteger(), 14);
+    ASSERT_TRUE(T->Locate(u"Name"_S, u"changed"_S, {}));
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+
+    auto src = NewOwned<TDataSource>(nullptr);
+    auto link = NewOwned<TDataLinkVz>();
+    link->SetBufferCount(3);
+    link->SetDataSource(src.get());
+    std::vector<TDataEvent> heard;
+    link->OnDataEvent = [&heard](TDataEvent Event, NativeInt) { heard.push_back(Event); };
+    T->BeforeScroll = [&](TDataSet* d) {
+        if (!src->DataSet()) src->SetDataSet(d);
+        heard.clear();
+    };
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(5), {}));
+    EXPECT_EQ(heard, (std::vector<TDataEvent>{deDataSetChange}));
+    EXPECT_EQ(twice->AsInteger(), 10);
+    EXPECT_EQ(link->RecordCount(), 3);
+}
+
 TEST_F(MemTableFixture, IndexedLocateWithRepeatedKeysFindsTheFirstRow) {
     T->SetCachedUpdates(false);
     const char16_t* names[] = {u"в", u"а", u"б", u"г"};
