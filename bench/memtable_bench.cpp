@@ -4,8 +4,9 @@
 // same generated rows, in one run. Every contender's result is reduced to a checksum printed next
 // to its time, so a figure only counts when the checksums agree.
 //
-//   bench_memtable [rows] [--growth] [--big]     (BENCH_MALLOC_DEFAULT=1: see main)
+//   bench_memtable [rows] [--growth] [--big] [--load-filter]     (BENCH_MALLOC_DEFAULT=1: see main)
 //     rows      rows of the side-by-side table (default 100000)
+//     --load-filter  of that table only the load and the filters, without the peer, over more runs
 //     --growth  also the per-operation figures at 10 000 and 100 000 rows (and 1 000 000 with --big),
 //               AppendRecord per row at 10 000, 100 000 and 1 000 000 rows, and one tree node's
 //               expand and collapse at 300 000 rows against a rebuild of the tree
@@ -56,6 +57,33 @@ double Median(int Runs, const std::function<void()>& Fn, const std::function<voi
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
+}
+
+// One timed contender for Alternate: the work and what runs untimed before it.
+struct Contender {
+    std::function<void()> Fn;
+    std::function<void()> Prepare = {};
+    std::function<void()> After = {};  // untimed, after each run
+};
+
+// The medians of Runs timings of each contender, taken in turns (one run of each, then the next
+// round), so that a stretch of load from elsewhere on the machine falls on all of them alike.
+std::vector<double> Alternate(int Runs, const std::vector<Contender>& Cs) {
+    std::vector<std::vector<double>> t(Cs.size());
+    for (int i = 0; i < Runs; ++i)
+        for (size_t c = 0; c < Cs.size(); ++c) {
+            if (Cs[c].Prepare) Cs[c].Prepare();
+            const auto a = Clock::now();
+            Cs[c].Fn();
+            t[c].push_back(Ms(a, Clock::now()));
+            if (Cs[c].After) Cs[c].After();
+        }
+    std::vector<double> m;
+    for (std::vector<double>& v : t) {
+        std::sort(v.begin(), v.end());
+        m.push_back(v[v.size() / 2]);
+    }
+    return m;
 }
 
 // Bytes the allocator has handed out (the heap in use), in KB.
@@ -253,6 +281,11 @@ struct Row {
 
 void Print(const char* What, double Ours, double Limit, double Peer, long long C1, long long C2, long long C3,
            const char* Unit = "ms") {
+    if (Peer < 0) {  // the peer was not run (--load-filter)
+        std::printf("%-28s %10.2f %s %10.2f %s %10s %s   x%6.2f of limit  %14s   checksums %lld %lld%s\n", What, Ours, Unit,
+                    Limit, Unit, "-", Unit, Limit > 0 ? Ours / Limit : 0.0, "", C1, C2, C1 == C2 ? "" : "  MISMATCH");
+        return;
+    }
     std::printf("%-28s %10.2f %s %10.2f %s %10.2f %s   x%6.2f of limit  x%6.2f of peer   checksums %lld %lld %lld%s\n",
                 What, Ours, Unit, Limit, Unit, Peer, Unit, Limit > 0 ? Ours / Limit : 0.0, Peer > 0 ? Ours / Peer : 0.0,
                 C1, C2, C3, (C1 == C2 && C2 == C3) ? "" : "  MISMATCH");
@@ -353,57 +386,63 @@ void ProfileOne(const char* What, int N) {
     std::printf("%s: %.2f ms per round\n", What, Ms(a, Clock::now()) / rounds);
 }
 
-void SideBySide(int N) {
+// Quick: the load and the two filters only, without the peer, over more runs (a steadier ratio).
+void SideBySide(int N, bool Quick) {
     std::printf("== %d rows x 8 columns: in-memory dataset | std::vector limit | Qt peer (medians)\n", N);
     const Source S = Generate(N);
 
-    // Load: the median of five, as the first load of a process faults its pages in and a later one
-    // can find the freed heap cut up by the previous table's pieces (on a virtual machine a
-    // page fault costs some 15 us: a few hundred of them double a load's time).
-    constexpr int LoadRuns = 5;
-    long rss0 = RssKb();
+    // Load: the median of LoadRuns, as the first load of a process faults its pages in and a later
+    // one can find the freed heap cut up by the previous table's pieces (on a virtual machine a
+    // page fault costs some 15 us: a few hundred of them double a load's time). The contenders
+    // take turns, each run of ours against a run of the limit under the same load of the machine.
+    const int LoadRuns = Quick ? 15 : 7;
+    long rss0 = 0, rss1 = 0, memOurs = 0, memLimit = 0;
     TOwned<TMemTableVz> T;
-    const double tLoad = Median(LoadRuns, [&] { LoadTable(T.get(), S); }, [&] {
-        T.reset();
-        T = MakeTable();
-        T->Close();
-        rss0 = RssKb();
-    });
-    T->Open();
-    const long memOurs = RssKb() - rss0;
     // The same load through a Variant per value (the checksum: the stored values agree).
     TOwned<TMemTableVz> V;
-    const double tLoadV = Median(LoadRuns, [&] { LoadTable(V.get(), S, 0, -1, true, true); }, [&] {
-        V.reset();
-        V = MakeTable();
-        V->Close();
+    std::vector<Row> rows;
+    const std::vector<double> loads = Alternate(LoadRuns, {
+        {[&] { LoadTable(T.get(), S); },
+         [&] {
+             T.reset();
+             T = MakeTable();
+             T->Close();
+             rss0 = RssKb();
+         },
+         [&] { memOurs = RssKb() - rss0; }},
+        {[&] { LoadTable(V.get(), S, 0, -1, true, true); },
+         [&] {
+             V.reset();
+             V = MakeTable();
+             V->Close();
+         }},
+        {[&] {
+             rows.reserve(static_cast<size_t>(N));
+             for (int i = 0; i < N; ++i)
+                 rows.push_back({S.Id[i], S.Name[i], S.Date[i], S.Amount[i], S.Qty[i], S.Code[i], static_cast<bool>(S.Flag[i]), S.Price[i]});
+         },
+         [&] {
+             std::vector<Row>().swap(rows);
+             rss1 = RssKb();
+         },
+         [&] { memLimit = RssKb() - rss1; }},
     });
+    const double tLoad = loads[0], tLoadV = loads[1], lLoad = loads[2];
+    T->Open();
     V->Open();
     const long long sumV = StoredChecksum(V.get()), sumT = StoredChecksum(T.get());
     V.reset();
 
-    std::vector<Row> rows;
-    long rss1 = 0;
-    const double lLoad = Median(LoadRuns, [&] {
-        rows.reserve(static_cast<size_t>(N));
-        for (int i = 0; i < N; ++i)
-            rows.push_back({S.Id[i], S.Name[i], S.Date[i], S.Amount[i], S.Qty[i], S.Code[i], static_cast<bool>(S.Flag[i]), S.Price[i]});
-    }, [&] {
-        std::vector<Row>().swap(rows);
-        rss1 = RssKb();
-    });
-    const long memLimit = RssKb() - rss1;
-
     QStandardItemModel model;
     long rss2 = 0;
-    const double pLoad = Median(LoadRuns, [&] { LoadModel(model, S); }, [&] {
+    const double pLoad = Quick ? -1 : Median(5, [&] { LoadModel(model, S); }, [&] {
         model.clear();
         rss2 = RssKb();
     });
-    const long memPeer = RssKb() - rss2;
+    const long memPeer = Quick ? 0 : RssKb() - rss2;
     ValueSum sumRows;
     for (const Row& r : rows) sumRows.Row(r.Id, r.Name, r.Date, r.Amount, r.Qty, r.Code, r.Flag, r.Price);
-    const long long sumModel = StoredChecksum(model);
+    const long long sumModel = Quick ? 0 : StoredChecksum(model);
     Print("load", tLoad, lLoad, pLoad, sumT, sumRows.V, sumModel);
     Print("load (Variant values)", tLoadV, lLoad, pLoad, sumV, sumRows.V, sumModel);
     std::printf("%-28s %10ld KB %10ld KB %10ld KB   x%6.2f of limit\n", "memory after load", memOurs, memLimit, memPeer,
@@ -411,10 +450,10 @@ void SideBySide(int N) {
 
     // Two-key sort (text by the word sort, then date).
     long long cOurs = 0, cLimit = 0, cPeer = 0;
-    const double tSort = Median(5, [&] { T->SetSortOrder(u"Name; D"_S); }, [&] { T->SetSortOrder(String()); });
+    const double tSort = Median(Quick ? 1 : 5, [&] { T->SetSortOrder(u"Name; D"_S); }, [&] { T->SetSortOrder(String()); });
     cOurs = ViewChecksum(T.get());
     std::vector<int> order;
-    const double lSort = Median(5, [&] {
+    const double lSort = Median(Quick ? 1 : 5, [&] {
         order.resize(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -427,8 +466,8 @@ void SideBySide(int N) {
     TwoKeyProxy proxy;
     proxy.setSourceModel(&model);
     proxy.setDynamicSortFilter(false);
-    const double pSort = Median(5, [&] { proxy.sort(0); }, [&] { proxy.sort(-1); });
-    cPeer = OrderChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
+    const double pSort = Quick ? -1 : Median(5, [&] { proxy.sort(0); }, [&] { proxy.sort(-1); });
+    if (!Quick) cPeer = OrderChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
     Print("two-key sort", tSort, lSort, pSort, cOurs, cLimit, cPeer);
 
     // Filter on the sorted view, then unsorted.
@@ -438,28 +477,33 @@ void SideBySide(int N) {
             proxy.sort(-1);
         }
         T->SetFilter(u"Qty > 10"_S);
-        const double tF = Median(5, [&] { T->SetFiltered(true); }, [&] { T->SetFiltered(false); });
+        std::vector<int> picked;
+        const std::vector<double> f = Alternate(Quick ? 31 : 11, {
+            {[&] { T->SetFiltered(true); }, [&] { T->SetFiltered(false); }},
+            {[&] {
+                picked.clear();
+                if (sorted) {
+                    for (int i : order)
+                        if (rows[static_cast<size_t>(i)].Qty > 10) picked.push_back(i);
+                } else {
+                    for (size_t i = 0; i < rows.size(); ++i)
+                        if (rows[i].Qty > 10) picked.push_back(static_cast<int>(i));
+                }
+            }},
+        });
+        const double tF = f[0], lF = f[1];
+        T->SetFiltered(true);
         TRecordsViewVz* view = T->RecordsView();
         cOurs = RowsChecksum([view](int i) { return view->GetRec(i)->Value(0).AsInteger(); }, view->Count());
         T->SetFiltered(false);
-        std::vector<int> picked;
-        const double lF = Median(5, [&] {
-            picked.clear();
-            if (sorted) {
-                for (int i : order)
-                    if (rows[static_cast<size_t>(i)].Qty > 10) picked.push_back(i);
-            } else {
-                for (size_t i = 0; i < rows.size(); ++i)
-                    if (rows[i].Qty > 10) picked.push_back(static_cast<int>(i));
-            }
-        });
         cLimit = RowsChecksum([&](int i) { return rows[static_cast<size_t>(picked[static_cast<size_t>(i)])].Id; },
                               static_cast<int>(picked.size()));
-        const double pF = Median(5, [&] { proxy.Refilter(10); }, [&] { proxy.Refilter(-1); });
-        cPeer = RowsChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
+        const double pF = Quick ? -1 : Median(5, [&] { proxy.Refilter(10); }, [&] { proxy.Refilter(-1); });
+        if (!Quick) cPeer = RowsChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
         proxy.Refilter(-1);
         Print(sorted ? "filter on a sorted view" : "filter unsorted", tF, lF, pF, cOurs, cLimit, cPeer);
     }
+    if (Quick) return;
 
     // Index build and key lookups.
     TMTIndexVz* ix = T->MemTableData()->RecordsList()->Indexes()->Add();
@@ -851,11 +895,12 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int rows = 100000;
-    bool growth = false, big = false, table = true;
+    bool growth = false, big = false, table = true, quick = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--growth") == 0) growth = true;
         else if (std::strcmp(argv[i], "--growth-only") == 0) growth = true, table = false;
         else if (std::strcmp(argv[i], "--big") == 0) big = true;
+        else if (std::strcmp(argv[i], "--load-filter") == 0) quick = true;
         else rows = std::max(1000, std::atoi(argv[i]));
     }
     if (const char* p = std::getenv("BENCH_PROFILE")) {
@@ -873,7 +918,7 @@ int main(int argc, char** argv) {
         ProfileOne(p, rows);
         return 0;
     }
-    if (table) SideBySide(rows);
+    if (table) SideBySide(rows, quick);
     if (growth) {
         std::vector<int> sizes{10000, 100000};
         if (big) sizes.push_back(1000000);

@@ -3,6 +3,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/fileutils.h"
 #include "report/rpcompress.h"
+#include "report/rppagepack.h"
 
 #include <cstring>
 
@@ -229,7 +230,7 @@ void TRpPageList::WriteFileHeader() {
     std::uint64_t bits;
     std::memcpy(&bits, &now, 8);
     for (int i = 0; i < 8; ++i) header[16 + i] = static_cast<Byte>(bits >> (8 * i));
-    header[25] = FCompression ? 1 : 0;
+    header[25] = FCompression ? 1 : FPacked ? 2 : 0;
     std::memset(&header[26], 'H', 100);
     FStream->Seek(0, soBeginning);
     FStream->WriteBuffer(header.data(), RpPageHeaderSize);
@@ -252,7 +253,10 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
     const Int64 oldSize = FStream->Size();
     ++FPageCount;
     try {
-        if (FPageCount == 1) WriteFileHeader();
+        if (FPageCount == 1) {
+            FPacked = !FCompression;
+            WriteFileHeader();
+        }
         // Record head.
         const Int64 start = FStream->Seek(0, soEnd);
         WriteInt(FPageCount);
@@ -271,7 +275,12 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
             }
             FreeAndNil(aCompressor);
         } else {
-            FStream->WriteBuffer(bytes, static_cast<Integer>(Metafile.size()));
+            if (FPacked) {
+                const QByteArray packed = PackPageRecords(Metafile);
+                FStream->WriteBuffer(packed.constData(), static_cast<Integer>(packed.size()));
+            } else {
+                FStream->WriteBuffer(bytes, static_cast<Integer>(Metafile.size()));
+            }
             if (WithLinks) {
                 const int count = Hyperlinks ? Hyperlinks->Count() : 0;
                 WriteInt(count);
@@ -408,6 +417,14 @@ bool TRpPageList::FetchPage(Integer PageNumber, QByteArray& Metafile, bool WithL
         }
         FreeAndNil(aCompressor);
         if (ended || FStream->Seek(0, soCurrent) > dataEnd) BrokenRecord(PageNumber);
+    } else if (FPacked) {
+        const Int64 at = FStream->Seek(0, soCurrent);
+        if (dataEnd - at < EmfHeaderMinSize) BrokenRecord(PageNumber);
+        QByteArray packed(static_cast<qsizetype>(dataEnd - at), '\0');
+        FStream->ReadBuffer(packed.data(), static_cast<Integer>(packed.size()));
+        qsizetype used = 0;
+        if (!UnpackPageRecords(packed, data, used)) BrokenRecord(PageNumber);
+        FStream->Seek(at + used, soBeginning);
     } else {
         const Int64 at = FStream->Seek(0, soCurrent);
         if (dataEnd - at < EmfHeadRead) BrokenRecord(PageNumber);
@@ -508,6 +525,7 @@ void TRpPageList::ReadFileHeader() {
     else
         FPageCount = CountRecords(-1);  // no page count in this header: count the records
     FCompression = header[25] == 1;
+    FPacked = h == RpPageHeaderSize && header[25] == 2;
     FStream->Seek(h, soBeginning);
 }
 
@@ -516,7 +534,7 @@ void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
     // refused file leaves the pages that were there.
     TRpStream* oldStream = FStream;
     const Integer oldCount = FPageCount;
-    const bool oldCompression = FCompression;
+    const bool oldCompression = FCompression, oldPacked = FPacked;
     const Integer oldHeaderSize = FHeaderSize;
     FStream = Stream;
     try {
@@ -527,6 +545,7 @@ void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
         FStream = oldStream;
         FPageCount = oldCount;
         FCompression = oldCompression;
+        FPacked = oldPacked;
         FHeaderSize = oldHeaderSize;
         Stream->Free();
         throw;

@@ -3,8 +3,10 @@
 // then one record per page, chained forwards and backwards by stream offsets:
 //     int32 page number, int32 offset of the next record (just past this one), page data,
 //     int32 offset of this record's own start.
-// Page data is the metafile's bytes (optionally followed by a hyperlink section), or for
-// compressed pages the int32 length of those bytes followed by their splay-tree code.
+// Page data is the metafile's packed records (rppagepack.h) when the header's byte 25 is 2, its
+// plain bytes when it is 0 (files written before the packed form), either optionally followed by a
+// hyperlink section; or, with byte 25 at 1, the int32 length of the metafile's bytes followed by
+// their splay-tree code.
 // The last four bytes of the stream give the start of the last record.
 //
 // A report generated in a background thread stores pages while the preview reads them in the UI
@@ -156,6 +158,7 @@ private:
     TCriticalSection FLock;
     TRpCompress* aCompressor = nullptr;
     bool FCompression = false;
+    bool FPacked = false;  // uncompressed pages in the packed form
     Integer FPageCount = 0;
     TRpStream* FStream = nullptr;
     Integer FHeaderSize = RpPageHeaderSize;

@@ -23,9 +23,9 @@
 #include "report/rpprnsu.h"
 #include "platform/rtl/threads.h"
 
-#include <QHash>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -1100,6 +1100,25 @@ void TRpController::PrintEmpty() {
     if (Footer) R->PrintBand(Footer);
 }
 
+namespace {
+
+// Lets the window system in between records: a pass costs microseconds and a record a few dozen,
+// so the passes come every few milliseconds (the first at once) rather than after every record.
+class TMessagePacer {
+public:
+    void Pass() {
+        const auto Now = std::chrono::steady_clock::now();
+        if (Now < FNext) return;
+        Application->ProcessMessages();
+        FNext = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    }
+
+private:
+    std::chrono::steady_clock::time_point FNext{};
+};
+
+}  // namespace
+
 void TRpController::RunDataLoop() {
     TCustomRpReport* R = FParentReport;
     int RecordCount = 1;
@@ -1144,8 +1163,9 @@ void TRpController::RunDataLoop() {
     CheckGroups();
     R->UserCancel = false;
     TRpPrinter* P = R->RpPrinter();
+    TMessagePacer Messages;
     while (MoreData) {
-        Application->ProcessMessages();
+        Messages.Pass();
         if (P->Cancelled() || R->Cancelled()) return;
         if (R->PreparingDesignTime() && R->PageNumber() > 1) return;
         R->RunState().CurrentRecordNumber = DetailNumber;
@@ -1375,22 +1395,32 @@ struct TCustomRpReport::TMeasuring {
     std::vector<std::unique_ptr<TMeasureDC>> Contexts;
     std::vector<TLogFont> Fonts;
     // Widths measured already, per font: report texts repeat (names, units, amounts), and a
-    // measure is a shaping of the text. Bounded: a full table starts again.
-    std::vector<QHash<String, int>> Widths;
-    static constexpr qsizetype MaxWidths = 8192;
+    // measure is a shaping of the text. A slot per hash of the text; a text that meets another in
+    // its slot takes the slot over.
+    struct TKnownWidth {
+        String Text;
+        int Width = -1;
+    };
+    static constexpr size_t WidthSlots = 4096;
+    std::vector<std::vector<TKnownWidth>> Widths;
     // The line height of each font, 0 until asked (it does not depend on the text).
     std::vector<int> LineHeights;
+
+    static size_t Slot(const String& Text) {
+        std::uint32_t h = 2166136261u;
+        for (const QChar c : Text) h = (h ^ c.unicode()) * 16777619u;
+        return (h ^ (h >> 15)) & (WidthSlots - 1);
+    }
 
     int Width(TFont* Font, const String& Text) {
         const TLogFont LF = Font->LogFont();
         std::lock_guard<std::mutex> Hold(Lock);
         const size_t i = Index(LF);
-        QHash<String, int>& Known = Widths[i];
-        if (auto It = Known.constFind(Text); It != Known.constEnd()) return It.value();
-        const int W = Contexts[i]->GetTextExtent(Text).cx + 1;
-        if (Known.size() >= MaxWidths) Known.clear();
-        Known.insert(Text, W);
-        return W;
+        TKnownWidth& Known = Widths[i][Slot(Text)];
+        if (Known.Width >= 0 && Known.Text == Text) return Known.Width;
+        Known.Width = Contexts[i]->GetTextExtent(Text).cx + 1;
+        Known.Text = Text;
+        return Known.Width;
     }
 
     int LineHeight(TFont* Font) {
@@ -1410,7 +1440,7 @@ private:
             Fonts.push_back(LF);
             Contexts.push_back(std::make_unique<TMeasureDC>(96));
             Contexts.back()->SelectFont(LF);
-            Widths.emplace_back();
+            Widths.emplace_back(WidthSlots);
             LineHeights.push_back(0);
         }
         return i;

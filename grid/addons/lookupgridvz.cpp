@@ -1139,6 +1139,10 @@ public:
     String SelectedItem() override { return FBox->SelectedItem(); }
     bool KeySelected() override { return FBox->LocateKey() || FBox->InnerDataGrid()->SpecRowSelected(); }
     void ListKeyDown(Word& Key, TShiftState Shift) override { FBox->InnerDataGrid()->HandleKeyDown(Key, Shift); }
+    TControl* DragTarget(TRect& Area) override {
+        Area = FBox->InnerDataGrid()->DataArea();
+        return FBox->InnerDataGrid();
+    }
     bool Resized(int& Rows, int& Width) override {
         if (!FBox->SizeGripResized()) return false;
         Rows = FBox->RowCount();

@@ -291,6 +291,8 @@ public:
     void KeyValueChanged() override;
     // Key presses the owner (an editor) hands on.
     void HandleKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+    // The rows' area, where a drag from the owner's button enters the list.
+    TRect DataArea() { return DataRect(); }
 
     TCloseUpEventVz OnMouseCloseUp;
     TNotifyEvent OnUserKeyValueChange;

@@ -84,13 +84,6 @@ using TAxisBarOpenDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarVz
 using TAxisBarCloseDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarVz* Column, TEditButtonVz* Button,
                                                      bool Accept, TCustomForm* DropDownForm, TDynVarsVz* DynParams)>;
 
-// One in-cell child of a cell's place box: a button or, for child 0, the text area (no button).
-struct TCellPlaceBoxChildVz {
-    TEditButtonVz* Button = nullptr;
-    TRect ClientRect;  // the control's rectangle, cell coordinates
-    TRect AreaRect;    // the area it owns, cell coordinates
-};
-
 class TAxisBarTitleVz;
 class TAxisBarVz : public TCollectionItem, public ILookupDataOwnerVz, public IEditButtonsOwnerVz {
     SDELKA_CLASS(TAxisBarVz, TCollectionItem)

@@ -2,6 +2,7 @@
 
 #include "grid/axis/axisbarsvz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/drawtext.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 
@@ -76,4 +77,14 @@ TCalendarDateTimeUnitsVz GetBarDateTimeElementsVz(TAxisBarVz* Bar) {
     if (dynamic_cast<TDateField*>(f)) return date;
     if (dynamic_cast<TTimeField*>(f)) return time;
     return date + time;
+}
+
+TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOrientationVz Orientation, bool WordWrap) {
+    if (Orientation == tohVertical) {
+        const TSize line = Canvas->TextExtent(Text);
+        return TSize(line.cy, line.cx);
+    }
+    TRect r(0, 0, std::max(1, Width), 0);
+    DrawText(Canvas->Handle(), Text, r, DT_CALCRECT | DT_NOPREFIX | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE));
+    return TSize(r.Width(), r.Height());
 }

@@ -3,6 +3,7 @@
 // ellipsis press on a bar whose routine is missing is simply not handled.
 #pragma once
 
+#include "grid/axis/axisbartitlevz.h"
 #include "grid/core/valueutilsvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/messages.h"
@@ -65,6 +66,9 @@ public:
     virtual void ListKeyDown(Word& Key, TShiftState Shift) = 0;
     // True, with the size, when the user resized the popup by its size grip.
     virtual bool Resized(int& Rows, int& Width) = 0;
+    // The control inside the popup that takes a drag begun on the editor's button, with the area
+    // (in its client coordinates) where the drag enters the list; nil when it takes none.
+    virtual TControl* DragTarget(TRect& Area) { (void)Area; return nullptr; }
 
     // A mouse click closed the list, choosing a row or not.
     std::function<void(bool Accept)> OnMouseCloseUp;
@@ -88,3 +92,8 @@ TColor MixAndLightenColor(TColor Color1, TColor Color2, bool Ungray);
 // The field's value as a 32-bit integer for the integer, float, currency and BCD types when it fits;
 // Default for any other type and for a value out of range.
 int GetFieldIntegerValueVz(TField* Field, int Default);
+
+// The room a title's caption takes in the canvas's font. Along the cell: the caption laid out in
+// Width (wrapped or on one line), as wide and as high as it comes out. Turned: one line that is
+// never wrapped, its length the height the title needs and its line height the width.
+TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOrientationVz Orientation, bool WordWrap);

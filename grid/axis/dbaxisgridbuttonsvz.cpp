@@ -5,7 +5,9 @@
 
 #include "grid/axis/axisgridcentervz.h"
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/gridaxisvz.h"
 #include "grid/base/picturevz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/imaging.h"
@@ -27,7 +29,7 @@ TDrawButtonControlStyleVz AxisButtonDrawStyle(TEditButtonStyleVz Style) {
 
 // ---- place boxes -------------------------------------------------------------------------------
 
-void TCustomDBAxisGridVz::FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, std::vector<TCellPlaceBoxChildVz>& Box) {
+void TCustomDBAxisGridVz::FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, TInCellPlaceBoxVz* Box) {
     TRect r(0, 0, ColWidths(Col), RowHeights(Row));
     if (LinesVisible(false)) r.Right -= GetVertLineWidth();
     if (LinesVisible(true)) r.Bottom -= GetHorzLineWidth();
@@ -35,76 +37,120 @@ void TCustomDBAxisGridVz::FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, st
 }
 
 void TCustomDBAxisGridVz::BuildCellPlaceBox(int Col, int Row, const TRect& ARect, TAxisBarVz* Bar,
-                                            std::vector<TCellPlaceBoxChildVz>& Box) {
-    Box.clear();
+                                            TInCellPlaceBoxVz* Box) {
+    Box->Clear();
+    Box->SetAreaRect(ARect);
     if (!Bar) return;
     const int flatX = Flat() && !ThemesEnabledVz() ? 1 : 0;
     TRect r = ARect;
     if (IsCellDraw3D(Col, Row, TGridDrawState())) r = TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
     auto width = [&](TEditButtonVz* B) { return B->Width() >= 1 ? B->Width() + 2 * flatX : FInplaceEditorButtonWidth + flatX; };
-    std::vector<TCellPlaceBoxChildVz> left, edit, right;
+    const int h = std::min(Bar->GetInplaceEditorButtonHeight() > 0 ? Bar->GetInplaceEditorButtonHeight()
+                                                                      : FInplaceEditorButtonHeight,
+                           r.Bottom);
+    TInCellPlaceBoxVz* text = Box->AddChild();
+    int total = 0, leftTotal = 0;
+    auto add = [&](TEditButtonVz* B, int W) {
+        TInCellPlaceBoxVz* c = Box->AddChild();
+        c->SetControl(B);
+        c->SetCtrlClientRect(TRect(0, 0, W, h));
+        c->SetAreaRect(TRect(0, 0, W, r.Bottom));
+        total += W;
+    };
     if (Bar->IsEditButtonDrawn(Col, Row)) {
-        if (Bar->EditButton()->Visible())
-            edit.push_back(TCellPlaceBoxChildVz{Bar->EditButton(), TRect(0, 0, Bar->GetMainEditButtonWidth(), 0), TRect()});
+        if (Bar->EditButton()->Visible()) add(Bar->EditButton(), Bar->GetMainEditButtonWidth());
         for (int i = 0; i < Bar->EditButtons()->Count(); ++i) {
             TEditButtonVz* b = Bar->EditButtons()->Items(i);
-            if (b->Visible()) edit.push_back(TCellPlaceBoxChildVz{b, TRect(0, 0, width(b), 0), TRect()});
+            if (b->Visible()) add(b, width(b));
         }
     }
     for (int i = 0; i < Bar->CellButtons()->Count(); ++i) {
         TCellButtonVz* b = Bar->CellButtons()->Items(i);
         if (!b->Visible()) continue;
-        (b->HorzPlacement() == ebhpLeftVz ? left : right).push_back(TCellPlaceBoxChildVz{b, TRect(0, 0, width(b), 0), TRect()});
+        add(b, width(b));
+        if (b->HorzPlacement() == ebhpLeftVz) leftTotal += width(b);
     }
-    const int h = std::min(Bar->GetInplaceEditorButtonHeight() > 0 ? Bar->GetInplaceEditorButtonHeight()
-                                                                      : FInplaceEditorButtonHeight,
-                           r.Bottom);
-    int total = 0;
-    for (auto* list : {&left, &edit, &right})
-        for (auto& c : *list) {
-            const int w = c.ClientRect.Right;
-            c.ClientRect = TRect(0, 0, w, h);
-            c.AreaRect = TRect(0, 0, w, r.Bottom);
-            total += w;
-        }
-    TCellPlaceBoxChildVz text;
-    text.ClientRect = r;
-    text.ClientRect.Right = std::max(r.Left, r.Right - total);
-    text.AreaRect = text.ClientRect;
-    Box.push_back(text);
-    // From x = 0: left cell buttons, the text area, then edit buttons and right cell buttons.
+    // From x = 0: the left cell buttons, the text area, the edit buttons, the right cell buttons.
+    TRect t = r;
+    t.Right = std::max(r.Left, r.Right - total);
+    t.Offset(leftTotal, 0);
+    text->SetCtrlClientRect(t);
+    text->SetAreaRect(t);
+    auto isLeft = [](TInCellPlaceBoxVz* C) {
+        auto* b = dynamic_cast<TCellButtonVz*>(C->Control());
+        return b && b->HorzPlacement() == ebhpLeftVz;
+    };
+    auto place = [&](int& X, TInCellPlaceBoxVz* C) {
+        TRect cr = C->CtrlClientRect(), ar = C->AreaRect();
+        cr.Offset(X, 0);
+        ar.Offset(X, 0);
+        C->SetCtrlClientRect(cr);
+        C->SetAreaRect(ar);
+        X += cr.Width();
+    };
     int x = 0;
-    std::vector<TCellPlaceBoxChildVz> ordered;
-    for (auto& c : left) {
-        c.ClientRect.Offset(x, 0);
-        c.AreaRect.Offset(x, 0);
-        x += c.ClientRect.Width();
-        ordered.push_back(c);
-    }
-    Box[0].ClientRect.Offset(x, 0);
-    Box[0].AreaRect = Box[0].ClientRect;
-    x = Box[0].ClientRect.Right;
-    for (auto* list : {&edit, &right})
-        for (auto& c : *list) {
-            c.ClientRect.Offset(x, 0);
-            c.AreaRect.Offset(x, 0);
-            x += c.ClientRect.Width();
-            ordered.push_back(c);
-        }
-    Box.insert(Box.end(), ordered.begin(), ordered.end());
+    for (int i = 1; i < Box->ChildCount(); ++i)
+        if (isLeft(Box->ChildItems(i))) place(x, Box->ChildItems(i));
+    x = t.Right;
+    for (int i = 1; i < Box->ChildCount(); ++i)
+        if (!dynamic_cast<TCellButtonVz*>(Box->ChildItems(i)->Control())) place(x, Box->ChildItems(i));
+    for (int i = 1; i < Box->ChildCount(); ++i)
+        if (dynamic_cast<TCellButtonVz*>(Box->ChildItems(i)->Control()) && !isLeft(Box->ChildItems(i)))
+            place(x, Box->ChildItems(i));
 }
 
 void TCustomDBAxisGridVz::UpdatePlaceBoxListForCell(int, int, TInCellPlaceBoxVz*) {
     throw Exception(u"Realize TCustomDBAxisGridVz.UpdatePlaceBoxListForCell in an inherited class"_S);
 }
 
-TEditButtonVz* TCustomDBAxisGridVz::GetInCellButtonAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y) {
+namespace {
+// The cell is on screen on this axis: fixed, a visible rolling cell, or a contra cell.
+bool PlaceBoxCellShown(TGridAxisDataVz* Axis, int Index) {
+    const int f = Axis->FixedCelCount(), n = Axis->CelCount();
+    if (Index < 0) return false;
+    if (Index < f) return true;
+    if (Index < n) return Index >= f + Axis->RolStartVisCel() && Index <= f + Axis->RolLastVisCel();
+    return Index < n + Axis->ContraCelCount();
+}
+}  // namespace
+
+TInCellPlaceBoxVz* TCustomDBAxisGridVz::GetCellPlaceBox(int Col, int Row) {
+    // Off the screen a cell would map onto another cell's place in the buffer.
+    if (!PlaceBoxCellShown(HorzAxis(), Col) || !PlaceBoxCellShown(VertAxis(), Row)) return nullptr;
+    FCellPlaceBoxVisibleList->ValidateBuffer();
+    const TGridCoord p = FCellPlaceBoxVisibleList->GridToPlaceBoxArrayCoord(TGridCoord{Col, Row});
+    return FCellPlaceBoxVisibleList->GetPlaceBox(p.X, p.Y);
+}
+
+TInCellPlaceBoxVz* TCustomDBAxisGridVz::CellPlaceBox(int Col, int Row, TAxisBarVz* Bar, const TSize& Size) {
+    TInCellPlaceBoxVz* box = GetCellPlaceBox(Col, Row);
+    // A box without children was not laid out for a bar (a title, a row of another kind).
+    if (box && box->ChildCount() > 0 && box->AreaRect().Width() == Size.cx && box->AreaRect().Height() == Size.cy)
+        return box;
+    BuildCellPlaceBox(Col, Row, TRect(0, 0, Size.cx, Size.cy), Bar, FSparePlaceBox);
+    return FSparePlaceBox;
+}
+
+TInCellPlaceBoxVz* TCustomDBAxisGridVz::CellPlaceBox(int Col, int Row, TAxisBarVz* Bar) {
+    TInCellPlaceBoxVz* box = GetCellPlaceBox(Col, Row);
+    if (box && box->ChildCount() > 0) return box;
+    FillCellPlaceBox(Col, Row, Bar, FSparePlaceBox);
+    return FSparePlaceBox;
+}
+
+TInCellPlaceBoxVz* TCustomDBAxisGridVz::GetInCellControlAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y) {
     if (Col < 0 || Row < 0 || !Bar) return nullptr;
-    std::vector<TCellPlaceBoxChildVz> box;
-    FillCellPlaceBox(Col, Row, Bar, box);
-    for (const auto& c : box)
-        if (c.Button && c.ClientRect.Contains(TPoint(X, Y))) return c.Button;
+    TInCellPlaceBoxVz* box = CellPlaceBox(Col, Row, Bar);
+    for (int i = 0; i < box->ChildCount(); ++i) {
+        TInCellPlaceBoxVz* c = box->ChildItems(i);
+        if (c->Control() && c->CtrlClientRect().Contains(TPoint(X, Y))) return c;
+    }
     return nullptr;
+}
+
+TEditButtonVz* TCustomDBAxisGridVz::GetInCellButtonAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y) {
+    TInCellPlaceBoxVz* c = GetInCellControlAtPos(Col, Row, Bar, X, Y);
+    return c ? dynamic_cast<TEditButtonVz*>(c->Control()) : nullptr;
 }
 
 // ---- buttons -----------------------------------------------------------------------------------
@@ -174,14 +220,9 @@ bool TCustomDBAxisGridVz::IsMouseInRect(const TGridCoord& Cell, const TRect& ARe
 bool TCustomDBAxisGridVz::CellButtonRect(const TGridCoord& Cell, TCellButtonVz* Button, TRect& ButtonRect) {
     TAxisBarVz* bar = GetCellAxisBar(Cell.X, Cell.Y);
     if (!bar || !Button) return false;
-    std::vector<TCellPlaceBoxChildVz> box;
-    FillCellPlaceBox(Cell.X, Cell.Y, bar, box);
-    for (const TCellPlaceBoxChildVz& c : box)
-        if (c.Button == Button) {
-            ButtonRect = c.ClientRect;
-            return true;
-        }
-    return false;
+    TInCellPlaceBoxVz* c = CellPlaceBox(Cell.X, Cell.Y, bar)->FindChildBoxByControl(Button);
+    if (c) ButtonRect = c->CtrlClientRect();
+    return c != nullptr;
 }
 
 bool TCustomDBAxisGridVz::CloseUpMessagePending(TObject* InCellControl) {

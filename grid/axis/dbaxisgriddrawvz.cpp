@@ -3,6 +3,7 @@
 // the data hint of a cell, and how fonts follow a font change and scaling.
 #include "grid/axis/dbaxisgridvz.h"
 
+#include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "platform/db/db.h"
@@ -29,7 +30,10 @@ TCanvas* TCustomDBAxisGridVz::AxisGridCanvas() { return GetScreenCanvasVz(); }
 
 TColor TCustomDBAxisGridVz::GetGrayHighlightColor() { return ColorToGrayVz(clHighlight); }
 
-void TCustomDBAxisGridVz::Paint() { TCustomGridVz::Paint(); }
+void TCustomDBAxisGridVz::Paint() {
+    FCellPlaceBoxVisibleList->ValidateBuffer();
+    TCustomGridVz::Paint();
+}
 
 void TCustomDBAxisGridVz::FlatChanged() { FInterlinear = Flat() ? 2 : 4; }
 
@@ -98,20 +102,23 @@ void TCustomDBAxisGridVz::DefaultDrawDataCell(const TGridCoord& Cell, const TGri
 
     DrawDataCellBackground(Cell, AreaCell, AxisBar, r, Params);
     if (!Params->FBlankCell && FDefaultDrawing && !r.IsEmpty()) {
-        std::vector<TCellPlaceBoxChildVz> box;
-        if (AxisBar) BuildCellPlaceBox(Cell.X, Cell.Y, TRect(0, 0, r.Width(), r.Height()), AxisBar, box);
-        if (box.empty()) DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, TRect(0, 0, r.Width(), r.Height()));
-        for (const TCellPlaceBoxChildVz& child : box) {
-            if (!child.Button) DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, child.AreaRect);
+        TInCellPlaceBoxVz* box =
+            AxisBar ? CellPlaceBox(Cell.X, Cell.Y, AxisBar, TSize(r.Width(), r.Height())) : nullptr;
+        if (!box || box->ChildCount() == 0)
+            DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, TRect(0, 0, r.Width(), r.Height()));
+        for (int i = 0; box && i < box->ChildCount(); ++i) {
+            TInCellPlaceBoxVz* child = box->ChildItems(i);
+            auto* button = dynamic_cast<TEditButtonVz*>(child->Control());
+            if (!button) DrawDataCellContent(Cell, AreaCell, AxisBar, r, Params, child->AreaRect());
             else {
-                TRect br = child.ClientRect;
+                TRect br = child->CtrlClientRect();
                 br.Offset(r.Left, r.Top);
-                if (auto* cb = dynamic_cast<TCellButtonVz*>(child.Button)) {
+                if (auto* cb = dynamic_cast<TCellButtonVz*>(button)) {
                     const bool pressedHere = cb == FMouseDownCellButton && Cell == FMouseDownCellButtonCell;
                     cb->DrawInCell(this, Canvas(), Cell, AreaCell, r, br, pressedHere, Params->FBackground);
                 } else
-                    PaintEditButton(AxisBar, Canvas(), child.Button->Style(), br, r, 0, IsMouseInRect(Cell, br), Flat(),
-                                    child.Button->Enabled(), Params->FBackground);
+                    PaintEditButton(AxisBar, Canvas(), button->Style(), br, r, 0, IsMouseInRect(Cell, br), Flat(),
+                                    button->Enabled(), Params->FBackground);
             }
         }
     }
@@ -230,6 +237,17 @@ void TCustomDBAxisGridVz::WriteCellText(TAxisBarVz* AxisBar, TCanvas* ACanvas, c
     const bool rtl = AxisBar ? AxisBar->UseRightToLeftAlignment() : false;
     WriteCellTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, WordWrap, EndEllipsis, LeftMarg,
                     RightMarg, rtl, SingleLine);
+}
+
+void TCustomDBAxisGridVz::WriteCellTextVert(TAxisBarVz*, TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX,
+                                            int DY, const String& Text, TAlignment Alignment, TTextLayout Layout,
+                                            bool EndEllipsis) {
+    // A mirrored canvas turns the reading order round: left and right alignment change places.
+    if (CanvasRightToLeftReflected()) {
+        if (Alignment == taLeftJustify) Alignment = taRightJustify;
+        else if (Alignment == taRightJustify) Alignment = taLeftJustify;
+    }
+    WriteVerticalTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, false, EndEllipsis);
 }
 
 void TCustomDBAxisGridVz::PaintCheckBox(TCanvas* ACanvas, const TRect& ARect, TColor LineColor, bool AFlat,

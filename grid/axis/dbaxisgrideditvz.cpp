@@ -3,6 +3,7 @@
 // grid timer.
 #include "grid/axis/dbaxisgridvz.h"
 
+#include "grid/axis/placeboxvz.h"
 #include "grid/base/specrowvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -226,15 +227,10 @@ TCellButtonVz* TCustomDBAxisGridVz::CellButtonAtPos(int X, int Y, TGridCoord& Ce
     TAxisBarVz* bar = GetCellAxisBar(Cell.X, Cell.Y);
     if (!bar || bar->CellButtons()->Count() == 0) return nullptr;
     const TRect cr = CellRect(Cell.X, Cell.Y);
-    std::vector<TCellPlaceBoxChildVz> box;
-    FillCellPlaceBox(Cell.X, Cell.Y, bar, box);
-    for (const TCellPlaceBoxChildVz& c : box) {
-        auto* b = dynamic_cast<TCellButtonVz*>(c.Button);
-        if (!b || !c.ClientRect.Contains(TPoint(X - cr.Left, Y - cr.Top))) continue;
-        ButtonRect = c.ClientRect;
-        return b;
-    }
-    return nullptr;
+    TInCellPlaceBoxVz* c = GetInCellControlAtPos(Cell.X, Cell.Y, bar, X - cr.Left, Y - cr.Top);
+    auto* b = c ? dynamic_cast<TCellButtonVz*>(c->Control()) : nullptr;
+    if (b) ButtonRect = c->CtrlClientRect();
+    return b;
 }
 
 bool TCustomDBAxisGridVz::PressCellButton(TMouseButton Button, TShiftState Shift, int X, int Y, bool MakeCurrent) {

@@ -28,6 +28,10 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
+
 #include <algorithm>
 
 namespace {
@@ -127,13 +131,39 @@ void TDBAxisGridnplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (TDBAxisGridInplaceEdit* e = ParentEdit()) {
+        e->FKeyStaysInText = false;
         e->EditKeyDown(Key, Shift);
         if (Key == 0) {
             FSwallowChar = true;
             return;
         }
+        // An arrow between the lines of a wrapped text moves the caret, not the grid.
+        if (e->FKeyStaysInText) {
+            e->FKeyStaysInText = false;
+            TCustomMaskEdit::KeyDown(Key, Shift);
+            return;
+        }
     }
     GridsVz::TInplaceEditCoreControl::KeyDown(Key, Shift);
+}
+
+void TDBAxisGridnplaceEditCoreControl::SetTextAlignment(TAlignment Value) {
+    FTextAlignment = Value;
+    ApplyTextAlignment();
+}
+
+void TDBAxisGridnplaceEditCoreControl::InitWidget() {
+    GridsVz::TInplaceEditCoreControl::InitWidget();
+    ApplyTextAlignment();
+}
+
+void TDBAxisGridnplaceEditCoreControl::ApplyTextAlignment() {
+    const TAlignment Value = FTextAlignment;
+    QPlainTextEdit* m = PlainWidget();
+    if (!m) return;
+    QTextOption o = m->document()->defaultTextOption();
+    o.setAlignment(Value == taCenter ? Qt::AlignHCenter : Value == taRightJustify ? Qt::AlignRight : Qt::AlignLeft);
+    m->document()->setDefaultTextOption(o);
 }
 
 void TDBAxisGridnplaceEditCoreControl::KeyPress(Char& Key) {
@@ -224,6 +254,10 @@ bool TDBAxisGridInplaceEdit::IsCalculatorStyle() {
 void TDBAxisGridInplaceEdit::SetWordWrap(bool Value) {
     if (FWordWrap == Value) return;
     FWordWrap = Value;
+    // The text control becomes a multi-line one (a new window) and back.
+    const bool hadFocus = EditCoreControl()->Focused();
+    EditCoreControl()->SetMultiLine(Value);
+    if (hadFocus && Visible()) EditCoreControl()->SetFocus();
     Invalidate();
 }
 
@@ -261,6 +295,8 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
         FReadOnlyStored = true;
     } else FReadOnlyStored = false;
     SetWordWrap(bar->CurLineWordWrap(g->Row() >= 0 && g->Row() < g->FullRowCount() ? g->RowHeights(g->Row()) : 0));
+    // A wrapped text lines up as the cell draws it.
+    if (FWordWrap) Core()->SetTextAlignment(p->FAlignment);
     const String text = p->FText;
     SetText(String());
     SetEditMask(bar->GetActualEditMask());
@@ -962,6 +998,16 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
+    // In a wrapped text the arrows move between its lines; the grid moves on from the first line
+    // up, from the last line down, or when the whole text is selected.
+    if ((Key == VK_UP || Key == VK_DOWN) && FWordWrap && g->Options().Contains(goAlwaysShowEditorVz)) {
+        const int len = GetTextLen();
+        const bool allSelected = len > 0 && SelStart() == 0 && SelLength() == len;
+        const int line = Core()->CaretLine();
+        const bool leaves = allSelected || (Key == VK_UP && line == 0) || (Key == VK_DOWN && line >= Core()->LineCount() - 1);
+        if (!leaves) FKeyStaysInText = true;
+        return;
+    }
     TSpecRowVz* spec = bar->DropDownSpecRow();
     if (spec && spec->Visible() && IsLookupEditStyleVz(FEditStyle) && spec->ShortCut() != 0 &&
         ShortCut(Key, Shift) == spec->ShortCut() && bar->CanModify(false)) {
@@ -993,7 +1039,12 @@ void TDBAxisGridInplaceEdit::EditKeyPress(Char& Key) {
     if (bar && IsNumericField(bar->Field()) && (Key == u'.' || Key == u','))
         Key = FormatSettings.DecimalSeparator;
     ProcessCharKey(Key);
-    if (Key == Char(10) && !FWordWrap && Core()->FLastShift == TShiftState{ssCtrl}) Key = Char();
+    if (Key == Char(10)) {
+        // A line break is typed text in a wrapped cell: the cell must take it like any character.
+        if (!FWordWrap) {
+            if (Core()->FLastShift == TShiftState{ssCtrl}) Key = Char();
+        } else if (Grid() && !Grid()->CanModifyCellText()) Key = Char();
+    }
 }
 
 void TDBAxisGridInplaceEdit::ProcessCharKey(Char& Key) {
@@ -1165,6 +1216,7 @@ void TDBAxisGridInplaceEdit::UpdateEditButtons() {
         c->OnMouseUp = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
             EditButtonMouseUp(S, B, Sh, X, Y);
         };
+        c->OnMouseMove = [this](TObject* S, TShiftState Sh, int X, int Y) { EditButtonMouseMove(S, Sh, X, Y); };
         FButtons.push_back(TButtonEntry{c, nullptr});
     }
     FButtonsWidth = 0;
@@ -1305,9 +1357,51 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
         g->EditButtonDefaultAction(bar, main, mainControl, true, Handled);
 }
 
-void TDBAxisGridInplaceEdit::EditButtonMouseUp(TObject* Sender, TMouseButton, TShiftState, int X, int Y) {
+TControl* TDBAxisGridInplaceEdit::ListDragTarget(TRect& Area) {
+    if (FPickList && FActiveList == FPickList) {
+        Area = FPickList->ListGrid()->ClientRect();
+        return FPickList->ListGrid();
+    }
+    if (FDataList && FActiveList == FDataList->ListControl()) return FDataList->DragTarget(Area);
+    return nullptr;
+}
+
+bool TDBAxisGridInplaceEdit::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+    auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
+    if (!control || FButtons.empty() || control != FButtons[0].Control) return false;
+    if (FDragListTarget) {
+        // The list has the drag: it follows the pointer.
+        if (!FListVisible) {
+            FDragListTarget = nullptr;
+            return false;
+        }
+        const TPoint p = FDragListTarget->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));
+        FDragListTarget->DoMouseMove(Shift, p.X, p.Y);
+        return true;
+    }
+    // Moves with the button held come to the control that was pressed.
+    if (!FListVisible || !FActiveList || !Shift.Contains(ssLeft)) return false;
+    TRect area;
+    TControl* target = ListDragTarget(area);
+    if (!target || !target->Visible()) return false;
+    const TPoint p = target->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));
+    if (p.X < area.Left || p.X >= area.Right || p.Y < area.Top || p.Y >= area.Bottom) return false;
+    FDragListTarget = target;
+    target->DoMouseDown(mbLeft, Shift, p.X, p.Y);
+    return true;
+}
+
+void TDBAxisGridInplaceEdit::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
     auto* control = dynamic_cast<TControl*>(Sender);
     if (!control) return;
+    if (TControl* target = FDragListTarget) {
+        // The release ends the drag in the list: on an item it chooses it.
+        FDragListTarget = nullptr;
+        if (FListVisible) {
+            const TPoint p = target->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));
+            target->DoMouseUp(Button, Shift, p.X, p.Y);
+        }
+    }
     const TRect r = control->ClientRect();
     if (X < r.Left || X >= r.Right || Y < r.Top || Y >= r.Bottom) FNoClickCloseUp = false;
 }

@@ -44,6 +44,8 @@ protected:
 public:
     TDBAxisGridInplaceEdit* ParentEdit() const;
     TAxisBarVz* AxisBar() const;
+    // The alignment of a wrapped text's lines (a one-line text keeps its own).
+    void SetTextAlignment(TAlignment Value);
 
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
@@ -52,9 +54,12 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void Change() override;
+    void InitWidget() override;
 
 private:
     friend class TDBAxisGridInplaceEdit;
+    void ApplyTextAlignment();
+    TAlignment FTextAlignment = taLeftJustify;
     // Lists first, then the MRU popup; true when the key went no further.
     bool RouteListKey(bool IsChar, Word& Key, TShiftState Shift);
     // The shift state of the last key press (its character follows it).
@@ -142,6 +147,9 @@ public:
     void SetMainButtonAlwaysDown(bool Value);
     virtual void EditButtonClick(TObject* Sender);
     virtual void EditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled);
+    // A drag begun on the main button that reaches the open list goes on in the list: the list
+    // takes a press there and the moves and the release that follow. True when the list has it.
+    virtual bool EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     virtual void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void DoEditButtonDefaultAction(bool Down, bool& Handled);
     void SpinValue(bool Down);
@@ -203,4 +211,9 @@ private:
     bool FVisibleListWantFocus = false;
     bool FReadOnlyStored = false;
     bool FInternalChange = false;
+    // The list that took a drag from the main button, until the button is released.
+    TControl* FDragListTarget = nullptr;
+    TControl* ListDragTarget(TRect& Area);
+    // The key the editor saw at its press moves the caret in the text, not the grid.
+    bool FKeyStaysInText = false;
 };

@@ -5,6 +5,7 @@
 
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/axis/placeboxvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/db/db.h"
@@ -35,6 +36,8 @@ void TCustomDBAxisGridVz::AfterConstruction() {
     FDynProps = New<TDynVarsVz>(this);
     FInplaceEditorButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
     FInplaceEditorButtonHeight = DefaultRowHeight();
+    FCellPlaceBoxVisibleList = New<TCellPlaceBoxVisibleListVz>(this);
+    FSparePlaceBox = New<TInCellPlaceBoxVz>();
 }
 
 void TCustomDBAxisGridVz::BeforeDestruction() {
@@ -51,6 +54,8 @@ void TCustomDBAxisGridVz::BeforeDestruction() {
     FDataLink = nullptr;
     if (FDynProps) FDynProps->Free();
     FDynProps = nullptr;
+    FreeAndNil(FCellPlaceBoxVisibleList);
+    FreeAndNil(FSparePlaceBox);
 }
 
 TAxisBarDefValuesVz* TCustomDBAxisGridVz::CreateColumnDefValues() { return New<TAxisBarDefValuesVz>(); }
@@ -156,6 +161,7 @@ void TCustomDBAxisGridVz::EndUpdate() {
         }
         FLayoutChangedInUpdateLock = false;
     }
+    if (FUpdateLock == 0 && !ComponentState().Contains(csDestroying)) UpdateLockReleased();
 }
 
 void TCustomDBAxisGridVz::BeginLayout() {
@@ -207,6 +213,7 @@ void TCustomDBAxisGridVz::DeferLayout() {
 }
 
 void TCustomDBAxisGridVz::LayoutChanged() {
+    if (FCellPlaceBoxVisibleList) FCellPlaceBoxVisibleList->Invalidate();
     if (TryBeginLayout()) EndLayout();
     else if (FUpdateLock > 0) FLayoutChangedInUpdateLock = true;
 }
@@ -430,9 +437,45 @@ void TCustomDBAxisGridVz::Notification(TComponent* AComponent, TOperation Operat
 // ---- invalidation ------------------------------------------------------------------------------
 
 void TCustomDBAxisGridVz::Invalidate() {
+    InvalidatePlaceBoxes();
     if (ComponentState().Contains(csDestroying)) return;
     TCustomGridVz::Invalidate();
     FMouseCellTextBounds.clear();
 }
 
-void TCustomDBAxisGridVz::InvalidateRect(const TGridRect& ARect) { TCustomGridVz::InvalidateRect(ARect); }
+void TCustomDBAxisGridVz::InvalidateRect(const TGridRect& ARect) {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::InvalidateRect(ARect);
+}
+
+void TCustomDBAxisGridVz::InvalidatePlaceBoxes() {
+    if (FCellPlaceBoxVisibleList) FCellPlaceBoxVisibleList->Invalidate();
+}
+
+void TCustomDBAxisGridVz::CellCountsChanged() {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::CellCountsChanged();
+}
+
+void TCustomDBAxisGridVz::UpdateBoundaries() {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::UpdateBoundaries();
+}
+
+void TCustomDBAxisGridVz::AxisCelLenChanged(TGridAxisDataVz* Axis, Integer Index, Integer OldLen) {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::AxisCelLenChanged(Axis, Index, OldLen);
+}
+
+void TCustomDBAxisGridVz::AxisCelMoved(TGridAxisDataVz* Axis, Integer FromIndex, Integer ToIndex) {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::AxisCelMoved(Axis, FromIndex, ToIndex);
+}
+
+void TCustomDBAxisGridVz::AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64 OldPos) {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::AxisRolStartVisPosChanged(Axis, OldPos);
+}
+
+// The boxes may hold the deleted bar's buttons.
+void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz*) { InvalidatePlaceBoxes(); }

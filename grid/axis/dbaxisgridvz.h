@@ -18,6 +18,7 @@
 #include <memory>
 
 class TAxisBarDefValuesVz;
+class TCellPlaceBoxVisibleListVz;
 class TInCellPlaceBoxVz;
 class TDataSource;
 class TDynVarsVz;
@@ -94,6 +95,12 @@ public:
     int UpdateLock() const { return FUpdateLock; }
     int LayoutLock() const { return FLayoutLock; }
 
+protected:
+    // The outermost update lock has just been released (after the layout change it held back).
+    virtual void UpdateLockReleased() {}
+
+public:
+
     // ---- selection and editing
     virtual int GetSelectedIndex() { return -1; }
     virtual void SetSelectedIndex(int Value);
@@ -137,6 +144,11 @@ public:
     void WriteCellText(TAxisBarVz* AxisBar, TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX, int DY,
                        const String& Text, TAlignment Alignment, TTextLayout Layout, bool WordWrap,
                        bool EndEllipsis, int LeftMarg, int RightMarg, bool SingleLine);
+    // WriteCellText for a turned title: the text reads upward on one line (never wrapped); the
+    // alignment places it along the cell's height (left at the bottom), the layout across its width
+    // (top at the left).
+    void WriteCellTextVert(TAxisBarVz* AxisBar, TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX, int DY,
+                           const String& Text, TAlignment Alignment, TTextLayout Layout, bool EndEllipsis);
     void PaintCheckBox(TCanvas* ACanvas, const TRect& ARect, TColor LineColor, bool Flat, TCheckBoxState State);
     void PaintListImage(TCustomImageList* ImageList, TCanvas* ACanvas, const TRect& ARect, int ImageIndex,
                         TAlignment Alignment, const TRect& ClipRect);
@@ -169,12 +181,25 @@ public:
     void ChangeScale(int M, int D);
 
     // ---- in-cell buttons and link hot-tracking (dbaxisgridbuttonsvz.cpp)
-    // The place box of a cell: child 0 the text area, then the buttons in their order.
-    virtual void FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, std::vector<TCellPlaceBoxChildVz>& PlaceBox);
-    virtual void BuildCellPlaceBox(int Col, int Row, const TRect& ARect, TAxisBarVz* Bar,
-                                   std::vector<TCellPlaceBoxChildVz>& PlaceBox);
+    // The place box of a cell, in cell coordinates: the box covers the cell (its area rectangle);
+    // child 0 is the text area (no control), then the edit buttons and the cell buttons, each
+    // child holding its button. Left cell buttons lie before the text, the rest after it.
+    virtual void FillCellPlaceBox(int Col, int Row, TAxisBarVz* Bar, TInCellPlaceBoxVz* PlaceBox);
+    virtual void BuildCellPlaceBox(int Col, int Row, const TRect& ARect, TAxisBarVz* Bar, TInCellPlaceBoxVz* PlaceBox);
     // Fills the place box of a visible cell (the data grid lays out its in-cell controls here).
     virtual void UpdatePlaceBoxListForCell(int Col, int Row, TInCellPlaceBoxVz* Box);
+    // The kept place box of a cell on screen (the buffer is refilled first when it is out of date);
+    // nil for a cell off the screen.
+    TInCellPlaceBoxVz* GetCellPlaceBox(int Col, int Row);
+    // The place box of a cell of Bar that is Size big: the kept one when it was laid out for that
+    // size, else one laid out now (valid until the next call).
+    TInCellPlaceBoxVz* CellPlaceBox(int Col, int Row, TAxisBarVz* Bar, const TSize& Size);
+    // The same for the cell's whole size (hit tests).
+    TInCellPlaceBoxVz* CellPlaceBox(int Col, int Row, TAxisBarVz* Bar);
+    TCellPlaceBoxVisibleListVz* CellPlaceBoxVisibleList() const { return FCellPlaceBoxVisibleList; }
+    // The child of the cell's place box whose control lies under the cell-relative point; nil
+    // when none.
+    TInCellPlaceBoxVz* GetInCellControlAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y);
     TEditButtonVz* GetInCellButtonAtPos(int Col, int Row, TAxisBarVz* Bar, int X, int Y);
     // The bar whose data a grid cell shows; nil for titles, fixed and empty cells (the descendant
     // that maps bars to cells answers it, and cell buttons are pressed only where it does).
@@ -234,7 +259,7 @@ public:
     TAxisGridDataLinkVz* AxisGridDataLink() override { return FDataLink; }
     TComponent* AxisGridComponent() override { return this; }
     void InvalidateAxisGrid() override { Invalidate(); }
-    void AxisBarDeleting(TAxisBarVz* Bar) override {}
+    void AxisBarDeleting(TAxisBarVz* Bar) override;
     void AxisBarLookupChanged(TAxisBarVz* Bar) override {}
     void AxisBarChanged(TAxisBarVz* Bar) override { Invalidate(); }
     void GetDataSetFields(std::vector<TField*>& List) override;
@@ -270,6 +295,12 @@ public:
     // ---- base-grid overrides
     void Invalidate() override;
     void InvalidateRect(const TGridRect& ARect) override;
+    // The axes changed their cells or scrolled: the kept place boxes are out of date.
+    void CellCountsChanged() override;
+    void UpdateBoundaries() override;
+    void AxisCelLenChanged(TGridAxisDataVz* Axis, Integer Index, Integer OldLen) override;
+    void AxisCelMoved(TGridAxisDataVz* Axis, Integer FromIndex, Integer ToIndex) override;
+    void AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64 OldPos) override;
     bool CanEditAcceptKey(Char Key) override;
     bool CanModifyCellText() override { return false; }
     void RepaintInplaceEditor() override;
@@ -307,6 +338,8 @@ protected:
     bool IsCellHotTrackable(int ACol, int ARow) override { return true; }
     void UpdateHotTrackInfo(int X, int Y) override;
     void RecordChangedForBars(TField* Field);
+    // The kept place boxes are laid out again before they are used next.
+    void InvalidatePlaceBoxes();
     // Holds Button pressed (nil lets go of the one held).
     void HoldMouseDownCellButton(TCellButtonVz* Button);
 
@@ -339,6 +372,9 @@ protected:
     unsigned FDownMouseMessageTime = 0;
     bool FTimerActive = false;
     int FTimerInterval = -1;
+    // The place boxes of the cells on screen, and one laid out on the spot for any other cell.
+    TCellPlaceBoxVisibleListVz* FCellPlaceBoxVisibleList = nullptr;
+    TInCellPlaceBoxVz* FSparePlaceBox = nullptr;
     std::vector<TRect> FMouseCellTextBounds;
     int FMousePointInCellTextBoundIndex = -1;
     bool FCellDataWantAsLink = false;

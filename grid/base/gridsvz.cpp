@@ -1678,10 +1678,20 @@ void TCustomGridVz::ScrollAxisByPixels(int ScrollCode, int Pos, TGridAxisDataVz*
 void TCustomGridVz::ScrollAxisByCells(int ScrollCode, int Pos, TGridAxisDataVz* Axis, TGridScrollBarVz* ScrollBar) {
     int target = 0;
     switch (ScrollCode) {
-    case SB_LINEUP:
+    // A line step goes to the next cell that starts elsewhere: cells of no length (hidden
+    // columns) share their position with their neighbour and would leave the view in place.
+    case SB_LINEUP: {
+        const Int64 at = Axis->RolStartVisPos();
         target = Axis->RolStartVisCelOfst() >= 1 ? Axis->RolStartVisCel() : Axis->RolStartVisCel() - 1;
+        while (target > 0 && Axis->GetRolLocCelPosArr(target) >= at) --target;
         break;
-    case SB_LINEDOWN: target = Axis->RolStartVisCel() + 1; break;
+    }
+    case SB_LINEDOWN: {
+        const Int64 at = Axis->RolStartVisPos();
+        target = Axis->RolStartVisCel() + 1;
+        while (target < Axis->RolCelCount() - 1 && Axis->GetRolLocCelPosArr(target) <= at) ++target;
+        break;
+    }
     case SB_PAGEUP: {
         // From the shown position: the bar's own page request carries no useful position.
         int c;

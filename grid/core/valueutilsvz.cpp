@@ -291,8 +291,10 @@ bool FindAllTextPosVz(const String& Text, const String& SubText, std::vector<int
     for (;;) {
         const Integer h = find(start);
         if (h == 0) break;
+        // From the beginning, a hit later in the text is no hit at all.
+        if (FromBeginning && h != 1) break;
         Positions.push_back(h - 1);
-        if (FromBeginning) return h == 1;
+        if (FromBeginning) break;
         start = h + 1;
     }
     return !Positions.empty();

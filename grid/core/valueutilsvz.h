@@ -65,8 +65,8 @@ Integer FindTextPosVz(const String& SubText, const String& Text, bool CaseInsens
 using TTextPosFuncVz = Integer (*)(const String& SubText, const String& Text, bool CaseInsensitive, Integer StartPos,
                                    bool WholeWord);
 extern TTextPosFuncVz TextPosFuncVz;
-// Every hit (0-based) of SubText in Text. With FromBeginning only the first hit is taken and the
-// result says whether it starts the text; otherwise whether there is any hit.
+// Every hit (0-based) of SubText in Text, and whether there is any. With FromBeginning only a hit
+// at the very start of the text counts (at most one).
 bool FindAllTextPosVz(const String& Text, const String& SubText, std::vector<int>& Positions, bool CaseInsensitive,
                       bool WholeWord, bool FromBeginning);
 // Index of the first item equal to Text (loPartialKey: starting with it), -1 when none.

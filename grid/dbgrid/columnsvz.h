@@ -27,6 +27,17 @@ class TColCellParamsVz : public TAxisColCellParamsVz {};
 
 using TColumnGetCellParamsEventVz = TEvent<void(TColumnVz* Sender, bool EditMode, TColCellParamsVz* Params)>;
 
+struct TDBAxisGridDataHintParamsVz;
+// The hint of a data cell: the application may fill Params itself and set Processed. The grid's
+// handler runs first, then the column's, sharing Processed.
+using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
+                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
+                                               bool& Processed)>;
+// The pause before the hint of a cell: the application may set HintPause and Processed (the grid's
+// handler first, then the column's).
+using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
+                                                const TGridCoord& Cell, int& HintPause, bool& Processed)>;
+
 // The title of a data grid column: the axis bar's title with the sort marker and the 1-based place
 // of the column in a sort by several columns (0 when the column is not sorted).
 class TColumnTitleVz : public TAxisBarTitleVz {
@@ -188,6 +199,9 @@ public:
     TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, const Variant& KeyValue,
                 String& KeyValueAsText)>
         OnGroupGetKeyValueAsText;
+    // The hint of this column's data cells and the pause before a hint of its cells.
+    TDBGridVzDataHintShowEvent OnDataHintShow;
+    TDBGridVzHintShowPauseEvent OnHintShowPause;
 
 protected:
     TAxisBarTitleVz* CreateTitle() override { return New<TColumnTitleVz>(this); }

@@ -2,6 +2,8 @@
 // row (one level or several), the row count, and the reactions to the data link that keep them in
 // step with the data set; the loading overlay.
 #include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
@@ -61,10 +63,11 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
         int t = 0;
         const int w = std::max(1, ch->Width - 4 - ch->Indent);
         if (ch->Width > 0) {
-            TRect r{0, 0, w, 0};
             const String text = ch->Text().isEmpty() ? u" "_S : ch->Text();
-            DrawText(c->Handle(), text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-            t = r.Bottom - r.Top + FTitleParams->VTitleMargin();
+            // A turned title needs its one line's length and a margin, a title along its cell the wrapped text.
+            const TTextOrientationVz o = ch->Column ? ch->Column->Title()->Orientation() : tohHorizontal;
+            const TSize e = TitleTextExtentVz(c, text, w, o, true);
+            t = o == tohVertical ? e.cy + 6 : e.cy + FTitleParams->VTitleMargin();
         }
         best = std::max(best, t <= 0 ? s : t + s);
     }
@@ -260,13 +263,6 @@ void TCustomDBGridVz::SyncActiveRecord() {
         MoveCurrentCell(std::max(Col(), FixedColCount()), target, false, true);
         FSyncing = was;
     }
-}
-
-void TCustomDBGridVz::Resize() {
-    TCustomDBAxisGridVz::Resize();
-    if (DataLink() && Columns() && !ComponentState().Contains(csLoading) && (CanAutoFitColWidths() || DataLink()->Active()))
-        LayoutChanged();
-    UpdateSearchPanelBounds();
 }
 
 // ---- user sizing and moving --------------------------------------------------------------------

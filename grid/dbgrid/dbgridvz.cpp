@@ -406,6 +406,10 @@ TAxisBarVz* TCustomDBGridVz::GetCellAxisBar(int ACol, int ARow) {
     return Columns()->Items(dataCol);
 }
 
+void TCustomDBGridVz::UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) {
+    FillCellPlaceBox(ACol, ARow, GetCellAxisBar(ACol, ARow), Box);
+}
+
 bool TCustomDBGridVz::IsBarEditable(int Index) {
     return Index >= 0 && Index < Columns()->Count() && Columns()->Items(Index)->CanModify(false) &&
            FOptions.Contains(dgEditing);

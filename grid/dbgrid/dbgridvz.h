@@ -136,13 +136,6 @@ using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
-// The hint of a data cell: the application may fill Params itself and set Processed.
-using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos, const TGridCoord& Cell,
-                                               TColumnVz* Column, TDBAxisGridDataHintParamsVz* Params,
-                                               bool& Processed)>;
-// The pause before the hint of a cell: the application may set HintPause and Processed.
-using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
-                                                const TGridCoord& Cell, int& HintPause, bool& Processed)>;
 
 // The text shown in the middle of a grid whose data set is empty.
 class TGridEmptyDataInfoVz : public TPersistent {
@@ -512,6 +505,8 @@ public:
     // Paints the expand sign at the left of the first column's cell; the width it took.
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
     bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
+    // The width the sign takes at the start of the first column's cells (0 while the panel is off).
+    int RowDetailPanelSignWidth() const;
     bool RowDetailPanelSignAtPos(int X, int Y);
     // Streaming: the detail panel's control is the grid's one streamed child, and reading a stream
     // fills the grid's own control instead of making a second one.
@@ -531,7 +526,9 @@ public:
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
     // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
     TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
-    void SortColumnsByRowPanelPlacement();
+    // Puts the columns in the order of their places (by left edge, then line, a hidden column before
+    // a shown one at the same place); whether the order changed.
+    bool SortColumnsByRowPanelPlacement();
     // The column current inside the panel; it is the grid's selected column in this mode.
     int InRowPanelCol() const { return FInRowPanelCol; }
     void SetInRowPanelCol(int Index);
@@ -549,8 +546,20 @@ public:
     void StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex);
     void TrackRowPanelColumnMoving(int X, int Y);
     void FinishRowPanelColumnMoving(bool Drop);
-    // Where a column sits in the title or data panel under the point (client coordinates), or nil.
+    // Where a column sits in the title or data panel under the point (client coordinates), or nil;
+    // ACellRect receives its cell in the panels' own left-to-right reading.
     TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect = nullptr);
+    // Panels are laid out left to right and painted mirrored for right-to-left reading: a client x
+    // (or rectangle) turns into the layout's reading and back (each is its own inverse).
+    int RowPanelLayoutX(int X);
+    TRect RowPanelClientRect(const TRect& R);
+    // The title panel's rectangle, unclipped (a panel scrolled sideways starts left of the client).
+    TRect RowPanelTitleOrigin();
+    // A press on a cell button of a panel's cell goes to the button, as in the ordinary cells.
+    bool RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y);
+    // A group row's height in this mode for a level with no height of its own: one line of the
+    // level's font with its margins and the row line.
+    int RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level);
     // The filter row in this mode: one filter cell per column, placed as in the panels.
     int RowPanelFilterRowHeight();
     TRect RowPanelFilterCellRect(int DataCol);
@@ -588,6 +597,12 @@ public:
     // before them.
     void GroupingCellBorder(int ACol, int DataRow, TGridCellBorderTypeVz BorderType, int LastCol, bool& Drawn,
                             TColor& Color);
+    // The cell border rules before the first visible column of a grouped grid gives its bottom side
+    // to the group indent painter, which asks here where the row's own bottom line goes.
+    bool CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
+    // The first visible column's cell of a data row of a grouped grid: its group indent draws the
+    // bottom line.
+    bool IsGroupIndentCell(int ACol, int ARow);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -641,6 +656,8 @@ public:
     // The column whose record value a cell shows: data cells of record rows only (no titles,
     // filter row, footers, indicator, group rows, nor the row panel's layout of several columns).
     TAxisBarVz* GetCellAxisBar(int ACol, int ARow) override;
+    // The place box of a visible data cell of a record row; any other cell's stays empty.
+    void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override;
     bool IsBarEditable(int Index) override;
     bool AllowsAutoShowEditor() override { return true; }
     bool CanModifyCellText() override;
@@ -659,6 +676,7 @@ public:
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
+    void PaintSizingLines() override;
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -777,10 +795,13 @@ public:
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
-    void DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
-    // Paints the indent of a record row into the left of the first visible column's cell and
-    // answers the rest of the cell.
-    TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node);
+    // DataRow -1: found from the node.
+    void DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State,
+                                int DataRow = -1);
+    // Paints the indent of a record row into the left of the first visible column's cell, with its
+    // lines and the row's bottom line, and answers the rest of the cell (DataRow -1: found from the
+    // node).
+    TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow = -1);
 
     // ---- the filter row (filterrowgridvz.cpp)
     virtual int CalcFilterRowHeight();
@@ -1023,6 +1044,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void FontChanged() override;
     void Resize() override;
+    void UpdateLockReleased() override;
+    // A size change held back by an update lock, applied once the lock is released.
+    void ApplyPendingSizeChange();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1131,6 +1155,7 @@ private:
     TInplaceFilterEditVz* FFilterEdit = nullptr;
     int FFilterCol = -1;
     bool FFilterEditMode = false;
+    bool FSizeChanged = false;
     TColumnVz* FInTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;

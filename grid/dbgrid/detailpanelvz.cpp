@@ -319,7 +319,9 @@ void TCustomDBGridVz::UpdateRowDetailPanelControl() {
     FRowDetailGridRow = row;
     TColumnVz* first = FirstVisibleColumn();
     const int gc = first ? DataColToGridCol(first->Index()) : FixedColCount();
-    TRect ref = CellRect(gc, row);
+    // Worked out in the grid's left-to-right reading, mirrored at the end for right-to-left.
+    auto cellRect = [this](int Col, int Row) { return GridRectToScreenRect(TGridRect{Col, Row, Col, Row}, true, false); };
+    TRect ref = cellRect(gc, row);
     ref.Bottom = ref.Top + FStdDefaultRowHeight;
     const int top = ref.Bottom;
     int treeWidth = 0;
@@ -331,7 +333,7 @@ void TCustomDBGridVz::UpdateRowDetailPanelControl() {
     const int left = treeWidth + ref.Left + FExtraFirstColumnWidth + DetailSignWidthVz;
     int width = FRowDetailPanel->Width();
     if (width <= 0) {
-        const TRect last = CellRect(ColCount() - 1, row);
+        const TRect last = cellRect(ColCount() - 1, row);
         width = std::max(0, std::max(last.Right, ref.Right) - left - GridLineWidth());
     }
     int footerTop = GridClientHeight();
@@ -343,7 +345,7 @@ void TCustomDBGridVz::UpdateRowDetailPanelControl() {
     c->SetSizingBarBeveled(FRowDetailPanel->SizingBarBeveled());
     c->SetBorderStyle(FRowDetailPanel->BorderStyle());
     c->SetColor(FRowDetailPanel->Color());
-    c->SetBounds(left, top, width, height);
+    c->SetBounds(UseRightToLeftAlignment() ? ClientWidth() - left - width : left, top, width, height);
     c->SetVisible(true);
 }
 
@@ -369,6 +371,8 @@ int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGr
     (void)State;
     return DetailSignWidthVz;
 }
+
+int TCustomDBGridVz::RowDetailPanelSignWidth() const { return FRowDetailPanel->Active() ? DetailSignWidthVz : 0; }
 
 bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
     if (!FRowDetailPanel->Active() || Column != FirstVisibleColumn()) return false;
@@ -398,7 +402,11 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     const bool current = IsCurrentDataRow(dataRow);
     if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadEnterRow(dataRow);
     try {
-        in = IsPosInRowDetailPanelSign(X - r.Left, Columns()->Items(dataCol));
+        // The sign is painted at the cell's start in reading order: the right edge for right-to-left.
+        int inCell = X - r.Left;
+        if (RowPanelMode()) inCell = RowPanelLayoutX(X) - r.Left;
+        else if (UseRightToLeftAlignment()) inCell = r.Right - 1 - X;
+        in = IsPosInRowDetailPanelSign(inCell, Columns()->Items(dataCol));
     } catch (...) {
         if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadLeaveRow();
         throw;

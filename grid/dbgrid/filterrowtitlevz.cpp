@@ -42,9 +42,10 @@ int TCustomDBGridVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P,
         return 0;
     ACellRect = CellRect(ACol, ARow);
     if (RowPanelMode()) {
-        Column = GetColumnInRowPanelAtPos(TPoint(P.X - ACellRect.Left, P.Y - ACellRect.Top), true);
+        const TRect panel = RowPanelTitleOrigin();
+        Column = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(P.X) - panel.Left, P.Y - panel.Top), true);
         if (!Column) return 0;
-        ACellRect = RowPanelCellRect(Column, ACellRect, false);
+        ACellRect = RowPanelClientRect(RowPanelCellRect(Column, panel, false));
     } else {
         const int dataCol = GridColToDataCol(ACol);
         if (dataCol < 0 || dataCol >= Columns()->Count()) return 0;
@@ -62,10 +63,12 @@ void TCustomDBGridVz::ShowTitleFilterList(TColumnVz* Column) {
     CloseTitleFilterList(false);
     TRect r;
     if (RowPanelMode()) {
-        r = RowPanelCellRect(Column, CellRect(FIndicatorOffset, 0), false);
+        // The cell where it is painted: the panel scrolled sideways starts left of the client.
+        r = RowPanelCellRect(Column, RowPanelTitleOrigin(), false);
         const int line = GridLineWidth();
         if (FOptions.Contains(dgColLines)) r.Right += line;
         if (FOptions.Contains(dgRowLines)) r.Bottom += line;
+        r = RowPanelClientRect(r);
     } else {
         r = CellRect(DataColToGridCol(Column->Index()), 0);
         if (r.IsEmpty()) {

@@ -41,12 +41,18 @@ int TCustomDBGridVz::HintShowPauseAt(const TPoint& P, int Pause) {
     if (!column) return Pause;
     bool handled = false;
     if (OnHintShowPause) OnHintShowPause(this, P, cell, Pause, handled);
+    if (column->OnHintShowPause) column->OnHintShowPause(this, P, cell, Pause, handled);
     if (handled) return Pause;
     if (cell.Y >= RowCount()) {
         const int row = cell.Y - RowCount() - (GroupingWorks() ? FDataGrouping->Footers()->VisibleItemsCount() : 0);
         return row >= 0 && column->UsedFooter(row)->ToolTips() ? 0 : Pause;
     }
-    if (cell.Y >= TopDataOffset()) return DataLink() && DataLink()->Active() && column->ToolTips() ? 0 : Pause;
+    if (cell.Y >= TopDataOffset()) {
+        // A button in the cell has its own hint: it waits the usual pause.
+        const TRect r = CellRect(cell.X, cell.Y);
+        if (GetInCellButtonAtPos(cell.X, cell.Y, column, P.X - r.Left, P.Y - r.Top)) return Pause;
+        return DataLink() && DataLink()->Active() && column->ToolTips() ? 0 : Pause;
+    }
     if (cell.Y == TitleRowCount() - 1 && column->Title()->ToolTips() && column->Title()->Hint().isEmpty()) return 0;
     return Pause;
 }
@@ -148,6 +154,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         if (!current) InstantReadEnterRow(dataRow);
         try {
             if (OnDataHintShow) OnDataHintShow(this, info->CursorPos, cell, column, &params, processed);
+            if (column->OnDataHintShow) column->OnDataHintShow(this, info->CursorPos, cell, column, &params, processed);
             if (!processed && column->ToolTips())
                 DefaultFillDataHintShowInfo(info->CursorPos, cell, column, &params);
             else if (!processed)

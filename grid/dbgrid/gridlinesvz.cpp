@@ -145,6 +145,23 @@ int TCustomDBGridVz::LastGridColWithWidth() {
 
 bool TCustomDBGridVz::GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
                                     TColor& Color) {
+    const bool drawn = CellBorderRules(ACol, ARow, BorderType, Extends, Color);
+    // Under the first visible column of a grouped grid the group indent draws the bottom line
+    // itself: the boxes of groups that go on below stay open.
+    if (drawn && BorderType == cbtBottomVz && IsGroupIndentCell(ACol, ARow)) return false;
+    return drawn;
+}
+
+bool TCustomDBGridVz::IsGroupIndentCell(int ACol, int ARow) {
+    if (RowPanelMode() || !GroupingWorks() || !DataLink() || !DataLink()->Active()) return false;
+    TColumnVz* first = FirstVisibleColumn();
+    if (!first || ACol != DataColToGridCol(first->Index())) return false;
+    const int dataRow = ARow - TopDataOffset();
+    return ARow < RowCount() && GroupDataNodeOfRow(dataRow) != nullptr;
+}
+
+bool TCustomDBGridVz::CellBorderRules(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends,
+                                      TColor& Color) {
     TDBGridLineParamsVz* lp = GridLineParams();
     Extends = true;
     const bool vert = BorderType == cbtLeftVz || BorderType == cbtRightVz;

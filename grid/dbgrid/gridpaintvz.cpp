@@ -129,10 +129,11 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         InstantReadEnterRow(dataRow);
         TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
         if (node->NodeType() == dntDataGroupVz) DrawGroupRowCell(ACol, ARow, ARect, node, State);
-        else DrawGroupFooterRowCell(dataCol, ARect, node, State);
+        else DrawGroupFooterRowCell(dataCol, ARect, node, State, dataRow);
         return;
     }
-    if (node && col == FirstVisibleColumn() && FExtraFirstColumnWidth > 0) ARect = DrawDataRowGroupIndent(ARect, node);
+    // The indent (also when it has no width: it draws the row's bottom line in this column).
+    if (node && col == FirstVisibleColumn()) ARect = DrawDataRowGroupIndent(ARect, node, dataRow);
     // A record row outside grouping stays entered for the rest of its cells (the current record
     // is read where it is); a group-tree record is entered per cell.
     bool leave = false;
@@ -176,31 +177,43 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
 // ---- titles ------------------------------------------------------------------------------------
 
 namespace {
+// The fill of a title-row cell in the brush colour as the title parameters' fill style has it: a
+// vertical gradient from the second colour down to the brush colour, its top lit toward the window
+// colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
+// a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
+void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
+    const bool gradient = G->TitleParams()->GetActualFillStyle() == cfstGradientVz;
+    if (gradient) G->FillFixedCellBackground(C, 3, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
+    else C->FillRect(R);
+    if (!G->OptionsVz().Contains(dghFixed3D) || G->Flat()) return;
+    // Raised edge: light top-left, shadow bottom-right (pressed: the other way round).
+    C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
+    C->MoveTo(R.Left, R.Bottom - 1);
+    C->LineTo(R.Left, R.Top);
+    C->LineTo(R.Right - 1, R.Top);
+    if (gradient) return;
+    C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
+    C->MoveTo(R.Right - 1, R.Top);
+    C->LineTo(R.Right - 1, R.Bottom - 1);
+    C->LineTo(R.Left - 1, R.Bottom - 1);
+}
+
 // One title box: fill, optional raised frame, text (word-wrapped when it has room) and the sort marker.
 void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text, TColumnVz* Column, bool Leaf,
-                     bool Pressed) {
+                     bool Pressed, bool Hot = false) {
     TFont* font = Column && Leaf ? Column->Title()->Font() : G->TitleFont();
     TColor back = Column && Leaf ? Column->Title()->Color() : G->TitleParams()->Color();
     TSortMarkerVz marker = Column && Leaf ? Column->Title()->SortMarker() : smNoneVz;
     C->Font()->Assign(font);
     if (Leaf && Column && G->OnGetBtnParams) G->OnGetBtnParams(G, Column, C->Font(), back, marker, Pressed);
+    bool selected = false;
     if (Leaf && Column) {
         const int col = G->DataColToGridCol(Column->Index());
-        G->GetCellHighlightColors(col, 0, C->Font(), back, G->IsCellMultiSelected(col, 0, Column->Index()));
+        selected = G->IsCellMultiSelected(col, 0, Column->Index());
+        G->GetCellHighlightColors(col, 0, C->Font(), back, selected);
     }
     C->Brush()->SetColor(back);
-    C->FillRect(R);
-    if (G->OptionsVz().Contains(dghFixed3D) && !G->Flat()) {
-        // Raised edge: light top-left, shadow bottom-right.
-        C->Pen()->SetColor(Pressed ? clBtnShadow : clBtnHighlight);
-        C->MoveTo(R.Left, R.Bottom - 1);
-        C->LineTo(R.Left, R.Top);
-        C->LineTo(R.Right - 1, R.Top);
-        C->Pen()->SetColor(Pressed ? clBtnHighlight : clBtnShadow);
-        C->MoveTo(R.Right - 1, R.Top);
-        C->LineTo(R.Right - 1, R.Bottom - 1);
-        C->LineTo(R.Left - 1, R.Bottom - 1);
-    }
+    FillTitleBackVz(G, C, R, Pressed, Hot || selected);
     TRect tr = R;
     if (Column && Leaf) G->DrawTitleFilterButton(C, tr, Column, Pressed);
     if (marker != smNoneVz && Column) {
@@ -232,21 +245,24 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
     const TAlignment al = Column && Leaf ? Column->Title()->Alignment() : taCenter;
     const bool ellipsis = Column && Leaf ? Column->Title()->EndEllipsis() : false;
     C->Brush()->SetColor(back);
-    WriteCellTextVz(C, tr, false, 2, 2, Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+    if (Column && Leaf && Column->Title()->Orientation() == tohVertical)
+        G->WriteCellTextVert(Column, C, tr, false, 2, 2, Text, al, tlCenter, ellipsis);
+    else WriteCellTextVz(C, tr, false, 2, 2, Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
 }
 }  // namespace
 
 void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State) {
     TCanvas* c = Canvas();
     const bool pressed = State.Contains(gdPressed);
+    const bool hot = State.Contains(gdHotTrack);
     if (!Column) {
         c->Brush()->SetColor(FTitleParams->Color());
-        c->FillRect(ARect);
+        FillTitleBackVz(this, c, ARect, false, false);
         return;
     }
     const int dataCol = Column->Index();
     if (!IsUseMultiTitle() || dataCol >= static_cast<int>(FLeafFieldArr.size()) || !FLeafFieldArr[static_cast<std::size_t>(dataCol)]) {
-        PaintTitleBoxVz(this, c, ARect, Column->Title()->Caption(), Column, true, pressed);
+        PaintTitleBoxVz(this, c, ARect, Column->Title()->Caption(), Column, true, pressed, hot);
         return;
     }
     TDBGridMultiTitleNodeVz* leaf = FLeafFieldArr[static_cast<std::size_t>(dataCol)];
@@ -283,7 +299,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     TRect r{ARect.Left, y, ARect.Right, ARect.Bottom};
     TRect box = r;
     if (vlines) box.Right -= 1;
-    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed);
+    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed, hot);
     rightLine(r);
 }
 
@@ -299,9 +315,15 @@ void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnV
 
 void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState) {
     TCanvas* c = Canvas();
-    c->Brush()->SetColor(ARow < TitleRowCount() ? FTitleParams->Color() : FIndicatorParams->Color());
-    c->FillRect(ARect);
-    if (FOptionsVz.Contains(dghFixed3D) && !Flat()) {
+    if (ARow < TitleRowCount()) {
+        // The corner takes the titles' fill.
+        c->Brush()->SetColor(FTitleParams->Color());
+        FillTitleBackVz(this, c, ARect, false, false);
+    } else {
+        c->Brush()->SetColor(FIndicatorParams->Color());
+        c->FillRect(ARect);
+    }
+    if (ARow >= TitleRowCount() && FOptionsVz.Contains(dghFixed3D) && !Flat()) {
         c->Pen()->SetColor(clBtnHighlight);
         c->MoveTo(ARect.Left, ARect.Bottom - 1);
         c->LineTo(ARect.Left, ARect.Top);

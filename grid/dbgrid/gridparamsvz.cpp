@@ -154,7 +154,27 @@ void TDBGridTitleParamsVz::Assign(TPersistent* Source) {
     FSortMarkerStyle = s->FSortMarkerStyle;
     FSortMarkerStyleStored = s->FSortMarkerStyleStored;
     FBorderInFillStyle = s->FBorderInFillStyle;
+    FSecondColor = s->FSecondColor;
+    FSecondColorStored = s->FSecondColorStored;
     Relayout();
+}
+
+TColor TDBGridTitleParamsVz::DefaultSecondColor() { return FGrid ? FGrid->Color() : clWindow; }
+
+TColor TDBGridTitleParamsVz::SecondColor() { return FSecondColorStored ? FSecondColor : DefaultSecondColor(); }
+
+void TDBGridTitleParamsVz::SetSecondColor(TColor Value) {
+    if (FSecondColorStored && FSecondColor == Value) return;
+    FSecondColor = Value;
+    FSecondColorStored = true;
+    Repaint();
+}
+
+void TDBGridTitleParamsVz::SetSecondColorStored(bool Value) {
+    if (Value == FSecondColorStored) return;
+    FSecondColor = SecondColor();
+    FSecondColorStored = Value;
+    Repaint();
 }
 
 void TDBGridTitleParamsVz::LinesChanged() {

@@ -111,6 +111,12 @@ public:
     void SetSortMarkerStyle(TSortMarkerStyleVz Value);
     bool BorderInFillStyle() const { return FBorderInFillStyle; }
     void SetBorderInFillStyle(bool Value);
+    // The top colour of a gradient fill: the grid's colour until set.
+    TColor SecondColor();
+    void SetSecondColor(TColor Value);
+    bool SecondColorStored() const { return FSecondColorStored; }
+    void SetSecondColorStored(bool Value);
+    virtual TColor DefaultSecondColor();
 
 protected:
     void OwnFontChanged() override;
@@ -125,6 +131,8 @@ private:
     int FSortMarkerStyle = 0;
     bool FSortMarkerStyleStored = false;
     bool FBorderInFillStyle = false;
+    TColor FSecondColor = clDefault;
+    bool FSecondColorStored = false;
 };
 
 class TDBGridIndicatorParamsVz : public TDBGridLinedParamsVz {

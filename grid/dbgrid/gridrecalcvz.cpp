@@ -1,4 +1,5 @@
-// Layout recalculation: row heights fitted to text lines and scaling to another resolution.
+// Layout recalculation: row heights fitted to text lines, scaling to another resolution, and the
+// grid's reaction to a new size (held back while the grid is update-locked).
 #include "grid/dbgrid/gridrecalcvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
@@ -42,4 +43,45 @@ void TCustomDBGridVz::ChangeScale(int M, int D) {
         Columns()->EndUpdate();
     }
     TCustomDBAxisGridVz::ChangeScale(M, D);
+}
+
+// ---- a new size --------------------------------------------------------------------------------
+
+void TCustomDBGridVz::Resize() {
+    if (UpdateLock() != 0) {
+        FSizeChanged = true;  // applied once, when the lock is released
+    } else if (DataLink() && Columns() && !ComponentState().Contains(csLoading)) {
+        UpdateBoundaries();
+        if (CanAutoFitColWidths()) {
+            LayoutChanged();
+            if (InplaceEditor()) InplaceEditor()->Invalidate();
+        } else {
+            UpdateScrollBars();
+            UpdateRowCount();
+            UpdateScrollBars();
+            UpdateFilterEditor(false);
+        }
+    }
+    TCustomDBAxisGridVz::Resize();
+    UpdateSearchPanelBounds();
+    if (FRowDetailPanel && FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+}
+
+void TCustomDBGridVz::UpdateLockReleased() {
+    TCustomDBAxisGridVz::UpdateLockReleased();
+    if (FSizeChanged) ApplyPendingSizeChange();
+}
+
+void TCustomDBGridVz::ApplyPendingSizeChange() {
+    FSizeChanged = false;
+    if (!DataLink() || !Columns() || ComponentState().Contains(csLoading)) return;
+    const bool indicatorChanged = FIndicatorOffset > 0 && FIndicatorWidth != CalcIndicatorColWidth();
+    if ((AutoFitColWidths() || indicatorChanged) && !ComponentState().Contains(csDesigning)) {
+        LayoutChanged();
+        if (InplaceEditor()) InplaceEditor()->Invalidate();
+    } else {
+        UpdateRowCount();
+        UpdateScrollBars();
+        UpdateFilterEditor(false);
+    }
 }

@@ -263,8 +263,9 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
         TGridDataGroupLevelVz* l = FDataGrouping->ActiveGroupLevels(i);
         groups = l->RowHeight() > 0 || l->RowLines() > 0;
     }
-    // The application may give group rows images, which may make them taller.
-    groups = groups || bool(OnDataGroupGetRowParams);
+    // The application may give group rows images, which may make them taller; a panel's height is
+    // no group row's.
+    groups = groups || bool(OnDataGroupGetRowParams) || RowPanelMode();
     bool footers = FooterParams()->RowLines() > 0 || FooterParams()->RowHeight() > 0;
     auto ownFonts = [](TGridDataGroupFootersVz* fs) {
         for (int k = 0; fs && k < fs->Count(); ++k)
@@ -336,7 +337,7 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
         return h > 0 ? h : FStdDefaultRowHeight;
     }
     TGridDataGroupLevelVz* level = Node && Node->NodeType() == dntDataGroupVz ? Node->DataGroupLevel() : nullptr;
-    int h = FStdDefaultRowHeight;
+    int h = level && RowPanelMode() ? RowPanelGroupRowHeight(level) : FStdDefaultRowHeight;
     // RowLines lines of the level's font, plus RowHeight pixels.
     if (level && (level->RowHeight() > 0 || level->RowLines() > 0))
         h = (level->RowLines() > 0 ? level->RowLines() * GetFontTextHeightVz(Canvas(), level->Font(), false) : 0) +

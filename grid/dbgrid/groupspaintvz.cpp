@@ -20,15 +20,44 @@ int GroupNodeDepthVz(TGroupDataTreeNodeVz* Node) {
     return d;
 }
 
+// A node's depth in the tree: 1 for a group of the outermost level, 2 for its records, footer and
+// subgroups, and so on; 0 for no node (after the last row).
+int GroupTreeDepthVz(TGroupDataTreeNodeVz* Node) {
+    int d = 0;
+    for (TGroupDataTreeNodeVz* p = Node; p && p->Parent(); p = p->Parent()) ++d;
+    return d;
+}
+
 TColor GroupLevelColorVz(TGroupDataTreeNodeVz* Group, TColor Default) {
     TGridDataGroupLevelVz* l = Group ? Group->DataGroupLevel() : nullptr;
     return l ? l->Color() : Default;
 }
 
+// The lines of an indent's boxes: one at each box's right edge, and a bottom line under the box of
+// every group that ends with this row (the next row's node lies no deeper than the group).
+struct TGroupBoxLinesVz {
+    bool Vert = false;
+    bool Bottoms = false;
+    TColor VertColor = clNone;
+    TColor HorzColor = clNone;
+    int NextDepth = 0;
+    // With the group row's sign not flowing into the records: a group whose footer comes next is
+    // closed too.
+    int NextFooterDepth = -1;
+};
+
+void GroupLineVz(TCanvas* C, int Left, int Top, int Right, int Bottom, TColor Color) {
+    if (Left >= Right || Top >= Bottom || Color == clNone) return;
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color);
+    C->FillRect(TRect{Left, Top, Right, Bottom});
+}
+
 // Fills the boxes of the groups enclosing a row, the innermost ending at Right, each further one
-// a step to the left; Skip boxes are left out from the innermost.
-void FillEnclosingGroupBoxesVz(TCanvas* C, TGroupDataTreeNodeVz* Innermost, int Right, int Left, int Top, int Bottom,
-                               int Skip, TColor Default) {
+// a step to the left, within Left..ClipRight; Skip boxes are left out from the innermost. Each box
+// leaves its rightmost pixel for its line.
+void FillEnclosingGroupBoxesVz(TCanvas* C, TGroupDataTreeNodeVz* Innermost, int Right, int Left, int ClipRight,
+                               int Top, int Bottom, int Skip, TColor Default, const TGroupBoxLinesVz* Lines = nullptr) {
     int right = Right;
     for (TGroupDataTreeNodeVz* g = Innermost; g && g->Parent(); g = g->Parent()) {
         if (Skip > 0) {
@@ -37,8 +66,16 @@ void FillEnclosingGroupBoxesVz(TCanvas* C, TGroupDataTreeNodeVz* Innermost, int 
         }
         const int left = std::max(Left, right - GroupIndentStepPaintVz);
         if (left >= right) break;
+        const int r = std::min(right, ClipRight);
+        C->Brush()->SetStyle(bsSolid);
         C->Brush()->SetColor(GroupLevelColorVz(g, Default));
-        C->FillRect(TRect{left, Top, right, Bottom});
+        C->FillRect(TRect{left, Top, std::min(right - 1, r), Bottom});
+        if (Lines) {
+            if (Lines->Vert && right - 1 < ClipRight) GroupLineVz(C, right - 1, Top, right, Bottom, Lines->VertColor);
+            const int depth = GroupTreeDepthVz(g);
+            if (Lines->Bottoms && (Lines->NextDepth <= depth || Lines->NextFooterDepth == depth + 1))
+                GroupLineVz(C, left, Bottom - 1, r, Bottom, Lines->HorzColor);
+        }
         right = left;
     }
 }
@@ -81,9 +118,29 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     const int signLeft = rowLeft + GroupIndentStepPaintVz * depth;
     c->Brush()->SetColor(color);
     c->FillRect(ARect);
+    // The first visible column's cell draws the row's bottom line itself (the border rules leave it
+    // out there): under the boxes of the enclosing groups only where their groups end.
+    const bool indentCell = first && ACol == DataColToGridCol(first->Index()) && IsGroupIndentCell(ACol, ARow);
+    const bool shift = FDataGrouping->ShiftFolldataGroupRow();
+    bool rowLine = false;
+    TColor rowLineColor = clNone;
+    TGroupBoxLinesVz lines;
+    if (indentCell) {
+        bool ext = false;
+        rowLine = CellBorderRules(ACol, ARow, cbtBottomVz, ext, rowLineColor);
+        TGroupDataTreeNodeVz* next = GroupDataNodeOfRow(ARow - TopDataOffset() + 1);
+        TDBGridLineParamsVz* lp = GridLineParams();
+        lines.Vert = lines.Bottoms =
+            FOptions.Contains(dgRowLines) || FDataGrouping->GroupRowDefValues()->BottomLine()->Color() != clDefault;
+        lines.VertColor = lp->GetDataVertColor();
+        lines.HorzColor = lp->GetDataHorzColor();
+        lines.NextDepth = GroupTreeDepthVz(next);
+        if (!shift && next && next->NodeType() == dntDataGroupFooterVz) lines.NextFooterDepth = GroupTreeDepthVz(next);
+    }
     // The boxes of the enclosing groups.
     if (depth > 0 && ARect.Left < signLeft)
-        FillEnclosingGroupBoxesVz(c, Node->Parent(), signLeft, rowLeft, ARect.Top, ARect.Bottom, 0, Color());
+        FillEnclosingGroupBoxesVz(c, Node->Parent(), signLeft, rowLeft, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
+                                  indentCell ? &lines : nullptr);
     // The expand sign: a square with a minus (expanded) or a plus (collapsed).
     const int mid = (ARect.Top + ARect.Bottom) / 2;
     const int cx = signLeft + GroupIndentStepPaintVz / 2;
@@ -140,24 +197,50 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         }
         if (area.Left < area.Right) c->TextRect(area, textLeft, ARect.Top + 2, caption);
     }
-    (void)ACol;
+    if (indentCell && rowLine) {
+        // Under the sign the row's line, unless the open group's box flows on into its records.
+        const int signRight = signLeft + GroupIndentStepPaintVz;
+        const int from = Node->Expanded() && shift ? signRight : signLeft;
+        GroupLineVz(c, std::max(ARect.Left, from), ARect.Bottom - 1, ARect.Right, ARect.Bottom, rowLineColor);
+    }
 }
 
 void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node,
-                                             TGridDrawState State) {
+                                             TGridDrawState State, int DataRow) {
     TCanvas* c = Canvas();
     TRect area = ARect;
     TColumnVz* first = FirstVisibleColumn();
     const bool shift = FDataGrouping->ShiftFolldataGroupRow();
-    if (first && DataCol == first->Index()) {
-        // The indent: the footer's own group box at its right edge, the enclosing ones leftward.
+    const bool firstCol = first && DataCol == first->Index() && !RowPanelMode();
+    if (firstCol && DataRow < 0) DataRow = FDataGrouping->GroupDataTree()->IndexOfVisibleNode(Node);
+    const int gridCol = first ? DataColToGridCol(first->Index()) : -1;
+    const int gridRow = DataRow + TopDataOffset();
+    if (firstCol && DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow)) {
+        // The indent: the footer's own group box at its right edge, the enclosing ones leftward (the
+        // outermost left out when the group rows' signs do not flow into their records), and the
+        // footer's bottom line from there to the cell's right edge.
         const int depth = GroupNodeDepthVz(Node) + 1;
         const int steps = std::max(0, shift ? depth - 1 : depth - 2);
         const int right = ARect.Left + GroupIndentStepPaintVz * steps;
+        c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(Color());
         c->FillRect(TRect{ARect.Left, ARect.Top, std::min(right, ARect.Right), ARect.Bottom});
-        FillEnclosingGroupBoxesVz(c, Node->Parent(), right, ARect.Left, ARect.Top, ARect.Bottom, shift ? 0 : 1, Color());
+        TDBGridLineParamsVz* lp = GridLineParams();
+        TGroupBoxLinesVz lines;
+        lines.Vert = lines.Bottoms =
+            FOptions.Contains(dgRowLines) || lp->DataHorzLines() || FFooterParams->HorzLines();
+        lines.VertColor = lp->GetDataVertColor();
+        lines.HorzColor = lp->GetDataHorzColor();
+        lines.NextDepth = GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1));
+        FillEnclosingGroupBoxesVz(c, Node->Parent(), right, ARect.Left, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
+                                  &lines);
         area.Left = std::min(right, ARect.Right);
+        bool ext = false;
+        TColor lineColor = clNone;
+        if (CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
+            GroupLineVz(c, area.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
+            area.Bottom -= 1;
+        }
     }
     TGridDataGroupFooterVz* footer = Node->DataGroupFooter();
     TGridDataGroupFooterColumnItemVz* item = nullptr;
@@ -198,14 +281,34 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     c->TextRect(area, x, area.Top + 2, text);
 }
 
-TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node) {
+TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow) {
     TCanvas* c = Canvas();
     const int right = std::min(ARect.Right, ARect.Left + FExtraFirstColumnWidth);
+    c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Color());
     c->FillRect(TRect{ARect.Left, ARect.Top, right, ARect.Bottom});
-    FillEnclosingGroupBoxesVz(c, Node->Parent(), ARect.Left + FExtraFirstColumnWidth, ARect.Left, ARect.Top,
-                              ARect.Bottom, FDataGrouping->ShiftFolldataGroupRow() ? 0 : 1, Color());
+    if (DataRow < 0 && !RowPanelMode()) DataRow = FDataGrouping->GroupDataTree()->IndexOfVisibleNode(Node);
+    TColumnVz* first = FirstVisibleColumn();
+    const int gridCol = first ? DataColToGridCol(first->Index()) : -1;
+    const int gridRow = DataRow + TopDataOffset();
+    const bool indentCell = DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow);
+    TDBGridLineParamsVz* lp = GridLineParams();
+    TGroupBoxLinesVz lines;
+    lines.Vert = lines.Bottoms = FOptions.Contains(dgRowLines) || lp->DataHorzLines() ||
+                                 FDataGrouping->GroupRowDefValues()->BottomLine()->Color() != clDefault;
+    lines.VertColor = lp->GetDataVertColor();
+    lines.HorzColor = lp->GetDataHorzColor();
+    lines.NextDepth = DataRow >= 0 ? GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1)) : GroupTreeDepthVz(Node);
+    FillEnclosingGroupBoxesVz(c, Node->Parent(), ARect.Left + FExtraFirstColumnWidth, ARect.Left, ARect.Right, ARect.Top,
+                              ARect.Bottom, FDataGrouping->ShiftFolldataGroupRow() ? 0 : 1, Color(), &lines);
     TRect rest = ARect;
     rest.Left = right;
+    // The row's own bottom line, from the indent on, where the border rules put one.
+    bool ext = false;
+    TColor lineColor = clNone;
+    if (indentCell && CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
+        GroupLineVz(c, rest.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
+        rest.Bottom -= 1;
+    }
     return rest;
 }

@@ -5,6 +5,7 @@
 // place of the layout.
 #include "grid/dbgrid/dbgridvz.h"
 
+#include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -58,26 +59,27 @@ TColumnVz* TCustomDBGridVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, 
     return nullptr;
 }
 
+int TCustomDBGridVz::RowPanelLayoutX(int X) { return UseRightToLeftAlignment() ? ClientWidth() - 1 - X : X; }
+
+TRect TCustomDBGridVz::RowPanelClientRect(const TRect& R) {
+    if (!UseRightToLeftAlignment()) return R;
+    const int w = ClientWidth();
+    return TRect(w - R.Right, R.Top, w - R.Left, R.Bottom);
+}
+
+TRect TCustomDBGridVz::RowPanelTitleOrigin() {
+    return GridRectToScreenRect(TGridRect{FIndicatorOffset, 0, FIndicatorOffset, 0}, false, false);
+}
+
 TColumnVz* TCustomDBGridVz::RowPanelColumnAt(int X, int Y, TRect* ACellRect) {
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount() || IsFilterRow(cell.Y)) return nullptr;
     const TRect panel = GridRectToScreenRect(TGridRect{cell.X, cell.Y, cell.X, cell.Y}, false, false);
     const bool title = cell.Y < TitleRowCount();
-    int x = X - panel.Left;
-    if (UseRightToLeftAlignment()) x = ClientWidth() - 1 - X - panel.Left;
-    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(x, Y - panel.Top), title);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), title);
     if (col && ACellRect) *ACellRect = RowPanelCellRect(col, panel, !title);
     return col;
 }
-
-namespace {
-
-// The title panel's origin (unclipped: scrolled cells start left of the client area).
-TRect PanelTitleOriginVz(TCustomDBGridVz* G) {
-    return G->GridRectToScreenRect(TGridRect{G->IndicatorOffset(), 0, G->IndicatorOffset(), 0}, false, false);
-}
-
-}  // namespace
 
 void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) {
     if (!RowPanelMode() || TitleRowCount() == 0) {
@@ -89,9 +91,12 @@ void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Ind
     Index = -1;
     TGridOptionsVz opts = TCustomGridVz::Options();
     if (ComponentState().Contains(csDesigning)) opts += TGridOptionsVz{goColSizingVz, goRowSizingVz};
-    const TRect panel = PanelTitleOriginVz(this);
+    const TRect panel = RowPanelTitleOrigin();
     int fixedRight = 0;
     for (int i = 0; i < FIndicatorOffset; ++i) fixedRight += ColWidths(i) + GridLineWidth();
+    // The edges are looked for in the layout's reading; the press stays in client terms.
+    const int client = X;
+    X = RowPanelLayoutX(X);
     if (X <= fixedRight || Y < panel.Top || Y >= panel.Bottom) return;
     const bool widths = opts.Contains(goColSizingVz), lines = opts.Contains(goRowSizingVz);
     for (int i = 0; i < Columns()->Count(); ++i) {
@@ -101,7 +106,8 @@ void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Ind
         if (widths && Y >= r.Top && Y < r.Bottom && std::abs(X - r.Right) <= PanelSizingZoneVz) {
             State = gsColSizingVz;
             SizingPos = r.Right;
-            SizingOfs = r.Right - X;
+            // The base grid draws the line at the mirrored edge and moves it with the pointer.
+            SizingOfs = UseRightToLeftAlignment() ? ClientWidth() - r.Right - client : r.Right - X;
             Index = i;
             return;
         }
@@ -126,12 +132,40 @@ void TCustomDBGridVz::StartSizingLine() {
     Invalidate();
 }
 
+void TCustomDBGridVz::PaintSizingLines() {
+    if (!RowPanelMode()) {
+        TCustomDBAxisGridVz::PaintSizingLines();
+        return;
+    }
+    // A dotted line that inverts what lies under it, so it shows over titles and cells alike; it
+    // runs on the edge being sized (the base grid keeps its position mirrored for right-to-left).
+    int start = 0, stop = 0;
+    GetSizingLineExtent(start, stop);
+    const bool cols = GridState() == gsColSizingVz;
+    const int at = cols && UseRightToLeftAlignment() ? FSizingPos - 1 : FSizingPos;
+    TCanvas* c = Canvas();
+    TPen* pen = c->Pen();
+    const TColor color = pen->Color();
+    const TPenStyle style = pen->Style();
+    const TPenMode mode = pen->Mode();
+    const int width = pen->Width();
+    pen->SetColor(clWhite);
+    pen->SetStyle(psDot);
+    pen->SetMode(pmXor);
+    pen->SetWidth(1);
+    c->Polyline({cols ? TPoint(at, start) : TPoint(start, at), cols ? TPoint(at, stop) : TPoint(stop, at)});
+    pen->SetColor(color);
+    pen->SetStyle(style);
+    pen->SetMode(mode);
+    pen->SetWidth(width);
+}
+
 void TCustomDBGridVz::GetSizingLineExtent(int& Start, int& Stop) {
     TCustomDBAxisGridVz::GetSizingLineExtent(Start, Stop);
     if (!RowPanelMode() || !RowPanelMouse()->SizingShift || FSizingIndex < 0 || FSizingIndex >= Columns()->Count())
         return;
     // Sizing a single cell: the line runs along that cell only.
-    const TRect r = RowPanelCellRect(Columns()->Items(FSizingIndex), PanelTitleOriginVz(this), false);
+    const TRect r = RowPanelClientRect(RowPanelCellRect(Columns()->Items(FSizingIndex), RowPanelTitleOrigin(), false));
     if (GridState() == gsColSizingVz) {
         Start = r.Top;
         Stop = r.Bottom;
@@ -224,6 +258,45 @@ void PanelStretchColumnVz(TCustomDBGridVz* G, TColumnVz* Col) {
 
 }  // namespace
 
+// ---- in-cell controls ----------------------------------------------------------------------------
+
+bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y) {
+    if (FMouseDownCellButton || !Column || Column->CellButtons()->Count() == 0) return false;
+    TRect cell;
+    if (RowPanelColumnAt(X, Y, &cell) != Column) return false;
+    const TGridCoord at = MouseCoord(X, Y);
+    // The buttons are placed as the cell is painted: past the detail sign, inside a raised frame.
+    if (Column == FirstVisibleColumn()) cell.Left += RowDetailPanelSignWidth();
+    if (IsCellDraw3D(at.X, at.Y, TGridDrawState())) {
+        if (Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
+        else cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1);
+    }
+    std::vector<TCellPlaceBoxChildVz> box;
+    BuildCellPlaceBox(at.X, at.Y, TRect(0, 0, cell.Width(), cell.Height()), Column, box);
+    const TPoint p(RowPanelLayoutX(X) - cell.Left, Y - cell.Top);
+    for (const TCellPlaceBoxChildVz& child : box) {
+        auto* b = dynamic_cast<TCellButtonVz*>(child.Button);
+        if (!b || !child.ClientRect.Contains(p)) continue;
+        // The button gets client terms as in the ordinary cells: mirrored for right-to-left.
+        const TRect cr = RowPanelClientRect(cell);
+        TRect br = child.ClientRect;
+        if (UseRightToLeftAlignment()) br = TRect(cell.Width() - br.Right, br.Top, cell.Width() - br.Left, br.Bottom);
+        HoldMouseDownCellButton(b);
+        FMouseDownCellButtonCell = at;
+        FMouseDownCellButtonParams = TCellButtonMouseParamsVz{at, cr, br, false, true};
+        RepaintCell(at.X, at.Y);
+        bool handled = false;
+        b->InCellMouseDown(FMouseDownCellButtonParams, mbLeft, Shift, X - cr.Left - br.Left, Y - cr.Top - br.Top, handled);
+        // The button went with the press (an application deleted it), or a menu took the release.
+        if (FMouseDownCellButton == b && b->DropdownMenu() && b->WaitingForRepress(at)) {
+            HoldMouseDownCellButton(nullptr);
+            RepaintCell(at.X, at.Y);
+        }
+        return true;
+    }
+    return false;
+}
+
 // ---- press, move, release ----------------------------------------------------------------------
 
 bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -296,7 +369,9 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
         }
     }
     if (Button == mbLeft && column) {
-        if (PanelValueCyclingVz(column)) {
+        if (RowPanelPressCellButton(column, Shift, X, Y)) {
+            FPressedDataCol = -1;  // the button's press: no drag, no click on the cell
+        } else if (PanelValueCyclingVz(column)) {
             m->PressedRow = Row();
             m->PressedCycling = true;
         } else if ((wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && !Shift.Contains(ssShift) &&
@@ -339,6 +414,10 @@ bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
 bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (!RowPanelMode()) return false;
     TRowPanelMouseStateVz* m = RowPanelMouse();
+    if (FMouseDownCellButton) {
+        TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);  // the held button takes the release
+        return true;
+    }
     if (m->Moving) {
         if (InGroupPanel(X, Y)) {
             TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
@@ -430,22 +509,22 @@ void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) {
     TRect r;
     TColumnVz* under = RowPanelColumnAt(FDownMousePos.X, FDownMousePos.Y, &r);
     if (under != Columns()->Items(ColumnIndex))
-        r = RowPanelCellRect(Columns()->Items(ColumnIndex), PanelTitleOriginVz(this), false);
-    StartRowPanelColumnMovingInRect(r, ColumnIndex);
+        r = RowPanelCellRect(Columns()->Items(ColumnIndex), RowPanelTitleOrigin(), false);
+    StartRowPanelColumnMovingInRect(RowPanelClientRect(r), ColumnIndex);
 }
 
 namespace {
 
 // The marker: a grey vertical line as tall as the dragged cell, at the target's right edge.
 void PanelShowMoveMarkerVz(TCustomDBGridVz* G, TRowPanelMouseStateVz* M) {
-    const TRect panel = PanelTitleOriginVz(G);
+    const TRect panel = G->RowPanelTitleOrigin();
     const int pitch = G->InRowPanelLineHeight() + (G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0);
     int x = 0;
     if (M->ToMoveColumnIndex >= 0 && M->ToMoveColumnIndex < G->Columns()->Count()) {
         const TColumnVzInRowPanelPlacement& p = G->Columns()->Items(M->ToMoveColumnIndex)->RowPlacement();
         x = p.Left + p.Width;
     }
-    const TPoint at = G->ClientToScreen(TPoint(panel.Left + x, panel.Top + M->ToMoveInRowLinePos * pitch));
+    const TPoint at = G->ClientToScreen(TPoint(G->RowPanelLayoutX(panel.Left + x), panel.Top + M->ToMoveInRowLinePos * pitch));
     if (TGridMoveLineVz* line = GetGridMoveLine()) {
         line->SetLineColor(clGray);
         line->StartShow(at, true, std::max(1, M->DragCellRect.Height()), G);
@@ -490,11 +569,11 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
         StartGroupPanelTitleMoving();
         return;
     }
-    const TRect panel = PanelTitleOriginVz(this);
+    const TRect panel = RowPanelTitleOrigin();
     const int pitch = std::max(1, InRowPanelLineHeight() + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
     const int lastLine = std::max(0, FGridMasterCellHeight / pitch);
     const int line = std::clamp((Y - panel.Top) / pitch, 0, lastLine);
-    const int x = X - panel.Left;
+    const int x = RowPanelLayoutX(X) - panel.Left;
     int target = -1, targetRight = -1;
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumnVz* c = Columns()->Items(i);
@@ -508,15 +587,17 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
     m->DragCellRect = TRect(X + m->TopLeftCellOffset.X, Y + m->TopLeftCellOffset.Y,
                             X + m->TopLeftCellOffset.X + m->DragCellRect.Width(),
                             Y + m->TopLeftCellOffset.Y + m->DragCellRect.Height());
-    // Dragged past the side the pointer is heading for: the grid scrolls half a step that way.
+    // Dragged past the side the pointer is heading for: the grid scrolls half a step that way (the
+    // panels' end is on the left for right-to-left reading).
     const int step = std::max(1, GetHorzScrollStep() / 2);
+    const int toEnd = UseRightToLeftAlignment() ? -step : step;
     const Int64 pos = HorzRolStartVisPos();
     bool scrolled = false;
     if (m->DragCellRect.Right > ClientWidth() && X > FMoveMousePos.X - 1 && X >= ClientWidth() - 1) {
-        SetLeftPos(pos + step);
+        SetLeftPos(pos + toEnd);
         scrolled = HorzRolStartVisPos() != pos;
     } else if (m->DragCellRect.Left < 0 && X <= 0) {
-        SetLeftPos(pos - step);
+        SetLeftPos(pos - toEnd);
         scrolled = HorzRolStartVisPos() != pos;
     }
     if (scrolled) {

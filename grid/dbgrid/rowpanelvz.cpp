@@ -5,6 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 
@@ -34,6 +35,8 @@ void TGridRowPanelVz::SetActive(bool Value) {
     // The column selected before becomes the one current inside the panel, and back.
     const int selected = FGrid->SelectedIndex();
     FActive = Value;
+    // Group rows have other heights in the mode: every row is measured again.
+    if (FGrid->GroupingWorks()) FGrid->DataGrouping()->GroupDataTree()->UpdateAllDataRowHeights();
     if (Value && FGrid->ColCount() > FGrid->IndicatorOffset()) FGrid->SetCol(FGrid->IndicatorOffset());
     if (Value) FGrid->SetInRowPanelCol(std::max(0, selected));
     FGrid->LayoutChanged();
@@ -148,6 +151,11 @@ int TCustomDBGridVz::InRowPanelLineHeight() {
     return c->TextHeight(u"Wg"_S) + 4 + (Flat() ? 0 : 1);
 }
 
+int TCustomDBGridVz::RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level) {
+    const int line = FOptions.Contains(dgRowLines) ? GridLineWidth() : 0;
+    return GetFontTextHeightVz(Canvas(), Level->Font(), false) + (Flat() ? 1 : 3) + line;
+}
+
 void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
     FGridMasterCellWidth = Width;
     FGridMasterCellHeight = Height;
@@ -156,6 +164,19 @@ void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
 // The grid has one scrolling column as wide as a panel, and rows as high as one.
 void TCustomDBGridVz::LayoutRowPanel() {
     Columns()->RelayoutCellsInRowPanel();
+    // With a window the columns take the order of their places, which the layout reads them in
+    // (the places stay as they are); the current column and the filter cell being edited go along.
+    if (HandleAllocated()) {
+        TDBGridColumnsVz* cols = Columns();
+        auto at = [cols](int I) { return I >= 0 && I < cols->Count() ? cols->Items(I) : nullptr; };
+        TColumnVz* current = at(FInRowPanelCol);
+        TColumnVz* filter = at(FFilterCol);
+        if (SortColumnsByRowPanelPlacement()) {
+            if (current) FInRowPanelCol = current->Index();
+            if (filter) FFilterCol = filter->Index();
+            cols->RelayoutCellsInRowPanel();
+        }
+    }
     // The current column inside the panel stays a shown one (a column hidden or removed hands it on
     // to the next shown column, or the one before).
     if (const int n = Columns()->Count(); n > 0) {
@@ -309,7 +330,7 @@ TRect TCustomDBGridVz::RowPanelFilterCellRect(int DataCol) {
     if (!Columns() || DataCol < 0 || DataCol >= Columns()->Count() || FilterRowCount() == 0) return TRect();
     const int row = TopDataOffset() - 1;
     const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
-    return RowPanelCellRect(Columns()->Items(DataCol), panel, false);
+    return RowPanelClientRect(RowPanelCellRect(Columns()->Items(DataCol), panel, false));
 }
 
 int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
@@ -318,7 +339,7 @@ int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.Y != row || cell.X < FIndicatorOffset) return -1;
     const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
-    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - panel.Left, Y - panel.Top), true);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), true);
     return col ? col->Index() : -1;
 }
 
@@ -340,8 +361,8 @@ TColumnVz* TCustomDBGridVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bo
     return nullptr;
 }
 
-void TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
-    if (!RowPanelMode()) return;
+bool TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
+    if (!RowPanelMode()) return false;
     std::vector<TColumnVz*> cols;
     for (int i = 0; i < Columns()->Count(); ++i) cols.push_back(Columns()->Items(i));
     std::stable_sort(cols.begin(), cols.end(), [](TColumnVz* A, TColumnVz* B) {
@@ -350,6 +371,9 @@ void TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
         if (a.Top != b.Top) return a.Top < b.Top;
         return !A->Visible() && B->Visible();
     });
+    bool same = true;
+    for (int i = 0; i < int(cols.size()) && same; ++i) same = cols[size_t(i)]->Index() == i;
+    if (same) return false;
     Columns()->BeginUpdate();
     try {
         for (int i = 0; i < int(cols.size()); ++i) cols[size_t(i)]->SetIndex(i);
@@ -358,4 +382,5 @@ void TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
         throw;
     }
     Columns()->EndUpdate();
+    return true;
 }

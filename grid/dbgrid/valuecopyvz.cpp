@@ -2,6 +2,7 @@
 // the current one, and fitting column widths to their titles, data and footers.
 #include "grid/dbgrid/dbgridvz.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -95,7 +96,9 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             TColumnVz* col = ColumnsList.Items(i);
             const int mw = col->Title()->GetSortMarkingWidth();
             const int marking = mw >= 3 ? mw + 3 : 5;
-            raise(i, marking + CopyTextWidthVz(c, col->Title()->Font(), col->Title()->Caption()));
+            c->Font()->Assign(col->Title()->Font());
+            // A turned title counts its line height.
+            raise(i, marking + TitleTextExtentVz(c, col->Title()->Caption(), 0, col->Title()->Orientation(), false).cx);
         }
     // Data, read from the first record on with the controls off and the position kept.
     TDataSet* ds = DataLink()->DataSet();

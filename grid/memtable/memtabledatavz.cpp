@@ -139,6 +139,7 @@ enum TMTSlotKindVz : unsigned char { skVariantVz, skStringVz, skInt64Vz, skDoubl
 // The state byte of a packed slot (a whole Variant slot keeps its own); a boolean is kept in its
 // state byte alone.
 enum : unsigned char { vsValueVz = 0, vsNullVz = 1, vsEmptyVz = 2, vsTrueVz = 3 };
+static_assert(vsValueVz == TMTRecLayoutHeadVz::ValueState && vsTrueVz == TMTRecLayoutHeadVz::TrueState);
 
 // ---- record pieces ------------------------------------------------------------------------------
 
@@ -258,12 +259,9 @@ private:
 // records made with it and freed with the last of them; a structure change makes a new one for
 // new records, and RelayoutRecords moves the stored records over.
 struct TMTRecLayoutVz {
-    struct TSlot {
-        TVarType VarType;
-        unsigned char Kind;
-        TMTValueClassVz Class;  // of a value (not Null or Unassigned) in the slot
-        unsigned Offset;
-    };
+    // What a record's typed writes read in place (first, so that the layout is read as it).
+    TMTRecLayoutHeadVz Head;
+    using TSlot = TMTRecSlotVz;
     TMTDataStructVz* Struct = nullptr;
     std::vector<TSlot> Slots;
     size_t Size = 0;
@@ -333,6 +331,7 @@ struct TMTRecLayoutVz {
             if (s.Kind == skVariantVz) ++VariantCount;
             else if (s.Kind == skStringVz) ++TextCount;
         }
+        Head = TMTRecLayoutHeadVz{Slots.data(), static_cast<unsigned>(n), static_cast<unsigned>(StatesAt)};
         // A new block's plain data: zero numbers, every state Null.
         Blank.assign(PlainEnd, std::byte{0});
         if (n > 0) std::memset(Blank.data() + StatesAt, vsNullVz, n);
@@ -1619,9 +1618,11 @@ const char* const SRangeDeleteCached = "Delete a range of record in CachedUpdate
 
 // The header of every stored record: six words, before its value block in one pooled piece.
 static_assert(sizeof(TMemoryRecordVz) <= 6 * sizeof(void*));
+// A record reads its layout's first part in place (TMemoryRecordVz::PutInPlace).
+static_assert(std::is_standard_layout_v<TMTRecLayoutVz> && offsetof(TMTRecLayoutVz, Head) == 0);
 static_assert(sizeof(TMemoryRecordVz) % alignof(Int64) == 0);  // the carried value block follows aligned
 
-void* TMemoryRecordVz::operator new(std::size_t Size, TInlineValuesVz, const TMTRecLayoutVz* Layout) {
+inline void* TMemoryRecordVz::operator new(std::size_t Size, TInlineValuesVz, const TMTRecLayoutVz* Layout) {
     if (!Layout->Pool) Layout->Pool = new TMTRecPoolVz(Size + Layout->Size);
     assert(Layout->Pool->PieceSize() >= Size + Layout->Size);
     return Layout->Pool->Take();
@@ -1909,37 +1910,37 @@ template <class V, class T>
     else FLayout->PutCast(Values(), FieldIndex, Variant(std::move(Value)));
 }
 
-void TMemoryRecordVz::SetIntegerValue(int FieldIndex, int Value) {
+void TMemoryRecordVz::StoreIntegerValue(int FieldIndex, int Value) {
     if (!FLayout->PutInteger(WriteValues(FieldIndex), FieldIndex, Value)) [[unlikely]]
         StoreAsVariant<Variant>(FieldIndex, Value);
 }
 
-void TMemoryRecordVz::SetLargeIntValue(int FieldIndex, Int64 Value) {
+void TMemoryRecordVz::StoreLargeIntValue(int FieldIndex, Int64 Value) {
     if (!FLayout->PutLargeInt(WriteValues(FieldIndex), FieldIndex, Value)) [[unlikely]]
         StoreAsVariant<Variant>(FieldIndex, static_cast<long long>(Value));
 }
 
-void TMemoryRecordVz::SetFloatValue(int FieldIndex, double Value) {
+void TMemoryRecordVz::StoreFloatValue(int FieldIndex, double Value) {
     if (!FLayout->PutFloat(WriteValues(FieldIndex), FieldIndex, Value, false)) [[unlikely]]
         StoreAsVariant<Variant>(FieldIndex, Value);
 }
 
-void TMemoryRecordVz::SetDateTimeValue(int FieldIndex, TDateTime Value) {
+void TMemoryRecordVz::StoreDateTimeValue(int FieldIndex, TDateTime Value) {
     if (!FLayout->PutFloat(WriteValues(FieldIndex), FieldIndex, Value, true)) [[unlikely]]
         StoreAsVariant<TDateTime>(FieldIndex, Value);
 }
 
-void TMemoryRecordVz::SetCurrencyValue(int FieldIndex, Currency Value) {
+void TMemoryRecordVz::StoreCurrencyValue(int FieldIndex, Currency Value) {
     if (!FLayout->PutCurrency(WriteValues(FieldIndex), FieldIndex, Value)) [[unlikely]]
         StoreAsVariant<Variant>(FieldIndex, Value);
 }
 
-void TMemoryRecordVz::SetBooleanValue(int FieldIndex, bool Value) {
+void TMemoryRecordVz::StoreBooleanValue(int FieldIndex, bool Value) {
     if (!FLayout->PutBoolean(WriteValues(FieldIndex), FieldIndex, Value)) [[unlikely]]
         StoreAsVariant<Variant>(FieldIndex, Value);
 }
 
-void TMemoryRecordVz::SetTextValue(int FieldIndex, String Value) {
+void TMemoryRecordVz::StoreTextValue(int FieldIndex, String Value) {
     if (!FLayout->PutText(WriteValues(FieldIndex), FieldIndex, Value)) [[unlikely]]
         StoreAsVariant<Variant, String&&>(FieldIndex, std::move(Value));
 }
@@ -2312,6 +2313,17 @@ void TRecordsListVz::InsertRecord(int Index, TMemoryRecordVz* Rec) {
 }
 
 int TRecordsListVz::FetchRecord(TMemoryRecordVz* Rec) {
+    // Inside BeginUpdate nobody is told of the record and a fetched one takes no auto-increment
+    // value: what is left of attaching it is the append and its states (a driver filling the
+    // list comes this way for every record).
+    if (FUpdateCount > 0 && Rec->FLayout && Rec->FLayout->List == this && !Rec->Attached()) [[likely]] {
+        const int pos = FRecList->Add(Rec);
+        Rec->FIndex = pos;
+        Rec->FUpdateStatus = usUnmodified;
+        Rec->FEditState = resBrowseVz;
+        if (Rec->FSide) Rec->DropTmpOldData();
+        return pos;
+    }
     // A fetched record is no change to apply: it is attached as without cached updates.
     if (!FCachedUpdates) {
         AttachRecord(0, Rec, true, true);

@@ -14,8 +14,10 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -507,6 +509,24 @@ enum TMTValueClassVz : unsigned char {
     mvcVariantVz    // any other kind, or a value kept as a whole Variant: read Value
 };
 
+// What the typed writes of a record read of its value layout in place: the layout proper is the
+// store's own (TMTRecLayoutVz) and starts with this part. Per field: the kind of the Variant the
+// slot keeps, how it is kept, its class and its place in the value block; then one state byte per
+// field from StatesAt on.
+struct TMTRecSlotVz {
+    TVarType VarType;
+    unsigned char Kind;
+    TMTValueClassVz Class;  // of a value (not Null or Unassigned) in the slot
+    unsigned Offset;
+};
+struct TMTRecLayoutHeadVz {
+    // The state byte of a field holding a value, and of a Boolean field holding True.
+    static constexpr unsigned char ValueState = 0, TrueState = 3;
+    const TMTRecSlotVz* Slots = nullptr;
+    unsigned SlotCount = 0;
+    unsigned StatesAt = 0;
+};
+
 // One value read as TMemoryRecordVz::NumberValue reads it.
 struct TMTNumberVz {
     TMTValueClassVz Class;
@@ -592,14 +612,31 @@ public:
     // Typed writes of the current values, for a driver that knows the kinds of its values: each
     // stores what SetDataValue(FieldIndex, dvvValueVz, <the Variant named>) stores, with the same
     // casts and errors, and makes no Variant when the field keeps that kind.
-    void SetIntegerValue(int FieldIndex, int Value);         // Variant(int): varInteger
-    void SetLargeIntValue(int FieldIndex, Int64 Value);      // Variant(Int64): varInt64
-    void SetFloatValue(int FieldIndex, double Value);        // Variant(double): varDouble
-    void SetDateTimeValue(int FieldIndex, TDateTime Value);  // VarFromDateTime: varDate
-    void SetCurrencyValue(int FieldIndex, Currency Value);   // varCurrency
-    void SetBooleanValue(int FieldIndex, bool Value);        // varBoolean
-    void SetTextValue(int FieldIndex, String Value);         // varUString; the text is moved in
-    void SetNullValue(int FieldIndex);                       // Null()
+    // A value into a slot of its own kind is written in place here; any other write goes the
+    // general way (the out-of-line Store...Value).
+    void SetIntegerValue(int FieldIndex, int Value) {  // Variant(int): varInteger
+        if (!PutInPlace<int32_t>(FieldIndex, varInteger, Value)) StoreIntegerValue(FieldIndex, Value);
+    }
+    void SetLargeIntValue(int FieldIndex, Int64 Value) {  // Variant(Int64): varInt64
+        if (!PutInPlace<Int64>(FieldIndex, varInt64, Value)) StoreLargeIntValue(FieldIndex, Value);
+    }
+    void SetFloatValue(int FieldIndex, double Value) {  // Variant(double): varDouble
+        if (!PutInPlace<double>(FieldIndex, varDouble, Value)) StoreFloatValue(FieldIndex, Value);
+    }
+    void SetDateTimeValue(int FieldIndex, TDateTime Value) {  // VarFromDateTime: varDate
+        if (!PutInPlace<TDateTime>(FieldIndex, varDate, Value)) StoreDateTimeValue(FieldIndex, Value);
+    }
+    void SetCurrencyValue(int FieldIndex, Currency Value) {  // varCurrency
+        Int64 raw = Value.Raw();
+        if (!PutInPlace<Int64>(FieldIndex, varCurrency, raw)) StoreCurrencyValue(FieldIndex, Value);
+    }
+    void SetBooleanValue(int FieldIndex, bool Value) {  // varBoolean
+        if (!PutInPlace<bool>(FieldIndex, varBoolean, Value)) StoreBooleanValue(FieldIndex, Value);
+    }
+    void SetTextValue(int FieldIndex, String Value) {  // varUString; the text is moved in
+        if (!PutInPlace<String>(FieldIndex, varUString, Value)) StoreTextValue(FieldIndex, std::move(Value));
+    }
+    void SetNullValue(int FieldIndex);  // Null()
     // The value of Field (a field of another dataset, on its current record) into the current
     // values: what SetDataValue(FieldIndex, dvvValueVz, Field->AsVariant()) stores. The framework's
     // own number, text, Boolean and date fields are read once and written by their kind; any
@@ -626,6 +663,36 @@ private:
     void StoreValue(int FieldIndex, const Variant& Value);
     // The current values for a typed write of FieldIndex (a list index error out of range).
     std::byte* WriteValues(int FieldIndex) const;
+    // A typed write in place: true when the record carries its values and FieldIndex is a slot of
+    // VarType (T the slot's number type, bool for a Boolean, whose state byte is its value, or
+    // String, moved in). Otherwise nothing is done and the answer is false.
+    template <class T>
+    [[gnu::always_inline]] bool PutInPlace(int FieldIndex, TVarType VarType, T& Value) {
+        const auto* l = reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout);
+        if (!l || static_cast<unsigned>(FieldIndex) >= l->SlotCount || !FInlineValues) [[unlikely]]
+            return false;
+        const TMTRecSlotVz& s = l->Slots[FieldIndex];
+        if (s.VarType != VarType) [[unlikely]] return false;
+        std::byte* b = InlineValues();
+        using V = std::remove_cv_t<T>;
+        std::byte state{TMTRecLayoutHeadVz::ValueState};
+        if constexpr (std::is_same_v<V, bool>) {
+            if (Value) state = std::byte{TMTRecLayoutHeadVz::TrueState};
+        } else if constexpr (std::is_same_v<V, String>) {
+            *reinterpret_cast<String*>(b + s.Offset) = std::move(Value);
+        } else {
+            std::memcpy(b + s.Offset, &Value, sizeof(V));
+        }
+        b[l->StatesAt + static_cast<unsigned>(FieldIndex)] = state;
+        return true;
+    }
+    void StoreIntegerValue(int FieldIndex, int Value);
+    void StoreLargeIntValue(int FieldIndex, Int64 Value);
+    void StoreFloatValue(int FieldIndex, double Value);
+    void StoreDateTimeValue(int FieldIndex, TDateTime Value);
+    void StoreCurrencyValue(int FieldIndex, Currency Value);
+    void StoreBooleanValue(int FieldIndex, bool Value);
+    void StoreTextValue(int FieldIndex, String Value);
     // A typed write the field's slot does not keep: the value's Variant the general way (V is
     // the value's Variant kind: Variant, or a date made through VarFromDateTime).
     template <class V, class T>

@@ -973,7 +973,15 @@ void TRecordsViewVz::RefreshFilteredRecsList(bool NotifyListChanged) {
         }
         if (!FFilterAborted) {
             if (prefiltered) KeyedSort(passed);
-            FMemoryViewList.Assign(passed);
+            // Each row's item learns its block: the items are asked for some rows ahead, as they
+            // lie scattered when the order is not the storage order.
+            TViewRowsListVz::TFiller rows(FMemoryViewList);
+            const size_t count = passed.size();
+            for (size_t i = 0; i < count; ++i) {
+                if (i + kAheadStageVz < count) __builtin_prefetch(passed[i + kAheadStageVz], 1);
+                rows.Add(passed[i]);
+            }
+            rows.Finish();
             if (OnCalcLookupBuffer.Assigned())
                 for (TMemRecViewVz* item : passed) CalcLookupBuffer(item);
         }

@@ -354,11 +354,13 @@ TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TEdit(AOwner) {
     FEngine.OnChange = [this] { EngineChanged(); };
 }
 
-QLineEdit* TCustomMaskEdit::Line() const { return static_cast<QLineEdit*>(FHandle); }
+QLineEdit* TCustomMaskEdit::Line() const { return LineWidget(); }
+
+bool TCustomMaskEdit::WantsMultiLineWindow() const { return TEdit::WantsMultiLineWindow() && !IsMasked(); }
 
 void TCustomMaskEdit::InitWidget() {
     TEdit::InitWidget();
-    if (!IsMasked()) return;
+    if (!IsMasked() || !Line()) return;
     ++FSyncing;
     Line()->setMaxLength(std::max(1, FEngine.MaxChars()));
     --FSyncing;
@@ -380,7 +382,16 @@ void TCustomMaskEdit::SetEditMask(const String& Value) {
     ++FSyncing;
     FEngine.SetEditMask(Value);
     --FSyncing;
-    if (FHandle) {
+    // A masked text is edited on one line: the window follows the mask.
+    if (FHandle && WantsMultiLineWindow() != (Line() == nullptr)) {
+        if (!IsMasked()) {
+            ++FSyncing;
+            TEdit::SetTextValue(FEngine.EditText());
+            --FSyncing;
+        }
+        RecreateWnd();
+        SyncWidget();
+    } else if (FHandle && Line()) {
         ++FSyncing;
         Line()->setMaxLength(IsMasked() ? std::max(1, FEngine.MaxChars()) : (MaxLength() > 0 ? MaxLength() : 32767));
         Line()->setText(FEngine.EditText());
@@ -394,7 +405,7 @@ void TCustomMaskEdit::SetEditMask(const String& Value) {
 }
 
 void TCustomMaskEdit::SyncWidget() {
-    if (!FHandle || !IsMasked()) return;
+    if (!Line() || !IsMasked()) return;
     ++FSyncing;
     QLineEdit* e = Line();
     if (e->text() != FEngine.EditText()) e->setText(FEngine.EditText());
@@ -404,7 +415,7 @@ void TCustomMaskEdit::SyncWidget() {
 }
 
 void TCustomMaskEdit::PullSelection() {
-    if (!FHandle) return;
+    if (!Line()) return;
     QLineEdit* e = Line();
     if (e->hasSelectedText()) FEngine.SetSel(e->selectionStart(), static_cast<int>(e->selectedText().size()));
     else FEngine.SetCursor(e->cursorPosition());

@@ -158,6 +158,8 @@ protected:
     void KeyPress(Char& Key) override;
     bool HostEvent(QEvent* Event) override;
     void Change() override;
+    // A masked text stays on one line.
+    bool WantsMultiLineWindow() const override;
 
 private:
     QLineEdit* Line() const;

@@ -2,10 +2,17 @@
 #include "platform/gui/qthost.h"
 
 #include "platform/gui/drawtext.h"
+#include "platform/gui/listctrls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -275,9 +282,78 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     FParentColor = false;
 }
 
-QWidget* TEdit::CreateWidget(QWidget* ParentWidget) { return new TQtHost<QLineEdit>(this, ParentWidget); }
+QWidget* TEdit::CreateWidget(QWidget* ParentWidget) {
+    FMultiLineWindow = WantsMultiLineWindow();
+    if (!FMultiLineWindow) return new TQtHost<QLineEdit>(this, ParentWidget);
+    auto* w = new TQtHost<QPlainTextEdit>(this, ParentWidget);
+    RouteViewportMouse(w, w->viewport(), this);
+    return w;
+}
+
+QLineEdit* TEdit::LineWidget() const { return FHandle && !FMultiLineWindow ? static_cast<QLineEdit*>(FHandle) : nullptr; }
+
+QPlainTextEdit* TEdit::PlainWidget() const {
+    return FHandle && FMultiLineWindow ? static_cast<QPlainTextEdit*>(FHandle) : nullptr;
+}
+
+void TEdit::SetMultiLine(bool Value) {
+    if (FMultiLine == Value) return;
+    FMultiLine = Value;
+    if (FHandle && WantsMultiLineWindow() != FMultiLineWindow) RecreateWnd();
+}
+
+String TEdit::ToPlain(const String& S) const {
+    String r = S;
+    r.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return r;
+}
+
+String TEdit::FromPlain(const String& S) const {
+    if (FLineBreak.size() == 1) return S;
+    String r = S;
+    r.replace(u'\n', FLineBreak);
+    return r;
+}
+
+int TEdit::PlainToTextPos(int Pos) const {
+    const String plain = PlainWidget() ? PlainWidget()->toPlainText() : ToPlain(FText);
+    Pos = std::clamp(Pos, 0, static_cast<int>(plain.size()));
+    return Pos + static_cast<int>(plain.left(Pos).count(u'\n')) * (static_cast<int>(FLineBreak.size()) - 1);
+}
+
+int TEdit::TextToPlainPos(int Pos) const {
+    // A position inside a CR LF pair goes to the break.
+    const String plain = PlainWidget() ? PlainWidget()->toPlainText() : ToPlain(FText);
+    const int w = static_cast<int>(FLineBreak.size());
+    int text = 0, i = 0;
+    for (; i < plain.size(); ++i) {
+        const int step = plain[i] == u'\n' ? w : 1;
+        if (text + step > Pos) break;
+        text += step;
+    }
+    return i;
+}
 
 void TEdit::InitWidget() {
+    if (QPlainTextEdit* m = PlainWidget()) {
+        m->setPlainText(ToPlain(FText));
+        m->setReadOnly(FReadOnly);
+        m->setFrameShape(QFrame::NoFrame);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m->setTabChangesFocus(true);
+        // The text uses the whole client area.
+        m->document()->setDocumentMargin(0);
+        QTextCursor c = m->textCursor();
+        const int len = static_cast<int>(m->toPlainText().size());
+        c.setPosition(std::min(TextToPlainPos(FSelStart), len));
+        c.setPosition(std::min(TextToPlainPos(FSelStart + FSelLength), len), QTextCursor::KeepAnchor);
+        m->setTextCursor(c);
+        TWinControl::InitWidget();
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { GuardedCall(this, [this] { Change(); }); });
+        return;
+    }
     auto* e = static_cast<QLineEdit*>(FHandle);
     e->setText(FText);
     e->setReadOnly(FReadOnly);
@@ -294,6 +370,13 @@ void TEdit::InitWidget() {
 
 void TEdit::DestroyWnd() {
     // The text and selection outlive the window.
+    if (PlainWidget()) {
+        FText = GetText();
+        FSelStart = SelStart();
+        FSelLength = SelLength();
+        TWinControl::DestroyWnd();
+        return;
+    }
     auto* e = static_cast<QLineEdit*>(FHandle);
     FText = e->text();
     FSelStart = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
@@ -302,6 +385,7 @@ void TEdit::DestroyWnd() {
 }
 
 String TEdit::GetText() const {
+    if (QPlainTextEdit* m = PlainWidget()) return FromPlain(m->toPlainText());
     if (FHandle) return static_cast<QLineEdit*>(FHandle)->text();
     return FText;
 }
@@ -309,7 +393,12 @@ String TEdit::GetText() const {
 void TEdit::SetTextValue(const String& Value) {
     String v = FMaxLength > 0 ? Value.left(FMaxLength) : Value;
     FText = v;
-    if (FHandle) {
+    // The text's own line break is kept: LF alone when it breaks no line with CR LF.
+    FLineBreak = v.contains(u'\n') && !v.contains(QStringLiteral("\r\n")) ? QStringLiteral("\n") : QStringLiteral("\r\n");
+    if (QPlainTextEdit* m = PlainWidget()) {
+        m->setPlainText(ToPlain(v));  // textChanged fires Change
+        m->moveCursor(QTextCursor::End);
+    } else if (FHandle) {
         static_cast<QLineEdit*>(FHandle)->setText(v);  // textChanged fires Change
     } else {
         FSelStart = static_cast<int>(v.size());
@@ -325,20 +414,22 @@ void TEdit::Change() {
 
 void TEdit::SetReadOnly(bool Value) {
     FReadOnly = Value;
-    if (FHandle) static_cast<QLineEdit*>(FHandle)->setReadOnly(Value);
+    if (QPlainTextEdit* m = PlainWidget()) m->setReadOnly(Value);
+    else if (FHandle) static_cast<QLineEdit*>(FHandle)->setReadOnly(Value);
 }
 
 void TEdit::SetPasswordChar(Char Value) {
     FPasswordChar = Value;
-    if (FHandle) static_cast<QLineEdit*>(FHandle)->setEchoMode(Value.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+    if (QLineEdit* e = LineWidget()) e->setEchoMode(Value.isNull() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TEdit::SetMaxLength(int Value) {
     FMaxLength = std::max(0, Value);
-    if (FHandle) static_cast<QLineEdit*>(FHandle)->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    if (QLineEdit* e = LineWidget()) e->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
 }
 
 int TEdit::SelStart() const {
+    if (QPlainTextEdit* m = PlainWidget()) return PlainToTextPos(m->textCursor().selectionStart());
     if (!FHandle) return FSelStart;
     auto* e = static_cast<QLineEdit*>(FHandle);
     return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
@@ -347,6 +438,12 @@ int TEdit::SelStart() const {
 void TEdit::SetSelStart(int Value) {
     int len = static_cast<int>(Text().size());
     Value = std::clamp(Value, 0, len);
+    if (QPlainTextEdit* m = PlainWidget()) {
+        QTextCursor c = m->textCursor();
+        c.setPosition(TextToPlainPos(Value));
+        m->setTextCursor(c);
+        return;
+    }
     if (!FHandle) {
         FSelStart = Value;
         FSelLength = 0;
@@ -356,6 +453,10 @@ void TEdit::SetSelStart(int Value) {
 }
 
 int TEdit::SelLength() const {
+    if (QPlainTextEdit* m = PlainWidget()) {
+        const QTextCursor c = m->textCursor();
+        return PlainToTextPos(c.selectionEnd()) - PlainToTextPos(c.selectionStart());
+    }
     if (!FHandle) return FSelLength;
     return static_cast<int>(static_cast<QLineEdit*>(FHandle)->selectedText().size());
 }
@@ -364,6 +465,13 @@ void TEdit::SetSelLength(int Value) {
     int start = SelStart();
     int len = static_cast<int>(Text().size());
     Value = std::clamp(Value, 0, len - start);
+    if (QPlainTextEdit* m = PlainWidget()) {
+        QTextCursor c = m->textCursor();
+        c.setPosition(TextToPlainPos(start));
+        c.setPosition(TextToPlainPos(start + Value), QTextCursor::KeepAnchor);
+        m->setTextCursor(c);
+        return;
+    }
     if (!FHandle) {
         FSelLength = Value;
         return;
@@ -374,6 +482,10 @@ void TEdit::SetSelLength(int Value) {
 String TEdit::SelText() const { return Text().mid(SelStart(), SelLength()); }
 
 void TEdit::SetSelText(const String& Value) {
+    if (QPlainTextEdit* m = PlainWidget()) {
+        m->textCursor().insertText(ToPlain(Value));
+        return;
+    }
     if (FHandle) {
         static_cast<QLineEdit*>(FHandle)->insert(Value);
         return;
@@ -387,11 +499,66 @@ void TEdit::SetSelText(const String& Value) {
 }
 
 void TEdit::SelectAll() {
-    if (FHandle) static_cast<QLineEdit*>(FHandle)->selectAll();
+    if (QPlainTextEdit* m = PlainWidget()) m->selectAll();
+    else if (FHandle) static_cast<QLineEdit*>(FHandle)->selectAll();
     else {
         FSelStart = 0;
         FSelLength = static_cast<int>(FText.size());
     }
+}
+
+namespace {
+// The lines a block of a multi-line window is laid out in (laid out now when it was not yet).
+int BlockLines(QPlainTextEdit* M, const QTextBlock& B) {
+    M->document()->documentLayout()->blockBoundingRect(B);
+    return std::max(1, B.layout() ? B.layout()->lineCount() : 1);
+}
+}  // namespace
+
+int TEdit::CaretLine() const {
+    QPlainTextEdit* m = PlainWidget();
+    if (!m) return FMultiLine ? static_cast<int>(Text().left(SelStart()).count(u'\n')) : 0;
+    const QTextCursor c = m->textCursor();
+    int line = 0;
+    for (QTextBlock b = m->document()->begin(); b.isValid() && b != c.block(); b = b.next()) line += BlockLines(m, b);
+    BlockLines(m, c.block());
+    const QTextLayout* l = c.block().layout();
+    if (l && l->lineCount() > 0) line += std::max(0, l->lineForTextPosition(c.positionInBlock()).lineNumber());
+    return line;
+}
+
+int TEdit::LineCount() const {
+    QPlainTextEdit* m = PlainWidget();
+    if (!m) return FMultiLine ? 1 + static_cast<int>(Text().count(u'\n')) : 1;
+    int lines = 0;
+    for (QTextBlock b = m->document()->begin(); b.isValid(); b = b.next()) lines += BlockLines(m, b);
+    return lines;
+}
+
+void TEdit::KeyPress(Char& Key) {
+    TWinControl::KeyPress(Key);
+    if (!FMultiLineWindow || Key.isNull()) return;
+    const ushort k = Key.unicode();
+    const bool lineBreak = k == 10 || k == 13;
+    if (!lineBreak && k < 32) {
+        if (k == 8 && !FReadOnly) FModified = true;
+        return;
+    }
+    if (FReadOnly) {
+        if (lineBreak) Key = Char();
+        return;
+    }
+    const int adds = lineBreak ? static_cast<int>(FLineBreak.size()) : 1;
+    if (FMaxLength > 0 && static_cast<int>(Text().size()) - SelLength() + adds > FMaxLength) {
+        Key = Char();
+        return;
+    }
+    // The multi-line window does not break a line by itself on Ctrl+Enter.
+    if (lineBreak) {
+        SetSelText(FLineBreak);
+        Key = Char();
+    }
+    FModified = true;
 }
 
 void TEdit::Dispatch(TMessage& Message) {

@@ -7,6 +7,9 @@
 
 #include <memory>
 
+class QLineEdit;
+class QPlainTextEdit;
+
 class QTimer;
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -121,6 +124,17 @@ public:
     void SelectAll();
     void Clear() { SetText(String()); }
 
+    // A multi-line window: the text wraps at the control's width, fills the whole client area and
+    // keeps its line breaks; Enter and Ctrl+Enter that reach the control start a new line. Text
+    // and positions count a line break as the text set last wrote it (CR LF unless that text broke
+    // its lines with LF alone). Changing it recreates the window.
+    bool MultiLine() const { return FMultiLine; }
+    void SetMultiLine(bool Value);
+    // The caret's line and the number of lines as laid out (a wrapped line counts); a one-line
+    // window has one line.
+    int CaretLine() const;
+    int LineCount() const;
+
     TNotifyEvent OnChange;
 
 protected:
@@ -130,9 +144,22 @@ protected:
     String GetText() const override;
     void SetTextValue(const String& Value) override;
     void Dispatch(TMessage& Message) override;
+    void KeyPress(Char& Key) override;
     virtual void Change();
+    // Whether the next window is multi-line (a descendant may refuse it, e.g. while masked).
+    virtual bool WantsMultiLineWindow() const { return FMultiLine; }
+    // The window's one-line widget; nil without a window or when the window is multi-line.
+    QLineEdit* LineWidget() const;
+    QPlainTextEdit* PlainWidget() const;
 
 private:
+    String ToPlain(const String& S) const;
+    String FromPlain(const String& S) const;
+    int PlainToTextPos(int Pos) const;
+    int TextToPlainPos(int Pos) const;
+    bool FMultiLine = false;
+    bool FMultiLineWindow = false;
+    String FLineBreak = QStringLiteral("\r\n");
     bool FReadOnly = false;
     Char FPasswordChar;
     int FMaxLength = 0;

@@ -180,12 +180,14 @@ struct TRpPDFDocumentFilter::TDoc {
         TRGBColor TextColor;
         int TextFont = -1, TextFontSize = 0;
     };
-    // The font resource the last text took, by what chose it.
-    struct TLastFont {
+    // The font resources texts took so far, by what chose them: texts alternate between a few
+    // (a Cyrillic name and a number in the same font take two code pages).
+    struct TChosenFont {
         String Name;
         bool Bold = false, Italic = false;
         int CodePage = 0, Resource = -1;
-    } LastFont;
+    };
+    std::vector<TChosenFont> ChosenFonts;
     TPage Page;
     bool HasPage = false;
     // Pages begun so far (the one being drawn included): page i (from 0) is object 2i+4, its
@@ -808,10 +810,13 @@ void TRpPDFDocumentFilter::WriteItem(TPDFItemRec& Item) {
 
 void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
     const int CodePage = RunCodePage(Item.FontCharset, Item.FText);
-    TDoc::TLastFont& Last = FPDF->LastFont;
-    int n = Last.Resource;
-    if (n < 0 || Last.CodePage != CodePage || Last.Bold != Item.fbold || Last.Italic != Item.fItalic ||
-        Last.Name != Item.FontName) {
+    int n = -1;
+    for (const TDoc::TChosenFont& F : FPDF->ChosenFonts)
+        if (F.CodePage == CodePage && F.Bold == Item.fbold && F.Italic == Item.fItalic && F.Name == Item.FontName) {
+            n = F.Resource;
+            break;
+        }
+    if (n < 0) {
         const String Key = FontKey(Item.FontName, Item.fbold, Item.fItalic, CodePageCharset(CodePage));
         n = -1;
         for (int i = 0; i < FReportFonts->Count(); ++i)
@@ -823,7 +828,7 @@ void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
             n = FReportFonts->Add(Key);
             FPDF->FontCodePages.push_back(CodePage);
         }
-        Last = {Item.FontName, Item.fbold, Item.fItalic, CodePage, n};
+        FPDF->ChosenFonts.push_back({Item.FontName, Item.fbold, Item.fItalic, CodePage, n});
     }
     TDoc::TPage& Pg = FPDF->Page;
     QByteArray& T = Pg.Text;

@@ -1,6 +1,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/fileutils.h"
 #include "report/rpcompress.h"
+#include "report/rppagepack.h"
 #include "report/rppages.h"
 #include "report/rppages_support.h"
 #include "support/safefile_check.h"
@@ -40,14 +41,15 @@ QByteArray Code(const QByteArray& Plain) {
     return Bytes(&out);
 }
 
-// The current header as the format gives it, with a fixed date (45000.25).
-QByteArray Header128(int Count, bool Compressed) {
+// The current header as the format gives it, with a fixed date (45000.25). Uncompressed pages are
+// packed unless Plain asks for the layout written before the packed form.
+QByteArray Header128(int Count, bool Compressed, bool Plain = true) {
     QByteArray h(128, '\0');
     h[0] = 3;
     h[2] = 60;
     PutLE32(h, 8, Count);
     h.replace(16, 8, QByteArray::fromHex("00000000 08f9e540"));
-    h[25] = Compressed ? 1 : 0;
+    h[25] = Compressed ? 1 : Plain ? 0 : 2;
     h.replace(26, 100, QByteArray(100, 'H'));
     return h;
 }
@@ -220,14 +222,31 @@ TEST_F(RpPages, UncompressedFileIsByteExact) {
     EXPECT_EQ(LE32(Bytes(List->Stream()), 8), 1);
     List->Finish();
     const QByteArray b = Bytes(List->Stream());
-    EXPECT_EQ(b.toHex(), BuildFile(Header128(3, false), Pages).toHex());
-    // By hand: records at 128 (108 bytes of page), 248 (120) and 380 (112); the file ends at 504.
-    EXPECT_EQ(b.size(), 504);
-    EXPECT_EQ(LE32(b, 128 + 4), 248);
-    EXPECT_EQ(LE32(b, 248 + 4), 380);
-    EXPECT_EQ(LE32(b, 380 + 4), 504);
-    EXPECT_EQ(LE32(b, 500), 380);
-    EXPECT_EQ(LE32(b, 244), 128);
+    QList<QByteArray> packed;
+    for (const QByteArray& p : Pages) packed.append(PackPageRecords(p));
+    EXPECT_EQ(b.toHex(), BuildFile(Header128(3, false, false), packed).toHex());
+    // By hand: the first page packs to its 88 header bytes, the end record as three words (6
+    // bytes) and the end item: a record of 8 + 95 + 4 bytes at 128, the next at 235.
+    EXPECT_EQ(packed[0].size(), 95);
+    EXPECT_EQ(LE32(b, 128 + 4), 235);
+    EXPECT_EQ(LE32(b, 231), 128);
+    EXPECT_EQ(List->Stream()->GetHeaderSize(), 128);
+    for (int n : {3, 1, 2}) EXPECT_EQ(List->GetPage(n), Pages[n - 1]);
+}
+
+TEST_F(RpPages, PlainFilesWrittenBeforeThePackedFormLoad) {
+    // Records at 128 (108 bytes of page), 248 (120) and 380 (112); the file ends at 504.
+    const QByteArray old = BuildFile(Header128(3, false), Pages);
+    ASSERT_EQ(old.size(), 504);
+    TMemoryStream m;
+    m.WriteBuffer(old.constData(), static_cast<Integer>(old.size()));
+    List->LoadFromStream(&m);
+    EXPECT_EQ(List->PageCount(), 3);
+    EXPECT_FALSE(List->Compression());
+    for (int n : {2, 3, 1}) EXPECT_EQ(List->GetPage(n), Pages[n - 1]);
+    TMemoryStream again;
+    List->SaveToStream(&again);
+    EXPECT_EQ(Bytes(&again), old);  // saved as it was read
 }
 
 TEST_F(RpPages, CompressedRecordLayout) {
@@ -264,7 +283,7 @@ TEST_F(RpPages, HyperlinkSection) {
     List->AddPageEx(Pages[1], nullptr);
     List->AddPage(Pages[2]);  // a record without the section
     const QByteArray b = Bytes(List->Stream());
-    const int data = 128 + 8 + 108;
+    const int data = 128 + 8 + int(PackPageRecords(Pages[0]).size());
     const QByteArray section = QByteArray::fromHex(
         "02000000"                                                        // count
         "01000000 02000000 03000000 04000000 02000000 61006200"           // (1,2,3,4) "ab"
@@ -272,8 +291,11 @@ TEST_F(RpPages, HyperlinkSection) {
         "2104 4104 4b04 3b04 3a04 3004"                                   // "Ссылка" in UTF-16LE
         "80000000");                                                      // the record's start
     EXPECT_EQ(b.mid(data, section.size()).toHex(), section.toHex());
-    EXPECT_EQ(LE32(b, 128 + 4), 308);  // record 2 starts after the 64-byte section
-    EXPECT_EQ(b.mid(LE32(b, 128 + 4) + 8 + 120, 8).toHex(), QByteArray::fromHex("00000000 34010000").toHex());
+    const int second = data + 64;  // record 2 starts after the 64-byte section
+    EXPECT_EQ(LE32(b, 128 + 4), second);
+    QByteArray countAndStart = QByteArray::fromHex("00000000 00000000");
+    PutLE32(countAndStart, 4, second);
+    EXPECT_EQ(b.mid(second + 8 + PackPageRecords(Pages[1]).size(), 8).toHex(), countAndStart.toHex());
     links->Free();
 
     QByteArray mf;
@@ -453,7 +475,7 @@ TEST_F(RpPages, AWalkThatPassesTheWantedPageEnds) {
         s->Seek(At, soBeginning);
         s->WriteBuffer(b.constData(), 4);
     };
-    poke(248, 4);  // record 2 claims page 4: no record holds page 2 any more
+    poke(128 + 8 + PackPageRecords(Pages[0]).size() + 4, 4);  // record 2 claims page 4: no record holds page 2 any more
     s->Seek(0, soEnd);
     EXPECT_THROW(List->GetPage(2), ERpError);  // backwards from the end, past the gap
     EXPECT_EQ(List->GetPage(1), Pages[0]);

@@ -7,59 +7,65 @@
 #   tools/axisgriddemo/drive.sh [build dir]     (screenshots go to build dir/axisgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e
-  # A window manager, as a user has one: drop-downs and dialogs are stacked and focused by it.
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  "$0"/axisgriddemo --shot "$0"/axisgriddemo-shot.png > "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Axis grid$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.5
-  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
-  shot() { key F12; sleep 0.3; cp "$0"/axisgriddemo-shot.png "$0"/axisgriddemo-$1.png; }
-  # A screenshot while a popup holds the keyboard: the demo polls for the request file.
-  shot2() { touch "$0"/axisgriddemo-shot.png.req; sleep 0.5; cp "$0"/axisgriddemo-shot.png "$0"/axisgriddemo-$1.png; }
-  key Right Right Right            # the department name of the first part
-  key ctrl+a
-  xdotool type --window "$win" --delay 150 "св"; sleep 0.3
-  key F11; shot complete
-  key Down                         # moving off writes the record
-  key Up ctrl+a ctrl+c             # copy the first part department
-  key Down ctrl+a ctrl+v           # and paste it into the second
-  key F11
-  key Down
-  key ctrl+a Left ctrl+a Left      # the name of the third part
-  key alt+Down; shot picklist
-  key Down Escape
-  key F11
-  key alt+Down Up Return
-  key F11; shot picked
-  key Up
-  key Tab Tab F10                  # the second part department name
-  key alt+Down F10; shot lookup
-  xdotool type --window "$win" --delay 150 "по"; sleep 0.3
-  key F11; shot lookuptyped
-  key Return F10
-  key Down Tab F10                 # the third part date
-  # The calendar and the calculator take the keyboard: from here on the pointer and the keys go
-  # through the X server, as a user gives them.
-  xdotool mousemove 440 88; sleep 0.2; xdotool click 1; sleep 0.3
-  xdotool key alt+Down; sleep 1.2; shot2 calendar
-  xdotool mousemove 469 186; sleep 0.3; xdotool click 1; sleep 0.6   # the 17th
-  key F10 F11
-  xdotool key Tab; sleep 0.3; xdotool key alt+Down; sleep 1
-  for k in 5 KP_Multiply 3 Return; do xdotool key $k; sleep 0.2; done; shot2 calculator
-  xdotool key Return; sleep 0.5
-  key F10 F11
-  key Up
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out"
-cat "$out"
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start
+demo_start "^Axis grid$" "$build"/axisgriddemo --shot "$build"/axisgriddemo-shot.png
+to_corner
+# The keys go to the grid's window; the form sees F10 (the current cell and whether its list is
+# open), F11 (the editor's text and selection) and F12 (a screenshot) first and prints them, so
+# each report also says that every key before it has been handled.
+key() { xdotool key --window "$win" "$@"; }
+type_ru() { xdotool type --window "$win" --delay 150 "$1"; }
+cell() { after "^cell " key "$@" F10; }
+editor() { after "^editor " key "$@" F11; }
+shot() { after "^shot " key F12; cp "$build"/axisgriddemo-shot.png "$build"/axisgriddemo-$1.png; }
+# A screenshot while a popup holds the keyboard: the demo polls for the request file.
+shot2() {
+  local n; n=$(demo_count "^shot ")
+  touch "$build"/axisgriddemo-shot.png.req
+  wait_line "^shot " $((n + 1)) >/dev/null
+  cp "$build"/axisgriddemo-shot.png "$build"/axisgriddemo-$1.png
+}
+cell                                 # the grid has the keys
+key Right Right Right                # the department name of the first part
+key ctrl+a
+type_ru "св"
+editor; shot complete
+after "^post 1 " key Down            # moving off writes the record
+key Up ctrl+a ctrl+c                 # copy the first part department
+key Down ctrl+a ctrl+v               # and paste it into the second
+editor
+after "^post 2 " key Down
+key ctrl+a Left ctrl+a Left          # the name of the third part
+cell alt+Down; shot picklist
+editor Down Escape
+editor alt+Down Up Return; shot picked
+after "^post 3 " key Up
+cell Tab Tab                         # the second part department name
+cell alt+Down; shot lookup
+type_ru "по"
+editor; shot lookuptyped
+cell Return                          # Enter takes the item
+after "^due 2 " key Down             # moving off writes the record
+cell Tab                             # the third part date
+# The calendar and the calculator take the keyboard: from here on the pointer and the keys go
+# through the X server, as a user gives them; each popup is awaited as a window of its own.
+click_at 440 88
+after_window xdotool key alt+Down
+shot2 calendar
+click_at 469 186                     # the 17th
+again_until "^cell 5 3 closed" key F10
+editor
+xdotool key Tab
+after_window xdotool key alt+Down
+for k in 5 KP_Multiply 3 Return; do xdotool key $k; done
+shot2 calculator
+xdotool key Return
+again_until "^cell 6 3 closed" key F10
+editor
+after "^due 3 " key Up
+out=$DEMO_OUT
+demo_stop
 fail=0
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "editor Сварка|арка"          # completed from "св", the completion selected

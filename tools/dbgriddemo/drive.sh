@@ -13,114 +13,142 @@
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
 command -v xclip >/dev/null || { echo "dbgriddemo: xclip is missing (scripts/install-deps.sh)"; exit 77; }
-out=$(mktemp); [ -n "${DRIVE_OUT:-}" ] && out=$DRIVE_OUT
-[ -z "${DRIVE_OUT:-}" ] && trap 'rm -f "$out"' EXIT
-export ASAN_OPTIONS=detect_leaks=0
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e; [ -n "${DRIVE_TRACE:-}" ] && set -x
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  # Appending, so the clipboard lines the script adds stay among the lines of the demo.
-  : > "$1"; "$0"/dbgriddemo --shot "$0"/dbgriddemo-shot.png >> "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Data grid$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.8
-  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
-  shot() { key F12; sleep 0.3; cp "$0"/dbgriddemo-shot.png "$0"/dbgriddemo-$1.png; }
-  # The keyboard first, reported by F8; it leaves the grid as it found it (first record, first
-  # column, nothing marked, no row selection).
-  key Down Down; key F8
-  key Next; key F8
-  key ctrl+End; key F8
-  key ctrl+Home; key F8
-  key Right
-  xdotool type --window "$win" --delay 150 "шп"; sleep 0.3
-  key F8; shot search
-  key Return; key F8                # Enter ends the search
-  key F9 ctrl+Home                  # row selection
-  key shift+Down shift+Down shift+Down; key F8; shot range
-  key shift+Up; key F8              # the step back unmarks the record it leaves
-  key Escape F9 ctrl+Home Home; key F8
+. "$(dirname "$0")/../x11demo.sh"
+x11demo_start
+# The three runs' outputs, and the clipboard as the script read it.
+out=$X11DEMO_WORK/grid.log out2=$X11DEMO_WORK/exchange.log out3=$X11DEMO_WORK/panels.log
+clips=$X11DEMO_WORK/clipboard.log
+: >"$clips"
 
-  # Where the window manager put things: the last report of each place wins.
-  key F10
-  OUT="$1"
-  cell() { grep "^cell $1 $2 " "$OUT" | tail -1 | cut -d" " -f4-; }
-  place() { grep "^$1 $2 " "$OUT" | tail -1 | cut -d" " -f3-; }
-  click() { xdotool mousemove $1 $2; sleep 0.2; xdotool click ${3:-1}; sleep 0.4; }
-  shiftclick() { xdotool mousemove $1 $2; sleep 0.2; xdotool keydown shift; xdotool click 1; xdotool keyup shift; sleep 0.4; }
-  clip() { echo "clipboard $(xclip -selection clipboard -o | tr "\t\r\n" "|~/")" >> "$OUT"; }
+# The keys go to the grid's window; the form sees the F keys first and prints its reports, so a
+# report also says that every key and every pointer action before it has been handled: F8 the
+# keyboard's state (last line "key page"), F11 the selection, widths and sorting (last line
+# "first"), F6 the view (its order line), F10 where things are (last line "border 3"), F4 the
+# grouping, F12 a screenshot. F7 and F9 switch record moving and row selection silently.
+key() { xdotool key --window "$win" "$@"; }
+keys() { after "^key page " key "$@" F8; }
+report() { after "^first " key "$@" F11; }
+viewed() { after "^view order " key "$@" F6; }
+places() { after "^border 3 " key "$@" F10; }
+# Waits for the pointer actions so far (the grouping report is one neutral line).
+sync() { after "^groups " key F4; }
+shot() { after "^shot " key F12; cp "$build"/dbgriddemo-shot.png "$build"/dbgriddemo-$1.png; }
+# Where the demo last said things are.
+cell() { last_of "cell $1 $2 " 4-5; }
+place() { last_of "$1 $2 " 3-4; }
+click() { click_at "$1" "$2"; }
+shiftclick() { xdotool mousemove "$1" "$2" keydown shift click 1 keyup shift; }
+# A drag: the button pressed at the first point, the pointer through the others (each move awaited,
+# so the grid sees every one), released at the last unless --hold.
+drag() {
+  local hold=
+  [ "$1" = --hold ] && { hold=1; shift; }
+  xdotool mousemove "$1" "$2" mousedown 1; shift 2
+  while [ $# -ge 2 ]; do xdotool mousemove "$1" "$2"; sync; shift 2; done
+  [ -n "$hold" ] || { xdotool mouseup 1; sync; }
+}
+# The clipboard once the grid has put something new on it (xclip asks the demo for it).
+last_clip=
+read_clip() {
+  local c end=$((SECONDS + X11DEMO_TIMEOUT))
+  while :; do
+    c=$(xclip -selection clipboard -o 2>/dev/null | "$@" | tr "\t\r\n" "|~/" || true)
+    [ -n "$c" ] && [ "$c" != "$last_clip" ] && break
+    [ $SECONDS -lt $end ] || x11demo_fail "nothing new on the clipboard after ${X11DEMO_TIMEOUT}s"
+    sleep 0.1
+  done
+  last_clip=$c
+  echo "clipboard $c" >>"$clips"
+}
+# Ends a run, keeping its output.
+finish() { cp "$DEMO_OUT" "$1"; demo_stop >/dev/null; }
 
-  click $(cell -1 1)                # mark the second record in the indicator
-  shiftclick $(cell -1 4)           # and extend to the fifth
-  key F11; shot records
-  key ctrl+c; clip
+demo_start "^Data grid$" "$build"/dbgriddemo --shot "$build"/dbgriddemo-shot.png
+to_corner
+places                               # the grid has the keys
+# The keyboard first, reported by F8; it leaves the grid as it found it (first record, first
+# column, nothing marked, no row selection).
+keys Down Down
+keys Next
+keys ctrl+End
+keys ctrl+Home
+key Right
+xdotool type --window "$win" --delay 150 "шп"
+keys; shot search
+keys Return                          # Enter ends the search
+key F9 ctrl+Home                     # row selection
+keys shift+Down shift+Down shift+Down; shot range
+keys shift+Up                        # the step back unmarks the record it leaves
+keys Escape F9 ctrl+Home Home
 
-  click $(cell 1 2)                 # a plain click on a cell drops the marks
-  shiftclick $(cell 2 5)            # a rectangle from (Name, 3) to (Qty, 6)
-  key F11; shot rectangle
-  key ctrl+c; clip
+# Where the window manager put things: the last report of each place wins.
+places
+click $(cell -1 1)                   # mark the second record in the indicator
+shiftclick $(cell -1 4)              # and extend to the fifth
+report; shot records
+key ctrl+c; read_clip cat
 
-  click $(place strip 1)            # columns: Name, then Shift to Price
-  shiftclick $(place strip 3)
-  key F11
+click $(cell 1 2)                    # a plain click on a cell drops the marks
+shiftclick $(cell 2 5)               # a rectangle from (Name, 3) to (Qty, 6)
+report; shot rectangle
+key ctrl+c; read_clip cat
 
-  b=($(place border 1))             # size Name by 40 pixels
-  xdotool mousemove ${b[0]} ${b[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
-  xdotool mousemove $((b[0] + 20)) ${b[1]}; sleep 0.2; xdotool mousemove $((b[0] + 40)) ${b[1]}; sleep 0.2
-  xdotool mouseup 1; sleep 0.4
-  key F11; shot sized
+click $(place strip 1)               # columns: Name, then Shift to Price
+shiftclick $(place strip 3)
+report
 
-  # The wheel scrolls the view and leaves the record; with Shift it moves the record.
-  key F10 F6
-  xdotool mousemove $(cell 1 3); sleep 0.2
-  xdotool click 5; sleep 0.3; xdotool click 5; sleep 0.3
-  key F6 F8
-  xdotool keydown shift; xdotool click 5; xdotool keyup shift; sleep 0.3
-  key F8
-  xdotool click 4; sleep 0.3; xdotool click 4; sleep 0.3
-  key F6; shot wheel
+b=($(place border 1))                # size Name by 40 pixels
+drag ${b[0]} ${b[1]} $((b[0] + 20)) ${b[1]} $((b[0] + 40)) ${b[1]}
+report; shot sized
 
-  # A double click on the border of Price fits it to its numbers.
-  key F10
-  xdotool mousemove $(place border 3); sleep 0.2; xdotool click --repeat 2 --delay 80 1; sleep 0.4
-  key F6; shot fitted
+# The wheel scrolls the view and leaves the record; with Shift it moves the record.
+viewed F10
+xdotool mousemove $(cell 1 3)
+xdotool click 5; sync; xdotool click 5
+viewed
+keys
+xdotool keydown shift click 5 keyup shift
+keys
+xdotool click 4; sync; xdotool click 4
+viewed; shot wheel
 
-  # The first record dragged by the indicator below the fourth.
-  key F7
-  f=($(cell -1 0)); g=($(cell -1 3))
-  xdotool mousemove ${f[0]} ${f[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
-  xdotool mousemove ${f[0]} $((f[1] + 8)); sleep 0.2; xdotool mousemove ${g[0]} ${g[1]}; sleep 0.5
-  shot dragging                     # the insertion line under the fourth record
-  xdotool mouseup 1; sleep 0.4
-  key F7 F6; shot dragged
+# A double click on the border of Price fits it to its numbers.
+places
+xdotool mousemove $(place border 3) click --repeat 2 --delay 80 1
+viewed; shot fitted
 
-  key F10                           # places after sizing
-  click $(place title 2)            # sort by Qty, then the other way round
-  key F11; shot sorted
-  click $(place title 2)
-  key F11
+# The first record dragged by the indicator below the fourth.
+key F7
+f=($(cell -1 0)); g=($(cell -1 3))
+drag --hold ${f[0]} ${f[1]} ${f[0]} $((f[1] + 8)) ${g[0]} ${g[1]}
+shot dragging                        # the insertion line under the fourth record
+xdotool mouseup 1
+viewed F7; shot dragged
 
-  t=($(place title 1)); u=($(place title 3))   # move Name past Price by its title
-  xdotool mousemove ${t[0]} ${t[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
-  xdotool mousemove $((t[0] + 12)) ${t[1]}; sleep 0.3; xdotool mousemove ${u[0]} ${u[1]}; sleep 0.6
-  shot moving                       # the floating title above the titles, its arrow at the target
-  xdotool mouseup 1; sleep 0.8
-  key F11
+places                               # places after sizing
+click $(place title 2)               # sort by Qty, then the other way round
+report; shot sorted
+t=($(place title 2))                 # a few pixels aside: two clicks, not a double click
+click $((t[0] + 8)) ${t[1]}
+report
 
-  # The grouping panel: the second title (Qty, since Name moved last) dragged into it groups by Qty.
-  key F5 F10
-  t=($(place title 1)); p=($(place panel 0))
-  xdotool mousemove ${t[0]} ${t[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
-  xdotool mousemove $((t[0] + 12)) ${t[1]}; sleep 0.3; xdotool mousemove ${t[0]} $((p[1] + 2)); sleep 0.2
-  xdotool mousemove ${p[0]} ${p[1]}; sleep 0.5
-  shot grouping                     # the insertion marker in the panel
-  xdotool mouseup 1; sleep 0.8
-  key F4; shot grouped
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out"
-grep -v "^cell \|^title \|^strip \|^border " "$out"
+t=($(place title 1)); u=($(place title 3))   # move Name past Price by its title
+drag --hold ${t[0]} ${t[1]} $((t[0] + 12)) ${t[1]} ${u[0]} ${u[1]}
+shot moving                          # the floating title above the titles, its arrow at the target
+xdotool mouseup 1
+report
+
+# The grouping panel: the second title (Qty, since Name moved last) dragged into it groups by Qty.
+places F5
+t=($(place title 1)); p=($(place panel 0))
+drag --hold ${t[0]} ${t[1]} $((t[0] + 12)) ${t[1]} ${t[0]} $((p[1] + 2)) ${p[0]} ${p[1]}
+shot grouping                        # the insertion marker in the panel
+xdotool mouseup 1
+after "^groups " key F4; shot grouped
+finish "$out"
+
+grep -v "^cell \|^title \|^strip \|^border \|^shot " "$out"
+cat "$clips"
 fail=0
 # Every data row is as high as the others (the first one too).
 pitch=$(grep "^cell 0 " "$out" | head -8 | awk '{y[NR]=$5} END {for (i = 2; i <= NR; i++) print y[i] - y[i-1]}' | sort -u)
@@ -157,16 +185,17 @@ view 4 | grep -q "^view width Price " && [ "$(view 4 | sed -n "s/^view width Pri
   { echo "MISSING: Price fitted below 100 by the double click"; fail=1; }
 inview 5 "order 2,3,4,1,5,6"
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
+clipped() { grep -qxF "$1" "$clips" || { echo "MISSING: $1"; fail=1; }; }
 # Each F11 report is a block; the checks name the lines each block must hold, in order.
 block() { awk -v n="$1" '/^current /{b++} b==n' "$out"; }
 inblock() { block "$1" | grep -qxF "$2" || { echo "MISSING in report $1: $2"; fail=1; }; }
 inblock 1 "selection records"
 inblock 1 "marked 2,3,4,5"
 inblock 1 "current 5"
-check "clipboard 2|Шайба|3|3~/3|Винт|10|4,5~/4|Заклёпка|6|6~/5|Шпилька|2|7,5~/"
+clipped "clipboard 2|Шайба|3|3~/3|Винт|10|4,5~/4|Заклёпка|6|6~/5|Шпилька|2|7,5~/"
 inblock 2 "selection rectangle"
 inblock 2 "marked "
-check "clipboard Винт|10~/Заклёпка|6~/Шпилька|2~/Болт|9~/"
+clipped "clipboard Винт|10~/Заклёпка|6~/Шпилька|2~/Болт|9~/"
 inblock 3 "selection columns"
 inblock 4 "width Name 140"
 inblock 5 "sort Qty down"
@@ -182,31 +211,22 @@ check "group Qty: 0 (2)"
 # The clipboard between two grids (--exchange): every record of the first grid copied with Ctrl+A
 # and Ctrl+C, the text flavour read back with xclip, and pasted with Ctrl+V into the empty second
 # grid, which must then hold the same records, the Null and the name outside the ANSI code page too.
-out2=$(mktemp); [ -n "${DRIVE_OUT2:-}" ] && out2=$DRIVE_OUT2
-[ -z "${DRIVE_OUT2:-}" ] && trap 'rm -f "$out" "$out2"' EXIT
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e; [ -n "${DRIVE_TRACE:-}" ] && set -x
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  : > "$1"; "$0"/dbgriddemo --exchange --shot "$0"/dbgriddemo-shot.png >> "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Data grid exchange$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.8
-  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
-  key ctrl+Home ctrl+a ctrl+c
-  echo "clipboard $(xclip -selection clipboard -o | head -3 | tr "\t\r\n" "|~/")" >> "$1"
-  echo "targets $(xclip -selection clipboard -t TARGETS -o | tr "\n" " ")" >> "$1"
-  key F5
-  p=($(grep "^paste " "$1" | tail -1 | cut -d" " -f2-))
-  xdotool mousemove ${p[0]} ${p[1]}; sleep 0.2; xdotool click 1; sleep 0.4
-  key ctrl+v F5 F12; sleep 0.3; cp "$0"/dbgriddemo-shot.png "$0"/dbgriddemo-exchange.png
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out2"
-grep "^clipboard \|^targets \|^rows" "$out2"
-grep -qxF "clipboard ID|Name|Qty|Price~/1|Гайка|7|1,5~/2|Шайба|3|3~/" "$out2" ||
+demo_start "^Data grid exchange$" "$build"/dbgriddemo --exchange --shot "$build"/dbgriddemo-shot.png
+to_corner
+after "^data2 " key F5               # the grid has the keys
+key ctrl+Home ctrl+a ctrl+c
+read_clip head -3
+echo "targets $(xclip -selection clipboard -t TARGETS -o | tr "\n" " ")" >>"$clips"
+after "^data2 " key F5
+click $(last_of "paste " 2-3)
+after "^data2 " key ctrl+v F5
+shot exchange
+finish "$out2"
+grep "^rows" "$out2"
+tail -2 "$clips"
+grep -qxF "clipboard ID|Name|Qty|Price~/1|Гайка|7|1,5~/2|Шайба|3|3~/" "$clips" ||
   { echo "MISSING: the titles and the first records as tab-separated text"; fail=1; }
-grep "^targets " "$out2" | grep -q "application/x-sdelka-VCLDBIF" || { echo "MISSING: the binary grid format"; fail=1; }
+grep "^targets " "$clips" | grep -q "application/x-sdelka-VCLDBIF" || { echo "MISSING: the binary grid format"; fail=1; }
 [ "$(grep "^rows2 " "$out2" | tail -1)" = "rows2 30" ] || { echo "MISSING: 30 records pasted"; fail=1; }
 d1=$(grep "^data1 " "$out2" | tail -1 | cut -d" " -f2-); d2=$(grep "^data2 " "$out2" | tail -1 | cut -d" " -f2-)
 [ -n "$d1" ] && [ "$d1" = "$d2" ] || { echo "MISSING: the second grid holds every value of the first"; echo "  $d1"; echo "  $d2"; fail=1; }
@@ -215,35 +235,25 @@ echo "$d2" | grep -qF "30|Болт Ø8 «М»|1|<null>;" || { echo "MISSING: the
 # Row panels (--rowpanel): the arrows step cell to cell through a panel (Right to Name, Down to Qty
 # under it, Down again into the next record's Name), a click makes a cell of the fourth record
 # current, the right edge of ID's title cell dragged 30 pixels widens ID, a title click sorts.
-out3=$(mktemp); [ -n "${DRIVE_OUT3:-}" ] && out3=$DRIVE_OUT3
-[ -z "${DRIVE_OUT3:-}" ] && trap 'rm -f "$out" "$out2" "$out3"' EXIT
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  set -e; [ -n "${DRIVE_TRACE:-}" ] && set -x
-  if command -v openbox >/dev/null; then openbox --sm-disable >/dev/null 2>&1 & wm=$!; sleep 0.5; fi
-  : > "$1"; "$0"/dbgriddemo --rowpanel --shot "$0"/dbgriddemo-shot.png >> "$1" 2>&1 &
-  pid=$!
-  for i in $(seq 50); do win=$(xdotool search --name "^Data grid panels$" 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.2; done
-  xdotool windowmove --sync "$win" 0 0; xdotool windowactivate --sync "$win" 2>/dev/null || true
-  sleep 0.8
-  key() { xdotool key --window "$win" "$@"; sleep 0.3; }
-  place() { grep "^$1 " "$OUT" | tail -1 | cut -d" " -f$2-; }
-  OUT="$1"
-  key Right; key F8
-  key Down; key F8
-  key Down; key F8
-  key F10
-  xdotool mousemove $(place "pcell Price 3" 4); sleep 0.2; xdotool click 1; sleep 0.4
-  key F8
-  e=($(place "pedge ID" 3))
-  xdotool mousemove ${e[0]} ${e[1]}; sleep 0.2; xdotool mousedown 1; sleep 0.2
-  xdotool mousemove $((e[0] + 15)) ${e[1]}; sleep 0.2; xdotool mousemove $((e[0] + 30)) ${e[1]}; sleep 0.2
-  xdotool mouseup 1; sleep 0.4
-  key F8 F10
-  xdotool mousemove $(place "ptitle Qty" 3); sleep 0.2; xdotool click 1; sleep 0.4
-  key F8 F12; sleep 0.3; cp "$0"/dbgriddemo-shot.png "$0"/dbgriddemo-rowpanel.png
-  kill $pid; wait $pid 2>/dev/null || true
-  [ -n "${wm:-}" ] && kill $wm 2>/dev/null || true
-' "$build" "$out3"
+# Here F8 reports the panel's state (its last width line is Price's) and F10 where the panel cells,
+# titles and title edges are (the last one Price's edge).
+demo_start "^Data grid panels$" "$build"/dbgriddemo --rowpanel --shot "$build"/dbgriddemo-shot.png
+to_corner
+panel() { after "^panel width Price " key "$@" F8; }
+pplaces() { after "^pedge Price " key "$@" F10; }
+pplaces                              # the grid has the keys
+panel Right
+panel Down
+panel Down
+pplaces
+click $(last_of "pcell Price 3 " 4-5)
+panel
+e=($(last_of "pedge ID " 3-4))
+drag ${e[0]} ${e[1]} $((e[0] + 15)) ${e[1]} $((e[0] + 30)) ${e[1]}
+panel; pplaces
+click $(last_of "ptitle Qty " 3-4)
+panel; shot rowpanel
+finish "$out3"
 grep "^panel " "$out3"
 pblock() { awk -v n="$1" '/^panel current /{b++} b==n' "$out3"; }
 inpanel() { pblock "$1" | grep -qxF "panel $2" || { echo "MISSING in panel report $1: panel $2"; fail=1; }; }

@@ -528,20 +528,26 @@ TEST_F(AxisGrid, APlaceBoxPutsLeftButtonsBeforeTheTextAndEditButtonsAfterIt) {
     TCellButtonVz* left = static_cast<TCellButtonVz*>(b->CellButtons()->Add());
     left->SetHorzPlacement(ebhpLeftVz);
     left->SetWidth(10);
-    std::vector<TCellPlaceBoxChildVz> box;
-    G->BuildCellPlaceBox(2, 1, TRect(0, 0, 100, 18), b, box);
-    ASSERT_EQ(box.size(), 4u);
-    EXPECT_EQ(box[0].Button, nullptr);
-    EXPECT_EQ(box[1].Button, left);
-    EXPECT_EQ(box[1].ClientRect.Left, 0);
-    EXPECT_EQ(box[0].ClientRect.Left, 12);
+    TInCellPlaceBoxVz box;
+    G->BuildCellPlaceBox(2, 1, TRect(0, 0, 100, 18), b, &box);
+    // Children: the text area, the edit buttons, then the cell buttons; laid out left to right as
+    // the left cell button, the text, the edit buttons.
+    ASSERT_EQ(box.ChildCount(), 4);
+    EXPECT_EQ(box.ChildItems(0)->Control(), nullptr);
+    EXPECT_EQ(box.ChildItems(1)->Control(), b->EditButtons()->Items(0));
+    EXPECT_EQ(box.ChildItems(3)->Control(), left);
+    EXPECT_EQ(box.ChildItems(3)->CtrlClientRect().Left, 0);
+    EXPECT_EQ(box.ChildItems(0)->CtrlClientRect().Left, 12);
     const int w0 = G->InplaceEditorButtonWidth() + 1;
-    EXPECT_EQ(box[2].ClientRect.Width(), w0);
-    EXPECT_EQ(box[3].ClientRect.Width(), 22);
-    EXPECT_EQ(box[3].ClientRect.Right, 100);
-    std::vector<TCellPlaceBoxChildVz> narrow;
-    G->BuildCellPlaceBox(2, 1, TRect(0, 0, 30, 18), b, narrow);
-    EXPECT_EQ(narrow[0].ClientRect.Width(), 0);
+    EXPECT_EQ(box.ChildItems(1)->CtrlClientRect().Width(), w0);
+    EXPECT_EQ(box.ChildItems(1)->CtrlClientRect().Left, box.ChildItems(0)->CtrlClientRect().Right);
+    EXPECT_EQ(box.ChildItems(2)->CtrlClientRect().Width(), 22);
+    EXPECT_EQ(box.ChildItems(2)->CtrlClientRect().Right, 100);
+    EXPECT_EQ(box.AreaRect(), TRect(0, 0, 100, 18));
+    EXPECT_EQ(box.GetChildAtPos(5, 5), box.ChildItems(3));
+    TInCellPlaceBoxVz narrow;
+    G->BuildCellPlaceBox(2, 1, TRect(0, 0, 30, 18), b, &narrow);
+    EXPECT_EQ(narrow.ChildItems(0)->CtrlClientRect().Width(), 0);
 }
 
 TEST_F(AxisGrid, AMainButtonWithoutAHandlerRunsTheDefaultActionAndAHandlerThatHandlesStopsIt) {
@@ -729,18 +735,15 @@ protected:
         Show();
     }
     TRect ButtonRect(int Row) {
-        std::vector<TCellPlaceBoxChildVz> box;
         const int col = Price->Index() + 1;
-        G->FillCellPlaceBox(col, Row, Price, box);
-        for (const auto& c : box)
-            if (c.Button == B) {
-                TRect r = c.ClientRect;
-                const TRect cr = G->CellRect(col, Row);
-                r.Offset(cr.Left, cr.Top);
-                return r;
-            }
-        ADD_FAILURE() << "no cell button";
-        return TRect();
+        TRect r;
+        if (!G->CellButtonRect(TGridCoord{col, Row}, B, r)) {
+            ADD_FAILURE() << "no cell button";
+            return TRect();
+        }
+        const TRect cr = G->CellRect(col, Row);
+        r.Offset(cr.Left, cr.Top);
+        return r;
     }
     void Press(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
     void Release(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
@@ -1015,6 +1018,57 @@ TEST_F(AxisCellButtons, TheDownUpActionPressesAndReleasesTheButtonOfTheCurrentCe
     T->Cancel();
 }
 
+// The grid lays out the place boxes of the cells on screen once: hit tests and painting read them
+// until the grid scrolls; then the boxes follow the cells now on screen, a cell scrolled off gets a
+// box laid out on the spot, and a deleted button is never found again.
+TEST_F(AxisCellButtons, ThePlaceBoxesOfTheCellsOnScreenAreKeptUntilTheGridScrolls) {
+    for (int i = 0; i < 40; ++i)
+        T->AppendRecord({Variant(10 + i), Variant(u"Винт"_S), Variant(1.0), Variant(u"1"_S)});
+    T->First();
+    Application->ProcessMessages();
+    const int col = Price->Index() + 1;
+    TGridAxisDataVz* v = G->VertAxis();
+    ASSERT_GT(G->RowCount(), v->FixedCelCount() + v->RolLastVisCel() + 5);
+    const TRect inFirst = ButtonRect(1);
+    TRect inCell;
+    ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, 1}, B, inCell));
+    G->PlaceBoxFills = 0;
+    const TPoint mid((inFirst.Left + inFirst.Right) / 2, (inFirst.Top + inFirst.Bottom) / 2);
+    for (int r = 1; r < 5; ++r) {
+        const TRect cr = G->CellRect(col, r);
+        EXPECT_EQ(G->GetInCellButtonAtPos(col, r, Price, mid.X - cr.Left, inCell.Top + 1), B);
+        EXPECT_EQ(ButtonRect(r).Left, inFirst.Left);
+    }
+    G->Handle()->repaint();  // a paint that nothing invalidated lays out nothing
+    EXPECT_EQ(G->PlaceBoxFills, 0);
+
+    v->SafeSetRolStartVisCel(10, sstByCellVz);
+    Application->ProcessMessages();  // paints the rows now on screen
+    const int top = v->FixedCelCount() + v->RolStartVisCel();
+    ASSERT_EQ(top, 11);
+    TInCellPlaceBoxVz* box = G->GetCellPlaceBox(col, top);
+    ASSERT_TRUE(box);
+    const int perScroll = G->PlaceBoxFills;
+    auto onScreen = [](TGridAxisDataVz* A) {
+        return A->FixedCelCount() + A->RolLastVisCel() - A->RolStartVisCel() + 1 + A->ContraCelCount();
+    };
+    EXPECT_EQ(perScroll, onScreen(G->HorzAxis()) * onScreen(v));  // every cell on screen, once since the scroll
+    ASSERT_TRUE(box->FindChildBoxByControl(B));
+    EXPECT_EQ(box->FindChildBoxByControl(B)->CtrlClientRect(), inCell);
+    EXPECT_EQ(G->GetInCellButtonAtPos(col, top, Price, mid.X - G->CellRect(col, top).Left, inCell.Top + 1), B);
+    EXPECT_EQ(G->PlaceBoxFills, perScroll);
+    // Row 1 is off the screen now: no kept box, but its button is still where it was in its cell.
+    EXPECT_EQ(G->GetCellPlaceBox(col, 1), nullptr);
+    TRect offScreen;
+    ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, 1}, B, offScreen));
+    EXPECT_EQ(offScreen, inCell);
+
+    B->Free();
+    B = nullptr;
+    EXPECT_EQ(G->GetInCellButtonAtPos(col, top, Price, mid.X - G->CellRect(col, top).Left, inCell.Top + 1), nullptr);
+    EXPECT_EQ(G->GetCellPlaceBox(col, top)->ChildCount(), 1);  // the text area alone
+}
+
 // Children are reused after a clear; the search runs depth first over the used ones only, and a
 // point on a child's right or bottom edge is outside it.
 TEST(AxisPlaceBox, ChildrenAreReusedAndFoundByControlAndPosition) {
@@ -1060,6 +1114,8 @@ TEST_F(AxisGrid, ThePlaceBoxBufferHoldsOneBoxPerVisibleCellInFixedRollingAndCont
     ASSERT_EQ(h->RolStartVisCel(), 5);
     const int f = h->FixedCelCount(), s = h->RolStartVisCel(), l = h->RolLastVisCel(), n = h->CelCount();
     ASSERT_GT(l, s);
+    G->MarkPlaceBoxes = true;
+    G->PlaceBoxFills = 0;
     TOwned<TCellPlaceBoxVisibleListVz> owned = NewOwned<TCellPlaceBoxVisibleListVz>(G);
     TCellPlaceBoxVisibleListVz& list = *owned;
     EXPECT_FALSE(list.BufferValid());

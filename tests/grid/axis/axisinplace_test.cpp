@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 
@@ -407,6 +409,102 @@ TEST_F(AxisInplace, TheMRUListDropsDownWithTheTypedPrefixAndEnterTakesItsItem) {
     EXPECT_FALSE(mru->Visible());
     EXPECT_EQ(Edit()->Text(), u"Винт М8"_S);
     EXPECT_EQ(G->EditText(), u"Винт М8"_S);
+}
+
+// A bar that wraps its text, in a row tall enough for two lines, edits in a multi-line text
+// control laid out over the cell: Up and Down move between the text's lines and leave the row
+// only from its first or last line; Ctrl+Enter breaks a line, which goes into the field, and Enter
+// does not. A bar that does not wrap has a one-line control, where Ctrl+Enter adds nothing.
+TEST_F(AxisInplace, AWrappedCellEditsOnSeveralLinesWhereCtrlEnterBreaksALine) {
+    const String longName = u"Болт с головкой под ключ"_S;
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(longName);
+    T->Post();
+    TAxisBarVz* name = Bar(u"Name");
+    name->SetWordWrap(true);
+    G->SetDefaultRowHeight(60);
+    QWidget* w = Enter(name);
+    ASSERT_TRUE(Edit()->WordWrap());
+    ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(w));
+    GridsVz::TInplaceEditCoreControl* core = Edit()->EditCoreControl();
+    ASSERT_GT(core->LineCount(), 1);
+    EXPECT_LE(w->width(), G->ColWidths(G->Col()));
+    Edit()->SetSel(0, 0);
+    SendKey(w, Qt::Key_Down);
+    EXPECT_EQ(G->Row(), 1);
+    EXPECT_EQ(core->CaretLine(), 1);
+    SendKey(w, Qt::Key_Up);
+    SendKey(w, Qt::Key_Up);  // from the first line the key is the grid's: no row above
+    EXPECT_EQ(G->Row(), 1);
+    EXPECT_EQ(core->CaretLine(), 0);
+    Edit()->SetSel(4, 0);
+    SendKey(w, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(Edit()->Text(), longName);
+    Edit()->SetSel(4, 0);
+    SendKey(w, Qt::Key_Return, Qt::ControlModifier);
+    const String broken = longName.left(4) + u"\r\n"_S + longName.mid(4);
+    EXPECT_EQ(Edit()->Text(), broken);
+    EXPECT_EQ(G->EditText(), broken);
+    // From the last line Down leaves the row, which writes the text.
+    Edit()->SetSel(Edit()->GetTextLen(), 0);
+    SendKey(w, Qt::Key_Down);
+    EXPECT_EQ(G->Row(), 2);
+    ASSERT_TRUE(T->Locate(u"ID"_S, Variant(1), TLocateOptions()));
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), broken);
+
+    // A text bar that does not wrap: one line, and Ctrl+Enter adds no break.
+    TAxisBarVz* kindBar = Bar(u"Kind");
+    kindBar->SetWordWrap(false);
+    w = Enter(kindBar);
+    EXPECT_FALSE(Edit()->WordWrap());
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(w));
+    const String kind = Edit()->Text();
+    SendKey(w, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(Edit()->Text(), kind);
+    // Back to the wrapping bar: the multi-line control again, with the focus.
+    w = Enter(name);
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(w));
+}
+
+// A press on the main button opens the pick list; moving on with the button held into the list
+// and letting go on an item chooses it, as a click on the item would.
+TEST_F(AxisInplace, ADragFromTheMainButtonIntoTheOpenListChoosesTheItemWhereItEnds) {
+    TAxisBarVz* kind = Bar(u"Kind");
+    for (const char16_t* s : {u"1", u"2", u"3", u"4"}) kind->PickList()->Add(String::fromUtf16(s));
+    Enter(kind);
+    QWidget* host = Edit()->Handle();
+    TEditButtonControlVz* main = Edit()->ButtonControl(0);
+    const QPointF onButton(main->Left() + main->Width() / 2.0, main->Top() + main->Height() / 2.0);
+    SendMouse(host, QEvent::MouseButtonPress, onButton);
+    ASSERT_TRUE(Edit()->ListVisible());
+    TPopupListboxFormVz* list = Edit()->PickList();
+    EXPECT_EQ(list->ItemIndex(), 0);
+    // The pointer, still held, over the third item, as the editor's window sees it while it has
+    // the mouse.
+    auto heldMove = [&](const TPoint& Screen) {
+        const QPointF p = host->mapFromGlobal(QPoint(Screen.X, Screen.Y));
+        QMouseEvent e(QEvent::MouseMove, p, QPointF(Screen.X, Screen.Y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(host, &e);
+    };
+    TControl* rows = list->ListGrid();
+    const int h = list->ItemHeight();
+    heldMove(rows->ClientToScreen(TPoint(10, h / 2)));
+    heldMove(rows->ClientToScreen(TPoint(10, 2 * h + h / 2)));
+    EXPECT_TRUE(Edit()->ListVisible());
+    const TPoint release = rows->ClientToScreen(TPoint(10, 2 * h + h / 2));
+    SendMouse(host, QEvent::MouseButtonRelease, host->mapFromGlobal(QPoint(release.X, release.Y)));
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_FALSE(main->AlwaysDown());
+    EXPECT_EQ(Edit()->Text(), u"3"_S);
+    EXPECT_EQ(T->FieldByName(u"Kind"_S)->AsString(), u"3"_S);
+
+    // Let go outside the list (back on the button) after the drag: nothing is chosen.
+    SendMouse(host, QEvent::MouseButtonPress, onButton);
+    ASSERT_TRUE(Edit()->ListVisible());
+    heldMove(rows->ClientToScreen(TPoint(10, h + h / 2)));
+    SendMouse(host, QEvent::MouseButtonRelease, onButton);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"3"_S);
 }
 
 }  // namespace

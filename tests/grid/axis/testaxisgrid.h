@@ -44,12 +44,15 @@ public:
         if (ACol >= 1 && ACol - 1 < AxisBars()->Count() && ARow >= 1)
             UpdateCellTextBounds(ACol, ARow, AxisBars()->AxisBar(ACol - 1));
     }
-    // Marks each box with its cell: the area rectangle's corner.
+    // Lays out the box of a bar's cell, or with MarkPlaceBoxes marks each box with its cell: the
+    // area rectangle's corner.
     void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override {
-        Box->SetAreaRect(TRect(ACol, ARow, ACol, ARow));
         ++PlaceBoxFills;
+        if (MarkPlaceBoxes) Box->SetAreaRect(TRect(ACol, ARow, ACol, ARow));
+        else FillCellPlaceBox(ACol, ARow, GetCellAxisBar(ACol, ARow), Box);
     }
     int PlaceBoxFills = 0;
+    bool MarkPlaceBoxes = false;
     // This grid relays out when a bar changes (a bar's field, visibility, a bar added).
     void AxisBarChanged(TAxisBarVz*) override { LayoutChanged(); }
     bool CanModifyCellText() override { return TryEditSelectedField(); }

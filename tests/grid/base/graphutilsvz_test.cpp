@@ -172,6 +172,26 @@ TEST_F(GraphUtilsVz, SearchMatchesArePaintedAndHiddenOnesCounted) {
     EXPECT_EQ(hidden, 1);
 }
 
+TEST_F(GraphUtilsVz, FromTheBeginningOnlyAHitThatStartsTheTextIsPaintedOrCounted) {
+    const int w = Canvas()->TextWidth(u"xx "_S);
+    Canvas()->Brush()->SetColor(clWhite);
+    Canvas()->FillRect(TRect(0, 0, 60, 20));
+    int hidden = -1;
+    // "ab" later in the text is no hit when the cell must begin with it: not painted ...
+    PaintSearchMatchesVz(Canvas(), TRect(0, 0, 60, 20), 0, 0, u"xx ab"_S, taLeftJustify, false, false, u"ab"_S, false,
+                         false, true, clAqua, hidden);
+    EXPECT_EQ(ColorToRGB(Canvas()->Pixels(w, 1)), ColorToRGB(clWhite));
+    EXPECT_EQ(hidden, 0);
+    // ... nor counted as hidden when it lies beyond the cell.
+    PaintSearchMatchesVz(Canvas(), TRect(0, 0, 3, 20), 0, 0, u"xx ab"_S, taLeftJustify, false, false, u"ab"_S, false,
+                         false, true, clAqua, hidden);
+    EXPECT_EQ(hidden, 0);
+    // A text that begins with it is painted at its start.
+    PaintSearchMatchesVz(Canvas(), TRect(0, 0, 60, 20), 0, 0, u"ab xx"_S, taLeftJustify, false, false, u"ab"_S, false,
+                         false, true, clAqua, hidden);
+    EXPECT_EQ(ColorToRGB(Canvas()->Pixels(1, 1)), ColorToRGB(clAqua));
+}
+
 TEST(GraphUtilsVzText, TextDirection) {
     EXPECT_EQ(GetTextDirectionVz(String(), 1), 0);
     EXPECT_EQ(GetTextDirectionVz(u"abc"_S, 1), 0);

@@ -523,6 +523,31 @@ TEST_F(GridVz, LeftAndRightScrollInRowSelection) {
     EXPECT_EQ(g->LeftCol(), 2);
 }
 
+TEST_F(GridVz, SidewaysStepsInRowSelectionPassOverHiddenColumns) {
+    // Columns of no width (hidden ones) share their position with the next column: a step that
+    // landed on one of them would leave the view where it was.
+    for (const int hidden : {1, 3}) {
+        auto* g = MakeGrid(300, 200);
+        g->SetColCount(20);
+        g->SetOptions(g->Options() + goRowSelectVz);
+        g->SetColWidths(hidden, 0);
+        const Int64 w = g->ColWidths(2);
+        std::vector<Int64> seen{g->HorzRolStartVisPos()};
+        for (int i = 0; i < 3; ++i) {
+            Key(g->Handle(), Qt::Key_Right);
+            seen.push_back(g->HorzRolStartVisPos());
+        }
+        for (int i = 0; i < 3; ++i) {
+            Key(g->Handle(), Qt::Key_Left);
+            seen.push_back(g->HorzRolStartVisPos());
+        }
+        // Every step moves the view by one visible column, there and back.
+        const std::vector<Int64> want{0, w, 2 * w, 3 * w, 2 * w, w, 0};
+        EXPECT_EQ(seen, want) << "hidden column " << hidden;
+        FreeAndNil(g);
+    }
+}
+
 // ---- mouse -------------------------------------------------------------------------------------
 
 TEST_F(GridVz, ClicksFireCellEventsOnlyWhenPressAndReleaseShareACell) {

@@ -102,8 +102,9 @@ TEST(ValueUtilsVz, FindAllTextPos) {
     EXPECT_TRUE(FindAllTextPosVz(u"abcabc"_S, u"BC"_S, pos, true, false, false));
     EXPECT_EQ(pos, (std::vector<int>{1, 4}));
     EXPECT_FALSE(FindAllTextPosVz(u"abcabc"_S, u"bc"_S, pos, false, false, true));  // first hit not at the start
-    EXPECT_EQ(pos, (std::vector<int>{1}));
+    EXPECT_TRUE(pos.empty());  // and a hit later in the text is none
     EXPECT_TRUE(FindAllTextPosVz(u"abcabc"_S, u"ab"_S, pos, false, false, true));
+    EXPECT_EQ(pos, (std::vector<int>{0}));
     EXPECT_FALSE(FindAllTextPosVz(u"abc"_S, u"x"_S, pos, false, false, false));
     EXPECT_TRUE(pos.empty());
 }

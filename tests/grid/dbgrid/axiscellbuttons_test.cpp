@@ -24,17 +24,14 @@ protected:
     // The button's rectangle in the grid's client coordinates, on the grid row of DataRow.
     TRect ButtonRect(int DataRow) {
         const int col = G->DataColToGridCol(Bar->Index()), row = G->DataRowToGridRow(DataRow);
-        std::vector<TCellPlaceBoxChildVz> box;
-        G->FillCellPlaceBox(col, row, Bar, box);
-        for (const auto& c : box)
-            if (c.Button == B) {
-                TRect r = c.ClientRect;
-                const TRect cr = G->CellRect(col, row);
-                r.Offset(cr.Left, cr.Top);
-                return r;
-            }
-        ADD_FAILURE() << "no cell button";
-        return TRect();
+        TRect r;
+        if (!G->CellButtonRect(TGridCoord{col, row}, B, r)) {
+            ADD_FAILURE() << "no cell button";
+            return TRect();
+        }
+        const TRect cr = G->CellRect(col, row);
+        r.Offset(cr.Left, cr.Top);
+        return r;
     }
 
     TAxisBarVz* Bar = nullptr;

@@ -53,6 +53,26 @@ TEST_F(DetailPanelTest, OpensUnderTheCurrentRecordPastItsSign) {
     EXPECT_EQ(G->RowHeights(row), G->StdDataRowHeight());
 }
 
+// Read right to left, the sign sits at the first cell's right end and the panel opens mirrored:
+// its right edge where the sign ends, reaching to the left.
+TEST_F(DetailPanelTest, RightToLeftReadingMirrorsTheSignAndThePanel) {
+    G->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    const int row = G->DataRowToGridRow(2);
+    const TRect first = G->CellRect(G->DataColToGridCol(0), row);
+    const int y = first.Top + 5;
+    EXPECT_TRUE(G->RowDetailPanelSignAtPos(first.Right - 9, y));
+    EXPECT_FALSE(G->RowDetailPanelSignAtPos(first.Left + 9, y));
+    sdelka::test::Click(G->Handle(), QPointF(first.Right - 9, y));
+    Application->ProcessMessages();
+    ASSERT_TRUE(Panel()->Visible());
+    EXPECT_EQ(T->RecNo(), 3);
+    EXPECT_EQ(Control()->Left() + Control()->Width(), first.Right - 18);
+    EXPECT_GT(Control()->Width(), 400);
+    Save(Grab(G), "detailpanel_rtl.png");
+}
+
 TEST_F(DetailPanelTest, HandlersAndEmptyDataDecide) {
     bool arrived = true;
     G->OnRowDetailPanelShow = [&](TCustomDBGridVz*, bool& CanShow) { arrived = CanShow; };

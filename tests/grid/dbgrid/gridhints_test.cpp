@@ -3,6 +3,7 @@
 // the focus leaves.
 #include "dbgridfixture.h"
 
+#include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "platform/gui/hints.h"
@@ -114,6 +115,70 @@ TEST_F(GridHints, TextsCutShortShowInAHintOverTheCellAtOnce) {
     EXPECT_EQ(PauseAt(Mid(Cell(1, -1))), 777);
     // Outside the data columns the grid's own hint stays.
     EXPECT_EQ(HintAt(Mid(G->CellRect(0, 1))).HintStr, u"Сетка"_S);
+}
+
+TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUsualPause) {
+    TColumnVz* name = G->Columns()->Items(0);
+    const TPoint longName = Mid(Cell(0, 1)), shortName = Mid(Cell(0, 0));
+    std::vector<String> calls;
+    bool gridProcesses = false;
+    G->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz* Column,
+                            TDBAxisGridDataHintParamsVz* Params, bool& Processed) {
+        calls.push_back(u"grid "_S + Column->FieldName());
+        if (gridProcesses) {
+            Params->HintStr = u"от сетки"_S;
+            Processed = true;
+        }
+    };
+    name->OnDataHintShow = [&](TCustomDBGridVz*, const TPoint&, const TGridCoord&, TColumnVz* Column,
+                               TDBAxisGridDataHintParamsVz* Params, bool& Processed) {
+        calls.push_back((Processed ? u"column after "_S : u"column "_S) + Column->FieldName());
+        if (Params->HintStr == u"Сетка"_S) {
+            Params->HintStr = u"от колонки"_S;
+            Processed = true;
+        }
+    };
+    // The column's handler answers for its own cells only, after the grid's, with the shared flag.
+    EXPECT_EQ(HintAt(shortName).HintStr, u"от колонки"_S);
+    EXPECT_EQ(calls, (std::vector<String>{u"grid Name"_S, u"column Name"_S}));
+    calls.clear();
+    EXPECT_EQ(HintAt(Mid(Cell(1, 1))).HintStr, u"Сетка"_S);
+    EXPECT_EQ(calls, (std::vector<String>{u"grid Qty"_S}));
+    calls.clear();
+    gridProcesses = true;
+    EXPECT_EQ(HintAt(longName).HintStr, u"от сетки"_S);
+    EXPECT_EQ(calls, (std::vector<String>{u"grid Name"_S, u"column after Name"_S}));
+
+    // The pause: the grid's event, then the column's; unhandled, a cut text shows at once.
+    name->OnHintShowPause = [](TCustomDBGridVz*, const TPoint&, const TGridCoord& Cell, int& Pause, bool& Handled) {
+        if (Cell.Y == 0) return;  // the title keeps the rule
+        Pause = Pause == 1 ? 2 : 300;
+        Handled = true;
+    };
+    EXPECT_EQ(PauseAt(longName), 300);
+    G->OnHintShowPause = [](TCustomDBGridVz*, const TPoint&, const TGridCoord&, int& Pause, bool&) { Pause = 1; };
+    EXPECT_EQ(PauseAt(longName), 2);
+    EXPECT_EQ(PauseAt(Mid(Cell(1, 1))), 1) << "another column has no handler of its own";
+    G->OnHintShowPause = nullptr;
+    name->OnHintShowPause = nullptr;
+    EXPECT_EQ(PauseAt(longName), 0);
+
+    // A button in a cell of a column with tool-tips: its hint waits the application's pause, the
+    // text beside it still shows at once.
+    auto* b = static_cast<TCellButtonVz*>(name->CellButtons()->Add());
+    b->SetWidth(16);
+    Application->ProcessMessages();
+    const int col = G->DataColToGridCol(0), row = G->DataRowToGridRow(1);
+    std::vector<TCellPlaceBoxChildVz> box;
+    G->FillCellPlaceBox(col, row, name, box);
+    TRect button;
+    for (const auto& c : box)
+        if (c.Button == b) button = c.ClientRect;
+    ASSERT_FALSE(button.IsEmpty());
+    const TRect cell = G->CellRect(col, row);
+    button.Offset(cell.Left, cell.Top);
+    EXPECT_EQ(PauseAt(Mid(button)), 777);
+    EXPECT_EQ(PauseAt(TPoint(cell.Left + 3, Mid(cell).Y)), 0);
 }
 
 TEST_F(GridHints, RestingOnACutNameShowsItAtOnceInItsFontAndMovingOnToAShortOneTakesItAway) {

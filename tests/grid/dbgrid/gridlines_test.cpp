@@ -268,7 +268,7 @@ TEST_F(GroupingLines, GroupFooterRowsAndTheRecordsBeforeThem) {
     // The footer's own lines, in its colours.
     EXPECT_TRUE(At(1, 4, cbtRightVz).Drawn);
     EXPECT_EQ(At(1, 4, cbtRightVz).Color, clBlue);
-    EXPECT_EQ(At(1, 4, cbtBottomVz).Color, clRed);
+    EXPECT_EQ(At(2, 4, cbtBottomVz).Color, clRed);
     auto grab = [&] {
         G->Invalidate();
         return G->Handle()->grab().toImage();
@@ -286,11 +286,11 @@ TEST_F(GroupingLines, GroupFooterRowsAndTheRecordsBeforeThem) {
     lp->SetDataVertLines(false);
     lp->SetDataHorzLines(false);
     EXPECT_FALSE(At(1, 2, cbtRightVz).Drawn) << "a record row follows the data's lines";
-    EXPECT_FALSE(At(1, 1, cbtBottomVz).Drawn) << "a record followed by a record";
+    EXPECT_FALSE(At(2, 1, cbtBottomVz).Drawn) << "a record followed by a record";
     EXPECT_TRUE(At(1, 4, cbtRightVz).Drawn) << "dgColLines";
-    EXPECT_TRUE(At(1, 4, cbtBottomVz).Drawn) << "dgRowLines";
-    EXPECT_TRUE(At(1, 3, cbtBottomVz).Drawn) << "the record before the footer row";
-    EXPECT_EQ(At(1, 3, cbtBottomVz).Color, clRed) << "in the footer's colour";
+    EXPECT_TRUE(At(2, 4, cbtBottomVz).Drawn) << "dgRowLines";
+    EXPECT_TRUE(At(2, 3, cbtBottomVz).Drawn) << "the record before the footer row";
+    EXPECT_EQ(At(2, 3, cbtBottomVz).Color, clRed) << "in the footer's colour";
     img = grab();
     img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/grouping-lines.png")));
     EXPECT_EQ(img.pixel(cell(2, 3).Left + 5, cell(2, 3).Bottom - 1), red);
@@ -298,19 +298,87 @@ TEST_F(GroupingLines, GroupFooterRowsAndTheRecordsBeforeThem) {
     EXPECT_NE(img.pixel(cell(1, 2).Right - 1, cell(1, 2).Top + 3), blue);
     G->SetOptions(G->Options() - TDBGridOptions{dgColLines, dgRowLines});
     EXPECT_FALSE(At(1, 4, cbtRightVz).Drawn) << "no line of any kind";
-    EXPECT_FALSE(At(1, 3, cbtBottomVz).Drawn);
+    EXPECT_FALSE(At(2, 3, cbtBottomVz).Drawn);
 
     // Without the footer rows a record is followed by the next group row, and the last group's
     // last record ends the rows: both close their bottom in the data's colour.
     G->DataGrouping()->Footers()->Items(0)->SetVisible(false);
     Tree()->Root()->Items(1)->SetExpanded(true);
     ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / Номенкл. гр.: Втулки (2) / r / r");
-    EXPECT_TRUE(At(1, 3, cbtBottomVz).Drawn) << "before a group row";
-    EXPECT_EQ(At(1, 3, cbtBottomVz).Color, clSilver);
-    EXPECT_FALSE(At(1, 5, cbtBottomVz).Drawn);
-    EXPECT_TRUE(At(1, 6, cbtBottomVz).Drawn) << "the last row";
+    EXPECT_TRUE(At(2, 3, cbtBottomVz).Drawn) << "before a group row";
+    EXPECT_EQ(At(2, 3, cbtBottomVz).Color, clSilver);
+    EXPECT_FALSE(At(2, 5, cbtBottomVz).Drawn);
+    EXPECT_TRUE(At(2, 6, cbtBottomVz).Drawn) << "the last row";
     lp->SetGridBoundaries(true);
-    EXPECT_FALSE(At(1, 6, cbtBottomVz).Drawn) << "with boundaries the last row is left to the boundary rules";
+    EXPECT_FALSE(At(2, 6, cbtBottomVz).Drawn) << "with boundaries the last row is left to the boundary rules";
+}
+
+
+// The first visible column's bottom line belongs to the group indent: under the group's box it is
+// drawn only where the group ends, right of the indent where the border rules put the row's line.
+// Rows: group (open), three records, footer, group.
+TEST_F(GroupingLines, TheGroupIndentDrawsTheFirstColumnsBottomLines) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    const TColor level = clYellow, horz = clLime, vert = clFuchsia, footer = clRed;
+    G->DataGrouping()->GroupLevels()->Items(0)->SetColor(level);
+    lp->SetDataHorzColor(horz);
+    lp->SetDataVertColor(vert);
+    G->FooterParams()->SetHorzLineColor(footer);
+    ASSERT_EQ(G->ExtraFirstColumnWidth(), 18);
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_FALSE(At(1, row, cbtBottomVz).Drawn) << "row " << row << ": left to the indent";
+        EXPECT_TRUE(At(2, row, cbtBottomVz).Drawn) << "row " << row;
+    }
+    auto grab = [&](const char* Name) {
+        G->Invalidate();
+        QImage img = G->Handle()->grab().toImage();
+        img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-indent-%1.png").arg(QLatin1String(Name))));
+        return img;
+    };
+    auto cell = [&](int DataRow) { return G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + DataRow); };
+    auto rgb = [](TColor C) { return ColorToQColor(C).rgb(); };
+    QImage img = grab("footer");
+    struct Probe {
+        int DataRow;
+        int X;  // from the cell's left edge
+        TColor Expected;
+        const char* What;
+    };
+    const Probe probes[] = {
+        {0, 9, level, "under an open group's sign: its box flows into the records"},
+        {0, 30, horz, "the group row's line right of the sign"},
+        {1, 9, level, "under the box of a group that goes on"},
+        {1, 30, horz, "the record's line right of the indent"},
+        {3, 9, level, "the last record: the footer still belongs to the group"},
+        {3, 30, footer, "the record before the footer takes the footer's line"},
+        {4, 9, horz, "the footer ends the group: its box is closed"},
+        {4, 30, footer, "the footer's own line"},
+        {5, 9, horz, "the last, closed group row"},
+    };
+    for (const Probe& p : probes) {
+        const TRect r = cell(p.DataRow);
+        EXPECT_EQ(img.pixel(r.Left + p.X, r.Bottom - 1), rgb(p.Expected)) << p.What;
+    }
+    // The box's right pixel holds the vertical line; the box itself the level's colour.
+    EXPECT_EQ(img.pixel(cell(2).Left + 17, cell(2).Top + 3), rgb(vert));
+    EXPECT_EQ(img.pixel(cell(2).Left + 5, cell(2).Top + 3), rgb(level));
+
+    // Without footers the last record closes its group's box before the next group row.
+    G->DataGrouping()->Footers()->Items(0)->SetVisible(false);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / Номенкл. гр.: Втулки (2)");
+    img = grab("nofooter");
+    EXPECT_EQ(img.pixel(cell(3).Left + 9, cell(3).Bottom - 1), rgb(horz));
+    EXPECT_EQ(img.pixel(cell(2).Left + 9, cell(2).Bottom - 1), rgb(level));
+
+    // Signs that do not flow into the records leave one level without an indent: the first
+    // column still gets its records' lines.
+    G->DataGrouping()->SetShiftFolldataGroupRow(false);
+    ASSERT_EQ(G->ExtraFirstColumnWidth(), 0);
+    img = grab("noshift");
+    EXPECT_EQ(img.pixel(cell(1).Left + 3, cell(1).Bottom - 1), rgb(horz));
+    EXPECT_EQ(img.pixel(cell(0).Left + 9, cell(0).Bottom - 1), rgb(horz)) << "under the sign of an open group";
 }
 
 }  // namespace

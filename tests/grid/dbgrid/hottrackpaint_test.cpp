@@ -5,6 +5,7 @@
 #include "dbgridfixture.h"
 #include "groupsgridfixture.h"
 
+#include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
@@ -115,6 +116,88 @@ TEST_F(HotPaint, TitlesShowingFilterButtonsWhileTheMouseIsOnThemRepaintAsItComes
     Application->ProcessMessages();
     EXPECT_GT(painted, 0) << "off the titles: the buttons go";
     EXPECT_FALSE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+}
+
+// Title fills: a gradient (asked for, or a themed fill on a raised fixed area, which this platform
+// draws as a gradient) runs from the titles' second colour at the top down to the title colour, and
+// the title under the mouse shows its top lit toward the window colour; a plain fill has no hot look.
+TEST_F(HotPaint, GradientTitlesRunDownToTheirColourAndLightTheOneUnderTheMouse) {
+    TDBGridVzStyle* style = G->Style();
+    const bool keep = style->GradientEnabledInClassicTheme();
+    struct Restore {
+        TDBGridVzStyle* S;
+        bool V;
+        ~Restore() { S->SetGradientEnabledInClassicTheme(V); }
+    } restore{style, keep};
+    G->TitleParams()->SetColor(clSkyBlue);
+    G->TitleParams()->SetSecondColor(clWhite);
+    const QRgb title = Rgb(clSkyBlue) & 0xFFFFFF, second = Rgb(clWhite) & 0xFFFFFF;
+    auto titleRect = [&](int DataCol) { return G->CellRect(G->DataColToGridCol(DataCol), 0); };
+    auto top = [&](const QImage& Img, int DataCol) {
+        const TRect r = titleRect(DataCol);
+        return Img.pixel(r.Right - 4, r.Top + 1) & 0xFFFFFF;
+    };
+    auto bottom = [&](const QImage& Img, int DataCol) {
+        const TRect r = titleRect(DataCol);
+        return Img.pixel(r.Right - 4, r.Bottom - 2) & 0xFFFFFF;
+    };
+    // A gradient row one pixel below the top (the top row holds a raised area's light edge): within
+    // a step of the gradient of the colour it starts from.
+    auto near = [](QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) <= 12 && std::abs(qGreen(A) - qGreen(B)) <= 12 &&
+               std::abs(qBlue(A) - qBlue(B)) <= 12;
+    };
+    auto overTitle = [&](int DataCol) {
+        const TRect r = titleRect(DataCol);
+        SendMouse(W, QEvent::MouseMove, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), Qt::NoButton);
+    };
+    struct Case {
+        TCellFillStyleVz Fill;
+        bool Fixed3D;
+        bool GradientInClassic;
+        bool Gradient;
+        const char* Grab;
+    } cases[] = {
+        {cfstGradientVz, false, true, true, "title-gradient.png"},
+        {cfstThemedVz, true, true, true, "title-themed.png"},
+        {cfstThemedVz, false, true, false, "title-themed-flat.png"},
+        {cfstGradientVz, false, false, false, "title-gradient-off.png"},
+        {cfstSolidVz, false, true, false, "title-solid.png"},
+    };
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghHotTrack});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Grab);
+        style->SetGradientEnabledInClassicTheme(c.GradientInClassic);
+        G->TitleParams()->SetFillStyle(c.Fill);
+        G->SetOptionsVz(c.Fixed3D ? G->OptionsVz() + TDBGridVzOptions{dghFixed3D}
+                                  : G->OptionsVz() - TDBGridVzOptions{dghFixed3D});
+        SendMouse(W, QEvent::MouseMove, At(1, 1), Qt::NoButton);
+        const QImage plain = Grab(G);
+        EXPECT_EQ(bottom(plain, 2), title);
+        if (c.Gradient) {
+            EXPECT_TRUE(near(top(plain, 2), second)) << "the gradient starts at the second colour";
+            EXPECT_NE(top(plain, 2), title);
+        } else {
+            EXPECT_EQ(top(plain, 2), title) << "a plain fill";
+        }
+        overTitle(2);
+        const QImage hot = Grab(G);
+        Save(hot, c.Grab);
+        EXPECT_EQ(bottom(hot, 2), title);
+        EXPECT_EQ(top(hot, 3), top(plain, 3)) << "the title beside is not hot";
+        if (c.Gradient) {
+            // The hot top: halfway from the title colour to the window colour.
+            const QRgb lit = Rgb(BlendColorsVz(clSkyBlue, clWindow, 127)) & 0xFFFFFF;
+            EXPECT_TRUE(near(top(hot, 2), lit)) << QString::number(top(hot, 2), 16).toStdString();
+            EXPECT_FALSE(near(top(hot, 2), top(plain, 2)));
+        } else {
+            EXPECT_EQ(top(hot, 2), title) << "a plain fill has no hot look";
+        }
+        // The mouse gone, the title is as before.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(W, &leave);
+        EXPECT_EQ(top(Grab(G), 2), top(plain, 2));
+    }
 }
 
 TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse) {

@@ -3,9 +3,12 @@
 #include "grid/dbgrid/sumlistvz.h"
 
 #include "dbgridfixture.h"
+#include "grid/axis/axisbarbuttonsvz.h"
+#include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -119,17 +122,24 @@ TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     Col(1)->Footer()->SetValue(u"Итого"_S);
     Col(2)->Footer()->SetValueType(fvtSum);
     G->SumList()->SetActive(true);
+    TColumnVz* c[10];
+    for (int i = 0; i < 10; ++i) c[i] = Col(i);
     G->RowPanel()->SetActive(true);
     Show();
     ASSERT_TRUE(G->RowPanelMode());
+    // The columns take the order of their places (by left edge, then by line, the hidden ones at
+    // the end of the first line); the places stay as they were.
+    String order;
+    for (int i = 0; i < 10; ++i) order += Col(i)->FieldName() + u" "_S;
+    EXPECT_EQ(order, u"C0 C3 C4 C5 C1 C2 C6 C7 C8 C9 "_S);
     EXPECT_EQ(G->ColCount(), G->IndicatorOffset() + 1);
     const int h = G->InRowPanelLineHeight() + G->GridLineWidth();
     EXPECT_EQ(G->GridMasterCellHeight(), 3 * h - G->GridLineWidth());
     EXPECT_EQ(G->RowHeights(G->TopDataOffset()), G->GridMasterCellHeight() + G->GridLineWidth());
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2}, false), Col(1));
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, h + 2}, false), Col(3));
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, 2 * h + 2}, false), Col(3));
-    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2 * h + 2}, false), Col(5));
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2}, false), c[1]);
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, h + 2}, false), c[3]);
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, 2 * h + 2}, false), c[3]);
+    EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2 * h + 2}, false), c[5]);
     EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{400, 2}, false), nullptr);
     const QImage img = Grab(G);
     Save(img, "rowpanel.png");
@@ -178,17 +188,24 @@ protected:
         G->SetSelectedIndex(C(Field)->Index());
     }
     void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) { sdelka::test::SendKey(W, K, M); }
-    // The middle of a column's cell in the title panel (DataRow -1) or in a record's panel.
-    QPoint At(const char* Field, int DataRow, bool Data = true) {
+    // A column's cell in the title panel (DataRow -1) or in a record's panel, in the layout's
+    // left-to-right reading (client x comes from G->RowPanelLayoutX).
+    TRect Cell(const char* Field, int DataRow, bool Data = true) {
         const int row = DataRow < 0 ? 0 : G->DataRowToGridRow(DataRow);
-        const TRect panel = G->CellRect(G->IndicatorOffset(), row);
-        const TRect r = G->RowPanelCellRect(C(Field), panel, Data && DataRow >= 0);
-        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        const int col = G->IndicatorOffset();
+        const TRect panel = G->GridRectToScreenRect(TGridRect{col, row, col, row}, false, false);
+        return G->RowPanelCellRect(C(Field), panel, Data && DataRow >= 0);
+    }
+    // The middle of that cell on the screen.
+    QPoint At(const char* Field, int DataRow, bool Data = true) {
+        const TRect r = Cell(Field, DataRow, Data);
+        return QPoint(G->RowPanelLayoutX((r.Left + r.Right) / 2), (r.Top + r.Bottom) / 2);
     }
     // The right (or bottom) edge of a column's title cell, at its middle.
     QPoint Edge(const char* Field, bool Right) {
-        const TRect r = G->RowPanelCellRect(C(Field), G->CellRect(G->IndicatorOffset(), 0), false);
-        return Right ? QPoint(r.Right, (r.Top + r.Bottom) / 2) : QPoint((r.Left + r.Right) / 2, r.Bottom);
+        const TRect r = Cell(Field, -1, false);
+        return Right ? QPoint(G->RowPanelLayoutX(r.Right), (r.Top + r.Bottom) / 2)
+                     : QPoint(G->RowPanelLayoutX((r.Left + r.Right) / 2), r.Bottom);
     }
     void Press(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
         sdelka::test::SendMouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton, M);
@@ -264,8 +281,9 @@ TEST_F(RowPanelMoves, CursorKeysStepThroughThePanelsLayout) {
 }
 
 TEST_F(RowPanelMoves, TabFollowsTheColumnsOrReadingOrder) {
-    // Up to down: the columns' order; left to right: line by line.
-    const char* byColumns[] = {"C1", "C2", "C3", "C4", "C5", "C0"};
+    // Up to down: the columns' order, which is their places' down each left edge; left to right:
+    // line by line.
+    const char* byColumns[] = {"C3", "C4", "C5", "C1", "C2", "C0"};
     const char* byLines[] = {"C1", "C2", "C3", "C4", "C5", "C0"};
     for (int pass = 0; pass < 2; ++pass) {
         G->RowPanel()->SetTabNavigationType(pass == 0 ? rpntUpToDownPriorityVz : rpntLeftToRightPriorityVz);
@@ -501,6 +519,162 @@ TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
     Release(At("C4", 2));
     EXPECT_EQ(G->SelectedRows()->Count(), 1);
     EXPECT_EQ(Record(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Right-to-left reading mirrors the panels: the cells are hit where they are painted, Left goes on
+// in reading order, the edges size from the mirrored side and the detail panel opens mirrored.
+TEST_F(RowPanelMoves, RightToLeftReadingMirrorsThePanels) {
+    G->SetBiDiMode(bdRightToLeft);
+    G->RowDetailPanel()->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    // C0 starts the first line: on the right, as painted.
+    EXPECT_GT(At("C0", 2).x(), At("C1", 2).x());
+    for (const char* f : {"C0", "C2", "C3", "C4", "C5"}) {
+        Press(At(f, 2));
+        Release(At(f, 2));
+        EXPECT_EQ(Record(), 2) << f;
+        EXPECT_EQ(Current(), QLatin1String(f));
+    }
+    const QImage shot = Grab(G);
+    Save(shot, "rowpanel_rtl.png");
+    // The current cell is painted where it is hit (C5 of record 2: the selection colour there).
+    EXPECT_EQ(shot.pixel(At("C5", 2) + QPoint(20, 0)), Rgb(clHighlight));
+
+    Go(1, "C1");
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Current(), u"C2"_S);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Current(), u"C0"_S);
+
+    // C0's right edge in the layout is its left edge on the screen: dragged 20 pixels leftwards it
+    // widens the cell.
+    Drag(Edge("C0", true), Edge("C0", true) + QPoint(-20, 0));
+    EXPECT_EQ(C("C0")->Width(), 90);
+
+    // The detail sign sits at the first cell's right end; the panel opens under the record, its
+    // right edge past the sign.
+    const TRect c0 = Cell("C0", 3);
+    const QPoint sign(G->RowPanelLayoutX(c0.Left + 9), c0.Top + 5);
+    EXPECT_TRUE(G->RowDetailPanelSignAtPos(sign.x(), sign.y()));
+    EXPECT_FALSE(G->RowDetailPanelSignAtPos(G->RowPanelLayoutX(c0.Left + 30), c0.Top + 5));
+    Press(sign);
+    Release(sign);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->RowDetailPanel()->Visible());
+    EXPECT_EQ(Record(), 3);
+    auto* panel = G->RowDetailPanelControl();
+    EXPECT_EQ(panel->Left() + panel->Width(), G->ClientWidth() - (c0.Left + 18));
+    Save(Grab(G), "rowpanel_rtl_detail.png");
+}
+
+// The sizing line is dotted and inverts what lies under it; it goes with the painting.
+TEST_F(RowPanelMoves, TheSizingLineIsDottedAndInverts) {
+    for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        G->SetBiDiMode(mode);
+        Application->ProcessMessages();
+        const QImage before = Grab(G);
+        const QPoint from = Edge("C0", true);
+        const QPoint to = from + QPoint(mode == bdLeftToRight ? 25 : -25, 0);
+        Press(from);
+        MoveTo(to);
+        const QImage during = Grab(G);
+        Release(to);
+        Application->ProcessMessages();
+        // Along the line each pixel is either left as it was (the gaps) or inverted.
+        int same = 0, inverted = 0, other = 0;
+        const int x = to.x();
+        for (int y = 0; y < during.height(); ++y) {
+            const QRgb b = before.pixel(x, y) & 0xFFFFFF, d = during.pixel(x, y) & 0xFFFFFF;
+            if (d == b) ++same;
+            else if (d == (b ^ 0xFFFFFF)) ++inverted;
+            else ++other;
+        }
+        EXPECT_GT(inverted, during.height() / 4) << mode;
+        EXPECT_GT(same, during.height() / 4) << mode;
+        EXPECT_EQ(other, 0) << mode;
+        if (mode == bdLeftToRight) Save(during, "rowpanel_sizing.png");
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+        C("C0")->SetWidth(70);
+    }
+}
+
+// A press on a cell button inside a panel's cell goes to the button, in either reading direction;
+// a press elsewhere in the cell does not.
+TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
+    auto* b = static_cast<TCellButtonVz*>(C("C4")->CellButtons()->Add());
+    b->SetWidth(16);
+    int clicks = 0;
+    b->OnClick = [&](TObject*, bool&) { ++clicks; };
+    for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        G->SetBiDiMode(mode);
+        Go(0, "C0");
+        Application->ProcessMessages();
+        const TRect cell = Cell("C4", 2);
+        const QPoint on(G->RowPanelLayoutX(cell.Right - 6), (cell.Top + cell.Bottom) / 2);
+        Press(on);
+        EXPECT_EQ(G->MouseDownCellButton(), b) << mode;
+        EXPECT_EQ(Record(), 2);
+        EXPECT_EQ(Current(), u"C4"_S);
+        Release(on);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+        EXPECT_EQ(clicks, 1) << mode;
+        if (mode == bdLeftToRight) Save(Grab(G), "rowpanel_cellbutton.png");
+        const QPoint off(G->RowPanelLayoutX(cell.Left + 6), on.y());
+        Press(off);
+        Release(off);
+        EXPECT_EQ(clicks, 1) << mode;
+        clicks = 0;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A group row in row panel mode is as high as in the ordinary layout (one line of its level's
+// font, or the lines the level asks for), not a panel's height; records keep a panel's height.
+TEST_F(RowPanelMoves, GroupRowsKeepTheirOwnHeightBesideThePanels) {
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    TGridDataGroupLevelVz* level = dg->GroupLevels()->Add();
+    level->SetColumn(C("C6"));
+    dg->SetActive(true);
+    Application->ProcessMessages();
+    dg->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
+    Application->ProcessMessages();
+    const int top = G->TopDataOffset();
+    const int panel = G->GridMasterCellHeight() + G->GridLineWidth();
+    ASSERT_EQ(dg->GroupDataTree()->FlatVisibleItem(2)->NodeType(), dntDataSetRecordVz);
+    auto heights = [&] {
+        std::vector<int> h;
+        for (int r = 0; r < dg->GroupDataTree()->FlatVisibleCount(); ++r) h.push_back(G->RowHeights(top + r));
+        return h;
+    };
+    for (const int lines : {0, 2}) {
+        level->SetRowLines(lines);
+        G->RowPanel()->SetActive(false);
+        Application->ProcessMessages();
+        const int ordinary = G->RowHeights(top);
+        G->RowPanel()->SetActive(true);
+        Application->ProcessMessages();
+        const std::vector<int> h = heights();
+        EXPECT_EQ(h[0], ordinary) << lines;
+        EXPECT_EQ(h[1], ordinary) << lines;
+        EXPECT_EQ(h[2], panel) << "the record's panel";
+        EXPECT_EQ(h[3], ordinary) << lines;
+        EXPECT_LT(h[0], panel);
+        if (lines == 0) Save(Grab(G), "rowpanel_grouprows.png");
+    }
+    // Back in the ordinary layout every row has the ordinary heights again.
+    level->SetRowLines(0);
+    G->RowPanel()->SetActive(false);
+    Application->ProcessMessages();
+    for (const int h : heights()) EXPECT_EQ(h, G->StdDataRowHeight());
 }
 
 }  // namespace

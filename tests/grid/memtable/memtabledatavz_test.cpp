@@ -389,6 +389,45 @@ TEST_F(StoreFixture, RestructureCarriesValuesByIdentity) {
     EXPECT_EQ(L->IndexOf(later), 3);
 }
 
+// Typed writes land in place in a record carrying its values and the general way in a record a
+// restructure gave a block of its own (or a structure whose field changed kind): both must hold
+// the same values afterwards, and a field of another kind still casts.
+TEST_F(StoreFixture, TypedWritesIntoRecordsOfEveryLayout) {
+    S->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+    S->BuildDataFieldForDef("Name", ftWideString, 0, 20);
+    S->BuildDataFieldForDef("Flag", ftBoolean, 0, 0);
+    S->BuildDataFieldForDef("Price", ftBCD, 0, 4);
+    S->BuildDataFieldForDef("When", ftDateTime, 0, 0);
+    TMemoryRecordVz* before = L->NewRecord();
+    L->FetchRecord(before);
+    TMTDataStructVz* copy = S->BeginRestructure();
+    copy->BuildDataFieldForDef("Extra", ftFloat, 0, 0);
+    copy->ChangeFieldType("Id", TMTStringDataFieldVz::StaticClass());  // a text field now
+    S->EndRestructure(copy, true);
+    TMemoryRecordVz* after = L->NewRecord();
+    L->FetchRecord(after);
+    for (TMemoryRecordVz* r : {before, after}) {
+        SCOPED_TRACE(r == before ? "moved by the restructure" : "made after it");
+        r->SetIntegerValue(0, 42);
+        r->SetTextValue(1, u"текст"_S);
+        r->SetBooleanValue(2, true);
+        r->SetCurrencyValue(3, Currency::FromRaw(123456));
+        r->SetDateTimeValue(4, 45000.5);
+        r->SetFloatValue(5, 2.5);
+        EXPECT_EQ(r->Value(0), Variant("42"));
+        EXPECT_EQ(r->Value(0).VType(), varString);
+        EXPECT_EQ(r->Value(1), Variant(u"текст"_S));
+        EXPECT_EQ(r->Value(2), Variant(true));
+        EXPECT_EQ(r->Value(3).AsCurrency().Raw(), 123456);
+        EXPECT_EQ(r->Value(4).VType(), varDate);
+        EXPECT_EQ(r->Value(4).AsDouble(), 45000.5);
+        EXPECT_EQ(r->Value(5), Variant(2.5));
+        r->SetBooleanValue(2, false);
+        EXPECT_EQ(r->Value(2), Variant(false));
+        EXPECT_THROW(r->SetIntegerValue(6, 1), EListError);
+    }
+}
+
 // A record keeps its values with itself until a restructure gives it a block of its own: edits,
 // cancels, reverts and refreshes must work on either, the record staying the same object.
 TEST_F(StoreFixture, ValuesSurviveEditsBeforeAndAfterRestructures) {
@@ -694,6 +733,51 @@ TEST_F(StoreFixture, PositionsStayTrueThroughChangesInTheMiddle) {
     L->SetCachedUpdates(false);
     L->DeleteRecord(5);
     EXPECT_EQ(gone->Index(), 9);
+}
+
+// A fetch inside an update bracket takes the short way; what it leaves must not differ from a
+// fetch outside one, with or without cached updates.
+TEST_F(StoreFixture, FetchedRecordsAreTheSameInsideAndOutsideAnUpdate) {
+    TwoFields();
+    auto* other = New<TRecordingStore>(nullptr);
+    other->DataStruct()->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+    for (const bool cached : {false, true})
+        for (const bool bracket : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "cached " << cached << ", update bracket " << bracket);
+            L->Clear();
+            L->SetCachedUpdates(cached);
+            if (bracket) L->BeginUpdate();
+            std::vector<TMemoryRecordVz*> recs;
+            for (int i = 0; i < 3; ++i) recs.push_back(Fetch(i + 1, "r" + String::number(i)));
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->Index(), i);
+                EXPECT_EQ(L->Rec(i), recs[static_cast<size_t>(i)]);
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->UpdateStatus(), usUnmodified);
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->EditState(), resBrowseVz);
+                EXPECT_EQ(recs[static_cast<size_t>(i)]->UpdateIndex(), -1);
+            }
+            EXPECT_EQ(L->DeltaList()->Count(), 0);
+            EXPECT_FALSE(L->HasCachedChanges());
+            try {
+                L->FetchRecord(recs[1]);
+                ADD_FAILURE() << "a fetched record was fetched again";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "The record is already attached to RecordsList.");
+            }
+            TMemoryRecordVz* foreign = other->RecordsList()->NewRecord();
+            try {
+                L->FetchRecord(foreign);
+                ADD_FAILURE() << "another store's record was fetched";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Record.RecordsList is not the same.");
+            }
+            foreign->Cancel();
+            EXPECT_EQ(L->Count(), 3);
+            EXPECT_EQ(L->CachedUpdates(), cached);
+            if (bracket) L->EndUpdate();
+            EXPECT_EQ(L->GetValue(2, 0).AsInteger(), 3);
+        }
+    other->Free();
 }
 
 TEST_F(StoreFixture, UpdateBracketDropsNotificationsAndEndsWithListChanged) {

@@ -168,6 +168,30 @@ TEST_F(MemoTest, MaskedEditTypingTable) {
     }
 }
 
+// A masked text is edited on one line: a multi-line masked edit has a one-line window while the
+// mask is set, and takes its multi-line window back, with the text, when the mask goes.
+TEST_F(MemoTest, MaskedEditStaysOnOneLineWhileMaskedEvenWhenMultiLine) {
+    FormatSettings.TimeSeparator = u':';
+    auto* e = Add<TMaskEdit>(10, 10, 120, 40);
+    e->SetMultiLine(true);
+    Form->Show();
+    EXPECT_TRUE(qobject_cast<QPlainTextEdit*>(e->Handle()));
+    e->SetEditMask(u"!90:00;1;_"_S);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(e->Handle()));
+    e->SetFocus();
+    TypeLetters(e->Handle(), u"0930"_S);
+    EXPECT_EQ(e->Text(), u"09:30"_S);
+    // The text is the one a one-line edit keeps when its mask goes.
+    auto* one = Add<TMaskEdit>(10, 60, 120, 21);
+    one->SetEditMask(u"!90:00;1;_"_S);
+    one->SetFocus();
+    TypeLetters(one->Handle(), u"0930"_S);
+    one->SetEditMask(String());
+    e->SetEditMask(String());
+    ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(e->Handle()));
+    EXPECT_EQ(e->Text(), one->Text());
+}
+
 TEST_F(MemoTest, MaskedEditEventsValidationAndEscape) {
     FormatSettings.DateSeparator = u'.';
     auto* e = Add<TMaskEdit>(10, 10, 120, 21);

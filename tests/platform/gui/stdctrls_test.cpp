@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 namespace {
@@ -87,6 +88,54 @@ TEST_F(StdCtrlsTest, EditMaxLengthSelectionAndReadOnly) {
     EXPECT_EQ(e->Text(), u"ИВАНо"_S);
     e->SetPasswordChar(u'*');
     EXPECT_EQ(static_cast<QLineEdit*>(e->Handle())->echoMode(), QLineEdit::Password);
+}
+
+// A multi-line edit keeps the line break its text came with (CR LF or LF alone), counts it in the
+// positions, wraps a long line, breaks a line on Ctrl+Enter and keeps text and selection when its
+// window is made again.
+TEST_F(StdCtrlsTest, MultiLineEditKeepsItsLineBreaksPositionsAndWrapsItsText) {
+    auto* e = Add<TEdit>(10, 10, 90, 80);
+    e->SetMultiLine(true);
+    Form->Show();
+    ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(e->Handle()));
+    for (const char16_t* brk : {u"\r\n", u"\n"}) {
+        const String b = String::fromUtf16(brk);
+        const String text = u"Резка"_S + b + u"Сварка"_S;
+        e->SetText(text);
+        EXPECT_EQ(e->Text(), text);
+        EXPECT_EQ(e->LineCount(), 2);
+        // "Сварка" starts after the break, whatever its length.
+        e->SetSelStart(5 + static_cast<int>(b.size()));
+        e->SetSelLength(3);
+        EXPECT_EQ(e->SelText(), u"Сва"_S);
+        EXPECT_EQ(e->CaretLine(), 1);
+        e->SetSelStart(5);
+        SendKey(e->Handle(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(e->Text(), u"Резка"_S + b + b + u"Сварка"_S);
+        EXPECT_EQ(e->SelStart(), 5 + static_cast<int>(b.size()));
+        EXPECT_EQ(e->LineCount(), 3);
+    }
+    // A line longer than the window wraps: more lines than breaks.
+    e->SetText(u"длинный текст наряда на несколько строк"_S);
+    EXPECT_GT(e->LineCount(), 1);
+    EXPECT_EQ(e->CaretLine(), e->LineCount() - 1);  // the caret after the text
+    e->SetSelStart(2);
+    e->SetSelLength(5);
+    e->SetMultiLine(false);
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(e->Handle()));
+    EXPECT_EQ(e->Text(), u"длинный текст наряда на несколько строк"_S);
+    EXPECT_EQ(e->SelText(), u"инный"_S);
+    EXPECT_EQ(e->LineCount(), 1);
+    // Read-only or at its limit, the edit takes no line break.
+    e->SetMultiLine(true);
+    e->SetText(u"ab"_S);
+    e->SetSelStart(1);
+    e->SetReadOnly(true);
+    SendKey(e->Handle(), Qt::Key_Return, Qt::ControlModifier);
+    e->SetReadOnly(false);
+    e->SetMaxLength(3);
+    SendKey(e->Handle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(e->Text(), u"ab"_S);
 }
 
 TEST_F(StdCtrlsTest, CheckBoxCheckedByCodeOrMouseFiresOnClick) {
