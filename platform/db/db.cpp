@@ -622,8 +622,9 @@ void TDataSet::Resync(TResyncMode Mode) {
 
 void TDataSet::ReadPriorRecords(int Count) {
     // What Count calls of GetPriorRecord leave, without moving the window's buffers down one place
-    // for each record: the records are read into the free buffers at the end of the ring, nearest
-    // last, and the ring turns once. The cursor stays on the last record read.
+    // for each record: the records are read into the free buffers at the end of the ring (the
+    // window's own stay where they are while handlers run), then put before the window at once.
+    // The cursor stays on the last record read.
     Count = std::min(Count, FBufferCount - FRecordCount);
     if (Count <= 0) return;
     if (FRecordCount > 0) SetCurrentRecord(0);
@@ -631,7 +632,16 @@ void TDataSet::ReadPriorRecords(int Count) {
     int read = 0;
     auto place = [&] {
         if (read == 0) return;
-        std::rotate(FBuffers.begin(), FBuffers.begin() + (size - read), FBuffers.end());
+        const auto first = FBuffers.begin();
+        const int window = FRecordCount;
+        if (size - read >= window + read) {
+            // The records read change places with free buffers right after the window, which then
+            // moves up past them (one place for a window of one record: a memmove).
+            std::swap_ranges(first + window, first + window + read, first + (size - read));
+            std::rotate(first, first + window, first + window + read);
+        } else {
+            std::rotate(first, first + (size - read), FBuffers.end());
+        }
         if (FRecordCount == 0) {
             FRecordCount = read;
             FActiveRecord = read - 1;
