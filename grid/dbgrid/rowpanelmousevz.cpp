@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/axis/axisbarbuttonsvz.h"
+#include "grid/axis/placeboxvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -271,15 +272,15 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
         if (Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
         else cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1);
     }
-    std::vector<TCellPlaceBoxChildVz> box;
-    BuildCellPlaceBox(at.X, at.Y, TRect(0, 0, cell.Width(), cell.Height()), Column, box);
+    TInCellPlaceBoxVz* box = CellPlaceBox(at.X, at.Y, Column, TSize(cell.Width(), cell.Height()));
     const TPoint p(RowPanelLayoutX(X) - cell.Left, Y - cell.Top);
-    for (const TCellPlaceBoxChildVz& child : box) {
-        auto* b = dynamic_cast<TCellButtonVz*>(child.Button);
-        if (!b || !child.ClientRect.Contains(p)) continue;
+    for (int i = 1; i < box->ChildCount(); ++i) {
+        TInCellPlaceBoxVz* child = box->ChildItems(i);
+        auto* b = dynamic_cast<TCellButtonVz*>(child->Control());
+        if (!b || !child->CtrlClientRect().Contains(p)) continue;
         // The button gets client terms as in the ordinary cells: mirrored for right-to-left.
         const TRect cr = RowPanelClientRect(cell);
-        TRect br = child.ClientRect;
+        TRect br = child->CtrlClientRect();
         if (UseRightToLeftAlignment()) br = TRect(cell.Width() - br.Right, br.Top, cell.Width() - br.Left, br.Bottom);
         HoldMouseDownCellButton(b);
         FMouseDownCellButtonCell = at;

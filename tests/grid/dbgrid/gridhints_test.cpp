@@ -5,6 +5,7 @@
 
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/axisgridcursorsvz.h"
+#include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "platform/gui/hints.h"
 #include "platform/gui/stdctrls.h"
@@ -169,11 +170,10 @@ TEST_F(GridHints, TheColumnsOwnEventsFollowTheGridsAndAButtonInTheCellWaitsTheUs
     b->SetWidth(16);
     Application->ProcessMessages();
     const int col = G->DataColToGridCol(0), row = G->DataRowToGridRow(1);
-    std::vector<TCellPlaceBoxChildVz> box;
-    G->FillCellPlaceBox(col, row, name, box);
+    TInCellPlaceBoxVz* box = G->CellPlaceBox(col, row, name);
     TRect button;
-    for (const auto& c : box)
-        if (c.Button == b) button = c.ClientRect;
+    for (int i = 1; i < box->ChildCount(); ++i)
+        if (box->ChildItems(i)->Control() == b) button = box->ChildItems(i)->CtrlClientRect();
     ASSERT_FALSE(button.IsEmpty());
     const TRect cell = G->CellRect(col, row);
     button.Offset(cell.Left, cell.Top);
