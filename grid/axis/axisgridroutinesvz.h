@@ -15,6 +15,7 @@
 #include <memory>
 
 class TAxisBarVz;
+class TColumnDropDownBoxVz;
 class TComponent;
 class TDataSet;
 class TField;
@@ -42,7 +43,11 @@ struct TAxisGridDataListSetupVz {
     TColor Color = clWindow;
     int Rows = 7;
     int Width = 0;  // in pixels
+    // Wider than Width when its columns need it (their widths to fit).
+    bool FitColumns = false;
     bool ShowTitles = false;
+    // The bar's drop-down box: the list's options, multi-titles and local sort.
+    TColumnDropDownBoxVz* Box = nullptr;
 };
 
 // The drop-down data list of a lookup bar: a list grid in a popup that does not take the focus. The
