@@ -243,12 +243,25 @@ void TCustomDBAxisGridVz::WriteCellText(TAxisBarVz* AxisBar, TCanvas* ACanvas, c
 void TCustomDBAxisGridVz::WriteCellTextVert(TAxisBarVz*, TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX,
                                             int DY, const String& Text, TAlignment Alignment, TTextLayout Layout,
                                             bool EndEllipsis) {
-    // A mirrored canvas turns the reading order round: left and right alignment change places.
-    if (CanvasRightToLeftReflected()) {
-        if (Alignment == taLeftJustify) Alignment = taRightJustify;
-        else if (Alignment == taRightJustify) Alignment = taLeftJustify;
+    HDC dc = ACanvas->Handle();
+    if (!dc || !(dc->Layout() & LAYOUT_RTL)) {
+        WriteVerticalTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, false, EndEllipsis);
+        return;
     }
-    WriteVerticalTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, false, EndEllipsis);
+    // A mirrored canvas would mirror the turned text too: it is written unmirrored where the cell
+    // shows, and the reading order turns round (left and right alignment change places).
+    const TRect device = dc->LPtoDP(ARect);
+    const unsigned layout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+    if (Alignment == taLeftJustify) Alignment = taRightJustify;
+    else if (Alignment == taRightJustify) Alignment = taLeftJustify;
+    try {
+        WriteVerticalTextVz(ACanvas, dc->DPtoLP(device), FillRect, DX, DY, Text, Alignment, Layout, false,
+                            EndEllipsis);
+    } catch (...) {
+        dc->SetLayout(layout);
+        throw;
+    }
+    dc->SetLayout(layout);
 }
 
 void TCustomDBAxisGridVz::PaintCheckBox(TCanvas* ACanvas, const TRect& ARect, TColor LineColor, bool AFlat,
