@@ -412,6 +412,21 @@ TEST_F(GroupingLines, EachEnclosingGroupsBoxClosesWhereItsGroupEnds) {
     EXPECT_EQ(bottom(2, 9), rgb(outer)) << "but not Валы";
     EXPECT_EQ(bottom(3, 9), rgb(outer)) << "a subgroup row inside Валы";
     EXPECT_EQ(bottom(4, 9), rgb(horz)) << "the last subgroup row ends Валы";
+
+    // Signs that do not flow into the records: a footer's indent is one box narrower, the outermost
+    // level left out; the box at its right edge is still its own group's.
+    dg->Footers()->Items(0)->SetVisible(true);
+    dg->SetShiftFolldataGroupRow(false);
+    int footerRow = -1;
+    for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r)
+        if (G->GroupDataNodeOfRow(r)->NodeType() == dntDataGroupFooterVz &&
+            G->GroupDataNodeOfRow(r)->Parent() == shafts->Items(0))
+            footerRow = r;
+    ASSERT_GE(footerRow, 0) << Rows();
+    G->Invalidate();
+    img = G->Handle()->grab().toImage();
+    const TRect f = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + footerRow);
+    EXPECT_EQ(img.pixel(f.Left + 5, f.Top + 3), rgb(inner));
 }
 
 }  // namespace
