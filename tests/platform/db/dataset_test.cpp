@@ -151,6 +151,40 @@ TEST_F(DataSetTest, EventOrderOfScrollAndTheLinkWindow) {
     EXPECT_EQ(ds->RecordCount(), 10);
 }
 
+// A Locate centres the found record in the link's window (as far as the ends allow); a Refresh
+// keeps the window where it was. The window is read row by row, as a grid paints it.
+TEST_F(DataSetTest, LocateCentresTheWindowAndRefreshKeepsIt) {
+    auto window = [this] {
+        std::vector<int> rows;
+        const int saved = link->ActiveRecord();
+        for (int i = 0; i < link->RecordCount(); ++i) {
+            link->SetActiveRecord(i);
+            rows.push_back(Id());
+        }
+        link->SetActiveRecord(saved);
+        return std::make_pair(rows, saved);
+    };
+    for (int size : {1, 2, 4, 5, 10, 12}) {
+        Attach(size);
+        const int shown = std::min(size, 10);
+        for (int id : {1, 2, 3, 5, 6, 9, 10, 4}) {
+            const std::string when = "window " + std::to_string(size) + ", id " + std::to_string(id);
+            ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), id, {})) << when;
+            const int first = std::max(1, std::min(id - (size - 1) / 2, 10 - shown + 1));
+            std::vector<int> want(static_cast<size_t>(shown));
+            for (int i = 0; i < shown; ++i) want[static_cast<size_t>(i)] = first + i;
+            EXPECT_EQ(window(), std::make_pair(want, id - first)) << when;
+            EXPECT_EQ(Id(), id) << when;
+            ds->Refresh();
+            EXPECT_EQ(window(), std::make_pair(want, id - first)) << when << ", refreshed";
+            // The dataset's cursor follows the window: the next record is the one after.
+            ds->Next();
+            EXPECT_EQ(Id(), std::min(id + 1, 10)) << when << ", next";
+        }
+        link.reset();
+    }
+}
+
 TEST_F(DataSetTest, ShrinkingTheWindowBelowTheCurrentRowKeepsTheCurrentRecord) {
     Attach(5);
     for (int i = 0; i < 4; ++i) ds->Next();
