@@ -8,7 +8,8 @@
 //   ours, Qt printer    the prepared pages printed to Qt's "PDF file" printer (generation included)
 //   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), text
 //                       measuring (one measuring context per font), paging and positioned texts
-//   limit, + PDF        that loop writing its pages as a PDF with a code-page font
+//   limit, + PDF        that loop writing its pages as a PDF with the font our export names (Arial
+//                       over code page 1251), so that both files show the same texts
 //
 // Every case runs in its own child process, so the peak memory (getrusage) is the case's own. The
 // grand total each case printed is shown as its checksum: they must agree. The rows are computed
@@ -18,7 +19,8 @@
 //   bench_report [rows...]     (default 20000 100000; 1000000 is worth a run of its own)
 //
 // BENCH_CASES=gen,genz,pdf,qt,limit,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
-// keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it;
+// keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it, and
+// BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
 // BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records.
 #include "platform/db/fields.h"
@@ -28,6 +30,7 @@
 #include "platform/gui/printers.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
+#include "report/export/pdfconst.h"
 #include "report/export/rppdffilt.h"
 #include "report/rpdbtexts.h"
 #include "report/rppages.h"
@@ -526,11 +529,17 @@ struct Limit {
         for (int i = 0; i < NPages; ++i) Buf += ' ' + QByteArray::number(4 + 2 * i) + " 0 R";
         Buf += " ] >>\nendobj\n";
         Obj();
-        Buf += "<< /Type /Font /Subtype /TrueType /BaseFont /Helvetica /FirstChar 32 /LastChar 255 /Widths [";
+        // The font our export names: Arial over code page 1251, its upper half by glyph names.
+        Buf += "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 255 /Widths [";
         for (int c = 32; c < 256; ++c)
             Buf += ' ' + QByteArray::number(
                              DC.GetTextExtent(QString(CodePageByteToChar((unsigned char)c, 1251))).cx * 75);
-        Buf += " ] /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding >> >>\nendobj\n";
+        Buf += " ] /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 128";
+        for (int c = 128; c < 256; ++c) {
+            const char* Glyph = PDFGlyphName(CodePageByteToChar((unsigned char)c, 1251).unicode());
+            Buf += " /" + QByteArray(Glyph && *Glyph ? Glyph : ".notdef");
+        }
+        Buf += " ] >> >>\nendobj\n";
         const double K = 72.0 / 254;
         for (int i = 0; i < NPages; ++i) {
             QByteArray S;
@@ -585,6 +594,10 @@ Result LimitRun(int Rows, bool Pdf) {
         R.Bytes = Held;
     }
     CopyTotal(R, FormatFloat(QString::fromLatin1(Money), L.Total));
+    if (const char* Keep = std::getenv("BENCH_KEEP_LIMIT_PDF"); Keep && *Keep && Pdf) {
+        QFile::remove(QString::fromLocal8Bit(Keep));
+        QFile::rename(File, QString::fromLocal8Bit(Keep));
+    }
     QFile::remove(File);
     return R;
 }

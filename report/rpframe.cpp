@@ -118,10 +118,10 @@ std::vector<TFrameLine> BandFrameLines(TRpCustomBand* Band, const TRect& Rect, E
         TControl* C = Band->Controls(i);
         if (!C->Enabled()) continue;
         TFrameLine L{};
-        if (auto* FL = dynamic_cast<TRpFrameline*>(C)) {
+        if (auto* FL = RpClassCast<TRpFrameline>(C)) {
             L.Thickness = FL->Frame()->Thickness(XFactor);
             L.Color = FL->Frame()->Color();
-        } else if (auto* S = dynamic_cast<TRpShape*>(C); S && S->Tag() == 1000 && S->Shape() == rpsVertLine) {
+        } else if (auto* S = RpClassCast<TRpShape>(C); S && S->Tag() == 1000 && S->Shape() == rpsVertLine) {
             L.Thickness = std::max(S->Pen()->Width(), 1);
             L.Color = S->Pen()->Color();
         } else {
@@ -167,9 +167,9 @@ void TRpFrame::PaintIt(TCanvas* Canvas, const TRect& Rect, Extended XFactor, Ext
     // The report the frame prints in, and for a band its frame lines.
     IRpReport* Report = nullptr;
     std::vector<TFrameLine> Lines;
-    if (auto* Pr = dynamic_cast<TRpPrintable*>(FParent)) {
+    if (auto* Pr = RpClassCast<TRpPrintable>(FParent)) {
         Report = Pr->ParentReport();
-    } else if (auto* Band = dynamic_cast<TRpCustomBand*>(FParent)) {
+    } else if (auto* Band = RpClassCast<TRpCustomBand>(FParent)) {
         Report = Band->ParentReport();
         Lines = BandFrameLines(Band, Rect, XFactor);
         for (const TFrameLine& L : Lines) {
@@ -177,7 +177,7 @@ void TRpFrame::PaintIt(TCanvas* Canvas, const TRect& Rect, Extended XFactor, Ext
             const int X0 = L.X - L.Thickness / 2;
             Canvas->FillRect(TRect(X0, Rect.Top, X0 + L.Thickness, Rect.Bottom));
         }
-    } else if (auto* R = dynamic_cast<TCustomRpReport*>(FParent)) {
+    } else if (auto* R = RpClassCast<TCustomRpReport>(FParent)) {
         Report = R;
     }
     Canvas->Brush()->SetStyle(bsClear);

@@ -177,7 +177,7 @@ Integer TRpStream::GetHeaderSize() {
     // coded bytes, so a header that says it is compressed is taken by its own layout.
     auto byteAt = [&](Int64 i) { return i < span ? static_cast<Byte>(head[static_cast<qsizetype>(i)]) : Byte(0); };
     if (byteAt(0) == 3 && byteAt(1) == 0 && byteAt(2) == 60 && byteAt(3) == 0) {
-        if (byteAt(25) == 1) return 128;
+        if (byteAt(25) == 1 || byteAt(25) == 3) return 128;
         if (byteAt(21) == 1 && byteAt(22) == 'H' && byteAt(25) == 'H') return 124;
     }
     for (Int64 i = 0; i <= HeaderScanLast && i + 3 <= span; ++i) {
@@ -230,7 +230,7 @@ void TRpPageList::WriteFileHeader() {
     std::uint64_t bits;
     std::memcpy(&bits, &now, 8);
     for (int i = 0; i < 8; ++i) header[16 + i] = static_cast<Byte>(bits >> (8 * i));
-    header[25] = FCompression ? 1 : FPacked ? 2 : 0;
+    header[25] = static_cast<Byte>((FCompression ? 1 : 0) | (FPacked ? 2 : 0));
     std::memset(&header[26], 'H', 100);
     FStream->Seek(0, soBeginning);
     FStream->WriteBuffer(header.data(), RpPageHeaderSize);
@@ -254,7 +254,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
     ++FPageCount;
     try {
         if (FPageCount == 1) {
-            FPacked = !FCompression;
+            FPacked = true;
             WriteFileHeader();
         }
         // Record head.
@@ -264,10 +264,14 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
         WriteInt(static_cast<Integer>(nextField));
         const Byte* bytes = reinterpret_cast<const Byte*>(Metafile.constData());
         if (FCompression) {
+            // Packed first: the coder then has a quarter of the bytes to code.
+            const QByteArray packed = FPacked ? PackPageRecords(Metafile) : QByteArray();
+            const QByteArray& plain = FPacked ? packed : Metafile;
+            const Byte* code = reinterpret_cast<const Byte*>(plain.constData());
             aCompressor = New<TRpCompress>(FStream, true);
             try {
-                WriteInt(static_cast<Integer>(Metafile.size()));
-                for (qsizetype i = 0; i < Metafile.size(); ++i) aCompressor->Compress(bytes[i]);
+                WriteInt(static_cast<Integer>(plain.size()));
+                for (qsizetype i = 0; i < plain.size(); ++i) aCompressor->Compress(code[i]);
                 aCompressor->Finish();
             } catch (...) {
                 FreeAndNil(aCompressor);
@@ -417,6 +421,11 @@ bool TRpPageList::FetchPage(Integer PageNumber, QByteArray& Metafile, bool WithL
         }
         FreeAndNil(aCompressor);
         if (ended || FStream->Seek(0, soCurrent) > dataEnd) BrokenRecord(PageNumber);
+        if (FPacked) {
+            QByteArray packed = std::move(data);
+            qsizetype used = 0;
+            if (!UnpackPageRecords(packed, data, used) || used != packed.size()) BrokenRecord(PageNumber);
+        }
     } else if (FPacked) {
         const Int64 at = FStream->Seek(0, soCurrent);
         if (dataEnd - at < EmfHeaderMinSize) BrokenRecord(PageNumber);
@@ -524,8 +533,10 @@ void TRpPageList::ReadFileHeader() {
         FPageCount = GetLE32(&header[5]);
     else
         FPageCount = CountRecords(-1);  // no page count in this header: count the records
-    FCompression = header[25] == 1;
-    FPacked = h == RpPageHeaderSize && header[25] == 2;
+    // Byte 25: 1 compressed, 2 packed, 3 both; the packed form came with the 128-byte layout.
+    const bool current = h == RpPageHeaderSize && header[25] <= 3;
+    FCompression = current ? (header[25] & 1) != 0 : header[25] == 1;
+    FPacked = current && (header[25] & 2) != 0;
     FStream->Seek(h, soBeginning);
 }
 

@@ -5,8 +5,8 @@
 //     int32 offset of this record's own start.
 // Page data is the metafile's packed records (rppagepack.h) when the header's byte 25 is 2, its
 // plain bytes when it is 0 (files written before the packed form), either optionally followed by a
-// hyperlink section; or, with byte 25 at 1, the int32 length of the metafile's bytes followed by
-// their splay-tree code.
+// hyperlink section; or, for compressed pages, the int32 length of the packed records (byte 25 at
+// 3) or of the plain bytes (at 1, files written before) followed by their splay-tree code.
 // The last four bytes of the stream give the start of the last record.
 //
 // A report generated in a background thread stores pages while the preview reads them in the UI

@@ -6,6 +6,7 @@
 #include "platform/rtl/rtlmath.h"
 #include "report/rpframe.h"
 #include "report/rpprinter.h"
+#include "report/rpreport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -42,7 +43,11 @@ Extended TRpPrintableSize::GetValue(int Index) {
         default: return 0;
     }
     if (GetUnits() == Pixels && FParent) {
-        if (auto Panel = dynamic_cast<IRpPanel*>(FParent->Parent())) R = R * Panel->PanelZoom() / 100;
+        // Bands and reports are panels of their own class; anything else is asked the long way.
+        TWinControl* Holder = FParent->Parent();
+        IRpPanel* Panel = RpClassCast<TRpBasePanel>(Holder);
+        if (!Panel) Panel = dynamic_cast<IRpPanel*>(Holder);
+        if (Panel) R = R * Panel->PanelZoom() / 100;
     }
     return R;
 }
@@ -150,7 +155,10 @@ bool TRpPrintable::IsPrintEnabled() { return Enabled() || !Visible(); }
 
 TClass TRpPrintable::GetEditorClass() { return TRpPrintableEditor::StaticClass(); }
 
-IRpBand* TRpPrintable::ParentBand() const { return dynamic_cast<IRpBand*>(Parent()); }
+IRpBand* TRpPrintable::ParentBand() const {
+    if (auto* Band = RpClassCast<TRpCustomBand>(Parent())) return Band;
+    return dynamic_cast<IRpBand*>(Parent());
+}
 
 void TRpPrintable::AlignInBand() {
     if (!FAlignToBand) return;

@@ -478,7 +478,7 @@ void TRpCustomBand::DoPrint() {
                                FRpBandType == rbGroupFooter || FRpBandType == rbSubDetail ||
                                FRpBandType == rbWild || FRpBandType == rbChild;
         const bool IsColHeader = std::find(ColHeaders.begin(), ColHeaders.end(), this) != ColHeaders.end();
-        auto Group = dynamic_cast<TRpGroup*>(this);
+        auto Group = RpClassCast<TRpGroup>(this);
         bool EndsHere = false;
         if ((ForceNewPage || ForceNewColumn) && FRpBandType == rbDetail && !NoColumnHeaders && !FirstDetail) {
             if (ForceNewPage)
@@ -565,7 +565,7 @@ void TRpCustomBand::DoPrint() {
                 AllFinished = true;
                 bool AnyPrinted = false;
                 for (int i = 0; i < ControlCount(); ++i) {
-                    auto Pr = dynamic_cast<TRpPrintable*>(Controls(i));
+                    auto Pr = RpClassCast<TRpPrintable>(Controls(i));
                     if (!Pr || !Pr->Enabled()) continue;
                     FExpanded = 0;
                     if (FirstPass || !Pr->PrintFinished()) {
@@ -587,7 +587,7 @@ void TRpCustomBand::DoPrint() {
                     if (!FirstPass && !AnyPrinted) {
                         if (++FreshPagesWithoutProgress > 0) {
                             for (int i = 0; i < ControlCount(); ++i)
-                                if (auto Pr = dynamic_cast<TRpPrintable*>(Controls(i))) Pr->SetPrintFinished(true);
+                                if (auto Pr = RpClassCast<TRpPrintable>(Controls(i))) Pr->SetPrintFinished(true);
                             AllFinished = true;
                             break;
                         }
@@ -1186,7 +1186,7 @@ void TRpController::RunDataLoop() {
             PrintGroupFooters();
             if (HasData && MoreData) FDataSet->Next();
         }
-        auto Rep = dynamic_cast<TRpReport*>(R);
+        auto Rep = RpClassCast<TRpReport>(R);
         if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount != 0)
             P->SetProgress(DetailNumber * 100 / RecordCount);
         MoreData = MoreData && !R->UserCancel;

@@ -3,6 +3,7 @@
 // the data hint of a cell, and how fonts follow a font change and scaling.
 #include "grid/axis/dbaxisgridvz.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -417,13 +418,13 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
     Params->HintFont = &FHintFont;
     const int tw = measure->TextWidth(text);
     bool fits = t != ctKeyImageList && t != ctCheckboxes;
-    if (fits) {
-        if (wrap) {
-            TRect calc(0, 0, std::max(0, area.Width() - 4), 0);
-            DrawTextEx(measure->Handle(), text, calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX, nullptr);
-            fits = calc.Height() + FInterlinear <= area.Height() && calc.Width() <= std::max(0, area.Width() - 4);
-        } else fits = tw + 4 <= area.Width();
-    }
+    int measuredHeight = 0, measuredWidth = 0;
+    // A wrapped text is measured as the cell lays it out (an end ellipsis would hide what does not
+    // fit); one line counts its width only.
+    if (fits && wrap)
+        fits = !CheckCellTextOverflow(0, measure, 0, false, false, measuredHeight, measuredWidth, false, true, area,
+                                      text, FInterlinear);
+    else if (fits) fits = tw + 4 <= area.Width();
     if (!fits || (al == taRightJustify && area.Right < textArea.Right - 2)) {
         Params->HintStr = text;
         Params->CursorRect = area;

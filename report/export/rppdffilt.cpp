@@ -542,7 +542,7 @@ void TRpPDFDocumentFilter::PlaceText(Extended X, Extended Y, TFont* Font, TAlign
     if (!pageInRange() || !Font) return;
     if (!FMadeFirstPageFiles) MakePageFiles();
     TRpPrinter* P = nullptr;
-    if (auto* R = dynamic_cast<TCustomRpReport*>(Owner())) P = R->RpPrinter();
+    if (auto* R = RpClassCast<TCustomRpReport>(Owner())) P = R->RpPrinter();
     Extended px = P ? P->XPos(X) : std::round(X * FXFactor);
     const Extended py = P ? P->YPos(Y) : std::round(Y * FYFactor);
 

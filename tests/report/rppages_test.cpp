@@ -41,15 +41,15 @@ QByteArray Code(const QByteArray& Plain) {
     return Bytes(&out);
 }
 
-// The current header as the format gives it, with a fixed date (45000.25). Uncompressed pages are
-// packed unless Plain asks for the layout written before the packed form.
+// The current header as the format gives it, with a fixed date (45000.25). Pages are packed unless
+// Plain asks for the layout written before the packed form.
 QByteArray Header128(int Count, bool Compressed, bool Plain = true) {
     QByteArray h(128, '\0');
     h[0] = 3;
     h[2] = 60;
     PutLE32(h, 8, Count);
     h.replace(16, 8, QByteArray::fromHex("00000000 08f9e540"));
-    h[25] = Compressed ? 1 : Plain ? 0 : 2;
+    h[25] = static_cast<char>((Compressed ? 1 : 0) | (Plain ? 0 : 2));
     h.replace(26, 100, QByteArray(100, 'H'));
     return h;
 }
@@ -247,6 +247,27 @@ TEST_F(RpPages, PlainFilesWrittenBeforeThePackedFormLoad) {
     TMemoryStream again;
     List->SaveToStream(&again);
     EXPECT_EQ(Bytes(&again), old);  // saved as it was read
+
+    // Compressed: the plain bytes' length and their code.
+    QByteArray coded = Header128(2, true);
+    QList<QByteArray> records;
+    for (int i = 0; i < 2; ++i) {
+        const int start = static_cast<int>(coded.size());
+        const QByteArray code = Code(Pages[i]);
+        QByteArray rec(12, '\0');
+        PutLE32(rec, 0, i + 1);
+        PutLE32(rec, 4, start + 12 + static_cast<int>(code.size()) + 4);
+        PutLE32(rec, 8, static_cast<int>(Pages[i].size()));
+        QByteArray tail(4, '\0');
+        PutLE32(tail, 0, start);
+        coded += rec + code + tail;
+    }
+    TMemoryStream m2;
+    m2.WriteBuffer(coded.constData(), static_cast<Integer>(coded.size()));
+    List->LoadFromStream(&m2);
+    EXPECT_TRUE(List->Compression());
+    EXPECT_EQ(List->GetPage(2), Pages[1]);
+    EXPECT_EQ(List->GetPage(1), Pages[0]);
 }
 
 TEST_F(RpPages, CompressedRecordLayout) {
@@ -255,17 +276,19 @@ TEST_F(RpPages, CompressedRecordLayout) {
     List->AddPage(Pages[1]);
     List->Finish();
     const QByteArray b = Bytes(List->Stream());
-    const QByteArray c0 = Code(Pages[0]), c1 = Code(Pages[1]);
-    QByteArray expected = Header128(2, true);
+    // The packed records go through the coder, after their length.
+    const QByteArray p0 = PackPageRecords(Pages[0]), p1 = PackPageRecords(Pages[1]);
+    const QByteArray c0 = Code(p0), c1 = Code(p1);
+    QByteArray expected = Header128(2, true, false);
     const int r2 = 128 + 8 + 4 + static_cast<int>(c0.size()) + 4;
     QByteArray rec(12, '\0');
     PutLE32(rec, 0, 1);
     PutLE32(rec, 4, r2);
-    PutLE32(rec, 8, 108);
+    PutLE32(rec, 8, static_cast<int>(p0.size()));
     expected += rec + c0 + QByteArray::fromHex("80000000");
     PutLE32(rec, 0, 2);
     PutLE32(rec, 4, r2 + 12 + static_cast<int>(c1.size()) + 4);
-    PutLE32(rec, 8, 120);
+    PutLE32(rec, 8, static_cast<int>(p1.size()));
     QByteArray tail(4, '\0');
     PutLE32(tail, 0, r2);
     expected += rec + c1 + tail;

@@ -288,7 +288,7 @@ compressed, pages = int(sys.argv[2]), int(sys.argv[3])
 assert struct.unpack_from('<HH', d, 0) == (3, 60), 'signature words'
 assert struct.unpack_from('<i', d, 8)[0] == pages, 'page count'
 assert 40000 < struct.unpack_from('<d', d, 16)[0] < 80000, 'date'
-assert d[25] == (1 if compressed else 2), 'compression flag (2: packed records)'
+assert d[25] == (3 if compressed else 2), 'compression flag and packed records'
 assert d[26:126] == b'H' * 100, 'filler'
 pos, n = 128, 0
 while pos < len(d):
@@ -296,7 +296,7 @@ while pos < len(d):
     n += 1
     assert number == n, 'page number'
     if compressed:
-        assert struct.unpack_from('<i', d, pos + 8)[0] > 88, 'uncompressed length'
+        assert struct.unpack_from('<i', d, pos + 8)[0] > 88, 'packed length'
     else:
         assert struct.unpack_from('<I', d, pos + 8)[0] == 1 and d[pos + 48:pos + 52] == b' EMF', 'metafile header'
         assert 88 < nxt - pos - 12 < struct.unpack_from('<I', d, pos + 56)[0], 'packed below the metafile length'

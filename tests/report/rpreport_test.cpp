@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -164,6 +165,29 @@ TEST(RpReport, EmptyDataAndOnNeedData) {
             F.Report->OnNeedData = [&Left](TObject*, bool& More) { More = Left-- > 0; };
         EXPECT_EQ(F.Run(), C.Expected);
     }
+}
+
+// The run lets the window system in while it prints records (not after every one, but often):
+// a message posted at the tenth record arrives, and cancels, long before the data ends.
+TEST(RpReport, MessagesArriveWhileRecordsPrint) {
+    ReportFixture F;
+    F.AddExpr(F.Band(rbDetail, String()), u"'R'+STR(1)"_s);
+    constexpr int Records = 1000000;
+    int Given = 0;
+    bool Delivered = false;
+    F.Report->OnNeedData = [&](TObject*, bool& More) {
+        More = Given < Records;
+        if (!More) return;
+        if (++Given == 10)
+            QTimer::singleShot(0, [&] {
+                Delivered = true;
+                F.Report->UserCancel = true;
+            });
+    };
+    F.Report->Prepare();
+    EXPECT_TRUE(Delivered);
+    EXPECT_GT(Given, 10);
+    EXPECT_LT(Given, Records / 10) << "the message waited for the data to end";
 }
 
 // A group without an expression is the report's header and summary: over no records it prints
