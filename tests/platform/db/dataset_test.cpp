@@ -465,6 +465,44 @@ TEST_F(DataSetTest, CalculatedFieldsAndFieldChangeEvents) {
     EXPECT_EQ(ds->RecordCount(), 4);  // the filter reads calculated fields too
 }
 
+// A record that fails to read while a window is centred on another stops the reading: the window
+// keeps the records read so far around the current one, every buffer stays the dataset's own, and
+// the dataset moves on as before once the record reads again.
+TEST_F(DataSetTest, AFailedReadBeforeTheCurrentRecordLeavesAWholeWindow) {
+    ds->Close();
+    for (int i = 0; i < ds->FieldDefs()->Count(); ++i) ds->FieldDefs()->Items(i)->CreateField(ds);
+    TIntegerField* twice = New<TIntegerField>(ds);
+    twice->SetFieldName(QStringLiteral("TWICE"));
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(ds);
+    int failing = 0;
+    ds->OnCalcFields = [&failing](TDataSet* d) {
+        const int id = d->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (id == failing) throw EDatabaseError(QStringLiteral("unreadable"));
+        d->FieldByName(QStringLiteral("TWICE"))->SetAsInteger(id * 2);
+    };
+    ds->Open();
+    Attach(5);
+    failing = 4;
+    EXPECT_THROW(ds->SetRecNo(6), EDatabaseError);
+    failing = 0;
+    std::vector<int> rows;
+    const int active = link->ActiveRecord();
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        rows.push_back(Id());
+    }
+    link->SetActiveRecord(active);
+    EXPECT_EQ(rows, (std::vector<int>{5, 6}));
+    EXPECT_EQ(Id(), 6);
+    EXPECT_EQ(twice->AsInteger(), 12);
+    ds->Next();
+    EXPECT_EQ(Id(), 7);
+    ds->SetRecNo(3);
+    EXPECT_EQ(twice->AsInteger(), 6);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
 TEST_F(DataSetTest, ErrorsOfTheProtocol) {
     auto msg = [](const std::function<void()>& f) {
         try {
