@@ -11,6 +11,7 @@
 //               AppendRecord per row at 10 000, 100 000 and 1 000 000 rows, and one tree node's
 //               expand and collapse at 300 000 rows against a rebuild of the tree
 //     --growth-only  only those
+#include "grid/core/datalinkvz.h"
 #include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
@@ -303,7 +304,15 @@ void ProfileOne(const char* What, int N) {
     T->SetFilter(u"Qty > 10"_S);
     TMTIndexVz* ix = T->MemTableData()->RecordsList()->Indexes()->Add();
     ix->SetFields(u"Id"_S);
-    if (w == "lookup" || w == "randomlookup" || w == "keylookup") ix->SetActive(true);
+    if (w == "lookup" || w == "randomlookup" || w == "keylookup" || w == "keylookuplinked") ix->SetActive(true);
+    // keylookuplinked: the key lookups with a grid's window of 20 rows linked.
+    auto src = NewOwned<TDataSource>(nullptr);
+    auto link = NewOwned<TDataLinkVz>();
+    if (w == "keylookuplinked") {
+        src->SetDataSet(T.get());
+        link->SetBufferCount(20);
+        link->SetDataSource(src.get());
+    }
     std::mt19937 gen(99);
     auto pick = [&] { return 1 + static_cast<int>(gen() % static_cast<unsigned>(N)); };
     std::vector<TBookmark> bms;
@@ -339,7 +348,7 @@ void ProfileOne(const char* What, int N) {
             for (int k = 1; k <= N; k += 7) T->Locate(u"Id"_S, Variant(k), {});
         } else if (w == "randomlookup") {
             for (int k = 0; k < 20000; ++k) T->Locate(u"Id"_S, Variant(pick()), {});
-        } else if (w == "keylookup") {
+        } else if (w == "keylookup" || w == "keylookuplinked") {
             // As the side-by-side table: 2000 keys, each found and one field read.
             std::mt19937 g(7);
             long long sum = 0;
@@ -549,6 +558,22 @@ void SideBySide(int N, bool Quick) {
         }
     }) * 1000.0 / keys.size();
     Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "us");
+    // The same with a grid's window of 20 rows linked: every move is told to the link, and the
+    // window around the found record is read again.
+    {
+        auto src = NewOwned<TDataSource>(nullptr);
+        src->SetDataSet(T.get());
+        auto link = NewOwned<TDataLinkVz>();
+        link->SetBufferCount(20);
+        link->SetDataSource(src.get());
+        const double tLl = Median(21, [&] {
+            sOurs = 0;
+            for (int k : keys)
+                if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
+        }) * 1000.0 / keys.size();
+        Print("key lookup (Locate, linked)", tLl, lLk, pLk, sOurs, sLimit, sPeer, "us");
+        link->SetDataSource(nullptr);
+    }
 
     // The index's own exact lookup (what Locate asks it), the record's Qty read from the store.
     TRecordsListVz* list = T->MemTableData()->RecordsList();

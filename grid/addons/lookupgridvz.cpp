@@ -4,7 +4,9 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/core/valueutilsvz.h"
+#include "grid/dbgrid/columnfilterhostvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
@@ -1107,6 +1109,7 @@ public:
         FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
             if (OnMouseCloseUp) OnMouseCloseUp(Accept);
         };
+        FBox->InnerDataGrid()->OnSortMarkingChanged = [this](TObject*) { SortLocally(); };
     }
     TWinControl* ListControl() override { return FBox; }
     void Prepare(const TAxisGridDataListSetupVz& Setup) override {
@@ -1115,6 +1118,12 @@ public:
         if (Setup.Font) FBox->InnerDataGrid()->SetFont(Setup.Font);
         if (Setup.SpecRow) FBox->InnerDataGrid()->SetSpecRow(Setup.SpecRow);
         FBox->SetShowTitles(Setup.ShowTitles);
+        FSortLocal = Setup.Box && Setup.Box->SortLocal();
+        const TDBLookupGridVzOptions options = Setup.Box ? Setup.Box->Options() : TDBLookupGridVzOptions{dlgColLinesVz};
+        FBox->InnerDataGrid()->SetOptions(options);
+        // A list that marks sorting has titles that take clicks.
+        FBox->InnerDataGrid()->ColumnDefValues()->Title()->SetTitleButton(options.Contains(dlgAutoSortMarkingVz));
+        FBox->InnerDataGrid()->SetUseMultiTitle(Setup.Box && Setup.Box->UseMultiTitle());
         FSource->SetDataSet(Setup.ListDataSet);
         FBox->SetKeyField(Setup.KeyFieldNames);
         FBox->SetListFieldIndex(0);
@@ -1122,11 +1131,14 @@ public:
         FBox->SetListSource(FSource);
         // The columns share the box's width: no horizontal scroll bar takes a row's place.
         FBox->InnerDataGrid()->SetAutoFitColWidths(true);
-        FBox->InnerDataGrid()->SetWidth(Setup.Width);
+        int width = Setup.Width;
+        if (Setup.FitColumns)
+            width = std::max(width, FBox->GetColumnsWidthToFit() + 2 * FBox->FrameWidth());
+        FBox->InnerDataGrid()->SetWidth(width);
         FBox->SetRowCount(Setup.Rows);
         FBox->SetKeyValue(Setup.KeyValue);
         FBox->StopInitSize();
-        FBox->SetClientWidth(Setup.Width);
+        FBox->SetClientWidth(width);
         FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows) + 2 * FBox->FrameWidth());
         FBox->SetSizeGripResized(false);
     }
@@ -1151,8 +1163,16 @@ public:
     }
 
 private:
+    // The sort markers of the titles order an in-memory list.
+    void SortLocally() {
+        auto* table = dynamic_cast<TCustomMemTableVz*>(FSource->DataSet());
+        ISTFilterGridVz* host = FBox->InnerDataGrid()->FilterHost();
+        if (!FSortLocal || !table || !host) return;
+        table->SetSortOrder(host->STFilterSortText());
+    }
     TPopupDataGridBoxVz* FBox;
     TDataSource* FSource;
+    bool FSortLocal = false;
 };
 
 }  // namespace

@@ -9,17 +9,13 @@
 #pragma once
 
 #include "grid/base/popupformvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/base/specrowvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "platform/db/datasource.h"
 
 #include <vector>
 
-enum TDBLookupGridVzOption {
-    dlgColumnResizeVz, dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz, dlgMultiSortMarkingVz,
-    dlgAutoFitRowHeightVz
-};
-using TDBLookupGridVzOptions = TSet<TDBLookupGridVzOption, 8>;
 
 class TDBLookupGridVz;
 class TDBLookupGridColumnVz;

@@ -88,3 +88,17 @@ TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOri
     DrawText(Canvas->Handle(), Text, r, DT_CALCRECT | DT_NOPREFIX | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE));
     return TSize(r.Width(), r.Height());
 }
+
+bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool KeepRight, bool KeepRightOn,
+                           int& Height, int& Width, bool SingleLine, bool WordWrap, const TRect& CellRect,
+                           const String& Text, int VertMargin) {
+    unsigned f = Flags | DT_CALCRECT | DT_NOPREFIX;
+    if (WordWrap) f |= DT_WORDBREAK;
+    else if (SingleLine) f |= DT_SINGLELINE;
+    TRect r(0, 0, std::max(1, CellRect.Width() - HorzMargin - 4), 0);
+    DrawText(Canvas->Handle(), Text, r, f);
+    Width = r.Width();
+    Height = r.Height();
+    const int right = KeepRight && KeepRightOn ? CellRect.Right - 3 : CellRect.Right;
+    return right - CellRect.Left - HorzMargin - 4 < Width || CellRect.Height() - VertMargin + 1 < Height;
+}

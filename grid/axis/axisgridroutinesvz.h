@@ -15,6 +15,7 @@
 #include <memory>
 
 class TAxisBarVz;
+class TColumnDropDownBoxVz;
 class TComponent;
 class TDataSet;
 class TField;
@@ -42,7 +43,11 @@ struct TAxisGridDataListSetupVz {
     TColor Color = clWindow;
     int Rows = 7;
     int Width = 0;  // in pixels
+    // Wider than Width when its columns need it (their widths to fit).
+    bool FitColumns = false;
     bool ShowTitles = false;
+    // The bar's drop-down box: the list's options, multi-titles and local sort.
+    TColumnDropDownBoxVz* Box = nullptr;
 };
 
 // The drop-down data list of a lookup bar: a list grid in a popup that does not take the focus. The
@@ -97,3 +102,13 @@ int GetFieldIntegerValueVz(TField* Field, int Default);
 // Width (wrapped or on one line), as wide and as high as it comes out. Turned: one line that is
 // never wrapped, its length the height the title needs and its line height the width.
 TSize TitleTextExtentVz(TCanvas* Canvas, const String& Text, int Width, TTextOrientationVz Orientation, bool WordWrap);
+
+// Whether a cell's text is cut in its cell, measured as the cell lays it out: wrapped at words
+// (WordWrap wins) or on one line (SingleLine), with the DrawText flags Flags, in the cell's width
+// less the horizontal margin and 4 (at least 1 pixel). Width and Height take the measured size.
+// With KeepRight and KeepRightOn both set the cell's right edge counts 3 pixels further left. True
+// when the text is wider than the room, or taller than the cell's height less the vertical margin
+// plus 1.
+bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool KeepRight, bool KeepRightOn,
+                           int& Height, int& Width, bool SingleLine, bool WordWrap, const TRect& CellRect,
+                           const String& Text, int VertMargin);

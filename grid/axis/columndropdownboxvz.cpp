@@ -32,6 +32,7 @@ void TColumnDropDownBoxVz::Assign(TPersistent* Source) {
     FSizable = s->FSizable;
     FShowTitles = s->FShowTitles;
     FUseMultiTitle = s->FUseMultiTitle;
+    FOptions = s->FOptions;
     SetListSource(s->FListSource);
 }
 
@@ -63,5 +64,11 @@ void TColumnDropDownBoxVz::Published(TPublished<TColumnDropDownBoxVz>& P) {
     P.Enum("ListSourceAutoFilterType", &T::ListSourceAutoFilterType, &T::SetListSourceAutoFilterType,
            {"lsftBeginsWithVz", "lsftContainsVz"})
         .Default(lsftBeginsWithVz);
+    P.Component("ListSource", &T::ListSource, &T::SetListSource);
+    P.Set("Options", &T::Options, &T::SetOptions,
+          {"dlgColumnResizeVz", "dlgColLinesVz", "dlgRowLinesVz", "dlgAutoSortMarkingVz", "dlgMultiSortMarkingVz",
+           "dlgAutoFitRowHeightVz"})
+        .Default(static_cast<::Int64>(TDBLookupGridVzOptions{dlgColLinesVz}.ToBits()));
+    P.Boolean("SortLocal", &T::SortLocal, &T::SetSortLocal).Default(0);
     P.Boolean("UseMultiTitle", &T::UseMultiTitle, &T::SetUseMultiTitle).Default(0);
 }

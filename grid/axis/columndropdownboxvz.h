@@ -9,14 +9,21 @@
 class TDataSource;
 class TSpecRowVz;
 
+// The options of a list grid (the drop-down list of a bar, the lookup grid).
+enum TDBLookupGridVzOption {
+    dlgColumnResizeVz, dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz, dlgMultiSortMarkingVz,
+    dlgAutoFitRowHeightVz
+};
+using TDBLookupGridVzOptions = TSet<TDBLookupGridVzOption, 8>;
+
 class TColumnDropDownBoxVz : public TPersistent {
     SDELKA_CLASS(TColumnDropDownBoxVz, TPersistent)
 public:
     explicit TColumnDropDownBoxVz(TAxisBarVz* AOwner);
     ~TColumnDropDownBoxVz() override;
-    // From another drop-down box: alignment, auto drop, auto-fit, rows, width, sizing, titles,
-    // multi-titles and the list source (not the list fields, the filter, the special row, the row
-    // height or the row lines).
+    // From another drop-down box: alignment, auto drop, auto-fit, the list options, rows, width,
+    // sizing, titles, multi-titles and the list source (not the list fields, the filter, the special
+    // row, the row height, the row lines or the local sort).
     void Assign(TPersistent* Source) override;
     TPersistent* GetOwner() override;
     // "DropDownBox", after the bar's name path and a dot.
@@ -53,6 +60,14 @@ public:
     void SetUseMultiTitle(bool Value) { FUseMultiTitle = Value; }
     int Width() const { return FWidth; }
     void SetWidth(int Value) { FWidth = Value; }
+    // The open list's grid options: column lines by default; sort markers on the titles with
+    // dlgAutoSortMarkingVz (several with dlgMultiSortMarkingVz).
+    TDBLookupGridVzOptions Options() const { return FOptions; }
+    void SetOptions(TDBLookupGridVzOptions Value) { FOptions = Value; }
+    // The sort markers of the open list's titles order its rows (an in-memory list data set sorts
+    // itself; another keeps its order).
+    bool SortLocal() const { return FSortLocal; }
+    void SetSortLocal(bool Value) { FSortLocal = Value; }
 
     // The first of the list fields; empty without any.
     virtual String GetActualListField();
@@ -74,4 +89,6 @@ private:
     TSpecRowVz* FSpecRow = nullptr;
     bool FUseMultiTitle = false;
     int FWidth = 0;
+    TDBLookupGridVzOptions FOptions{dlgColLinesVz};
+    bool FSortLocal = false;
 };

@@ -3,6 +3,7 @@
 // the data hint of a cell, and how fonts follow a font change and scaling.
 #include "grid/axis/dbaxisgridvz.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -242,12 +243,25 @@ void TCustomDBAxisGridVz::WriteCellText(TAxisBarVz* AxisBar, TCanvas* ACanvas, c
 void TCustomDBAxisGridVz::WriteCellTextVert(TAxisBarVz*, TCanvas* ACanvas, const TRect& ARect, bool FillRect, int DX,
                                             int DY, const String& Text, TAlignment Alignment, TTextLayout Layout,
                                             bool EndEllipsis) {
-    // A mirrored canvas turns the reading order round: left and right alignment change places.
-    if (CanvasRightToLeftReflected()) {
-        if (Alignment == taLeftJustify) Alignment = taRightJustify;
-        else if (Alignment == taRightJustify) Alignment = taLeftJustify;
+    HDC dc = ACanvas->Handle();
+    if (!dc || !(dc->Layout() & LAYOUT_RTL)) {
+        WriteVerticalTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, false, EndEllipsis);
+        return;
     }
-    WriteVerticalTextVz(ACanvas, ARect, FillRect, DX, DY, Text, Alignment, Layout, false, EndEllipsis);
+    // A mirrored canvas would mirror the turned text too: it is written unmirrored where the cell
+    // shows, and the reading order turns round (left and right alignment change places).
+    const TRect device = dc->LPtoDP(ARect);
+    const unsigned layout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+    if (Alignment == taLeftJustify) Alignment = taRightJustify;
+    else if (Alignment == taRightJustify) Alignment = taLeftJustify;
+    try {
+        WriteVerticalTextVz(ACanvas, dc->DPtoLP(device), FillRect, DX, DY, Text, Alignment, Layout, false,
+                            EndEllipsis);
+    } catch (...) {
+        dc->SetLayout(layout);
+        throw;
+    }
+    dc->SetLayout(layout);
 }
 
 void TCustomDBAxisGridVz::PaintCheckBox(TCanvas* ACanvas, const TRect& ARect, TColor LineColor, bool AFlat,
@@ -417,13 +431,13 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
     Params->HintFont = &FHintFont;
     const int tw = measure->TextWidth(text);
     bool fits = t != ctKeyImageList && t != ctCheckboxes;
-    if (fits) {
-        if (wrap) {
-            TRect calc(0, 0, std::max(0, area.Width() - 4), 0);
-            DrawTextEx(measure->Handle(), text, calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX, nullptr);
-            fits = calc.Height() + FInterlinear <= area.Height() && calc.Width() <= std::max(0, area.Width() - 4);
-        } else fits = tw + 4 <= area.Width();
-    }
+    int measuredHeight = 0, measuredWidth = 0;
+    // A wrapped text is measured as the cell lays it out (an end ellipsis would hide what does not
+    // fit); one line counts its width only.
+    if (fits && wrap)
+        fits = !CheckCellTextOverflow(0, measure, 0, false, false, measuredHeight, measuredWidth, false, true, area,
+                                      text, FInterlinear);
+    else if (fits) fits = tw + 4 <= area.Width();
     if (!fits || (al == taRightJustify && area.Right < textArea.Right - 2)) {
         Params->HintStr = text;
         Params->CursorRect = area;

@@ -245,21 +245,27 @@ bool TCustomDBAxisGridVz::PressCellButton(TMouseButton Button, TShiftState Shift
         b = CellButtonAtPos(X, Y, cell, br);
         if (!b) return true;
     }
-    const TRect cr = CellRect(cell.X, cell.Y);
-    HoldMouseDownCellButton(b);
-    FMouseDownCellButtonCell = cell;
-    FMouseDownCellButtonParams = TCellButtonMouseParamsVz{cell, cr, br, false, true};
-    RepaintCell(cell.X, cell.Y);
-    bool handled = false;
-    b->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - cr.Left - br.Left, Y - cr.Top - br.Top, handled);
-    // The button went with the press (an application deleted it): nothing of it is left to touch.
-    if (FMouseDownCellButton != b) return true;
-    // A menu ran its own loop and took the release.
-    if (b->DropdownMenu() && b->WaitingForRepress(cell)) {
-        HoldMouseDownCellButton(nullptr);
-        RepaintCell(cell.X, cell.Y);
-    }
+    HoldCellButtonPress(b, cell, CellRect(cell.X, cell.Y), br, Button, Shift, X, Y);
     return true;
+}
+
+void TCustomDBAxisGridVz::HoldCellButtonPress(TCellButtonVz* B, const TGridCoord& Cell, const TRect& CellRect,
+                                              const TRect& ButtonRect, TMouseButton Button, TShiftState Shift, int X,
+                                              int Y) {
+    HoldMouseDownCellButton(B);
+    FMouseDownCellButtonCell = Cell;
+    FMouseDownCellButtonParams = TCellButtonMouseParamsVz{Cell, CellRect, ButtonRect, false, true};
+    RepaintCell(Cell.X, Cell.Y);
+    bool handled = false;
+    B->InCellMouseDown(FMouseDownCellButtonParams, Button, Shift, X - CellRect.Left - ButtonRect.Left,
+                       Y - CellRect.Top - ButtonRect.Top, handled);
+    // The button went with the press (an application deleted it): nothing of it is left to touch.
+    if (FMouseDownCellButton != B) return;
+    // A menu ran its own loop and took the release.
+    if (B->DropdownMenu() && B->WaitingForRepress(Cell)) {
+        HoldMouseDownCellButton(nullptr);
+        RepaintCell(Cell.X, Cell.Y);
+    }
 }
 
 void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

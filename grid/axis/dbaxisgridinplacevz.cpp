@@ -392,6 +392,8 @@ TRect TDBAxisGridInplaceEdit::CalcEditRect() {
     const bool flat = g && g->Flat();
     TRect r(g ? g->GetCellEditorLeftOffset() : 2, flat ? 1 : 2, Width() - 2, flat ? Height() - 1 : Height());
     if (r.Bottom > Height() - 2 && r.Bottom - r.Top > 4) r.Bottom = Height() - 2;
+    // A wrapped text breaks its lines where the cell does: the cell's text runs to its right edge.
+    if (FWordWrap) r.Right = Width();
     if (FButtonsWidth > 0) {
         if (g && g->UseRightToLeftAlignment()) r.Left += FButtonsWidth;
         else r.Right -= FButtonsWidth;
@@ -532,7 +534,10 @@ void TDBAxisGridInplaceEdit::DropDown() {
         if (list->IsSequenced() && list->RecordCount() > 0) rows = std::min(rows, list->RecordCount());
         setup.Rows = std::max(1, rows);
         setup.ShowTitles = bar->DropDownShowTitles();
+        setup.Box = bar->DropDownBox();
+        // -1: as wide as the columns need; 0: the editor's width; never narrower than the editor.
         setup.Width = std::max(Width(), bar->DropDownWidth());
+        setup.FitColumns = bar->DropDownWidth() == -1;
         FDataList->Prepare(setup);
         TWinControl* l = FActiveList;
         const TPoint pos = CalcDropDownPosForControlVz(this, l, align);

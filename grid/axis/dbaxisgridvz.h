@@ -212,6 +212,10 @@ public:
     // A left press at (X, Y) on a cell button of the cell a bar shows: the cell is made current
     // first when MakeCurrent, then the button takes the press; false when no cell button lies there.
     bool PressCellButton(TMouseButton Button, TShiftState Shift, int X, int Y, bool MakeCurrent);
+    // The button at (X, Y) takes the press and is held until the release: CellRect is its cell in
+    // client coordinates, ButtonRect its place in the cell.
+    void HoldCellButtonPress(TCellButtonVz* B, const TGridCoord& Cell, const TRect& CellRect, const TRect& ButtonRect,
+                             TMouseButton Button, TShiftState Shift, int X, int Y);
     // The visible cell button of the current cell's bar whose short-cut this is, pressed and
     // released; false when there is none.
     bool PressCellButtonByShortCut(TShortCut ShortCut);

@@ -253,6 +253,7 @@ protected:
 public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
+    void SetFocus() override;
 
     // ---- option sets
     TDBGridOptions Options() const { return FOptions; }
@@ -1037,6 +1038,9 @@ protected:
     void KeyUp(Word& Key, TShiftState Shift) override;
     void CMHintShow(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
+    // The keyboard focus came to the grid's window: an open filter-row editor takes it on, unless
+    // the focus comes from that editor.
+    void HostFocusIn() override;
     void CreateWnd() override;
     TGridScrollBarVz* CreateScrollBar(TScrollBarKind Kind) override;
     TGridScrollBarPanelControlVz* CreateHorzScrollBarPanel() override;
@@ -1156,6 +1160,7 @@ private:
     int FFilterCol = -1;
     bool FFilterEditMode = false;
     bool FSizeChanged = false;
+    bool FFocusFromFilterEdit = false;  // the grid takes the focus from its filter-row editor
     TColumnVz* FInTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
     bool FInTitleFilterListboxVisible = false;

@@ -204,6 +204,29 @@ void TCustomDBGridVz::CommitFilterEditorText(int Index) {
     col->STFilter()->ParseExpressionStr(FFilterEdit->Text());
 }
 
+void TCustomDBGridVz::SetFocus() {
+    const bool was = FFocusFromFilterEdit;
+    FFocusFromFilterEdit = FFilterEdit && FFilterEdit->Focused();
+    try {
+        TCustomDBAxisGridVz::SetFocus();
+    } catch (...) {
+        FFocusFromFilterEdit = was;
+        throw;
+    }
+    FFocusFromFilterEdit = was;
+}
+
+void TCustomDBGridVz::HostFocusIn() {
+    // Whether the focus comes back from the editor itself (it hid, or handed the focus over): asked
+    // for in code, or taken by the window (the form still names the editor then).
+    TCustomForm* form = GetParentForm(this);
+    const bool fromEditor = FFocusFromFilterEdit || (FFilterEdit && form && form->ActiveControl() == FFilterEdit);
+    if (FOptions.Contains(dgRowSelect) && Row() < RowCount()) RepaintRow(Row());
+    TCustomDBAxisGridVz::HostFocusIn();
+    if (!fromEditor && FFilterEditMode && FFilterEdit && FFilterEdit->Visible() && FFilterEdit->CanFocus())
+        FFilterEdit->SetFocus();
+}
+
 void TCustomDBGridVz::CommitCurrentFilterEditorText() {
     if (FFilterEdit && FFilterEdit->Visible()) CommitFilterEditorText(FFilterCol);
 }

@@ -5,6 +5,7 @@
 
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -225,4 +226,7 @@ void TCustomDBGridVz::Dispatch(TMessage& Message) {
         return;
     }
     TCustomDBAxisGridVz::Dispatch(Message);
+    // A cancelled mode closes the filter-row editor's open list as well (unless the editor or its
+    // list sent it).
+    if (Message.Msg == CM_CANCELMODE && FFilterEdit) FFilterEdit->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
 }

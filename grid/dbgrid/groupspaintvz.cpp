@@ -211,11 +211,7 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     TRect area = ARect;
     TColumnVz* first = FirstVisibleColumn();
     const bool shift = FDataGrouping->ShiftFolldataGroupRow();
-    const bool firstCol = first && DataCol == first->Index() && !RowPanelMode();
-    if (firstCol && DataRow < 0) DataRow = FDataGrouping->GroupDataTree()->IndexOfVisibleNode(Node);
-    const int gridCol = first ? DataColToGridCol(first->Index()) : -1;
-    const int gridRow = DataRow + TopDataOffset();
-    if (firstCol && DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow)) {
+    if (first && DataCol == first->Index()) {
         // The indent: the footer's own group box at its right edge, the enclosing ones leftward (the
         // outermost left out when the group rows' signs do not flow into their records), and the
         // footer's bottom line from there to the cell's right edge.
@@ -225,6 +221,11 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
         c->Brush()->SetStyle(bsSolid);
         c->Brush()->SetColor(Color());
         c->FillRect(TRect{ARect.Left, ARect.Top, std::min(right, ARect.Right), ARect.Bottom});
+        // The lines belong to the grid's own rows (a row panel draws its own).
+        if (DataRow < 0 && !RowPanelMode()) DataRow = FDataGrouping->GroupDataTree()->IndexOfVisibleNode(Node);
+        const int gridCol = DataColToGridCol(first->Index());
+        const int gridRow = DataRow + TopDataOffset();
+        const bool indentCell = DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow);
         TDBGridLineParamsVz* lp = GridLineParams();
         TGroupBoxLinesVz lines;
         lines.Vert = lines.Bottoms =
@@ -233,11 +234,11 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
         lines.HorzColor = lp->GetDataHorzColor();
         lines.NextDepth = GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1));
         FillEnclosingGroupBoxesVz(c, Node->Parent(), right, ARect.Left, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
-                                  &lines);
+                                  indentCell ? &lines : nullptr);
         area.Left = std::min(right, ARect.Right);
         bool ext = false;
         TColor lineColor = clNone;
-        if (CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
+        if (indentCell && CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
             GroupLineVz(c, area.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
             area.Bottom -= 1;
         }
@@ -298,9 +299,11 @@ TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTree
                                  FDataGrouping->GroupRowDefValues()->BottomLine()->Color() != clDefault;
     lines.VertColor = lp->GetDataVertColor();
     lines.HorzColor = lp->GetDataHorzColor();
-    lines.NextDepth = DataRow >= 0 ? GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1)) : GroupTreeDepthVz(Node);
+    lines.NextDepth = GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1));
+    // The lines belong to the grid's own rows (a row panel draws its own).
     FillEnclosingGroupBoxesVz(c, Node->Parent(), ARect.Left + FExtraFirstColumnWidth, ARect.Left, ARect.Right, ARect.Top,
-                              ARect.Bottom, FDataGrouping->ShiftFolldataGroupRow() ? 0 : 1, Color(), &lines);
+                              ARect.Bottom, FDataGrouping->ShiftFolldataGroupRow() ? 0 : 1, Color(),
+                              indentCell ? &lines : nullptr);
     TRect rest = ARect;
     rest.Left = right;
     // The row's own bottom line, from the indent on, where the border rules put one.

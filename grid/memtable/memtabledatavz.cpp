@@ -192,6 +192,13 @@ public:
             p = FNext;
             UnpoisonPiece(p, FPieceSize);
             FNext += FPieceSize;
+            // A filling table takes the pieces in address order: the lines of the piece a few
+            // records on are asked for, to be written, now. Writing a record then finds its memory
+            // at hand instead of holding up what follows (a text's count taken with a locked
+            // instruction waits for every store before it).
+            const std::byte* ahead = FNext + PrefetchPieces * FPieceSize;
+            if (ahead < FEnd)
+                for (size_t at = 0; at < FPieceSize; at += 64) __builtin_prefetch(ahead + at, 1);
         }
         ++FLive;
         return p;
@@ -243,6 +250,7 @@ private:
     }
 
     static constexpr size_t FirstSlabPieces = 8;
+    static constexpr size_t PrefetchPieces = 4;
     size_t FPieceSize;
     bool FHeld = true;
     size_t FSlabPieces = FirstSlabPieces;

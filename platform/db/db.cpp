@@ -609,7 +609,7 @@ void TDataSet::Resync(TResyncMode Mode) {
     // A window of one record (no link shows more) is full already.
     if (FBufferCount > 1) {
         try {
-            while (count > 0 && GetPriorRecord()) --count;
+            ReadPriorRecords(count);
             GetNextRecords();
             GetPriorRecords();
         } catch (...) {
@@ -618,6 +618,54 @@ void TDataSet::Resync(TResyncMode Mode) {
         }
     }
     DataEvent(deDataSetChange, 0);
+}
+
+void TDataSet::ReadPriorRecords(int Count) {
+    // What Count calls of GetPriorRecord leave, without moving the window's buffers down one place
+    // for each record: the records are read into the free buffers at the end of the ring (the
+    // window's own stay where they are while handlers run), then put before the window at once.
+    // The cursor stays on the last record read.
+    Count = std::min(Count, FBufferCount - FRecordCount);
+    if (Count <= 0) return;
+    if (FRecordCount > 0) SetCurrentRecord(0);
+    const int size = static_cast<int>(FBuffers.size());
+    int read = 0;
+    auto place = [&] {
+        if (read == 0) return;
+        const auto first = FBuffers.begin();
+        const int window = FRecordCount;
+        if (size - read >= window + read) {
+            // The records read change places with free buffers right after the window, which then
+            // moves up past them (one place for a window of one record: a memmove).
+            std::swap_ranges(first + window, first + window + read, first + (size - read));
+            std::rotate(first, first + window, first + window + read);
+        } else {
+            std::rotate(first, first + (size - read), FBuffers.end());
+        }
+        if (FRecordCount == 0) {
+            FRecordCount = read;
+            FActiveRecord = read - 1;
+            FBOF = FEOF = false;
+        } else {
+            FRecordCount += read;
+            FActiveRecord += read;
+        }
+        if (FCurrentRecord >= 0) FCurrentRecord = 0;
+    };
+    try {
+        while (read < Count) {
+            if (GetRecord(FBuffers[static_cast<size_t>(size - 1 - read)], gmPrior, true) != grOK) {
+                CursorPosChanged();
+                break;
+            }
+            ++read;
+            FCurrentRecord = 0;
+        }
+    } catch (...) {
+        place();
+        throw;
+    }
+    place();
 }
 
 void TDataSet::ResyncUnwatched() {

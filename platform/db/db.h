@@ -346,6 +346,8 @@ protected:
     bool GetPriorRecord();
     int GetNextRecords();
     int GetPriorRecords();
+    // Reads up to Count records before the window's first into it, as many GetPriorRecord calls do.
+    void ReadPriorRecords(int Count);
     void SetCurrentRecord(int Index);
     void MoveBuffer(int CurIndex, int NewIndex);
     void UpdateBufferCount();

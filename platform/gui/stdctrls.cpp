@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -352,6 +353,12 @@ void TEdit::InitWidget() {
         m->setTextCursor(c);
         TWinControl::InitWidget();
         QObject::connect(m, &QPlainTextEdit::textChanged, m, [this] { GuardedCall(this, [this] { Change(); }); });
+        // The lines wrap at the window's width: the text never scrolls sideways (a caret after a
+        // line that fills the width would otherwise push it a pixel or two).
+        QScrollBar* h = m->horizontalScrollBar();
+        QObject::connect(h, &QScrollBar::valueChanged, m, [h](int Value) {
+            if (Value != 0) h->setValue(0);
+        });
         return;
     }
     auto* e = static_cast<QLineEdit*>(FHandle);

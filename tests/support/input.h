@@ -46,6 +46,14 @@ inline void Click(QWidget* W, QPointF P = QPointF(-1, -1), bool Double = false,
 
 inline void DoubleClick(QWidget* W, QPointF P = QPointF(-1, -1)) { Click(W, P, true); }
 
+// A move with the left button held, to the screen point Screen, as the widget that has the mouse
+// (the one pressed) receives it wherever the pointer is.
+inline void SendHeldMove(QWidget* W, QPoint Screen) {
+    const QPointF p = W->mapFromGlobal(Screen);
+    QMouseEvent e(QEvent::MouseMove, p, QPointF(Screen), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(W, &e);
+}
+
 // Clicks the middle of a windowed control (a button, a check box ...).
 inline void Click(TWinControl* C) { Click(C->Handle()); }
 

@@ -17,9 +17,11 @@
 //        six records of the table), "view width FIELD N" per column
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 // With --rowpanel the window ("Data grid panels") shows every record as a panel of two lines,
-// ID and Name over Qty and Price, the arrows stepping cell to cell:
+// ID and Name over Qty and Price, the arrows stepping cell to cell (with --rtl too, the panels read
+// right to left and mirrored):
 //   F10: "pcell FIELD ROW X Y" (screen centre of a column's cell in data row ROW's panel),
-//        "ptitle FIELD X Y" (a column's title cell), "pedge FIELD X Y" (its title cell's right edge)
+//        "ptitle FIELD X Y" (a column's title cell), "pedge FIELD X Y" (its title cell's far edge in
+//        reading order: the right edge, the left one for right-to-left)
 //   F8:  "panel current ID", "panel column FIELD", "panel width FIELD N" per column,
 //        "panel sort FIELD up|down" per sorted column
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
@@ -80,10 +82,11 @@ String TableText(TMemTableVz* T) {
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
-    bool exchange = false, rowPanel = false;
+    bool exchange = false, rowPanel = false, rtl = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
         if (std::strcmp(argv[i], "--rowpanel") == 0) rowPanel = true;
+        if (std::strcmp(argv[i], "--rtl") == 0) rtl = true;
     }
     if (exchange) RegisterGridClipboardExchangeVz();
     TForm* form = nullptr;
@@ -140,6 +143,7 @@ int main(int argc, char** argv) {
         grid->SetOptionsVz(grid->OptionsVz() + dghColumnMove);
         grid->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
         grid->RowPanel()->SetActive(true);
+        if (rtl) grid->SetBiDiMode(bdRightToLeft);
     }
 
     TMemTableVz* table2 = nullptr;
@@ -173,17 +177,24 @@ int main(int argc, char** argv) {
         auto column = [grid](int I) { return grid->Columns()->Items(I); };
         if (rowPanel && Key == VK_F10) {
             Key = 0;
+            // Cells are laid out left to right inside the (unclipped) panel and shown mirrored for
+            // right-to-left reading.
             auto print = [grid](const QString& What, const TRect& R, bool Edge) {
-                const TPoint p = grid->ClientToScreen(TPoint(Edge ? R.Right : (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2));
+                const TRect s = grid->RowPanelClientRect(R);
+                const int x = Edge ? (grid->UseRightToLeftAlignment() ? s.Left - 1 : s.Right) : (s.Left + s.Right) / 2;
+                const TPoint p = grid->ClientToScreen(TPoint(x, (s.Top + s.Bottom) / 2));
                 Print(QStringLiteral("%1 %2 %3").arg(What).arg(p.X).arg(p.Y));
             };
-            const TRect titles = grid->CellRect(grid->IndicatorOffset(), 0);
+            const TRect titles = grid->RowPanelTitleOrigin();
+            const int pc = grid->IndicatorOffset();
             for (int c = 0; c < grid->Columns()->Count(); ++c) {
                 const String f = column(c)->FieldName();
-                for (int r = 0; r < 6; ++r)
+                for (int r = 0; r < 6; ++r) {
+                    const int gr = grid->DataRowToGridRow(r);
                     print(QStringLiteral("pcell %1 %2").arg(f).arg(r),
-                          grid->RowPanelCellRect(column(c), grid->CellRect(grid->IndicatorOffset(), grid->DataRowToGridRow(r)), true),
+                          grid->RowPanelCellRect(column(c), grid->GridRectToScreenRect(TGridRect{pc, gr, pc, gr}, false, false), true),
                           false);
+                }
                 print(u"ptitle "_S + f, grid->RowPanelCellRect(column(c), titles, false), false);
                 print(u"pedge "_S + f, grid->RowPanelCellRect(column(c), titles, false), true);
             }

@@ -6,10 +6,13 @@
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/axiseditstylevz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/base/specrowvz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/imaging.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +337,69 @@ TEST_F(BarsFixture, SavedBarsCarryTheirFontAndTitle) {
         EXPECT_FALSE(lb->AssignedValues().Contains(v)) << v;
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
+}
+
+// A component that owns a data source and publishes a bar collection, as a form does for its grid.
+class TBarsOwnerForTest : public TComponent {
+    SDELKA_CLASS(TBarsOwnerForTest, TComponent)
+protected:
+    explicit TBarsOwnerForTest(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TBarsOwnerForTest() override = default;
+
+public:
+    static void Published(TPublished<TBarsOwnerForTest>& P) {
+        P.Object("AxisBars", &TBarsOwnerForTest::AxisBars, &TBarsOwnerForTest::SetAxisBars);
+    }
+    TGridAxisBarsVz* AxisBars() const { return Bars; }
+    void SetAxisBars(TGridAxisBarsVz* Value) {
+        if (Value != Bars) Bars->Assign(Value);
+    }
+    TGridAxisBarsVz* Bars = nullptr;
+};
+
+// The drop-down box travels with its bar: the list source by name, found again among the owner's
+// components, the list grid's options and the local sort; a box that sets none writes none.
+TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
+    TAxisBarVz* a = Bar(u"Kind"_S);
+    Bar(u"ID"_S);
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    TDataSource* list = New<TDataSource>(owner.get());
+    list->SetName(u"KindsSrc"_S);
+    list->SetDataSet(T.get());
+    a->DropDownBox()->SetListSource(list);
+    a->DropDownBox()->SetListFieldNames(u"Name"_S);
+    a->DropDownBox()->SetOptions({dlgColLinesVz, dlgAutoSortMarkingVz, dlgMultiSortMarkingVz});
+    a->DropDownBox()->SetSortLocal(true);
+    TMemoryStream s;
+    WriteComponentToStream(&s, owner.get());
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+    otherOwner->Bars = other.Bars.get();
+    TDataSource* otherList = New<TDataSource>(otherOwner.get());
+    otherList->SetName(u"KindsSrc"_S);
+    s.SetPosition(0);
+    ReadComponentFromStream(&s, otherOwner.get());
+    ASSERT_EQ(other.Bars->Count(), 2);
+    TColumnDropDownBoxVz* box = other.Bars->AxisBar(0)->DropDownBox();
+    EXPECT_EQ(box->ListSource(), otherList);
+    EXPECT_EQ(box->ListFieldNames(), u"Name"_S);
+    EXPECT_EQ(box->Options(), (TDBLookupGridVzOptions{dlgColLinesVz, dlgAutoSortMarkingVz, dlgMultiSortMarkingVz}));
+    EXPECT_TRUE(box->SortLocal());
+    TColumnDropDownBoxVz* none = other.Bars->AxisBar(1)->DropDownBox();
+    EXPECT_EQ(none->ListSource(), nullptr);
+    EXPECT_EQ(none->Options(), TDBLookupGridVzOptions{dlgColLinesVz});
+    EXPECT_FALSE(none->SortLocal());
+    // Copied, a box takes the options and the list source but keeps its own local sort.
+    none->Assign(box);
+    EXPECT_EQ(none->ListSource(), otherList);
+    EXPECT_EQ(none->Options(), box->Options());
+    EXPECT_FALSE(none->SortLocal());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
 }
 
 // The orientation follows the grid's title defaults until the title sets its own; a copied title

@@ -171,14 +171,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        G = New<TTestAxisGridVz>(Form);
-        G->SetBounds(0, 0, 760, 300);
-        G->SetParent(Form);
-        G->SetDataSource(Src);
-        G->AxisBars()->AddAllBars(true);
-        Form->Show();
-        G->SetFocus();
-        Application->ProcessMessages();
+        G = ShowTestAxisGrid(Form, Src, 760, 300);
     }
     void TearDown() override {
         if (T->State() != dsBrowse) T->Cancel();

@@ -64,14 +64,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        G = New<TTestAxisGridVz>(Form);
-        G->SetBounds(0, 0, 640, 300);
-        G->SetParent(Form);
-        G->SetDataSource(Src);
-        G->AxisBars()->AddAllBars(true);
-        Form->Show();
-        G->SetFocus();
-        Application->ProcessMessages();
+        G = ShowTestAxisGrid(Form, Src, 640, 300);
     }
     void TearDown() override {
         if (T->State() != dsBrowse) T->Cancel();
@@ -422,13 +415,21 @@ TEST_F(AxisInplace, AWrappedCellEditsOnSeveralLinesWhereCtrlEnterBreaksALine) {
     T->Post();
     TAxisBarVz* name = Bar(u"Name");
     name->SetWordWrap(true);
-    G->SetDefaultRowHeight(60);
+    for (int r = 1; r < G->RowCount(); ++r) G->SetRowHeights(r, 60);
     QWidget* w = Enter(name);
     ASSERT_TRUE(Edit()->WordWrap());
     ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(w));
     GridsVz::TInplaceEditCoreControl* core = Edit()->EditCoreControl();
     ASSERT_GT(core->LineCount(), 1);
     EXPECT_LE(w->width(), G->ColWidths(G->Col()));
+    // The text breaks where the cell breaks it: the third word stays on the first line when the
+    // cell's text area holds the words up to it.
+    TCanvas* measure = G->AxisGridCanvas();
+    measure->Font()->Assign(name->Font());
+    const int area = G->ColWidths(G->Col()) - 1 - name->GetDataCellHorzOffset();
+    const bool fits = measure->TextWidth(longName.left(19)) <= area;
+    Edit()->SetSel(17, 0);
+    EXPECT_EQ(core->CaretLine(), fits ? 0 : 1);
     Edit()->SetSel(0, 0);
     SendKey(w, Qt::Key_Down);
     EXPECT_EQ(G->Row(), 1);
@@ -481,11 +482,7 @@ TEST_F(AxisInplace, ADragFromTheMainButtonIntoTheOpenListChoosesTheItemWhereItEn
     EXPECT_EQ(list->ItemIndex(), 0);
     // The pointer, still held, over the third item, as the editor's window sees it while it has
     // the mouse.
-    auto heldMove = [&](const TPoint& Screen) {
-        const QPointF p = host->mapFromGlobal(QPoint(Screen.X, Screen.Y));
-        QMouseEvent e(QEvent::MouseMove, p, QPointF(Screen.X, Screen.Y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(host, &e);
-    };
+    auto heldMove = [&](const TPoint& Screen) { SendHeldMove(host, QPoint(Screen.X, Screen.Y)); };
     TControl* rows = list->ListGrid();
     const int h = list->ItemHeight();
     heldMove(rows->ClientToScreen(TPoint(10, h / 2)));

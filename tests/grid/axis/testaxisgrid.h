@@ -7,7 +7,9 @@
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/forms.h"
 
 class TTestAxisGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TTestAxisGridVz, TCustomDBAxisGridVz)
@@ -146,3 +148,16 @@ protected:
 private:
     bool FSyncing = false;
 };
+
+// A test grid over Source on Form, with a bar for every field, shown and focused.
+inline TTestAxisGridVz* ShowTestAxisGrid(TForm* Form, TDataSource* Source, int Width, int Height) {
+    TTestAxisGridVz* g = New<TTestAxisGridVz>(Form);
+    g->SetBounds(0, 0, Width, Height);
+    g->SetParent(Form);
+    g->SetDataSource(Source);
+    g->AxisBars()->AddAllBars(true);
+    Form->Show();
+    g->SetFocus();
+    Application->ProcessMessages();
+    return g;
+}

@@ -145,4 +145,26 @@ TEST_F(AxisTitles, FittingAColumnCountsATurnedTitlesLineHeight) {
     EXPECT_EQ(turned.cy, c->TextWidth(caption));
 }
 
+// A grid read right to left mirrors its cells, not its texts: the turned title still reads upward
+// in the mirrored place of its cell.
+TEST_F(AxisTitles, ARightToLeftGridWritesATurnedTitleReadingUpward) {
+    G->SetBiDiMode(bdRightToLeft);
+    Title(1)->SetCaption(u"ЖЖЖЖ....."_S);
+    Title(1)->SetAlignment(taCenter);
+    Title(1)->SetOrientation(tohVertical);
+    Show();
+    const QImage img = Grab(G);
+    Save(img, "titles-vertical-rtl.png");
+    const TRect cell = TitleInside(1);  // the cell where it shows, right of the middle
+    ASSERT_GT(cell.Left, G->ClientWidth() / 2);
+    const QRgb back = Rgb(clBtnFace);
+    const TRect box = InkBox(img, cell, back);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_GT(box.Height(), 2 * box.Width());
+    const int mid = (box.Top + box.Bottom) / 2;
+    const int low = Ink(img, TRect(cell.Left, mid, cell.Right, cell.Bottom), back);
+    const int high = Ink(img, TRect(cell.Left, cell.Top, cell.Right, mid), back);
+    EXPECT_GT(low, high + high / 2);
+}
+
 }  // namespace

@@ -527,3 +527,46 @@ TEST_F(FilterRowTest, AFilterCellsMenuRunsTheCommandsAndStartsConditionsWithAnOp
 }
 
 }  // namespace
+
+#include "platform/gui/stdctrls.h"
+
+namespace {
+
+// The focus that comes to the grid from elsewhere goes on to the open filter-row editor; the focus
+// the editor gives back stays with the grid. A cancelled mode closes the editor's open list.
+TEST_F(FilterRowTest, AnOpenFilterEditorTakesTheFocusTheGridGetsAndClosesItsListOnCancelMode) {
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 270, 100, 20);
+    other->SetParent(Form);
+    G->SetHeight(260);
+    SendKey(G->Handle(), Qt::Key_Up, Qt::ControlModifier);
+    ProcessEvents();
+    ASSERT_TRUE(G->FilterEditMode());
+    ASSERT_TRUE(G->FilterEdit()->Focused());
+
+    other->SetFocus();
+    ProcessEvents();
+    ASSERT_TRUE(other->Focused());
+    G->SetFocus();
+    ProcessEvents();
+    EXPECT_TRUE(G->FilterEdit()->Focused()) << "from another control the focus goes on to the editor";
+    EXPECT_TRUE(G->FilterEditMode());
+
+    G->SetFocus();  // from the editor: the grid keeps it
+    ProcessEvents();
+    EXPECT_TRUE(G->Focused());
+    EXPECT_FALSE(G->FilterEdit()->Focused());
+
+    // The list closes on a cancelled mode, unless the editor itself cancelled it.
+    G->FilterEdit()->SetFocus();
+    ProcessEvents();
+    ASSERT_NE(OpenList(), nullptr);
+    ASSERT_TRUE(G->FilterEdit()->ListVisible());
+    G->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(G->FilterEdit()));
+    EXPECT_TRUE(G->FilterEdit()->ListVisible());
+    G->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(other));
+    EXPECT_FALSE(G->FilterEdit()->ListVisible());
+    EXPECT_TRUE(G->FilterEditMode()) << "the editor itself stays open";
+}
+
+}  // namespace

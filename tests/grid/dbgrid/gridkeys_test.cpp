@@ -62,6 +62,22 @@ TEST_F(GridKeys, ArrowsPagesAndCtrlKeysMoveTheRecord) {
     EXPECT_EQ(T->State(), dsBrowse);
 }
 
+// With whole rows selected the arrows scroll sideways a column at a time, a hidden first column
+// (of no width) standing in the way of none of the steps.
+TEST_F(GridKeys, SidewaysArrowsOfRowSelectionScrollPastAHiddenFirstColumn) {
+    G->SetWidth(300);
+    G->SetOptions(G->Options() + dgRowSelect);
+    G->Columns()->Items(0)->SetVisible(false);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->ColWidths(G->DataColToGridCol(0)), 0);
+    const Int64 second = G->ColWidths(G->DataColToGridCol(1));
+    EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(G->HorzRolStartVisPos(), second);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(G->HorzRolStartVisPos(), 0);
+}
+
 TEST_F(GridKeys, ShiftArrowsGrowAndShrinkARangeOfRecords) {
     G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect, dgRowSelect});
     Key(Qt::Key_Down);

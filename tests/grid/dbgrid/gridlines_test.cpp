@@ -381,4 +381,52 @@ TEST_F(GroupingLines, TheGroupIndentDrawsTheFirstColumnsBottomLines) {
     EXPECT_EQ(img.pixel(cell(0).Left + 9, cell(0).Bottom - 1), rgb(horz)) << "under the sign of an open group";
 }
 
+// Two levels: under a record or a group row, the box of each enclosing group closes only where
+// that group ends, so an outer group's box runs on past the end of an inner one.
+TEST_F(GroupingLines, EachEnclosingGroupsBoxClosesWhereItsGroupEnds) {
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    dg->Footers()->Items(0)->SetVisible(false);
+    dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(2));
+    const TColor outer = clYellow, inner = clAqua, horz = clLime;
+    dg->GroupLevels()->Items(0)->SetColor(outer);
+    dg->GroupLevels()->Items(1)->SetColor(inner);
+    G->GridLineParams()->SetDataHorzColor(horz);
+    TGroupDataTreeNodeVz* shafts = Tree()->Root()->Items(0);
+    shafts->SetExpanded(true);
+    shafts->Items(0)->SetExpanded(true);
+    // Валы / its first subgroup / its record / the other two subgroups / Втулки.
+    std::string kinds;
+    for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r)
+        kinds += G->GroupDataNodeOfRow(r)->NodeType() == dntDataSetRecordVz ? 'r' : 'g';
+    ASSERT_EQ(kinds, "ggrggg") << Rows();
+    ASSERT_EQ(G->ExtraFirstColumnWidth(), 36);
+    G->Invalidate();
+    QImage img = G->Handle()->grab().toImage();
+    img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-indent-levels.png")));
+    auto bottom = [&](int DataRow, int X) {
+        const TRect r = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + DataRow);
+        return img.pixel(r.Left + X, r.Bottom - 1);
+    };
+    auto rgb = [](TColor C) { return ColorToQColor(C).rgb(); };
+    EXPECT_EQ(bottom(2, 27), rgb(horz)) << "the record ends its subgroup";
+    EXPECT_EQ(bottom(2, 9), rgb(outer)) << "but not Валы";
+    EXPECT_EQ(bottom(3, 9), rgb(outer)) << "a subgroup row inside Валы";
+    EXPECT_EQ(bottom(4, 9), rgb(horz)) << "the last subgroup row ends Валы";
+
+    // Signs that do not flow into the records: a footer's indent is one box narrower, the outermost
+    // level left out; the box at its right edge is still its own group's.
+    dg->Footers()->Items(0)->SetVisible(true);
+    dg->SetShiftFolldataGroupRow(false);
+    int footerRow = -1;
+    for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r)
+        if (G->GroupDataNodeOfRow(r)->NodeType() == dntDataGroupFooterVz &&
+            G->GroupDataNodeOfRow(r)->Parent() == shafts->Items(0))
+            footerRow = r;
+    ASSERT_GE(footerRow, 0) << Rows();
+    G->Invalidate();
+    img = G->Handle()->grab().toImage();
+    const TRect f = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + footerRow);
+    EXPECT_EQ(img.pixel(f.Left + 5, f.Top + 3), rgb(inner));
+}
+
 }  // namespace

@@ -151,6 +151,40 @@ TEST_F(DataSetTest, EventOrderOfScrollAndTheLinkWindow) {
     EXPECT_EQ(ds->RecordCount(), 10);
 }
 
+// A Locate centres the found record in the link's window (as far as the ends allow); a Refresh
+// keeps the window where it was. The window is read row by row, as a grid paints it.
+TEST_F(DataSetTest, LocateCentresTheWindowAndRefreshKeepsIt) {
+    auto window = [this] {
+        std::vector<int> rows;
+        const int saved = link->ActiveRecord();
+        for (int i = 0; i < link->RecordCount(); ++i) {
+            link->SetActiveRecord(i);
+            rows.push_back(Id());
+        }
+        link->SetActiveRecord(saved);
+        return std::make_pair(rows, saved);
+    };
+    for (int size : {1, 2, 4, 5, 10, 12}) {
+        Attach(size);
+        const int shown = std::min(size, 10);
+        for (int id : {1, 2, 3, 5, 6, 9, 10, 4}) {
+            const std::string when = "window " + std::to_string(size) + ", id " + std::to_string(id);
+            ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), id, {})) << when;
+            const int first = std::max(1, std::min(id - (size - 1) / 2, 10 - shown + 1));
+            std::vector<int> want(static_cast<size_t>(shown));
+            for (int i = 0; i < shown; ++i) want[static_cast<size_t>(i)] = first + i;
+            EXPECT_EQ(window(), std::make_pair(want, id - first)) << when;
+            EXPECT_EQ(Id(), id) << when;
+            ds->Refresh();
+            EXPECT_EQ(window(), std::make_pair(want, id - first)) << when << ", refreshed";
+            // The dataset's cursor follows the window: the next record is the one after.
+            ds->Next();
+            EXPECT_EQ(Id(), std::min(id + 1, 10)) << when << ", next";
+        }
+        link.reset();
+    }
+}
+
 TEST_F(DataSetTest, ShrinkingTheWindowBelowTheCurrentRowKeepsTheCurrentRecord) {
     Attach(5);
     for (int i = 0; i < 4; ++i) ds->Next();
@@ -429,6 +463,44 @@ TEST_F(DataSetTest, CalculatedFieldsAndFieldChangeEvents) {
     ds->SetFilter(QStringLiteral("TOTAL > 90"));
     ds->SetFiltered(true);
     EXPECT_EQ(ds->RecordCount(), 4);  // the filter reads calculated fields too
+}
+
+// A record that fails to read while a window is centred on another stops the reading: the window
+// keeps the records read so far around the current one, every buffer stays the dataset's own, and
+// the dataset moves on as before once the record reads again.
+TEST_F(DataSetTest, AFailedReadBeforeTheCurrentRecordLeavesAWholeWindow) {
+    ds->Close();
+    for (int i = 0; i < ds->FieldDefs()->Count(); ++i) ds->FieldDefs()->Items(i)->CreateField(ds);
+    TIntegerField* twice = New<TIntegerField>(ds);
+    twice->SetFieldName(QStringLiteral("TWICE"));
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(ds);
+    int failing = 0;
+    ds->OnCalcFields = [&failing](TDataSet* d) {
+        const int id = d->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (id == failing) throw EDatabaseError(QStringLiteral("unreadable"));
+        d->FieldByName(QStringLiteral("TWICE"))->SetAsInteger(id * 2);
+    };
+    ds->Open();
+    Attach(5);
+    failing = 4;
+    EXPECT_THROW(ds->SetRecNo(6), EDatabaseError);
+    failing = 0;
+    std::vector<int> rows;
+    const int active = link->ActiveRecord();
+    for (int i = 0; i < link->RecordCount(); ++i) {
+        link->SetActiveRecord(i);
+        rows.push_back(Id());
+    }
+    link->SetActiveRecord(active);
+    EXPECT_EQ(rows, (std::vector<int>{5, 6}));
+    EXPECT_EQ(Id(), 6);
+    EXPECT_EQ(twice->AsInteger(), 12);
+    ds->Next();
+    EXPECT_EQ(Id(), 7);
+    ds->SetRecNo(3);
+    EXPECT_EQ(twice->AsInteger(), 6);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(DataSetTest, ErrorsOfTheProtocol) {

@@ -1,0 +1,182 @@
+// The axis grid editor's drop-down data list as the add-ons make it: the bar's drop-down box gives
+// the open list its grid options and titles, and with local sort a click on a title orders an
+// in-memory list by the title's sort marker.
+#include "grid/addons/lookupgridvz.h"
+#include "grid/axis/columndropdownboxvz.h"
+#include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/base/buttonsvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/gui/forms.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "tests/support/input.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace {
+
+using namespace sdelka::test;
+
+struct AxisDataList : ::testing::Test {
+    TForm* Form = nullptr;
+    TMemTableVz* Depts = nullptr;
+    TMemTableVz* T = nullptr;
+    TDataSource* DeptSrc = nullptr;
+    TDataSource* Src = nullptr;
+    TDBGridVz* G = nullptr;
+
+    void SetUp() override {
+        RegisterAxisGridDataListVz();
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 500, 300);
+        Depts = New<TMemTableVz>(Form);
+        Depts->FieldDefs()->Add(u"Code"_S, ftString, 5);
+        Depts->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        Depts->CreateDataSet();
+        for (const char16_t* s : {u"Резка", u"Сварка", u"Абразив", u"Покраска"})
+            Depts->AppendRecord({Variant(QString::number(Depts->RecordCount() + 1)), Variant(String::fromUtf16(s))});
+        DeptSrc = New<TDataSource>(Form);
+        DeptSrc->SetDataSet(Depts);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"ID"_S, ftInteger);
+        T->FieldDefs()->Add(u"Dept"_S, ftWideString, 20);
+        T->CreateDataSet();
+        T->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 500, 300);
+        G->SetParent(Form);
+        G->SetOptions(G->Options() + dgEditing + dgAlwaysShowEditor);
+        G->SetDataSource(Src);
+        Form->Show();
+        G->SetFocus();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        if (T->State() != dsBrowse) T->Cancel();
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+    }
+    TDBAxisGridInplaceEdit* Edit() { return dynamic_cast<TDBAxisGridInplaceEdit*>(G->InplaceEditor()); }
+    // Opens the Dept column's list; answers its inner grid.
+    TPopupInnerDataGridVz* Open() {
+        TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+        G->SetSelectedIndex(dept->Index());
+        Application->ProcessMessages();
+        SendKey(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        auto* box = dynamic_cast<TPopupDataGridBoxVz*>(Edit() ? Edit()->ActiveList() : nullptr);
+        EXPECT_TRUE(box && Edit()->ListVisible());
+        return box ? box->InnerDataGrid() : nullptr;
+    }
+    void ClickTitle(TPopupInnerDataGridVz* List) {
+        const TRect r = List->CellRect(List->DataColToGridCol(0), 0);
+        Click(List->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        Application->ProcessMessages();
+    }
+    String FirstTitle() {
+        Depts->First();
+        return Depts->FieldByName(u"Title"_S)->AsString();
+    }
+};
+
+TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTitleOnlyWhenSortLocal) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    TColumnDropDownBoxVz* box = dept->DropDownBox();
+    box->SetListSource(DeptSrc);
+    box->SetListFieldNames(u"Title"_S);
+    dept->SetDropDownShowTitles(true);
+    const TDBLookupGridVzOptions options{dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz};
+    box->SetOptions(options);
+
+    // Without local sort the marker shows, the list keeps its order.
+    TPopupInnerDataGridVz* list = Open();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Options(), options);
+    ClickTitle(list);
+    EXPECT_EQ(Depts->SortOrder(), String());
+    EXPECT_EQ(FirstTitle(), u"Резка"_S);
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+
+    box->SetSortLocal(true);
+    list = Open();
+    ASSERT_TRUE(list);
+    ClickTitle(list);
+    ASSERT_FALSE(Depts->SortOrder().isEmpty());
+    const bool descending = Depts->SortOrder().contains(u"DESC"_S);
+    EXPECT_EQ(FirstTitle(), descending ? u"Сварка"_S : u"Абразив"_S) << Depts->SortOrder().toStdString();
+    ClickTitle(list);  // the other way round
+    EXPECT_EQ(FirstTitle(), descending ? u"Абразив"_S : u"Сварка"_S) << Depts->SortOrder().toStdString();
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // The list's own options go back to the lookup defaults for a bar that sets none.
+    box->SetOptions(TDBLookupGridVzOptions{dlgColLinesVz});
+    list = Open();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Options(), TDBLookupGridVzOptions{dlgColLinesVz});
+}
+
+// The data list takes a drag from the editor's main button like the pick list: the press opens the
+// list, the held pointer moves onto a row and letting go there chooses it; the titles do not take
+// the drag.
+TEST_F(AxisDataList, ADragFromTheMainButtonOntoARowOfTheOpenDataListChoosesIt) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    dept->DropDownBox()->SetListSource(DeptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Title"_S);
+    dept->SetDropDownShowTitles(true);
+    G->SetSelectedIndex(dept->Index());
+    Application->ProcessMessages();
+    ASSERT_TRUE(Edit() && Edit()->ButtonCount() > 0);
+    QWidget* host = Edit()->Handle();
+    TEditButtonControlVz* main = Edit()->ButtonControl(0);
+    const QPointF onButton(main->Left() + main->Width() / 2.0, main->Top() + main->Height() / 2.0);
+    SendMouse(host, QEvent::MouseButtonPress, onButton);
+    auto* box = dynamic_cast<TPopupDataGridBoxVz*>(Edit()->ActiveList());
+    ASSERT_TRUE(box && Edit()->ListVisible());
+    TPopupInnerDataGridVz* list = box->InnerDataGrid();
+    auto heldMove = [&](const TPoint& Screen) { SendHeldMove(host, QPoint(Screen.X, Screen.Y)); };
+    const TRect title = list->CellRect(list->DataColToGridCol(0), 0);
+    heldMove(list->ClientToScreen(TPoint(title.Left + 5, (title.Top + title.Bottom) / 2)));
+    EXPECT_TRUE(Edit()->ListVisible());
+    const TRect third = list->CellRect(list->DataColToGridCol(0), list->DataRowToGridRow(2));
+    const TPoint at = list->ClientToScreen(TPoint(third.Left + 5, (third.Top + third.Bottom) / 2));
+    heldMove(at);
+    SendMouse(host, QEvent::MouseButtonRelease, host->mapFromGlobal(QPoint(at.X, at.Y)));
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u"Абразив"_S);
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"Абразив"_S);
+}
+
+// The bar's drop-down width: 0 the editor's, a width of its own when wider, -1 as wide as the
+// list's columns need; never narrower than the editor.
+TEST_F(AxisDataList, TheOpenListIsAsWideAsTheBarSaysAndNeverNarrowerThanTheEditor) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    dept->DropDownBox()->SetListSource(DeptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code;Title"_S);
+    G->Columns()->Items(dept->Index())->SetWidth(60);
+    const struct {
+        int DropDownWidth;
+        bool Fits;  // as wide as the columns
+        int Width;  // else this wide (0: the editor's)
+    } cases[] = {{0, false, 0}, {40, false, 0}, {300, false, 300}, {-1, true, 0}};
+    for (const auto& c : cases) {
+        dept->SetDropDownWidth(c.DropDownWidth);
+        TPopupInnerDataGridVz* list = Open();
+        ASSERT_TRUE(list) << c.DropDownWidth;
+        auto* box = static_cast<TPopupDataGridBoxVz*>(Edit()->ActiveList());
+        const int editor = Edit()->Width();
+        if (c.Fits) {
+            EXPECT_GT(box->ClientWidth(), editor);
+            EXPECT_GE(box->ClientWidth(), box->GetColumnsWidthToFit()) << c.DropDownWidth;
+        } else EXPECT_EQ(box->ClientWidth(), c.Width ? c.Width : editor) << c.DropDownWidth;
+        SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
+}  // namespace
