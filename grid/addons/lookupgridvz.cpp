@@ -368,6 +368,28 @@ void TDBLookupGridVz::UpdateListFields() {
     else UpdateListPosition();
 }
 
+void TDBLookupGridVz::SetListColumns(TGridAxisBarsVz* Source) {
+    if (!Source) {
+        FOwnColumns = true;
+        Columns()->Clear();
+        return;
+    }
+    FOwnColumns = false;
+    Columns()->BeginUpdate();
+    try {
+        Columns()->Assign(Source);
+        for (int i = 0; i < Columns()->Count() && i < Source->Count(); ++i) {
+            Columns()->Items(i)->SetStored(true);
+            auto* s = dynamic_cast<TBaseColumnVz*>(Source->AxisBar(i));
+            if (s && s->GetWidth() > 0) Columns()->Items(i)->SetWidth(s->GetWidth());
+        }
+    } catch (...) {
+        Columns()->EndUpdate();
+        throw;
+    }
+    Columns()->EndUpdate();
+}
+
 void TDBLookupGridVz::MasterRecordChanged(TField* Field) {
     if (Field && std::find(FMasterFields.begin(), FMasterFields.end(), Field) == FMasterFields.end()) return;
     if (FMasterFields.empty()) SetKeyValue(Null());
@@ -1121,9 +1143,19 @@ public:
         FSortLocal = Setup.Box && Setup.Box->SortLocal();
         const TDBLookupGridVzOptions options = Setup.Box ? Setup.Box->Options() : TDBLookupGridVzOptions{dlgColLinesVz};
         FBox->InnerDataGrid()->SetOptions(options);
+        if (TAxisBarDefValuesVz* d = Setup.Box ? Setup.Box->ColumnDefValues() : nullptr)
+            FBox->InnerDataGrid()->ColumnDefValues()->Assign(d);
         // A list that marks sorting has titles that take clicks.
         FBox->InnerDataGrid()->ColumnDefValues()->Title()->SetTitleButton(options.Contains(dlgAutoSortMarkingVz));
         FBox->InnerDataGrid()->SetUseMultiTitle(Setup.Box && Setup.Box->UseMultiTitle());
+        // The bar's own columns, when the application set them up, replace one per list field.
+        if (Setup.Box && Setup.Box->IsColumnsStored()) {
+            FBox->InnerDataGrid()->SetListColumns(Setup.Box->Columns());
+            FBarColumns = true;
+        } else if (FBarColumns) {
+            FBox->InnerDataGrid()->SetListColumns(nullptr);
+            FBarColumns = false;
+        }
         FSource->SetDataSet(Setup.ListDataSet);
         FBox->SetKeyField(Setup.KeyFieldNames);
         FBox->SetListFieldIndex(0);
@@ -1173,6 +1205,8 @@ private:
     TPopupDataGridBoxVz* FBox;
     TDataSource* FSource;
     bool FSortLocal = false;
+    // The list shows the columns of the last bar's drop-down box.
+    bool FBarColumns = false;
 };
 
 }  // namespace

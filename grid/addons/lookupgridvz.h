@@ -128,6 +128,10 @@ public:
     bool ReadOnly() const { return FDataLink->ReadOnly(); }
     void SetReadOnly(bool Value) { FDataLink->SetReadOnly(Value); }
 
+    // Columns set up by the application in place of one per list field: they stay when the list
+    // fields change. Nil goes back to one column per list field.
+    void SetListColumns(TGridAxisBarsVz* Source);
+
     // ---- the key
     const Variant& KeyValue() const { return FKeyValue; }
     void SetKeyValue(const Variant& Value);

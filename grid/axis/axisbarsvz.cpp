@@ -195,6 +195,8 @@ void TAxisBarVz::BeforeDestruction() {
     release(FDynProps);
     release(FDropDownSpecRow);
     release(FDropDownBox);
+    release(FDropDownColumns);
+    release(FDropDownColumnDefValues);
     release(FPickList);
     release(FKeyList);
     release(FEditButton);

@@ -84,8 +84,22 @@ using TAxisBarOpenDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarVz
 using TAxisBarCloseDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarVz* Column, TEditButtonVz* Button,
                                                      bool Accept, TCustomForm* DropDownForm, TDynVarsVz* DynParams)>;
 
+class TAxisBarDefValuesVz;
+
+// What a drop-down box asks of the bar that owns it: the columns and column defaults of the open
+// list. The bar makes them on first use when Create is set, and answers nil otherwise until then.
+class ILookupGridOwnerVz {
+public:
+    virtual ~ILookupGridOwnerVz() = default;
+    virtual TGridAxisBarsVz* GetLookupGridColumns(bool Create) = 0;
+    virtual TAxisBarDefValuesVz* GetLookupGridColumnDefValues(bool Create) = 0;
+};
+
 class TAxisBarTitleVz;
-class TAxisBarVz : public TCollectionItem, public ILookupDataOwnerVz, public IEditButtonsOwnerVz {
+class TAxisBarVz : public TCollectionItem,
+                   public ILookupDataOwnerVz,
+                   public IEditButtonsOwnerVz,
+                   public ILookupGridOwnerVz {
     SDELKA_CLASS(TAxisBarVz, TCollectionItem)
 protected:
     explicit TAxisBarVz(TCollection* Collection);
@@ -211,6 +225,9 @@ public:
     // The drop-down list settings; a list source there makes a data-list bar.
     TColumnDropDownBoxVz* DropDownBox() const { return FDropDownBox; }
     void SetDropDownBox(TColumnDropDownBoxVz* Value);
+    // The columns (on TDropDownBoxColumnVz) and column defaults the drop-down box's open list shows.
+    TGridAxisBarsVz* GetLookupGridColumns(bool Create) override;
+    TAxisBarDefValuesVz* GetLookupGridColumnDefValues(bool Create) override;
     TMRUListVz* MRUList() const { return FMRUList; }
     TDynVarsVz* DynProps() const { return FDynProps; }
     TDBLookupDataVz* LookupParams() const { return FLookupParams; }
@@ -350,6 +367,8 @@ protected:
     bool FDropDownSizing = false;
     TSpecRowVz* FDropDownSpecRow = nullptr;
     TColumnDropDownBoxVz* FDropDownBox = nullptr;
+    TGridAxisBarsVz* FDropDownColumns = nullptr;
+    TAxisBarDefValuesVz* FDropDownColumnDefValues = nullptr;
     TDynVarsVz* FDynProps = nullptr;
     TAxisBarMainEditButtonVz* FEditButton = nullptr;
     TAxisBarEditButtonsVz* FEditButtons = nullptr;

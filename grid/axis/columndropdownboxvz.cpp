@@ -1,7 +1,11 @@
 #include "grid/axis/columndropdownboxvz.h"
 
+#include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/base/specrowvz.h"
 #include "platform/db/datasource.h"
+
+#include <algorithm>
+#include <functional>
 
 TColumnDropDownBoxVz::TColumnDropDownBoxVz(TAxisBarVz* AOwner) : FOwner(AOwner) {
     FSpecRow = New<TSpecRowVz>(this);
@@ -33,7 +37,39 @@ void TColumnDropDownBoxVz::Assign(TPersistent* Source) {
     FShowTitles = s->FShowTitles;
     FUseMultiTitle = s->FUseMultiTitle;
     FOptions = s->FOptions;
+    if (ILookupGridOwnerVz* own = LookupGridOwner()) {
+        if (TAxisBarDefValuesVz* d = s->LookupGridOwner() ? s->LookupGridOwner()->GetLookupGridColumnDefValues(false) : nullptr)
+            own->GetLookupGridColumnDefValues(true)->Assign(d);
+        if (s->IsColumnsStored()) own->GetLookupGridColumns(true)->Assign(s->Columns());
+        else if (TGridAxisBarsVz* c = own->GetLookupGridColumns(false)) c->Clear();
+    }
     SetListSource(s->FListSource);
+}
+
+TGridAxisBarsVz* TColumnDropDownBoxVz::Columns() {
+    ILookupGridOwnerVz* o = LookupGridOwner();
+    return o ? o->GetLookupGridColumns(true) : nullptr;
+}
+
+void TColumnDropDownBoxVz::SetColumns(TGridAxisBarsVz* Value) {
+    TGridAxisBarsVz* c = Columns();
+    if (c && Value && Value != c) c->Assign(Value);
+}
+
+TAxisBarDefValuesVz* TColumnDropDownBoxVz::ColumnDefValues() {
+    ILookupGridOwnerVz* o = LookupGridOwner();
+    return o ? o->GetLookupGridColumnDefValues(true) : nullptr;
+}
+
+void TColumnDropDownBoxVz::SetColumnDefValues(TAxisBarDefValuesVz* Value) {
+    TAxisBarDefValuesVz* d = ColumnDefValues();
+    if (d && Value && Value != d) d->Assign(Value);
+}
+
+bool TColumnDropDownBoxVz::IsColumnsStored() {
+    ILookupGridOwnerVz* o = LookupGridOwner();
+    TGridAxisBarsVz* c = o ? o->GetLookupGridColumns(false) : nullptr;
+    return c && c->State() == csCustomized;
 }
 
 void TColumnDropDownBoxVz::SetListFieldNames(const String& Value) {
@@ -58,6 +94,8 @@ String TColumnDropDownBoxVz::GetActualListField() {
 
 void TColumnDropDownBoxVz::Published(TPublished<TColumnDropDownBoxVz>& P) {
     using T = TColumnDropDownBoxVz;
+    P.Object("Columns", &T::Columns, &T::SetColumns)
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->IsColumnsStored(); }));
     P.Boolean("AutoFitColWidths", &T::AutoFitColWidths, &T::SetAutoFitColWidths).Default(1);
     P.String("ListFieldNames", &T::ListFieldNames, &T::SetListFieldNames);
     P.Boolean("ListSourceAutoFilter", &T::ListSourceAutoFilter, &T::SetListSourceAutoFilter).Default(0);
@@ -71,4 +109,39 @@ void TColumnDropDownBoxVz::Published(TPublished<TColumnDropDownBoxVz>& P) {
         .Default(static_cast<::Int64>(TDBLookupGridVzOptions{dlgColLinesVz}.ToBits()));
     P.Boolean("SortLocal", &T::SortLocal, &T::SetSortLocal).Default(0);
     P.Boolean("UseMultiTitle", &T::UseMultiTitle, &T::SetUseMultiTitle).Default(0);
+}
+
+// ================================================================================================
+// The bar's side: the open list's columns and column defaults, made on first use
+
+TGridAxisBarsVz* TAxisBarVz::GetLookupGridColumns(bool Create) {
+    if (!FDropDownColumns && Create) {
+        FDropDownColumns = New<TGridAxisBarsVz>(nullptr, TDropDownBoxColumnVz::StaticClass());
+        FDropDownColumns->SetBarOwner(FDropDownBox);
+    }
+    return FDropDownColumns;
+}
+
+TAxisBarDefValuesVz* TAxisBarVz::GetLookupGridColumnDefValues(bool Create) {
+    if (!FDropDownColumnDefValues && Create) FDropDownColumnDefValues = New<TAxisBarDefValuesVz>();
+    return FDropDownColumnDefValues;
+}
+
+// ================================================================================================
+// A column of the open list
+
+void TDropDownBoxColumnVz::Assign(TPersistent* Source) {
+    TBaseColumnVz::Assign(Source);
+    if (auto* s = dynamic_cast<TBaseColumnVz*>(Source)) SetWidth(s->GetWidth());
+}
+
+void TDropDownBoxColumnVz::SetWidth(int Value) {
+    Value = std::max(0, Value);
+    if (FWidth == Value) return;
+    FWidth = Value;
+    NotifyChanged(false);
+}
+
+void TDropDownBoxColumnVz::Published(TPublished<TDropDownBoxColumnVz>& P) {
+    P.Integer("Width", &TDropDownBoxColumnVz::Width, &TDropDownBoxColumnVz::SetWidth).Default(0);
 }

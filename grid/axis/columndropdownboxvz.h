@@ -6,8 +6,28 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/base/popupformvz.h"
 
+class TAxisBarDefValuesVz;
 class TDataSource;
 class TSpecRowVz;
+
+// A column the application sets up for a bar's open drop-down list: the field it shows, its title
+// and the width it asks for (0: the list sizes it).
+class TDropDownBoxColumnVz : public TBaseColumnVz {
+    SDELKA_CLASS(TDropDownBoxColumnVz, TBaseColumnVz)
+protected:
+    explicit TDropDownBoxColumnVz(TCollection* Collection) : TBaseColumnVz(Collection) {}
+    ~TDropDownBoxColumnVz() override = default;
+
+public:
+    static void Published(TPublished<TDropDownBoxColumnVz>& P);
+    void Assign(TPersistent* Source) override;
+    int GetWidth() override { return FWidth; }
+    void SetWidth(int Value) override;
+    int Width() { return GetWidth(); }
+
+private:
+    int FWidth = 0;
+};
 
 // The options of a list grid (the drop-down list of a bar, the lookup grid).
 enum TDBLookupGridVzOption {
@@ -21,7 +41,8 @@ class TColumnDropDownBoxVz : public TPersistent {
 public:
     explicit TColumnDropDownBoxVz(TAxisBarVz* AOwner);
     ~TColumnDropDownBoxVz() override;
-    // From another drop-down box: alignment, auto drop, auto-fit, the list options, rows, width,
+    // From another drop-down box: alignment, auto drop, auto-fit, the column defaults, the columns
+    // (the source's customised ones, else the own are cleared), the list options, rows, width,
     // sizing, titles, multi-titles and the list source (not the list fields, the filter, the special
     // row, the row height, the row lines or the local sort).
     void Assign(TPersistent* Source) override;
@@ -60,6 +81,16 @@ public:
     void SetUseMultiTitle(bool Value) { FUseMultiTitle = Value; }
     int Width() const { return FWidth; }
     void SetWidth(int Value) { FWidth = Value; }
+    // The open list's columns and their defaults, held by the owning bar. With customised columns
+    // the open list shows them instead of one column per list field. Without an owner the readers
+    // answer nil and the writers do nothing.
+    TGridAxisBarsVz* Columns();
+    void SetColumns(TGridAxisBarsVz* Value);
+    TAxisBarDefValuesVz* ColumnDefValues();
+    void SetColumnDefValues(TAxisBarDefValuesVz* Value);
+    // The application set up columns of its own.
+    bool IsColumnsStored();
+
     // The open list's grid options: column lines by default; sort markers on the titles with
     // dlgAutoSortMarkingVz (several with dlgMultiSortMarkingVz).
     TDBLookupGridVzOptions Options() const { return FOptions; }
@@ -73,6 +104,7 @@ public:
     virtual String GetActualListField();
 
 private:
+    ILookupGridOwnerVz* LookupGridOwner() const { return FOwner; }
     TAxisBarVz* FOwner;
     TDropDownAlign FAlign = daLeft;
     bool FAutoDrop = false;

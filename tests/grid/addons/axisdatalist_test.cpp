@@ -2,6 +2,8 @@
 // the open list its grid options and titles, and with local sort a click on a title orders an
 // in-memory list by the title's sort marker.
 #include "grid/addons/lookupgridvz.h"
+#include "grid/axis/axisbardefvaluesvz.h"
+#include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/buttonsvz.h"
@@ -9,6 +11,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/rtl/streams.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "tests/support/input.h"
 
@@ -177,6 +180,107 @@ TEST_F(AxisDataList, TheOpenListIsAsWideAsTheBarSaysAndNeverNarrowerThanTheEdito
         } else EXPECT_EQ(box->ClientWidth(), c.Width ? c.Width : editor) << c.DropDownWidth;
         SendKey(QApplication::focusWidget(), Qt::Key_Escape);
     }
+}
+
+// Two columns the application set up in a bar's drop-down box: the open list shows them, in their
+// order, with their titles and the values of the fields they name; Assign and a stream keep them.
+void AddBoxColumns(TColumnDropDownBoxVz* Box) {
+    TGridAxisBarsVz* cols = Box->Columns();
+    ASSERT_TRUE(cols);
+    TAxisBarVz* a = cols->Add();
+    a->SetFieldName(u"Title"_S);
+    a->Title()->SetCaption(u"Участок"_S);
+    static_cast<TBaseColumnVz*>(a)->SetWidth(140);
+    TAxisBarVz* b = cols->Add();
+    b->SetFieldName(u"Code"_S);
+    b->Title()->SetCaption(u"Код"_S);
+    Box->ColumnDefValues()->SetToolTips(true);
+}
+
+void ExpectBoxColumns(TColumnDropDownBoxVz* Box) {
+    ASSERT_TRUE(Box->IsColumnsStored());
+    TGridAxisBarsVz* cols = Box->Columns();
+    ASSERT_EQ(cols->Count(), 2);
+    EXPECT_EQ(cols->AxisBar(0)->FieldName(), u"Title"_S);
+    EXPECT_EQ(cols->AxisBar(0)->Title()->Caption(), u"Участок"_S);
+    EXPECT_EQ(static_cast<TBaseColumnVz*>(cols->AxisBar(0))->GetWidth(), 140);
+    EXPECT_EQ(cols->AxisBar(1)->FieldName(), u"Code"_S);
+    EXPECT_EQ(cols->AxisBar(1)->Title()->Caption(), u"Код"_S);
+}
+
+TEST_F(AxisDataList, TheOpenListShowsTheColumnsTheBarsDropDownBoxSetsUp) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    TColumnDropDownBoxVz* box = dept->DropDownBox();
+    box->SetListSource(DeptSrc);
+    box->SetListFieldNames(u"Title"_S);
+    dept->SetDropDownShowTitles(true);
+    EXPECT_FALSE(box->IsColumnsStored());
+    AddBoxColumns(box);
+
+    TPopupInnerDataGridVz* list = Open();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Columns()->Count(), 2);
+    const struct {
+        const char16_t* Caption;
+        const char16_t* Value;  // on the chosen row, "Резка"
+    } cases[] = {{u"Участок", u"Резка"}, {u"Код", u"1"}};
+    for (int i = 0; i < 2; ++i) {
+        TColumnVz* c = list->Columns()->Items(i);
+        EXPECT_EQ(c->Title()->Caption(), String::fromUtf16(cases[i].Caption)) << i;
+        ASSERT_TRUE(c->Field()) << i;
+        EXPECT_EQ(c->Field()->AsString(), String::fromUtf16(cases[i].Value)) << i;
+    }
+    EXPECT_TRUE(list->ColumnDefValues()->ToolTips());
+    // The chosen text still comes from the list field.
+    SendKey(QApplication::focusWidget(), Qt::Key_Down);
+    SendKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"Сварка"_S);
+
+    // Without columns of its own the list goes back to one column per list field.
+    box->Columns()->Clear();
+    list = Open();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Columns()->Count(), 1);
+    ASSERT_TRUE(list->Columns()->Items(0)->Field());
+    EXPECT_EQ(list->Columns()->Items(0)->Field()->FieldName(), u"Title"_S);
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+}
+
+TEST_F(AxisDataList, TheDropDownBoxColumnsSurviveAssignAndAStreamAndNeedAnOwningBar) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    TAxisBarVz* id = G->FindFieldColumn(u"ID"_S);
+    AddBoxColumns(dept->DropDownBox());
+
+    // Assign copies customised columns and clears the own ones otherwise.
+    id->DropDownBox()->Assign(dept->DropDownBox());
+    ExpectBoxColumns(id->DropDownBox());
+    EXPECT_TRUE(id->DropDownBox()->ColumnDefValues()->ToolTips());
+    dept->DropDownBox()->Columns()->Clear();
+    id->DropDownBox()->Assign(dept->DropDownBox());
+    EXPECT_FALSE(id->DropDownBox()->IsColumnsStored());
+    EXPECT_EQ(id->DropDownBox()->Columns()->Count(), 0);
+
+    // A stream of the grid's columns carries them; a box that has none writes none.
+    AddBoxColumns(dept->DropDownBox());
+    TMemoryStream s;
+    G->Columns()->SaveToStream(&s);
+    TDBGridVz* other = New<TDBGridVz>(Form);
+    other->SetDataSource(Src);
+    s.SetPosition(0);
+    other->Columns()->LoadFromStream(&s);
+    TAxisBarVz* loaded = other->FindFieldColumn(u"Dept"_S);
+    ASSERT_TRUE(loaded);
+    ExpectBoxColumns(loaded->DropDownBox());
+    EXPECT_FALSE(other->FindFieldColumn(u"ID"_S)->DropDownBox()->IsColumnsStored());
+
+    // A box without an owning bar has no columns to give and takes none.
+    TOwned<TColumnDropDownBoxVz> lone(New<TColumnDropDownBoxVz>(nullptr));
+    EXPECT_EQ(lone->Columns(), nullptr);
+    EXPECT_EQ(lone->ColumnDefValues(), nullptr);
+    EXPECT_FALSE(lone->IsColumnsStored());
+    lone->SetColumns(dept->DropDownBox()->Columns());
+    lone->Assign(dept->DropDownBox());
+    EXPECT_EQ(lone->Columns(), nullptr);
 }
 
 }  // namespace
