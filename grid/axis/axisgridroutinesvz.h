@@ -16,7 +16,9 @@
 
 class TAxisBarVz;
 class TColumnDropDownBoxVz;
+class TCanvas;
 class TComponent;
+class TControl;
 class TDataSet;
 class TField;
 class TFont;

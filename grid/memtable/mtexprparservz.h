@@ -34,6 +34,7 @@ class TDataSet;
 class TMemoryRecordVz;
 class TRecordsViewVz;
 class TMTDataStructVz;
+struct TMTNumberVz;
 
 enum TDataSetExprParserTypeVz { dsptFilterVz, dsptAggregateVz };
 
