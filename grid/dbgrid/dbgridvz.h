@@ -467,6 +467,9 @@ public:
     // Whether the point lies in a data row's tree area; unless CheckOnly, a point on the node's
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
+    // What the first visible column paints left of a record cell's content (tree steps, group
+    // indent, detail sign); 0 in other columns.
+    int CellPlaceBoxLeftMargin(int ACol, int ARow);
     void CenterCurRowInView();
     // Expands or collapses the tree node of a data row (the current record follows a collapse).
     void SetTreeRowExpanded(int DataRow, bool Expanded);
