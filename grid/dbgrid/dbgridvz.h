@@ -1144,6 +1144,8 @@ private:
     bool FTitlePressedLook = false;
     int FPressedCol = -1;
     int FPressedDataCol = -1;
+    // The data cell pressed in a check-box or image-list column: the release there steps its value.
+    TGridCoord FPressedCell{-1, -1};
     bool FDataTracking = false;
     bool FIndicatorPressed = false;
     bool FSortMarking = false;
