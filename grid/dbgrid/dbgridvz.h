@@ -607,6 +607,9 @@ public:
     // The first visible column's cell of a data row of a grouped grid: its group indent draws the
     // bottom line.
     bool IsGroupIndentCell(int ACol, int ARow);
+    // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
+    // (the grid's bright line colour while the defaults leave it) and its width in pixels.
+    bool GroupRowBottomLine(TColor& Color, int& Width);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
