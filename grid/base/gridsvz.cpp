@@ -2194,7 +2194,12 @@ void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, in
             FSizingIndex = index;
             FSizingPos = pos;
             FSizingOfs = ofs;
-            if (st == gsColSizingVz && UseRightToLeftAlignment()) FSizingPos = ClientWidth() - FSizingPos;
+            // Read right to left the line and the offset were found in mirrored coordinates; the
+            // moving line follows the pointer on the screen, where the offset changes sign.
+            if (st == gsColSizingVz && UseRightToLeftAlignment()) {
+                FSizingPos = ClientWidth() - FSizingPos;
+                FSizingOfs = -FSizingOfs;
+            }
             StartSizingLine();
             DrawSizingLine();
             return;

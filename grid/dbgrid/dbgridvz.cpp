@@ -2,6 +2,7 @@
 // destruction, the mapping of columns to grid columns and the event relays.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -407,7 +408,31 @@ TAxisBarVz* TCustomDBGridVz::GetCellAxisBar(int ACol, int ARow) {
 }
 
 void TCustomDBGridVz::UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) {
-    FillCellPlaceBox(ACol, ARow, GetCellAxisBar(ACol, ARow), Box);
+    TAxisBarVz* bar = GetCellAxisBar(ACol, ARow);
+    if (!bar || RowPanelMode()) {
+        FillCellPlaceBox(ACol, ARow, bar, Box);
+        return;
+    }
+    // The box is kept in cell coordinates, laid out as the cell is painted: what the first column
+    // draws left of the text (tree steps, group indent, detail sign) moves the buttons right.
+    TRect r(0, 0, ColWidths(ACol), RowHeights(ARow));
+    if (LinesVisible(false)) r.Right -= GetVertLineWidth();
+    if (LinesVisible(true)) r.Bottom -= GetHorzLineWidth();
+    if (FRowDetailPanel->Visible() && ARow == FRowDetailGridRow && r.Height() > FStdDefaultRowHeight)
+        r.Bottom = r.Top + FStdDefaultRowHeight;
+    const int margin = std::min(CellPlaceBoxLeftMargin(ACol, ARow), r.Right);
+    BuildCellPlaceBox(ACol, ARow, TRect(0, 0, r.Right - margin, r.Bottom), bar, Box);
+    if (margin == 0) return;
+    for (int i = 0; i < Box->ChildCount(); ++i) {
+        TInCellPlaceBoxVz* c = Box->ChildItems(i);
+        TRect cr = c->CtrlClientRect(), ar = c->AreaRect();
+        cr.Offset(margin, 0);
+        ar.Offset(margin, 0);
+        c->SetCtrlClientRect(cr);
+        c->SetAreaRect(ar);
+    }
+    Box->SetAreaRect(r);
+    Box->SetMargins(TRect(margin, 0, 0, 0));
 }
 
 bool TCustomDBGridVz::IsBarEditable(int Index) {

@@ -467,6 +467,9 @@ public:
     // Whether the point lies in a data row's tree area; unless CheckOnly, a point on the node's
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
+    // What the first visible column paints left of a record cell's content (tree steps, group
+    // indent, detail sign); 0 in other columns.
+    int CellPlaceBoxLeftMargin(int ACol, int ARow);
     void CenterCurRowInView();
     // Expands or collapses the tree node of a data row (the current record follows a collapse).
     void SetTreeRowExpanded(int DataRow, bool Expanded);
@@ -604,6 +607,9 @@ public:
     // The first visible column's cell of a data row of a grouped grid: its group indent draws the
     // bottom line.
     bool IsGroupIndentCell(int ACol, int ARow);
+    // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
+    // (the grid's bright line colour while the defaults leave it) and its width in pixels.
+    bool GroupRowBottomLine(TColor& Color, int& Width);
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -1141,6 +1147,8 @@ private:
     bool FTitlePressedLook = false;
     int FPressedCol = -1;
     int FPressedDataCol = -1;
+    // The data cell pressed in a check-box or image-list column: the release there steps its value.
+    TGridCoord FPressedCell{-1, -1};
     bool FDataTracking = false;
     bool FIndicatorPressed = false;
     bool FSortMarking = false;

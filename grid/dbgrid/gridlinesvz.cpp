@@ -340,6 +340,10 @@ void TCustomDBGridVz::GroupingCellBorder(int ACol, int DataRow, TGridCellBorderT
         if (BorderType == cbtRightVz)
             Drawn = (ACol == LastCol && (lp->DataVertLines() || lp->GridBoundaries())) ||
                     (ACol == ColCount() - 1 && lp->DataVertLines());
+        if (BorderType == cbtBottomVz) {
+            int width = 1;
+            Drawn = GroupRowBottomLine(Color, width);
+        }
         break;
     case dntDataGroupFooterVz:
         if (vert) {

@@ -222,9 +222,19 @@ void TCustomDBGridVz::UpdateCellTextBoundsAtPos(int ACol, int ARow) {
 
 // ---- press -------------------------------------------------------------------------------------
 
+namespace {
+// A column whose value is stepped through its list by a click or Space instead of being typed.
+bool MouseValueCyclingColumn(TColumnVz* C) {
+    if (!C) return false;
+    const TAxisBarVzType t = C->GetBarType();
+    return t == ctKeyImageList || t == ctCheckboxes;
+}
+}  // namespace
+
 void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     FStartShiftState = Shift;
     FPressedDataCol = -1;
+    FPressedCell = TGridCoord{-1, -1};
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = TPoint(X, Y);
     // A press in the grid ends the search panel's editing.
@@ -268,13 +278,17 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return;
     }
+    const int dataCol = cell.X >= 0 ? GridColToDataCol(cell.X) : -1;
+    TColumnVz* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
+    // A double click on a record's check box or image steps its value when the column asks for it.
+    if (Shift.Contains(ssDouble) && Button == mbLeft && sizing == gsNormalVz && MouseValueCyclingColumn(column) &&
+        column->DblClickNextVal() && cell.Y == Row() && GetCellAxisBar(cell.X, cell.Y) == column)
+        column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     // Double clicks and presses at a sizing position are the base grid's (it sizes the column).
     if (Shift.Contains(ssDouble) || sizing != gsNormalVz || cell.X < 0 || cell.Y < 0) {
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);
         return;
     }
-    const int dataCol = GridColToDataCol(cell.X);
-    TColumnVz* column = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
 
     // Titles: the column-selection strip, then the title button; elsewhere the base grid moves columns.
     if (cell.Y < TitleRowCount()) {
@@ -398,10 +412,15 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         throw;
     }
     EndUpdate();
-    // A press on the current cell of an editable grid opens the editor, as the base grid does.
-    if (Button == mbLeft && !indicator && !shift && !ctrl && (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) &&
-        AllowsAutoShowEditor() && FDBGridVzState != dgsRectSelecting)
+    if (Button == mbLeft && !indicator && MouseValueCyclingColumn(column) && GetCellAxisBar(cell.X, cell.Y) == column) {
+        // No editor over a check box or an image: the release on this cell steps the value.
+        FPressedCell = cell;
+    } else if (Button == mbLeft && !indicator && !shift && !ctrl &&
+               (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && AllowsAutoShowEditor() &&
+               FDBGridVzState != dgsRectSelecting) {
+        // A press on the current cell of an editable grid opens the editor, as the base grid does.
         ShowEditor();
+    }
     TCustomControlVz::MouseDown(Button, Shift, X, Y);
 }
 
@@ -591,6 +610,8 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         return;
     }
 
+    const TGridCoord pressedCell = FPressedCell;
+    FPressedCell = TGridCoord{-1, -1};
     FSelecting = false;
     const bool wasTracking = FTracking || FIndicatorPressed || FDataTracking;
     FTracking = false;
@@ -604,7 +625,13 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     if (cell.Y < TitleRowCount()) {
         if (oldState != dgsColSelecting) TitleClick(Columns()->Items(dataCol));
     } else if (cell.Y < RowCount()) {
-        CellClick(Columns()->Items(dataCol));
+        TColumnVz* column = Columns()->Items(dataCol);
+        CellClick(column);
+        // A click on a check box or an image steps its value (a double click is left to the
+        // columns that step on it).
+        if (cell == pressedCell && cell.Y == Row() && MouseValueCyclingColumn(column) && !column->DblClickNextVal() &&
+            !Shift.Contains(ssDouble) && column->CanModify(true))
+            column->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
     }
 }
 
@@ -617,6 +644,7 @@ void TCustomDBGridVz::CancelMode() {
     FTracking = false;
     FTitlePressedLook = false;
     FPressedCol = -1;
+    FPressedCell = TGridCoord{-1, -1};
     FDataTracking = false;
     FIndicatorPressed = false;
     FSelecting = false;

@@ -82,6 +82,14 @@ void FillEnclosingGroupBoxesVz(TCanvas* C, TGroupDataTreeNodeVz* Innermost, int 
 
 }  // namespace
 
+bool TCustomDBGridVz::GroupRowBottomLine(TColor& Color, int& Width) {
+    TGridGroupLinePenVz* pen = FDataGrouping->GroupRowDefValues()->BottomLine();
+    Color = pen->Color() == clDefault ? GridLineParams()->GetBrightColor() : pen->Color();
+    Width = std::max(1, pen->Width());
+    return Color != clNone &&
+           (GridLineParams()->DataHorzLines() || FOptions.Contains(dgRowLines) || pen->Color() != clDefault);
+}
+
 void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node,
                                        TGridDrawState State) {
     TCanvas* c = Canvas();
@@ -197,11 +205,19 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         }
         if (area.Left < area.Right) c->TextRect(area, textLeft, ARect.Top + 2, caption);
     }
+    // A bottom line wider than the grid line: the rest of it lies over the foot of the cell.
+    TColor lineColor = clNone;
+    int lineWidth = 1;
+    const bool wide = GroupRowBottomLine(lineColor, lineWidth) && lineWidth > 1;
     if (indentCell && rowLine) {
         // Under the sign the row's line, unless the open group's box flows on into its records.
         const int signRight = signLeft + GroupIndentStepPaintVz;
         const int from = Node->Expanded() && shift ? signRight : signLeft;
-        GroupLineVz(c, std::max(ARect.Left, from), ARect.Bottom - 1, ARect.Right, ARect.Bottom, rowLineColor);
+        GroupLineVz(c, std::max(ARect.Left, from), ARect.Bottom - (wide ? lineWidth : 1), ARect.Right, ARect.Bottom,
+                    rowLineColor);
+    } else if (wide && !indentCell) {
+        GroupLineVz(c, ARect.Left, std::max(ARect.Top, ARect.Bottom - (lineWidth - 1)), ARect.Right, ARect.Bottom,
+                    lineColor);
     }
 }
 

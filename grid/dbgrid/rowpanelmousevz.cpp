@@ -107,8 +107,9 @@ void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Ind
         if (widths && Y >= r.Top && Y < r.Bottom && std::abs(X - r.Right) <= PanelSizingZoneVz) {
             State = gsColSizingVz;
             SizingPos = r.Right;
-            // The base grid draws the line at the mirrored edge and moves it with the pointer.
-            SizingOfs = UseRightToLeftAlignment() ? ClientWidth() - r.Right - client : r.Right - X;
+            // In the reading's terms, as the base grid's own offsets: it mirrors the line and the
+            // offset onto the screen and moves them with the pointer.
+            SizingOfs = UseRightToLeftAlignment() ? r.Right - (ClientWidth() - client) : r.Right - X;
             Index = i;
             return;
         }

@@ -96,6 +96,28 @@ int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly
     return step.Right;
 }
 
+int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
+    TColumnVz* first = FirstVisibleColumn();
+    if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
+    const int dataRow = ARow - TopDataOffset();
+    int margin = RowDetailPanelSignWidth();
+    if (GroupDataNodeOfRow(dataRow)) margin += FExtraFirstColumnWidth;
+    if (TreeViewMode() && DataSetActive() && dataRow >= 0 && dataRow < InstantReadRecordCount()) {
+        const bool current = IsCurrentDataRow(dataRow);
+        if (!current) InstantReadEnterRow(dataRow);
+        int tree = 0;
+        try {
+            tree = GetCellTreeElmentsAreaWidth();
+        } catch (...) {
+            if (!current) InstantReadLeaveRow();
+            throw;
+        }
+        if (!current) InstantReadLeaveRow();
+        margin += tree;
+    }
+    return margin;
+}
+
 bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
     if (!TreeViewMode() || !DataSetActive()) return false;
     const TGridCoord cell = MouseCoord(X, Y);

@@ -658,6 +658,28 @@ TEST_F(GridVz, DraggingABorderResizesAndAPressThereIsNoMouseDown) {
     EXPECT_EQ(g->ColWidths(g->ColCount()), 70);
 }
 
+// Read right to left the columns run from the right edge: the line between columns 2 and 3 is at
+// x 250. A press a little off the line and a move of 10 pixels size the column by exactly 10,
+// wherever on the line the press landed.
+TEST_F(GridVz, RightToLeftSizingFollowsThePointerFromWhereThePressLanded) {
+    auto* g = MakeGrid(400, 200);
+    g->SetBiDiMode(bdRightToLeft);
+    ASSERT_EQ(g->ClientWidth(), 400);
+    QWidget* w = g->Handle();
+    for (int off : {-2, 0, 2}) {
+        for (int move : {-10, 10}) {
+            SCOPED_TRACE(testing::Message() << "off " << off << " move " << move);
+            g->SetColWidths(2, 50);
+            const int x = 250 + off;
+            Mouse(w, QEvent::MouseButtonPress, QPoint(x, 10), Qt::LeftButton);
+            ASSERT_EQ(g->GridState(), gsColSizingVz);
+            Mouse(w, QEvent::MouseMove, QPoint(x + move, 10), Qt::LeftButton);
+            Mouse(w, QEvent::MouseButtonRelease, QPoint(x + move, 10), Qt::NoButton);
+            EXPECT_EQ(g->ColWidths(2), 50 - move);  // moving left widens
+        }
+    }
+}
+
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);

@@ -86,4 +86,40 @@ TEST_F(DBGridCellButtons, ACellButtonsShortCutPressesTheButtonOfTheCurrentCell) 
     EXPECT_EQ(clicks, 1);
 }
 
+// In the first column the tree steps are painted left of the cell's content, so a button placed on
+// the left is painted past them; a press where it is painted goes to the button, a press on the
+// tree step before it does not.
+TEST_F(DBGridCellButtons, ALeftButtonInTheFirstColumnIsPressedWhereItIsPaintedPastTheTreeArea) {
+    TCellButtonVz* left = static_cast<TCellButtonVz*>(G->Columns()->Items(0)->CellButtons()->Add());
+    left->SetWidth(16);
+    left->SetStyle(ebsUpDownVz);
+    left->SetHorzPlacement(ebhpLeftVz);
+    // Keys no record refers to as a parent: every record is a root, one tree step wide.
+    T->TreeList()->SetKeyFieldName(u"C0"_S);
+    T->TreeList()->SetRefParentFieldName(u"C1"_S);
+    T->TreeList()->SetActive(true);
+    T->First();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->TreeViewMode());
+    const int col = G->DataColToGridCol(0), row = G->DataRowToGridRow(2);
+    const TRect cell = G->CellRect(col, row);
+    const QImage img = Grab(G);
+    Save(img, "tree-left-button.png");
+    // The painted button: the first button-face column right of the cell's left edge.
+    const int y = (cell.Top + cell.Bottom) / 2;
+    int painted = -1;
+    for (int x = cell.Left; x < cell.Right && painted < 0; ++x)
+        if (img.pixel(x, y) == Rgb(clBtnFace)) painted = x;
+    ASSERT_GE(painted, cell.Left + 18);
+    TRect hit;
+    ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, row}, left, hit));
+    EXPECT_EQ(hit.Left + cell.Left, painted) << "hit-tested where the button is painted";
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(cell.Left + 4, y));
+    EXPECT_EQ(G->MouseDownCellButton(), nullptr);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(cell.Left + 4, y));
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(painted + 4, y));
+    EXPECT_EQ(G->MouseDownCellButton(), left);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(painted + 4, y));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "grid/dbgrid/grouptreevz.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -326,6 +327,8 @@ TEST_F(GroupingLines, TheGroupIndentDrawsTheFirstColumnsBottomLines) {
     lp->SetDataHorzColor(horz);
     lp->SetDataVertColor(vert);
     G->FooterParams()->SetHorzLineColor(footer);
+    const TColor bright = lp->GetBrightColor();
+    ASSERT_NE(ColorToRGB(bright), ColorToRGB(horz));
     ASSERT_EQ(G->ExtraFirstColumnWidth(), 18);
     for (int row = 0; row < 6; ++row) {
         EXPECT_FALSE(At(1, row, cbtBottomVz).Drawn) << "row " << row << ": left to the indent";
@@ -348,14 +351,14 @@ TEST_F(GroupingLines, TheGroupIndentDrawsTheFirstColumnsBottomLines) {
     };
     const Probe probes[] = {
         {0, 9, level, "under an open group's sign: its box flows into the records"},
-        {0, 30, horz, "the group row's line right of the sign"},
+        {0, 30, bright, "the group row's own line right of the sign (the grid's line colour by default)"},
         {1, 9, level, "under the box of a group that goes on"},
         {1, 30, horz, "the record's line right of the indent"},
         {3, 9, level, "the last record: the footer still belongs to the group"},
         {3, 30, footer, "the record before the footer takes the footer's line"},
         {4, 9, horz, "the footer ends the group: its box is closed"},
         {4, 30, footer, "the footer's own line"},
-        {5, 9, horz, "the last, closed group row"},
+        {5, 9, bright, "the last, closed group row: its own line"},
     };
     for (const Probe& p : probes) {
         const TRect r = cell(p.DataRow);
@@ -378,7 +381,59 @@ TEST_F(GroupingLines, TheGroupIndentDrawsTheFirstColumnsBottomLines) {
     ASSERT_EQ(G->ExtraFirstColumnWidth(), 0);
     img = grab("noshift");
     EXPECT_EQ(img.pixel(cell(1).Left + 3, cell(1).Bottom - 1), rgb(horz));
-    EXPECT_EQ(img.pixel(cell(0).Left + 9, cell(0).Bottom - 1), rgb(horz)) << "under the sign of an open group";
+    EXPECT_EQ(img.pixel(cell(0).Left + 9, cell(0).Bottom - 1), rgb(bright)) << "under the sign of an open group";
+}
+
+// A group row's bottom line is its own, in every column: the colour and width of the grouping's
+// row defaults, the grid's line colour while they leave the colour, never the data's lines.
+// Rows: group (open), three records, footer, group.
+TEST_F(GroupingLines, AGroupRowsBottomLineIsItsOwnInEveryColumn) {
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    TGridGroupLinePenVz* pen = G->DataGrouping()->GroupRowDefValues()->BottomLine();
+    lp->SetDataHorzColor(clLime);
+    auto rgb = [](TColor C) { return ColorToQColor(C).rgb(); };
+    auto cell = [&](int DataCol, int DataRow) {
+        return G->CellRect(G->DataColToGridCol(DataCol), G->TopDataOffset() + DataRow);
+    };
+    auto grab = [&](const char* Name) {
+        G->Invalidate();
+        QImage img = G->Handle()->grab().toImage();
+        img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-row-line-%1.png").arg(QLatin1String(Name))));
+        return img;
+    };
+    struct Case {
+        TColor PenColor;
+        int PenWidth;
+        TColor Expected;
+        const char* Name;
+    };
+    for (const Case& k : {Case{clDefault, 1, lp->GetBrightColor(), "default"}, Case{clBlue, 1, clBlue, "blue"},
+                          Case{clRed, 3, clRed, "red3"}}) {
+        SCOPED_TRACE(k.Name);
+        pen->SetColor(k.PenColor);
+        pen->SetWidth(k.PenWidth);
+        EXPECT_EQ(At(2, 0, cbtBottomVz).Color, k.Expected);
+        const QImage img = grab(k.Name);
+        // Under the open group's caption (first column, right of its sign), in later columns and
+        // under the closed group.
+        for (const auto& [col, row, x] : {std::tuple{1, 0, 30}, std::tuple{2, 0, 5}, std::tuple{2, 5, 5}}) {
+            const TRect r = cell(col, row);
+            for (int y = 1; y <= k.PenWidth; ++y)
+                EXPECT_EQ(img.pixel(r.Left + x, r.Bottom - y), rgb(k.Expected)) << col << "," << row << " y-" << y;
+            EXPECT_NE(img.pixel(r.Left + x, r.Bottom - k.PenWidth - 1), rgb(k.Expected)) << "fills stop above it";
+        }
+        // A record's line keeps the data's colour.
+        EXPECT_EQ(img.pixel(cell(2, 1).Left + 5, cell(2, 1).Bottom - 1), rgb(clLime));
+    }
+    // Without row lines and data lines only a colour of its own draws the line.
+    G->SetOptions(G->Options() - dgRowLines);
+    lp->SetDataHorzLines(false);
+    pen->SetColor(clDefault);
+    EXPECT_FALSE(At(2, 0, cbtBottomVz).Drawn);
+    pen->SetColor(clBlue);
+    EXPECT_TRUE(At(2, 0, cbtBottomVz).Drawn);
 }
 
 // Two levels: under a record or a group row, the box of each enclosing group closes only where

@@ -267,6 +267,35 @@ TEST_F(GridMouse, AClickOnATitleThatCannotBeSortedEndsThePressBeforeItSaysSo) {
     EXPECT_EQ(G->Row(), G->DataRowToGridRow(0));
 }
 
+// A click on a check-box cell steps its value as Space does (backward with Shift); a press that
+// ends on another cell does not, nor a click on a column that cannot be changed. A column that
+// steps on a double click takes no step from a single click.
+TEST_F(GridMouse, AClickOnACheckBoxCellStepsItsValue) {
+    G->SetOptions(G->Options() + dgEditing - dgMultiSelect);
+    TColumnVz* c1 = G->Columns()->Items(1);
+    c1->SetCheckboxes(true);
+    TField* f = T->FieldByName(u"C1"_S);
+    ASSERT_EQ(f->AsInteger(), 1);
+    ClickAt(At(1, 0));
+    EXPECT_EQ(f->AsInteger(), 0);
+    EXPECT_FALSE(G->IsEditorVisible()) << "no editor over a check box";
+    ClickAt(At(1, 0), Qt::ShiftModifier);
+    EXPECT_EQ(f->AsInteger(), 1);
+    SendMouse(W, QEvent::MouseButtonPress, At(1, 0));
+    SendMouse(W, QEvent::MouseButtonRelease, At(2, 0));
+    EXPECT_EQ(f->AsInteger(), 1) << "released on another cell";
+    c1->SetReadOnly(true);
+    ClickAt(At(1, 0));
+    EXPECT_EQ(f->AsInteger(), 1) << "a read-only column";
+    c1->SetReadOnly(false);
+    c1->SetDblClickNextVal(true);
+    ClickAt(At(1, 0));
+    EXPECT_EQ(f->AsInteger(), 1) << "a single click on a column that steps on a double click";
+    sdelka::test::DoubleClick(W, At(1, 0));
+    EXPECT_EQ(f->AsInteger(), 0);
+    T->Cancel();
+}
+
 TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     const TRect r = G->CellRect(G->DataColToGridCol(2), 0);
     const int before = G->Columns()->Items(2)->Width();
