@@ -316,6 +316,8 @@ protected:
     virtual TAxisGridDataLinkVz* CreateDataLink();
     // The data-aware in-place editor (dbaxisgridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
+    // The grid-line settings of a data-aware grid (axisgridlinesvz.h).
+    TGridLineColorsVz* CreateGridLineColors() override;
     virtual void InternalLayout();
     virtual void DefineFieldMap();
     virtual void BindBarFields();

@@ -11,37 +11,11 @@
 
 // ---- the settings ------------------------------------------------------------------------------
 
-TDBGridLineParamsVz::TDBGridLineParamsVz(TCustomDBGridVz* AGrid) : TGridLineColorsVz(AGrid), FDBGrid(AGrid) {}
-
-void TDBGridLineParamsVz::Repaint() {
-    if (FDBGrid) FDBGrid->Invalidate();
-}
+TDBGridLineParamsVz::TDBGridLineParamsVz(TCustomDBGridVz* AGrid) : TDBAxisGridLineParamsVz(AGrid), FDBGrid(AGrid) {}
 
 void TDBGridLineParamsVz::Assign(TPersistent* Source) {
-    if (auto* s = dynamic_cast<TDBGridLineParamsVz*>(Source)) {
-        FDataBoundaryColor = s->FDataBoundaryColor;
-        FColorScheme = s->FColorScheme;
-        FDataHorzLines = s->FDataHorzLines;
-        FDataHorzLinesStored = s->FDataHorzLinesStored;
-        FDataVertLines = s->FDataVertLines;
-        FDataVertLinesStored = s->FDataVertLinesStored;
-        FHorzEmptySpaceStyle = s->FHorzEmptySpaceStyle;
-        SetGridBoundaries(s->FGridBoundaries);
-        SetVertEmptySpaceStyle(s->FVertEmptySpaceStyle);
-    }
-    TGridLineColorsVz::Assign(Source);
-}
-
-void TDBGridLineParamsVz::SetDataBoundaryColor(TColor Value) {
-    if (FDataBoundaryColor == Value) return;
-    FDataBoundaryColor = Value;
-    Repaint();
-}
-
-void TDBGridLineParamsVz::SetColorScheme(TGridLinesColorSchemeVz Value) {
-    if (FColorScheme == Value) return;
-    FColorScheme = Value;
-    Repaint();
+    if (auto* s = dynamic_cast<TDBGridLineParamsVz*>(Source)) FHorzEmptySpaceStyle = s->FHorzEmptySpaceStyle;
+    TDBAxisGridLineParamsVz::Assign(Source);
 }
 
 TGridLinesColorSchemeVz TDBGridLineParamsVz::GetActualColorScheme() {
@@ -53,36 +27,6 @@ TGridLinesColorSchemeVz TDBGridLineParamsVz::GetActualColorScheme() {
 
 bool TDBGridLineParamsVz::DefaultDataHorzLines() { return FDBGrid && FDBGrid->Options().Contains(dgRowLines); }
 bool TDBGridLineParamsVz::DefaultDataVertLines() { return FDBGrid && FDBGrid->Options().Contains(dgColLines); }
-
-bool TDBGridLineParamsVz::DataHorzLines() { return FDataHorzLinesStored ? FDataHorzLines : DefaultDataHorzLines(); }
-
-void TDBGridLineParamsVz::SetDataHorzLines(bool Value) {
-    if (FDataHorzLinesStored && FDataHorzLines == Value) return;
-    FDataHorzLinesStored = true;
-    FDataHorzLines = Value;
-    Repaint();
-}
-
-void TDBGridLineParamsVz::SetDataHorzLinesStored(bool Value) {
-    FDataHorzLines = DefaultDataHorzLines();
-    FDataHorzLinesStored = Value;
-    Repaint();
-}
-
-bool TDBGridLineParamsVz::DataVertLines() { return FDataVertLinesStored ? FDataVertLines : DefaultDataVertLines(); }
-
-void TDBGridLineParamsVz::SetDataVertLines(bool Value) {
-    if (FDataVertLinesStored && FDataVertLines == Value) return;
-    FDataVertLinesStored = true;
-    FDataVertLines = Value;
-    Repaint();
-}
-
-void TDBGridLineParamsVz::SetDataVertLinesStored(bool Value) {
-    FDataVertLines = DefaultDataVertLines();
-    FDataVertLinesStored = Value;
-    Repaint();
-}
 
 void TDBGridLineParamsVz::SetGridBoundaries(bool Value) {
     if (FGridBoundaries == Value) return;

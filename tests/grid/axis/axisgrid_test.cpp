@@ -4,6 +4,7 @@
 #include "testaxisgrid.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
+#include "grid/axis/axisgridlinesvz.h"
 #include "grid/axis/axisgridcursorsvz.h"
 #include "platform/gui/cursors.h"
 #include "grid/axis/axisgridroutinesvz.h"
@@ -22,6 +23,7 @@
 #include "support/input.h"
 
 #include <QCursor>
+#include <functional>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,52 @@ TEST_F(AxisGrid, LayoutChangesInsideAnUpdateRebuildOnceAtTheEnd) {
     G->EndLayout();  // without a BeginLayout: nothing
     EXPECT_EQ(G->Layouts, before + 1);
     EXPECT_EQ(G->LayoutLock(), 0);
+}
+
+// The grid-line settings of a bare data-aware grid: the defaults and the scheme belong to the grid
+// that derives them, so they say so; set values are kept, copied, and the row lines relayout while
+// the column lines and colours only repaint.
+TEST_F(AxisGrid, GridLineSettingsKeepWhatIsSetAndAskTheDerivingGridForTheRest) {
+    G->SetDataSource(Src);
+    auto* lp = dynamic_cast<TDBAxisGridLineParamsVz*>(G->GridLineColors());
+    ASSERT_NE(lp, nullptr);
+    auto message = [](const std::function<void()>& F) {
+        try {
+            F();
+        } catch (const Exception& E) {
+            return E.Message();
+        }
+        return String();
+    };
+    EXPECT_EQ(message([&] { lp->DataHorzLines(); }), u"Realize DefaultDataHorzLines in an inherited class"_S);
+    EXPECT_EQ(message([&] { lp->DataVertLines(); }), u"Realize DefaultDataVertLines in an inherited class"_S);
+    EXPECT_EQ(message([&] { lp->GetActualColorScheme(); }), u"Realize GetActualColorScheme in an inherited class"_S);
+    EXPECT_EQ(lp->VertEmptySpaceStyle(), dessGradiendVz);
+    EXPECT_EQ(lp->DataBoundaryColor(), clDefault);
+
+    int layouts = G->Layouts;
+    lp->SetDataHorzLines(false);
+    EXPECT_TRUE(lp->DataHorzLinesStored());
+    EXPECT_FALSE(lp->DataHorzLines());
+    EXPECT_EQ(G->Layouts, layouts + 1);
+    lp->SetDataHorzLines(false);  // stored and equal: nothing
+    EXPECT_EQ(G->Layouts, layouts + 1);
+    layouts = G->Layouts;
+    lp->SetDataVertLines(false);
+    lp->SetColorScheme(glcsFlatVz);
+    lp->SetGridBoundaries(true);
+    lp->SetVertEmptySpaceStyle(dessNonVz);
+    EXPECT_EQ(G->Layouts, layouts);
+    EXPECT_FALSE(lp->DataVertLines());
+
+    TOwned<TTestAxisGridVz> other = NewOwned<TTestAxisGridVz>(nullptr);
+    auto* olp = static_cast<TDBAxisGridLineParamsVz*>(other->GridLineColors());
+    olp->Assign(lp);
+    EXPECT_FALSE(olp->DataHorzLines());
+    EXPECT_FALSE(olp->DataVertLines());
+    EXPECT_EQ(olp->ColorScheme(), glcsFlatVz);
+    EXPECT_TRUE(olp->GridBoundaries());
+    EXPECT_EQ(olp->VertEmptySpaceStyle(), dessNonVz);
 }
 
 TEST_F(AxisGrid, ALayoutThatFailsStillReleasesEveryLock) {
