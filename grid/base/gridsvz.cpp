@@ -955,6 +955,7 @@ Int64 TCustomGridVz::CalcRowsLen(int Start, int Count) { return Count <= 0 ? 0 :
 namespace {
 // One axis of a cell range in client coordinates; false when the range is scrolled out.
 bool AxisSpan(TGridAxisDataVz* A, int Lo, int Hi, bool Clip, int& S, int& E) {
+    if (Lo < 0 || Hi >= A->FullCelCount()) return false;  // a cell the grid does not have
     const int f = A->FixedCelCount(), cc = A->CelCount();
     const int gcs = A->GridClientStart(), fb = A->FixedBoundary(), cs = A->ContraStart();
     const Int64 sp = A->RolStartVisPos();

@@ -163,6 +163,10 @@ TEST_F(GridVz, CellExtentsCheckTheirIndexes) {
         EXPECT_THROW(g->SetColWidths(bad, 10), EInvalidGridOperationVz);
         EXPECT_THROW(g->RowHeights(bad - (bad > 0 ? 1 : 0)), EInvalidGridOperationVz);
     }
+    // The rectangle of a cell the grid does not have is empty (nothing read past the axes).
+    for (const TGridCoord c : {TGridCoord{7, 1}, TGridCoord{1, 6}, TGridCoord{-1, 1}, TGridCoord{40, 40}})
+        EXPECT_TRUE(g->CellRect(c.X, c.Y).IsEmpty()) << c.X << "," << c.Y;
+    EXPECT_FALSE(g->CellRect(6, 1).IsEmpty());  // the contra column is there
     try {
         g->SetRowHeights(99, 5);
         FAIL();
