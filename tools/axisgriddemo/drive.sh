@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives the axis grid demo under a virtual X server with xdotool and checks what it reports:
 # a Cyrillic department name completed from two typed letters, a cell copied and pasted with
-# Ctrl+C/Ctrl+V, the pick list opened with Alt+Down and closed with Escape and with Enter; the
-# looked-up department's list dropped down with Alt+Down, a name typed into it and taken with Enter
-# (the code written); the calendar of a date cell and the calculator of a number cell.
+# Ctrl+C/Ctrl+V, F2 taking the selection away, the pick list opened with Alt+Down and closed with
+# Escape and with Enter; the looked-up department's list dropped down with Alt+Down, a name typed
+# into it and taken with Enter (the code written); the calendar of a date cell and the calculator
+# of a number cell.
 #   tools/axisgriddemo/drive.sh [build dir]     (screenshots go to build dir/axisgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -37,6 +38,8 @@ key Down ctrl+a ctrl+v               # and paste it into the second
 editor
 after "^post 2 " key Down
 key ctrl+a Left ctrl+a Left          # the name of the third part
+editor ctrl+a                        # all of it selected,
+editor F2                            # and F2 leaves the caret at its end
 cell alt+Down; shot picklist
 editor Down Escape
 editor alt+Down Up Return; shot picked
@@ -73,6 +76,9 @@ check "post 1 Болт Сварка"
 check "editor Сварка|"              # pasted
 check "post 2 Гайка Сварка"
 check "editor Шайба|"               # Escape gave the text back
+# F2 took the selection away: the report after the one with the whole name selected has none.
+[ "$(grep "^editor " "$out" | awk '/^editor Шайба\|Шайба$/ {getline; print; exit}')" = "editor Шайба|" ] ||
+  { echo "MISSING: F2 leaving the name unselected"; fail=1; }
 check "editor Заклёпка|Заклёпка"    # Enter took the item
 check "post 3 Заклёпка Покраска"
 check "cell 4 2 open"                # Alt+Down dropped the data list down
