@@ -8,7 +8,8 @@
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
 # second title dragged into the grouping panel groups the records by its column; then row panels:
-# the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort.
+# the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
+# and the same panels read right to left.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -16,7 +17,7 @@ command -v xclip >/dev/null || { echo "dbgriddemo: xclip is missing (scripts/ins
 . "$(dirname "$0")/../x11demo.sh"
 x11demo_start
 # The three runs' outputs, and the clipboard as the script read it.
-out=$X11DEMO_WORK/grid.log out2=$X11DEMO_WORK/exchange.log out3=$X11DEMO_WORK/panels.log
+out=$X11DEMO_WORK/grid.log out2=$X11DEMO_WORK/exchange.log out3=$X11DEMO_WORK/panels.log out4=$X11DEMO_WORK/panels-rtl.log
 clips=$X11DEMO_WORK/clipboard.log
 : >"$clips"
 
@@ -267,6 +268,26 @@ inpanel 4 "column Price"
 inpanel 5 "width ID 90"
 inpanel 5 "width Name 160"
 inpanel 6 "sort Qty down"
+
+# Row panels read right to left (--rowpanel --rtl): Left steps on to Name, a click makes a cell of
+# the fourth record current, and ID's title edge, now on its left, dragged 30 pixels left widens it.
+demo_start "^Data grid panels$" "$build"/dbgriddemo --rowpanel --rtl --shot "$build"/dbgriddemo-shot.png
+to_corner
+pplaces
+panel Left
+pplaces
+click $(last_of "pcell Price 3 " 4-5)
+panel
+e=($(last_of "pedge ID " 3-4))
+drag ${e[0]} ${e[1]} $((e[0] - 15)) ${e[1]} $((e[0] - 30)) ${e[1]}
+panel; shot rowpanel-rtl
+finish "$out4"
+rblock() { awk -v n="$1" '/^panel current /{b++} b==n' "$out4"; }
+inrtl() { rblock "$1" | grep -qxF "panel $2" || { echo "MISSING in right-to-left panel report $1: panel $2"; fail=1; }; }
+inrtl 1 "column Name"
+inrtl 2 "current 4"
+inrtl 2 "column Price"
+inrtl 3 "width ID 90"
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail
