@@ -32,7 +32,6 @@ class TListT;
 class TList;
 using TRpDataSetList = TListT<TDataSet, TList>;
 
-// A report panel (the report's design surface or a band): the zoom it shows the layout at.
 // The object as a T when it is one, else nullptr: the framework's class test, which the report's
 // per-record paths prefer to dynamic_cast (a walk of the C++ type tree comparing type names).
 template <class T>
@@ -40,6 +39,7 @@ T* RpClassCast(TObject* O) {
     return O && O->Is<T>() ? static_cast<T*>(O) : nullptr;
 }
 
+// A report panel (the report's design surface or a band): the zoom it shows the layout at.
 class IRpPanel {
 public:
     virtual ~IRpPanel() = default;
