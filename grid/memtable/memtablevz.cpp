@@ -525,11 +525,6 @@ void TCustomMemTableVz::FreeRecordBuffer(TRecordBuffer& Buffer) {
     Buffer = 0;
 }
 
-TMTRecBuf* TCustomMemTableVz::GetRecBuf(TRecordBuffer Handle) const {
-    if (Handle <= 0 || Handle > static_cast<TRecordBuffer>(FRecordCache.size())) return nullptr;
-    return FRecordCache[static_cast<size_t>(Handle - 1)];
-}
-
 namespace {
 
 // What every filled buffer starts from: the record and its row, no view item yet.
@@ -925,8 +920,9 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
 
 bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
     if (State() != dsBrowse || OnGetFieldValue.Assigned()) return false;
-    TMTRecBuf* b;
-    if (!GetActiveRecBuf(b) || !b->UseMemRec || !b->MemRec) return false;
+    // The browsed record's buffer, as GetActiveRecBuf picks it in this state.
+    TMTRecBuf* b = !FInstantBuffers.empty() ? GetRecBuf(FInstantBuffers.back()) : IsEmpty() ? nullptr : GetRecBuf(ActiveBuffer());
+    if (!b || !b->UseMemRec || !b->MemRec) return false;
     const int i = Field->FieldNo() - 1;
     TMemoryRecordVz* rec = b->MemRec;
     if (i < 0 || i >= rec->ValueCount()) return false;
