@@ -558,7 +558,8 @@ void TCustomMemTableVz::FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum
     if (RowNum >= 0 && RowNum < FRecordsView->Count()) FillBufferView(FRecordsView->GetRecordView(RowNum), Buf);
 }
 
-void TCustomMemTableVz::FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf) {
+// Inline: the window's fill runs it once a row.
+inline void TCustomMemTableVz::FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf) {
     FillBufferHead(Item->Rec(), RowNum, Buf);
     if (Buf->ValueCount() != FieldCount()) Buf->SetLength(FieldCount());
     FillBufferView(Item, Buf);
