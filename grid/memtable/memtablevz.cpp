@@ -1642,7 +1642,7 @@ const std::vector<TField*>& TCustomMemTableVz::ResolveKeyFieldList(const String&
     return FKeyFields;
 }
 
-TMTIndexVz* TCustomMemTableVz::KeyIndex(TRecordsListVz* List, const String& KeyFields) {
+inline TMTIndexVz* TCustomMemTableVz::KeyIndex(TRecordsListVz* List, const String& KeyFields) {
     TMTIndexesVz* all = List->Indexes();
     if (all->UpdateCount() > 0) return all->GetIndexForFields(KeyFields);
     if (FKeyIndexStamp != all->Stamp()) {
