@@ -287,7 +287,7 @@ TEST_F(AxisDataList, TheDropDownBoxColumnsSurviveAssignAndAStreamAndNeedAnOwning
 // the bars beside its columns (only once changed) and reach the list the read bar opens.
 TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenList) {
     TColumnDropDownBoxVz* box = DeptList();
-    auto* defs = dynamic_cast<TColumnDefValuesVz*>(box->ColumnDefValues());
+    auto* defs = dynamic_cast<TDBLookupGridColumnDefValuesVz*>(box->ColumnDefValues());
     ASSERT_TRUE(defs) << "the list grid's defaults class";
     auto text = [&] {
         TMemoryStream bin, txt;
