@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <random>
@@ -196,9 +197,15 @@ public:
             // records on are asked for, to be written, now. Writing a record then finds its memory
             // at hand instead of holding up what follows (a text's count taken with a locked
             // instruction waits for every store before it).
+            // Each line once: those that start inside the piece (the line it starts in began in
+            // the piece before, or is its first).
             const std::byte* ahead = FNext + PrefetchPieces * FPieceSize;
-            if (ahead < FEnd)
-                for (size_t at = 0; at < FPieceSize; at += 64) __builtin_prefetch(ahead + at, 1);
+            if (ahead < FEnd) {
+                const std::byte* end = ahead + FPieceSize;
+                for (auto* at = reinterpret_cast<const std::byte*>((reinterpret_cast<std::uintptr_t>(ahead) + 63) & ~std::uintptr_t{63});
+                     at < end; at += 64)
+                    __builtin_prefetch(at, 1);
+            }
         }
         ++FLive;
         return p;
@@ -276,9 +283,6 @@ struct TMTRecLayoutVz {
     size_t PlainEnd = 0;   // bytes before this are plain data (the numbers and the states)
     size_t StatesAt = 0;   // one state byte per field
     mutable long Refs = 0;
-    // The records list of the structure's store: the list of every record made with the layout
-    // (the list sets it when it makes a record; one store has one list).
-    mutable TRecordsListVz* List = nullptr;
     // The pieces of the records made with the layout (made with the first of them).
     mutable TMTRecPoolVz* Pool = nullptr;
 
@@ -381,7 +385,9 @@ struct TMTRecLayoutVz {
         // The plain data is whole words (the Variant and text slots after it are word-aligned).
         const size_t plain = PlainEnd, variants = VariantCount, texts = TextCount;
         const std::byte* blank = Blank.data();
-        for (size_t i = 0; i < plain; i += sizeof(UInt64)) std::memcpy(B + i, blank + i, sizeof(UInt64));
+        size_t i = 0;
+        for (; i + 2 * sizeof(UInt64) <= plain; i += 2 * sizeof(UInt64)) std::memcpy(B + i, blank + i, 2 * sizeof(UInt64));
+        if (i < plain) std::memcpy(B + i, blank + i, sizeof(UInt64));
         Variant* v = reinterpret_cast<Variant*>(B + plain);
         for (size_t i = 0; i < variants; ++i) new (v + i) Variant(Null());
         String* t = reinterpret_cast<String*>(v + variants);
@@ -1001,7 +1007,7 @@ void TMTDataStructVz::RelayoutRecords(const TMTDataStructVz* Source) {
     // The new layout is the one the structure makes for these kinds once the fields are replaced.
     auto* layout = new TMTRecLayoutVz(this, kinds);
     layout->AddRef();
-    layout->List = list;
+    layout->Head.List = list;
     auto relay = [&](const TMemoryRecordVz* rec, const std::byte* values) {
         std::byte* r = layout->NewBlock();
         try {
@@ -1687,8 +1693,6 @@ void TMemoryRecordVz::SetLayout(const TMTRecLayoutVz* Layout) {
 
 TMTDataStructVz* TMemoryRecordVz::DataStruct() const { return FLayout ? FLayout->Struct : nullptr; }
 
-TRecordsListVz* TMemoryRecordVz::RecordsList() const { return FLayout ? FLayout->List : nullptr; }
-
 int TMemoryRecordVz::ValueCount() const { return FLayout ? FLayout->Count() : 0; }
 
 TMemoryRecordVz::TSideVz& TMemoryRecordVz::Side() {
@@ -2222,7 +2226,7 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
         r->FPooled = true;
         layout->AddRef();
         r->FLayout = layout;
-        layout->List = this;
+        layout->Head.List = this;
         if (layout->Size > 0) {
             layout->InitBlock(r->InlineValues());
             r->FInlineValues = true;
@@ -2231,7 +2235,8 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
         r = new TMemoryRecordVz();
     }
     try {
-        r->AfterConstruction();
+        // The record is exactly a TMemoryRecordVz: its own completion, called directly.
+        r->TMemoryRecordVz::AfterConstruction();
     } catch (...) {
         r->Free();
         throw;
@@ -2290,7 +2295,7 @@ void TRecordsListVz::AppendToChangeLog(TMemoryRecordVz* Rec) {
 }
 
 void TRecordsListVz::AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, bool Fetched) {
-    if (!Rec->FLayout || Rec->FLayout->List != this) throw Exception(QString::fromLatin1(SRecordsListNotSame));
+    if (Rec->RecordsList() != this) throw Exception(QString::fromLatin1(SRecordsListNotSame));
     if (Rec->Attached()) throw Exception(QString::fromLatin1(SAlreadyAttached));
     const int pos = Append ? Count() : Index;
     Notify(Rec, pos, rlnRecAddingVz);
@@ -2320,18 +2325,7 @@ void TRecordsListVz::InsertRecord(int Index, TMemoryRecordVz* Rec) {
     AttachRecord(Index, Rec, false, false);
 }
 
-int TRecordsListVz::FetchRecord(TMemoryRecordVz* Rec) {
-    // Inside BeginUpdate nobody is told of the record and a fetched one takes no auto-increment
-    // value: what is left of attaching it is the append and its states (a driver filling the
-    // list comes this way for every record).
-    if (FUpdateCount > 0 && Rec->FLayout && Rec->FLayout->List == this && !Rec->Attached()) [[likely]] {
-        const int pos = FRecList->Add(Rec);
-        Rec->FIndex = pos;
-        Rec->FUpdateStatus = usUnmodified;
-        Rec->FEditState = resBrowseVz;
-        if (Rec->FSide) Rec->DropTmpOldData();
-        return pos;
-    }
+int TRecordsListVz::AttachFetched(TMemoryRecordVz* Rec) {
     // A fetched record is no change to apply: it is attached as without cached updates.
     if (!FCachedUpdates) {
         AttachRecord(0, Rec, true, true);

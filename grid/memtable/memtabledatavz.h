@@ -512,7 +512,7 @@ enum TMTValueClassVz : unsigned char {
 // What the typed writes of a record read of its value layout in place: the layout proper is the
 // store's own (TMTRecLayoutVz) and starts with this part. Per field: the kind of the Variant the
 // slot keeps, how it is kept, its class and its place in the value block; then one state byte per
-// field from StatesAt on.
+// field from StatesAt on. The records list of the layout's store is read in place too.
 struct TMTRecSlotVz {
     TVarType VarType;
     unsigned char Kind;
@@ -525,6 +525,9 @@ struct TMTRecLayoutHeadVz {
     const TMTRecSlotVz* Slots = nullptr;
     unsigned SlotCount = 0;
     unsigned StatesAt = 0;
+    // The records list of the structure's store: the list of every record made with the layout
+    // (the list sets it when it makes a record; one store has one list).
+    mutable TRecordsListVz* List = nullptr;
 };
 
 // One value read as TMemoryRecordVz::NumberValue reads it.
@@ -586,7 +589,7 @@ public:
     TRecDataValues OldData() const;
     bool HasOldData() const;
     // The list of the store that made the record (its layout knows it).
-    TRecordsListVz* RecordsList() const;
+    TRecordsListVz* RecordsList() const { return FLayout ? reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout)->List : nullptr; }
     TUpdateErrorVz* UpdateError() const;
     // Takes ownership of the error (the previous one is freed).
     void SetUpdateError(TUpdateErrorVz* Value);
@@ -778,7 +781,21 @@ public:
     TMemoryRecordVz* NewRecord();
     int AddRecord(TMemoryRecordVz* Rec);
     void InsertRecord(int Index, TMemoryRecordVz* Rec);
-    int FetchRecord(TMemoryRecordVz* Rec);
+    // Appends a record made by NewRecord as fetched: unmodified, in browse state. Inside
+    // BeginUpdate nobody is told of the record and a fetched one takes no auto-increment value,
+    // so what is left of attaching it is the append and its states (a driver filling the list
+    // comes this way for every record).
+    int FetchRecord(TMemoryRecordVz* Rec) {
+        if (FUpdateCount > 0 && Rec->RecordsList() == this && !Rec->Attached()) [[likely]] {
+            const int pos = FRecList->Add(Rec);
+            Rec->FIndex = pos;
+            Rec->FUpdateStatus = usUnmodified;
+            Rec->FEditState = resBrowseVz;
+            if (Rec->FSide) [[unlikely]] Rec->DropTmpOldData();
+            return pos;
+        }
+        return AttachFetched(Rec);
+    }
     void DeleteRecord(int Index);
     void DeleteRecords(const TRecordsRangesVz& RecordsRanges);
     void PersistDeleteRecord(int Index);
@@ -792,6 +809,10 @@ public:
     // (slots may be nil; ahead is nil near the end).
     template <class F>
     void ForEachRecAhead(int Distance, F&& Fn) const { FRecList->ForEachAhead(Distance, std::forward<F>(Fn)); }
+    // Calls Fn(Slots, Count) for each run of slots in order, each slot a TMemoryRecordVz* or nil
+    // (static_cast it).
+    template <class F>
+    void ForEachRecRun(F&& Fn) const { FRecList->ForEachRun(std::forward<F>(Fn)); }
     TMemoryRecordVz* operator[](int Index) const { return Rec(Index); }
     void SetRec(int Index, TMemoryRecordVz* Value) { FRecList->SetItems(Index, Value); }
     int IndexOf(TMemoryRecordVz* Item) const {
@@ -827,6 +848,9 @@ private:
     friend class TMemoryRecordVz;
     friend class TMTDataStructVz;
     void AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, bool Fetched);
+    // FetchRecord outside an update (or of a record it cannot take): attached as a record that
+    // is no change to apply, everyone told.
+    int AttachFetched(TMemoryRecordVz* Rec);
     void AppendToChangeLog(TMemoryRecordVz* Rec);
     // Sets every record's position from Index on (and from wherever positions are pending).
     void RenumberFrom(int Index);

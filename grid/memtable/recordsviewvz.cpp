@@ -815,31 +815,53 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
         };
         // The slots hold the items made so far whatever happens (a filter may raise).
         try {
-            List->ForEachRecAhead(chunk * 2, [&](TMemoryRecordVz* rec, TMemoryRecordVz* next) {
-                ahead.AheadRec(next);
-                TMemRecViewVz* item;
-                if (inPlace) {
-                    if (!rec) {
-                        nils = true;
-                        return;
+            if (inPlace && how == rtAllPassVz) {
+                // A first fill that shows every record (a load): each record gets the next
+                // slot's item and its row, its header asked for some records ahead.
+                constexpr int reach = 16;
+                List->ForEachRecRun([&](void* const* Slots, int Count) {
+                    for (int i = 0; i < Count && !nils; ++i) {
+                        if (i + reach < Count)
+                            if (const void* a = Slots[i + reach]) static_cast<const TMemoryRecordVz*>(a)->Prefetch();
+                        auto* rec = static_cast<TMemoryRecordVz*>(Slots[i]);
+                        if (!rec) {
+                            nils = true;
+                            break;
+                        }
+                        if (!IsItemId(nextId)) ++nextId;
+                        auto* item = new (ItemSlot(nextId)) TMemRecViewVz(nextId);
+                        item->FRec = rec;
+                        rec->SetViewTag(nextId++);
+                        if (everyStatus || FStatusFilter.Contains(rec->UpdateStatus())) rows.Add(item);
                     }
-                    if (!IsItemId(nextId)) ++nextId;
-                    item = new (ItemSlot(nextId)) TMemRecViewVz(nextId);
-                    item->FRec = rec;
-                    rec->SetViewTag(nextId++);
-                } else {
-                    item = itemOf(rec);
-                    if (!item) return;
-                }
-                if (!everyStatus && !FStatusFilter.Contains(rec->UpdateStatus())) return;
-                if (how == rtAllPassVz) {
-                    rows.Add(item);
-                } else {
-                    recs[k] = rec;
-                    items[k++] = item;
-                    if (k == chunk) flush();
-                }
-            });
+                });
+            } else {
+                List->ForEachRecAhead(chunk * 2, [&](TMemoryRecordVz* rec, TMemoryRecordVz* next) {
+                    ahead.AheadRec(next);
+                    TMemRecViewVz* item;
+                    if (inPlace) {
+                        if (!rec) {
+                            nils = true;
+                            return;
+                        }
+                        if (!IsItemId(nextId)) ++nextId;
+                        item = new (ItemSlot(nextId)) TMemRecViewVz(nextId);
+                        item->FRec = rec;
+                        rec->SetViewTag(nextId++);
+                    } else {
+                        item = itemOf(rec);
+                        if (!item) return;
+                    }
+                    if (!everyStatus && !FStatusFilter.Contains(rec->UpdateStatus())) return;
+                    if (how == rtAllPassVz) {
+                        rows.Add(item);
+                    } else {
+                        recs[k] = rec;
+                        items[k++] = item;
+                        if (k == chunk) flush();
+                    }
+                });
+            }
             if (k > 0) flush();
         } catch (...) {
             if (inPlace) counted();

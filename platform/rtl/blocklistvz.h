@@ -73,11 +73,12 @@ public:
     }
 
     int Add(T* Item) {
-        if (FOrder.empty() || FOrder.back()->Count == TBlockVz::Size) AppendBlock();
-        TBlockVz* blk = FOrder.back();
+        TBlockVz* blk = FOrder.empty() ? nullptr : FOrder.back();
+        if (!blk || blk->Count == TBlockVz::Size) [[unlikely]] blk = AppendBlock();
         if (Item) Place(Item, blk, blk->Count);
         blk->Items[blk->Count++] = Item;
-        FenwickAdd(static_cast<int>(FOrder.size()) - 1, 1);
+        // The last block's Fenwick node is the only one that covers it.
+        ++FTree.back();
         return FCount++;
     }
 
@@ -253,6 +254,14 @@ public:
             for (int k = 0; k < blk->Count; ++k) Fn(static_cast<T*>(blk->Items[k]));
     }
 
+    // Calls Fn(Items, Count) for each block's run of items in order (Items[i] read as a T* by a
+    // static_cast): a walk that reads ahead within a run.
+    template <class F>
+    void ForEachRun(F&& Fn) const {
+        for (const TBlockVz* blk : FOrder)
+            if (blk->Count > 0) Fn(static_cast<void* const*>(blk->Items), blk->Count);
+    }
+
     // Calls Fn(item, ahead) for every item in order, ahead being the item Distance places further
     // on (nullptr near the end): a walk that asks for what it will read before it reads it.
     template <class F>
@@ -409,7 +418,8 @@ private:
         FSpare.push_back(Block);
     }
 
-    void AppendBlock() {
+    // The new last block.
+    [[gnu::noinline]] TBlockVz* AppendBlock() {
         if (!FOrder.empty() && FOrder.back()->Count != FUniformSize) FUniform = false;
         TBlockVz* blk = TakeBlock();
         blk->Ordinal = static_cast<int>(FOrder.size());
@@ -419,6 +429,7 @@ private:
         int sum = 0;
         for (int j = k - 1; j > k - (k & -k); j -= j & -j) sum += FTree[static_cast<size_t>(j - 1)];
         FTree.push_back(sum);
+        return blk;
     }
 
     // Moves the upper half of full block B into a new block after it.

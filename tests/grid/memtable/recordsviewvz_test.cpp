@@ -99,6 +99,39 @@ TEST_F(ViewFixture, AttachShowsStoredRecordsAndTellsListChanged) {
     ExpectSortedListInStep();
 }
 
+// A view made over a store that holds records of every status (a first fill of many records,
+// across several item chunks): its rows are the stored records its status filter takes, in
+// storage order, and each record's row is found through it.
+TEST_F(ViewFixture, AFirstFillShowsTheRecordsItsStatusFilterTakes) {
+    constexpr int n = 700;
+    L->BeginUpdate();
+    for (int i = 1; i <= n; ++i) Fetch(i, QString::number(i));
+    L->EndUpdate();
+    L->SetCachedUpdates(true);
+    L->AddRecord(NewRec(n + 1, "new"));
+    L->DeleteRecord(1);  // marked deleted: id 2
+    Rename(L->Rec(299), 3000);  // modified
+    L->DeleteRecord(600);  // id 601
+    for (const TUpdateStatusSet& status : {TUpdateStatusSet{usUnmodified, usModified, usInserted}, TUpdateStatusSet{usDeleted},
+                                           TUpdateStatusSet{usModified, usInserted}}) {
+        if (View) View->Free();
+        View = nullptr;
+        Events.clear();
+        View = New<TRecordsViewVz>(static_cast<TDataSet*>(nullptr));
+        View->SetStatusFilter(status);
+        View->SetMemTableData(Store);
+        V want;
+        for (int i = 0; i < L->Count(); ++i) {
+            TMemoryRecordVz* r = L->Rec(i);
+            const bool shown = status.Contains(r->UpdateStatus());
+            if (shown) want.push_back(r->GetDataValue(0, dvvValueVz).AsInteger());
+            ASSERT_EQ(View->IndexOfRec(r), shown ? static_cast<int>(want.size()) - 1 : -1) << i;
+        }
+        EXPECT_EQ(Ids(), want);
+        ExpectSortedListInStep();
+    }
+}
+
 TEST_F(ViewFixture, InsertsDeletesAndEditsKeepTheUnsortedViewInStorageOrder) {
     FetchIds({10, 20, 30});
     MakeView();

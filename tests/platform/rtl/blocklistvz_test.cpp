@@ -47,6 +47,13 @@ void ExpectSame(const L& List, const std::vector<Item*>& Model) {
         });
         EXPECT_EQ(i, Model.size());
     }
+    // The runs, one after another, are the list.
+    std::vector<Item*> runs;
+    List.ForEachRun([&](void* const* Items, int Count) {
+        ASSERT_GT(Count, 0);
+        for (int k = 0; k < Count; ++k) runs.push_back(static_cast<Item*>(Items[k]));
+    });
+    EXPECT_EQ(runs, Model);
 }
 
 }  // namespace
@@ -179,6 +186,17 @@ TEST(BlockListVz, ListsChangedOnlyAtTheEndAndThenInTheMiddle) {
     model.erase(model.begin() + 5);
     ExpectSame(list, model);
     for (size_t i = 0; i < model.size(); i += 37) ASSERT_EQ(list.IndexOf(model[i]), static_cast<int>(i));
+    // Appends over blocks of uneven counts: each new block joins the counted blocks.
+    for (int i = 1600; i < 2000; ++i) {
+        list.Add(pool[static_cast<size_t>(i)].get());
+        model.push_back(pool[static_cast<size_t>(i)].get());
+    }
+    for (int i = 2001; i < 3000; ++i) {
+        list.Add(pool[static_cast<size_t>(i)].get());
+        model.push_back(pool[static_cast<size_t>(i)].get());
+    }
+    ExpectSame(list, model);
+    for (size_t i = 0; i < model.size(); i += 13) ASSERT_EQ(list.IndexOf(model[i]), static_cast<int>(i));
 }
 
 // Without a tracker, IndexOf walks the list.
