@@ -291,7 +291,14 @@ void Print(const char* What, double Ours, double Limit, double Peer, long long C
                 C1, C2, C3, (C1 == C2 && C2 == C3) ? "" : "  MISMATCH");
 }
 
-// BENCH_PROFILE=append (2000 appends at [rows]) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// The peer's key lookup as the side-by-side table times it: the key's row through the hash, then
+// the row's Qty read from the model.
+[[gnu::noinline]] int PeerKeyLookup(const QHash<int, int>& Hash, const QStandardItemModel& Model, int Key) {
+    const auto hit = Hash.constFind(Key);
+    return hit != Hash.cend() ? Model.data(Model.index(hit.value(), 4)).toInt() : 0;
+}
+
+// BENCH_PROFILE=append (2000 appends at [rows]) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -356,6 +363,20 @@ void ProfileOne(const char* What, int N) {
                 for (int k = 0; k < 2000; ++k)
                     if (T->Locate(u"Id"_S, Variant(1 + static_cast<int>(g() % static_cast<unsigned>(N))), {}))
                         sum += T->FieldByName(u"Qty"_S)->AsInteger();
+            if (sum == 42) std::printf("-\n");
+        } else if (w == "keylookuppeer") {
+            // The peer of keylookup over the same keys: count PeerKeyLookup's instructions
+            // (valgrind --tool=callgrind --toggle-collect='*PeerKeyLookup*').
+            static QStandardItemModel model;
+            static QHash<int, int> pix;
+            if (pix.isEmpty()) {
+                LoadModel(model, S);
+                for (int k = 0; k < model.rowCount(); ++k) pix.insert(model.data(model.index(k, 0)).toInt(), k);
+            }
+            std::mt19937 g(7);
+            long long sum = 0;
+            for (int r = 0; r < 10; ++r)
+                for (int k = 0; k < 2000; ++k) sum += PeerKeyLookup(pix, model, 1 + static_cast<int>(g() % static_cast<unsigned>(N)));
             if (sum == 42) std::printf("-\n");
         } else if (w == "gotobookmark") {
             for (const TBookmark& b : bms) T->GotoBookmark(b);

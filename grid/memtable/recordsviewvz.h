@@ -235,8 +235,20 @@ public:
     // names): its item is found through the word the view keeps in it.
     int IndexOfLiveRec(TMemoryRecordVz* Rec) const;
     // The same for the record at StoreIndex of List (an index names records so): a view in
-    // storage order that shows them all has it at that row (checked).
-    int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex) const;
+    // storage order that shows them all has it at that row (checked). *Item, when asked for, is
+    // the row's item when it was read on the way (nullptr otherwise).
+    int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex, TMemRecViewVz** Item = nullptr) const {
+        // The row's item and the list's slot are read side by side; the record is not read.
+        if (FMemoryViewList.Count() == List->Count() && StoreIndex < List->Count() && FSortOrder.isEmpty() && !FViewAsTreeList) {
+            TMemRecViewVz* item = FMemoryViewList.Items(StoreIndex);
+            if (item->Rec() == List->Rec(StoreIndex)) {
+                if (Item) *Item = item;
+                return StoreIndex;
+            }
+        }
+        if (Item) *Item = nullptr;
+        return IndexOfLiveRec(List->Rec(StoreIndex));
+    }
     // The item of a live record, or nullptr.
     TMemRecViewVz* ItemOfLiveRec(TMemoryRecordVz* Rec) const;
     // An item by its number (a bookmark keeps it), checked against the record it should hold:

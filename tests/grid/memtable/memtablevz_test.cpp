@@ -382,6 +382,62 @@ TEST_F(MemTableFixture, LocateWithAndWithoutAWatcherEndsOnTheSameRecord) {
     }
 }
 
+// A search keeps the index it found for its fields only while the table's indexes stay as they
+// were: one given other fields, removed, replaced, moved behind another or switched off is looked
+// for again, and the record found is the one the fields name (read, edited and found again).
+TEST_F(MemTableFixture, IndexedLocateFollowsTheIndexesAsTheyChange) {
+    T->SetCachedUpdates(false);
+    for (int i = 1; i <= 40; ++i) Add(i, String(u"n%1"_S).arg(41 - i));
+    TMTIndexesVz* all = T->MemTableData()->RecordsList()->Indexes();
+    auto expectFound = [&](const std::string& When) {
+        for (int id : {7, 40, 1, 23}) {
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(id), {})) << When;
+            EXPECT_EQ(T->RecNo(), id) << When;
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String(u"n%1"_S).arg(41 - id)) << When;
+            const TBookmark bm = T->GetBookmark();
+            T->First();
+            T->GotoBookmark(bm);
+            EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), id) << When;
+        }
+        ASSERT_TRUE(T->Locate(u"Name"_S, u"n30"_S, {})) << When;
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 11) << When;
+        EXPECT_FALSE(T->Locate(u"Id"_S, Variant(99), {})) << When;
+    };
+    expectFound("no index");
+    TMTIndexVz* ix = all->Add();
+    ix->SetFields(u"Id"_S);
+    ix->SetActive(true);
+    expectFound("indexed");
+    ix->SetFields(u"Name"_S);
+    expectFound("the index given other fields");
+    ix->SetFields(u"Id"_S);
+    expectFound("given its fields back");
+    ix->SetActive(false);
+    expectFound("switched off");
+    ix->SetActive(true);
+    TMTIndexVz* other = all->Add();
+    other->SetFields(u"Id"_S);
+    other->SetActive(true);
+    ix->SetActive(false);
+    other->SetIndex(0);
+    expectFound("another in front");
+    other->Free();
+    expectFound("the one in front removed");
+    all->Clear();
+    expectFound("all removed");
+    ix = all->Add();
+    ix->SetFields(u"Name"_S);
+    ix->SetActive(true);
+    expectFound("a new one over other fields");
+    // An edit of a key through the record the search found.
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(5), {}));
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"renamed"_S);
+    T->Post();
+    ASSERT_TRUE(T->Locate(u"Name"_S, u"renamed"_S, {}));
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 5);
+}
+
 // A write re-reads the window as it ends: the move after it tells a linked control once, as any
 // other move does, and not a second time for the write's own change of the view.
 TEST_F(MemTableFixture, TheMoveAfterAWriteTellsALinkOnce) {
