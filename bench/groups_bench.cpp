@@ -5,8 +5,8 @@
 // reduced to one checksum printed next to its time: a figure only counts when they agree. The
 // grouping's own figure of before (each record placed by a search down the tree, the footers
 // stepped over the values record by record) is printed beside it from the same run. Then
-// the cost of one edit inside a group (the tree follows it without a rebuild), of an insert and of
-// a delete, beside a full rebuild.
+// the cost of one edit inside a group (the tree follows it without a rebuild), of an insert, of a
+// delete and of a record typed into closed groups, beside a full rebuild.
 //
 //   bench_groups [rows]      (default 1 000 000; needs the cluster for the server's column:
 //                             eval "$(scripts/pg-cluster.sh start build/pg-bench)")
@@ -439,6 +439,20 @@ int main(int argc, char** argv) {
         table->Last();
         table->Delete();
     });
+    // A record typed in while every row is shown and new groups start closed (the grid's
+    // default): the record's groups open, the other rows stay listed as they are.
+    groups->SetDefaultStateExpanded(false);
+    const Integer listsBefore = tree->FlatListBuilds();
+    const double tTyped = Median(3, [&] {
+        table->SetRecNo(N / 3 + turn);
+        table->Insert();
+        table->FieldByName(u"id"_S)->SetValue(Variant(N + 1 + turn++));
+        table->FieldByName(u"ceh"_S)->SetValue(Variant(u"Литейный"_S));
+        table->FieldByName(u"nom"_S)->SetValue(Variant(u"Оси гр.3"_S));
+        table->FieldByName(u"summa"_S)->SetValue(Variant(Currency(2.5)));
+        table->Post();
+    });
+    const long long listsTyped = tree->FlatListBuilds() - listsBefore;
     const double tRebuild = Median(3, [&] { tree->RebuildDataTreeEx(table.get()); });
     const double tFooters = Median(3, [&] { tree->RecalculateFootersValues(); });
     std::printf("== one change at %d rows (medians)\n", N);
@@ -446,6 +460,8 @@ int main(int argc, char** argv) {
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
     std::printf("%-28s %10.1f ms\n", "insert (append)", tInsert);
     std::printf("%-28s %10.1f ms\n", "delete", tDelete);
+    std::printf("%-28s %10.1f ms   (rows listed anew from the whole tree: %lld)\n", "insert typed, new group", tTyped,
+                listsTyped);
     std::printf("%-28s %10.1f ms   (of which summing the footers again: %.1f ms)\n", "full rebuild, for scale", tRebuild,
                 tFooters);
     table->UnregisterEventReceiver(grid.get());

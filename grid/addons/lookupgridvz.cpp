@@ -1215,4 +1215,6 @@ void RegisterAxisGridDataListVz() {
     AxisGridDataListFactory() = [](TComponent* Owner) -> std::unique_ptr<IAxisGridDataListVz> {
         return std::make_unique<TAxisGridDataListBoxVz>(Owner);
     };
+    // A bar's list defaults are of the list grid's own class, so they hold (and stream) its values.
+    DropDownListColumnDefValuesFactory() = []() -> TAxisBarDefValuesVz* { return New<TColumnDefValuesVz>(); };
 }

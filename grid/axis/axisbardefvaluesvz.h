@@ -7,13 +7,16 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/classes.h"
 
+#include <functional>
+
 // The grid's defaults for the bars' titles. Alignment and colour follow the grid (left-justified, the
-// grid's title colour) until they are set here.
+// grid's title colour) until they are set here; a stream holds them only once they are set.
 class TAxisBarCaptionDefValuesVz : public TPersistent {
     SDELKA_CLASS(TAxisBarCaptionDefValuesVz, TPersistent)
 public:
     TAxisBarCaptionDefValuesVz() = default;
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TAxisBarCaptionDefValuesVz>& P);
 
     bool AlignmentAssigned() const { return FAlignmentAssigned; }
     bool ColorAssigned() const { return FColorAssigned; }
@@ -34,10 +37,12 @@ public:
     // A value changed (the grid repaints or lays out again).
     TNotifyEvent OnChanged;
 
-private:
+protected:
     void Changed() {
         if (OnChanged) OnChanged(this);
     }
+
+private:
     TAlignment FAlignment = taLeftJustify;
     bool FAlignmentAssigned = false;
     TColor FColor = clBtnFace;
@@ -48,11 +53,15 @@ private:
     TTextOrientationVz FOrientation = tohHorizontal;
 };
 
+// The grid's defaults for the bars' settings. A stream holds the values that differ from a fresh
+// object's.
 class TAxisBarDefValuesVz : public TPersistent {
     SDELKA_CLASS(TAxisBarDefValuesVz, TPersistent)
 public:
     TAxisBarDefValuesVz() = default;
+    ~TAxisBarDefValuesVz() override;
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TAxisBarDefValuesVz>& P);
 
     bool AlwaysShowEditButton() const { return FAlwaysShowEditButton; }
     void SetAlwaysShowEditButton(bool Value) { Store(FAlwaysShowEditButton, Value); }
@@ -75,10 +84,17 @@ public:
     TEditButtonDrawBackTimeVz EditButtonDrawBackTime() const { return FEditButtonDrawBackTime; }
     void SetEditButtonDrawBackTime(TEditButtonDrawBackTimeVz Value) { Store(FEditButtonDrawBackTime, Value); }
 
-    TAxisBarCaptionDefValuesVz* Title() { return &FTitle; }
+    // The title defaults, made by CreateTitleDefValues on first use; their changes reach OnChanged
+    // with the title defaults as the sender.
+    TAxisBarCaptionDefValuesVz* Title();
+    void SetTitle(TAxisBarCaptionDefValuesVz* Value);
 
     // A value changed (the grid repaints).
     TNotifyEvent OnChanged;
+
+protected:
+    // The class of the title defaults (a data grid's adds its own values).
+    virtual TAxisBarCaptionDefValuesVz* CreateTitleDefValues();
 
 private:
     template <class T>
@@ -97,5 +113,10 @@ private:
     TTextLayout FLayout = tlTop;
     bool FToolTips = false;
     TEditButtonDrawBackTimeVz FEditButtonDrawBackTime = edbtAlwaysVz;
-    TAxisBarCaptionDefValuesVz FTitle;
+    TAxisBarCaptionDefValuesVz* FTitle = nullptr;
 };
+
+// Makes the column defaults of a bar's drop-down list. The add-ons that make the list grid install
+// one that answers the list grid's own defaults class; without it a bar's list has plain defaults.
+using TAxisBarDefValuesFactoryVz = std::function<TAxisBarDefValuesVz*()>;
+TAxisBarDefValuesFactoryVz& DropDownListColumnDefValuesFactory();

@@ -118,26 +118,6 @@ void TCellButtonVz::SetHorzPlacement(TEditButtonHorzPlacementVz Value) {
     NotifyChanged();
 }
 
-void TAxisBarDefValuesVz::Assign(TPersistent* Source) {
-    auto* s = dynamic_cast<TAxisBarDefValuesVz*>(Source);
-    if (!s) {
-        TPersistent::Assign(Source);
-        return;
-    }
-    FTitle.Assign(&s->FTitle);
-    FAlwaysShowEditButton = s->FAlwaysShowEditButton;
-    FAutoDropDown = s->FAutoDropDown;
-    FDblClickNextVal = s->FDblClickNextVal;
-    FDropDownShowTitles = s->FDropDownShowTitles;
-    FDropDownSizing = s->FDropDownSizing;
-    FEndEllipsis = s->FEndEllipsis;
-    FHighlightRequired = s->FHighlightRequired;
-    FLayout = s->FLayout;
-    FToolTips = s->FToolTips;
-    FEditButtonDrawBackTime = s->FEditButtonDrawBackTime;
-    if (OnChanged) OnChanged(this);
-}
-
 // ================================================================================================
 // The bar
 
@@ -847,7 +827,11 @@ void TGridAxisBarsVz::ActiveChanged() {
 
 void TGridAxisBarsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
     auto* bar = static_cast<TAxisBarVz*>(Item);
-    if (Action == cnDeleting && FGrid) FGrid->AxisBarDeleting(bar);
+    // Delete announces cnDeleting first; Clear and a bar freed alone announce only cnExtracting. A
+    // grid being destroyed is not told.
+    TComponent* g = FGrid ? FGrid->AxisGridComponent() : nullptr;
+    const bool gridGoes = g && g->ComponentState().Contains(csDestroying);
+    if ((Action == cnDeleting || Action == cnExtracting) && FGrid && !gridGoes) FGrid->AxisBarDeleting(bar);
     if (Action == cnExtracting) BarListChanging(bar, 0);
     else if (Action == cnDeleting) BarListChanging(bar, 1);
 }

@@ -10,48 +10,6 @@
 
 #include <functional>
 
-// ---- the grid's title defaults ------------------------------------------------------------------
-
-void TAxisBarCaptionDefValuesVz::Assign(TPersistent* Source) {
-    auto* s = dynamic_cast<TAxisBarCaptionDefValuesVz*>(Source);
-    if (!s) {
-        TPersistent::Assign(Source);
-        return;
-    }
-    if (s->FAlignmentAssigned) SetAlignment(s->FAlignment);
-    if (s->FColorAssigned) SetColor(s->FColor);
-    SetEndEllipsis(s->FEndEllipsis);
-    FTitleButton = s->FTitleButton;
-    FToolTips = s->FToolTips;
-    SetOrientation(s->FOrientation);
-}
-
-void TAxisBarCaptionDefValuesVz::SetOrientation(TTextOrientationVz Value) {
-    if (FOrientation == Value) return;
-    FOrientation = Value;
-    Changed();
-}
-
-void TAxisBarCaptionDefValuesVz::SetAlignment(TAlignment Value) {
-    if (FAlignmentAssigned && FAlignment == Value) return;
-    FAlignment = Value;
-    FAlignmentAssigned = true;
-    Changed();
-}
-
-void TAxisBarCaptionDefValuesVz::SetColor(TColor Value) {
-    if (FColorAssigned && FColor == Value) return;
-    FColor = Value;
-    FColorAssigned = true;
-    Changed();
-}
-
-void TAxisBarCaptionDefValuesVz::SetEndEllipsis(bool Value) {
-    if (FEndEllipsis == Value) return;
-    FEndEllipsis = Value;
-    Changed();
-}
-
 // ---- the bar's title ------------------------------------------------------------------------------
 
 namespace {

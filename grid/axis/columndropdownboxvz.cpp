@@ -96,6 +96,12 @@ void TColumnDropDownBoxVz::Published(TPublished<TColumnDropDownBoxVz>& P) {
     using T = TColumnDropDownBoxVz;
     P.Object("Columns", &T::Columns, &T::SetColumns)
         .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->IsColumnsStored(); }));
+    // Written once the bar made them (the stream holds those that differ from fresh defaults).
+    P.Object("ColumnDefValues", &T::ColumnDefValues, &T::SetColumnDefValues)
+        .Stored(std::function<bool(TObject*)>([](TObject* o) {
+            ILookupGridOwnerVz* own = static_cast<T*>(o)->LookupGridOwner();
+            return own && own->GetLookupGridColumnDefValues(false);
+        }));
     P.Boolean("AutoFitColWidths", &T::AutoFitColWidths, &T::SetAutoFitColWidths).Default(1);
     P.String("ListFieldNames", &T::ListFieldNames, &T::SetListFieldNames);
     P.Boolean("ListSourceAutoFilter", &T::ListSourceAutoFilter, &T::SetListSourceAutoFilter).Default(0);
@@ -123,7 +129,10 @@ TGridAxisBarsVz* TAxisBarVz::GetLookupGridColumns(bool Create) {
 }
 
 TAxisBarDefValuesVz* TAxisBarVz::GetLookupGridColumnDefValues(bool Create) {
-    if (!FDropDownColumnDefValues && Create) FDropDownColumnDefValues = New<TAxisBarDefValuesVz>();
+    if (!FDropDownColumnDefValues && Create) {
+        const TAxisBarDefValuesFactoryVz& make = DropDownListColumnDefValuesFactory();
+        FDropDownColumnDefValues = make ? make() : New<TAxisBarDefValuesVz>();
+    }
     return FDropDownColumnDefValues;
 }
 

@@ -432,12 +432,11 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
     const int tw = measure->TextWidth(text);
     bool fits = t != ctKeyImageList && t != ctCheckboxes;
     int measuredHeight = 0, measuredWidth = 0;
-    // A wrapped text is measured as the cell lays it out (an end ellipsis would hide what does not
-    // fit); one line counts its width only.
-    if (fits && wrap)
-        fits = !CheckCellTextOverflow(0, measure, 0, false, false, measuredHeight, measuredWidth, false, true, area,
+    // The text is measured as the cell lays it out (an end ellipsis would hide what does not fit):
+    // wrapped, or on one line, which is cut at the bottom too when its font is taller than the row.
+    if (fits)
+        fits = !CheckCellTextOverflow(0, measure, 0, false, false, measuredHeight, measuredWidth, !wrap, wrap, area,
                                       text, FInterlinear);
-    else if (fits) fits = tw + 4 <= area.Width();
     if (!fits || (al == taRightJustify && area.Right < textArea.Right - 2)) {
         Params->HintStr = text;
         Params->CursorRect = area;

@@ -832,6 +832,17 @@ void TDBAxisGridInplaceEdit::DropDownMRUList() {
     l->SetInternalResizing(false);
 }
 
+void TDBAxisGridInplaceEdit::AxisBarDeleting(TAxisBarVz* Bar) {
+    if (!Bar) return;
+    // The button controls stay for the next bar; the bar's buttons go.
+    if (!FButtons.empty() && FButtons[0].EditButton == Bar->EditButton())
+        for (TButtonEntry& e : FButtons) e.EditButton = nullptr;
+    if (FMRUList && FMRUList == Bar->MRUList()) {
+        if (FMRUListControl) FMRUListControl->SetVisible(false);
+        FMRUList = nullptr;
+    }
+}
+
 void TDBAxisGridInplaceEdit::CloseUpMRUList(bool Accept) {
     if (!FMRUList || !FMRUList->DroppedDown() || !FMRUListControl) return;
     TMRUListboxVz* l = FMRUListControl;

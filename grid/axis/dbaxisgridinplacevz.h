@@ -98,6 +98,8 @@ public:
     bool LockCloseList() const { return FLockCloseList; }
     void SetLockCloseList(bool Value) { FLockCloseList = Value; }
     TMRUListVz* MRUList() const { return FMRUList; }
+    // The bar goes: its MRU list, when the editor holds it, is closed and let go.
+    void AxisBarDeleting(TAxisBarVz* Bar);
     TMRUListboxVz* GetMRUListControl();
 
     // ---- loading and lists

@@ -24,7 +24,12 @@ TCustomDBAxisGridVz::~TCustomDBAxisGridVz() = default;
 void TCustomDBAxisGridVz::AfterConstruction() {
     TCustomGridVz::AfterConstruction();
     FColumnDefValues = CreateColumnDefValues();
-    FColumnDefValues->OnChanged = [this](TObject*) { Invalidate(); };
+    // A title default changes the titles' text and may change their height: the titles are laid out
+    // again. Any other default repaints.
+    FColumnDefValues->OnChanged = [this](TObject* Sender) {
+        if (Sender != FColumnDefValues) LayoutChanged();
+        else Invalidate();
+    };
     FAxisBars = CreateAxisBars();
     SetRowCount(2);
     SetColCount(2);
@@ -477,5 +482,8 @@ void TCustomDBAxisGridVz::AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64
     TCustomGridVz::AxisRolStartVisPosChanged(Axis, OldPos);
 }
 
-// The boxes may hold the deleted bar's buttons.
-void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz*) { InvalidatePlaceBoxes(); }
+// The boxes may hold the deleted bar's buttons, the editor its MRU list.
+void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
+    InvalidatePlaceBoxes();
+    if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);
+}

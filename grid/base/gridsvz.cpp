@@ -2603,6 +2603,9 @@ void TCustomGridVz::StartSizingLine() {
                              A->RolStartVisPos());
     else edge = A->ContraStart() + static_cast<int>(SumLens(A, A->CelCount(), FSizingIndex - A->CelCount() + 1));
     if (edge < A->FixedBoundary()) edge = -1;
+    // The edge is found in the reading's terms; the lines are drawn on the screen, where the moving
+    // one already stands mirrored.
+    else if (FGridState == gsColSizingVz && UseRightToLeftAlignment()) edge = ClientWidth() - edge;
     FDrawenSizingPos1 = edge;
     Invalidate();
 }

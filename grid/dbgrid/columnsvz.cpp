@@ -141,25 +141,38 @@ int TColumnTitleVz::ImageAreaWidth() { return 0; }
 // ---- defaults ----------------------------------------------------------------------------------
 
 void TColumnTitleDefValuesVz::Assign(TPersistent* Source) {
-    if (auto* s = dynamic_cast<TColumnTitleDefValuesVz*>(Source)) {
-        SetShowImageAndText(s->FShowImageAndText);
-        return;
-    }
-    TPersistent::Assign(Source);
+    TAxisBarCaptionDefValuesVz::Assign(Source);
+    if (auto* s = dynamic_cast<TColumnTitleDefValuesVz*>(Source)) SetShowImageAndText(s->FShowImageAndText);
 }
 
 void TColumnTitleDefValuesVz::SetShowImageAndText(bool Value) {
     if (FShowImageAndText == Value) return;
     FShowImageAndText = Value;
-    if (OnChanged) OnChanged(this);
+    Changed();
 }
+
+void TColumnTitleDefValuesVz::Published(TPublished<TColumnTitleDefValuesVz>& P) {
+    using T = TColumnTitleDefValuesVz;
+    P.Boolean("ShowImageAndText", &T::ShowImageAndText, &T::SetShowImageAndText).Default(0);
+}
+
+TAxisBarCaptionDefValuesVz* TColumnDefValuesVz::CreateTitleDefValues() { return New<TColumnTitleDefValuesVz>(); }
 
 void TColumnDefValuesVz::Assign(TPersistent* Source) {
     TAxisBarDefValuesVz::Assign(Source);
-    if (auto* s = dynamic_cast<TColumnDefValuesVz*>(Source)) {
-        FColumnTitle.Assign(&s->FColumnTitle);
-        FFooter.Assign(&s->FFooter);
-    }
+    if (auto* s = dynamic_cast<TColumnDefValuesVz*>(Source)) FFooter.Assign(&s->FFooter);
+}
+
+void TColumnDefValuesVz::SetFooter(TColumnFooterDefValuesVz* Value) {
+    if (Value && Value != &FFooter) FFooter.Assign(Value);
+}
+
+void TColumnDefValuesVz::Published(TPublished<TColumnDefValuesVz>& P) {
+    P.Object("Footer", &TColumnDefValuesVz::Footer, &TColumnDefValuesVz::SetFooter);
+}
+
+void TColumnFooterDefValuesVz::Published(TPublished<TColumnFooterDefValuesVz>& P) {
+    P.Boolean("ToolTips", &TColumnFooterDefValuesVz::ToolTips, &TColumnFooterDefValuesVz::SetToolTips).Default(0);
 }
 
 // ---- the column --------------------------------------------------------------------------------
@@ -419,12 +432,9 @@ TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
 }
 
 void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+    // The base tells the grid of a column that leaves (AxisBarDeleting).
     TBaseColumnsVz::Notify(Item, Action);
-    // Delete announces cnDeleting first; Clear and a column freed alone announce only cnExtracting.
-    if (Action == cnExtracting && FGrid && !FGrid->ComponentState().Contains(csDestroying)) {
-        if (FUpDownBaseColumn == Item) FUpDownBaseColumn = nullptr;
-        FGrid->AxisBarDeleting(static_cast<TColumnVz*>(Item));
-    }
+    if (Action == cnExtracting && FUpDownBaseColumn == Item) FUpDownBaseColumn = nullptr;
 }
 
 void TDBGridColumnsVz::Update(TCollectionItem* Item) {

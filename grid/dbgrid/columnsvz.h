@@ -70,30 +70,37 @@ private:
     bool FShowImageAndTextStored = false;
 };
 
-// The grid's defaults of the columns' titles.
-class TColumnTitleDefValuesVz : public TPersistent {
-    SDELKA_CLASS(TColumnTitleDefValuesVz, TPersistent)
+// The grid's defaults of the columns' titles: those of any axis grid and whether a title with an
+// image shows its text beside it.
+class TColumnTitleDefValuesVz : public TAxisBarCaptionDefValuesVz {
+    SDELKA_CLASS(TColumnTitleDefValuesVz, TAxisBarCaptionDefValuesVz)
 public:
     TColumnTitleDefValuesVz() = default;
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TColumnTitleDefValuesVz>& P);
     bool ShowImageAndText() const { return FShowImageAndText; }
     void SetShowImageAndText(bool Value);
-    TNotifyEvent OnChanged;
 
 private:
     bool FShowImageAndText = false;
 };
 
+// The data grid's column defaults: the axis grid's, its titles' own and the footers'. A component
+// stream of the grid holds those that differ from a fresh grid's.
 class TColumnDefValuesVz : public TAxisBarDefValuesVz {
     SDELKA_CLASS(TColumnDefValuesVz, TAxisBarDefValuesVz)
 public:
     TColumnDefValuesVz() = default;
     void Assign(TPersistent* Source) override;
-    TColumnTitleDefValuesVz* ColumnTitle() { return &FColumnTitle; }
+    static void Published(TPublished<TColumnDefValuesVz>& P);
+    TColumnTitleDefValuesVz* ColumnTitle() { return static_cast<TColumnTitleDefValuesVz*>(Title()); }
     TColumnFooterDefValuesVz* Footer() { return &FFooter; }
+    void SetFooter(TColumnFooterDefValuesVz* Value);
+
+protected:
+    TAxisBarCaptionDefValuesVz* CreateTitleDefValues() override;
 
 private:
-    TColumnTitleDefValuesVz FColumnTitle;
     TColumnFooterDefValuesVz FFooter;
 };
 

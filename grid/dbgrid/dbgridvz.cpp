@@ -140,15 +140,19 @@ TGridAxisBarsVz* TCustomDBGridVz::CreateAxisBars() {
 }
 
 TAxisBarDefValuesVz* TCustomDBGridVz::CreateColumnDefValues() {
-    auto* d = New<TColumnDefValuesVz>();
-    d->ColumnTitle()->OnChanged = [this](TObject*) { Invalidate(); };
-    return d;
+    return New<TColumnDefValuesVz>();
 }
 
 ISTFilterGridVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
 
 TColumnDefValuesVz* TCustomDBGridVz::ColumnDefValues() const {
     return static_cast<TColumnDefValuesVz*>(const_cast<TCustomDBGridVz*>(this)->AxisBarDefValues());
+}
+
+void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
+    P.Object("ColumnDefValues", &TDBGridVz::ColumnDefValues, [](TDBGridVz* G, TColumnDefValuesVz* Value) {
+        if (Value && Value != G->ColumnDefValues()) G->ColumnDefValues()->Assign(Value);
+    });
 }
 
 // ---- style -------------------------------------------------------------------------------------

@@ -1199,6 +1199,8 @@ protected:
     ~TDBGridVz() override = default;
 
 public:
+    // What a component stream holds of the grid beyond the control's: the column defaults.
+    static void Published(TPublished<TDBGridVz>& P);
     TFont* FooterFont() { return FooterParams()->Font(); }
     void SetFooterFont(TFont* Value) { FooterParams()->SetFont(Value); }
     TColor FooterColor() { return FooterParams()->Color(); }

@@ -106,6 +106,7 @@ class TColumnFooterDefValuesVz : public TPersistent {
     SDELKA_CLASS(TColumnFooterDefValuesVz, TPersistent)
 public:
     TColumnFooterDefValuesVz() = default;
+    static void Published(TPublished<TColumnFooterDefValuesVz>& P);
     void Assign(TPersistent* Source) override {
         if (auto* s = dynamic_cast<TColumnFooterDefValuesVz*>(Source)) FToolTips = s->FToolTips;
         else TPersistent::Assign(Source);

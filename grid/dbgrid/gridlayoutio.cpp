@@ -18,7 +18,14 @@
 namespace {
 const String GridRecordKey = u"(Default)"_S;
 
-// The words of a record, split at runs of blanks and commas; a word that is no number is empty.
+// No stored position, size or count of a layout goes beyond what a screen could show: a larger one
+// comes from a damaged or hand-edited store and is taken as no value (the sums of the sizes the
+// grid makes would overflow).
+constexpr int StoredLayoutLimitVz = 32767;
+bool InStoredLayoutRangeVz(Integer V) { return V >= -StoredLayoutLimitVz && V <= StoredLayoutLimitVz; }
+
+// The words of a record, split at runs of blanks and commas; a word that is no number, or a number
+// out of range, is empty.
 std::vector<std::optional<int>> SplitLayoutRecordVz(const String& Value) {
     std::vector<std::optional<int>> words;
     String cur;
@@ -26,7 +33,7 @@ std::vector<std::optional<int>> SplitLayoutRecordVz(const String& Value) {
         if (cur.isEmpty()) return;
         bool ok = false;
         const int v = cur.toInt(&ok);
-        words.push_back(ok ? std::optional<int>(v) : std::nullopt);
+        words.push_back(ok && InStoredLayoutRangeVz(v) ? std::optional<int>(v) : std::nullopt);
         cur.clear();
     };
     for (QChar ch : Value) {
@@ -35,6 +42,14 @@ std::vector<std::optional<int>> SplitLayoutRecordVz(const String& Value) {
     }
     flush();
     return words;
+}
+
+// A number of a settings keeper, taken only within the same range as a record's words.
+bool StoredIntegerVz(TSettingsKeeperVz* Keeper, const String& Key, Integer& Value) {
+    Integer v = 0;
+    if (!Keeper->TryGetIntegerValue(Key, v) || !InStoredLayoutRangeVz(v)) return false;
+    Value = v;
+    return true;
 }
 
 std::optional<int> WordAt(const std::vector<std::optional<int>>& W, std::size_t I) {
@@ -317,8 +332,8 @@ void TCustomDBGridVz::ReadSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsK
 void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
     if (!GridOptions.Contains(gskoRowHeightVz)) return;
     Integer v = 0;
-    if (Keeper->TryGetIntegerValue(u"RowHeight"_S, v)) SetRowHeight(v);
-    if (Keeper->TryGetIntegerValue(u"RowLines"_S, v)) SetRowLines(v);
+    if (StoredIntegerVz(Keeper, u"RowHeight"_S, v)) SetRowHeight(v);
+    if (StoredIntegerVz(Keeper, u"RowLines"_S, v)) SetRowLines(v);
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
@@ -349,22 +364,22 @@ void TCustomDBGridVz::ReadColumnSettings(TSettingsKeeperVz* Keeper, TColumnVz* C
                                          TColumnVzSettingsKeeperOptions O) {
     Integer v = 0;
     String s;
-    if (O.Contains(cskoColIndexVz) && Keeper->TryGetIntegerValue(u"ColIndex"_S, v) && v >= 0 && v < Columns()->Count())
+    if (O.Contains(cskoColIndexVz) && StoredIntegerVz(Keeper, u"ColIndex"_S, v) && v >= 0 && v < Columns()->Count())
         Column->SetIndex(v);
-    if (O.Contains(cskoColWidthsVz) && Keeper->TryGetIntegerValue(u"ColWidth"_S, v)) Column->SetWidth(v);
+    if (O.Contains(cskoColWidthsVz) && StoredIntegerVz(Keeper, u"ColWidth"_S, v)) Column->SetWidth(v);
     if (O.Contains(cskoSortMarkerVz)) {
         if (Keeper->TryGetStringValue(u"TitleSortMarker"_S, s))
             if (auto m = SortMarkerFromIdentVz(s)) Column->Title()->SetSortMarker(*m);
-        if (Keeper->TryGetIntegerValue(u"TitleSortIndex"_S, v)) Column->Title()->SetSortIndex(v);
+        if (StoredIntegerVz(Keeper, u"TitleSortIndex"_S, v)) Column->Title()->SetSortIndex(v);
     }
     if (O.Contains(cskoColVisibleVz) && Keeper->TryGetStringValue(u"Visible"_S, s))
         if (auto b = BoolFromIdentVz(s)) Column->SetVisible(*b);
-    if (O.Contains(cskoDropDownRowsVz) && Keeper->TryGetIntegerValue(u"DropDownRows"_S, v))
+    if (O.Contains(cskoDropDownRowsVz) && StoredIntegerVz(Keeper, u"DropDownRows"_S, v))
         Column->SetDropDownRows(static_cast<unsigned>(std::max<Integer>(0, v)));
-    if (O.Contains(cskoDropDownWidthVz) && Keeper->TryGetIntegerValue(u"DropDownWidth"_S, v)) Column->SetDropDownWidth(v);
+    if (O.Contains(cskoDropDownWidthVz) && StoredIntegerVz(Keeper, u"DropDownWidth"_S, v)) Column->SetDropDownWidth(v);
     if (O.Contains(cskoRowPanelColPlacementVz)) {
-        if (Keeper->TryGetIntegerValue(u"InRowLinePos"_S, v)) Column->SetInRowLinePos(v);
-        if (Keeper->TryGetIntegerValue(u"InRowLineHeight"_S, v)) Column->SetInRowLineHeight(v);
+        if (StoredIntegerVz(Keeper, u"InRowLinePos"_S, v)) Column->SetInRowLinePos(v);
+        if (StoredIntegerVz(Keeper, u"InRowLineHeight"_S, v)) Column->SetInRowLineHeight(v);
     }
     if (O.Contains(cskoColSTFilterVz) && Keeper->TryGetStringValue(u"STFilterExpressionStr"_S, s)) {
         // A filter text that no longer parses (a changed field type, a hand-edited store) is

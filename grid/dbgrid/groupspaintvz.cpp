@@ -53,6 +53,12 @@ void GroupLineVz(TCanvas* C, int Left, int Top, int Right, int Bottom, TColor Co
     C->FillRect(TRect{Left, Top, Right, Bottom});
 }
 
+// The part of a group row's bottom line that is wider than the grid line lies over the foot of
+// the cell (the grid line draws the last pixel).
+void WideGroupRowLineVz(TCanvas* C, const TRect& Cell, TColor Color, int Width) {
+    GroupLineVz(C, Cell.Left, std::max(Cell.Top, Cell.Bottom - (Width - 1)), Cell.Right, Cell.Bottom, Color);
+}
+
 // Fills the boxes of the groups enclosing a row, the innermost ending at Right, each further one
 // a step to the left, within Left..ClipRight; Skip boxes are left out from the innermost. Each box
 // leaves its rightmost pixel for its line.
@@ -112,6 +118,11 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         const int dataCol = GridColToDataCol(ACol);
         if (firstValue >= 0 && dataCol >= firstValue) {
             DrawGroupFooterRowCell(dataCol, ARect, footerNode, State);
+            // The values stand in the group row: its wide bottom line runs on under them.
+            TColor lineColor = clNone;
+            int lineWidth = 1;
+            if (GroupRowBottomLine(lineColor, lineWidth) && lineWidth > 1)
+                WideGroupRowLineVz(c, ARect, lineColor, lineWidth);
             return;
         }
         if (firstValue >= 0) captionRight = std::min(ARect.Right, CellRect(DataColToGridCol(firstValue), ARow).Left);
@@ -216,8 +227,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         GroupLineVz(c, std::max(ARect.Left, from), ARect.Bottom - (wide ? lineWidth : 1), ARect.Right, ARect.Bottom,
                     rowLineColor);
     } else if (wide && !indentCell) {
-        GroupLineVz(c, ARect.Left, std::max(ARect.Top, ARect.Bottom - (lineWidth - 1)), ARect.Right, ARect.Bottom,
-                    lineColor);
+        WideGroupRowLineVz(c, ARect, lineColor, lineWidth);
     }
 }
 

@@ -700,11 +700,25 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         FillRecordNode(Node, RecNum, Key);
     }
     if (FRecordNodesValid) FRecordNodes[std::size_t(RecNum)] = Node;
-    bool Opened = false;
+    // A record typed in opens the groups it lands in. Only the rows that come into view are
+    // listed: the new record's own chain of groups, or everything under the highest group that
+    // was closed before (its closed row is taken out and listed again open).
+    TGroupDataTreeNodeVz* Closed = nullptr;
     if (UserInsert)
-        for (TGroupDataTreeNodeVz* P = Node->Parent(); P && P != Root() && !Opened; P = P->Parent()) Opened = !P->Expanded();
-    if (Opened) ExpandNodePathToView(Node);
-    if (Opened || !ListRows(LoneChainTop(Node))) RebuildFlatVisibleList();
+        for (TGroupDataTreeNodeVz* P = Node->Parent(); P && P != Root(); P = P->Parent())
+            if (!P->Expanded()) Closed = P;
+    TGroupDataTreeNodeVz* Shown = LoneChainTop(Node);
+    bool Listed = true;
+    if (Closed) {
+        for (TGroupDataTreeNodeVz* P = Shown->Parent(); P; P = P->Parent())
+            if (P == Closed) {
+                Shown = Closed;
+                Listed = UnlistRows(Closed);
+                break;
+            }
+        ExpandNodePathToView(Node);
+    }
+    if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
     RecalculateFootersOnPaths({Node->Parent()});
     G->UpdateGroupingRowCount();
 }

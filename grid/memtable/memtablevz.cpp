@@ -866,6 +866,13 @@ void TCustomMemTableVz::EndViewUpdate(bool Resync) {
     }
 }
 
+void TCustomMemTableVz::Resync(TResyncMode Mode) {
+    TDataSet::Resync(Mode);
+    // A write's own view change (noted inside its update) is in the window now: the next move
+    // has nothing to catch up on.
+    if (FRecordsViewUpdating == 0) FRecordsViewUpdated = false;
+}
+
 // Puts the cursor on the active record again (its row may have moved) and re-reads the window.
 void TCustomMemTableVz::ResyncView() {
     if (FRecordsViewUpdating > 0) {

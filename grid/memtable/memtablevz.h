@@ -440,6 +440,8 @@ public:
     virtual void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int OldRowNum);
     void BeginViewUpdate() { ++FRecordsViewUpdating; }
     void EndViewUpdate(bool Resync);
+    // The window read again outside a view update catches up any view change noted before it.
+    void Resync(TResyncMode Mode) override;
 
     // ---- tree mode
     TMemTableTreeListVz* TreeList() const { return FTreeList.get(); }

@@ -122,7 +122,9 @@ String XlsxUnescape(const String& S) {
 bool ParseRef(const String& Ref, int& Row, int& Col) {
     Col = 0;
     int i = 0;
-    for (; i < Ref.size() && Ref[i].isLetter(); ++i) Col = Col * 26 + (Ref[i].toUpper().unicode() - u'A' + 1);
+    // the letters stop counting once the column is past the sheet's last (a damaged reference)
+    for (; i < Ref.size() && Ref[i].isLetter(); ++i)
+        if (Col <= TExcelWorksheet::MaxColumns) Col = Col * 26 + (Ref[i].toUpper().unicode() - u'A' + 1);
     bool Ok = false;
     Row = Ref.mid(i).toInt(&Ok);
     return Ok && Col >= 1 && Col <= TExcelWorksheet::MaxColumns && Row >= 1 && Row <= TExcelWorksheet::MaxRows;

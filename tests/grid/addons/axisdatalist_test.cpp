@@ -11,8 +11,10 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/footersvz.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +283,51 @@ TEST_F(AxisDataList, TheDropDownBoxColumnsSurviveAssignAndAStreamAndNeedAnOwning
     lone->SetColumns(dept->DropDownBox()->Columns());
     lone->Assign(dept->DropDownBox());
     EXPECT_EQ(lone->Columns(), nullptr);
+}
+
+// The column defaults of a bar's drop-down box are of the list grid's own class, go into a stream of
+// the bars beside its columns (only once changed) and reach the list the read bar opens.
+TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenList) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    TColumnDropDownBoxVz* box = dept->DropDownBox();
+    box->SetListSource(DeptSrc);
+    box->SetListFieldNames(u"Title"_S);
+    dept->SetDropDownShowTitles(true);
+    auto* defs = dynamic_cast<TColumnDefValuesVz*>(box->ColumnDefValues());
+    ASSERT_TRUE(defs) << "the list grid's defaults class";
+    auto text = [&] {
+        TMemoryStream bin, txt;
+        G->Columns()->SaveToStream(&bin);
+        bin.SetPosition(0);
+        ObjectBinaryToText(&bin, &txt);
+        return String::fromUtf8(static_cast<const char*>(txt.Memory()), static_cast<int>(txt.Size()));
+    };
+    EXPECT_FALSE(text().contains(u"ColumnDefValues"_S)) << "unchanged defaults are not written";
+
+    defs->Title()->SetColor(clYellow);
+    defs->ColumnTitle()->SetShowImageAndText(true);
+    defs->SetToolTips(true);
+    defs->Footer()->SetToolTips(true);
+    EXPECT_TRUE(text().contains(u"DropDownBox.ColumnDefValues.Title.Color = clYellow"_S)) << text().toStdString();
+    TMemoryStream s;
+    G->Columns()->SaveToStream(&s);
+    defs->SetToolTips(false);  // the bars read back hold it again
+    s.SetPosition(0);
+    G->Columns()->LoadFromStream(&s);
+    dept = G->FindFieldColumn(u"Dept"_S);
+    EXPECT_TRUE(dept->DropDownBox()->ColumnDefValues()->ToolTips());
+    // A stream of the bars alone finds no list source by name: it is given again.
+    dept->DropDownBox()->SetListSource(DeptSrc);
+
+    TPopupInnerDataGridVz* list = Open();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Columns()->Count(), 1);
+    TColumnVz* c = list->Columns()->Items(0);
+    EXPECT_EQ(c->Title()->Color(), clYellow);
+    EXPECT_TRUE(c->Title()->ShowImageAndText());
+    EXPECT_TRUE(c->ToolTips());
+    EXPECT_TRUE(c->Footer()->ToolTips());
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
 }
 
 }  // namespace

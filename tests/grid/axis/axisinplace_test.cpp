@@ -404,6 +404,27 @@ TEST_F(AxisInplace, TheMRUListDropsDownWithTheTypedPrefixAndEnterTakesItsItem) {
     EXPECT_EQ(G->EditText(), u"Винт М8"_S);
 }
 
+// The grid's bars are cleared, or its own bars make way for those of another data source, while
+// the editor is over one of them (with its MRU list open): the editor lets go of the list that went
+// with its bar instead of reading it after it was freed.
+TEST_F(AxisInplace, TheEditorLetsGoOfTheMRUListOfABarThatIsGone) {
+    G->AxisBars()->SetState(csDefault);
+    TAxisBarVz* name = Bar(u"Name");
+    name->MRUList()->SetActive(true);
+    name->MRUList()->Items()->Add(u"Винт М6"_S);
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, u"вин"_S);
+    ASSERT_TRUE(name->MRUList()->DroppedDown());
+    TMRUListboxVz* mru = Edit()->GetMRUListControl();
+    TDataSource* depts = New<TDataSource>(Form);
+    depts->SetDataSet(Depts);
+    G->SetDataSource(depts);
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit()->MRUList(), nullptr);
+    EXPECT_FALSE(mru->Visible());
+}
+
 // A bar that wraps its text, in a row tall enough for two lines, edits in a multi-line text
 // control laid out over the cell: Up and Down move between the text's lines and leave the row
 // only from its first or last line; Ctrl+Enter breaks a line, which goes into the field, and Enter

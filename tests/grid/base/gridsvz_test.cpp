@@ -684,6 +684,33 @@ TEST_F(GridVz, RightToLeftSizingFollowsThePointerFromWhereThePressLanded) {
     }
 }
 
+// At the press two lines show the column being sized: the moving one on the pressed line and a
+// still one on the column's other edge, 50 pixels away on the column's side in either reading.
+TEST_F(GridVz, TheSizingLinesStandOnBothEdgesOfTheSizedColumn) {
+    auto* g = MakeGrid(400, 200);
+    QWidget* w = g->Handle();
+    const struct {
+        TBiDiMode Mode;
+        int Press, Moving, Still, Wrong;  // Wrong: where the other reading puts the still line
+    } cases[] = {
+        {bdLeftToRight, 150, 149, 99, 299},
+        {bdRightToLeft, 250, 249, 299, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode == bdRightToLeft ? "right to left" : "left to right");
+        g->SetBiDiMode(c.Mode);
+        Mouse(w, QEvent::MouseButtonPress, QPoint(c.Press, 10), Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), gsColSizingVz);
+        const QImage img = Grab(g);
+        Save(img, c.Mode == bdRightToLeft ? "sizing-rtl.png" : "sizing-ltr.png");
+        Mouse(w, QEvent::MouseButtonRelease, QPoint(c.Press, 10), Qt::NoButton);
+        const int y = 110;  // along a data row, away from the texts
+        EXPECT_EQ(img.pixel(c.Moving, y), Rgb(cl3DDkShadow)) << "the moving line";
+        EXPECT_EQ(img.pixel(c.Still, y), Rgb(cl3DDkShadow)) << "the column's other edge";
+        EXPECT_NE(img.pixel(c.Wrong, y), Rgb(cl3DDkShadow)) << "the other edge read the other way";
+    }
+}
+
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);

@@ -208,6 +208,9 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
         ini.WriteString(u"L"_S, u"Grid1.C0"_S, u"4"_S);
         ini.WriteString(u"L"_S, u"Grid1.C6"_S, u"x,55,0,0"_S);  // a word that is no number is skipped
         ini.WriteString(u"L"_S, u"Grid1.Gone"_S, u"1,10,1,0"_S);  // a field the grid has not
+        // numbers beyond any screen (a damaged store) are skipped like words that are no number
+        ini.WriteString(u"L"_S, u"Grid1.C7"_S, u"7,2147483647,0,1,0,4294967295,99999999"_S);
+        ini.WriteString(u"L"_S, u"(Default)"_S, u"2147483647,2147483647"_S);
         ini.UpdateFile();
     }
     G2->Columns()->Items(6)->SetDropDownWidth(33);
@@ -219,6 +222,15 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
     EXPECT_EQ(G2->FindColumn(u"C6"_S)->Width(), 55);
     EXPECT_FALSE(G2->FindColumn(u"C6"_S)->Visible());
     EXPECT_EQ(G2->FindColumn(u"C6"_S)->DropDownWidth(), 33);
+    const int c7Width = G2->FindColumn(u"C7"_S)->Width(), rowHeight = G2->DefaultRowHeight();
+    G2->RestoreGridLayoutIni(Ini, u"L"_S, AllGrid);
+    EXPECT_EQ(G2->FindColumn(u"C7"_S)->Width(), c7Width);
+    EXPECT_EQ(G2->FindColumn(u"C7"_S)->DropDownWidth(), 0);
+    EXPECT_EQ(G2->DefaultRowHeight(), rowHeight);
+    auto keeper = NewOwned<TSettingsKeeperVz>();
+    keeper->Add(u"RowLines"_S, 2000000000);
+    G2->ReadGridSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{gskoRowHeightVz});
+    EXPECT_EQ(G2->DefaultRowHeight(), rowHeight);
 
     // A second column on a field and a column without a field write no record of their own.
     G->Columns()->Add()->SetFieldName(u"C2"_S);

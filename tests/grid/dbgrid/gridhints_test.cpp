@@ -189,6 +189,7 @@ TEST_F(GridHints, RestingOnACutNameShowsItAtOnceInItsFontAndMovingOnToAShortOneT
         SendMouse(G->Handle(), QEvent::MouseMove, QPoint(p.X, p.Y), Qt::NoButton);
     };
     G->Columns()->Items(0)->Font()->SetSize(15);
+    G->SetRowHeight(40);  // tall enough for the names in that font: only their width can cut them
     const int ownSize = HintWindow()->Font()->Size();
     ASSERT_NE(ownSize, 15);
     move(Cell(1, 0));  // the grid's own hint would wait for the application's pause
@@ -208,6 +209,18 @@ TEST_F(GridHints, RestingOnACutNameShowsItAtOnceInItsFontAndMovingOnToAShortOneT
     EXPECT_TRUE(HintWindow()->IsHintShowing()) << "back on the cut name";
     CancelHint();
     Application->SetHintPause(oldPause);
+}
+
+// A one-line text is cut at the bottom too: in a font taller than the row, a number that is narrow
+// enough shows in a hint; in the grid's font it does not.
+TEST_F(GridHints, ATextTallerThanItsRowShowsInAHint) {
+    TColumnVz* qty = G->Columns()->Items(1);
+    qty->SetToolTips(true);
+    EXPECT_EQ(HintAt(Mid(Cell(1, 0))).HintStr, String());
+    qty->Font()->SetSize(G->Font()->Size() * 3);
+    Application->ProcessMessages();
+    ASSERT_LT(Cell(1, 0).Height(), 3 * G->Font()->Size()) << "the row keeps the grid font's height";
+    EXPECT_EQ(HintAt(Mid(Cell(1, 0))).HintStr, u"1"_S);
 }
 
 TEST_F(GridHints, AFooterWithToolTipsShowsItsCutValue) {

@@ -427,6 +427,17 @@ TEST_F(GroupingLines, AGroupRowsBottomLineIsItsOwnInEveryColumn) {
         // A record's line keeps the data's colour.
         EXPECT_EQ(img.pixel(cell(2, 1).Left + 5, cell(2, 1).Bottom - 1), rgb(clLime));
     }
+    // A level showing its footer's values in the group row: the line runs on under the values.
+    G->DataGrouping()->GroupLevels()->Items(0)->SetFooterInGroupRow(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / Номенкл. гр.: Втулки (2)");
+    {
+        const QImage img = grab("red3-values");
+        for (int row : {0, 4}) {
+            const TRect r = cell(2, row);
+            for (int y = 1; y <= 3; ++y) EXPECT_EQ(img.pixel(r.Left + 5, r.Bottom - y), rgb(clRed)) << row << " y-" << y;
+        }
+    }
+    G->DataGrouping()->GroupLevels()->Items(0)->SetFooterInGroupRow(false);
     // Without row lines and data lines only a colour of its own draws the line.
     G->SetOptions(G->Options() - dgRowLines);
     lp->SetDataHorzLines(false);

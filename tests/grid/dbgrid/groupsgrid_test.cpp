@@ -379,6 +379,54 @@ TEST_F(GroupsGridFixture, InsertedRecordsTakeTheirGroupsKey) {
     EXPECT_TRUE(VarIsEmpty(G->DataGrouping()->InsertingKeyValue()));
 }
 
+// A record typed into closed groups opens them and shows its row, and only the rows that come into
+// view are listed: the rows stay those a listing from scratch gives, and none is made.
+TEST_F(GroupsGridFixture, ARecordTypedIntoClosedGroupsListsOnlyTheRowsItOpens) {
+    G->SetOptions(G->Options() + dgEditing);
+    const int top = G->TopDataOffset();
+    for (int i = 0; i < 200; ++i) Add(i % 2 ? u"Валы" : u"Втулки", u"x", 1);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (103) / Номенкл. гр.: Втулки (102)");
+    TGridGroupDataTreeVz* tree = Tree();
+    // The rows as they are, then as a listing from scratch gives them.
+    auto listedAsFromScratch = [&] {
+        const std::string now = Rows();
+        const Integer lists = tree->FlatListBuilds();
+        tree->RebuildFlatVisibleList();
+        EXPECT_EQ(Rows(), now);
+        return lists;
+    };
+    Integer lists = tree->FlatListBuilds();
+
+    // In the middle of the table: a blank record in a closed group of its own, shown open.
+    T->SetRecNo(50);
+    T->Insert();
+    EXPECT_EQ(Rows(), "Номенкл. гр.:  (1) / r / ИТОГО:| / Номенкл. гр.: Валы (103) / Номенкл. гр.: Втулки (102)");
+    EXPECT_EQ(listedAsFromScratch(), lists);
+    lists = tree->FlatListBuilds();
+    T->FieldByName(u"NG"_S)->SetAsString(u"Валы"_S);
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(7);
+    T->Post();
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (104) / Номенкл. гр.: Втулки (102)");
+    EXPECT_EQ(listedAsFromScratch(), lists);
+
+    // On the closed "Втулки" group row: the record goes into it and the whole group opens.
+    lists = tree->FlatListBuilds();
+    G->MoveCurrentCell(G->Col(), top + 1, false, false);
+    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupVz);
+    Word key = VK_INSERT;
+    G->GridKeyDown(key, TShiftState{});
+    ASSERT_EQ(T->State(), dsInsert);
+    std::string open = "Номенкл. гр.: Валы (104) / Номенкл. гр.: Втулки (103)";
+    for (int i = 0; i < 103; ++i) open += " / r";
+    EXPECT_EQ(Rows(), open + " / ИТОГО:|230");
+    EXPECT_EQ(listedAsFromScratch(), lists);
+    lists = tree->FlatListBuilds();
+    T->FieldByName(u"SUMMA"_S)->SetAsInteger(5);
+    T->Post();
+    EXPECT_EQ(Rows(), open + " / ИТОГО:|235");
+    EXPECT_EQ(listedAsFromScratch(), lists);
+}
+
 }  // namespace
 
 namespace {

@@ -354,9 +354,6 @@ TEST_F(MemTableFixture, LocateWithAndWithoutAWatcherEndsOnTheSameRecord) {
     std::string scrolls;
     T->BeforeScroll = [&scrolls](TDataSet*) { scrolls += 'B'; };
     T->AfterScroll = [&scrolls](TDataSet*) { scrolls += 'A'; };
-    // The appends may leave a view change to be caught up on the next move: take it first.
-    T->First();
-    twin->Locate(u"Id"_S, Variant(3), {});
     auto at = [](TDataSet* D) { return std::make_tuple(D->RecNo(), D->FieldByName(u"Id"_S)->AsInteger(), D->FieldByName(u"Name"_S)->AsString(), D->Bof(), D->Eof()); };
     for (bool indexed : {false, true}) {
         for (TMemTableVz* t : {T.get(), twin.get()}) {
@@ -382,6 +379,34 @@ TEST_F(MemTableFixture, LocateWithAndWithoutAWatcherEndsOnTheSameRecord) {
             }
         }
         for (TMemTableVz* t : {T.get(), twin.get()}) t->MemTableData()->RecordsList()->Indexes()->Clear();
+    }
+}
+
+// A write re-reads the window as it ends: the move after it tells a linked control once, as any
+// other move does, and not a second time for the write's own change of the view.
+TEST_F(MemTableFixture, TheMoveAfterAWriteTellsALinkOnce) {
+    for (int i = 1; i <= 10; ++i) Add(i, String(u"n%1"_S).arg(i));
+    auto src = NewOwned<TDataSource>(nullptr);
+    src->SetDataSet(T.get());
+    auto link = NewOwned<TDataLinkVz>();
+    link->SetBufferCount(4);
+    link->SetDataSource(src.get());
+    std::vector<TDataEvent> heard;
+    link->OnDataEvent = [&heard](TDataEvent Event, NativeInt) { heard.push_back(Event); };
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"append", [&] { Add(11, u"new"_S); }},
+        {"insert", [&] { T->SetRecNo(3); T->InsertRecord({Variant(12), u"ins"_S, Null()}); }},
+        {"edit", [&] { T->SetRecNo(5); T->Edit(); T->FieldByName(u"Name"_S)->SetAsString(u"ed"_S); T->Post(); }},
+        {"delete", [&] { T->SetRecNo(2); T->Delete(); }},
+    };
+    for (const auto& [what, write] : writes) {
+        write();
+        for (int key : {7, 1}) {
+            heard.clear();
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(key), {})) << what;
+            EXPECT_EQ(heard, (std::vector<TDataEvent>{deCheckBrowseMode, deDataSetChange})) << what << ", key " << key;
+            EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), key) << what;
+        }
     }
 }
 
