@@ -543,6 +543,8 @@ TGridAxisBarsVz* TDBLookupGridVz::CreateAxisBars() {
     return New<TDBGridColumnsVz>(this, TDBLookupGridColumnVz::StaticClass());
 }
 
+TAxisBarDefValuesVz* TDBLookupGridVz::CreateColumnDefValues() { return New<TDBLookupGridColumnDefValuesVz>(); }
+
 void TDBLookupGridVz::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomDBGridVz::Notification(AComponent, Operation);
     if (Operation == opRemove && FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
@@ -1216,5 +1218,7 @@ void RegisterAxisGridDataListVz() {
         return std::make_unique<TAxisGridDataListBoxVz>(Owner);
     };
     // A bar's list defaults are of the list grid's own class, so they hold (and stream) its values.
-    DropDownListColumnDefValuesFactory() = []() -> TAxisBarDefValuesVz* { return New<TColumnDefValuesVz>(); };
+    DropDownListColumnDefValuesFactory() = []() -> TAxisBarDefValuesVz* {
+        return New<TDBLookupGridColumnDefValuesVz>();
+    };
 }

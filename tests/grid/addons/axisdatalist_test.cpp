@@ -70,6 +70,14 @@ struct AxisDataList : ::testing::Test {
         Application->ProcessMessages();
     }
     TDBAxisGridInplaceEdit* Edit() { return dynamic_cast<TDBAxisGridInplaceEdit*>(G->InplaceEditor()); }
+    // The Dept column offers the departments' titles in a list with titles; answers its box.
+    TColumnDropDownBoxVz* DeptList() {
+        TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+        dept->DropDownBox()->SetListSource(DeptSrc);
+        dept->DropDownBox()->SetListFieldNames(u"Title"_S);
+        dept->SetDropDownShowTitles(true);
+        return dept->DropDownBox();
+    }
     // Opens the Dept column's list; answers its inner grid.
     TPopupInnerDataGridVz* Open() {
         TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
@@ -92,11 +100,7 @@ struct AxisDataList : ::testing::Test {
 };
 
 TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTitleOnlyWhenSortLocal) {
-    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    TColumnDropDownBoxVz* box = dept->DropDownBox();
-    box->SetListSource(DeptSrc);
-    box->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
+    TColumnDropDownBoxVz* box = DeptList();
     const TDBLookupGridVzOptions options{dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz};
     box->SetOptions(options);
 
@@ -131,10 +135,8 @@ TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTit
 // list, the held pointer moves onto a row and letting go there chooses it; the titles do not take
 // the drag.
 TEST_F(AxisDataList, ADragFromTheMainButtonOntoARowOfTheOpenDataListChoosesIt) {
+    DeptList();
     TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    dept->DropDownBox()->SetListSource(DeptSrc);
-    dept->DropDownBox()->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
     G->SetSelectedIndex(dept->Index());
     Application->ProcessMessages();
     ASSERT_TRUE(Edit() && Edit()->ButtonCount() > 0);
@@ -211,11 +213,7 @@ void ExpectBoxColumns(TColumnDropDownBoxVz* Box) {
 }
 
 TEST_F(AxisDataList, TheOpenListShowsTheColumnsTheBarsDropDownBoxSetsUp) {
-    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    TColumnDropDownBoxVz* box = dept->DropDownBox();
-    box->SetListSource(DeptSrc);
-    box->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
+    TColumnDropDownBoxVz* box = DeptList();
     EXPECT_FALSE(box->IsColumnsStored());
     AddBoxColumns(box);
 
@@ -288,12 +286,8 @@ TEST_F(AxisDataList, TheDropDownBoxColumnsSurviveAssignAndAStreamAndNeedAnOwning
 // The column defaults of a bar's drop-down box are of the list grid's own class, go into a stream of
 // the bars beside its columns (only once changed) and reach the list the read bar opens.
 TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenList) {
-    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    TColumnDropDownBoxVz* box = dept->DropDownBox();
-    box->SetListSource(DeptSrc);
-    box->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
-    auto* defs = dynamic_cast<TColumnDefValuesVz*>(box->ColumnDefValues());
+    TColumnDropDownBoxVz* box = DeptList();
+    auto* defs = dynamic_cast<TDBLookupGridColumnDefValuesVz*>(box->ColumnDefValues());
     ASSERT_TRUE(defs) << "the list grid's defaults class";
     auto text = [&] {
         TMemoryStream bin, txt;
@@ -314,7 +308,7 @@ TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenLi
     defs->SetToolTips(false);  // the bars read back hold it again
     s.SetPosition(0);
     G->Columns()->LoadFromStream(&s);
-    dept = G->FindFieldColumn(u"Dept"_S);
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
     EXPECT_TRUE(dept->DropDownBox()->ColumnDefValues()->ToolTips());
     // A stream of the bars alone finds no list source by name: it is given again.
     dept->DropDownBox()->SetListSource(DeptSrc);
