@@ -141,8 +141,8 @@ TOwned<TMemTableVz> MakeTable() {
     return t;
 }
 
-// Row I of S into a record, each value written by its kind.
-void PutRow(TMemoryRecordVz* R, const Source& S, int I) {
+// Row I of S into a record, each value written by its kind (inline, as in a driver's loop).
+[[gnu::always_inline]] inline void PutRow(TMemoryRecordVz* R, const Source& S, int I) {
     R->SetIntegerValue(0, S.Id[I]);
     R->SetTextValue(1, S.Name[I]);
     R->SetDateTimeValue(2, S.Date[I]);
