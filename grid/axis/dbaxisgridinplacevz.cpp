@@ -659,6 +659,8 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
             bar->SetDropDownRows(static_cast<unsigned>(std::max(1, rows)));
             bar->SetDropDownWidth(width);
         }
+        String cells;
+        if (FDataList->SpecRowCellsMoved(cells)) bar->DropDownSpecRow()->SetCellsText(cells);
     } else if ((calendar || calculator) && !FClosingFromPopup) {
         // Told to close from here (a key, the focus gone): the popup's own close-up comes back in
         // with FDroppedDown already cleared and does nothing.
