@@ -927,7 +927,10 @@ void TDBAxisGridInplaceEdit::UpdateEditKeyValue() {
 void TDBAxisGridInplaceEdit::SyncListToEditKey() {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
-    if (g && bar && FPickList && FActiveList == FPickList) FPickList->SetItemIndex(bar->LocatePickList(g->EditText(), false));
+    if (!g || !bar) return;
+    if (FPickList && FActiveList == FPickList) FPickList->SetItemIndex(bar->LocatePickList(g->EditText(), false));
+    // An open data list shows the row of the key the text now names (none for a text it lacks).
+    else if (FListVisible && FDataList && FActiveList == FDataList->ListControl()) FDataList->SetKeyValue(g->EditKeyValue());
 }
 
 String TDBAxisGridInplaceEdit::GetTextWithoutSelection() {
@@ -979,6 +982,8 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
                     SetText(String());
                     g->EditKeyValue() = Variant::Null();
                     g->EditText() = String();
+                    SyncListToEditKey();
+                    if (FListVisible && ListAutoFilterActive()) ApplyListAutoFilter(String());
                 }
             } else if (IsPickListEditStyleVz(FEditStyle) && type == ctKeyPickList) {
                 SetText(String());
