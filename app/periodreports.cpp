@@ -348,7 +348,10 @@ constexpr int kTotalFill = 0xEFEFEF;
 const char* const kKindText = "IF(naimen=0,'Готовая продукция','Заготовки')";
 const char* const kColourText = "if(color>0,if(color=1,' (грунт)',' (RAL: '+STR(color)+')'),' ')";
 
-// Opens a query, runs the report over it and closes the query again, whatever the run does.
+// Runs the report over the open query in its preview and closes the query again, whatever the
+// run does. The preview generates the pages itself, showing them as they come with the window
+// taking input; a generation beforehand would go over every row once more out of sight, the
+// window held until it ended, for pages the preview makes again.
 void RunOver(TADOQuery* Query, TRpReport* Report) {
     struct TClose {
         TADOQuery* Q;
@@ -360,7 +363,6 @@ void RunOver(TADOQuery* Query, TRpReport* Report) {
             }
         }
     } close{Query};
-    Report->Prepare();
     Report->Preview();
 }
 

@@ -61,6 +61,13 @@ private:
     bool FRefreshingFont = false;
 };
 
+// The column defaults of a lookup grid, and of the list a bar's drop-down box opens.
+class TDBLookupGridColumnDefValuesVz : public TColumnDefValuesVz {
+    SDELKA_CLASS(TDBLookupGridColumnDefValuesVz, TColumnDefValuesVz)
+public:
+    TDBLookupGridColumnDefValuesVz() = default;
+};
+
 // A column of the lookup grid: a data grid column with its own cell in the special row.
 class TDBLookupGridColumnVz : public TDBGridColumnVz {
     SDELKA_CLASS(TDBLookupGridColumnVz, TDBGridColumnVz)
@@ -218,6 +225,7 @@ protected:
     void DefineFieldMap() override;
     void GetDataSetFields(std::vector<TField*>& List) override;
     TGridAxisBarsVz* CreateAxisBars() override;
+    TAxisBarDefValuesVz* CreateColumnDefValues() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Selects the record of a data row (row count from the first data row), or the special row.
     void SelectRowAt(int Y);

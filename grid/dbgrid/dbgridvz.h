@@ -460,6 +460,8 @@ public:
     bool TreeViewMode() const;
     // 18 pixels a level of the node being read; 0 outside tree mode.
     int GetCellTreeElmentsAreaWidth();
+    // The tree area's width in a data row, read for that row; 0 outside tree mode.
+    int TreeAreaWidthOfRow(int DataRow);
     // Paints the tree area at the left of ARect for the row being read; the rest of the cell.
     TRect DrawCellTreeArea(const TRect& ARect, TGridDrawState State);
     // Paints the steps and the node's element; the right end of the area.

@@ -3,6 +3,7 @@
 // columns, titles and footers that ask for tool-tips).
 #include "grid/dbgrid/dbgridvz.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/filterrowvz.h"
@@ -17,10 +18,14 @@
 
 namespace {
 
-// Whether Text, written in the canvas's font, fits Area (wrapped at its width when Wrap).
-bool HintTextFitsVz(TCanvas* C, const TRect& Area, const String& Text, bool Wrap, int& TextWidth) {
+// Whether Text, written in the canvas's font, fits Area (wrapped at its width when Wrap); one line
+// is cut at the bottom too when the font is taller than the cell leaves room for (Interlinear).
+bool HintTextFitsVz(TCanvas* C, const TRect& Area, const String& Text, bool Wrap, int Interlinear, int& TextWidth) {
     TextWidth = C->TextWidth(Text);
-    if (!Wrap) return TextWidth + 4 <= Area.Width();
+    if (!Wrap) {
+        int height = 0, width = 0;
+        return !CheckCellTextOverflow(0, C, 0, false, false, height, width, true, false, Area, Text, Interlinear);
+    }
     TRect calc(0, 0, std::max(0, Area.Width() - 4), 0);
     DrawText(C->Handle(), Text, calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     return calc.Height() <= Area.Height() && calc.Width() <= std::max(0, Area.Width() - 4);
@@ -183,7 +188,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     int tw = 0;
     const TRect visible = area;
     const TRect whole = CellRectAbs(cell.X, cell.Y);
-    const bool fits = HintTextFitsVz(c, visible, text, wrap, tw);
+    const bool fits = HintTextFitsVz(c, visible, text, wrap, Interlinear(), tw);
     const bool cutRight = align == taRightJustify && visible.Width() < whole.Width() - 2;
     if (text.isEmpty() || (fits && !cutRight)) {
         info->HintStr.clear();

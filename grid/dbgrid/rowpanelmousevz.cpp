@@ -267,8 +267,10 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
     TRect cell;
     if (RowPanelColumnAt(X, Y, &cell) != Column) return false;
     const TGridCoord at = MouseCoord(X, Y);
-    // The buttons are placed as the cell is painted: past the detail sign, inside a raised frame.
-    if (Column == FirstVisibleColumn()) cell.Left += RowDetailPanelSignWidth();
+    // The buttons are placed as the cell is painted: past the tree area and the detail sign,
+    // inside a raised frame.
+    if (Column == FirstVisibleColumn())
+        cell.Left = std::min(cell.Right, cell.Left + TreeAreaWidthOfRow(at.Y - TopDataOffset()) + RowDetailPanelSignWidth());
     if (IsCellDraw3D(at.X, at.Y, TGridDrawState())) {
         if (Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
         else cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1);

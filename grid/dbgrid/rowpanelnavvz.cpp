@@ -145,7 +145,7 @@ TRect TCustomDBGridVz::RowPanelEditorRect(int ACol, int ARow) {
     TColumnVz* column = Columns()->Items(sel);
     const TRect panel = GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
     TRect r = RowPanelCellRect(column, panel, true);
-    if (column == FirstVisibleColumn()) r.Left += RowDetailPanelSignWidth();
+    if (column == FirstVisibleColumn()) r.Left += TreeAreaWidthOfRow(ARow - TopDataOffset()) + RowDetailPanelSignWidth();
     r.Left += column->GetCellEditorLeftMargin();
     r.Right -= column->GetCellEditorRightMargin();
     if (r.Right < r.Left) r.Right = r.Left;

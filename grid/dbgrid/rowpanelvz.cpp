@@ -282,7 +282,8 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
             if (!col->Visible()) continue;
             TRect r = RowPanelCellRect(col, ARect, true);
             PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines), lines);
-            // The detail panel's sign at the start of the first column's cell.
+            // The first column's cell starts with the tree area, then the detail panel's sign.
+            if (col == FirstVisibleColumn() && TreeViewMode()) r = DrawCellTreeArea(r, State);
             if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
                 r.Left += DrawRowDetailPanelSign(dataRow, TRect{r.Left, r.Top, r.Right, r.Bottom}, State);
             TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused};

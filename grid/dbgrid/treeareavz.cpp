@@ -102,20 +102,22 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     const int dataRow = ARow - TopDataOffset();
     int margin = RowDetailPanelSignWidth();
     if (GroupDataNodeOfRow(dataRow)) margin += FExtraFirstColumnWidth;
-    if (TreeViewMode() && DataSetActive() && dataRow >= 0 && dataRow < InstantReadRecordCount()) {
-        const bool current = IsCurrentDataRow(dataRow);
-        if (!current) InstantReadEnterRow(dataRow);
-        int tree = 0;
-        try {
-            tree = GetCellTreeElmentsAreaWidth();
-        } catch (...) {
-            if (!current) InstantReadLeaveRow();
-            throw;
-        }
+    return margin + TreeAreaWidthOfRow(dataRow);
+}
+
+int TCustomDBGridVz::TreeAreaWidthOfRow(int DataRow) {
+    if (!TreeViewMode() || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount()) return 0;
+    const bool current = IsCurrentDataRow(DataRow);
+    if (!current) InstantReadEnterRow(DataRow);
+    int tree = 0;
+    try {
+        tree = GetCellTreeElmentsAreaWidth();
+    } catch (...) {
         if (!current) InstantReadLeaveRow();
-        margin += tree;
+        throw;
     }
-    return margin;
+    if (!current) InstantReadLeaveRow();
+    return tree;
 }
 
 bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
@@ -125,7 +127,12 @@ bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
     TColumnVz* first = FirstVisibleColumn();
     if (!first || dataRow < 0 || dataRow >= InstantReadRecordCount() || cell.X != DataColToGridCol(first->Index()))
         return false;
-    const TRect r = CellRect(cell.X, cell.Y);
+    TRect r = CellRect(cell.X, cell.Y);
+    // In a record's panel the tree area starts the first column's cell, in the layout's reading.
+    if (RowPanelMode()) {
+        if (RowPanelColumnAt(X, Y, &r) != first) return false;
+        X = RowPanelLayoutX(X);
+    }
     const bool current = IsCurrentDataRow(dataRow);
     if (!current) InstantReadEnterRow(dataRow);
     int area = 0;

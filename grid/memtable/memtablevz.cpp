@@ -1441,6 +1441,22 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
 
 int TCustomMemTableVz::FetchFromDriver(int Count) {
     if (!FDataDriver) return 0;
+    if (Count < 0) {
+        // Every record the driver has left: appended in one update of the store, whose indexes,
+        // internal-calculated fields and view take them all at once when it ends (also when the
+        // reader fails part way: what was read stays, as one by one).
+        TRecordsListVz* list = MemTableData()->RecordsList();
+        list->BeginUpdate();
+        int read = 0;
+        try {
+            read = FDataDriver->ReadData(MemTableData(), Count);
+        } catch (...) {
+            list->EndUpdate();
+            throw;
+        }
+        list->EndUpdate();
+        return read;
+    }
     const int before = FRecordsView->ViewItemsCount();
     int read = FDataDriver->ReadData(MemTableData(), Count);
     if (Count > 0)

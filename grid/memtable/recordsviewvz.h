@@ -378,6 +378,10 @@ private:
     // found (or, with Remake, kept or made, and the records list becomes the sorted list), tested
     // and placed. False (and no items) when a list with nil slots was found instead.
     bool FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* List, bool Remake);
+    // Its first fill without a record filter (a load): each record gets the item of slot NextId
+    // on and, when EveryStatus or the status filter takes it, its row. Nils: a nil slot was met
+    // (the fill stops there).
+    [[gnu::noinline]] void FillFirstRows(TRecordsListVz* List, TViewRowsListVz::TFiller& Rows, unsigned& NextId, bool EveryStatus, bool& Nils);
     TMemoryRecordVz* ViewRec(int Index) const;
 
     bool FCachedUpdates = true;

@@ -153,8 +153,12 @@ String TOpenDialog::QtFilter() const {
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
+        // a description that shows its patterns already ("Книга Excel (*.xlsx)") shows them once
+        QString description = parts[i];
+        const QString shown = QStringLiteral("(") + patterns + QLatin1Char(')');
+        if (description.endsWith(shown)) description = description.chopped(shown.size()).trimmed();
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        out << description + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }

@@ -446,6 +446,32 @@ TEST_F(PeriodReportsTest, AFailedRunLeavesNoQueryOpenAndAnEmptyPeriodStillPrints
     });
 }
 
+// A period report goes over its rows once, each line printed while the preview already shows the
+// pages before it: no hidden pass over the rows holds the window before the preview opens.
+TEST_F(PeriodReportsTest, AReportGoesOverItsRowsOnceWithThePreviewShown) {
+    InPeriodWindow([&] {
+        TCustomRpReport* report = Form20->RpReport1;
+        TRpCustomBand* detail = report->FirstBand(rbDetail);
+        const auto kept = detail->BeforePrint;
+        int printed = 0, hidden = 0;
+        detail->BeforePrint = [&](TObject* Sender, bool& PrintIt) {
+            if (kept) kept(Sender, PrintIt);
+            // the pass of the preview's Print button, to the printer, is the printout's own
+            if (!PrintIt || (report->RpPrinter() && report->RpPrinter()->Destination() == rpdPrinter)) return;
+            ++printed;
+            if (!report->RpPrinter() || !report->RpPrinter()->ShowingPreview()) ++hidden;
+        };
+        PrintedFromPreview(report, Form18->Button1, "sdelka_report_workers_detailed_once");
+        detail->BeforePrint = kept;
+        const int lines = std::stoi(Db().Value(
+            "select count(*) from (select 1 from " + Records() + "join cmn_contractor.person p on p.s_code::integer=s.w_id where " +
+            Period("s.data") + " group by p.s_caption, i.marka, v.vid, o.naimen, s.color, s.w_id) l"));
+        ASSERT_GT(lines, 0);
+        EXPECT_EQ(printed, lines);
+        EXPECT_EQ(hidden, 0);
+    });
+}
+
 TEST_F(PeriodReportsTest, MonthlyHoursReportMatchesTheTimesheet) {
     const String namesake = AddNamesake();
     Start();

@@ -70,6 +70,14 @@ struct AxisDataList : ::testing::Test {
         Application->ProcessMessages();
     }
     TDBAxisGridInplaceEdit* Edit() { return dynamic_cast<TDBAxisGridInplaceEdit*>(G->InplaceEditor()); }
+    // The Dept column offers the departments' titles in a list with titles; answers its box.
+    TColumnDropDownBoxVz* DeptList() {
+        TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+        dept->DropDownBox()->SetListSource(DeptSrc);
+        dept->DropDownBox()->SetListFieldNames(u"Title"_S);
+        dept->SetDropDownShowTitles(true);
+        return dept->DropDownBox();
+    }
     // Opens the Dept column's list; answers its inner grid.
     TPopupInnerDataGridVz* Open() {
         TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
@@ -92,11 +100,7 @@ struct AxisDataList : ::testing::Test {
 };
 
 TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTitleOnlyWhenSortLocal) {
-    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    TColumnDropDownBoxVz* box = dept->DropDownBox();
-    box->SetListSource(DeptSrc);
-    box->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
+    TColumnDropDownBoxVz* box = DeptList();
     const TDBLookupGridVzOptions options{dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz};
     box->SetOptions(options);
 
@@ -131,10 +135,8 @@ TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTit
 // list, the held pointer moves onto a row and letting go there chooses it; the titles do not take
 // the drag.
 TEST_F(AxisDataList, ADragFromTheMainButtonOntoARowOfTheOpenDataListChoosesIt) {
+    DeptList();
     TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    dept->DropDownBox()->SetListSource(DeptSrc);
-    dept->DropDownBox()->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
     G->SetSelectedIndex(dept->Index());
     Application->ProcessMessages();
     ASSERT_TRUE(Edit() && Edit()->ButtonCount() > 0);
@@ -184,6 +186,30 @@ TEST_F(AxisDataList, TheOpenListIsAsWideAsTheBarSaysAndNeverNarrowerThanTheEdito
     }
 }
 
+// The special row's cells stand under their columns: a column the user moves in the open list takes
+// its cell with it, and the bar keeps the new order for the next time the list opens.
+TEST_F(AxisDataList, AColumnMovedInTheOpenListTakesItsSpecialRowCellAlongOnTheBar) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    dept->DropDownBox()->SetListSource(DeptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code;Title"_S);
+    dept->DropDownSpecRow()->SetCellsText(u"0;Нет участка"_S);
+    dept->DropDownSpecRow()->SetVisible(true);
+    // Closed without a move, the bar's row stays as it was.
+    ASSERT_TRUE(Open());
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(dept->DropDownSpecRow()->CellsText(), u"0;Нет участка"_S);
+
+    TPopupInnerDataGridVz* list = Open();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Columns()->Count(), 2);
+    list->Columns()->Items(1)->SetIndex(0);
+    EXPECT_EQ(list->SpecRow()->GetCellText(0), u"Нет участка"_S);
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(dept->DropDownSpecRow()->GetCellText(0), u"Нет участка"_S);
+    EXPECT_EQ(dept->DropDownSpecRow()->GetCellText(1), u"0"_S);
+}
+
 // Two columns the application set up in a bar's drop-down box: the open list shows them, in their
 // order, with their titles and the values of the fields they name; Assign and a stream keep them.
 void AddBoxColumns(TColumnDropDownBoxVz* Box) {
@@ -211,11 +237,7 @@ void ExpectBoxColumns(TColumnDropDownBoxVz* Box) {
 }
 
 TEST_F(AxisDataList, TheOpenListShowsTheColumnsTheBarsDropDownBoxSetsUp) {
-    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    TColumnDropDownBoxVz* box = dept->DropDownBox();
-    box->SetListSource(DeptSrc);
-    box->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
+    TColumnDropDownBoxVz* box = DeptList();
     EXPECT_FALSE(box->IsColumnsStored());
     AddBoxColumns(box);
 
@@ -288,12 +310,8 @@ TEST_F(AxisDataList, TheDropDownBoxColumnsSurviveAssignAndAStreamAndNeedAnOwning
 // The column defaults of a bar's drop-down box are of the list grid's own class, go into a stream of
 // the bars beside its columns (only once changed) and reach the list the read bar opens.
 TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenList) {
-    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
-    TColumnDropDownBoxVz* box = dept->DropDownBox();
-    box->SetListSource(DeptSrc);
-    box->SetListFieldNames(u"Title"_S);
-    dept->SetDropDownShowTitles(true);
-    auto* defs = dynamic_cast<TColumnDefValuesVz*>(box->ColumnDefValues());
+    TColumnDropDownBoxVz* box = DeptList();
+    auto* defs = dynamic_cast<TDBLookupGridColumnDefValuesVz*>(box->ColumnDefValues());
     ASSERT_TRUE(defs) << "the list grid's defaults class";
     auto text = [&] {
         TMemoryStream bin, txt;
@@ -314,7 +332,7 @@ TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenLi
     defs->SetToolTips(false);  // the bars read back hold it again
     s.SetPosition(0);
     G->Columns()->LoadFromStream(&s);
-    dept = G->FindFieldColumn(u"Dept"_S);
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
     EXPECT_TRUE(dept->DropDownBox()->ColumnDefValues()->ToolTips());
     // A stream of the bars alone finds no list source by name: it is given again.
     dept->DropDownBox()->SetListSource(DeptSrc);

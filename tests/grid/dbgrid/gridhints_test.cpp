@@ -226,8 +226,9 @@ TEST_F(GridHints, ATextTallerThanItsRowShowsInAHint) {
 TEST_F(GridHints, AFooterWithToolTipsShowsItsCutValue) {
     G->SetFooterRowCount(1);
     G->Columns()->Items(0)->Footer()->SetToolTips(true);
-    G->OnGetFooterParams = [](TObject*, int DataCol, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
-                              String& Text) { Text = DataCol == 0 ? LongName : u"2"_S; };
+    String first = LongName;
+    G->OnGetFooterParams = [&first](TObject*, int DataCol, int, TColumnVz*, TFont*, TColor&, TAlignment&, TGridDrawState,
+                                    String& Text) { Text = DataCol == 0 ? first : u"2"_S; };
     Application->ProcessMessages();
     const int footerRow = G->RowCount();  // the footer rows lie past the data rows
     const TRect cell = G->CellRect(G->DataColToGridCol(0), footerRow);
@@ -237,6 +238,11 @@ TEST_F(GridHints, AFooterWithToolTipsShowsItsCutValue) {
     // Without tool-tips the footer keeps the grid's hint.
     const TRect other = G->CellRect(G->DataColToGridCol(1), footerRow);
     EXPECT_EQ(HintAt(Mid(other)).HintStr, u"Сетка"_S);
+    // A short value fits, unless its font is taller than the footer row: then it is cut at the bottom.
+    first = u"1"_S;
+    EXPECT_EQ(HintAt(Mid(cell)).HintStr, String());
+    G->Columns()->Items(0)->Footer()->Font()->SetSize(G->Font()->Size() * 3);
+    EXPECT_EQ(HintAt(Mid(cell)).HintStr, u"1"_S);
 }
 
 TEST_F(GridHints, TheIndicatorShowsTheMarkingArrowAndTheTitleStripTheColumnArrow) {

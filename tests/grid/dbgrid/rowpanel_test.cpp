@@ -633,6 +633,42 @@ TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
     }
 }
 
+// In a table viewed as a tree the first cell of a record's panel starts with the tree area: a
+// button placed on the cell's left is painted past it and pressed where it is painted, in either
+// reading direction, and a press on the tree area is not the button's.
+TEST_F(RowPanelMoves, ALeftCellButtonPastTheTreeAreaIsPressedWhereItIsPainted) {
+    auto* b = static_cast<TCellButtonVz*>(C("C0")->CellButtons()->Add());
+    b->SetWidth(16);
+    b->SetStyle(ebsUpDownVz);
+    b->SetHorzPlacement(ebhpLeftVz);
+    // Keys no record refers to as a parent: every record is a root, one tree step wide.
+    T->TreeList()->SetKeyFieldName(u"C0"_S);
+    T->TreeList()->SetRefParentFieldName(u"C1"_S);
+    T->TreeList()->SetActive(true);
+    T->First();
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->TreeViewMode());
+    const TRect cell = Cell("C0", 1);
+    const int y = (cell.Top + cell.Bottom) / 2;
+    const QImage img = Grab(G);
+    Save(img, "rowpanel_tree_leftbutton.png");
+    int painted = -1;
+    for (int x = cell.Left; x < cell.Right && painted < 0; ++x)
+        if (img.pixel(x, y) == ColorToQColor(clBtnFace).rgb()) painted = x;
+    ASSERT_GE(painted, cell.Left + 18) << "the button stands past the tree step";
+    for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        G->SetBiDiMode(mode);
+        Application->ProcessMessages();
+        const QPoint on(G->RowPanelLayoutX(painted + 4), y), tree(G->RowPanelLayoutX(cell.Left + 4), y);
+        Press(on);
+        EXPECT_EQ(G->MouseDownCellButton(), b) << mode;
+        Release(on);
+        Press(tree);
+        EXPECT_EQ(G->MouseDownCellButton(), nullptr) << mode;
+        Release(tree);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -34,3 +34,21 @@ TEST(CommonDialogs, ColourAndPictureDialogsAreAnsweredThroughTheResponder) {
     EXPECT_TRUE(save->IsSaveDialog());
     EXPECT_EQ(save->Filter(), open->Filter());
 }
+
+TEST(Dialogs, FilterShowsEachDescriptionsPatternsOnce) {
+    struct Case {
+        const char16_t* Filter;
+        const char16_t* Qt;
+    } const cases[] = {
+        {u"PDF|*.pdf", u"PDF (*.pdf)"},
+        {u"Книга Excel (*.xlsx)|*.xlsx", u"Книга Excel (*.xlsx)"},
+        {u"Картинки (*.bmp;*.jpg)|*.bmp;*.jpg|Все|*.*", u"Картинки (*.bmp *.jpg);;Все (*.*)"},
+        // other text in parentheses stays
+        {u"Отчёт (старый)|*.rpp", u"Отчёт (старый) (*.rpp)"},
+    };
+    TOwned<TOpenDialog> dialog = NewOwned<TOpenDialog>(nullptr);
+    for (const Case& c : cases) {
+        dialog->SetFilter(String::fromUtf16(c.Filter));
+        EXPECT_EQ(dialog->QtFilter(), String::fromUtf16(c.Qt)) << String::fromUtf16(c.Filter).toStdString();
+    }
+}
