@@ -575,6 +575,36 @@ public:
     // them: what the class does not read is 0); the field's place is looked up once for each run
     // of records of one layout.
     static void NumberValues(TMemoryRecordVz* const* Recs, int Count, int FieldIndex, TMTNumberVz* Out);
+    // The current value of a field kept as a 32-bit (VarType varInteger) or a 64-bit integer
+    // (varInt64), read straight from the record's own value block: true with IsNull set for Null
+    // or Unassigned, else with Value. False, reading nothing, when the record does not carry its
+    // values, FieldIndex is no field of its layout or the field's slot is of another kind: then
+    // NumberValue reads it.
+    [[gnu::always_inline]] bool IntInPlace(int FieldIndex, TVarType VarType, Int64& Value, bool& IsNull) const {
+        if (!FInlineValues) [[unlikely]]
+            return false;
+        const auto* l = reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout);
+        if (static_cast<unsigned>(FieldIndex) >= l->SlotCount) [[unlikely]]
+            return false;
+        const TMTRecSlotVz& s = l->Slots[FieldIndex];
+        if (s.VarType != VarType || (VarType != varInteger && VarType != varInt64)) [[unlikely]]
+            return false;
+        const std::byte* b = InlineValues();
+        // An integer slot's state is a value, Null or Unassigned.
+        if (static_cast<unsigned char>(b[l->StatesAt + static_cast<unsigned>(FieldIndex)]) != TMTRecLayoutHeadVz::ValueState) {
+            IsNull = true;
+            return true;
+        }
+        IsNull = false;
+        if (VarType == varInteger) {
+            int32_t n;
+            std::memcpy(&n, b + s.Offset, sizeof(n));
+            Value = n;
+        } else {
+            std::memcpy(&Value, b + s.Offset, sizeof(Value));
+        }
+        return true;
+    }
     // Ask the processor for the record (its header may span two cache lines) and for its values
     // ahead of reading them: a walk over many records calls them some records before it reaches
     // this one, PrefetchValues once the record itself has arrived.

@@ -53,22 +53,6 @@ TVariantRelationship CompareKeysVz(const Variant& A, const Variant& B) {
 
 // ---- TMTIndexVz ---------------------------------------------------------------------------------
 
-namespace {
-
-// An integer key (of any integer kind: they compare as numbers) in Out.
-bool IntKeyOf(const Variant& V, Int64& Out) {
-    switch (V.VType()) {
-        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-        case varInt64:
-            Out = V.AsInt64();
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 TMTIndexVz::TMTIndexVz(TCollection* Collection) : TCollectionItem(Collection) {}
 
 TMTIndexVz::~TMTIndexVz() = default;
@@ -305,8 +289,6 @@ void TMTIndexVz::QuickSort(int L, int R) {
         L = i;
     }
 }
-
-bool TMTIndexVz::IntSearch(const Variant& Value, Int64& Key) const { return FIntKeysValid && IntKeyOf(Value, Key); }
 
 bool TMTIndexVz::FindKeyValueIndex(const Variant& Value, int& Index) const {
     int lo = 0, hi = Count() - 1;

@@ -122,8 +122,20 @@ private:
     void MoveEntry(int From, int To);
     void SetEntryKey(int Index, const Variant& Key);
     void ExchangeEntries(int A, int B);
-    // The integer keys are in use and Value is an integer: its number in Key.
-    bool IntSearch(const Variant& Value, Int64& Key) const;
+    // The integer keys are in use and Value is an integer: its number in Key (inline: every
+    // lookup asks it first).
+    bool IntSearch(const Variant& Value, Int64& Key) const { return FIntKeysValid && IntKeyOf(Value, Key); }
+    // An integer key (of any integer kind: they compare as numbers) in Out.
+    static bool IntKeyOf(const Variant& V, Int64& Out) {
+        switch (V.VType()) {
+            case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+            case varInt64:
+                Out = V.AsInt64();
+                return true;
+            default:
+                return false;
+        }
+    }
     [[noreturn]] void UniqueKeyViolation(const Variant& Key) const;
 
     bool FActive = false;

@@ -926,6 +926,10 @@ bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
     if (!b || !b->UseMemRec || !b->MemRec) return false;
     const int i = Field->FieldNo() - 1;
     TMemoryRecordVz* rec = b->MemRec;
+    // The common kinds straight from the record's block (the kind the field reads is the slot's).
+    const TFieldType type = Field->DataType();
+    const TVarType wanted = type == ftInteger || type == ftAutoInc ? varInteger : type == ftLargeint ? varInt64 : varEmpty;
+    if (wanted != varEmpty && rec->IntInPlace(i, wanted, Value, IsNull)) return true;
     if (i < 0 || i >= rec->ValueCount()) return false;
     TVarType kind = varEmpty;
     Int64 n = 0;

@@ -503,7 +503,7 @@ public:
     TMemTableChangeFieldValueEventVz OnGetFieldValue;
     TMemTableChangeFieldValueEventVz OnSetFieldValue;
 
-    TMTRecBuf* GetRecBuf(TRecordBuffer Handle) const {
+    [[gnu::always_inline]] TMTRecBuf* GetRecBuf(TRecordBuffer Handle) const {
         return Handle <= 0 || Handle > static_cast<TRecordBuffer>(FRecordCache.size()) ? nullptr : FRecordCache[static_cast<size_t>(Handle - 1)];
     }
     virtual bool GetActiveRecBuf(TMTRecBuf*& Buf, bool IgnoreInstantRead = false);

@@ -377,7 +377,8 @@ public:
     void SetAsString(const String& Value) override;
     Integer AsInteger() const override;
     void SetAsInteger(Integer Value) override;
-    Int64 AsLargeInt() const override;
+    // Final: AsInteger, AsFloat and AsBoolean read through it without a virtual call.
+    Int64 AsLargeInt() const final;
     void SetAsLargeInt(Int64 Value) override;
     double AsFloat() const override;
     void SetAsFloat(double Value) override;

@@ -57,10 +57,15 @@ public:
 
     static constexpr bool HintsSlots = TSlotHintTrackerVz<Tracker, T>;
 
-    T* Items(int Index) const {
+    // The common case, blocks of one size, is a division inline; any other goes to Seek.
+    [[gnu::always_inline]] T* Items(int Index) const {
         assert(Index >= 0 && Index < FCount);
-        const int b = Seek(Index);
-        return static_cast<T*>(FOrder[static_cast<size_t>(b)]->Items[Index - FSeekStart]);
+        if (FUniform) [[likely]] {
+            const int b = std::min(Index / FUniformSize, static_cast<int>(FOrder.size()) - 1);
+            FSeekStart = b * FUniformSize;
+            return static_cast<T*>(FOrder[static_cast<size_t>(b)]->Items[Index - FSeekStart]);
+        }
+        return SeekItem(Index);
     }
     T* operator[](int Index) const { return Items(Index); }
     T* Last() const { return FCount ? Items(FCount - 1) : nullptr; }
@@ -341,6 +346,10 @@ private:
     }
 
     // The block that holds position Index; FSeekStart is then its first position.
+    [[gnu::noinline]] T* SeekItem(int Index) const {
+        const int b = Seek(Index);
+        return static_cast<T*>(FOrder[static_cast<size_t>(b)]->Items[Index - FSeekStart]);
+    }
     int Seek(int Index) const {
         // Every block but the last holds the same number of items: the block is a division away.
         if (FUniform) {

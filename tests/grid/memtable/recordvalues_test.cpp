@@ -218,8 +218,23 @@ TEST_F(ValuesFixture, ReadsInPlaceAgreeWithValueForEveryKind) {
             if (cls == mvcFloatVz || cls == mvcDateVz) {
                 EXPECT_EQ(fv, r->FloatValue(i)) << name;
             }
+            // The straight integer read answers for the 32- and 64-bit integer slots only, and
+            // then as Value does; any other slot is left to the reads above.
+            for (const TVarType kind : {varInteger, varInt64}) {
+                Int64 got = -99;
+                bool isNull = false;
+                const bool ours = vt == kind || ((cls == mvcNullVz || cls == mvcEmptyVz) && cases[static_cast<size_t>(i)].Kind == kind);
+                ASSERT_EQ(r->IntInPlace(i, kind, got, isNull), ours) << name << " " << kind;
+                if (!ours) continue;
+                EXPECT_EQ(isNull, cls == mvcNullVz || cls == mvcEmptyVz) << name;
+                if (!isNull) EXPECT_EQ(got, v.AsInt64()) << name;
+            }
         }
     }
+    Int64 got = 0;
+    bool isNull = false;
+    EXPECT_FALSE(valued->IntInPlace(n, varInteger, got, isNull));
+    EXPECT_FALSE(valued->IntInPlace(-1, varInteger, got, isNull));
     TVarType vt;
     EXPECT_THROW(valued->ValueClass(n, vt), Exception);
     EXPECT_THROW(valued->IntValue(-1), Exception);
@@ -292,6 +307,16 @@ TEST_F(ValuesFixture, StructureChangesOnAFilledStore) {
     EXPECT_EQ(before->Value(0).VType(), varInteger);
     EXPECT_EQ(third->Value(0).VType(), varInt64);
 
+    // The straight integer read follows each record's own layout.
+    Int64 id = 0;
+    bool isNull = true;
+    EXPECT_TRUE(before->IntInPlace(0, varInteger, id, isNull));
+    EXPECT_EQ(id, 1);
+    EXPECT_FALSE(isNull);
+    EXPECT_FALSE(third->IntInPlace(0, varInteger, id, isNull));
+    EXPECT_TRUE(third->IntInPlace(0, varInt64, id, isNull));
+    EXPECT_EQ(id, 3);
+
     L->SetCachedUpdates(true);
     after->Edit();
     after->SetDataValue(1, dvvValueVz, "dos");
@@ -312,6 +337,7 @@ TEST_F(ValuesFixture, StructureChangesOnAFilledStore) {
     }
     EXPECT_EQ(before->Value(0), Variant("one"));
     EXPECT_EQ(before->Value(1), Variant("1"));
+    EXPECT_FALSE(before->IntInPlace(1, varInteger, id, isNull));
     EXPECT_EQ(after->Value(0), Variant("dos"));
     EXPECT_EQ(after->GetDataValue(0, dvvOldValueVz), Variant("two"));
     EXPECT_EQ(after->GetDataValue(1, dvvOldValueVz), Variant("2"));
