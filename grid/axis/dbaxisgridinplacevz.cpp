@@ -622,6 +622,8 @@ void TDBAxisGridInplaceEdit::DropDown() {
         const TPoint pos = CalcDropDownPosForControlVz(this, l, UseRightToLeftAlignment() ? daRight : daLeft);
         l->SetBounds(pos.X, pos.Y, l->Width(), l->Height());
         l->Show();
+        // The bar lets the user size its list by a grip shown even without scroll bars.
+        l->ListGrid()->SetSizeGripAlwaysShow(bar->DropDownSizing());
         l->SetInternalResizing(false);
         l->SetSizeGripResized(false);
     }
