@@ -192,6 +192,12 @@ void TDBAxisGridnplaceEditCoreControl::KeyPress(Char& Key) {
 
 void TDBAxisGridnplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
     GridsVz::TInplaceEditCoreControl::KeyUp(Key, Shift);
+    // The focus stays here while the data list is open: titles clicked in it with Ctrl held are
+    // sorted by when Ctrl is let go, which only the editor hears.
+    TDBAxisGridInplaceEdit* e = ParentEdit();
+    if (e && Key == VK_CONTROL && IsLookupEditStyleVz(e->FEditStyle) && e->FListVisible && e->FDataList &&
+        e->FActiveList == e->FDataList->ListControl())
+        e->FDataList->ListKeyUp(Key, Shift);
 }
 
 void TDBAxisGridnplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
