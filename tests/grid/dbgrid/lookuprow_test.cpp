@@ -50,6 +50,10 @@ TEST_F(LookupRowFixture, EachRowAnswersItsOwnTextAndTheCursorStays) {
             Bar->LookupParams()->GetLookupValueForRow(row, v);
             EXPECT_EQ(v.AsString(), expected[row]) << row << " cache " << cache;
         }
+        // A row past the end reads an empty record: no text.
+        Variant past(u"unchanged"_S);
+        Bar->LookupParams()->GetLookupValueForRow(3, past);
+        EXPECT_TRUE(VarIsNull(past) || VarIsEmpty(past)) << VarToStr(past).toStdString() << " cache " << cache;
         EXPECT_EQ(T->RecNo(), 2);
         EXPECT_EQ(T->FieldByName(u"C1"_S)->AsInteger(), 11);
         EXPECT_EQ(Bar->LookupParams()->GetLookupValue().AsString(), u"Сварка"_S);
@@ -75,7 +79,7 @@ TEST_F(LookupRowFixture, AReadingThatRaisesLeavesTheRow) {
     EXPECT_EQ(Bar->LookupParams()->GetLookupValue().AsString(), u"Покраска"_S);
 }
 
-TEST_F(LookupRowFixture, ADataSetThatCannotReadInPlaceOrNoReaderLeavesTheValue) {
+TEST_F(LookupRowFixture, ADataSetThatCannotReadInPlaceOrNoReaderLeavesTheValueAndAClosedOneHasNoText) {
     auto* plain = New<TTestTableDataSet>(Form);
     plain->FieldDefs()->Add(u"C1"_S, ftInteger);
     plain->CreateDataSet();
@@ -88,7 +92,14 @@ TEST_F(LookupRowFixture, ADataSetThatCannotReadInPlaceOrNoReaderLeavesTheValue) 
     EXPECT_EQ(v.AsString(), u"unchanged"_S);
     EXPECT_EQ(Bar->LookupParams()->GetLookupValue().AsString(), u"Резка"_S);
 
+    // A closed in-memory table has no rows to read: no text.
     Src->SetDataSet(T);
+    T->Close();
+    Bar->LookupParams()->GetLookupValueForRow(0, v);
+    EXPECT_TRUE(VarIsNull(v) || VarIsEmpty(v)) << VarToStr(v).toStdString();
+
+    T->Open();
+    v = Variant(u"unchanged"_S);
     LookupInstantRowReader() = nullptr;
     Bar->LookupParams()->GetLookupValueForRow(2, v);
     EXPECT_EQ(v.AsString(), u"unchanged"_S);
