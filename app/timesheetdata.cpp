@@ -47,16 +47,23 @@ String WorkerHourSums(int Kind, const String& InGroup) {
 }
 
 // The statement of modes 14 (Kind 7777) and 15 (Kind 7778): one row per worker and day/night.
+// The month's hours, earnings and hourly rate of the kind are summed once per worker and
+// day/night and joined to his timesheet rows, as in mode 9; a row with no such hours has no hours
+// or earnings and the rate 0.
 String AuxiliarySql(int Kind) {
     const String kind = QString::number(Kind);
     QStringList l;
     l << QStringLiteral("select p.s_caption fio, p.id, h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end "
-                        "as s_night, h.i_night,");
-    l << WorkerHourSums(Kind, String());
+                        "as s_night, h.i_night, f.i_time, f.f_price, coalesce(f.average_price,0) average_price,");
     l << DaySums(QStringLiteral("h."), QStringLiteral("d"));
-    l << QStringLiteral("from cmn_contractor.person p, accounts_dep.h_dizuv h");
-    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1").arg(kind);
-    l << QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night");
+    l << QStringLiteral("from cmn_contractor.person p join accounts_dep.h_dizuv h on h.w_id=p.id");
+    l << QStringLiteral("left join (select f.id_p, f.i_night, sum(f.cnt) i_time, sum(f.cnt*f.price)::numeric(10,2) f_price,");
+    l << QStringLiteral("case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
+                        "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end average_price");
+    l << QStringLiteral("from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_o=%1 "
+                        "group by f.id_p, f.i_night) f on f.id_p=p.id and f.i_night=h.i_night").arg(kind);
+    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and h.i_type=%1").arg(kind);
+    l << QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, f.i_time, f.f_price, f.average_price");
     l << QStringLiteral("order by fio");
     return l.join(u'\n');
 }

@@ -4,7 +4,7 @@
 // the longest stretch the event loop did not run during the application's side.
 //
 //   eval "$(scripts/pg-cluster.sh start build/pg-bench)" && bench/factory.sh
-//   build/release/bench/bench_factory [--only=<name part>] [--skip-year]
+//   build/release/bench/bench_factory [--only=<name part>] [--skip-year] [--peer-first]
 //
 // A checksum is the sum over the rows of a hash of the row's values in a canonical form (numbers
 // rounded to 1/1000, dates as yyyy-mm-dd, texts as they are, null apart), so the order of equal
@@ -251,6 +251,7 @@ struct TOp {
     std::function<TSum()> App;
     std::function<TSum()> Peer;
     std::string PeerName = "plain SQL";
+    bool PeerWritesAppsCells = false;  // the peer writes the cells the window wrote: the window goes first
 };
 
 std::string Fmt(double S) {
@@ -266,11 +267,27 @@ std::string Hex(const TSum& S) {
     return std::to_string(S.Rows) + "/" + std::string(b).substr(0, 8);
 }
 
+// --peer-first: each operation's plain side runs before the window's (a second run in that
+// order puts what the machine and the server's caches do to the first contender on the other one),
+// except where the plain side writes the cells the window wrote.
+bool GPeerFirst = false;
+
 void Run(const TOp& Op) {
     TStallWatch watch;
     GWatch = &watch;
     QElapsedTimer t;
-    TSum a;
+    TSum a, p;
+    double peerTime = 0;
+    auto runPeer = [&] {
+        t.start();
+        p = Op.Peer();
+        peerTime = t.nsecsElapsed() / 1e9;
+    };
+    const bool peerFirst = GPeerFirst && !Op.PeerWritesAppsCells;
+    if (peerFirst) {
+        runPeer();
+        QCoreApplication::processEvents();
+    }
     watch.Start();
     t.start();
     try {
@@ -282,9 +299,7 @@ void Run(const TOp& Op) {
     const double appTime = t.nsecsElapsed() / 1e9;
     const double stall = watch.Stop();
     QCoreApplication::processEvents();
-    t.start();
-    const TSum p = Op.Peer();
-    const double peerTime = t.nsecsElapsed() / 1e9;
+    if (!peerFirst) runPeer();
     const std::string shown = (a.Failed ? "> " : "") + Fmt(appTime);
     std::printf("%-44s %9s %9s %7s %9s  %-16s %-16s %s\n", Op.Name.c_str(), shown.c_str(), Fmt(peerTime).c_str(), a.Failed || p.Failed ? "-" : Fmt(appTime / std::max(peerTime, 1e-6)).c_str(), Fmt(stall).c_str(),
                 Hex(a).c_str(), Hex(p).c_str(),
@@ -308,6 +323,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
         if (std::strcmp(argv[i], "--skip-year") == 0) skipYear = true;
+        if (std::strcmp(argv[i], "--peer-first") == 0) GPeerFirst = true;
     }
     const String db = Env("SDELKA_FACTORY_DB", "factory");
     const String host = Env("PGHOST", "/tmp");
@@ -563,19 +579,22 @@ int main(int argc, char** argv) {
                            app->Quit();
                            return s;
                        },
-                       "cells, no fitting"});
+                       "cells, no fitting", true});
     }
 
     // 10 000 rows of 35 cells through the Excel helper, each cell fitting its column, beside the
-    // same cells written without fitting
+    // same cells written without fitting, the event loop running between rows on both sides
     auto tenThousand = [](bool Fit) {
         TExcelApplicationRef app;
         if (ExcelOpen(app, String()) == -1) throw Exception(QStringLiteral("not opened"));
-        for (int row = 1; row <= 10000; ++row)
+        for (int row = 1; row <= 10000; ++row) {
             for (int col = 1; col <= 35; ++col)
                 ExcelWriteCellFormatted(app, 1, col, row,
                                         col == 1 ? QStringLiteral("Рабочий %1").arg(row % 977) : QString::number((row * col) % 13),
                                         false, Fit, row == 1);
+            // as the period window's workbook output, the event loop runs after each row
+            QCoreApplication::processEvents();
+        }
         TSum s = SumOf(app->Worksheets(1));
         for (int col = 1; col <= 35; ++col) s.Hash += Fnv(std::to_string(app->Worksheets(1)->Columns(col).ColumnWidth() > 0));
         app->Quit();

@@ -2,7 +2,9 @@
 // std::stable_sort) and against Qt's peer (QStandardItemModel with QSortFilterProxyModel, and a
 // QHash from the keys to their rows for the index and the lookups), on the
 // same generated rows, in one run. Every contender's result is reduced to a checksum printed next
-// to its time, so a figure only counts when the checksums agree.
+// to its time, so a figure only counts when the checksums agree. The load is timed three ways:
+// records filled into the closed table's store in one update (what a driver's whole read does),
+// the same through a Variant per value, and a data driver's whole read as the table opens.
 //
 //   bench_memtable [rows] [--growth] [--big] [--load-filter]     (BENCH_MALLOC_DEFAULT=1: see main)
 //     rows      rows of the side-by-side table (default 100000)
@@ -12,6 +14,7 @@
 //               expand and collapse at 300 000 rows against a rebuild of the tree
 //     --growth-only  only those
 #include "grid/core/datalinkvz.h"
+#include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
@@ -37,6 +40,7 @@
 #include <random>
 #include <string>
 #include <malloc.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -137,7 +141,35 @@ TOwned<TMemTableVz> MakeTable() {
     return t;
 }
 
-// What a data driver does: fetched records straight into the store, one list update around them,
+// Row I of S into a record, each value written by its kind (inline, as in a driver's loop).
+[[gnu::always_inline]] inline void PutRow(TMemoryRecordVz* R, const Source& S, int I) {
+    R->SetIntegerValue(0, S.Id[I]);
+    R->SetTextValue(1, S.Name[I]);
+    R->SetDateTimeValue(2, S.Date[I]);
+    R->SetFloatValue(3, S.Amount[I]);
+    R->SetIntegerValue(4, S.Qty[I]);
+    R->SetTextValue(5, S.Code[I]);
+    R->SetBooleanValue(6, S.Flag[I]);
+    R->SetCurrencyValue(7, Currency::FromRaw(S.Price[I]));
+}
+
+// A table that reads the rows of S through a data driver as it opens (fetch all on open), the
+// driver writing each value by its kind. The driver must outlive the table's use of it.
+TOwned<TMemTableVz> DriverTable(TOwned<TDataDriverVz>& Driver, const Source& S) {
+    Driver = NewOwned<TDataDriverVz>(nullptr);
+    Driver->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* St) { St->BuildStructFromFields(MakeTable()->Fields()); };
+    auto next = std::make_shared<int>(0);
+    Driver->OnReadRecord = [&S, next](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* R, bool& Eof) {
+        Eof = *next >= S.Count();
+        if (!Eof) PutRow(R, S, (*next)++);
+    };
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->SetDataDriver(Driver.get());
+    t->SetFetchAllOnOpen(true);
+    return t;
+}
+
+// What a data driver's whole read does: fetched records straight into the store, one list update around them,
 // each value written by its kind (Variants: each through a Variant, as a driver that has only
 // Variants does).
 void LoadTable(TMemTableVz* T, const Source& S, int From = 0, int To = -1, bool Bulk = true, bool Variants = false) {
@@ -156,14 +188,7 @@ void LoadTable(TMemTableVz* T, const Source& S, int From = 0, int To = -1, bool 
             r->SetDataValue(6, dvvValueVz, Variant(static_cast<bool>(S.Flag[i])));
             r->SetDataValue(7, dvvValueVz, Variant(Currency::FromRaw(S.Price[i])));
         } else {
-            r->SetIntegerValue(0, S.Id[i]);
-            r->SetTextValue(1, S.Name[i]);
-            r->SetDateTimeValue(2, S.Date[i]);
-            r->SetFloatValue(3, S.Amount[i]);
-            r->SetIntegerValue(4, S.Qty[i]);
-            r->SetTextValue(5, S.Code[i]);
-            r->SetBooleanValue(6, S.Flag[i]);
-            r->SetCurrencyValue(7, Currency::FromRaw(S.Price[i]));
+            PutRow(r, S, i);
         }
         list->FetchRecord(r);
     }
@@ -188,7 +213,10 @@ long long ViewChecksum(TMemTableVz* T) {
 // One row's stored values folded into a checksum: equal only for the same values in the same order.
 struct ValueSum {
     long long V = 0;
-    void Add(long long X) { V = V * 31 + X; }
+    // Folded in unsigned arithmetic, which wraps (a signed product would overflow).
+    void Add(long long X) {
+        V = static_cast<long long>(static_cast<unsigned long long>(V) * 31 + static_cast<unsigned long long>(X));
+    }
     void Row(int Id, const QString& Name, double Date, double Amount, int Qty, const QString& Code, bool Flag, qint64 Price) {
         Add(Id);
         Add(static_cast<long long>(qHash(Name)));
@@ -291,7 +319,14 @@ void Print(const char* What, double Ours, double Limit, double Peer, long long C
                 C1, C2, C3, (C1 == C2 && C2 == C3) ? "" : "  MISMATCH");
 }
 
-// BENCH_PROFILE=append (2000 appends at [rows]) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// The peer's key lookup as the side-by-side table times it: the key's row through the hash, then
+// the row's Qty read from the model.
+[[gnu::noinline]] int PeerKeyLookup(const QHash<int, int>& Hash, const QStandardItemModel& Model, int Key) {
+    const auto hit = Hash.constFind(Key);
+    return hit != Hash.cend() ? Model.data(Model.index(hit.value(), 4)).toInt() : 0;
+}
+
+// BENCH_PROFILE=append (2000 appends at [rows]) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -357,6 +392,20 @@ void ProfileOne(const char* What, int N) {
                     if (T->Locate(u"Id"_S, Variant(1 + static_cast<int>(g() % static_cast<unsigned>(N))), {}))
                         sum += T->FieldByName(u"Qty"_S)->AsInteger();
             if (sum == 42) std::printf("-\n");
+        } else if (w == "keylookuppeer") {
+            // The peer of keylookup over the same keys: count PeerKeyLookup's instructions
+            // (valgrind --tool=callgrind --toggle-collect='*PeerKeyLookup*').
+            static QStandardItemModel model;
+            static QHash<int, int> pix;
+            if (pix.isEmpty()) {
+                LoadModel(model, S);
+                for (int k = 0; k < model.rowCount(); ++k) pix.insert(model.data(model.index(k, 0)).toInt(), k);
+            }
+            std::mt19937 g(7);
+            long long sum = 0;
+            for (int r = 0; r < 10; ++r)
+                for (int k = 0; k < 2000; ++k) sum += PeerKeyLookup(pix, model, 1 + static_cast<int>(g() % static_cast<unsigned>(N)));
+            if (sum == 42) std::printf("-\n");
         } else if (w == "gotobookmark") {
             for (const TBookmark& b : bms) T->GotoBookmark(b);
         } else if (w == "editsorted") {
@@ -400,6 +449,15 @@ void SideBySide(int N, bool Quick) {
     TOwned<TMemTableVz> T;
     // The same load through a Variant per value (the checksum: the stored values agree).
     TOwned<TMemTableVz> V;
+    // The same rows read by a data driver as the table opens: an application's path, the open's
+    // own work (fields, the view's rows again) included.
+    TOwned<TDataDriverVz> driver;
+    TOwned<TMemTableVz> D;
+    auto dropDriverTable = [&] {
+        if (D) D->SetDataDriver(nullptr);
+        D.reset();
+        driver.reset();
+    };
     std::vector<Row> rows;
     const std::vector<double> loads = Alternate(LoadRuns, {
         {[&] { LoadTable(T.get(), S); },
@@ -416,6 +474,11 @@ void SideBySide(int N, bool Quick) {
              V = MakeTable();
              V->Close();
          }},
+        {[&] { D->Open(); },
+         [&] {
+             dropDriverTable();
+             D = DriverTable(driver, S);
+         }},
         {[&] {
              rows.reserve(static_cast<size_t>(N));
              for (int i = 0; i < N; ++i)
@@ -427,11 +490,12 @@ void SideBySide(int N, bool Quick) {
          },
          [&] { memLimit = RssKb() - rss1; }},
     });
-    const double tLoad = loads[0], tLoadV = loads[1], lLoad = loads[2];
+    const double tLoad = loads[0], tLoadV = loads[1], tLoadD = loads[2], lLoad = loads[3];
     T->Open();
     V->Open();
-    const long long sumV = StoredChecksum(V.get()), sumT = StoredChecksum(T.get());
+    const long long sumV = StoredChecksum(V.get()), sumT = StoredChecksum(T.get()), sumD = StoredChecksum(D.get());
     V.reset();
+    dropDriverTable();
 
     QStandardItemModel model;
     long rss2 = 0;
@@ -445,6 +509,7 @@ void SideBySide(int N, bool Quick) {
     const long long sumModel = Quick ? 0 : StoredChecksum(model);
     Print("load", tLoad, lLoad, pLoad, sumT, sumRows.V, sumModel);
     Print("load (Variant values)", tLoadV, lLoad, pLoad, sumV, sumRows.V, sumModel);
+    Print("load (driver, on open)", tLoadD, lLoad, pLoad, sumD, sumRows.V, sumModel);
     std::printf("%-28s %10ld KB %10ld KB %10ld KB   x%6.2f of limit\n", "memory after load", memOurs, memLimit, memPeer,
                 memLimit > 0 ? double(memOurs) / memLimit : 0.0);
 

@@ -1141,6 +1141,7 @@ public:
         FBox->SetColor(Setup.Color);
         if (Setup.Font) FBox->InnerDataGrid()->SetFont(Setup.Font);
         if (Setup.SpecRow) FBox->InnerDataGrid()->SetSpecRow(Setup.SpecRow);
+        FSpecRowCells = FBox->InnerDataGrid()->SpecRow()->CellsText();
         FBox->SetShowTitles(Setup.ShowTitles);
         FSortLocal = Setup.Box && Setup.Box->SortLocal();
         const TDBLookupGridVzOptions options = Setup.Box ? Setup.Box->Options() : TDBLookupGridVzOptions{dlgColLinesVz};
@@ -1195,6 +1196,13 @@ public:
         Width = FBox->Width();
         return true;
     }
+    bool SpecRowCellsMoved(String& CellsText) override {
+        // Only a column moved while the list was open reorders the special row's cells.
+        const String now = FBox->InnerDataGrid()->SpecRow()->CellsText();
+        if (now == FSpecRowCells) return false;
+        CellsText = now;
+        return true;
+    }
 
 private:
     // The sort markers of the titles order an in-memory list.
@@ -1209,6 +1217,7 @@ private:
     bool FSortLocal = false;
     // The list shows the columns of the last bar's drop-down box.
     bool FBarColumns = false;
+    String FSpecRowCells;  // the special row's cells as the list opened
 };
 
 }  // namespace

@@ -64,10 +64,7 @@ void TDBAxisGridVzCenter::EditButtonDefaultActionForImage(TCustomDBAxisGridVz* G
         Handled = true;
         return;
     }
-    if (style == ebsEllipsisVz && !IsMouseDown && Bar->Field()) {
-        Grid->EditPictureWithRoutine(Bar, Bar->Field());
-        Handled = true;
-    }
+    if (style == ebsEllipsisVz && !IsMouseDown && Bar->Field()) Handled = Grid->EditPictureWithRoutine(Bar, Bar->Field());
 }
 
 void TDBAxisGridVzCenter::EditButtonDefaultActionText(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar,

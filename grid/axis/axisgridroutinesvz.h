@@ -73,6 +73,9 @@ public:
     virtual void ListKeyDown(Word& Key, TShiftState Shift) = 0;
     // True, with the size, when the user resized the popup by its size grip.
     virtual bool Resized(int& Rows, int& Width) = 0;
+    // True, with the special row's cells in their new order, when the user moved a column of the
+    // open list (the special row's cells go with their columns).
+    virtual bool SpecRowCellsMoved(String& CellsText) { (void)CellsText; return false; }
     // The control inside the popup that takes a drag begun on the editor's button, with the area
     // (in its client coordinates) where the drag enters the list; nil when it takes none.
     virtual TControl* DragTarget(TRect& Area) { (void)Area; return nullptr; }

@@ -182,13 +182,14 @@ bool TCustomDBAxisGridVz::EditTextWithRoutine(TAxisBarVz* Bar, TField* Field) {
     return true;
 }
 
-void TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field) {
+bool TCustomDBAxisGridVz::EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field) {
     TEditPictureRoutineVz& routine = EditPictureRoutine();
-    if (!routine) return;
+    if (!routine) return false;
     TOwned<TPicture> picture = NewOwned<TPicture>();
     AssignPictureFromFieldVz(Field, picture.get());
     // A picture is no text: the bar's text editing does not decide whether it may be written.
     if (routine(picture.get()) && Bar->CanModifyValue(true)) AssignGraphicToFieldVz(picture->Graphic(), Field);
+    return true;
 }
 
 void TCustomDBAxisGridVz::FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu* Menu) {

@@ -659,6 +659,8 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
             bar->SetDropDownRows(static_cast<unsigned>(std::max(1, rows)));
             bar->SetDropDownWidth(width);
         }
+        String cells;
+        if (FDataList->SpecRowCellsMoved(cells)) bar->DropDownSpecRow()->SetCellsText(cells);
     } else if ((calendar || calculator) && !FClosingFromPopup) {
         // Told to close from here (a key, the focus gone): the popup's own close-up comes back in
         // with FDroppedDown already cleared and does nothing.
@@ -925,7 +927,10 @@ void TDBAxisGridInplaceEdit::UpdateEditKeyValue() {
 void TDBAxisGridInplaceEdit::SyncListToEditKey() {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
-    if (g && bar && FPickList && FActiveList == FPickList) FPickList->SetItemIndex(bar->LocatePickList(g->EditText(), false));
+    if (!g || !bar) return;
+    if (FPickList && FActiveList == FPickList) FPickList->SetItemIndex(bar->LocatePickList(g->EditText(), false));
+    // An open data list shows the row of the key the text now names (none for a text it lacks).
+    else if (FListVisible && FDataList && FActiveList == FDataList->ListControl()) FDataList->SetKeyValue(g->EditKeyValue());
 }
 
 String TDBAxisGridInplaceEdit::GetTextWithoutSelection() {
@@ -977,6 +982,8 @@ void TDBAxisGridInplaceEdit::EditKeyDown(Word& Key, TShiftState Shift) {
                     SetText(String());
                     g->EditKeyValue() = Variant::Null();
                     g->EditText() = String();
+                    SyncListToEditKey();
+                    if (FListVisible && ListAutoFilterActive()) ApplyListAutoFilter(String());
                 }
             } else if (IsPickListEditStyleVz(FEditStyle) && type == ctKeyPickList) {
                 SetText(String());

@@ -235,10 +235,10 @@ public:
     void EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz* Control,
                                  bool IsMouseDown, bool& Handled) override;
     void FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu* Menu) override;
-    // An ellipsis on a text or picture bar, through the installed editing routine (unset: the
-    // text is not handled, the picture is left alone).
+    // An ellipsis on a text or picture bar, through the installed editing routine; answers whether
+    // the press was handled (never without a routine: the button's own handlers may take it).
     bool EditTextWithRoutine(TAxisBarVz* Bar, TField* Field);
-    void EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field);
+    bool EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field);
     void PaintEditButton(TAxisBarVz* Bar, TCanvas* ACanvas, TEditButtonStyleVz Style, TRect ARect,
                          const TRect& MasterRect, int DownButton, bool Hot, bool Flat, bool Enabled, TColor BackColor,
                          bool DrawBack = true);

@@ -389,9 +389,13 @@ struct TMTRecLayoutVz {
         for (; i + 2 * sizeof(UInt64) <= plain; i += 2 * sizeof(UInt64)) std::memcpy(B + i, blank + i, 2 * sizeof(UInt64));
         if (i < plain) std::memcpy(B + i, blank + i, sizeof(UInt64));
         Variant* v = reinterpret_cast<Variant*>(B + plain);
-        for (size_t i = 0; i < variants; ++i) new (v + i) Variant(Null());
+        if (variants > 0) [[unlikely]] InitVariants(v);
         String* t = reinterpret_cast<String*>(v + variants);
         for (size_t i = 0; i < texts; ++i) new (t + i) String();
+    }
+    // Out of the way of the common blocks, which have no whole-Variant slot.
+    [[gnu::noinline]] void InitVariants(Variant* V) const {
+        for (size_t i = 0; i < VariantCount; ++i) new (V + i) Variant(Null());
     }
     // A new block with every value Null.
     std::byte* NewBlock() const {
@@ -2232,7 +2236,7 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
             r->FInlineValues = true;
         }
     } else {
-        r = new TMemoryRecordVz();
+        r = NewBareRecord();
     }
     try {
         // The record is exactly a TMemoryRecordVz: its own completion, called directly.
@@ -2244,6 +2248,8 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
     r->FHashCode = FNewHashCode++;
     return r;
 }
+
+TMemoryRecordVz* TRecordsListVz::NewBareRecord() { return new TMemoryRecordVz(); }
 
 void TRecordsListVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
     if (FUpdateCount > 0) return;

@@ -671,8 +671,11 @@ private:
     // String, moved in). Otherwise nothing is done and the answer is false.
     template <class T>
     [[gnu::always_inline]] bool PutInPlace(int FieldIndex, TVarType VarType, T& Value) {
+        // A record carries its values only in a layout (the values go before the layout does).
+        if (!FInlineValues) [[unlikely]]
+            return false;
         const auto* l = reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout);
-        if (!l || static_cast<unsigned>(FieldIndex) >= l->SlotCount || !FInlineValues) [[unlikely]]
+        if (static_cast<unsigned>(FieldIndex) >= l->SlotCount) [[unlikely]]
             return false;
         const TMTRecSlotVz& s = l->Slots[FieldIndex];
         if (s.VarType != VarType) [[unlikely]] return false;
@@ -848,6 +851,8 @@ private:
     friend class TMemoryRecordVz;
     friend class TMTDataStructVz;
     void AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, bool Fetched);
+    // A record without a layout (a store without fields).
+    [[gnu::noinline]] static TMemoryRecordVz* NewBareRecord();
     // FetchRecord outside an update (or of a record it cannot take): attached as a record that
     // is no change to apply, everyone told.
     int AttachFetched(TMemoryRecordVz* Rec);

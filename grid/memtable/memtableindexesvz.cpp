@@ -5,6 +5,7 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -114,6 +115,7 @@ void TMTIndexVz::SetActive(bool Value) {
 void TMTIndexVz::SetFields(const String& Value) {
     if (FFields == Value) return;
     FFields = Value;
+    if (auto* owner = dynamic_cast<TMTIndexesVz*>(Collection())) owner->Restamp();
     RebuildIndex();
 }
 
@@ -582,7 +584,25 @@ void TMTIndexVz::NotifyRecordMoved(TMemoryRecordVz* /*Item*/, int OldIndex, int 
 
 // ---- TMTIndexesVz -------------------------------------------------------------------------------
 
-TMTIndexesVz::TMTIndexesVz(TRecordsListVz* ARecList) : TCollection(TMTIndexVz::StaticClass()), FRecList(ARecList) {}
+TMTIndexesVz::TMTIndexesVz(TRecordsListVz* ARecList) : TCollection(TMTIndexVz::StaticClass()), FRecList(ARecList) {
+    Restamp();
+}
+
+void TMTIndexesVz::Restamp() {
+    // One counter for every collection (of any thread): a stamp is never given twice.
+    static std::atomic<UInt64> last{0};
+    FStamp = ++last;
+}
+
+void TMTIndexesVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+    TCollection::Notify(Item, Action);
+    Restamp();
+}
+
+void TMTIndexesVz::Update(TCollectionItem* Item) {
+    TCollection::Update(Item);
+    Restamp();
+}
 
 TMTIndexVz* TMTIndexesVz::GetIndexForFields(const String& Fields) const {
     const int n = Count();

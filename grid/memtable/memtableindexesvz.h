@@ -234,6 +234,12 @@ public:
     TRecordsListVz* RecList() const { return FRecList; }
     // The first index whose Fields equal the text (ASCII case-insensitive, whole text), or nullptr.
     TMTIndexVz* GetIndexForFields(const String& Fields) const;
+    // Changes whenever GetIndexForFields could answer otherwise (an index added, removed, moved or
+    // given other fields), and is never the same for two collections: a caller that keeps an
+    // answer with the stamp it was found under may use it while the stamp holds and no update
+    // of the collection is under way.
+    UInt64 Stamp() const { return FStamp; }
+    void Restamp();
     // Every index rebuilds (a list-changed notification).
     void UpdateIndexes();
     void ClearIndexes();
@@ -243,7 +249,10 @@ public:
 
 protected:
     using TCollection::Notify;
+    void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+    void Update(TCollectionItem* Item) override;
 
 private:
     TRecordsListVz* FRecList = nullptr;
+    UInt64 FStamp = 0;
 };

@@ -525,11 +525,6 @@ void TCustomMemTableVz::FreeRecordBuffer(TRecordBuffer& Buffer) {
     Buffer = 0;
 }
 
-TMTRecBuf* TCustomMemTableVz::GetRecBuf(TRecordBuffer Handle) const {
-    if (Handle <= 0 || Handle > static_cast<TRecordBuffer>(FRecordCache.size())) return nullptr;
-    return FRecordCache[static_cast<size_t>(Handle - 1)];
-}
-
 namespace {
 
 // What every filled buffer starts from: the record and its row, no view item yet.
@@ -563,12 +558,14 @@ void TCustomMemTableVz::FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum
     if (RowNum >= 0 && RowNum < FRecordsView->Count()) FillBufferView(FRecordsView->GetRecordView(RowNum), Buf);
 }
 
-void TCustomMemTableVz::FillBufferFromRow(int RowNum, TMTRecBuf* Buf) {
-    TMemRecViewVz* view = FRecordsView->GetRecordView(RowNum);
-    FillBufferHead(view->Rec(), RowNum, Buf);
+// Inline: the window's fill runs it once a row.
+inline void TCustomMemTableVz::FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf) {
+    FillBufferHead(Item->Rec(), RowNum, Buf);
     if (Buf->ValueCount() != FieldCount()) Buf->SetLength(FieldCount());
-    FillBufferView(view, Buf);
+    FillBufferView(Item, Buf);
 }
+
+void TCustomMemTableVz::FillBufferFromRow(int RowNum, TMTRecBuf* Buf) { FillBufferFromItem(FRecordsView->GetRecordView(RowNum), RowNum, Buf); }
 
 TGetResult TCustomMemTableVz::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
     int count = FRecordsView->ViewItemsCount();
@@ -924,8 +921,9 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
 
 bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
     if (State() != dsBrowse || OnGetFieldValue.Assigned()) return false;
-    TMTRecBuf* b;
-    if (!GetActiveRecBuf(b) || !b->UseMemRec || !b->MemRec) return false;
+    // The browsed record's buffer, as GetActiveRecBuf picks it in this state.
+    TMTRecBuf* b = !FInstantBuffers.empty() ? GetRecBuf(FInstantBuffers.back()) : IsEmpty() ? nullptr : GetRecBuf(ActiveBuffer());
+    if (!b || !b->UseMemRec || !b->MemRec) return false;
     const int i = Field->FieldNo() - 1;
     TMemoryRecordVz* rec = b->MemRec;
     if (i < 0 || i >= rec->ValueCount()) return false;
@@ -1443,6 +1441,22 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
 
 int TCustomMemTableVz::FetchFromDriver(int Count) {
     if (!FDataDriver) return 0;
+    if (Count < 0) {
+        // Every record the driver has left: appended in one update of the store, whose indexes,
+        // internal-calculated fields and view take them all at once when it ends (also when the
+        // reader fails part way: what was read stays, as one by one).
+        TRecordsListVz* list = MemTableData()->RecordsList();
+        list->BeginUpdate();
+        int read = 0;
+        try {
+            read = FDataDriver->ReadData(MemTableData(), Count);
+        } catch (...) {
+            list->EndUpdate();
+            throw;
+        }
+        list->EndUpdate();
+        return read;
+    }
     const int before = FRecordsView->ViewItemsCount();
     int read = FDataDriver->ReadData(MemTableData(), Count);
     if (Count > 0)
@@ -1628,12 +1642,9 @@ Variant TCustomMemTableVz::StoredKeyValue(TMemoryRecordVz* Rec, const std::vecto
     return r;
 }
 
-const std::vector<TField*>& TCustomMemTableVz::KeyFieldList(const String& KeyFields) {
-    // The same text is often the same characters (a literal): then they need no comparing. Any
-    // field joining, leaving or renamed changes the generation.
-    const bool same = !FKeyFields.empty() && FKeyFieldsGeneration == Fields()->Generation() &&
-                      ((KeyFields.constData() == FKeyFieldsText.constData() && KeyFields.size() == FKeyFieldsText.size()) ||
-                       KeyFields == FKeyFieldsText);
+const std::vector<TField*>& TCustomMemTableVz::ResolveKeyFieldList(const String& KeyFields) {
+    // Any field joining, leaving or renamed changes the generation.
+    const bool same = !FKeyFields.empty() && FKeyFieldsGeneration == Fields()->Generation() && KeyFields == FKeyFieldsText;
     if (!same) {
         FKeyFields.clear();
         FKeyFieldsText.clear();
@@ -1642,12 +1653,24 @@ const std::vector<TField*>& TCustomMemTableVz::KeyFieldList(const String& KeyFie
         FKeyFields = std::move(fields);
         FKeyFieldsText = KeyFields;
         FKeyFieldsGeneration = Fields()->Generation();
+        FKeyIndexStamp = 0;
     }
     return FKeyFields;
 }
 
+inline TMTIndexVz* TCustomMemTableVz::KeyIndex(TRecordsListVz* List, const String& KeyFields) {
+    TMTIndexesVz* all = List->Indexes();
+    if (all->UpdateCount() > 0) return all->GetIndexForFields(KeyFields);
+    if (FKeyIndexStamp != all->Stamp()) {
+        FKeyIndex = all->GetIndexForFields(KeyFields);
+        FKeyIndexStamp = all->Stamp();
+    }
+    return FKeyIndex;
+}
+
 int TCustomMemTableVz::FindRec(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options,
-                               int StartRecIndex, bool TryUseIndex) {
+                               int StartRecIndex, bool TryUseIndex, TMemRecViewVz** Item) {
+    if (Item) *Item = nullptr;
     const std::vector<TField*>& keyFields = KeyFieldList(KeyFields);
     const size_t n = keyFields.size();
     if (n == 0) return -1;
@@ -1655,14 +1678,18 @@ int TCustomMemTableVz::FindRec(const String& KeyFields, const Variant& KeyValues
     for (TField* f : keyFields)
         if (f->FieldKind() != fkData) storedPath = false;
     TRecordsListVz* list = MemTableData()->RecordsList();
-    TMTIndexVz* index = storedPath && TryUseIndex ? list->Indexes()->GetIndexForFields(KeyFields) : nullptr;
+    TMTIndexVz* index = storedPath && TryUseIndex ? KeyIndex(list, KeyFields) : nullptr;
     if (index && !index->Active()) index = nullptr;
     int found = -1;
     if (index) {
         // The index names the records by their store position: the view answers their rows.
         auto visit = [&](int recIndex) {
-            const int row = FRecordsView->IndexOfStoredRec(list, recIndex);
-            if (row >= StartRecIndex && (found < 0 || row < found)) found = row;
+            TMemRecViewVz* item = nullptr;
+            const int row = FRecordsView->IndexOfStoredRec(list, recIndex, &item);
+            if (row >= StartRecIndex && (found < 0 || row < found)) {
+                found = row;
+                if (Item) *Item = item;
+            }
         };
         if (n == 1 && VarIsArray(KeyValues)) index->ForEachMatchedRecIndex(KeyAt(KeyValues, 0, 1), visit);
         else index->ForEachMatchedRecIndex(KeyValues, visit);
@@ -1740,8 +1767,19 @@ bool TCustomMemTableVz::Locate(const String& KeyFields, const Variant& KeyValues
     bool unwatched = quiet();
     if (!unwatched) CheckBrowseMode();
     if (Bof() && Eof()) return false;
-    const int row = FindRec(KeyFields, KeyValues, Options, 0, true);
+    TMemRecViewVz* item = nullptr;
+    const int row = FindRec(KeyFields, KeyValues, Options, 0, true, &item);
     if (row < 0) return false;
+    // The search brought no view change to catch up on, and without calculated fields the fill
+    // cannot fail: the window's one buffer takes the row's item read by the search, in place.
+    if (unwatched && item && !BeforeScroll && !FRecordsViewUpdated && CalcFieldsCount() == 0 && !InternalCalcFields()) {
+        FRecordPos = row;
+        FInstantReadCurRowNum = row;
+        FillBufferFromItem(item, row, GetRecBuf(Buffers(0)));
+        ActivateBuffers();
+        DoAfterScroll();
+        return true;
+    }
     BeginViewUpdate();
     try {
         // A handler may link a control or start an edit before the move.

@@ -26,6 +26,7 @@
 
 class TRecordsViewVz;
 class TMemRecViewVz;
+class TMTIndexVz;
 class TCustomMemTableVz;
 class TBMListVz;
 class TOrderByItemVz;
@@ -338,9 +339,10 @@ public:
     bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
     Variant Lookup(const String& KeyFields, const Variant& KeyValues, const String& ResultFields) override;
     Variant LookupAll(const String& KeyFields, const Variant& KeyValues, const String& ResultFields);
-    // The view row of the first match from StartRecIndex on, or -1.
+    // The view row of the first match from StartRecIndex on, or -1. *Item, when asked for, is the
+    // row's view item when the search read it (nullptr otherwise).
     int FindRec(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options, int StartRecIndex,
-                bool TryUseIndex);
+                bool TryUseIndex, TMemRecViewVz** Item = nullptr);
     const String& SortOrder() const { return FSortOrder; }
     void SetSortOrder(const String& Value);
     // Reorders the store once by the text (the new physical order).
@@ -501,7 +503,9 @@ public:
     TMemTableChangeFieldValueEventVz OnGetFieldValue;
     TMemTableChangeFieldValueEventVz OnSetFieldValue;
 
-    TMTRecBuf* GetRecBuf(TRecordBuffer Handle) const;
+    TMTRecBuf* GetRecBuf(TRecordBuffer Handle) const {
+        return Handle <= 0 || Handle > static_cast<TRecordBuffer>(FRecordCache.size()) ? nullptr : FRecordCache[static_cast<size_t>(Handle - 1)];
+    }
     virtual bool GetActiveRecBuf(TMTRecBuf*& Buf, bool IgnoreInstantRead = false);
 
 protected:
@@ -551,8 +555,9 @@ private:
     // A filter expression over this dataset that reads the record *Current points to.
     TOwned<TDataSetExprParserVz> MakeRecordFilter(const String& Text);
     void FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf);
-    // The same for the view's row RowNum (in range), its item read once.
+    // The same for the view's row RowNum (in range), its item read once, or given.
     void FillBufferFromRow(int RowNum, TMTRecBuf* Buf);
+    void FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf);
     void ResyncView();
     void AfterTreeChange();
     void UpdateDetailMode(bool Refresh);
@@ -578,8 +583,18 @@ private:
     Variant StoredKeyValue(TMemoryRecordVz* Rec, const std::vector<int>& StoreFields) const;
     int FetchAll();
     // The fields of a key list (as GetFieldList), resolved again only when the text or the
-    // fields change.
-    const std::vector<TField*>& KeyFieldList(const String& KeyFields);
+    // fields change. The same text is often the same characters (a literal): they need no
+    // comparing.
+    const std::vector<TField*>& KeyFieldList(const String& KeyFields) {
+        if (FKeyFieldsGeneration == Fields()->Generation() && !FKeyFields.empty() &&
+            KeyFields.constData() == FKeyFieldsText.constData() && KeyFields.size() == FKeyFieldsText.size())
+            return FKeyFields;
+        return ResolveKeyFieldList(KeyFields);
+    }
+    const std::vector<TField*>& ResolveKeyFieldList(const String& KeyFields);
+    // The index over the fields KeyFieldList last resolved (it is called first), found again only
+    // when the record list's indexes change.
+    TMTIndexVz* KeyIndex(TRecordsListVz* List, const String& KeyFields);
 
     bool FStateInsert = false;
     int FStateInsertRowNum = -1;
@@ -595,6 +610,8 @@ private:
     String FKeyFieldsText;
     std::vector<TField*> FKeyFields;
     unsigned FKeyFieldsGeneration = 0;
+    TMTIndexVz* FKeyIndex = nullptr;
+    UInt64 FKeyIndexStamp = 0;  // the indexes' stamp FKeyIndex was found under (0: none)
     std::vector<TRecordBuffer> FInstantBuffers;
     int FInstantReadCurRowNum = -1;
     bool FReadOnly = false;

@@ -380,15 +380,6 @@ int TRecordsViewVz::IndexOfLiveRec(TMemoryRecordVz* Rec) const {
     return IndexOfRec(Rec);
 }
 
-int TRecordsViewVz::IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex) const {
-    const int n = FMemoryViewList.Count();
-    TMemoryRecordVz* rec = List->Rec(StoreIndex);
-    // The row's item and the list's slot are read side by side; the record is not read.
-    if (n == List->Count() && StoreIndex < n && FSortOrder.isEmpty() && !FViewAsTreeList && ViewRec(StoreIndex) == rec)
-        return StoreIndex;
-    return IndexOfLiveRec(rec);
-}
-
 void TRecordsViewVz::ViewInsert(int Index, TMemRecViewVz* Item) {
     if (Index >= FMemoryViewList.Count()) FMemoryViewList.Add(Item);
     else FMemoryViewList.Insert(Index, Item);
@@ -731,6 +722,28 @@ bool TRecordsViewVz::KeepItemsOfStoredRecords(TRecordsListVz* List) {
     return true;
 }
 
+void TRecordsViewVz::FillFirstRows(TRecordsListVz* List, TViewRowsListVz::TFiller& Rows, unsigned& NextId, bool EveryStatus,
+                                   bool& Nils) {
+    // Each record's header is asked for some records ahead (it gets the item's number).
+    constexpr int reach = 16;
+    List->ForEachRecRun([&](void* const* Slots, int Count) {
+        for (int i = 0; i < Count && !Nils; ++i) {
+            if (i + reach < Count)
+                if (const void* a = Slots[i + reach]) static_cast<const TMemoryRecordVz*>(a)->Prefetch();
+            auto* rec = static_cast<TMemoryRecordVz*>(Slots[i]);
+            if (!rec) {
+                Nils = true;
+                break;
+            }
+            if (!IsItemId(NextId)) ++NextId;
+            auto* item = new (ItemSlot(NextId)) TMemRecViewVz(NextId);
+            item->FRec = rec;
+            rec->SetViewTag(NextId++);
+            if (EveryStatus || FStatusFilter.Contains(rec->UpdateStatus())) Rows.Add(item);
+        }
+    });
+}
+
 bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* List, bool Remake) {
     FFilterAborted = false;
     const TRecordsTestVz how = OnFilterRecords.Assigned() ? OnFilterRecords(nullptr, 0, nullptr)
@@ -816,25 +829,7 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
         // The slots hold the items made so far whatever happens (a filter may raise).
         try {
             if (inPlace && how == rtAllPassVz) {
-                // A first fill that shows every record (a load): each record gets the next
-                // slot's item and its row, its header asked for some records ahead.
-                constexpr int reach = 16;
-                List->ForEachRecRun([&](void* const* Slots, int Count) {
-                    for (int i = 0; i < Count && !nils; ++i) {
-                        if (i + reach < Count)
-                            if (const void* a = Slots[i + reach]) static_cast<const TMemoryRecordVz*>(a)->Prefetch();
-                        auto* rec = static_cast<TMemoryRecordVz*>(Slots[i]);
-                        if (!rec) {
-                            nils = true;
-                            break;
-                        }
-                        if (!IsItemId(nextId)) ++nextId;
-                        auto* item = new (ItemSlot(nextId)) TMemRecViewVz(nextId);
-                        item->FRec = rec;
-                        rec->SetViewTag(nextId++);
-                        if (everyStatus || FStatusFilter.Contains(rec->UpdateStatus())) rows.Add(item);
-                    }
-                });
+                FillFirstRows(List, rows, nextId, everyStatus, nils);
             } else {
                 List->ForEachRecAhead(chunk * 2, [&](TMemoryRecordVz* rec, TMemoryRecordVz* next) {
                     ahead.AheadRec(next);

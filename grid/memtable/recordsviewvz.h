@@ -235,8 +235,20 @@ public:
     // names): its item is found through the word the view keeps in it.
     int IndexOfLiveRec(TMemoryRecordVz* Rec) const;
     // The same for the record at StoreIndex of List (an index names records so): a view in
-    // storage order that shows them all has it at that row (checked).
-    int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex) const;
+    // storage order that shows them all has it at that row (checked). *Item, when asked for, is
+    // the row's item when it was read on the way (nullptr otherwise).
+    int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex, TMemRecViewVz** Item = nullptr) const {
+        // The row's item and the list's slot are read side by side; the record is not read.
+        if (FMemoryViewList.Count() == List->Count() && StoreIndex < List->Count() && FSortOrder.isEmpty() && !FViewAsTreeList) {
+            TMemRecViewVz* item = FMemoryViewList.Items(StoreIndex);
+            if (item->Rec() == List->Rec(StoreIndex)) {
+                if (Item) *Item = item;
+                return StoreIndex;
+            }
+        }
+        if (Item) *Item = nullptr;
+        return IndexOfLiveRec(List->Rec(StoreIndex));
+    }
     // The item of a live record, or nullptr.
     TMemRecViewVz* ItemOfLiveRec(TMemoryRecordVz* Rec) const;
     // An item by its number (a bookmark keeps it), checked against the record it should hold:
@@ -366,6 +378,10 @@ private:
     // found (or, with Remake, kept or made, and the records list becomes the sorted list), tested
     // and placed. False (and no items) when a list with nil slots was found instead.
     bool FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* List, bool Remake);
+    // Its first fill without a record filter (a load): each record gets the item of slot NextId
+    // on and, when EveryStatus or the status filter takes it, its row. Nils: a nil slot was met
+    // (the fill stops there).
+    [[gnu::noinline]] void FillFirstRows(TRecordsListVz* List, TViewRowsListVz::TFiller& Rows, unsigned& NextId, bool EveryStatus, bool& Nils);
     TMemoryRecordVz* ViewRec(int Index) const;
 
     bool FCachedUpdates = true;

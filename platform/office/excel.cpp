@@ -195,10 +195,13 @@ bool TExcelFont::Bold() const {
 
 void TExcelFont::SetBold(bool Value) {
     TExcelCellData& C = FSheet->Cell(FRow, FCol);
-    const bool Fitted = FSheet->FFits.count(FCol) != 0;
-    const double Before = Fitted ? TextWidth(C) : 0;
-    C.Bold = Value;
-    if (Fitted) FSheet->Refit(FCol, Before, TextWidth(C));
+    // the same type keeps the text's width: a fitted column need not measure it
+    if (C.Bold != Value) {
+        const bool Fitted = FSheet->FFits.count(FCol) != 0;
+        const double Before = Fitted ? TextWidth(C) : 0;
+        C.Bold = Value;
+        if (Fitted) FSheet->Refit(FCol, Before, TextWidth(C));
+    }
     FSheet->Changed();
 }
 

@@ -1,15 +1,20 @@
 // Long database work on a thread of its own: the event loop runs while the statement does, the
-// other windows take no input meanwhile, "Отмена" cancels it through the installed canceller and
-// leaves the dataset closed without a word, and a server error comes back on the UI thread.
+// other windows take no input meanwhile, "Отмена" (or Escape) cancels it through the installed
+// canceller and leaves the dataset closed without a word, and a server error comes back on the UI
+// thread.
 #include "app/longwork.h"
 #include "platform/ado/adodb.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/ado/pgclient.h"
+#include "support/input.h"
 #include "support/pg_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -88,6 +93,42 @@ TEST_F(LongWorkTest, CancelLeavesTheDatasetClosedAndSaysNothing) {
     // the connection serves the next statement
     Query->SQL()->SetText(QStringLiteral("select 2 as x"));
     EXPECT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
+}
+
+// Escape in the work window is its "Отмена": with the client's canceller (the data layer's cancel
+// of the connection's statement) the server stops the statement, which leaves nothing behind (a
+// statement left to finish would write its row), and the connection goes on.
+TEST_F(LongWorkTest, EscapeCancelsTheStatementOnTheServer) {
+    SetStatementCanceller([](TADOConnection* C) {
+        PgCancelRunningStatement();
+        if (C) C->Client().Cancel();
+    });
+    Db().Exec("create table longwork_done(x integer)");
+    const std::string running =
+        "select count(*) from pg_stat_activity where state='active' and query like '%pg_sleep(20)%' and pid<>pg_backend_pid()";
+    bool pressed = false;
+    std::function<void()> press = [&] {
+        TForm* w = WorkWindow();
+        // the statement is on the server before Escape comes
+        if (w && Db().Value(running) == "1") {
+            pressed = true;
+            sdelka::test::SendKeyToWindow(w->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+        } else {
+            QTimer::singleShot(20, press);
+        }
+    };
+    QTimer::singleShot(20, press);
+    Query->SQL()->SetText(
+        QStringLiteral("with w as (insert into longwork_done values (1) returning x) select pg_sleep(20), x from w"));
+    EXPECT_FALSE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(Query->Active());
+    EXPECT_EQ(Db().Value(running), "0");
+    EXPECT_EQ(Db().Value("select count(*) from longwork_done"), "0");
+    Query->SQL()->SetText(QStringLiteral("select 2 as x"));
+    ASSERT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("x"))->AsInteger(), 2);
+    Db().Exec("drop table longwork_done");
 }
 
 TEST_F(LongWorkTest, ServerErrorComesBackOnTheUiThread) {

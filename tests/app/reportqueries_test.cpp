@@ -1,7 +1,8 @@
 // The period reports' statements that join the period's auxiliary and average-rate sums once per
 // worker give the rows the statements with a subquery per line gave (kept below as the reference):
 // on the demo data, and on a generated month with workers of no hours, no group, night hours,
-// several groups, namesakes and hours of workers without piece work. And the step that gives an
+// several groups, namesakes and hours of workers without piece work; the monthly timesheets that
+// join a worker's sums of the month likewise. And the step that gives an
 // older database the index these sums use.
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
@@ -92,6 +93,23 @@ const char* const kPieceWorkReference =
     "group by p.id, p.s_caption, h.i_type\n"
     "order by fio";
 
+// The auxiliary (%1 = 7777) and average-rate (7778) timesheets' statement with three subqueries
+// per row.
+const char* const kAuxiliaryReference =
+    "select p.s_caption fio, p.id, h.i_type, case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n"
+    "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 "
+    "and f.i_night=h.i_night) i_time,\n"
+    "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and "
+    "f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) f_price,\n"
+    "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end "
+    "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
+    "average_price,\n"
+    DAY_SUMS
+    "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
+    "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1\n"
+    "group by p.id, p.s_caption, h.i_type, h.i_night\n"
+    "order by fio";
+
 // The total timesheet's statement with two subqueries per sum.
 const char* const kTotalReference =
     "select p.s_caption fio, p.id,\n"
@@ -169,8 +187,11 @@ protected:
         ExpectSameTimesheetRows(tmTotal, kTotalReference, Month, Year);
     }
     void ExpectSameTimesheetRows(int Mode, const char* Reference, int Month, int Year) {
+        ExpectSameTimesheetRows(Mode, QString::fromUtf8(Reference), Month, Year);
+    }
+    void ExpectSameTimesheetRows(int Mode, const String& Reference, int Month, int Year) {
         auto bind = [&](TParameters* P) { BindMonth(P, Month, Year); };
-        std::vector<String> now = Rows(MonthTimesheetSql(Mode), bind), before = Rows(QString::fromUtf8(Reference), bind);
+        std::vector<String> now = Rows(MonthTimesheetSql(Mode), bind), before = Rows(Reference, bind);
         ASSERT_FALSE(before.empty());
         ASSERT_EQ(now.size(), before.size());
         for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i].section(u'|', 0, 0), before[i].section(u'|', 0, 0)) << "row " << i;
@@ -225,6 +246,18 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
         "(901, 0, 3, 2030, 7777, 0, 4), (902, 1, 4, 2030, 0, null, 9), (902, 1, 3, 2031, 0, null, 9);"
         "delete from accounts_dep.fatigue where id_p=940");
     ExpectSameTimesheetsOfMonth(3, 2030);
+
+    // The auxiliary and average-rate timesheets: rows by day and night, several rows of a worker
+    // and night (the day sums add up over them), a row of a night with no hours of its kind, rows
+    // of no night mark, and worker 940 with rows and no hours at all.
+    Db().Exec(
+        "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, i_night, id_nom, d1, d2, d20) "
+        "select 900 + w, 0, 3, 2030, k, case when w % 9 = 4 then null else n end, 10 + w % 3, w % 4, n + 1, 3 "
+        "from generate_series(1, 40) w, unnest(array[7777, 7778]) k, generate_series(0, 1) n where (w + n + k) % 4 <> 0;"
+        "insert into accounts_dep.h_dizuv(w_id, smena, month, year, i_type, i_night, id_nom, d3) "
+        "select 900 + w, 0, 3, 2030, 7777, 0, 14, 6 from generate_series(1, 40, 5) w");
+    for (const auto& [mode, kind] : {std::pair{tmAuxiliary, 7777}, std::pair{tmAverageRate, 7778}})
+        ExpectSameTimesheetRows(mode, QString::fromUtf8(kAuxiliaryReference).arg(kind), 3, 2030);
 
     // Output of no colour, and of a colour, operation and product met on another day too.
     Db().Exec(

@@ -186,6 +186,30 @@ TEST_F(AxisDataList, TheOpenListIsAsWideAsTheBarSaysAndNeverNarrowerThanTheEdito
     }
 }
 
+// The special row's cells stand under their columns: a column the user moves in the open list takes
+// its cell with it, and the bar keeps the new order for the next time the list opens.
+TEST_F(AxisDataList, AColumnMovedInTheOpenListTakesItsSpecialRowCellAlongOnTheBar) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    dept->DropDownBox()->SetListSource(DeptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code;Title"_S);
+    dept->DropDownSpecRow()->SetCellsText(u"0;Нет участка"_S);
+    dept->DropDownSpecRow()->SetVisible(true);
+    // Closed without a move, the bar's row stays as it was.
+    ASSERT_TRUE(Open());
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(dept->DropDownSpecRow()->CellsText(), u"0;Нет участка"_S);
+
+    TPopupInnerDataGridVz* list = Open();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->Columns()->Count(), 2);
+    list->Columns()->Items(1)->SetIndex(0);
+    EXPECT_EQ(list->SpecRow()->GetCellText(0), u"Нет участка"_S);
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(dept->DropDownSpecRow()->GetCellText(0), u"Нет участка"_S);
+    EXPECT_EQ(dept->DropDownSpecRow()->GetCellText(1), u"0"_S);
+}
+
 // Two columns the application set up in a bar's drop-down box: the open list shows them, in their
 // order, with their titles and the values of the fields they name; Assign and a stream keep them.
 void AddBoxColumns(TColumnDropDownBoxVz* Box) {

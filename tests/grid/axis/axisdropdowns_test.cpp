@@ -265,6 +265,24 @@ TEST_F(AxisDropDowns, AnOpenDataListIsFilteredByTheTypedTextUntilItCloses) {
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
 }
 
+// Delete over the whole text of a lookup cell with its list open clears the key in the list too:
+// Enter then takes the empty value instead of bringing back the row the text named.
+TEST_F(AxisDropDowns, DeleteWithTheListOpenClearsTheListsKeySoEnterKeepsTheCellEmpty) {
+    QWidget* w = Enter(Bar(u"DeptTitle"));
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Edit()->ListVisible());
+    EXPECT_EQ(VarToStr(LastDataList->KeyValue()), u"1"_S);
+    SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    SendKey(w, Qt::Key_Delete);
+    EXPECT_EQ(Edit()->Text(), u""_S);
+    EXPECT_TRUE(VarIsNull(LastDataList->KeyValue()));
+    SendKey(w, Qt::Key_Return);
+    EXPECT_FALSE(Edit()->ListVisible());
+    EXPECT_EQ(Edit()->Text(), u""_S);
+    T->Post();
+    EXPECT_TRUE(T->FieldByName(u"Dept"_S)->IsNull());
+}
+
 TEST_F(AxisDropDowns, AnEditorComingFromANarrowColumnKeepsTheWholeTextOfTheNext) {
     T->Edit();
     T->FieldByName(u"Dept"_S)->SetAsString(u"4"_S);

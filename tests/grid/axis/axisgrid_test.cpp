@@ -404,6 +404,14 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
     EXPECT_EQ(now->Width(), 6);
     EXPECT_EQ(now->Height(), 3);
 
+    // Without a picture editor installed the ellipsis is not handled here and the picture stays.
+    bar->EditButton()->SetStyle(ebsEllipsisVz);
+    EditPictureRoutine() = nullptr;
+    bool handled = false;
+    G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(pics->State(), dsBrowse);
+
     // The ellipsis' picture editor: what it accepts goes into the field.
     EditPictureRoutine() = [](TPicture* Picture) {
         TBitmap five;
@@ -411,8 +419,6 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
         Picture->Assign(&five);
         return true;
     };
-    bar->EditButton()->SetStyle(ebsEllipsisVz);
-    bool handled = false;
     G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
     EditPictureRoutine() = nullptr;
     EXPECT_TRUE(handled);

@@ -382,6 +382,62 @@ TEST_F(MemTableFixture, LocateWithAndWithoutAWatcherEndsOnTheSameRecord) {
     }
 }
 
+// A search keeps the index it found for its fields only while the table's indexes stay as they
+// were: one given other fields, removed, replaced, moved behind another or switched off is looked
+// for again, and the record found is the one the fields name (read, edited and found again).
+TEST_F(MemTableFixture, IndexedLocateFollowsTheIndexesAsTheyChange) {
+    T->SetCachedUpdates(false);
+    for (int i = 1; i <= 40; ++i) Add(i, String(u"n%1"_S).arg(41 - i));
+    TMTIndexesVz* all = T->MemTableData()->RecordsList()->Indexes();
+    auto expectFound = [&](const std::string& When) {
+        for (int id : {7, 40, 1, 23}) {
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(id), {})) << When;
+            EXPECT_EQ(T->RecNo(), id) << When;
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String(u"n%1"_S).arg(41 - id)) << When;
+            const TBookmark bm = T->GetBookmark();
+            T->First();
+            T->GotoBookmark(bm);
+            EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), id) << When;
+        }
+        ASSERT_TRUE(T->Locate(u"Name"_S, u"n30"_S, {})) << When;
+        EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 11) << When;
+        EXPECT_FALSE(T->Locate(u"Id"_S, Variant(99), {})) << When;
+    };
+    expectFound("no index");
+    TMTIndexVz* ix = all->Add();
+    ix->SetFields(u"Id"_S);
+    ix->SetActive(true);
+    expectFound("indexed");
+    ix->SetFields(u"Name"_S);
+    expectFound("the index given other fields");
+    ix->SetFields(u"Id"_S);
+    expectFound("given its fields back");
+    ix->SetActive(false);
+    expectFound("switched off");
+    ix->SetActive(true);
+    TMTIndexVz* other = all->Add();
+    other->SetFields(u"Id"_S);
+    other->SetActive(true);
+    ix->SetActive(false);
+    other->SetIndex(0);
+    expectFound("another in front");
+    other->Free();
+    expectFound("the one in front removed");
+    all->Clear();
+    expectFound("all removed");
+    ix = all->Add();
+    ix->SetFields(u"Name"_S);
+    ix->SetActive(true);
+    expectFound("a new one over other fields");
+    // An edit of a key through the record the search found.
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(5), {}));
+    T->Edit();
+    T->FieldByName(u"Name"_S)->SetAsString(u"renamed"_S);
+    T->Post();
+    ASSERT_TRUE(T->Locate(u"Name"_S, u"renamed"_S, {}));
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 5);
+}
+
 // A write re-reads the window as it ends: the move after it tells a linked control once, as any
 // other move does, and not a second time for the write's own change of the view.
 TEST_F(MemTableFixture, TheMoveAfterAWriteTellsALinkOnce) {
@@ -1320,6 +1376,67 @@ TEST(SortedVarlist, KeepsValuesInOrderAndFindsTheFirstEqual) {
     EXPECT_FALSE(l->FindKeyValueIndex(Variant(4), at));
     EXPECT_EQ(at, 4);
     EXPECT_THROW(l->FindKeyValueIndex(Variant(u"x"_S), at), Exception);
+}
+
+// A driver's whole read (on open, or for Last) comes into the store in one update: the table
+// shows every record in its order and its index finds them; a reader that fails part way keeps
+// what it read and leaves the table taking changes.
+TEST_F(MemTableFixture, ADriversWholeReadShowsEveryRecordAndAFailureLeavesTheTableWorking) {
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    constexpr int n = 600;
+    int next = 0, failAt = -1;
+    bool stop = false;
+    drv->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) {
+        S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0);
+        S->BuildDataFieldForDef(u"Name"_S, ftString, 0, 20);
+        S->BuildDataFieldForDef(u"Price"_S, ftFloat, 0, 0);
+    };
+    drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = stop || next >= n;
+        if (Eof) return;
+        if (++next == failAt) {
+            stop = true;
+            throw EDatabaseError(u"connection lost"_S);
+        }
+        const int id = next * 7 % n + 1;  // every id from 1 to n once, out of order
+        Rec->SetDataValue(0, dvvValueVz, Variant(id));
+        Rec->SetDataValue(1, dvvValueVz, Variant(u"n"_S + String::number(id)));
+        Rec->SetDataValue(2, dvvValueVz, Variant(id * 0.5));
+    };
+    T->Close();
+    T->SetDataDriver(drv.get());
+    T->SetFetchAllOnOpen(true);
+    T->SetSortOrder(u"Id"_S);
+    TMTIndexVz* ix = T->MemTableData()->RecordsList()->Indexes()->Add();
+    ix->SetFields(u"Name"_S);
+    ix->SetActive(true);
+    T->Open();
+    std::vector<int> want(n);
+    for (int i = 0; i < n; ++i) want[static_cast<size_t>(i)] = i + 1;
+    EXPECT_EQ(Ids(), want);
+    int rec = -1;
+    ASSERT_TRUE(ix->FindRecordIndexByKey(Variant(u"n300"_S), rec));
+    EXPECT_EQ(T->MemTableData()->RecordsList()->Rec(rec)->GetDataValue(0, dvvValueVz).AsInteger(), 300);
+    EXPECT_TRUE(T->Locate(u"Name"_S, Variant(u"n77"_S), {}));
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 77);
+
+    // Opened with one record read, then the rest asked for by Last: the reader fails at the 300th.
+    T->Close();
+    T->SetFetchAllOnOpen(false);
+    next = 0;
+    failAt = 300;
+    T->Open();
+    EXPECT_THROW(T->Last(), EDatabaseError);
+    EXPECT_EQ(T->RecordCount(), failAt - 1);
+    T->Last();  // the reader has nothing more now
+    EXPECT_EQ(T->RecordCount(), failAt - 1);
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(5000);
+    T->Post();
+    EXPECT_EQ(T->RecordCount(), failAt);
+    EXPECT_EQ(Ids().back(), 5000);
+    ASSERT_TRUE(ix->FindRecordIndexByKey(Variant(u"n8"_S), rec));  // the first read
+    T->SetDataDriver(nullptr);
 }
 
 TEST_F(MemTableFixture, ADriverServesOneTable) {

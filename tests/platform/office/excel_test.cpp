@@ -70,6 +70,12 @@ TEST_F(Spreadsheet, ColumnFitFollowsTheTextsWrittenSinceTheLastFit) {
     EXPECT_DOUBLE_EQ(fit(1), 3.71);
     Sheet->Cells(1, 1).Font().SetBold(true);
     EXPECT_DOUBLE_EQ(fit(1), 4.01);
+    Sheet->Cells(1, 1).Font().SetBold(true);  // the same type again
+    EXPECT_DOUBLE_EQ(fit(1), 4.01);
+    Sheet->Cells(1, 1).Font().SetBold(false);
+    EXPECT_DOUBLE_EQ(fit(1), 3.71);
+    Sheet->Cells(1, 1).Font().SetBold(true);
+    EXPECT_DOUBLE_EQ(fit(1), 4.01);
     Sheet->Cells(1, 1).SetValue(Variant());
     EXPECT_DOUBLE_EQ(fit(1), 2.71);
     Sheet->Cells(2, 1).SetValue(Variant());
