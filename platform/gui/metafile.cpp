@@ -858,7 +858,11 @@ private:
     }
     void SelectFont(const TLogFont& F) {
         FDC->SelectFont(ScaledFont(F));
-        FReference.SelectFont(F);
+        // the recorded font as it was measured, its sizes within the limit a damaged record could pass
+        TLogFont r = F;
+        r.lfHeight = std::clamp(r.lfHeight, -SizeLimit, SizeLimit);
+        r.lfWidth = std::clamp(r.lfWidth, -SizeLimit, SizeLimit);
+        FReference.SelectFont(r);
     }
     using TObj = std::variant<std::monostate, TLogPen, TLogBrush, TLogFont>;
 
