@@ -1186,6 +1186,7 @@ public:
     String SelectedItem() override { return FBox->SelectedItem(); }
     bool KeySelected() override { return FBox->LocateKey() || FBox->InnerDataGrid()->SpecRowSelected(); }
     void ListKeyDown(Word& Key, TShiftState Shift) override { FBox->InnerDataGrid()->HandleKeyDown(Key, Shift); }
+    void ListKeyUp(Word& Key, TShiftState Shift) override { FBox->InnerDataGrid()->HandleKeyUp(Key, Shift); }
     TControl* DragTarget(TRect& Area) override {
         Area = FBox->InnerDataGrid()->DataArea();
         return FBox->InnerDataGrid();

@@ -299,6 +299,7 @@ public:
     void KeyValueChanged() override;
     // Key presses the owner (an editor) hands on.
     void HandleKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
+    void HandleKeyUp(Word& Key, TShiftState Shift) { KeyUp(Key, Shift); }
     // The rows' area, where a drag from the owner's button enters the list.
     TRect DataArea() { return DataRect(); }
 

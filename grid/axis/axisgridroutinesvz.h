@@ -71,6 +71,8 @@ public:
     virtual bool KeySelected() = 0;
     // A moving key the editor hands on while the list is shown.
     virtual void ListKeyDown(Word& Key, TShiftState Shift) = 0;
+    // A key let go in the editor while the list is shown (Ctrl ends the marking of sort titles).
+    virtual void ListKeyUp(Word& Key, TShiftState Shift) { (void)Key, (void)Shift; }
     // True, with the size, when the user resized the popup by its size grip.
     virtual bool Resized(int& Rows, int& Width) = 0;
     // True, with the special row's cells in their new order, when the user moved a column of the

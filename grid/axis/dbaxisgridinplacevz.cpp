@@ -192,6 +192,12 @@ void TDBAxisGridnplaceEditCoreControl::KeyPress(Char& Key) {
 
 void TDBAxisGridnplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
     GridsVz::TInplaceEditCoreControl::KeyUp(Key, Shift);
+    // The focus stays here while the data list is open: titles clicked in it with Ctrl held are
+    // sorted by when Ctrl is let go, which only the editor hears.
+    TDBAxisGridInplaceEdit* e = ParentEdit();
+    if (e && Key == VK_CONTROL && IsLookupEditStyleVz(e->FEditStyle) && e->FListVisible && e->FDataList &&
+        e->FActiveList == e->FDataList->ListControl())
+        e->FDataList->ListKeyUp(Key, Shift);
 }
 
 void TDBAxisGridnplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -622,6 +628,8 @@ void TDBAxisGridInplaceEdit::DropDown() {
         const TPoint pos = CalcDropDownPosForControlVz(this, l, UseRightToLeftAlignment() ? daRight : daLeft);
         l->SetBounds(pos.X, pos.Y, l->Width(), l->Height());
         l->Show();
+        // The bar lets the user size its list by a grip shown even without scroll bars.
+        l->ListGrid()->SetSizeGripAlwaysShow(bar->DropDownSizing());
         l->SetInternalResizing(false);
         l->SetSizeGripResized(false);
     }

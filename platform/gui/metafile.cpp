@@ -100,6 +100,31 @@ TLogBrush StockBrush(unsigned Index) {
     return b;
 }
 
+
+// The advances a text record holds when the caller gives none: the font's own, each character's
+// through CharAdvance (a surrogate pair measured whole), rounded along the line so that they add
+// up to the text's width.
+template <class F>
+std::vector<int> RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance) {
+    const int n = int(Text.size());
+    std::vector<int> dx(size_t(n), 0);
+    qreal pos = 0;
+    int prev = 0;
+    for (int i = 0; i < n; ++i) {
+        const int first = i;
+        if (Text[i].isHighSurrogate() && i + 1 < n && Text[i + 1].isLowSurrogate()) {
+            pos += Fm.horizontalAdvance(Text.mid(i, 2));
+            ++i;
+        } else {
+            pos += CharAdvance(Text[i]);
+        }
+        const int at = int(std::lround(pos));
+        dx[size_t(first)] = at - prev;
+        prev = at;
+    }
+    return dx;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -500,34 +525,18 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     }
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
-    std::vector<int> dx(size_t(n), 0);
+    std::vector<int> dx;
     if (Dx) {
-        for (int i = 0; i < n; ++i) dx[size_t(i)] = Dx[i];
-    } else if (n > 0) {
+        dx.assign(Dx, Dx + n);
+    } else {
         const QFontMetricsF& fm = FontMetrics();
-        qreal pos = 0;
-        int prev = 0;
-        for (int i = 0; i < n; ++i) {
-            if (Text[i].isHighSurrogate() && i + 1 < n && Text[i + 1].isLowSurrogate()) {
-                pos += fm.horizontalAdvance(Text.mid(i, 2));
-                int at = int(std::lround(pos));
-                dx[size_t(i)] = at - prev;
-                prev = at;
-                ++i;
-                continue;
-            }
-            const char16_t c = Text[i].unicode();
-            if (c < tm.Advances.size()) {
-                qreal& a = tm.Advances[c];
-                if (a < 0) a = fm.horizontalAdvance(Text[i]);
-                pos += a;
-            } else {
-                pos += fm.horizontalAdvance(Text[i]);
-            }
-            int at = int(std::lround(pos));
-            dx[size_t(i)] = at - prev;
-            prev = at;
-        }
+        dx = RoundedAdvances(Text, fm, [&](QChar C) {
+            const char16_t c = C.unicode();
+            if (c >= tm.Advances.size()) return fm.horizontalAdvance(C);
+            qreal& a = tm.Advances[c];
+            if (a < 0) a = fm.horizontalAdvance(C);
+            return a;
+        });
     }
     long long sum = 0;
     for (int d : dx) sum += d;
@@ -817,7 +826,8 @@ int Clamp(double V) {
 
 class TPlayer {
 public:
-    TPlayer(HDC DC, const TEnhMetaHeader& H, const TRect& Dest) : FDC(DC), FDest(Dest) {
+    TPlayer(HDC DC, const TEnhMetaHeader& H, const TRect& Dest)
+        : FDC(DC), FDest(Dest), FReference(ReferenceDpi(H)) {
         // The frame in reference pixels, through the micrometre size when the header has it.
         double devX = std::max(1, H.szlDevice.cx), devY = std::max(1, H.szlDevice.cy);
         double umX = H.szlMicrometers.cx > 0 ? H.szlMicrometers.cx : (double)H.szlMillimeters.cx * 1000;
@@ -840,6 +850,20 @@ public:
     bool Record(const TEnhMetaRecord& Rec);
 
 private:
+    // The recorder's resolution (its measuring device), from the header's device size.
+    static int ReferenceDpi(const TEnhMetaHeader& H) {
+        const double um = H.szlMicrometers.cx > 0 ? H.szlMicrometers.cx : double(H.szlMillimeters.cx) * 1000;
+        if (H.szlDevice.cx <= 0 || um <= 0) return 96;
+        return std::clamp(int(std::lround(H.szlDevice.cx * 25400.0 / um)), 24, 4800);
+    }
+    void SelectFont(const TLogFont& F) {
+        FDC->SelectFont(ScaledFont(F));
+        // the recorded font as it was measured, its sizes within the limit a damaged record could pass
+        TLogFont r = F;
+        r.lfHeight = std::clamp(r.lfHeight, -SizeLimit, SizeLimit);
+        r.lfWidth = std::clamp(r.lfWidth, -SizeLimit, SizeLimit);
+        FReference.SelectFont(r);
+    }
     using TObj = std::variant<std::monostate, TLogPen, TLogBrush, TLogFont>;
 
     // Recorded logical -> target logical, clamped to the coordinate limit.
@@ -889,6 +913,9 @@ private:
 
     HDC FDC;
     TRect FDest;
+    // The recorded font at the recorder's resolution: tells a text laid out by the font's own
+    // advances from one whose caller placed its characters.
+    TMeasureDC FReference;
     TRect FFrame;
     double FSx = 1, FSy = 1;
     std::vector<TObj> FObjects;
@@ -938,7 +965,15 @@ void TPlayer::Text(const TEnhMetaRecord& Rec) {
     if (!DecodeExtTextOutW(Rec, t)) return;
     TRect rect = R(t.Rect);
     std::vector<int> dx;
-    if (!t.Dx.empty()) {
+    // A text recorded with its font's own advances is drawn as one run in the target's font, so
+    // its glyphs keep together at any scale (the advances, rounded at the recorder's resolution
+    // and scaled, would put uneven gaps between them); its reference point and alignment hold it
+    // in place. Advances a caller chose are scaled and kept.
+    const bool ownAdvances = !t.Dx.empty() &&
+                             t.Dx == RoundedAdvances(t.Text, FReference.FontMetrics(), [&](QChar C) {
+                                 return FReference.FontMetrics().horizontalAdvance(C);
+                             });
+    if (!t.Dx.empty() && !ownAdvances) {
         // Cumulative positions are scaled, so the rounding does not add up along the line.
         long long pos = 0;
         int prev = 0;
@@ -1050,11 +1085,11 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
                 unsigned i = h & 0x7FFFFFFF;
                 if (i <= NULL_BRUSH) FDC->SelectBrush(StockBrush(i));
                 else if (i <= NULL_PEN) FDC->SelectPen(StockPen(i));
-                else if (i >= 10 && i <= 17 && i != 15) FDC->SelectFont(TLogFont());
+                else if (i >= 10 && i <= 17 && i != 15) SelectFont(TLogFont());
             } else if (TObj* o = Object(h)) {
                 if (auto* p = std::get_if<TLogPen>(o)) FDC->SelectPen(ScaledPen(*p));
                 else if (auto* b = std::get_if<TLogBrush>(o)) FDC->SelectBrush(*b);
-                else if (auto* f = std::get_if<TLogFont>(o)) FDC->SelectFont(ScaledFont(*f));
+                else if (auto* f = std::get_if<TLogFont>(o)) SelectFont(*f);
             }
             break;
         }
@@ -1115,6 +1150,7 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
         case EMR_EXTSELECTCLIPRGN: Clip(r); break;
         case EMR_SAVEDC:
             FDC->SaveDC();
+            FReference.SaveDC();
             FSaved.push_back({FWinOrg, FVpOrg});
             break;
         case EMR_RESTOREDC: {
@@ -1124,6 +1160,7 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
             if (rel >= 0 || -rel > n) break;
             int level = n + 1 + rel;
             FDC->RestoreDC(rel);
+            FReference.RestoreDC(rel);
             FWinOrg = FSaved[size_t(level - 1)].WinOrg;
             FVpOrg = FSaved[size_t(level - 1)].VpOrg;
             FSaved.resize(size_t(level - 1));

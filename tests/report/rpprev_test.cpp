@@ -250,6 +250,89 @@ TEST(RpPreviewControl, PaintPageDrawsSheetBorderAndShadow) {
     EXPECT_EQ(img.pixelColor(99, 0), QColor(Qt::blue));     // the shadow starts 2 pixels down
 }
 
+namespace {
+
+// A page's sums, right-aligned as the reports print them, recorded as the report printer records
+// a page (on the screen's measuring device, each character's advance in the record).
+TMetafile* SumsPage() {
+    auto* page = New<TMetafile>();
+    page->SetWidth(200);
+    page->SetHeight(60);
+    TMetafileCanvas c(page, ScreenDC());
+    c.Font()->SetName(u"Arial"_s);
+    c.Font()->SetHeight(-13);
+    c.Brush()->SetStyle(bsClear);
+    SetTextAlign(c.Handle(), TA_RIGHT);
+    c.TextOut(180, 5, u"1037,00"_s);
+    c.TextOut(180, 25, u"98765,43210"_s);
+    // a caller that places the letters itself (spaced out) keeps its places
+    SetTextAlign(c.Handle(), TA_LEFT);
+    const int spaced[] = {20, 20, 20};
+    ExtTextOut(c.Handle(), 10, 40, 0, nullptr, u"ИТГ"_s, spaced);
+    return page;
+}
+
+// The texts a page played onto it draws, with the advances it is given.
+class TTextRecorderDC : public TMeasureDC {
+public:
+    struct TText {
+        String Text;
+        std::vector<int> Dx;
+    };
+    std::vector<TText> Texts;
+    void ExtTextOut(int, int, unsigned, const TRect*, const String& Text, const int* Dx) override {
+        Texts.push_back({Text, Dx ? std::vector<int>(Dx, Dx + Text.size()) : std::vector<int>()});
+    }
+};
+
+}  // namespace
+
+// At any zoom a sum is drawn as one run in the zoomed font, exactly as the font draws it (its
+// advances rounded at the recording resolution and scaled broke "1037,00" into "1037,0 0"), at its
+// place: its right edge where the zoom puts it.
+TEST(RpPreviewControl, PageTextsKeepTheirGlyphsTogetherAtEveryZoom) {
+    TOwned<TMetafile> page(SumsPage());
+    for (int zoom : {75, 100, 123, 150}) {
+        SCOPED_TRACE(zoom);
+        const double scale = zoom / 100.0;
+        const int w = int(std::lround(200 * scale)), h = int(std::lround(60 * scale));
+        TBitmap played, own;
+        for (TBitmap* b : {&played, &own}) {
+            b->SetSize(w, h);
+            b->Canvas()->Brush()->SetColor(clWhite);
+            b->Canvas()->FillRect(TRect(0, 0, w, h));
+        }
+        PlayEnhMetaFile(played.Canvas()->Handle(), page->Data(), TRect(0, 0, w, h));
+        // the same sums drawn straight in the zoomed font, right-aligned at the zoomed places
+        TCanvas* c = own.Canvas();
+        c->Font()->SetName(u"Arial"_s);
+        c->Font()->SetHeight(-int(std::lround(13 * scale)));
+        c->Brush()->SetStyle(bsClear);
+        SetTextAlign(c->Handle(), TA_RIGHT);
+        const int right = int(std::lround(180 * scale));
+        c->TextOut(right, int(std::lround(5 * scale)), u"1037,00"_s);
+        c->TextOut(right, int(std::lround(25 * scale)), u"98765,43210"_s);
+        const QImage a = played.ToImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = own.ToImage().convertToFormat(QImage::Format_RGB32);
+        const int sumsBottom = int(std::lround(40 * scale));  // the spaced letters below are apart
+        EXPECT_EQ(a.copy(0, 0, w, sumsBottom), b.copy(0, 0, w, sumsBottom));
+        if (zoom == 123 && std::getenv("SDELKA_SHOTS")) {
+            a.scaled(w * 4, h * 4).save(QDir(QString::fromLocal8Bit(std::getenv("SDELKA_SHOTS"))).filePath(u"sums123.png"_s));
+        }
+
+        // what the player hands the device: the sums with no advances of their own, the spaced
+        // letters with theirs at the zoom
+        TTextRecorderDC dc;
+        PlayEnhMetaFile(&dc, page->Data(), TRect(0, 0, w, h));
+        ASSERT_EQ(dc.Texts.size(), 3u);
+        EXPECT_TRUE(dc.Texts[0].Dx.empty());
+        EXPECT_TRUE(dc.Texts[1].Dx.empty());
+        EXPECT_EQ(dc.Texts[2].Text, u"ИТГ"_s);
+        ASSERT_EQ(dc.Texts[2].Dx.size(), 3u);
+        EXPECT_EQ(dc.Texts[2].Dx[0] + dc.Texts[2].Dx[1] + dc.Texts[2].Dx[2], int(std::lround(60 * scale)));
+    }
+}
+
 // ---- the dialogs -------------------------------------------------------------------------------
 
 TEST(RpDialogs, SearchDialogCountsOnlyTheSearchButton) {

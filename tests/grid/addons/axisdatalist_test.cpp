@@ -124,6 +124,20 @@ TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTit
     EXPECT_EQ(FirstTitle(), descending ? u"Абразив"_S : u"Сварка"_S) << Depts->SortOrder().toStdString();
     SendKey(QApplication::focusWidget(), Qt::Key_Escape);
 
+    // Titles clicked with Ctrl held are sorted by once Ctrl is let go in the editor, which keeps
+    // the focus while the list is open.
+    list = Open();
+    ASSERT_TRUE(list);
+    const String before = Depts->SortOrder();
+    const TRect r = list->CellRect(list->DataColToGridCol(0), 0);
+    Click(list->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0), false, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(Depts->SortOrder(), before);
+    SendKey(QApplication::focusWidget(), Qt::Key_Control, Qt::NoModifier);
+    EXPECT_NE(Depts->SortOrder(), before);
+    EXPECT_EQ(FirstTitle(), descending ? u"Сварка"_S : u"Абразив"_S) << Depts->SortOrder().toStdString();
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+
     // The list's own options go back to the lookup defaults for a bar that sets none.
     box->SetOptions(TDBLookupGridVzOptions{dlgColLinesVz});
     list = Open();

@@ -161,6 +161,25 @@ TEST_F(AxisInplace, APickListResizedByItsGripKeepsItsWholeRowsAndWidthOnTheBar) 
     EXPECT_EQ(name->DropDownWidth(), 240);
 }
 
+// A short pick list has no scroll bars and so no grip to size it by, unless the bar asks for one.
+TEST_F(AxisInplace, APickListShowsItsSizeGripOnlyWhenTheBarAsksForIt) {
+    TAxisBarVz* name = Bar(u"Name");
+    name->PickList()->Add(u"Болт"_S);
+    name->PickList()->Add(u"Гайка"_S);
+    QWidget* w = Enter(name);
+    for (const bool sizing : {true, false}) {
+        name->SetDropDownSizing(sizing);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        TPopupListboxFormVz* list = Edit()->PickList();
+        ASSERT_TRUE(list && list->Visible());
+        Application->ProcessMessages();
+        TSizeGripPanelVz* corner = list->ListGrid()->CornerScrollBarPanelControl();
+        ASSERT_TRUE(corner);
+        EXPECT_EQ(corner->Width() > 0, sizing) << sizing;
+        SendKey(w, Qt::Key_Escape);
+    }
+}
+
 // Typed letters complete the name from the lookup list; the completion is selected and the key of
 // the found row is the grid's edit key, written when the user moves off the record.
 TEST_F(AxisInplace, TypingInALookupColumnCompletesACyrillicNameAndWritesItsKey) {
