@@ -837,7 +837,7 @@ public:
     Variant GetValue(int RecNo, int ValNo) const;
     void SetValue(int RecNo, int ValNo, const Variant& Value);
     void Clear();
-    TMemoryRecordVz* Rec(int Index) const { return FRecList->Items(Index); }
+    [[gnu::always_inline]] TMemoryRecordVz* Rec(int Index) const { return FRecList->Items(Index); }
     // Calls Fn(record, ahead) for every slot in order, ahead being the record Distance slots on
     // (slots may be nil; ahead is nil near the end).
     template <class F>

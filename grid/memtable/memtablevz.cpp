@@ -929,7 +929,14 @@ bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
     // The common kinds straight from the record's block (the kind the field reads is the slot's).
     const TFieldType type = Field->DataType();
     const TVarType wanted = type == ftInteger || type == ftAutoInc ? varInteger : type == ftLargeint ? varInt64 : varEmpty;
-    if (wanted != varEmpty && rec->IntInPlace(i, wanted, Value, IsNull)) return true;
+    if (wanted != varEmpty && rec->IntInPlace(i, wanted, Value, IsNull)) [[likely]]
+        return true;
+    return GetRecordInt(rec, i, type, Value, IsNull);
+}
+
+bool TCustomMemTableVz::GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type, Int64& Value, bool& IsNull) {
+    TMemoryRecordVz* rec = Rec;
+    const int i = FieldIndex;
     if (i < 0 || i >= rec->ValueCount()) return false;
     TVarType kind = varEmpty;
     Int64 n = 0;
@@ -941,7 +948,7 @@ bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
             return true;
         case mvcIntegerVz:
             // Another integer kind goes through the conversion GetFieldData makes.
-            if (kind != FieldTypeVarMap(Field->DataType())) return false;
+            if (kind != FieldTypeVarMap(Type)) return false;
             IsNull = false;
             Value = n;
             return true;
@@ -1695,10 +1702,20 @@ int TCustomMemTableVz::FindRec(const String& KeyFields, const Variant& KeyValues
                 if (Item) *Item = item;
             }
         };
-        if (n == 1 && VarIsArray(KeyValues)) index->ForEachMatchedRecIndex(KeyAt(KeyValues, 0, 1), visit);
+        if (n == 1 && (KeyValues.VType() & varArray) != 0) index->ForEachMatchedRecIndex(KeyAt(KeyValues, 0, 1), visit);
         else index->ForEachMatchedRecIndex(KeyValues, visit);
         if (found >= 0 || !FDataDriver) return found;
     }
+    // The search over the rows lives apart, so that an indexed lookup does not set up its frame.
+    return FindRecByRows(keyFields, KeyValues, Options, StartRecIndex, storedPath, index != nullptr);
+}
+
+int TCustomMemTableVz::FindRecByRows(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
+                                     TLocateOptions Options, int StartRecIndex, bool StoredPath, bool Indexed) {
+    const std::vector<TField*>& keyFields = KeyFields;
+    const bool storedPath = StoredPath;
+    const size_t n = keyFields.size();
+    int found = -1;
     // Reading fields runs handlers, which may look up other key lists: they read a copy.
     std::vector<TField*> fields;
     if (!storedPath || FDataDriver) fields = keyFields;
@@ -1726,7 +1743,7 @@ int TCustomMemTableVz::FindRec(const String& KeyFields, const Variant& KeyValues
         return ok;
     };
     const int count = FRecordsView->ViewItemsCount();
-    if (index) {
+    if (Indexed) {
         // Searched above: the records still to come from the driver are matched below.
     } else if (storedPath) {
         std::vector<int> sf;

@@ -487,6 +487,8 @@ public:
     bool GetFieldData(TField* Field, Variant& Value) override;
     // A stored integer of the field's own kind read in place (browsing, no value handler).
     bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull) override;
+    // GetFieldInt's read of a value its record does not keep in place as the field's integer.
+    [[gnu::noinline]] static bool GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type, Int64& Value, bool& IsNull);
     // The value of an aggregate field's aggregate (Null while aggregates are off or no row is shown).
     Variant GetAggregateValue(TField* Field) override;
     // The aggregate of the field takes the field's definition and is recalculated.
@@ -592,6 +594,9 @@ private:
         return ResolveKeyFieldList(KeyFields);
     }
     const std::vector<TField*>& ResolveKeyFieldList(const String& KeyFields);
+    // FindRec's search row by row (the index, when Indexed, was asked already).
+    [[gnu::noinline]] int FindRecByRows(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
+                                        TLocateOptions Options, int StartRecIndex, bool StoredPath, bool Indexed);
     // The index over the fields KeyFieldList last resolved (it is called first), found again only
     // when the record list's indexes change.
     TMTIndexVz* KeyIndex(TRecordsListVz* List, const String& KeyFields);

@@ -237,7 +237,7 @@ public:
     // The same for the record at StoreIndex of List (an index names records so): a view in
     // storage order that shows them all has it at that row (checked). *Item, when asked for, is
     // the row's item when it was read on the way (nullptr otherwise).
-    int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex, TMemRecViewVz** Item = nullptr) const {
+    [[gnu::always_inline]] int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex, TMemRecViewVz** Item = nullptr) const {
         // The row's item and the list's slot are read side by side; the record is not read.
         if (FMemoryViewList.Count() == List->Count() && StoreIndex < List->Count() && FSortOrder.isEmpty() && !FViewAsTreeList) {
             TMemRecViewVz* item = FMemoryViewList.Items(StoreIndex);
