@@ -8,6 +8,7 @@
 #include "app/longwork.h"
 #include "app/timesheets.h"
 #include "grid/addons/registeraddonsvz.h"
+#include "grid/dbgrid/lookuprowreadervz.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/db.h"
@@ -43,6 +44,8 @@ void CreateApplicationForms() {
     RpInstallStandardPreview();
     // the grids' add-ons: clipboard and exchange formats, search panel, find dialog, title filters
     RegisterGridAddOnsVz();
+    // lookup columns read their texts for rows other than the current one
+    RegisterLookupRowReaderVz();
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);
     Application->CreateForm(Form3);

@@ -251,6 +251,19 @@ Variant TDBLookupDataVz::GetLookupValue() const {
     return l->Lookup(LookupKeyFieldNames(), KeyValues(), LookupDisplayFieldName());
 }
 
+TInstantRowReaderVz& LookupInstantRowReader() {
+    static TInstantRowReaderVz reader;
+    return reader;
+}
+
+void TDBLookupDataVz::GetLookupValueForRow(int Row, Variant& Value) const {
+    TDataSet* grid = FOwner ? FOwner->LookupOwnerDataSet() : nullptr;
+    const TInstantRowReaderVz& reader = LookupInstantRowReader();
+    if (!grid || !reader) return;
+    Variant read;
+    if (reader(grid, Row, [&] { read = GetLookupValue(); })) Value = read;
+}
+
 bool TDBLookupDataVz::LocateDisplayText(const String& Text, Variant& Values) const {
     TDataSet* l = LookupDataSet();
     if (!FActive || !l || !l->Active()) return false;

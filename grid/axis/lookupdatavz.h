@@ -9,12 +9,20 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/variant.h"
 
+#include <functional>
 #include <vector>
 
 class TDataSet;
 class TDataSource;
 class TField;
 class TDBLookupDataVz;
+
+// Reads row Row of DataSet in place (the cursor stays where it is), runs Read and leaves the row
+// again, also when Read raises. Answers false, without running Read, when the data set cannot read
+// its rows in place. The in-memory table stands above this layer, so the data grid installs the
+// reader at start-up (RegisterLookupRowReaderVz); unset, no other row is read.
+using TInstantRowReaderVz = std::function<bool(TDataSet* DataSet, int Row, const std::function<void()>& Read)>;
+TInstantRowReaderVz& LookupInstantRowReader();
 
 // What the lookup definition asks of its bar.
 class ILookupDataOwnerVz {
@@ -88,6 +96,9 @@ public:
     // The display value for the current record's key: Null without a key or an open list,
     // Unassigned for a key the cache does not hold.
     Variant GetLookupValue() const;
+    // The display value for row Row of the grid's data set read in place, the cursor staying where
+    // it is; Value is left as it was when the data set cannot read its rows in place.
+    virtual void GetLookupValueForRow(int Row, Variant& Value) const;
     TField* LookupDisplayField() const;
     // Finds Text in the display field of the list (case-insensitive); the key values when found.
     bool LocateDisplayText(const String& Text, Variant& KeyValues) const;
