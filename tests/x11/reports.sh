@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Отчеты → Сводные отчеты: each of the four period reports opens its preview modal over the
 # reports dialog; the preview pages forward and back, closes with Escape or with Close, and the
-# dialog takes input again. With X11_CHECK_PAINTED=1 the search and save dialogs over the first
-# report's preview are checked to be painted. The first report is also searched for a Cyrillic word, printed to the
+# dialog takes input again. The search and save dialogs opened over the first report's preview are
+# painted on the screen. The first report is also searched for a Cyrillic word, printed to the
 # "PDF file" printer and saved as PDF, both read back. The dialog closes with Выход.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
@@ -10,12 +10,19 @@ x11_start
 client_start
 sign_in
 
-# Fails unless the window shown over the preview has been painted (a window that never is shows
-# the black of its frame inside), waiting a little for its first paint.
+# Fails unless the window shown over the preview has been painted on the screen (a window that
+# never is shows the black of its frame inside), waiting a little for its first paint. The screen
+# itself is read where the window stands: an xwd dump of the window, or of the whole screen, has
+# shown black there while the screen showed the dialog painted.
+screen_painted_at() {
+  local geo
+  geo=$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                                 /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+  python3 "$SDELKA_SOURCE/tests/x11/painted.py" --screen $geo
+}
 painted_over_preview() {
   local w=$1 what=$2
-  wait_for 10 sh -c "xwd -silent -id $w | python3 '$SDELKA_SOURCE/tests/x11/painted.py'" ||
-    { xwd -silent -id "$w" | python3 "$SDELKA_SOURCE/tests/x11/painted.py"; fail "$what is not painted"; }
+  wait_for 10 screen_painted_at "$w" || { screen_painted_at "$w"; fail "$what is not painted"; }
 }
 
 # Places in the reports dialog's client area: its buttons, top to bottom.
@@ -31,20 +38,17 @@ for button in $WORKERS $PRODUCTS $WORKERS_DETAIL $PRODUCTS_DETAIL; do
   prev=$(preview_opened "$dlg") || fail "the preview of the report at $button"
   if [ "$button" = "$WORKERS" ]; then
     # the windows opened over the preview are painted: the search dialog and the file dialog
-    # (X11_CHECK_PAINTED=1: they are not yet; the check is kept for the fault's mend)
-    if [ "${X11_CHECK_PAINTED:-0}" = 1 ]; then
-      click "$prev" $PV_FIND $PV_Y
-      over=$(wait_window '^Search for Text$') || fail "no search dialog"
-      painted_over_preview "$over" "the search dialog"
-      key Escape
-      wait_gone "$over" || fail "the search dialog did not close with Escape"
-      click "$prev" $PV_SAVE $PV_Y
-      over=$(wait_window '^Save report$') || fail "no save dialog"
-      painted_over_preview "$over" "the save dialog"
-      key Escape
-      wait_gone "$over" || fail "the save dialog did not close with Escape"
-      wait_active "$prev" || fail "the preview did not get the activation back"
-    fi
+    click "$prev" $PV_FIND $PV_Y
+    over=$(wait_window '^Search for Text$') || fail "no search dialog"
+    painted_over_preview "$over" "the search dialog"
+    click "$over" 250 98           # Cancel
+    wait_gone "$over" || fail "the search dialog did not close with Cancel"
+    click "$prev" $PV_SAVE $PV_Y
+    over=$(wait_window '^Save report$') || fail "no save dialog"
+    painted_over_preview "$over" "the save dialog"
+    key Escape
+    wait_gone "$over" || fail "the save dialog did not close with Escape"
+    wait_active "$prev" || fail "the preview did not get the activation back"
     preview_search "$prev" "Итого"
     preview_print_pdf "$prev" "$X11_WORK/printed.pdf" "Отчет по рабочим" "Итого"
     preview_save_pdf "$prev" "$X11_WORK/saved.pdf" "Отчет по рабочим" "Итого"
