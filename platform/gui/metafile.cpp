@@ -863,6 +863,17 @@ private:
         r.lfHeight = std::clamp(r.lfHeight, -SizeLimit, SizeLimit);
         r.lfWidth = std::clamp(r.lfWidth, -SizeLimit, SizeLimit);
         FReference.SelectFont(r);
+        FRefAdvances.clear();
+    }
+    // A character's advance in the recorded font, kept per font for the characters of the
+    // alphabets a report writes (a page plays hundreds of texts in a few fonts).
+    qreal RefAdvance(QChar C) {
+        const char16_t c = C.unicode();
+        if (c >= 0x500) return FReference.FontMetrics().horizontalAdvance(C);
+        if (FRefAdvances.empty()) FRefAdvances.assign(0x500, -1);
+        qreal& a = FRefAdvances[c];
+        if (a < 0) a = FReference.FontMetrics().horizontalAdvance(C);
+        return a;
     }
     using TObj = std::variant<std::monostate, TLogPen, TLogBrush, TLogFont>;
 
@@ -916,6 +927,7 @@ private:
     // The recorded font at the recorder's resolution: tells a text laid out by the font's own
     // advances from one whose caller placed its characters.
     TMeasureDC FReference;
+    std::vector<qreal> FRefAdvances;  // RefAdvance's, emptied with every change of font
     TRect FFrame;
     double FSx = 1, FSy = 1;
     std::vector<TObj> FObjects;
@@ -970,9 +982,8 @@ void TPlayer::Text(const TEnhMetaRecord& Rec) {
     // and scaled, would put uneven gaps between them); its reference point and alignment hold it
     // in place. Advances a caller chose are scaled and kept.
     const bool ownAdvances = !t.Dx.empty() &&
-                             t.Dx == RoundedAdvances(t.Text, FReference.FontMetrics(), [&](QChar C) {
-                                 return FReference.FontMetrics().horizontalAdvance(C);
-                             });
+                             t.Dx == RoundedAdvances(t.Text, FReference.FontMetrics(),
+                                                     [&](QChar C) { return RefAdvance(C); });
     if (!t.Dx.empty() && !ownAdvances) {
         // Cumulative positions are scaled, so the rounding does not add up along the line.
         long long pos = 0;
@@ -1161,6 +1172,7 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
             int level = n + 1 + rel;
             FDC->RestoreDC(rel);
             FReference.RestoreDC(rel);
+            FRefAdvances.clear();
             FWinOrg = FSaved[size_t(level - 1)].WinOrg;
             FVpOrg = FSaved[size_t(level - 1)].VpOrg;
             FSaved.resize(size_t(level - 1));
