@@ -4,9 +4,12 @@
 // its headers standing for the title row and the indicator column). Each contender reports how
 // many data cells it painted and a checksum over the values it showed: the same figures mean the
 // same work. The grid also reports how many records it read for the screen: it reads only the
-// rows on screen, whatever the table's size.
+// rows on screen, whatever the table's size. Then a key looked up and the grid moved to its
+// record, beside Qt's hash and the view's current index (both with their repaints held).
 //   scripts/build.sh release bench_dbgridpaint && build/release/bench/bench_dbgridpaint [rows] [paints]
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/memtable/memtabledatavz.h"
+#include "grid/memtable/memtableindexesvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -15,11 +18,14 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QTableView>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -69,6 +75,20 @@ private:
 };
 
 double Ms(QElapsedTimer& T) { return T.nsecsElapsed() / 1e6; }
+
+// The median of Runs timings of Work, in nanoseconds per key.
+template <typename F>
+double NsPerKey(int Runs, std::size_t Keys, F Work) {
+    std::vector<double> t;
+    QElapsedTimer e;
+    for (int i = 0; i < Runs; ++i) {
+        e.restart();
+        Work();
+        t.push_back(static_cast<double>(e.nsecsElapsed()) / static_cast<double>(Keys));
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
 
 }  // namespace
 
@@ -182,6 +202,41 @@ int main(int argc, char** argv) {
     const long viewCells = model.Cells / paints;
     const long long viewSum = model.Sum / paints;
 
+    // A key looked up and the grid moved to its record, as a user's search does: the table's
+    // Locate by a unique indexed key with the data grid showing it (the grid's window of rows is
+    // read again around the found record; nothing painted), against Qt's hash of the same keys
+    // and the view's current index set to the found row. Both read one value of the found row.
+    TMTIndexVz* ix = table->MemTableData()->RecordsList()->Indexes()->Add();
+    ix->SetFields(QStringLiteral("C0"));
+    ix->SetActive(true);
+    QHash<int, int> keyRow;
+    keyRow.reserve(rows);
+    for (int r = 0; r < rows; ++r) keyRow.insert(Value(r, 0), r);
+    std::mt19937 gen(7);
+    std::vector<int> keys(2000);
+    for (int& k : keys) k = Value(static_cast<int>(gen() % static_cast<unsigned>(rows)), 0);
+    TField* c4 = table->FieldByName(QStringLiteral("C4"));
+    long long moveSum = 0, peerMoveSum = 0;
+    g->Handle()->setUpdatesEnabled(false);
+    view.setUpdatesEnabled(false);
+    const double gridMove = NsPerKey(11, keys.size(), [&] {
+        moveSum = 0;
+        for (int k : keys)
+            if (table->Locate(QStringLiteral("C0"), Variant(k), {})) moveSum += c4->AsInteger();
+    });
+    const bool gridFollows = g->DataLink()->ActiveRecord() >= 0 && table->FieldByName(QStringLiteral("C0"))->AsInteger() == keys.back();
+    const double viewMove = NsPerKey(11, keys.size(), [&] {
+        peerMoveSum = 0;
+        for (int k : keys) {
+            const auto hit = keyRow.constFind(k);
+            if (hit == keyRow.cend()) continue;
+            view.setCurrentIndex(model.index(hit.value(), 0));
+            peerMoveSum += model.data(model.index(hit.value(), 4), Qt::DisplayRole).toInt();
+        }
+    });
+    model.Cells = 0;
+    model.Sum = 0;
+
     std::printf("records %d, %d columns, %dx%d pixels, %d paints each; table filled in %.0f ms, grid bound in %.1f ms\n",
                 rows, Cols, Width, Height, paints, fill, bind);
     std::printf("data grid:  one screen %.2f ms (%ld data cells, %zu records read, checksum %lld)\n", gridPaint,
@@ -191,6 +246,10 @@ int main(int argc, char** argv) {
     std::printf("QTableView: one screen %.2f ms (%ld data cells, checksum %lld)  grid/peer %.2f%s\n", viewPaint,
                 viewCells, viewSum, gridPaint / viewPaint,
                 gridSum == plainSum && plainSum == viewSum ? "" : "  MISMATCH (the views show different rows)");
+    std::printf("key lookup moving the view, %zu keys: data grid %.0f ns, QTableView %.0f ns a key  grid/peer %.3f  "
+                "checksums %lld %lld%s\n",
+                keys.size(), gridMove, viewMove, gridMove / viewMove, moveSum, peerMoveSum,
+                moveSum == peerMoveSum && gridFollows ? "" : "  MISMATCH");
     view.hide();
     DoneApplication();
     return 0;

@@ -56,13 +56,17 @@ void TGridScrollBarPanelControlVz::ScrollBarScroll(TObject*, TScrollCode ScrollC
 
 void TGridScrollBarPanelControlVz::SetParams(int APosition, int AMin, int AMax, int APageSize) {
     TScrollBar* b = FScrollBar;
-    b->SetEnabled(true);
-    if (AMax < b->PageSize()) b->SetPageSize(0);
     if (AMax < AMin) AMax = AMin;
-    b->SetPageSize(0);
+    const int page = std::clamp(APageSize, 0, AMax - AMin + 1);
+    const bool enabled = AMin < AMax && APageSize <= AMax - AMin;
+    // A grid sets its bars on every move of the current cell: what has not changed is left alone
+    // (an enabled state switched off and on again costs the widget two state changes).
+    if (enabled) b->SetEnabled(true);
+    // A new page size is set after the range, the position placed with no page in the way.
+    if (b->PageSize() != page) b->SetPageSize(0);
     b->SetParams(APosition, AMin, AMax);
-    b->SetPageSize(std::clamp(APageSize, 0, AMax - AMin + 1));
-    if (AMin >= AMax || APageSize > AMax - AMin) {
+    b->SetPageSize(page);
+    if (!enabled && b->Enabled()) {
         FIgnoreCancelMode = true;
         try {
             b->SetEnabled(false);
@@ -163,7 +167,11 @@ void TSizeGripPanelVz::SetPosition(TSizeGripPosition Value) {
 }
 
 void TSizeGripPanelVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    TPanel::SetBounds(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+    AWidth = std::max(0, AWidth);
+    AHeight = std::max(0, AHeight);
+    // The grid lays its panels out again on every scroll: a grip left where it was keeps its cursor.
+    if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
+    TPanel::SetBounds(ALeft, ATop, AWidth, AHeight);
     UpdateCursor();
 }
 

@@ -105,12 +105,15 @@ void TScrollBar::SetKind(TScrollBarKind Value) {
 void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
     if (AMax < AMin || AMax - AMin + 1 < FPageSize)
         throw EInvalidOperation(QStringLiteral("Scroll bar property out of range"));
+    // Unchanged parameters leave the widget alone: a grid sets its bars on every move.
+    const bool ranged = AMin != FMin || AMax != FMax;
     FMin = AMin;
     FMax = AMax;
     APosition = std::clamp(APosition, FMin, MaxPosition());
-    bool moved = APosition != FPosition;
+    const bool moved = APosition != FPosition;
     FPosition = APosition;
-    UpdateWidget();
+    // (The widget's own thumb may stand elsewhere: a drag that the scroll handler refused.)
+    if (moved || ranged || (FHandle && Bar()->value() != FPosition)) UpdateWidget();
     if (moved) Change();
 }
 
@@ -118,7 +121,11 @@ void TScrollBar::SetPageSize(int Value) {
     if (Value == FPageSize) return;
     if (Value < 0 || Value > FMax - FMin + 1) throw EInvalidOperation(QStringLiteral("Scroll bar property out of range"));
     FPageSize = Value;
-    SetParams(FPosition, FMin, FMax);
+    const int pos = std::clamp(FPosition, FMin, MaxPosition());
+    const bool moved = pos != FPosition;
+    FPosition = pos;
+    UpdateWidget();
+    if (moved) Change();
 }
 
 void TScrollBar::DoScroll(TScrollCode Code, int TrackPos) {
