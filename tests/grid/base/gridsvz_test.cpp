@@ -402,6 +402,56 @@ TEST_F(GridVz, ScrollBarsShowWhenThereIsSomethingToScroll) {
     EXPECT_EQ(bar->Position(), 20);
 }
 
+// The grid sets its bars on every move: the bar ends as the values say whatever it was before,
+// and values set again leave the bar as it stands (no switching off and on).
+TEST_F(GridVz, ScrollBarPanelParamsEndTheSameWhateverCameBefore) {
+    auto* g = MakeGrid(300, 200);
+    g->SetRowCount(30);
+    TGridScrollBarPanelControlVz* p = g->VertScrollBarPanelControl();
+    TScrollBar* bar = p->ScrollBar();
+    struct Case {
+        int Pos, Min, Max, Page;
+        int WantPos, WantPage;
+        bool WantEnabled;
+    } cases[] = {
+        {95, 0, 99, 10, 90, 10, true},   // beyond the thumb's reach
+        {95, 0, 99, 5, 95, 5, true},     // a smaller page: the position is placed without the old page
+        {99, 0, 99, 20, 80, 20, true},   // a larger page
+        {3, 0, 0, 10, 0, 1, false},      // nothing to scroll
+        {0, 0, 50, 60, 0, 51, false},    // the page covers the range
+        {40, 0, 99, 10, 40, 10, true},   // scrolls again
+        {40, 0, 99, 10, 40, 10, true},   // the same values again
+    };
+    int enabledChanges = 0;
+    bool wasEnabled = bar->Enabled();
+    for (const Case& c : cases) {
+        p->SetParams(c.Pos, c.Min, c.Max, c.Page);
+        EXPECT_EQ(bar->Position(), c.WantPos) << c.Pos << " " << c.Max << " " << c.Page;
+        EXPECT_EQ(bar->PageSize(), c.WantPage) << c.Pos << " " << c.Max << " " << c.Page;
+        EXPECT_EQ(bar->Enabled(), c.WantEnabled) << c.Pos << " " << c.Max << " " << c.Page;
+        if (bar->Enabled() != wasEnabled) ++enabledChanges;
+        wasEnabled = bar->Enabled();
+    }
+    EXPECT_EQ(enabledChanges, 2);
+    // A disabled bar set again to nothing to scroll is not switched on on the way.
+    p->SetParams(0, 0, 0, 10);
+    int flips = 0;
+    auto* q = bar->Handle();
+    struct Filter : QObject {
+        int* Flips;
+        explicit Filter(int* F) : Flips(F) {}
+        bool eventFilter(QObject*, QEvent* E) override {
+            if (E->type() == QEvent::EnabledChange) ++*Flips;
+            return false;
+        }
+    } filter(&flips);
+    q->installEventFilter(&filter);
+    p->SetParams(0, 0, 0, 10);
+    q->removeEventFilter(&filter);
+    EXPECT_EQ(flips, 0);
+    EXPECT_FALSE(bar->Enabled());
+}
+
 TEST_F(GridVz, ScrollingACellIntoViewAndClampingAfterAResize) {
     auto* g = MakeGrid(300, 200);
     g->SetColCount(10);
