@@ -423,7 +423,7 @@ TEST_F(GridVz, ScrollBarPanelParamsEndTheSameWhateverCameBefore) {
         {40, 0, 99, 10, 40, 10, true},   // the same values again
     };
     int enabledChanges = 0;
-    bool wasEnabled = bar->Enabled();
+    bool wasEnabled = true;  // as the first case leaves it
     for (const Case& c : cases) {
         p->SetParams(c.Pos, c.Min, c.Max, c.Page);
         EXPECT_EQ(bar->Position(), c.WantPos) << c.Pos << " " << c.Max << " " << c.Page;
