@@ -1779,6 +1779,26 @@ int TCustomMemTableVz::FindRecByRows(const std::vector<TField*>& KeyFields, cons
     return found;
 }
 
+// FindRec's answer for a lookup without options of one integer by the fields of the last search,
+// when their index's table of unique keys answers it (false: FindRec is asked).
+[[gnu::always_inline]] inline bool TCustomMemTableVz::FindUniqueKey(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                                             int& Row, TMemRecViewVz*& Item) {
+    Int64 key = 0;
+    // The fields and their index as the last search left them, while nothing changed since.
+    if (!Options.Empty() || KeyFields.constData() != FKeyFieldsText.constData() || KeyFields.size() != FKeyFieldsText.size() ||
+        FKeyFieldsGeneration != Fields()->Generation() || FKeyFields.size() != 1 || !FKeyIndex || !TMTIndexVz::IntKeyOf(KeyValues, key))
+        return false;
+    TRecordsListVz* list = MemTableData()->RecordsList();
+    const TMTIndexesVz* all = list->Indexes();
+    int rec = -1;
+    if (FKeyIndexStamp != all->Stamp() || all->UpdateCount() > 0 || FKeyFields[0]->FieldKind() != fkData ||
+        !FKeyIndex->FindUniqueIntKey(key, rec))
+        return false;
+    Row = rec >= 0 ? FRecordsView->IndexOfStoredRec(list, rec, &Item) : -1;
+    // A record not (yet) in the view may still come from the driver.
+    return Row >= 0 || !FDataDriver;
+}
+
 bool TCustomMemTableVz::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
     // With nobody to tell (no data source, no grid, no view event waiting) the browse check and the
     // change event reach no one: the move only fills the window's one record.
@@ -1789,7 +1809,8 @@ bool TCustomMemTableVz::Locate(const String& KeyFields, const Variant& KeyValues
     if (!unwatched) CheckBrowseMode();
     if (Bof() && Eof()) return false;
     TMemRecViewVz* item = nullptr;
-    const int row = FindRec(KeyFields, KeyValues, Options, 0, true, &item);
+    int row = -1;
+    if (!FindUniqueKey(KeyFields, KeyValues, Options, row, item)) row = FindRec(KeyFields, KeyValues, Options, 0, true, &item);
     if (row < 0) return false;
     // The search brought no view change to catch up on, and without calculated fields the fill
     // cannot fail: the window's one buffer takes the row's item read by the search, in place.

@@ -600,6 +600,8 @@ private:
     // The index over the fields KeyFieldList last resolved (it is called first), found again only
     // when the record list's indexes change.
     TMTIndexVz* KeyIndex(TRecordsListVz* List, const String& KeyFields);
+    inline bool FindUniqueKey(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options, int& Row,
+                              TMemRecViewVz*& Item);
 
     bool FStateInsert = false;
     int FStateInsertRowNum = -1;
