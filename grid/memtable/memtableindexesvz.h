@@ -95,8 +95,10 @@ public:
     // The record position of an integer key through the unique keys' table (built on the first
     // ask), as ForEachMatchedRecIndex would visit it: false when the index cannot answer so
     // (inactive, a key not an integer, a key held twice); Rec -1 when no record has the key.
-    bool FindUniqueIntKey(Int64 Key, int& Rec) const {
-        if (!FActive || !FIntKeysValid || !UniqueHashReady()) return false;
+    [[gnu::always_inline]] bool FindUniqueIntKey(Int64 Key, int& Rec) const {
+        // A table built is dropped as the index stops, or a key stops being an integer.
+        if (FHashState != THashStateVz::Built) [[unlikely]]
+            if (!FActive || !FIntKeysValid || !UniqueHashReady()) return false;
         Rec = FHash.Find(Key);
         return true;
     }
@@ -198,7 +200,7 @@ private:
     class TKeyHashVz {
     public:
         // The record position of Key, or -1.
-        int Find(Int64 Key) const {
+        [[gnu::always_inline]] int Find(Int64 Key) const {
             // The array is empty while the keys are hashed.
             const UInt64 d = static_cast<UInt64>(Key) - static_cast<UInt64>(FLow);
             if (d < FDenseSize) return FDense[d];

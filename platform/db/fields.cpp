@@ -575,10 +575,11 @@ Variant TIntegerField::AsVariant() const {
 // Inline in AsLargeInt and AsInteger: reading a browsed record's integer is the common read.
 inline Int64 TIntegerField::ReadLargeInt() const {
     // A stored integer read in place, when the dataset can give it so.
-    Int64 n = 0;
-    bool isNull = false;
-    if (!FValidating && FDataSet && FFieldKind == fkData && FDataSet->GetFieldInt(const_cast<TIntegerField*>(this), n, isNull))
-        [[likely]] return isNull ? 0 : n;
+    if (!FValidating && FDataSet && FFieldKind == fkData) [[likely]] {
+        const TFieldIntRead r = FDataSet->GetFieldInt(const_cast<TIntegerField*>(this));
+        if (r.Known) [[likely]]
+            return r.Value;
+    }
     return ReadLargeIntAsVariant();
 }
 Int64 TIntegerField::ReadLargeIntAsVariant() const {

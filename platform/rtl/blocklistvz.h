@@ -62,8 +62,11 @@ public:
     [[gnu::always_inline]] T* Items(int Index) const {
         assert(Index >= 0 && Index < FCount);
         if (FUniform) [[likely]] {
-            const int b = std::min(UniformBlock(Index), static_cast<int>(FOrder.size()) - 1);
-            return static_cast<T*>(FOrder[static_cast<size_t>(b)]->Items[Index - b * FUniformSize]);
+            // Past the blocks only in a last block that outgrew the others.
+            const int b = UniformBlock(Index);
+            TBlockVz* const* at = FOrder.data() + b;
+            if (at < FOrder.data() + FOrder.size()) [[likely]]
+                return static_cast<T*>((*at)->Items[Index - b * FUniformSize]);
         }
         return SeekItem(Index);
     }
