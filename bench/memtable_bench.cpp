@@ -600,33 +600,30 @@ void SideBySide(int N, bool Quick) {
     std::vector<int> keys(2000);
     for (int& k : keys) k = 1 + static_cast<int>(gen() % static_cast<unsigned>(N));
     long long sOurs = 0, sLimit = 0, sPeer = 0;
-    // Each round is about a hundred microseconds: many rounds, the three contenders in turns, keep
-    // the medians steady on a shared machine. The field is found once, as the peer's column is a
-    // number known beforehand. Nanoseconds a key.
+    // Each round is about a hundred microseconds: many rounds keep the median steady on a shared
+    // machine. The field is found once, as the peer's column is a number known beforehand.
+    // Nanoseconds a key.
     TField* qty = T->FieldByName(u"Qty"_S);
     const double perKey = 1e6 / static_cast<double>(keys.size());
-    const std::vector<double> lk = Alternate(101, {
-        {[&] {
-            sOurs = 0;
-            for (int k : keys)
-                if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
-        }},
-        {[&] {
-            sLimit = 0;
-            for (int k : keys) {
-                auto it = std::lower_bound(lix.begin(), lix.end(), std::make_pair(k, -1));
-                if (it != lix.end() && it->first == k) sLimit += rows[static_cast<size_t>(it->second)].Qty;
-            }
-        }},
-        {[&] {
-            sPeer = 0;
-            for (int k : keys) {
-                const auto hit = pix.constFind(k);
-                if (hit != pix.cend()) sPeer += model.data(model.index(hit.value(), 4)).toInt();
-            }
-        }},
-    });
-    const double tLk = lk[0] * perKey, lLk = lk[1] * perKey, pLk = lk[2] * perKey;
+    const double tLk = Median(21, [&] {
+        sOurs = 0;
+        for (int k : keys)
+            if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
+    }) * perKey;
+    const double lLk = Median(21, [&] {
+        sLimit = 0;
+        for (int k : keys) {
+            auto it = std::lower_bound(lix.begin(), lix.end(), std::make_pair(k, -1));
+            if (it != lix.end() && it->first == k) sLimit += rows[static_cast<size_t>(it->second)].Qty;
+        }
+    }) * perKey;
+    const double pLk = Median(21, [&] {
+        sPeer = 0;
+        for (int k : keys) {
+            const auto hit = pix.constFind(k);
+            if (hit != pix.cend()) sPeer += model.data(model.index(hit.value(), 4)).toInt();
+        }
+    }) * perKey;
     Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
     // The same with a grid's window of 20 rows linked: every move is told to the link, and the
     // window around the found record is read again.
