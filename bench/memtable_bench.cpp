@@ -600,29 +600,31 @@ void SideBySide(int N, bool Quick) {
     std::vector<int> keys(2000);
     for (int& k : keys) k = 1 + static_cast<int>(gen() % static_cast<unsigned>(N));
     long long sOurs = 0, sLimit = 0, sPeer = 0;
-    // Each round is about a millisecond: many rounds keep the median steady on a shared machine.
-    // The field is found once, as the peer's column is a number known beforehand.
+    // Each round is about a hundred microseconds: many rounds keep the median steady on a shared
+    // machine. The field is found once, as the peer's column is a number known beforehand.
+    // Nanoseconds a key.
     TField* qty = T->FieldByName(u"Qty"_S);
+    const double perKey = 1e6 / static_cast<double>(keys.size());
     const double tLk = Median(21, [&] {
         sOurs = 0;
         for (int k : keys)
             if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
-    }) * 1000.0 / keys.size();
+    }) * perKey;
     const double lLk = Median(21, [&] {
         sLimit = 0;
         for (int k : keys) {
             auto it = std::lower_bound(lix.begin(), lix.end(), std::make_pair(k, -1));
             if (it != lix.end() && it->first == k) sLimit += rows[static_cast<size_t>(it->second)].Qty;
         }
-    }) * 1000.0 / keys.size();
+    }) * perKey;
     const double pLk = Median(21, [&] {
         sPeer = 0;
         for (int k : keys) {
             const auto hit = pix.constFind(k);
             if (hit != pix.cend()) sPeer += model.data(model.index(hit.value(), 4)).toInt();
         }
-    }) * 1000.0 / keys.size();
-    Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "us");
+    }) * perKey;
+    Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
     // The same with a grid's window of 20 rows linked: every move is told to the link, and the
     // window around the found record is read again.
     {
@@ -635,8 +637,8 @@ void SideBySide(int N, bool Quick) {
             sOurs = 0;
             for (int k : keys)
                 if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
-        }) * 1000.0 / keys.size();
-        Print("key lookup (Locate, linked)", tLl, lLk, pLk, sOurs, sLimit, sPeer, "us");
+        }) * perKey;
+        Print("key lookup (Locate, linked)", tLl, lLk, pLk, sOurs, sLimit, sPeer, "ns");
         link->SetDataSource(nullptr);
     }
 
@@ -647,8 +649,8 @@ void SideBySide(int N, bool Quick) {
         int rec = -1;
         for (int k : keys)
             if (ix->FindRecordIndexByKey(Variant(k), rec)) sOurs += list->Rec(rec)->IntValue(4);
-    }) * 1000.0 / keys.size();
-    Print("key lookup (index)", tIk, lLk, pLk, sOurs, sLimit, sPeer, "us");
+    }) * perKey;
+    Print("key lookup (index)", tIk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
 }
 
 // Per-operation times as the table grows, each next to its limit: a std::vector of rows doing the

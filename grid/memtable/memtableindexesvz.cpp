@@ -124,6 +124,47 @@ void TMTIndexVz::ClearIndex() {
 
 // ---- the hash of unique keys ----
 
+void TMTIndexVz::TKeyHashVz::Build(const std::vector<TIntKeyVz>& Sorted) {
+    Clear();
+    if (Sorted.empty()) return;
+    const Int64 low = Sorted.front().Key;
+    const UInt64 span = static_cast<UInt64>(Sorted.back().Key) - static_cast<UInt64>(low);
+    if (DenseFits(span, Sorted.size())) {
+        FDense.assign(static_cast<size_t>(span) + 1, -1);
+        FDenseSize = FDense.size();
+        FLow = low;
+        for (const TIntKeyVz& k : Sorted) FDense[static_cast<size_t>(static_cast<UInt64>(k.Key) - static_cast<UInt64>(low))] = k.RecIndex;
+        FCount = Sorted.size();
+        return;
+    }
+    FDenseMode = false;
+    Reserve(Sorted.size());
+    for (const TIntKeyVz& k : Sorted) InsertHashed(k.Key, k.RecIndex);
+}
+
+void TMTIndexVz::TKeyHashVz::MakeDense(Int64 Low, size_t Size) {
+    std::vector<int> dense(Size, -1);
+    for (size_t i = 0; i < FDenseSize; ++i)
+        if (FDense[i] >= 0)
+            dense[static_cast<size_t>(static_cast<UInt64>(FLow) + i - static_cast<UInt64>(Low))] = FDense[i];
+    FDense.swap(dense);
+    FDenseSize = Size;
+    FLow = Low;
+}
+
+void TMTIndexVz::TKeyHashVz::MakeHashed() {
+    std::vector<int> dense;
+    dense.swap(FDense);
+    const Int64 low = FLow;
+    FDenseSize = 0;
+    FLow = 0;
+    FDenseMode = false;
+    Reserve(FCount);
+    FCount = 0;
+    for (size_t i = 0; i < dense.size(); ++i)
+        if (dense[i] >= 0) InsertHashed(static_cast<Int64>(static_cast<UInt64>(low) + i), dense[i]);
+}
+
 void TMTIndexVz::TKeyHashVz::Reserve(size_t Count) {
     size_t size = 8;
     unsigned bits = 3;
@@ -138,10 +179,46 @@ void TMTIndexVz::TKeyHashVz::Reserve(size_t Count) {
     FShift = 64 - bits;
     FCount = 0;
     for (const TIntKeyVz& e : old)
-        if (e.RecIndex >= 0) Insert(e.Key, e.RecIndex);
+        if (e.RecIndex >= 0) InsertHashed(e.Key, e.RecIndex);
 }
 
 bool TMTIndexVz::TKeyHashVz::Insert(Int64 Key, int RecIndex) {
+    if (!FDenseMode) return InsertHashed(Key, RecIndex);
+    UInt64 d = static_cast<UInt64>(Key) - static_cast<UInt64>(FLow);
+    if (d >= FDenseSize) {
+        // Outside the array: widen it over the keys held and this one, with room on the side it
+        // grew, while they stay close enough; otherwise the keys go into a hash.
+        Int64 low = Key, high = Key;
+        for (size_t i = 0; i < FDenseSize; ++i)
+            if (FDense[i] >= 0) {
+                const Int64 k = static_cast<Int64>(static_cast<UInt64>(FLow) + i);
+                low = std::min(low, k);
+                high = std::max(high, k);
+            }
+        const UInt64 span = static_cast<UInt64>(high) - static_cast<UInt64>(low);
+        if (!DenseFits(span, FCount + 1)) {
+            MakeHashed();
+            return InsertHashed(Key, RecIndex);
+        }
+        // The room stays within what DenseFits allows and inside the Int64 range.
+        const UInt64 room = std::min<UInt64>(span / 2 + 8, 4 * static_cast<UInt64>(FCount + 1) + 15 - span);
+        if (Key == low && low != high) {
+            const UInt64 below = std::min(room, static_cast<UInt64>(low) - static_cast<UInt64>(INT64_MIN));
+            low = static_cast<Int64>(static_cast<UInt64>(low) - below);
+        } else {
+            high = static_cast<Int64>(static_cast<UInt64>(high) + std::min(room, static_cast<UInt64>(INT64_MAX) - static_cast<UInt64>(high)));
+        }
+        MakeDense(low, static_cast<size_t>(static_cast<UInt64>(high) - static_cast<UInt64>(low)) + 1);
+        d = static_cast<UInt64>(Key) - static_cast<UInt64>(FLow);
+    }
+    int& slot = FDense[static_cast<size_t>(d)];
+    if (slot >= 0) return false;
+    slot = RecIndex;
+    ++FCount;
+    return true;
+}
+
+bool TMTIndexVz::TKeyHashVz::InsertHashed(Int64 Key, int RecIndex) {
     if ((FCount + 1) * 2 > FSlots.size()) Reserve(std::max<size_t>(FCount + 1, FSlots.size()));
     size_t i = Home(Key);
     for (; FSlots[i].RecIndex >= 0; i = (i + 1) & FMask)
@@ -152,6 +229,14 @@ bool TMTIndexVz::TKeyHashVz::Insert(Int64 Key, int RecIndex) {
 }
 
 void TMTIndexVz::TKeyHashVz::Erase(Int64 Key) {
+    if (FDenseMode) {
+        const UInt64 d = static_cast<UInt64>(Key) - static_cast<UInt64>(FLow);
+        if (d < FDenseSize && FDense[static_cast<size_t>(d)] >= 0) {
+            FDense[static_cast<size_t>(d)] = -1;
+            --FCount;
+        }
+        return;
+    }
     if (FSlots.empty()) return;
     size_t i = Home(Key);
     for (;; i = (i + 1) & FMask) {
@@ -172,6 +257,10 @@ void TMTIndexVz::TKeyHashVz::Erase(Int64 Key) {
 }
 
 void TMTIndexVz::TKeyHashVz::Clear() {
+    std::vector<int>().swap(FDense);
+    FDenseSize = 0;
+    FLow = 0;
+    FDenseMode = true;
     std::vector<TIntKeyVz>().swap(FSlots);
     FMask = 0;
     FShift = 64;
@@ -186,8 +275,7 @@ bool TMTIndexVz::BuildHash() const {
             FHashState = THashStateVz::KeysRepeat;
             return false;
         }
-    FHash.Reserve(FIntKeys.size());
-    for (const TIntKeyVz& k : FIntKeys) FHash.Insert(k.Key, k.RecIndex);
+    FHash.Build(FIntKeys);
     FHashState = THashStateVz::Built;
     return true;
 }

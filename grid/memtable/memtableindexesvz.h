@@ -92,6 +92,29 @@ public:
         for (int i = pos - 1; i >= 0 && KeyEquals(i, Value); --i) Visit(FEntries[static_cast<size_t>(i)].RecIndex);
         for (int i = pos; i < Count() && KeyEquals(i, Value); ++i) Visit(FEntries[static_cast<size_t>(i)].RecIndex);
     }
+    // The record position of an integer key through the unique keys' table (built on the first
+    // ask), as ForEachMatchedRecIndex would visit it: false when the index cannot answer so
+    // (inactive, a key not an integer, a key held twice); Rec -1 when no record has the key.
+    [[gnu::always_inline]] bool FindUniqueIntKey(Int64 Key, int& Rec) const {
+        // A table built is dropped as the index stops, or a key stops being an integer.
+        if (FHashState != THashStateVz::Built) [[unlikely]]
+            if (!FActive || !FIntKeysValid || !UniqueHashReady()) return false;
+        Rec = FHash.Find(Key);
+        return true;
+    }
+    // An integer key (of any integer kind: they compare as numbers) in Out.
+    static bool IntKeyOf(const Variant& V, Int64& Out) {
+        switch (V.VType()) {
+            case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+            case varInt64:
+                Out = V.AsInt64();
+                return true;
+            default:
+                return false;
+        }
+    }
+    // The table of unique keys is an array by key (for the tests).
+    bool UniqueKeysDense() const { return FHashState == THashStateVz::Built && FHash.Dense(); }
     // The entry's key equals Value.
     bool KeyEquals(int Index, const Variant& Value) const;
     Variant GetKeyValue(int Index) const { return Items(Index)->Value; }
@@ -125,17 +148,6 @@ private:
     // The integer keys are in use and Value is an integer: its number in Key (inline: every
     // lookup asks it first).
     bool IntSearch(const Variant& Value, Int64& Key) const { return FIntKeysValid && IntKeyOf(Value, Key); }
-    // An integer key (of any integer kind: they compare as numbers) in Out.
-    static bool IntKeyOf(const Variant& V, Int64& Out) {
-        switch (V.VType()) {
-            case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
-            case varInt64:
-                Out = V.AsInt64();
-                return true;
-            default:
-                return false;
-        }
-    }
     [[noreturn]] void UniqueKeyViolation(const Variant& Key) const;
 
     bool FActive = false;
@@ -179,14 +191,19 @@ private:
     }
     bool FIntKeysValid = true;
 
-    // Exact-key lookups over unique integer keys: a hash from each key to its record position,
+    // Exact-key lookups over unique integer keys: a table from each key to its record position,
     // built on the first lookup that can use it and kept in step with every change of the entries
     // after that (dropped with the integer keys, given up when a key comes in twice; a rebuild
-    // asks again).
+    // asks again). Keys that lie close together (numbered rows) go into an array by their distance
+    // from the lowest, one line read a lookup and less memory than a hash; keys spread wider
+    // go into a hash.
     class TKeyHashVz {
     public:
         // The record position of Key, or -1.
-        int Find(Int64 Key) const {
+        [[gnu::always_inline]] int Find(Int64 Key) const {
+            // The array is empty while the keys are hashed.
+            const UInt64 d = static_cast<UInt64>(Key) - static_cast<UInt64>(FLow);
+            if (d < FDenseSize) return FDense[d];
             if (FSlots.empty()) return -1;
             for (size_t i = Home(Key);; i = (i + 1) & FMask) {
                 const TIntKeyVz& s = FSlots[i];
@@ -194,24 +211,42 @@ private:
                 if (s.Key == Key) return s.RecIndex;
             }
         }
+        // Fills the table anew from keys in ascending order, none repeated.
+        void Build(const std::vector<TIntKeyVz>& Sorted);
         // False (and nothing added) when Key is held already.
         bool Insert(Int64 Key, int RecIndex);
         void Erase(Int64 Key);
-        void Reserve(size_t Count);
         void Clear();
         // Fn(int& RecIndex) for every key held.
         template <class Fn>
         void ForEachRecIndex(Fn&& F) {
+            for (int& r : FDense)
+                if (r >= 0) F(r);
             for (TIntKeyVz& s : FSlots)
                 if (s.RecIndex >= 0) F(s.RecIndex);
         }
         size_t Count() const { return FCount; }
+        // The keys lie in the array (for the tests).
+        bool Dense() const { return FDenseMode; }
 
     private:
         size_t Home(Int64 Key) const {
             return static_cast<size_t>((static_cast<UInt64>(Key) * 0x9E3779B97F4A7C15ull) >> FShift);
         }
-        // Empty slots hold RecIndex -1; the table is kept at most half full.
+        // Keys from Low to High (High - Low = Span) fit the array while it stays within a few
+        // slots a key.
+        static bool DenseFits(UInt64 Span, size_t Keys) { return Span < 4 * static_cast<UInt64>(Keys) + 16; }
+        // The array from Low over Size slots, holding the keys held now.
+        void MakeDense(Int64 Low, size_t Size);
+        void MakeHashed();
+        void Reserve(size_t Count);
+        bool InsertHashed(Int64 Key, int RecIndex);
+        // Array: the record position of key FLow + i at i (-1: none).
+        std::vector<int> FDense;
+        size_t FDenseSize = 0;
+        Int64 FLow = 0;
+        bool FDenseMode = true;
+        // Hash: empty slots hold RecIndex -1; kept at most half full.
         std::vector<TIntKeyVz> FSlots;
         size_t FMask = 0;
         unsigned FShift = 64;

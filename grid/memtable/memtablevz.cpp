@@ -527,8 +527,10 @@ void TCustomMemTableVz::FreeRecordBuffer(TRecordBuffer& Buffer) {
 
 namespace {
 
-// What every filled buffer starts from: the record and its row, no view item yet.
-void FillBufferHead(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf) {
+// What every filled buffer starts from: the record and its row, and the view item when known (its
+// values read before the buffer is written, so that each field is written once).
+[[gnu::always_inline]] inline void FillBufferHead(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf,
+                                                  TMemRecViewVz* View = nullptr, unsigned ItemId = 0) {
     Buf->RecordNumber = RowNum;
     Buf->BookmarkFlag = bfCurrent;
     Buf->MemRec = MemRec;
@@ -537,9 +539,9 @@ void FillBufferHead(TMemoryRecordVz* MemRec, int RowNum, TMTRecBuf* Buf) {
     // The sorted-list place only when it is known without renumbering: the bookmark's hints fill
     // it in when they are asked.
     Buf->BookmarkData.InSortedListIndex = -1;
-    Buf->BookmarkData.ItemId = 0;
-    Buf->BookmarkData.ItemHint = nullptr;
-    Buf->RecView = nullptr;
+    Buf->BookmarkData.ItemId = ItemId;
+    Buf->BookmarkData.ItemHint = View;
+    Buf->RecView = View;
     Buf->UseMemRec = true;
     Buf->NeedUpdateCalcFields = true;
 }
@@ -560,9 +562,8 @@ void TCustomMemTableVz::FillBufferFromRecord(TMemoryRecordVz* MemRec, int RowNum
 
 // Inline: the window's fill runs it once a row.
 inline void TCustomMemTableVz::FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf) {
-    FillBufferHead(Item->Rec(), RowNum, Buf);
+    FillBufferHead(Item->Rec(), RowNum, Buf, Item, Item->Id());
     if (Buf->ValueCount() != FieldCount()) Buf->SetLength(FieldCount());
-    FillBufferView(Item, Buf);
 }
 
 void TCustomMemTableVz::FillBufferFromRow(int RowNum, TMTRecBuf* Buf) { FillBufferFromItem(FRecordsView->GetRecordView(RowNum), RowNum, Buf); }
@@ -919,41 +920,40 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
     return true;
 }
 
-bool TCustomMemTableVz::GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
-    if (State() != dsBrowse || OnGetFieldValue.Assigned()) return false;
+TFieldIntRead TCustomMemTableVz::GetFieldInt(TField* Field) {
+    if (State() != dsBrowse || OnGetFieldValue.Assigned()) return {};
     // The browsed record's buffer, as GetActiveRecBuf picks it in this state.
     TMTRecBuf* b = !FInstantBuffers.empty() ? GetRecBuf(FInstantBuffers.back()) : IsEmpty() ? nullptr : GetRecBuf(ActiveBuffer());
-    if (!b || !b->UseMemRec || !b->MemRec) return false;
+    if (!b || !b->UseMemRec || !b->MemRec) return {};
     const int i = Field->FieldNo() - 1;
     TMemoryRecordVz* rec = b->MemRec;
     // The common kinds straight from the record's block (the kind the field reads is the slot's).
     const TFieldType type = Field->DataType();
     const TVarType wanted = type == ftInteger || type == ftAutoInc ? varInteger : type == ftLargeint ? varInt64 : varEmpty;
-    if (wanted != varEmpty && rec->IntInPlace(i, wanted, Value, IsNull)) [[likely]]
-        return true;
-    return GetRecordInt(rec, i, type, Value, IsNull);
+    Int64 n = 0;
+    bool isNull = false;
+    if (wanted != varEmpty && rec->IntInPlace(i, wanted, n, isNull)) [[likely]]
+        return {isNull ? 0 : n, true};
+    return GetRecordInt(rec, i, type);
 }
 
-bool TCustomMemTableVz::GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type, Int64& Value, bool& IsNull) {
+TFieldIntRead TCustomMemTableVz::GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type) {
     TMemoryRecordVz* rec = Rec;
     const int i = FieldIndex;
-    if (i < 0 || i >= rec->ValueCount()) return false;
+    if (i < 0 || i >= rec->ValueCount()) return {};
     TVarType kind = varEmpty;
     Int64 n = 0;
     double f = 0;
     switch (rec->NumberValue(i, kind, n, f)) {
         case mvcNullVz:
         case mvcEmptyVz:
-            IsNull = true;
-            return true;
+            return {0, true};
         case mvcIntegerVz:
             // Another integer kind goes through the conversion GetFieldData makes.
-            if (kind != FieldTypeVarMap(Type)) return false;
-            IsNull = false;
-            Value = n;
-            return true;
+            if (kind != FieldTypeVarMap(Type)) return {};
+            return {n, true};
         default:
-            return false;
+            return {};
     }
 }
 
@@ -1658,13 +1658,18 @@ const std::vector<TField*>& TCustomMemTableVz::ResolveKeyFieldList(const String&
     const bool same = !FKeyFields.empty() && FKeyFieldsGeneration == Fields()->Generation() && KeyFields == FKeyFieldsText;
     if (!same) {
         FKeyFields.clear();
+        FKeyField = nullptr;
         FKeyFieldsText.clear();
         std::vector<TField*> fields;
         GetFieldList(fields, KeyFields);
         FKeyFields = std::move(fields);
+        FKeyField = FKeyFields.size() == 1 ? FKeyFields[0] : nullptr;
         FKeyFieldsText = KeyFields;
         FKeyFieldsGeneration = Fields()->Generation();
         FKeyIndexStamp = 0;
+    } else if (KeyFields.data_ptr().data() != FKeyFieldsText.data_ptr().data()) {
+        // The same text in other characters: kept, so that the next search with them is known.
+        FKeyFieldsText = KeyFields;
     }
     return FKeyFields;
 }
@@ -1779,17 +1784,73 @@ int TCustomMemTableVz::FindRecByRows(const std::vector<TField*>& KeyFields, cons
     return found;
 }
 
+// FindRec's answer for a lookup without options of one integer by the fields of the last search,
+// when their index's table of unique keys answers it (false: FindRec is asked).
+[[gnu::always_inline]] inline bool TCustomMemTableVz::FindUniqueKey(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                                             int& Row, TMemRecViewVz*& Item) {
+    Int64 key = 0;
+    // The field and its index as the last search left them, while nothing changed since (the same
+    // characters are the same text: the text kept shares them).
+    if (!Options.Empty() || KeyFields.data_ptr().data() != FKeyFieldsText.data_ptr().data() ||
+        KeyFields.size() != FKeyFieldsText.size() || FKeyFieldsGeneration != Fields()->Generation() || !FKeyField ||
+        !FKeyIndex || !TMTIndexVz::IntKeyOf(KeyValues, key))
+        return false;
+    TRecordsListVz* list = MemTableData()->RecordsList();
+    const TMTIndexesVz* all = list->Indexes();
+    int rec = -1;
+    if (FKeyIndexStamp != all->Stamp() || all->UpdateCount() > 0 || FKeyField->FieldKind() != fkData ||
+        !FKeyIndex->FindUniqueIntKey(key, rec))
+        return false;
+    if (rec >= 0) [[likely]] {
+        if ((Item = FRecordsView->ItemAtStoredRow(list, rec))) [[likely]] {
+            Row = rec;
+            return true;
+        }
+        Row = FRecordsView->IndexOfLiveRec(list->Rec(rec));
+    } else {
+        Row = -1;
+    }
+    // A record not (yet) in the view may still come from the driver.
+    return Row >= 0 || !FDataDriver;
+}
+
+// With nobody to tell (no data source, no grid, no view event waiting) the browse check and the
+// change event reach no one: the move only fills the window's one record.
+inline bool TCustomMemTableVz::LocateUnwatched() const {
+    return State() == dsBrowse && Unwatched() && FEventReceivers.empty() && FMTViewDataEventInactiveCount == 0 && FOldActive;
+}
+
 bool TCustomMemTableVz::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
-    // With nobody to tell (no data source, no grid, no view event waiting) the browse check and the
-    // change event reach no one: the move only fills the window's one record.
-    auto quiet = [this] {
-        return State() == dsBrowse && Unwatched() && FEventReceivers.empty() && FMTViewDataEventInactiveCount == 0 && FOldActive;
-    };
+    // An unwatched move to a unique integer key, without scroll events or calculated fields to
+    // run, goes straight from the index to the window's one buffer; anything else (or a search
+    // the index cannot answer so) takes the whole way.
+    if (LocateUnwatched() && !BeforeScroll && !FRecordsViewUpdated && CalcFieldsCount() == 0 && !InternalCalcFields()) {
+        if (Bof() && Eof()) return false;
+        TMemRecViewVz* item = nullptr;
+        int row = -1;
+        if (FindUniqueKey(KeyFields, KeyValues, Options, row, item)) {
+            if (row < 0) return false;
+            if (item) {
+                FRecordPos = row;
+                FInstantReadCurRowNum = row;
+                FillBufferFromItem(item, row, GetRecBuf(Buffers(0)));
+                ActivateBuffers();
+                DoAfterScroll();
+                return true;
+            }
+        }
+    }
+    return LocateAnyway(KeyFields, KeyValues, Options);
+}
+
+bool TCustomMemTableVz::LocateAnyway(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    auto quiet = [this] { return LocateUnwatched(); };
     bool unwatched = quiet();
     if (!unwatched) CheckBrowseMode();
     if (Bof() && Eof()) return false;
     TMemRecViewVz* item = nullptr;
-    const int row = FindRec(KeyFields, KeyValues, Options, 0, true, &item);
+    int row = -1;
+    if (!FindUniqueKey(KeyFields, KeyValues, Options, row, item)) row = FindRec(KeyFields, KeyValues, Options, 0, true, &item);
     if (row < 0) return false;
     // The search brought no view change to catch up on, and without calculated fields the fill
     // cannot fail: the window's one buffer takes the row's item read by the search, in place.

@@ -486,9 +486,9 @@ public:
     // ---- field values
     bool GetFieldData(TField* Field, Variant& Value) override;
     // A stored integer of the field's own kind read in place (browsing, no value handler).
-    bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull) override;
+    TFieldIntRead GetFieldInt(TField* Field) override;
     // GetFieldInt's read of a value its record does not keep in place as the field's integer.
-    [[gnu::noinline]] static bool GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type, Int64& Value, bool& IsNull);
+    [[gnu::noinline]] static TFieldIntRead GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type);
     // The value of an aggregate field's aggregate (Null while aggregates are off or no row is shown).
     Variant GetAggregateValue(TField* Field) override;
     // The aggregate of the field takes the field's definition and is recalculated.
@@ -600,6 +600,11 @@ private:
     // The index over the fields KeyFieldList last resolved (it is called first), found again only
     // when the record list's indexes change.
     TMTIndexVz* KeyIndex(TRecordsListVz* List, const String& KeyFields);
+    inline bool LocateUnwatched() const;
+    // Locate's whole way (Locate takes a shortcut first).
+    [[gnu::noinline]] bool LocateAnyway(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options);
+    inline bool FindUniqueKey(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options, int& Row,
+                              TMemRecViewVz*& Item);
 
     bool FStateInsert = false;
     int FStateInsertRowNum = -1;
@@ -614,6 +619,7 @@ private:
     // The fields last named for a search, good while the field list's generation is the same.
     String FKeyFieldsText;
     std::vector<TField*> FKeyFields;
+    TField* FKeyField = nullptr;  // the one field of FKeyFields, when it names one
     unsigned FKeyFieldsGeneration = 0;
     TMTIndexVz* FKeyIndex = nullptr;
     UInt64 FKeyIndexStamp = 0;  // the indexes' stamp FKeyIndex was found under (0: none)

@@ -238,16 +238,22 @@ public:
     // storage order that shows them all has it at that row (checked). *Item, when asked for, is
     // the row's item when it was read on the way (nullptr otherwise).
     [[gnu::always_inline]] int IndexOfStoredRec(const TRecordsListVz* List, int StoreIndex, TMemRecViewVz** Item = nullptr) const {
-        // The row's item and the list's slot are read side by side; the record is not read.
-        if (FMemoryViewList.Count() == List->Count() && StoreIndex < List->Count() && FSortOrder.isEmpty() && !FViewAsTreeList) {
-            TMemRecViewVz* item = FMemoryViewList.Items(StoreIndex);
-            if (item->Rec() == List->Rec(StoreIndex)) {
-                if (Item) *Item = item;
-                return StoreIndex;
-            }
+        if (TMemRecViewVz* item = ItemAtStoredRow(List, StoreIndex)) [[likely]] {
+            if (Item) *Item = item;
+            return StoreIndex;
         }
         if (Item) *Item = nullptr;
         return IndexOfLiveRec(List->Rec(StoreIndex));
+    }
+    // The item at row StoreIndex when that row shows the record at StoreIndex of List (a view in
+    // storage order that shows them all), else nullptr (the record may still be shown elsewhere).
+    [[gnu::always_inline]] TMemRecViewVz* ItemAtStoredRow(const TRecordsListVz* List, int StoreIndex) const {
+        // The row's item and the list's slot are read side by side; the record is not read.
+        const int count = List->Count();
+        if (FMemoryViewList.Count() != count || StoreIndex >= count || !FSortOrder.isEmpty() || FViewAsTreeList) [[unlikely]]
+            return nullptr;
+        TMemRecViewVz* item = FMemoryViewList.Items(StoreIndex);
+        return item->Rec() == List->Rec(StoreIndex) ? item : nullptr;
     }
     // The item of a live record, or nullptr.
     TMemRecViewVz* ItemOfLiveRec(TMemoryRecordVz* Rec) const;

@@ -499,14 +499,6 @@ void TDataSet::ClearBuffers() {
     FEOF = true;
 }
 
-void TDataSet::ActivateBuffers() {
-    FRecordCount = 1;
-    FActiveRecord = 0;
-    FCurrentRecord = 0;
-    FBOF = false;
-    FEOF = false;
-}
-
 void TDataSet::MoveBuffer(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
     if (CurIndex - NewIndex == 1 || NewIndex - CurIndex == 1) {

@@ -18,8 +18,8 @@
 //       virtual bool GetFieldData(TField* Field, Variant& Value);   false: Null / no record
 //       virtual void SetFieldData(TField* Field, const Variant& Value);
 //   A descendant may also answer an integer field's read without a Variant:
-//       virtual bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull);   false: ask
-//   GetFieldData instead (the base answers false). It answers only what GetFieldData would
+//       virtual TFieldIntRead GetFieldInt(TField* Field);   Known false: ask GetFieldData
+//   instead (the base answers so); a Null reads as 0. It answers only what GetFieldData would
 //   give for the same field in the same state.
 //   The Variant has the field type's native kind (table at the top of fields.h). The
 //   descendant picks the buffer from State() (browse/edit/insert: ActiveBuffer; dsCalcFields:
@@ -124,6 +124,13 @@ enum TUpdateKind { ukModify, ukInsert, ukDelete };
 
 // A record buffer: a handle the descendant hands out (0 = none).
 using TRecordBuffer = NativeInt;
+
+// An integer field's value read without a Variant (returned in registers): Known false when the
+// dataset cannot read it so; a Null reads as 0.
+struct TFieldIntRead {
+    Int64 Value = 0;
+    bool Known = false;
+};
 // A bookmark: the bytes a descendant writes in GetBookmarkData (empty = none).
 using TBookmark = std::vector<Byte>;
 using TBookmarkStr = TBookmark;
@@ -263,9 +270,9 @@ public:
 
     // ---- field data (the Variant protocol, see the top of this file)
     virtual bool GetFieldData(TField* Field, Variant& Value) = 0;
-    virtual bool GetFieldInt(TField* Field, Int64& Value, bool& IsNull) {
-        (void)Field, (void)Value, (void)IsNull;
-        return false;
+    virtual TFieldIntRead GetFieldInt(TField* Field) {
+        (void)Field;
+        return {};
     }
     virtual void SetFieldData(TField* Field, const Variant& Value) = 0;
     virtual TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode);
@@ -341,7 +348,13 @@ protected:
 
     // ---- the steps descendants call
     void ClearBuffers();
-    void ActivateBuffers();
+    void ActivateBuffers() {
+        FRecordCount = 1;
+        FActiveRecord = 0;
+        FCurrentRecord = 0;
+        FBOF = false;
+        FEOF = false;
+    }
     bool GetNextRecord();
     bool GetPriorRecord();
     int GetNextRecords();

@@ -572,17 +572,23 @@ Variant TIntegerField::AsVariant() const {
     if (!GetData(v)) return Null();
     return v;
 }
-Int64 TIntegerField::AsLargeInt() const {
+// Inline in AsLargeInt and AsInteger: reading a browsed record's integer is the common read.
+inline Int64 TIntegerField::ReadLargeInt() const {
     // A stored integer read in place, when the dataset can give it so.
-    Int64 n = 0;
-    bool isNull = false;
-    if (!FValidating && FDataSet && FFieldKind == fkData && FDataSet->GetFieldInt(const_cast<TIntegerField*>(this), n, isNull))
-        return isNull ? 0 : n;
+    if (!FValidating && FDataSet && FFieldKind == fkData) [[likely]] {
+        const TFieldIntRead r = FDataSet->GetFieldInt(const_cast<TIntegerField*>(this));
+        if (r.Known) [[likely]]
+            return r.Value;
+    }
+    return ReadLargeIntAsVariant();
+}
+Int64 TIntegerField::ReadLargeIntAsVariant() const {
     Variant v;
     if (!GetData(v)) return 0;
     return v.AsInt64();
 }
-Integer TIntegerField::AsInteger() const { return static_cast<Integer>(AsLargeInt()); }
+Int64 TIntegerField::AsLargeInt() const { return ReadLargeInt(); }
+Integer TIntegerField::AsInteger() const { return static_cast<Integer>(ReadLargeInt()); }
 double TIntegerField::AsFloat() const { return static_cast<double>(AsLargeInt()); }
 bool TIntegerField::AsBoolean() const { return AsLargeInt() != 0; }
 String TIntegerField::AsString() const {

@@ -396,6 +396,10 @@ protected:
     void CheckRange(Int64 Value) const;
     Int64 FMinValue = 0;
     Int64 FMaxValue = 0;
+
+private:
+    Int64 ReadLargeInt() const;
+    [[gnu::noinline]] Int64 ReadLargeIntAsVariant() const;
 };
 
 class TSmallintField : public TIntegerField {

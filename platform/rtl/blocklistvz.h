@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -57,13 +58,15 @@ public:
 
     static constexpr bool HintsSlots = TSlotHintTrackerVz<Tracker, T>;
 
-    // The common case, blocks of one size, is a division inline; any other goes to Seek.
+    // The common case, blocks of one size, is a multiplication inline; any other goes to Seek.
     [[gnu::always_inline]] T* Items(int Index) const {
         assert(Index >= 0 && Index < FCount);
         if (FUniform) [[likely]] {
-            const int b = std::min(Index / FUniformSize, static_cast<int>(FOrder.size()) - 1);
-            FSeekStart = b * FUniformSize;
-            return static_cast<T*>(FOrder[static_cast<size_t>(b)]->Items[Index - FSeekStart]);
+            // Past the blocks only in a last block that outgrew the others.
+            const int b = UniformBlock(Index);
+            TBlockVz* const* at = FOrder.data() + b;
+            if (at < FOrder.data() + FOrder.size()) [[likely]]
+                return static_cast<T*>((*at)->Items[Index - b * FUniformSize]);
         }
         return SeekItem(Index);
     }
@@ -187,7 +190,7 @@ public:
         FCount = 0;
         FSeekBlock = -1;
         FUniform = true;
-        FUniformSize = TBlockVz::Size;
+        SetUniformSize(TBlockVz::Size);
     }
 
     // The list takes the items in this order (blocks filled to 7/8, so later inserts seldom split).
@@ -221,7 +224,7 @@ public:
             FList.FOrder.swap(FBlocks);
             FList.FCount = FFull + (FBlock ? FAt : 0);
             FList.RebuildTree();
-            FList.FUniformSize = kFill;
+            FList.SetUniformSize(kFill);
             FDone = true;
         }
 
@@ -353,7 +356,7 @@ private:
     int Seek(int Index) const {
         // Every block but the last holds the same number of items: the block is a division away.
         if (FUniform) {
-            const int b = std::min(Index / FUniformSize, static_cast<int>(FOrder.size()) - 1);
+            const int b = std::min(UniformBlock(Index), static_cast<int>(FOrder.size()) - 1);
             FSeekStart = b * FUniformSize;
             return b;
         }
@@ -497,4 +500,16 @@ private:
     // division (a list filled by Add or Assign and changed only at its end).
     bool FUniform = true;
     int FUniformSize = TBlockVz::Size;
+    // The division as a multiplication by the rounded-up reciprocal, scaled by 2^40: for a
+    // divisor d of at most 256 the error stays below 1/d for every position under 2^32, so the
+    // quotient is exact.
+    static_assert(TBlockVz::Size <= 256);
+    std::uint64_t FUniformReciprocal = ((std::uint64_t{1} << 40) + TBlockVz::Size - 1) / TBlockVz::Size;
+    void SetUniformSize(int Size) {
+        FUniformSize = Size;
+        FUniformReciprocal = ((std::uint64_t{1} << 40) + static_cast<std::uint64_t>(Size) - 1) / static_cast<std::uint64_t>(Size);
+    }
+    int UniformBlock(int Index) const {
+        return static_cast<int>((static_cast<std::uint64_t>(static_cast<unsigned>(Index)) * FUniformReciprocal) >> 40);
+    }
 };

@@ -776,17 +776,10 @@ Variant::Variant(char16_t v) : Variant(String(QChar(v))) {}
 Variant Variant::Null() { return VA::Make(varNull); }
 Variant Variant::Unassigned() { return Variant(); }
 
-// Each typed read answers a value already of its kind at once (the common case in the stores and
-// the drivers); the rest goes through the general conversion.
-Integer Variant::AsInteger() const {
-    if (FType == varInteger) return Integer(FData.Int);
-    return Integer(CheckedRange(*this, varInteger, INT32_MIN, INT32_MAX));
-}
-Int64 Variant::AsInt64() const {
-    // The kinds held as an Int64 are in range as they are.
-    if (FType == varInteger || FType == varInt64) return FData.Int;
-    return Int64(CheckedRange(*this, varInt64, INT64_MIN, INT64_MAX));
-}
+// Each typed read answers a value already of its kind at once (the integer reads inline, in the
+// header); the rest goes through the general conversion.
+Integer Variant::ConvertedInteger() const { return Integer(CheckedRange(*this, varInteger, INT32_MIN, INT32_MAX)); }
+Int64 Variant::ConvertedInt64() const { return Int64(CheckedRange(*this, varInt64, INT64_MIN, INT64_MAX)); }
 UInt64 Variant::AsUInt64() const { return UInt64(CheckedRange(*this, varUInt64, 0, Int128(UINT64_MAX))); }
 
 double Variant::AsDouble() const {

@@ -182,8 +182,19 @@ public:
 
     // Typed reads, with the framework's conversion rules and errors (EVariantTypeCastError,
     // EVariantOverflowError).
-    Integer AsInteger() const;
-    Int64 AsInt64() const;
+    // A value already of the kind read answers inline (the common case in the stores and the
+    // drivers); the rest goes through the general conversion.
+    Integer AsInteger() const {
+        if (FType == varInteger) [[likely]]
+            return Integer(FData.Int);
+        return ConvertedInteger();
+    }
+    Int64 AsInt64() const {
+        // The kinds held as an Int64 are in range as they are.
+        if (FType == varInteger || FType == varInt64) [[likely]]
+            return FData.Int;
+        return ConvertedInt64();
+    }
     UInt64 AsUInt64() const;
     double AsDouble() const;
     Extended AsExtended() const;
@@ -236,6 +247,8 @@ private:
     struct ArrayData;
     struct BcdData;
 
+    Integer ConvertedInteger() const;
+    Int64 ConvertedInt64() const;
     // The kinds whose payload owns something: the String held in place, or the heap block.
     static constexpr bool OwnsPayload(TVarType t) noexcept {
         return (t & varArray) != 0 || t == varUString || t == varOleStr || t == varString || t == varFMTBcd;

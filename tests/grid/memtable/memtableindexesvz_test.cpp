@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -515,20 +517,27 @@ TEST_F(IndexFixture, IntegerSearchVisitsExactlyTheRecordsOfTheKey) {
 
 namespace {
 
-// Exact lookups over unique integer keys go through a hash the index keeps beside its sorted
-// entries. Every lookup, of keys held, keys gone and keys never held, must answer as a walk over
-// the records does, through inserts, edits, deletes, moves, cached deletes and their reverts, a
-// key held twice for a while, a Null key, and rebuilds.
-TEST_F(IndexFixture, ExactLookupsOfUniqueKeysStayRightThroughEveryChange) {
+// Exact lookups over unique integer keys go through a table the index keeps beside its sorted
+// entries (an array by key while the keys lie close, a hash otherwise). Every lookup, of keys
+// held, keys gone and keys never held, must answer as a walk over the records does, through
+// inserts, edits, deletes, moves, cached deletes and their reverts, a key held twice for a while,
+// a Null key, and rebuilds, for keys a few apart and keys far apart.
+struct UniqueLookupFixture : IndexFixture, ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(UniqueLookupFixture, ExactLookupsOfUniqueKeysStayRightThroughEveryChange) {
+    const unsigned spread = GetParam();
     unsigned seed = 5;
     auto next = [&seed](unsigned Mod) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 8) % Mod);
     };
     int fresh = 1000;
-    for (int i = 0; i < 60; ++i) Fetch(fresh += 1 + next(5));
+    for (int i = 0; i < 60; ++i) Fetch(fresh += 1 + next(spread));
     TMTIndexVz* idx = Index("Id");
     TMTIndexVz* byName = Index("Name");
+    int probe = -1;
+    idx->FindRecordIndexByKey(Variant(1), probe);
+    EXPECT_EQ(idx->UniqueKeysDense(), spread < 8);
     auto expectLookups = [&](int Step) {
         std::vector<Int64> probes = {0, 999, 1000, 1001, static_cast<Int64>(fresh) + 1, INT64_MIN, INT64_MAX};
         for (int i = 0; i < L->Count(); ++i) {
@@ -621,6 +630,87 @@ TEST_F(IndexFixture, ExactLookupsOfUniqueKeysStayRightThroughEveryChange) {
     ASSERT_TRUE(idx->FindRecordIndexByKey(Variant(gone), rec));
     EXPECT_EQ(rec, 5);
     ExpectInStep(idx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreads, UniqueLookupFixture, ::testing::Values(5u, 200u));
+
+// The array of close keys follows keys that come below and above it and gives way to a hash when a
+// key comes too far out; keys at the ends of the Int64 range stay apart from their neighbours.
+TEST(UniqueKeyTable, ArrayWidensAndGivesWayToAHashAsKeysSpread) {
+    TMemTableDataVz* store = New<TMemTableDataVz>(nullptr);
+    store->DataStruct()->BuildDataFieldForDef("Id", ftLargeint, 0, 0);
+    TRecordsListVz* list = store->RecordsList();
+    auto add = [&](Int64 Key) {
+        TMemoryRecordVz* r = list->NewRecord();
+        r->SetDataValue(0, dvvValueVz, Variant(static_cast<long long>(Key)));
+        list->FetchRecord(r);
+    };
+    auto expectLookups = [&](TMTIndexVz* Idx, const std::vector<Int64>& Extra, const std::string& When) {
+        std::vector<Int64> probes = Extra;
+        for (int i = 0; i < list->Count(); ++i) {
+            const Int64 k = list->Rec(i)->Value(0).AsInt64();
+            for (Int64 d : {-1, 0, 1})
+                if ((d < 0 && k > INT64_MIN) || d == 0 || (d > 0 && k < INT64_MAX)) probes.push_back(k + d);
+        }
+        for (Int64 key : probes) {
+            int want = -1;
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Rec(i)->Value(0).AsInt64() == key) want = i;
+            int rec = -1;
+            ASSERT_TRUE(Idx->FindUniqueIntKey(key, rec)) << When;
+            ASSERT_EQ(rec, want) << When << ", key " << key;
+        }
+    };
+    struct Step {
+        const char* What;
+        std::vector<Int64> Keys;  // added in turn
+        bool Dense;               // the table after them
+    };
+    const std::vector<Step> steps = {
+        {"numbered rows", {}, true},
+        {"above", {51, 52, 60, 75}, true},
+        {"below", {0, -3, -20}, true},
+        {"far above", {1000000000000LL}, false},
+        {"after it, close again", {76, 77}, false},
+    };
+    for (int i = 1; i <= 50; ++i) add(i);
+    TMTIndexVz* idx = store->RecordsList()->Indexes()->Add();
+    idx->SetFields("Id");
+    idx->SetActive(true);
+    for (const Step& s : steps) {
+        for (Int64 k : s.Keys) add(k);
+        expectLookups(idx, {INT64_MIN, INT64_MAX, 0, 1000}, s.What);
+        EXPECT_EQ(idx->UniqueKeysDense(), s.Dense) << s.What;
+    }
+    // Deleted keys are gone from either table; a rebuild makes the array again when it fits.
+    list->DeleteRecord(list->Count() - 1);
+    list->DeleteRecord(3);
+    expectLookups(idx, {4, 77}, "deleted");
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Rec(i)->Value(0).AsInt64() > 1000) list->DeleteRecord(i);
+    idx->RebuildIndex();
+    expectLookups(idx, {1000000000000LL}, "rebuilt");
+    EXPECT_TRUE(idx->UniqueKeysDense());
+
+    // The ends of the range: a few keys next to each, apart from each other.
+    list->Clear();
+    idx->RebuildIndex();
+    for (Int64 k : {INT64_MAX, INT64_MAX - 2, INT64_MAX - 1}) add(k);
+    expectLookups(idx, {INT64_MIN, 0}, "top end");
+    EXPECT_TRUE(idx->UniqueKeysDense());
+    for (Int64 k : {INT64_MIN + 1, INT64_MIN}) add(k);
+    expectLookups(idx, {0, -1}, "both ends");
+    EXPECT_FALSE(idx->UniqueKeysDense());
+    list->Clear();
+    idx->RebuildIndex();
+    for (Int64 k : {INT64_MIN + 3, INT64_MIN + 2}) add(k);
+    expectLookups(idx, {INT64_MAX, 0}, "bottom end");
+    add(INT64_MIN);
+    add(INT64_MIN + 1);
+    add(INT64_MIN + 9);
+    expectLookups(idx, {INT64_MAX, 0}, "bottom end widened");
+    EXPECT_TRUE(idx->UniqueKeysDense());
+    store->Free();
 }
 
 }  // namespace

@@ -754,6 +754,47 @@ TEST_F(MemTableFixture, LocateWithoutIndexMatchesTheGeneralEquality) {
     EXPECT_EQ(T->RecNo(), 3);
 }
 
+// Locate by a unique indexed integer field answers as it does without the index for keys of other
+// kinds (other integer kinds, a float equal to a key or not, texts of numbers, Null, numbers out of
+// the field's range), each asked right after an integer key found the record by the index. (A
+// text that is no number, or Unassigned, cannot be compared with the index's keys: the index
+// raises for them.)
+TEST_F(MemTableFixture, IndexedLocateOfAnyKeyKindAnswersAsTheRowSearch) {
+    T->SetCachedUpdates(false);
+    for (int i = 1; i <= 40; ++i) Add(i * 2, String(u"n%1"_S).arg(i), Variant(i * 0.5));
+    T->AppendRecord({Null(), u"null"_S, Null()});
+    TMTIndexVz* ix = T->MemTableData()->RecordsList()->Indexes()->Add();
+    ix->SetFields(u"Id"_S);
+    const Variant keys[] = {Variant(42), Variant(43), Variant(static_cast<short>(42)), Variant(42LL), Variant(42.0), Variant(42.5),
+                            Variant(u"42"_S), Variant(u" 42"_S), Variant(u"43"_S), Null(), Variant(5000000000LL),
+                            Variant(-4294967254LL), Variant(static_cast<unsigned char>(80)), Variant(true)};
+    auto answer = [&](const Variant& Key) -> std::string {
+        T->First();
+        try {
+            if (!T->Locate(u"Id"_S, Key, {})) return "not found at " + std::to_string(T->RecNo());
+            return std::to_string(T->RecNo()) + " " + T->FieldByName(u"Name"_S)->AsString().toStdString();
+        } catch (const Exception& E) {
+            return "error " + E.Message().toStdString();
+        }
+    };
+    for (const Variant& key : keys) {
+        ix->SetActive(false);
+        const std::string want = answer(key);
+        ix->SetActive(true);
+        ASSERT_TRUE(T->Locate(u"Id"_S, Variant(10), {}));
+        EXPECT_EQ(T->RecNo(), 5);
+        EXPECT_EQ(answer(key), want) << VarToStr(key).toStdString();
+    }
+    // The same text made anew, and a key field list of another text.
+    const String id = String(u"I"_S) + u'd';
+    ASSERT_TRUE(T->Locate(id, Variant(80), {}));
+    EXPECT_EQ(T->RecNo(), 40);
+    ASSERT_TRUE(T->Locate(u"Name"_S, u"n3"_S, {}));
+    EXPECT_EQ(T->RecNo(), 3);
+    ASSERT_TRUE(T->Locate(id, Variant(8), {}));
+    EXPECT_EQ(T->RecNo(), 4);
+}
+
 // The mend to the index shift: records 1..5, cached updates, delete the first two, insert Id 99
 // at position 4 of the store, look up 5.
 TEST_F(MemTableFixture, IndexLookupAfterCachedDeletesAndInsert) {

@@ -199,6 +199,22 @@ TEST(BlockListVz, ListsChangedOnlyAtTheEndAndThenInTheMiddle) {
     for (size_t i = 0; i < model.size(); i += 13) ASSERT_EQ(list.IndexOf(model[i]), static_cast<int>(i));
 }
 
+// Positions map to blocks by a multiplication in place of the division: every position of long
+// lists filled by Add (full blocks) and by Assign (blocks filled to 7/8) reads its own item.
+TEST(BlockListVz, EveryPositionOfLongUniformListsReadsItsItem) {
+    const int n = 1 << 20;
+    std::vector<int> values(static_cast<size_t>(n));
+    std::vector<int*> items;
+    for (int i = 0; i < n; ++i) items.push_back(&values[static_cast<size_t>(i)]);
+    TBlockListVz<int> added, assigned;
+    for (int* p : items) added.Add(p);
+    assigned.Assign(items);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(added.Items(i), items[static_cast<size_t>(i)]) << i;
+        ASSERT_EQ(assigned.Items(i), items[static_cast<size_t>(i)]) << i;
+    }
+}
+
 // Without a tracker, IndexOf walks the list.
 TEST(BlockListVz, UntrackedIndexOf) {
     int a = 1, b = 2, c = 3;
