@@ -768,7 +768,12 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
             nils = true;
             return nullptr;
         }
-        TMemRecViewVz* item = fresh ? nullptr : ItemOfLiveRec(rec);
+        TMemRecViewVz* item = nullptr;
+        if (!fresh) {
+            // Through the record's word first, as ItemOfLiveRec finds it, without the call.
+            item = ItemById(rec->ViewTag(), rec);
+            if (!item) item = ItemOfLiveRec(rec);
+        }
         if (!Remake) return item;
         if (item && item->FMark) {
             item->FMark = false;
