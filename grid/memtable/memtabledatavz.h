@@ -519,6 +519,8 @@ struct TMTRecSlotVz {
     TMTValueClassVz Class;  // of a value (not Null or Unassigned) in the slot
     unsigned Offset;
 };
+// A state byte as the typed writes store it (any other access reads and writes it as a byte).
+enum class TMTStateByteVz : unsigned char { Value = 0, True = 3 };
 struct TMTRecLayoutHeadVz {
     // The state byte of a field holding a value, and of a Boolean field holding True.
     static constexpr unsigned char ValueState = 0, TrueState = 3;
@@ -529,6 +531,8 @@ struct TMTRecLayoutHeadVz {
     // (the list sets it when it makes a record; one store has one list).
     mutable TRecordsListVz* List = nullptr;
 };
+static_assert(static_cast<unsigned char>(TMTStateByteVz::Value) == TMTRecLayoutHeadVz::ValueState &&
+              static_cast<unsigned char>(TMTStateByteVz::True) == TMTRecLayoutHeadVz::TrueState);
 
 // One value read as TMemoryRecordVz::NumberValue reads it.
 struct TMTNumberVz {
@@ -711,15 +715,17 @@ private:
         if (s.VarType != VarType) [[unlikely]] return false;
         std::byte* b = InlineValues();
         using V = std::remove_cv_t<T>;
-        std::byte state{TMTRecLayoutHeadVz::ValueState};
+        // Stored by their own types (not as bytes): the compiler then knows that a write leaves
+        // the record's header and the layout alone, and a run of writes reads them once.
+        TMTStateByteVz state = TMTStateByteVz::Value;
         if constexpr (std::is_same_v<V, bool>) {
-            if (Value) state = std::byte{TMTRecLayoutHeadVz::TrueState};
+            if (Value) state = TMTStateByteVz::True;
         } else if constexpr (std::is_same_v<V, String>) {
             *reinterpret_cast<String*>(b + s.Offset) = std::move(Value);
         } else {
-            std::memcpy(b + s.Offset, &Value, sizeof(V));
+            *reinterpret_cast<V*>(b + s.Offset) = Value;
         }
-        b[l->StatesAt + static_cast<unsigned>(FieldIndex)] = state;
+        *reinterpret_cast<TMTStateByteVz*>(b + l->StatesAt + static_cast<unsigned>(FieldIndex)) = state;
         return true;
     }
     void StoreIntegerValue(int FieldIndex, int Value);
