@@ -496,6 +496,12 @@ private:
 // record and the values saved when an edit began are blocks of the record's layout, kept with the
 // update error in a side part that exists only while the record is edited or has changes.
 
+// The numbers a view gives the items it makes, one after another, for the records of a list it
+// shows whole and afresh: 1, 2, ... leaving out every multiple of 2^kViewTagChunkBitsVz (those
+// numbers are no item's). A list that filled up in one update from empty hands its records these
+// numbers as their view tags (TRecordsListVz::FetchedRunTagged).
+inline constexpr unsigned kViewTagChunkBitsVz = 8;
+
 // How a stored value reads without a Variant (TMemoryRecordVz::ValueClass).
 enum TMTValueClassVz : unsigned char {
     mvcNullVz,      // Null
@@ -630,7 +636,7 @@ public:
     int UpdateIndex() const;
     void SetUpdateIndex(int Value);
     TUpdateStatus UpdateStatus() const { return static_cast<TUpdateStatus>(FUpdateStatus); }
-    void SetUpdateStatus(TUpdateStatus Value) { FUpdateStatus = static_cast<unsigned char>(Value); }
+    void SetUpdateStatus(TUpdateStatus Value);
     TRecordEditStateVz EditState() const { return static_cast<TRecordEditStateVz>(FEditState); }
 
     void Edit();
@@ -831,10 +837,24 @@ public:
             Rec->FUpdateStatus = usUnmodified;
             Rec->FEditState = resBrowseVz;
             if (Rec->FSide) [[unlikely]] Rec->DropTmpOldData();
+            // While the list fills from empty, the record gets the number the view will give
+            // its item, as its header is at hand (see FetchedRunTagged).
+            if (pos == FRunCount) [[likely]] {
+                unsigned tag = FRunTag++;
+                if ((tag & ((1u << kViewTagChunkBitsVz) - 1)) == 0) tag = FRunTag++;
+                Rec->FViewTag = tag;
+                ++FRunCount;
+            }
             return pos;
         }
         return AttachFetched(Rec);
     }
+    // True while an update that began on an empty list ends, when every record was fetched in it
+    // and nothing else happened to the list or to its records' states (no notification, move,
+    // delete, status change): each record is then unmodified and carries as its view tag the
+    // number a view making its items afresh gives it (kViewTagChunkBitsVz), so such a view need
+    // not write them. False at any other time.
+    bool FetchedRunTagged() const { return FUpdateCount == 0 && FRunCount >= 0 && FRunCount == FRecList->Count(); }
     void DeleteRecord(int Index);
     void DeleteRecords(const TRecordsRangesVz& RecordsRanges);
     void PersistDeleteRecord(int Index);
@@ -853,7 +873,10 @@ public:
     template <class F>
     void ForEachRecRun(F&& Fn) const { FRecList->ForEachRun(std::forward<F>(Fn)); }
     TMemoryRecordVz* operator[](int Index) const { return Rec(Index); }
-    void SetRec(int Index, TMemoryRecordVz* Value) { FRecList->SetItems(Index, Value); }
+    void SetRec(int Index, TMemoryRecordVz* Value) {
+        BreakRun();
+        FRecList->SetItems(Index, Value);
+    }
     int IndexOf(TMemoryRecordVz* Item) const {
         return Item && Item->FIndex >= 0 && Item->RecordsList() == this ? FRecList->IndexOf(Item) : -1;
     }
@@ -866,7 +889,12 @@ public:
     void CancelUpdates();
     void MergeChangeLog();
     void CleanupChangedRecs();
-    virtual void BeginUpdate() { ++FUpdateCount; }
+    virtual void BeginUpdate() {
+        if (FUpdateCount++ == 0) {
+            FRunCount = FRecList->Count() == 0 ? 0 : -1;
+            FRunTag = 1;
+        }
+    }
     virtual void EndUpdate();
     void SetAutoIncValue(TMemoryRecordVz* Rec);
     // Brings every record's position up to date at once (before walks that read many of them).
@@ -912,6 +940,11 @@ private:
     std::unique_ptr<TBlockListVz<TMemoryRecordVz, TRecordsListTrackerVz>> FRecList =
         std::make_unique<TBlockListVz<TMemoryRecordVz, TRecordsListTrackerVz>>();
     int FUpdateCount = 0;
+    // The records fetched into the list, from empty, in the current update, each tagged as its
+    // position's item will be numbered (-1: the run is broken or there is none); the next tag.
+    int FRunCount = -1;
+    unsigned FRunTag = 1;
+    void BreakRun() { FRunCount = -1; }
     // Positions from FStaleFrom on may be off since a record came or went there: they are then
     // found through the record's block (and numbered again before walks over many of them).
     // a record's position is then searched for in that window around its old one.
