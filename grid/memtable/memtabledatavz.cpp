@@ -2259,11 +2259,10 @@ void TMemoryRecordVz::SetUpdateStatus(TUpdateStatus Value) {
 }
 
 void TRecordsListVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
-    // Whatever is told inside an update (a record changed, added, deleted) ends a run of fetches.
-    if (FUpdateCount > 0) {
-        BreakRun();
-        return;
-    }
+    // A record told of (changed, added, deleted), inside an update or as one ends, ends a run of
+    // fetches; what is told of the whole list comes with a change that ends it or with none.
+    if (MemRec) BreakRun();
+    if (FUpdateCount > 0) return;
     if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz))
         FMemTableData->CalcRecordFields(MemRec);
     if (FIndexes) FIndexes->Notify(MemRec, Index, Action);
