@@ -162,7 +162,7 @@ int TDataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
             rec->Free();
             throw;
         }
-        SetProviderEOF(eof);
+        if (eof != FProviderEOF) SetProviderEOF(eof);
         if (eof) {
             rec->Free();
             break;

@@ -2140,6 +2140,7 @@ void TMemoryRecordVz::DoMergeChanges(bool Immediate) {
             const int idx = Index();
             list->Notify(this, idx, rlnRecDeletingVz);
             list->FDeletedList->Add(this);
+            list->BreakRun();
             list->FRecList->SetItems(idx, nullptr);
             FIndex = -1;
             list->Notify(this, idx, rlnRecDeletedVz);
@@ -2202,6 +2203,7 @@ TRecordsListVz::~TRecordsListVz() {
         r->FIndex = -1;
         r->Free();
     });
+    BreakRun();
     FRecList->Clear();
     FreeDeletedRecords();
     FreeAndNil(FIndexes);
@@ -2251,7 +2253,15 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
 
 TMemoryRecordVz* TRecordsListVz::NewBareRecord() { return new TMemoryRecordVz(); }
 
+void TMemoryRecordVz::SetUpdateStatus(TUpdateStatus Value) {
+    FUpdateStatus = static_cast<unsigned char>(Value);
+    if (TRecordsListVz* list = RecordsList()) list->BreakRun();
+}
+
 void TRecordsListVz::Notify(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
+    // A record told of (changed, added, deleted), inside an update or as one ends, ends a run of
+    // fetches; what is told of the whole list comes with a change that ends it or with none.
+    if (MemRec) BreakRun();
     if (FUpdateCount > 0) return;
     if (MemRec && FMemTableData && (Action == rlnRecAddedVz || Action == rlnRecChangedVz))
         FMemTableData->CalcRecordFields(MemRec);
@@ -2306,6 +2316,7 @@ void TRecordsListVz::AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, 
     const int pos = Append ? Count() : Index;
     Notify(Rec, pos, rlnRecAddingVz);
     if (!Fetched) SetAutoIncValue(Rec);
+    BreakRun();
     if (Append) FRecList->Add(Rec);
     else FRecList->Insert(pos, Rec);
     Rec->FIndex = pos;
@@ -2366,6 +2377,7 @@ void TRecordsListVz::DeleteRecord(int Index) {
 void TRecordsListVz::PersistDeleteRecord(int Index) {
     TMemoryRecordVz* r = Rec(Index);
     Notify(r, Index, rlnRecDeletingVz);
+    BreakRun();
     FRecList->Delete(Index);
     r->FIndex = -1;
     Shifted(Index);
@@ -2379,6 +2391,7 @@ void TRecordsListVz::PersistRemoveRecord(int Index) {
     TMemoryRecordVz* r = Rec(Index);
     Notify(r, Index, rlnRecDeletingVz);
     FDeletedList->Add(r);
+    BreakRun();
     FRecList->Delete(Index);
     r->FIndex = -1;
     Shifted(Index);
@@ -2395,11 +2408,13 @@ void TRecordsListVz::PersistDeleteRecords(const TRecordsRangesVz& RecordsRanges)
         for (int i = first; i <= last; ++i) {
             TMemoryRecordVz* r = Rec(i);
             if (!r) continue;
+            BreakRun();
             FRecList->SetItems(i, nullptr);
             r->FIndex = -1;
             r->LeaveChangeLog();
             r->Free();
         }
+    BreakRun();
     FRecList->Pack();
     RenumberFrom(0);
     Notify(nullptr, -1, rlnListChangedVz);
@@ -2436,6 +2451,7 @@ void TRecordsListVz::Clear() {
         if (r->FSide) r->SetUpdateIndex(-1);
         r->Free();
     });
+    BreakRun();
     FRecList->Clear();
     FStaleFrom = INT_MAX;
     Notify(nullptr, -1, rlnListChangedVz);
@@ -2444,6 +2460,7 @@ void TRecordsListVz::Clear() {
 void TRecordsListVz::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex) return;
     TMemoryRecordVz* r = Rec(CurIndex);
+    BreakRun();
     FRecList->Move(CurIndex, NewIndex);
     Shifted(std::min(CurIndex, NewIndex));
     NotifyRecordMoved(r, CurIndex, NewIndex);
@@ -2457,7 +2474,10 @@ void TRecordsListVz::QuickSort(int L, int R, TObject* ParamSort, const TCompareR
             while (Compare(Rec(i), pivot, ParamSort) < 0) ++i;
             while (Compare(Rec(j), pivot, ParamSort) > 0) --j;
             if (i <= j) {
-                if (i != j) FRecList->Exchange(i, j);
+                if (i != j) {
+                    BreakRun();
+                    FRecList->Exchange(i, j);
+                }
                 ++i;
                 --j;
             }
@@ -2485,8 +2505,15 @@ void TRecordsListVz::RefreshRecord(int Index, TMemoryRecordVz* FromRec) { Rec(In
 void TRecordsListVz::EndUpdate() {
     if (FUpdateCount == 0) return;
     if (--FUpdateCount == 0) {
-        if (FMemTableData) FMemTableData->CalcAllRecordFields();
-        Notify(nullptr, -1, rlnListChangedVz);
+        // The run of fetches holds only while the receivers hear of it.
+        try {
+            if (FMemTableData) FMemTableData->CalcAllRecordFields();
+            Notify(nullptr, -1, rlnListChangedVz);
+        } catch (...) {
+            BreakRun();
+            throw;
+        }
+        BreakRun();
     }
 }
 
@@ -2505,6 +2532,7 @@ void TRecordsListVz::MergeChangeLog() {
         }
         FreeDeletedRecords();
         const int before = FRecList->Count();
+        BreakRun();
         FRecList->Pack();
         if (FRecList->Count() != before) RenumberFrom(0);
         FDeltaList->Clear();
@@ -2529,6 +2557,7 @@ void TRecordsListVz::CancelUpdates() {
                 break;
             case usInserted:
                 r->LeaveChangeLog();
+                BreakRun();
                 FRecList->Delete(i);
                 r->FIndex = -1;
                 Shifted(i);

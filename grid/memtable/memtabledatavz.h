@@ -496,6 +496,12 @@ private:
 // record and the values saved when an edit began are blocks of the record's layout, kept with the
 // update error in a side part that exists only while the record is edited or has changes.
 
+// The numbers a view gives the items it makes, one after another, for the records of a list it
+// shows whole and afresh: 1, 2, ... leaving out every multiple of 2^kViewTagChunkBitsVz (those
+// numbers are no item's). A list that filled up in one update from empty hands its records these
+// numbers as their view tags (TRecordsListVz::FetchedRunTagged).
+inline constexpr unsigned kViewTagChunkBitsVz = 8;
+
 // How a stored value reads without a Variant (TMemoryRecordVz::ValueClass).
 enum TMTValueClassVz : unsigned char {
     mvcNullVz,      // Null
@@ -519,6 +525,8 @@ struct TMTRecSlotVz {
     TMTValueClassVz Class;  // of a value (not Null or Unassigned) in the slot
     unsigned Offset;
 };
+// A state byte as the typed writes store it (any other access reads and writes it as a byte).
+enum class TMTStateByteVz : unsigned char { Value = 0, True = 3 };
 struct TMTRecLayoutHeadVz {
     // The state byte of a field holding a value, and of a Boolean field holding True.
     static constexpr unsigned char ValueState = 0, TrueState = 3;
@@ -529,6 +537,8 @@ struct TMTRecLayoutHeadVz {
     // (the list sets it when it makes a record; one store has one list).
     mutable TRecordsListVz* List = nullptr;
 };
+static_assert(static_cast<unsigned char>(TMTStateByteVz::Value) == TMTRecLayoutHeadVz::ValueState &&
+              static_cast<unsigned char>(TMTStateByteVz::True) == TMTRecLayoutHeadVz::TrueState);
 
 // One value read as TMemoryRecordVz::NumberValue reads it.
 struct TMTNumberVz {
@@ -626,7 +636,7 @@ public:
     int UpdateIndex() const;
     void SetUpdateIndex(int Value);
     TUpdateStatus UpdateStatus() const { return static_cast<TUpdateStatus>(FUpdateStatus); }
-    void SetUpdateStatus(TUpdateStatus Value) { FUpdateStatus = static_cast<unsigned char>(Value); }
+    void SetUpdateStatus(TUpdateStatus Value);
     TRecordEditStateVz EditState() const { return static_cast<TRecordEditStateVz>(FEditState); }
 
     void Edit();
@@ -711,15 +721,17 @@ private:
         if (s.VarType != VarType) [[unlikely]] return false;
         std::byte* b = InlineValues();
         using V = std::remove_cv_t<T>;
-        std::byte state{TMTRecLayoutHeadVz::ValueState};
+        // Stored by their own types (not as bytes): the compiler then knows that a write leaves
+        // the record's header and the layout alone, and a run of writes reads them once.
+        TMTStateByteVz state = TMTStateByteVz::Value;
         if constexpr (std::is_same_v<V, bool>) {
-            if (Value) state = std::byte{TMTRecLayoutHeadVz::TrueState};
+            if (Value) state = TMTStateByteVz::True;
         } else if constexpr (std::is_same_v<V, String>) {
             *reinterpret_cast<String*>(b + s.Offset) = std::move(Value);
         } else {
-            std::memcpy(b + s.Offset, &Value, sizeof(V));
+            *reinterpret_cast<V*>(b + s.Offset) = Value;
         }
-        b[l->StatesAt + static_cast<unsigned>(FieldIndex)] = state;
+        *reinterpret_cast<TMTStateByteVz*>(b + l->StatesAt + static_cast<unsigned>(FieldIndex)) = state;
         return true;
     }
     void StoreIntegerValue(int FieldIndex, int Value);
@@ -825,10 +837,24 @@ public:
             Rec->FUpdateStatus = usUnmodified;
             Rec->FEditState = resBrowseVz;
             if (Rec->FSide) [[unlikely]] Rec->DropTmpOldData();
+            // While the list fills from empty, the record gets the number the view will give
+            // its item, as its header is at hand (see FetchedRunTagged).
+            if (pos == FRunCount) [[likely]] {
+                unsigned tag = FRunTag++;
+                if ((tag & ((1u << kViewTagChunkBitsVz) - 1)) == 0) tag = FRunTag++;
+                Rec->FViewTag = tag;
+                ++FRunCount;
+            }
             return pos;
         }
         return AttachFetched(Rec);
     }
+    // True while an update that began on an empty list ends, when every record was fetched in it
+    // and nothing else happened to the list or to its records' states (no notification, move,
+    // delete, status change): each record is then unmodified and carries as its view tag the
+    // number a view making its items afresh gives it (kViewTagChunkBitsVz), so such a view need
+    // not write them. False at any other time.
+    bool FetchedRunTagged() const { return FUpdateCount == 0 && FRunCount >= 0 && FRunCount == FRecList->Count(); }
     void DeleteRecord(int Index);
     void DeleteRecords(const TRecordsRangesVz& RecordsRanges);
     void PersistDeleteRecord(int Index);
@@ -847,7 +873,10 @@ public:
     template <class F>
     void ForEachRecRun(F&& Fn) const { FRecList->ForEachRun(std::forward<F>(Fn)); }
     TMemoryRecordVz* operator[](int Index) const { return Rec(Index); }
-    void SetRec(int Index, TMemoryRecordVz* Value) { FRecList->SetItems(Index, Value); }
+    void SetRec(int Index, TMemoryRecordVz* Value) {
+        BreakRun();
+        FRecList->SetItems(Index, Value);
+    }
     int IndexOf(TMemoryRecordVz* Item) const {
         return Item && Item->FIndex >= 0 && Item->RecordsList() == this ? FRecList->IndexOf(Item) : -1;
     }
@@ -860,7 +889,12 @@ public:
     void CancelUpdates();
     void MergeChangeLog();
     void CleanupChangedRecs();
-    virtual void BeginUpdate() { ++FUpdateCount; }
+    virtual void BeginUpdate() {
+        if (FUpdateCount++ == 0) {
+            FRunCount = FRecList->Count() == 0 ? 0 : -1;
+            FRunTag = 1;
+        }
+    }
     virtual void EndUpdate();
     void SetAutoIncValue(TMemoryRecordVz* Rec);
     // Brings every record's position up to date at once (before walks that read many of them).
@@ -906,6 +940,11 @@ private:
     std::unique_ptr<TBlockListVz<TMemoryRecordVz, TRecordsListTrackerVz>> FRecList =
         std::make_unique<TBlockListVz<TMemoryRecordVz, TRecordsListTrackerVz>>();
     int FUpdateCount = 0;
+    // The records fetched into the list, from empty, in the current update, each tagged as its
+    // position's item will be numbered (-1: the run is broken or there is none); the next tag.
+    int FRunCount = -1;
+    unsigned FRunTag = 1;
+    void BreakRun() { FRunCount = -1; }
     // Positions from FStaleFrom on may be off since a record came or went there: they are then
     // found through the record's block (and numbered again before walks over many of them).
     // a record's position is then searched for in that window around its old one.

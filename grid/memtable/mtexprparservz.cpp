@@ -1018,14 +1018,31 @@ void TDataSetExprParserVz::FilterRecords(TMemoryRecordVz* const* Recs, int Count
                 constexpr int run = 64;
                 int end = At + 1;
                 while (end < Count && end - At < run && Recs[end]->Layout() == layout) ++end;
-                TMTNumberVz values[run];
-                TMemoryRecordVz::NumberValues(Recs + At, end - At, pos, values);
-                const int from = At;
-                // The usual case, an integer field against an integer, answered here.
                 const bool fieldA = root.FieldConst > 0;
                 const TVarType kind = FOperands[static_cast<size_t>(fieldA ? root.A : root.B)].Kind;
                 const TFastVal& k = FOperands[static_cast<size_t>(fieldA ? root.B : root.A)].Const;
                 const bool intConst = k.Cls == TFastVal::fvInt;
+                // The usual case, an integer field kept in place against an integer: each value is
+                // read and answered in one step (Null and Unassigned sort before any value).
+                if (intConst && (kind == varInteger || kind == varInt64)) {
+                    // The answer for each three-way result of field against constant.
+                    unsigned char answer[3];
+                    for (int c = -1; c <= 1; ++c) answer[c + 1] = CompareAnswer(root.Op, fieldA ? c : -c) == kTrue ? 1 : 0;
+                    for (; At < end; ++At) {
+                        Int64 v;
+                        bool isNull;
+                        if (!Recs[At]->IntInPlace(pos, kind, v, isNull)) break;
+                        Passes[At] = answer[(isNull ? -1 : Sign3(v, k.I)) + 1];
+                    }
+                    if (At == end) {
+                        --At;  // the loop steps past the run's last record
+                        continue;
+                    }
+                }
+                TMTNumberVz values[run];
+                TMemoryRecordVz::NumberValues(Recs + At, end - At, pos, values);
+                const int from = At;
+                // The usual case, an integer field against an integer, answered here.
                 for (; At < end; ++At) {
                     const TMTNumberVz& v = values[At - from];
                     int r;

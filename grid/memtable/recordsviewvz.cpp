@@ -724,6 +724,28 @@ bool TRecordsViewVz::KeepItemsOfStoredRecords(TRecordsListVz* List) {
 
 void TRecordsViewVz::FillFirstRows(TRecordsListVz* List, TViewRowsListVz::TFiller& Rows, unsigned& NextId, bool EveryStatus,
                                    bool& Nils) {
+    // A list that has just filled from empty gave its records these very numbers, and they are
+    // all unmodified: the items are made without reading or writing the records.
+    if (NextId == 1 && List->FetchedRunTagged() && (EveryStatus || FStatusFilter.Contains(usUnmodified))) {
+        unsigned id = NextId;
+        List->ForEachRecRun([&](void* const* Slots, int Count) {
+            for (int i = 0; i < Count && !Nils; ++i) {
+                auto* rec = static_cast<TMemoryRecordVz*>(Slots[i]);
+                if (!rec) {
+                    Nils = true;
+                    break;
+                }
+                if (!IsItemId(id)) ++id;
+                assert(rec->ViewTag() == id);
+                auto* item = new (ItemSlot(id)) TMemRecViewVz(id);
+                item->FRec = rec;
+                ++id;
+                Rows.Add(item);
+            }
+        });
+        NextId = id;
+        return;
+    }
     // Each record's header is asked for some records ahead (it gets the item's number).
     constexpr int reach = 16;
     List->ForEachRecRun([&](void* const* Slots, int Count) {
@@ -768,7 +790,12 @@ bool TRecordsViewVz::FillStoreOrderRows(TMemTableDataVz* Store, TRecordsListVz* 
             nils = true;
             return nullptr;
         }
-        TMemRecViewVz* item = fresh ? nullptr : ItemOfLiveRec(rec);
+        TMemRecViewVz* item = nullptr;
+        if (!fresh) {
+            // Through the record's word first, as ItemOfLiveRec finds it, without the call.
+            item = ItemById(rec->ViewTag(), rec);
+            if (!item) item = ItemOfLiveRec(rec);
+        }
         if (!Remake) return item;
         if (item && item->FMark) {
             item->FMark = false;

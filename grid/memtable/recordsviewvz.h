@@ -35,7 +35,7 @@ using TRecordsListCalcLookupBufferEventVz = TEvent<void(TMemoryRecordVz* Item, T
 
 // The items of a view live in chunks of 2^kViewItemChunkBitsVz slots, each chunk aligned to its
 // size; the first slot of a chunk holds the view, so an item finds its view from its own address.
-inline constexpr unsigned kViewItemChunkBitsVz = 8;
+inline constexpr unsigned kViewItemChunkBitsVz = kViewTagChunkBitsVz;
 inline constexpr std::size_t kViewItemBytesVz = 32;
 inline constexpr std::size_t kViewItemChunkBytesVz = kViewItemBytesVz << kViewItemChunkBitsVz;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <tuple>
 
@@ -129,6 +130,102 @@ TEST_F(ViewFixture, AFirstFillShowsTheRecordsItsStatusFilterTakes) {
         }
         EXPECT_EQ(Ids(), want);
         ExpectSortedListInStep();
+    }
+}
+
+// A view over an empty store, told at the end of one update that fetched many records (across
+// several item chunks) while something else happened to the list or its records in the same
+// update: its rows are the stored records its status filter takes, in storage order, and each
+// record's item is found through the record.
+TEST_F(ViewFixture, AFillAfterOneUpdateMatchesWhateverHappenedInIt) {
+    constexpr int n = 600;
+    const TUpdateStatusSet usual{usUnmodified, usModified, usInserted};
+    struct Case {
+        const char* What;
+        TUpdateStatusSet Status;
+        std::function<void(TRecordsListVz*)> Before;  // outside the update, before it
+        std::function<void(TRecordsListVz*)> During;  // inside it, after the fetches
+    };
+    auto fetchMore = [](TRecordsListVz* L, int From, int Count) {
+        for (int i = From; i < From + Count; ++i) {
+            TMemoryRecordVz* r = L->NewRecord();
+            r->SetIntegerValue(0, i);
+            r->SetTextValue(1, QString::number(i));
+            L->FetchRecord(r);
+        }
+    };
+    const std::vector<Case> cases{
+        {"fetches only", usual, {}, {}},
+        {"fetches only, every status", TUpdateStatusSet{usUnmodified, usModified, usInserted, usDeleted}, {}, {}},
+        {"a status filter without unmodified records", TUpdateStatusSet{usInserted}, {}, {}},
+        {"a record removed, then one more fetched", usual, {},
+         [&](TRecordsListVz* L) {
+             L->PersistDeleteRecord(100);
+             fetchMore(L, 1000, 1);
+         }},
+        {"a record moved", usual, {}, [](TRecordsListVz* L) { L->Move(5, 400); }},
+        {"the records sorted", usual, {},
+         [](TRecordsListVz* L) {
+             L->SortData(nullptr, TCompareRecords([](TMemoryRecordVz* A, TMemoryRecordVz* B, TObject*) {
+                             return static_cast<int>(B->IntValue(0) - A->IntValue(0));
+                         }));
+         }},
+        {"a record edited with cached updates, unmodified ones shown", TUpdateStatusSet{usUnmodified}, {},
+         [](TRecordsListVz* L) {
+             L->SetCachedUpdates(true);
+             TMemoryRecordVz* r = L->Rec(10);
+             r->Edit();
+             r->SetIntegerValue(0, 5000);
+             r->Post();
+         }},
+        {"a record deleted with cached updates", usual, {},
+         [](TRecordsListVz* L) {
+             L->SetCachedUpdates(true);
+             L->DeleteRecord(300);
+         }},
+        {"a record's status set", usual, {}, [](TRecordsListVz* L) { L->Rec(20)->SetUpdateStatus(usDeleted); }},
+        {"a record added as new", usual, {},
+         [](TRecordsListVz* L) {
+             TMemoryRecordVz* r = L->NewRecord();
+             r->SetIntegerValue(0, 2000);
+             L->AddRecord(r);
+         }},
+        {"records stored before the update", usual, [&](TRecordsListVz* L) { fetchMore(L, 900, 3); }, {}},
+    };
+    auto check = [&](const Case& c) {
+        auto store = NewOwned<TMemTableDataVz>(nullptr);
+        store->DataStruct()->BuildDataFieldForDef("Id", ftInteger, 0, 0);
+        store->DataStruct()->BuildDataFieldForDef("Name", ftString, 0, 20);
+        TRecordsListVz* list = store->RecordsList();
+        if (c.Before) {
+            list->BeginUpdate();
+            c.Before(list);
+            list->EndUpdate();
+        }
+        auto view = NewOwned<TRecordsViewVz>(static_cast<TDataSet*>(nullptr));
+        view->SetStatusFilter(c.Status);
+        view->SetMemTableData(store.get());
+        list->BeginUpdate();
+        fetchMore(list, 1, n);
+        if (c.During) c.During(list);
+        list->EndUpdate();
+        V want, got;
+        for (int i = 0; i < list->Count(); ++i) {
+            TMemoryRecordVz* r = list->Rec(i);
+            TMemRecViewVz* item = view->ItemOfLiveRec(r);
+            ASSERT_NE(item, nullptr) << i;
+            EXPECT_EQ(item->Rec(), r);
+            const bool shown = c.Status.Contains(r->UpdateStatus());
+            if (shown) want.push_back(static_cast<int>(r->IntValue(0)));
+            ASSERT_EQ(view->IndexOfLiveRec(r), shown ? static_cast<int>(want.size()) - 1 : -1) << i;
+        }
+        for (int i = 0; i < view->Count(); ++i) got.push_back(static_cast<int>(view->GetRec(i)->IntValue(0)));
+        EXPECT_EQ(got, want);
+        view->SetMemTableData(nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        check(c);
     }
 }
 
