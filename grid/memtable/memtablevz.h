@@ -506,7 +506,9 @@ public:
     TMemTableChangeFieldValueEventVz OnSetFieldValue;
 
     [[gnu::always_inline]] TMTRecBuf* GetRecBuf(TRecordBuffer Handle) const {
-        return Handle <= 0 || Handle > static_cast<TRecordBuffer>(FRecordCache.size()) ? nullptr : FRecordCache[static_cast<size_t>(Handle - 1)];
+        // Handles from 1 on name the pool's slots; 0 (and anything past the pool) none.
+        const size_t slot = static_cast<size_t>(Handle) - 1;
+        return slot < FRecordCache.size() ? FRecordCache[slot] : nullptr;
     }
     virtual bool GetActiveRecBuf(TMTRecBuf*& Buf, bool IgnoreInstantRead = false);
 
