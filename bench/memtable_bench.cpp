@@ -309,7 +309,7 @@ struct Row {
 
 void Print(const char* What, double Ours, double Limit, double Peer, long long C1, long long C2, long long C3,
            const char* Unit = "ms") {
-    if (Peer < 0) {  // the peer was not run (--load-filter)
+    if (Peer < 0) {  // no peer: not run (--load-filter), or it has no such work
         std::printf("%-28s %10.2f %s %10.2f %s %10s %s   x%6.2f of limit  %14s   checksums %lld %lld%s\n", What, Ours, Unit,
                     Limit, Unit, "-", Unit, Limit > 0 ? Ours / Limit : 0.0, "", C1, C2, C1 == C2 ? "" : "  MISMATCH");
         return;
@@ -626,7 +626,8 @@ void SideBySide(int N, bool Quick) {
     }) * perKey;
     Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
     // The same with a grid's window of 20 rows linked: every move is told to the link, and the
-    // window around the found record is read again.
+    // window around the found record is read again. A model has no such window, so no peer here:
+    // bench_dbgridpaint moves a data grid and a QTableView to the found row side by side.
     {
         auto src = NewOwned<TDataSource>(nullptr);
         src->SetDataSet(T.get());
@@ -638,7 +639,7 @@ void SideBySide(int N, bool Quick) {
             for (int k : keys)
                 if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
         }) * perKey;
-        Print("key lookup (Locate, linked)", tLl, lLk, pLk, sOurs, sLimit, sPeer, "ns");
+        Print("key lookup (Locate, linked)", tLl, lLk, -1, sOurs, sLimit, 0, "ns");
         link->SetDataSource(nullptr);
     }
 
