@@ -288,10 +288,10 @@ public:
     // this order, or nullptr: the columns, not the names, decide, so that fields renamed since
     // (a name given to another column) find the index over their own columns.
     TMTIndexVz* GetIndexForColumns(const TIntArrayVz& Columns) const;
-    // Changes whenever GetIndexForFields could answer otherwise (an index added, removed, moved or
-    // given other fields), and is never the same for two collections: a caller that keeps an
-    // answer with the stamp it was found under may use it while the stamp holds and no update
-    // of the collection is under way.
+    // Changes whenever GetIndexForFields or GetIndexForColumns could answer otherwise over the same
+    // structure (an index added, removed, moved or given other fields), and is never the same for
+    // two collections: a caller that keeps an answer with the stamp it was found under may use it
+    // while the stamp holds and no update of the collection is under way.
     UInt64 Stamp() const { return FStamp; }
     void Restamp();
     // Every index rebuilds (a list-changed notification).
