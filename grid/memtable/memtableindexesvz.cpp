@@ -298,6 +298,21 @@ Variant TMTIndexVz::RecordKey(const TMemoryRecordVz* Rec, TDataValueVersionVz Ve
     return Rec->GetDataIndexValues(FFieldIdx, Version);
 }
 
+TIntArrayVz TMTIndexVz::Columns(const TMTDataStructVz* Struct) const {
+    TIntArrayVz r;
+    if (!Struct || FFields.isEmpty()) return r;
+    // As the structure resolves the names for the keys, without raising for an unknown one.
+    if (!FFields.contains(QLatin1Char(';'))) {
+        r.push_back(Struct->FieldIndex(FFields));
+        return r;
+    }
+    for (const String& n : ExtractFieldNames(FFields)) {
+        const TMTDataFieldVz* f = Struct->FindField(n);
+        r.push_back(f ? Struct->IndexOfField(f) : -1);
+    }
+    return r;
+}
+
 void TMTIndexVz::RebuildIndex() {
     ClearIndex();
     TRecordsListVz* list = RecordsList();
@@ -683,6 +698,17 @@ TMTIndexVz* TMTIndexesVz::GetIndexForFields(const String& Fields) const {
         if ((own.constData() == Fields.constData() && own.size() == Fields.size()) || SameTextAscii(own, Fields))
             return ix;
     }
+    return nullptr;
+}
+
+TMTIndexVz* TMTIndexesVz::GetIndexForColumns(const TIntArrayVz& Columns) const {
+    const TMTDataStructVz* st = FRecList ? FRecList->DataStruct() : nullptr;
+    if (!st || Columns.empty()) return nullptr;
+    for (const int c : Columns)
+        if (c < 0 || c >= st->Count()) return nullptr;
+    const int n = Count();
+    for (int i = 0; i < n; ++i)
+        if (Items(i)->Columns(st) == Columns) return Items(i);
     return nullptr;
 }
 

@@ -43,6 +43,9 @@ public:
     void SetActive(bool Value);
     const String& Fields() const { return FFields; }
     void SetFields(const String& Value);
+    // The structure positions its fields name, in order, found as its keys are read (-1 for a
+    // name the structure lacks).
+    TIntArrayVz Columns(const TMTDataStructVz* Struct) const;
     bool Primary() const { return FPrimary; }
     void SetPrimary(bool Value);
     bool Unical() const { return FUnical; }
@@ -281,10 +284,14 @@ public:
     TRecordsListVz* RecList() const { return FRecList; }
     // The first index whose Fields equal the text (ASCII case-insensitive, whole text), or nullptr.
     TMTIndexVz* GetIndexForFields(const String& Fields) const;
-    // Changes whenever GetIndexForFields could answer otherwise (an index added, removed, moved or
-    // given other fields), and is never the same for two collections: a caller that keeps an
-    // answer with the stamp it was found under may use it while the stamp holds and no update
-    // of the collection is under way.
+    // The first index whose fields name exactly these positions of the store's structure, in
+    // this order, or nullptr: the columns, not the names, decide, so that fields renamed since
+    // (a name given to another column) find the index over their own columns.
+    TMTIndexVz* GetIndexForColumns(const TIntArrayVz& Columns) const;
+    // Changes whenever GetIndexForFields or GetIndexForColumns could answer otherwise over the same
+    // structure (an index added, removed, moved or given other fields), and is never the same for
+    // two collections: a caller that keeps an answer with the stamp it was found under may use it
+    // while the stamp holds and no update of the collection is under way.
     UInt64 Stamp() const { return FStamp; }
     void Restamp();
     // Every index rebuilds (a list-changed notification).

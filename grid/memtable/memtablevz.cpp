@@ -1674,11 +1674,20 @@ const std::vector<TField*>& TCustomMemTableVz::ResolveKeyFieldList(const String&
     return FKeyFields;
 }
 
-inline TMTIndexVz* TCustomMemTableVz::KeyIndex(TRecordsListVz* List, const String& KeyFields) {
+TMTIndexVz* TCustomMemTableVz::FindKeyIndex(TMTIndexesVz* All) const {
+    // An index keys the columns its names found in the store; a field keeps its column under any
+    // name. The index over the key fields' own columns answers, whatever the names say now.
+    TIntArrayVz columns;
+    columns.reserve(FKeyFields.size());
+    for (const TField* f : FKeyFields) columns.push_back(f->FieldNo() - 1);
+    return All->GetIndexForColumns(columns);
+}
+
+inline TMTIndexVz* TCustomMemTableVz::KeyIndex(TRecordsListVz* List) {
     TMTIndexesVz* all = List->Indexes();
-    if (all->UpdateCount() > 0) return all->GetIndexForFields(KeyFields);
+    if (all->UpdateCount() > 0) return FindKeyIndex(all);
     if (FKeyIndexStamp != all->Stamp()) {
-        FKeyIndex = all->GetIndexForFields(KeyFields);
+        FKeyIndex = FindKeyIndex(all);
         FKeyIndexStamp = all->Stamp();
     }
     return FKeyIndex;
@@ -1694,7 +1703,7 @@ int TCustomMemTableVz::FindRec(const String& KeyFields, const Variant& KeyValues
     for (TField* f : keyFields)
         if (f->FieldKind() != fkData) storedPath = false;
     TRecordsListVz* list = MemTableData()->RecordsList();
-    TMTIndexVz* index = storedPath && TryUseIndex ? KeyIndex(list, KeyFields) : nullptr;
+    TMTIndexVz* index = storedPath && TryUseIndex ? KeyIndex(list) : nullptr;
     if (index && !index->Active()) index = nullptr;
     int found = -1;
     if (index) {

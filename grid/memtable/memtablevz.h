@@ -27,6 +27,7 @@
 class TRecordsViewVz;
 class TMemRecViewVz;
 class TMTIndexVz;
+class TMTIndexesVz;
 class TCustomMemTableVz;
 class TBMListVz;
 class TOrderByItemVz;
@@ -599,9 +600,10 @@ private:
     // FindRec's search row by row (the index, when Indexed, was asked already).
     [[gnu::noinline]] int FindRecByRows(const std::vector<TField*>& KeyFields, const Variant& KeyValues,
                                         TLocateOptions Options, int StartRecIndex, bool StoredPath, bool Indexed);
-    // The index over the fields KeyFieldList last resolved (it is called first), found again only
-    // when the record list's indexes change.
-    TMTIndexVz* KeyIndex(TRecordsListVz* List, const String& KeyFields);
+    // The index over the columns of the fields KeyFieldList last resolved (it is called first),
+    // found again only when the record list's indexes or the fields change.
+    TMTIndexVz* KeyIndex(TRecordsListVz* List);
+    TMTIndexVz* FindKeyIndex(TMTIndexesVz* All) const;
     inline bool LocateUnwatched() const;
     // Locate's whole way (Locate takes a shortcut first).
     [[gnu::noinline]] bool LocateAnyway(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options);

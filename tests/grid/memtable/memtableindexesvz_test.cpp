@@ -201,6 +201,23 @@ TEST_F(IndexFixture, GetIndexForFieldsIgnoresAsciiCaseButNotOrder) {
     EXPECT_EQ(L->Indexes()->GetIndexForFields("Id;Name "), nullptr);
 }
 
+// By columns the names count only for the columns they find: in the order given, whatever their
+// case, and a name the structure lacks finds none.
+TEST_F(IndexFixture, GetIndexForColumnsMatchesTheColumnsTheNamesFind) {
+    TMTIndexVz* lost = L->Indexes()->Add();
+    lost->SetFields("Gone");
+    TMTIndexVz* nameId = L->Indexes()->Add();
+    nameId->SetFields("name; ID");
+    TMTIndexVz* id = L->Indexes()->Add();
+    id->SetFields("ID");
+    const std::vector<std::pair<TIntArrayVz, TMTIndexVz*>> cases = {
+        {{0}, id}, {{1, 0}, nameId}, {{0, 1}, nullptr}, {{1}, nullptr}, {{-1}, nullptr}, {{2}, nullptr}, {{}, nullptr},
+    };
+    for (const auto& [columns, want] : cases) EXPECT_EQ(L->Indexes()->GetIndexForColumns(columns), want) << columns.size();
+    EXPECT_EQ(lost->Columns(S), TIntArrayVz{-1});
+    EXPECT_EQ(nameId->Columns(S), (TIntArrayVz{1, 0}));
+}
+
 // ---- uniqueness ---------------------------------------------------------------------------------
 
 TEST_F(IndexFixture, UniqueIndexOverDuplicatesFailsToActivateAndNamesTheKey) {

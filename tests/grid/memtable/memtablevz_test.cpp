@@ -330,6 +330,74 @@ TEST_F(MemTableFixture, LocateFollowsRenamedFields) {
     EXPECT_EQ(T->RecNo(), 5);
 }
 
+// An index answers a search by the columns its fields named when it was set up: once the fields
+// are renamed so that its text names another column, indexed and unindexed searches still end on
+// the same record, whether or not a control watches the table (the unwatched search by one
+// integer takes its own quick way), and a rename that leaves the indexed column its name keeps
+// the answers too.
+TEST(MemTableIndexedLocate, AgreesWithTheRowSearchAfterFieldsAreRenamed) {
+    struct Case {
+        const char* Name;
+        String IndexFields;
+        std::vector<std::pair<String, String>> Renames;  // old name, new name, in turn
+        Variant Key;
+        int Row;  // the record the search must end on (0: none)
+    };
+    const std::vector<Case> cases = {
+        {"integer key, names swapped", u"Id"_S, {{u"Id"_S, u"T"_S}, {u"Code"_S, u"Id"_S}, {u"T"_S, u"Code"_S}}, Variant(2), 4},
+        {"integer key, its column renamed away and another given the name", u"Id"_S,
+         {{u"Id"_S, u"Was"_S}, {u"Code"_S, u"Id"_S}}, Variant(5), 1},
+        {"text key, names swapped", u"Name"_S, {{u"Name"_S, u"T"_S}, {u"Alias"_S, u"Name"_S}, {u"T"_S, u"Alias"_S}},
+         Variant(u"n2"_S), 4},
+        {"two-field key, one name swapped", u"Id;Name"_S, {{u"Id"_S, u"T"_S}, {u"Code"_S, u"Id"_S}, {u"T"_S, u"Code"_S}},
+         VarArrayOf({Variant(2), Variant(u"n4"_S)}), 4},
+        {"integer key keeps its name", u"Id"_S, {{u"Code"_S, u"Other"_S}, {u"Name"_S, u"Code"_S}}, Variant(2), 2},
+        {"two-field key keeps its names", u"Id;Name"_S, {{u"Alias"_S, u"A2"_S}}, VarArrayOf({Variant(3), Variant(u"n3"_S)}), 3},
+    };
+    for (const Case& c : cases) {
+        for (bool watched : {false, true}) {
+            const std::string when = std::string(c.Name) + (watched ? ", watched" : ", unwatched");
+            // Id 1..5, Code 5..1; Name n1..n5, Alias n5..n1.
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Code"_S, ftInteger);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+            t->FieldDefs()->Add(u"Alias"_S, ftString, 20);
+            t->CreateDataSet();
+            for (int i = 1; i <= 5; ++i)
+                t->AppendRecord({Variant(i), Variant(6 - i), String(u"n%1"_S).arg(i), String(u"n%1"_S).arg(6 - i)});
+            auto src = NewOwned<TDataSource>(nullptr);
+            auto link = NewOwned<TDataLinkVz>();
+            if (watched) {
+                src->SetDataSet(t.get());
+                link->SetDataSource(src.get());
+            }
+            TMTIndexVz* ix = t->MemTableData()->RecordsList()->Indexes()->Add();
+            ix->SetFields(c.IndexFields);
+            ix->SetActive(true);
+            // The search is made once before the renames with the very same text, so that what
+            // it found is kept.
+            const String keyFields = c.IndexFields;
+            t->Locate(keyFields, c.Key, {});
+            for (const auto& [from, to] : c.Renames) t->FieldByName(from)->SetFieldName(to);
+            for (bool indexed : {true, false, true}) {
+                ix->SetActive(indexed);
+                t->First();
+                const std::string how = when + (indexed ? ", indexed" : ", not indexed");
+                ASSERT_EQ(t->Locate(keyFields, c.Key, {}), c.Row > 0) << how;
+                if (c.Row > 0) {
+                    EXPECT_EQ(t->RecNo(), c.Row) << how;
+                }
+                // Twice: the second search finds what the first left.
+                ASSERT_EQ(t->Locate(keyFields, c.Key, {}), c.Row > 0) << how << ", again";
+                if (c.Row > 0) {
+                    EXPECT_EQ(t->RecNo(), c.Row) << how << ", again";
+                }
+            }
+        }
+    }
+}
+
 // With repeated integer keys an index answers what the walk over the rows answers: the first row
 // of the view holding the key, in storage order, in a sorted view, in a filtered one and after
 // records moved, went and came in the middle of the store.
