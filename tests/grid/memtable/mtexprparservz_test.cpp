@@ -247,7 +247,7 @@ TEST(CompiledFilter, ManyRecordsAtOnceAnswerRecordByRecord) {
     TRecordsListVz* list = t->MemTableData()->RecordsList();
     std::vector<TMemoryRecordVz*> recs;
     for (int i = 0; i < list->Count(); ++i) recs.push_back(list->Rec(i));
-    for (const String text : {u"Qty > 10"_S, u"Qty = 0"_S, u"10 >= Qty"_S, u"Qty <> 4"_S, u"Qty < 2.5"_S, u"Amount <= 3.5"_S,
+    for (const String& text : {u"Qty > 10"_S, u"Qty = 0"_S, u"10 >= Qty"_S, u"Qty <> 4"_S, u"Qty < 2.5"_S, u"Amount <= 3.5"_S,
                               u"Amount > -1"_S, u"3 = Amount"_S, u"Small < 0"_S, u"Small >= 2"_S}) {
         auto one = NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz);
         auto many = NewOwned<TDataSetExprParserVz>(t.get(), dsptFilterVz);

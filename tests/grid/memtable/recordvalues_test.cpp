@@ -227,7 +227,9 @@ TEST_F(ValuesFixture, ReadsInPlaceAgreeWithValueForEveryKind) {
                 ASSERT_EQ(r->IntInPlace(i, kind, got, isNull), ours) << name << " " << kind;
                 if (!ours) continue;
                 EXPECT_EQ(isNull, cls == mvcNullVz || cls == mvcEmptyVz) << name;
-                if (!isNull) EXPECT_EQ(got, v.AsInt64()) << name;
+                if (!isNull) {
+                    EXPECT_EQ(got, v.AsInt64()) << name;
+                }
             }
         }
     }
