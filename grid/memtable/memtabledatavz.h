@@ -591,14 +591,13 @@ public:
     // values, FieldIndex is no field of its layout or the field's slot is of another kind: then
     // NumberValue reads it.
     [[gnu::always_inline]] bool IntInPlace(int FieldIndex, TVarType VarType, Int64& Value, bool& IsNull) const {
-        if (!FInlineValues) [[unlikely]]
+        if (VarType != varInteger && VarType != varInt64) [[unlikely]]
             return false;
-        const auto* l = reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout);
-        if (static_cast<unsigned>(FieldIndex) >= l->SlotCount) [[unlikely]]
+        const TMTRecSlotVz* slot = InlineSlot(FieldIndex, VarType);
+        if (!slot) [[unlikely]]
             return false;
-        const TMTRecSlotVz& s = l->Slots[FieldIndex];
-        if (s.VarType != VarType || (VarType != varInteger && VarType != varInt64)) [[unlikely]]
-            return false;
+        const TMTRecSlotVz& s = *slot;
+        const auto* l = LayoutHead();
         const std::byte* b = InlineValues();
         // An integer slot's state is a value, Null or Unassigned.
         if (static_cast<unsigned char>(b[l->StatesAt + static_cast<unsigned>(FieldIndex)]) != TMTRecLayoutHeadVz::ValueState) {
@@ -706,19 +705,29 @@ private:
     void StoreValue(int FieldIndex, const Variant& Value);
     // The current values for a typed write of FieldIndex (a list index error out of range).
     std::byte* WriteValues(int FieldIndex) const;
+    const TMTRecLayoutHeadVz* LayoutHead() const { return reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout); }
+    // The slot of FieldIndex in the record's own value block when it is of VarType; nullptr when
+    // the record does not carry its values (a record carries them only in a layout, and they go
+    // before the layout does), FieldIndex is no field of its layout or the slot is of another kind.
+    [[gnu::always_inline]] const TMTRecSlotVz* InlineSlot(int FieldIndex, TVarType VarType) const {
+        if (!FInlineValues) [[unlikely]]
+            return nullptr;
+        const TMTRecLayoutHeadVz* l = LayoutHead();
+        if (static_cast<unsigned>(FieldIndex) >= l->SlotCount) [[unlikely]]
+            return nullptr;
+        const TMTRecSlotVz* s = &l->Slots[FieldIndex];
+        return s->VarType == VarType ? s : nullptr;
+    }
     // A typed write in place: true when the record carries its values and FieldIndex is a slot of
     // VarType (T the slot's number type, bool for a Boolean, whose state byte is its value, or
     // String, moved in). Otherwise nothing is done and the answer is false.
     template <class T>
     [[gnu::always_inline]] bool PutInPlace(int FieldIndex, TVarType VarType, T& Value) {
-        // A record carries its values only in a layout (the values go before the layout does).
-        if (!FInlineValues) [[unlikely]]
+        const TMTRecSlotVz* slot = InlineSlot(FieldIndex, VarType);
+        if (!slot) [[unlikely]]
             return false;
-        const auto* l = reinterpret_cast<const TMTRecLayoutHeadVz*>(FLayout);
-        if (static_cast<unsigned>(FieldIndex) >= l->SlotCount) [[unlikely]]
-            return false;
-        const TMTRecSlotVz& s = l->Slots[FieldIndex];
-        if (s.VarType != VarType) [[unlikely]] return false;
+        const TMTRecSlotVz& s = *slot;
+        const auto* l = LayoutHead();
         std::byte* b = InlineValues();
         using V = std::remove_cv_t<T>;
         // Stored by their own types (not as bytes): the compiler then knows that a write leaves

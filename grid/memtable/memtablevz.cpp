@@ -1829,22 +1829,30 @@ inline bool TCustomMemTableVz::LocateUnwatched() const {
     return State() == dsBrowse && Unwatched() && FEventReceivers.empty() && FMTViewDataEventInactiveCount == 0 && FOldActive;
 }
 
+inline bool TCustomMemTableVz::CanSettleInPlace() const {
+    return !BeforeScroll && !FRecordsViewUpdated && CalcFieldsCount() == 0 && !InternalCalcFields();
+}
+
+inline void TCustomMemTableVz::SettleInPlace(TMemRecViewVz* Item, int Row) {
+    FRecordPos = Row;
+    FInstantReadCurRowNum = Row;
+    FillBufferFromItem(Item, Row, GetRecBuf(Buffers(0)));
+    ActivateBuffers();
+    DoAfterScroll();
+}
+
 bool TCustomMemTableVz::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
     // An unwatched move to a unique integer key, without scroll events or calculated fields to
     // run, goes straight from the index to the window's one buffer; anything else (or a search
     // the index cannot answer so) takes the whole way.
-    if (LocateUnwatched() && !BeforeScroll && !FRecordsViewUpdated && CalcFieldsCount() == 0 && !InternalCalcFields()) {
+    if (LocateUnwatched() && CanSettleInPlace()) {
         if (Bof() && Eof()) return false;
         TMemRecViewVz* item = nullptr;
         int row = -1;
         if (FindUniqueKey(KeyFields, KeyValues, Options, row, item)) {
             if (row < 0) return false;
             if (item) {
-                FRecordPos = row;
-                FInstantReadCurRowNum = row;
-                FillBufferFromItem(item, row, GetRecBuf(Buffers(0)));
-                ActivateBuffers();
-                DoAfterScroll();
+                SettleInPlace(item, row);
                 return true;
             }
         }
@@ -1863,12 +1871,8 @@ bool TCustomMemTableVz::LocateAnyway(const String& KeyFields, const Variant& Key
     if (row < 0) return false;
     // The search brought no view change to catch up on, and without calculated fields the fill
     // cannot fail: the window's one buffer takes the row's item read by the search, in place.
-    if (unwatched && item && !BeforeScroll && !FRecordsViewUpdated && CalcFieldsCount() == 0 && !InternalCalcFields()) {
-        FRecordPos = row;
-        FInstantReadCurRowNum = row;
-        FillBufferFromItem(item, row, GetRecBuf(Buffers(0)));
-        ActivateBuffers();
-        DoAfterScroll();
+    if (unwatched && item && CanSettleInPlace()) {
+        SettleInPlace(item, row);
         return true;
     }
     BeginViewUpdate();

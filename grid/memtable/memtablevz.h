@@ -609,6 +609,12 @@ private:
     [[gnu::noinline]] bool LocateAnyway(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options);
     inline bool FindUniqueKey(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options, int& Row,
                               TMemRecViewVz*& Item);
+    // A found row can be moved to in place: no scroll handler, no view change to catch up on and
+    // no calculated fields (the fill cannot fail).
+    inline bool CanSettleInPlace() const;
+    // The move to a found row in place: the window's one buffer takes the row's item read by the
+    // search, then the after-scroll event.
+    inline void SettleInPlace(TMemRecViewVz* Item, int Row);
 
     bool FStateInsert = false;
     int FStateInsertRowNum = -1;
