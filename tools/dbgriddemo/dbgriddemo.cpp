@@ -8,6 +8,7 @@
 //        "first ID QTY" (the table's first record), "sort FIELD MARKER" per sorted column
 //   F8:  the keyboard's report: "key current ID", "key column N" (the selected column),
 //        "key marked ID,ID,...", "key search TEXT" (the in-place search's text, "-" when none runs),
+//        "key vbar VALUE MAX on|off", "key hbar on|off" (the scroll bar widgets as shown),
 //        "key page N" (the rows a page key moves)
 //   F9:  row selection on or off
 //   F5:  the grouping panel shown, "panel 0 X Y" (a point inside it)
@@ -41,6 +42,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <cstdio>
 #include <cstring>
@@ -278,6 +280,10 @@ int main(int argc, char** argv) {
             table->EnableControls();
             Print(u"key marked "_S + marked);
             Print(u"key search "_S + (grid->InplaceSearching() ? grid->InplaceSearchText() : u"-"_S));
+            const QScrollBar* vbar = static_cast<QScrollBar*>(grid->VertScrollBarPanelControl()->ScrollBar()->Handle());
+            const QScrollBar* hbar = static_cast<QScrollBar*>(grid->HorzScrollBarPanelControl()->ScrollBar()->Handle());
+            Print(QStringLiteral("key vbar %1 %2 %3").arg(vbar->value()).arg(vbar->maximum()).arg(vbar->isEnabled() ? "on" : "off"));
+            Print(QStringLiteral("key hbar %1").arg(hbar->isEnabled() ? "on" : "off"));
             Print(QStringLiteral("key page %1").arg(grid->VisibleDataRowCount()));
         } else if (Key == VK_F11) {
             Key = 0;

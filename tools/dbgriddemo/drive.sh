@@ -154,7 +154,7 @@ fail=0
 # Every data row is as high as the others (the first one too).
 pitch=$(grep "^cell 0 " "$out" | head -8 | awk '{y[NR]=$5} END {for (i = 2; i <= NR; i++) print y[i] - y[i-1]}' | sort -u)
 [ "$(echo "$pitch" | wc -l)" = 1 ] || { echo "MISSING: data rows of one height (steps: $(echo $pitch))"; fail=1; }
-# The keyboard's reports, each a block of five lines starting at "key current".
+# The keyboard's reports, each a block of lines starting at "key current".
 keyblock() { awk -v n="$1" '/^key current /{b++} b==n' "$out"; }
 inkey() { keyblock "$1" | grep -qxF "key $2" || { echo "MISSING in key report $1: key $2"; fail=1; }; }
 page=$(keyblock 1 | sed -n "s/^key page //p")
@@ -162,6 +162,14 @@ inkey 1 "current 3"
 inkey 2 "current $((3 + page))"
 inkey 3 "current 30"
 inkey 4 "current 1"
+# The scroll bars as the window shows them: the vertical one follows the moves to its ends and
+# back, the horizontal one (the columns fit) stays off however often the grid sets it.
+vbar() { keyblock "$1" | sed -n "s/^key vbar //p"; }
+vmax=$(vbar 3 | cut -d' ' -f2)
+[ "$(vbar 1)" = "0 $vmax on" ] || { echo "MISSING: the vertical bar at the top before the moves ($(vbar 1))"; fail=1; }
+[ "$(vbar 3)" = "$vmax $vmax on" ] && [ "$vmax" -gt 0 ] || { echo "MISSING: the vertical bar at its end after Ctrl+End ($(vbar 3))"; fail=1; }
+[ "$(vbar 4)" = "0 $vmax on" ] || { echo "MISSING: the vertical bar back at the top after Ctrl+Home ($(vbar 4))"; fail=1; }
+for b in 1 2 3 4; do inkey $b "hbar off"; done
 inkey 5 "current 5"                 # "шп" finds Шпилька, the first name that begins so
 inkey 5 "column 1"
 inkey 5 "search Шп"                 # the text takes the case of the name found
