@@ -151,6 +151,11 @@ void TRpPrintable::Published(TPublished<TRpPrintable>& P) {
     P.Boolean("ActiveInPreview", &TRpPrintable::ActiveInPreview, &TRpPrintable::SetActiveInPreview).Default(0);
 }
 
+void TRpPrintable::ReadState(TReader* Reader) {
+    if (auto* P = dynamic_cast<TWinControl*>(Reader->Parent()); P && P != Parent()) SetParent(P);
+    inherited::ReadState(Reader);
+}
+
 bool TRpPrintable::IsPrintEnabled() { return Enabled() || !Visible(); }
 
 TClass TRpPrintable::GetEditorClass() { return TRpPrintableEditor::StaticClass(); }

@@ -157,6 +157,8 @@ public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
     static void Published(TPublished<TRpPrintable>& P);
+    // Read from a stream, the printable is put on the band or report it was read under.
+    void ReadState(TReader* Reader) override;
 
     // True unless the control is disabled and visible.
     virtual bool IsPrintEnabled();

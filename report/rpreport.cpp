@@ -2,11 +2,13 @@
 
 #include "platform/db/db.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/colorprops.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/metafile.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
 #include "report/rpcomposite.h"
@@ -247,6 +249,49 @@ void TRpCustomBand::Loaded() {
     inherited::Loaded();
     if (FSize) FSize->AfterLoad();
     if (LoadedHeight != 40 && Height() == 40) SetBounds(Left(), Top(), Width(), LoadedHeight);
+}
+
+void TRpCustomBand::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* C = dynamic_cast<TComponent*>(Controls(i))) Proc(C);
+}
+
+void TRpCustomBand::ReadState(TReader* Reader) {
+    if (auto* P = dynamic_cast<TWinControl*>(Reader->Parent()); P && P != Parent()) SetParent(P);
+    inherited::ReadState(Reader);
+}
+
+void TRpCustomBand::Published(TPublished<TRpCustomBand>& P) {
+    P.Boolean("AlignToBottom", [](TRpCustomBand* B) { return B->AlignToBottom; },
+              [](TRpCustomBand* B, bool V) { B->AlignToBottom = V; })
+        .Default(0);
+    P.Integer("Color", &TRpCustomBand::Color, &TRpCustomBand::SetColor)
+        .Default(0xFFFFFF)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Boolean("Enabled", &TRpCustomBand::BandEnabled, &TRpCustomBand::SetBandEnabled).Default(1);
+    P.Boolean("TransparentBand", [](TRpCustomBand* B) { return B->TransparentBand; },
+              [](TRpCustomBand* B, bool V) { B->TransparentBand = V; });
+    P.Object("Font", [](TRpCustomBand* B) { return B->Font(); }, [](TRpCustomBand* B, TFont* F) { B->Font()->Assign(F); });
+    P.Boolean("ForceNewColumn", [](TRpCustomBand* B) { return B->ForceNewColumn; },
+              [](TRpCustomBand* B, bool V) { B->ForceNewColumn = V; })
+        .Default(0);
+    P.Boolean("ForceNewPage", [](TRpCustomBand* B) { return B->ForceNewPage; },
+              [](TRpCustomBand* B, bool V) { B->ForceNewPage = V; })
+        .Default(0);
+    P.Boolean("HasChild", &TRpCustomBand::HasChild, &TRpCustomBand::SetHasChild).Stored(false);
+    P.Component("LinkBand", &TRpCustomBand::LinkBand, &TRpCustomBand::SetLinkBand);
+    P.Boolean("ParentFont", &TRpCustomBand::ParentFont, &TRpCustomBand::SetParentFont).Default(1);
+    P.Object("Size", &TRpCustomBand::Size, &TRpCustomBand::SetSize);
+    P.Boolean("PreCaluculateBandHeight", [](TRpCustomBand* B) { return B->PreCaluculateBandHeight; },
+              [](TRpCustomBand* B, bool V) { B->PreCaluculateBandHeight = V; })
+        .Default(0);
+    P.Boolean("KeepOnOnePage", [](TRpCustomBand* B) { return B->KeepOnOnePage; },
+              [](TRpCustomBand* B, bool V) { B->KeepOnOnePage = V; })
+        .Default(0);
+    P.Enum("BandType", &TRpCustomBand::BandType, &TRpCustomBand::SetBandType,
+           {"rbTitle", "rbPageHeader", "rbDetail", "rbPageFooter", "rbSummary", "rbGroupHeader", "rbGroupFooter",
+            "rbSubDetail", "rbColumnHeader", "rbOverlay", "rbWild", "rbChild"});
+    P.Object("Frame", &TRpCustomBand::Frame, &TRpCustomBand::SetFrame);
 }
 
 TRpPrintable* TRpCustomBand::AddPrintable(TClass PrintableClass) {
@@ -621,17 +666,16 @@ void TRpCustomBand::DoPrint() {
 
     if (AfterPrint && !Designing) AfterPrint(this, PrintIt);
 
-    // The child printed after the band prints also when the band's BeforePrint vetoed the band.
-    if (FEnabled) {
-        TRpChildBand* Child = ChildBand();
-        if (Child && (Child->PrintOrder == cboAfterParent || Child->PrintOrder == cboBeforeAndAfter)) {
-            if (FRpBandType == rbGroupFooter) Child->FRpBandType = rbGroupFooter;
-            if (FRpBandType == rbPageFooter) Child->FRpBandType = rbPageFooter;
-            R->RunState().DetailBreak = false;
-            R->PrintBand(Child);
-            Child->FRpBandType = rbChild;
-            if (AutoActivateChild) Child->SetBandEnabled(false);
-        }
+    // The child printed after the band prints also when the band did not: vetoed by its
+    // BeforePrint or disabled (the child has its own switch).
+    if (TRpChildBand* Child = ChildBand();
+        Child && (Child->PrintOrder == cboAfterParent || Child->PrintOrder == cboBeforeAndAfter)) {
+        if (FRpBandType == rbGroupFooter) Child->FRpBandType = rbGroupFooter;
+        if (FRpBandType == rbPageFooter) Child->FRpBandType = rbPageFooter;
+        R->RunState().DetailBreak = false;
+        R->PrintBand(Child);
+        Child->FRpBandType = rbChild;
+        if (AutoActivateChild) Child->SetBandEnabled(false);
     }
     R->RunState().DetailBreak = false;
 }
@@ -669,6 +713,14 @@ void TRpCustomBand::Paint() {
 
 TRpChildBand::TRpChildBand(TComponent* AOwner) : TRpCustomBand(AOwner) { FRpBandType = rbChild; }
 
+void TRpChildBand::Published(TPublished<TRpChildBand>& P) {
+    P.Component("ParentBand", &TRpChildBand::ParentBand, &TRpChildBand::SetParentBand);
+    P.Enum("PrintOrder", [](TRpChildBand* B) { return B->PrintOrder; },
+           [](TRpChildBand* B, TCBPrintOrder V) { B->PrintOrder = V; },
+           {"cboBeforeParent", "cboAfterParent", "cboBeforeAndAfter"})
+        .Default(cboAfterParent);
+}
+
 void TRpChildBand::SetParentBand(TRpCustomBand* Value) {
     for (TRpCustomBand* B = Value; B;) {
         if (B == this) {
@@ -692,6 +744,17 @@ void TRpChildBand::Notification(TComponent* AComponent, TOperation Operation) {
 // ---- TRpGroup -----------------------------------------------------------------------------------
 
 TRpGroup::TRpGroup(TComponent* AOwner) : TRpCustomBand(AOwner) { FRpBandType = rbGroupHeader; }
+
+void TRpGroup::Published(TPublished<TRpGroup>& P) {
+    P.String("Expression", &TRpGroup::Expression, &TRpGroup::SetExpression);
+    P.Component("FooterBand", &TRpGroup::FooterBand, &TRpGroup::SetFooterBand);
+    P.Component("Master", &TRpGroup::Master, &TRpGroup::SetMaster);
+    P.Boolean("ReprintOnNewPage", [](TRpGroup* G) { return G->ReprintOnNewPage; },
+              [](TRpGroup* G, bool V) { G->ReprintOnNewPage = V; })
+        .Default(0);
+    P.Integer("GroupIndex", [](TRpGroup* G) { return G->GroupIndex; }, [](TRpGroup* G, int V) { G->GroupIndex = V; })
+        .Default(0);
+}
 
 void TRpGroup::AfterConstruction() {
     inherited::AfterConstruction();
@@ -851,6 +914,30 @@ TRpSubDetail::TRpSubDetail(TComponent* AOwner) : TRpControllerBand(AOwner) {
     FRpBandType = rbSubDetail;
     FBands = New<TRpSubDetailGroupBands>(this);
 }
+void TRpSubDetail::Published(TPublished<TRpSubDetail>& P) {
+    P.Object("Bands", &TRpSubDetail::Bands);
+    P.Component("DataSet", &TRpSubDetail::DataSet, &TRpSubDetail::SetDataSet);
+    P.Component("FooterBand", &TRpSubDetail::FooterBand, &TRpSubDetail::SetFooterBand);
+    P.Component("HeaderBand", &TRpSubDetail::HeaderBand, &TRpSubDetail::SetHeaderBand);
+    P.Boolean("PrintBefore", &TRpSubDetail::PrintBefore, &TRpSubDetail::SetPrintBefore).Default(0);
+    P.Boolean("PrintIfEmpty", &TRpSubDetail::PrintIfEmpty, &TRpSubDetail::SetPrintIfEmpty).Default(1);
+    P.Component("Master", &TRpSubDetail::Master, &TRpSubDetail::SetMaster);
+}
+
+void TRpReportBands::Published(TPublished<TRpReportBands>& P) {
+    P.Boolean("HasTitle", &TRpReportBands::HasTitle, &TRpReportBands::SetHasTitle).Stored(false);
+    P.Boolean("HasPageHeader", &TRpReportBands::HasPageHeader, &TRpReportBands::SetHasPageHeader).Stored(false);
+    P.Boolean("HasColumnHeader", &TRpReportBands::HasColumnHeader, &TRpReportBands::SetHasColumnHeader).Stored(false);
+    P.Boolean("HasDetail", &TRpReportBands::HasDetail, &TRpReportBands::SetHasDetail).Stored(false);
+    P.Boolean("HasPageFooter", &TRpReportBands::HasPageFooter, &TRpReportBands::SetHasPageFooter).Stored(false);
+    P.Boolean("HasSummary", &TRpReportBands::HasSummary, &TRpReportBands::SetHasSummary).Stored(false);
+}
+
+void TRpSubDetailGroupBands::Published(TPublished<TRpSubDetailGroupBands>& P) {
+    P.Boolean("HasHeader", &TRpSubDetailGroupBands::HasHeader, &TRpSubDetailGroupBands::SetHasHeader).Stored(false);
+    P.Boolean("HasFooter", &TRpSubDetailGroupBands::HasFooter, &TRpSubDetailGroupBands::SetHasFooter).Stored(false);
+}
+
 void TRpSubDetail::BeforeDestruction() {
     inherited::BeforeDestruction();
     FreeAndNil(FBands);
@@ -1302,6 +1389,22 @@ void TCustomRpReport::SetHideBands(bool Value) {
     SetBandValues();
 }
 
+void TCustomRpReport::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* C = dynamic_cast<TComponent*>(Controls(i))) Proc(C);
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* C = Components(i);
+        auto* Ctl = dynamic_cast<TControl*>(C);
+        if (!Ctl || !Ctl->Parent()) Proc(C);
+    }
+}
+
+void TCustomRpReport::Loaded() {
+    inherited::Loaded();
+    RebuildBandList();
+    SetBandValues();
+}
+
 void TCustomRpReport::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == FPreviewSetup) FPreviewSetup = nullptr;
@@ -1337,6 +1440,12 @@ void TCustomRpReport::Dispatch(TMessage& Message) {
         return;
     }
     if (Message.Msg == RP_WM_BACKGROUNDENDED) {
+        if (Message.WParam == 1) ReleaseWidgets();
+        // The page printer of a cancelled run goes, unless a preview still shows it (its closing
+        // lets go of it then).
+        if (Message.LParam && reinterpret_cast<TRpPrinter*>(Message.LParam) == FRpPrinter && FAvailable &&
+            !RunningInBackground() && !FRpPrinter->ShowingPreview())
+            FreeAndNil(FRpPrinter);
         if (!RunningInBackground()) BackgroundRunEnded();
         return;
     }
@@ -1866,8 +1975,8 @@ namespace {
 class TRpCreateReportThread : public TThread {
     SDELKA_CLASS(TRpCreateReportThread, TThread)
 protected:
-    TRpCreateReportThread(TCustomRpReport* Report, TRpPrinter* Printer, std::atomic<int>* Runs)
-        : TThread(true), FRpReport(Report), FRpPrinter(Printer), FRuns(Runs) {
+    TRpCreateReportThread(TCustomRpReport* Report, TRpPrinter* Printer, std::atomic<int>* Runs, bool Held)
+        : TThread(true), FRpReport(Report), FRpPrinter(Printer), FRuns(Runs), FHeld(Held) {
         SetFreeOnTerminate(true);
         if (Report->HandleAllocated()) FHandle = Report->Handle();
     }
@@ -1892,29 +2001,45 @@ protected:
                 if (Application) Application->ShowException(Exception(Error));
             });
         }
-        // The report hears of the end on the UI thread (a report already gone has no window).
-        if (FHandle) PostMessage(FHandle, RP_WM_BACKGROUNDENDED, 0, 0);
+        // A cancelled run's document is dropped (on the UI thread, where a preview lets go of it);
+        // a design-time run is over.
+        const bool Cancelled = FRpReport->Cancelled();
+        FRpReport->SetPreparingDesignTime(false);
+        // The report hears of the end on the UI thread (a report already gone has no window),
+        // after the count dropped: the message finds the run over.
+        const HWND Handle = FHandle;
+        const bool Held = FHeld;
+        TRpPrinter* Dropped = Cancelled ? FRpPrinter : nullptr;
         --*FRuns;
+        if (Handle) PostMessage(Handle, RP_WM_BACKGROUNDENDED, Held ? 1 : 0, reinterpret_cast<LPARAM>(Dropped));
     }
 
 private:
     TCustomRpReport* FRpReport;
     TRpPrinter* FRpPrinter;
     std::atomic<int>* FRuns;
+    bool FHeld;
     HWND FHandle = nullptr;
 };
 
 }  // namespace
 
 void TCustomRpReport::StartReportThread() {
-    if (IsUIThread()) HandleNeeded();
-    TThread* T = New<TRpCreateReportThread>(this, FRpPrinter, &FBackgroundRuns);
+    // The run changes the layout's controls (texts fitted, bands placed): their widgets, on a form
+    // that shows, stay as they are until the run is over and the UI thread brings them up to date.
+    const bool Hold = IsUIThread();
+    if (Hold) {
+        HandleNeeded();
+        HoldWidgets();
+    }
+    TThread* T = New<TRpCreateReportThread>(this, FRpPrinter, &FBackgroundRuns, Hold);
     ++FBackgroundRuns;
     try {
         T->Start();
     } catch (...) {
         --FBackgroundRuns;
         T->Free();
+        if (Hold) ReleaseWidgets();
         throw;
     }
 }
@@ -2179,8 +2304,17 @@ void TCustomRpReport::PrintBand(TRpCustomBand* Band) {
         if (Paper - CurrentY >= Needed)
             CurrentY = Paper - RoundToInt(Band->NativeHeight()) - RoundToInt(FPage->NativeValue(pgBottom) + PageFooterSize);
     }
+    // A band that begins a page prints the page header inside its own print: its own name is
+    // the current one again once the header is done.
+    const String Outer = FRunState.CurrentBandName;
     FRunState.CurrentBandName = Band->Name();
-    Band->DoPrint();
+    try {
+        Band->DoPrint();
+    } catch (...) {
+        FRunState.CurrentBandName = Outer;
+        throw;
+    }
+    FRunState.CurrentBandName = Outer;
 }
 
 void TCustomRpReport::ResetPageFooterSize() {
@@ -2462,6 +2596,69 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
 }
 
 // ---- TRpReport ----------------------------------------------------------------------------------
+
+void TRpReport::Published(TPublished<TRpReport>& P) {
+    P.String("BackImageControl", [](TRpReport* R) { return R->BackImageControl; },
+             [](TRpReport* R, const String& V) { R->BackImageControl = V; });
+    P.Object("Bands", &TRpReport::Bands);
+    P.Component("DataSet", &TRpReport::DataSet, &TRpReport::SetDataSet);
+    P.Object("Description", &TRpReport::Description, &TRpReport::SetDescription);
+    P.Object("Font", [](TRpReport* R) { return R->Font(); }, [](TRpReport* R, TFont* F) { R->Font()->Assign(F); });
+    P.Object("Functions", [](TRpReport* R) { return R->Functions(); });
+    P.Set("Options", [](TRpReport* R) { return R->Options; }, [](TRpReport* R, TRpReportOptions V) { R->Options = V; },
+          {"FirstPageHeader", "LastPageFooter", "Compression"});
+    // The units first: the page and the bands read their sizes in them.
+    P.Enum("Units", [](TRpReport* R) { return R->ReportUnits(); }, [](TRpReport* R, TRpUnit V) { R->SetUnits(V); },
+           {"MM", "Inches", "Pixels", "Characters", "Native"});
+    P.Object("Page", &TRpReport::Page);
+    P.Boolean("PrintIfEmpty", &TRpReport::PrintIfEmpty, &TRpReport::SetPrintIfEmpty).Default(1);
+    P.String("ReportTitle", [](TRpReport* R) { return R->ReportTitle(); }, &TRpReport::SetReportTitle);
+    P.Boolean("ShowProgress", [](TRpReport* R) { return R->ShowProgress(); }, &TRpReport::SetShowProgress).Default(1);
+    P.Boolean("SnapToGrid", [](TRpReport* R) { return R->SnapToGrid; }, [](TRpReport* R, bool V) { R->SnapToGrid = V; })
+        .Default(1);
+    P.Integer("Zoom", &TRpReport::Zoom, &TRpReport::SetZoom).Default(100);
+    P.Enum("PrevFormStyle", [](TRpReport* R) { return R->PrevFormStyle; },
+           [](TRpReport* R, TFormStyle V) { R->PrevFormStyle = V; },
+           {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})
+        .Default(fsNormal);
+    P.Enum("PreviewInitialState", [](TRpReport* R) { return R->PreviewInitialState; },
+           [](TRpReport* R, TWindowState V) { R->PreviewInitialState = V; }, {"wsNormal", "wsMinimized", "wsMaximized"})
+        .Default(wsNormal);
+    P.Integer("PreviewWidth", [](TRpReport* R) { return R->FPreviewWidth; }, &TRpReport::SetPreviewWidth).Default(0);
+    P.Integer("PreviewHeight", [](TRpReport* R) { return R->FPreviewHeight; }, &TRpReport::SetPreviewHeight).Default(0);
+    P.Boolean("PrevShowThumbs", [](TRpReport* R) { return R->PrevShowThumbs; },
+              [](TRpReport* R, bool V) { R->PrevShowThumbs = V; })
+        .Default(1);
+    P.Boolean("PrevShowSearch", [](TRpReport* R) { return R->PrevShowSearch; },
+              [](TRpReport* R, bool V) { R->PrevShowSearch = V; })
+        .Default(1);
+    P.Enum("PrevInitialZoom", [](TRpReport* R) { return R->PrevInitialZoom; },
+           [](TRpReport* R, TRpZoomState V) { R->PrevInitialZoom = V; },
+           {"rpZoomToFit", "rpZoomToWidth", "rpZoomOther", "rpZoom100"})
+        .Default(rpZoomToFit);
+    P.Enum("PreviewDefaultSaveType", [](TRpReport* R) { return R->PreviewDefaultSaveType; },
+           [](TRpReport* R, TPrevSaveType V) { R->PreviewDefaultSaveType = V; },
+           {"stRpP", "stPDF", "stXL", "stHTML", "stRTF", "stCSV", "stASCII", "stXML", "stXLSX"})
+        .Default(stPDF);
+    P.Integer("BackgroundColor", [](TRpReport* R) { return R->BackgroundColor; },
+              [](TRpReport* R, TColor V) { R->BackgroundColor = V; })
+        .Default(0xFFFFFF)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Integer("PagesInPreview", [](TRpReport* R) { return R->PagesInPreview; },
+              [](TRpReport* R, int V) { R->PagesInPreview = V; })
+        .Default(0);
+    P.Integer("PreviewLeft", [](TRpReport* R) { return R->PreviewLeft; }, [](TRpReport* R, int V) { R->PreviewLeft = V; })
+        .Default(0);
+    P.Integer("PreviewTop", [](TRpReport* R) { return R->PreviewTop; }, [](TRpReport* R, int V) { R->PreviewTop = V; })
+        .Default(0);
+    P.Boolean("StartNewPageInComposite", [](TRpReport* R) { return R->StartNewPageInComposite; },
+              [](TRpReport* R, bool V) { R->StartNewPageInComposite = V; })
+        .Default(0);
+    P.Boolean("CreateInBGThread", [](TRpReport* R) { return R->CreateInBGThread; },
+              [](TRpReport* R, bool V) { R->CreateInBGThread = V; })
+        .Default(0);
+    P.Component("PreviewController", &TRpReport::PreviewController, &TRpReport::SetPreviewController);
+}
 
 void TRpReport::AfterConstruction() {
     inherited::AfterConstruction();

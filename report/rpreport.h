@@ -194,6 +194,11 @@ public:
     // designer goes through the size; while loading only a height other than 40 is remembered.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Loaded() override;
+    // A stream writes the printables on the band as its children; read back, each is put on the
+    // band it was read under.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void ReadState(TReader* Reader) override;
+    static void Published(TPublished<TRpCustomBand>& P);
     // The band's size takes the zoom too, so the band's height follows it.
     void SetZoom(int Value) override;
     // Prints the band at the report's position (the report's PrintBand calls it).
@@ -258,6 +263,7 @@ public:
     // A chain of parents leading back to this band is refused.
     void SetParentBand(TRpCustomBand* Value);
     TCBPrintOrder PrintOrder = cboAfterParent;
+    static void Published(TPublished<TRpChildBand>& P);
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -280,6 +286,7 @@ public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
     void SetParent(TWinControl* AParent) override;
+    static void Published(TPublished<TRpGroup>& P);
 
     String Expression() const { return FExpression; }
     void SetExpression(const String& Value) { FExpression = Value; }
@@ -357,6 +364,7 @@ class TRpSubDetailGroupBands : public TPersistent {
     SDELKA_CLASS(TRpSubDetailGroupBands, TPersistent)
 public:
     explicit TRpSubDetailGroupBands(TRpSubDetail* AOwner = nullptr) : FOwner(AOwner) {}
+    static void Published(TPublished<TRpSubDetailGroupBands>& P);
     bool HasHeader() const;
     void SetHasHeader(bool Value);
     bool HasFooter() const;
@@ -375,6 +383,7 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    static void Published(TPublished<TRpSubDetail>& P);
     TRpSubDetailGroupBands* Bands() const { return FBands; }
     TDataSet* DataSet() const;
     void SetDataSet(TDataSet* Value);
@@ -497,6 +506,14 @@ public:
     void SetHasPageFooter(bool V) { SetHasBand(6, V); }
     bool HasSummary() const { return HasBand(7); }
     void SetHasSummary(bool V) { SetHasBand(7, V); }
+    TRpCustomBand* TitleBand() const { return GetBand(1); }
+    TRpCustomBand* PageHeaderBand() const { return GetBand(2); }
+    TRpCustomBand* ColumnHeaderBand() const { return GetBand(3); }
+    TRpCustomBand* DetailBand() const { return GetBand(4); }
+    TRpCustomBand* ColumnFooterBand() const { return GetBand(5); }
+    TRpCustomBand* PageFooterBand() const { return GetBand(6); }
+    TRpCustomBand* SummaryBand() const { return GetBand(7); }
+    static void Published(TPublished<TRpReportBands>& P);
 
 private:
     TCustomRpReport* FOwner;
@@ -514,6 +531,11 @@ protected:
 public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
+    // A stream writes the bands (and the printables placed on the report) as the report's
+    // children, then the components it owns that have no parent; once read, the band order is
+    // rebuilt and the bands laid out.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void Loaded() override;
 
     // IRpUnitsReport
     void SetPageExtent(int Width, int Height) override;
@@ -541,6 +563,9 @@ public:
     static void SetSharedMeasuring(bool On);
     void Modify() override;
     bool PreparingDesignTime() override { return FPreparingDesignTime; }
+    // Design-time tools set it for a run that stops after its first page; a run in a report
+    // thread clears it when it ends.
+    void SetPreparingDesignTime(bool Value) { FPreparingDesignTime = Value; }
     // Page-link records are collected while generating (PageLinkInfoList: page N at index N).
     bool UsePreviewLinks() override { return FUsePreviewLinks; }
     void SetUsePreviewLinks(bool Value) { FUsePreviewLinks = Value; }
@@ -793,6 +818,7 @@ protected:
 
 public:
     void AfterConstruction() override;
+    static void Published(TPublished<TRpReport>& P);
 
     bool IsDataReport() override { return true; }
     int RecordCount() override;

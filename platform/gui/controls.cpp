@@ -248,9 +248,11 @@ void TControl::SetText(const String& Value) {
 void TControl::Invalidate() { InvalidateControl(FVisible, FControlStyle.Contains(csOpaque)); }
 
 void TControl::InvalidateControl(bool IsVisible, bool IsOpaque) {
-    if (!IsVisible || !FParent || !FParent->HandleAllocated()) return;
+    if (!IsVisible || !FParent) return;
+    QWidget* w = FParent->WidgetToChange();
+    if (!w) return;
     TPoint o = FParent->ClientOffset();
-    FParent->Handle()->update(BoundsRect().ToQRect().translated(o.X, o.Y));
+    w->update(BoundsRect().ToQRect().translated(o.X, o.Y));
 }
 
 void TControl::Update() {
@@ -258,9 +260,11 @@ void TControl::Update() {
 }
 
 void TControl::Repaint() {
-    if (!FVisible || !FParent || !FParent->HandleAllocated()) return;
+    if (!FVisible || !FParent) return;
+    QWidget* w = FParent->WidgetToChange();
+    if (!w) return;
     TPoint o = FParent->ClientOffset();
-    FParent->Handle()->repaint(BoundsRect().ToQRect().translated(o.X, o.Y));
+    w->repaint(BoundsRect().ToQRect().translated(o.X, o.Y));
 }
 
 void TControl::BringToFront() {
@@ -268,7 +272,8 @@ void TControl::BringToFront() {
     auto& v = FParent->FControls;
     v.erase(std::find(v.begin(), v.end(), this));
     v.push_back(this);
-    if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated()) w->Handle()->raise();
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        if (QWidget* h = w->WidgetToChange()) h->raise();
     Invalidate();
 }
 
@@ -277,7 +282,8 @@ void TControl::SendToBack() {
     auto& v = FParent->FControls;
     v.erase(std::find(v.begin(), v.end(), this));
     v.insert(v.begin(), this);
-    if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated()) w->Handle()->lower();
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+        if (QWidget* h = w->WidgetToChange()) h->lower();
     Invalidate();
 }
 
@@ -450,6 +456,9 @@ void TWinControl::BeforeDestruction() {
 
 QWidget* TWinControl::Handle() {
     if (!FHandle) {
+        // A widget is made on the UI thread only (Qt cannot make one anywhere else).
+        if (!IsUIThread())
+            throw EInvalidOperation(QStringLiteral("The window of %1 is made off the UI thread").arg(Name()));
         if (FParent) FParent->Handle();
         if (!FHandle) CreateWnd();
     }
@@ -491,7 +500,7 @@ void TWinControl::InitWidget() {
 }
 
 void TWinControl::ApplyPalette() {
-    if (!FHandle) return;
+    if (!FHandle || (!FControlState.Contains(csCreating) && !WidgetToChange())) return;
     QPalette pal = FHandle->palette();
     QColor bg = ColorToQColor(FColor);
     QColor fg = ColorToQColor(FFont->Color());
@@ -870,7 +879,7 @@ void TWinControl::Dispatch(TMessage& Message) {
 }
 
 void TWinControl::FontChanged() {
-    if (FHandle) FHandle->setFont(FFont->QtFont(Screen ? Screen->PixelsPerInch() : 96));
+    if (QWidget* w = WidgetToChange()) w->setFont(FFont->QtFont(Screen ? Screen->PixelsPerInch() : 96));
     ApplyPalette();
     for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(CM_PARENTFONTCHANGED);
     Invalidate();
@@ -883,38 +892,90 @@ void TWinControl::ColorChanged() {
 }
 
 void TWinControl::EnabledChanged() {
-    if (FHandle) FHandle->setEnabled(FEnabled);
+    if (QWidget* w = WidgetToChange()) w->setEnabled(FEnabled);
     Invalidate();
 }
 
 void TWinControl::VisibleChanged() {
-    if (FHandle && FParent) FHandle->setVisible(FVisible);
+    if (!FParent) return;
+    if (QWidget* w = WidgetToChange()) w->setVisible(FVisible);
 }
 
 void TWinControl::CursorChanged() {
-    if (!FHandle) return;
-    if (FCursor == crDefault) FHandle->unsetCursor();
-    else FHandle->setCursor(CursorToQCursor(FCursor));
+    QWidget* w = WidgetToChange();
+    if (!w) return;
+    if (FCursor == crDefault) w->unsetCursor();
+    else w->setCursor(CursorToQCursor(FCursor));
 }
 
 void TWinControl::HintChanged() {
-    if (FHandle) FHandle->setToolTip(FShowHint ? FHint : String());
+    if (QWidget* w = WidgetToChange()) w->setToolTip(FShowHint ? FHint : String());
 }
 
 void TWinControl::BoundsChanged() {
-    if (FHandle && FParent) {
+    if (!FParent) return;
+    if (QWidget* w = WidgetToChange()) {
         TPoint o = FParent->ClientOffset();
-        FHandle->setGeometry(FLeft + o.X, FTop + o.Y, FWidth, FHeight);
+        w->setGeometry(FLeft + o.X, FTop + o.Y, FWidth, FHeight);
     }
 }
 
 void TWinControl::ClientOffsetChanged() {
-    if (!FHandle) return;
+    if (!WidgetToChange()) return;
     TPoint o = ClientOffset();
     for (TControl* c : FControls)
         if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FHandle)
             w->FHandle->setGeometry(w->FLeft + o.X, w->FTop + o.Y, w->FWidth, w->FHeight);
     Invalidate();
+}
+
+bool TWinControl::WidgetsHeld() const {
+    for (const TWinControl* c = this; c; c = c->FParent)
+        if (c->FWidgetHolds > 0) return true;
+    return false;
+}
+
+QWidget* TWinControl::WidgetToChange() const {
+    if (!FHandle || WidgetsHeld()) return nullptr;
+    if (!IsUIThread()) {
+#ifndef NDEBUG
+        throw EInvalidOperation(QStringLiteral("The window of %1 is changed off the UI thread").arg(Name()));
+#else
+        return nullptr;
+#endif
+    }
+    return FHandle;
+}
+
+void TWinControl::HoldWidgets() {
+    if (!IsUIThread()) throw EInvalidOperation(QStringLiteral("Widgets are held on the UI thread only"));
+    if (FWidgetHolds++ == 0 && FHandle) FHandle->setUpdatesEnabled(false);
+}
+
+void TWinControl::ReleaseWidgets() {
+    if (FWidgetHolds <= 0) return;
+    if (!IsUIThread()) throw EInvalidOperation(QStringLiteral("Widgets are released on the UI thread only"));
+    if (--FWidgetHolds > 0 || WidgetsHeld() || !FHandle) return;
+    SyncHeldWidgets();
+    FHandle->setUpdatesEnabled(true);
+    FHandle->update();
+}
+
+void TWinControl::SyncHeldWidgets() {
+    if (!FHandle) return;
+    // What the controls changed while held, as InitWidget gives it to a new widget.
+    FControlState.Include(csCreating);
+    if (FParent) {
+        TPoint o = FParent->ClientOffset();
+        FHandle->setGeometry(FLeft + o.X, FTop + o.Y, FWidth, FHeight);
+        FHandle->setVisible(FVisible);
+    }
+    FHandle->setEnabled(FEnabled);
+    FHandle->setFont(FFont->QtFont(Screen ? Screen->PixelsPerInch() : 96));
+    ApplyPalette();
+    FControlState.Exclude(csCreating);
+    for (TControl* c : FControls)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->SyncHeldWidgets();
 }
 
 void TWinControl::Resize() {
@@ -923,27 +984,31 @@ void TWinControl::Resize() {
 }
 
 void TWinControl::Invalidate() {
-    if (FHandle) FHandle->update();
+    if (QWidget* w = WidgetToChange()) w->update();
 }
 
 void TWinControl::InvalidateRect(const TRect& R) {
-    if (!FHandle || R.IsEmpty()) return;
+    if (R.IsEmpty()) return;
+    QWidget* w = WidgetToChange();
+    if (!w) return;
     TPoint o = ClientOffset();
-    FHandle->update(QRect(R.Left + o.X, R.Top + o.Y, R.Width(), R.Height()));
+    w->update(QRect(R.Left + o.X, R.Top + o.Y, R.Width(), R.Height()));
 }
 
 void TWinControl::ScrollRect(int DX, int DY, const TRect& R) {
-    if (!FHandle || R.IsEmpty()) return;
+    if (R.IsEmpty()) return;
+    QWidget* w = WidgetToChange();
+    if (!w) return;
     TPoint o = ClientOffset();
-    FHandle->scroll(DX, DY, QRect(R.Left + o.X, R.Top + o.Y, R.Width(), R.Height()));
+    w->scroll(DX, DY, QRect(R.Left + o.X, R.Top + o.Y, R.Width(), R.Height()));
 }
 
 void TWinControl::Update() {
-    if (FHandle) FHandle->repaint();
+    if (QWidget* w = WidgetToChange()) w->repaint();
 }
 
 void TWinControl::Repaint() {
-    if (FHandle) FHandle->repaint();
+    if (QWidget* w = WidgetToChange()) w->repaint();
 }
 
 bool TWinControl::Showing() const {
@@ -1002,16 +1067,34 @@ bool TWinControl::HostKeyPress(QKeyEvent* E) {
         Perform(CM_CHILDKEY, static_cast<WPARAM>(key) | (static_cast<WPARAM>(shift.ToBits()) << 16),
                 reinterpret_cast<LPARAM>(this)) != 0)
         return true;
-    if (key != 0 && !WantsKey(key)) {
-        TCustomForm* f = GetParentForm(this);
-        if (f && f->Perform(CM_DIALOGKEY, key, static_cast<LPARAM>(shift.ToBits())) != 0) return true;
-    }
     // A handler may free this control or its window: the widget outlives the event (its
     // deletion is deferred), so its link tells whether we are still there.
     THostLink* link = HostLink(FHandle);
     auto gone = [&] { return !link || link->Control != this; };
     Word key2 = key;
-    bool handled = key != 0 && DoKeyDown(key2, shift);
+    bool previewed = false;
+    if (key != 0 && !WantsKey(key)) {
+        TCustomForm* f = GetParentForm(this);
+        // A form that previews the keys sees an arrow before the arrow moves the focus: its
+        // handler may take it (a preview window scrolls its page with Up and Down).
+        const bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+        if (arrow && f && f != this && f->KeyPreview()) {
+            previewed = true;
+            static_cast<TWinControl*>(f)->KeyDown(key2, shift);
+            if (gone()) return true;
+            if (key2 == 0) return true;
+        }
+        if (f && f->Perform(CM_DIALOGKEY, key2, static_cast<LPARAM>(shift.ToBits())) != 0) return true;
+    }
+    bool handled = false;
+    if (key2 != 0) {
+        if (previewed) {
+            KeyDown(key2, shift);
+            handled = key2 == 0;
+        } else {
+            handled = DoKeyDown(key2, shift);
+        }
+    }
     if (gone()) return true;
     Char ch2 = ch;
     if (!ch.isNull() && DoKeyPress(ch2)) ch2 = Char();

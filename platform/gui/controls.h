@@ -313,6 +313,19 @@ public:
     void RecreateWnd();
     void DestroyHandle();
 
+    // ---- the widgets and threads
+    // Widgets belong to the UI thread. A thread that works over controls (a report run in the
+    // background over a layout on a shown form) has the UI thread hold the widgets of the control
+    // tree first: while held, the controls under this one change their own bounds, texts and
+    // state, and nothing reaches their widgets (which do not paint meanwhile); the release, again
+    // on the UI thread, brings every widget of the tree to its control's bounds and repaints.
+    // Holds nest. Outside a hold a widget change off the UI thread is refused: a debug build
+    // raises EInvalidOperation, a release build drops the change.
+    void HoldWidgets();
+    void ReleaseWidgets();
+    // This control or a parent holds the widgets.
+    bool WidgetsHeld() const;
+
     // ---- children
     int ControlCount() const { return static_cast<int>(FControls.size()); }
     TControl* Controls(int Index) const;
@@ -431,6 +444,11 @@ private:
     friend class TControl;
     void AlignChildren();
     TControl* MouseTarget(const TPoint& P) const;
+    // The widget when a change to it may be made now: nullptr without one or while the widgets are
+    // held; off the UI thread outside a hold it refuses (see HoldWidgets).
+    QWidget* WidgetToChange() const;
+    void SyncHeldWidgets();
+    int FWidgetHolds = 0;
     std::vector<TControl*> FControls;   // children in control (z) order
     std::vector<TWinControl*> FTabList; // window children in tab order
     int FAlignLevel = 0;

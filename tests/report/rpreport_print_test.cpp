@@ -8,6 +8,7 @@
 #include "platform/gui/metafile.h"
 #include "platform/gui/printers.h"
 #include "platform/rtl/threads.h"
+#include "report/rpdbtexts.h"
 #include "report/rperror.h"
 #include "report/rpframe.h"
 #include "report/rplabels.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QWidget>
 #include <QThread>
 
 #include <atomic>
@@ -408,6 +410,108 @@ TEST(RpReportPrint, DescriptionHideBandsStateSnapToGridAndPassiveRecordCount) {
     R->usePassiveRecordCount = false;
     EXPECT_EQ(R->RecordCount(), 5);
     EXPECT_EQ(D->RecNo(), 1);
+}
+
+// A run in a report thread that is cancelled lets go of its page printer once it is over, and a
+// design-time run is no longer one afterwards.
+TEST(RpReportPrint, ACancelledBackgroundRunDropsItsPagePrinterAndEndsTheDesignTimeRun) {
+    TFakePrinterScope Device;
+    TScriptedResponder Answers;
+    TResponderScope Scope(&Answers);
+    PrintFixture F;
+    F.Report->SetShowProgress(false);
+    F.Limit = 0;  // no end but the cancel
+    F.Report->SetPreparingDesignTime(true);
+    F.OnRecord = [&] {
+        if (F.Records == 3) F.Report->Cancel();
+    };
+    F.Report->PrintBackground();
+    ASSERT_TRUE(PumpUntilDone([&] {
+        CheckSynchronize(0);
+        return !F.Report->RunningInBackground() && !F.Report->RpPrinter();
+    }));
+    EXPECT_TRUE(F.Report->Cancelled());
+    EXPECT_FALSE(F.Report->PreparingDesignTime());
+    EXPECT_TRUE(F.Report->Available());
+
+    // A run that ends on its own keeps its document.
+    F.Limit = 5;
+    F.OnRecord = nullptr;
+    F.Report->SetPreparingDesignTime(true);
+    F.Report->PrintBackground();
+    ASSERT_TRUE(PumpUntilDone([&] { return !F.Report->RunningInBackground(); }));
+    Application->ProcessMessages();
+    EXPECT_NE(F.Report->RpPrinter(), nullptr);
+    EXPECT_FALSE(F.Report->PreparingDesignTime());
+}
+
+// A report on a form that shows, generated in a report thread: the thread fits its texts and
+// places its bands without reaching a widget (the platform refuses a widget change off the UI
+// thread), and once the run is over the widgets stand where their controls do.
+TEST(RpReportPrint, ABackgroundRunOfAReportOnAShownFormLeavesTheWidgetsToTheUIThread) {
+    TFakePrinterScope Device;
+    TScriptedResponder Answers;
+    TResponderScope Scope(&Answers);
+    PrintFixture F;
+    F.Report->SetShowProgress(false);
+    auto D = New<TTestTableDataSet>(F.Root.get());
+    D->FieldDefs()->Add(u"NAME"_s, ftString, 40);
+    D->CreateDataSet();
+    for (int i = 1; i <= 12; ++i) D->AppendRecord({u"Изделие номер %1"_s.arg(i)});
+    F.Report->OnNeedData = nullptr;
+    F.Report->SetDataSet(D);
+    auto* T = New<TRpDBText>(F.Root.get());
+    T->SetParent(F.Detail);
+    T->Size()->SetUnits(Native);
+    T->Size()->SetLeft(700);
+    T->Size()->SetTop(0);
+    T->Size()->SetWidth(300);
+    T->Size()->SetHeight(60);
+    T->SetAutoSize(true);
+    T->SetDataSet(D);
+    T->SetDataField(u"NAME"_s);
+    TForm* Form = New<TForm>(F.Root.get());
+    Form->SetBounds(0, 0, 900, 500);
+    F.Report->SetParent(Form);
+    Form->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(T->HandleAllocated());
+
+    for (int Run = 0; Run < 2; ++Run) {
+        Answers.Clear();
+        if (Run == 0)
+            F.Report->PrintBackground();
+        else
+            F.Report->PreviewModeless();
+        ASSERT_TRUE(PumpUntilDone([&] {
+            CheckSynchronize(0);
+            return !F.Report->RunningInBackground() && !F.Report->WidgetsHeld();
+        }));
+        Application->ProcessMessages();
+        EXPECT_EQ(Answers.MessageCount(), 0) << Answers.LastCall().Text.toStdString();
+        if (Run == 0) {
+            ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+            EXPECT_TRUE(Device.Backend.Jobs[0].Ended);
+            ASSERT_EQ(Device.Backend.Jobs[0].Sheets.size(), 2u);
+            int Names = 0;
+            for (const String& T : MetafileTexts(Device.Backend.Jobs[0].Sheets[1])) Names += T.startsWith(u"Изделие номер"_s);
+            EXPECT_EQ(Names, 4);
+        } else {
+            ASSERT_NE(F.Report->RpPrinter(), nullptr);
+            EXPECT_EQ(F.Report->RpPrinter()->RunError(), String());
+            EXPECT_EQ(F.Report->RpPrinter()->PageCount(), 2);
+        }
+        // The text's widget follows the bounds the run left its control with.
+        const QRect G = T->Handle()->geometry();
+        EXPECT_EQ(G.width(), T->Width());
+        EXPECT_EQ(G.height(), T->Height());
+        EXPECT_EQ(G.left(), T->Left());
+        EXPECT_TRUE(F.Report->Handle()->updatesEnabled());
+    }
+    if (F.Report->RpPrinter())
+        if (auto* W = dynamic_cast<TCustomForm*>(F.Report->RpPrinter()->PreviewControl())) W->Close();
+    Application->ProcessMessages();
+    Form->Hide();
 }
 
 }  // namespace

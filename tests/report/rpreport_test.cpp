@@ -136,6 +136,95 @@ TEST(RpReport, GeneratesPagesOverADataSetAcrossAPageBreak) {
     EXPECT_TRUE(F.Report->Available());
 }
 
+// A report written to a component stream with its bands and printables, and read back into a new
+// report, prints the same pages: bands with their types, sizes and switches, groups with their
+// footers, a child band, texts, fields and expressions, the page and the report's own settings.
+TEST(RpReport, AReportReadBackFromAComponentStreamPrintsTheSamePages) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpGroup::StaticClass(),
+                     TRpChildBand::StaticClass(), TRpSubDetail::StaticClass(), TRpLabel::StaticClass(),
+                     TRpDBText::StaticClass(), TRpExpr::StaticClass()});
+    ReportFixture F;
+    F.Root->SetName(u"Factory"_s);
+    F.Data->SetName(u"Data"_s);
+    RegisterFindGlobalComponentProc([&F](const String& Name) -> TComponent* {
+        return Name == u"Factory"_s ? F.Root.get() : nullptr;
+    });
+    struct TClear {
+        ~TClear() { ClearFindGlobalComponentProcs(); }
+    } clear;
+    F.AddRecords(11, 4);
+    F.Standard();
+    auto* G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetNativeHeight(100);
+    G->SetExpression(u"GRP"_s);
+    F.AddExpr(G, u"'Группа '+GRP"_s);
+    TRpBand* Foot = F.Band(rbGroupFooter, String());
+    F.AddExpr(Foot, u"'Итого '+STR(SUM(1))"_s);
+    G->SetFooterBand(Foot);
+    TRpCustomBand* Detail = F.Report->Bands()->DetailBand();
+    Detail->SetHasChild(true);
+    TRpChildBand* Child = Detail->ChildBand();
+    Child->SetNativeHeight(100);
+    Child->PrintOrder = cboBeforeParent;
+    F.AddLabel(Child, u"Строка"_s);
+    F.Report->Bands()->SummaryBand()->ForceNewPage = true;
+    F.Report->Bands()->PageHeaderBand()->SetBandEnabled(false);
+    F.Report->SetReportTitle(u"Выработка"_s);
+    F.Report->Options = {FirstPageHeader, LastPageFooter, Compression};
+    F.Report->Functions()->AddFunction(u"TEN"_s, u"10"_s);
+    F.AddExpr(F.Report->Bands()->TitleBand(), u"TEN*2"_s)->Size()->SetLeft(800);
+    // The layout belongs to the report, as a designer's form owns what is placed on it, and every
+    // band and printable is named.
+    int N = 0;
+    for (int i = F.Root->ComponentCount() - 1; i >= 0; --i) {
+        TComponent* C = F.Root->Components(i);
+        if (C == F.Report || C == F.Data) continue;
+        if (C->Name().isEmpty()) C->SetName(u"C%1"_s.arg(++N));
+        F.Root->RemoveComponent(C);
+        F.Report->InsertComponent(C);
+    }
+    // (a component leaving its owner is forgotten by the references to it)
+    Child->SetParentBand(Detail);
+    G->SetFooterBand(Foot);
+    ASSERT_EQ(Detail->ChildBand(), Child);
+    const Pages Before = F.Run();
+    ASSERT_GE(Before.size(), 3u);
+
+    if (std::getenv("SDELKA_DUMP_STREAM")) std::cerr << ComponentToText(F.Report).toStdString();
+    TMemoryStream M;
+    WriteComponentToStream(&M, F.Report);
+    M.SetPosition(0);
+    TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+    ReadComponentFromStream(&M, Read.get());
+    EXPECT_EQ(Read->BandList()->Count(), F.Report->BandList()->Count());
+    EXPECT_EQ(Read->DataSet(), F.Data);
+    EXPECT_EQ(Read->ReportTitle(), u"Выработка"_s);
+    EXPECT_TRUE(Read->Options.Contains(Compression));
+    EXPECT_NEAR(double(Read->Page()->NativeValue(3)), 2100, 1e-6);  // the page width
+    ASSERT_NE(Read->Bands()->DetailBand(), nullptr);
+    ASSERT_NE(Read->Bands()->DetailBand()->ChildBand(), nullptr);
+    EXPECT_EQ(Read->Bands()->DetailBand()->ChildBand()->PrintOrder, cboBeforeParent);
+    EXPECT_FALSE(Read->Bands()->PageHeaderBand()->BandEnabled());
+    const Pages After = [&] {
+        Read->Prepare();
+        Pages R;
+        TRpPrinter* P = Read->RpPrinter();
+        for (int i = 1; i <= P->PageList()->PageCount(); ++i) {
+            TOwned<TMetafile> Page(P->GetPage(i));
+            std::vector<String> Texts;
+            EnumEnhMetaFile(Page->Data(), [&Texts](const TEnhMetaRecord& Rec) {
+                TEnhMetaText T;
+                if (DecodeExtTextOutW(Rec, T)) Texts.push_back(T.Text);
+                return true;
+            });
+            R.push_back(Texts);
+        }
+        return R;
+    }();
+    EXPECT_EQ(After, Before);
+}
+
 TEST(RpReport, EmptyDataAndOnNeedData) {
     struct Case {
         const char* Name;
@@ -293,6 +382,22 @@ TEST(RpReport, ForcedPageBreaksAndChildBands) {
         F.AddLabel(C, u"C"_s);
         D->BeforePrint = [&F](TObject*, bool& PrintBand) { PrintBand = F.Data->FieldByName(u"NAME"_s)->AsString() != u"R1"_s; };
         EXPECT_EQ(F.Run(), (Pages{L({u"C", u"R2", u"C"})}));
+    }
+    // A disabled band prints neither itself nor its before-child, but its after-child (which has
+    // a switch of its own) still prints.
+    for (TCBPrintOrder Order : {cboAfterParent, cboBeforeAndAfter, cboBeforeParent}) {
+        ReportFixture F;
+        F.AddRecords(2);
+        F.Report->SetDataSet(F.Data);
+        TRpBand* D = F.Band(rbDetail, String());
+        F.AddField(D, u"NAME"_s);
+        D->SetHasChild(true);
+        TRpChildBand* C = D->ChildBand();
+        C->SetNativeHeight(100);
+        C->PrintOrder = Order;
+        F.AddLabel(C, u"C"_s);
+        D->SetBandEnabled(false);
+        EXPECT_EQ(F.Run(), Order == cboBeforeParent ? Pages{} : (Pages{L({u"C", u"C"})})) << int(Order);
     }
 }
 

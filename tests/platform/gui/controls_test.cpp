@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <thread>
+
 namespace {
 
 using sdelka::test::ClickWindow;
@@ -479,6 +481,51 @@ TEST_F(InputTest, WheelGoesUpTheParentsUntilHandled) {
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(c->Handle(), &e);
     EXPECT_EQ(seen, -120);
+}
+
+// Off the UI thread a control's widget is not changed: a debug build refuses, and a control tree
+// whose widgets the UI thread holds changes only its controls until the release brings every
+// widget to its control.
+TEST_F(ControlsTest, AWidgetChangeOffTheUIThreadIsRefusedUnlessTheWidgetsAreHeld) {
+    auto* P = Add<TPanel>(Form, 10, 10, 50, 40);
+    Form->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(P->HandleAllocated());
+    bool Refused = false;
+    std::thread Other([&] {
+        try {
+            P->SetBounds(20, 20, 60, 50);
+        } catch (const EInvalidOperation&) {
+            Refused = true;
+        }
+    });
+    Other.join();
+#ifndef NDEBUG
+    EXPECT_TRUE(Refused);
+#endif
+    EXPECT_EQ(P->Handle()->geometry(), QRect(10, 10, 50, 40));
+    Form->HoldWidgets();
+    EXPECT_TRUE(P->WidgetsHeld());
+    Refused = false;
+    std::thread Held([&] {
+        try {
+            P->SetBounds(30, 25, 70, 45);
+            P->Invalidate();
+            P->SetVisible(false);
+        } catch (const EInvalidOperation&) {
+            Refused = true;
+        }
+    });
+    Held.join();
+    EXPECT_FALSE(Refused);
+    EXPECT_EQ(P->Handle()->geometry(), QRect(10, 10, 50, 40));
+    EXPECT_FALSE(Form->Handle()->updatesEnabled());
+    Form->ReleaseWidgets();
+    EXPECT_FALSE(P->WidgetsHeld());
+    EXPECT_TRUE(Form->Handle()->updatesEnabled());
+    EXPECT_EQ(P->Handle()->geometry(), QRect(30, 25, 70, 45));
+    EXPECT_FALSE(P->Handle()->isVisibleTo(Form->Handle()));
+    Form->Hide();
 }
 
 }  // namespace
