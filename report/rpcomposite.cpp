@@ -123,6 +123,8 @@ void TRpCompositeReport::Generate() {
     std::vector<IRpCompositeMember*> List = Members();
     if (!List.empty()) {
         for (auto M : List) M->SetParentComposite(this);
+        // The document's report is the first one: a preview's commands reach the composite through it.
+        if (!FRpPrinter->ParentReport()) FRpPrinter->SetParentReport(FReports->Items(0));
         ApplySettings(FRpPrinter);
         FRpPrinter->BeginDoc();
         List[0]->SwitchToNativeUnits();

@@ -661,6 +661,9 @@ void TRpStandardPreview::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
 void TRpStandardPreview::RpPreviewPageAvailable(TObject*, int PageNum) {
     TRpPrinter* p = RpPrinter();
     if (!p) return;
+    // A composite report names its first report as the document's report once it has its reports
+    // (after the window opened): its commands go through that report to the composite.
+    if (!FPreviewReport) FPreviewReport = dynamic_cast<TCustomRpReport*>(p->ParentReport());
     CancelButton->SetEnabled(true);
     UpdateInfo();
     ThumbGrid->SetRowCount(std::max(1, p->PageCount()));
@@ -1012,6 +1015,11 @@ void TRpStandardPreview::SaveClick(TObject*) {
     }
     TRpExportFilterLibraryEntry* entry = library->GetFilterByExtension(ext);
     auto* composite = FPreviewReport ? dynamic_cast<TRpCompositeReport*>(FPreviewReport->ParentComposite) : nullptr;
+    if (!FPreviewReport && ext == QStringLiteral("PDF") && p->Status() == mpFinished) {
+        // No report to run again (a loaded page file): the stored pages themselves go to the file.
+        p->ExportMetafile(file, 1, p->PageCount());
+        return;
+    }
     if (!entry || (!FPreviewReport && !composite)) {
         // Saving nothing without a word would leave the user believing the file was written.
         ShowMessage(QStringLiteral("There is no export filter for files of type %1 - save abandoned.").arg(ext));

@@ -159,6 +159,12 @@ public:
 
     // ---- properties
     TObject* ParentReport() const { return FParentReport; }
+    // The report behind a document whose printer was made without one (a composite report names
+    // its first report); the printer's settings stay as they were made.
+    void SetParentReport(TObject* AParentReport) {
+        FReport = dynamic_cast<IRpPrinterReport*>(AParentReport);
+        FParentReport = FReport ? AParentReport : nullptr;
+    }
     bool ReportLoaded() const { return FReportLoaded; }
     void SetReportLoaded(bool Value) { FReportLoaded = Value; }
     TCanvas* Canvas() const { return FCanvas; }

@@ -18,13 +18,14 @@ bool TRpPrintDialog::Execute() {
     d->SetMaxPage(MaxPage);
     d->SetPrintRange(PrintRange);
     d->SetOptions(Options);
+    d->SetPrintToFile(PrintToFile);
     if (!d->Execute()) return false;
     TPrinter* p = Printer();
+    PrintToFile = d->PrintToFile();
     PrintRange = d->PrintRange();
-    if (PrintRange == prPageNums) {
-        FromPage = d->FromPage();
-        ToPage = d->ToPage();
-    }
+    // The pages as the dialog leaves them, whatever the range chosen.
+    FromPage = d->FromPage();
+    ToPage = d->ToPage();
     // A driver that makes the copies itself reports one copy: the printer's own count stands.
     FCopies = d->Copies() == 1 ? p->Copies() : d->Copies();
     String device, driver, port;

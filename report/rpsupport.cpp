@@ -55,6 +55,8 @@ const bool ReportClassesRegistered = [] {
 }  // namespace
 
 bool SearchPageText(const String& Text, const QByteArray& Metafile, bool MatchCase) {
+    // An empty text occurs nowhere: it finds no page, however many texts the page holds.
+    if (Text.isEmpty()) return false;
     bool expected = false;
     while (!SearchBusy.compare_exchange_weak(expected, true)) {
         expected = false;

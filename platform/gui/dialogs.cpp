@@ -352,12 +352,17 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
         if (pd->MaxPage() > 0) dlg.setMinMax(pd->MinPage(), pd->MaxPage());
         if (pd->Options().Contains(poPageNums)) dlg.setOption(QAbstractPrintDialog::PrintPageRange);
         if (pd->Options().Contains(poSelection)) dlg.setOption(QAbstractPrintDialog::PrintSelection);
+        if (!pd->Options().Contains(poPrintToFile) || pd->Options().Contains(poDisablePrintToFile))
+            dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
         printer.setCopyCount(pd->Copies());
         if (pd->FromPage() > 0) printer.setFromTo(pd->FromPage(), pd->ToPage());
+        // Printing to a file is Qt's PDF output.
+        if (pd->PrintToFile()) printer.setOutputFormat(QPrinter::PdfFormat);
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QtToPrinter(printer);
         pd->SetCopies(printer.copyCount());
         pd->SetCollate(printer.collateCopies());
+        pd->SetPrintToFile(printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty());
         switch (printer.printRange()) {
         case QPrinter::PageRange:
             pd->SetPrintRange(prPageNums);

@@ -196,10 +196,14 @@ public:
     void SetPrintRange(TPrintRange Value) { FPrintRange = Value; }
     TPrintDialogOptions Options() const { return FOptions; }
     void SetOptions(TPrintDialogOptions Value) { FOptions = Value; }
+    // In: the print-to-file choice the dialog starts with; out: the user's.
+    bool PrintToFile() const { return FPrintToFile; }
+    void SetPrintToFile(bool Value) { FPrintToFile = Value; }
 
 private:
     int FCopies = 1, FFromPage = 0, FToPage = 0, FMinPage = 0, FMaxPage = 0;
     bool FCollate = false;
+    bool FPrintToFile = false;
     TPrintRange FPrintRange = prAllPages;
     TPrintDialogOptions FOptions;
 };

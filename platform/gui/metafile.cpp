@@ -886,6 +886,14 @@ private:
     TRect R(const TRect& Rc) const { return {X(Rc.Left), Y(Rc.Top), X(Rc.Right), Y(Rc.Bottom)}; }
     int W(double V) const { return Clamp(std::round(V * FSx)); }
     int H(double V) const { return Clamp(std::round(V * FSy)); }
+    // An area keeps at least one target pixel each way it had one when recorded: a frame side or
+    // a table line of one pixel, scaled down for a preview or a thumbnail, still shows.
+    TRect Area(const TRect& Rc) const {
+        TRect d = R(Rc);
+        if (Rc.Right > Rc.Left && d.Right == d.Left) d.Right = d.Left + 1;
+        if (Rc.Bottom > Rc.Top && d.Bottom == d.Top) d.Bottom = d.Top + 1;
+        return d;
+    }
 
     TObj* Object(u32 Index) { return Index > 0 && Index < FObjects.size() ? &FObjects[Index] : nullptr; }
     void Store(u32 Index, TObj Obj) {
@@ -1109,7 +1117,7 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
             break;
         case EMR_MOVETOEX: FDC->MoveTo(P(r.Point(8))); break;
         case EMR_LINETO: FDC->LineTo(P(r.Point(8))); break;
-        case EMR_RECTANGLE: FDC->Rectangle(R(r.Rect(8))); break;
+        case EMR_RECTANGLE: FDC->Rectangle(Area(r.Rect(8))); break;
         case EMR_ROUNDRECT: FDC->RoundRect(R(r.Rect(8)), W(r.I32(24)), H(r.I32(28))); break;
         case EMR_ELLIPSE: FDC->Ellipse(R(r.Rect(8))); break;
         case EMR_POLYLINE16:
@@ -1150,9 +1158,9 @@ bool TPlayer::Record(const TEnhMetaRecord& Rec) {
             qsizetype off = Rec.Type == EMR_FILLRGN ? 32 : 40;
             for (const TRect& x : RegionRects(r, off, cb)) {
                 if (Rec.Type == EMR_FILLRGN)
-                    FDC->FillRect(R(x), brush);
+                    FDC->FillRect(Area(x), brush);
                 else
-                    FDC->FrameRect(R(x), brush);
+                    FDC->FrameRect(Area(x), brush);
             }
             break;
         }

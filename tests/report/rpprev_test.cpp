@@ -224,6 +224,111 @@ TEST(RpPreviewControl, PagesArriveThroughMessages) {
     V->Free();
 }
 
+namespace {
+
+// The longest run of dark pixels down column X (Across false) or along row Y (Across true) of I.
+int DarkRun(const QImage& I, int At, bool Across) {
+    int Best = 0, Run = 0;
+    const int N = Across ? I.width() : I.height();
+    for (int i = 0; i < N; ++i) {
+        const QRgb C = Across ? I.pixel(i, At) : I.pixel(At, i);
+        Run = qGray(C) < 0x80 ? Run + 1 : 0;
+        Best = std::max(Best, Run);
+    }
+    return Best;
+}
+
+// The longest dark run of any column (Across false) or row (Across true) inside the box.
+int LongestLine(const QImage& I, const QRect& Box, bool Across) {
+    const QImage Part = I.copy(Box);
+    int Best = 0;
+    for (int i = 0; i < (Across ? Part.height() : Part.width()); ++i) Best = std::max(Best, DarkRun(Part, i, Across));
+    return Best;
+}
+
+}  // namespace
+
+// Frames of one pixel, shown at half size in the preview and in a thumbnail, keep every side: a
+// fill scaled below a pixel is drawn one pixel wide.
+TEST(RpPreviewControl, OnePixelFramesShowAtHalfSizeAndInThumbnails) {
+    TFakePrinterScope fake;
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* Report = NewReportOnA5(Root.get());
+    TRpBand* Detail = Report->CreateBand(rbDetail);
+    Detail->SetNativeHeight(1800);
+    // Boxes at odd and even places, so that some sides fall between the pixels of the half size.
+    const int Lefts[] = {100, 713, 1000}, Tops[] = {100, 607, 1111};
+    for (int i = 0; i < 3; ++i) {
+        auto* L = New<TRpLabel>(Root.get());
+        L->SetParent(Detail);
+        L->Size()->SetUnits(Native);
+        L->Size()->SetLeft(Lefts[i]);
+        L->Size()->SetTop(Tops[i]);
+        L->Size()->SetWidth(300 + 3 * i);
+        L->Size()->SetHeight(400 + 5 * i);
+        L->SetAutoSize(false);
+        L->SetCaption(u"."_s);
+        for (auto Side : {&TRpFrame::SetDrawLeft, &TRpFrame::SetDrawTop, &TRpFrame::SetDrawRight, &TRpFrame::SetDrawBottom})
+            (L->Frame()->*Side)(true);
+    }
+    Report->OnNeedData = [N = 0](TObject*, bool& More) mutable { More = N++ < 1; };
+    Report->Prepare();
+    TRpPrinter* P = Report->RpPrinter();
+    ASSERT_EQ(P->PageCount(), 1);
+    TOwned<TMetafile> Page(P->GetPage(1));
+    ASSERT_TRUE(Page);
+
+    // A page drawn into a box of the given size: the frames' boxes scaled to it.
+    auto CheckFrames = [&](const QImage& I, const QRect& Sheet, double Sx, double Sy, const char* What) {
+        SCOPED_TRACE(What);
+        const int PageLeft = 100, PageTop = 100;  // the margins: where band positions start
+        for (int i = 0; i < 3; ++i) {
+            const double L = (PageLeft + Lefts[i]) * Sx, T = (PageTop + Tops[i]) * Sy;
+            const double W = (300 + 3 * i) * Sx, H = (400 + 5 * i) * Sy;
+            const QRect Box(Sheet.left() + int(L) - 3, Sheet.top() + int(T) - 3, int(W) + 7, int(H) + 7);
+            // each side, on its own: the left and right halves, the top and bottom halves
+            const QRect LeftHalf(Box.left(), Box.top(), Box.width() / 2, Box.height());
+            const QRect RightHalf(Box.left() + Box.width() / 2, Box.top(), Box.width() - Box.width() / 2, Box.height());
+            const QRect TopHalf(Box.left(), Box.top(), Box.width(), Box.height() / 2);
+            const QRect BottomHalf(Box.left(), Box.top() + Box.height() / 2, Box.width(), Box.height() - Box.height() / 2);
+            EXPECT_GE(LongestLine(I, LeftHalf, false), int(H) - 2) << "left side of box " << i;
+            EXPECT_GE(LongestLine(I, RightHalf, false), int(H) - 2) << "right side of box " << i;
+            EXPECT_GE(LongestLine(I, TopHalf, true), int(W) - 2) << "top side of box " << i;
+            EXPECT_GE(LongestLine(I, BottomHalf, true), int(W) - 2) << "bottom side of box " << i;
+        }
+    };
+
+    // the preview control at 50 %
+    TOwned<TForm> Form = NewOwned<TForm>(nullptr);
+    Form->SetBounds(0, 0, 700, 700);
+    TRpPreview* V = New<TRpPreview>(Form.get());
+    V->SetParent(Form.get());
+    V->SetBounds(0, 0, 690, 690);
+    Form->Show();
+    V->SetRpPrinter(P);
+    V->SetZoom(50);
+    Pump();
+    TRpPreviewImage* Img = V->PreviewImage();
+    ASSERT_TRUE(Img->ImageOK());
+    const QImage Shown = Grab(V);
+    const TPoint At = Img->ClientToScreen(TPoint(0, 0)) - V->ClientToScreen(TPoint(0, 0));
+    const QRect Sheet(At.X, At.Y, Img->Width(), Img->Height());
+    CheckFrames(Shown, Sheet, double(Sheet.width()) / 1480, double(Sheet.height()) / 2100, "50 %");
+
+    // a thumbnail: the sheet a tenth of the page's width
+    TBitmap Thumb;
+    Thumb.SetSize(160, 220);
+    Thumb.Canvas()->Brush()->SetColor(clWhite);
+    Thumb.Canvas()->FillRect(TRect(0, 0, 160, 220));
+    ClipPagePainting = true;
+    PaintPage(Page.get(), Thumb.Canvas(), TRect(0, 0, 152, 214), true);
+    ClipPagePainting = false;
+    const QImage Small = Thumb.ToImage().convertToFormat(QImage::Format_RGB32);
+    CheckFrames(Small, QRect(0, 0, 152, 214), 152.0 / 1480, 214.0 / 2100, "thumbnail");
+    V->SetRpPrinter(nullptr);
+    Form->Hide();
+}
+
 TEST(RpPreviewControl, PaintPageDrawsSheetBorderAndShadow) {
     TFakePrinterScope fake;
     TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
@@ -394,9 +499,78 @@ TEST(RpDialogs, PrintDialogKeepsThePrintersCopiesForOne) {
     D->FromPage = 7;
     EXPECT_FALSE(D->Execute());
     EXPECT_EQ(D->FromPage, 7);
+
+    // Print to file goes in and comes back; the pages come back whatever the range.
+    D->PrintToFile = true;
+    D->FromPage = 1;
+    D->ToPage = 5;
+    R.AnswerDialog([](TCommonDialog* Dlg) {
+        auto* pd = static_cast<TPrintDialog*>(Dlg);
+        EXPECT_TRUE(pd->PrintToFile());
+        pd->SetPrintToFile(false);
+        pd->SetPrintRange(prAllPages);
+        pd->SetFromPage(3);
+        pd->SetToPage(3);
+        return true;
+    });
+    ASSERT_TRUE(D->Execute());
+    EXPECT_FALSE(D->PrintToFile);
+    EXPECT_EQ(D->PrintRange, prAllPages);
+    EXPECT_EQ(D->FromPage, 3);
+    EXPECT_EQ(D->ToPage, 3);
+    R.AnswerDialog([](TCommonDialog* Dlg) {
+        static_cast<TPrintDialog*>(Dlg)->SetPrintToFile(true);
+        return true;
+    });
+    ASSERT_TRUE(D->Execute());
+    EXPECT_TRUE(D->PrintToFile);
 }
 
 // ---- the standard window -----------------------------------------------------------------------
+
+// Up and Down pressed where the focus is scroll the page and go on to the next or the previous one,
+// before the arrows could move the focus.
+TEST_F(RpPreviewWindow, UpAndDownScrollThePageAndTurnIt) {
+    TFakePrinterScope fake;
+    PreviewFixture F;
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    TRpStandardPreview* W = nullptr;
+    {
+        TOwned<TObject> pi(PreviewInterfaceClass->CreateObject(nullptr));
+        W = static_cast<TRpStandardPreview*>(static_cast<TRpPreviewInterface*>(pi.get())->Show(P));
+    }
+    ASSERT_NE(W, nullptr);
+    W->SetBounds(0, 0, 951, 600);
+    Pump();
+    ClickTool(W->Zoom100);
+    Pump();
+    TControlScrollBar* V = W->RpPreview->VertScrollBar();
+    ASSERT_GT(V->Range(), W->RpPreview->Height() + 3 * V->Increment());
+    for (TWinControl* Focus : std::initializer_list<TWinControl*>{W->RpPreview, W->ZoomPickButton->Parent()}) {
+        SCOPED_TRACE(Focus->Name().toStdString());
+        if (Focus->CanFocus()) Focus->SetFocus();
+        W->FirstPageClick(W);
+        V->SetPosition(0);
+        Pump();
+        SendKeyToWindow(W->Handle(), Qt::Key_Down);
+        EXPECT_EQ(V->Position(), V->Increment());
+        SendKeyToWindow(W->Handle(), Qt::Key_Down);
+        EXPECT_EQ(V->Position(), 2 * V->Increment());
+        SendKeyToWindow(W->Handle(), Qt::Key_Up);
+        EXPECT_EQ(V->Position(), V->Increment());
+        // at the bottom Down turns to the next page, and Up at the top back to the one before
+        V->SetPosition(V->Range() - W->RpPreview->Height() - 1);
+        SendKeyToWindow(W->Handle(), Qt::Key_Down);
+        EXPECT_EQ(W->RpPreview->PageNumber(), 2);
+        V->SetPosition(1);
+        SendKeyToWindow(W->Handle(), Qt::Key_Up);
+        EXPECT_EQ(W->RpPreview->PageNumber(), 1);
+        EXPECT_EQ(W->StatusBar->Panels()->Items(1)->Text(), u"Page 1 of 5"_s);
+    }
+    W->Close();
+    Pump();
+}
 
 TEST_F(RpPreviewWindow, PagesZoomSearchFilesPrintAndClose) {
     SetPrinter(nullptr);  // the standard backend and its "PDF file" printer
@@ -826,6 +1000,103 @@ TEST_F(RpPreviewWindow, SavesThroughRegisteredFiltersAndPagesByWheel) {
     EXPECT_EQ(W->RpPreview->PageNumber(), 1);
     EXPECT_GT(W->RpPreview->VertScrollBar()->Position(), 0);
     W->Close();
+    Pump();
+}
+
+// A preview with no report behind it (a page file loaded into a window of its own) saves its
+// stored pages as PDF; a composite report's preview has its first report behind it, and its save
+// and printer setup go to the composite.
+TEST_F(RpPreviewWindow, SavingWithoutAReportExportsTheStoredPagesAndACompositeHasItsFirstReport) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    RpExportFilterLibrary()->AddFilter(RpExportFilterClass<TPreviewRecordingFilter>());
+    struct TUnregister {
+        ~TUnregister() { RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>()); }
+    } unregister;
+    struct TExported {
+        TRpPrinter* Printer = nullptr;
+        String File;
+        int From = 0, To = 0;
+    } Exported;
+    const auto SavedExport = RpMetafileExport;
+    RpMetafileExport = [&](TRpPrinter* P, const String& File, int From, int To) { Exported = {P, File, From, To}; };
+    struct TRestore {
+        std::function<void(TRpPrinter*, const String&, int, int)> Saved;
+        ~TRestore() { RpMetafileExport = Saved; }
+    } restore{SavedExport};
+
+    const String pages = NewFile(u"stored.rpp"_s);
+    {
+        PreviewFixture F;
+        F.Report->Prepare();
+        F.Report->RpPrinter()->Save(pages);
+    }
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    P->Load(pages);
+    ASSERT_EQ(P->PageCount(), 5);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P.get());
+    W->Show();
+    Pump();
+    ASSERT_EQ(W->PreviewReport(), nullptr);
+    const String pdf = NewFile(u"stored.pdf"_s);
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TSaveDialog*>(D)->SetFileName(pdf);
+        return true;
+    });
+    ASSERT_TRUE(W->SaveReport->Enabled());
+    ClickTool(W->SaveReport);
+    EXPECT_EQ(R.MessageCount(), 0) << R.LastCall().Text.toStdString();
+    EXPECT_EQ(Exported.Printer, P.get());
+    EXPECT_EQ(Exported.File, pdf);
+    EXPECT_EQ(Exported.From, 1);
+    EXPECT_EQ(Exported.To, 5);
+    W->Close();
+    Pump();
+
+    // The composite: its window gets the first report once the reports are known.
+    PreviewFixture A, B;
+    A.Records = 2;
+    B.Records = 1;
+    TOwned<TRpCompositeReport> Composite = NewOwned<TRpCompositeReport>(nullptr);
+    Composite->OnAddReports = [&](TObject*) {
+        Composite->Reports()->Add(A.Report);
+        Composite->Reports()->Add(B.Report);
+    };
+    TRpStandardPreview* CW = nullptr;
+    int exported = -1;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        TRpPrinter* CP = Composite->RpPrinter();
+        auto* Win = CP ? dynamic_cast<TRpStandardPreview*>(CP->PreviewControl()) : nullptr;
+        if (!Win || CP->Status() != mpFinished || !CP->ReportLoaded()) return;
+        timer.stop();
+        CW = Win;
+        EXPECT_EQ(Win->PreviewReport(), A.Report);
+        EXPECT_EQ(CP->PageCount(), 3);
+        // saved through a filter: the composite runs both reports into it
+        const String tst = NewFile(u"composite.tst"_s);
+        TPreviewRecordingFilter::Pages = 0;
+        R.AnswerDialog([&](TCommonDialog* D) {
+            static_cast<TSaveDialog*>(D)->SetFileName(tst);
+            return true;
+        });
+        ClickTool(Win->SaveReport);
+        exported = TPreviewRecordingFilter::Pages;
+        EXPECT_EQ(TPreviewRecordingFilter::LastFile, tst);
+        // the printer setup reaches the composite's settings
+        R.AnswerDialog([](TCommonDialog*) { return true; });
+        ClickTool(Win->PrintSetup);
+        EXPECT_EQ(A.Report->Tag(), 0);
+        SendKey(Win->Handle(), Qt::Key_Escape);
+    });
+    timer.start(5);
+    Composite->Preview();
+    EXPECT_NE(CW, nullptr);
+    EXPECT_GE(exported, 3);
+    EXPECT_EQ(R.MessageCount(), 0) << R.LastCall().Text.toStdString();
+    A.Report->ParentComposite = nullptr;
+    B.Report->ParentComposite = nullptr;
     Pump();
 }
 

@@ -63,7 +63,8 @@ TEST(RpSupport, SearchPageText) {
     const TCase cases[] = {
         {u"январь", false, true},  {u"январь", true, false}, {u"Январь", true, true},
         {u"ТАБЕЛЬ", false, true},  {u"бель за Ян", true, true}, {u"Итого часов", false, false},
-        {u"итого", false, true},   {u"Сделка", false, false},
+        {u"итого", false, true},   {u"Сделка", false, false}, {u"", false, false},
+        {u"", true, false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(SearchPageText(String::fromUtf16(c.Text), page, c.MatchCase), c.Found)

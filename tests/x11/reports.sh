@@ -3,7 +3,8 @@
 # reports dialog; the preview pages forward and back, closes with Escape or with Close, and the
 # dialog takes input again. The search and save dialogs opened over the first report's preview are
 # painted on the screen. The first report is also searched for a Cyrillic word, printed to the
-# "PDF file" printer and saved as PDF, both read back. The dialog closes with Выход.
+# "PDF file" printer and saved as PDF, both read back; Up and Down scroll its page at 100%, and its
+# lines show at 50% and on its thumbnail. The dialog closes with Выход.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
@@ -23,6 +24,40 @@ screen_painted_at() {
 painted_over_preview() {
   local w=$1 what=$2
   wait_for 10 screen_painted_at "$w" || { screen_painted_at "$w"; fail "$what is not painted"; }
+}
+
+# At 100% the page is taller than the window: Down scrolls it and Up scrolls it back. The page's
+# lines (its bands' frame lines, one pixel wide) are all there at 50% and on the page's thumbnail,
+# where they are scaled below a pixel. Back to the fitted page afterwards.
+VIEW=(205 48 1065 920)          # the preview control's inside, where the page stands
+THUMB=(2 60 188 260)            # the first thumbnail's cell
+ZOOMPICK=111                    # the zoom pick button (its menu's first item is 50%)
+preview_lines_and_arrows() {
+  local prev=$1 top down up full small thumb
+  click "$prev" $PV_ZOOM100 $PV_Y
+  top=$(wait_stable_pixels "$prev" "${VIEW[@]}") || fail "the page at 100% does not settle"
+  full=$(grab "$prev" full100)
+  thumb=$(pixels "$prev" "${THUMB[@]}")
+  key Down
+  down=$(wait_pixels_change "$prev" "$top" "${VIEW[@]}" 5) || fail "Down did not scroll the page"
+  # a scroll within page 1: the thumbnails keep their selection
+  [ "$(pixels "$prev" "${THUMB[@]}")" = "$thumb" ] || fail "Down turned the page instead of scrolling it"
+  key Up
+  up=$(wait_pixels_change "$prev" "$down" "${VIEW[@]}" 5) || fail "Up did not scroll the page back"
+  [ "$up" = "$top" ] || fail "Up did not bring back the top of the page"
+  click "$prev" $ZOOMPICK $PV_Y
+  sleep 0.5
+  key Down Return
+  wait_pixels_change "$prev" "$top" "${VIEW[@]}" >/dev/null || fail "the zoom menu did not zoom the page"
+  wait_stable_pixels "$prev" "${VIEW[@]}" >/dev/null || fail "the page at 50% does not settle"
+  small=$(grab "$prev" zoom50)
+  python3 "$SDELKA_SOURCE/tests/x11/pagelines.py" "$full" "${VIEW[@]}" "$small" "${VIEW[@]}" ||
+    fail "lines of the page are missing at 50%"
+  thumb=$(grab "$prev" thumbnail)
+  python3 "$SDELKA_SOURCE/tests/x11/pagelines.py" "$full" "${VIEW[@]}" "$thumb" "${THUMB[@]}" ||
+    fail "lines of the page are missing on its thumbnail"
+  click "$prev" $PV_ZOOMFIT $PV_Y
+  wait_stable_pixels "$prev" "${PAGE[@]}" >/dev/null || fail "the fitted page does not settle"
 }
 
 # Places in the reports dialog's client area: its buttons, top to bottom.
@@ -49,6 +84,7 @@ for button in $WORKERS $PRODUCTS $WORKERS_DETAIL $PRODUCTS_DETAIL; do
     key Escape
     wait_gone "$over" || fail "the save dialog did not close with Escape"
     wait_active "$prev" || fail "the preview did not get the activation back"
+    preview_lines_and_arrows "$prev"
     preview_search "$prev" "Итого"
     preview_print_pdf "$prev" "$X11_WORK/printed.pdf" "Отчет по рабочим" "Итого"
     preview_save_pdf "$prev" "$X11_WORK/saved.pdf" "Отчет по рабочим" "Итого"
