@@ -1,4 +1,4 @@
-// The Windows code pages 1251 (Cyrillic, the Russian client's own) and 1252 (Western), and text
+// The Windows single-byte code pages (1251, the Russian client's own, 1252 and the others), and text
 // files as the Windows client wrote them: with a byte-order mark, in UTF-8, or in its 8-bit code
 // page 1251 with no mark at all.
 #pragma once
@@ -7,8 +7,9 @@
 
 #include <QByteArray>
 
-// Windows code pages 1251 (Cyrillic) and 1252 (Western); any other page is read as 1252. A byte
-// the page leaves undefined reads as U+FFFD.
+// Windows single-byte code pages: 1251 (Cyrillic), 1252 (Western), 1250 (Central European),
+// 1253 (Greek), 1254 (Turkish), 1255 (Hebrew), 1256 (Arabic), 1257 (Baltic), 1258 (Vietnamese)
+// and 874 (Thai); any other page is read as 1252. A byte the page leaves undefined reads as U+FFFD.
 String CodePageToString(const QByteArray& Bytes, int CodePage);
 // Characters the page does not have become '?'.
 QByteArray StringToCodePage(const String& Text, int CodePage);

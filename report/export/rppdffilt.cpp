@@ -130,14 +130,31 @@ void AppendTrunc(QByteArray& Out, Extended V) {
     Out.append(Buf, R.ptr - Buf);
 }
 
-int CodePageCharset(int CodePage) { return CodePage == 1251 ? RUSSIAN_CHARSET : ANSI_CHARSET; }
+// The single-byte code pages of the fonts' character sets (Greek, Turkish, Vietnamese, Hebrew,
+// Arabic, Baltic, Cyrillic, Thai, Central European, Western).
+struct TCharsetPage {
+    int Charset, CodePage;
+};
+constexpr TCharsetPage CharsetPages[] = {{161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+                                         {186, 1257}, {RUSSIAN_CHARSET, 1251}, {222, 874}, {238, 1250},
+                                         {ANSI_CHARSET, 1252}};
+
+int CodePageCharset(int CodePage) {
+    for (const TCharsetPage& P : CharsetPages)
+        if (P.CodePage == CodePage) return P.Charset;
+    return ANSI_CHARSET;
+}
+
+bool KnownCodePage(int CodePage) {
+    for (const TCharsetPage& P : CharsetPages)
+        if (P.CodePage == CodePage) return true;
+    return false;
+}
 
 int CharsetCodePage(int Charset) {
-    switch (Charset) {
-        case ANSI_CHARSET: return 1252;
-        case RUSSIAN_CHARSET: return 1251;
-        default: return 0;
-    }
+    for (const TCharsetPage& P : CharsetPages)
+        if (P.Charset == Charset) return P.CodePage;
+    return 0;
 }
 
 int ScreenPPI() { return Screen ? Screen->PixelsPerInch() : ScreenDC()->LogPixelsX(); }
@@ -348,9 +365,12 @@ int TRpPDFDocumentFilter::RunCodePage(int Charset, const String& Text) const {
     if (FitsCodePage(Text, 1252)) return 1252;
     bool Ok = false;
     int Setting = Codepage().trimmed().toInt(&Ok);
-    if (!Ok || (Setting != 1251 && Setting != 1252)) Setting = 1252;
+    if (!Ok || !KnownCodePage(Setting)) Setting = 1252;
     if (FitsCodePage(Text, Setting)) return Setting;
-    if (FitsCodePage(Text, 1251)) return 1251;
+    // The first page that has every letter of the text: Polish, Greek or Turkish letters keep
+    // their own page instead of becoming "?".
+    for (const TCharsetPage& P : CharsetPages)
+        if (FitsCodePage(Text, P.CodePage)) return P.CodePage;
     return Named ? Named : Setting;
 }
 

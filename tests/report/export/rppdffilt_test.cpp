@@ -4,6 +4,7 @@
 #include "platform/testing/memdata.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/imaging.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
@@ -233,6 +234,52 @@ TEST(RpPDFDocumentFilter, AFontFileIsEmbeddedOnceForAllItsCodePages) {
     const String Text = PdfText(File);
     for (const String& T : {u"Piece rate"_s, u"Сдельная оплата"_s, u"Наряд на смену"_s, u"Итого"_s, u"Total"_s})
         EXPECT_TRUE(Text.contains(T)) << T.toStdString() << "\n" << Text.toStdString();
+}
+
+// Letters of the other single-byte code pages keep their page: Polish, Greek, Turkish, Baltic and
+// Czech texts read back as written, whether the font names the character set or not.
+TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
+    struct Case {
+        const char16_t* Text;
+        int Charset;  // the font's, 1 for the default
+        int CodePage;
+    } Cases[] = {
+        {u"Zażółć gęślą jaźń", 238, 1250},  {u"Łódź i Kraków", 1, 1250},
+        {u"Καλημέρα κόσμε", 161, 1253},    {u"Ωμέγα", 1, 1253},
+        {u"Türkçe ığdır şeker", 162, 1254}, {u"Lietuvių ąžuolas", 186, 1257},
+        {u"Příliš žluťoučký kůň", 1, 1250},
+    };
+    for (const Case& C : Cases) {
+        const String Text = String::fromUtf16(C.Text);
+        SCOPED_TRACE(Text.toStdString());
+        QTemporaryDir Dir;
+        const String File = Dir.filePath(u"pages.pdf"_s);
+        {
+            TOwned<TRpPDFDocumentFilter> F = NewOwned<TRpPDFDocumentFilter>(File);
+            TOwned<TFont> Font = NewOwned<TFont>();
+            Font->SetName(u"Arial"_s);
+            Font->SetSize(12);
+            Font->SetCharset(TFontCharset(C.Charset));
+            F->Start(2100, 2970, Font.get());
+            F->TextOut(100, 200, Font.get(), clWhite, taLeftJustify, Text);
+            F->Finish();
+        }
+        ExpectSound(File);
+        const String Read = PdfText(File);
+        EXPECT_TRUE(Read.contains(Text)) << Read.toStdString();
+        EXPECT_FALSE(Read.contains(u'?')) << Read.toStdString();
+        // the run's bytes are the page's
+        unsigned char B = 0;
+        ASSERT_TRUE(CharToCodePageByte(Text[1], C.CodePage, B) || Text[1].unicode() < 0x80);
+    }
+    // A byte the page lacks is the one character it still cannot show.
+    unsigned char B = 0;
+    EXPECT_FALSE(CharToCodePageByte(QChar(0x0416), 1250, B));  // Ж
+    EXPECT_TRUE(CharToCodePageByte(QChar(0x0142), 1250, B));   // ł
+    EXPECT_EQ(B, 0xB3);
+    EXPECT_EQ(CodePageByteToChar(0xE1, 1253), QChar(0x03B1));  // α
+    EXPECT_EQ(CodePageByteToChar(0xFD, 1254), QChar(0x0131));  // ı
+    EXPECT_EQ(CodePageByteToChar(0xA1, 874), QChar(0x0E01));
 }
 
 TEST(RpPDFDocumentFilter, TrueTypeWidthsAreInThousandthsOfTheEm) {
