@@ -342,9 +342,10 @@ void TRpPGrid::ExportRectangle(Extended X, Extended Y, TColor Color, int W, int 
 void TRpPGrid::ExportLine(Extended X, Extended Y, bool Horizontal, int W, int H) {
     TOwned<TRpShape> S = NewOwned<TRpShape>(this);
     S->SetShape(Horizontal ? rpsHorLine : rpsVertLine);
-    // The grid's own pen, as the printed lines have it.
-    S->Pen()->Assign(FPen);
-    if (S->Pen()->Width() < 1) S->Pen()->SetWidth(1);
+    // An exported grid line is a plain one-pixel black rule.
+    S->Pen()->SetStyle(psSolid);
+    S->Pen()->SetWidth(1);
+    S->Pen()->SetColor(clBlack);
     S->Brush()->SetStyle(bsClear);
     S->SetBounds(0, 0, W, H);
     FParentReport->ExportFilter()->AcceptGraphic(X, Y, S.get());
@@ -691,6 +692,21 @@ void TRpPCheckBox::Print(int OfsX, int OfsY) {
                 FParentReport->ExportFilter()->AcceptGraphic(P->XPos(L), P->YPos(T), I.get());
             }
         };
+        // A stroke of the mark to an export: a diagonal line over the box its ends span, at its
+        // device place, its size in screen pixels as a filter reads a control's size.
+        auto ExportStroke = [&](Extended X0, Extended Y0, Extended X1, Extended Y1) {
+            if (!Exporting) return;
+            TOwned<TRpShape> Stroke = NewOwned<TRpShape>(nullptr);
+            // down to the right: top left to bottom right; up to the right: bottom left to top right
+            Stroke->SetShape((Y1 > Y0) == (X1 > X0) ? rpsRightDiagonal : rpsLeftDiagonal);
+            Stroke->Pen()->Assign(FPen);
+            if (Stroke->Pen()->Width() < 1) Stroke->Pen()->SetWidth(1);
+            Stroke->Brush()->SetStyle(bsClear);
+            const Extended Px = Extended(Dpi) / 254;
+            Stroke->SetBounds(0, 0, RoundToInt(std::fabs(X1 - X0) * Px), RoundToInt(std::fabs(Y1 - Y0) * Px));
+            FParentReport->ExportFilter()->AcceptGraphic(P->XPos(std::min(X0, X1)), P->YPos(std::min(Y0, Y1)),
+                                                         Stroke.get());
+        };
         if (FChecked) {
             switch (FCheckmarkType) {
                 case cmCross:
@@ -698,11 +714,15 @@ void TRpPCheckBox::Print(int OfsX, int OfsY) {
                     C->LineTo(P->XPos(L + W - S), P->YPos(T + H - S));
                     C->MoveTo(P->XPos(L + S), P->YPos(T + H - S));
                     C->LineTo(P->XPos(L + W - S), P->YPos(T + S));
+                    ExportStroke(L + S, T + S, L + W - S, T + H - S);
+                    ExportStroke(L + S, T + H - S, L + W - S, T + S);
                     break;
                 case cmHook:
                     C->MoveTo(P->XPos(L + S), P->YPos(T + S + (H - 2 * S) / 2));
                     C->LineTo(P->XPos(L + S + (W - 2 * S) / 3), P->YPos(T + H - S));
                     C->LineTo(P->XPos(L + W - S), P->YPos(T + S));
+                    ExportStroke(L + S, T + S + (H - 2 * S) / 2, L + S + (W - 2 * S) / 3, T + H - S);
+                    ExportStroke(L + S + (W - 2 * S) / 3, T + H - S, L + W - S, T + S);
                     break;
                 case cmGlyph: DrawGlyph(FGlyphChecked); break;
             }

@@ -1,6 +1,7 @@
 #include "report/export/rpwebcontrols.h"
 
 #include "platform/gui/canvas.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtlmath.h"
@@ -306,6 +307,63 @@ void TRpWebPrintable::Paint() {
     PaintCorners();
 }
 
+void TRpWebPrintable::PaintBorderedName(TColor BorderColor, TRpWebBorderWidths BorderWidth, int BorderPixelWidth,
+                                        bool Rounded, int CornerRadius, int NameX, int NameY) {
+    TRpPrintable::Paint();
+    TCanvas* C = Canvas();
+    if (!C) return;
+    C->Brush()->SetStyle(bsClear);
+    C->Pen()->SetStyle(psSolid);
+    C->Pen()->SetColor(BorderColor);
+    int W = BorderPixelWidth;
+    if (W <= 0) W = BorderWidth == b_thick ? 5 : BorderWidth == b_medium ? 3 : 1;
+    C->Pen()->SetWidth(W);
+    if (Rounded) {
+        const int Corner = RoundToInt(CornerRadius * 1.8);
+        C->RoundRect(0, 0, Width(), Height(), Corner, Corner);
+    } else {
+        C->Rectangle(0, 0, Width(), Height());
+    }
+    C->TextOut(NameX, NameY, Name());
+    PaintCorners();
+}
+
+void TRpReportFrame::Paint() {
+    PaintBorderedName(BorderColor(), BorderWidth(), BorderPixelWidth(), RoundedCorners(), CornerRadius(), 10, 10);
+}
+
+void TRpWebInput::Paint() { PaintBorderedName(BorderColor(), BorderWidth(), BorderPixelWidth(), false, 0, 5, 5); }
+
+void TRpWebLabel::Paint() {
+    TCanvas* C = Canvas();
+    if (!C) return;
+    C->Brush()->SetStyle(bsSolid);
+    C->Brush()->SetColor(Color());
+    C->Pen()->SetStyle(psSolid);
+    C->Pen()->SetWidth(1);
+    if (BorderStyle() != b_none) {
+        C->Pen()->SetColor(BorderColor());
+        if (BorderPixelWidth() > 0) C->Pen()->SetWidth(BorderPixelWidth());
+    }
+    const int Pw = C->Pen()->Width();
+    if (RoundedCorners())
+        C->RoundRect(Pw, Pw, Width() - Pw + 1, Height() - Pw + 1, 2 * CornerRadius(), 2 * CornerRadius());
+    else
+        C->Rectangle(0, 0, Width(), Height());
+    C->SetFont(Font());
+    C->Brush()->SetStyle(bsClear);
+    const String Text = Caption();
+    const int Tw = C->TextWidth(Text), Th = C->TextHeight(Text);
+    int X = Pw + 1;
+    if (Alignment() == taRightJustify) X = Width() - Tw - Pw;
+    else if (Alignment() == taCenter) X = (Width() - (Tw + Pw)) / 2;
+    int Y = Pw + 1;
+    if (VerticalAlignment() == tlBottom) Y = Height() - Th - Pw;
+    else if (VerticalAlignment() == tlCenter) Y = (Height() - (Th + Pw)) / 2;
+    C->TextOut(X, Y, Text);
+    PaintCorners();
+}
+
 TRpReportFrame::TRpReportFrame(TComponent* AOwner) : TRpWebPrintable(AOwner), FWebStyle(NewOwned<TStringList>()) {}
 TRpReportFrame::~TRpReportFrame() = default;
 TStrings* TRpReportFrame::WebStyle() const { return FWebStyle.get(); }
@@ -434,10 +492,22 @@ void TRpWebCheckBox::Paint() {
         C->MoveTo(R.Right - R.Height(), R.Top);
         C->LineTo(R.Right - R.Height(), R.Bottom);
     }
-    if (FCheckBoxStyle == cbImage && !QFile::exists(FDesignBMPFile))
-        C->TextOut(R.Left + 4, R.Top + 2, u"Not found "_s + FDesignBMPFile);
-    else
+    if (FCheckBoxStyle == cbImage) {
+        // The picture the designer gave, or word that it is missing; a file that does not load
+        // leaves the box as it is.
+        if (QFile::exists(FDesignBMPFile)) {
+            try {
+                TOwned<TPicture> Design = NewOwned<TPicture>();
+                Design->LoadFromFile(FDesignBMPFile);
+                if (Design->Graphic()) C->Draw(0, 0, Design->Graphic());
+            } catch (const Exception&) {
+            }
+        } else {
+            C->TextOut(R.Left + 4, R.Top + 2, u"Not found "_s + FDesignBMPFile);
+        }
+    } else {
         C->TextOut(R.Left + 4, R.Top + 2, FText);
+    }
     PaintCorners();
 }
 

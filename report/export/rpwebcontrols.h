@@ -79,6 +79,9 @@ public:
     void AfterConstruction() override;
     static void Published(TPublished<TRpWebLabel>& P);
     void Print(int OfsX, int OfsY) override;
+    // On the design surface: the label's box in its colour and border, and its caption where the
+    // alignments put it (the page shows what the HTML export makes of it).
+    void Paint() override;
     TStrings* WebStyle() const;
     void SetWebStyle(TStrings* Value);
     TStrings* ClickScript() const;
@@ -222,7 +225,12 @@ public:
     void Print(int OfsX, int OfsY) override;
 
 protected:
+    // On the design surface: a rectangle over the control with its name.
     void Paint() override;
+    // A frame or input on the design surface: its border (the pixel width, or the width's 1, 3 or 5),
+    // rounded when asked, and its name at the given place.
+    void PaintBorderedName(TColor BorderColor, TRpWebBorderWidths BorderWidth, int BorderPixelWidth, bool Rounded,
+                           int CornerRadius, int NameX, int NameY);
 };
 
 class TRpReportFrame : public TRpWebPrintable {
@@ -234,6 +242,7 @@ protected:
 public:
     static void Published(TPublished<TRpReportFrame>& P);
     TStrings* WebStyle() const;
+    void Paint() override;
     RPWEB_BORDER
     RPWEB_PROP(bool, AutoLoad, false)
     RPWEB_PROP(String, RequestURL, String())
@@ -411,6 +420,7 @@ protected:
 
 public:
     static void Published(TPublished<TRpWebInput>& P);
+    void Paint() override;
     RPWEB_PROP(String, InitialValue, String())
     RPWEB_BORDER
 };

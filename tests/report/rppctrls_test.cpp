@@ -38,11 +38,21 @@ public:
         Extended X, Y;
         int W, H;
         TColor Brush;
+        int Shape = -1;  // a shape's kind
+        TColor Pen = clNone;
+        int PenWidth = 0;
+        TPenStyle PenStyle = psSolid;
     };
     void AcceptGraphic(Extended X, Extended Y, TControl* C) override {
-        TColor B = clNone;
-        if (auto S = dynamic_cast<TRpShape*>(C)) B = S->Brush()->Color();
-        Graphics.push_back({C->ClassName(), C->Name(), X, Y, C->Width(), C->Height(), B});
+        TGraphic G{C->ClassName(), C->Name(), X, Y, C->Width(), C->Height(), clNone};
+        if (auto S = dynamic_cast<TRpShape*>(C)) {
+            G.Brush = S->Brush()->Color();
+            G.Shape = S->Shape();
+            G.Pen = S->Pen()->Color();
+            G.PenWidth = S->Pen()->Width();
+            G.PenStyle = S->Pen()->Style();
+        }
+        Graphics.push_back(G);
     }
     void TextOut(Extended X, Extended Y, TFont*, TColor, TAlignment, const String& Text) override {
         Texts.push_back(Text);
@@ -268,6 +278,27 @@ TEST(RpPGridPrint, OnlyColouredBackgroundsGoToTheFilterAsRectanglesOfTheirCell) 
     EXPECT_EQ(Filter->Texts.size(), 9u);  // the plain filter takes TextOut
 }
 
+// The grid's lines go to an export as one-pixel solid black rules, whatever pen prints them.
+TEST(RpPGridPrint, ExportedLinesAreOnePixelBlackRules) {
+    GridPrint F;
+    F.G->Pen()->SetColor(clRed);
+    F.G->Pen()->SetWidth(3);
+    F.G->Pen()->SetStyle(psDash);
+    auto Filter = NewOwned<TGridRecordingFilter>();
+    F.Report->IsExporting = true;
+    F.Report->Filter = Filter.get();
+    F.PrintOnce();
+    int Lines = 0;
+    for (auto& G : Filter->Graphics) {
+        if (G.Shape != rpsHorLine && G.Shape != rpsVertLine) continue;
+        ++Lines;
+        EXPECT_EQ(G.Pen, clBlack);
+        EXPECT_EQ(G.PenWidth, 1);
+        EXPECT_EQ(G.PenStyle, psSolid);
+    }
+    EXPECT_EQ(Lines, 4);  // two row lines and two column lines of the three by three grid
+}
+
 TEST(RpPGridPrint, TheSpreadsheetFilterGetsColumnsFromXLColumnAndTheFirstColours) {
     GridPrint F;
     F.G->SetXLColumn(3);
@@ -405,6 +436,50 @@ TEST(RpPCheckBox, SymbolsByStateAndKind) {
         B->Print(0, 0);
         F.Report->EndDocument();
         EXPECT_EQ(F.Report->CountRecords(0, EMR_LINETO), C.SymbolLines) << int(C.Kind) << C.Checked;
+    }
+}
+
+// An export gets the mark the page shows: a checked cross or hook as two diagonal strokes in the
+// box's pen, an unchecked one none; the frame goes as before.
+TEST(RpPCheckBox, AnExportGetsTheMarkByStateAsStrokes) {
+    struct Case {
+        TRpPCheckmarkType Kind;
+        bool Checked;
+        std::vector<int> Strokes;  // the diagonal shapes handed over, in order
+    } Cases[] = {
+        {cmCross, true, {rpsRightDiagonal, rpsLeftDiagonal}},
+        {cmHook, true, {rpsRightDiagonal, rpsLeftDiagonal}},
+        {cmCross, false, {}},
+        {cmHook, false, {}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(int(C.Kind) * 10 + C.Checked);
+        TPrintableFixture F;
+        auto B = F.Add<TRpPCheckBox>("B");
+        B->SetCheckmarkType(C.Kind);
+        B->SetChecked(C.Checked);
+        B->Pen()->SetColor(clRed);
+        B->SetBounds(0, 0, 40, 40);
+        auto Filter = NewOwned<TGridRecordingFilter>();
+        F.Report->IsExporting = true;
+        F.Report->Filter = Filter.get();
+        F.Report->BeginDocument();
+        B->Prepare();
+        B->Print(0, 0);
+        F.Report->EndDocument();
+        std::vector<int> Strokes;
+        bool Frame = false;
+        for (const auto& G : Filter->Graphics) {
+            if (G.Shape == rpsLeftDiagonal || G.Shape == rpsRightDiagonal) {
+                Strokes.push_back(G.Shape);
+                EXPECT_EQ(G.Pen, clRed);
+                EXPECT_GT(G.W, 0);
+                EXPECT_LT(G.W, 40);  // inside the box, off its edges by the mark's distance
+            }
+            Frame = Frame || G.Shape == rpsRectangle;
+        }
+        EXPECT_EQ(Strokes, C.Strokes);
+        EXPECT_TRUE(Frame);
     }
 }
 

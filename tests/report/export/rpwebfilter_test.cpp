@@ -364,6 +364,41 @@ TEST(RpWebFilter, AWebFormReadsBackWithValidScriptsAndPictures) {
     EXPECT_TRUE(Doc.contains(u"<hr width="_s));
 }
 
+// The elements of a band carry that band's name, also on a page the band began: the page header
+// printed inside its print does not leave its own name behind.
+TEST(RpWebFilter, ElementsCarryTheirBandsNameAfterAPageHeader) {
+    HtmlSharedSettings Keep;
+    WebReport R;
+    for (int i = 1; i <= 30; ++i) R.Data->AppendRecord({u"Рабочий %1"_s.arg(i), Variant()});
+    R.Data->First();
+    TRpBand* Header = R.Report->CreateBand(rbPageHeader);
+    Header->SetNativeHeight(100);
+    R.Label(Header, u"Шапка"_s, 0)->SetName(u"HeaderText"_s);
+    auto F = NewOwned<TRpGHTMLDocumentFilter>();
+    R.Report->ExportToFilter(F.get());
+    const String Doc = StreamText(F.get());
+    ASSERT_FALSE(R.Report->BandList()->Count() == 0);
+    TRpCustomBand* Title = R.Report->Bands()->TitleBand();
+    ASSERT_NE(Title, nullptr);
+    // each text element and the band its name says
+    static const QRegularExpression Element(u"<div (?:ID=\"([^\"]*)\" )?name=\"([^\"]*)\""_s);
+    int Details = 0, Headers = 0;
+    for (const auto& M : Element.globalMatch(Doc)) {
+        const String Id = M.captured(1), Band = M.captured(2);
+        if (Id == u"HeaderText"_s) {
+            EXPECT_EQ(Band, Header->Name());
+            ++Headers;
+        } else if (Id.startsWith(u"Label"_s) || Band == Title->Name()) {
+            EXPECT_EQ(Band, Title->Name()) << Id.toStdString();
+        } else {
+            EXPECT_EQ(Band, R.Detail->Name()) << Id.toStdString();
+            ++Details;
+        }
+    }
+    EXPECT_GE(Headers, 2);  // the pages' headers
+    EXPECT_EQ(Details, 30);
+}
+
 TEST(RpWebFilter, ADataBoundPictureFitsInsideItsBox) {
     HtmlSharedSettings Keep;
     WebReport R;
@@ -734,6 +769,64 @@ TEST(RpWebControls, ReferencesAndColoursAreCheckedAsTheyAreSet) {
     Tabs->SetTabButtons(u"Btn1"_s);
     EXPECT_EQ(Tabs->TabButtons(), u"Btn1"_s);
     (void)Frame;
+}
+
+
+// The pictures on the design surface: a frame its border at the width asked for, a label its box in the
+// border colour, and an image-style check box the bitmap its designer chose (or word that the file
+// is missing).
+TEST(RpWebControls, DesignTimePicturesShowBordersAndTheCheckBoxsBitmap) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Paint = [](TWinControl* C) {
+        TBitmap B;
+        B.SetSize(C->Width(), C->Height());
+        B.Canvas()->Brush()->SetColor(clWhite);
+        B.Canvas()->FillRect(TRect(0, 0, C->Width(), C->Height()));
+        C->PaintTo(B.Canvas()->Handle());
+        return B.ToImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto* Frame = New<TRpReportFrame>(Root.get());
+    Frame->SetName(u"Frame1"_s);
+    Frame->SetBounds(0, 0, 120, 80);
+    Frame->SetBorderColor(clRed);
+    Frame->SetBorderWidth(b_medium);
+    QImage I = Paint(Frame);
+    EXPECT_EQ(I.pixelColor(60, 1), QColor(Qt::red));  // a border three pixels wide
+    EXPECT_EQ(I.pixelColor(1, 40), QColor(Qt::red));
+    EXPECT_NE(I.pixelColor(60, 6), QColor(Qt::red));
+
+    auto* Label = New<TRpWebLabel>(Root.get());
+    Label->SetBounds(0, 0, 120, 40);
+    Label->SetColor(clYellow);
+    Label->SetBorderStyle(b_solid);
+    Label->SetBorderColor(clBlue);
+    Label->SetCaption(u"Кнопка"_s);
+    I = Paint(Label);
+    EXPECT_EQ(I.pixelColor(60, 0), QColor(Qt::blue));
+    EXPECT_EQ(I.pixelColor(118, 35), QColor(Qt::yellow));
+
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"design.bmp"_s);
+    {
+        TBitmap B;
+        B.SetSize(10, 10);
+        B.Canvas()->Brush()->SetColor(clLime);
+        B.Canvas()->FillRect(TRect(0, 0, 10, 10));
+        B.SaveToFile(File);
+    }
+    auto* Box = New<TRpWebCheckBox>(Root.get());
+    Box->SetBounds(0, 0, 60, 30);
+    Box->SetCheckBoxStyle(cbImage);
+    Box->SetDesignBMPFile(File);
+    I = Paint(Box);
+    EXPECT_EQ(I.pixelColor(5, 5), QColor(Qt::green));
+    Box->SetDesignBMPFile(Dir.filePath(u"missing.bmp"_s));
+    I = Paint(Box);
+    EXPECT_NE(I.pixelColor(5, 5), QColor(Qt::green));
+    int Ink = 0;
+    for (int y = 2; y < 20; ++y)
+        for (int x = 4; x < 58; ++x) Ink += qGray(I.pixel(x, y)) < 128;
+    EXPECT_GT(Ink, 10);  // "Not found ..."
 }
 
 }  // namespace
