@@ -3,6 +3,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/metafile.h"
+#include "platform/gui/printers.h"
 #include "platform/gui/rtf.h"
 #include "platform/rtl/rtlmath.h"
 #include "report/rpexportfilter.h"
@@ -150,10 +151,25 @@ void TRpCustomRichText::ExportPicture(int From, const TRect& Box, int OfsX, int 
     TOwned<TMetafile> Picture = NewOwned<TMetafile>();
     Picture->SetMMWidth(int(Round(Extended(W) * 2540 / Reference->LogPixelsX())));
     Picture->SetMMHeight(int(Round(Extended(H) * 2540 / Reference->LogPixelsY())));
-    {
-        TOwned<TMetafileCanvas> MC = NewOwned<TMetafileCanvas>(Picture.get(), Reference);
-        RichTextFormatRangeDC(*Edit->Document(), From, -1, TRect(0, 0, W, H), MC->Handle());
+    // A high-resolution export lays the text out on the system printer (a document begun for its
+    // device and abandoned afterwards), so the picture keeps the printer's positions.
+    TPrinter* Hires = nullptr;
+    if (FHiresExport && Printer()->Printers()->Count() > 0) {
+        Hires = Printer();
+        Hires->BeginDoc();
+        Image->SetTag(12345);
     }
+    try {
+        HDC Ref = Hires ? Hires->Canvas()->Handle() : Reference;
+        const int RW = Hires ? MulDiv(W, Ref->LogPixelsX(), Reference->LogPixelsX()) : W;
+        const int RH = Hires ? MulDiv(H, Ref->LogPixelsY(), Reference->LogPixelsY()) : H;
+        TOwned<TMetafileCanvas> MC = NewOwned<TMetafileCanvas>(Picture.get(), Ref);
+        RichTextFormatRangeDC(*Edit->Document(), From, -1, TRect(0, 0, RW, RH), MC->Handle());
+    } catch (...) {
+        if (Hires && Hires->Printing()) Hires->Abort();
+        throw;
+    }
+    if (Hires && Hires->Printing()) Hires->Abort();
     Image->Picture()->SetGraphic(Picture.get());
     Image->Size()->Assign(FSize);
     Image->SetBounds(Left(), Top(), Width(), Height());

@@ -1,4 +1,5 @@
 #include "platform/gui/imaging.h"
+#include "platform/gui/metafile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -704,6 +705,9 @@ std::vector<FileFormat>& Formats() {
         f.push_back({QStringLiteral("jpg"), QStringLiteral("JPEG Image File"), TJPEGImage::StaticClass(), [] { return static_cast<TGraphic*>(New<TJPEGImage>()); }, jpg});
         f.push_back({QStringLiteral("jpeg"), QStringLiteral("JPEG Image File"), TJPEGImage::StaticClass(), [] { return static_cast<TGraphic*>(New<TJPEGImage>()); }, jpg});
         f.push_back({QStringLiteral("ico"), QStringLiteral("Icons"), TIcon::StaticClass(), [] { return static_cast<TGraphic*>(New<TIcon>()); }, ico});
+        // An enhanced metafile: its header record's signature " EMF" at byte 40.
+        auto emf = [](const QByteArray& h) { return h.size() >= 44 && h.mid(40, 4) == " EMF"; };
+        f.push_back({QStringLiteral("emf"), QStringLiteral("Enhanced Metafiles"), TMetafile::StaticClass(), [] { return static_cast<TGraphic*>(New<TMetafile>()); }, emf});
         return f;
     }();
     return formats;
@@ -826,8 +830,8 @@ void TPicture::AssignTo(TPersistent* Dest) {
 
 void TPicture::LoadFromStream(TStream* Stream) {
     Int64 pos = Stream->Position();
-    QByteArray head(16, '\0');
-    head.resize(Stream->Read(head.data(), 16));
+    QByteArray head(44, '\0');
+    head.resize(Stream->Read(head.data(), 44));
     Stream->SetPosition(pos);
     const FileFormat* f = FindBySignature(head);
     if (!f) throw EInvalidGraphic(QStringLiteral("Unsupported stream format"));
@@ -844,8 +848,8 @@ void TPicture::LoadFromStream(TStream* Stream) {
 
 void TPicture::LoadFromFile(const String& FileName) {
     TFileStream fs(FileName, fmOpenRead | fmShareDenyWrite);
-    QByteArray head(16, '\0');
-    head.resize(fs.Read(head.data(), 16));
+    QByteArray head(44, '\0');
+    head.resize(fs.Read(head.data(), 44));
     fs.SetPosition(0);
     const FileFormat* f = FindBySignature(head);
     if (!f) {

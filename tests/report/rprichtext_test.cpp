@@ -1,6 +1,8 @@
 #include "report/rprichtext.h"
 
 #include "platform/gui/rtf.h"
+#include "platform/testing/fakeprinter.h"
+#include "report/rpexportfilter.h"
 #include "platform/rtl/lists.h"
 #include "rpprintables_support.h"
 
@@ -115,6 +117,44 @@ TEST(RpRichText, WithoutStretchPrintsWhatFitsAndFinishes) {
     const QStringList Words = PrintedWords(F.Report);
     EXPECT_GT(Words.size(), 0);
     EXPECT_LT(Words.size(), 12 * 6);
+}
+
+// An exported rich text goes to the filter as a picture; a high-resolution export lays it out on
+// the system printer (a document begun and abandoned), and tags the picture so.
+class TPictureTags : public TRpExportFilter {
+    SDELKA_CLASS(TPictureTags, TRpExportFilter)
+public:
+    TPictureTags() = default;
+    std::vector<int> Tags;
+    void AcceptGraphic(Extended, Extended, TControl* C) override { Tags.push_back(int(C->Tag())); }
+};
+
+TEST(RpRichText, AHighResolutionExportLaysTheTextOutOnTheSystemPrinter) {
+    for (bool Hires : {false, true}) {
+        SCOPED_TRACE(Hires);
+        TFakePrinterScope Device;
+        TPrintableFixture F;
+        auto* R = F.Add<TRpCustomRichText>("Rich1");
+        R->RichEdit()->LoadText(QString::fromLatin1(SampleRtf(2)));
+        R->Size()->SetUnits(Native);
+        R->Size()->SetWidth(1500);
+        R->Size()->SetHeight(300);
+        R->SetHiresExport(Hires);
+        auto Filter = NewOwned<TPictureTags>();
+        F.Report->IsExporting = true;
+        F.Report->Filter = Filter.get();
+        F.Report->BeginDocument();
+        R->Prepare();
+        R->Print(0, 0);
+        F.Report->EndDocument();
+        ASSERT_EQ(Filter->Tags.size(), 1u);
+        EXPECT_EQ(Filter->Tags[0], Hires ? 12345 : 0);
+        ASSERT_EQ(Device.Backend.Jobs.size(), Hires ? 1u : 0u);
+        if (Hires) {
+            EXPECT_TRUE(Device.Backend.Jobs[0].Aborted);
+            EXPECT_TRUE(Device.Backend.Jobs[0].Sheets.empty() || Device.Backend.Jobs[0].Aborted);
+        }
+    }
 }
 
 TEST(RpRichText, BandThatCannotGrowAsksForAnotherPrint) {
