@@ -688,7 +688,8 @@ void TRpEvaluator::ParseNumber(const String& Text, TRpEvResult& Result) {
         return f;
     }();
     Extended d = 0;
-    if (!TextToFloat(Text, d, PointSettings)) {
+    // A constant beyond the range of the evaluator's numbers is no number either.
+    if (!TextToFloat(Text, d, PointSettings) || !std::isfinite(static_cast<double>(d))) {
         PutError(error);
         return;
     }

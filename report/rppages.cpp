@@ -255,6 +255,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
     try {
         if (FPageCount == 1) {
             FPacked = true;
+            FWithLinks = WithLinks;
             WriteFileHeader();
         }
         // Record head.
@@ -285,25 +286,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
             } else {
                 FStream->WriteBuffer(bytes, static_cast<Integer>(Metafile.size()));
             }
-            if (WithLinks) {
-                const int count = Hyperlinks ? Hyperlinks->Count() : 0;
-                WriteInt(count);
-                for (int i = 0; i < count; ++i) {
-                    const THyperlink* link = Hyperlinks->Items(i);
-                    WriteInt(link->Area.Left);
-                    WriteInt(link->Area.Top);
-                    WriteInt(link->Area.Right);
-                    WriteInt(link->Area.Bottom);
-                    WriteInt(static_cast<Integer>(link->Link.size()));
-                    QByteArray text(link->Link.size() * 2, '\0');
-                    for (qsizetype c = 0; c < link->Link.size(); ++c) {
-                        const char16_t u = link->Link.at(c).unicode();
-                        text[2 * c] = static_cast<char>(u & 0xFF);
-                        text[2 * c + 1] = static_cast<char>(u >> 8);
-                    }
-                    if (!text.isEmpty()) FStream->WriteBuffer(text.constData(), static_cast<Integer>(text.size()));
-                }
-            }
+            if (WithLinks) WriteLinks(FStream, Hyperlinks);
         }
         // Record tail, then the forward link in the head.
         WriteInt(static_cast<Integer>(start));
@@ -321,6 +304,79 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
         }
         throw;
     }
+}
+
+void TRpPageList::WriteLinks(TStream* Target, const THyperlinkList* Hyperlinks) {
+    auto Int = [Target](Integer V) {
+        Byte b[4];
+        PutLE32(b, V);
+        Target->WriteBuffer(b, 4);
+    };
+    const int count = Hyperlinks ? Hyperlinks->Count() : 0;
+    Int(count);
+    for (int i = 0; i < count; ++i) {
+        const THyperlink* link = Hyperlinks->Items(i);
+        Int(link->Area.Left);
+        Int(link->Area.Top);
+        Int(link->Area.Right);
+        Int(link->Area.Bottom);
+        Int(static_cast<Integer>(link->Link.size()));
+        QByteArray text(link->Link.size() * 2, '\0');
+        for (qsizetype c = 0; c < link->Link.size(); ++c) {
+            const char16_t u = link->Link.at(c).unicode();
+            text[2 * c] = static_cast<char>(u & 0xFF);
+            text[2 * c + 1] = static_cast<char>(u >> 8);
+        }
+        if (!text.isEmpty()) Target->WriteBuffer(text.constData(), static_cast<Integer>(text.size()));
+    }
+}
+
+void TRpPageList::WritePageFile(TStream* Target) {
+    TLockGuard guard(FLock);
+    if (!FStream) return;
+    if (!FPacked) {
+        FStream->SaveToStream(Target);
+        return;
+    }
+    // The packed form is the engine's own: a file for other readers holds every page's metafile
+    // itself (coded when the pages are compressed), under the header written for the pages.
+    TMemoryStream Out;
+    auto Int = [&Out](Integer V) {
+        Byte b[4];
+        PutLE32(b, V);
+        Out.WriteBuffer(b, 4);
+    };
+    TRpPageHeader header{};
+    FStream->Seek(0, soBeginning);
+    FStream->ReadBuffer(header.data(), RpPageHeaderSize);
+    PutLE32(&header[8], FPageCount);
+    header[25] = FCompression ? 1 : 0;
+    Out.WriteBuffer(header.data(), RpPageHeaderSize);
+    for (Integer page = 1; page <= FPageCount; ++page) {
+        QByteArray Metafile;
+        THyperlinkList* Links = nullptr;
+        if (!FetchPage(page, Metafile, FWithLinks && !FCompression, &Links)) BrokenRecord(page);
+        TOwned<THyperlinkList> OwnLinks(Links);
+        const Integer start = static_cast<Integer>(Out.Position());
+        Int(page);
+        Int(0);  // the next record's offset, once known
+        if (FCompression) {
+            Int(static_cast<Integer>(Metafile.size()));
+            TOwned<TRpCompress> Coder(New<TRpCompress>(&Out, true));
+            for (char b : std::as_const(Metafile)) Coder->Compress(static_cast<Byte>(b));
+            Coder->Finish();
+        } else {
+            Out.WriteBuffer(Metafile.constData(), static_cast<Integer>(Metafile.size()));
+            if (FWithLinks) WriteLinks(&Out, Links);
+        }
+        Int(start);
+        const Int64 end = Out.Position();
+        Out.Seek(start + 4, soBeginning);
+        Int(static_cast<Integer>(end));
+        Out.Seek(end, soBeginning);
+    }
+    Out.SetPosition(0);
+    Target->CopyFrom(&Out, Out.Size());
 }
 
 void TRpPageList::SeekToFirstPage() { FStream->Seek(FHeaderSize, soBeginning); }
@@ -587,11 +643,8 @@ void TRpPageList::LoadFromStream(TStream* Source) {
 void TRpPageList::SaveToFile(const String& FileName) {
     TLockGuard guard(FLock);
     TSafeFileStream file(FileName);
-    if (FStream) FStream->SaveToStream(&file);
+    WritePageFile(&file);
     file.Commit();
 }
 
-void TRpPageList::SaveToStream(TStream* Target) {
-    TLockGuard guard(FLock);
-    if (FStream) FStream->SaveToStream(Target);
-}
+void TRpPageList::SaveToStream(TStream* Target) { WritePageFile(Target); }

@@ -154,11 +154,16 @@ private:
     Integer CountRecords(Integer Limit);
     void CheckRecords();
     void AdoptLoaded(TRpStream* Stream, bool FetchLast);
+    // The pages as a page file for others: the stream as it is, or, when it holds the packed form,
+    // each page's metafile itself.
+    void WritePageFile(TStream* Target);
+    static void WriteLinks(TStream* Target, const THyperlinkList* Hyperlinks);
 
     TCriticalSection FLock;
     TRpCompress* aCompressor = nullptr;
     bool FCompression = false;
     bool FPacked = false;  // uncompressed pages in the packed form
+    bool FWithLinks = false;  // the pages were stored with their hyperlink sections
     Integer FPageCount = 0;
     TRpStream* FStream = nullptr;
     Integer FHeaderSize = RpPageHeaderSize;

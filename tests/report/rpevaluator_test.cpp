@@ -114,6 +114,7 @@ TEST_F(RpEvaluatorTest, LiteralsNumbersAndCompileFaults) {
         {u"2147483648", "D:2147483648"},
         {u"99999999999", "D:99999999999"},
         {u"1e5", "D:100000"},
+        {u"1e400", "E:Illegal character in numeric contant \"1e400\""},
         {u"1.25", "D:1.25"},
         {u"1,5", "E:Illegal character in numeric contant \"1,5\""},
         {u"12ab", "E:Illegal character in numeric contant \"12ab\""},

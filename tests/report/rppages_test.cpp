@@ -383,7 +383,27 @@ TEST_F(RpPages, SaveAndLoadRoundTrip) {
         const String name = TempFile();
         src->SaveToFile(name);
         const QByteArray saved = FileBytes(name);
-        EXPECT_EQ(saved, Bytes(src->Stream()));
+        // The file holds the pages' metafiles themselves (or their code): the layout written
+        // before the packed form, which stays the engine's own.
+        QByteArray header = Bytes(src->Stream()).left(128);
+        header[25] = compressed ? 1 : 0;
+        if (compressed) {
+            QByteArray expected = header;
+            for (int i = 0; i < 3; ++i) {
+                const int start = static_cast<int>(expected.size());
+                const QByteArray code = Code(Pages[i]);
+                QByteArray rec(12, '\0');
+                PutLE32(rec, 0, i + 1);
+                PutLE32(rec, 4, start + 12 + static_cast<int>(code.size()) + 4);
+                PutLE32(rec, 8, static_cast<int>(Pages[i].size()));
+                QByteArray tail(4, '\0');
+                PutLE32(tail, 0, start);
+                expected += rec + code + tail;
+            }
+            EXPECT_EQ(saved.toHex(), expected.toHex());
+        } else {
+            EXPECT_EQ(saved.toHex(), BuildFile(header, Pages).toHex());
+        }
         EXPECT_EQ(src->GetPage(2), Pages[1]);  // saving left the position usable
         src->Free();
 

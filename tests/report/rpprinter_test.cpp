@@ -288,7 +288,7 @@ compressed, pages = int(sys.argv[2]), int(sys.argv[3])
 assert struct.unpack_from('<HH', d, 0) == (3, 60), 'signature words'
 assert struct.unpack_from('<i', d, 8)[0] == pages, 'page count'
 assert 40000 < struct.unpack_from('<d', d, 16)[0] < 80000, 'date'
-assert d[25] == (3 if compressed else 2), 'compression flag and packed records'
+assert d[25] == (1 if compressed else 0), 'compression flag'
 assert d[26:126] == b'H' * 100, 'filler'
 pos, n = 128, 0
 while pos < len(d):
@@ -296,10 +296,10 @@ while pos < len(d):
     n += 1
     assert number == n, 'page number'
     if compressed:
-        assert struct.unpack_from('<i', d, pos + 8)[0] > 88, 'packed length'
+        assert struct.unpack_from('<i', d, pos + 8)[0] > 88, 'metafile length'
     else:
         assert struct.unpack_from('<I', d, pos + 8)[0] == 1 and d[pos + 48:pos + 52] == b' EMF', 'metafile header'
-        assert 88 < nxt - pos - 12 < struct.unpack_from('<I', d, pos + 56)[0], 'packed below the metafile length'
+        assert nxt - pos - 12 == struct.unpack_from('<I', d, pos + 56)[0], 'the metafile itself, its own length'
     assert struct.unpack_from('<i', d, nxt - 4)[0] == pos, 'trailing start'
     pos = nxt
 assert pos == len(d) and n == pages, 'chain end'
@@ -363,6 +363,16 @@ TEST_F(RpPrinterFiles, SavedPagesLoadBackIdentical) {
         TOwned<TRpPrinter> r = NewOwned<TRpPrinter>();
         r->LoadFromStream(&m);
         EXPECT_EQ(PrinterPageBytes(r.get(), 2), PrinterPageBytes(p.get(), 2));
+
+        // A file in the engine's packed form (the page stream as it is) still loads.
+        TMemoryStream packed;
+        p->PageList()->Stream()->SaveToStream(&packed);
+        packed.SetPosition(0);
+        EXPECT_EQ(static_cast<const unsigned char*>(packed.Memory())[25], compressed ? 3 : 2);
+        TOwned<TRpPrinter> s2 = NewOwned<TRpPrinter>();
+        s2->LoadFromStream(&packed);
+        ASSERT_EQ(s2->PageCount(), 3);
+        for (int i : {2, 3, 1}) EXPECT_EQ(PrinterPageBytes(s2.get(), i), PrinterPageBytes(p.get(), i));
     }
 }
 
