@@ -112,7 +112,16 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             break;
         }
     }
-    FRowCount = FWalkAll ? FDataSet->RecordCount() : static_cast<int>(FRows.size());
+    FRowCount = FWalkAll ? (Role == gxrExportVz ? CountToTheEnd() : FDataSet->RecordCount()) : static_cast<int>(FRows.size());
+}
+
+// The records from the first to the end of the data: a data set still reading from its driver
+// knows of fewer than it holds until the walk has reached its end.
+int TDBGridExchangeVz::CountToTheEnd() const {
+    int Count = 0;
+    for (FDataSet->First(); !FDataSet->Eof(); FDataSet->Next()) ++Count;
+    FRow = -1;
+    return Count;
 }
 
 bool TDBGridExchangeVz::HasTitles() const {

@@ -65,6 +65,7 @@ public:
 
 private:
     void GoToRow(int Row) const;
+    int CountToTheEnd() const;
     bool Writable(int Col);
     void AccumulateFooters() const;
     void PostIfEditing();

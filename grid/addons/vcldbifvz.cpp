@@ -68,7 +68,7 @@ void TDBGridVzExportAsVCLDBIF::WriteValue(QByteArray& Out, const Variant& Value)
             Out += char(vtIntegerVz);
             Put<int32_t>(Out, Value.AsInteger());
             return;
-        case varSingle: case varDouble: case varCurrency: case varDate:
+        case varSingle: case varDouble: case varCurrency: case varDate: case varFMTBcd:
             Out += char(vtFloatVz);
             Put<double>(Out, Value.AsDouble());
             return;

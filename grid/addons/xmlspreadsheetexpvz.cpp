@@ -1,6 +1,7 @@
 #include "grid/addons/xmlspreadsheetexpvz.h"
 
 #include "grid/addons/xmlspreadsheetvz.h"
+#include "platform/rtl/bcd.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
@@ -121,6 +122,9 @@ void TDBGridVzExportAsXMLSpreadsheet::CellValueAndType(const Variant& Value, con
             break;
         case varCurrency:
             CellValue = CurrToStr(Value.AsCurrency(), Invariant);
+            break;
+        case varFMTBcd:  // a decimal (a server's numeric) keeps every digit it has
+            CellValue = BcdToStr(Value.AsBcd(), Invariant);
             break;
         case varDate: {
             TDateTime D = Value.AsDateTime();

@@ -481,7 +481,8 @@ void TAxisBarVz::PasteValueFromClipboard() {
         AssignGraphicToFieldVz(picture->Graphic(), f);
         return;
     }
-    if (!CanModify(true)) return;
+    // a clipboard without text (a picture alone) leaves the value and the record as they are
+    if (!Clipboard()->HasFormat(CF_UNICODETEXT) || !CanModify(true)) return;
     f->SetAsString(Clipboard()->AsText());
 }
 

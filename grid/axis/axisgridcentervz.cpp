@@ -87,13 +87,17 @@ void TDBAxisGridVzCenter::FormSystemPopupMenuForColumn(TCustomDBAxisGridVz* Grid
         if (Click) item->OnClick = [this, Click](TObject* Sender) { (this->*Click)(Sender); };
         Menu->Items()->Add(item);
     };
+    // Paste takes what the bar shows (a picture, or a text); Load and Save move pictures only.
+    const bool picture = Bar->GetBarType() == ctGraphicData;
+    const bool pastable = picture ? Clipboard()->HasFormat(CF_BITMAP) : Clipboard()->HasFormat(CF_UNICODETEXT);
+    const bool load = editable && picture, save = picture && f && !f->IsNull();
     if (editable) add(t->Cut(), &TDBAxisGridVzCenter::MenuItemCut);
     add(t->Copy(), &TDBAxisGridVzCenter::MenuItemCopy);
-    if (editable && Clipboard()->HasFormat(CF_BITMAP)) add(t->Paste(), &TDBAxisGridVzCenter::MenuItemPaste);
+    if (editable && pastable) add(t->Paste(), &TDBAxisGridVzCenter::MenuItemPaste);
     if (editable) add(t->Delete(), &TDBAxisGridVzCenter::MenuItemDelete);
-    add(u"-"_S, nullptr);
-    if (editable) add(t->PictureEditorDialog_Load(), &TDBAxisGridVzCenter::MenuItemLoad);
-    if (f && !f->IsNull()) add(t->PictureEditorDialog_Save(), &TDBAxisGridVzCenter::MenuItemSave);
+    if (load || save) add(u"-"_S, nullptr);
+    if (load) add(t->PictureEditorDialog_Load(), &TDBAxisGridVzCenter::MenuItemLoad);
+    if (save) add(t->PictureEditorDialog_Save(), &TDBAxisGridVzCenter::MenuItemSave);
 }
 
 void TDBAxisGridVzCenter::MenuItemCopy(TObject* Sender) {

@@ -13,6 +13,14 @@ void TListSourceLinkVz::LayoutChanged() { FLookupData->UpdateListFields(); }
 
 void TListSourceLinkVz::DataSetChanged() { FLookupData->ListDataChanged(); }
 
+void TListSourceLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
+    const bool coming = Event == deUpdateState || Event == deCheckBrowseMode;
+    if (Active() && coming) FLookupData->ListDataEvent(Event);
+    TDataLink::DataEvent(Event, Info);
+    // the record current at the last check is a delete's only until the next event
+    if (!coming) FLookupData->FBrowseKey = Variant();
+}
+
 // ---- the definition --------------------------------------------------------------------------------
 
 TDBLookupDataVz::TDBLookupDataVz(ILookupDataOwnerVz* AOwner) : FOwner(AOwner) {
@@ -146,10 +154,15 @@ void TDBLookupDataVz::UpdateListFields() {
     // A list data set being destroyed closes first: it is forgotten here.
     if (!LookupInDataField() && FLookupDataSet && FLookupDataSet->ComponentState().Contains(csDestroying))
         FLookupDataSet = nullptr;
+    const std::vector<TField*> oldKeys = std::move(FLookupKeyFields);
+    TField* const oldDisplay = FLookupDisplayField;
+    const bool wasActive = FLookupListActive;
     FLookupDisplayField = nullptr;
     FLookupKeyFields.clear();
     FLookupListActive = false;
-    FLookupListCache.Clear();
+    FPendingPost = false;
+    FEditKey = Variant();
+    FBrowseKey = Variant();
     TDataSet* list = FLookupLink->DataSet();
     try {
         if (FLookupLink->Active() && list && !LookupKeyFieldNames().isEmpty()) {
@@ -158,6 +171,11 @@ void TDBLookupDataVz::UpdateListFields() {
             if (!LookupDisplayFieldName().isEmpty())
                 FLookupDisplayField = list->FieldByName(LookupDisplayFieldName());
             FLookupListActive = !FLookupKeyFields.empty() && FLookupDisplayField;
+        }
+        // the same fields of the same open list keep their pairs through a new layout
+        if (!wasActive || !FLookupListActive || oldKeys != FLookupKeyFields || oldDisplay != FLookupDisplayField) {
+            FLookupListCache.Clear();
+            FCacheStale = false;
         }
         RefreshLookupListCache();
     } catch (...) {
@@ -171,18 +189,79 @@ void TDBLookupDataVz::UpdateListFields() {
     CheckLookupActive();
 }
 
+void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
+    TDataSet* list = FLookupLink->DataSet();
+    if (FRefreshingCache || !FLookupListActive || !FLookupCache || !list || !list->Active()) return;
+    if (Event == deUpdateState) {
+        // the key the record had when its edit began, to be taken out should the post change it
+        if (list->State() == dsEdit) FEditKey = GetFieldsValuesVz(FLookupKeyFields);
+        else if (list->State() == dsInsert) FEditKey = Variant();
+        return;
+    }
+    if (list->State() == dsEdit || list->State() == dsInsert) {
+        FPendingPost = true;
+    } else if (list->State() == dsBrowse && !list->IsEmpty()) {
+        FBrowseKey = GetFieldsValuesVz(FLookupKeyFields);
+        FBrowseCount = list->RecordCount();
+    } else {
+        FBrowseKey = Variant();
+    }
+}
+
 void TDBLookupDataVz::ListDataChanged() {
-    // Records added, changed or deleted in the list reach the cache at once.
-    if (!FRefreshingCache) RefreshLookupListCache();
+    if (FRefreshingCache) return;
+    TDataSet* list = FLookupLink->DataSet();
+    // While the list inserts or edits, the cache keeps every text until the record is posted.
+    if (!FLookupListActive || !FLookupCache || !list || !list->Active() || list->State() != dsBrowse) return;
+    const Variant deleted = FBrowseKey;
+    const int countBefore = FBrowseCount;
+    FBrowseKey = Variant();
+    if (FPendingPost && !FCacheStale) {
+        // a post leaves the record current (a cancel leaves the record as it was, or another one)
+        FPendingPost = false;
+        const Variant key = GetFieldsValuesVz(FLookupKeyFields);
+        if (!VarIsEmpty(FEditKey) && CompareVarValuesVz(FEditKey, key) != vrEqual) FLookupListCache.RemoveKey(FEditKey);
+        FEditKey = Variant();
+        FLookupListCache.SetValueOfKey(key, FLookupDisplayField->Value());
+        FReadCount = list->RecordCount();
+        return;
+    }
+    FPendingPost = false;
+    FEditKey = Variant();
+    if (!FCacheStale && !VarIsEmpty(deleted) && !list->Filtered() && list->RecordCount() == countBefore - 1 &&
+        (list->IsEmpty() || CompareVarValuesVz(GetFieldsValuesVz(FLookupKeyFields), deleted) != vrEqual)) {
+        // one record fewer and the current one is another: the record that was current is gone
+        FLookupListCache.RemoveKey(deleted);
+        FReadCount = list->RecordCount();
+        return;
+    }
+    // The same records under the same filter: the cursor went to another record (a search, a
+    // bookmark), whose pair is brought up to date; anything else is read anew.
+    if (!FCacheStale && FReadCount == list->RecordCount() && FReadFiltered == list->Filtered() &&
+        FReadFilter == list->Filter()) {
+        if (!list->IsEmpty()) FLookupListCache.SetValueOfKey(GetFieldsValuesVz(FLookupKeyFields), FLookupDisplayField->Value());
+        return;
+    }
+    RefreshLookupListCache();
 }
 
 void TDBLookupDataVz::RefreshLookupListCache() {
     if (FRefreshingCache) return;
-    FLookupListCache.Clear();
     TDataSet* list = FLookupLink->DataSet();
-    if (!FLookupListActive || !FLookupCache || !list || !list->Active()) return;
-    // A record being edited in the list is read once it is posted (moving would post it).
-    if (list->State() != dsBrowse) return;
+    if (!FLookupListActive || !FLookupCache || !list || !list->Active()) {
+        FLookupListCache.Clear();
+        FCacheStale = false;
+        FReadCount = -1;
+        return;
+    }
+    // A record being edited in the list is read once it is posted (moving would post it); until
+    // then the cache answers as it did.
+    if (list->State() != dsBrowse) {
+        FCacheStale = true;
+        return;
+    }
+    FCacheStale = false;
+    TLookupListVz read;
     FRefreshingCache = true;
     list->DisableControls();
     try {
@@ -190,7 +269,7 @@ void TDBLookupDataVz::RefreshLookupListCache() {
         try {
             list->First();
             while (!list->Eof()) {
-                FLookupListCache.Add(GetFieldsValuesVz(FLookupKeyFields), FLookupDisplayField->Value());
+                read.Add(GetFieldsValuesVz(FLookupKeyFields), FLookupDisplayField->Value());
                 list->Next();
             }
         } catch (...) {
@@ -201,12 +280,17 @@ void TDBLookupDataVz::RefreshLookupListCache() {
     } catch (...) {
         list->EnableControls();
         FRefreshingCache = false;
-        FLookupListCache.Clear();
         throw;
     }
     list->EnableControls();
     FRefreshingCache = false;
-    FLookupListCache.SortData();
+    read.SortData();
+    FReadCount = list->RecordCount();
+    FReadFiltered = list->Filtered();
+    FReadFilter = list->Filter();
+    // a filtered list shows some records only: the others keep their texts
+    if (list->Filtered()) FLookupListCache.MergeFrom(read);
+    else FLookupListCache = std::move(read);
 }
 
 std::vector<TField*> TDBLookupDataVz::KeyFields() const {

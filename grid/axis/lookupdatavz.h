@@ -1,7 +1,9 @@
 // The lookup definition of an axis bar: which fields of the grid's data set hold the key, which data
 // set holds the list, and which of its fields are the key and the text shown. A bar bound to a lookup
 // field takes the definition from the field. The definition watches the list data set through a data
-// link of its own and keeps a cache of key/display pairs, rebuilt whenever the list changes.
+// link of its own and keeps a cache of key/display pairs of every list record: a record posted,
+// inserted or deleted in the list changes its one pair, and while the list is being edited or is
+// filtered the cache keeps the texts of the records it does not show.
 #pragma once
 
 #include "grid/axis/lookuplistvz.h"
@@ -39,9 +41,14 @@ class TListSourceLinkVz : public TDataLink {
 public:
     explicit TListSourceLinkVz(TDBLookupDataVz* ALookupData) : FLookupData(ALookupData) { SetVisualControl(true); }
 
+    // Edits, posts and deletes are seen coming (the key a record had, the record about to go).
+    void DataEvent(TDataEvent Event, NativeInt Info) override;
+
 protected:
     void ActiveChanged() override;
     void DataSetChanged() override;
+    // Moving over the list changes no text.
+    void DataSetScrolled(int Distance) override {}
     void LayoutChanged() override;
 
 private:
@@ -103,7 +110,9 @@ public:
     // Finds Text in the display field of the list (case-insensitive); the key values when found.
     bool LocateDisplayText(const String& Text, Variant& KeyValues) const;
 
-    // Rereads the list into the cache (empty when the list is inactive or the cache is off).
+    // Rereads the list into the cache (empty when the list is inactive or the cache is off). While
+    // the list is filtered the pairs of the records it hides stay; while a list record is being
+    // edited the cache stays as it is until the record is posted or cancelled.
     void RefreshLookupListCache();
     const TLookupListVz& LookupListCache() const { return FLookupListCache; }
 
@@ -111,8 +120,11 @@ protected:
     friend class TListSourceLinkVz;
     // The list data set opened, closed or changed its layout: rebind its fields and reread the cache.
     virtual void UpdateListFields();
-    // The list data set's records changed (a post, a delete, a refresh): reread the cache.
+    // The list data set's records changed: a posted or deleted record changes its own pair; the
+    // same number of records under the same filter is a move of the cursor (the current record's
+    // pair is brought up to date); any other change (new records read, a new filter) rereads it.
     virtual void ListDataChanged();
+    void ListDataEvent(TDataEvent Event);
 
 private:
     void CheckPropertyChangeAllowed() const;
@@ -133,6 +145,20 @@ private:
     bool FLookupCache = true;
     bool FRefreshingCache = false;
     bool FUpdatingList = false;
+    // A reread was due while the list was being edited.
+    bool FCacheStale = false;
+    // The list is posting or cancelling its record, whose key was FEditKey when its edit began
+    // (Unassigned for a new record).
+    bool FPendingPost = false;
+    Variant FEditKey;
+    // The key of the current list record and the list's record count when the list last made
+    // sure of its browse state (a delete does so before the record goes).
+    Variant FBrowseKey;
+    int FBrowseCount = -1;
+    // The list's record count and filter when the cache last followed it.
+    int FReadCount = -1;
+    bool FReadFiltered = false;
+    String FReadFilter;
     String FKeyFieldNames;
     TDataSet* FLookupDataSet = nullptr;
     String FLookupKeyFieldNames;

@@ -66,3 +66,39 @@ void TLookupListVz::QuickSort(int L, int R) {
         L = i;
     } while (i < R);
 }
+
+void TLookupListVz::SetValueOfKey(const Variant& KeyValue, const Variant& DisplayValue) {
+    int i = 0;
+    if (FindKeyIndex(KeyValue, i)) FList[static_cast<size_t>(i)].DisplayValue = DisplayValue;
+    else FList.insert(FList.begin() + i, TLookupPairVz{KeyValue, DisplayValue});
+}
+
+bool TLookupListVz::RemoveKey(const Variant& KeyValue) {
+    int i = 0;
+    if (!FindKeyIndex(KeyValue, i)) return false;
+    FList.erase(FList.begin() + i);
+    return true;
+}
+
+void TLookupListVz::MergeFrom(TLookupListVz& Newer) {
+    std::vector<TLookupPairVz> merged;
+    merged.reserve(FList.size() + Newer.FList.size());
+    size_t a = 0, b = 0;
+    while (a < FList.size() || b < Newer.FList.size()) {
+        if (b == Newer.FList.size()) {
+            merged.push_back(std::move(FList[a++]));
+            continue;
+        }
+        if (a == FList.size()) {
+            merged.push_back(std::move(Newer.FList[b++]));
+            continue;
+        }
+        switch (CompareVarValuesVz(FList[a].KeyValue, Newer.FList[b].KeyValue)) {
+        case vrLessThan: merged.push_back(std::move(FList[a++])); break;
+        case vrEqual: ++a; merged.push_back(std::move(Newer.FList[b++])); break;
+        default: merged.push_back(std::move(Newer.FList[b++])); break;
+        }
+    }
+    FList = std::move(merged);
+    Newer.Clear();
+}

@@ -22,6 +22,13 @@ public:
     // Sorts ascending by key (CompareVarValuesVz); pairs that cannot be compared stay where the
     // partitioning leaves them, the sort itself never raises.
     void SortData();
+    // On a sorted list: the key's display value is set, the pair added in its place when the key is
+    // new; and the key's pair taken out (false when there is none).
+    void SetValueOfKey(const Variant& KeyValue, const Variant& DisplayValue);
+    bool RemoveKey(const Variant& KeyValue);
+    // On a sorted list: the pairs of Newer (sorted too) replace those of their keys, and the keys
+    // Newer does not hold keep theirs.
+    void MergeFrom(TLookupListVz& Newer);
     // Halving search over a sorted list: Index is the position of the first equal key the halving
     // meets, or the insertion position when none is found. Raises for keys that cannot be compared.
     bool FindKeyIndex(const Variant& KeyValue, int& Index) const;

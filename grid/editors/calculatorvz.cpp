@@ -13,6 +13,7 @@
 #include "platform/rtl/rtlmath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -132,7 +133,20 @@ Extended TCalculatorVz::DisplayValue() const {
     return StrToFloat(DisplayText().trimmed());
 }
 
-void TCalculatorVz::SetDisplayValue(Extended Value) { SetDisplayText(FloatToStrF(Value, ffGeneral, 15, 0)); }
+// A result beyond what a number field holds (a double) is an overflow: the error state, never a
+// text for infinity or a number the editors cannot take.
+void TCalculatorVz::SetDisplayValue(Extended Value) {
+    if (!std::isfinite(Value)) {
+        Error();
+        return;
+    }
+    const String Text = FloatToStrF(Value, ffGeneral, 15, 0);
+    if (std::fabs(StrToFloat(Text)) > std::numeric_limits<double>::max()) {
+        Error();
+        return;
+    }
+    SetDisplayText(Text);
+}
 
 int TCalculatorVz::PixelsPerInch() const { return FPixelsPerInch ? FPixelsPerInch : Screen->PixelsPerInch(); }
 
@@ -313,7 +327,8 @@ void TPopupCalculatorFormVz::SetFlat(bool Value) { FCalculator->SetFlat(Value); 
 Variant TPopupCalculatorFormVz::GetValue() {
     // The error state gives no number (the framework's error Variant has no counterpart here).
     if (FCalculator->Status() == csErrorVz) return Variant::Null();
-    return Variant(static_cast<double>(FCalculator->DisplayValue()));
+    const double Value = static_cast<double>(FCalculator->DisplayValue());
+    return std::isfinite(Value) ? Variant(Value) : Variant::Null();
 }
 
 void TPopupCalculatorFormVz::SetValue(const Variant& Value) {

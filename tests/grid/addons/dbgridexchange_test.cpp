@@ -10,6 +10,8 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/memtable/datadrivervz.h"
+#include "grid/memtable/memtabledatavz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -441,6 +443,104 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     const String Plain = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
     EXPECT_FALSE(Plain.contains(u"#FFFF00"_S)) << "without colours every cell takes the grid's";
     EXPECT_TRUE(Plain.contains(u"<Interior ss:Color=\"#FFFFFF\" ss:Pattern=\"Solid\"/>"_S));
+}
+
+// A table still reading from its driver knows of a few records only; the whole grid, a selected
+// column and a Copy of everything still go to the end of the data.
+TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
+    RegisterGridClipboardExchangeVz();
+    constexpr int Count = 500;
+    struct TCase {
+        const char* Name;
+        std::function<String(TDBGridVz*)> Export;
+    };
+    auto TextOf = [](TDBGridVz* Grid, bool WholeGrid) {
+        TBytesStream Bytes;
+        ExportDBGridVz(NewOwned<TDBGridVzExportAsUnicodeText>().get(), Grid, &Bytes, WholeGrid);
+        return Utf16LEToStringVz(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
+                                            qsizetype(Bytes.Bytes().size())));
+    };
+    const TCase Cases[] = {
+        {"whole grid", [&](TDBGridVz* G) { return TextOf(G, true); }},
+        {"selected column",
+         [&](TDBGridVz* G) {
+             G->Selection()->Columns()->Select(G->Columns()->Items(0), false);
+             return TextOf(G, false);
+         }},
+        {"copy of everything",
+         [&](TDBGridVz* G) {
+             G->Selection()->SelectAll();
+             CopyGridSelectionToClipboard(G, false);
+             return ClipboardUnicodeText();
+         }},
+    };
+    for (const TCase& C : Cases) {
+        int Next = 0;
+        auto Driver = NewOwned<TDataDriverVz>(nullptr);
+        Driver->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) {
+            S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0);
+        };
+        Driver->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+            Eof = Next >= Count;
+            if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++Next));
+        };
+        auto* T = New<TMemTableVz>(Form);
+        T->SetFetchAllOnOpen(false);
+        T->SetDataDriver(Driver.get());
+        T->Open();
+        TDBGridVz* Grid = MakeGrid(T);
+        ASSERT_LT(T->RecordCount(), Count) << C.Name << ": the table has not read everything yet";
+        QStringList Lines = C.Export(Grid).split(u"\r\n"_S, Qt::SkipEmptyParts);
+        if (!Lines.isEmpty() && Lines.last().endsWith(QChar(0))) Lines.last().chop(1);
+        ASSERT_EQ(Lines.size(), Count + 1) << C.Name;
+        EXPECT_EQ(Lines[0], u"Id"_S) << C.Name;
+        EXPECT_EQ(Lines[Count], u"500"_S) << C.Name;
+        EXPECT_EQ(T->RecNo(), 1) << C.Name << ": the cursor comes back";
+        T->SetDataDriver(nullptr);
+        FreeAndNil(Grid);
+    }
+}
+
+// A decimal (what a server's numeric becomes) leaves the grid as a number: a "Number" cell with a
+// point in the workbook and a float in the binary format, which the binary import reads back.
+TEST_F(DBGridExchange, DecimalsTravelAsNumbers) {
+    auto MakeDecimals = [&](std::initializer_list<Variant> Values) {
+        auto* T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Amount"_S, ftFMTBcd, 2);
+        T->CreateDataSet();
+        for (const Variant& V : Values) T->AppendRecord({V});
+        T->First();
+        return T;
+    };
+    TMemTableVz* Decimals =
+        MakeDecimals({VarFMTBcdCreate(1234.5, 18, 2), VarFMTBcdCreate(-0.05, 18, 2), Variant::Null()});
+    TDBGridVz* Grid = MakeGrid(Decimals);
+    auto Export = [&](TDBGridVzExport* E) {
+        TBytesStream Bytes;
+        ExportDBGridVz(E, Grid, &Bytes, true);
+        return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
+    };
+    const String X = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">1234.5</Data>"_S)) << X.toStdString();
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">-0.05</Data>"_S)) << X.toStdString();
+    EXPECT_FALSE(X.contains(u"1234,5"_S));
+
+    const QByteArray Binary = Export(NewOwned<TDBGridVzExportAsVCLDBIF>().get());
+    TBytesStream In;
+    In.WriteBuffer(Binary.constData(), Integer(Binary.size()));
+    In.SetPosition(0);
+    TDBGridVzImportAsVCLDBIF::TContents C = TDBGridVzImportAsVCLDBIF::ReadContents(&In);
+    ASSERT_EQ(C.Values.size(), 3u);
+    EXPECT_EQ(C.Values[0].VType(), varDouble);
+    EXPECT_EQ(C.Values[0].AsDouble(), 1234.5);
+    EXPECT_EQ(C.Values[1].AsDouble(), -0.05);
+    EXPECT_TRUE(VarIsNull(C.Values[2]));
+
+    TMemTableVz* Back = MakeDecimals({});
+    TDBGridVz* BackGrid = MakeGrid(Back);
+    In.SetPosition(0);
+    ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), BackGrid, &In, false);
+    EXPECT_EQ(Rows(Back), Rows(Decimals));
 }
 
 }  // namespace

@@ -336,39 +336,82 @@ TEST_F(AxisGrid, APictureIsFittedIntoItsCellKeepingItsProportionsAndABadOneIsSho
     G->SetDataSource(nullptr);
 }
 
-// The system menu of a bar: the editing items only where the field can change, Paste only with a
-// bitmap on the clipboard, Save only with a value; a read-only grid leaves Copy, the line and Save.
+// The system menu of a bar: the editing items only where the field can change; Paste only with
+// what the bar takes on the clipboard (a text for a text, a bitmap for a picture); Load and Save
+// only on a picture bar, Save only with a value. A read-only grid leaves Copy (and Save).
 TEST_F(AxisGrid, ABarsSystemMenuOffersWhatTheFieldAndTheClipboardAllow) {
+    TOwned<TMemTableVz> pics = PictureTable(clRed, 8, 8);
+    TOwned<TDataSource> picSrc = NewOwned<TDataSource>(nullptr);
+    picSrc->SetDataSet(pics.get());
+    auto* P = New<TTestAxisGridVz>(Form);
+    P->SetParent(Form);
+    P->SetDrawGraphicData(true);
+    P->SetDataSource(picSrc.get());
+    TAxisBarVz* picture = P->AxisBars()->AxisBar(0);
+    ASSERT_EQ(picture->GetBarType(), ctGraphicData);
+
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
     TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
     TViZevLanguageConsts* t = GetViZevLanguageConsts();
-    auto captions = [&] {
+    auto captions = [&](TAxisBarVz* Bar) {
         std::vector<String> r;
-        TPopupMenu* m = price->GetSystemPopupMenu();
+        TPopupMenu* m = Bar->GetSystemPopupMenu();
         for (int i = 0; i < m->Items()->Count(); ++i) r.push_back(m->Items()->Items(i)->Caption());
         return r;
     };
-    Clipboard()->SetAsText(u"x"_S);
+    const String cut = t->Cut(), copy = t->Copy(), paste = t->Paste(), del = t->Delete(), line = u"-"_S;
     const String load = t->PictureEditorDialog_Load(), save = t->PictureEditorDialog_Save();
-    EXPECT_EQ(captions(), (std::vector<String>{t->Cut(), t->Copy(), t->Delete(), u"-"_S, load, save}));
     TBitmap bmp;
     bmp.SetSize(4, 4);
-    Clipboard()->Assign(&bmp);
-    EXPECT_EQ(captions(), (std::vector<String>{t->Cut(), t->Copy(), t->Paste(), t->Delete(), u"-"_S, load, save}));
-    T->Next();  // a null price: nothing to save
-    EXPECT_EQ(captions().back(), load);
-    T->First();
+    auto putText = [] { Clipboard()->SetAsText(u"x"_S); };
+    auto putPicture = [&] { Clipboard()->Assign(&bmp); };
+    auto writable = [&] {
+        G->SetReadOnly(false);
+        P->SetReadOnly(false);
+    };
+    auto readOnly = [&] {
+        G->SetReadOnly(true);
+        P->SetReadOnly(true);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Clip, Grids;
+        TAxisBarVz* Bar;
+        std::vector<String> Items;
+    } cases[] = {
+        {"text, a text", putText, writable, price, {cut, copy, paste, del}},
+        {"text, a picture alone", putPicture, writable, price, {cut, copy, del}},
+        {"text, read-only", putText, readOnly, price, {copy}},
+        {"picture, a text", putText, writable, picture, {cut, copy, del, line, load, save}},
+        {"picture, a picture", putPicture, writable, picture, {cut, copy, paste, del, line, load, save}},
+        {"picture, read-only", putPicture, readOnly, picture, {copy, line, save}},
+    };
+    for (const Case& c : cases) {
+        c.Clip();
+        c.Grids();
+        EXPECT_EQ(captions(c.Bar), c.Items) << c.Name;
+    }
+    writable();
+    T->Next();  // a null price
     G->SetAllowedOperations(TDBGridVzAllowedOperations{alopInsertVz});
-    EXPECT_EQ(captions(), (std::vector<String>{t->Copy(), u"-"_S, save}));
+    EXPECT_EQ(captions(price), (std::vector<String>{copy}));
     G->SetAllowedOperations(TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz});
-    G->SetReadOnly(true);
-    EXPECT_EQ(captions(), (std::vector<String>{t->Copy(), u"-"_S, save}));
+    T->First();
+
+    // A paste into a text bar with only a picture on the clipboard writes nothing and leaves the
+    // record as it was.
+    putPicture();
+    const Variant before = T->FieldByName(u"Price"_S)->AsVariant();
+    price->PasteValueFromClipboard();
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"Price"_S)->AsVariant(), before);
 
     // Copy from the menu puts the cell's edit text on the clipboard.
     TPopupMenu* m = price->GetSystemPopupMenu();
-    m->Items()->Items(0)->Click();
+    m->Items()->Items(1)->Click();
     EXPECT_EQ(Clipboard()->AsText(), price->EditText());
+    P->SetDataSource(nullptr);
 }
 
 // A picture bar copies its picture and pastes only a bitmap: a text on the clipboard leaves the

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(LookupCache, SortsByKeyAndFindsByHalving) {
@@ -165,6 +167,65 @@ TEST_F(LookupFixture, AListDataSetThatIsFreedIsForgotten) {
     EXPECT_EQ(L->LookupDataSet(), nullptr);
     EXPECT_FALSE(L->LookupActive());
     EXPECT_TRUE(VarIsNull(L->GetLookupValue()));
+}
+
+// Every key keeps its text while the list inserts, edits or is filtered; a posted, inserted or
+// deleted list record changes its own pair without the list being walked again.
+TEST_F(LookupFixture, TheCacheKeepsEveryTextWhateverTheListsStateAndFilter) {
+    Orders->First();  // kind 2
+    auto Shown = [&] { return L->GetLookupValue().AsString(); };
+    struct Case {
+        const char* Name;
+        std::function<void()> Begin, End;
+    } Cases[] = {
+        {"while a record is appended", [&] { Kinds->Append(); }, [&] { Kinds->Cancel(); }},
+        {"while a record is edited",
+         [&] {
+             Kinds->Locate(u"Code"_S, Variant(2), {});
+             Kinds->Edit();
+             Kinds->FieldByName(u"Title"_S)->SetAsString(u"Свар"_S);
+         },
+         [&] { Kinds->Cancel(); }},
+        {"while the list shows another record only",
+         [&] {
+             Kinds->SetFilter(u"Code = 1"_S);
+             Kinds->SetFiltered(true);
+         },
+         [&] { Kinds->SetFiltered(false); }},
+    };
+    for (const Case& C : Cases) {
+        C.Begin();
+        EXPECT_EQ(Shown(), u"Сварка"_S) << C.Name;
+        EXPECT_EQ(L->LookupListCache().Count(), 2) << C.Name;
+        C.End();
+        EXPECT_EQ(Shown(), u"Сварка"_S) << C.Name;
+    }
+
+    // posts, an insert, a new key and a delete change one pair each; the list is not walked
+    int Walked = 0;
+    Kinds->AfterScroll = [&](TDataSet*) { ++Walked; };
+    Kinds->Locate(u"Code"_S, Variant(2), {});
+    Walked = 0;
+    Kinds->Edit();
+    Kinds->FieldByName(u"Title"_S)->SetAsString(u"Сварка шва"_S);
+    Kinds->Post();
+    EXPECT_EQ(Shown(), u"Сварка шва"_S);
+    Kinds->Edit();
+    Kinds->FieldByName(u"Code"_S)->SetAsInteger(7);  // the order of kind 7 finds it now, kind 2 no more
+    Kinds->Post();
+    EXPECT_TRUE(VarIsEmpty(L->GetLookupValue()));
+    Orders->Next();
+    EXPECT_EQ(Shown(), u"Сварка шва"_S);
+    EXPECT_EQ(Walked, 0);
+    Kinds->AppendRecord({Variant(2), Variant(u"Пайка"_S)});
+    Orders->First();
+    EXPECT_EQ(Shown(), u"Пайка"_S);
+    EXPECT_EQ(L->LookupListCache().Count(), 3);
+    Kinds->Delete();
+    EXPECT_TRUE(VarIsEmpty(L->GetLookupValue()));
+    EXPECT_EQ(L->LookupListCache().Count(), 2);
+    EXPECT_LE(Walked, 2) << "an append and a delete move the list once each, a walk would move it per record";
+    Kinds->AfterScroll = nullptr;
 }
 
 }  // namespace

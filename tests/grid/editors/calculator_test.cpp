@@ -126,6 +126,31 @@ TEST_F(Calculator, PasteTakesANumberAndRefusesText) {
     EXPECT_EQ(calc->DisplayText(), u"12,5"_S);
 }
 
+// A result beyond a number field's range is an overflow: the error state, with no text for
+// infinity, and nothing for the editors to take.
+TEST_F(Calculator, AnOverflowIsTheErrorState) {
+    String Chain;
+    for (int I = 0; I < 21; ++I) Chain += u"999999999999999*"_S;
+    struct Case {
+        const char* Name;
+        String Clip;
+        String Keys;
+    } Cases[] = {
+        {"a product typed", String(), Chain + u"="_S},
+        {"a pasted number times a typed one", u"1E300"_S, u"\x16*999999999999999="_S},
+        {"a pasted number", u"1E4000"_S, u"\x16"_S},
+        {"a reciprocal", u"1E-4000"_S, u"\x16R"_S},
+    };
+    for (const Case& C : Cases) {
+        Keys(u"C");
+        if (!C.Clip.isEmpty()) Clipboard()->SetAsText(C.Clip);
+        for (QChar K : C.Keys) calc->ProcessKey(K);
+        EXPECT_EQ(calc->Status(), csErrorVz) << C.Name;
+        EXPECT_EQ(calc->DisplayText(), u"Error"_S) << C.Name;
+        EXPECT_EQ(calc->DisplayValue(), 0) << C.Name;
+    }
+}
+
 TEST(PopupCalculator, EnterClosesOnlyWithoutAPendingOperation) {
     FormatSettings.DecimalSeparator = u',';
     TForm* owner = New<TForm>(nullptr);

@@ -206,6 +206,17 @@ TEST_F(DBNumberEdit, TheCalculatorDropsDownWithTheValueAndHandsTheResultBack) {
     EXPECT_FALSE(Ed->CalculatorVisible());
     EXPECT_FALSE(c->AlwaysDown());
     EXPECT_EQ(Ed->Value(), Variant(25.0));
+
+    // An overflow shows the error and hands nothing back: Enter closes and the value stays.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Ed->CalculatorVisible());
+    for (int I = 0; I < 21; ++I) Type(u"999999999999999*"_S);
+    EXPECT_EQ(popup->Calculator()->DisplayText(), u"Error"_S);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Ed->CalculatorVisible());
+    EXPECT_EQ(Ed->Value(), Variant(25.0));
+    Other->SetFocus();
+    EXPECT_EQ(Price(), Variant(25.0));
 }
 
 TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
