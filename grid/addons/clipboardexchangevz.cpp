@@ -20,10 +20,18 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
+#include <vector>
+
 Word VCLDBIFClipboardFormat = 0;
 Word CsvClipboardFormat = 0;
 Word RtfClipboardFormat = 0;
 Word XMLSpreadsheetClipboardFormat = 0;
+Word Utf8TextClipboardFormat = 0;
+Word HtmlClipboardFormat = 0;
+Word RtfMimeClipboardFormat = 0;
+Word RtfApplicationClipboardFormat = 0;
+Word CsvMimeClipboardFormat = 0;
+Word XMLSpreadsheetMimeClipboardFormat = 0;
 
 namespace {
 
@@ -137,18 +145,38 @@ void CopyGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
         TOwned<TDBGridVzExport> Export;
         void (*Terminator)(TStream*);
         Word Format;
+        // the same bytes under the standard names other programs paste from (without the terminator)
+        std::vector<Word> Standard;
     };
     TStep Steps[] = {
-        {NewOwned<TDBGridVzExportAsText>(), WriteAnsiTextTerminator, CF_TEXT},
-        {NewOwned<TDBGridVzExportAsUnicodeText>(), WriteUnicodeTextTerminator, CF_UNICODETEXT},
-        {NewOwned<TDBGridVzExportAsCSV>(), WriteAnsiTextTerminator, CsvClipboardFormat},
-        {NewOwned<TDBGridVzExportAsRTF>(), WriteAnsiTextTerminator, RtfClipboardFormat},
-        {NewOwned<TDBGridVzExportAsVCLDBIF>(), nullptr, VCLDBIFClipboardFormat},
-        {NewOwned<TDBGridVzExportAsXMLSpreadsheet>(), nullptr, XMLSpreadsheetClipboardFormat},
+        {NewOwned<TDBGridVzExportAsText>(), WriteAnsiTextTerminator, CF_TEXT, {}},
+        {NewOwned<TDBGridVzExportAsUnicodeText>(), WriteUnicodeTextTerminator, CF_UNICODETEXT, {}},
+        {NewOwned<TDBGridVzExportAsCSV>(), WriteAnsiTextTerminator, CsvClipboardFormat, {CsvMimeClipboardFormat}},
+        {NewOwned<TDBGridVzExportAsRTF>(), WriteAnsiTextTerminator, RtfClipboardFormat,
+         {RtfMimeClipboardFormat, RtfApplicationClipboardFormat}},
+        {NewOwned<TDBGridVzExportAsVCLDBIF>(), nullptr, VCLDBIFClipboardFormat, {}},
+        {NewOwned<TDBGridVzExportAsXMLSpreadsheet>(), nullptr, XMLSpreadsheetClipboardFormat,
+         {XMLSpreadsheetMimeClipboardFormat}},
+        {NewOwned<TDBGridVzExportAsHTML>(), nullptr, HtmlClipboardFormat, {}},
     };
     for (TStep& Step : Steps) {
         if (Step.Format == 0) continue;  // formats not registered yet
         ExportDBGridVz(Step.Export.get(), Grid, Stream.get(), ForWholeGrid);
+        if (!Step.Standard.empty()) {
+            QByteArray Bytes(int(Stream->Size()), Qt::Uninitialized);
+            Stream->SetPosition(0);
+            if (!Bytes.isEmpty()) Stream->ReadBuffer(Bytes.data(), Integer(Bytes.size()));
+            if (Bytes.startsWith("\xEF\xBB\xBF")) Bytes.remove(0, 3);  // clipboard text is UTF-8 without a mark
+            for (Word Format : Step.Standard)
+                if (Format) Clipboard()->SetAsHandle(Format, Bytes);
+        }
+        if (Step.Format == CF_UNICODETEXT && Utf8TextClipboardFormat) {
+            // the same text in UTF-8 under its standard name
+            QByteArray Bytes(int(Stream->Size()), Qt::Uninitialized);
+            Stream->SetPosition(0);
+            if (!Bytes.isEmpty()) Stream->ReadBuffer(Bytes.data(), Integer(Bytes.size()));
+            Clipboard()->SetAsHandle(Utf8TextClipboardFormat, Utf16LEToStringVz(Bytes).toUtf8());
+        }
         if (Step.Terminator) Step.Terminator(Stream.get());
         PutStreamOnClipboard(Step.Format, Stream.get());
         Stream->Clear();
@@ -254,6 +282,14 @@ void RegisterGridClipboardExchangeVz() {
     CsvClipboardFormat = RegisterClipboardFormat(u"Csv"_S);
     RtfClipboardFormat = RegisterClipboardFormat(u"Rich Text Format"_S);
     XMLSpreadsheetClipboardFormat = RegisterClipboardFormat(u"XML Spreadsheet"_S);
+    Utf8TextClipboardFormat = RegisterClipboardFormat(u"text/plain;charset=utf-8"_S);
+    HtmlClipboardFormat = RegisterClipboardFormat(u"text/html"_S);
+    RtfMimeClipboardFormat = RegisterClipboardFormat(u"text/rtf"_S);
+    RtfApplicationClipboardFormat = RegisterClipboardFormat(u"application/rtf"_S);
+    CsvMimeClipboardFormat = RegisterClipboardFormat(u"text/csv"_S);
+    // the name an office suite on this desktop gives the format it knows on Windows as "XML Spreadsheet"
+    XMLSpreadsheetMimeClipboardFormat =
+        RegisterClipboardFormat(u"application/x-openoffice;windows_formatname=\"XML Spreadsheet\""_S);
     DBGridVzCopySelectionRoutine = [](TCustomDBGridVz* Grid) { CopyGridSelectionToClipboard(Grid, false); };
     DBGridVzCutSelectionRoutine = [](TCustomDBGridVz* Grid) { CutGridSelectionToClipboard(Grid, false); };
     DBGridVzPasteSelectionRoutine = [](TCustomDBGridVz* Grid) { PasteGridFromClipboard(Grid, false); };

@@ -1,6 +1,8 @@
 // The data grid's Copy, Cut, Paste and Delete of its selection through the clipboard. Copy puts the
 // selection on the clipboard in six formats at once (ANSI text, Unicode text, CSV, RTF, the binary
-// grid format and XML Spreadsheet); Paste takes the richest one it finds (the binary grid format,
+// grid format and XML Spreadsheet), and beside the private names under the standard ones other
+// programs paste from: the text in UTF-8, an HTML table, the RTF, the CSV (without its byte-order
+// mark) and the XML Spreadsheet under the name office suites here give it; Paste takes the richest one it finds (the binary grid format,
 // else Unicode text, else ANSI text) and imports it into the selection; Cut is Copy then Delete;
 // Delete removes the selected records or clears the selected cells after asking.
 // RegisterGridClipboardExchangeVz, called once at start-up, registers the formats and hands the
@@ -17,6 +19,14 @@ extern Word VCLDBIFClipboardFormat;
 extern Word CsvClipboardFormat;
 extern Word RtfClipboardFormat;
 extern Word XMLSpreadsheetClipboardFormat;
+// The standard names: "text/plain;charset=utf-8", "text/html", "text/rtf", "application/rtf",
+// "text/csv" and the XML Spreadsheet's.
+extern Word Utf8TextClipboardFormat;
+extern Word HtmlClipboardFormat;
+extern Word RtfMimeClipboardFormat;
+extern Word RtfApplicationClipboardFormat;
+extern Word CsvMimeClipboardFormat;
+extern Word XMLSpreadsheetMimeClipboardFormat;
 
 void RegisterGridClipboardExchangeVz();
 

@@ -134,6 +134,10 @@ int TDBGridExchangeVz::ColumnWidth(int Col) const { return FCols.Items(Col)->Wid
 
 void TDBGridExchangeVz::GoToRow(int Row) const {
     if (FRow == Row) return;
+    if (FKind == gstNon) {  // the current record itself, read where it is (it may be in edit)
+        FRow = Row;
+        return;
+    }
     if (!FWalkAll) {
         FDataSet->GotoBookmark(FRows[Row]);
         FRow = Row;
@@ -446,19 +450,22 @@ void TDBGridExchangeVz::FinishImport() {
 void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
     TDataSet* DataSet = GridDataSetOf(Grid);
     if (!DataSet) return;
-    DataSet->CheckBrowseMode();
-    const TBookmark Mark = DataSet->Bookmark();
+    // a record being edited stays in edit: the current cell alone is read where it is, and only a
+    // walk over other records posts it, as any move does
+    const TBookmark Mark = DataSet->State() == dsInsert ? TBookmark() : DataSet->Bookmark();
+    auto Restore = [&] {
+        if (!InEditOrInsert(DataSet) && DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
+        DataSet->EnableControls();
+    };
     DataSet->DisableControls();
     try {
         TDBGridExchangeVz Source(Grid, ForWholeGrid, gxrExportVz);
         if (!Source.NothingToExport()) Export->ExportToStream(Stream, &Source);
     } catch (...) {
-        if (DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
-        DataSet->EnableControls();
+        Restore();
         throw;
     }
-    if (DataSet->BookmarkValid(Mark)) DataSet->GotoBookmark(Mark);
-    DataSet->EnableControls();
+    Restore();
 }
 
 void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {

@@ -151,7 +151,7 @@ void TDBGridVzFindDlg::Execute(TCustomDBGridVz* AGrid, const String& Text, const
     dbcTreeFindRange->SetVisible(tree);
 
     cbText->SetText(Text);
-    FGrid = AGrid;
+    SetGrid(AGrid);
     FillColumnsList();
     int sel = -1;
     const int si = AGrid ? AGrid->SelectedIndex() : -1;
@@ -239,6 +239,25 @@ TFindDialogSearchVz TDBGridVzFindDlg::SearchParams(bool InvertDirection) const {
     default: p.TreeFindRange = lttInAllNodesVz; break;
     }
     return p;
+}
+
+void TDBGridVzFindDlg::SetGrid(TCustomDBGridVz* AGrid) {
+    if (FGrid == AGrid) return;
+    if (FGrid) FGrid->RemoveFreeNotification(this);
+    FGrid = AGrid;
+    if (FGrid) FGrid->FreeNotification(this);
+}
+
+void TDBGridVzFindDlg::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove || AComponent != FGrid) return;
+    // the grid searched is going: the dialog forgets it and, left open over nothing, closes
+    FGrid = nullptr;
+    FFindColumnsList.clear();
+    FCurInListColIndex = -1;
+    // the column box names that grid's columns
+    for (int i = 0; i < cbFindIn->Items()->Count(); ++i) cbFindIn->Items()->SetObjects(i, nullptr);
+    if (!(ComponentState().Contains(csDestroying)) && Visible() && !FModal) Close();
 }
 
 bool TDBGridVzFindDlg::FindNext(bool InvertDirection) {

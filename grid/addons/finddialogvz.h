@@ -72,6 +72,8 @@ public:
 
 protected:
     void DoShow() override;
+    // The grid searched is freed: the dialog lets it go (and closes when it is open on its own).
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void bFindClick(TObject* Sender);
@@ -79,6 +81,7 @@ private:
     void cbTextChange(TObject* Sender);
     void cbFindInChange(TObject* Sender);
     void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void SetGrid(TCustomDBGridVz* AGrid);
     void FillColumnsList();
     void FillFindColumnsList();
     bool AllColumnsSelected() const;

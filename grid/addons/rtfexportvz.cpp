@@ -25,9 +25,15 @@ QByteArray AlignmentControlWord(TAlignment Alignment) {
 
 QByteArray TDBGridVzExportAsRTF::EncodeRtfText(const String& Text) {
     QByteArray Out;
-    for (QChar C : Text) {
-        const char16_t U = C.unicode();
-        if (U == u'\\' || U == u'{' || U == u'}') {
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const char16_t U = Text[I].unicode();
+        if (U == u'\r' || U == u'\n') {
+            // a line break inside the cell: CR LF, CR or LF alone
+            if (U == u'\r' && I + 1 < Text.size() && Text[I + 1] == u'\n') ++I;
+            Out += "\\line ";
+        } else if (U == u'\t') {
+            Out += "\\tab ";
+        } else if (U == u'\\' || U == u'{' || U == u'}') {
             Out += '\\';
             Out += char(U);
         } else if (U >= 128) {
@@ -104,9 +110,8 @@ void TDBGridVzExportAsRTF::WriteRowStart() {
 void TDBGridVzExportAsRTF::WriteCellEdge(int Col, TColor Shading) {
     const int Ppi = std::max(1, FSource->PixelsPerInch());
     FRight += int(double(FSource->ColumnWidth(Col)) / Ppi * TwipsPerInch);
-    // the cell's background colour itself: a full pattern shading in the colour is drawn black by
-    // some word processors
-    Write("\\clcbpat" + QByteArray::number(ColorIndex(Shading)));
+    // a full shading in the cell's colour
+    Write("\\clshdng10000\\clcfpat" + QByteArray::number(ColorIndex(Shading)));
     WriteLine("\\cellx" + QByteArray::number(FRight));
 }
 

@@ -370,6 +370,8 @@ void TDBGridVzSimpleFilterDialog::FormCloseQuery(TObject*, bool& CanClose) {
 bool ShowSimpleFilterDialog(TColumnVz* Column) {
     TDBGridVzSimpleFilterDialog* d = TDBGridVzSimpleFilterDialog::Shared();
     d->Column = Column;
+    // the dialog reads in the grid's direction
+    if (TCustomDBGridVz* g = Column ? Column->Grid() : nullptr) d->SetBiDiMode(g->BiDiMode());
     d->Init();
     return d->ShowModal() == mrOk;
 }

@@ -1,5 +1,6 @@
 #include "grid/addons/textimportvz.h"
 
+#include "grid/addons/textexportvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
@@ -9,6 +10,16 @@ String TDBGridVzImportAsText::DecodeSource(const QByteArray& Bytes) {
 }
 
 String TDBGridVzImportAsUnicodeText::DecodeSource(const QByteArray& Bytes) { return Utf16LEToStringVz(Bytes); }
+
+TDBGridVzImportAsCSV::TDBGridVzImportAsCSV() {
+    FSeparator = DefaultCsvSeparator;
+    FQuote = DefaultCsvQuoteChar;
+}
+
+String TDBGridVzImportAsCSV::DecodeSource(const QByteArray& Bytes) {
+    if (Bytes.startsWith("\xEF\xBB\xBF")) return String::fromUtf8(Bytes.mid(3));
+    return CodePageToString(Bytes, GridExchangeCodePageVz);
+}
 
 void TDBGridVzImportAsText::ReadPrefix() {
     FText = DecodeSource(ReadRemainingBytesVz(FStream));
@@ -27,7 +38,7 @@ TImportTextSreamState TDBGridVzImportAsText::CheckState() {
     }
     FLastChar = FText[FPos++];
     bool AfterSeparator = FLastState == itssTab || FLastState == itssNewLine;
-    if (FLastChar == u'\t') {
+    if (!FSeparator.isNull() && FLastChar == FSeparator) {
         if (AfterSeparator) {  // an empty value: this TAB is read again next time
             --FPos;
             FLastChar = QChar();
@@ -49,11 +60,30 @@ TImportTextSreamState TDBGridVzImportAsText::CheckState() {
     return Result(itssChar);
 }
 
+void TDBGridVzImportAsText::ReadQuoted(String& Value) {
+    while (FPos < FText.size() && FText[FPos].unicode() != 0) {
+        const QChar C = FText[FPos++];
+        if (C != FQuote) {
+            Value += C;
+        } else if (FPos < FText.size() && FText[FPos] == FQuote) {
+            Value += C;
+            ++FPos;
+        } else {
+            return;
+        }
+    }
+}
+
 String TDBGridVzImportAsText::ReadCellText() {
     String Value;
-    if (FLastState == itssChar && !FLastChar.isNull()) Value += FLastChar;
-    while (CheckState() == itssChar)
-        if (!FLastChar.isNull()) Value += FLastChar;
+    bool First = true;
+    auto Take = [&] {
+        if (First && !FQuote.isNull() && FLastChar == FQuote) ReadQuoted(Value);
+        else if (!FLastChar.isNull()) Value += FLastChar;
+        First = false;
+    };
+    if (FLastState == itssChar) Take();
+    while (CheckState() == itssChar) Take();
     return Value;
 }
 

@@ -1,6 +1,10 @@
 // Tab-separated text into the grid: text in the ANSI code page or in UTF-16 little-endian, as the
 // text exporters write it or any other program puts it on the clipboard. Values are separated by
-// TAB, records by CR LF; a 0 character ends the text.
+// TAB, records by CR LF; a 0 character ends the text. A value that starts with a double quote is
+// read up to the closing one (two in a row stand for one), TABs and line breaks included.
+// The CSV import reads what the CSV export writes: UTF-8 behind its byte-order mark (text without
+// the mark in the ANSI code page), values separated by the CSV separator and quoted with its quote
+// character.
 #pragma once
 
 #include "grid/addons/gridexchangevz.h"
@@ -25,7 +29,11 @@ protected:
 
     TImportTextSreamState CheckState();
     String ReadCellText();
+    // The rest of a quoted value after its opening quote, up to and past the closing one.
+    void ReadQuoted(String& Value);
 
+    QChar FSeparator = u'\t';
+    QChar FQuote = u'"';
     String FText;
     qsizetype FPos = 0;
     QChar FLastChar;
@@ -41,4 +49,14 @@ protected:
     // 16-bit little-endian code units; a trailing odd byte is not read.
     String DecodeSource(const QByteArray& Bytes) override;
     String ErrorPrefix() const override { return u"TDBGridVzImportAsUnicodeText"_S; }
+};
+
+class TDBGridVzImportAsCSV : public TDBGridVzImportAsText {
+    SDELKA_CLASS(TDBGridVzImportAsCSV, TDBGridVzImportAsText)
+protected:
+    // The separator and the quote character are the CSV export's defaults.
+    TDBGridVzImportAsCSV();
+    ~TDBGridVzImportAsCSV() override = default;
+    String DecodeSource(const QByteArray& Bytes) override;
+    String ErrorPrefix() const override { return u"TDBGridVzImportAsCSV"_S; }
 };

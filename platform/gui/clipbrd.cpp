@@ -20,10 +20,15 @@ QStringList& RegisteredNames() {
     return names;
 }
 
+// A name of the form type/subtype (with parameters after a ";" or not) is a MIME type other
+// programs know: it is published as it is.
 String MimeOf(Word Format) {
     const int i = Format - FirstRegisteredFormat;
     if (Format < FirstRegisteredFormat || i >= RegisteredNames().size()) return String();
-    return QStringLiteral("application/x-sdelka-") + RegisteredNames().at(i);
+    const String& name = RegisteredNames().at(i);
+    const String type = name.section(u';', 0, 0);
+    if (type.contains(u'/') && !type.contains(u' ')) return name;
+    return QStringLiteral("application/x-sdelka-") + name;
 }
 
 bool IsTextFormat(Word Format) { return Format == CF_TEXT || Format == CF_OEMTEXT || Format == CF_UNICODETEXT; }

@@ -3,7 +3,9 @@
 //
 // Formats are numbers. CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT are the clipboard's text, CF_BITMAP
 // its image; RegisterClipboardFormat gives a name a number of its own (0xC000 and up), stored as
-// the private MIME type "application/x-sdelka-<name>".
+// the private MIME type "application/x-sdelka-<name>", or, for a name that is itself a MIME type
+// ("text/html", "text/plain;charset=utf-8": type/subtype without a blank, then any parameters),
+// under that name, so that other programs find it.
 //
 // Between Open and the matching Close (they nest) the first change empties the clipboard and every
 // change adds a format; the collected formats are published together on the last Close. Outside a

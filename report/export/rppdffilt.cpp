@@ -124,10 +124,22 @@ void AppendEscapedText(QByteArray& Out, const String& Text, int CodePage) {
 }
 
 // A number's integer part in decimals, appended.
-void AppendTrunc(QByteArray& Out, Extended V) {
+// A position to the hundredth of a point (right-aligned columns stay straight), without the
+// zeros a number does not need: "12", "12.5", "12.25", "-0.5".
+void AppendHundredths(QByteArray& Out, Extended V) {
+    long long H = std::llround(double(V) * 100);
+    if (H < 0) {
+        Out += '-';
+        H = -H;
+    }
     char Buf[24];
-    const auto R = std::to_chars(Buf, Buf + sizeof Buf, static_cast<long long>(std::trunc(V)));
+    const auto R = std::to_chars(Buf, Buf + sizeof Buf, H / 100);
     Out.append(Buf, R.ptr - Buf);
+    const int F = int(H % 100);
+    if (F == 0) return;
+    Out += '.';
+    Out += char('0' + F / 10);
+    if (F % 10) Out += char('0' + F % 10);
 }
 
 // The single-byte code pages of the fonts' character sets (Greek, Turkish, Vietnamese, Hebrew,
@@ -865,9 +877,9 @@ void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
         Pg.TextFontSize = Item.FontSize;
     }
     T += " 1 0 0 1 ";
-    AppendTrunc(T, Item.XPos);
+    AppendHundredths(T, Item.XPos);
     T += ' ';
-    AppendTrunc(T, Item.YPos);
+    AppendHundredths(T, Item.YPos);
     T += " Tm (";
     AppendEscapedText(T, Item.FText, CodePage);
     T += ") Tj\r\n";

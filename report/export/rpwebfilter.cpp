@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -440,7 +442,8 @@ void TRpGHTMLDocumentFilter::WriteHead(const String& Title, bool Charset) {
     AddLine(u" <title>"_s + EscapeHTML(Title) + u"</title>"_s);
     WriteHeadScripts();
     AddLine(u"</head>"_s);
-    AddLine(u"<body "_s + BodyAttributes() + u" onload=\"formLoaded()\">"_s);
+    // formLoaded is one of the page's scripts: a page without them calls nothing when it loads
+    AddLine(u"<body "_s + BodyAttributes() + (FEnableJavascript ? u" onload=\"formLoaded()\">"_s : u">"_s));
 }
 
 void TRpGHTMLDocumentFilter::WriteHeadScripts() {
@@ -627,18 +630,25 @@ void TRpGHTMLDocumentFilter::Finish() {
         ++FReportNumber;
         return;
     }
-    if (MultiPage) {
-        FinishPages();
-    } else {
-        if (!doneHintBox) WriteHintBox();
-        CloseBody(FDoc);
-        InsertScriptsAndStyles(FDoc);
-        SaveLines(FDoc, Filename());
-        FDoc.clear();
-        if (!Filename().isEmpty()) CloseStream();
-        FFont.reset();
-        FActiveFont.reset();
+    try {
+        if (MultiPage) {
+            FinishPages();
+        } else {
+            if (!doneHintBox) WriteHintBox();
+            CloseBody(FDoc);
+            InsertScriptsAndStyles(FDoc);
+            SaveLines(FDoc, Filename());
+            FDoc.clear();
+            if (!Filename().isEmpty()) CloseStream();
+            FFont.reset();
+            FActiveFont.reset();
+        }
+    } catch (...) {
+        FPictures.Discard();
+        throw;
     }
+    // the pages are saved: their pictures take their places
+    FPictures.Commit();
     WriteFinder();
     TRpExportFilter::Finish();
     FFirstReport = false;
@@ -763,15 +773,42 @@ QImage PictureImage(TGraphic* G, int W, int H) {
     return Bmp.ToImage();
 }
 
-void SaveJpeg(const QImage& Image, const String& Path) {
+QByteArray JpegBytes(const QImage& Image) {
     QImage I = Image.isNull() || Image.width() == 0 || Image.height() == 0 ? QImage(1, 1, QImage::Format_RGB32) : Image;
     if (Image.isNull()) I.fill(Qt::white);
     TJPEGImage Jpeg;
-    const QByteArray Bytes = TJPEGImage::Encode(I.convertToFormat(QImage::Format_RGB32), Jpeg.CompressionQuality());
-    SaveBytesToFileSafely(Path, Bytes.constData(), Bytes.size());
+    return TJPEGImage::Encode(I.convertToFormat(QImage::Format_RGB32), Jpeg.CompressionQuality());
 }
 
 }  // namespace
+
+void TRpPendingFiles::Write(const String& FileName, const QByteArray& Bytes) {
+    const String Temp = FileName + u".part"_s + String::number(++FNext);
+    SaveBytesToFileSafely(Temp, Bytes.constData(), Bytes.size());
+    FFiles.emplace_back(Temp, FileName);
+}
+
+bool TRpPendingFiles::Waiting(const String& FileName) const {
+    return std::any_of(FFiles.begin(), FFiles.end(), [&](const auto& F) { return F.second == FileName; });
+}
+
+void TRpPendingFiles::Commit() {
+    while (!FFiles.empty()) {
+        const auto [Temp, Name] = FFiles.front();
+        // rename replaces a file of that name in one step
+        if (std::rename(QFile::encodeName(Temp).constData(), QFile::encodeName(Name).constData()) != 0) {
+            const int Error = errno;
+            Discard();
+            throw EWriteError(u"Cannot write the picture "_s + Name + u": "_s + String::fromLocal8Bit(std::strerror(Error)));
+        }
+        FFiles.erase(FFiles.begin());
+    }
+}
+
+void TRpPendingFiles::Discard() {
+    for (const auto& F : FFiles) QFile::remove(F.first);
+    FFiles.clear();
+}
 
 void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl* GControl) {
     if (!GControl) return;
@@ -823,6 +860,8 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
 
     QImage Image;
     String Name;
+    // the pictures are named after the page, so that two exports into one folder keep their own
+    const String Page = BaseFileName(Filename());
     if (auto* I = dynamic_cast<TRpImage*>(GControl)) {
         Name = (I->Name().isEmpty() ? u"picture"_s + String::number(++FNextPicnum) : I->Name()) + u".jpg"_s;
         Image = PictureImage(I->Picture()->Graphic(), W, H);
@@ -858,12 +897,14 @@ void TRpGHTMLDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TContro
     } else {
         return;
     }
+    if (!Page.isEmpty()) Name = Page + u'_' + Name;
     String Path, Src;
     PictureFile(Name, Path, Src);
-    SaveJpeg(Image, Path);
+    FPictures.Write(Path, JpegBytes(Image));
     const bool Web = GControl->ClassType()->ClassName() == u"TRpWebImage"_s;
+    // the picture takes its box's size, whatever the size of the image
     AddLine(u"<DIV"_s + (GControl->Name().isEmpty() ? String() : u" ID=\""_s + EscapeHTML(GControl->Name()) + u"\""_s) + (Web ? u" class=\"rpcontrol\""_s : u" data-cont=\"TRpImage\" "_s) +
             u" name=\""_s + Band + u"\" style=\"position:absolute;left:%1px;top:%2px;width:%3px;height:%4px\"><img src=\""_s.arg(x).arg(y).arg(W).arg(H) +
-            EscapeHTML(Src) + u"\"></div>"_s);
+            EscapeHTML(Src) + u"\" width=\"%1\" height=\"%2\"></div>"_s.arg(W).arg(H));
     FPageMaxY = std::max({FPageMaxY, y + H, y});
 }

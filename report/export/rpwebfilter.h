@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <vector>
+#include <utility>
 
 class TStream;
 class TCustomRpReport;
@@ -38,6 +39,28 @@ String BaseFileName(const String& S);
 // A text as a script string literal's content, for either quote: quotes, backslashes, line ends
 // and "</" (which would end the script element) escaped.
 String EscapeJS(const String& S);
+
+// Pictures written beside a page under temporary names ("<name>.part<n>") and put in place only
+// once the page itself is saved: Commit renames each to its name (replacing a file there), Discard
+// and the destructor remove those never put in place, so that a failed export leaves neither new
+// pictures nor changed old ones behind.
+class TRpPendingFiles {
+public:
+    TRpPendingFiles() = default;
+    TRpPendingFiles(const TRpPendingFiles&) = delete;
+    TRpPendingFiles& operator=(const TRpPendingFiles&) = delete;
+    ~TRpPendingFiles() { Discard(); }
+    // Raises the safe file stream's error when the bytes cannot be written.
+    void Write(const String& FileName, const QByteArray& Bytes);
+    // True when FileName is waiting to be put in place.
+    bool Waiting(const String& FileName) const;
+    void Commit();
+    void Discard();
+
+private:
+    std::vector<std::pair<String, String>> FFiles;  // temporary name, final name
+    int FNext = 0;
+};
 
 // The family base: output stream, report font and the page-processed flag.
 class TRpGAbstractExportFilter : public TRpExportFilter {
@@ -186,6 +209,7 @@ private:
     bool doneHintBox = false;
     bool FPageOpen = false;
     std::vector<TPageFile> FPages;  // multi-page: the pages written, kept until the document ends
+    TRpPendingFiles FPictures;       // the pictures of the pages not saved yet
     TOwned<TStream> FMemoryStream;
 };
 

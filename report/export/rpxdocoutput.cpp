@@ -109,16 +109,32 @@ void TRpXDocument::SaveAsHTMLFile(const String& htmfile) {
     TSafeFileStream F(htmfile);
     const QFileInfo Info(htmfile);
     FImageBase = Info.completeBaseName() + u'_';
+    // the pictures wait under temporary names until the page is saved (removed if it is not)
+    TRpPendingFiles Images;
+    FPendingImages = &Images;
     struct TReset {
         String& B;
-        ~TReset() { B.clear(); }
-    } Reset{FImageBase};
+        TRpPendingFiles*& P;
+        ~TReset() {
+            B.clear();
+            P = nullptr;
+        }
+    } Reset{FImageBase, FPendingImages};
     SaveAsHTMLStream(&F, Info.absolutePath());
     F.Commit();
+    Images.Commit();
 }
 
 void TRpXDocument::SaveAsHTMLStream(TStream* htmstream, const String& ImageFolder) {
     if (!htmstream) return;
+    TRpPendingFiles Images;
+    TRpPendingFiles* const Outer = FPendingImages;
+    if (!Outer) FPendingImages = &Images;
+    struct TResetImages {
+        TRpPendingFiles*& P;
+        TRpPendingFiles* Outer;
+        ~TResetImages() { P = Outer; }
+    } ResetImages{FPendingImages, Outer};
     const int N = FDocumentLoaded ? Pagecount() : 0;
     FNextImage = 0;
     FImagepath = ImageFolder.isEmpty() ? u"."_s : ImageFolder;
@@ -131,6 +147,8 @@ void TRpXDocument::SaveAsHTMLStream(TStream* htmstream, const String& ImageFolde
                            u"</title>\r\n</head>\r\n<body >\r\n"_s);
     for (int i = 0; i < N; ++i) HTMLOnePage(i);
     WriteHTML(FStream, u"</body >\r\n</html>\r\n"_s);
+    // a stream of the caller's own is complete here
+    if (!Outer) Images.Commit();
 }
 
 void TRpXDocument::HTMLOnePage(int pagenum) {
@@ -162,7 +180,9 @@ void TRpXDocument::HTMLOnePage(int pagenum) {
                         u";text-align:left;background-color:transparent;font-style:"_s +
                         (Italic ? u"italic"_s : u"normal"_s) + u";font-weight :"_s +
                         (Bold ? u"bold"_s : u"normal"_s) + u";white-space:pre;\">"_s;
-                    WriteHTML(FStream, Html + u"\r\n"_s + EscapeHTML(ItemText(E)) + u"\r\n"_s + u"</DIV>\r\n"_s);
+                    // the text right after the tag: in a block that keeps white space, a line break
+                    // there would put the text one line below its place
+                    WriteHTML(FStream, Html + EscapeHTML(ItemText(E)) + u"</DIV>\r\n"_s);
                 } else if (Type == u"graphic"_s) {
                     HTMLGraphic(E, G, PageTop);
                 } else if (Type == u"image"_s) {
@@ -238,12 +258,15 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     do {
         Name = FImageBase + u"Image%1.jpg"_s.arg(FNextImage++);
         Path = QDir(FImagepath).filePath(Name);
-    } while (QFileInfo::exists(Path));
+    } while (QFileInfo::exists(Path) || (FPendingImages && FPendingImages->Waiting(Path)));
     TJPEGImage Jpeg;
     Jpeg.Assign(&Target);
-    Jpeg.SaveToFile(Path);
+    TMemoryStream Bytes;
+    Jpeg.SaveToStream(&Bytes);
+    FPendingImages->Write(Path, QByteArray(static_cast<const char*>(Bytes.Memory()), qsizetype(Bytes.Size())));
     WriteHTML(FStream, u"<DIV style=\"position:absolute;left:"_s + Num(Left) + u"px;top:"_s + Num(Top) +
-                           u"px;\"><img src=\""_s + EscapeHTML(Name) + u"\"></DIV>\r\n"_s);
+                           u"px;\"><img src=\""_s + EscapeHTML(Name) + u"\" width=\""_s + Num(Tw) + u"\" height=\""_s +
+                           Num(Th) + u"\"></DIV>\r\n"_s);
 }
 
 void TRpXDocument::RLEDecode(TStream* source, TStream* target) {

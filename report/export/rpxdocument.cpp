@@ -14,6 +14,8 @@
 #include "report/rpreport.h"
 #include "report/rpunits.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -194,11 +196,84 @@ String HeadText() {
     return Head;
 }
 
+namespace {
+
+// The order the document's writer gives an element's attributes; others follow by name.
+const QStringList& AttributeOrder(const QDomElement& E) {
+    static const QStringList Text{u"Type"_s, u"LY"_s, u"Font"_s, u"X"_s, u"Y"_s, u"Height"_s, u"Color"_s, u"FR"_s,
+                                  u"FW"_s, u"Dec"_s, u"CID"_s, u"DBR"_s, u"HA"_s, u"VA"_s, u"OX"_s, u"OY"_s,
+                                  u"IW"_s, u"IH"_s};
+    static const QStringList Graphic{u"Type"_s, u"LY"_s, u"X"_s, u"Y"_s, u"LW"_s, u"SP"_s, u"Width"_s, u"Height"_s,
+                                     u"Color"_s, u"BC"_s, u"FT"_s, u"CID"_s, u"DBR"_s};
+    static const QStringList Picture{u"Type"_s, u"X"_s, u"Y"_s, u"Width"_s, u"Height"_s, u"LY"_s, u"XS"_s,
+                                     u"YS"_s, u"Cmp"_s, u"ImageFile"_s, u"CID"_s, u"DBR"_s};
+    static const QStringList Header{u"Pagewidth"_s, u"Pageheight"_s, u"PaperName"_s, u"Units"_s};
+    static const QStringList None;
+    if (E.tagName() == u"Header"_s) return Header;
+    if (E.tagName() != u"Item"_s) return None;
+    const String Type = E.attribute(u"Type"_s);
+    if (Type == u"Text"_s) return Text;
+    if (Type == u"Graphic"_s) return Graphic;
+    return Picture;
+}
+
+String EscapedXml(const String& S, bool Attribute) {
+    String R;
+    R.reserve(S.size());
+    for (QChar C : S) {
+        switch (C.unicode()) {
+            case u'&': R += u"&amp;"_s; break;
+            case u'<': R += u"&lt;"_s; break;
+            case u'>': R += u"&gt;"_s; break;
+            case u'"': R += Attribute ? u"&quot;"_s : u"\""_s; break;
+            case u'\r': R += u"&#xd;"_s; break;
+            case u'\n': R += Attribute ? u"&#xa;"_s : u"\n"_s; break;
+            case u'\t': R += Attribute ? u"&#x9;"_s : u"\t"_s; break;
+            default: R += C;
+        }
+    }
+    return R;
+}
+
+void AppendNode(const QDomNode& N, String& Out) {
+    if (N.isElement()) {
+        const QDomElement E = N.toElement();
+        Out += u'<' + E.tagName();
+        const QDomNamedNodeMap Map = E.attributes();
+        QStringList Names;
+        for (int i = 0; i < Map.count(); ++i) Names << Map.item(i).nodeName();
+        // one order every time, whatever order the parser keeps them in
+        const QStringList& Order = AttributeOrder(E);
+        std::sort(Names.begin(), Names.end(), [&](const String& A, const String& B) {
+            const qsizetype IA = Order.indexOf(A), IB = Order.indexOf(B);
+            if ((IA < 0) != (IB < 0)) return IA >= 0;
+            return IA >= 0 ? IA < IB : A < B;
+        });
+        for (const String& Name : Names) Out += u' ' + Name + u"=\""_s + EscapedXml(E.attribute(Name), true) + u'"';
+        if (!E.hasChildNodes()) {
+            Out += u"/>"_s;
+            return;
+        }
+        Out += u'>';
+        for (QDomNode C = E.firstChild(); !C.isNull(); C = C.nextSibling()) AppendNode(C, Out);
+        Out += u"</"_s + E.tagName() + u'>';
+    } else if (N.isCDATASection()) {
+        Out += u"<![CDATA["_s + N.nodeValue() + u"]]>"_s;
+    } else if (N.isText()) {
+        Out += EscapedXml(N.nodeValue(), false);
+    } else if (N.isComment()) {
+        Out += u"<!--"_s + N.nodeValue() + u"-->"_s;
+    } else if (N.isProcessingInstruction()) {
+        Out += u"<?"_s + N.nodeName() + u' ' + N.nodeValue() + u"?>"_s;
+    }
+}
+
+}  // namespace
+
+// The document's text, written the same way every time (the DOM keeps no order of attributes).
 String RootText(const QDomElement& Root) {
     String Xml;
-    QTextStream Ts(&Xml);
-    Root.save(Ts, -1);
-    Ts.flush();
+    if (!Root.isNull()) AppendNode(Root, Xml);
     return Xml;
 }
 

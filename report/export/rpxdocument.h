@@ -45,6 +45,7 @@ class TStream;
 class TStrings;
 class TStringList;
 class TCustomRpReport;
+class TRpPendingFiles;
 class TRpCompositeReport;
 class TRpXDocument;
 namespace rpxdoc {
@@ -273,6 +274,7 @@ private:
     int FNextImage = 0;
     String FImagepath;
     String FImageBase;  // what the picture file names begin with (the HTML file's name)
+    TRpPendingFiles* FPendingImages = nullptr;  // the HTML output's pictures until its page is saved
     bool FDocumentLoaded = false;
     String FTitle;
     String FPapername;

@@ -1,6 +1,6 @@
 #include "report/export/rpxlsxfilter.h"
 
-#include "platform/gui/dialogs.h"
+#include "platform/rtl/sysutils.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/streams.h"
@@ -144,6 +144,11 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
         return YA != YB ? YA < YB : FItems[A].col < FItems[B].col;
     });
 
+    // an empty workbook would look like a successful export
+    if (FItems.empty())
+        throw Exception(QStringLiteral("No cell to export - please set the 'XLColumn' property of the printables "
+                                       "that carry the report's data"));
+
     TRpXLSXPackage Package = *FStyles;
     QSet<String> Written;
     bool RowOpen = false;
@@ -163,11 +168,9 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
             ++Row;
         }
         const String Ref = Letters + String::number(Row);
-        if (Written.contains(Ref)) {
-            ShowMessage(QStringLiteral("Duplicate cell reference detected - please check 'XLColumn' property of ") +
-                        It.controlName);
-            return;
-        }
+        if (Written.contains(Ref))
+            throw Exception(QStringLiteral("Duplicate cell reference detected - please check 'XLColumn' property of ") +
+                            It.controlName);
         Written.insert(Ref);
         switch (It.exportAs) {
             case exptNumeric: Package.AddNumberCell(Ref, It.text, It.XLNumFormat, It.style); break;

@@ -12,10 +12,10 @@
 // of 0 or less are otherwise left out, and so are cells that would fall outside the sheet.
 //
 // The workbook is written at Finish: to the file name, replacing the file only once it is
-// complete, or, without a file name, into the filter's own memory stream (Stream). An export
-// without any cell writes an empty sheet. Two lines falling into the same cell show
-// "Duplicate cell reference detected - please check 'XLColumn' property of " and the printable's
-// name, and nothing is written.
+// complete, or, without a file name, into the filter's own memory stream (Stream). Finish fails
+// (raises, and the export with it) without writing anything when no line has a cell ("No cell to
+// export - ...") and when two lines fall into the same cell ("Duplicate cell reference detected -
+// please check 'XLColumn' property of " and the printable's name).
 #pragma once
 
 #include "report/rpexportfilter.h"

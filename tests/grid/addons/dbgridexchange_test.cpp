@@ -257,6 +257,58 @@ TEST_F(DBGridExchange, CopyWithNothingSelectedTakesTheCurrentCellAlone) {
     EXPECT_TRUE(Clipboard()->GetAsHandle(VCLDBIFClipboardFormat).isEmpty());
 }
 
+TEST_F(DBGridExchange, CopyOffersTheStandardNamesAndTextPasteKeepsTabsAndLineBreaks) {
+    RegisterGridClipboardExchangeVz();
+    Source->First();
+    Source->Edit();
+    Source->FieldByName(u"Name"_S)->SetAsString(u"Петров\tмастер \"А\""_S);
+    Source->Post();
+    Source->Next();
+    Source->Edit();
+    Source->FieldByName(u"Name"_S)->SetAsString(u"\"Сидорова\r\nвторая строка\nтретья"_S);
+    Source->Post();
+    SourceGrid->Selection()->SelectAll();
+    DBGridVzCopySelectionRoutine(SourceGrid);
+
+    const String Text = ClipboardUnicodeText();
+    EXPECT_EQ(String::fromUtf8(Clipboard()->GetAsHandle(Utf8TextClipboardFormat)), Text);
+    EXPECT_TRUE(Text.contains(u"\r\n\"Петров\tмастер \"\"А\"\"\"\t"_S)) << Text.toStdString();
+    const QByteArray Html = Clipboard()->GetAsHandle(HtmlClipboardFormat);
+    EXPECT_TRUE(Html.contains(u"<td>&quot;Сидорова<br>вторая строка<br>третья</td>"_S.toUtf8())) << Html.toStdString();
+    EXPECT_TRUE(Html.startsWith("<html>") && Html.contains("<th>Name</th>")) << Html.toStdString();
+    const QByteArray Rtf = Clipboard()->GetAsHandle(RtfClipboardFormat);
+    EXPECT_EQ(Clipboard()->GetAsHandle(RtfMimeClipboardFormat) + QByteArray(1, 0), Rtf);
+    EXPECT_EQ(Clipboard()->GetAsHandle(RtfApplicationClipboardFormat) + QByteArray(1, 0), Rtf);
+    const QByteArray Csv = Clipboard()->GetAsHandle(CsvMimeClipboardFormat);
+    EXPECT_TRUE(Csv.startsWith("\"Name\";\"Day\"")) << "no byte-order mark under the standard name";
+    EXPECT_EQ(Clipboard()->GetAsHandle(XMLSpreadsheetMimeClipboardFormat),
+              Clipboard()->GetAsHandle(XMLSpreadsheetClipboardFormat));
+
+    // text alone, as another program offers it, reads back into every value
+    auto Options = SourceGrid->Options();
+    Options.Exclude(dgTitles);
+    SourceGrid->SetOptions(Options);
+    DBGridVzCopySelectionRoutine(SourceGrid);
+    Clipboard()->SetAsText(ClipboardUnicodeText());
+    ASSERT_FALSE(Clipboard()->HasFormat(VCLDBIFClipboardFormat));
+    Target->First();
+    DBGridVzPasteSelectionRoutine(TargetGrid);
+    EXPECT_EQ(Rows(Target), Rows(Source));
+}
+
+TEST_F(DBGridExchange, CopyOfTheCurrentCellLeavesARecordBeingEditedInEdit) {
+    RegisterGridClipboardExchangeVz();
+    Source->SetRecNo(2);
+    SourceGrid->SetSelectedIndex(0);
+    Source->Edit();
+    Source->FieldByName(u"Name"_S)->SetAsString(u"Правка"_S);
+    CopyGridSelectionToClipboard(SourceGrid, false);
+    EXPECT_EQ(ClipboardUnicodeText(), u"Правка"_S);
+    EXPECT_EQ(Source->State(), dsEdit);
+    Source->Cancel();
+    EXPECT_EQ(Source->FieldByName(u"Name"_S)->AsString(), u"Петров-1 Ω"_S) << "nothing was posted";
+}
+
 TEST_F(DBGridExchange, PasteFollowsTheTargetsSelection) {
     RegisterGridClipboardExchangeVz();
     auto PasteText = [&](const String& Text) {

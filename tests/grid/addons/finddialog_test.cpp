@@ -194,4 +194,25 @@ TEST_F(FindDialog, EnterSearchesAndEscapeClosesTheDialog) {
     EXPECT_EQ(Current(), 3);
 }
 
+TEST_F(FindDialog, AFreedGridIsLetGoAndTheOpenDialogCloses) {
+    Open(u"Петров"_S);
+    ASSERT_TRUE(Dlg->Showing());
+    ASSERT_EQ(Dlg->Grid(), G);
+    FreeAndNil(G);
+    Application->ProcessMessages();
+    EXPECT_EQ(Dlg->Grid(), nullptr);
+    EXPECT_FALSE(Dlg->Showing());
+    EXPECT_FALSE(Dlg->FindNext(false)) << "a search with no grid finds nothing";
+    EXPECT_EQ(Dlg->SearchParams(false).FieldName, String());
+    // opened again for another grid, it searches that one
+    G = New<TDBGridVz>(Form);
+    G->SetParent(Form);
+    G->SetDataSource(Src);
+    G->SetSelectedIndex(1);
+    Open(u"Сидоров"_S);
+    EXPECT_EQ(Dlg->Grid(), G);
+    EXPECT_TRUE(Dlg->FindNext(false));
+    EXPECT_EQ(Current(), 3);
+}
+
 }  // namespace

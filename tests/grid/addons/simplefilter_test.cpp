@@ -149,6 +149,22 @@ TEST_F(SimpleFilterDialog, ReadingRightToLeftMirrorsTheControlsAndBack) {
     EXPECT_EQ(Dlg->bOk->Anchors(), okAnchors);
 }
 
+TEST_F(SimpleFilterDialog, TheDialogReadsInTheGridsDirection) {
+    bool RightToLeft = false, Mirrored = false;
+    auto Look = [&] {
+        RightToLeft = Dlg->UseRightToLeftAlignment();
+        Mirrored = Dlg->ChildrenRightToLeft;
+    };
+    G->SetBiDiMode(bdRightToLeft);
+    Run(Col(1), Look, mrCancel);
+    EXPECT_TRUE(RightToLeft);
+    EXPECT_TRUE(Mirrored);
+    G->SetBiDiMode(bdLeftToRight);
+    Run(Col(1), Look, mrCancel);
+    EXPECT_FALSE(RightToLeft);
+    EXPECT_FALSE(Mirrored);
+}
+
 TEST_F(SimpleFilterDialog, OperatorListFollowsTheColumnKind) {
     Dlg->Column = Col(2);  // a date column: no text-matching operators
     Dlg->Init();

@@ -34,7 +34,7 @@ TEST(TextExport, RowsAreSeparatedNotTerminatedInEachEncoding) {
     auto Unicode = NewOwned<TDBGridVzExportAsUnicodeText>();
     EXPECT_EQ(Export(Unicode.get(), &S), QByteArray(reinterpret_cast<const char*>(u"A\tB\r\n1\tx"), 16));
     auto Csv = NewOwned<TDBGridVzExportAsCSV>();
-    EXPECT_EQ(Export(Csv.get(), &S), QByteArray("\"A\";\"B\"\r\n\"1\";\"x\""));
+    EXPECT_EQ(Export(Csv.get(), &S), QByteArray("\xEF\xBB\xBF\"A\";\"B\"\r\n\"1\";\"x\""));
 
     // Cyrillic goes out in the ANSI code page, footers follow the records
     S.Titles = {u"Цех"_S, u"B"_S};
@@ -49,8 +49,7 @@ TEST(TextExport, CsvQuotingAndTheUnitDefaults) {
     S.Titled = false;
     S.Rows = {{Variant(u"он сказал \"да\""_S), Variant(u"a;b"_S)}};
     auto Csv = NewOwned<TDBGridVzExportAsCSV>();
-    EXPECT_EQ(String::fromLatin1(Export(Csv.get(), &S)), String::fromLatin1(
-        StringToCodePage(u"\"он сказал \"\"да\"\"\";\"a;b\""_S, 1251)));
+    EXPECT_EQ(Export(Csv.get(), &S), QByteArray("\xEF\xBB\xBF") + u"\"он сказал \"\"да\"\"\";\"a;b\""_S.toUtf8());
 
     QChar OldQuote = DefaultCsvQuoteChar, OldSep = DefaultCsvSeparator;
     DefaultCsvQuoteChar = QChar();
@@ -60,8 +59,8 @@ TEST(TextExport, CsvQuotingAndTheUnitDefaults) {
     DefaultCsvQuoteChar = OldQuote;
     DefaultCsvSeparator = OldSep;
     S.Rows = {{Variant(u"1"_S), Variant(u"x"_S)}};
-    EXPECT_EQ(Export(Bare.get(), &S), QByteArray("1;x"));
-    EXPECT_EQ(Export(NoSep.get(), &S), QByteArray("1x"));
+    EXPECT_EQ(Export(Bare.get(), &S), QByteArray("\xEF\xBB\xBF" "1;x"));
+    EXPECT_EQ(Export(NoSep.get(), &S), QByteArray("\xEF\xBB\xBF" "1x"));
 }
 
 TEST(TextExport, ThousandRecordCsvReadsBackThroughPython) {
@@ -82,7 +81,7 @@ TEST(TextExport, ThousandRecordCsvReadsBackThroughPython) {
 
     const char* Script =
         "import csv, json, sys\n"
-        "rows = list(csv.reader(open(sys.argv[1], encoding='cp1251', newline=''), delimiter=';'))\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline=''), delimiter=';'))\n"
         "exp = json.load(open(sys.argv[2], encoding='utf-8'))\n"
         "bad = [i for i, (a, b) in enumerate(zip(rows, exp)) if a != b]\n"
         "print(len(rows), len(exp), bad[:3])\n"
@@ -90,6 +89,22 @@ TEST(TextExport, ThousandRecordCsvReadsBackThroughPython) {
     sdelka::test::TRun R = sdelka::test::RunTool(u"python3"_S, {u"-c"_S, String::fromUtf8(Script), File, Json});
     EXPECT_EQ(R.Code, 0) << R.Out.constData() << R.Err.constData();
     EXPECT_EQ(R.Out.trimmed(), QByteArray("1001 1001 []"));
+}
+
+TEST(TextExport, TabsLineBreaksAndLeadingQuotesAreQuotedInTheTabSeparatedTexts) {
+    TTableSource S;
+    S.Titles = {u"A\tB"_S, u"C"_S};
+    S.Rows = {{Variant(u"a\tb"_S), Variant(u"строка\r\nвторая"_S)},
+              {Variant(u"\"цитата\" и"_S), Variant(u"в \"середине\""_S)},
+              {Variant(u"одна\nстрока"_S), Variant(u"ω ≠ €"_S)}};
+    S.Footers = {{u"Итого\t1"_S, u"2"_S}};
+    const String Expected =
+        u"\"A\tB\"\tC\r\n\"a\tb\"\t\"строка\r\nвторая\"\r\n\"\"\"цитата\"\" и\"\tв \"середине\"\r\n"
+        u"\"одна\nстрока\"\tω ≠ €\r\n\"Итого\t1\"\t2"_S;
+    auto Unicode = NewOwned<TDBGridVzExportAsUnicodeText>();
+    EXPECT_EQ(Utf16LEToStringVz(Export(Unicode.get(), &S)), Expected);
+    auto Text = NewOwned<TDBGridVzExportAsText>();
+    EXPECT_EQ(Export(Text.get(), &S), StringToCodePage(Expected, 1251));
 }
 
 TEST(TextExport, FileExportKeepsTheOldFileWhenTheDiskFails) {
@@ -113,7 +128,7 @@ TEST(TextExport, NumberColumnsPreferringTheEditTextExportItInTextsButNotInCsv) {
     auto Unicode = NewOwned<TDBGridVzExportAsUnicodeText>();
     EXPECT_EQ(Utf16LEToStringVz(Run(Unicode.get())), u"Name\tSum\r\nЦех\t1234,5"_S);
     auto Csv = NewOwned<TDBGridVzExportAsCSV>();
-    EXPECT_EQ(CodePageToString(Run(Csv.get()), 1251), u"\"Name\";\"Sum\"\r\n\"Цех\";\"1 234,50 руб.\""_S);
+    EXPECT_EQ(String::fromUtf8(Run(Csv.get()).mid(3)), u"\"Name\";\"Sum\"\r\n\"Цех\";\"1 234,50 руб.\""_S);
 }
 
 }  // namespace

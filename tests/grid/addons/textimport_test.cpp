@@ -83,12 +83,21 @@ TEST(TextImport, RefusedValuesAskYesNoAllOncePerImport) {
 
 TEST(TextImport, ReadsBackWhatTheTextExportsWrote) {
     TTableSource S = PayGridSource(200);
-    for (auto& Row : S.Texts) Row[0].remove(u'\t');  // a TAB inside a value cannot travel in this format
+    // values holding line breaks, quotes and characters the ANSI code page lacks
+    for (size_t R = 0; R < S.Texts.size(); R += 3) {
+        S.Texts[R][0] += u"\r\nвторая строка\nтретья"_S;
+        S.Texts[R][3] = u"\"в кавычках\" и \"\""_S;
+    }
+    S.Texts[1][1] = u"\""_S;
+    S.Texts[2][1] = u"\t"_S;
+    S.Texts[4][3] = u"ω ≠ €"_S;
     struct Pair {
         TOwned<TDBGridVzExport> Out;
         TOwned<TDBGridVzImport> In;
-    } Pairs[] = {{NewOwned<TDBGridVzExportAsText>(), NewOwned<TDBGridVzImportAsText>()},
-                 {NewOwned<TDBGridVzExportAsUnicodeText>(), NewOwned<TDBGridVzImportAsUnicodeText>()}};
+        bool Ansi;
+    } Pairs[] = {{NewOwned<TDBGridVzExportAsText>(), NewOwned<TDBGridVzImportAsText>(), true},
+                 {NewOwned<TDBGridVzExportAsUnicodeText>(), NewOwned<TDBGridVzImportAsUnicodeText>(), false},
+                 {NewOwned<TDBGridVzExportAsCSV>(), NewOwned<TDBGridVzImportAsCSV>(), false}};
     for (Pair& P : Pairs) {
         TBytesStream Bytes;
         P.Out->ExportToStream(&Bytes, &S);
@@ -97,7 +106,29 @@ TEST(TextImport, ReadsBackWhatTheTextExportsWrote) {
         P.In->ImportFromStream(&Bytes, &Target);
         ASSERT_EQ(Target.Rows.size(), S.Rows.size() + 1);
         for (size_t R = 0; R < S.Rows.size(); ++R)
-            for (int C = 0; C < 4; ++C) EXPECT_EQ(Target.Rows[R + 1][C].AsString(), S.Texts[R][C]);
+            for (int C = 0; C < 4; ++C) {
+                const String Sent = P.Ansi ? CodePageToString(StringToCodePage(S.Texts[R][C], 1251), 1251) : S.Texts[R][C];
+                EXPECT_EQ(Target.Rows[R + 1][C].AsString(), Sent) << P.Out->ClassName().toStdString() << " " << R;
+            }
+    }
+}
+
+TEST(TextImport, QuotedValuesFromOtherPrograms) {
+    using namespace std::literals;
+    struct Case {
+        std::string_view Text;
+        std::vector<String> Rows;
+    } Cases[] = {
+        {"\"a\tb\"\t\"c\r\nd\"\r\nx\ty"sv, {u"a\tb|c\r\nd"_S, u"x|y"_S}},
+        {"\"he said \"\"hi\"\"\"\t\"\""sv, {u"he said \"hi\"|"_S}},
+        {"mid\"quote\"\t\"\"\"\""sv, {u"mid\"quote\"|\""_S}},  // a quote inside a value is plain
+        {"\"open\tto the end"sv, {u"open\tto the end|-"_S}},
+    };
+    for (const Case& C : Cases) {
+        TTableTarget Target(2);
+        auto I = NewOwned<TDBGridVzImportAsText>();
+        QByteArray Bytes(C.Text.data(), qsizetype(C.Text.size()));
+        EXPECT_EQ(Import(I.get(), Bytes, Target), C.Rows) << Bytes.toStdString();
     }
 }
 

@@ -69,6 +69,21 @@ TEST_F(ClipboardTest, RegisteredFormats) {
     // Outside Open/Close each change replaces the clipboard.
     Clipboard()->SetAsText("text");
     EXPECT_FALSE(Clipboard()->HasFormat(csv));
+
+    // A name that is a MIME type is published under that name for other programs to find.
+    const Word html = RegisterClipboardFormat("text/html");
+    const Word utf8 = RegisterClipboardFormat("text/plain;charset=utf-8");
+    const Word windows = RegisterClipboardFormat("application/x-openoffice;windows_formatname=\"XML Spreadsheet\"");
+    Clipboard()->Open();
+    Clipboard()->SetAsHandle(html, "<table></table>");
+    Clipboard()->SetAsHandle(utf8, "Да");
+    Clipboard()->SetAsHandle(windows, "<x/>");
+    Clipboard()->Close();
+    const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(Data->data("text/html"), QByteArray("<table></table>"));
+    EXPECT_EQ(Data->data("text/plain;charset=utf-8"), QByteArray("Да"));
+    EXPECT_EQ(Data->data("application/x-openoffice;windows_formatname=\"XML Spreadsheet\""), QByteArray("<x/>"));
+    EXPECT_TRUE(Clipboard()->HasFormat(html));
 }
 
 TEST_F(ClipboardTest, OpenCloseCollectsFormatsAndPublishesOnLastClose) {

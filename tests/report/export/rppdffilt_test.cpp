@@ -351,8 +351,11 @@ TEST(RpPDFDocumentFilter, AlignmentAndUnderlineAreMeasured) {
     const QByteArray C = Content(D.Finish(), 0);
     const Extended k = 72.0L / 96;
     const long long X = std::llround(1000 * 96 / 254.0L);  // XPos of a filter without a report
-    EXPECT_TRUE(C.contains(" 1 0 0 1 " + QByteArray::number(static_cast<long long>((X - W) * k)) + " ")) << C.toStdString();
-    EXPECT_TRUE(C.contains(" 1 0 0 1 " + QByteArray::number(static_cast<long long>((X - W / 2) * k)) + " "));
+    // positions to the hundredth of a point: right-aligned texts end where they should, not up to
+    // a point short of it
+    auto At = [](Extended V) { return " 1 0 0 1 " + QByteArray::number(std::llround(double(V) * 100) / 100.0) + " "; };
+    EXPECT_TRUE(C.contains(At((X - W) * k))) << At((X - W) * k).toStdString() << C.toStdString();
+    EXPECT_TRUE(C.contains(At((X - W / 2) * k))) << At((X - W / 2) * k).toStdString();
     EXPECT_EQ(C.count(" l s\r\n"), 1);  // one line for underline and strike-out
     EXPECT_EQ(D.Root->ComponentCount(), 0);
 }

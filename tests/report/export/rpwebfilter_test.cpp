@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,8 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -112,12 +115,12 @@ TEST(RpWebFilter, TextsAreEscapedAndPlacedPageBelowPage) {
     EXPECT_TRUE(Doc.contains(u"<div ID=\"Label1\" name=\"\" style=\"cursor:default;position:absolute;top:%1px;left:96px;"
                              "font-family:Arial;font-size:10pt;\">"_s.arg(2245 + 76)))
         << Doc.toStdString();
-    // Scripts off: no style or script element, no handlers; the body still calls formLoaded and
-    // the hint box is there.
+    // Scripts off: no style or script element, no handlers, nothing called when the page loads
+    // (a call of formLoaded would be an error in the browser); the hint box is there.
     EXPECT_FALSE(Doc.contains(u"<script"_s));
     EXPECT_FALSE(Doc.contains(u"<style>"_s));
     EXPECT_FALSE(Doc.contains(u"onclick"_s));
-    EXPECT_TRUE(Doc.contains(u"onload=\"formLoaded()\""_s));
+    EXPECT_FALSE(Doc.contains(u"formLoaded"_s));
     EXPECT_TRUE(Doc.contains(u"<DIV ID=\"hintbox\""_s));
     EXPECT_TRUE(Doc.contains(u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />"_s));
     EXPECT_EQ(Doc.count(u"</html>"_s), 1);
@@ -423,13 +426,65 @@ TEST(RpWebFilter, ADataBoundPictureFitsInsideItsBox) {
     const String Doc = ReadFile(Name);
     const int W = DB->Width(), H = DB->Height();
     ASSERT_GT(W, 0);
-    EXPECT_TRUE(Doc.contains(u"width:%1px;height:%2px\"><img src=\"TRpDBImage"_s.arg(W).arg(W / 2)) ||
-                Doc.contains(u"width:%1px;height:%2px\"><img src=\""_s.arg(W).arg(W / 2)))
+    EXPECT_TRUE(Doc.contains(u"width:%1px;height:%2px\"><img src=\"pic_Photo1.jpg\" width=\"%1\" height=\"%2\">"_s.arg(W).arg(W / 2)))
         << Doc.toStdString() << " box " << W << "x" << H;
-    QStringList Jpegs = QDir(Dir.path()).entryList({u"Photo*.jpg"_s});
+    QStringList Jpegs = QDir(Dir.path()).entryList({u"*Photo*.jpg"_s});
     ASSERT_EQ(Jpegs.size(), 1) << Jpegs.join(u',').toStdString();
-    EXPECT_EQ(Jpegs[0], DB->Name() + u"1.jpg"_s);
+    EXPECT_EQ(Jpegs[0], u"pic_"_s + DB->Name() + u"1.jpg"_s);
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(Jpegs[0])));
+}
+
+TEST(RpWebFilter, PicturesAreNamedAfterThePageSizedToTheirBoxAndPutInPlaceOnlyWithIt) {
+    HtmlSharedSettings Keep;
+    WebReport R;
+    for (int i = 1; i <= 40; ++i) R.Data->AppendRecord({u"Рабочий №%1"_s.arg(i), Variant()});
+    R.Data->First();
+    QTemporaryDir Dir;
+    auto Export = [&](const String& Leaf) {
+        auto F = NewOwned<TRpGHTMLDocumentFilter>(Dir.filePath(Leaf));
+        R.Report->ExportToFilter(F.get());
+    };
+    auto Files = [&] { return QDir(Dir.path()).entryList(QDir::Files, QDir::Name); };
+    Export(u"a.htm"_s);
+    Export(u"b.htm"_s);
+    EXPECT_EQ(Files(), (QStringList{u"a.htm"_s, u"a_Logo.jpg"_s, u"b.htm"_s, u"b_Logo.jpg"_s}));
+    // the picture is drawn at its box's size (the bitmap is smaller)
+    const TRpPrintable* Logo = static_cast<TRpPrintable*>(R.Root->FindComponent(u"Logo"_s));
+    ASSERT_NE(Logo, nullptr);
+    EXPECT_TRUE(ReadFile(Dir.filePath(u"a.htm"_s))
+                    .contains(u"<img src=\"a_Logo.jpg\" width=\"%1\" height=\"%2\">"_s.arg(Logo->Width()).arg(Logo->Height())))
+        << ReadFile(Dir.filePath(u"a.htm"_s)).toStdString();
+
+    // a full disk while the page is written (after its picture): the old page and its picture
+    // stay as they were, nothing else is left behind, at every retry
+    QFile OldPicture(Dir.filePath(u"a_Logo.jpg"_s));
+    ASSERT_TRUE(OldPicture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    OldPicture.write("old picture");
+    OldPicture.close();
+    const String OldPage = ReadFile(Dir.filePath(u"a.htm"_s));
+    {
+        struct TClear {
+            ~TClear() { ClearSafeFileFault(); }
+        } Clear;
+        // the disk fills after the picture, in the middle of the page
+        const Int64 Picture = QFileInfo(Dir.filePath(u"b_Logo.jpg"_s)).size();
+        const Int64 Page = QFileInfo(Dir.filePath(u"b.htm"_s)).size();
+        ASSERT_LT(Picture, Page);
+        TSafeFileFault Full;
+        Full.FailAfter = (Picture + Page) / 2;
+        Full.Error = ENOSPC;
+        SetSafeFileFault(Full);
+        for (int Retry = 0; Retry < 2; ++Retry) {
+            EXPECT_THROW(Export(u"a.htm"_s), Exception);
+            EXPECT_EQ(Files(), (QStringList{u"a.htm"_s, u"a_Logo.jpg"_s, u"b.htm"_s, u"b_Logo.jpg"_s}));
+            EXPECT_EQ(ReadFile(Dir.filePath(u"a_Logo.jpg"_s)), u"old picture"_s);
+            EXPECT_EQ(ReadFile(Dir.filePath(u"a.htm"_s)), OldPage);
+        }
+    }
+    Export(u"a.htm"_s);
+    QFile NewPicture(Dir.filePath(u"a_Logo.jpg"_s));
+    ASSERT_TRUE(NewPicture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(NewPicture.read(3), QByteArray("\xFF\xD8\xFF")) << "put in place with its page";
 }
 
 TEST(RpWebFilter, LinkLabelsRulesAndAddOnShapes) {

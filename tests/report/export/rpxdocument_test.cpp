@@ -75,6 +75,7 @@ struct XDocReportFixture {
         Place(T, 0, 0, 800, 80);
         T->SetDataSet(Data);
         T->SetDataField(u"NAME"_s);
+        T->SetXLColumn(1);  // the workbook export holds the names
         auto* S = New<TRpShape>(Root.get());
         S->SetName(u"Box"_s);
         S->SetParent(Detail);
@@ -333,6 +334,30 @@ TEST(RpXDocument, HeaderDefaultsAndStreamsRoundTrip) {
     EXPECT_EQ(Again->Pagecount(), 2);
     EXPECT_EQ(Again->PaperName(), u"A4"_s);
     EXPECT_EQ(Again->ReportTitle(), String());
+
+    // Written the same way every time: the attributes in the writer's order, a second load and
+    // save gives the same bytes.
+    QFile SavedFile(Saved);
+    ASSERT_TRUE(SavedFile.open(QIODevice::ReadOnly));
+    const QByteArray First = SavedFile.readAll();
+    SavedFile.close();
+    EXPECT_TRUE(First.contains("<Header Pagewidth=\"")) << First.constData();
+    EXPECT_TRUE(First.contains("<Item Type=\"Text\" LY=\"0\" Font=\"Arial\" X=\"1.00\" Y=\"2.00\" Height=\"10\" "
+                               "Color=\"#000000\" FR=\"  0\" FW=\"normal\" Dec=\"none none \" CID=\"L1\" DBR=\"4\" "
+                               "HA=\"L\" VA=\"T\">"))
+        << First.constData();
+    // (a load fills in the type definition's defaults once; from then on the bytes stay)
+    auto LoadAndSave = [&](const String& From, const String& To) {
+        TOwned<TRpXDocument> X = NewOwned<TRpXDocument>(nullptr);
+        X->LoadFromFile(From);
+        X->SaveToFile(To);
+        QFile F(To);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    };
+    const QByteArray Once = LoadAndSave(Saved, Dir.filePath(u"resaved.rpx"_s));
+    const QByteArray Twice = LoadAndSave(Dir.filePath(u"resaved.rpx"_s), Dir.filePath(u"resaved2.rpx"_s));
+    EXPECT_FALSE(Once.isEmpty());
+    EXPECT_EQ(Twice, Once);
 
     // Hints: the first of a name, in any case.
     D->AddHint(u"Total"_s, u"first"_s);
@@ -728,7 +753,8 @@ TEST(RpXDocument, HtmlItalicAndRunLengthData) {
     QTemporaryDir Dir;
     D->SaveAsHTMLStream(&S, Dir.path());
     const String Html = String::fromUtf8(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
-    EXPECT_TRUE(Html.contains(u"font-style:italic;font-weight :normal;white-space:pre;\">\r\nкурсив"_s)) << Html.toStdString();
+    // the text right after the tag, with no line break that the kept white space would show
+    EXPECT_TRUE(Html.contains(u"font-style:italic;font-weight :normal;white-space:pre;\">курсив</DIV>\r\n"_s)) << Html.toStdString();
     EXPECT_TRUE(Html.contains(u"a &lt; b"_s));
 
     struct TCase {

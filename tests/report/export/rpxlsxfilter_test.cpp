@@ -155,28 +155,33 @@ TEST(RpXLSXFilter, TheLeftMarginAndTheCompatibleMode) {
     EXPECT_EQ(Workbook(F.get()).Layout(), u"A1 C1 |"_s);
 }
 
-TEST(RpXLSXFilter, TwoLinesInOneCellWriteNothingAndNameThePrintable) {
+TEST(RpXLSXFilter, TwoLinesInOneCellFailTheExportWriteNothingAndNameThePrintable) {
     XlsxSharedSettings Keep;
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
     QTemporaryDir Dir;
     const String Name = Dir.filePath(u"dup.xlsx"_s);
-    Export({{0, 1, u"a", exptText, nfGeneral, "First"}, {0, 1, u"b", exptText, nfGeneral, "Second"}}, Name);
-    ASSERT_EQ(Responder.MessageCount(), 1);
-    EXPECT_EQ(Responder.LastCall().Text, u"Duplicate cell reference detected - please check 'XLColumn' property of Second"_s);
+    try {
+        Export({{0, 1, u"a", exptText, nfGeneral, "First"}, {0, 1, u"b", exptText, nfGeneral, "Second"}}, Name);
+        FAIL() << "the export returned as if it had succeeded";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), u"Duplicate cell reference detected - please check 'XLColumn' property of Second"_s);
+    }
+    EXPECT_EQ(Responder.MessageCount(), 0) << "the caller tells the user";
     EXPECT_FALSE(QFile::exists(Name));
 }
 
-TEST(RpXLSXFilter, AnExportWithoutCellsWritesAnEmptySheet) {
+TEST(RpXLSXFilter, AnExportWithoutCellsFailsAndWritesNothing) {
     XlsxSharedSettings Keep;
-    auto F = Export({{0, 0, u"no column"}});
-    Workbook W(F.get());
-    ASSERT_TRUE(W.Written());
-    EXPECT_EQ(W.Zip.FileNames(), std::vector<String>(PartOrder.begin(), PartOrder.end()));
-    EXPECT_EQ(W.Lines(u"xl/worksheets/sheet.xml"_s),
-              (QStringList{u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"_s,
-                           u"<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"_s,
-                           u"    <x:sheetData>"_s, u" </x:sheetData>"_s, u" </x:worksheet>"_s}));
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"empty.xlsx"_s);
+    try {
+        Export({{0, 0, u"no column"}}, Name);
+        FAIL() << "an empty workbook was written without a word";
+    } catch (const Exception& E) {
+        EXPECT_TRUE(E.Message().startsWith(u"No cell to export"_s)) << E.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Name));
 }
 
 TEST(RpXLSXFilter, ASecondPageContinuesBelowTheFirst) {
