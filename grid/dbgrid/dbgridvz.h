@@ -431,6 +431,9 @@ public:
     bool GroupPanelFilterButtonRect(int Index, TRect& ButtonRect);
     bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void GroupPanelCancelMode();
+    // A column move that began as a box dragged out of the panel ends by ungrouping its level:
+    // the column shows again where it was let go.
+    bool EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
 
     // ---- column footers and the sum list (footersvz.cpp)
     TDBGridVzSumList* SumList() const { return FSumList; }

@@ -375,7 +375,11 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
         FDataGrouping->FGroupDataMovingIndex < FDataGrouping->ActiveGroupLevelsCount())
         column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(FDataGrouping->FGroupDataMovingIndex)->Column());
     GroupPanelDrop(TShiftState(), X, false, Y);
-    if (!column || !FOptionsVz.Contains(dghColumnMove)) return;
+    if (!column || !FOptionsVz.Contains(dghColumnMove)) {
+        FDataGrouping->FGroupDataMovingIndex = -1;
+        FDataGrouping->FMovingColumn = nullptr;
+        return;
+    }
     if (RowPanelMode()) {
         // Row panels move a column by dragging its cell.
         FDownMousePos = TPoint(X, Y);
@@ -394,9 +398,11 @@ void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
     FDBGridVzState = dgsNormal;
     const int moving = FDataGrouping->FGroupDataMovingIndex;
     TColumnVz* column = FDataGrouping->FMovingColumn;
+    // Without a drop the drag goes on as a column move in the grid, whose end ungroups a dragged
+    // box (EndColumnDrag).
+    if (!Drop) return;
     FDataGrouping->FGroupDataMovingIndex = -1;
     FDataGrouping->FMovingColumn = nullptr;
-    if (!Drop) return;
     TGridDataGroupLevelsVz* levels = FDataGrouping->GroupLevels();
     if (moving >= 0) {
         // A box moved along the panel: its position counts without itself.
@@ -521,6 +527,28 @@ bool TCustomDBGridVz::GroupPanelTrackMouseUp(TMouseButton, TShiftState Shift, in
         return true;
     }
     return false;
+}
+
+bool TCustomDBGridVz::EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) {
+    const bool result = TCustomDBAxisGridVz::EndColumnDrag(Origin, Destination, MousePt);
+    if (!FDataGrouping) return result;
+    const int moving = FDataGrouping->FGroupDataMovingIndex;
+    FDataGrouping->FGroupDataMovingIndex = -1;
+    FDataGrouping->FMovingColumn = nullptr;
+    if (moving < 0 || moving >= FDataGrouping->ActiveGroupLevelsCount()) return result;
+    TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(moving);
+    LockPaint();
+    try {
+        if (FRowDetailPanel && FRowDetailPanel->Visible()) FRowDetailPanel->SetVisible(false);
+        if (auto* column = dynamic_cast<TColumnVz*>(level->Column())) column->SetVisible(true);
+        level->Free();
+    } catch (...) {
+        UnlockPaint();
+        throw;
+    }
+    UnlockPaint();
+    Invalidate();
+    return result;
 }
 
 void TCustomDBGridVz::GroupPanelCancelMode() {

@@ -251,6 +251,7 @@ TRichEditWinVz::TRichEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwne
     FEditor->OnKeyDown = TKeyEvent(this, &TRichEditWinVz::EditorKeyDown);
 
     FOpenDialog = New<TOpenDialog>(this);
+    DragAcceptFiles(true);
     FSaveDialog = New<TSaveDialog>(this);
     for (TOpenDialog* d : {FOpenDialog, static_cast<TOpenDialog*>(FSaveDialog)})
         d->SetFilter(u"Rich Text Files (*.RTF)|*.RTF|Text Files (*.TXT)|*.TXT"_S);
@@ -449,6 +450,16 @@ void TRichEditWinVz::SaveFile(const String& FileName) {
     FEditor->Lines()->SaveToFile(name);
     FEditor->SetModified(false);
     UpdateModified();
+}
+
+void TRichEditWinVz::WndProc(TMessage& Message) {
+    if (Message.Msg == WM_DROPFILES) {
+        // The first file dropped, whatever the length of its name.
+        const auto* drop = reinterpret_cast<const TDropFiles*>(Message.WParam);
+        if (drop && !drop->Files.empty()) OpenFile(drop->Files.front(), false);
+        return;
+    }
+    TCustomDropDownFormVz::WndProc(Message);
 }
 
 void TRichEditWinVz::OpenClick(TObject*) {

@@ -71,6 +71,8 @@ public:
 
 protected:
     void Resize() override;
+    // A file dropped on the window (WM_DROPFILES) opens as the open dialog's choice does.
+    void WndProc(TMessage& Message) override;
 
 private:
     TToolButton* AddButton(const char16_t* Name, const char16_t* Caption, const char16_t* Hint,

@@ -350,6 +350,11 @@ void TControl::DblClick() {
 
 void TControl::DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Shift.Contains(ssDouble) && !FControlStyle.Contains(csDoubleClicks)) Shift.Exclude(ssDouble);
+    if (Button == mbLeft && !Shift.Contains(ssDouble) && FDragMode == dmAutomatic) {
+        // An automatic drag takes the press: the control sees no press of its own.
+        BeginDrag(false);
+        return;
+    }
     if (Button == mbLeft) {
         if (Shift.Contains(ssDouble)) {
             if (FControlStyle.Contains(csClickEvents)) DblClick();
@@ -493,6 +498,7 @@ void TWinControl::InitWidget() {
     if (FCursor != crDefault) w->setCursor(CursorToQCursor(FCursor));
     if (FShowHint && !FHint.isEmpty()) w->setToolTip(FHint);
     w->setMouseTracking(true);  // moves without a button are reported, as the framework does
+    if (FAcceptFiles) w->setAcceptDrops(true);
     // Qt widgets take the focus as usual; a self-painted control only when it is a tab stop
     // (a panel clicked does not take the focus; a grid sets it itself).
     w->setFocusPolicy(FTabStop || !IsSelfPainted(w) ? Qt::StrongFocus : Qt::NoFocus);
@@ -1129,6 +1135,7 @@ TControl* TWinControl::MouseTarget(const TPoint& P) const {
 }
 
 bool TWinControl::HostMouse(QMouseEvent* E) {
+    NoteMouseScreenPos(TPoint::FromQPoint(E->globalPosition().toPoint()));
     TPoint p = WidgetToClient(TPoint::FromQPoint(E->position().toPoint()));
     TShiftState shift = QtToShiftState(E->modifiers(), E->buttons());
     bool selfPainted = IsSelfPainted(FHandle);

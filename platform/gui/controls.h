@@ -25,6 +25,7 @@ class QEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
+class TControl;
 class TWinControl;
 class TCustomForm;
 // The popup menu classes live in menus.h; a control holds any popup menu (TPopupMenu is the
@@ -83,6 +84,96 @@ using TMouseWheelEvent =
     TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 using TKeyEvent = TEvent<void(TObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, Char& Key)>;
+
+// ---- drag and drop between controls ------------------------------------------------------------
+// A control's drag (BeginDrag, or a left press with DragMode dmAutomatic) follows the mouse across
+// every window of the program: each control under the pointer is asked through DragOver (its
+// OnDragOver) whether it accepts the drag, the pointer shows the drag cursor or crNoDrop, a drag
+// image (when the drag object gives one) follows the pointer, Escape cancels, and the release
+// over an accepting control drops there (DragDrop, its OnDragDrop). The source hears of the end
+// through OnEndDrag with the target (nullptr when nothing took the drop). Files dragged from
+// other programs reach a window that accepts them (DragAcceptFiles) as WM_DROPFILES.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+class TDragObject : public TObject {
+    SDELKA_CLASS(TDragObject, TObject)
+protected:
+    TDragObject() = default;
+    ~TDragObject() override = default;
+
+public:
+    // The pointer's screen position, the control under it and the point in its client area.
+    TPoint DragPos() const { return FDragPos; }
+    TControl* DragTarget() const { return FDragTarget; }
+    TPoint DragTargetPos() const { return FDragTargetPos; }
+    bool Dropped() const { return FDropped; }
+    bool Cancelling() const { return FCancelling; }
+    // The pointer's shape over a target that accepts the drag or not.
+    virtual TCursor GetDragCursor(bool Accepted, int X, int Y);
+    // The picture that follows the pointer, with the point of it that sits under the pointer;
+    // false: none.
+    virtual bool GetDragImage(QImage& Image, TPoint& HotSpot);
+    // The drag ended: Target took it (Accepted) or not (Target nullptr when nothing was there).
+    virtual void Finished(TObject* Target, int X, int Y, bool Accepted) {}
+    // Freed by the framework when the drag ends (a drag object a handler made for one drag).
+    virtual bool FreeWhenDone() const { return false; }
+
+private:
+    friend class TDragEngine;
+    TPoint FDragPos;
+    TControl* FDragTarget = nullptr;
+    TPoint FDragTargetPos;
+    bool FDropped = false;
+    bool FCancelling = false;
+};
+
+// A drag object that stands for a control: the drag's source as targets see it is the control.
+class TBaseDragControlObject : public TDragObject {
+    SDELKA_CLASS(TBaseDragControlObject, TDragObject)
+protected:
+    explicit TBaseDragControlObject(TControl* AControl) : FControl(AControl) {}
+    ~TBaseDragControlObject() override = default;
+
+public:
+    TControl* Control() const { return FControl; }
+
+protected:
+    TControl* FControl;
+};
+
+// The drag object the framework makes for a control whose OnStartDrag gives none: the control's
+// DragCursor, and its OnEndDrag when the drag ends; freed at the end.
+class TDragControlObject : public TBaseDragControlObject {
+    SDELKA_CLASS(TDragControlObject, TBaseDragControlObject)
+protected:
+    explicit TDragControlObject(TControl* AControl) : TBaseDragControlObject(AControl) {}
+    ~TDragControlObject() override = default;
+
+public:
+    TCursor GetDragCursor(bool Accepted, int X, int Y) override;
+    void Finished(TObject* Target, int X, int Y, bool Accepted) override;
+    bool FreeWhenDone() const override { return true; }
+};
+
+using TDragOverEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
+// The drag object of the drag under way, or nullptr.
+TDragObject* CurrentDragObject();
+// Pixels the pointer must travel before a drag that was not begun at once starts (5).
+int DragThreshold();
+// The window showing the drag image while a drag shows one, or nullptr.
+QWidget* DragImageWindow();
+
+// What a WM_DROPFILES carries: the dropped files' local paths in the order given, and the point of
+// the drop in the receiving window's client area.
+struct TDropFiles {
+    std::vector<String> Files;
+    TPoint Pos;
+};
 
 class TControl : public TComponent {
     SDELKA_CLASS(TControl, TComponent)
@@ -186,6 +277,23 @@ public:
     virtual void Dispatch(TMessage& Message);
     virtual void DefaultHandler(TMessage& Message) {}
 
+    // ---- drag and drop
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    // Begins a drag of this control: at once, or when the pointer has moved Threshold pixels with
+    // the button held (-1: DragThreshold()). Nothing when a drag is already under way.
+    void BeginDrag(bool Immediate, int Threshold = -1);
+    // Ends this control's drag: dropped on the control under the pointer when Drop and it
+    // accepts, else cancelled.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    // A drag was dropped on this control (its OnDragDrop).
+    virtual void DragDrop(TObject* Source, int X, int Y);
+    // The drag of this control ended (its OnEndDrag).
+    virtual void DoEndDrag(TObject* Target, int X, int Y);
+
     // ---- actions
     virtual void Click();
     virtual void DblClick();
@@ -207,6 +315,10 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
+    TStartDragEvent OnStartDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
     // Helpers for descendants and the parent.
     bool IsControlAt(const TPoint& ClientPoint) const;
@@ -219,6 +331,11 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The drag of this control starts: a handler may give its own drag object (OnStartDrag).
+    virtual void DoStartDrag(TDragObject*& DragObject);
+    // A drag is over this control: Accept starts false and becomes true when OnDragOver is
+    // assigned, which decides.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
     virtual void Resize();
     virtual void Changed() {}
     virtual void VisibleChanging() {}
@@ -261,6 +378,8 @@ protected:
     TBiDiMode FBiDiMode = bdLeftToRight;
     TAlign FAlign = alNone;
     TAnchors FAnchors{akLeft, akTop};
+    TDragMode FDragMode = dmManual;
+    TCursor FDragCursor = crDrag;
     String FText;
     // Anchor rules: distances to the parent's right and bottom edges when last placed.
     int FAnchorRight = 0, FAnchorBottom = 0;
@@ -272,6 +391,7 @@ protected:
 private:
     void FontChangedHandler(TObject*);
     friend class TWinControl;
+    friend class TDragEngine;
 };
 
 class TGraphicControl : public TControl {
@@ -374,6 +494,11 @@ public:
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyUp;
 
+    // Files dragged from other programs may be dropped on this window (and on its children that
+    // take no drop of their own); each drop comes as WM_DROPFILES.
+    void DragAcceptFiles(bool Accept);
+    bool AcceptsFiles() const { return FAcceptFiles; }
+
     // Called by the host widget for each Qt event; true when the event is consumed.
     virtual bool HostEvent(QEvent* Event);
 
@@ -439,9 +564,11 @@ protected:
 
     QWidget* FHandle = nullptr;
     bool FTabStop = false;
+    bool FAcceptFiles = false;
 
 private:
     friend class TControl;
+    friend class TDragEngine;
     void AlignChildren();
     TControl* MouseTarget(const TPoint& P) const;
     // The widget when a change to it may be made now: nullptr without one or while the widgets are

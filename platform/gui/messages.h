@@ -71,6 +71,9 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+// Files dropped on a window that accepts them (TWinControl::DragAcceptFiles): WParam points to
+// the TDropFiles of the drop, valid during the message.
+constexpr UINT WM_DROPFILES = 0x0233;
 // The look of controls changed: open windows repaint.
 constexpr UINT WM_THEMECHANGED = 0x031A;
 constexpr UINT WM_USER = 0x0400;

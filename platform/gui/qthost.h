@@ -41,6 +41,10 @@ protected:
     }
 };
 
+// The pointer's screen position as the last mouse event the program saw had it (a drag begun at
+// once starts there).
+void NoteMouseScreenPos(const TPoint& P);
+
 // The link of a widget, if it is a host.
 inline THostLink* HostLink(QWidget* W) { return dynamic_cast<THostLink*>(W); }
 

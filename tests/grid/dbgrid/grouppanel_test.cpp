@@ -121,7 +121,7 @@ TEST_F(GroupPanelFixture, ATitleDroppedInThePanelGroupsByItsColumn) {
 }
 
 // A box pressed and released on itself reverses its level's order; a box dragged along the panel
-// moves its level; dragged down into the grid it becomes a column move and the level stays.
+// moves its level; dragged down into the grid it becomes a column move that ungroups the level.
 TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     G->Columns()->Items(0)->Title()->SetTitleButton(true);
     Press(Box(0));
@@ -145,17 +145,28 @@ TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     Release(QPoint(2, from.y()));
     EXPECT_EQ(Levels(), "NAME,NG");
 
-    // Dragged out below the panel: a column move in the grid; let go there, no level changes.
+    // Dragged out below the panel: a column move in the grid; let go there, the level goes and
+    // its column shows again where it was let go, the rows grouped by what is left.
     const QPoint box = Box(0);
-    const QPoint below(Title(2).x(), G->CellRect(0, 1).Top + 3);
+    const QPoint below(G->CellRect(G->DataColToGridCol(2), 0).Left + 2, G->CellRect(0, 1).Top + 3);
     Press(box);
     DragTo(QPoint(box.x() + 10, box.y()));
     DragTo(below);
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     EXPECT_EQ(G->GridState(), gsColMovingVz);
     Release(below);
-    EXPECT_EQ(Levels(), "NAME,NG");
     EXPECT_EQ(G->GridState(), gsNormalVz);
+    EXPECT_EQ(Levels(), "NG");
+    ASSERT_EQ(G->Columns()->Count(), 3);
+    EXPECT_TRUE(G->Columns()->Items(1)->Visible());
+    EXPECT_EQ(G->Columns()->Items(1)->FieldName(), u"NAME"_S) << "let go before the summed column";
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (2) / Номенкл. гр.: Валы (3)");
+
+    // A level box let go where it came from in the panel stays.
+    Press(Box(0));
+    DragTo(QPoint(Box(0).x() + 10, Box(0).y()));
+    Release(QPoint(Box(0).x() + 10, Box(0).y()));
+    EXPECT_EQ(Levels(), "NG");
 }
 
 }  // namespace

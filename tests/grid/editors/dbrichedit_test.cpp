@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -265,6 +268,36 @@ TEST(RichEditWin, SharedWindowStartsEmptyWithoutAValueAndSavesUnderRtf) {
     win->OpenFile(file + u".rtf"_S, false);
     EXPECT_EQ(win->Editor()->Text(), u"первый"_S);
     SetResponder(nullptr);
+}
+
+TEST(RichEditWin, AFileDroppedOnTheEditorOpensInTheWindow) {
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    QTemporaryDir dir;
+    // A long path: the whole name is used, not a first part of it.
+    const String part = String(100, QChar(u'д'));
+    const String sub = dir.filePath(part + u"/"_S + part + u"/"_S + part);
+    ASSERT_TRUE(QDir().mkpath(sub));
+    const String file = sub + u"/письмо.txt"_S;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("перенесённый текст");
+    }
+    win->Editor()->SetText(u"было"_S);
+    win->Editor()->SetModified(true);
+    // Dropped over the text, where the edit's own view has the mouse.
+    QWidget* view = win->Editor()->Handle()->findChild<QWidget*>(u"qt_scrollarea_viewport"_S);
+    ASSERT_NE(view, nullptr);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(dir.filePath(u"другой.txt"_S))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    EXPECT_EQ(win->Editor()->Text(), u"перенесённый текст"_S);
+    EXPECT_FALSE(win->Editor()->Modified());
+    EXPECT_FALSE(win->Editor()->ReadOnly());
 }
 
 TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
