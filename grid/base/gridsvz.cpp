@@ -907,6 +907,11 @@ void TCustomGridVz::Resize() {
     UpdateBoundaries();
 }
 
+void TCustomGridVz::CreateWnd() {
+    TCustomControlVz::CreateWnd();
+    UpdateBoundaries();
+}
+
 void TCustomGridVz::Loaded() {
     TCustomControlVz::Loaded();
     UpdateBoundaries();
@@ -1834,10 +1839,17 @@ void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
 bool TCustomGridVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (WheelDelta == 0) return false;
-    const int notches = std::max(1, std::abs(WheelDelta) / 120);
+    // A notch is 120: smaller turns add up until they make one (what is left over waits for
+    // the next turn, either way).
+    constexpr int Notch = 120;
+    FWheelAccumulator += WheelDelta;
+    if (std::abs(FWheelAccumulator) < Notch) return true;
     bool handled = false;
-    for (int i = 0; i < notches; ++i)
-        handled = (WheelDelta < 0 ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos)) || handled;
+    while (std::abs(FWheelAccumulator) >= Notch) {
+        const bool down = FWheelAccumulator < 0;
+        FWheelAccumulator += down ? Notch : -Notch;
+        handled = (down ? DoMouseWheelDown(Shift, MousePos) : DoMouseWheelUp(Shift, MousePos)) || handled;
+    }
     return handled;
 }
 

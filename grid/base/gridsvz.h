@@ -641,6 +641,8 @@ protected:
     bool HostEvent(QEvent* Event) override;
     void Resize() override;
     void Loaded() override;
+    // The boundaries are laid out again once the window and its scroll-bar panels exist.
+    void CreateWnd() override;
     // With SaveCellExtents the column widths and row heights are streamed as "ColWidths" and
     // "RowHeights" (when they differ from the ancestor's).
     void DefineProperties(TFiler* Filer) override;
@@ -706,6 +708,9 @@ protected:
     TGridCoord FAnchorCell{0, 0};
     TGridCoord FMouseDownCell{-1, -1};
     TGridStateVz FGridState = gsNormalVz;
+    // Wheel turns short of a notch (a touchpad, a high-resolution wheel), added up until they
+    // make one.
+    int FWheelAccumulator = 0;
     TGridOptionsVz FOptions;
     bool FEditorMode = false;
     int FInplaceCol = -1;

@@ -2274,6 +2274,20 @@ void TRecordsListVz::NotifyRecordMoved(TMemoryRecordVz* Item, int OldIndex, int 
     if (FMemTableData) FMemTableData->NotifyRecordMoved(Item, OldIndex, NewIndex);
 }
 
+bool TRecordsListVz::Holds(const TMemoryRecordVz* Item) const {
+    if (!Item) return false;
+    bool found = false;
+    FRecList->ForEachRun([&](void* const* Slots, int N) {
+        if (found) return;
+        for (int i = 0; i < N; ++i)
+            if (Slots[i] == Item) {
+                found = true;
+                return;
+            }
+    });
+    return found;
+}
+
 void TRecordsListVz::SetAutoIncValue(TMemoryRecordVz* Rec) {
     if (FMemTableData) FMemTableData->SetAutoIncValue(Rec);
 }
@@ -2384,6 +2398,7 @@ void TRecordsListVz::PersistDeleteRecord(int Index) {
     // A record must not stay in the change log once it is freed.
     r->LeaveChangeLog();
     Notify(r, Index, rlnRecDeletedVz);
+    ++FFreedCount;
     r->Free();
 }
 
@@ -2412,6 +2427,7 @@ void TRecordsListVz::PersistDeleteRecords(const TRecordsRangesVz& RecordsRanges)
             FRecList->SetItems(i, nullptr);
             r->FIndex = -1;
             r->LeaveChangeLog();
+            ++FFreedCount;
             r->Free();
         }
     BreakRun();
@@ -2436,7 +2452,10 @@ void TRecordsListVz::SetValue(int RecNo, int ValNo, const Variant& Value) {
 
 void TRecordsListVz::FreeDeletedRecords() {
     for (int i = 0; i < FDeletedList->Count(); ++i)
-        if (TObject* r = static_cast<TObject*>(FDeletedList->Items(i))) r->Free();
+        if (TObject* r = static_cast<TObject*>(FDeletedList->Items(i))) {
+            ++FFreedCount;
+            r->Free();
+        }
     FDeletedList->Clear();
 }
 
@@ -2445,10 +2464,11 @@ void TRecordsListVz::Clear() {
     FreeDeletedRecords();
     FDeltaList->Clear();
     if (FIndexes) FIndexes->ClearIndexes();
-    FRecList->ForEach([](TMemoryRecordVz* r) {
+    FRecList->ForEach([this](TMemoryRecordVz* r) {
         if (!r) return;
         r->FIndex = -1;
         if (r->FSide) r->SetUpdateIndex(-1);
+        ++FFreedCount;
         r->Free();
     });
     BreakRun();
@@ -2561,6 +2581,7 @@ void TRecordsListVz::CancelUpdates() {
                 FRecList->Delete(i);
                 r->FIndex = -1;
                 Shifted(i);
+                ++FFreedCount;
                 r->Free();
                 break;
             case usUnmodified:

@@ -889,6 +889,13 @@ public:
     int IndexOf(TMemoryRecordVz* Item) const {
         return Item && Item->FIndex >= 0 && Item->RecordsList() == this ? FRecList->IndexOf(Item) : -1;
     }
+    // Whether Item is one of the list's records, found by its address alone: a record that may
+    // have been freed is not read (a new record may since stand at the address: its HashCode
+    // tells the two apart).
+    bool Holds(const TMemoryRecordVz* Item) const;
+    // How many records of the list were freed so far: a holder of record pointers sees whether
+    // any may have gone without a word to it (a bulk change tells only that the list changed).
+    unsigned FreedCount() const { return FFreedCount; }
     void Move(int CurIndex, int NewIndex);
     virtual void QuickSort(int L, int R, TObject* ParamSort, const TCompareRecords& Compare);
     void SortData(TObject* ParamSort, const TCompareRecords& Compare);
@@ -944,6 +951,7 @@ private:
     TMTIndexesVz* FIndexes = nullptr;
     TMemTableDataVz* FMemTableData = nullptr;
     LongWord FNewHashCode = 1;
+    unsigned FFreedCount = 0;
     // The records in blocks: an insert or delete in the middle moves one block's slots only, and
     // a record knows its block, so its position is found in O(log n).
     std::unique_ptr<TBlockListVz<TMemoryRecordVz, TRecordsListTrackerVz>> FRecList =

@@ -152,6 +152,7 @@ void TCustomMemTableVz::AfterConstruction() {
     v->OnGetSortValue = [this](TMemoryRecordVz* r, const TOrderByItemVz* i) { return SortValue(r, i); };
     v->OnViewDataEvent = [this](TMemoryRecordVz* r, int i, TRecordsListNotification a) { ViewDataEvent(r, i, a); };
     v->OnViewRecordMovedEvent = [this](TMemoryRecordVz* r, int o, int n) { ViewRecordMoved(r, o, n); };
+    v->OnDataEvent = [this](TMemoryRecordVz* r, int, TRecordsListNotification a) { StoreDataEvent(r, a); };
     v->SetMemTableData(FInternMemTableData.get());
     v->SetFullBuildCheck(true);
     // CompareRecords below is the standard rule: the view may sort whole lists by keys. A
@@ -1183,7 +1184,53 @@ void TCustomMemTableVz::InternalInsert() {
 }
 
 void TCustomMemTableVz::InternalEdit() {
-    if (TMTRecBuf* b = GetRecBuf(ActiveBuffer())) b->NeedUpdateCalcFields = true;
+    if (TMTRecBuf* b = GetRecBuf(ActiveBuffer())) {
+        b->NeedUpdateCalcFields = true;
+        if (b->MemRec) FEditRecHash = b->MemRec->HashCode();
+    }
+    FSeenFreedCount = MemTableData()->RecordsList()->FreedCount();
+}
+
+void TCustomMemTableVz::ReleaseRecordBuffers(const TMemoryRecordVz* Rec, bool Alive) {
+    for (TMTRecBuf* b : FRecordCache) {
+        if (!b->InUse || b->MemRec != Rec) continue;
+        if (Alive && b->UseMemRec)
+            for (TField* f : *Fields())
+                if (f->FieldNo() > 0 && f->FieldNo() - 1 < Rec->ValueCount() &&
+                    static_cast<size_t>(f->Index()) < b->Values.size())
+                    b->Values[static_cast<size_t>(f->Index())] = Rec->Value(f->FieldNo() - 1);
+        b->UseMemRec = false;
+        b->MemRec = nullptr;
+        b->RecView = nullptr;
+        b->BookmarkData = {};
+    }
+}
+
+void TCustomMemTableVz::StoreDataEvent(TMemoryRecordVz* MemRec, TRecordsListNotification Action) {
+    if (!Active()) return;
+    switch (Action) {
+    case rlnRecDeletingVz:
+    case rlnRecMarkedForDelVz:
+        // The table that deletes lets its buffers go too: it reads its rows again after.
+        ReleaseRecordBuffers(MemRec, true);
+        break;
+    case rlnListChangedVz: {
+        // Records may have gone in bulk (emptied, read again, deleted by ranges): every buffer
+        // still pointing at one lets it go, found by address (a freed record is not read); the
+        // record being edited must also be the one the edit began on.
+        TRecordsListVz* list = MemTableData()->RecordsList();
+        if (list->FreedCount() == FSeenFreedCount) break;
+        FSeenFreedCount = list->FreedCount();
+        TMTRecBuf* edited = State() == dsEdit ? GetRecBuf(ActiveBuffer()) : nullptr;
+        for (TMTRecBuf* b : FRecordCache) {
+            if (!b->InUse || !b->MemRec) continue;
+            const bool held = list->Holds(b->MemRec);
+            if (!held || (b == edited && b->MemRec->HashCode() != FEditRecHash)) ReleaseRecordBuffers(b->MemRec, held);
+        }
+        break;
+    }
+    default: break;
+    }
 }
 
 // Runs one change of the store; without cached updates but with a driver, the change is logged

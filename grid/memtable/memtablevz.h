@@ -575,6 +575,12 @@ private:
     Variant CurrentMasterValues() const;
     void ParseFilterExpr();
     void ViewDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
+    // What the store tells of its records, before the view hears it: a record another table
+    // over the store takes away leaves no buffer of this one pointing at it (the buffer keeps the
+    // values it shows, and a post of it finds no record).
+    void StoreDataEvent(TMemoryRecordVz* MemRec, TRecordsListNotification Action);
+    // Buffers showing Rec keep its values (when Alive) and let it go.
+    void ReleaseRecordBuffers(const TMemoryRecordVz* Rec, bool Alive);
     void ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex);
     bool MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly);
     // The store's field-calculation hook while open with internal-calculated fields.
@@ -621,6 +627,8 @@ private:
     std::vector<TComponent*> FEventReceivers;
     std::vector<TMTRecBuf*> FRecordCache;  // the pool, owned
     std::vector<int> FFreeBuffers;         // pool slots handed back
+    unsigned FSeenFreedCount = 0;          // the store's freed-record count last looked at
+    LongWord FEditRecHash = 0;             // the hash code of the record being edited
     bool FActive = false;
     TDataDriverVz* FDataDriver = nullptr;
     TDataSet* FDataSetReader = nullptr;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Drives the grid demo under a virtual X server with xdotool and checks what the grid reports:
-# PgDn, Ctrl+End, F2 with typing and Enter, a column dragged by its title, a border dragged.
+# PgDn, Ctrl+End, F2 with typing and Enter, a column dragged by its title, a border dragged; then
+# a grid with contra rows and columns opens with its scroll bars, a wheel notch scrolls a row and
+# eight small wheel turns (as a touchpad sends them) scroll one row in all.
 #   tools/griddemo/drive.sh [build dir]     (screenshots go to build dir/griddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -35,9 +37,35 @@ after "^moved col " xdotool mouseup 1
 xdotool mousemove $((X + 100)) $((Y + 10)) mousedown 1 \
   mousemove $((X + 115)) $((Y + 10)) mousemove $((X + 130)) $((Y + 10)) mouseup 1
 after "^shot " key F12
-out=$DEMO_OUT
-demo_stop
+out="$build"/griddemo-out.txt
+demo_stop >"$out"
+cat "$out"
+
+# Contra rows and columns: the scroll bars show from the start, not after the first scroll.
+demo_start "^Grid$" "$build"/griddemo --width 640 --height 400 --cols 12 --rows 100 --contra-cols 1 \
+  --contra-rows 1 --shot "$build"/griddemo-contra.png
+to_corner
+wait_line "^cell 1 1$" >/dev/null
+geom=$(xdotool getwindowgeometry --shell "$win"); eval "$geom"
+after "^bars " key F8
+after "^shot " key F12
+# A wheel notch from the X server (button 5: one notch down), then eight eighths of a notch.
+xdotool mousemove $((X + 200)) $((Y + 150)) click 5
+after "^bars " key F8
+after "^wheel " key F7
+after "^bars " key F8
+out2=$DEMO_OUT
+demo_stop >/dev/null
+cat "$out2"
+bars() { grep "^bars " "$out2" | sed -n "$1p"; }
 fail=0
+vbar=$(bars 1)
+case "$vbar" in
+  "bars vert "[1-9]*" on horz "[1-9]*" on top 1") ;;
+  *) echo "MISSING: both scroll bars shown at the start with contra cells ($vbar)"; fail=1 ;;
+esac
+[ "$(bars 2 | sed 's/.* top //')" = 2 ] || { echo "MISSING: a wheel notch scrolls one row ($(bars 2))"; fail=1; }
+[ "$(bars 3 | sed 's/.* top //')" = 3 ] || { echo "MISSING: eight small wheel turns scroll one row ($(bars 3))"; fail=1; }
 check() { grep -qx "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 check "cell 1 1"
 # PgDn: the last row of the next page (the viewport is one page lower).

@@ -8,13 +8,21 @@
 //   widths W0 W1 ...    the column widths after a column was sized
 //   drag col FROM TO x X  a dragged column title would go to TO (X: the pointer in the grid)
 //   moved col FROM TO   a column was moved
+//   bars vert W on|off horz H on|off top R   (F8) the scroll bars as shown: their panels'
+//                       thickness and whether the bar widget shows; the top rolling row
+//   wheel N             (F7) N small wheel turns of 15 (an eighth of a notch each, as a touchpad
+//                       or a high-resolution wheel sends them) were given to the grid: X sends a
+//                       wheel only as whole notches (buttons 4 and 5), so they come from here
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/base/gridsvz.h"
 #include "platform/gui/forms.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,18 +136,44 @@ int main(int argc, char** argv) {
     grid->SetOptions(o);
     grid->VertScrollBar()->SetSmoothStep(Flag(argc, argv, "--smooth"));
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
+    QString file;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--shot") == 0) {
-            const QString file = QString::fromLocal8Bit(argv[i + 1]);
-            form->SetKeyPreview(true);
-            form->OnKeyDown = [file](TObject*, Word& Key, TShiftState) {
-                if (Key != VK_F12) return;
-                Key = 0;
-                QGuiApplication::primaryScreen()->grabWindow(0).save(file);
-                std::printf("shot %s\n", file.toLocal8Bit().constData());
-                std::fflush(stdout);
+        if (std::strcmp(argv[i], "--shot") == 0) file = QString::fromLocal8Bit(argv[i + 1]);
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [file, grid](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_F8) {
+            Key = 0;
+            auto shows = [](TGridScrollBarPanelControlVz* P) {
+                const QWidget* bar = P->ScrollBar()->Handle();
+                return P->Handle()->isVisible() && bar->isVisible() && bar->width() > 0 && bar->height() > 0;
             };
+            TGridScrollBarPanelControlVz* v = grid->VertScrollBarPanelControl();
+            TGridScrollBarPanelControlVz* h = grid->HorzScrollBarPanelControl();
+            std::printf("bars vert %d %s horz %d %s top %d\n", v->Width(), shows(v) ? "on" : "off", h->Height(),
+                        shows(h) ? "on" : "off", grid->TopRow());
+            std::fflush(stdout);
+            return;
         }
+        if (Key == VK_F7) {
+            Key = 0;
+            QWidget* w = grid->Handle();
+            const QPointF at(w->width() / 2, w->height() / 2);
+            const int n = 8;
+            for (int i = 0; i < n; ++i) {
+                QWheelEvent e(at, w->mapToGlobal(at), QPoint(0, -2), QPoint(0, -15), Qt::NoButton, Qt::NoModifier,
+                              Qt::ScrollUpdate, false);
+                QCoreApplication::sendEvent(w, &e);
+            }
+            std::printf("wheel %d\n", n);
+            std::fflush(stdout);
+            return;
+        }
+        if (file.isEmpty() || Key != VK_F12) return;
+        Key = 0;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+        std::printf("shot %s\n", file.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
     std::printf("cell %d %d\n", grid->Col(), grid->Row());
     std::fflush(stdout);
     Application->Run();

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <map>
 #include <vector>
@@ -978,6 +979,75 @@ TEST_F(GridVz, ATiledEmptyPictureDrawsNothing) {
     EXPECT_TRUE(g->BackgroundData()->Showing());
     QImage img = Grab(g);  // returns: no endless tiling
     EXPECT_EQ(img.pixel(45, 16), Rgb(clMoneyGreen));
+}
+
+}  // namespace
+
+namespace {
+
+// A grid given contra rows and columns before its window exists opens with its scroll bars laid
+// out: the window's creation lays out the boundaries again.
+TEST_F(GridVz, ContraCellsGridOpensWithItsScrollBars) {
+    struct Case {
+        int ContraCols, ContraRows;
+    } cases[] = {{1, 0}, {0, 1}, {2, 2}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ContraCols << " contra columns, " << c.ContraRows << " contra rows");
+        // A form whose window is not made yet.
+        FreeAndNil(Form);
+        SetUp();
+        auto* g = MakeGrid(300, 200, false);
+        g->SetColCount(30);
+        g->SetRowCount(40);
+        g->SetContraColCount(c.ContraCols);
+        g->SetContraRowCount(c.ContraRows);
+        Form->Show();
+        Application->ProcessMessages();
+        ASSERT_TRUE(g->VertScrollBar()->IsScrollBarShowing());
+        ASSERT_TRUE(g->HorzScrollBar()->IsScrollBarShowing());
+        EXPECT_EQ(g->VertScrollBarPanelControl()->Width(), g->VertScrollBar()->ActualSize());
+        EXPECT_EQ(g->HorzScrollBarPanelControl()->Height(), g->HorzScrollBar()->ActualSize());
+        EXPECT_TRUE(g->VertScrollBarPanelControl()->Handle()->isVisible());
+        EXPECT_TRUE(g->HorzScrollBarPanelControl()->Handle()->isVisible());
+        // The contra cells stand clear of the bars.
+        EXPECT_EQ(g->HorzAxis()->GridClientStop(), 300 - g->VertScrollBar()->ActualSize());
+        EXPECT_EQ(g->VertAxis()->GridClientStop(), 200 - g->HorzScrollBar()->ActualSize());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A touchpad or a high-resolution wheel turns in small steps: they add up to notches, one row a
+// notch; whole notches still scroll a row each, and what is short of a notch waits for the next.
+TEST_F(GridVz, SmallWheelTurnsAddUpToNotches) {
+    auto* g = MakeGrid(300, 200);
+    g->SetRowCount(100);
+    auto wheel = [&](int Delta) {
+        QWheelEvent e(QPointF(100, 100), g->Handle()->mapToGlobal(QPointF(100, 100)), QPoint(0, Delta / 8),
+                      QPoint(0, Delta), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(g->Handle(), &e);
+    };
+    struct Step {
+        int Delta, Times, TopRow;
+    } steps[] = {
+        {-15, 7, 1},   // short of a notch: nothing yet
+        {-15, 1, 2},   // the eighth makes one
+        {-40, 3, 3},   // three of 40
+        {-120, 2, 5},  // whole notches
+        {-360, 1, 8},  // three at once
+        {-60, 1, 8},   // half a notch waits
+        {30, 1, 8},    // a quarter back: a quarter down still waits
+        {-90, 1, 9},
+        {120, 3, 6},   // up again
+        {8, 14, 6},    // 112 up: short of a notch
+        {8, 1, 5},
+    };
+    for (const Step& s : steps) {
+        for (int i = 0; i < s.Times; ++i) wheel(s.Delta);
+        EXPECT_EQ(g->TopRow(), s.TopRow) << s.Delta << " x" << s.Times;
+    }
 }
 
 }  // namespace

@@ -1432,6 +1432,102 @@ TEST_F(MemTableFixture, ExternalStoreShowsAnotherTablesRecords) {
     T = NewOwned<TMemTableVz>(nullptr);
 }
 
+// Two tables over one store: one edits a record, the other takes it away (deleted, marked for
+// delete under cached updates, or the table emptied), maybe appends, then the first posts. The
+// post finds the record gone and says so; no other record is written, none comes back.
+TEST_F(MemTableFixture, SharedStorePostOfARecordTakenAwayFails) {
+    enum class Away { Delete, MarkDeleted, Empty };
+    struct Case {
+        const char* Name;
+        bool ViewEdits;      // the sharing table edits and the owner takes away, or the other way round
+        Away How;
+        int AppendAfter;     // records appended by the other table after the record went
+        std::vector<int> Left;  // the ids in the store afterwards
+    };
+    const std::vector<Case> cases = {
+        {"view edits, owner deletes", true, Away::Delete, 0, {1, 2, 4}},
+        {"view edits, owner deletes and appends", true, Away::Delete, 1, {1, 2, 4, 10}},
+        {"owner edits, view deletes and appends two", false, Away::Delete, 2, {1, 2, 4, 10, 11}},
+        {"owner edits, view deletes", false, Away::Delete, 0, {1, 2, 4}},
+        {"view edits, owner marks deleted", true, Away::MarkDeleted, 1, {1, 2, 4, 10}},
+        {"view edits, owner empties and appends", true, Away::Empty, 3, {10, 11, 12}},
+        {"owner edits, view empties and appends", false, Away::Empty, 1, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        T->Close();
+        T->SetCachedUpdates(false);
+        T->Open();
+        T->EmptyTable();
+        for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+        auto view = NewOwned<TMemTableVz>(nullptr);
+        view->SetExternalMemData(T.get());
+        view->Open();
+        TMemTableVz* editor = c.ViewEdits ? view.get() : T.get();
+        TMemTableVz* other = c.ViewEdits ? T.get() : view.get();
+        ASSERT_TRUE(editor->Locate(u"Id"_S, Variant(3), {}));
+        editor->Edit();
+        editor->FieldByName(u"Name"_S)->SetAsString(u"edited"_S);
+        if (c.How == Away::MarkDeleted) T->SetCachedUpdates(true);
+        if (c.How == Away::Empty) {
+            other->EmptyTable();
+        } else {
+            ASSERT_TRUE(other->Locate(u"Id"_S, Variant(3), {}));
+            other->Delete();
+        }
+        for (int k = 0; k < c.AppendAfter; ++k) other->AppendRecord({Variant(10 + k), u"new"_S, Null()});
+        // The edit still shows what was typed.
+        EXPECT_EQ(editor->FieldByName(u"Name"_S)->AsString(), u"edited"_S);
+        try {
+            editor->Post();
+            ADD_FAILURE() << "the post of a record taken away succeeded";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"Record not found"_S);
+        }
+        editor->Cancel();
+        EXPECT_EQ(editor->State(), dsBrowse);
+        std::vector<int> ids;
+        std::vector<String> names;
+        TRecordsListVz* list = T->MemTableData()->RecordsList();
+        for (int i = 0; i < list->Count(); ++i) {
+            if (list->Rec(i)->UpdateStatus() == usDeleted) continue;
+            ids.push_back(list->Rec(i)->Value(0).AsInteger());
+            names.push_back(list->Rec(i)->Value(1).AsString());
+        }
+        EXPECT_EQ(ids, c.Left);
+        for (const String& n : names) EXPECT_NE(n, u"edited"_S);
+        // Both tables go on over the store.
+        EXPECT_EQ(editor->RecordCount(), static_cast<int>(c.Left.size()));
+        EXPECT_EQ(other->RecordCount(), static_cast<int>(c.Left.size()));
+        editor->First();
+        editor->Edit();
+        editor->FieldByName(u"Name"_S)->SetAsString(u"first"_S);
+        editor->Post();
+        EXPECT_EQ(list->Rec(0)->Value(1).AsString(), u"first"_S);
+        if (c.How == Away::MarkDeleted) T->CancelUpdates();
+        view.reset();
+    }
+}
+
+// A record the other table deletes leaves an edit of another record alone.
+TEST_F(MemTableFixture, SharedStoreEditOfAnotherRecordPosts) {
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    auto view = NewOwned<TMemTableVz>(nullptr);
+    view->SetExternalMemData(T.get());
+    view->Open();
+    ASSERT_TRUE(view->Locate(u"Id"_S, Variant(3), {}));
+    view->Edit();
+    view->FieldByName(u"Name"_S)->SetAsString(u"C"_S);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+    T->Delete();
+    T->AppendRecord({Variant(5), u"e"_S, Null()});
+    view->Post();
+    EXPECT_EQ(view->FieldByName(u"Id"_S)->AsInteger(), 3);
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 4, 5}));
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"C"_S);
+}
+
 TEST_F(MemTableFixture, IndexDefsBecomeStoreIndexes) {
     T->Close();
     T->IndexDefs()->Add(u"ByName"_S, u"Name"_S, {});

@@ -60,8 +60,6 @@ protected:
     TOwned<TADOQuery> Q;
 };
 
-}  // namespace
-
 TEST_F(ToolListsPgTest, TheValueListHoldsTheDistinctValuesIgnoringCase) {
     auto list = NewOwned<TDatasetFieldValueListVz>();
     list->SetDataSet(Q.get());
@@ -120,3 +118,5 @@ TEST_F(ToolListsPgTest, SelectedBookmarksDeleteExactlyTheirRows) {
     EXPECT_EQ(Db().Value("select count(*) from tl_names where id in (" + left + ")"), "0");
     EXPECT_EQ(Db().Value("select count(*) from tl_names where id in (402, 3, 540, 860, 45)"), "5");
 }
+
+}  // namespace
