@@ -153,8 +153,11 @@ def check_csv():
     raw = open(path("grid.csv"), "rb").read()
     if not raw.startswith(b"\xef\xbb\xbf"):
         fail("CSV", "no UTF-8 byte-order mark")
-    with open(path("grid.csv"), encoding="utf-8-sig", newline="") as f:
-        compare_tables("CSV read by Python's csv", list(csv.reader(f, delimiter=";")), GRID, lambda s: s)
+    try:
+        with open(path("grid.csv"), encoding="utf-8-sig", newline="") as f:
+            compare_tables("CSV read by Python's csv", list(csv.reader(f, delimiter=";")), GRID, lambda s: s)
+    except UnicodeDecodeError as e:
+        fail("CSV read by Python's csv", "not UTF-8: %s" % e)
     if SOFFICE and have_openpyxl():
         # the encoding left to LibreOffice's detection; every column as text
         columns = "/".join("%d/2" % (i + 1) for i in range(len(EXPECTED["titles"])))
