@@ -14,8 +14,10 @@
 #include "report/rplabels.h"
 #include "report/rpreport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -170,6 +172,9 @@ struct TRpLayoutBuilder {
     TRpReport* Report;
     TDataSet* Data;
 
+    // The printables that carry the report's texts, with their bands.
+    std::vector<std::pair<TRpCustomBand*, TRpCustomLabel*>> Texts;
+
     TRpLayoutBuilder(TForm* AForm, TDataSet* AData, bool Landscape) : Form(AForm), Data(AData) {
         Report = New<TRpReport>(Form);
         Report->SetName(QStringLiteral("RpReport1"));
@@ -230,6 +235,36 @@ struct TRpLayoutBuilder {
         return Named(c, Name, HeightMm, -1);
     }
 
+    TRpLayoutBuilder(const TRpLayoutBuilder&) = delete;
+    TRpLayoutBuilder& operator=(const TRpLayoutBuilder&) = delete;
+    // The layout is complete: its texts get their spreadsheet columns.
+    ~TRpLayoutBuilder() { NumberXLColumns(); }
+
+    // Every text gets a spreadsheet column (XLColumn) from its left edge, so that the workbook
+    // export holds the report's data: edges less than 4 mm apart (a title over its column, a total
+    // under it) share a column, columns numbered left to right. Should that put two texts of one
+    // band and one line into one cell, every distinct edge is a column of its own.
+    void NumberXLColumns() {
+        std::vector<int> lefts;
+        for (const auto& [band, p] : Texts) lefts.push_back(int(p->Size()->NativeLeft()));
+        std::sort(lefts.begin(), lefts.end());
+        lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+        auto number = [&](int Near) {
+            std::vector<int> column(lefts.size());
+            for (size_t i = 0; i < lefts.size(); ++i)
+                column[i] = i == 0 ? 1 : column[i - 1] + (lefts[i] - lefts[i - 1] < Near ? 0 : 1);
+            std::vector<std::tuple<TRpCustomBand*, int, int>> cells;
+            for (const auto& [band, p] : Texts) {
+                const auto at = std::lower_bound(lefts.begin(), lefts.end(), int(p->Size()->NativeLeft())) - lefts.begin();
+                p->SetXLColumn(column[size_t(at)]);
+                cells.emplace_back(band, int(p->Size()->NativeTop()), column[size_t(at)]);
+            }
+            std::sort(cells.begin(), cells.end());
+            return std::adjacent_find(cells.begin(), cells.end()) == cells.end();
+        };
+        if (!number(40)) number(1);
+    }
+
     TRpCustomLabel* Add(TRpCustomBand* Band, const TRpItem& I) {
         TRpCustomLabel* p = nullptr;
         switch (I.Kind) {
@@ -274,6 +309,7 @@ struct TRpLayoutBuilder {
         s->SetTop(Tenths(I.Top));
         s->SetHeight(I.Size * 4);
         s->SetWidth(I.Width > 0 ? Tenths(I.Width) : 100);
+        Texts.emplace_back(Band, p);
         return p;
     }
     void Add(TRpCustomBand* Band, std::initializer_list<TRpItem> Items) {

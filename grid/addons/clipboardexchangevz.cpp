@@ -87,6 +87,14 @@ void ClearRecordCells(TDataSet* DataSet, const TColumnsVzList& Columns) {
     }
 }
 
+// The whole stream's bytes.
+QByteArray StreamBytes(TStream* Stream) {
+    QByteArray Bytes(qsizetype(Stream->Size()), Qt::Uninitialized);
+    Stream->SetPosition(0);
+    if (!Bytes.isEmpty()) Stream->ReadBuffer(Bytes.data(), Integer(Bytes.size()));
+    return Bytes;
+}
+
 bool ConfirmGridSelectionDelete(TCustomDBGridVz* Grid, TDBGridVzSelectionType Kind) {
     TViZevLanguageConsts* T = GetViZevLanguageConsts();
     String Question;
@@ -163,20 +171,13 @@ void CopyGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
         if (Step.Format == 0) continue;  // formats not registered yet
         ExportDBGridVz(Step.Export.get(), Grid, Stream.get(), ForWholeGrid);
         if (!Step.Standard.empty()) {
-            QByteArray Bytes(int(Stream->Size()), Qt::Uninitialized);
-            Stream->SetPosition(0);
-            if (!Bytes.isEmpty()) Stream->ReadBuffer(Bytes.data(), Integer(Bytes.size()));
+            QByteArray Bytes = StreamBytes(Stream.get());
             if (Bytes.startsWith("\xEF\xBB\xBF")) Bytes.remove(0, 3);  // clipboard text is UTF-8 without a mark
             for (Word Format : Step.Standard)
                 if (Format) Clipboard()->SetAsHandle(Format, Bytes);
         }
-        if (Step.Format == CF_UNICODETEXT && Utf8TextClipboardFormat) {
-            // the same text in UTF-8 under its standard name
-            QByteArray Bytes(int(Stream->Size()), Qt::Uninitialized);
-            Stream->SetPosition(0);
-            if (!Bytes.isEmpty()) Stream->ReadBuffer(Bytes.data(), Integer(Bytes.size()));
-            Clipboard()->SetAsHandle(Utf8TextClipboardFormat, Utf16LEToStringVz(Bytes).toUtf8());
-        }
+        if (Step.Format == CF_UNICODETEXT && Utf8TextClipboardFormat)  // the same text in UTF-8
+            Clipboard()->SetAsHandle(Utf8TextClipboardFormat, Utf16LEToStringVz(StreamBytes(Stream.get())).toUtf8());
         if (Step.Terminator) Step.Terminator(Stream.get());
         PutStreamOnClipboard(Step.Format, Stream.get());
         Stream->Clear();

@@ -110,8 +110,10 @@ void TDBGridVzExportAsRTF::WriteRowStart() {
 void TDBGridVzExportAsRTF::WriteCellEdge(int Col, TColor Shading) {
     const int Ppi = std::max(1, FSource->PixelsPerInch());
     FRight += int(double(FSource->ColumnWidth(Col)) / Ppi * TwipsPerInch);
-    // a full shading in the cell's colour
-    Write("\\clshdng10000\\clcfpat" + QByteArray::number(ColorIndex(Shading)));
+    // the cell's background colour itself: a full pattern shading in the colour
+    // (\clshdng10000\clcfpat) is drawn black by word processors (LibreOffice's among them), with
+    // or without the background beside it
+    Write("\\clcbpat" + QByteArray::number(ColorIndex(Shading)));
     WriteLine("\\cellx" + QByteArray::number(FRight));
 }
 

@@ -7,6 +7,7 @@
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
 #include "app_fixture.h"
+#include "workbook.h"
 #include "support/tools.h"
 #include "support/windowcheck.h"
 #include "platform/gui/comctrls.h"
@@ -16,6 +17,7 @@
 #include "platform/gui/printers.h"
 #include "platform/gui/rangectrls.h"
 #include "report/rpexportfilter.h"
+#include "report/rplabels.h"
 #include "report/rppages.h"
 #include "report/rpprev.h"
 #include "report/rpprintable.h"
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace sdelka::test {
 namespace {
@@ -537,10 +540,45 @@ TEST_F(PeriodReportsTest, AReportSavesItsPagesAndExportsThroughTheRegisteredFilt
                 EXPECT_TRUE(text.contains(QStringLiteral("Итого:")));
                 EXPECT_TRUE(text.contains(QStringLiteral("Коробки")));
             }
+            if (QString::fromLatin1(ext) == u"xlsx") {
+                // the workbook holds the report's texts, the same the PDF shows
+                std::string cells;
+                for (const std::string& line : sdelka::test::ReadWorkbook(sdelka::test::PythonProgram(), file, 12))
+                    cells += line + "\n";
+                EXPECT_NE(cells.find("Итого:"), std::string::npos) << cells.substr(0, 2000);
+                EXPECT_NE(cells.find("Коробки"), std::string::npos) << cells.substr(0, 2000);
+                EXPECT_NE(cells.find("Готовая продукция"), std::string::npos) << cells.substr(0, 2000);
+            }
             QFile::remove(file);
         }
         q->Close();
         QFile::remove(pages);
+    });
+}
+
+// Every text a period report shows (a field, an expression, a caption) has its workbook column,
+// and no two texts of one band and one line share a column: the workbook export holds them all.
+TEST_F(PeriodReportsTest, EveryTextOfTheLayoutsHasItsWorkbookColumn) {
+    InPeriodWindow([&] {
+        for (TRpReport* report : {Form16->RpReport1, Form17->RpReport1, Form20->RpReport1, Form21->RpReport1}) {
+            int texts = 0;
+            for (int b = 0; b < report->ControlCount(); ++b) {
+                auto* band = dynamic_cast<TRpCustomBand*>(report->Controls(b));
+                if (!band) continue;
+                std::set<std::pair<int, int>> cells;
+                for (int i = 0; i < band->ControlCount(); ++i) {
+                    auto* p = dynamic_cast<TRpCustomLabel*>(band->Controls(i));
+                    // the texts, not the frames drawn by empty labels over a band nor the page number
+                    if (!p || p->Name().startsWith(QStringLiteral("RpFrame")) || p->Name().startsWith(QStringLiteral("RpSysData")))
+                        continue;
+                    ++texts;
+                    EXPECT_GT(p->XLColumn(), 0) << report->Owner()->Name().toStdString() << " " << p->Name().toStdString();
+                    EXPECT_TRUE(cells.insert({p->XLColumn(), int(p->Size()->NativeTop())}).second)
+                        << report->Owner()->Name().toStdString() << " " << p->Name().toStdString() << " shares its cell";
+                }
+            }
+            EXPECT_GT(texts, 5);
+        }
     });
 }
 

@@ -33,9 +33,9 @@ TEST(RtfExport, OneColumnOneRecordMakesTheWholeDocument) {
         "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red212\\green208\\blue200;}\r\n"
         "{\\fonttbl\\f0\\fnil Tahoma;}\r\n"
         // the title row, then the data row: black text on white, one cell 64 px = 960 twips wide
-        "\\trowd\\trgaph40\r\n" + Cell + "\\clshdng10000\\clcfpat1\\cellx960\r\n{\\trrh0\r\n"
+        "\\trowd\\trgaph40\r\n" + Cell + "\\clcbpat1\\cellx960\r\n{\\trrh0\r\n"
         "\\pard\\intbl{\\ql\\sb12\\sa12\\fs16\\f0\\cf0\\cb1 A\\cell}\r\n\\pard\\intbl\\row}\r\n"
-        "\\trowd\\trgaph40\r\n" + Cell + "\\clshdng10000\\clcfpat1\\cellx960\r\n{\\trrh0\r\n"
+        "\\trowd\\trgaph40\r\n" + Cell + "\\clcbpat1\\cellx960\r\n{\\trrh0\r\n"
         "\\pard\\intbl{\\ql\\sb12\\sa12\\fs16\\f0\\cf0\\cb1 x\\cell}\r\n\\pard\\intbl\\row}\r\n"
         "}";
     EXPECT_EQ(Export(&S), Expected);
@@ -62,7 +62,7 @@ TEST(RtfExport, TablesGrowOnlyForNewFontsAndColoursAndTextIsEscaped) {
     EXPECT_EQ(Rtf.count("\\trowd"), 1) << "no title row without titles";
     EXPECT_TRUE(Rtf.contains("\\cb1 a\\\\b\\{c\\}\\cell}"));
     EXPECT_TRUE(Rtf.contains("\\cb1 \\u1062?\\u1077?\\u1093?\\cell}"));
-    EXPECT_TRUE(Rtf.contains("\\clshdng10000\\clcfpat3\\cellx2880"));
+    EXPECT_TRUE(Rtf.contains("\\clcbpat3\\cellx2880"));
     EXPECT_TRUE(Rtf.contains("{\\qr\\sb12\\sa12\\fs24\\b\\ul\\f1\\cf4\\cb3 x\\cell}"));
     // code units above 32767 are written as RTF's signed 16-bit numbers
     EXPECT_EQ(TDBGridVzExportAsRTF::EncodeRtfText(u"\uFFFD"_S), QByteArray("\\u-3?"));
@@ -78,7 +78,7 @@ QStringList CellBorders(const QByteArray& Row) {
     String Cur;
     for (const QByteArray& Line : Row.split('\n')) {
         if (Line.startsWith("\\clbrdr")) Cur += QChar(Line[7]);
-        if (Line.startsWith("\\clshdng")) {
+        if (Line.startsWith("\\clcbpat")) {
             Cells << Cur;
             Cur.clear();
         }

@@ -80,6 +80,7 @@ TEST_F(ClipboardTest, RegisteredFormats) {
     Clipboard()->SetAsHandle(windows, "<x/>");
     Clipboard()->Close();
     const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(Data, nullptr);
     EXPECT_EQ(Data->data("text/html"), QByteArray("<table></table>"));
     EXPECT_EQ(Data->data("text/plain;charset=utf-8"), QByteArray("Да"));
     EXPECT_EQ(Data->data("application/x-openoffice;windows_formatname=\"XML Spreadsheet\""), QByteArray("<x/>"));
