@@ -15,6 +15,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -104,8 +108,20 @@ static TMsgDlgBtn DefaultDlgButton(TMsgDlgButtons Buttons) {
 
 // ---- the framework's calls ---------------------------------------------------------------------
 
+static int gMessageBoxDepth = 0;
+
+int ShowMessageRequest(const TMessageRequest& Request) {
+    ++gMessageBoxDepth;
+    struct TDone {
+        ~TDone() { --gMessageBoxDepth; }
+    } done;
+    return Responder()->Message(Request);
+}
+
+bool MessageBoxShowing() { return gMessageBoxDepth > 0; }
+
 int MessageBox(HWND, const String& Text, const String& Caption, unsigned Flags) {
-    return Responder()->Message(MessageBoxRequest(Text, Caption, Flags));
+    return ShowMessageRequest(MessageBoxRequest(Text, Caption, Flags));
 }
 
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
@@ -119,14 +135,14 @@ int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, i
     r.DlgType = DlgType;
     r.Buttons = Buttons.Empty() ? TMsgDlgButtons{mbOK} : Buttons;
     r.DefaultButton = r.Buttons.Contains(DefaultButton) ? DefaultButton : DefaultDlgButton(r.Buttons);
-    return Responder()->Message(r);
+    return ShowMessageRequest(r);
 }
 
 void ShowMessage(const String& Msg) {
     TMessageRequest r;
     r.Caption = Application ? Application->Title() : String();
     r.Text = Msg;
-    Responder()->Message(r);
+    ShowMessageRequest(r);
 }
 
 bool InputQuery(const String& Caption, const String& Prompt, String& Value) {

@@ -15,9 +15,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -963,7 +965,7 @@ void TApplication::ShowException(const Exception& E) {
 }
 
 int TApplication::MessageBox(const String& Text, const String& Caption, unsigned Flags) {
-    return Responder()->Message(MessageBoxRequest(Text, Caption, Flags));
+    return ShowMessageRequest(MessageBoxRequest(Text, Caption, Flags));
 }
 
 const String& TApplication::ExeName() const {
