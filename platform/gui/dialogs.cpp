@@ -263,6 +263,14 @@ int TQtResponder::Message(const TMessageRequest& Request) {
             (b == mbOK && !Request.Buttons.Contains(mbCancel)))
             box.setEscapeButton(pb);
     }
+    // Ctrl+C copies the box as the system's message box does: caption, text and buttons between rules.
+    QShortcut copy(QKeySequence::Copy, &box);
+    QObject::connect(&copy, &QShortcut::activated, &box, [&box, &buttons] {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString text = rule + box.windowTitle() + u'\n' + rule + box.text() + u'\n' + rule;
+        for (auto& [pb, result] : buttons) text += pb->text().remove(u'&') + QStringLiteral("   ");
+        QGuiApplication::clipboard()->setText(text + u'\n' + rule);
+    });
     if (!RunDialog(box)) return mrNone;
     for (auto& [pb, result] : buttons)
         if (box.clickedButton() == pb) return result;

@@ -76,17 +76,27 @@ x11_stop() {
   [ "${X11_KEEP:-0}" = 1 ] || rm -rf "$X11_WORK"
 }
 
-# The desktop's opener for the case: a stand-in first on PATH that keeps a copy of each workbook
-# it is given as $X11_WORK/opened.xlsx.
+# The desktop's program for workbooks, for the case: a desktop entry "Таблицы" registered as the
+# default for .xlsx in the case's own XDG folders, whose program keeps a copy of each workbook it
+# is given as $X11_WORK/opened.xlsx. The desktop's own opener (xdg-open) finds it.
+XLSX_TYPE=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet
 keep_opened_workbooks() {
-  mkdir -p "$X11_WORK/bin"
-  cat >"$X11_WORK/bin/xdg-open" <<'SH'
+  export XDG_DATA_HOME="$X11_WORK/data"
+  mkdir -p "$XDG_DATA_HOME/applications" "$X11_WORK/bin"
+  cat >"$X11_WORK/bin/keep-workbook" <<'SH'
 #!/bin/sh
-f=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1].removeprefix("file://")))' "$1")
-cp "$f" "$(dirname "$0")/../opened.xlsx"
+cp "$1" "$(dirname "$0")/../opened.xlsx"
 SH
-  chmod +x "$X11_WORK/bin/xdg-open"
-  export PATH="$X11_WORK/bin:$PATH"
+  chmod +x "$X11_WORK/bin/keep-workbook"
+  cat >"$XDG_DATA_HOME/applications/sdelka-test-sheets.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Sheets
+Name[ru]=Таблицы
+Exec=$X11_WORK/bin/keep-workbook %f
+MimeType=$XLSX_TYPE;
+EOF
+  printf '[Default Applications]\n%s=sdelka-test-sheets.desktop\n' "$XLSX_TYPE" >"$XDG_CONFIG_HOME/mimeapps.list"
 }
 
 # Starts the client against the case's database.
