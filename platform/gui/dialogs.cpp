@@ -320,12 +320,15 @@ static void QtToPrinter(const QPrinter& Q) {
 bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
     if (auto* od = dynamic_cast<TOpenDialog*>(Dialog)) {
         QFileDialog dlg;
-        dlg.setWindowTitle(od->Title());
+        if (!od->Title().isEmpty()) dlg.setWindowTitle(od->Title());  // else Qt's own: "Открыть", "Сохранить как"
         dlg.setNameFilter(od->QtFilter());
         QStringList filters = od->QtFilter().split(QStringLiteral(";;"));
         if (od->FilterIndex() >= 1 && od->FilterIndex() <= filters.size())
             dlg.selectNameFilter(filters[od->FilterIndex() - 1]);
-        dlg.setDirectory(od->InitialDir());
+        // A dialog that names no folder opens in the user's documents, not at the computer's top.
+        String dir = od->InitialDir();
+        if (dir.isEmpty() && !od->FileName().contains(u'/')) dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        dlg.setDirectory(dir);
         if (!od->DefaultExt().isEmpty()) dlg.setDefaultSuffix(od->DefaultExt());
         if (od->IsSaveDialog()) {
             dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -347,7 +350,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
     }
     if (auto* cd = dynamic_cast<TColorDialog*>(Dialog)) {
         QColorDialog dlg(ColorToQColor(cd->Color()));
-        dlg.setWindowTitle(cd->Title());
+        if (!cd->Title().isEmpty()) dlg.setWindowTitle(cd->Title());
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QColor c = dlg.selectedColor();
         cd->SetColor(static_cast<TColor>(RGB(c.red(), c.green(), c.blue())));
@@ -355,7 +358,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
     }
     if (auto* fd = dynamic_cast<TFontDialog*>(Dialog)) {
         QFontDialog dlg(fd->Font()->QtFont());
-        dlg.setWindowTitle(fd->Title());
+        if (!fd->Title().isEmpty()) dlg.setWindowTitle(fd->Title());
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QFont f = dlg.selectedFont();
         fd->Font()->SetName(f.family());
@@ -372,7 +375,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
         QPrinter printer;
         PrinterToQt(printer);
         QPrintDialog dlg(&printer);
-        dlg.setWindowTitle(pd->Title());
+        if (!pd->Title().isEmpty()) dlg.setWindowTitle(pd->Title());
         if (pd->MaxPage() > 0) dlg.setMinMax(pd->MinPage(), pd->MaxPage());
         if (pd->Options().Contains(poPageNums)) dlg.setOption(QAbstractPrintDialog::PrintPageRange);
         if (pd->Options().Contains(poSelection)) dlg.setOption(QAbstractPrintDialog::PrintSelection);
@@ -397,7 +400,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
         QPrinter printer;
         PrinterToQt(printer);
         QPrintDialog dlg(&printer);
-        dlg.setWindowTitle(Dialog->Title());
+        if (!Dialog->Title().isEmpty()) dlg.setWindowTitle(Dialog->Title());
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QtToPrinter(printer);
         return true;

@@ -883,6 +883,18 @@ void TApplication::Initialize() {
     if (FTitle.isEmpty() && QCoreApplication::instance()) FTitle = QCoreApplication::applicationName();
 }
 
+bool TApplication::LoadQtTranslations(const String& Language) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return false;
+    auto* translator = new QTranslator(app);  // the application keeps it
+    if (!translator->load(QStringLiteral("qtbase_") + Language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 void TApplication::InstanceCreated(TComponent* Instance) {
     EnsurePostRoutine();
     if (!FMainForm && Instance->Is<TCustomForm>()) FMainForm = static_cast<TCustomForm*>(Instance);

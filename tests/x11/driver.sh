@@ -221,14 +221,14 @@ only_windows() {
   [ "$shown" = "$expected" ] || fail "windows shown: [$(echo $shown)], expected: [$*]"
 }
 
-# Waits for a window with no title of its own (a file dialog: Qt names it after the program) and
-# prints its id.
+# Waits for a window that the program gave no title of its own (a file dialog, which Qt titles in
+# Russian: "Сохранить как", "Открыть") and prints its id.
 wait_untitled() {
   local end=$((SECONDS + ${1:-20})) w n
   while :; do
     for w in $(xdotool search --onlyvisible --class '^sdelka$' 2>/dev/null); do
       n=$(xdotool getwindowname "$w" 2>/dev/null)
-      [ -z "$n" ] || [ "$n" = sdelka ] && { echo "$w"; return 0; }
+      case "$n" in ""|sdelka|"Сохранить как"|"Открыть") echo "$w"; return 0 ;; esac
     done
     [ $SECONDS -lt $end ] || return 1
     sleep 0.1
@@ -366,8 +366,11 @@ pdf_has() {
 # Prints the preview to the "PDF file" printer (the default where no other printer is installed)
 # into the file given.
 preview_print_pdf() {
-  local prev=$1 file=$2
+  local prev=$1 file=$2 dlg
   click "$prev" $PV_PRINT $PV_Y
+  # Qt's own file dialog speaks Russian
+  dlg=$(wait_untitled 30) || fail "no file dialog for the PDF file"
+  [ "$(title "$dlg")" = "Сохранить как" ] || fail "the file dialog is titled \"$(title "$dlg")\", not in Russian"
   answer_file_dialog "$file"
   pdf_has "$file" "${@:3}"
   wait_for 30 sh -c '! xdotool search --onlyvisible --name "^Printing progress$" | grep -q .' || fail "the printing progress stayed"
