@@ -1,6 +1,7 @@
 #include "app/excelhelper.h"
 
 #include "platform/gui/dialogs.h"
+#include "platform/gui/forms.h"
 #include "platform/rtl/fileutils.h"
 
 TExcelApplicationRef ExcelApp;
@@ -44,38 +45,51 @@ int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const Stri
     return 1;
 }
 
-// Tells the user where each workbook just shown lies; one that nothing on this computer could
-// open is offered for saving where the user wants it.
+// Tells the user where each workbook just shown lies and what opened it; one that nothing on this
+// computer can open is first offered for saving where the user wants it (a cancel writes nothing).
 void TellWhereShown(TExcelApplication* App) {
-    const String caption = QStringLiteral("Microsoft Excel");
+    const String caption = QStringLiteral("Книга");
     for (TExcelWorkbook* Book : App->LastShown()) {
         const String file = Book->ShownFileName();
         if (Book->ShownFileOpened()) {
-            MessageBox(nullptr, QStringLiteral("Книга открыта в Microsoft Excel. Она записана в файл:\n%1").arg(file), caption,
-                       MB_OK | MB_ICONINFORMATION);
+            const String program = Book->ShownProgram();
+            MessageBox(nullptr,
+                       program.isEmpty() ? QStringLiteral("Книга записана в файл:\n%1\nи открыта.").arg(file)
+                                         : QStringLiteral("Книга записана в файл:\n%1\nи открыта в программе «%2».").arg(file, program),
+                       caption, MB_OK | MB_ICONINFORMATION);
+            continue;
+        }
+        if (Book->ShownFileWritten()) {
+            MessageBox(nullptr, QStringLiteral("Книгу не удалось открыть. Она записана в файл:\n%1").arg(file), caption,
+                       MB_OK | MB_ICONWARNING);
             continue;
         }
         TOwned<TSaveDialog> dialog = NewOwned<TSaveDialog>(nullptr);
         dialog->SetTitle(QStringLiteral("Книгу нечем открыть. Сохранить книгу как"));
         dialog->SetFilter(QStringLiteral("Книга Excel (*.xlsx)|*.xlsx"));
         dialog->SetDefaultExt(QStringLiteral("xlsx"));
+        dialog->SetInitialDir(ExtractFileDir(file));
         dialog->SetFileName(ExtractFileName(file));
         dialog->SetOptions({ofOverwritePrompt, ofHideReadOnly, ofPathMustExist, ofEnableSizing});
-        if (!dialog->Execute()) {
-            MessageBox(nullptr, QStringLiteral("Книгу нечем открыть. Она осталась в файле:\n%1").arg(file), caption,
-                       MB_OK | MB_ICONWARNING);
-            continue;
-        }
+        if (!dialog->Execute()) continue;
         const String target = dialog->FileName();
         try {
             Book->SaveAs(target);
             MessageBox(nullptr, QStringLiteral("Книга сохранена в файл:\n%1").arg(target), caption, MB_OK | MB_ICONINFORMATION);
         } catch (const Exception& E) {
-            MessageBox(nullptr,
-                       QStringLiteral("Книгу не удалось сохранить в файл %1: %2\nОна осталась в файле:\n%3").arg(target, E.Message(), file),
-                       ErrorCaption, MB_OK | MB_ICONERROR);
+            MessageBox(nullptr, QStringLiteral("Книгу не удалось сохранить в файл %1: %2").arg(target, E.Message()), ErrorCaption,
+                       MB_OK | MB_ICONERROR);
         }
     }
+}
+
+// A workbook is named after the window it was exported from.
+void NameNewWorkbooks(TExcelApplication* App) {
+    TCustomForm* form = Screen ? Screen->ActiveForm() : nullptr;
+    if (!form || form->Caption().isEmpty()) return;
+    TExcelWorkbooks* books = App->Workbooks();
+    for (int i = 1; i <= books->Count(); ++i)
+        if (books->Item(i)->Title() == books->Item(i)->Name()) books->Item(i)->SetTitle(form->Caption());
 }
 
 }  // namespace
@@ -107,6 +121,7 @@ int ExcelOpen(TExcelApplicationRef& App, const String& FileName) {
 
 int ExcelShow(TExcelApplicationRef& App, bool Visible) {
     if (!App) return 1;
+    if (Visible) NameNewWorkbooks(App.get());
     App->SetVisible(Visible);
     if (Visible) TellWhereShown(App.get());
     return 1;

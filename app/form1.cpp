@@ -663,8 +663,9 @@ void TForm1::DBGrid2DrawColumnCell(TObject*, const TRect& Rect, int DataCol, TCo
 
 void TForm1::Timer1Timer(TObject*) {
     // The check runs beside the user's work: it does not queue behind a statement the window is
-    // waiting for, and while the server is away it says so once, not every 30 s.
-    if (PgStatementRunning()) return;
+    // waiting for, stacks no box of its own over one the user is reading (a failed save's, which
+    // may well say the same), and while the server is away it says so once, not every 30 s.
+    if (PgStatementRunning() || MessageBoxShowing()) return;
     static bool serverAway = false;
     try {
         CheckBuildStamp();

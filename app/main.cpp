@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Application->Initialize(argc, argv);
+    // A Russian program: Qt's own dialogs and buttons speak Russian too, and its boxes bear its name.
+    Application->LoadQtTranslations(QStringLiteral("ru"));
+    Application->SetTitle(QStringLiteral("Сделка"));
     std::vector<String> args;
     for (int i = 0; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]));
     SetCommandLineArguments(std::move(args));

@@ -8,13 +8,18 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 // ---- errors ------------------------------------------------------------------------------------
 
@@ -124,6 +129,71 @@ const TFormatSettings& DotSettings() {
         return f;
     }();
     return fs;
+}
+
+// Work on the server that the UI thread does not wait for: a cancel request and the end of a
+// session given up on. Each runs off the UI thread for a bounded time.
+std::atomic<int> gEndingSessions{0};
+
+// A cancel request reaches the server through its postmaster, and libpq's request waits for the
+// postmaster's answer without a time limit: a stopped postmaster would hold the caller. The request
+// goes out from a child process (the library's cancel is safe there, as in a signal handler), which
+// a thread of ours reaps, or ends once ASeconds have passed.
+void SendCancelRequest(PGcancel* ACancel, int ASeconds) {
+    const pid_t child = ::fork();
+    if (child < 0) return;
+    if (child == 0) {
+        ::close_range(3, ~0U, 0);  // the parent's sessions and windows are none of the child's business
+        char buffer[256];
+        ::_exit(PQcancel(ACancel, buffer, sizeof buffer) ? 0 : 1);
+    }
+    ++gEndingSessions;
+    std::thread([child, ASeconds] {
+        const TClock::time_point deadline = TClock::now() + std::chrono::seconds(ASeconds);
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (TClock::now() >= deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        --gEndingSessions;
+    }).detach();
+}
+
+using TConnectParams = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// Ends a session the client gave up on: a new session asks the server to end the old one, so that
+// a stopped server, once it resumes, ends it before it reads on (it would otherwise run what it
+// was sent, however long after). Tried on a thread of its own until the server lets it in or
+// ASeconds have passed.
+void EndSessionLater(TConnectParams AParams, int APid, int ASeconds) {
+    ++gEndingSessions;
+    std::thread([params = std::move(AParams), pid = QByteArray::number(APid), ASeconds] {
+        const TClock::time_point deadline = TClock::now() + std::chrono::seconds(ASeconds);
+        std::vector<const char*> keys, values;
+        for (const auto& [k, v] : params) {
+            keys.push_back(k.constData());
+            values.push_back(v.constData());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        for (;;) {
+            PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+            const bool in = conn && PQstatus(conn) == CONNECTION_OK;
+            if (in) {
+                const char* args[] = {pid.constData()};
+                PQclear(PQexecParams(conn, "select pg_catalog.pg_terminate_backend($1::int, 0)", 1, nullptr, args,
+                                     nullptr, nullptr, 0));
+            }
+            PQfinish(conn);
+            if (in || TClock::now() >= deadline) break;
+            std::this_thread::sleep_for(milliseconds(200));
+        }
+        --gEndingSessions;
+    }).detach();
 }
 
 // ---- date and time text ------------------------------------------------------------------------
@@ -583,6 +653,8 @@ void PgCancelRunningStatement() {
 
 bool PgStatementRunning() { return gWaiting.load() > 0; }
 
+bool PgEndingAbandonedSessions() { return gEndingSessions.load() > 0; }
+
 struct TPgConnection::TCancelHandle {
     std::mutex Lock;
     PGcancel* Cancel = nullptr;
@@ -614,13 +686,7 @@ QStringList KeywordsGivenOutside() {
 
 }  // namespace
 
-void TPgConnection::Connect() {
-    // Windows keep painting while the server is reached: no statement may come in meanwhile.
-    FBusy = true;
-    struct TNotBusy {
-        bool& Busy;
-        ~TNotBusy() { Busy = false; }
-    } notBusy{FBusy};
+std::vector<std::pair<QByteArray, QByteArray>> TPgConnection::ConnectParams() const {
     auto params = PgConnectionParams(FConnectionString);
     const TPgWaitLimits& limits = PgWaitLimits();
     const QStringList outside = KeywordsGivenOutside();
@@ -636,14 +702,24 @@ void TPgConnection::Connect() {
     add("keepalives_idle", limits.KeepalivesIdle);
     add("keepalives_interval", limits.KeepalivesInterval);
     add("keepalives_count", limits.KeepalivesCount);
-    std::vector<QByteArray> store;
-    store.reserve(params.size() * 2);
+    TConnectParams result;
+    result.reserve(params.size());
+    for (const auto& [k, v] : params) result.emplace_back(k.toUtf8(), v.toUtf8());
+    return result;
+}
+
+void TPgConnection::Connect() {
+    // Windows keep painting while the server is reached: no statement may come in meanwhile.
+    FBusy = true;
+    struct TNotBusy {
+        bool& Busy;
+        ~TNotBusy() { Busy = false; }
+    } notBusy{FBusy};
+    const TConnectParams params = ConnectParams();
     std::vector<const char*> keys, values;
     for (const auto& [k, v] : params) {
-        store.push_back(k.toUtf8());
-        keys.push_back(store.back().constData());
-        store.push_back(v.toUtf8());
-        values.push_back(store.back().constData());
+        keys.push_back(k.constData());
+        values.push_back(v.constData());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
@@ -741,23 +817,17 @@ void TPgConnection::CheckConnected() const {
 void TPgConnection::Cancel() {
     std::lock_guard<std::mutex> g(FCancel->Lock);
     if (!FCancel->Cancel) return;
-    char buffer[256];
-    PQcancel(FCancel->Cancel, buffer, sizeof buffer);
+    SendCancelRequest(FCancel->Cancel, std::max(PgWaitLimits().ConnectTimeout, 2));
 }
 
 void TPgConnection::GiveUpSession() {
-    // A stopped server would run what it has already received once it resumes, however long
-    // after: a new session asks the server to end the old one, which then ends before it reads on.
-    const QByteArray pid = QByteArray::number(PQbackendPID(FConn));
+    // The connection is dropped at once; the server is asked to end the old session from a thread
+    // of its own, and the next statement connects again.
+    const int pid = PQbackendPID(FConn);
     DropConnection();
-    try {
-        Connect();
-        const char* values[] = {pid.constData()};
-        PQclear(PQexecParams(FConn, "select pg_catalog.pg_terminate_backend($1::int, 0)", 1, nullptr, values, nullptr,
-                             nullptr, 0));
-    } catch (const EPgError&) {
-        DropConnection();  // the next statement tries again
-    }
+    const TPgWaitLimits& limits = PgWaitLimits();
+    EndSessionLater(ConnectParams(), pid,
+                    std::max(limits.ConnectTimeout, (limits.StatementTimeout + limits.ServerGrace) / 1000));
 }
 
 void TPgConnection::RaiseLost(const String& AReason) {
@@ -838,7 +908,7 @@ PGresult* TPgConnection::AwaitResult() {
             PQconsumeInput(FConn);
         if (wait.CancelAsked() && !cancelled) {
             cancelled = true;
-            cancelDeadline = TClock::now() + milliseconds(limits.ServerGrace);
+            cancelDeadline = TClock::now() + milliseconds(limits.CancelGrace);
             Cancel();
         }
         const TClock::time_point now = TClock::now();

@@ -83,9 +83,11 @@ struct TPgWaitLimits {
     int KeepalivesInterval = 10;
     int KeepalivesCount = 3;
     int StatementTimeout = 120000;      // milliseconds a statement may run on the server
-    int ServerGrace = 3000;             // milliseconds the client waits beyond the statement timeout, and
-                                        // after a cancel, for a server that does not answer at all
-    int WaitCursorDelay = 1000;         // milliseconds before a wait shows the wait cursor and listens for Escape
+    int ServerGrace = 3000;             // milliseconds the client waits beyond the statement timeout for a
+                                        // server that does not answer at all
+    int CancelGrace = 500;              // milliseconds the client waits, after a cancel, for the server's
+                                        // answer before it gives the statement up with its connection
+    int WaitCursorDelay = 500;          // milliseconds before a wait shows the wait cursor and listens for Escape
 };
 // The process's limits; tests shorten them. A change reaches connections opened after it.
 TPgWaitLimits& PgWaitLimits();
@@ -96,6 +98,10 @@ TPgWaitLimits& PgWaitLimits();
 void PgCancelRunningStatement();
 // True while the UI thread waits for a statement (a timer that would reach the server skips its turn).
 bool PgStatementRunning();
+// True while sessions given up on are still being ended, and cancel requests still sent, from
+// threads of their own (each for a bounded time); tests wait for it before they resume a server
+// they stopped.
+bool PgEndingAbandonedSessions();
 
 // How a value should be sent. Auto takes the kind from the Variant's type.
 enum class TPgValueKind {
@@ -213,10 +219,13 @@ public:
     // the text may hold several statements and the last one's result is returned. Raises EPgError
     // with the server's message.
     //
-    // The wait never blocks the UI for good: after WaitCursorDelay the wait hooks of the
-    // application show the wait cursor and keep the windows painted, and Escape (or
-    // PgCancelRunningStatement) cancels the statement on the server; a server that does not
-    // answer within the statement timeout and ServerGrace is given up, and the connection with it.
+    // The wait never blocks the UI: after WaitCursorDelay the wait hooks of the application show
+    // the wait cursor and keep the windows painted, and Escape (or PgCancelRunningStatement)
+    // cancels the statement on the server; a server that does not answer the cancel within
+    // CancelGrace, or the statement within the statement timeout and ServerGrace, is given up,
+    // and the connection with it: dropped at once, the old session ended from another thread,
+    // and the next statement connects again. Neither the cancel request nor that end waits on
+    // the calling thread.
     //
     // A lost connection: found before a statement outside a transaction (the server closed the
     // idle session, or an earlier statement lost it), the connection is opened again once and the
@@ -226,7 +235,8 @@ public:
     // Commit (which raises it once more), and only then does the next statement connect again.
     TPgResult Execute(const String& ASql, const std::vector<TPgParam>& AParams = {});
 
-    // Asks the server to cancel the statement running on this connection (any thread).
+    // Asks the server to cancel the statement running on this connection (any thread); the request
+    // goes out without waiting for the server.
     void Cancel();
 
     // Transactions. Begin inside a transaction, and Commit or Rollback outside one, raise
@@ -261,6 +271,7 @@ public:
 
 private:
     [[noreturn]] void RaiseConnectionError();
+    std::vector<std::pair<QByteArray, QByteArray>> ConnectParams() const;
     void CheckConnected() const;
     void Connect();
     void ApplySessionLimits();

@@ -15,6 +15,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -104,8 +108,20 @@ static TMsgDlgBtn DefaultDlgButton(TMsgDlgButtons Buttons) {
 
 // ---- the framework's calls ---------------------------------------------------------------------
 
+static int gMessageBoxDepth = 0;
+
+int ShowMessageRequest(const TMessageRequest& Request) {
+    ++gMessageBoxDepth;
+    struct TDone {
+        ~TDone() { --gMessageBoxDepth; }
+    } done;
+    return Responder()->Message(Request);
+}
+
+bool MessageBoxShowing() { return gMessageBoxDepth > 0; }
+
 int MessageBox(HWND, const String& Text, const String& Caption, unsigned Flags) {
-    return Responder()->Message(MessageBoxRequest(Text, Caption, Flags));
+    return ShowMessageRequest(MessageBoxRequest(Text, Caption, Flags));
 }
 
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
@@ -119,14 +135,14 @@ int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, i
     r.DlgType = DlgType;
     r.Buttons = Buttons.Empty() ? TMsgDlgButtons{mbOK} : Buttons;
     r.DefaultButton = r.Buttons.Contains(DefaultButton) ? DefaultButton : DefaultDlgButton(r.Buttons);
-    return Responder()->Message(r);
+    return ShowMessageRequest(r);
 }
 
 void ShowMessage(const String& Msg) {
     TMessageRequest r;
     r.Caption = Application ? Application->Title() : String();
     r.Text = Msg;
-    Responder()->Message(r);
+    ShowMessageRequest(r);
 }
 
 bool InputQuery(const String& Caption, const String& Prompt, String& Value) {
@@ -247,6 +263,14 @@ int TQtResponder::Message(const TMessageRequest& Request) {
             (b == mbOK && !Request.Buttons.Contains(mbCancel)))
             box.setEscapeButton(pb);
     }
+    // Ctrl+C copies the box as the system's message box does: caption, text and buttons between rules.
+    QShortcut copy(QKeySequence::Copy, &box);
+    QObject::connect(&copy, &QShortcut::activated, &box, [&box, &buttons] {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QString text = rule + box.windowTitle() + u'\n' + rule + box.text() + u'\n' + rule;
+        for (auto& [pb, result] : buttons) text += pb->text().remove(u'&') + QStringLiteral("   ");
+        QGuiApplication::clipboard()->setText(text + u'\n' + rule);
+    });
     if (!RunDialog(box)) return mrNone;
     for (auto& [pb, result] : buttons)
         if (box.clickedButton() == pb) return result;
@@ -296,12 +320,15 @@ static void QtToPrinter(const QPrinter& Q) {
 bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
     if (auto* od = dynamic_cast<TOpenDialog*>(Dialog)) {
         QFileDialog dlg;
-        dlg.setWindowTitle(od->Title());
+        if (!od->Title().isEmpty()) dlg.setWindowTitle(od->Title());  // else Qt's own: "Открыть", "Сохранить как"
         dlg.setNameFilter(od->QtFilter());
         QStringList filters = od->QtFilter().split(QStringLiteral(";;"));
         if (od->FilterIndex() >= 1 && od->FilterIndex() <= filters.size())
             dlg.selectNameFilter(filters[od->FilterIndex() - 1]);
-        dlg.setDirectory(od->InitialDir());
+        // A dialog that names no folder opens in the user's documents, not at the computer's top.
+        String dir = od->InitialDir();
+        if (dir.isEmpty() && !od->FileName().contains(u'/')) dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        dlg.setDirectory(dir);
         if (!od->DefaultExt().isEmpty()) dlg.setDefaultSuffix(od->DefaultExt());
         if (od->IsSaveDialog()) {
             dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -323,7 +350,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
     }
     if (auto* cd = dynamic_cast<TColorDialog*>(Dialog)) {
         QColorDialog dlg(ColorToQColor(cd->Color()));
-        dlg.setWindowTitle(cd->Title());
+        if (!cd->Title().isEmpty()) dlg.setWindowTitle(cd->Title());
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QColor c = dlg.selectedColor();
         cd->SetColor(static_cast<TColor>(RGB(c.red(), c.green(), c.blue())));
@@ -331,7 +358,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
     }
     if (auto* fd = dynamic_cast<TFontDialog*>(Dialog)) {
         QFontDialog dlg(fd->Font()->QtFont());
-        dlg.setWindowTitle(fd->Title());
+        if (!fd->Title().isEmpty()) dlg.setWindowTitle(fd->Title());
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QFont f = dlg.selectedFont();
         fd->Font()->SetName(f.family());
@@ -348,7 +375,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
         QPrinter printer;
         PrinterToQt(printer);
         QPrintDialog dlg(&printer);
-        dlg.setWindowTitle(pd->Title());
+        if (!pd->Title().isEmpty()) dlg.setWindowTitle(pd->Title());
         if (pd->MaxPage() > 0) dlg.setMinMax(pd->MinPage(), pd->MaxPage());
         if (pd->Options().Contains(poPageNums)) dlg.setOption(QAbstractPrintDialog::PrintPageRange);
         if (pd->Options().Contains(poSelection)) dlg.setOption(QAbstractPrintDialog::PrintSelection);
@@ -378,7 +405,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
         QPrinter printer;
         PrinterToQt(printer);
         QPrintDialog dlg(&printer);
-        dlg.setWindowTitle(Dialog->Title());
+        if (!Dialog->Title().isEmpty()) dlg.setWindowTitle(Dialog->Title());
         if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
         QtToPrinter(printer);
         return true;

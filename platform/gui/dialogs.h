@@ -267,5 +267,9 @@ int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, i
 int MessageDlg(const String& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx, TMsgDlgBtn DefaultButton);
 // A box with the application's title and an OK button.
 void ShowMessage(const String& Msg);
+// Shows a message box through the responder (every message box of the framework goes this way).
+int ShowMessageRequest(const TMessageRequest& Request);
+// True while a message box is on screen (a timer that would show one of its own skips its turn).
+bool MessageBoxShowing();
 bool InputQuery(const String& Caption, const String& Prompt, String& Value);
 String InputBox(const String& Caption, const String& Prompt, const String& Default);

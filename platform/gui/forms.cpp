@@ -15,9 +15,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QWindow>
 
 #include <algorithm>
@@ -881,6 +883,18 @@ void TApplication::Initialize() {
     if (FTitle.isEmpty() && QCoreApplication::instance()) FTitle = QCoreApplication::applicationName();
 }
 
+bool TApplication::LoadQtTranslations(const String& Language) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return false;
+    auto* translator = new QTranslator(app);  // the application keeps it
+    if (!translator->load(QStringLiteral("qtbase_") + Language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 void TApplication::InstanceCreated(TComponent* Instance) {
     EnsurePostRoutine();
     if (!FMainForm && Instance->Is<TCustomForm>()) FMainForm = static_cast<TCustomForm*>(Instance);
@@ -963,7 +977,7 @@ void TApplication::ShowException(const Exception& E) {
 }
 
 int TApplication::MessageBox(const String& Text, const String& Caption, unsigned Flags) {
-    return Responder()->Message(MessageBoxRequest(Text, Caption, Flags));
+    return ShowMessageRequest(MessageBoxRequest(Text, Caption, Flags));
 }
 
 const String& TApplication::ExeName() const {

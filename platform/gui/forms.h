@@ -246,8 +246,12 @@ public:
     void ShowException(const Exception& E);
     int MessageBox(const String& Text, const String& Caption, unsigned Flags = MB_OK);
 
+    // The program's name as its user reads it (the caption of its own boxes).
     const String& Title() const { return FTitle; }
     void SetTitle(const String& Value) { FTitle = Value; }
+    // Makes Qt's own dialogs and buttons speak the language ("ru"): its installed translations
+    // are loaded. False when they are not installed (the texts stay English).
+    bool LoadQtTranslations(const String& Language);
     TCustomForm* MainForm() const { return FMainForm; }
     // The application window: the main form's window stands for it on this platform (nullptr until
     // the main form has one). WM_THEMECHANGED there repaints every open form.

@@ -3,11 +3,15 @@
 #include "platform/office/zipfile.h"
 #include "platform/rtl/formatsettings.h"
 
+#include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
-#include <QTemporaryFile>
+#include <QProcess>
+#include <QFile>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -23,6 +27,7 @@ struct TServer {
     std::vector<TExcelApplicationRef> Running;
     TExcelFileOpener Opener;
     bool Available = true;
+    String ShowFolder;  // empty: the user's documents folder
 };
 
 TServer& Server() {
@@ -30,12 +35,54 @@ TServer& Server() {
     return S;
 }
 
-bool DefaultOpener(const String& FileName) {
-    auto* App = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!App) return false;
+bool HasDesktop() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
     const String Platform = QGuiApplication::platformName();
-    if (Platform == u"offscreen" || Platform == u"minimal") return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+    return Platform != u"offscreen" && Platform != u"minimal";
+}
+
+bool DefaultOpener(const String& FileName) {
+    return HasDesktop() && QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+}
+
+const String XlsxMimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+
+// The name of a program's desktop entry (its Russian name when it has one), the entry's file
+// name without ".desktop" when the entry is not found.
+String DesktopEntryName(const String& Entry) {
+    for (const String& Dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        QFile File(Dir + u'/' + Entry);
+        if (!File.open(QIODevice::ReadOnly)) continue;
+        bool InEntry = false;
+        std::map<String, String> Names;
+        for (const QByteArray& Raw : File.readAll().split('\n')) {
+            const String Line = QString::fromUtf8(Raw).trimmed();
+            if (Line.startsWith(u'[')) InEntry = Line == u"[Desktop Entry]";
+            else if (InEntry && Line.startsWith(QStringLiteral("Name")) && Line.contains(u'='))
+                Names.emplace(Line.section(u'=', 0, 0).trimmed(), Line.section(u'=', 1).trimmed());
+        }
+        for (const char* Key : {"Name[ru_RU]", "Name[ru]", "Name"})
+            if (auto It = Names.find(QString::fromLatin1(Key)); It != Names.end() && !It->second.isEmpty()) return It->second;
+    }
+    return Entry.endsWith(QStringLiteral(".desktop")) ? Entry.chopped(8) : Entry;
+}
+
+// A file name from a title: the characters a file name cannot hold become spaces.
+String FileTitle(const String& Title) {
+    String T;
+    for (const QChar C : Title) T += C.unicode() < 32 || String(QStringLiteral("/\\:*?\"<>|")).contains(C) ? QChar(u' ') : C;
+    T = T.simplified();
+    if (T.size() > 100) T = T.left(100).trimmed();
+    return T.isEmpty() ? QStringLiteral("Книга") : T;
+}
+
+// The folder shown workbooks are written to, made when it is not there yet.
+String ShowFolder() {
+    String Folder = Server().ShowFolder;
+    if (Folder.isEmpty()) Folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (Folder.isEmpty()) Folder = QDir::homePath();
+    QDir().mkpath(Folder);
+    return Folder;
 }
 
 bool IsExcelClass(const String& ClassName) {
@@ -621,18 +668,25 @@ void TExcelApplication::SetVisible(bool Value) {
 
 void TExcelApplication::ShowWorkbooks() {
     FLastShown.clear();
+    const TExcelFileOpener& Opener = Server().Opener;
+    // Only a workbook that something can open is written straight away; the others are left to
+    // the caller, who asks the user where they go.
+    const String Program = Opener ? String() : ExcelDesktopSpreadsheetProgram();
+    const bool CanOpen = Opener || !Program.isEmpty();
+    const String Folder = ShowFolder();
     for (auto& Book : FBooks) {
         if (!Book->FDirty) continue;
-        QTemporaryFile Tmp(QDir::tempPath() + QStringLiteral("/%1-XXXXXX.xlsx").arg(Book->Name().section(u'.', 0, 0)));
-        Tmp.setAutoRemove(false);
-        if (!Tmp.open()) throw EOleException(QStringLiteral("Cannot create a temporary file: %1").arg(Tmp.errorString()));
-        const String Name = Tmp.fileName();
-        Tmp.close();
-        Book->SaveAs(Name);
-        Book->FShownFile = Name;
+        Book->FShownFile = ExcelShownFileName(Folder, Book->Title(), QDate::currentDate());
+        Book->FShownWritten = false;
+        Book->FShownOpened = false;
+        Book->FShownProgram.clear();
+        if (CanOpen) {
+            Book->SaveAs(Book->FShownFile);
+            Book->FShownWritten = true;
+            Book->FShownOpened = Opener ? Opener(Book->FShownFile) : DefaultOpener(Book->FShownFile);
+            if (Book->FShownOpened) Book->FShownProgram = Program;
+        }
         Book->FDirty = false;
-        const TExcelFileOpener& Opener = Server().Opener;
-        Book->FShownOpened = Opener ? Opener(Name) : DefaultOpener(Name);
         FLastShown.push_back(Book.get());
     }
 }
@@ -661,6 +715,35 @@ TExcelApplicationRef GetActiveOleObject(const String& ClassName) {
     auto& Running = Server().Running;
     if (Running.empty()) throw EOleSysError(QStringLiteral("Operation unavailable"));
     return Running.front();
+}
+
+String ExcelDesktopSpreadsheetProgram() {
+    if (!HasDesktop()) return String();
+    const String XdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (XdgMime.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return String();
+    QProcess Query;
+    Query.start(XdgMime, {QStringLiteral("query"), QStringLiteral("default"), XlsxMimeType});
+    if (!Query.waitForFinished(5000)) {
+        Query.kill();
+        Query.waitForFinished(1000);
+        return String();
+    }
+    if (Query.exitStatus() != QProcess::NormalExit || Query.exitCode() != 0) return String();
+    const String Entry = QString::fromUtf8(Query.readAllStandardOutput()).trimmed().section(u';', 0, 0);
+    return Entry.isEmpty() ? String() : DesktopEntryName(Entry);
+}
+
+String ExcelShownFileName(const String& Folder, const String& Title, const QDate& Date) {
+    const String Base = Folder + u'/' + FileTitle(Title) + u' ' + Date.toString(QStringLiteral("dd.MM.yyyy"));
+    String Name = Base + QStringLiteral(".xlsx");
+    for (int I = 2; QFileInfo::exists(Name); ++I) Name = Base + QStringLiteral(" (%1).xlsx").arg(I);
+    return Name;
+}
+
+String SetExcelShowFolder(const String& Folder) {
+    String Old = Server().ShowFolder;
+    Server().ShowFolder = Folder;
+    return Old;
 }
 
 TExcelFileOpener SetExcelFileOpener(TExcelFileOpener Opener) {

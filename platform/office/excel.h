@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class QDate;
+
 SDELKA_EXCEPTION(EOleError, Exception)
 SDELKA_EXCEPTION(EOleSysError, EOleError)
 SDELKA_EXCEPTION(EOleException, EOleSysError)
@@ -137,9 +139,16 @@ public:
     void SaveAs(const String& FileName);
     // Reads an .xlsx file: the sheets with their values, text format and bold type.
     void LoadFromFile(const String& FileName);
-    // The file last written for showing (empty until then), and whether something showed it.
+    // What the workbook is called in the name of the file it is shown in (its name until set).
+    const String& Title() const { return FTitle.isEmpty() ? FName : FTitle; }
+    void SetTitle(const String& Value) { FTitle = Value; }
+    // The file of the last showing (empty until then): written there when something could open
+    // it (ShownFileWritten), otherwise only the name proposed for it. Whether something opened it,
+    // and the name of the desktop's program that did (empty for an opener installed by the caller).
     const String& ShownFileName() const { return FShownFile; }
+    bool ShownFileWritten() const { return FShownWritten; }
     bool ShownFileOpened() const { return FShownOpened; }
+    const String& ShownProgram() const { return FShownProgram; }
 
 private:
     friend class TExcelWorksheet;
@@ -148,7 +157,10 @@ private:
     String FName;
     std::vector<std::unique_ptr<TExcelWorksheet>> FSheets;
     bool FDirty = true;
+    String FTitle;
     String FShownFile;
+    String FShownProgram;
+    bool FShownWritten = false;
     bool FShownOpened = false;
 };
 
@@ -180,8 +192,10 @@ public:
     // Worksheets of the active workbook.
     TExcelWorksheet* Worksheets(int Index);
     bool Visible() const { return FVisible; }
-    // Becoming visible shows each workbook changed since it was last shown: it is written to a new
-    // temporary .xlsx file and handed to the file opener.
+    // Becoming visible shows each workbook changed since it was last shown: when something can
+    // open workbooks (the desktop has a program for them, or an opener is installed), it is
+    // written to a new .xlsx file in the show folder, named after its title and today's date, and
+    // handed to the opener; otherwise nothing is written and the file name is only proposed.
     void SetVisible(bool Value);
     // The workbooks the last SetVisible(true) wrote and handed to the opener (none when nothing had
     // changed): what the application tells its user about them.
@@ -216,9 +230,19 @@ TExcelApplicationRef CreateOleObject(const String& ClassName);
 // GetActiveOleObject: the running instance; EOleSysError "Operation unavailable" when none runs.
 TExcelApplicationRef GetActiveOleObject(const String& ClassName);
 
+// The name of the desktop's default program for workbooks (.xlsx), as the desktop names it; empty
+// when there is none, when the desktop's tools (xdg-mime, xdg-open) are missing, and without a
+// display (offscreen or minimal platform).
+String ExcelDesktopSpreadsheetProgram();
+// The file a shown workbook is written to: "<title> <dd.mm.yyyy>.xlsx" in Folder (characters a file
+// name cannot hold become spaces), with " (2)", " (3)" … before the extension when the name is taken.
+String ExcelShownFileName(const String& Folder, const String& Title, const QDate& Date);
+// Where shown workbooks are written: the user's documents folder (made when missing) unless a
+// folder is set here (tests); returns the previous setting.
+String SetExcelShowFolder(const String& Folder);
+
 // What shows a written workbook: true when something opened it. The default hands the file to the
-// desktop's handler (false when the desktop has none for it), and opens nothing without a display
-// (offscreen or minimal platform).
+// desktop's handler, and opens nothing without a display (offscreen or minimal platform).
 using TExcelFileOpener = std::function<bool(const String& FileName)>;
 // Installs an opener (an empty one puts the default back); returns the previous one.
 TExcelFileOpener SetExcelFileOpener(TExcelFileOpener Opener);

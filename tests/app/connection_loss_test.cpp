@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QTimer>
 
 #include <chrono>
@@ -41,6 +42,7 @@ protected:
         ASSERT_NE(Form9, nullptr);
     }
     void TearDown() override {
+        if (StoppedServer) ::kill(StoppedServer, SIGCONT);
         if (Stopped) ::kill(Stopped, SIGCONT);
         AppSuite::TearDown();
     }
@@ -78,7 +80,12 @@ protected:
     std::string Kinds(const char* Name) {
         return Db().Value(std::string("select count(*) from accounts_dep.vid_oper where vid = '") + Name + "'");
     }
+    // The sessions the client gave up on have been asked to end (from threads of the client's own).
+    static void WaitAbandonedSessions() {
+        for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
+    }
     pid_t Stopped = 0;
+    pid_t StoppedServer = 0;
 };
 
 TEST_F(ConnectionLoss, TheSecondSaveAfterTheSessionEndedWorksAfterOneReconnect) {
@@ -144,6 +151,7 @@ TEST_F(ConnectionLoss, ASaveOnAStoppedServerGivesUpAfterTheTimeoutAndEscapeEndsI
         ASSERT_EQ(::kill(Stopped, SIGSTOP), 0);
     };
     auto thaw = [&] {
+        WaitAbandonedSessions();
         ::kill(Stopped, SIGCONT);
         WaitGone(std::to_string(Stopped));
         Stopped = 0;
@@ -192,6 +200,90 @@ TEST_F(ConnectionLoss, ASaveOnAStoppedServerGivesUpAfterTheTimeoutAndEscapeEndsI
     AddKind(QStringLiteral("После"));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Kinds("После"), "1");
+}
+
+TEST_F(ConnectionLoss, EscapeEndsAWaitOnAStoppedServerAtOnceAndTheNextSaveConnectsAgain) {
+    // the whole server stops: the client's session and the postmaster, which takes cancel requests
+    // and new sessions, so neither a cancel nor a reconnect can be answered
+    TShortWaits waits(60000, 3000);
+    Reconnect();
+    using Clock = std::chrono::steady_clock;
+    Responder.Clear();
+    Clock::time_point start, escaped;
+    bool sawWaitCursor = false;
+    AddKind(QStringLiteral("Остановленная"), [&] {
+        Stopped = static_cast<pid_t>(std::stoi(ClientPid()));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(Stopped));
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        StoppedServer = static_cast<pid_t>(QString::fromLatin1(stat.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts).at(1).toInt());
+        ASSERT_GT(StoppedServer, 1);
+        ASSERT_EQ(::kill(StoppedServer, SIGSTOP), 0);
+        ASSERT_EQ(::kill(Stopped, SIGSTOP), 0);
+        start = Clock::now();
+        QTimer::singleShot(1200, [&] {
+            sawWaitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            escaped = Clock::now();
+            sdelka::test::SendKey(Form9->Edit1->Handle(), Qt::Key_Escape);
+        });
+    });
+    const auto afterEscape = Clock::now() - escaped;
+    EXPECT_TRUE(sawWaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].contains(QStringLiteral("Запрос отменён, действие не выполнено."))) << Messages()[0].toStdString();
+    // the wait ended with the cancel's grace, not with the connect timeout of a cancel request or
+    // of a new session to end the old one
+    EXPECT_LT(afterEscape, std::chrono::milliseconds(PgWaitLimits().ConnectTimeout * 1000));
+    ::kill(StoppedServer, SIGCONT);
+    StoppedServer = 0;
+    WaitAbandonedSessions();
+    ::kill(Stopped, SIGCONT);
+    WaitGone(std::to_string(Stopped));
+    Stopped = 0;
+    EXPECT_EQ(Kinds("Остановленная"), "0");
+
+    // the next save makes its session again
+    Responder.Clear();
+    AddKind(QStringLiteral("Следующая"));
+    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+    EXPECT_EQ(Kinds("Следующая"), "1");
+}
+
+TEST_F(ConnectionLoss, ASaveThatFoundTheServerAwayIsSaidOnceThoughTheTimerTicksUnderItsBox) {
+    // the server refuses new sessions of the database, as one that is restarting does
+    const std::string name = Db().Name();
+    sdelka::test::PgConnection admin("host=" + sdelka::test::PgDatabase::Host() + " port=" + sdelka::test::PgDatabase::Port() +
+                                     " user=" + sdelka::test::PgDatabase::User() + " dbname=postgres");
+    struct TAllowAgain {
+        sdelka::test::PgConnection& Admin;
+        std::string Name;
+        ~TAllowAgain() { Admin.Exec("alter database \"" + Name + "\" allow_connections true"); }
+    } allowAgain{admin, name};
+    // the 30-second timer ticks while the save's box is open
+    struct TTicking : TScriptedResponder {
+        int Message(const TMessageRequest& Request) override {
+            try {
+                Form1->Timer1Timer(Form1->Timer1);
+            } catch (...) {
+                Application->HandleException(Form1);
+            }
+            return TScriptedResponder::Message(Request);
+        }
+    } ticking;
+    TResponderScope scope(&ticking);
+    ticking.AnswerModal([&](TCustomForm*) {
+        Form9->Edit1->SetText(QStringLiteral("Без сервера"));
+        admin.Exec("alter database \"" + name + "\" allow_connections false");
+        Terminate(ClientPid());
+        Click(Form9->Button1);
+    });
+    Form9->ShowNew();
+    ASSERT_EQ(ticking.MessageCount(), 1);
+    for (const auto& call : ticking.Calls()) {
+        if (call.Kind == TScriptedResponder::ckMessage) {
+            EXPECT_TRUE(call.Text.contains(QStringLiteral("Связь с сервером базы данных потеряна"))) << call.Text.toStdString();
+        }
+    }
 }
 
 TEST_F(ConnectionLoss, TheBuildStampCheckSaysOnceThatTheServerIsAway) {

@@ -2,9 +2,15 @@
 #include "app/excelhelper.h"
 #include "platform/gui/dialogs.h"
 #include "platform/office/zipfile.h"
+#include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -60,9 +66,13 @@ TEST_F(ExcelHelper, PriceListExportReachesTheFile) {
     EXPECT_TRUE(Opened.empty());
     EXPECT_EQ(ExcelShow(true), 1);
     ASSERT_EQ(Opened.size(), 1u);
-    // the user is told where the workbook lies
+    // written in the show folder under its title and today's date; the user is told where it lies
+    const String Folder = SetExcelShowFolder(String());
+    SetExcelShowFolder(Folder);
+    EXPECT_EQ(Opened[0], Folder + QStringLiteral("/Книга1 ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
+                             QStringLiteral(".xlsx"));
     ASSERT_EQ(Responder.CallCount(), 1);
-    EXPECT_EQ(Responder.LastCall().Text, QStringLiteral("Книга открыта в Microsoft Excel. Она записана в файл:\n") + Opened[0]);
+    EXPECT_EQ(Responder.LastCall().Text, QStringLiteral("Книга записана в файл:\n") + Opened[0] + QStringLiteral("\nи открыта."));
     EXPECT_EQ(Responder.LastCall().DlgType, mtInformation);
     EXPECT_EQ(ExcelShow(true), 1);  // nothing new to show: nothing said
     EXPECT_EQ(Responder.CallCount(), 1);
@@ -76,42 +86,104 @@ TEST_F(ExcelHelper, PriceListExportReachesTheFile) {
     EXPECT_FALSE(Xml.contains(QStringLiteral("B2")));
 }
 
-// With nothing on the computer that opens a workbook, the user is asked where to save it: the
-// workbook is written there; a cancel leaves it in its temporary file, which the user is told.
-TEST_F(ExcelHelper, AWorkbookNothingCanOpenIsSavedWhereTheUserSays) {
-    SetExcelFileOpener([this](const String& Name) { Opened.push_back(Name); return false; });
+// With nothing on the computer that opens a workbook (no display here, so no desktop program),
+// the user is asked first where to save it: the workbook is written there and nowhere else, and a
+// cancel writes nothing at all.
+TEST_F(ExcelHelper, AWorkbookNothingCanOpenIsSavedOnlyWhereTheUserSays) {
+    SetExcelFileOpener(nullptr);
+    EXPECT_EQ(ExcelDesktopSpreadsheetProgram(), String());
+    const String Folder = SetExcelShowFolder(String());
+    SetExcelShowFolder(Folder);
     const QString target = QString::fromStdString(::testing::TempDir()) + QStringLiteral("sdelka_прайс.xlsx");
     QFile::remove(target);
+    const QStringList before = QDir(Folder).entryList(QDir::Files);
+    const QStringList tempBefore = QDir::temp().entryList(QDir::Files);
     for (const bool save : {true, false}) {
         Responder.Clear();
         ASSERT_EQ(ExcelOpen(String()), 1);
         EXPECT_EQ(ExcelWriteCell(1, 1, 1, QStringLiteral("Марка")), 1);
-        String asked;
+        String asked, askedDir;
         Responder.AnswerDialog([&](TCommonDialog* D) {
             auto* dialog = dynamic_cast<TSaveDialog*>(D);
             if (!dialog) return false;
             asked = dialog->FileName();
+            askedDir = dialog->InitialDir();
             EXPECT_TRUE(dialog->Options().Contains(ofOverwritePrompt));
             dialog->SetFileName(target);
             return save;
         });
         EXPECT_EQ(ExcelShow(true), 1);
-        ASSERT_FALSE(Opened.empty());
-        EXPECT_TRUE(Opened.back().endsWith(asked)) << asked.toStdString();
-        ASSERT_EQ(Responder.CallCount(), 2);
+        EXPECT_EQ(askedDir, Folder);
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Книга"))) << asked.toStdString();
+        EXPECT_TRUE(asked.endsWith(QStringLiteral(".xlsx"))) << asked.toStdString();
+        ASSERT_EQ(Responder.CallCount(), save ? 2 : 1);
         EXPECT_EQ(Responder.Calls()[0].Kind, TScriptedResponder::ckDialog);
-        EXPECT_EQ(Responder.Calls()[1].Text, save ? QStringLiteral("Книга сохранена в файл:\n") + target
-                                                  : QStringLiteral("Книгу нечем открыть. Она осталась в файле:\n") + Opened.back());
-        EXPECT_TRUE(QFile::exists(Opened.back()));
         if (save) {
+            EXPECT_EQ(Responder.Calls()[1].Text, QStringLiteral("Книга сохранена в файл:\n") + target);
             TZipFile Zip;
             Zip.Open(target, zmRead);
             const TZipBytes B = Zip.Read(QStringLiteral("xl/worksheets/sheet1.xml"));
             EXPECT_TRUE(String::fromUtf8(reinterpret_cast<const char*>(B.data()), static_cast<qsizetype>(B.size()))
                             .contains(QStringLiteral("Марка")));
             QFile::remove(target);
+        } else {
+            EXPECT_FALSE(QFile::exists(target));
         }
+        // no copy anywhere else: neither in the show folder nor in the temporary folder
+        EXPECT_EQ(QDir(Folder).entryList(QDir::Files), before);
+        for (const String& name : QDir::temp().entryList(QDir::Files))
+            EXPECT_TRUE(tempBefore.contains(name) || !name.endsWith(QStringLiteral(".xlsx"))) << name.toStdString();
     }
+}
+
+// A workbook that the desktop's program was given but did not open stays where it was written.
+TEST_F(ExcelHelper, AWorkbookThatDidNotOpenIsSaidWhereItLies) {
+    SetExcelFileOpener([this](const String& Name) { Opened.push_back(Name); return false; });
+    ASSERT_EQ(ExcelOpen(String()), 1);
+    EXPECT_EQ(ExcelWriteCell(1, 1, 1, QStringLiteral("Марка")), 1);
+    EXPECT_EQ(ExcelShow(true), 1);
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_TRUE(QFile::exists(Opened[0]));
+    ASSERT_EQ(Responder.CallCount(), 1);
+    EXPECT_EQ(Responder.LastCall().Text, QStringLiteral("Книгу не удалось открыть. Она записана в файл:\n") + Opened[0]);
+}
+
+// A full disk: the export fails with the system's reason and leaves no file, not even an empty one,
+// in the show folder or in the temporary folder.
+TEST_F(ExcelHelper, AFullDiskLeavesNoWorkbookBehind) {
+    const String Folder = SetExcelShowFolder(String());
+    SetExcelShowFolder(Folder);
+    const QStringList before = QDir(Folder).entryList(QDir::Files | QDir::Hidden);
+    const QStringList tempBefore = QDir::temp().entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(ExcelOpen(String()), 1);
+    EXPECT_EQ(ExcelWriteCell(1, 1, 1, QStringLiteral("Марка")), 1);
+    TSafeFileFault full;
+    full.FailAfter = 10;
+    full.Error = ENOSPC;
+    SetSafeFileFault(full);
+    try {
+        ExcelShow(true);
+        ADD_FAILURE() << "a workbook was shown from a full disk";
+    } catch (const Exception& E) {
+        EXPECT_FALSE(E.Message().isEmpty());
+    }
+    ClearSafeFileFault();
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden), before);
+    for (const String& name : QDir::temp().entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(tempBefore.contains(name) || !name.contains(QStringLiteral("Книга"))) << name.toStdString();
+}
+
+// Two workbooks of one title on one day get names of their own.
+TEST(ExcelShownFileName, NamesAFileAfterTheTitleAndTheDateAndNeverTakesAnExistingOne) {
+    const QTemporaryDir Dir;
+    const QDate Day(2026, 3, 5);
+    const String First = ExcelShownFileName(Dir.path(), QStringLiteral("Цены: прайс/лист (4)"), Day);
+    EXPECT_EQ(First, Dir.path() + QStringLiteral("/Цены прайс лист (4) 05.03.2026.xlsx"));
+    QFile(First).open(QIODevice::WriteOnly);
+    EXPECT_EQ(ExcelShownFileName(Dir.path(), QStringLiteral("Цены: прайс/лист (4)"), Day),
+              Dir.path() + QStringLiteral("/Цены прайс лист (4) 05.03.2026 (2).xlsx"));
+    EXPECT_EQ(ExcelShownFileName(Dir.path(), QStringLiteral("  "), Day), Dir.path() + QStringLiteral("/Книга 05.03.2026.xlsx"));
 }
 
 TEST_F(ExcelHelper, OpenAttachesToTheRunningInstance) {

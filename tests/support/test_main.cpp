@@ -15,6 +15,9 @@ using TestApp = QApplication;
 #include <QCoreApplication>
 using TestApp = QCoreApplication;
 #endif
+#ifdef SDELKA_TEST_OFFICE
+#include <QTemporaryDir>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,11 @@ std::string ShardFilter(int Index, int Count) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TestApp app(argc, argv);
+#ifdef SDELKA_TEST_OFFICE
+    // workbooks shown by the tests go to a folder of the run's own, not the user's documents
+    QTemporaryDir ShowFolder;
+    SetExcelShowFolder(ShowFolder.path());
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     if (const char* Shard = std::getenv("SDELKA_TEST_SHARD")) {
         int Index = 0, Count = 0;

@@ -76,17 +76,27 @@ x11_stop() {
   [ "${X11_KEEP:-0}" = 1 ] || rm -rf "$X11_WORK"
 }
 
-# The desktop's opener for the case: a stand-in first on PATH that keeps a copy of each workbook
-# it is given as $X11_WORK/opened.xlsx.
+# The desktop's program for workbooks, for the case: a desktop entry "Таблицы" registered as the
+# default for .xlsx in the case's own XDG folders, whose program keeps a copy of each workbook it
+# is given as $X11_WORK/opened.xlsx. The desktop's own opener (xdg-open) finds it.
+XLSX_TYPE=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet
 keep_opened_workbooks() {
-  mkdir -p "$X11_WORK/bin"
-  cat >"$X11_WORK/bin/xdg-open" <<'SH'
+  export XDG_DATA_HOME="$X11_WORK/data"
+  mkdir -p "$XDG_DATA_HOME/applications" "$X11_WORK/bin"
+  cat >"$X11_WORK/bin/keep-workbook" <<'SH'
 #!/bin/sh
-f=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1].removeprefix("file://")))' "$1")
-cp "$f" "$(dirname "$0")/../opened.xlsx"
+cp "$1" "$(dirname "$0")/../opened.xlsx"
 SH
-  chmod +x "$X11_WORK/bin/xdg-open"
-  export PATH="$X11_WORK/bin:$PATH"
+  chmod +x "$X11_WORK/bin/keep-workbook"
+  cat >"$XDG_DATA_HOME/applications/sdelka-test-sheets.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Sheets
+Name[ru]=Таблицы
+Exec=$X11_WORK/bin/keep-workbook %f
+MimeType=$XLSX_TYPE;
+EOF
+  printf '[Default Applications]\n%s=sdelka-test-sheets.desktop\n' "$XLSX_TYPE" >"$XDG_CONFIG_HOME/mimeapps.list"
 }
 
 # Starts the client against the case's database.
@@ -211,14 +221,14 @@ only_windows() {
   [ "$shown" = "$expected" ] || fail "windows shown: [$(echo $shown)], expected: [$*]"
 }
 
-# Waits for a window with no title of its own (a file dialog: Qt names it after the program) and
-# prints its id.
+# Waits for a window that the program gave no title of its own (a file dialog, which Qt titles in
+# Russian: "Сохранить как", "Открыть") and prints its id.
 wait_untitled() {
   local end=$((SECONDS + ${1:-20})) w n
   while :; do
     for w in $(xdotool search --onlyvisible --class '^sdelka$' 2>/dev/null); do
       n=$(xdotool getwindowname "$w" 2>/dev/null)
-      [ -z "$n" ] || [ "$n" = sdelka ] && { echo "$w"; return 0; }
+      case "$n" in ""|sdelka|"Сохранить как"|"Открыть") echo "$w"; return 0 ;; esac
     done
     [ $SECONDS -lt $end ] || return 1
     sleep 0.1
@@ -356,8 +366,11 @@ pdf_has() {
 # Prints the preview to the "PDF file" printer (the default where no other printer is installed)
 # into the file given.
 preview_print_pdf() {
-  local prev=$1 file=$2
+  local prev=$1 file=$2 dlg
   click "$prev" $PV_PRINT $PV_Y
+  # Qt's own file dialog speaks Russian
+  dlg=$(wait_untitled 30) || fail "no file dialog for the PDF file"
+  [ "$(title "$dlg")" = "Сохранить как" ] || fail "the file dialog is titled \"$(title "$dlg")\", not in Russian"
   answer_file_dialog "$file"
   pdf_has "$file" "${@:3}"
   wait_for 30 sh -c '! xdotool search --onlyvisible --name "^Printing progress$" | grep -q .' || fail "the printing progress stayed"

@@ -62,7 +62,7 @@ check_mode() {
   # Excel: the workbook holds the workers the mode shows and the month's name
   rm -f "$X11_WORK/opened.xlsx"
   click "$win" "${EXCEL[@]}"
-  box=$(wait_window '^Microsoft Excel$' 60) || fail "$title: nobody was told where the workbook is"
+  box=$(wait_window '^Книга$' 60) || fail "$title: nobody was told where the workbook is"
   modal_over "$box" "$win" "the workbook message"
   key Return
   wait_gone "$box" || fail "the workbook message stayed"

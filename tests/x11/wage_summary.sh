@@ -40,7 +40,7 @@ sql "select string_agg(cap || '|' || n || '|' || s || '|' || s12, E'\n' order by
 [ -s "$X11_WORK/expected.txt" ] || fail "the demo month has no pay"
 rm -f "$X11_WORK/opened.xlsx"
 click "$win" "${EXCEL[@]}"
-box=$(wait_window '^Microsoft Excel$' 60) || fail "nobody was told where the workbook is"
+box=$(wait_window '^Книга$' 60) || fail "nobody was told where the workbook is"
 modal_over "$box" "$win" "the workbook message"
 key Return
 wait_gone "$box" || fail "the workbook message stayed"

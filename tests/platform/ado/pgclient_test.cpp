@@ -320,6 +320,8 @@ TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAnd
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Сервер базы данных не отвечает"))) << e.what();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
+    // the client asks the server to end the session from a thread of its own
+    for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
     ::kill(backend, SIGCONT);
     EXPECT_LT(waited, std::chrono::seconds(5));
     // the stopped session ends once it runs again, before it reads the statement it was sent

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A server that stops answering does not freeze the client: with the server's processes stopped
+# (the postmaster and the client's own session), "Запись" in the record card waits with the wait
+# cursor, Escape ends the wait at once with a message, and nothing is written. Once the server runs
+# again, the next "Запись" saves the record on a new session. The case resumes the server itself,
+# also when it fails.
+source "$(dirname "$0")/driver.sh"
+x11_can_run || exit 77
+x11_start
+
+STOPPED=()
+resume_server() {
+  [ ${#STOPPED[@]} -gt 0 ] && kill -CONT "${STOPPED[@]}" 2>/dev/null
+  STOPPED=()
+}
+trap 'resume_server; x11_stop' EXIT
+
+client_start
+sign_in
+
+day=$(date +%d.%m.%Y)
+iso=$(date +%Y-%m-%d)
+count() { sql "select count(*) from accounts_dep.smena where data = '$iso' and kol_vo = 31"; }
+before=$(count)
+
+# Places (as in record_card.sh): Добавить below the main window's grid; in the card the pickers'
+# buttons, the quantity, the hours, Запись.
+ADD=(63 582)
+WORKER=(353 40) OPERATION=(353 70) QTY=(138 100) HOURS=(318 100) SAVE=(63 275)
+set_text() { click "$1" "$2" "$3"; key End shift+Home; type_text "$4"; }
+
+click "$X11_MAIN" "${ADD[@]}"
+card=$(wait_window '^Заведение новой позиции') || fail "no record card"
+click "$card" "${WORKER[@]}"
+list=$(wait_window '^Список рабочих$') || fail "no worker list"
+xdotool type --delay 150 "Петров"
+key Return
+wait_gone "$list" || fail "the worker list stayed"
+wait_active "$card" || fail "the card did not get the activation back"
+click "$card" "${OPERATION[@]}"
+list=$(wait_window '^Цены \(4\)$') || fail "no operation list"
+xdotool type --delay 150 "СТ-100"
+key Return
+wait_gone "$list" || fail "the operation list stayed"
+wait_active "$card" || fail "the card did not get the activation back"
+set_text "$card" "${QTY[@]}" 31
+set_text "$card" "${HOURS[@]}" 8
+
+# The server's processes: the postmaster (it takes cancel requests and new sessions) and the
+# sessions of the case's database.
+datadir=$(psql -qXAt -d postgres -c "show data_directory")
+postmaster=$(head -1 "$datadir/postmaster.pid")
+sessions=$(sql "select string_agg(pid::text, ' ') from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()")
+[ -n "$postmaster" ] && [ -n "$sessions" ] || fail "the server's processes were not found"
+STOPPED=("$postmaster" $sessions)
+kill -STOP "${STOPPED[@]}" || fail "the server could not be stopped"
+
+click "$card" "${SAVE[@]}"
+sleep 2
+# waiting: no box yet, and the card is still there
+[ -z "$(windows '^Ошибка$')" ] || fail "an error box came before Escape"
+key Escape
+box=$(wait_window '^Ошибка$' 2) || fail "Escape did not end the wait within a second or two"
+focus "$box"
+key Return
+wait_gone "$box" 5 || fail "the error box did not close"
+wait_active "$card" 5 || fail "the card did not get the activation back after the error"
+# no second box over the first (the build-stamp check's timer)
+[ -z "$(windows '^Ошибка$')" ] || fail "a second error box"
+resume_server
+
+# nothing was written, not even once the server ran again and its stopped session woke up
+for pid in $sessions; do
+  wait_for 20 sh -c "! kill -0 $pid 2>/dev/null || [ \"\$(psql -qXAt -d $X11_DB -c \"select count(*) from pg_stat_activity where pid = $pid\")\" = 0 ]" \
+    || fail "the abandoned session $pid did not end"
+done
+[ "$(count)" = "$before" ] || fail "the save that was given up wrote a record"
+
+# the next Запись works on a new session
+click "$card" "${SAVE[@]}"
+wait_for 30 sh -c "[ \"\$(psql -qXAt -d $X11_DB -c \"select count(*) from accounts_dep.smena where data = '$iso' and kol_vo = 31\")\" = $((before + 1)) ]" \
+  || fail "the next save did not write the record"
+echo "server_stopped: passed"
