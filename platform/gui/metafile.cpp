@@ -887,11 +887,19 @@ private:
     int W(double V) const { return Clamp(std::round(V * FSx)); }
     int H(double V) const { return Clamp(std::round(V * FSy)); }
     // An area keeps at least one target pixel each way it had one when recorded: a frame side or
-    // a table line of one pixel, scaled down for a preview or a thumbnail, still shows.
+    // a table line of one pixel, scaled down for a preview or a thumbnail, still shows. It takes
+    // the pixel its start falls in, so that the area recorded right after it (the next band's
+    // background) does not cover it.
     TRect Area(const TRect& Rc) const {
         TRect d = R(Rc);
-        if (Rc.Right > Rc.Left && d.Right == d.Left) d.Right = d.Left + 1;
-        if (Rc.Bottom > Rc.Top && d.Bottom == d.Top) d.Bottom = d.Top + 1;
+        if (Rc.Right > Rc.Left && d.Right == d.Left) {
+            d.Left = Clamp(std::floor(FDest.Left + (double(Rc.Left) - FWinOrg.X + FVpOrg.X - FFrame.Left) * FSx));
+            d.Right = d.Left + 1;
+        }
+        if (Rc.Bottom > Rc.Top && d.Bottom == d.Top) {
+            d.Top = Clamp(std::floor(FDest.Top + (double(Rc.Top) - FWinOrg.Y + FVpOrg.Y - FFrame.Top) * FSy));
+            d.Bottom = d.Top + 1;
+        }
         return d;
     }
 

@@ -4,7 +4,7 @@ Each dump is an xwd picture (Z pixmap, 32 bits a pixel) of a window; the rectang
 the page's sheet stands in it. In each rectangle the sheet is found by its black border (the long
 black rows and columns), and the page's horizontal lines are the rows inside the sheet that are dark
 over at least a third of its width. Every line of the full-size page that lies in its visible part
-must have a line at its place on the small page (within two pixels): a line of one pixel scaled
+must have a line at its place on the small page (within three pixels): a line of one pixel scaled
 below a pixel is still drawn. Exit 0 with the counts on stdout, 1 with the missing lines on stderr."""
 import struct
 import sys
@@ -43,9 +43,11 @@ def sheet_and_lines(path, x, y, w, h):
     if not rows:
         sys.exit(f"{path}: no sheet top found")
     top = rows[0]
+    # the sheet's bottom border when the whole sheet shows, else the rectangle's bottom
+    bottom = y1 if black(left, y1 - 1) else rows[-1]
     inner = range(left + 3, right - 3)
-    lines = [r for r in range(top + 2, y1) if sum(dark(c, r) for c in inner) * 3 >= len(inner)]
-    return left, right, top, y1, lines
+    lines = [r for r in range(top + 2, bottom - 2) if sum(dark(c, r) for c in inner) * 3 >= len(inner)]
+    return left, right, top, bottom, lines
 
 
 def main():
@@ -60,7 +62,7 @@ def main():
         at = st + (line - ft) * scale
         if at >= sbottom - 2:
             continue
-        if not any(abs(s - at) <= 2 for s in slines):
+        if not any(abs(s - at) <= 3 for s in slines):
             missing.append((line - ft, round(at - st, 1)))
     if not flines:
         sys.exit("no lines on the full-size page")

@@ -29,12 +29,16 @@ painted_over_preview() {
 # At 100% the page is taller than the window: Down scrolls it and Up scrolls it back. The page's
 # lines (its bands' frame lines, one pixel wide) are all there at 50% and on the page's thumbnail,
 # where they are scaled below a pixel. Back to the fitted page afterwards.
-VIEW=(205 48 1065 920)          # the preview control's inside, where the page stands
-THUMB=(2 60 188 260)            # the first thumbnail's cell
+VIEW=(200 36 1045 945)          # the preview control's inside, where the page stands
+THUMB=(4 62 184 300)            # the first thumbnail's cell
+THUMBTAB=35 TABS_Y=48           # the thumbnails' tab
 ZOOMPICK=111                    # the zoom pick button (its menu's first item is 50%)
 preview_lines_and_arrows() {
   local prev=$1 top down up full small thumb
+  click "$prev" $THUMBTAB $TABS_Y
   click "$prev" $PV_ZOOM100 $PV_Y
+  # the keys go where the user last clicked: the page
+  click "$prev" 720 500
   top=$(wait_stable_pixels "$prev" "${VIEW[@]}") || fail "the page at 100% does not settle"
   full=$(grab "$prev" full100)
   thumb=$(pixels "$prev" "${THUMB[@]}")
