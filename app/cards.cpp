@@ -213,8 +213,8 @@ void TForm25::AfterConstruction() {
     DataSource1->SetDataSet(fatigue);
 
     DBGrid1 = NewControl<TDBGrid>(this, this, "DBGrid1", 8, 8, 744, 330);
-    DBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
-                         dgAlwaysShowSelection});
+    DBGrid1->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
+                         DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     DBGrid1->SetReadOnly(true);
     DBGrid1->SetDataSource(DataSource1);
     struct TColumnLayout {

@@ -125,8 +125,8 @@ void TForm1::BuildLayout() {
     DBGrid2 = NewControl<TDBGrid>(this, this, "DBGrid2", 8, 40, 1268, 501);
     // Records change only through the record commands, which keep the timesheet: the grid
     // neither edits nor deletes (no keyboard deletion).
-    DBGrid2->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
-                         dgAlwaysShowSelection});
+    DBGrid2->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
+                         DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     DBGrid2->SetReadOnly(true);
     DBGrid2->OnDblClick = TNotifyEvent(this, &TForm1::DBGrid2DblClick);
     DBGrid2->OnMouseDown = TMouseEvent(this, &TForm1::DBGrid2MouseDown);

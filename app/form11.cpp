@@ -97,8 +97,8 @@ void TForm11::AfterConstruction() {
     DataSource1->SetName(QStringLiteral("DataSource1"));
     DataSource1->SetDataSet(person);
     DBGrid1 = NewControl<TDBGrid>(this, this, "DBGrid1", 390, 92, 322, 160);
-    DBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
-                         dgAlwaysShowSelection});
+    DBGrid1->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
+                         DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     DBGrid1->SetDataSource(DataSource1);
     struct TColumnLayout {
         const char* Field;

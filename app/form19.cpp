@@ -64,7 +64,8 @@ void TForm19::AfterConstruction() {
         TDBGrid* grid = NewControl<TDBGrid>(this, *sheets[s - 1], QStringLiteral("DBGrid%1").arg(s).toLatin1().constData(), 0, 0,
                                             page.Width(), s == 1 ? gridHeight : page.Height());
         grid->SetReadOnly(true);
-        grid->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgAlwaysShowSelection});
+        grid->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
+                          DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgAlwaysShowSelection});
         grid->SetDataSource(*sources[s - 1]);
         TColumn* fio = grid->Columns()->Add();
         fio->SetFieldName(QStringLiteral("fio"));

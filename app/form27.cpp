@@ -79,8 +79,8 @@ void TForm27::BuildLayout() {
     const int totalsTop = buttonsTop - 29;
 
     DBGrid = NewControl<TDBGrid>(this, this, "DBGrid", 0, 0, width, totalsTop);
-    DBGrid->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
-                        dgAlwaysShowSelection});
+    DBGrid->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
+                        DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     DBGrid->SetReadOnly(true);
     DBGrid->SetDataSource(DataSource1);
     auto column = [this](const String& Field, const String& Title, int Width) {

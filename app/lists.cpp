@@ -44,8 +44,8 @@ void TDirectoryList::BuildList(const char* Name, const String& Caption, TDataSet
     DataSource1->SetDataSet(DataSet);
 
     DBGrid1 = NewControl<TDBGrid>(this, this, "DBGrid1", 8, 8, 561, 330);
-    DBGrid1->SetOptions({dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
-                         dgAlwaysShowSelection});
+    DBGrid1->SetOptions({DBGrids::dgTitles, DBGrids::dgIndicator, DBGrids::dgColumnResize, DBGrids::dgColLines,
+                         DBGrids::dgRowLines, DBGrids::dgTabs, DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     DBGrid1->SetReadOnly(true);
     DBGrid1->SetDataSource(DataSource1);
     for (const auto& c : Columns) {

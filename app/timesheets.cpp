@@ -98,7 +98,7 @@ void LegacyReportGrid(TForm* Form, std::initializer_list<TLegacyColumn> Columns,
     Source->SetName(QStringLiteral("DataSource1"));
     Grid = Control<TDBGrid>(Form, "DBGrid1", 0, 0, 890, 420);
     Grid->SetDataSource(Source);
-    Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect, dgAlwaysShowSelection});
+    Grid->SetOptions(Grid->Options() + DBGrids::TDBGridOptions{DBGrids::dgRowSelect, DBGrids::dgAlwaysShowSelection});
     for (const TLegacyColumn& c : Columns) {
         TColumn* col = Grid->Columns()->Add();
         col->SetFieldName(QString::fromLatin1(c.Field));

@@ -31,9 +31,10 @@
 #
 # sdelka_layering() comes after the last library: it writes the layering table and registers the
 # test "layering" (cmake/CheckLayering.cmake), which fails when a file includes a header of a
-# library that its own library does not depend on, or when a built library needs a symbol that only
-# a library it does not depend on defines (cmake/checklinks.py), and "layering_selftest", which
-# plants both kinds of violation in a small tree and checks that they are caught.
+# library that its own library does not depend on, when a built library needs a symbol that only
+# a library it does not depend on defines, or when two libraries define a class of one name
+# (cmake/checklinks.py), and "layering_selftest", which plants each kind of violation in a small
+# tree and checks that they are caught.
 set(SDELKA_TEST_ENV "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"

@@ -2,7 +2,9 @@
 """Checks the layering at link level: every symbol a library's object files need must be defined
 by the library itself, by a library it depends on (directly or not), or by none of the project's
 libraries (then an imported or system library provides it: Qt, libpq, the C++ runtime, the
-sanitizers).
+sanitizers). And every class has one home: two libraries must not each define a class of the
+same name, which a program linking both would join into one (its vtable, typeinfo, class
+information and inline members are weak symbols, and the linker keeps one of each for the two).
 
     checklinks.py <layering.txt> <folder with the static libraries> [nm]
 
@@ -10,19 +12,28 @@ The layering table is the one sdelka_layering() writes (cmake/Sdelka.cmake): nam
 folders it may include (its own and those of the libraries it stands on), the folders it must not
 reach. A library that is planned (no archive yet) is skipped. Only strong definitions count as a
 library's own: inline functions and template instances are defined weakly wherever they are used.
-Prints each violation as "library: needs symbol, defined only by other-library" and exits 1 when
-there is one."""
+
+A class (a name with a vtable, a typeinfo, a constructor or a destructor among the symbols) is
+found defined twice when
+- two libraries define members of it out of line (strong symbols): it has two homes;
+- a library defines weak symbols of it (its vtable, typeinfo, inline members) without depending on
+  the one library that defines its members out of line, or defines inline a member that one
+  defines out of line: it is a class of its own by that name;
+- two libraries define the same weak symbol of it with different sizes (a vtable of other slots,
+  another typeinfo, another inline member): two classes by one name.
+Prints each violation and exits 1 when there is one."""
 import os
 import subprocess
 import sys
 
 STRONG = set("TDBRGSC")  # text, data, bss, read-only, small data, common: strong definitions
+WEAK = set("WVu")        # weak function, weak object, unique global (an inline function's static)
 
 
 def nm(tool, archive):
-    out = subprocess.run([tool, "--format=posix", "-g", archive], check=True,
+    out = subprocess.run([tool, "--format=posix", "-g", "-S", archive], check=True,
                          capture_output=True, text=True).stdout
-    defined, undefined = set(), set()
+    defined, weak, undefined = set(), {}, set()
     for line in out.splitlines():
         parts = line.split()
         # "name type [value size]"; archive member headers end with ':' or ']:'.
@@ -33,7 +44,129 @@ def nm(tool, archive):
             undefined.add(name)
         elif kind in STRONG:
             defined.add(name)
-    return defined, undefined - defined
+        elif kind in WEAK:
+            weak[name] = parts[3] if len(parts) > 3 else ""
+    return defined, undefined - defined, weak
+
+
+def demangle(names):
+    if not names:
+        return {}
+    out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True,
+                         text=True).stdout.split("\n")
+    return dict(zip(names, out))
+
+
+SPECIAL = ("vtable for ", "typeinfo name for ", "typeinfo for ", "VTT for ")
+THUNKS = ("guard variable for ", "non-virtual thunk to ", "virtual thunk to ",
+          "covariant return thunk to ", "transaction clone for ")
+
+
+def split_top(text):
+    """The components of a qualified name (split at '::' outside brackets), the name cut at its
+    parameter list, and a return type in front of it dropped."""
+    depth, parts, start, i = 0, [], 0, 0
+    while i < len(text):
+        if text.startswith("operator", i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
+            # the operator's own characters are no brackets: skip to its parameter list
+            j = i + len("operator")
+            if text.startswith("()", j):
+                j += 2
+            while j < len(text) and text[j] != "(":
+                j += 1
+            i = j
+            continue
+        c = text[i]
+        if c == "(" and depth == 0 and not text.startswith("(anonymous namespace)", i):
+            break  # the parameter list
+        if c in "<([{":
+            depth += 1
+        elif c in ">)]}":
+            depth -= 1
+        elif c == " " and depth == 0:
+            start, parts = i + 1, []  # what came before was the return type
+        elif text.startswith("::", i) and depth == 0:
+            parts.append(text[start:i])
+            start = i + 2
+            i += 2
+            continue
+        i += 1
+    parts.append(text[start:i])
+    return parts
+
+
+def class_of(demangled):
+    """(class, kind): the class a symbol belongs to, and 'special' for its vtable or typeinfo,
+    'ctor' for a constructor or destructor, 'member' for another member; (None, None) when the
+    symbol is no class's."""
+    for p in SPECIAL:
+        if demangled.startswith(p):
+            return demangled[len(p):], "special"
+    for p in THUNKS:
+        if demangled.startswith(p):
+            demangled = demangled[len(p):]
+            break
+    parts = split_top(demangled)
+    if len(parts) < 2:
+        return None, None
+    cls = "::".join(parts[:-1])
+    last = parts[-1]
+    bare = cls.rsplit("::", 1)[-1].split("<", 1)[0]
+    if last == bare or last == "~" + bare:
+        return cls, "ctor"
+    return cls, "member"
+
+
+def classes_defined_twice(libs, symbols, may_of):
+    """The violations of one home per class: a list of printable lines."""
+    names = set()
+    for _, (defined, _, weak) in symbols.items():
+        names.update(defined)
+        names.update(weak)
+    dem = demangle(sorted(names))
+    parsed = {n: class_of(dem.get(n, n)) for n in names}
+    classes = {c for c, k in parsed.values() if k in ("special", "ctor")}
+    strong_in, weak_in = {}, {}  # class -> {library: [symbols]}
+    sizes = {}                   # (class, symbol) -> {library: size}
+    for lib, (defined, _, weak) in symbols.items():
+        for n in defined:
+            c, _ = parsed[n]
+            if c in classes:
+                strong_in.setdefault(c, {}).setdefault(lib, []).append(n)
+        for n, size in weak.items():
+            c, _ = parsed[n]
+            if c in classes:
+                weak_in.setdefault(c, {}).setdefault(lib, []).append(n)
+                sizes.setdefault((c, n), {})[lib] = size
+    def shown(ns):
+        texts = sorted({dem.get(n, n) for n in ns})
+        return "; ".join(texts[:3]) + (" and %d more" % (len(texts) - 3) if len(texts) > 3 else "")
+
+    lines = []
+    for c in sorted(classes):
+        homes = strong_in.get(c, {})
+        if len(homes) > 1:
+            lines.append("class %s is defined by %s: %s" % (
+                c, " and by ".join(sorted(homes)),
+                " / ".join("%s: %s" % (lib, shown(ns)) for lib, ns in sorted(homes.items()))))
+            continue
+        if len(homes) == 1:
+            home, own = next(iter(homes.items()))
+            own = set(own)
+            for lib, ns in sorted(weak_in.get(c, {}).items()):
+                if lib == home:
+                    continue
+                if home not in may_of[lib]:
+                    lines.append("class %s is defined by %s and by %s, which %s does not depend on: %s"
+                                 % (c, home, lib, lib, shown(ns)))
+                elif own.intersection(ns):
+                    # a member out of line in one library and inline in another: two classes
+                    lines.append("class %s is defined by %s and by %s: %s" % (c, home, lib, shown(own.intersection(ns))))
+        differ = [n for (cc, n), by in sizes.items() if cc == c and len(set(by.values())) > 1]
+        if differ:
+            by = sorted({lib for n in differ for lib in sizes[(c, n)]})
+            lines.append("class %s is defined differently by %s: %s" % (c, " and by ".join(by), shown(differ)))
+    return lines
 
 
 def main(argv):
@@ -56,14 +189,15 @@ def main(argv):
         if os.path.exists(archive):
             symbols[name] = nm(tool, archive)
     owner = {}
-    for name, (defined, _) in symbols.items():
+    for name, (defined, _, _) in symbols.items():
         for s in defined:
             owner.setdefault(s, []).append(name)
+    may_of = {name: {lib for lib, f in folder_of.items() if f in allowed} for name, _, allowed in libs}
     violations = 0
     for name, folder, allowed in libs:
         if name not in symbols:
             continue
-        may = {lib for lib, f in folder_of.items() if f in allowed}
+        may = may_of[name]
         bad = {}
         for s in symbols[name][1]:
             owners = owner.get(s)
@@ -72,16 +206,23 @@ def main(argv):
         for owners, names in sorted(bad.items()):
             violations += len(names)
             names.sort()
-            shown = subprocess.run(["c++filt"], input="\n".join(names[:5]), capture_output=True,
-                                   text=True).stdout.split("\n") if names else []
+            shown = [demangle(names[:5]).get(n, n) for n in names[:5]]
             more = " and %d more" % (len(names) - 5) if len(names) > 5 else ""
             print("%s: needs %s%s, defined only by %s, which %s does not depend on"
-                  % (name, "; ".join(x for x in shown if x), more, owners, name))
+                  % (name, "; ".join(shown), more, owners, name))
     if violations:
         print("layering: %d symbol(s) needed against the dependencies declared in CMakeLists.txt"
               % violations)
+    twice = classes_defined_twice(libs, symbols, may_of)
+    for line in twice:
+        print(line)
+    if twice:
+        print("layering: %d class(es) defined by two libraries; give each its own name or namespace"
+              % len(twice))
+    if violations or twice:
         return 1
-    print("layering: the symbols of %d libraries resolve within their dependencies" % len(symbols))
+    print("layering: the symbols of %d libraries resolve within their dependencies, and each class "
+          "has one home" % len(symbols))
     return 0
 
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Checks the layering check: in a small tree of two libraries, "low" and "high", a header
 violation (high includes low's header without depending on it), a reach through a chain of
-includes into a library declared WITHOUT, and a link-level violation (high calls a function only
-low defines, declared by hand so no include shows it) must each fail the check, and the same tree
-with high depending on low must pass it.
+includes into a library declared WITHOUT, a link-level violation (high calls a function only
+low defines, declared by hand so no include shows it) and a class defined by two libraries (low
+and high each declare a class "Twin" of their own: with members out of line in both, with them
+out of line in one, and inline only, with other virtual functions) must each fail the check, and
+the same tree with high depending on low must pass it, a class of low's header whose inline
+members mid and high both define (weakly) included.
 
     layering_selftest.py <cmake> <folder of CheckLayering.cmake> <c++ compiler> <ar> <nm>"""
 import os
@@ -60,10 +63,12 @@ def expect(name, ok, want, out):
 
 
 with tempfile.TemporaryDirectory() as root:
-    write(root, "low/low.h", "#pragma once\nint LowValue();\n")
+    # Shared: a class of low's header with inline members only, defined weakly wherever it is used.
+    write(root, "low/low.h", "#pragma once\nint LowValue();\n"
+          "struct Shared {\n  virtual ~Shared() {}\n  virtual int Get() const { return 1; }\n};\n")
     write(root, "low/low.cpp", '#include "low/low.h"\nint LowValue() { return 7; }\n')
     write(root, "mid/mid.h", '#pragma once\n#include "low/low.h"\n')
-    write(root, "mid/mid.cpp", '#include "mid/mid.h"\n')
+    write(root, "mid/mid.cpp", '#include "mid/mid.h"\nint MidValue() { Shared s; return s.Get(); }\n')
     # high needs low's function without including its header: only the symbols show it.
     write(root, "high/high.cpp", "int LowValue();\nint HighValue() { return LowValue() + 1; }\n")
     archive(root, "low", ["low/low.cpp"])
@@ -80,6 +85,45 @@ with tempfile.TemporaryDirectory() as root:
     ok, out = check(root, table(root, "high"))
     expect("the same tree without the symbol check", ok, True, out)
 
+    # One class name in two libraries: whichever way its members are defined, a program linking
+    # both keeps one vtable, typeinfo and inline member for the two classes.
+    write(root, "high/shared.cpp", '#include "low/low.h"\nint HighShared() { Shared s; return s.Get(); }\n')
+    archive(root, "high", ["high/high.cpp", "high/shared.cpp"])
+    ok, out = check(root, table(root, "high,low"), libdir)
+    expect("a class of low's header used by mid and by high", ok, True, out)
+    twins = [
+        ("members out of line in both",
+         "struct Twin {\n  virtual ~Twin();\n  virtual int A() const;\n};\n",
+         "Twin::~Twin() {}\nint Twin::A() const { return 1; }\n",
+         "struct Twin {\n  virtual ~Twin();\n  virtual int B() const;\n};\n",
+         "Twin::~Twin() {}\nint Twin::B() const { return 2; }\n"),
+        ("members out of line in low only",
+         "struct Twin {\n  virtual ~Twin();\n  virtual int A() const;\n};\n",
+         "Twin::~Twin() {}\nint Twin::A() const { return 1; }\n",
+         "struct Twin {\n  virtual ~Twin() {}\n  virtual int B() const { return 2; }\n};\n", ""),
+        ("inline members only, other virtual functions",
+         "struct Twin {\n  virtual ~Twin() {}\n  virtual int A() const { return 1; }\n};\n", "",
+         "struct Twin {\n  virtual ~Twin() {}\n  virtual int A() const { return 1; }\n"
+         "  virtual int B() const { return 2; }\n};\n", ""),
+    ]
+    for name, low_h, low_cpp, high_h, high_cpp in twins:
+        write(root, "low/twin.h", "#pragma once\n" + low_h)
+        write(root, "low/twin.cpp", '#include "low/twin.h"\n' + low_cpp +
+              "int LowTwin() { Twin t; return t.A(); }\n")
+        write(root, "high/twin.h", "#pragma once\n" + high_h)
+        write(root, "high/twin.cpp", '#include "high/twin.h"\n' + high_cpp +
+              "int HighTwin() { Twin t; return t.B(); }\n")
+        archive(root, "low", ["low/low.cpp", "low/twin.cpp"])
+        archive(root, "high", ["high/high.cpp", "high/shared.cpp", "high/twin.cpp"])
+        ok, out = check(root, table(root, "high,low"), libdir)
+        expect("a class Twin in low and in high, " + name, ok, False, out)
+        if not ok and "class Twin" not in out:
+            failures.append("the class found twice is not named (%s):\n%s" % (name, out))
+    for f in ("low/twin.h", "low/twin.cpp", "high/twin.h", "high/twin.cpp", "high/shared.cpp"):
+        os.remove(os.path.join(root, f))
+    archive(root, "low", ["low/low.cpp"])
+    archive(root, "high", ["high/high.cpp"])
+
     write(root, "high/high.h", '#pragma once\n#include "low/low.h"\n')
     ok, out = check(root, table(root, "high"))
     expect("an include of low's header", ok, False, out)
@@ -94,4 +138,4 @@ with tempfile.TemporaryDirectory() as root:
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print("layering_selftest: planted include and symbol violations are caught, the clean tree passes")
+print("layering_selftest: planted include, symbol and twin-class violations are caught, the clean tree passes")

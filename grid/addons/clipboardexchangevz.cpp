@@ -273,6 +273,8 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
         case gstAll:
             DataSet->First();
             while (!DataSet->IsEmpty()) DataSet->Delete();
+            // Records added later are not chosen by a selection of the records that went.
+            Sel->Clear();
             break;
         case gstNon: break;
     }

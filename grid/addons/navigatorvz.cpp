@@ -1,10 +1,13 @@
 #include "grid/addons/navigatorvz.h"
+#include "grid/addons/clipboardexchangevz.h"
 #include "grid/addons/searchpanelvz.h"
 #include "grid/base/gridtoolctrlsvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/dialogs.h"
@@ -271,6 +274,7 @@ void TDBGridVzNavigatorPanel::UpdateButtonStates() {
     const TDBGridVzAllowedOperations ops =
         FGrid ? FGrid->AllowedOperations()
               : TDBGridVzAllowedOperations{alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz};
+    const bool groupRow = OnGroupRow();
     const bool canModify = active && ds->CanModify() && !readOnly;
     auto set = [this](TNavigateBtnVz B, bool E) { FNavButtons[static_cast<std::size_t>(B)]->SetEnabled(E); };
     set(nbFirstVz, active && !bof);
@@ -278,9 +282,10 @@ void TDBGridVzNavigatorPanel::UpdateButtonStates() {
     set(nbNextVz, active && !eof);
     set(nbLastVz, active && !eof);
     const bool insert = canModify && (ops.Contains(alopInsertVz) || ops.Contains(alopAppendVz));
-    set(nbInsertVz, insert);
-    set(nbDeleteVz, canModify && ops.Contains(alopDeleteVz) && !(bof && eof));
-    set(nbEditVz, canModify && ops.Contains(alopUpdateVz) && !FDataLink->Editing() && (insert || !ds->IsEmpty()));
+    set(nbInsertVz, insert && !groupRow);
+    set(nbDeleteVz, canModify && ops.Contains(alopDeleteVz) && !(bof && eof) && !groupRow);
+    set(nbEditVz, canModify && ops.Contains(alopUpdateVz) && !FDataLink->Editing() && (insert || !ds->IsEmpty()) &&
+                      !groupRow);
     set(nbPostVz, canModify && FDataLink->Editing());
     set(nbCancelVz, canModify && FDataLink->Editing());
     set(nbRefreshVz, true);
@@ -297,6 +302,13 @@ void TDBGridVzNavigatorPanel::RefreshActiveState() {
     }
 }
 
+// A group or footer row of a grouped grid stands for a group, not for the record the data set is
+// on: inserting, editing and deleting there would act on a record the user does not see.
+bool TDBGridVzNavigatorPanel::OnGroupRow() const {
+    TGroupDataTreeNodeVz* node = FGrid && FGrid->GroupingWorks() ? FGrid->CurGroupDataNode() : nullptr;
+    return node && node->NodeType() != dntDataSetRecordVz;
+}
+
 bool TDBGridVzNavigatorPanel::CheckConfirmDelete() { return FGrid && FGrid->Options().Contains(dgConfirmDelete); }
 
 void TDBGridVzNavigatorPanel::BtnClick(TObject* Sender) { NavBtnClick(static_cast<TNavButtonVz*>(Sender)->Index()); }
@@ -308,35 +320,25 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
         bool handled = false;
         if (OnGridButtonClick) OnGridButtonClick(this, Index, handled);
         TDataSet* ds = src->DataSet();
+        const bool recordAction = Index == nbInsertVz || Index == nbDeleteVz || Index == nbEditVz;
+        if (recordAction && OnGroupRow()) handled = true;
         if (!handled) switch (Index) {
             case nbFirstVz: ds->First(); break;
             case nbPriorVz: ds->Prior(); break;
             case nbNextVz: ds->Next(); break;
             case nbLastVz: ds->Last(); break;
             case nbInsertVz:
-                if (!FGrid || FGrid->AllowedOperations().Contains(alopInsertVz)) ds->Insert();
-                else ds->Append();
+                // Through the grid, which gives a record inserted in a group that group's keys.
+                if (!FGrid) ds->Insert();
+                else if (FGrid->AllowedOperations().Contains(alopInsertVz)) FGrid->DataInsert();
+                else FGrid->DataAppend();
                 break;
             case nbDeleteVz: {
-                TBookmarkListVz* rows = FGrid ? FGrid->SelectedRows() : nullptr;
-                if (rows && rows->Count() > 0) {
-                    // The marked records go together, without the one-record question.
-                    std::vector<TBookmark> marks;
-                    for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
-                    ds->DisableControls();
-                    try {
-                        for (const TBookmark& b : marks)
-                            if (ds->BookmarkValid(b)) {
-                                ds->GotoBookmark(b);
-                                ds->Delete();
-                            }
-                    } catch (...) {
-                        ds->EnableControls();
-                        rows->Refresh(true);
-                        throw;
-                    }
-                    ds->EnableControls();
-                    rows->Clear();
+                // Marked records, or all of them, go as the grid's Delete takes them: with the
+                // question that names how many.
+                const TDBGridVzSelectionType kind = FGrid ? FGrid->Selection()->SelectionType() : gstNon;
+                if (kind == gstRecordBookmarks || kind == gstAll) {
+                    DeleteGridSelection(FGrid, false);
                     break;
                 }
                 if (CheckConfirmDelete() &&

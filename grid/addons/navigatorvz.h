@@ -182,6 +182,7 @@ private:
     void PaintInfoPanel(TObject* Sender);
     void SelectionInfoPanelMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     bool DataActive();
+    bool OnGroupRow() const;
     void MoveFocus(int Step);
     TPopupMenu* CopyMenu();
 

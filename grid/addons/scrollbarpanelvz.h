@@ -18,9 +18,9 @@ protected:
 public:
     // The navigator (shown for the horizontal kind only).
     TDBGridVzNavigatorPanel* ExtraPanel() const { return FExtraPanel; }
-    void DataSetChanged() { FExtraPanel->UpdateButtonStates(); }
 
     // IDBGridVzScrollBarExtraPanelVz
+    void DataSetChanged() override { FExtraPanel->UpdateButtonStates(); }
     void UpdateExtraPanel(bool Visible, TDataSource* DataSource, TColor BorderColor) override;
     void UpdateNavigatorItems(TNavButtonSetVz Buttons, TGridSBItemsVz Items) override;
     void SetExtraSearchPanelControl(TWinControl* Control) override;

@@ -60,10 +60,10 @@ bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
 
 TSTColumnFilterVz::TSTColumnFilterVz(ISTFilterColumnVz* AColumn)
     : FColumn(AColumn),
+      FDropDownFormParams(NewOwned<TDropDownFormCallParamsVz>()),
       FKeys(NewOwned<TStringList>()),
       FList(NewOwned<TStringList>()),
-      FListLink(NewOwned<TSTFilterListLinkVz>(this)),
-      FDropDownFormParams(NewOwned<TDropDownFormCallParamsVz>()) {}
+      FListLink(NewOwned<TSTFilterListLinkVz>(this)) {}
 
 TSTColumnFilterVz::~TSTColumnFilterVz() = default;
 

@@ -6,6 +6,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/sumlistvz.h"
@@ -446,8 +447,12 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
     FSyncing = true;
     try {
         if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
-            // A group row stands on the record that started the group; a footer row moves nothing.
-            if (node->NodeType() != dntDataGroupFooterVz) ds->SetRecNo(node->DataSetRecordViewNo() + 1);
+            // A group row stands on the record that started the group, a footer row on the last
+            // record of its group.
+            const int viewNo = node->RowRecordViewNo();
+            if (viewNo >= 0 && !Nav()->InternalUpdatingDatasetPos) ds->SetRecNo(viewNo + 1);
+            // Group and footer rows change what the navigator may do while the record stays.
+            if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
         } else if (MemTableRowMode()) {
             if (dataRow < FIntMemTable->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
         } else {

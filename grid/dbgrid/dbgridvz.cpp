@@ -212,6 +212,9 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     if (Value.Contains(dgRowSelect)) Value -= TDBGridOptions{dgEditing, dgAlwaysShowEditor};
     if (Value == FOptions) return;
     const TDBGridOptions old = FOptions;
+    // Marked records that no longer show must not stay behind for a later Delete to take.
+    if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && FSelection && FSelectedRows)
+        ResetSelection();
     if (!ComponentState().Contains(csLoading)) {
         ApplyColumnResizeRule(Value, FOptionsVz);
         // The rule acts on the stored sets; the column-resize flags of OptionsVz follow the new value.
@@ -603,7 +606,8 @@ void TBookmarkListVz::Assign(TBookmarkListVz* Rows) {
 
 void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
     if (Value == DataSource()) return;
-    if (FSelectedRows && FOptions.Contains(dgMultiSelect)) FSelectedRows->Clear();
+    // A selection is of the records of the old source.
+    if (FSelection && FSelectedRows) ResetSelection();
     TCustomDBAxisGridVz::SetDataSource(Value);
     if (FSumList) FSumList->SetDataSet(Value ? Value->DataSet() : nullptr);
 }

@@ -75,13 +75,12 @@ struct TKeysRowSteps {
         if (DS->CanModify() && !G->ReadOnly() && G->Options().Contains(dgEditing) &&
             G->AllowedOperations().Contains(alopAppendVz) && G->Eof()) {
             if (G->GroupingWorks()) {
-                if (TGroupDataTreeNodeVz* node = G->CurGroupDataNode()) {
-                    TGroupDataTreeNodeVz* group = node->NodeType() == dntDataGroupVz ? node : node->Parent();
-                    if (group && group->CanAppendDataRec()) {
-                        group->AppendDataRec(G->MemTableInt(), DS);
-                        return;
-                    }
-                }
+                // Past the last record row a new record starts at the end of its group; past a
+                // group or footer row nothing does.
+                TGroupDataTreeNodeVz* node = G->CurGroupDataNode();
+                TGroupDataTreeNodeVz* group = node && node->NodeType() == dntDataSetRecordVz ? node->Parent() : nullptr;
+                if (group && group->CanAppendDataRec()) group->AppendDataRec(G->MemTableInt(), DS);
+                return;
             }
             DS->Append();
         }
@@ -319,6 +318,9 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 break;
             case VK_DELETE:
                 if (!EditActions().Contains(geaDeleteVz) || FSelection->SelectionType() == gstNon) {
+                    // A group or footer row shows no record of its own to delete.
+                    TGroupDataTreeNodeVz* node = GroupingWorks() ? CurGroupDataNode() : nullptr;
+                    if (node && node->NodeType() != dntDataSetRecordVz && FSelectedRows->Count() == 0) break;
                     if (!ReadOnly() && !ds->IsEmpty() && ds->CanModify() && AllowedOperations().Contains(alopDeleteVz) &&
                         ConfirmDelete()) {
                         if (FSelectedRows->Count() == 0) ds->Delete();

@@ -16,6 +16,7 @@
 #include "platform/gui/clipbrd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -37,9 +38,18 @@ void TCustomDBGridVz::ClearSelectionIfAllowed() {
 void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd) {
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
+    // A grouped grid steps over the rows it shows (group and footer rows among them), the data set
+    // following; otherwise the data set steps over its records.
+    const bool grouped = GroupingWorks();
+    auto step = [&](int D) { return grouped ? MoveBy(D) : ds->MoveBy(D); };
+    auto toEnd = [&](bool Last) {
+        if (grouped) MoveBy(Last ? INT_MAX / 2 : -(INT_MAX / 2));
+        else if (Last) ds->Last();
+        else ds->First();
+    };
     if (RowMode || FOptions.Contains(dgRowSelect)) {
         const bool extending = Select && IsSelectionTypeAllowed(gstRecordBookmarks);
-        const int step = Distance >= 0 ? 1 : -1;
+        const int dir = Distance >= 0 ? 1 : -1;
         int left = std::abs(Distance);
         const bool disable = extending && (ToEnd || left >= DataLink()->RecordCount());
         BeginUpdate();
@@ -57,7 +67,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                         // Stepping back toward the anchor gives the row left behind its state from
                         // before the range; stepping away marks the row reached.
                         const int order = ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor);
-                        if (order != 0 && (order > 0) != (step > 0)) {
+                        if (order != 0 && (order > 0) != (dir > 0)) {
                             FSelectedRows->SetCurrentRowSelected(FAntiSelection ? FSelectionAnchorSelected : false);
                         } else {
                             reachSelected = true;
@@ -70,7 +80,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                         reachSelected = true;
                     }
                 }
-                if (ds->MoveBy(step) == 0) {
+                if (step(dir) == 0) {
                     early = true;
                     break;
                 }
@@ -95,9 +105,8 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         try {
             const int col = std::max(0, GetSelectedIndex());
             if (FSelection->SelectionType() != gstRectangle) FSelection->Rect()->Select(col, ds->Bookmark(), false);
-            if (!ToEnd) ds->MoveBy(Distance);
-            else if (Distance == 1) ds->Last();
-            else ds->First();
+            if (!ToEnd) step(Distance);
+            else toEnd(Distance == 1);
             FSelection->Rect()->Select(col, ds->Bookmark(), true);
         } catch (...) {
             EndUpdate();
@@ -105,7 +114,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
         }
         EndUpdate();
     } else {
-        ds->MoveBy(Distance);
+        step(Distance);
     }
     if (UpdateLock() == 0 && HandleAllocated()) Update();
 }

@@ -93,6 +93,10 @@ struct TDBGridVzNavStateVz {
     bool InplaceSearchTimerActive = false;
     String CompleteKeyPress;
     bool InternalUpdatingDatasetPos = false;
+    // A grouped grid's start and end: the last move over its rows tried to go before the first
+    // row or after the last one (or there are no rows).
+    bool GroupListBof = false;
+    bool GroupListEof = false;
     // The font of the title or footer text a hint shows (the hint window reads it when it shows).
     TFont HintFont;
     // Kept positions.

@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -251,6 +252,8 @@ void TCustomDBGridVz::UpdateGroupingRowCount() {
     UpdateMemTableRowCount();
     ApplyGroupRowHeights();
     Invalidate();
+    // The current row may now be a group row where it was a record's, or the other way round.
+    if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
 }
 
 bool TCustomDBGridVz::ApplyGroupRowHeights() {

@@ -123,6 +123,15 @@ bool TGroupDataTreeNodeVz::RecordNodeLastInGroup() const {
     return Parent()->Count() > 0 && Parent()->Items(Parent()->Count() - 1) == this;
 }
 
+Integer TGroupDataTreeNodeVz::RowRecordViewNo() const {
+    if (FGroupDataTreeNodeType != dntDataGroupFooterVz) return FDataSetRecordViewNo;
+    // The footers follow their group's data children: the last record below the group comes
+    // right before them.
+    const TGroupDataTreeNodeVz* N = Parent();
+    while (N && N->NodeType() != dntDataSetRecordVz && N->Count() > 0) N = N->Items(N->Count() - 1);
+    return N && N->NodeType() == dntDataSetRecordVz ? N->DataSetRecordViewNo() : -1;
+}
+
 bool TGroupDataTreeNodeVz::CanAppendDataRec() const {
     TGridDataGroupsVz* G = Owner() ? Owner()->GridDataGroups() : nullptr;
     if (!G || G->ActiveGroupLevelsCount() == 0) return false;

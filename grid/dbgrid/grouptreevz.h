@@ -83,6 +83,10 @@ public:
     void RowDataChanged() { FRowHeightNeedUpdate = true; }
     void UpdateRowHeight();
     bool RecordNodeLastInGroup() const;
+    // The view number of the record the data set stands on while this node's row is the grid's
+    // current row: a record row its own, a group row the record that started the group, a footer
+    // row the nearest record before it (the last record of its group); -1 when there is none.
+    Integer RowRecordViewNo() const;
     // True for a group of the deepest active level and for its first footer.
     bool CanAppendDataRec() const;
     // Starts a new record at the end of this group (see the tree's AppendDataRec).

@@ -111,14 +111,17 @@ void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
     const int top = TopDataOffset();
     int target = FIntMemTable->GetInstantReadCurRow() + top;
     if (GroupingWorks()) {
-        // The current record's row in the group tree; a record inside a collapsed group keeps
-        // the grid where it is.
+        // The current record's row in the group tree, or the row of its shut group.
         const int cur = FIntMemTable->GetInstantReadCurRow();
         TGroupDataTreeNodeVz* here = CurGroupDataNode();
-        if (here && here->NodeType() != dntDataGroupFooterVz && here->DataSetRecordViewNo() == cur) {
-            target = Row();  // a group row and its first record share the record: stay
+        if (here && here->RowRecordViewNo() == cur) {
+            target = Row();  // a group or footer row and the record it stands on: stay
         } else {
-            const int at = FDataGrouping->GroupDataTree()->IndexOfVisibleRecordViewNo(cur);
+            // The record's own row, or the row of the nearest group around it that is shown.
+            TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+            TGroupDataTreeNodeVz* n = tree->GetNodeByRecordViewNo(cur);
+            while (n && n->Parent() && !tree->GetPathVisible(n, true)) n = n->Parent();
+            const int at = n ? tree->IndexOfVisibleNode(n) : -1;
             target = at >= 0 ? at + top : Row();
         }
     }

@@ -53,6 +53,9 @@ public:
     // Fits the navigator to what it shows and lays the panel out again.
     virtual void ResetExtraPanelWidth() = 0;
     virtual void GridSelectionChanged() = 0;
+    // The grid's current row changed to a row the data set's record does not tell (a group row):
+    // the navigator's buttons follow.
+    virtual void DataSetChanged() = 0;
 
 protected:
     ~IDBGridVzScrollBarExtraPanelVz() = default;

@@ -15,15 +15,6 @@ const char* const SInvalidFieldName = "Invalid field name \"%1\" in field list \
 const char* const SServerTypeRegistered = "Server type w ith name: \"%1\" is already registered";
 const char* const SServerTypeMissing = "Server type w ith name \"%1\" does not exist.";
 
-QStringList CommaList(const String& Text) {
-    TStringList l;
-    l.SetCommaText(Text);
-    QStringList r;
-    for (int i = 0; i < l.Count(); ++i)
-        if (!l.Strings(i).trimmed().isEmpty()) r << l.Strings(i).trimmed();
-    return r;
-}
-
 struct TServerTypeRegistry {
     std::vector<std::pair<String, TServerSpecOperationsFactoryVz>> Items;
     TServerSpecOperationsVz* Default = nullptr;
@@ -70,6 +61,15 @@ TResolverHolder& Resolver() {
 }
 
 }  // namespace
+
+QStringList CommaList(const String& Text) {
+    TStringList l;
+    l.SetCommaText(Text);
+    QStringList r;
+    for (int i = 0; i < l.Count(); ++i)
+        if (!l.Strings(i).trimmed().isEmpty()) r << l.Strings(i).trimmed();
+    return r;
+}
 
 // ---- registry -----------------------------------------------------------------------------------
 

@@ -167,6 +167,10 @@ TServerSpecOperationsVz* CreateServerSpecOperations(const String& ServerTypeName
 // The process-wide plain operations.
 TServerSpecOperationsVz* DefaultServerSpecOperations();
 
+// The field names of a list in comma text (commas or blanks between the names, a name in double
+// quotes may hold either), empty names left out.
+QStringList CommaList(const String& Text);
+
 // ---- the process-wide resolver ------------------------------------------------------------------
 
 using TResolverExecuteCommandVzEvent =

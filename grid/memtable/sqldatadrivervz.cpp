@@ -293,19 +293,6 @@ String FilterTextToSQL(const String& FilterText, std::vector<TMacroParamVz>& Par
 
 // ---- generated statements' settings -------------------------------------------------------------
 
-namespace {
-
-QStringList CommaList(const String& Text) {
-    TStringList l;
-    l.SetCommaText(Text);
-    QStringList r;
-    for (int i = 0; i < l.Count(); ++i)
-        if (!l.Strings(i).trimmed().isEmpty()) r << l.Strings(i).trimmed();
-    return r;
-}
-
-}  // namespace
-
 void TDynaSQLParamsVz::GetUpdateFields(QStringList& List, TMemoryRecordVz* MemRec) const {
     if (UpdateFieldListSource == tflsListPropertyVz) {
         List = CommaList(UpdateFields);

@@ -54,6 +54,8 @@ bool FocusInside(QWidget* W) {
 
 }  // namespace
 
+namespace DBGrids {
+
 // ================================================================================================
 // TColumnTitle
 
@@ -1304,3 +1306,5 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     }
     FDataLink->SetActiveRecord(saved);
 }
+
+}  // namespace DBGrids

@@ -32,6 +32,12 @@
 #include <memory>
 #include <vector>
 
+// The grid's names are the framework's. The data grid of the grid library (grid/dbgrid) declares
+// an option set, column values and an in-place editor of the same names, and a window may use both
+// grids: everything here lives in namespace DBGrids. The classes a window names are brought to the
+// global scope at the end; the enumerations and the editor are reached as DBGrids::dgEditing etc.
+namespace DBGrids {
+
 class TCustomDBGrid;
 class TColumn;
 class TDBGridColumns;
@@ -415,3 +421,15 @@ private:
 public:
     using TCustomDBGrid::TCustomDBGrid;
 };
+
+}  // namespace DBGrids
+
+using DBGrids::TBookmarkList;
+using DBGrids::TColumn;
+using DBGrids::TColumnTitle;
+using DBGrids::TCustomDBGrid;
+using DBGrids::TDBGrid;
+using DBGrids::TDBGridClickEvent;
+using DBGrids::TDBGridColumns;
+using DBGrids::TDrawColumnCellEvent;
+using DBGrids::TGridDataLink;

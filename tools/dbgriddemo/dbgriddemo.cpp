@@ -25,6 +25,11 @@
 //        reading order: the right edge, the left one for right-to-left)
 //   F8:  "panel current ID", "panel column FIELD", "panel width FIELD N" per column,
 //        "panel sort FIELD up|down" per sorted column
+// With --grouped the window ("Data grid groups") groups the records by Name (the groups start shut,
+// each with a footer row of the Qty sum):
+//   F8:  "walk ROW KIND ROWID ID": the data row of the indicator, what it shows (group, record or
+//        footer), the ID of the record that row stands for (a group row its first record, a footer
+//        row its group's last) and the ID of the table's current record
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -84,9 +89,10 @@ String TableText(TMemTableVz* T) {
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
-    bool exchange = false, rowPanel = false, rtl = false;
+    bool exchange = false, rowPanel = false, rtl = false, grouped = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
+        if (std::strcmp(argv[i], "--grouped") == 0) grouped = true;
         if (std::strcmp(argv[i], "--rowpanel") == 0) rowPanel = true;
         if (std::strcmp(argv[i], "--rtl") == 0) rtl = true;
     }
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
     Application->CreateForm(form);
     form->SetCaption(exchange   ? QStringLiteral("Data grid exchange")
                      : rowPanel ? QStringLiteral("Data grid panels")
+                     : grouped  ? QStringLiteral("Data grid groups")
                                 : QStringLiteral("Data grid"));
     form->SetBounds(0, 0, 560, exchange ? 560 : 320);
 
@@ -148,6 +155,15 @@ int main(int argc, char** argv) {
         if (rtl) grid->SetBiDiMode(bdRightToLeft);
     }
 
+    if (grouped) {
+        TDBGridVzDataGroupsVz* dg = grid->DataGrouping();
+        TGridDataGroupFooterVz* footer = dg->Footers()->Add();
+        footer->SetVisible(true);
+        footer->ColumnItems()->Items(2)->SetValueType(gfvSumVz);
+        dg->GroupLevels()->Add()->SetColumn(grid->Columns()->Items(1));
+        dg->SetActive(true);
+    }
+
     TMemTableVz* table2 = nullptr;
     TDBGridVz* grid2 = nullptr;
     if (exchange) {
@@ -175,8 +191,28 @@ int main(int argc, char** argv) {
     QString shot;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
-    form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel](TObject*, Word& Key, TShiftState) {
+    form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel, grouped](TObject*, Word& Key, TShiftState) {
         auto column = [grid](int I) { return grid->Columns()->Items(I); };
+        if (grouped && Key == VK_F8) {
+            Key = 0;
+            TGroupDataTreeNodeVz* node = grid->CurGroupDataNode();
+            const char* kind = !node ? "none"
+                               : node->NodeType() == dntDataGroupVz       ? "group"
+                               : node->NodeType() == dntDataGroupFooterVz ? "footer"
+                                                                          : "record";
+            // The row's record read in place, the data set staying where it is.
+            String rowId = u"-"_S;
+            const int viewNo = node ? node->RowRecordViewNo() : -1;
+            if (IMemTableVz* mt = grid->MemTableInt(); mt && viewNo >= 0) {
+                mt->InstantReadEnter(viewNo);
+                rowId = id();
+                mt->InstantReadLeave();
+            }
+            Print(QStringLiteral("walk %1 %2 %3 %4")
+                      .arg(grid->Row() - grid->TopDataOffset())
+                      .arg(QString::fromLatin1(kind), rowId, id()));
+            return;
+        }
         if (rowPanel && Key == VK_F10) {
             Key = 0;
             // Cells are laid out left to right inside the (unclipped) panel and shown mirrored for

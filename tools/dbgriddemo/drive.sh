@@ -9,7 +9,9 @@
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
 # second title dragged into the grouping panel groups the records by its column; then row panels:
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
-# and the same panels read right to left.
+# and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
+# shut and open groups, the row of the indicator and the table's current record agreeing at every
+# step.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -18,6 +20,7 @@ command -v xclip >/dev/null || { echo "dbgriddemo: xclip is missing (scripts/ins
 x11demo_start
 # The three runs' outputs, and the clipboard as the script read it.
 out=$X11DEMO_WORK/grid.log out2=$X11DEMO_WORK/exchange.log out3=$X11DEMO_WORK/panels.log out4=$X11DEMO_WORK/panels-rtl.log
+out5=$X11DEMO_WORK/groups.log
 clips=$X11DEMO_WORK/clipboard.log
 : >"$clips"
 
@@ -296,6 +299,34 @@ inrtl 1 "column Name"
 inrtl 2 "current 4"
 inrtl 2 "column Price"
 inrtl 3 "width ID 90"
+
+# Groups (--grouped): the records grouped by name, the groups shut, each with a footer row. F8
+# reports "walk ROW KIND ROWID ID" (the indicator's data row, what it shows, the record that row
+# stands for, the table's current record). Down and Up step one row at a time, a shut group one
+# step however many records it holds, though the table holds the groups' records interleaved
+# (Болт 6,12,...; Винт 3,9,...; Гайка 1,7,13,19,25; Заклёпка 4,10,...; Шайба 2,8,...; Шпилька 5,...).
+demo_start "^Data grid groups$" "$build"/dbgriddemo --grouped --shot "$build"/dbgriddemo-shot.png
+to_corner
+walk() { after "^walk " key "$@" F8; }
+walk                                 # the grid has the keys
+walk ctrl+Home
+walk Down
+walk Down
+walk Right                           # Гайка opens
+for i in 1 2 3 4 5 6 7 8; do walk Down; done
+shot groups
+for i in 1 2 3; do walk Up; done
+walk ctrl+End
+walk Down                            # past the last row nothing moves
+finish "$out5"
+grep "^walk " "$out5"
+# The indicator's row and the current record agree at every step.
+grep "^walk " "$out5" | awk '$4 != $5 {print "MISSING: the current record " $5 " on row " $2 " (" $3 " of record " $4 ")"; bad=1} END {exit bad}' ||
+  fail=1
+walked=$(grep "^walk " "$out5" | tail -n +2 | cut -d" " -f2-4 | tr "\n" "/")
+want="0 group 6/1 group 3/2 group 1/2 group 1/3 record 1/4 record 7/5 record 13/6 record 19/7 record 25/8 footer 25/"
+want+="9 group 4/10 group 2/9 group 4/8 footer 25/7 record 25/11 group 5/11 group 5/"
+[ "$walked" = "$want" ] || { echo "MISSING: the walk over the groups"; echo "  got  $walked"; echo "  want $want"; fail=1; }
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -2,9 +2,13 @@
 // question through the scripted responder), focus keys and hints; and its info boxes: the record
 // count with the marked rows and the aggregates over the selected cells.
 #include "grid/addons/navigatorvz.h"
+#include "grid/addons/scrollbarpanelvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -170,18 +174,150 @@ TEST_F(Navigator, ButtonsMoveInsertPostAndDeleteWithTheQuestion) {
     N->NavBtnClick(nbDeleteVz);
     EXPECT_EQ(T->RecordCount(), 6);
     EXPECT_FALSE(T->Locate(u"Id"_S, 2, {}));
-    // Marked records go together, without the question.
-    const int asked = Resp.CallCount();
-    Mark({1, 3, 6});
+}
+
+// The delete button takes what the grid shows as chosen: the marked records, or all of them,
+// after the question that says how many; the current record alone when nothing is marked.
+TEST_F(Navigator, DeleteTakesTheMarkedRecordsAfterTheirQuestion) {
+    const String many = Format(GetViZevLanguageConsts()->DeleteMultipleRecordsQuestionVz(), {3});
+    ASSERT_EQ(many, u"Удалить 3 выбранных записей?"_S);
+    const String all = GetViZevLanguageConsts()->DeleteAllRecordsQuestionVz();
+    struct Case {
+        const char* Name;
+        std::vector<int> Marked;  // {0}: everything selected
+        bool Confirm;
+        int Answer;
+        String Question;  // empty: none asked
+        std::vector<int> Left;
+    } Cases[] = {
+        {"current record, cancelled", {}, true, mrCancel, u"Delete record?"_S, {1, 2, 3, 4, 5, 6}},
+        {"current record", {}, true, mrOk, u"Delete record?"_S, {1, 3, 4, 5, 6}},
+        {"marked records, cancelled", {1, 3, 6}, true, mrCancel, many, {1, 2, 3, 4, 5, 6}},
+        {"marked records", {1, 3, 6}, true, mrOk, many, {2, 4, 5}},
+        {"one marked record, not the current one", {5}, true, mrOk, u"Delete record?"_S, {1, 2, 3, 4, 6}},
+        {"marked records without the question", {4, 5}, false, mrOk, String(), {1, 2, 3, 6}},
+        {"everything selected, cancelled", {0}, true, mrCancel, all, {1, 2, 3, 4, 5, 6}},
+        {"everything selected", {0}, true, mrOk, all, {}},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        while (!T->IsEmpty()) T->Delete();
+        for (int id = 1; id <= 6; ++id) T->AppendRecord({Variant(id), u"x"_S, Variant(id)});
+        G->SetOptions(c.Confirm ? G->Options() + dgConfirmDelete : G->Options() - dgConfirmDelete);
+        if (c.Marked == std::vector<int>{0}) G->Selection()->SelectAll();
+        else
+            for (int id : c.Marked) {
+                ASSERT_TRUE(T->Locate(u"Id"_S, id, {}));
+                G->SelectedRows()->SetCurrentRowSelected(true);
+            }
+        ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+        const int asked = Resp.CallCount();
+        if (!c.Question.isEmpty()) Resp.Answer(c.Answer);
+        N->NavBtnClick(nbDeleteVz);
+        if (c.Question.isEmpty()) {
+            EXPECT_EQ(Resp.CallCount(), asked);
+        } else {
+            ASSERT_EQ(Resp.CallCount(), asked + 1);
+            EXPECT_EQ(Resp.LastCall().Text, c.Question);
+        }
+        std::vector<int> left;
+        for (T->First(); !T->Eof(); T->Next()) left.push_back(Current());
+        EXPECT_EQ(left, c.Left);
+        if (c.Answer == mrOk) {
+            EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+        }
+        G->Selection()->Clear();
+    }
+}
+
+// The navigator of a grouped grid (the one beside its horizontal scroll bar), grouped as the wage
+// summaries group theirs: one level on a hidden column; the groups start shut.
+struct GroupedNavigator : ::testing::Test {
+    TScriptedResponder Resp;
+    TForm* Form = nullptr;
+    TMemTableVz* T = nullptr;
+    TDBGridVz* G = nullptr;
+    TDBGridVzNavigatorPanel* N = nullptr;
+
+    void SetUp() override {
+        SetResponder(&Resp);
+        RegisterDBGridVzScrollBarPanelVz();
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 640, 220);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Grp"_S, ftString, 20);
+        T->CreateDataSet();
+        // Two groups, their records interleaved in the table.
+        int id = 0;
+        for (const char16_t* g : {u"Валы", u"Втулки", u"Валы", u"Втулки"})
+            T->AppendRecord({Variant(++id), String::fromUtf16(g)});
+        T->First();
+        auto* src = New<TDataSource>(Form);
+        src->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 640, 200);
+        G->SetParent(Form);
+        G->SetOptions(G->Options() + dgEditing);
+        G->Columns()->BeginUpdate();
+        for (const char16_t* f : {u"Grp", u"Id"}) G->Columns()->Add()->SetFieldName(String::fromUtf16(f));
+        G->Columns()->EndUpdate();
+        G->Columns()->SetState(csCustomized);
+        G->Columns()->Items(0)->SetVisible(false);
+        G->SetDataSource(src);
+        G->HorzScrollBar()->ExtraPanel()->SetVisible(true);
+        G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+        G->DataGrouping()->SetActive(true);
+        Form->Show();
+        Application->ProcessMessages();
+        auto* panel = dynamic_cast<TDBGridVzScrollBarPanelControl*>(G->HorzScrollBarPanelControl());
+        ASSERT_NE(panel, nullptr);
+        N = panel->ExtraPanel();
+        ASSERT_TRUE(G->GroupingWorks());
+    }
+    void TearDown() override {
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+        DBGridVzCreateScrollBarPanelProc = nullptr;
+        SetResponder(nullptr);
+    }
+    bool On(TNavigateBtnVz B) { return N->NavButtons(B)->Enabled(); }
+};
+
+// On a group row the record the data set stands on is not the row: insert, edit and delete wait
+// for a record row. Insert puts the new record into the current record's group.
+TEST_F(GroupedNavigator, GroupRowsLeaveNoRecordToInsertEditOrDelete) {
+    const int top = G->TopDataOffset();
+    // Rows: "Валы" open with its records 1 and 3 and its footer, then "Втулки" shut.
+    G->DataGrouping()->GroupDataTree()->Root()->Items(0)->SetExpanded(true);
+    struct Case {
+        int Row;
+        bool Record;
+    } Cases[] = {{0, false}, {1, true}, {2, true}, {0, false}, {3, false}};
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Row);
+        G->MoveCurrentCell(G->Col(), top + c.Row, false, false);
+        ASSERT_EQ(G->CurGroupDataNode()->NodeType() == dntDataSetRecordVz, c.Record);
+        for (TNavigateBtnVz b : {nbInsertVz, nbEditVz, nbDeleteVz}) EXPECT_EQ(On(b), c.Record) << b;
+        EXPECT_TRUE(On(nbRefreshVz));
+        EXPECT_TRUE(On(nbNextVz));
+    }
+    // A click on a group row's delete button (a program may press it) deletes nothing.
+    G->MoveCurrentCell(G->Col(), top, false, false);
     N->NavBtnClick(nbDeleteVz);
-    EXPECT_EQ(Resp.CallCount(), asked);
-    EXPECT_EQ(T->RecordCount(), 3);
-    EXPECT_EQ(G->SelectedRows()->Count(), 0);
-    // Without the question one record goes at once.
-    G->SetOptions(G->Options() - dgConfirmDelete);
-    N->NavBtnClick(nbDeleteVz);
-    EXPECT_EQ(T->RecordCount(), 2);
-    EXPECT_EQ(Resp.CallCount(), asked);
+    EXPECT_EQ(T->RecordCount(), 4);
+
+    // On the record 3 of "Валы": the new record is one of "Валы".
+    G->MoveCurrentCell(G->Col(), top + 2, false, false);
+    ASSERT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+    N->NavBtnClick(nbInsertVz);
+    ASSERT_EQ(T->State(), dsInsert);
+    EXPECT_EQ(T->FieldByName(u"Grp"_S)->AsString(), u"Валы"_S);
+    T->FieldByName(u"Id"_S)->SetAsInteger(5);
+    N->NavBtnClick(nbPostVz);
+    ASSERT_TRUE(T->Locate(u"Id"_S, 5, {}));
+    EXPECT_EQ(T->FieldByName(u"Grp"_S)->AsString(), u"Валы"_S);
 }
 
 TEST_F(Navigator, ClickEventsAndHints) {

@@ -9,6 +9,8 @@
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
+#include <functional>
+
 using sdelka::test::SendKey;
 
 namespace {
@@ -188,6 +190,47 @@ TEST_F(GridKeys, DeletingAsksUnlessConfirmationIsOff) {
     G->SetOptions(G->Options() - TDBGridOptions{dgConfirmDelete});
     EXPECT_TRUE(G->ConfirmDelete());
     EXPECT_EQ(Resp.Calls().size(), 2u);
+}
+
+// A selection that turning multi-selection off hides goes with it: Ctrl+Delete then takes the
+// current record, not the records or cells chosen before.
+TEST_F(GridKeys, TurningMultiSelectOffDropsTheSelection) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Select;
+    } Cases[] = {
+        {"marked records",
+         [&] {
+             for (int r : {3, 5, 7}) {
+                 T->SetRecNo(r);
+                 G->SelectedRows()->SetCurrentRowSelected(true);
+             }
+         }},
+        {"a rectangle",
+         [&] {
+             T->SetRecNo(3);
+             G->Selection()->Rect()->Select(0, T->Bookmark(), false);
+             T->SetRecNo(7);
+             G->Selection()->Rect()->Select(2, T->Bookmark(), true);
+         }},
+        {"everything", [&] { G->Selection()->SelectAll(); }},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        const int before = T->RecordCount();
+        G->SetOptions(G->Options() + TDBGridOptions{dgMultiSelect} - TDBGridOptions{dgConfirmDelete});
+        c.Select();
+        ASSERT_NE(G->Selection()->SelectionType(), gstNon);
+        G->SetOptions(G->Options() - TDBGridOptions{dgMultiSelect});
+        EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+        EXPECT_EQ(SelectedCount(), 0);
+        T->SetRecNo(10);
+        const Variant current = T->FieldByName(u"C0"_S)->Value();
+        Key(Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(T->RecordCount(), before - 1);
+        EXPECT_FALSE(T->Locate(u"C0"_S, current, {}));
+        for (int kept : {20, 40, 60}) EXPECT_TRUE(T->Locate(u"C0"_S, kept, {})) << kept;
+    }
 }
 
 // A grid over names, searched by typing on a column that cannot be edited.

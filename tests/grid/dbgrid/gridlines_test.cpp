@@ -102,7 +102,9 @@ TEST_F(GridLines, EachAreaFollowsItsOwnLineSettings) {
         c.Setup();
         const Side s = At(c.Col, c.Row, c.Type);
         EXPECT_EQ(s.Drawn, c.Drawn);
-        if (c.Color != clDefault) EXPECT_EQ(ColorToRGB(s.Color), ColorToRGB(c.Color));
+        if (c.Color != clDefault) {
+            EXPECT_EQ(ColorToRGB(s.Color), ColorToRGB(c.Color));
+        }
         // Back to the grid's own settings for the next case.
         lp->SetDataVertLinesStored(false);
         lp->SetDataHorzColor(clDefault);

@@ -115,6 +115,119 @@ TEST_F(GroupsGridFixture, KeysExpandAndCollapseTheCurrentGroup) {
     EXPECT_EQ(key, VK_TAB) << "on a record Ctrl+Tab is the grid's own";
 }
 
+// Up and Down walk the rows the grid shows, group and footer rows among them, one press a row
+// however many records a shut group holds; the data set stands on the shown row's record at every
+// step (a group row on the group's first record, a footer row on its group's last), though the
+// table holds the groups' records interleaved.
+TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
+    G->SetOptions(G->Options() + dgEditing);
+    const int top = G->TopDataOffset();
+    // The row, what it shows (a record row the record's name) and the record the data set is on.
+    auto at = [&] {
+        TGroupDataTreeNodeVz* node = G->CurGroupDataNode();
+        std::string what = "?";
+        if (node && node->NodeType() == dntDataGroupVz) what = "group";
+        if (node && node->NodeType() == dntDataGroupFooterVz) what = "footer";
+        if (node && node->NodeType() == dntDataSetRecordVz) {
+            G->InstantReadEnterRow(G->Row() - top);
+            what = G->Columns()->Items(1)->Field()->AsString().toStdString();
+            G->InstantReadLeaveRow();
+        }
+        return std::to_string(G->Row() - top) + " " + what + " " + T->FieldByName(u"NAME"_S)->AsString().toStdString();
+    };
+    struct Step {
+        Word Key;
+        const char* At;
+    };
+    auto walk = [&](std::initializer_list<Step> Steps) {
+        for (const Step& st : Steps) {
+            Word key = st.Key;
+            G->GridKeyDown(key, {});
+            EXPECT_EQ(key, 0);
+            EXPECT_EQ(at(), st.At) << (st.Key == VK_DOWN ? "Down" : "Up");
+        }
+    };
+    G->MoveCurrentCell(G->Col(), top, false, false);
+    ASSERT_EQ(at(), "0 group Вал 40");
+    // Both groups shut: one press from group to group, and none past the last.
+    walk({{VK_DOWN, "1 group Втулка 12"}, {VK_DOWN, "1 group Втулка 12"}, {VK_UP, "0 group Вал 40"},
+          {VK_UP, "0 group Вал 40"}});
+    EXPECT_EQ(T->RecordCount(), 5) << "Down on the last group row appends nothing";
+    // "Валы" open: its records, its footer, then the next group.
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    walk({{VK_DOWN, "1 Вал 40 Вал 40"}, {VK_DOWN, "2 Вал 60 Вал 60"}, {VK_DOWN, "3 Вал 80 Вал 80"},
+          {VK_DOWN, "4 footer Вал 80"}, {VK_DOWN, "5 group Втулка 12"}, {VK_UP, "4 footer Вал 80"},
+          {VK_UP, "3 Вал 80 Вал 80"}, {VK_UP, "2 Вал 60 Вал 60"}, {VK_UP, "1 Вал 40 Вал 40"},
+          {VK_UP, "0 group Вал 40"}});
+    // Both open: from the last record of one group over its footer into the next.
+    Tree()->Root()->Items(1)->SetExpanded(true);
+    G->MoveCurrentCell(G->Col(), top + 3, false, false);
+    walk({{VK_DOWN, "4 footer Вал 80"}, {VK_DOWN, "5 group Втулка 12"}, {VK_DOWN, "6 Втулка 12 Втулка 12"},
+          {VK_DOWN, "7 Втулка 16 Втулка 16"}, {VK_UP, "6 Втулка 12 Втулка 12"}});
+
+    // A record reached by moving the data set shows as its row, or as its shut group's row.
+    Tree()->Root()->Items(1)->SetExpanded(false);
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), TLocateOptions{}));
+    EXPECT_EQ(G->Row() - top, 2);
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Втулка 16"_S), TLocateOptions{}));
+    EXPECT_EQ(G->Row() - top, 5);
+    EXPECT_EQ(G->CurGroupDataNode(), Tree()->Root()->Items(1));
+}
+
+// Ctrl+Delete takes the record of a record row; a group or footer row shows none, so nothing goes
+// (not the record the data set stands on behind it).
+TEST_F(GroupsGridFixture, CtrlDeleteOnAGroupOrFooterRowDeletesNothing) {
+    G->SetOptions(G->Options() - dgConfirmDelete);
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / r / r / r / ИТОГО:|275 / Номенкл. гр.: Втулки (2)");
+    const int top = G->TopDataOffset();
+    struct Case {
+        int Row;
+        int Left;
+    } Cases[] = {{0, 5}, {4, 5}, {5, 5}, {2, 4}};
+    for (const Case& c : Cases) {
+        G->MoveCurrentCell(G->Col(), top + c.Row, false, false);
+        const String name = T->FieldByName(u"NAME"_S)->AsString();
+        Word key = VK_DELETE;
+        G->GridKeyDown(key, TShiftState{ssCtrl});
+        EXPECT_EQ(T->RecordCount(), c.Left) << "row " << c.Row;
+        EXPECT_EQ(T->Locate(u"NAME"_S, Variant(name), TLocateOptions{}), c.Left == 5) << "row " << c.Row;
+    }
+}
+
+// Down past the last row of a grouped grid starts a new record at the end of its group when that
+// row is a record's; past a footer row nothing starts.
+TEST_F(GroupsGridFixture, DownPastTheLastRecordRowAppendsToItsGroup) {
+    G->SetOptions(G->Options() + dgEditing);
+    Tree()->Root()->Items(1)->SetExpanded(true);
+    const int top = G->TopDataOffset();
+    G->MoveCurrentCell(G->Col(), G->RowCount() - 1, false, false);
+    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupFooterVz);
+    Word key = VK_DOWN;
+    G->GridKeyDown(key, {});
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), 5);
+
+    G->DataGrouping()->Footers()->Items(0)->SetVisible(false);
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2) / r / r");
+    const int last = G->RowCount() - 1;
+    G->MoveCurrentCell(G->Col(), last, false, false);
+    key = VK_DOWN;
+    G->GridKeyDown(key, {});
+    ASSERT_EQ(T->State(), dsInsert);
+    EXPECT_EQ(T->FieldByName(u"NG"_S)->AsString(), u"Втулки"_S);
+    EXPECT_EQ(G->Row(), last + 1);
+    EXPECT_EQ(G->CurGroupDataNode()->NodeType(), dntDataSetRecordVz);
+    // Up from the untouched new record drops it.
+    key = VK_UP;
+    G->GridKeyDown(key, {});
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), 5);
+    EXPECT_EQ(G->Row(), last);
+    EXPECT_EQ(G->Row() - top, 3);
+}
+
 // Left on a shut group row and Right on an open one scroll the data a step sideways; the other
 // way round they shut and open the group where the data stands.
 TEST_F(GroupsGridFixture, LeftAndRightScrollTheDataOnAGroupRow) {
@@ -239,8 +352,9 @@ TEST_F(GroupsGridFixture, CancellingATypedNewRecordAtTheEndOfAGroupWritesNothing
     ASSERT_NE(cur, nullptr);
     EXPECT_EQ(cur->NodeType(), dntDataSetRecordVz);
     EXPECT_EQ(cur->DataSetRecordViewNo() + 1, T->RecNo());
-    // It stays in the group the new record was typed in.
-    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), name);
+    // It goes to the record before the new one, which was inserted in front of the current record.
+    EXPECT_EQ(name, u"Вал 80"_S);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
 }
 
 TEST_F(GroupsGridFixture, DeletingTheGroupedColumnLeavesTheLevel) {

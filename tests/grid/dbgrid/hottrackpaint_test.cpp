@@ -79,7 +79,9 @@ TEST_F(HotPaint, TheRowUnderTheMouseIsLitWithItsCellBrightestOrOnlyTheCellWithou
         EXPECT_EQ(otherRow, plain);
         EXPECT_EQ(hot != plain, c.CellLit) << QString::number(hot, 16).toStdString();
         EXPECT_EQ(beside != plain, c.RowLit) << QString::number(beside, 16).toStdString();
-        if (c.RowLit) EXPECT_NE(beside, hot) << "the hot cell stands out of its row";
+        if (c.RowLit) {
+            EXPECT_NE(beside, hot) << "the hot cell stands out of its row";
+        }
         // The mouse gone, the row is plain again.
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(W, &leave);

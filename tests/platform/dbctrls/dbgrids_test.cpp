@@ -22,6 +22,7 @@
 
 namespace {
 
+using namespace DBGrids;
 using sdelka::test::SendKey;
 
 using sdelka::test::ProcessEvents;
