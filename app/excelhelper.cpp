@@ -19,15 +19,17 @@ struct TCellFormat {
     bool Bold = false;
 };
 
-int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, const TCellFormat& Format) {
+// Writes the cell; on failure fills the message the user is to see and its caption, and answers -1.
+int TryWriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, const TCellFormat& Format,
+                 String& Message, String& Caption) {
     if (Text.isEmpty()) return 1;
-    const String Error = QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(Sheet).arg(Col).arg(Row);
+    Message = QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(Sheet).arg(Col).arg(Row);
     TExcelWorksheet* WorkSheet = nullptr;
     try {
         if (!App) throw EOleError(QStringLiteral("Variant is not an automation object"));
         WorkSheet = App->Worksheets(Sheet);
     } catch (const Exception&) {
-        MessageBox(nullptr, Error, QStringLiteral("Ошибочный номер листа Microsoft Excel"), MB_OK | MB_ICONERROR);
+        Caption = QStringLiteral("Ошибочный номер листа Microsoft Excel");
         return -1;
     }
     try {
@@ -39,10 +41,17 @@ int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const Stri
             Cell.Font().SetBold(Format.Bold);
         }
     } catch (const Exception&) {
-        MessageBox(nullptr, Error, QStringLiteral("Ошибка Microsoft Excel"), MB_OK | MB_ICONERROR);
+        Caption = QStringLiteral("Ошибка Microsoft Excel");
         return -1;
     }
     return 1;
+}
+
+int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, const TCellFormat& Format) {
+    String Message, Caption;
+    if (TryWriteCell(App, Sheet, Col, Row, Text, Format, Message, Caption) == 1) return 1;
+    MessageBox(nullptr, Message, Caption, MB_OK | MB_ICONERROR);
+    return -1;
 }
 
 // Tells the user where each workbook just shown lies and what opened it; one that nothing on this
@@ -130,6 +139,11 @@ int ExcelShow(TExcelApplicationRef& App, bool Visible) {
 int ExcelWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
                             bool AutoFit, bool Bold) {
     return WriteCell(App, Sheet, Col, Row, Text, TCellFormat{true, AsText, AutoFit, Bold});
+}
+
+int ExcelTryWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
+                               bool AutoFit, bool Bold, String& Message, String& Caption) {
+    return TryWriteCell(App, Sheet, Col, Row, Text, TCellFormat{true, AsText, AutoFit, Bold}, Message, Caption);
 }
 
 int ExcelOpen(const String& FileName) { return ExcelOpen(ExcelApp, FileName); }

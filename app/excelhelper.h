@@ -30,6 +30,10 @@ int ExcelShow(TExcelApplicationRef& App, bool Visible);
 // error message.
 int ExcelWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
                             bool AutoFit, bool Bold);
+// The same without a message: on failure Message and Caption receive what the message would have
+// said, for a caller that goes on and tells the user once at its end.
+int ExcelTryWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
+                               bool AutoFit, bool Bold, String& Message, String& Caption);
 
 // The short routines on ExcelApp.
 int ExcelOpen(const String& FileName);

@@ -1,6 +1,7 @@
 #include "app/timesheetexcel.h"
 
 #include "app/timesheetdata.h"
+#include "platform/gui/dialogs.h"
 #include "platform/db/db.h"
 #include "platform/rtl/currency.h"
 
@@ -8,21 +9,44 @@
 
 namespace {
 
-// Cell writes on sheet 1 that stop at the first failure.
+// Cell writes on sheet 1 that stop at the first failure (its message said by the helper), or, with
+// GoOn, write every other cell and keep the first failure's message for the end.
 class TSheetWriter {
 public:
-    explicit TSheetWriter(TExcelApplicationRef& App) : FApp(App) {}
+    explicit TSheetWriter(TExcelApplicationRef& App, bool GoOn = false) : FApp(App), FGoOn(GoOn) {}
     // Flags: T the text format, F auto-fit, B bold.
     void Write(int Col, int Row, const String& Text, const char* Flags) {
-        if (!FOk) return;
+        if (!FOk && !FGoOn) return;
         const String f = QString::fromLatin1(Flags);
-        FOk = ExcelWriteCellFormatted(FApp, 1, Col, Row, Text, f.contains(u'T'), f.contains(u'F'), f.contains(u'B')) == 1;
+        const bool asText = f.contains(u'T'), fit = f.contains(u'F'), bold = f.contains(u'B');
+        if (!FGoOn) {
+            FOk = ExcelWriteCellFormatted(FApp, 1, Col, Row, Text, asText, fit, bold) == 1;
+            return;
+        }
+        String message, caption;
+        if (ExcelTryWriteCellFormatted(FApp, 1, Col, Row, Text, asText, fit, bold, message, caption) == 1) return;
+        if (FFailed++ == 0) {
+            FMessage = message;
+            FCaption = caption;
+        }
+        FOk = false;
     }
+    // False once a cell was not written (stopping: no further cell is tried).
     bool Ok() const { return FOk; }
+    // With GoOn: the first failure's message, and how many cells failed, told once.
+    void ReportFailures() const {
+        if (FFailed == 0) return;
+        String text = FMessage;
+        if (FFailed > 1) text += QStringLiteral("\nНе записано ячеек: %1").arg(FFailed);
+        MessageBox(nullptr, text, FCaption, MB_OK | MB_ICONERROR);
+    }
 
 private:
     TExcelApplicationRef& FApp;
+    bool FGoOn;
     bool FOk = true;
+    int FFailed = 0;
+    String FMessage, FCaption;
 };
 
 String Text(TDataSet* Data, const String& Field) {
@@ -88,7 +112,8 @@ bool WriteGroupSheet(TExcelApplicationRef& App, TDataSet* Data, const String& Ti
     if (!Begin(App)) return false;
     const int total = Data->RecordCount();
     if (Progress) Progress(0, total);
-    TSheetWriter W(App);
+    // a cell that cannot be written costs that cell: the rest of the sheet is written
+    TSheetWriter W(App, true);
     Data->First();
     W.Write(1, 1, Title, "TFB");
     W.Write(2, 2, QStringLiteral("Фамилия И.О."), "TFB");
@@ -97,7 +122,7 @@ bool WriteGroupSheet(TExcelApplicationRef& App, TDataSet* Data, const String& Ti
     W.Write(1, 3, Text(Data, caption).trimmed(), "TFB");
     Variant group = Data->Eof() ? Variant() : Data->FieldByName(id)->AsVariant();
     int row = 4;
-    while (W.Ok() && !Data->Eof()) {
+    while (!Data->Eof()) {
         const Variant key = Data->FieldByName(id)->AsVariant();
         if (VarCompareValue(key, group) != vrEqual) {
             W.Write(2, row, QStringLiteral("ИТОГО:"), "TFB");
@@ -110,15 +135,19 @@ bool WriteGroupSheet(TExcelApplicationRef& App, TDataSet* Data, const String& Ti
         Sheet.Line(W, row);
         Data->Next();
         ++row;
-        if (Progress && W.Ok()) Progress(row - 3, total);
+        if (Progress) Progress(row - 3, total);
     }
     W.Write(2, row, QStringLiteral("ИТОГО:"), "TFB");
     Sheet.GroupTotal(W, row);
     W.Write(1, row + 1, QStringLiteral("ИТОГО:"), "TFB");
     Sheet.Grand(W, row + 1);
-    if (!W.Ok()) return ShowWhatWasWritten(App);
-    ExcelShow(App, true);
-    return true;
+    if (W.Ok()) {
+        ExcelShow(App, true);
+        return true;
+    }
+    ShowWhatWasWritten(App);
+    W.ReportFailures();
+    return false;
 }
 
 }  // namespace

@@ -105,10 +105,8 @@ void TAxisGridDataLinkVz::FocusControl(TField** Field) {
     if (FGrid->DataLinkFocusControl(*Field)) *Field = nullptr;
 }
 
-void TAxisGridDataLinkVz::LayoutChanged() {
-    FGrid->DataLinkLayoutChanged();
-    FModified = false;
-}
+// A new layout changes no value: text typed and not yet written stays pending.
+void TAxisGridDataLinkVz::LayoutChanged() { FGrid->DataLinkLayoutChanged(); }
 
 void TAxisGridDataLinkVz::RecordChanged(TField* Field) {
     FGrid->DataLinkRecordChanged(Field);

@@ -78,7 +78,8 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
 // A lookup or key pick list bar whose text matches no row refuses the text and keeps the key it had.
 void TCustomDBAxisGridVz::UpdateData() {
     TAxisBarVz* bar = SelectedBar();
-    if (!bar) return;
+    // a grid or bar made read-only while text was typed writes none of it
+    if (!bar || ReadOnly() || bar->ReadOnly()) return;
     TDBLookupDataVz* lookup = bar->LookupParams();
     if (lookup->Active()) {
         const bool special = bar->DropDownSpecRow()->Visible() && FEditText == bar->DropDownSpecRow()->GetCellText(0);

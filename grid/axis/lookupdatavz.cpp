@@ -213,6 +213,17 @@ void TDBLookupDataVz::ListDataChanged() {
     TDataSet* list = FLookupLink->DataSet();
     // While the list inserts or edits, the cache keeps every text until the record is posted.
     if (!FLookupListActive || !FLookupCache || !list || !list->Active() || list->State() != dsBrowse) return;
+    bool followed = false;
+    try {
+        followed = FollowListChange();
+    } catch (const Exception&) {
+        // a key the cache cannot place among the others (of another type): the list is read anew
+    }
+    if (!followed) RefreshLookupListCache();
+}
+
+bool TDBLookupDataVz::FollowListChange() {
+    TDataSet* list = FLookupLink->DataSet();
     const Variant deleted = FBrowseKey;
     const int countBefore = FBrowseCount;
     FBrowseKey = Variant();
@@ -224,7 +235,7 @@ void TDBLookupDataVz::ListDataChanged() {
         FEditKey = Variant();
         FLookupListCache.SetValueOfKey(key, FLookupDisplayField->Value());
         FReadCount = list->RecordCount();
-        return;
+        return true;
     }
     FPendingPost = false;
     FEditKey = Variant();
@@ -233,16 +244,16 @@ void TDBLookupDataVz::ListDataChanged() {
         // one record fewer and the current one is another: the record that was current is gone
         FLookupListCache.RemoveKey(deleted);
         FReadCount = list->RecordCount();
-        return;
+        return true;
     }
     // The same records under the same filter: the cursor went to another record (a search, a
     // bookmark), whose pair is brought up to date; anything else is read anew.
     if (!FCacheStale && FReadCount == list->RecordCount() && FReadFiltered == list->Filtered() &&
         FReadFilter == list->Filter()) {
         if (!list->IsEmpty()) FLookupListCache.SetValueOfKey(GetFieldsValuesVz(FLookupKeyFields), FLookupDisplayField->Value());
-        return;
+        return true;
     }
-    RefreshLookupListCache();
+    return false;
 }
 
 void TDBLookupDataVz::RefreshLookupListCache() {

@@ -125,6 +125,8 @@ protected:
     // pair is brought up to date); any other change (new records read, a new filter) rereads it.
     virtual void ListDataChanged();
     void ListDataEvent(TDataEvent Event);
+    // Follows a post, a delete or a move by one pair; false when the list is to be read anew.
+    bool FollowListChange();
 
 private:
     void CheckPropertyChangeAllowed() const;

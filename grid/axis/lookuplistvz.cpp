@@ -1,16 +1,72 @@
 #include "grid/axis/lookuplistvz.h"
 
 #include "grid/core/valueutilsvz.h"
+#include "platform/rtl/blocklistvz.h"
 
 #include <utility>
+#include <vector>
+
+struct TLookupListVz::TPairs {
+    TBlockListVz<TLookupPairVz> List;
+    ~TPairs() { DeleteAll(); }
+    void DeleteAll() {
+        List.ForEach([](TLookupPairVz* P) { delete P; });
+        List.Clear();
+    }
+};
+
+namespace {
+
+void QuickSort(std::vector<TLookupPairVz*>& List, int L, int R) {
+    auto key = [&List](int I) -> const Variant& { return List[static_cast<size_t>(I)]->KeyValue; };
+    int i = 0;
+    do {
+        i = L;
+        int j = R;
+        int p = (L + R) >> 1;
+        do {
+            while (CompareVarValuesVz(key(i), key(p)) == vrLessThan) ++i;
+            while (CompareVarValuesVz(key(j), key(p)) == vrGreaterThan) --j;
+            if (i <= j) {
+                if (i != j) std::swap(List[static_cast<size_t>(i)], List[static_cast<size_t>(j)]);
+                if (p == i) p = j;
+                else if (p == j) p = i;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (L < j) QuickSort(List, L, j);
+        L = i;
+    } while (i < R);
+}
+
+}  // namespace
+
+TLookupListVz::TLookupListVz() : FPairs(std::make_unique<TPairs>()) {}
+TLookupListVz::~TLookupListVz() = default;
+TLookupListVz::TLookupListVz(TLookupListVz&& Other) noexcept : FPairs(std::make_unique<TPairs>()) {
+    std::swap(FPairs, Other.FPairs);
+}
+TLookupListVz& TLookupListVz::operator=(TLookupListVz&& Other) noexcept {
+    std::swap(FPairs, Other.FPairs);
+    return *this;
+}
 
 void TLookupListVz::Add(const Variant& KeyValue, const Variant& DisplayValue) {
-    FList.push_back(TLookupPairVz{KeyValue, DisplayValue});
+    auto pair = std::make_unique<TLookupPairVz>(TLookupPairVz{KeyValue, DisplayValue});
+    FPairs->List.Add(pair.get());
+    pair.release();
 }
+
+void TLookupListVz::Clear() { FPairs->DeleteAll(); }
+
+int TLookupListVz::Count() const { return FPairs->List.Count(); }
+
+const TLookupPairVz& TLookupListVz::Items(int Index) const { return *FPairs->List.Items(Index); }
 
 Variant TLookupListVz::ValueOfKey(const Variant& KeyValue) const {
     int i = 0;
-    if (FindKeyIndex(KeyValue, i)) return FList[static_cast<size_t>(i)].DisplayValue;
+    if (FindKeyIndex(KeyValue, i)) return Items(i).DisplayValue;
     return Variant::Unassigned();
 }
 
@@ -20,7 +76,7 @@ bool TLookupListVz::FindKeyIndex(const Variant& KeyValue, int& Index) const {
     int hi = Count() - 1;
     while (hi >= lo) {
         const int mid = static_cast<int>((static_cast<unsigned>(lo) + static_cast<unsigned>(hi)) >> 1);
-        switch (CompareVarValuesVz(FList[static_cast<size_t>(mid)].KeyValue, KeyValue)) {
+        switch (CompareVarValuesVz(Items(mid).KeyValue, KeyValue)) {
         case vrNotEqual:
             throw Exception(QStringLiteral("TMTIndexVz.FindKeyValueIndex: values is not comparable."));
         case vrLessThan:
@@ -41,64 +97,54 @@ bool TLookupListVz::FindKeyIndex(const Variant& KeyValue, int& Index) const {
 }
 
 void TLookupListVz::SortData() {
-    if (!FList.empty()) QuickSort(0, Count() - 1);
-}
-
-void TLookupListVz::QuickSort(int L, int R) {
-    auto key = [this](int I) -> const Variant& { return FList[static_cast<size_t>(I)].KeyValue; };
-    int i = 0;
-    do {
-        i = L;
-        int j = R;
-        int p = (L + R) >> 1;
-        do {
-            while (CompareVarValuesVz(key(i), key(p)) == vrLessThan) ++i;
-            while (CompareVarValuesVz(key(j), key(p)) == vrGreaterThan) --j;
-            if (i <= j) {
-                if (i != j) std::swap(FList[static_cast<size_t>(i)], FList[static_cast<size_t>(j)]);
-                if (p == i) p = j;
-                else if (p == j) p = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (L < j) QuickSort(L, j);
-        L = i;
-    } while (i < R);
+    if (Count() == 0) return;
+    std::vector<TLookupPairVz*> list = FPairs->List.ToVector();
+    QuickSort(list, 0, static_cast<int>(list.size()) - 1);
+    FPairs->List.Assign(list);
 }
 
 void TLookupListVz::SetValueOfKey(const Variant& KeyValue, const Variant& DisplayValue) {
     int i = 0;
-    if (FindKeyIndex(KeyValue, i)) FList[static_cast<size_t>(i)].DisplayValue = DisplayValue;
-    else FList.insert(FList.begin() + i, TLookupPairVz{KeyValue, DisplayValue});
+    if (FindKeyIndex(KeyValue, i)) {
+        FPairs->List.Items(i)->DisplayValue = DisplayValue;
+        return;
+    }
+    auto pair = std::make_unique<TLookupPairVz>(TLookupPairVz{KeyValue, DisplayValue});
+    FPairs->List.Insert(i, pair.get());
+    pair.release();
 }
 
 bool TLookupListVz::RemoveKey(const Variant& KeyValue) {
     int i = 0;
     if (!FindKeyIndex(KeyValue, i)) return false;
-    FList.erase(FList.begin() + i);
+    TLookupPairVz* pair = FPairs->List.Items(i);
+    FPairs->List.Delete(i);
+    delete pair;
     return true;
 }
 
 void TLookupListVz::MergeFrom(TLookupListVz& Newer) {
-    std::vector<TLookupPairVz> merged;
-    merged.reserve(FList.size() + Newer.FList.size());
-    size_t a = 0, b = 0;
-    while (a < FList.size() || b < Newer.FList.size()) {
-        if (b == Newer.FList.size()) {
-            merged.push_back(std::move(FList[a++]));
-            continue;
-        }
-        if (a == FList.size()) {
-            merged.push_back(std::move(Newer.FList[b++]));
-            continue;
-        }
-        switch (CompareVarValuesVz(FList[a].KeyValue, Newer.FList[b].KeyValue)) {
-        case vrLessThan: merged.push_back(std::move(FList[a++])); break;
-        case vrEqual: ++a; merged.push_back(std::move(Newer.FList[b++])); break;
-        default: merged.push_back(std::move(Newer.FList[b++])); break;
+    const std::vector<TLookupPairVz*> a = FPairs->List.ToVector(), b = Newer.FPairs->List.ToVector();
+    std::vector<TLookupPairVz*> merged, replaced;
+    merged.reserve(a.size() + b.size());
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size()) {
+            merged.push_back(a[i++]);
+        } else if (i == a.size()) {
+            merged.push_back(b[j++]);
+        } else {
+            switch (CompareVarValuesVz(a[i]->KeyValue, b[j]->KeyValue)) {
+            case vrLessThan: merged.push_back(a[i++]); break;
+            case vrEqual:
+                replaced.push_back(a[i++]);
+                merged.push_back(b[j++]);
+                break;
+            default: merged.push_back(b[j++]); break;
+            }
         }
     }
-    FList = std::move(merged);
-    Newer.Clear();
+    Newer.FPairs->List.Clear();  // its pairs are this list's now
+    FPairs->List.Assign(merged);
+    for (TLookupPairVz* p : replaced) delete p;
 }

@@ -4,19 +4,28 @@
 
 #include "platform/rtl/variant.h"
 
-#include <vector>
+#include <memory>
 
 struct TLookupPairVz {
     Variant KeyValue;
     Variant DisplayValue;
 };
 
+// The pairs sit in a block list, so that a pair put in or taken out in the middle of a long cache
+// moves one block's slots, not the whole cache.
 class TLookupListVz {
 public:
+    TLookupListVz();
+    ~TLookupListVz();
+    TLookupListVz(TLookupListVz&& Other) noexcept;
+    TLookupListVz& operator=(TLookupListVz&& Other) noexcept;
+    TLookupListVz(const TLookupListVz&) = delete;
+    TLookupListVz& operator=(const TLookupListVz&) = delete;
+
     void Add(const Variant& KeyValue, const Variant& DisplayValue);
-    void Clear() { FList.clear(); }
-    int Count() const { return static_cast<int>(FList.size()); }
-    const TLookupPairVz& Items(int Index) const { return FList[static_cast<size_t>(Index)]; }
+    void Clear();
+    int Count() const;
+    const TLookupPairVz& Items(int Index) const;
     // The display value of the key; Unassigned (not Null) when the key is not in the list.
     Variant ValueOfKey(const Variant& KeyValue) const;
     // Sorts ascending by key (CompareVarValuesVz); pairs that cannot be compared stay where the
@@ -34,6 +43,6 @@ public:
     bool FindKeyIndex(const Variant& KeyValue, int& Index) const;
 
 private:
-    void QuickSort(int L, int R);
-    std::vector<TLookupPairVz> FList;
+    struct TPairs;
+    std::unique_ptr<TPairs> FPairs;
 };

@@ -257,7 +257,22 @@ Variant TExcelRange::Value() const {
     return C ? C->Value : Variant();
 }
 
+namespace {
+TExcelCellFault& CellFault() {
+    static TExcelCellFault Fault;
+    return Fault;
+}
+}  // namespace
+
+TExcelCellFault SetExcelCellFault(TExcelCellFault Refuses) {
+    TExcelCellFault Old = std::move(CellFault());
+    CellFault() = std::move(Refuses);
+    return Old;
+}
+
 void TExcelRange::SetValue(const Variant& V) {
+    if (CellFault() && CellFault()(FRow, FCol))
+        throw EOleException(QStringLiteral("Application-defined or object-defined error"));
     TExcelCellData& C = FSheet->Cell(FRow, FCol);
     const bool Fitted = FSheet->FFits.count(FCol) != 0;
     const double Before = Fitted ? TextWidth(C) : 0;

@@ -249,6 +249,11 @@ TExcelFileOpener SetExcelFileOpener(TExcelFileOpener Opener);
 // Whether the spreadsheet application can be started at all (true unless switched off, e.g. by a
 // test that plays a computer without it). Returns the previous setting.
 bool SetExcelAvailable(bool Available);
+// Cells that refuse a value as the application refuses one it cannot hold (a test plays a cell that
+// cannot be written): Refuses(Row, Col) true raises the application's error. Empty: every cell takes
+// its value. Returns the previous one.
+using TExcelCellFault = std::function<bool(int Row, int Col)>;
+TExcelCellFault SetExcelCellFault(TExcelCellFault Refuses);
 
 // Office Open XML text escaping: XML's five characters, and characters XML cannot carry as the
 // "_xHHHH_" escape (a literal "_x" that would read as one is escaped itself).

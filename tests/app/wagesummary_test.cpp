@@ -327,4 +327,38 @@ TEST_F(NomGroupWindowTest, GroupTimesheetMarksWeekendsAndMissingDays) {
 }
 
 }  // namespace
+// Cells that cannot be written cost only themselves: both workbooks are written to their end and
+// the failure is told once, after the workbook is shown.
+TEST_F(NomGroupWindowTest, AWorkbookGoesOnPastCellsThatCannotBeWritten) {
+    MakeDecember();
+    struct Case {
+        const char* Name;
+        TNomGroupForm* Form;
+        int Cols;
+    } Cases[] = {{"wage summary", Form30, 4}, {"timesheet by group", Form31, 37}};
+    Form31->SetTag(7777);
+    Form31->SetShownQuery(Form31->H_Dizuv_7777);
+    for (const Case& C : Cases) {
+        ShowMonth(C.Form, 12, 2025);
+        const std::vector<std::string> whole = Export(C.Form, C.Cols);
+        ASSERT_GT(whole.size(), 10u) << C.Name;
+        // the second worker's name and a cell of the second group's line refuse their values
+        SetExcelCellFault([](int Row, int Col) { return (Row == 5 && Col == 2) || (Row == 9 && Col == 2); });
+        const std::vector<std::string> sheet = Export(C.Form, C.Cols);
+        SetExcelCellFault(nullptr);
+        std::vector<std::string> expected(whole.begin(), whole.begin() + 11);
+        for (int Row : {5, 9}) {
+            std::string& line = expected[size_t(Row - 1)];
+            const size_t from = line.find('|') + 1;
+            line.erase(from, line.find('|', from) - from);
+        }
+        ASSERT_GE(sheet.size(), 11u) << C.Name;
+        EXPECT_EQ(std::vector<std::string>(sheet.begin(), sheet.begin() + 11), expected) << C.Name;
+        const std::vector<String> messages = Messages();
+        ASSERT_EQ(messages.size(), 2u) << C.Name;  // the workbook's place, then the failure once
+        EXPECT_EQ(messages[1], u"Ошибка Microsoft Excel|Ошибка при записи: лист 1, столбец 2, строка 5\nНе записано ячеек: 2"_S)
+            << C.Name;
+    }
+}
+
 }  // namespace sdelka::test

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -542,6 +544,34 @@ TEST_F(AxisInplace, ADragFromTheMainButtonIntoTheOpenListChoosesTheItemWhereItEn
     SendMouse(host, QEvent::MouseButtonRelease, onButton);
     EXPECT_FALSE(Edit()->ListVisible());
     EXPECT_EQ(Edit()->Text(), u"3"_S);
+}
+
+// Text typed into the editor and not yet written: a new layout of the data set keeps it pending
+// (the post writes it), a grid made read-only meanwhile writes nothing on the post.
+TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAReadOnlyGridDropsIt) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+        const char16_t* Written;
+    } Cases[] = {
+        {"a new layout", [&] { T->FieldByName(u"Kind"_S)->SetVisible(false); }, u"Шайба"},
+        {"made read-only", [&] { G->SetReadOnly(true); }, u"Болт"},
+    };
+    for (const Case& C : Cases) {
+        T->First();
+        QWidget* w = Enter(Bar(u"Name"));
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"Шайба"_S);
+        ASSERT_EQ(T->State(), dsEdit) << C.Name;
+        C.Meanwhile();
+        T->Post();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), String::fromUtf16(C.Written)) << C.Name;
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"Болт"_S);
+        T->Post();
+        G->SetReadOnly(false);
+        T->FieldByName(u"Kind"_S)->SetVisible(true);
+    }
 }
 
 }  // namespace
