@@ -7,6 +7,7 @@
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/themes.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
@@ -275,7 +276,7 @@ void TCustomDBAxisGridVz::PaintListImage(TCustomImageList* ImageList, TCanvas* A
     DrawClippedImageVz(ImageList, nullptr, ACanvas, ARect, ImageIndex, 0, 0, Alignment, ClipRect, 1.0, true);
 }
 
-void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKind, const TRect& ARect, bool, bool Hot,
+void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKind, const TRect& ARect, bool Pressed, bool Hot,
                                                   const TRect& ClipRect, bool, bool, TColor AColor) {
     if (StyleKind == 3) {
         const TColor brush = ACanvas->Brush()->Color();
@@ -287,6 +288,13 @@ void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKin
         return;
     }
     ACanvas->FillRect(StyleKind == 1 && !ClipRect.IsEmpty() ? ClipRect : ARect);
+    if (StyleKind != 1 || !ThemesEnabledVz()) return;
+    // The style's header section, pressed while pressed or under the mouse.
+    HDC dc = ACanvas->Handle();
+    const int saved = dc->SaveDC();
+    if (!ClipRect.IsEmpty()) dc->IntersectClipRect(ClipRect);
+    StyleServices()->DrawHeaderSection(dc, ARect, Pressed || Hot ? tsPressed : tsNormal);
+    dc->RestoreDC(saved);
 }
 
 void TCustomDBAxisGridVz::DrawTitleCellBackground(const TRect& ARect, bool Highlight, bool Is3D,
