@@ -2,11 +2,14 @@
 // highlight, image, text, key image, check box, picture), fixed and title backgrounds, 3D frames,
 // the data hint of a cell, and how fonts follow a font change and scaling.
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/axis/controlbordervz.h"
+#include "platform/gui/drawtext.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/themes.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
@@ -36,7 +39,66 @@ void TCustomDBAxisGridVz::Paint() {
     TCustomGridVz::Paint();
 }
 
-void TCustomDBAxisGridVz::FlatChanged() { FInterlinear = Flat() ? 2 : 4; }
+void TCustomDBAxisGridVz::FlatChanged() {
+    FInterlinear = Flat() ? 2 : 4;
+    // A flat grid may draw its border by default.
+    if (FBorder) BorderChanged();
+}
+
+// ---- the border
+
+void TCustomDBAxisGridVz::SetBorder(TControlBorderVz* Value) {
+    if (Value && Value != FBorder) FBorder->Assign(Value);
+}
+
+void TCustomDBAxisGridVz::SetCtl3D(bool Value) {
+    if (FCtl3D == Value) return;
+    FCtl3D = Value;
+    BorderChanged();
+}
+
+void TCustomDBAxisGridVz::BorderChanged() {
+    if (ComponentState().Contains(csDestroying)) return;
+    FrameChanged();
+    Invalidate();
+}
+
+int TCustomDBAxisGridVz::BorderWidth() const {
+    return FBorder && FBorder->ExtendedDraw() && BorderStyle() == bsSingle ? 1 : 0;
+}
+
+TRect TCustomDBAxisGridVz::NonClientBorder() const {
+    const int w = BorderWidth();
+    if (w == 0) return TRect(0, 0, 0, 0);
+    const TEdgeBorders e = FBorder->EdgeBorders();
+    return TRect(e.Contains(ebLeft) ? w : 0, e.Contains(ebTop) ? w : 0, e.Contains(ebRight) ? w : 0,
+                 e.Contains(ebBottom) ? w : 0);
+}
+
+void TCustomDBAxisGridVz::PaintNonClient(HDC DC) {
+    TCustomGridVz::PaintNonClient(DC);
+    if (!ComponentState().Contains(csDestroying)) DrawBorder(DC);
+}
+
+void TCustomDBAxisGridVz::DrawBorder(HDC DC) {
+    if (BorderWidth() == 0) return;
+    const TEdgeBorders e = FBorder->EdgeBorders();
+    const TRect r(0, 0, Width(), Height());
+    if (FBorder->Color() == clDefault) {
+        // The system's sunken edge on the named sides, in one colour without 3D.
+        unsigned sides = (e.Contains(ebLeft) ? BF_LEFT : 0) | (e.Contains(ebTop) ? BF_TOP : 0) |
+                         (e.Contains(ebRight) ? BF_RIGHT : 0) | (e.Contains(ebBottom) ? BF_BOTTOM : 0);
+        TRect edge = r;
+        DrawEdge(DC, edge, BDR_SUNKENOUTER, sides | (FCtl3D ? 0 : BF_MONO));
+        return;
+    }
+    TLogBrush b;
+    b.lbColor = ColorToRGB(FBorder->Color());
+    if (e.Contains(ebLeft)) DC->FillRect(TRect(r.Left, r.Top, r.Left + 1, r.Bottom), b);
+    if (e.Contains(ebTop)) DC->FillRect(TRect(r.Left, r.Top, r.Right, r.Top + 1), b);
+    if (e.Contains(ebRight)) DC->FillRect(TRect(r.Right - 1, r.Top, r.Right, r.Bottom), b);
+    if (e.Contains(ebBottom)) DC->FillRect(TRect(r.Left, r.Bottom - 1, r.Right, r.Bottom), b);
+}
 
 void TCustomDBAxisGridVz::FontChanged() {
     TCustomGridVz::FontChanged();
@@ -275,7 +337,7 @@ void TCustomDBAxisGridVz::PaintListImage(TCustomImageList* ImageList, TCanvas* A
     DrawClippedImageVz(ImageList, nullptr, ACanvas, ARect, ImageIndex, 0, 0, Alignment, ClipRect, 1.0, true);
 }
 
-void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKind, const TRect& ARect, bool, bool Hot,
+void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKind, const TRect& ARect, bool Pressed, bool Hot,
                                                   const TRect& ClipRect, bool, bool, TColor AColor) {
     if (StyleKind == 3) {
         const TColor brush = ACanvas->Brush()->Color();
@@ -287,6 +349,13 @@ void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKin
         return;
     }
     ACanvas->FillRect(StyleKind == 1 && !ClipRect.IsEmpty() ? ClipRect : ARect);
+    if (StyleKind != 1 || !ThemesEnabledVz()) return;
+    // The style's header section, pressed while pressed or under the mouse.
+    HDC dc = ACanvas->Handle();
+    const int saved = dc->SaveDC();
+    if (!ClipRect.IsEmpty()) dc->IntersectClipRect(ClipRect);
+    StyleServices()->DrawHeaderSection(dc, ARect, Pressed || Hot ? tsPressed : tsNormal);
+    dc->RestoreDC(saved);
 }
 
 void TCustomDBAxisGridVz::DrawTitleCellBackground(const TRect& ARect, bool Highlight, bool Is3D,

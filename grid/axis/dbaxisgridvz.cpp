@@ -1,6 +1,7 @@
 // The data-aware axis grid: creation, the update and layout locks, rebuilding the bars and the
 // field map, the data link's notifications and component removal.
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/axis/controlbordervz.h"
 #include "grid/axis/columndropdownboxvz.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
@@ -31,6 +32,7 @@ void TCustomDBAxisGridVz::AfterConstruction() {
         else Invalidate();
     };
     FAxisBars = CreateAxisBars();
+    FBorder = New<TControlBorderVz>(this);
     SetRowCount(2);
     SetColCount(2);
     FDataLink = CreateDataLink();
@@ -57,6 +59,8 @@ void TCustomDBAxisGridVz::BeforeDestruction() {
     FColumnDefValues = nullptr;
     if (FDataLink) FDataLink->Free();
     FDataLink = nullptr;
+    if (FBorder) FBorder->Free();
+    FBorder = nullptr;
     if (FDynProps) FDynProps->Free();
     FDynProps = nullptr;
     FreeAndNil(FCellPlaceBoxVisibleList);

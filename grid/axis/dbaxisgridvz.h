@@ -23,6 +23,7 @@ class TInCellPlaceBoxVz;
 class TDataSource;
 class TDynVarsVz;
 class TPicture;
+class TControlBorderVz;
 
 enum TDBGridVzAllowedOperation { alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz };
 using TDBGridVzAllowedOperations = TSet<TDBGridVzAllowedOperation, 4>;
@@ -82,6 +83,18 @@ public:
     TDynVarsVz* DynProps() const { return FDynProps; }
     bool LayoutFromDataset() const { return FLayoutFromDataset; }
     int Interlinear() const { return FInterlinear; }
+
+    // ---- the border (controlbordervz.h) in the frame the grid reserves around its cells
+    TControlBorderVz* Border() const { return FBorder; }
+    void SetBorder(TControlBorderVz* Value);
+    bool Ctl3D() const { return FCtl3D; }
+    void SetCtl3D(bool Value);
+    // The border's look or widths changed: the frame is laid out and painted again.
+    void BorderChanged();
+    // The width of the border on each edge it names: 1 for a single border style while the
+    // border's extended drawing is on, else none.
+    int BorderWidth() const;
+    TRect NonClientBorder() const override;
 
     // ---- update and layout locks
     void BeginUpdate();
@@ -326,6 +339,9 @@ protected:
     void Dispatch(TMessage& Message) override;
     void FontChanged() override;
     void FlatChanged() override;
+    // Paints the border into the frame (after the frame's own fill).
+    void PaintNonClient(HDC DC) override;
+    virtual void DrawBorder(HDC DC);
     void Paint() override;
     bool NeedBufferedPaint() override { return true; }
     void DoEnter() override;
@@ -357,6 +373,8 @@ protected:
     bool FDefaultDrawing = true;
     TFont FDummiFont;
     TDynVarsVz* FDynProps = nullptr;
+    TControlBorderVz* FBorder = nullptr;
+    bool FCtl3D = true;
     bool FLayoutChangedInUpdateLock = false;
     int FLayoutLock = 0;
     bool FReadOnly = false;

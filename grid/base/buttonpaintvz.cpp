@@ -2,6 +2,7 @@
 
 #include "platform/gui/drawtext.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +44,19 @@ TColor GlyphColor(bool Enabled) { return Enabled ? clBtnText : clBtnShadow; }
 
 // The background of the ellipsis, plus, minus and alternative arrow styles; answers the glyph area
 // (the rectangle itself when nothing is drawn, GlyphInsetWithoutBack applied then).
+TThemedState ThemedButtonState(bool Enabled, bool Active, bool Pressed) {
+    return !Enabled ? tsDisabled : Pressed ? tsPressed : Active ? tsHot : tsNormal;
+}
+
 TRect DrawGlyphBack(TCanvas* Canvas, const TRect& R, bool Flat, bool Pressed, bool DrawBack,
-                    int GlyphInsetWithoutBack) {
+                    int GlyphInsetWithoutBack, bool Enabled = true, bool Active = false) {
     HDC dc = Canvas->Handle();
     if (!DrawBack) return Inset(R, GlyphInsetWithoutBack);
+    if (ThemesEnabled()) {
+        // The style's push button, or its tool-bar button for a flat one.
+        StyleServices()->DrawButton(dc, R, ThemedButtonState(Enabled, Active, Pressed), Flat);
+        return Inset(R, 2);
+    }
     if (Flat) {
         FillDC(dc, R, clBtnFace);
         return Inset(R, 1);
@@ -140,8 +150,8 @@ void DottedVert(TCanvas* Canvas, int X, int Y1, int Y2, TColor C, int Phase) {
 
 // ================================================================================================
 
-bool ThemesEnabledVz() { return false; }
-bool VistaThemesEnabledVz() { return false; }
+bool ThemesEnabledVz() { return ThemesEnabled(); }
+bool VistaThemesEnabledVz() { return ThemesEnabled(); }
 bool IsCustomStyleActiveVz() { return false; }
 
 std::unique_ptr<TRegion> IntersectCanvasClipRectVz(TCanvas* Canvas, const TRect& ARect) {
@@ -176,28 +186,31 @@ void DrawEditButtonGlyphVz(TCanvas* Canvas, TDrawButtonControlStyleVz Style, con
     unsigned frameFlags = (Pressed ? DFCS_PUSHED : 0) | (Flat ? DFCS_FLAT : 0) | (Enabled ? 0 : DFCS_INACTIVE);
     switch (Style) {
     case bcsDropDownVz:
-        if (DrawBack) DrawFrameControl(dc, r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | frameFlags);
-        else Canvas->FillRect(r);
+        if (!DrawBack) Canvas->FillRect(r);
+        else if (ThemesEnabledVz()) StyleServices()->DrawDropDownButton(dc, r, ThemedButtonState(Enabled, Active, Pressed));
+        else DrawFrameControl(dc, r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | frameFlags);
         break;
     case bcsUpDownVz:
-        if (DrawBack) DrawFrameControl(dc, r, DFC_SCROLL, (Half == 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) | frameFlags);
-        else Canvas->FillRect(r);
+        if (!DrawBack) Canvas->FillRect(r);
+        else if (ThemesEnabledVz())
+            StyleServices()->DrawSpinButton(dc, r, Half == 0, ThemedButtonState(Enabled, Active, Pressed));
+        else DrawFrameControl(dc, r, DFC_SCROLL, (Half == 0 ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) | frameFlags);
         break;
     case bcsEllipsisVz:
-        DrawEllipsis(Canvas, DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0), Enabled, Pressed);
+        DrawEllipsis(Canvas, DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0, Enabled, Active), Enabled, Pressed);
         break;
     case bcsPlusVz:
     case bcsMinusVz: {
-        TRect a = DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, Flat ? 1 : 2);
+        TRect a = DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, Flat ? 1 : 2, Enabled, Active);
         DrawPlusMinus(Canvas, a, Style == bcsPlusVz, Flat, Enabled, Pressed);
         break;
     }
     case bcsAltDropDownVz:
-        DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0);
+        DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0, Enabled, Active);
         DrawTriangle(Canvas, r, true, Enabled, Pressed);
         break;
     case bcsAltUpDownVz:
-        DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0);
+        DrawGlyphBack(Canvas, r, Flat, Pressed, DrawBack, 0, Enabled, Active);
         DrawTriangle(Canvas, r, Half != 0, Enabled, Pressed);
         break;
     case bcsCheckboxVz: break;  // painted by PaintEditButtonVz
@@ -304,16 +317,26 @@ bool DrawCheckBoxVz(HDC DC, const TRect& ARect, TCheckBoxState State, bool Enabl
     TRect draw = sq;
     bool hadClip = DC->HasClip();
     QRegion oldClip = DC->ClipRegion();
+    const bool themed = ThemesEnabledVz();
     if (Flat) {
-        DC->IntersectClipRect(Inset(sq, 1));
-        draw.Inflate(1, 1);
+        DC->IntersectClipRect(Inset(sq, themed ? 2 : 1));
+        if (!themed) draw.Inflate(1, 1);
     }
-    unsigned flags = DFCS_BUTTONCHECK;
-    if (State == cbChecked) flags |= DFCS_CHECKED;
-    if (State == cbGrayed) flags |= DFCS_CHECKED | DFCS_BUTTON3STATE;
-    if (!Enabled) flags |= DFCS_INACTIVE;
-    if (Pressed) flags |= DFCS_PUSHED;
-    bool result = DrawFrameControl(DC, draw, DFC_BUTTON, flags);
+    bool result = true;
+    if (themed) {
+        StyleServices()->DrawCheckBox(DC, draw,
+                                      State == cbChecked   ? tcChecked
+                                      : State == cbGrayed ? tcMixed
+                                                          : tcUnchecked,
+                                      !Enabled ? tsDisabled : Pressed ? tsPressed : Active ? tsHot : tsNormal);
+    } else {
+        unsigned flags = DFCS_BUTTONCHECK;
+        if (State == cbChecked) flags |= DFCS_CHECKED;
+        if (State == cbGrayed) flags |= DFCS_CHECKED | DFCS_BUTTON3STATE;
+        if (!Enabled) flags |= DFCS_INACTIVE;
+        if (Pressed) flags |= DFCS_PUSHED;
+        result = DrawFrameControl(DC, draw, DFC_BUTTON, flags);
+    }
     if (Flat) {
         if (hadClip) {
             TRegion rgn;
@@ -322,7 +345,7 @@ bool DrawCheckBoxVz(HDC DC, const TRect& ARect, TCheckBoxState State, bool Enabl
         } else {
             DC->SelectClipRgn(nullptr);
         }
-        FrameDC(DC, Inset(sq, 1), Active ? clBtnFace : clBtnShadow);
+        FrameDC(DC, Inset(sq, 1), Active && !themed ? clBtnFace : clBtnShadow);
     }
     return result;
 }
@@ -344,11 +367,16 @@ TRect GetCheckBoxRectVz(const TRect& ARect, TAlignment Alignment, TTextLayout La
     return TRect(left, top, left + w, top + h);
 }
 
-void DrawButtonFaceVz(TCanvas* Canvas, const TRect& ARect, TColor /*FillColor*/, bool /*Enabled*/, bool Hot,
+void DrawButtonFaceVz(TCanvas* Canvas, const TRect& ARect, TColor FillColor, bool Enabled, bool Hot,
                       bool Flat, bool Pressed) {
     // The fill colour only applies under themed faces; classic faces are clBtnFace.
     HDC dc = Canvas->Handle();
     TRect r = ARect;
+    if (ThemesEnabledVz()) {
+        if (FillColor != clNone) FillDC(dc, r, FillColor);
+        StyleServices()->DrawButton(dc, r, !Enabled ? tsDisabled : Pressed ? tsPressed : Hot ? tsHot : tsNormal, Flat);
+        return;
+    }
     if (Flat) {
         if (Hot) {
             DrawEdge(dc, r, Pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
@@ -389,14 +417,18 @@ void DrawTreeElementVz(TCanvas* Canvas, const TRect& ARect, int Element, TTreeVi
     TRect box(midX - hx, midY - vy, midX + hx + 1, midY + vy + 1);
     if (SysColors) Canvas->Brush()->SetColor(clWindow);
     TColor lineColor = Canvas->Pen()->Color();
-    if (GlyphStyle == tvgsClassicVz) {
+    const bool themedGlyph = (GlyphStyle == tvgsThemedVz || GlyphStyle == tvgsExplorerThemedVz) && ThemesEnabledVz();
+    if (themedGlyph) {
+        // The style's expand sign in the button's box.
+        StyleServices()->DrawTreeGlyph(Canvas->Handle(), box, !collapsed);
+    } else if (GlyphStyle == tvgsClassicVz) {
         TRect b = box;
         if (LeftShift) b.Offset(-1, 0);
         Canvas->Brush()->SetStyle(bsSolid);
         Canvas->Rectangle(b);
     }
     // Classic, default and (with themes off) the themed styles draw the bars.
-    {
+    if (!themedGlyph) {
         TColor pen = Canvas->Pen()->Color();
         Canvas->Pen()->SetColor(clWindowText);
         int bx = static_cast<int>(std::trunc(2 * HScale));

@@ -6,6 +6,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 
 #include <algorithm>
@@ -1163,6 +1164,10 @@ void TCustomGridVz::CalcInternalColors() {
 }
 
 bool TCustomGridVz::NeedBufferedPaint() { return ThemesEnabledVz(); }
+
+void TCustomGridVz::DrawThemedSelection(int, int, TGridDrawState, TRect ARect) {
+    StyleServices()->DrawItemSelection(Canvas()->Handle(), ARect, Focused());
+}
 bool TCustomGridVz::IsBackgroundShowing() { return FBackgroundData && FBackgroundData->Showing(); }
 bool TCustomGridVz::InvalidateOnScroll() { return IsBackgroundShowing(); }
 

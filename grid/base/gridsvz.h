@@ -596,7 +596,8 @@ protected:
     virtual void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect);
     virtual void DrawEmptyAreaCell(int ACol, int ARow, TRect ARect);
     virtual bool CellUsesThemedSelection(TGridDrawState State);
-    virtual void DrawThemedSelection(int ACol, int ARow, TGridDrawState State, TRect ARect) {}
+    // A selected cell's background as the desktop's style draws a selected item.
+    virtual void DrawThemedSelection(int ACol, int ARow, TGridDrawState State, TRect ARect);
     virtual void CalcInternalColors();
     virtual void UpdateFixedLineColor();
     virtual bool NeedBufferedPaint();

@@ -194,7 +194,8 @@ void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint origin = host->Parent() ? host->Parent()->ClientToScreen(TPoint(host->Left(), host->Top()))
                                          : TPoint(host->Left(), host->Top());
     const TRect hostRect(origin.X, origin.Y, origin.X + host->Width(), origin.Y + host->Height());
-    const TRect wa = Screen->WorkAreaRect();
+    // The work area of the monitor the host lies on.
+    const TRect wa = Screen->MonitorFromRect(hostRect, mdNearest)->WorkareaRect();
     const int oldClientW = host->ClientWidth(), oldClientH = host->ClientHeight();
     int left = host->Left(), top = host->Top(), width = host->Width(), height = host->Height();
     if (FPosition == sgpTopRight || FPosition == sgpBottomRight) {
@@ -264,7 +265,8 @@ const bool SizeGripRegistered = [] {
 // drop-down placement
 
 TPoint CalcDropDownPosForRectVz(const TRect& R, TControl* D, TDropDownAlign Align) {
-    const TRect wa = Screen->WorkAreaRect();
+    // The work area of the monitor nearest to the owner's rectangle.
+    const TRect wa = Screen->MonitorFromRect(R, mdNearest)->WorkareaRect();
     auto* wd = dynamic_cast<TWinControl*>(D);
     auto tell = [wd](TSizeGripChangePosition c) {
         if (wd) wd->Perform(CM_SIZEGRIPCHANGEPOSITIONVz, static_cast<WPARAM>(c), 0);

@@ -182,6 +182,11 @@ namespace {
 // colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
 // a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
 void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
+    if (G->TitleParams()->GetActualFillStyle() == cfstThemedVz) {
+        // The desktop style's header section, which draws its own edges.
+        G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
+        return;
+    }
     const bool gradient = G->TitleParams()->GetActualFillStyle() == cfstGradientVz;
     if (gradient) G->FillFixedCellBackground(C, 3, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
     else C->FillRect(R);

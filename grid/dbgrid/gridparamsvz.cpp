@@ -182,13 +182,19 @@ void TDBGridTitleParamsVz::LinesChanged() {
     else Repaint();
 }
 
-// Classic drawing: no visual themes, so every fill ends solid unless the style allows gradients.
+// With themes, a default fill is the themed header (a gradient on a flat grid) where fixed cells
+// are raised; without them every fill ends solid unless the style allows gradients.
 TCellFillStyleVz TDBGridTitleParamsVz::GetActualFillStyle() {
     TCellFillStyleVz s = FillStyle();
     const bool fixed3D = FGrid && FGrid->OptionsVz().Contains(dghFixed3D);
-    if (s == cfstDefaultVz) s = cfstSolidVz;
-    else if (s == cfstThemedVz) s = fixed3D ? cfstGradientVz : cfstSolidVz;
-    if (s == cfstGradientVz && !(FGrid && FGrid->Style() && FGrid->Style()->GradientEnabledInClassicTheme()))
+    const bool themes = ThemesEnabledVz();
+    if (s == cfstDefaultVz) {
+        if (fixed3D && themes) s = FGrid && FGrid->Flat() ? cfstGradientVz : cfstThemedVz;
+        else s = cfstSolidVz;
+    } else if (s == cfstThemedVz && !themes) {
+        s = fixed3D ? cfstGradientVz : cfstSolidVz;
+    }
+    if (s == cfstGradientVz && !themes && !(FGrid && FGrid->Style() && FGrid->Style()->GradientEnabledInClassicTheme()))
         s = cfstSolidVz;
     return s;
 }
@@ -309,7 +315,8 @@ void TGridTreeViewParamsVz::SetGlyphStyle(TTreeViewGlyphStyleVz Value) {
 }
 
 TTreeViewGlyphStyleVz TGridTreeViewParamsVz::GetActualGlyphStyle() const {
-    return FGlyphStyle == tvgsDefaultVz ? tvgsClassicVz : FGlyphStyle;
+    if (FGlyphStyle != tvgsDefaultVz) return FGlyphStyle;
+    return ThemesEnabledVz() ? tvgsThemedVz : tvgsClassicVz;
 }
 
 void TGridTreeViewParamsVz::SetShowTreeLines(bool Value) {

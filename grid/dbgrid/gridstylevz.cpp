@@ -3,6 +3,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 
@@ -110,8 +111,8 @@ bool TDBGridVzStyle::GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont,
 
 TSortMarkerStyleVz TDBGridVzStyle::ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const {
     if (Style == smstDefaultVz) Style = FDefaultSortMarkerStyle;
-    // Markers defined by a visual theme fall back to the frame (classic drawing has no theme).
-    if (Style == smstThemeDefinedVz || Style == smstDefaultVz) Style = smstFrameVz;
+    // Markers defined by a visual theme fall back to the frame without themes.
+    if ((Style == smstThemeDefinedVz && !ThemesEnabledVz()) || Style == smstDefaultVz) Style = smstFrameVz;
     return Style;
 }
 
@@ -129,6 +130,11 @@ void TDBGridVzStyle::DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, c
     const TColor oldPen = Canvas->Pen()->Color();
     const int cx = (R.Left + R.Right) / 2;
     switch (ResolveSortMarkerStyle(Style)) {
+    case smstThemeDefinedVz:
+        // The style's own sort arrow of a header.
+        StyleServices()->DrawHeaderSortArrow(Canvas->Handle(), TRect(R.Left, R.Top, R.Right + 1, R.Bottom + 1),
+                                             SortMarker == smUpVz);
+        break;
     case smstSolidVz: {
         const TColor c = Selected ? GetSelectionFontColor() : BlendColorsVz(DarkColor, BrightColor, 128);
         Canvas->Pen()->SetColor(c);

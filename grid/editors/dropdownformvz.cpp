@@ -214,7 +214,8 @@ void TCustomDropDownFormVz::Resize() {
 }
 
 TDropLayoutVz TCustomDropDownFormVz::PlaceForRect(const TRect& Rect, TDropDownAlign Align) {
-    const TRect work = Screen->WorkAreaRect();
+    // The work area of the monitor nearest to the anchor.
+    const TRect work = Screen->MonitorFromRect(Rect, mdNearest)->WorkareaRect();
     int left = Rect.Left, top = Rect.Bottom + 1, width = Width(), height = Height();
     TDropLayoutVz result = dlUnderControlVz;
     if (Align == daRight)

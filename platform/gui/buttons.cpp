@@ -1,4 +1,5 @@
 #include "platform/gui/buttons.h"
+#include "platform/gui/themes.h"
 
 #include "platform/gui/dialogs.h"
 
@@ -297,7 +298,13 @@ void TSpeedButton::Paint() {
     bool pressed = state == bsDown || state == bsExclusive;
     TLogBrush face;
     face.lbColor = ColorToRGB(FColor);
-    if (FFlat) {
+    const bool themed = ThemesEnabled();
+    if (themed) {
+        // The style's button; a flat one shows its face only under the mouse or pressed.
+        if (!FFlat || !FTransparent || pressed) dc->FillRect(r, face);
+        const TThemedState ts = state == bsDisabled ? tsDisabled : pressed ? tsPressed : FMouseInControl ? tsHot : tsNormal;
+        if (!FFlat || pressed || (FMouseInControl && FEnabled)) StyleServices()->DrawButton(dc, r, ts, FFlat);
+    } else if (FFlat) {
         if (!FTransparent || pressed) dc->FillRect(r, face);
         if (pressed) {
             TRect e = r;
@@ -309,7 +316,7 @@ void TSpeedButton::Paint() {
     } else {
         DrawFrameControl(dc, r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
     }
-    if (state == bsExclusive) {
+    if (state == bsExclusive && !themed) {
         // A button that stays down shows a lighter face.
         TLogBrush light;
         light.lbColor = ColorToRGB(clBtnHighlight);

@@ -1144,6 +1144,8 @@ bool TWinControl::HostMouse(QMouseEvent* E) {
     switch (E->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        // A press on the frame is not the client area's.
+        if (!FMouseCapture && !ClientRect().Contains(p) && NonClientBorder() != TRect(0, 0, 0, 0)) return selfPainted;
         TControl* t = FMouseCapture ? FMouseCapture : MouseTarget(p);
         if (t != this && t->ControlStyle().Contains(csCaptureMouse)) FMouseCapture = t;
         if (E->type() == QEvent::MouseButtonDblClick) shift.Include(ssDouble);
@@ -1190,14 +1192,44 @@ void TWinControl::HostFocusIn() {
     if (f && f != this) f->SetFocusedControl(this);
 }
 
+TRect TWinControl::ClientRect() const {
+    const TRect b = NonClientBorder();
+    return TRect(0, 0, std::max(0, FWidth - b.Left - b.Right), std::max(0, FHeight - b.Top - b.Bottom));
+}
+
+void TWinControl::FrameChanged() {
+    ClientOffsetChanged();
+    if (FHandle) FHandle->update();
+    Resize();
+}
+
+void TWinControl::PaintNonClient(HDC DC) {
+    const TRect b = NonClientBorder();
+    TLogBrush brush;
+    brush.lbColor = ColorToRGB(FColor);
+    DC->FillRect(TRect(0, 0, FWidth, b.Top), brush);
+    DC->FillRect(TRect(0, FHeight - b.Bottom, FWidth, FHeight), brush);
+    DC->FillRect(TRect(0, b.Top, b.Left, FHeight - b.Bottom), brush);
+    DC->FillRect(TRect(FWidth - b.Right, b.Top, FWidth, FHeight - b.Bottom), brush);
+}
+
 void TWinControl::PaintHandler(QEvent*) {
     TPainterDC dc(FHandle);
     TLogBrush b;
     b.lbColor = ColorToRGB(FColor);
+    const TRect nc = NonClientBorder();
+    const bool framed = nc.Left || nc.Top || nc.Right || nc.Bottom;
+    if (framed) {
+        // The frame first, then the client area inside it, which cannot paint over it.
+        const int saved = dc.SaveDC();
+        PaintNonClient(&dc);
+        dc.RestoreDC(saved);
+        dc.IntersectClipRect(TRect(nc.Left, nc.Top, FWidth - nc.Right, FHeight - nc.Bottom));
+    }
     TPoint o = ClientOffset();
     if (o.X != 0 || o.Y != 0) {
         // The band above the client area (under a form's menu bar) is the window's as well.
-        dc.FillRect(TRect(0, 0, FHandle->width(), o.Y), b);
+        if (!framed) dc.FillRect(TRect(0, 0, FHandle->width(), o.Y), b);
         dc.SetViewportOrg(o);
     }
     if (!FControlStyle.Contains(csOpaque)) dc.FillRect(ClientRect(), b);
@@ -1211,6 +1243,15 @@ void TWinControl::PaintTo(HDC DC) {
         TLogBrush b;
         b.lbColor = ColorToRGB(FColor);
         DC->FillRect(TRect(0, 0, FWidth, FHeight), b);
+        const TRect nc = NonClientBorder();
+        if (nc.Left || nc.Top || nc.Right || nc.Bottom) {
+            const int inner = DC->SaveDC();
+            PaintNonClient(DC);
+            DC->RestoreDC(inner);
+            DC->IntersectClipRect(TRect(nc.Left, nc.Top, FWidth - nc.Right, FHeight - nc.Bottom));
+            const TPoint vo = DC->ViewportOrg();
+            DC->SetViewportOrg(TPoint(vo.X + nc.Left, vo.Y + nc.Top));
+        }
         PaintWindow(DC);
         PaintControls(DC);
     } catch (...) {

@@ -36,6 +36,8 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAlignSet = TSet<TAlign, 8>;
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind, 4>;
+enum TEdgeBorder { ebLeft, ebTop, ebRight, ebBottom };
+using TEdgeBorders = TSet<TEdgeBorder, 4>;
 // TBiDiMode, TAlignment and TVerticalAlignment live in platform/rtl/classes.h.
 
 enum TControlStyleItem {
@@ -519,7 +521,20 @@ public:
     // holds something above its client area (a form's menu bar). Child widgets, the painting of
     // graphic children and the mouse positions given to them are in client coordinates, so they
     // are shifted by it between the widget and the framework.
-    virtual TPoint ClientOffset() const { return TPoint(0, 0); }
+    virtual TPoint ClientOffset() const {
+        const TRect b = NonClientBorder();
+        return TPoint(b.Left, b.Top);
+    }
+
+    // ---- the non-client frame
+    // The border a control reserves on each side of its window (the widths in Left, Top, Right,
+    // Bottom): its client area is the window less the border, and it paints the border itself
+    // (PaintNonClient). None by default.
+    virtual TRect NonClientBorder() const { return TRect(0, 0, 0, 0); }
+    // The border's widths or look changed: the client area, the children and the painting follow
+    // (what a frame change does to a window).
+    void FrameChanged();
+    TRect ClientRect() const override;
     // A widget position as a client point.
     TPoint WidgetToClient(const TPoint& P) const { return P - ClientOffset(); }
 
@@ -535,6 +550,9 @@ protected:
     virtual void KeyUp(Word& Key, TShiftState Shift);
     virtual void AlignControls(TControl* AControl, TRect& Rect);
     virtual void PaintWindow(HDC DC) {}
+    // Paints the border of NonClientBorder into DC, whose origin is the window's top-left corner;
+    // the default fills it with the control's colour.
+    virtual void PaintNonClient(HDC DC);
     // Paints the background (Color), then PaintWindow, then graphic children.
     virtual void PaintHandler(QEvent* Event);
     void PaintControls(HDC DC);

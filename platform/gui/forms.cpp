@@ -1115,6 +1115,82 @@ TRect TScreen::WorkAreaRect() const {
     return TRect(0, 0, 1024, 768);
 }
 
+void TScreen::ReadMonitors() const {
+    std::vector<std::pair<TRect, TRect>> rects = FMonitorRects;
+    if (rects.empty()) {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QScreen* primary = QGuiApplication::primaryScreen();
+            if (primary) rects.emplace_back(TRect::FromQRect(primary->geometry()), TRect::FromQRect(primary->availableGeometry()));
+            for (QScreen* s : QGuiApplication::screens())
+                if (s != primary) rects.emplace_back(TRect::FromQRect(s->geometry()), TRect::FromQRect(s->availableGeometry()));
+        }
+        if (rects.empty()) rects.emplace_back(TRect(0, 0, 1024, 768), TRect(0, 0, 1024, 768));
+        if (FWorkAreaSet) rects.front().second = FWorkArea;
+    }
+    // The monitors are kept while they stay the same, so pointers handed out stay valid.
+    bool same = FMonitors.size() == rects.size();
+    for (size_t i = 0; same && i < rects.size(); ++i)
+        same = FMonitors[i]->BoundsRect() == rects[i].first && FMonitors[i]->WorkareaRect() == rects[i].second;
+    if (same) return;
+    FMonitors.clear();
+    for (size_t i = 0; i < rects.size(); ++i)
+        FMonitors.push_back(std::make_unique<TMonitor>(static_cast<int>(i), rects[i].first, rects[i].second, i == 0));
+}
+
+int TScreen::MonitorCount() const {
+    ReadMonitors();
+    return static_cast<int>(FMonitors.size());
+}
+
+TMonitor* TScreen::Monitors(int Index) const {
+    ReadMonitors();
+    if (Index < 0 || Index >= static_cast<int>(FMonitors.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return FMonitors[static_cast<size_t>(Index)].get();
+}
+
+TMonitor* TScreen::MonitorFromRect(const TRect& Rect, TMonitorDefaultTo Default) const {
+    ReadMonitors();
+    // An empty rectangle counts as the pixel at its corner.
+    TRect R = Rect;
+    if (R.Right <= R.Left) R.Right = R.Left + 1;
+    if (R.Bottom <= R.Top) R.Bottom = R.Top + 1;
+    TMonitor* best = nullptr;
+    long long bestArea = 0;
+    for (const auto& m : FMonitors) {
+        const TRect b = m->BoundsRect();
+        const long long w = std::min(R.Right, b.Right) - std::max(R.Left, b.Left);
+        const long long h = std::min(R.Bottom, b.Bottom) - std::max(R.Top, b.Top);
+        if (w > 0 && h > 0 && w * h > bestArea) {
+            best = m.get();
+            bestArea = w * h;
+        }
+    }
+    if (best || Default == mdNull) return best;
+    if (Default == mdPrimary) return FMonitors.front().get();
+    // The nearest: the least distance between the rectangle and a monitor.
+    long long bestDist = -1;
+    for (const auto& m : FMonitors) {
+        const TRect b = m->BoundsRect();
+        const long long dx = std::max({0, b.Left - R.Right, R.Left - b.Right});
+        const long long dy = std::max({0, b.Top - R.Bottom, R.Top - b.Bottom});
+        const long long d = dx * dx + dy * dy;
+        if (bestDist < 0 || d < bestDist) {
+            best = m.get();
+            bestDist = d;
+        }
+    }
+    return best;
+}
+
+TMonitor* TScreen::MonitorFromPoint(const TPoint& P, TMonitorDefaultTo Default) const {
+    return MonitorFromRect(TRect(P.X, P.Y, P.X + 1, P.Y + 1), Default);
+}
+
+void TScreen::SetMonitorRects(const std::vector<std::pair<TRect, TRect>>& Monitors) { FMonitorRects = Monitors; }
+
+void TScreen::ResetMonitorRects() { FMonitorRects.clear(); }
+
 TFont* TScreen::HintFont() const {
     if (!FHintFont) const_cast<TScreen*>(this)->FHintFont.reset(New<TFont>());
     return FHintFont.get();

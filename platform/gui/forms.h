@@ -299,6 +299,32 @@ void DoneApplication();
 // to true (a progress window with a Cancel button) keeps its input during such waits.
 inline constexpr const char* LiveInLongWaitsProperty = "sdelkaLiveInLongWaits";
 
+// One monitor of the desktop: its rectangle and its work area (the rectangle less task bars and
+// docks) in screen coordinates. The screen owns its monitors; a pointer stays valid until the
+// monitors are read again (Screen's monitor list changes).
+class TMonitor {
+public:
+    TMonitor(int Num, const TRect& Bounds, const TRect& WorkArea, bool Primary)
+        : FMonitorNum(Num), FBounds(Bounds), FWorkArea(WorkArea), FPrimary(Primary) {}
+    int MonitorNum() const { return FMonitorNum; }
+    TRect BoundsRect() const { return FBounds; }
+    TRect WorkareaRect() const { return FWorkArea; }
+    bool Primary() const { return FPrimary; }
+    int Left() const { return FBounds.Left; }
+    int Top() const { return FBounds.Top; }
+    int Width() const { return FBounds.Width(); }
+    int Height() const { return FBounds.Height(); }
+
+private:
+    int FMonitorNum;
+    TRect FBounds;
+    TRect FWorkArea;
+    bool FPrimary;
+};
+
+// What a monitor search answers when nothing lies on any monitor.
+enum TMonitorDefaultTo { mdNearest, mdNull, mdPrimary };
+
 class TScreen : public TComponent {
     SDELKA_CLASS(TScreen, TComponent)
 protected:
@@ -337,6 +363,19 @@ public:
     TRect WorkAreaRect() const;
     void SetWorkAreaRect(const TRect& R) { FWorkArea = R; FWorkAreaSet = true; }
     void ResetWorkAreaRect() { FWorkAreaSet = false; }
+
+    // ---- monitors: the desktop's screens as Qt knows them, the primary one first; a work area
+    // set by SetWorkAreaRect is the primary monitor's. Tests give a list of their own
+    // (bounds and work area of each, the first primary) with SetMonitorRects.
+    int MonitorCount() const;
+    TMonitor* Monitors(int Index) const;
+    TMonitor* PrimaryMonitor() const { return Monitors(0); }
+    // The monitor that holds the largest part of R; when R lies on none, the nearest one
+    // (mdNearest), nullptr (mdNull) or the primary one (mdPrimary).
+    TMonitor* MonitorFromRect(const TRect& R, TMonitorDefaultTo Default = mdNearest) const;
+    TMonitor* MonitorFromPoint(const TPoint& P, TMonitorDefaultTo Default = mdNearest) const;
+    void SetMonitorRects(const std::vector<std::pair<TRect, TRect>>& Monitors);
+    void ResetMonitorRects();
     TFont* HintFont() const;
     TFont* MenuFont() const;
 
@@ -358,6 +397,9 @@ private:
     int FPixelsPerInch = 96;
     TRect FWorkArea;
     bool FWorkAreaSet = false;
+    std::vector<std::pair<TRect, TRect>> FMonitorRects;  // given by SetMonitorRects
+    mutable std::vector<std::unique_ptr<TMonitor>> FMonitors;
+    void ReadMonitors() const;
     TOwned<TFont> FHintFont;
     TOwned<TFont> FMenuFont;
 };

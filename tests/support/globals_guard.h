@@ -68,6 +68,7 @@ public:
         SetDoubleClickTime(FDoubleClickTime);
         SetHintHidePause(FHintHidePause);
         if (Screen) Screen->ResetWorkAreaRect();
+        if (Screen) Screen->ResetMonitorRects();
         SetPrinter(nullptr);
         SetPrinterBackend(FPrinterBackend == QtPrinterBackend() ? nullptr : FPrinterBackend);
         // a clipboard object the test put in place is the test's to free

@@ -4,14 +4,16 @@
 //   F10: "cell COL ROW X Y" (screen centre of data column COL, data row ROW; column -1 is the
 //        indicator), "title COL X Y" (a title's upper part), "strip COL X Y" (the strip at the
 //        bottom of a title that selects columns), "border COL X Y" (a title's right edge)
-//   F11: "current ID", "selection KIND", "marked ID,ID,...", "width FIELD N" per column,
+//   F11: "current ID", "selection KIND", "marked ID,ID,...", "width FIELD N" per column (and
+//        "hidden FIELD" after a hidden one's),
 //        "first ID QTY" (the table's first record), "sort FIELD MARKER" per sorted column
 //   F8:  the keyboard's report: "key current ID", "key column N" (the selected column),
 //        "key marked ID,ID,...", "key search TEXT" (the in-place search's text, "-" when none runs),
 //        "key vbar VALUE MAX on|off", "key hbar on|off" (the scroll bar widgets as shown),
 //        "key page N" (the rows a page key moves)
 //   F9:  row selection on or off
-//   F5:  the grouping panel shown, "panel 0 X Y" (a point inside it)
+//   F5:  the grouping panel shown, "panel 0 X Y" (a point inside it), "box I X Y" (the middle of
+//        each level's box in it)
 //   F4:  "groups FIELD,..." (the grouping levels' columns), "group TEXT" (the first group row)
 //   F7:  dragging records by the indicator on or off
 //   F6:  "view top N" (the data row at the top of the view), "view order ID,ID,..." (the first
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < grid->Columns()->Count(); ++c) {
                 TColumnVz* col = grid->Columns()->Items(c);
                 Print(QStringLiteral("width %1 %2").arg(col->FieldName()).arg(col->Width()));
+                if (!col->Visible()) Print(u"hidden "_S + col->FieldName());
                 if (col->Title()->SortMarker() != smNoneVz)
                     Print(QStringLiteral("sort %1 %2").arg(col->FieldName(),
                                                            col->Title()->SortMarker() == smUpVz ? u"up"_S : u"down"_S));
@@ -352,6 +355,13 @@ int main(int argc, char** argv) {
             grid->DataGrouping()->SetGroupPanelVisible(true);
             const TPoint p = grid->ClientToScreen(TPoint(grid->ClientWidth() - 60, grid->OutBoundaryData()->TopIndent() / 2));
             Print(QStringLiteral("panel 0 %1 %2").arg(p.X).arg(p.Y));
+            // "box I X Y": the middle of each level's box in the panel.
+            TDBGridVzDataGroupsVz* dg = grid->DataGrouping();
+            for (int i = 0; i < dg->ActiveGroupLevelsCount(); ++i) {
+                const TRect r = dg->ActiveGroupLevels(i)->GroupPanelRect();
+                const TPoint b = grid->ClientToScreen(TPoint((r.Left + r.Right) / 2, dg->Top() + (r.Top + r.Bottom) / 2));
+                Print(QStringLiteral("box %1 %2 %3").arg(i).arg(b.X).arg(b.Y));
+            }
         } else if (Key == VK_F4) {
             // The grouping: "groups FIELD,FIELD" (the levels' columns), "group TEXT" (the first group row).
             Key = 0;

@@ -7,7 +7,8 @@
 # dragged by the indicator below the fourth, and sorting by a title click and back; every data row
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
-# second title dragged into the grouping panel groups the records by its column; then row panels:
+# second title dragged into the grouping panel groups the records by its column and its box dragged
+# back out into the grid ungroups them; then row panels:
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
 # and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
@@ -149,6 +150,11 @@ drag --hold ${t[0]} ${t[1]} $((t[0] + 12)) ${t[1]} ${t[0]} $((p[1] + 2)) ${p[0]}
 shot grouping                        # the insertion marker in the panel
 xdotool mouseup 1
 after "^groups " key F4; shot grouped
+# The level's box dragged out of the panel down into the grid: the grouping goes, Qty shows again.
+after "^panel 0 " key F5; places
+b=($(place box 0)); c=($(cell 0 1))
+drag ${b[0]} ${b[1]} $((b[0] + 12)) ${b[1]} ${b[0]} ${c[1]} ${c[0]} ${c[1]}
+after "^groups " key F4; report; shot ungrouped
 finish "$out"
 
 grep -v "^cell \|^title \|^strip \|^border \|^shot " "$out"
@@ -219,6 +225,10 @@ inblock 6 "first 11 0"
 inblock 7 "width Name 140"
 check "groups Qty"
 check "group Qty: 0 (2)"
+# Dragged out of the panel, the level went and its column shows again.
+[ "$(grep "^groups" "$out" | tail -1)" = "groups " ] || { echo "MISSING: the level dragged out of the panel ungrouped"; fail=1; }
+block 8 | grep -q "^width Qty " && ! block 8 | grep -q "^hidden " ||
+  { echo "MISSING: every column shown again after ungrouping"; fail=1; }
 
 # The clipboard between two grids (--exchange): every record of the first grid copied with Ctrl+A
 # and Ctrl+C, the text flavour read back with xclip, and pasted with Ctrl+V into the empty second

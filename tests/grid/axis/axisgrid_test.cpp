@@ -5,6 +5,7 @@
 
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisgridlinesvz.h"
+#include "grid/axis/controlbordervz.h"
 #include "grid/axis/axisgridcursorsvz.h"
 #include "platform/gui/cursors.h"
 #include "grid/axis/axisgridroutinesvz.h"
@@ -489,6 +490,48 @@ TEST_F(AxisGrid, FlatGridsSpaceLinesMoreTightly) {
     EXPECT_EQ(G->Interlinear(), 4);
     G->SetFlat(true);
     EXPECT_EQ(G->Interlinear(), 2);
+}
+
+// The border: a raised grid draws none; a flat 3D grid reserves one pixel on every edge and draws
+// a sunken edge there; the edges and the colour are its own, and a stored ExtendedDraw decides.
+TEST_F(AxisGrid, TheBorderTakesItsEdgesFromTheClientArea) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    Show();
+    EXPECT_FALSE(G->Border()->ExtendedDraw());
+    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 300));
+    const TRect cellBefore = G->CellRect(1, 1);
+
+    G->SetFlat(true);
+    EXPECT_TRUE(G->Border()->ExtendedDraw());
+    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 558, 298));
+    QImage img = Grab();
+    // A sunken outer edge: the button shadow on the left and top, the highlight on the right and bottom.
+    const QRgb shadow = QColor(ColorToQColor(clBtnShadow)).rgb() & 0xFFFFFF;
+    const QRgb light = QColor(ColorToQColor(clBtnHighlight)).rgb() & 0xFFFFFF;
+    EXPECT_EQ(img.pixel(0, 150) & 0xFFFFFF, shadow);
+    EXPECT_EQ(img.pixel(200, 0) & 0xFFFFFF, shadow);
+    EXPECT_EQ(img.pixel(559, 150) & 0xFFFFFF, light);
+    EXPECT_EQ(img.pixel(200, 299) & 0xFFFFFF, light);
+
+    // Only the top edge, in red lines.
+    G->Border()->SetEdgeBorders(TEdgeBorders{ebTop});
+    G->Border()->SetColor(clRed);
+    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 299));
+    EXPECT_EQ(G->ClientToScreen(TPoint(0, 0)), TPoint::FromQPoint(G->Handle()->mapToGlobal(QPoint(0, 1))));
+    img = Grab();
+    EXPECT_EQ(img.pixel(200, 0) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
+    EXPECT_NE(img.pixel(0, 150) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
+
+    // Extended drawing switched off by hand: no border; no single border style: none either.
+    G->Border()->SetExtendedDraw(false);
+    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 300));
+    G->Border()->SetExtendedDrawStored(false);
+    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 299));
+    G->SetBorderStyle(bsNone);
+    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 300));
+    G->SetFlat(false);
+    EXPECT_EQ(G->CellRect(1, 1).Left, cellBefore.Left);
 }
 
 TEST_F(AxisGrid, AHintShowsOnlyForATextThatDoesNotFit) {

@@ -4,6 +4,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/dropdownformvz.h"
+#include "grid/base/popupformvz.h"
 #include "grid/editors/editbuttondropdownvz.h"
 #include "grid/editors/fielddatalinkvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -75,6 +76,39 @@ TEST(DropDownPlacement, WithinTheWorkArea) {
     }
     f->Free();
     Screen->ResetWorkAreaRect();
+}
+
+// With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
+// second one it is kept inside that one's edges, not the primary's.
+TEST(DropDownPlacement, OnTheMonitorNearestTheAnchor) {
+    Screen->SetMonitorRects({{TRect(0, 0, 800, 600), TRect(0, 0, 800, 560)},
+                             {TRect(800, 0, 1600, 900), TRect(800, 30, 1600, 900)}});
+    TCustomDropDownFormVz* f = New<TCustomDropDownFormVz>(nullptr);
+    struct Case {
+        const char* what;
+        TRect control;
+        int width, height;
+        TDropLayoutVz layout;
+        TRect bounds;
+    };
+    const Case cases[] = {
+        {"on the second, room to its right edge", {1300, 100, 1380, 120}, 250, 200, dlUnderControlVz, {1300, 121, 1550, 321}},
+        {"on the second, past its right edge", {1500, 100, 1580, 120}, 200, 200, dlUnderControlVz, {1400, 121, 1600, 321}},
+        {"below the primary's bottom, on the second", {900, 700, 1000, 720}, 150, 150, dlUnderControlVz, {900, 721, 1050, 871}},
+        {"at the second's bottom: above, its top clipped", {900, 880, 1000, 890}, 150, 900, dlAboveControlVz, {900, 30, 1050, 880}},
+        {"mostly on the primary", {700, 100, 850, 120}, 200, 50, dlUnderControlVz, {600, 121, 800, 171}},
+        {"off every monitor, nearest the second", {1700, 100, 1750, 120}, 100, 50, dlUnderControlVz, {1500, 121, 1600, 171}},
+    };
+    for (const Case& c : cases) {
+        f->SetBounds(0, 0, c.width, c.height);
+        EXPECT_EQ(f->PlaceForRect(c.control, daLeft), c.layout) << c.what;
+        EXPECT_EQ(f->BoundsRect(), c.bounds) << c.what;
+    }
+    // A popup list placed by the shared routine goes by the same monitor.
+    f->SetBounds(0, 0, 200, 100);
+    EXPECT_EQ(CalcDropDownPosForRectVz(TRect(1500, 100, 1580, 120), f, daLeft), TPoint(1400, 120));
+    f->Free();
+    Screen->ResetMonitorRects();
 }
 
 class EditButtonDropDown : public ::testing::Test {

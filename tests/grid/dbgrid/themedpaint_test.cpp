@@ -1,0 +1,100 @@
+// The grid's themed branches with the desktop's themes on: a themed title is the style's header
+// section, a theme-defined sort marker the style's arrow; with themes off the plain look stays.
+#include "dbgridfixture.h"
+
+#include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
+
+namespace {
+
+class ThemedPaint : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        Customise(G);
+        G->SetOptionsVz(G->OptionsVz() + dghFixed3D);
+        Show();
+    }
+    void TearDown() override {
+        StyleServices()->SetEnabled(false);
+        DBGridFixture::TearDown();
+    }
+    // The edges of a title box clear of its caption: its two top rows and its first and last
+    // columns.
+    static std::vector<QRgb> Edges(const QImage& Img, const TRect& R) {
+        std::vector<QRgb> v;
+        for (int x = R.Left; x < R.Right; ++x) {
+            v.push_back(Img.pixel(x, R.Top) & 0xFFFFFF);
+            v.push_back(Img.pixel(x, R.Top + 1) & 0xFFFFFF);
+        }
+        for (int y = R.Top; y < R.Bottom; ++y) {
+            v.push_back(Img.pixel(R.Left, y) & 0xFFFFFF);
+            v.push_back(Img.pixel(R.Right - 1, y) & 0xFFFFFF);
+        }
+        return v;
+    }
+};
+
+TEST_F(ThemedPaint, AThemedTitleIsTheStylesHeaderSectionOnlyWithThemesOn) {
+    G->TitleParams()->SetFillStyle(cfstThemedVz);
+    const TRect cell = G->CellRect(G->DataColToGridCol(1), 0);
+    const QImage plain = Grab(G);
+    EXPECT_NE(G->TitleParams()->GetActualFillStyle(), cfstThemedVz);
+
+    StyleServices()->SetEnabled(true);
+    EXPECT_EQ(G->TitleParams()->GetActualFillStyle(), cfstThemedVz);
+    const QImage themed = Grab(G);
+    // The style's own section over the title colour, in the cell less its grid lines (the last
+    // column and row).
+    const TRect box(0, 0, cell.Width() - 1, cell.Height() - 1);
+    TBitmap b;
+    b.SetSize(box.Width(), box.Height());
+    b.Canvas()->Brush()->SetColor(G->TitleParams()->Color());
+    b.Canvas()->FillRect(box);
+    StyleServices()->DrawHeaderSection(b.Canvas()->Handle(), box, tsNormal);
+    const QImage style = b.Image().convertToFormat(QImage::Format_RGB32);
+    const TRect inCell(cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1);
+    EXPECT_EQ(Edges(themed, inCell), Edges(style, box));
+    EXPECT_NE(Edges(themed, inCell), Edges(plain, inCell));
+    // The data cells keep their look.
+    const TRect data = G->CellRect(G->DataColToGridCol(1), 2);
+    EXPECT_EQ(themed.pixel(data.Left + 1, data.Top + 1), plain.pixel(data.Left + 1, data.Top + 1));
+}
+
+TEST_F(ThemedPaint, ATreeSignAndASortArrowComeFromTheStyleWithThemesOn) {
+    // The expand sign of a tree glyph: the style's branch indicator instead of the drawn bars.
+    auto sign = [](TTreeViewGlyphStyleVz S) {
+        TBitmap b;
+        b.SetSize(18, 18);
+        b.Canvas()->Brush()->SetColor(clWindow);
+        b.Canvas()->FillRect(TRect(0, 0, 18, 18));
+        DrawTreeElementVz(b.Canvas(), TRect(0, 0, 18, 18), 9, S, true, false, 1, 1, 0);
+        return b.Image();
+    };
+    const QImage bars = sign(tvgsThemedVz);
+    StyleServices()->SetEnabled(true);
+    EXPECT_NE(sign(tvgsThemedVz), bars);
+    EXPECT_EQ(sign(tvgsClassicVz), [&] {
+        StyleServices()->SetEnabled(false);
+        QImage c = sign(tvgsClassicVz);
+        StyleServices()->SetEnabled(true);
+        return c;
+    }()) << "a classic glyph stays classic";
+    EXPECT_EQ(G->TreeViewParams()->GetActualGlyphStyle(), tvgsThemedVz);
+
+    TDBGridVzStyle* st = G->Style();
+    auto marker = [&](TSortMarkerStyleVz S) {
+        TBitmap b;
+        b.SetSize(12, 12);
+        b.Canvas()->Brush()->SetColor(clBtnFace);
+        b.Canvas()->FillRect(TRect(0, 0, 12, 12));
+        st->DrawSortMarker(b.Canvas(), S, TRect(1, 1, 10, 9), false, smUpVz, clBtnShadow, clBtnHighlight);
+        return b.Image();
+    };
+    const QImage themedArrow = marker(smstThemeDefinedVz);
+    StyleServices()->SetEnabled(false);
+    EXPECT_NE(marker(smstThemeDefinedVz), themedArrow);
+    EXPECT_EQ(marker(smstThemeDefinedVz), marker(smstFrameVz)) << "without themes the frame stands in";
+}
+
+}  // namespace
