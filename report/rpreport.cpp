@@ -2073,6 +2073,8 @@ public:
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return R->FPage->NativeValue(pgLength); }
     Extended PageLeftMargin() override { return R->FPage->NativeValue(pgLeft); }
+    TRpPaperSize PagePaperSize() override { return R->FPage->PaperSize(); }
+    TPrinterOrientation PageOrientation() override { return R->FPage->Orientation(); }
     int PageColumns() override { return std::max(1, R->FPage->Columns()); }
     bool StartNewPageInComposite() override { return R->StartNewPageInComposite; }
     void SetExportFilter(TRpExportFilter* Filter) override { R->FExportFilter = Filter; }
