@@ -248,6 +248,14 @@ void TRpExpr::Print(int OfsX, int OfsY) {
     if (FResetAfterPrint) Reset();
 }
 
+void TRpExpr::GetExpandedHeight(Extended& NewHeight) {
+    if (IsPrintEnabled()) {
+        FPrintCaption = FormatResult(Value(), FMask);
+        DoneFormat = false;
+    }
+    inherited::GetExpandedHeight(NewHeight);
+}
+
 void TRpExpr::Unprepare() {
     FEvaluator->SetDataSets(nullptr);
     FEvaluator->UnPrepare();

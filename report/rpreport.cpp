@@ -303,6 +303,15 @@ Extended TRpCustomBand::ExpandBand(Extended Height) {
     return FExpanded;
 }
 
+bool TRpCustomBand::ExpandBand(Extended Value, Extended& NewExpanded, bool& HasExpanded) {
+    if (!CanExpand(Value)) return false;
+    const bool Covered = !HasExpanded && Value < FExpanded;
+    if (!Covered) FExpanded += Value;
+    NewExpanded = FExpanded;
+    HasExpanded = true;
+    return Covered;
+}
+
 void TRpCustomBand::SetParent(TWinControl* AParent) {
     if (auto Band = dynamic_cast<TRpCustomBand*>(AParent)) AParent = Band->Parent();
     if (FParentReport && AParent != FParentReport) {
