@@ -948,15 +948,18 @@ void TreeExpand(int N) {
                 cExpand == cRebuild ? "" : "  MISMATCH");
 }
 
-// AppendRecord per row into a table of N records viewed as a tree (top-level records, each with
-// a parent key that names no record, as a driver's new rows come before their parents): each new
-// record's key is looked up among the records waiting for a parent. The checksum is the number
-// of top nodes, which every appended record adds to.
+// AppendRecord per row into a table of N top-level records viewed as a tree: each new record's
+// key is looked up among the records waiting for a parent, not compared with every node under the
+// root. The appends double the table: every array and hash of the tree, which the build made to
+// the size it needed, grows once on the way (a growth of a million-entry hash alone takes tens of
+// milliseconds), as it does for records appended one by one, so the figure is the cost of a row
+// with those growths spread over the rows as they are then. The checksum is the number of top
+// nodes, which every appended record adds to.
 void TreeAppendGrowth(const std::vector<int>& Sizes) {
-    constexpr int kAppends = 2000;
-    std::printf("== AppendRecord per row into a table of N records viewed as a tree (microseconds)\n");
+    std::printf("== AppendRecord per row into a table of N records viewed as a tree (microseconds, N appends)\n");
     std::vector<double> per;
     for (int n : Sizes) {
+        const int kAppends = n;
         auto T = NewOwned<TMemTableVz>(nullptr);
         T->FieldDefs()->Add(u"Id"_S, ftInteger);
         T->FieldDefs()->Add(u"Parent"_S, ftInteger);
@@ -968,7 +971,7 @@ void TreeAppendGrowth(const std::vector<int>& Sizes) {
         for (int i = 1; i <= n; ++i) {
             TMemoryRecordVz* r = list->NewRecord();
             r->SetIntegerValue(0, i);
-            r->SetIntegerValue(1, -i);
+            r->SetNullValue(1);
             r->SetTextValue(2, u"node "_S + String::number(i));
             list->FetchRecord(r);
         }
@@ -980,7 +983,7 @@ void TreeAppendGrowth(const std::vector<int>& Sizes) {
         T->Last();
         const auto a = Clock::now();
         for (int i = n + 1; i <= n + kAppends; ++i)
-            T->AppendRecord({Variant(i), Variant(-i), Variant(u"node "_S + String::number(i))});
+            T->AppendRecord({Variant(i), Null(), Variant(u"node "_S + String::number(i))});
         const double ours = Ms(a, Clock::now()) * 1000.0 / kAppends;
         const long long top = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
         std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, ours, top, top == n + kAppends ? "" : "  MISMATCH");
