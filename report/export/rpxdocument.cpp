@@ -19,6 +19,8 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -158,6 +160,7 @@ Int64 DeclaredBitmapBytes(const QByteArray& Head) {
     auto U32 = [&U16](int At) { return U16(At) | U16(At + 2) << 16; };
     auto S32 = [&U32](int At) { return Int64(qint32(quint32(U32(At)))); };
     const Int64 OffBits = U32(10), InfoSize = U32(14);
+    if (InfoSize > 1024) return -1;  // no information header is that long
     Int64 Width = 0, Height = 0, Bits = 0, Compression = 0, Colours = 0;
     if (InfoSize == 12) {  // the old core header: 16-bit sides, three-byte palette entries
         Width = U16(18);
@@ -178,7 +181,9 @@ Int64 DeclaredBitmapBytes(const QByteArray& Head) {
     // Headers, bit-field masks and palette (up to the colours the depth can name, or those it
     // declares), or as far as the file header says the pixels start.
     const Int64 PaletteEntries = Bits <= 8 ? std::max<Int64>(Int64(1) << Bits, std::min<Int64>(Colours, 256)) : 256;
-    const Int64 Headers = std::max<Int64>(OffBits, 14 + InfoSize + 12 + PaletteEntries * 4);
+    // (A file header that puts the pixels further than 64 KB past that is not believed.)
+    const Int64 Base = 14 + InfoSize + 12 + PaletteEntries * 4;
+    const Int64 Headers = std::clamp<Int64>(OffBits, Base, Base + 65536);
     const Int64 Stride = ((Width * Bits + 31) / 32) * 4;
     // Run-length packed rows can come out a little longer than plain ones.
     const Int64 Pixels = Compression == 1 || Compression == 2 ? Stride * Height * 2 + Height * 2 + 2 : Stride * Height;

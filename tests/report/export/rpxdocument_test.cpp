@@ -525,6 +525,10 @@ TEST(RpXDocument, ALzwPictureStopsUnpackingAtWhatItsHeadersDeclare) {
     Wide[20] = char(0);
     Wide[21] = char(0x80);  // a negative width
     EXPECT_EQ(rpxdoc::DeclaredBitmapBytes(Wide), -1);
+    // A file header that puts the pixels gigabytes away is not believed.
+    QByteArray Far = File;
+    Far[13] = char(0x7f);
+    EXPECT_EQ(rpxdoc::DeclaredBitmapBytes(Far), 14 + 40 + 12 + 256 * 4 + 65536 + 30000);
 
     const String Item = u"<Item Type=\"Image\" X=\"5\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" "
                         "YS=\" 0.265\" Cmp=\"lzw\" CID=\"I\" DBR=\"0\">\r\n"_s + Hex + u"\r\n</Item>\r\n"_s;
