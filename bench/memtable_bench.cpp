@@ -10,8 +10,9 @@
 //     rows      rows of the side-by-side table (default 100000)
 //     --load-filter  of that table only the load and the filters, without the peer, over more runs
 //     --growth  also the per-operation figures at 10 000 and 100 000 rows (and 1 000 000 with --big),
-//               AppendRecord per row at 10 000, 100 000 and 1 000 000 rows, and one tree node's
-//               expand and collapse at 300 000 rows against a rebuild of the tree
+//               AppendRecord per row at 10 000, 100 000 and 1 000 000 rows (into a flat table
+//               and into one viewed as a tree), and one tree node's expand and collapse at
+//               300 000 rows against a rebuild of the tree
 //     --growth-only  only those
 #include "grid/core/datalinkvz.h"
 #include "grid/memtable/datadrivervz.h"
@@ -947,6 +948,52 @@ void TreeExpand(int N) {
                 cExpand == cRebuild ? "" : "  MISMATCH");
 }
 
+// AppendRecord per row into a table of N top-level records viewed as a tree: each new record's
+// key is looked up among the records waiting for a parent, not compared with every node under the
+// root. The appends double the table: every array and hash of the tree, which the build made to
+// the size it needed, grows once on the way (a growth of a million-entry hash alone takes tens of
+// milliseconds), as it does for records appended one by one, so the figure is the cost of a row
+// with those growths spread over the rows as they are then. The checksum is the number of top
+// nodes, which every appended record adds to.
+void TreeAppendGrowth(const std::vector<int>& Sizes) {
+    std::printf("== AppendRecord per row into a table of N records viewed as a tree (microseconds, N appends)\n");
+    std::vector<double> per;
+    for (int n : Sizes) {
+        const int kAppends = n;
+        auto T = NewOwned<TMemTableVz>(nullptr);
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->CreateDataSet();
+        T->Close();
+        TRecordsListVz* list = T->MemTableData()->RecordsList();
+        list->BeginUpdate();
+        for (int i = 1; i <= n; ++i) {
+            TMemoryRecordVz* r = list->NewRecord();
+            r->SetIntegerValue(0, i);
+            r->SetNullValue(1);
+            r->SetTextValue(2, u"node "_S + String::number(i));
+            list->FetchRecord(r);
+        }
+        list->EndUpdate();
+        T->Open();
+        T->TreeList()->SetKeyFieldName(u"Id"_S);
+        T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+        T->TreeList()->SetActive(true);
+        T->Last();
+        const auto a = Clock::now();
+        for (int i = n + 1; i <= n + kAppends; ++i)
+            T->AppendRecord({Variant(i), Null(), Variant(u"node "_S + String::number(i))});
+        const double ours = Ms(a, Clock::now()) * 1000.0 / kAppends;
+        const long long top = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
+        std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, ours, top, top == n + kAppends ? "" : "  MISMATCH");
+        per.push_back(ours);
+    }
+    if (per.size() > 1)
+        std::printf("growth %dk/%dk: x%.2f (flat is x1)\n", Sizes.back() / 1000, Sizes.front() / 1000,
+                    per.front() > 0 ? per.back() / per.front() : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -992,6 +1039,7 @@ int main(int argc, char** argv) {
         if (big) sizes.push_back(1000000);
         Growth(sizes);
         AppendGrowth({10000, 100000, 1000000});
+        TreeAppendGrowth({10000, 100000, 1000000});
         TreeExpand(300000);
     }
     return 0;

@@ -176,6 +176,13 @@ void TRpCompositeReport::Prepare() {
     Generate();
 }
 
+void TRpCompositeReport::TakeFirstReportsPage(IRpCompositeMember* First) {
+    const TPrinterOrientation Orientation = First->PageOrientation();
+    FRpPrinter->SetOrientation(Orientation);
+    FPrinterSettings->SetOrientation(Orientation);
+    FPrinterSettings->SetPaperSize(First->PagePaperSize());
+}
+
 void TRpCompositeReport::Print() {
     FReports->Clear();
     if (OnAddReports) OnAddReports(this);
@@ -188,6 +195,7 @@ void TRpCompositeReport::Print() {
         FRpPrinter->SetFirstPage(FPrinterSettings->FirstPage());
         FRpPrinter->SetLastPage(FPrinterSettings->LastPage());
         FRpPrinter->SetDestination(rpdPrinter);
+        TakeFirstReportsPage(List[0]);
         FPrinterSettings->SetTitle(FReportTitle);
         Generate();
     } catch (...) {
@@ -208,6 +216,11 @@ void TRpCompositeReport::Preview() {
     };
     try {
         FRpPrinter->SetTitle(FReportTitle);
+        // The first report's paper and orientation: the reports are asked for here already, as
+        // Print asks for them (the generation asks again).
+        FReports->Clear();
+        if (OnAddReports) OnAddReports(this);
+        if (const std::vector<IRpCompositeMember*> List = Members(); !List.empty()) TakeFirstReportsPage(List[0]);
         FRpPrinter->SetMaster(aWinControl);
         FRpPrinter->OnExportToFilter = [this](TRpExportFilter* F) { ExportToFilter(F); };
         if (OnCompositePreview) OnCompositePreview(this, this, FReports->Count());

@@ -28,6 +28,10 @@ public:
     virtual void SwitchToNativeUnits() = 0;
     virtual Extended PageLength() = 0;
     virtual Extended PageLeftMargin() = 0;
+    // The report's paper and orientation, which the composite prints and previews on when the
+    // report is its first.
+    virtual TRpPaperSize PagePaperSize() = 0;
+    virtual TPrinterOrientation PageOrientation() = 0;
     virtual int PageColumns() = 0;
     virtual bool StartNewPageInComposite() = 0;
     virtual void SetExportFilter(TRpExportFilter* Filter) = 0;
@@ -130,6 +134,9 @@ private:
     // The members, checked to be reports that can take part.
     std::vector<IRpCompositeMember*> Members();
     void ApplySettings(TRpPrinter* APrinter);
+    // Print and Preview: the printer and the composite's settings take the first report's paper
+    // and orientation (the generation applies the settings to the printer).
+    void TakeFirstReportsPage(IRpCompositeMember* First);
     // The generation into FRpPrinter.
     void Generate();
     void FreePrinter();

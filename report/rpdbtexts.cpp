@@ -2,6 +2,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/sysutils.h"
@@ -220,9 +221,18 @@ void TRpExpr::Prepare() {
 String TRpExpr::FormatResult(const TRpEvResult& R, const String& Mask) {
     switch (R.Kind) {
         case resInt: return FormatFloat(Mask, Extended(R.intResult));
-        case resDouble:
+        case resDouble: {
+            // Money is printed from its exact value: a total rounds as its digits say, not as
+            // the nearest double happens to lie.
+            Int64 raw = 0;
+            if (ExactCurrency(R, raw)) {
+                const Currency c = Currency::FromRaw(raw);
+                if (Mask.contains(QStringLiteral("%m"))) return Format(Mask, {c});
+                return FormatCurr(Mask, c);
+            }
             if (Mask.contains(QStringLiteral("%m"))) return Format(Mask, {Extended(R.dblResult)});
             return FormatFloat(Mask, Extended(R.dblResult));
+        }
         case resBool: return R.booResult ? QStringLiteral("True") : QStringLiteral("False");
         case resString:
         case resError: break;
@@ -236,6 +246,14 @@ void TRpExpr::Print(int OfsX, int OfsY) {
     DoneFormat = false;
     inherited::Print(OfsX, OfsY);
     if (FResetAfterPrint) Reset();
+}
+
+void TRpExpr::GetExpandedHeight(Extended& NewHeight) {
+    if (IsPrintEnabled()) {
+        FPrintCaption = FormatResult(Value(), FMask);
+        DoneFormat = false;
+    }
+    inherited::GetExpandedHeight(NewHeight);
 }
 
 void TRpExpr::Unprepare() {

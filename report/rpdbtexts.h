@@ -67,6 +67,9 @@ public:
 
     void Prepare() override;
     void Print(int OfsX, int OfsY) override;
+    // The height of the text the expression prints for the current record (a band kept on one
+    // page asks before it prints).
+    void GetExpandedHeight(Extended& NewHeight) override;
     void Unprepare() override;
     void ControllerNotify(int Operation) override;
     // The expression editor (TRpExprEditor).

@@ -8,6 +8,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 #include "report/rpevenvironment.h"
@@ -91,16 +92,22 @@ void EvalNext(TRpFiFo* FiFo, TRpEvResult& Result) {
     e->Value(FiFo, Result);
 }
 
+// An integer widened to a float keeps its exact value.
+void WidenInteger(TRpEvResult& R) {
+    R.Kind = resDouble;
+    R.dblResult = R.intResult;
+    R.curValid = true;
+    R.curResult = static_cast<Int64>(R.intResult) * Currency::Scale;
+}
+
 void MatchKinds(TRpEvResult& L, TRpEvResult& R) {
     if (L.Kind == resError || R.Kind == resError || L.Kind == R.Kind) return;
     if (L.Kind == resInt && R.Kind == resDouble) {
-        L.Kind = resDouble;
-        L.dblResult = L.intResult;
+        WidenInteger(L);
         return;
     }
     if (L.Kind == resDouble && R.Kind == resInt) {
-        R.Kind = resDouble;
-        R.dblResult = R.intResult;
+        WidenInteger(R);
         return;
     }
     L.StringVal = ResultAsText(L);
@@ -164,6 +171,60 @@ void SetErrorResult(const String& Text, TRpEvResult& Result) {
     Result.StringVal = Text;
 }
 
+double CurrencyRawToDouble(Int64 Raw) { return Currency::FromRaw(Raw).ToDouble(); }
+
+void SetCurrencyResult(TRpEvResult& Result, Int64 Raw) {
+    Result.Kind = resDouble;
+    Result.dblResult = CurrencyRawToDouble(Raw);
+    Result.curValid = true;
+    Result.curResult = Raw;
+}
+
+void SetWholeResult(TRpEvResult& Result, Int64 Value) {
+    if (Value >= INT32_MIN && Value <= INT32_MAX) {
+        Result.Kind = resInt;
+        Result.intResult = static_cast<Integer>(Value);
+        return;
+    }
+    Int64 raw = 0;
+    if (!__builtin_mul_overflow(Value, Currency::Scale, &raw)) {
+        SetCurrencyResult(Result, raw);
+        return;
+    }
+    Result.Kind = resDouble;
+    Result.dblResult = static_cast<double>(Value);
+    Result.curValid = false;
+}
+
+bool ExactCurrency(const TRpEvResult& Result, Int64& Raw) {
+    if (Result.Kind == resInt) {
+        Raw = static_cast<Int64>(Result.intResult) * Currency::Scale;
+        return true;
+    }
+    if (Result.Kind != resDouble || !Result.curValid || Result.dblResult != CurrencyRawToDouble(Result.curResult))
+        return false;
+    Raw = Result.curResult;
+    return true;
+}
+
+namespace {
+// a op b in ten-thousandths; false when the result leaves the range. A product is rounded to
+// ten-thousandths, halves to even, as the Currency type rounds it (exact when either factor is
+// whole).
+bool ExactArithmetic(TRpEvOperator Op, Int64 a, Int64 b, Int64& r) {
+    if (Op == opPlus) return !__builtin_add_overflow(a, b, &r);
+    if (Op == opMinus) return !__builtin_sub_overflow(a, b, &r);
+    const __int128 p = static_cast<__int128>(a) * b;
+    __int128 q = p / Currency::Scale;
+    const __int128 rem = p % Currency::Scale;
+    const __int128 twice = (rem < 0 ? -rem : rem) * 2;
+    if (twice > Currency::Scale || (twice == Currency::Scale && (q % 2) != 0)) q += p < 0 ? -1 : 1;
+    if (q < INT64_MIN || q > INT64_MAX) return false;
+    r = static_cast<Int64>(q);
+    return true;
+}
+}  // namespace
+
 namespace {
 // The range of Round and Trunc, [-2^63, 2^63): both ends are exact in a double.
 constexpr double WholeLimit = 9223372036854775808.0;
@@ -215,12 +276,17 @@ void TRpEvElementOperator::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
         return;
     }
     const TRpEvResultType kind = L.Kind;
+    Int64 la = 0, ra = 0;
+    const bool exact = kind == resDouble && ExactCurrency(L, la) && ExactCurrency(R, ra);
     switch (FOpCode) {
         case opLess: case opLessOrEqual: case opGreater: case opGreaterOrEqual:
         case opEqual: case opUnequal:
             switch (kind) {
                 case resInt: SetBool(Result, Compare(FOpCode, L.intResult, R.intResult)); break;
-                case resDouble: SetBool(Result, Compare(FOpCode, L.dblResult, R.dblResult)); break;
+                case resDouble:
+                    if (exact) SetBool(Result, Compare(FOpCode, la, ra));
+                    else SetBool(Result, Compare(FOpCode, L.dblResult, R.dblResult));
+                    break;
                 case resString: SetBool(Result, Compare(FOpCode, CompareStr(L.StringVal, R.StringVal), 0)); break;
                 default:
                     if (FOpCode == opEqual) SetBool(Result, L.booResult == R.booResult);
@@ -235,8 +301,11 @@ void TRpEvElementOperator::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
                 Result.intResult = FOpCode == opPlus ? WrapAdd(L.intResult, R.intResult)
                                    : FOpCode == opMinus ? WrapSub(L.intResult, R.intResult)
                                                         : WrapMul(L.intResult, R.intResult);
+            } else if (Int64 raw = 0; exact && ExactArithmetic(FOpCode, la, ra, raw)) {
+                SetCurrencyResult(Result, raw);
             } else if (kind == resDouble) {
                 Result.Kind = resDouble;
+                Result.curValid = false;
                 Result.dblResult = FOpCode == opPlus ? L.dblResult + R.dblResult
                                    : FOpCode == opMinus ? L.dblResult - R.dblResult
                                                         : L.dblResult * R.dblResult;
@@ -255,6 +324,7 @@ void TRpEvElementOperator::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
                     SetErrorResult(QStringLiteral("Cannot divide by 0"), Result);
                 } else {
                     Result.Kind = resDouble;
+                    Result.curValid = false;
                     Result.dblResult = a / b;
                 }
             } else {
@@ -297,9 +367,16 @@ TRpEvElementDataField::TRpEvElementDataField(TField* AField)
 
 TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
     if (f->InheritsFrom(TStringField::StaticClass())) return rkString;
+    if (f->InheritsFrom(TLargeintField::StaticClass()) || f->InheritsFrom(TLongWordField::StaticClass()))
+        return rkLargeInteger;
     if (f->InheritsFrom(TIntegerField::StaticClass())) return rkInteger;
-    if (f->InheritsFrom(TBCDField::StaticClass()) || f->InheritsFrom(TFMTBCDField::StaticClass()) ||
-        f->InheritsFrom(TFloatField::StaticClass()) || f->DataType() == ftFMTBcd)
+    // Money: currency and BCD fields hold ten-thousandths, and so does a BCD of at most four
+    // decimals.
+    if (f->InheritsFrom(TCurrencyField::StaticClass()) || f->InheritsFrom(TBCDField::StaticClass()) ||
+        (f->InheritsFrom(TFMTBCDField::StaticClass()) && f->Size() <= 4))
+        return rkCurrency;
+    if (f->InheritsFrom(TFMTBCDField::StaticClass()) || f->InheritsFrom(TFloatField::StaticClass()) ||
+        f->DataType() == ftFMTBcd)
         return rkFloat;
     if (f->InheritsFrom(TBooleanField::StaticClass())) return rkBoolean;
     if (f->InheritsFrom(TDateTimeField::StaticClass()) || f->DataType() == ftTimeStamp) return rkDateTime;
@@ -326,9 +403,31 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
             Result.Kind = resInt;
             Result.intResult = f->AsInteger();
             break;
+        case rkLargeInteger:
+            // A whole number beyond 32 bits stays whole, as an exact float.
+            SetWholeResult(Result, f->AsLargeInt());
+            break;
+        case rkCurrency: {
+            // The value as ten-thousandths, unless it is beyond their range (then as a float). A
+            // currency field holds a double: one within a quarter of a ten-thousandth of a whole
+            // number of them is that number (what its Currency gives, without the decimal text).
+            const double d = f->AsFloat();
+            if (std::isfinite(d) && std::fabs(d) < 9.0e14) {
+                const double x = d * Currency::Scale;
+                const double r = std::nearbyint(x);
+                const bool Near = std::fabs(x) < 1e15 && std::fabs(x - r) < 0.25;
+                SetCurrencyResult(Result, Near ? static_cast<Int64>(r) : f->AsCurrency().Raw());
+            } else {
+                Result.Kind = resDouble;
+                Result.dblResult = d;
+                Result.curValid = false;
+            }
+            break;
+        }
         case rkFloat:
             Result.Kind = resDouble;
             Result.dblResult = f->AsFloat();
+            Result.curValid = false;
             break;
         case rkBoolean:
             Result.Kind = resBool;
@@ -695,6 +794,12 @@ void TRpEvaluator::ParseNumber(const String& Text, TRpEvResult& Result) {
     }
     v.Kind = resDouble;
     v.dblResult = static_cast<double>(d);
+    // A decimal written with at most four decimals (and no exponent) is exact in ten-thousandths:
+    // 10.37 or 1.2 take part in exact sums and products.
+    Currency c;
+    if (std::fabs(d) < 9.0e14 && !Text.contains(u'e', Qt::CaseInsensitive) && Text.count(u'.') <= 1 &&
+        (Text.indexOf(u'.') < 0 || Text.size() - Text.indexOf(u'.') - 1 <= 4) && TryStrToCurr(Text, c, PointSettings))
+        SetCurrencyResult(v, c.Raw());
     FFiFo->Put(New<TRpEvElementConstant>(v));
     (void)Result;
 }

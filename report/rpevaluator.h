@@ -26,6 +26,14 @@ enum TRpEvResultType : Byte { resInt, resDouble, resString, resBool, resError };
 // One value of an expression. StringVal is the value of a resString result and the message of a
 // resError result; the other kinds keep it as it was. The value members are kept apart (not
 // overlaid), so a value read under the wrong kind is never a reinterpretation of other bits.
+//
+// Money stays exact: a resDouble result may also carry its value as a whole number of
+// ten-thousandths (curResult, as the Currency type holds it) when it comes from a currency or BCD
+// field, a decimal literal of at most four decimals, or a sum, difference or product of such
+// values and whole numbers. dblResult is then the double nearest to it, so whatever reads the
+// float reads what it always did; sums, differences, products, comparisons and printing use the
+// exact value. The exact value counts only while dblResult is still that double (see
+// ExactCurrency): a step that writes another double into a copied result drops it unawares.
 struct TRpEvResult {
     Word CodePage = 0;  // code page tag of a compiled string literal; no operation reads it
     String StringVal;
@@ -33,7 +41,20 @@ struct TRpEvResult {
     Integer intResult = 0;
     double dblResult = 0.0;
     bool booResult = false;
+    bool curValid = false;
+    Int64 curResult = 0;
 };
+
+// The double nearest to Raw ten-thousandths (what a currency field answers as a float).
+double CurrencyRawToDouble(Int64 Raw);
+// Result becomes the resDouble of exactly Raw ten-thousandths.
+void SetCurrencyResult(TRpEvResult& Result, Int64 Raw);
+// A whole Int64 as a result: resInt when it fits in 32 bits, else the exact float (a plain double
+// beyond the range of ten-thousandths).
+void SetWholeResult(TRpEvResult& Result, Int64 Value);
+// The exact value of a numeric result in ten-thousandths: a resInt always, a resDouble while it
+// carries one. False for other results and for floats that are not exact.
+bool ExactCurrency(const TRpEvResult& Result, Int64& Raw);
 
 enum TRpEvOperator : Byte {
     opLess, opLessOrEqual, opGreater, opGreaterOrEqual, opEqual, opUnequal, opPlus, opMinus, opOr,
@@ -150,7 +171,7 @@ public:
 
 private:
     // How a field's value becomes a result, decided by its class.
-    enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkFloat, rkBoolean, rkDateTime };
+    enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkLargeInteger, rkCurrency, rkFloat, rkBoolean, rkDateTime };
     static TReadKind ReadKindOf(TField* F);
 
     TDataSet* FDataSet = nullptr;

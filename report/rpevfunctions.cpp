@@ -4,6 +4,7 @@
 #include "report/rpevfunctions.h"
 
 #include "platform/gui/forms.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
@@ -302,6 +303,21 @@ TRpEvSumFunction::TRpEvSumFunction() { FIsAggreg = true; }
 
 void TRpEvSumFunction::Reset() { ResAssigned = false; }
 
+void TRpEvSumFunction::AddFloat(double Value) {
+    if (FExact) {
+        // The exact sum ends: go on as a float, keeping what the double of it leaves out.
+        const long double exact = static_cast<long double>(FRawSum) / Currency::Scale;
+        FFloatSum = static_cast<double>(exact);
+        FCompensation = static_cast<double>(exact - FFloatSum);
+        FExact = false;
+    }
+    // Neumaier's compensated sum.
+    const double t = FFloatSum + Value;
+    if (std::fabs(FFloatSum) >= std::fabs(Value)) FCompensation += (FFloatSum - t) + Value;
+    else FCompensation += (Value - t) + FFloatSum;
+    FFloatSum = t;
+}
+
 void TRpEvSumFunction::Aggregate() {
     if (ArgCount() != 1) {
         SumResult.Kind = resError;
@@ -311,16 +327,17 @@ void TRpEvSumFunction::Aggregate() {
     if (!ResAssigned) {
         SumResult = TRpEvResult();
         SumResult.Kind = IsNumeric(v) ? v.Kind : resError;
-        SumResult.intResult = v.intResult;
-        SumResult.dblResult = v.dblResult;
+        FWholeSum = v.Kind == resInt ? v.intResult : 0;
+        FExact = v.Kind == resDouble && ExactCurrency(v, FRawSum);
+        FFloatSum = FExact ? 0.0 : v.dblResult;
+        FCompensation = 0.0;
     } else if (SumResult.Kind == resInt || SumResult.Kind == resDouble) {
         if (IsNumeric(v)) {
+            Int64 raw = 0;
             if (SumResult.Kind == resInt)
-                SumResult.intResult = static_cast<Integer>(static_cast<std::uint32_t>(SumResult.intResult) +
-                    static_cast<std::uint32_t>(v.Kind == resInt ? v.intResult
-                                                                : RoundToInteger(v.dblResult)));
-            else
-                SumResult.dblResult += NumberOf(v);
+                FWholeSum += v.Kind == resInt ? v.intResult : RoundToInteger(v.dblResult);
+            else if (!(FExact && ExactCurrency(v, raw) && !__builtin_add_overflow(FRawSum, raw, &FRawSum)))
+                AddFloat(NumberOf(v));
         } else if (v.Kind == resString) {
             SumResult.Kind = resError;
         }
@@ -328,9 +345,29 @@ void TRpEvSumFunction::Aggregate() {
     ResAssigned = true;
 }
 
+void TRpEvSumFunction::SumValue(TRpEvResult& Result) const {
+    Result = SumResult;
+    if (SumResult.Kind == resInt) {
+        SetWholeResult(Result, FWholeSum);
+    } else if (SumResult.Kind == resDouble) {
+        if (FExact) {
+            SetCurrencyResult(Result, FRawSum);
+        } else {
+            Result.dblResult = FFloatSum + FCompensation;
+            Result.curValid = false;
+        }
+    }
+}
+
+long double TRpEvSumFunction::SumAsFloat() const {
+    if (SumResult.Kind == resInt) return static_cast<long double>(FWholeSum);
+    if (FExact) return static_cast<long double>(FRawSum) / Currency::Scale;
+    return static_cast<long double>(FFloatSum) + FCompensation;
+}
+
 void TRpEvSumFunction::Calculate(TRpEvResult& Result) {
     if (ResAssigned) {
-        Result = SumResult;
+        SumValue(Result);
     } else {
         Result.Kind = resInt;
         Result.intResult = 0;
@@ -357,7 +394,7 @@ void TRpEvAverageFunction::Aggregate() {
     aResult = TRpEvResult();
     if (SumResult.Kind == resInt || SumResult.Kind == resDouble) {
         aResult.Kind = resDouble;
-        aResult.dblResult = NumberOf(SumResult) / Count;
+        aResult.dblResult = static_cast<double>(SumAsFloat() / Count);
     } else {
         aResult.Kind = resError;
     }

@@ -128,6 +128,9 @@ RP_EV_FUNCTION(TRpEvFormatNumericFunction)
 // SUM(X): the running sum of a numeric value over the aggregation passes. The sum keeps the kind
 // of the first value taken; a later value of the other numeric kind is converted to it (a float
 // is rounded to the nearest integer, halves to even, when the sum is an integer).
+// Totals do not drift: whole numbers add up in 64 bits (a total beyond 32 bits is an exact float),
+// exact values (money, see TRpEvResult) in ten-thousandths, and other floats with a compensation
+// term that carries the low digits each addition loses.
 class TRpEvSumFunction : public TRpEvElementFunction {
     SDELKA_CLASS(TRpEvSumFunction, TRpEvElementFunction)
 public:
@@ -137,8 +140,22 @@ public:
     void Calculate(TRpEvResult& Result) override;
 
 protected:
-    TRpEvResult SumResult;
+    // The running sum as a result of its kind (or an error).
+    void SumValue(TRpEvResult& Result) const;
+    // The running sum as a float.
+    long double SumAsFloat() const;
+
+    TRpEvResult SumResult;  // the kind of the sum (resInt, resDouble or resError)
     bool ResAssigned = false;
+
+private:
+    void AddFloat(double Value);
+
+    Int64 FWholeSum = 0;    // resInt: the sum
+    bool FExact = false;    // resDouble: the sum is FRawSum ten-thousandths
+    Int64 FRawSum = 0;
+    double FFloatSum = 0;   // resDouble, not exact: the sum is FFloatSum + FCompensation
+    double FCompensation = 0;
 };
 
 class TRpEvAverageFunction : public TRpEvSumFunction {

@@ -348,6 +348,15 @@ Extended TRpCustomBand::ExpandBand(Extended Height) {
     return FExpanded;
 }
 
+bool TRpCustomBand::ExpandBand(Extended Value, Extended& NewExpanded, bool& HasExpanded) {
+    if (!CanExpand(Value)) return false;
+    const bool Covered = !HasExpanded && Value < FExpanded;
+    if (!Covered) FExpanded += Value;
+    NewExpanded = FExpanded;
+    HasExpanded = true;
+    return Covered;
+}
+
 void TRpCustomBand::SetParent(TWinControl* AParent) {
     if (auto Band = dynamic_cast<TRpCustomBand*>(AParent)) AParent = Band->Parent();
     if (FParentReport && AParent != FParentReport) {
@@ -2198,6 +2207,8 @@ public:
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return R->FPage->NativeValue(pgLength); }
     Extended PageLeftMargin() override { return R->FPage->NativeValue(pgLeft); }
+    TRpPaperSize PagePaperSize() override { return R->FPage->PaperSize(); }
+    TPrinterOrientation PageOrientation() override { return R->FPage->Orientation(); }
     int PageColumns() override { return std::max(1, R->FPage->Columns()); }
     bool StartNewPageInComposite() override { return R->StartNewPageInComposite; }
     void SetExportFilter(TRpExportFilter* Filter) override { R->FExportFilter = Filter; }

@@ -162,6 +162,12 @@ public:
     bool CanExpand(Extended Height) override;
     // Grows the band; answers its expansion so far.
     Extended ExpandBand(Extended Height) override;
+    // Growth for a printable that knows whether it grew the band already in this print
+    // (HasExpanded): false, with nothing changed, when the page has no room for Value. A first
+    // growth that the band's expansion already covers (Value below it) leaves the band as it is,
+    // answers that expansion in NewExpanded and true. Otherwise the band grows by Value,
+    // NewExpanded is its expansion, and the answer false. HasExpanded becomes true.
+    bool ExpandBand(Extended Value, Extended& NewExpanded, bool& HasExpanded);
 
     void SetParent(TWinControl* AParent) override;
 

@@ -114,8 +114,33 @@ void TRpCustomRichText::Print(int OfsX, int OfsY) {
     IRpBand* Band = ParentBand();
     if (Next < Length && FAutoStretch && Band && Length > 0) {
         FPrintFinished = false;
-        // The band grows step by step until the rest fits or the page is full; a step below 1
-        // counts as 1, and a band that does not grow ends the growing.
+        // With a step of 1 or less the band grows at once to the height the rest of the text
+        // needs (one layout measures it), or as far as the page lets it.
+        if (FYIncrement <= 1) {
+            const int Need = RichTextRangeHeight(Doc, LastChar, -1, Box.Width(), DpiX, DpiY);
+            const Extended YF = P->YFactor() > 0 ? P->YFactor() : MeasureFactor;
+            Extended Want = std::ceil((Need - Box.Height()) / YF);
+            if (Want > 0 && !Band->CanExpand(Want)) {
+                // The most the page allows, in whole native units (asking costs no layout).
+                Extended Can = 0, Cannot = Want;
+                while (Cannot - Can > 1) {
+                    const Extended Mid = std::floor((Can + Cannot) / 2);
+                    (Band->CanExpand(Mid) ? Can : Cannot) = Mid;
+                }
+                Want = Can;
+            }
+            if (Want > 0) {
+                const Extended Grown = Band->ExpandBand(Want);
+                if (Grown > Expansion) {
+                    Expansion = Grown;
+                    Box.Bottom = P->YPos(T + H + Expansion);
+                    Next = Measure(Box);
+                }
+            }
+        }
+        // Otherwise the band grows step by step until the rest fits or the page is full; a step
+        // below 1 (what rounding left over after the measured growth) counts as 1, and a band
+        // that does not grow ends the growing.
         const Extended Step = std::max<Extended>(FYIncrement, 1);
         while (Next < Length && Band->CanExpand(Step)) {
             const Extended Grown = Band->ExpandBand(Step);

@@ -441,6 +441,26 @@ TADOConnectionProviderVz::TADOConnectionProviderVz(TComponent* AOwner)
 
 TADOConnectionProviderVz::~TADOConnectionProviderVz() { FInlineConnection->Free(); }
 
+// The inline ADO connection's own events.
+const TDisconnectEvent& TADOConnectionProviderVz::OnInlineConnectionDisconnect() const { return InlineADOConnection()->OnDisconnect; }
+void TADOConnectionProviderVz::SetOnInlineConnectionDisconnect(const TDisconnectEvent& Value) { InlineADOConnection()->OnDisconnect = Value; }
+const TInfoMessageEvent& TADOConnectionProviderVz::OnInlineConnectionInfoMessage() const { return InlineADOConnection()->OnInfoMessage; }
+void TADOConnectionProviderVz::SetOnInlineConnectionInfoMessage(const TInfoMessageEvent& Value) { InlineADOConnection()->OnInfoMessage = Value; }
+const TBeginTransCompleteEvent& TADOConnectionProviderVz::OnInlineConnectionBeginTransComplete() const { return InlineADOConnection()->OnBeginTransComplete; }
+void TADOConnectionProviderVz::SetOnInlineConnectionBeginTransComplete(const TBeginTransCompleteEvent& Value) { InlineADOConnection()->OnBeginTransComplete = Value; }
+const TConnectErrorEvent& TADOConnectionProviderVz::OnInlineConnectionCommitTransComplete() const { return InlineADOConnection()->OnCommitTransComplete; }
+void TADOConnectionProviderVz::SetOnInlineConnectionCommitTransComplete(const TConnectErrorEvent& Value) { InlineADOConnection()->OnCommitTransComplete = Value; }
+const TConnectErrorEvent& TADOConnectionProviderVz::OnInlineConnectionRollbackTransComplete() const { return InlineADOConnection()->OnRollbackTransComplete; }
+void TADOConnectionProviderVz::SetOnInlineConnectionRollbackTransComplete(const TConnectErrorEvent& Value) { InlineADOConnection()->OnRollbackTransComplete = Value; }
+const TConnectErrorEvent& TADOConnectionProviderVz::OnInlineConnectionConnectComplete() const { return InlineADOConnection()->OnConnectComplete; }
+void TADOConnectionProviderVz::SetOnInlineConnectionConnectComplete(const TConnectErrorEvent& Value) { InlineADOConnection()->OnConnectComplete = Value; }
+const TWillConnectEvent& TADOConnectionProviderVz::OnInlineConnectionWillConnect() const { return InlineADOConnection()->OnWillConnect; }
+void TADOConnectionProviderVz::SetOnInlineConnectionWillConnect(const TWillConnectEvent& Value) { InlineADOConnection()->OnWillConnect = Value; }
+const TExecuteCompleteEvent& TADOConnectionProviderVz::OnInlineConnectionExecuteComplete() const { return InlineADOConnection()->OnExecuteComplete; }
+void TADOConnectionProviderVz::SetOnInlineConnectionExecuteComplete(const TExecuteCompleteEvent& Value) { InlineADOConnection()->OnExecuteComplete = Value; }
+const TWillExecuteEvent& TADOConnectionProviderVz::OnInlineConnectionWillExecute() const { return InlineADOConnection()->OnWillExecute; }
+void TADOConnectionProviderVz::SetOnInlineConnectionWillExecute(const TWillExecuteEvent& Value) { InlineADOConnection()->OnWillExecute = Value; }
+
 void TADOConnectionProviderVz::SetConnection(TADOConnection* Value) {
     if (Value == FConnection) return;
     if (FConnection) FConnection->RemoveFreeNotification(this);

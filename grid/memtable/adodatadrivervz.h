@@ -10,6 +10,7 @@
 #pragma once
 
 #include "grid/memtable/sqldatadrivervz.h"
+#include "platform/ado/adoevents.h"
 
 #include <vector>
 
@@ -191,6 +192,25 @@ public:
 
     TNotifyEvent InlineConnectionBeforeConnect;
     TNotifyEvent InlineConnectionAfterConnect;
+    // The events of the inline ADO connection itself, read and written through the provider.
+    const TDisconnectEvent& OnInlineConnectionDisconnect() const;
+    void SetOnInlineConnectionDisconnect(const TDisconnectEvent& Value);
+    const TInfoMessageEvent& OnInlineConnectionInfoMessage() const;
+    void SetOnInlineConnectionInfoMessage(const TInfoMessageEvent& Value);
+    const TBeginTransCompleteEvent& OnInlineConnectionBeginTransComplete() const;
+    void SetOnInlineConnectionBeginTransComplete(const TBeginTransCompleteEvent& Value);
+    const TConnectErrorEvent& OnInlineConnectionCommitTransComplete() const;
+    void SetOnInlineConnectionCommitTransComplete(const TConnectErrorEvent& Value);
+    const TConnectErrorEvent& OnInlineConnectionRollbackTransComplete() const;
+    void SetOnInlineConnectionRollbackTransComplete(const TConnectErrorEvent& Value);
+    const TConnectErrorEvent& OnInlineConnectionConnectComplete() const;
+    void SetOnInlineConnectionConnectComplete(const TConnectErrorEvent& Value);
+    const TWillConnectEvent& OnInlineConnectionWillConnect() const;
+    void SetOnInlineConnectionWillConnect(const TWillConnectEvent& Value);
+    const TExecuteCompleteEvent& OnInlineConnectionExecuteComplete() const;
+    void SetOnInlineConnectionExecuteComplete(const TExecuteCompleteEvent& Value);
+    const TWillExecuteEvent& OnInlineConnectionWillExecute() const;
+    void SetOnInlineConnectionWillExecute(const TWillExecuteEvent& Value);
 
     bool UseInlineConnection() const;
     TADOConnection* CurrentTimeConnection() const;
@@ -221,6 +241,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    TADOConnection* InlineADOConnection() const { return FInlineConnection->InlineConnection(); }
+
     TADOConnection* FConnection = nullptr;
     TADOInlineConnectionVz* FInlineConnection = nullptr;
     TADOConnection* FTransactionConnection = nullptr;  // the connection of the transaction begun here

@@ -102,6 +102,7 @@ void TMemoryTreeListVz::Clear() {
     FFlat.clear();
     FVisible.clear();
     FByKey.clear();
+    FWaiting.clear();
     FVisibleItemsObsolete = true;
 }
 
@@ -162,8 +163,10 @@ void TMemoryTreeListVz::Build() {
             if (!k.isNull() && !FByKey.contains(k)) FByKey.insert(k, n);
         }
         for (TMemRecViewVz* n : nodes) {
-            TMemRecViewVz* p = NodeOfKey(KeyText(n->Rec(), refs));
+            const String ref = KeyText(n->Rec(), refs);
+            TMemRecViewVz* p = NodeOfKey(ref);
             v->Ext(n)->NodeParent = p == n ? nullptr : p;
+            if (!p && !ref.isNull()) FWaiting[ref].push_back(n);
         }
         // A reference loop among records would leave them without a way to the top: the node
         // where a walk meets itself again goes to the top level.
@@ -227,21 +230,33 @@ TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
     bool newKey = false;
     String key;
     if (Linked()) {
-        parent = NodeOfKey(KeyText(Node->Rec(), v->TreeViewRefParentFields()));
+        const String ref = KeyText(Node->Rec(), v->TreeViewRefParentFields());
+        parent = NodeOfKey(ref);
         if (parent == Node) parent = nullptr;
         key = KeyText(Node->Rec(), v->TreeViewKeyFields());
         if (!key.isNull() && !FByKey.contains(key)) {
             FByKey.insert(key, Node);
             newKey = true;
         }
+        if (!parent && !ref.isNull() && ref != key) FWaiting[ref].push_back(Node);
     }
     AddChild(parent, Node);
     // Records that came before their parent hang under the root: the parent takes them now
-    // (all but its own ancestors, which would close a loop).
+    // (all but its own ancestors, which would close a loop). They are found by the key they
+    // wait for, not by a look at every node of the root.
     if (FFullBuildCheck && newKey) {
         std::vector<TMemRecViewVz*> orphans;
-        for (TMemRecViewVz* n : FTop)
-            if (n != Node && KeyText(n->Rec(), v->TreeViewRefParentFields()) == key) orphans.push_back(n);
+        if (auto w = FWaiting.find(key); w != FWaiting.end()) {
+            for (TMemRecViewVz* n : w.value())
+                if (n != Node && !n->NodeParent() && v->Ext(n)->NodeIndex >= 0 &&
+                    std::find(orphans.begin(), orphans.end(), n) == orphans.end() &&
+                    KeyText(n->Rec(), v->TreeViewRefParentFields()) == key)
+                    orphans.push_back(n);
+            FWaiting.erase(w);
+        }
+        // In the order they stand under the root, as they would be met there.
+        std::sort(orphans.begin(), orphans.end(),
+                  [v](TMemRecViewVz* a, TMemRecViewVz* b) { return v->Ext(a)->NodeIndex < v->Ext(b)->NodeIndex; });
         for (TMemRecViewVz* n : orphans) {
             bool ancestor = false;
             for (TMemRecViewVz* p = parent; p && !ancestor; p = p->NodeParent()) ancestor = p == n;
@@ -289,6 +304,10 @@ TMemRecViewVz* TMemoryTreeListVz::UpdateParent(TMemRecViewVz* Node) {
         if (p == Node) throw Exception("Reference-loop found");
     Detach(Node);
     AddChild(parent, Node);
+    if (!parent && Linked()) {
+        const String ref = KeyText(Node->Rec(), FRecordsView->TreeViewRefParentFields());
+        if (!ref.isNull() && !NodeOfKey(ref)) FWaiting[ref].push_back(Node);
+    }
     return parent;
 }
 

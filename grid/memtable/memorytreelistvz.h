@@ -165,6 +165,10 @@ private:
     std::vector<TMemRecViewVz*> FVisible;
     // Key text -> the node holding that key.
     QHash<String, TMemRecViewVz*> FByKey;
+    // Parent key text -> the nodes that hang under the root because no node had that key when
+    // they came: the parent they wait for takes them when it comes (see AddChildAtKey). A node
+    // that has moved since (or names another parent now) is passed over then.
+    QHash<String, std::vector<TMemRecViewVz*>> FWaiting;
     // Records whose node is not in the default expansion state.
     QSet<TMemoryRecordVz*> FToggledNodes;
 };

@@ -368,9 +368,37 @@ void TADOConnection::Loaded() {
     if (FStreamedConnected) SetConnected(true);
 }
 
+namespace {
+// A step the connection's handler cancelled.
+[[noreturn]] void RaiseCancelled() { DatabaseError(QStringLiteral("Operation cancelled")); }
+// The text of the exception in flight (for the completion events of a failed step).
+String CurrentErrorText() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return String::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+// A value for a key of an ODBC-form connection string, braced.
+String Braced(const String& Value) { return u'{' + String(Value).replace(u'}', QStringLiteral("}}")) + u'}'; }
+}  // namespace
+
 void TADOConnection::DoConnect() {
     if (BeforeConnect) BeforeConnect(this);
     String cs = FConnectionString;
+    if (OnWillConnect) {
+        String user, password;
+        TConnectOption options = coConnectUnspecified;
+        TEventStatus status = esOK;
+        OnWillConnect(this, cs, user, password, options, status);
+        if (status == esCancel) RaiseCancelled();
+        if (!user.isEmpty()) cs += QStringLiteral(";UID=") + Braced(user);
+        if (!password.isEmpty()) cs += QStringLiteral(";PWD=") + Braced(password);
+    }
     if (!FDefaultDatabase.isEmpty()) {
         bool hasDatabase = false;
         for (const auto& item : SplitPgConnectionString(cs))
@@ -378,7 +406,19 @@ void TADOConnection::DoConnect() {
                 hasDatabase = true;
         if (!hasDatabase) cs += QStringLiteral(";DATABASE={") + String(FDefaultDatabase).replace(u'}', QStringLiteral("}}")) + u'}';
     }
-    FClient.Open(cs);
+    try {
+        FClient.Open(cs);
+    } catch (...) {
+        if (OnConnectComplete) {
+            TEventStatus status = esErrorsOccured;
+            OnConnectComplete(this, CurrentErrorText(), status);
+        }
+        throw;
+    }
+    if (OnConnectComplete) {
+        TEventStatus status = esOK;
+        OnConnectComplete(this, String(), status);
+    }
     if (AfterConnect) AfterConnect(this);
 }
 
@@ -387,7 +427,47 @@ void TADOConnection::DoDisconnect() {
     for (TCustomADODataSet* d : std::vector<TCustomADODataSet*>(FDataSets))
         if (d->Active()) d->Close();
     FClient.Close();
+    if (OnDisconnect) {
+        TEventStatus status = esOK;
+        OnDisconnect(this, status);
+    }
     if (AfterDisconnect) AfterDisconnect(this);
+}
+
+TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<TPgParam>& Params) {
+    // A closed connection connects first (its own events), then the statement's events follow.
+    TPgConnection& client = Client();
+    String text = Sql;
+    if (OnWillExecute) {
+        TEventStatus status = esOK;
+        OnWillExecute(this, text, status);
+        if (status == esCancel) RaiseCancelled();
+    }
+    auto tellMessages = [this, &client] {
+        for (const String& m : client.TakeNotices()) {
+            if (!OnInfoMessage) continue;
+            TEventStatus status = esOK;
+            OnInfoMessage(this, m, status);
+        }
+    };
+    TPgResult r;
+    try {
+        r = client.Execute(text, Params);
+    } catch (...) {
+        const String error = CurrentErrorText();
+        tellMessages();
+        if (OnExecuteComplete) {
+            TEventStatus status = esErrorsOccured;
+            OnExecuteComplete(this, -1, error, status);
+        }
+        throw;
+    }
+    tellMessages();
+    if (OnExecuteComplete) {
+        TEventStatus status = esOK;
+        OnExecuteComplete(this, static_cast<int>(r.RowsAffected()), String(), status);
+    }
+    return r;
 }
 
 TPgConnection& TADOConnection::Client() {
@@ -403,17 +483,42 @@ void TADOConnection::Execute(const String& CommandText) {
 }
 
 void TADOConnection::Execute(const String& CommandText, int& RecordsAffected) {
-    RecordsAffected = static_cast<int>(Client().Execute(CommandText).RowsAffected());
+    RecordsAffected = static_cast<int>(ExecuteStatement(CommandText).RowsAffected());
 }
 
+namespace {
+// Runs a transaction step and tells its completion event how it went.
+template <class Step, class Tell>
+void TransactionStep(Step&& Run, Tell&& Complete) {
+    try {
+        Run();
+    } catch (...) {
+        Complete(CurrentErrorText(), esErrorsOccured);
+        throw;
+    }
+    Complete(String(), esOK);
+}
+}  // namespace
+
 int TADOConnection::BeginTrans() {
-    Client().BeginTransaction();
+    TransactionStep([this] { Client().BeginTransaction(); },
+                    [this](const String& Error, TEventStatus Status) {
+                        if (OnBeginTransComplete) OnBeginTransComplete(this, 1, Error, Status);
+                    });
     return 1;
 }
 
-void TADOConnection::CommitTrans() { Client().Commit(); }
+void TADOConnection::CommitTrans() {
+    TransactionStep([this] { Client().Commit(); }, [this](const String& Error, TEventStatus Status) {
+        if (OnCommitTransComplete) OnCommitTransComplete(this, Error, Status);
+    });
+}
 
-void TADOConnection::RollbackTrans() { Client().Rollback(); }
+void TADOConnection::RollbackTrans() {
+    TransactionStep([this] { Client().Rollback(); }, [this](const String& Error, TEventStatus Status) {
+        if (OnRollbackTransComplete) OnRollbackTransComplete(this, Error, Status);
+    });
+}
 
 bool TADOConnection::InTransaction() const { return FClient.InTransaction(); }
 
@@ -697,11 +802,17 @@ void TCustomADODataSet::CommandTextChanged(const String& Text) {
     if (FParamCheck) FParameters->ParseSQL(Text, true);
 }
 
+TPgResult TCustomADODataSet::RunStatement(const String& Sql, const std::vector<TPgParam>& Params) {
+    // Through the connection, whose events see its datasets' statements.
+    if (FConnection) return FConnection->ExecuteStatement(Sql, Params);
+    return Client().Execute(Sql, Params);
+}
+
 TPgResult TCustomADODataSet::Run() {
     const String text = CommandTextForOpen();
-    if (!FParamCheck) return Client().Execute(text);
+    if (!FParamCheck) return RunStatement(text);
     const TPgParsedSql parsed = ParsePgSqlParams(text);
-    return Client().Execute(parsed.Sql, PgParamsByName(FParameters.get(), parsed.Names));
+    return RunStatement(parsed.Sql, PgParamsByName(FParameters.get(), parsed.Names));
 }
 
 int TCustomADODataSet::ExecuteCommand() {
@@ -1554,7 +1665,7 @@ void TCustomADODataSet::ResolveInsert(std::vector<Variant>& Values) {
                           : QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
                                 refs.join(QStringLiteral(", ")) + u')';
     sql += QStringLiteral(" returning ") + ReturningList(returning);
-    const TPgResult r = Client().Execute(sql, params);
+    const TPgResult r = RunStatement(sql, params);
     ApplyReturned(r, table, Values);
 }
 
@@ -1704,7 +1815,7 @@ String TADOStoredProc::CommandTextForOpen() const {
 void TADOStoredProc::ExecProc() {
     const String text = CommandTextForOpen();
     const TPgParsedSql parsed = ParsePgSqlParams(text);
-    const TPgResult r = Client().Execute(parsed.Sql, PgParamsByName(Parameters(), parsed.Names));
+    const TPgResult r = RunStatement(parsed.Sql, PgParamsByName(Parameters(), parsed.Names));
     if (r.RowCount() == 0) return;
     for (int i = 0; i < Parameters()->Count(); ++i) {
         TParameter* p = Parameters()->Items(i);
@@ -1780,11 +1891,15 @@ void TADOCommand::Execute(int& RecordsAffected) {
     String text = FCommandText;
     if (FCommandType == cmdTable || FCommandType == cmdTableDirect) text = QStringLiteral("select * from ") + text;
     TPgResult r;
+    // Through the connection, whose events see its commands' statements.
+    auto run = [this](const String& Sql, const std::vector<TPgParam>& Params = {}) {
+        return FConnection ? FConnection->ExecuteStatement(Sql, Params) : Client().Execute(Sql, Params);
+    };
     if (FParamCheck) {
         const TPgParsedSql parsed = ParsePgSqlParams(text);
-        r = Client().Execute(parsed.Sql, PgParamsByName(FParameters.get(), parsed.Names));
+        r = run(parsed.Sql, PgParamsByName(FParameters.get(), parsed.Names));
     } else {
-        r = Client().Execute(text);
+        r = run(text);
     }
     RecordsAffected = static_cast<int>(r.RowsAffected());
 }

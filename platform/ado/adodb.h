@@ -20,6 +20,7 @@
 // - Errors of the server raise EPgError, an EDatabaseError with the server's message.
 #pragma once
 
+#include "platform/ado/adoevents.h"
 #include "platform/ado/pgclient.h"
 #include "platform/db/db.h"
 #include "platform/db/dbfilter.h"
@@ -120,6 +121,7 @@ std::vector<TPgParam> PgParamsByName(TParameters* Parameters, const QStringList&
 TPgValueKind PgValueKindOf(TFieldType DataType);
 
 // ---- connection --------------------------------------------------------------------------------
+
 class TADOConnection : public TComponent {
     SDELKA_CLASS(TADOConnection, TComponent)
 protected:
@@ -167,6 +169,24 @@ public:
     TCustomADODataSet* DataSets(int Index) const { return FDataSets[static_cast<size_t>(Index)]; }
 
     TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+    // WillConnect may change the connection string (and give a user and password) or cancel;
+    // ConnectComplete follows every attempt, Disconnect every close. WillExecute may change a
+    // statement's text or cancel it; ExecuteComplete follows it, with the rows it touched. Both
+    // see every statement of the connection, its datasets' and commands' too. InfoMessage hands
+    // on each message the server sent beside a statement's result (a notice, a warning).
+    TDisconnectEvent OnDisconnect;
+    TInfoMessageEvent OnInfoMessage;
+    TBeginTransCompleteEvent OnBeginTransComplete;
+    TConnectErrorEvent OnCommitTransComplete;
+    TConnectErrorEvent OnRollbackTransComplete;
+    TConnectErrorEvent OnConnectComplete;
+    TWillConnectEvent OnWillConnect;
+    TExecuteCompleteEvent OnExecuteComplete;
+    TWillExecuteEvent OnWillExecute;
+
+    // Runs one statement of the connection (its own Execute, its datasets' and commands') with
+    // WillExecute, ExecuteComplete and InfoMessage around it.
+    TPgResult ExecuteStatement(const String& Sql, const std::vector<TPgParam>& Params = {});
 
     // The client connection, connected on demand.
     TPgConnection& Client();
@@ -313,6 +333,9 @@ protected:
 
     // The client connection (Connection's, or the dataset's own from ConnectionString).
     TPgConnection& Client();
+    // Runs a statement of the dataset: through Connection (whose events see it), else on its own
+    // client connection.
+    TPgResult RunStatement(const String& Sql, const std::vector<TPgParam>& Params = {});
 
 private:
     friend class TADOConnection;

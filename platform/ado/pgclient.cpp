@@ -113,13 +113,6 @@ private:
 
 const char16_t* const SConnectCancelled = u"Подключение к серверу базы данных отменено.";
 
-// Notices are not shown; a FATAL message that arrives while the session is idle (the server
-// ending it: restart, terminate) marks the session ended.
-void ReceiveNotice(void* AEnded, const PGresult* ANotice) {
-    const char* severity = PQresultErrorField(ANotice, PG_DIAG_SEVERITY_NONLOCALIZED);
-    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
-        *static_cast<bool*>(AEnded) = true;
-}
 
 const TFormatSettings& DotSettings() {
     static const TFormatSettings fs = [] {
@@ -756,7 +749,7 @@ void TPgConnection::Connect() {
     }
     if (PQstatus(FConn) != CONNECTION_OK) RaiseConnectionError();
     FServerEnded = false;
-    PQsetNoticeReceiver(FConn, &ReceiveNotice, &FServerEnded);
+    PQsetNoticeReceiver(FConn, &TPgConnection::ReceiveNotice, this);
     {
         std::lock_guard<std::mutex> g(FCancel->Lock);
         FCancel->Cancel = PQgetCancel(FConn);
@@ -806,6 +799,24 @@ void TPgConnection::Close() {
     DropConnection();
     FOpened = false;
     FLostInTransaction = false;
+}
+
+// A FATAL message that arrives while the session is idle (the server ending it: restart,
+// terminate) marks the session ended; other messages are kept for the caller (TakeNotices).
+void TPgConnection::ReceiveNotice(void* AConnection, const pg_result* ANotice) {
+    auto* self = static_cast<TPgConnection*>(AConnection);
+    const char* severity = PQresultErrorField(ANotice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0)) {
+        self->FServerEnded = true;
+        return;
+    }
+    if (self->FNotices.size() < 1000) self->FNotices.push_back(String::fromUtf8(PQresultErrorMessage(ANotice)).trimmed());
+}
+
+std::vector<String> TPgConnection::TakeNotices() {
+    std::vector<String> r;
+    r.swap(FNotices);
+    return r;
 }
 
 bool TPgConnection::Connected() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }

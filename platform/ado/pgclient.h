@@ -269,7 +269,12 @@ public:
 
     pg_conn* Handle() const { return FConn; }
 
+    // The messages the server sent beside its results since the last call (notices and
+    // warnings, as text), oldest first; taking them empties the list.
+    std::vector<String> TakeNotices();
+
 private:
+    static void ReceiveNotice(void* AConnection, const pg_result* ANotice);
     [[noreturn]] void RaiseConnectionError();
     std::vector<std::pair<QByteArray, QByteArray>> ConnectParams() const;
     void CheckConnected() const;
@@ -289,5 +294,6 @@ private:
     bool FLostInTransaction = false;  // the connection went with a transaction the caller has not ended
     bool FBusy = false;
     bool FServerEnded = false;  // the server said it ends the session
+    std::vector<String> FNotices;
     int FStatementTimeout = 0;
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -780,6 +781,11 @@ int RichTextFormatRange(const QTextDocument& Doc, int CharFrom, int CharTo, cons
         Painter->restore();
     }
     return R.Next;
+}
+
+int RichTextRangeHeight(const QTextDocument& Doc, int CharFrom, int CharTo, int Width, int DpiX, int DpiY) {
+    const TRangeLayout R = LayOutRange(Doc, CharFrom, CharTo, Width, std::numeric_limits<int>::max(), DpiX, DpiY);
+    return static_cast<int>(std::ceil(R.Bottom - R.Top - 0.01));
 }
 
 int RichTextFormatRangeDC(const QTextDocument& Doc, int CharFrom, int CharTo, const TRect& Rect, TDeviceContext* DC) {

@@ -54,6 +54,10 @@ int DocumentTextLength(const QTextDocument& Doc);
 // with that whole line. The document itself is not changed.
 int RichTextFormatRange(const QTextDocument& Doc, int CharFrom, int CharTo, const QRect& Rect, int DpiX, int DpiY,
                         QPainter* Painter = nullptr);
+// The height (device units, rounded up) that the text from CharFrom (to CharTo, -1 for the end)
+// takes at Width on a device of that resolution: the height RichTextFormatRange needs to fit it
+// all, found by one layout.
+int RichTextRangeHeight(const QTextDocument& Doc, int CharFrom, int CharTo, int Width, int DpiX, int DpiY);
 // The same fitting, drawn onto a device context in its own units (Rect too) at its resolution:
 // every run of one character format on a line becomes one text call (left and baseline aligned),
 // so a recorded page keeps the text as text. The context's state is restored afterwards.

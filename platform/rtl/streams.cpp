@@ -132,9 +132,29 @@ TSafeFileFault gSafeFileFault;
 void SetSafeFileFault(const TSafeFileFault& Fault) { gSafeFileFault = Fault; }
 void ClearSafeFileFault() { gSafeFileFault = TSafeFileFault(); }
 
+namespace {
+// The file a path names once the symbolic links of its last part are followed (a link to a link
+// too, relative links from the link's own folder; a link to nothing gives the path it points at):
+// saving through a link replaces the file it points to and leaves the link a link.
+QByteArray FollowFileLinks(QByteArray Path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(Path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return Path;
+        QByteArray to(st.st_size > 0 ? static_cast<qsizetype>(st.st_size) + 1 : 4096, '\0');
+        const ssize_t n = ::readlink(Path.constData(), to.data(), static_cast<std::size_t>(to.size()));
+        if (n <= 0 || n >= to.size()) return Path;
+        to.truncate(static_cast<qsizetype>(n));
+        if (!to.startsWith('/')) to = Path.left(Path.lastIndexOf('/') + 1) + to;
+        Path = to;
+    }
+    return Path;  // a loop of links: the creation reports it
+}
+}  // namespace
+
 TSafeFileStream::TSafeFileStream(const String& AFileName) : THandleStream(-1), FFileName(AFileName) {
     const String full = ExpandFileName(AFileName);
-    const QByteArray target = QFile::encodeName(full);
+    FTarget = FollowFileLinks(QFile::encodeName(full));
+    const QByteArray& target = FTarget;
     const qsizetype slash = target.lastIndexOf('/');
     FTempPath = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
     int err = 0;
@@ -212,8 +232,7 @@ void TSafeFileStream::Commit() {
         ::unlink(FTempPath.constData());
         throw EWriteError(QStringLiteral("Cannot write file \"%s\". %s"), {ExpandFileName(FFileName), SystemErrorMessage(err)});
     }
-    const QByteArray target = QFile::encodeName(ExpandFileName(FFileName));
-    if (::rename(FTempPath.constData(), target.constData()) != 0) {
+    if (::rename(FTempPath.constData(), FTarget.constData()) != 0) {
         const int err = errno;
         ::unlink(FTempPath.constData());
         throw EWriteError(QStringLiteral("Cannot write file \"%s\". %s"), {ExpandFileName(FFileName), SystemErrorMessage(err)});

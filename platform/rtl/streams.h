@@ -86,6 +86,8 @@ private:
 // target as it was, byte for byte. Errors name the target and the system's reason: EFCreateError
 // "Cannot create file "%s". %s" when the temporary file cannot be made, EWriteError
 // "Cannot write file "%s". %s" (for example "No space left on device") from a write or Commit.
+// Saving through a symbolic link replaces the file the link points to (the temporary file is made
+// beside that file); the link stays a link.
 // The one way the system writes a file that a user or a later run reads.
 class TSafeFileStream : public THandleStream {
     SDELKA_CLASS(TSafeFileStream, THandleStream)
@@ -102,6 +104,7 @@ private:
     [[noreturn]] void RaiseWriteError(int Error);
     void Discard();
     String FFileName;
+    QByteArray FTarget;  // the file replaced: the name's links followed
     QByteArray FTempPath;
     Int64 FWritten = 0;
     int FError = 0;

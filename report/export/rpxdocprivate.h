@@ -64,9 +64,15 @@ constexpr qint64 MaxPagePixels = 80'000'000;
 // pixel and its headers. Anything beyond is a damaged or hostile stream.
 constexpr Int64 MaxPictureBytes = MaxPagePixels * 4 + 65536;
 
+// The bytes a bitmap file can hold by its headers (file and information header, masks, palette
+// and the rows its width, height and depth declare); -1 when Head (the file's first bytes) is no
+// bitmap file header.
+Int64 DeclaredBitmapBytes(const QByteArray& Head);
+
 // The picture bytes of an image item: its hexadecimal text as it is ("None"), run-length ("RLE")
-// or LZW packed ("LZW"), any case. An LZW stream stops at MaxBytes of output (what was decoded
-// so far stays) and at its first fault. Empty for another packing.
+// or LZW packed ("LZW"), any case. An LZW stream stops at what the bitmap's headers declare (see
+// DeclaredBitmapBytes; at its first 64 bytes when they are no bitmap header), at MaxBytes of
+// output and at its first fault; what was decoded so far stays. Empty for another packing.
 QByteArray ItemPictureData(const String& Cmp, const String& Text, Int64 MaxBytes = MaxPictureBytes);
 
 // The item's geometry at the document's zoom and printer offsets; reading stops silently at the

@@ -21,6 +21,8 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -154,6 +156,42 @@ TGeometry ItemGeometry(const TRpXDocument::TDom& Dom, const QDomElement& E, doub
     return G;
 }
 
+Int64 DeclaredBitmapBytes(const QByteArray& Head) {
+    if (Head.size() < 26 || Head[0] != 'B' || Head[1] != 'M') return -1;
+    auto U16 = [&Head](int At) { return Int64(quint8(Head[At])) | Int64(quint8(Head[At + 1])) << 8; };
+    auto U32 = [&U16](int At) { return U16(At) | U16(At + 2) << 16; };
+    auto S32 = [&U32](int At) { return Int64(qint32(quint32(U32(At)))); };
+    const Int64 OffBits = U32(10), InfoSize = U32(14);
+    if (InfoSize > 1024) return -1;  // no information header is that long
+    Int64 Width = 0, Height = 0, Bits = 0, Compression = 0, Colours = 0;
+    if (InfoSize == 12) {  // the old core header: 16-bit sides, three-byte palette entries
+        Width = U16(18);
+        Height = U16(20);
+        Bits = U16(24);
+    } else if (InfoSize >= 40 && Head.size() >= 50) {
+        Width = S32(18);
+        Height = S32(22);
+        Bits = U16(28);
+        Compression = U32(30);
+        Colours = U32(46);
+    } else {
+        return -1;
+    }
+    if (Height < 0) Height = -Height;
+    if (Width <= 0 || Height <= 0 || Width > MaxPagePixels || Height > MaxPagePixels) return -1;
+    if (Bits != 1 && Bits != 4 && Bits != 8 && Bits != 16 && Bits != 24 && Bits != 32) return -1;
+    // Headers, bit-field masks and palette (up to the colours the depth can name, or those it
+    // declares), or as far as the file header says the pixels start.
+    const Int64 PaletteEntries = Bits <= 8 ? std::max<Int64>(Int64(1) << Bits, std::min<Int64>(Colours, 256)) : 256;
+    // (A file header that puts the pixels further than 64 KB past that is not believed.)
+    const Int64 Base = 14 + InfoSize + 12 + PaletteEntries * 4;
+    const Int64 Headers = std::clamp<Int64>(OffBits, Base, Base + 65536);
+    const Int64 Stride = ((Width * Bits + 31) / 32) * 4;
+    // Run-length packed rows can come out a little longer than plain ones.
+    const Int64 Pixels = Compression == 1 || Compression == 2 ? Stride * Height * 2 + Height * 2 + 2 : Stride * Height;
+    return Headers + Pixels;
+}
+
 QByteArray ItemPictureData(const String& Cmp, const String& Text, Int64 MaxBytes) {
     const String Kind = Cmp.toLower();
     if (Kind == u"none"_s) return HexToBytes(Text);
@@ -164,10 +202,22 @@ QByteArray ItemPictureData(const String& Cmp, const String& Text, Int64 MaxBytes
     if (Kind == u"rle"_s) {
         TRpXDocument::RLEDecode(&Packed, &Plain);
     } else {
+        // The stored bitmap's headers first: the picture unpacks to no more than its declared
+        // width, height and depth can hold (a stream that goes on past that is damaged or hostile).
+        constexpr Int64 HeadBytes = 64;
         try {
-            LZWDecode(&Packed, &Plain, MaxBytes);
+            LZWDecode(&Packed, &Plain, std::min(MaxBytes, HeadBytes));
         } catch (const std::exception&) {
-            // what was decoded so far stays
+        }
+        const Int64 Declared =
+            DeclaredBitmapBytes(QByteArray(static_cast<const char*>(Plain.Memory()), qsizetype(Plain.Size())));
+        if (Declared > HeadBytes && MaxBytes > HeadBytes) {
+            Plain.Clear();
+            try {
+                LZWDecode(&Packed, &Plain, std::min(MaxBytes, Declared));
+            } catch (const std::exception&) {
+                // what was decoded so far stays
+            }
         }
     }
     return QByteArray(static_cast<const char*>(Plain.Memory()), qsizetype(Plain.Size()));

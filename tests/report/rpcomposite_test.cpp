@@ -37,6 +37,8 @@ public:
     void SwitchToNativeUnits() override {}
     Extended PageLength() override { return 2970; }
     Extended PageLeftMargin() override { return 100; }
+    TRpPaperSize PagePaperSize() override { return A4; }
+    TPrinterOrientation PageOrientation() override { return poPortrait; }
     int PageColumns() override { return 1; }
     bool StartNewPageInComposite() override { return NewPageFirst; }
     void SetExportFilter(TRpExportFilter* F) override { Filter = F; }
@@ -335,3 +337,42 @@ TEST(RpComposite, TwoRealReportsPrepareAndPrintTheirPagesInOrder) {
     EXPECT_EQ(Filter->Texts, Expected);
 }
 
+
+// Print and Preview lay the document out on the first report's paper and orientation, whatever
+// the composite's own settings said: members made for A5 across do not print on Letter upright.
+TEST(RpComposite, PrintAndPreviewTakeTheFirstReportsPaperAndOrientation) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+    A.Report->Page()->SetOrientation(poLandscape);
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->PrinterSettings()->SetPaperSize(Letter);
+    C->PrinterSettings()->SetOrientation(poPortrait);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    // What the printer is set to while the second report generates.
+    std::vector<std::pair<TRpPaperSize, TPrinterOrientation>> During;
+    B.Report->BeforePrint = [&](TObject*, bool&) {
+        B.Given = 0;
+        During.emplace_back(C->RpPrinter()->PaperSize(), C->RpPrinter()->Orientation());
+    };
+    const std::pair<TRpPaperSize, TPrinterOrientation> FirstReports{A5, poLandscape};
+    {
+        TFakePrinterScope Device;
+        C->Print();
+        ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+        EXPECT_EQ(Device.Backend.Jobs[0].Mode.dmPaperSize, 11);  // A5
+        EXPECT_EQ(Device.Backend.Jobs[0].Mode.dmOrientation, DMORIENT_LANDSCAPE);
+    }
+    ASSERT_EQ(During.size(), 1u);
+    EXPECT_EQ(During[0], FirstReports);
+    EXPECT_EQ(C->PrinterSettings()->PaperSize(), A5);
+    EXPECT_EQ(C->PrinterSettings()->Orientation(), poLandscape);
+
+    C->PrinterSettings()->SetPaperSize(Letter);
+    C->PrinterSettings()->SetOrientation(poPortrait);
+    C->Preview();
+    ASSERT_EQ(During.size(), 2u);
+    EXPECT_EQ(During[1], FirstReports);
+}

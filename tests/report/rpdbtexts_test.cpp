@@ -160,6 +160,40 @@ TEST(RpExpr, ResultsByKindAndMask) {
     EXPECT_EQ(E->Value().Kind, resError);
 }
 
+// Money and whole numbers print as their digits say: a BCD field and a decimal literal are exact
+// in ten-thousandths (a half at the mask's last place rounds as written, not as the nearest
+// double lies), and a large integer field beyond 32 bits stays whole.
+TEST(RpExpr, MoneyAndLargeWholeNumbersPrintExactly) {
+    KeepFormatSettings Keep;
+    FormatSettings.DecimalSeparator = u',';
+    FormatSettings.ThousandSeparator = u' ';
+    struct Case {
+        const char* Expression;
+        const char* Mask;
+        const char* Text;
+    } Cases[] = {
+        {"BIG+1", "#,##0", "7 000 000 001"},
+        {"BIG*2", "#,##0", "14 000 000 000"},
+        {"B*3-0.005", "#0.00", "51,75"},
+        {"1.005", "#0.00", "1,01"},
+        {"2.675*1", "#0.00", "2,68"},
+        {"TYPEOF(B)+TYPEOF(2.675)+TYPEOF(I)", "", "FLOATFLOATINTEGER"},
+    };
+    DataFixture Fx;
+    auto* E = Fx.Add<TRpExpr>("Expr1");
+    for (const auto& C : Cases) {
+        E->SetExpression(QString::fromUtf8(C.Expression));
+        E->SetMask(QString::fromUtf8(C.Mask));
+        Fx.Report->Pages.clear();
+        Fx.Report->BeginDocument();
+        E->Prepare();
+        E->Print(0, 0);
+        E->Unprepare();
+        Fx.Report->EndDocument();
+        EXPECT_EQ(Fx.Report->PageStrings(0), std::vector<String>{QString::fromUtf8(C.Text)}) << C.Expression;
+    }
+}
+
 // TRIPLE(X): known only to the report of the next test.
 class TRpEvTripleFunction : public TRpEvElementFunction {
     SDELKA_CLASS(TRpEvTripleFunction, TRpEvElementFunction)

@@ -18,6 +18,23 @@ protected:
     void TearDown() override { SetClock(nullptr); }
 };
 
+// Arithmetic on money stays exact where the Part's float would lose a digit, and the kinds stay
+// those of the language.
+TEST_F(RpEvFunctionsTest, MoneyArithmeticIsExact) {
+    const TExprCase cases[] = {
+        {u"TYPEOF(10.37)", "S:FLOAT"},
+        {u"TYPEOF(10.37*3)", "S:FLOAT"},
+        {u"TYPEOF(2*3)", "S:INTEGER"},
+        {u"0.1+0.2=0.3", "B:True"},
+        {u"10.37*3=31.11", "B:True"},
+        {u"0.3-0.1-0.2=0", "B:True"},
+        {u"1.2*1.2=1.44", "B:True"},
+        {u"1.00005*1", "D:1.00005"},  // five decimals: a plain float
+        {u"2147483647+1", "I:-2147483648"},  // integers alone keep their 32 bits
+    };
+    for (const auto& c : cases) EXPECT_EQ(Eval(c.Expr), c.Expected) << QString::fromUtf16(c.Expr).toStdString();
+}
+
 TEST_F(RpEvFunctionsTest, BuiltInsOnGoodAndBadArguments) {
     const TExprCase cases[] = {
         {u"TYPEOF(1)", "S:INTEGER"},
@@ -159,6 +176,8 @@ protected:
     static TRpEvResult D(double v) { TRpEvResult r; r.Kind = resDouble; r.dblResult = v; return r; }
     static TRpEvResult S(const char* v) { TRpEvResult r; r.Kind = resString; r.StringVal = QString::fromUtf8(v); return r; }
     static TRpEvResult B(bool v) { TRpEvResult r; r.Kind = resBool; r.booResult = v; return r; }
+    // An exact value of Raw ten-thousandths (as a currency field gives it).
+    static TRpEvResult C(Int64 Raw) { TRpEvResult r; SetCurrencyResult(r, Raw); return r; }
 
     std::string Run(const char* Expr, const std::vector<TRpEvResult>& Values) {
         Ev->Prepare(QString::fromLatin1(Expr));
@@ -175,6 +194,31 @@ protected:
     TRpEvEnvironment* Env = nullptr;
     TRpEvaluator* Ev = nullptr;
 };
+
+// Totals do not drift: money adds up in ten-thousandths (a whole number joins it exactly), whole
+// numbers beyond 32 bits give an exact float instead of wrapping, and other floats carry the low
+// digits each addition loses.
+TEST_F(RpEvAggregateTest, SumsStayExact) {
+    std::vector<TRpEvResult> Money(100000, C(103700));  // 10.37 a hundred thousand times
+    TRpEvResult R;
+    Ev->Prepare(QStringLiteral("SUM(X)"));
+    Ev->Reset();
+    for (const auto& v : Money) {
+        Env->UpdateConstant(QStringLiteral("X"), v);
+        Ev->DoAggregate();
+    }
+    Ev->Value(R);
+    Int64 Raw = 0;
+    ASSERT_TRUE(ExactCurrency(R, Raw));
+    EXPECT_EQ(Raw, 103700LL * 100000);
+    EXPECT_EQ(Show(R), "D:1037000");
+    EXPECT_EQ(Run("SUM(X)", {C(103700), I(2), C(-5)}), "D:12.3695");
+    EXPECT_EQ(Run("SUM(X)", {I(2000000000), I(2000000000)}), "D:4000000000");
+    EXPECT_EQ(Run("SUM(X)", {I(2000000000), I(-2000000000), I(7)}), "I:7");
+    EXPECT_EQ(Run("SUM(X)", {D(1e16), D(1.0), D(-1e16)}), "D:1");
+    EXPECT_EQ(Run("SUM(X)", {C(103700), D(1e-9), C(103700)}), "D:20.740000001");
+    EXPECT_EQ(Run("AVERAGE(X)", {I(2000000000), I(2000000000)}), "D:2000000000");
+}
 
 TEST_F(RpEvAggregateTest, SumAverageMaxMinCount) {
     EXPECT_EQ(Run("SUM(X)", {I(1), I(2), I(3)}), "I:6");

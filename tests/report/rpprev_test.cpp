@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -131,8 +132,10 @@ void ClickTool(TToolButton* B) {
     Click(bar->Handle(), QPointF(B->Left() + B->Width() / 2.0, B->Top() + B->Height() / 2.0));
 }
 
+// A file in the tests' own temporary folder (saved reports, screenshots), removed when they end.
 String TempFile(const String& Name) {
-    return QDir::temp().filePath(u"rpprev_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(Name));
+    static QTemporaryDir Dir;
+    return Dir.filePath(Name);
 }
 
 // The standard preview installed for one test; the application-wide printer made again after it.
@@ -627,7 +630,7 @@ TEST_F(RpPreviewWindow, PagesZoomSearchFilesPrintAndClose) {
     TRpPreviewImage* I = W->RpPreview->PreviewImage();
     EXPECT_EQ(I->Width(), P->XSize(1480) + 4);
     const QImage at100 = Grab(W);
-    at100.save(u"/tmp/pv/preview100.png"_s);
+    at100.save(TempFile(u"preview100.png"_s));
     {
         // The sheet's border and the page's first line of text, where the page puts them.
         const QPoint o = I->Parent()->Handle()->mapTo(W->Handle(), QPoint(I->Left(), I->Top()));
@@ -644,7 +647,7 @@ TEST_F(RpPreviewWindow, PagesZoomSearchFilesPrintAndClose) {
     EXPECT_TRUE(W->ZoomToWidth->Down());
     const int widthZoom = W->RpPreview->Zoom();
     EXPECT_NEAR(I->Width(), W->RpPreview->Width() * 90 / 100, 6);
-    Grab(W).save(u"/tmp/pv/previewwidth.png"_s);
+    Grab(W).save(TempFile(u"previewwidth.png"_s));
     W->SetBounds(0, 0, 1100, 700);  // the width follows a resized window
     Pump();
     EXPECT_GT(W->RpPreview->Zoom(), widthZoom);
@@ -913,7 +916,7 @@ TEST_F(RpPreviewWindow, BackgroundRunShowsPagesAsTheyComeAndCancels) {
     EXPECT_EQ(P->Status(), mpBusy);
     EXPECT_TRUE(W->CancelButton->Enabled());
     EXPECT_FALSE(W->Print->Enabled());
-    Grab(W).save(u"/tmp/pv/background.png"_s);
+    Grab(W).save(TempFile(u"background.png"_s));
     // The last page while the run waits is the last one finished, not the one being drawn.
     ASSERT_TRUE(PumpUntil([&] { return W->LastPage->Enabled() && P->AvailablePages() >= P->PageCount() - 1; }));
     ClickTool(W->LastPage);

@@ -170,6 +170,7 @@ public:
     bool CanExpand(Extended Height) override { return Expansion + Height <= MaxExpansion; }
     Extended ExpandBand(Extended Height) override {
         Expansion += Height;
+        ++Growths;
         return Expansion;
     }
     int PanelZoom() const override { return Zoom; }
@@ -179,6 +180,7 @@ public:
     IRpReport* Report = nullptr;
     Extended Expansion = 0;
     Extended MaxExpansion = 0;
+    int Growths = 0;  // calls of ExpandBand
     int Zoom = 100;
 };
 

@@ -454,6 +454,88 @@ TEST(RpReport, PreviewLinksRecordEachPagesTexts) {
     }
 }
 
+// A band grown for a printable that says whether it grew the band already: a first growth the
+// band's expansion covers leaves it alone, a later one adds, and one the page has no room for
+// changes nothing.
+TEST(RpReport, BandGrowthForAPrintableThatKnowsWhetherItGrewAlready) {
+    ReportFixture F;
+    F.AddRecords(1);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* Detail = F.Band(rbDetail, u"D"_s);
+    struct Step {
+        bool Answer;
+        double NewExpanded, Expanded;
+        bool Has;
+    };
+    std::vector<Step> Steps;
+    Detail->AfterPrint = [&](TObject*, bool) {
+        EXPECT_EQ(Detail->ExpandBand(30), 30);  // another printable grew the band by 30
+        Extended NewExpanded = -1;
+        bool Has = false;
+        auto Grow = [&](Extended Value) {
+            const bool Answer = Detail->ExpandBand(Value, NewExpanded, Has);
+            Steps.push_back({Answer, double(NewExpanded), double(Detail->Expanded()), Has});
+        };
+        Grow(10);   // covered by the 30 already there
+        Grow(10);   // a second growth of the same printable adds
+        Has = false;
+        Grow(50);   // a first growth beyond what is there adds
+        NewExpanded = -1;
+        Has = false;
+        Grow(100000);  // no room on the page: nothing changes
+    };
+    F.Run();
+    ASSERT_EQ(Steps.size(), 4u);
+    EXPECT_TRUE(Steps[0].Answer);
+    EXPECT_EQ(Steps[0].NewExpanded, 30);
+    EXPECT_EQ(Steps[0].Expanded, 30);
+    EXPECT_TRUE(Steps[0].Has);
+    EXPECT_FALSE(Steps[1].Answer);
+    EXPECT_EQ(Steps[1].NewExpanded, 40);
+    EXPECT_EQ(Steps[1].Expanded, 40);
+    EXPECT_FALSE(Steps[2].Answer);
+    EXPECT_EQ(Steps[2].NewExpanded, 90);
+    EXPECT_EQ(Steps[2].Expanded, 90);
+    EXPECT_FALSE(Steps[3].Answer);
+    EXPECT_EQ(Steps[3].NewExpanded, -1);
+    EXPECT_EQ(Steps[3].Expanded, 90);
+    EXPECT_FALSE(Steps[3].Has);
+}
+
+// A band kept on one page counts the height its stretching plain labels and expressions will
+// take with the text they print: one that does not fit the rest of the page starts on the next
+// page whole, instead of beginning at the foot of the page and going on over the next.
+TEST(RpReport, KeepOnOnePageCountsStretchingLabelsAndExpressions) {
+    String Long;
+    for (int i = 1; i <= 40; ++i) Long += u"слово%1 "_s.arg(i);
+    for (bool Expression : {false, true}) {
+        SCOPED_TRACE(Expression);
+        ReportFixture F;
+        F.AddRecords(1);
+        F.Report->SetDataSet(F.Data);
+        F.Band(rbTitle, u"Title"_s)->SetNativeHeight(600);
+        TRpBand* Detail = F.Band(rbDetail, String());
+        Detail->KeepOnOnePage = true;
+        TRpCustomLabel* Text = nullptr;
+        if (Expression) {
+            // The printed value is much longer than the expression's own text.
+            F.Report->Functions()->AddFunction(u"LONGTEXT"_s, u"'"_s + Long + u"'"_s);
+            Text = F.AddExpr(Detail, u"LONGTEXT"_s);
+        } else
+            Text = F.AddLabel(Detail, Long);
+        Text->SetAutoSize(false);
+        Text->SetWordWrap(true);
+        Text->SetAutoStretch(true);
+        Text->Size()->SetWidth(400);
+        const Pages P = F.Run();
+        ASSERT_EQ(P.size(), 2u);
+        EXPECT_EQ(P[0], L({u"Title"}));
+        ASSERT_GT(P[1].size(), 3u);
+        EXPECT_TRUE(P[1].front().startsWith(u"слово1 "_s));
+        EXPECT_EQ(P[1].back(), u"слово40 "_s);
+    }
+}
+
 TEST(RpReport, NestedGroupsCloseInnerFirst) {
     ReportFixture F;
     F.Report->Page()->SetLength(3000);

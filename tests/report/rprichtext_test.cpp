@@ -102,6 +102,58 @@ TEST(RpRichText, AStretchStepOfZeroOrLessStillEnds) {
     }
 }
 
+// A step of 1 or less grows the band to what the rest of the text needs in one measured step (a
+// little more, never a step of its own per tenth of a millimetre), on a page with room for it all
+// as on one with room for a part; a step of 50 keeps its steps.
+TEST(RpRichText, AStepOfOneOrLessGrowsTheBandInOneMeasuredStep) {
+    for (int Step : {1, 0}) {
+        SCOPED_TRACE(Step);
+        for (Extended Room : {5000, 300}) {
+            SCOPED_TRACE(double(Room));
+            TPrintableFixture F;
+            auto* R = F.Add<TRpCustomRichText>("Rich1");
+            R->RichEdit()->LoadText(QString::fromLatin1(SampleRtf(12)));
+            R->SetAutoStretch(true);
+            R->SetYIncrement(Step);
+            R->Size()->SetUnits(Native);
+            R->Size()->SetWidth(1500);
+            R->Size()->SetHeight(100);
+            F.Band->MaxExpansion = Room;
+            F.Report->BeginDocument();
+            R->Prepare();
+            R->Print(0, 0);
+            EXPECT_LE(F.Band->Growths, 2);
+            if (Room > 1000) {
+                EXPECT_TRUE(R->PrintFinished());
+                EXPECT_EQ(R->LastCharIndex(), DocumentTextLength(*R->RichEdit()->Document()));
+                EXPECT_LT(F.Band->Expansion, 1000);  // what the text needs, not the whole room
+            } else {
+                EXPECT_FALSE(R->PrintFinished());
+                EXPECT_GE(F.Band->Expansion, Room - 1);  // as far as the page allows
+                EXPECT_LE(F.Band->Expansion, Room);
+            }
+            R->Unprepare();
+            F.Report->EndDocument();
+        }
+    }
+    TPrintableFixture F;
+    auto* R = F.Add<TRpCustomRichText>("Rich1");
+    R->RichEdit()->LoadText(QString::fromLatin1(SampleRtf(12)));
+    R->SetAutoStretch(true);
+    R->Size()->SetUnits(Native);
+    R->Size()->SetWidth(1500);
+    R->Size()->SetHeight(100);
+    F.Band->MaxExpansion = 5000;
+    F.Report->BeginDocument();
+    R->Prepare();
+    R->Print(0, 0);
+    EXPECT_TRUE(R->PrintFinished());
+    EXPECT_GT(F.Band->Growths, 2);
+    EXPECT_EQ(F.Band->Expansion, 50 * F.Band->Growths);
+    R->Unprepare();
+    F.Report->EndDocument();
+}
+
 TEST(RpRichText, WithoutStretchPrintsWhatFitsAndFinishes) {
     TPrintableFixture F;
     auto* R = F.Add<TRpCustomRichText>("Rich1");

@@ -579,6 +579,56 @@ TEST_F(SqlProviderTest, TheInlineConnectionOpensTheDataSetsThatWaitedForIt) {
     T->SetDataDriver(nullptr);
 }
 
+// The provider's nine inline connection events are the inline ADO connection's own: set on the
+// provider, they hear the inline connection connect, run the driver's statements, take part in a
+// transaction and close; and they read back as set.
+TEST_F(SqlProviderTest, TheInlineConnectionsOwnEventsGoThroughTheProvider) {
+    Prov->SetConnection(nullptr);
+    Prov->InlineConnection()->SetConnectionString(OdbcString());
+    QStringList log;
+    Prov->SetOnInlineConnectionWillConnect(
+        [&](TADOConnection*, String&, String&, String&, TConnectOption&, TEventStatus&) { log << u"will connect"_S; });
+    Prov->SetOnInlineConnectionConnectComplete(
+        [&](TADOConnection*, const String& E, TEventStatus&) { log << u"connected "_S + E; });
+    Prov->SetOnInlineConnectionWillExecute([&](TADOConnection*, String& Text, TEventStatus&) {
+        log << u"will "_S + Text.left(Text.indexOf(u' '));
+    });
+    Prov->SetOnInlineConnectionExecuteComplete(
+        [&](TADOConnection*, int, const String& E, TEventStatus&) { log << u"executed "_S + E; });
+    Prov->SetOnInlineConnectionInfoMessage([&](TADOConnection*, const String& M, TEventStatus&) { log << M; });
+    Prov->SetOnInlineConnectionBeginTransComplete(
+        [&](TADOConnection*, int Level, const String&, TEventStatus&) { log << u"begun %1"_S.arg(Level); });
+    Prov->SetOnInlineConnectionCommitTransComplete([&](TADOConnection*, const String&, TEventStatus&) { log << u"committed"_S; });
+    Prov->SetOnInlineConnectionRollbackTransComplete([&](TADOConnection*, const String&, TEventStatus&) { log << u"rolled back"_S; });
+    Prov->SetOnInlineConnectionDisconnect([&](TADOConnection*, TEventStatus&) { log << u"disconnected"_S; });
+    TADOConnection* Inner = Prov->InlineConnection()->InlineConnection();
+    EXPECT_TRUE(Prov->OnInlineConnectionWillExecute().Assigned());
+    EXPECT_TRUE(Inner->OnWillExecute.Assigned());
+    for (bool Assigned : {Inner->OnDisconnect.Assigned(), Inner->OnInfoMessage.Assigned(), Inner->OnBeginTransComplete.Assigned(),
+                          Inner->OnCommitTransComplete.Assigned(), Inner->OnRollbackTransComplete.Assigned(),
+                          Inner->OnConnectComplete.Assigned(), Inner->OnWillConnect.Assigned(),
+                          Inner->OnExecuteComplete.Assigned()})
+        EXPECT_TRUE(Assigned);
+
+    auto drv = NewOwned<TADODataDriverVz>(nullptr);
+    drv->SetConnectionProvider(Prov.get());
+    drv->SelectCommand()->SetCommandText(u"select id, name from prv_t order by id"_S);
+    T->SetDataDriver(drv.get());
+    T->Open();
+    EXPECT_EQ(T->RecordCount(), 3);
+    Inner->BeginTrans();
+    Inner->Execute(u"do $$ begin raise notice 'итого'; end $$"_S);
+    Inner->CommitTrans();
+    Inner->BeginTrans();
+    Inner->RollbackTrans();
+    Prov->InlineConnection()->SetConnected(false);
+    EXPECT_EQ(log, (QStringList{u"will connect"_S, u"connected "_S, u"will select"_S, u"executed "_S, u"begun 1"_S,
+                                u"will do"_S, u"NOTICE:  итого"_S, u"executed "_S, u"committed"_S, u"begun 1"_S,
+                                u"rolled back"_S, u"disconnected"_S}))
+        << log.join(u'|').toStdString();
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(SqlProviderTest, GeneratedColumnListsWrapAtSeventyCharacters) {
     std::string ddl = "create table prv_wide (id int primary key";
     QStringList names;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 template <class T>
 struct Freer {
     void operator()(T* p) const { p->Free(); }
@@ -706,6 +708,74 @@ TEST_F(AdoTest, ConnectionEventsTransactionsAndCatalog) {
     Conn.reset();
     EXPECT_EQ(q->Connection(), nullptr);
     EXPECT_THROW(q->Open(), EDatabaseError);
+}
+
+// The ADO connection's own events: a connect that WillConnect may redirect or cancel and that
+// ConnectComplete reports, every statement of the connection and of its datasets and commands
+// seen by WillExecute (which may rewrite or cancel it) and ExecuteComplete (rows or the server's
+// message), the server's notices through InfoMessage, transactions and the disconnect.
+TEST_F(AdoTest, AdoEventsSeeConnectsStatementsMessagesAndTransactions) {
+    QStringList log;
+    const String good = Conn->ConnectionString();
+    Conn->SetConnectionString(QStringLiteral("DRIVER={PostgreSQL UNICODE};DATABASE=no_such_db"));
+    Conn->OnWillConnect = [&](TADOConnection* C, String& CS, String&, String&, TConnectOption&, TEventStatus& St) {
+        EXPECT_EQ(C, Conn.get());
+        log << QStringLiteral("will connect");
+        if (CS.contains(QStringLiteral("no_such_db"))) CS = good;  // redirected
+        else St = esCancel;
+    };
+    Conn->OnConnectComplete = [&](TADOConnection*, const String& Error, TEventStatus& St) {
+        log << QStringLiteral("connected %1 %2").arg(Error.isEmpty() ? u"ok"_s : u"error"_s).arg(int(St));
+    };
+    Conn->OnDisconnect = [&](TADOConnection*, TEventStatus&) { log << QStringLiteral("disconnected"); };
+    Conn->OnWillExecute = [&](TADOConnection*, String& Text, TEventStatus& St) {
+        log << QStringLiteral("will ") + Text;
+        if (Text == u"select 'rewrite me'"_s) Text = QStringLiteral("insert into ado_nokey values (1, 'x')");
+        if (Text.contains(QStringLiteral("forbidden"))) St = esCancel;
+    };
+    Conn->OnExecuteComplete = [&](TADOConnection*, int Rows, const String& Error, TEventStatus& St) {
+        log << (Error.isEmpty() ? QStringLiteral("done %1").arg(Rows) : QStringLiteral("failed %1").arg(int(St)));
+    };
+    Conn->OnInfoMessage = [&](TADOConnection*, const String& Message, TEventStatus&) { log << Message; };
+    Conn->OnBeginTransComplete = [&](TADOConnection*, int Level, const String&, TEventStatus&) {
+        log << QStringLiteral("begun %1").arg(Level);
+    };
+    Conn->OnCommitTransComplete = [&](TADOConnection*, const String&, TEventStatus&) { log << u"committed"_s; };
+    Conn->OnRollbackTransComplete = [&](TADOConnection*, const String&, TEventStatus&) { log << u"rolled back"_s; };
+
+    Conn->Open();
+    EXPECT_EQ(log, (QStringList{u"will connect"_s, u"connected ok 0"_s}));
+    log.clear();
+    int rows = -1;
+    Conn->Execute(QStringLiteral("select 'rewrite me'"), rows);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(Q("select count(*) from ado_nokey"), "1");
+    EXPECT_THROW(Conn->Execute(QStringLiteral("delete from ado_nokey -- forbidden")), EDatabaseError);
+    EXPECT_EQ(Q("select count(*) from ado_nokey"), "1");
+    EXPECT_THROW(Conn->Execute(QStringLiteral("select * from no_such_table")), EDatabaseError);
+    Conn->Execute(QStringLiteral("do $$ begin raise notice 'смена 2'; end $$"));
+    auto q = Query(QStringLiteral("select n from ado_t"));
+    q->Open();
+    q->Close();
+    Conn->BeginTrans();
+    Conn->CommitTrans();
+    Conn->BeginTrans();
+    Conn->RollbackTrans();
+    Conn->Close();
+    EXPECT_EQ(log, (QStringList{u"will select 'rewrite me'"_s, u"done 1"_s,
+                                u"will delete from ado_nokey -- forbidden"_s,
+                                u"will select * from no_such_table"_s, u"failed 1"_s,
+                                u"will do $$ begin raise notice 'смена 2'; end $$"_s, u"NOTICE:  смена 2"_s, u"done 0"_s,
+                                u"will select n from ado_t\r\n"_s, u"done 0"_s, u"begun 1"_s, u"committed"_s, u"begun 1"_s,
+                                u"rolled back"_s, u"disconnected"_s}))
+        << log.join(u'|').toStdString();
+
+    // A connect that WillConnect cancels does not happen.
+    log.clear();
+    Conn->SetConnectionString(good);
+    EXPECT_THROW(Conn->Open(), EDatabaseError);
+    EXPECT_FALSE(Conn->Connected());
+    EXPECT_EQ(log, QStringList{u"will connect"_s});
 }
 
 }  // namespace

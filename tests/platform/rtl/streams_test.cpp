@@ -7,11 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,6 +283,43 @@ TEST(SafeFileStream, ReplacesTheFileOnlyWhenWholeAndKeepsItsPermissions) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("x.bin")));
         EXPECT_TRUE(e.Message().contains(QStringLiteral("No such file or directory"))) << e.Message().toStdString();
     }
+}
+
+// Saving through a symbolic link (or a chain of them, relative or absolute, or one that points
+// at nothing yet) replaces the file at its end, and the links stay links.
+TEST(SafeFileStream, SavingThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("store")));
+    const String real = dir.filePath("store/real.bin");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const String link = dir.filePath("link.bin"), chain = dir.filePath("chain.bin"), dangling = dir.filePath("new.bin");
+    ASSERT_EQ(::symlink("store/real.bin", QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(link).constData(), QFile::encodeName(chain).constData()), 0);
+    ASSERT_EQ(::symlink("store/made.bin", QFile::encodeName(dangling).constData()), 0);
+    auto read = [](const String& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    SaveBytesToFileSafely(link, "first", 5);
+    EXPECT_EQ(read(real), QByteArray("first"));
+    SaveBytesToFileSafely(chain, "second", 6);
+    EXPECT_EQ(read(real), QByteArray("second"));
+    SaveBytesToFileSafely(dangling, "made", 4);
+    EXPECT_EQ(read(dir.filePath("store/made.bin")), QByteArray("made"));
+    for (const String& l : {link, chain, dangling}) EXPECT_TRUE(QFileInfo(l).isSymLink()) << l.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // the target's permissions, not the link's
+    // No temporary file left beside the links or the targets.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    EXPECT_EQ(QDir(dir.filePath("store")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("made.bin"), QStringLiteral("real.bin")}));
 }
 
 TEST(SafeFileStream, SaversKeepTheOldFileOnAFullDiskOrAReadOnlyFolder) {

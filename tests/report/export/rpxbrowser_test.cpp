@@ -32,6 +32,12 @@
 namespace {
 
 using namespace Qt::StringLiterals;
+
+// Where the tests keep their screenshots: a temporary folder of their own, removed when they end.
+String ShotFile(const String& Name) {
+    static QTemporaryDir Dir;
+    return Dir.filePath(Name);
+}
 using namespace sdelka::test;
 
 void Pump() {
@@ -134,7 +140,7 @@ TEST(RpXStandardViewer, OpensADocumentPagesSearchesAndCopies) {
     SendKey(W->Handle(), Qt::Key_PageDown);
     EXPECT_EQ(PagePanel(W), u"Page: 2 of 3"_s);
     EXPECT_EQ(D->CurrentPage(), 1);
-    W->Image1->Picture()->Bitmap()->ToImage().save(u"/tmp/xmldoc_viewer_page2.png"_s);
+    W->Image1->Picture()->Bitmap()->ToImage().save(ShotFile(u"xmldoc_viewer_page2.png"_s));
     SendKey(W->Handle(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(PagePanel(W), u"Page: 3 of 3"_s);
     SendKey(W->Handle(), Qt::Key_Home);
@@ -206,7 +212,7 @@ TEST(RpXStandardViewer, OpensADocumentPagesSearchesAndCopies) {
     EXPECT_EQ(Copied.Width(), 794);
     EXPECT_EQ(Copied.Height(), 378);
 
-    W->Handle()->grab().save(u"/tmp/xmldoc_viewer.png"_s);
+    W->Handle()->grab().save(ShotFile(u"xmldoc_viewer.png"_s));
 
     // Closing frees the window; the document no longer hands pages to it.
     ClickTool(W->ExitButton);
@@ -264,7 +270,7 @@ TEST(RpXStandardViewer, ThumbnailsShowThePages) {
     EXPECT_FALSE(W->FindButton->Visible());
     // A thumbnail is drawn on the grid: the grab holds the page's white beside the grid's colour.
     const QImage Shot = W->Handle()->grab().toImage();
-    Shot.save(u"/tmp/xmldoc_viewer_thumbs.png"_s);
+    Shot.save(ShotFile(u"xmldoc_viewer_thumbs.png"_s));
     const QPoint InGrid(W->Tabs->Left() + 40, W->Tabs->Top() + 60);  // inside the first thumbnail
     EXPECT_EQ(Shot.pixelColor(InGrid), QColor(Qt::white));
     // Clicking another thumbnail shows its page.

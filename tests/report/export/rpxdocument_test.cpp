@@ -506,18 +506,54 @@ QByteArray LzwBomb(int Cycles) {
     return Out;
 }
 
-// A picture that would unpack beyond what any page can show stops at the cap, in the document's
-// HTML output as on its pages.
-TEST(RpXDocument, ALzwPictureStopsUnpackingAtTheCap) {
+// A picture unpacks to no more than its bitmap headers declare (width, height and depth), and
+// never beyond what any page can show; a stream that is no bitmap stops at its head. In the
+// document's HTML output as on its pages.
+TEST(RpXDocument, ALzwPictureStopsUnpackingAtWhatItsHeadersDeclare) {
     const QByteArray Bomb = LzwBomb(3);
     const String Hex = String::fromLatin1(Bomb.toHex().toUpper());
-    const QByteArray Whole = rpxdoc::ItemPictureData(u"LZW"_s, Hex);
-    EXPECT_GT(Whole.size(), 20'000'000);  // under the cap: all of it
-    EXPECT_EQ(Whole.count('\0'), Whole.size());
-    const QByteArray Cut = rpxdoc::ItemPictureData(u"lzw"_s, Hex, 1'000'000);
-    EXPECT_LE(Cut.size(), 1'000'000);
-    EXPECT_GT(Cut.size(), 990'000);
+    // No bitmap header: the head alone.
+    EXPECT_LE(rpxdoc::ItemPictureData(u"LZW"_s, Hex).size(), 64);
     EXPECT_LT(rpxdoc::MaxPictureBytes, Int64(Bomb.size()) * 20'000);  // a 2.7 MB file cannot ask for 2 GB
+
+    // A bitmap of 100 x 100 at 24 bits (30 054 bytes) followed by 3 MB more: the bitmap alone,
+    // which loads as the picture it was.
+    TBitmap Small;
+    Small.SetPixelFormat(pf24bit);
+    Small.SetSize(100, 100);
+    Small.Canvas()->Brush()->SetColor(clRed);
+    Small.Canvas()->FillRect(TRect(0, 0, 100, 100));
+    TMemoryStream Saved;
+    Small.SaveToStream(&Saved);
+    const QByteArray File(static_cast<const char*>(Saved.Memory()), qsizetype(Saved.Size()));
+    ASSERT_EQ(File.size(), 30054);
+    EXPECT_EQ(rpxdoc::DeclaredBitmapBytes(File), 14 + 40 + 12 + 256 * 4 + 30000);
+    const QByteArray Packed = LZWEncode(File + QByteArray(3'000'000, '\x7f'));
+    const QByteArray Unpacked = rpxdoc::ItemPictureData(u"lzw"_s, String::fromLatin1(Packed.toHex().toUpper()));
+    EXPECT_LE(Unpacked.size(), rpxdoc::DeclaredBitmapBytes(File));
+    EXPECT_EQ(Unpacked.left(File.size()), File);
+    TBitmap Back;
+    TMemoryStream In;
+    In.WriteBuffer(Unpacked.constData(), Integer(Unpacked.size()));
+    In.SetPosition(0);
+    Back.LoadFromStream(&In);
+    EXPECT_EQ(Back.Width(), 100);
+    EXPECT_EQ(Back.Canvas()->Pixels(50, 50), clRed);
+    // The caller's cap still holds.
+    const QByteArray Capped = rpxdoc::ItemPictureData(u"lzw"_s, String::fromLatin1(Packed.toHex().toUpper()), 1000);
+    EXPECT_LE(Capped.size(), 1000);
+    EXPECT_GT(Capped.size(), 900);
+    // Headers that declare nothing sound are no bitmap.
+    QByteArray Wide = File;
+    Wide[18] = char(0);
+    Wide[19] = char(0);
+    Wide[20] = char(0);
+    Wide[21] = char(0x80);  // a negative width
+    EXPECT_EQ(rpxdoc::DeclaredBitmapBytes(Wide), -1);
+    // A file header that puts the pixels gigabytes away is not believed.
+    QByteArray Far = File;
+    Far[13] = char(0x7f);
+    EXPECT_EQ(rpxdoc::DeclaredBitmapBytes(Far), 14 + 40 + 12 + 256 * 4 + 65536 + 30000);
 
     const String Item = u"<Item Type=\"Image\" X=\"5\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" "
                         "YS=\" 0.265\" Cmp=\"lzw\" CID=\"I\" DBR=\"0\">\r\n"_s + Hex + u"\r\n</Item>\r\n"_s;
