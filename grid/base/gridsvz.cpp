@@ -8,6 +8,8 @@
 #include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <limits>
 
@@ -3075,6 +3077,11 @@ void TInplaceEdit::Dispatch(TMessage& Message) {
 // ---- the core edit -----------------------------------------------------------------------------
 
 TInplaceEditCoreControl::TInplaceEditCoreControl(TComponent* AOwner) : TCustomMaskEdit(AOwner) { FTabStop = false; }
+
+void TInplaceEditCoreControl::InitWidget() {
+    TCustomMaskEdit::InitWidget();
+    if (QLineEdit* line = LineWidget()) line->setFrame(false);
+}
 
 TCustomGridVz* TInplaceEditCoreControl::Grid() const { return FParentEdit ? FParentEdit->Grid() : nullptr; }
 

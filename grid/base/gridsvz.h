@@ -816,6 +816,8 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Change() override;
     void Dispatch(TMessage& Message) override;
+    // The text sits on the cell as it is: the one-line window draws no frame.
+    void InitWidget() override;
     void DoExit() override;
     void HostFocusIn() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;

@@ -1051,3 +1051,37 @@ TEST_F(GridVz, SmallWheelTurnsAddUpToNotches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-place editor shows its text on the cell's own background: no frame is drawn inside the
+// cell (every pixel of the editor that is not a letter is the editor's colour).
+TEST_F(GridVz, TheEditorDrawsNoFrameInsideTheCell) {
+    auto* g = MakeGrid(400, 200);
+    g->SetDefaultColWidth(90);
+    g->Texts[std::pair(2, 2)] = QStringLiteral("1");
+    g->SetCol(2);
+    g->SetRow(2);
+    Key(g->Handle(), Qt::Key_F2);
+    Application->ProcessMessages();
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e->Visible());
+    e->EditCoreControl()->SetSelStart(1);  // the caret after the text, clear of the edges
+    e->EditCoreControl()->SetSelLength(0);
+    QImage img = e->Handle()->grab().toImage();
+    Save(img, "editor-frame.png");
+    const QRgb back = img.pixel(img.width() - 3, img.height() / 2);
+    EXPECT_EQ(back, Rgb(clWindow));
+    // The edges of the editor and of its core (two pixels in), all round: the editor's colour only.
+    String framed;
+    auto probe = [&](int x, int y) {
+        if (img.pixel(x, y) != back) framed += QStringLiteral(" %1,%2").arg(x).arg(y);
+    };
+    for (int x = 0; x < img.width(); ++x)
+        for (int y : {0, 1, 2, img.height() - 3, img.height() - 2, img.height() - 1}) probe(x, y);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x : {0, 1, 2, img.width() - 3, img.width() - 2, img.width() - 1}) probe(x, y);
+    EXPECT_EQ(framed, String()) << img.width() << "x" << img.height();
+}
+
+}  // namespace
