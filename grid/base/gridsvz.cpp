@@ -2903,13 +2903,13 @@ bool TCustomGridVz::GridHandlesEditorKey(Word Key, TShiftState Shift) {
     }
     if (!always || !FInplaceEdit) return false;
     const int len = FInplaceEdit->GetTextLen();
-    const int ss = FInplaceEdit->SelStart(), sl = FInplaceEdit->SelLength();
+    const int caret = GetCharIndexAtCaretVz(FInplaceEdit->EditCoreControl()), sl = FInplaceEdit->SelLength();
     const bool allSelected = sl == len && len > 0;
     switch (Key) {
     case VK_END:
-    case VK_RIGHT: return ctrl || (ss == len && sl == 0) || allSelected;
+    case VK_RIGHT: return ctrl || (caret == len && sl == 0) || allSelected;
     case VK_HOME:
-    case VK_LEFT: return ctrl || (ss == 0 && sl == 0) || allSelected;
+    case VK_LEFT: return ctrl || (caret == 0 && sl == 0) || allSelected;
     default: return false;
     }
 }
@@ -2948,6 +2948,29 @@ void TInplaceEdit::AfterConstruction() {
 }
 
 TInplaceEditCoreControl* TInplaceEdit::CreateEditCoreControl() { return New<TInplaceEditCoreControl>(this); }
+
+void TInplaceEdit::DispatchKeyMessage(TMessage& Message) {
+    // The editor's own handlers (and its OnKey events); the form's key preview has its turn once,
+    // with the core's.
+    const TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.LParam));
+    switch (Message.Msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        Word key = static_cast<Word>(Message.WParam);
+        if (Message.Msg == WM_KEYDOWN) KeyDown(key, shift);
+        else KeyUp(key, shift);
+        if (key == 0) Message.Result = 1;
+        break;
+    }
+    case WM_CHAR: {
+        Char ch(static_cast<char16_t>(Message.WParam));
+        KeyPress(ch);
+        if (ch.isNull()) Message.Result = 1;
+        break;
+    }
+    default: break;
+    }
+}
 
 bool TInplaceEdit::Visible() const { return TControl::Visible() && HandleAllocated(); }
 
@@ -3116,6 +3139,14 @@ void TInplaceEditCoreControl::Change() {
 }
 
 void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
+    if (FParentEdit) {
+        TMessage m{WM_KEYDOWN, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = 0;
+            return;
+        }
+    }
     TCustomGridVz* g = Grid();
     if (!g) {
         TCustomMaskEdit::KeyDown(Key, Shift);
@@ -3160,6 +3191,14 @@ void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TInplaceEditCoreControl::KeyPress(Char& Key) {
+    if (FParentEdit) {
+        TMessage m{WM_CHAR, Key.unicode(), 0, 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = Char();
+            return;
+        }
+    }
     TCustomGridVz* g = Grid();
     if (g) {
         g->GridKeyPress(Key);
@@ -3192,6 +3231,14 @@ void TInplaceEditCoreControl::KeyPress(Char& Key) {
 }
 
 void TInplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
+    if (FParentEdit) {
+        TMessage m{WM_KEYUP, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = 0;
+            return;
+        }
+    }
     TCustomMaskEdit::KeyUp(Key, Shift);
     if (Key != 0)
         if (TCustomGridVz* g = Grid()) g->DoKeyUp(Key, Shift);

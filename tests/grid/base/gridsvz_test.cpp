@@ -1085,3 +1085,58 @@ TEST_F(GridVz, TheEditorDrawsNoFrameInsideTheCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's own key handlers see the core's keys first: a key its OnKeyDown or OnKeyPress takes
+// never reaches the core (nor the grid); the others go on as before. The caret's index is where
+// the caret stands, the moving end of a selection.
+TEST_F(GridVz, TheEditorSeesItsCoresKeysFirst) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    Key(g->Handle(), Qt::Key_F2);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e->Visible());
+    std::vector<String> seen;
+    e->OnKeyDown = [&](TObject*, Word& K, TShiftState) {
+        seen.push_back(QStringLiteral("down %1").arg(K));
+        if (K == VK_DOWN) K = 0;  // taken: the grid does not move
+    };
+    e->OnKeyPress = [&](TObject*, Char& C) {
+        seen.push_back(QStringLiteral("press ") + C);
+        if (C == u'x') C = Char();
+    };
+    e->OnKeyUp = [&](TObject*, Word& K, TShiftState) { seen.push_back(QStringLiteral("up %1").arg(K)); };
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    Key(FocusWidget(), Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    EXPECT_EQ(e->Text(), QStringLiteral("abcy"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("abcy"));
+    Key(FocusWidget(), Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(seen, (std::vector<String>{QStringLiteral("down %1").arg(VK_END), QStringLiteral("up %1").arg(VK_END),
+                                         QStringLiteral("down %1").arg(int('X')), QStringLiteral("press x"),
+                                         QStringLiteral("up %1").arg(int('X')), QStringLiteral("down %1").arg(int('Y')),
+                                         QStringLiteral("press y"), QStringLiteral("up %1").arg(int('Y')),
+                                         QStringLiteral("down %1").arg(VK_DOWN), QStringLiteral("up %1").arg(VK_DOWN)}));
+    e->OnKeyDown = nullptr;
+    Key(FocusWidget(), Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 2);
+    // the caret: after End it is at the end; Shift+Left twice selects backwards, the caret at 2
+    Key(g->Handle(), Qt::Key_F2);
+    Key(FocusWidget(), Qt::Key_End);
+    EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), static_cast<int>(e->Text().size()));
+    g->Texts[std::pair(1, 2)] = QString();
+    e->SetText(QStringLiteral("abcd"));
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    Key(FocusWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(e->SelStart(), 2);
+    EXPECT_EQ(e->SelLength(), 2);
+    EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 2);
+    Key(FocusWidget(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 3);
+}
+
+}  // namespace
