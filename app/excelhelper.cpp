@@ -11,6 +11,13 @@ namespace {
 const String ExcelClass = QStringLiteral("Excel.Application");
 const String ErrorCaption = QStringLiteral("Ошибка");
 
+TExcelWriteReport* CurrentReport = nullptr;
+
+void CellFailed(const String& Text, const String& Caption) {
+    if (CurrentReport) CurrentReport->Add(Caption, Text);
+    else MessageBox(nullptr, Text, Caption, MB_OK | MB_ICONERROR);
+}
+
 struct TCellFormat {
     bool Apply = false;  // the short routine leaves the format alone
     bool AsText = false;
@@ -26,7 +33,7 @@ int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const Stri
         if (!App) throw EOleError(QStringLiteral("Variant is not an automation object"));
         WorkSheet = App->Worksheets(Sheet);
     } catch (const Exception&) {
-        MessageBox(nullptr, Error, QStringLiteral("Ошибочный номер листа Microsoft Excel"), MB_OK | MB_ICONERROR);
+        CellFailed(Error, QStringLiteral("Ошибочный номер листа Microsoft Excel"));
         return -1;
     }
     try {
@@ -38,7 +45,7 @@ int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const Stri
             Cell.Font().SetBold(Format.Bold);
         }
     } catch (const Exception&) {
-        MessageBox(nullptr, Error, QStringLiteral("Ошибка Microsoft Excel"), MB_OK | MB_ICONERROR);
+        CellFailed(Error, QStringLiteral("Ошибка Microsoft Excel"));
         return -1;
     }
     return 1;
@@ -79,6 +86,28 @@ void TellWhereShown(TExcelApplication* App) {
 }
 
 }  // namespace
+
+TExcelWriteReport::TExcelWriteReport() {
+    if (CurrentReport) return;
+    CurrentReport = this;
+    FActive = true;
+}
+
+TExcelWriteReport::~TExcelWriteReport() {
+    if (FActive) CurrentReport = nullptr;
+}
+
+void TExcelWriteReport::Add(const String& Caption, const String& Text) {
+    if (FFailed++ == 0) {
+        FCaption = Caption;
+        FText = Text;
+    }
+}
+
+void TExcelWriteReport::Show() {
+    if (FFailed == 0) return;
+    MessageBox(nullptr, FText + QStringLiteral("\nНе записано ячеек: %1.").arg(FFailed), FCaption, MB_OK | MB_ICONERROR);
+}
 
 int ExcelOpen(TExcelApplicationRef& App, const String& FileName) {
     try {
