@@ -1,6 +1,7 @@
 #include "app/auxwork.h"
 
 #include "app/daycell.h"
+#include "app/recordsave.h"
 #include "app/sqlrun.h"
 #include "platform/rtl/dateutils.h"
 
@@ -33,8 +34,32 @@ bool RowCell(const std::vector<Variant>& Row, TDayCell& Cell) {
 
 }  // namespace
 
-int SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId) {
+TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId) {
+    TAuxSaveResult result;
     TTransactionScope transaction(Connection);
+    // The day the entry counts on (an edited row keeps its own): the worker's hours of that day,
+    // counted under a lock of the worker and day, so two clients cannot both stay under the limit.
+    std::vector<Variant> old;
+    Variant day = VarFromDateTime(DateOf(Entry.Date));
+    if (EditId != 0) {
+        old = LockedRow(Connection, EditId);
+        if (old.empty()) throw Exception(RecordGoneMessage);
+        if (!VarIsNull(old[4]) && !VarIsEmpty(old[4])) day = old[4];
+    }
+    LockForTransaction(Connection, QStringLiteral("accounts_dep.fatigue hours|id_p=%1|d_date=%2")
+                                       .arg(Entry.PersonId)
+                                       .arg(static_cast<qint64>(DateOf(VarToDateTime(day)))));
+    const int others = SqlSelectValue(Connection,
+                                      QStringLiteral("select coalesce(sum(cnt),0) from accounts_dep.fatigue where "
+                                                     "id_p=:id_p and d_date=:d_date and id<>:id"),
+                                      {{QStringLiteral("id_p"), Entry.PersonId},
+                                       {QStringLiteral("d_date"), day},
+                                       {QStringLiteral("id"), EditId}})
+                           .AsInteger();
+    if (Entry.Hours < 0 || static_cast<qint64>(others) + Entry.Hours > MaxShiftHours) {
+        result.Refusal = ShiftHoursMessage(others, others + Entry.Hours);
+        return result;
+    }
     std::vector<TDayCell> cells;
     TSqlValues values{{QStringLiteral("id_nom"), Entry.GroupId},
                       {QStringLiteral("id_o"), Entry.Kind},
@@ -45,7 +70,6 @@ int SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId)
                       {QStringLiteral("i_night"), Entry.Night ? 1 : 0}};
     const TSqlTypes types{{QStringLiteral("price"), ftFloat}};
     int id = EditId;
-    Variant day = VarFromDateTime(DateOf(Entry.Date));
     if (EditId == 0) {
         values.push_back({QStringLiteral("d_date"), day});
         values.push_back({QStringLiteral("i_mnth"), static_cast<int>(MonthOf(Entry.Date))});
@@ -59,14 +83,9 @@ int SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId)
                             values, types)
                  .AsInteger();
     } else {
-        const std::vector<Variant> old = LockedRow(Connection, EditId);
-        if (old.empty())
-            DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed "
-                                         "since it was last read."));
         // the cell the row leaves keeps only the hours of the rows that stay in it
         TDayCell leaving;
         if (RowCell(old, leaving)) cells.push_back(leaving);
-        day = old[4];  // the edited row keeps its day
         values.push_back({QStringLiteral("id"), EditId});
         SqlExecute(Connection,
                    QStringLiteral("UPDATE accounts_dep.fatigue SET id_nom=:id_nom, id_o=:id_o, id_p=:id_p, cnt=:cnt, "
@@ -78,7 +97,9 @@ int SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId)
             AuxiliaryDayCell(Entry.PersonId, Entry.Kind, Entry.GroupId, Entry.Night ? 1 : 0, VarToDateTime(day)));
     RecomputeDayCells(Connection, std::move(cells));
     transaction.Commit();
-    return id;
+    result.Saved = true;
+    result.Id = id;
+    return result;
 }
 
 bool DeleteAuxEntry(TADOConnection* Connection, int Id) {

@@ -25,11 +25,20 @@ struct TAuxEntry {
 // The price of one hour: the kind's norm price, doubled on a weekend, then times 1.2 at night.
 double AuxHourPrice(double NormPrice, bool Weekend, bool Night);
 
+// What a save did.
+struct TAuxSaveResult {
+    bool Saved = false;  // false: refused, nothing written
+    String Refusal;      // why: ShiftHoursMessage (recordsave.h)
+    int Id = 0;          // the row's id
+};
+
 // Writes an entry: EditId 0 inserts a new row, any other id updates that row (its date, month,
-// year and shift stay). The day cells of the row's worker, kind, group, night flag and day are
-// summed again, for an update both the cell the row leaves and the one it goes to. Returns the
-// row's id. Raises EDatabaseError when the edited row no longer exists.
-int SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId);
+// year and shift stay). As the record card's save does, it refuses hours that, with those of the
+// worker's other entries of the day (every kind, group and night flag), come to more than
+// MaxShiftHours: nothing is written. The day cells of the row's worker, kind, group, night flag
+// and day are summed again, for an update both the cell the row leaves and the one it goes to.
+// Raises Exception(RecordGoneMessage) when the edited row no longer exists.
+TAuxSaveResult SaveAuxEntry(TADOConnection* Connection, const TAuxEntry& Entry, int EditId);
 
 // Deletes the row Id and sums its day cell again (the hours of the day's remaining rows of the
 // same worker, kind, group and night flag; the other days of the month row stay). Returns false

@@ -177,7 +177,11 @@ void TForm24::Button1Click(TObject*) {
     entry.Date = Form25->DTPcker1->Date();
     entry.Shift = Form25->ShiftNo;
     try {
-        SaveAuxEntry(DataModule6->ADO_DB, entry, editId);
+        const TAuxSaveResult saved = SaveAuxEntry(DataModule6->ADO_DB, entry, editId);
+        if (!saved.Saved) {
+            ShowError(this, saved.Refusal);
+            return;
+        }
     } catch (...) {
         Application->HandleException(this);
         return;

@@ -71,10 +71,13 @@ String OperListSql() {
         "select izdel.MARKA, vid_oper.VID, oper.NAIMEN, i.s_caption  , (SELECT (CASE naimen WHEN 0 THEN 'Готовая "
         "продукция' ELSE 'Заготовки' END)) as nmn,");
     lines << QStringLiteral("count(o_id) norma, min(price)::numeric cena, oper.id, oper.i_id, oper.VID as oper_vid ");
+    // An operation without norms yet is listed too (0 norms, no price), so that a new one can be
+    // seen, priced and picked.
     lines << QStringLiteral(
-        "from accounts_dep.norm,accounts_dep.OPER,accounts_dep.IZDEL,accounts_dep.VID_OPER, cmn_classifier.item i");
+        "from accounts_dep.OPER join accounts_dep.IZDEL on OPER.i_id=IZDEL.id join accounts_dep.VID_OPER on "
+        "oper.vid=vid_oper.id");
     lines << QStringLiteral(
-        "where OPER.i_id=IZDEL.id and norm.o_id=oper.id and oper.vid=vid_oper.id and i.id =izdel.id_class_item");
+        "join cmn_classifier.item i on i.id =izdel.id_class_item left join accounts_dep.norm on norm.o_id=oper.id");
     lines << QStringLiteral("group by izdel.MARKA, vid_oper.VID, oper.NAIMEN, oper.id, oper.i_id, oper.VID, i.s_caption  ");
     lines << QStringLiteral("order by izdel.marka, vid_oper.vid, oper.naimen");
     return lines.join(u'\n');

@@ -19,17 +19,22 @@ struct TCellFormat {
     bool Bold = false;
 };
 
-// Writes the cell; on failure fills the message the user is to see and its caption, and answers -1.
-int TryWriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, const TCellFormat& Format,
-                 String& Message, String& Caption) {
+TExcelWriteReport* CurrentReport = nullptr;
+
+void CellFailed(const String& Text, const String& Caption) {
+    if (CurrentReport) CurrentReport->Add(Caption, Text);
+    else MessageBox(nullptr, Text, Caption, MB_OK | MB_ICONERROR);
+}
+
+int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, const TCellFormat& Format) {
     if (Text.isEmpty()) return 1;
-    Message = QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(Sheet).arg(Col).arg(Row);
+    const String Error = QStringLiteral("Ошибка при записи: лист %1, столбец %2, строка %3").arg(Sheet).arg(Col).arg(Row);
     TExcelWorksheet* WorkSheet = nullptr;
     try {
         if (!App) throw EOleError(QStringLiteral("Variant is not an automation object"));
         WorkSheet = App->Worksheets(Sheet);
     } catch (const Exception&) {
-        Caption = QStringLiteral("Ошибочный номер листа Microsoft Excel");
+        CellFailed(Error, QStringLiteral("Ошибочный номер листа Microsoft Excel"));
         return -1;
     }
     try {
@@ -41,17 +46,10 @@ int TryWriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const S
             Cell.Font().SetBold(Format.Bold);
         }
     } catch (const Exception&) {
-        Caption = QStringLiteral("Ошибка Microsoft Excel");
+        CellFailed(Error, QStringLiteral("Ошибка Microsoft Excel"));
         return -1;
     }
     return 1;
-}
-
-int WriteCell(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, const TCellFormat& Format) {
-    String Message, Caption;
-    if (TryWriteCell(App, Sheet, Col, Row, Text, Format, Message, Caption) == 1) return 1;
-    MessageBox(nullptr, Message, Caption, MB_OK | MB_ICONERROR);
-    return -1;
 }
 
 // Tells the user where each workbook just shown lies and what opened it; one that nothing on this
@@ -103,6 +101,28 @@ void NameNewWorkbooks(TExcelApplication* App) {
 
 }  // namespace
 
+TExcelWriteReport::TExcelWriteReport() {
+    if (CurrentReport) return;
+    CurrentReport = this;
+    FActive = true;
+}
+
+TExcelWriteReport::~TExcelWriteReport() {
+    if (FActive) CurrentReport = nullptr;
+}
+
+void TExcelWriteReport::Add(const String& Caption, const String& Text) {
+    if (FFailed++ == 0) {
+        FCaption = Caption;
+        FText = Text;
+    }
+}
+
+void TExcelWriteReport::Show() {
+    if (FFailed == 0) return;
+    MessageBox(nullptr, FText + QStringLiteral("\nНе записано ячеек: %1.").arg(FFailed), FCaption, MB_OK | MB_ICONERROR);
+}
+
 int ExcelOpen(TExcelApplicationRef& App, const String& FileName) {
     try {
         App = GetActiveOleObject(ExcelClass);
@@ -139,11 +159,6 @@ int ExcelShow(TExcelApplicationRef& App, bool Visible) {
 int ExcelWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
                             bool AutoFit, bool Bold) {
     return WriteCell(App, Sheet, Col, Row, Text, TCellFormat{true, AsText, AutoFit, Bold});
-}
-
-int ExcelTryWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
-                               bool AutoFit, bool Bold, String& Message, String& Caption) {
-    return TryWriteCell(App, Sheet, Col, Row, Text, TCellFormat{true, AsText, AutoFit, Bold}, Message, Caption);
 }
 
 int ExcelOpen(const String& FileName) { return ExcelOpen(ExcelApp, FileName); }

@@ -3,7 +3,8 @@
 // show the application. The workbook is left open for the user; the program never saves it.
 //
 // Every failure is shown in a message box and answered with -1, so callers only test for -1; a
-// caller that writes many cells stops at the first -1, so a broken application costs one message.
+// caller that writes many cells either stops at the first -1 or collects the failed cells in a
+// TExcelWriteReport, so a broken application costs one message.
 // The routines work on an application variable: the program-wide ExcelApp (the short routines),
 // SheetExcelApp (the per-shift timesheet's sheet) or one the caller holds for one export.
 #pragma once
@@ -30,10 +31,27 @@ int ExcelShow(TExcelApplicationRef& App, bool Visible);
 // error message.
 int ExcelWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
                             bool AutoFit, bool Bold);
-// The same without a message: on failure Message and Caption receive what the message would have
-// said, for a caller that goes on and tells the user once at its end.
-int ExcelTryWriteCellFormatted(TExcelApplicationRef& App, int Sheet, int Col, int Row, const String& Text, bool AsText,
-                               bool AutoFit, bool Bold, String& Message, String& Caption);
+
+
+// While one lives, a cell that cannot be written is not told of at once: an export writes every
+// cell it can and Show tells the first failure once, with the number of cells not written (the
+// workbook keeps what was written). Scopes do not nest: an inner one collects nothing.
+class TExcelWriteReport {
+public:
+    TExcelWriteReport();
+    ~TExcelWriteReport();
+    TExcelWriteReport(const TExcelWriteReport&) = delete;
+    TExcelWriteReport& operator=(const TExcelWriteReport&) = delete;
+    int Failed() const { return FFailed; }
+    // Shows the first failure and the count in one message box; nothing when none failed.
+    void Show();
+    void Add(const String& Caption, const String& Text);
+
+private:
+    bool FActive = false;
+    int FFailed = 0;
+    String FCaption, FText;
+};
 
 // The short routines on ExcelApp.
 int ExcelOpen(const String& FileName);

@@ -466,7 +466,10 @@ void TForm1::Button3Click(TObject*) {
 
 void TForm1::Button5Click(TObject*) {
     if (!Button5->Enabled()) return;
+    // The list's date is set anew at each opening, as a change of its date: on a Saturday or a
+    // Sunday "Выходной" comes checked.
     Form25->DTPcker1->SetDate(DateT->Date());
+    Form25->CBox1->SetChecked(IsWeekendDay(DateT->Date()));
     Form25->ShowModal();
 }
 

@@ -44,15 +44,18 @@ int SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec) {
     TTransactionScope transaction(Connection);
     // the collected rows are taken and written in one statement: a helper collected meanwhile by
     // another card of the same key is either moved whole or stays collected
-    const int rows = SqlExecute(
+    // The helpers written are answered, so that their day cells are summed again as any record's:
+    // a helper's hours stand in his timesheet from the save, as a rebuild would put them.
+    const std::vector<Variant> written = SqlSelectRow(
         Connection,
         QStringLiteral(
             "with moved as (delete from accounts_dep.person_temp where id_smena=:id_smena "
-            "returning id, id_person, f_count, f_time) "
-            "insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod,ok, "
+            "returning id, id_person, f_count, f_time), "
+            "ins as (insert into accounts_dep.SMENA(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, vvod,ok, "
             "prize, id_doc, id_doc_item, f_gds_qty_use, id_gds_use, id_cons_use) "
             "select id_person, :i_id, 7779, f_time*f_count, 1, 0, :data, :smena, :color, f_time, :vvod, 'no', 0, "
-            ":id_doc, :id_doc_item, :qty_use, :gds_use, :cons_use from moved order by id"),
+            ":id_doc, :id_doc_item, :qty_use, :gds_use, :cons_use from moved order by id returning w_id) "
+            "select count(*), coalesce(string_agg(distinct w_id::text, ','), '') from ins"),
         {{QStringLiteral("id_smena"), Rec.RecordKey},
          {QStringLiteral("i_id"), Rec.ProductId},
          {QStringLiteral("data"), VarFromDateTime(DateOf(Rec.Date))},
@@ -65,6 +68,12 @@ int SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec) {
          {QStringLiteral("gds_use"), Rec.GdsUse},
          {QStringLiteral("cons_use"), Rec.ConsUse}},
         {{QStringLiteral("vvod"), ftDateTime}, {QStringLiteral("qty_use"), ftFloat}});
+    const int rows = written.empty() ? 0 : written[0].AsInteger();
+    std::vector<TDayCell> cells;
+    if (written.size() > 1)
+        for (const String& w : VarToStr(written[1]).split(u',', Qt::SkipEmptyParts))
+            cells.push_back(ProductionDayCell(w.toInt(), Rec.Shift, Rec.Date));
+    if (!cells.empty()) RecomputeDayCells(Connection, std::move(cells));
     transaction.Commit();
     return rows;
 }

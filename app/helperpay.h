@@ -43,7 +43,8 @@ struct THelperRecord {
 };
 // Turns every helper collected under the record's key into a record row (worker the helper,
 // operation 7779, price hours x rate, quantity 1, defects 0, hours the helper's hours, acceptance
-// "no") and removes the collected rows, in one transaction. Returns the rows written.
+// "no") and removes the collected rows, and sums the helpers' day cells again as for any record,
+// in one transaction. Returns the rows written.
 int SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec);
 
 // Wires the record card's helper section: "Доп. оплата", "Добавить" (refused while the record has

@@ -354,15 +354,14 @@ void TForm4::Button5Click(TObject*) {
             Screen->SetCursor(crDefault);
             return;
         }
-        // the first failed cell has told the user; the rest is not tried
-        bool written = true;
-        auto write = [&written](int Col, int Row, const String& Text) {
-            written = written && ExcelWriteCell(1, Col, Row, Text) == 1;
-        };
+        // every cell that can be written is; the cells that failed are told of once, after the
+        // workbook is shown with what was written
+        TExcelWriteReport failures;
+        auto write = [](int Col, int Row, const String& Text) { ExcelWriteCell(1, Col, Row, Text); };
         const char* header[] = {"Марка", "Операция", "Цена", "Вид"};
         for (int c = 1; c <= 4; ++c) write(c, 1, QString::fromUtf8(header[c - 1]));
         int row = 2;
-        for (rep->First(); written && !rep->Eof(); rep->Next(), ++row) {
+        for (rep->First(); !rep->Eof(); rep->Next(), ++row) {
             write(1, row, rep->FieldByName(QStringLiteral("marka"))->AsString());
             write(2, row, rep->FieldByName(QStringLiteral("vid"))->AsString());
             write(3, row, FloatToStr(rep->FieldByName(QStringLiteral("cena"))->AsFloat()));
@@ -370,7 +369,8 @@ void TForm4::Button5Click(TObject*) {
                   rep->FieldByName(QStringLiteral("naimen"))->AsInteger() == 0 ? QStringLiteral("Готовая продукция")
                                                                                : QStringLiteral("Заготовки"));
         }
-        if (written) ExcelShow(true);
+        ExcelShow(true);
+        failures.Show();
     } catch (...) {
         Screen->SetCursor(crDefault);
         throw;

@@ -753,6 +753,9 @@ void TForm18::Button6Click(TObject*) {
         Application->ProcessMessages();
     };
     progress(0);
+    // every cell that can be written is; the cells that failed are told of once, after the
+    // workbook is shown with what was written
+    TExcelWriteReport failures;
     XLS_Rep->First();
     int col = 1;
     for (const char* caption : {"Наименование", "Операция", "Вид продукции", "Коробки", "Кол-во"})
@@ -775,4 +778,5 @@ void TForm18::Button6Click(TObject*) {
         progress(++done);
     }
     ExcelShow(true);
+    failures.Show();
 }

@@ -128,9 +128,7 @@ TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProduc
                                           "f_gds_qty_use=0, id_gds_use=0, id_cons_use=0 where id=:id"),
                            values, RecordTypes);
                 // another client deleted the record meanwhile: nothing is saved
-                if (rows != 1)
-                    DatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been "
-                                                 "changed since it was last read."));
+                if (rows != 1) throw Exception(RecordGoneMessage);
                 result.Id = EditId;
             }
             RecomputeDayCells(Connection, std::move(cells));

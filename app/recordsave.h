@@ -14,6 +14,9 @@ constexpr int MaxShiftHours = 24;
 // The message of a record whose hours would take its worker's date and shift past MaxShiftHours:
 // the hours the other records hold, and the total with this record.
 String ShiftHoursMessage(int Others, int Total);
+// The error of a save of a row another client deleted since it was read (nothing is written).
+inline const String RecordGoneMessage =
+    QStringLiteral("Запись удалена другим пользователем: изменения не сохранены.");
 
 // One record as the record card gives it.
 struct TProductionRecord {
@@ -41,7 +44,8 @@ struct TRecordSaveResult {
 // date, shift and colour) is refused: nothing is written and Saved is false (the window shows
 // DuplicateRecordMessage), and so is a record whose hours, with those of the worker's other records
 // of that date and shift (helper rows included, as the day cell counts them), come to more than
-// MaxShiftHours. The day cells of the record's worker, shift and date are
+// MaxShiftHours. An edit of a record another client deleted raises Exception(RecordGoneMessage).
+// The day cells of the record's worker, shift and date are
 // recomputed, and for an update those the record had before as well. vvod gets Today.
 TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,
                                        TDateTime Today);

@@ -6,47 +6,35 @@
 #include "platform/rtl/currency.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // Cell writes on sheet 1 that stop at the first failure (its message said by the helper), or, with
-// GoOn, write every other cell and keep the first failure's message for the end.
+// GoOn, write every other cell and tell the first failure once at the end, with the count.
 class TSheetWriter {
 public:
-    explicit TSheetWriter(TExcelApplicationRef& App, bool GoOn = false) : FApp(App), FGoOn(GoOn) {}
+    explicit TSheetWriter(TExcelApplicationRef& App, bool GoOn = false) : FApp(App) {
+        if (GoOn) FReport.emplace();
+    }
     // Flags: T the text format, F auto-fit, B bold.
     void Write(int Col, int Row, const String& Text, const char* Flags) {
-        if (!FOk && !FGoOn) return;
+        if (!FOk && !FReport) return;
         const String f = QString::fromLatin1(Flags);
-        const bool asText = f.contains(u'T'), fit = f.contains(u'F'), bold = f.contains(u'B');
-        if (!FGoOn) {
-            FOk = ExcelWriteCellFormatted(FApp, 1, Col, Row, Text, asText, fit, bold) == 1;
-            return;
-        }
-        String message, caption;
-        if (ExcelTryWriteCellFormatted(FApp, 1, Col, Row, Text, asText, fit, bold, message, caption) == 1) return;
-        if (FFailed++ == 0) {
-            FMessage = message;
-            FCaption = caption;
-        }
-        FOk = false;
+        if (ExcelWriteCellFormatted(FApp, 1, Col, Row, Text, f.contains(u'T'), f.contains(u'F'), f.contains(u'B')) != 1)
+            FOk = false;
     }
     // False once a cell was not written (stopping: no further cell is tried).
     bool Ok() const { return FOk; }
     // With GoOn: the first failure's message, and how many cells failed, told once.
-    void ReportFailures() const {
-        if (FFailed == 0) return;
-        String text = FMessage;
-        if (FFailed > 1) text += QStringLiteral("\nНе записано ячеек: %1").arg(FFailed);
-        MessageBox(nullptr, text, FCaption, MB_OK | MB_ICONERROR);
+    void ReportFailures() {
+        if (FReport) FReport->Show();
     }
 
 private:
     TExcelApplicationRef& FApp;
-    bool FGoOn;
+    std::optional<TExcelWriteReport> FReport;
     bool FOk = true;
-    int FFailed = 0;
-    String FMessage, FCaption;
 };
 
 String Text(TDataSet* Data, const String& Field) {

@@ -9,6 +9,8 @@
 #include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <limits>
 
@@ -2906,13 +2908,13 @@ bool TCustomGridVz::GridHandlesEditorKey(Word Key, TShiftState Shift) {
     }
     if (!always || !FInplaceEdit) return false;
     const int len = FInplaceEdit->GetTextLen();
-    const int ss = FInplaceEdit->SelStart(), sl = FInplaceEdit->SelLength();
+    const int caret = GetCharIndexAtCaretVz(FInplaceEdit->EditCoreControl()), sl = FInplaceEdit->SelLength();
     const bool allSelected = sl == len && len > 0;
     switch (Key) {
     case VK_END:
-    case VK_RIGHT: return ctrl || (ss == len && sl == 0) || allSelected;
+    case VK_RIGHT: return ctrl || (caret == len && sl == 0) || allSelected;
     case VK_HOME:
-    case VK_LEFT: return ctrl || (ss == 0 && sl == 0) || allSelected;
+    case VK_LEFT: return ctrl || (caret == 0 && sl == 0) || allSelected;
     default: return false;
     }
 }
@@ -2951,6 +2953,29 @@ void TInplaceEdit::AfterConstruction() {
 }
 
 TInplaceEditCoreControl* TInplaceEdit::CreateEditCoreControl() { return New<TInplaceEditCoreControl>(this); }
+
+void TInplaceEdit::DispatchKeyMessage(TMessage& Message) {
+    // The editor's own handlers (and its OnKey events); the form's key preview has its turn once,
+    // with the core's.
+    const TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.LParam));
+    switch (Message.Msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        Word key = static_cast<Word>(Message.WParam);
+        if (Message.Msg == WM_KEYDOWN) KeyDown(key, shift);
+        else KeyUp(key, shift);
+        if (key == 0) Message.Result = 1;
+        break;
+    }
+    case WM_CHAR: {
+        Char ch(static_cast<char16_t>(Message.WParam));
+        KeyPress(ch);
+        if (ch.isNull()) Message.Result = 1;
+        break;
+    }
+    default: break;
+    }
+}
 
 bool TInplaceEdit::Visible() const { return TControl::Visible() && HandleAllocated(); }
 
@@ -3081,6 +3106,11 @@ void TInplaceEdit::Dispatch(TMessage& Message) {
 
 TInplaceEditCoreControl::TInplaceEditCoreControl(TComponent* AOwner) : TCustomMaskEdit(AOwner) { FTabStop = false; }
 
+void TInplaceEditCoreControl::InitWidget() {
+    TCustomMaskEdit::InitWidget();
+    if (QLineEdit* line = LineWidget()) line->setFrame(false);
+}
+
 TCustomGridVz* TInplaceEditCoreControl::Grid() const { return FParentEdit ? FParentEdit->Grid() : nullptr; }
 
 void TInplaceEditCoreControl::Deselect() {
@@ -3114,6 +3144,14 @@ void TInplaceEditCoreControl::Change() {
 }
 
 void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
+    if (FParentEdit) {
+        TMessage m{WM_KEYDOWN, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = 0;
+            return;
+        }
+    }
     TCustomGridVz* g = Grid();
     if (!g) {
         TCustomMaskEdit::KeyDown(Key, Shift);
@@ -3158,6 +3196,14 @@ void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TInplaceEditCoreControl::KeyPress(Char& Key) {
+    if (FParentEdit) {
+        TMessage m{WM_CHAR, Key.unicode(), 0, 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = Char();
+            return;
+        }
+    }
     TCustomGridVz* g = Grid();
     if (g) {
         g->GridKeyPress(Key);
@@ -3190,6 +3236,14 @@ void TInplaceEditCoreControl::KeyPress(Char& Key) {
 }
 
 void TInplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
+    if (FParentEdit) {
+        TMessage m{WM_KEYUP, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = 0;
+            return;
+        }
+    }
     TCustomMaskEdit::KeyUp(Key, Shift);
     if (Key != 0)
         if (TCustomGridVz* g = Grid()) g->DoKeyUp(Key, Shift);

@@ -817,6 +817,8 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Change() override;
     void Dispatch(TMessage& Message) override;
+    // The text sits on the cell as it is: the one-line window draws no frame.
+    void InitWidget() override;
     void DoExit() override;
     void HostFocusIn() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
@@ -859,6 +861,10 @@ public:
     virtual void BoundsChangedCore();
     virtual void EditCoreChange() {}
     virtual void EditCoreKillFocus() {}
+    // A key-down, key-up or character message (WM_KEYDOWN, WM_KEYUP, WM_CHAR; LParam the shift
+    // state's bits) coming from the core, offered to the editor's own key handling first: a
+    // handler that takes the key (sets it to 0) makes Result non-zero and the core does not see it.
+    virtual void DispatchKeyMessage(TMessage& Message);
     virtual void UpdateContents();
     // Hands a typed character on as if it had reached the core.
     void TypeChar(Char Key);

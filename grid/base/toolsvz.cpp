@@ -5,6 +5,8 @@
 #include "platform/gui/maskutils.h"
 
 #include <QCursor>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <cmath>
 
@@ -12,6 +14,16 @@
 
 void RecreateWndVz(TCustomControlVz* Control) {
     if (Control) Control->RecreateWnd();
+}
+
+int GetCharIndexAtCaretVz(TWinControl* Edit) {
+    if (!Edit) return 0;
+    if (Edit->HandleAllocated()) {
+        if (auto* line = qobject_cast<QLineEdit*>(Edit->Handle())) return line->cursorPosition();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(Edit->Handle())) return plain->textCursor().position();
+    }
+    if (auto* e = dynamic_cast<TEdit*>(Edit)) return e->SelStart() + e->SelLength();
+    return 0;
 }
 
 void RemovePendingMessageVz(HWND Wnd, UINT Msg) {

@@ -44,6 +44,9 @@ void RecreateWndVz(TCustomControlVz* Control);
 // Takes at most one queued message of that number for the window out of the posted-message queue.
 void RemovePendingMessageVz(HWND Wnd, UINT Msg);
 LRESULT SendMessageVz(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+// The character index at the caret of an edit control (the moving end of its selection, not its
+// start); without a window, the end of the selection the control keeps.
+int GetCharIndexAtCaretVz(TWinControl* Edit);
 
 // ---- rectangles and points ----------------------------------------------------------------------
 TRect EmptyRectVz();

@@ -756,8 +756,14 @@ TBookmark TCustomMemTableVz::GetBookmark() {
 bool TCustomMemTableVz::BookmarkValid(const TBookmark& Bookmark) {
     TBookmarkDataVz d;
     if (!ReadBookmark(Bookmark, d) || !FActive) return false;
-    RefreshBookmarkHints(d);
-    return d.InSortedListIndex >= 0;
+    const int row = RefreshBookmarkHints(d, false);
+    return row >= 0 && row < FRecordsView->ViewItemsCount();
+}
+
+bool TCustomMemTableVz::FindRecord(bool, bool) {
+    SetFound(false);
+    DatabaseError(u"FindRecord is not supported"_S, this);
+    return false;
 }
 
 int TCustomMemTableVz::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) {

@@ -324,11 +324,20 @@ public:
 
     // ---- bookmarks
     TBookmark GetBookmark() override;
+    // A bookmark of a record the view shows: one a filter hides, or in a collapsed branch of the
+    // tree, is not valid, as GotoBookmark refuses it.
     bool BookmarkValid(const TBookmark& Bookmark) override;
+    bool UniBookmarkValid(const TBookmark& Bookmark) { return BookmarkValid(Bookmark); }
+    bool BookmarkStrValid(const TBookmarkStr& Bookmark) { return BookmarkValid(Bookmark); }
     int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
     TBookmark RecToBookmark(TMemoryRecordVz* Rec) const;
     TMemoryRecordVz* BookmarkToRec(const TBookmark& Bookmark) const;
     int BookmarkToRecNo(const TBookmark& Bookmark);
+    int UniBookmarkToRecNo(const TBookmark& Bookmark) { return BookmarkToRecNo(Bookmark); }
+    int BookmarkStrToRecNo(const TBookmarkStr& Bookmark) { return BookmarkToRecNo(Bookmark); }
+    // The table does not search by its filter: "FindRecord is not supported" (FindFirst and the
+    // others alike); Locate and the extra filters serve instead.
+    bool FindRecord(bool Restart, bool GoForward) override;
     bool BookmarkInVisibleView(const TBookmark& Bookmark) override;
     int InstantReadIndexOfBookmark(const TBookmark& Bookmark) override;
     bool GotoRec(TMemoryRecordVz* Rec) override;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "platform/db/dbfilter.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
@@ -1133,6 +1134,40 @@ bool TDataSet::Locate(const String& KeyFields, const Variant& KeyValues, TLocate
         Resync({rmExact, rmCenter});
         DoAfterScroll();
     }
+    return found;
+}
+
+bool TDataSet::FindRecord(bool Restart, bool GoForward) {
+    CheckBrowseMode();
+    SetFound(false);
+    // The filter text is read whether or not the data set is filtered.
+    std::unique_ptr<TFilterExpr> expr;
+    if (!FFilterText.trimmed().isEmpty()) expr = std::make_unique<TFilterExpr>(this, FFilterText, FFilterOptions);
+    if (!Restart) UpdateCursorPos();
+    CursorPosChanged();
+    TRecordBuffer buffer = TempBuffer();
+    bool found = false;
+    TDataSetState old = SetTempState(dsFilter);
+    try {
+        if (Restart) {
+            if (GoForward) InternalFirst();
+            else InternalLast();
+        }
+        while (!found && GetRecord(buffer, GoForward ? gmNext : gmPrior, false) == grOK) {
+            found = !expr || expr->Accept();
+            if (found && FOnFilterRecord) FOnFilterRecord(this, found);
+        }
+    } catch (...) {
+        RestoreState(old);
+        throw;
+    }
+    RestoreState(old);
+    if (found) {
+        DoBeforeScroll();
+        Resync({rmExact, rmCenter});
+        DoAfterScroll();
+    }
+    SetFound(found);
     return found;
 }
 

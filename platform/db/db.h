@@ -213,12 +213,25 @@ public:
     void FreeBookmark(TBookmark& Bookmark) { Bookmark.clear(); }
     TBookmark Bookmark() { return GetBookmark(); }
     void SetBookmark(const TBookmark& Value) { GotoBookmark(Value); }
+    // The string form of the bookmark: the same bytes.
+    TBookmarkStr BookmarkStr() { return GetBookmark(); }
+    void SetBookmarkStr(const TBookmarkStr& Value) { GotoBookmark(Value); }
     int BookmarkSize() const { return FBookmarkSize; }
 
     // ---- search
     // KeyFields ";"-separated; KeyValues one value or a Variant array by position.
     virtual bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options);
     virtual Variant Lookup(const String& KeyFields, const Variant& KeyValues, const String& ResultFields);
+    // The next record (from the first or the last when Restart, else from the current one, in the
+    // direction GoForward says) that the Filter text and OnFilterRecord accept, whether or not the
+    // data set is filtered: found, the cursor moves to it (one scroll); else it stays. Found()
+    // holds the answer of the last search.
+    virtual bool FindRecord(bool Restart, bool GoForward);
+    bool FindFirst() { return FindRecord(true, true); }
+    bool FindLast() { return FindRecord(true, false); }
+    bool FindNext() { return FindRecord(false, true); }
+    bool FindPrior() { return FindRecord(false, false); }
+    bool Found() const { return FFound; }
 
     // ---- fields
     TFields* Fields() const { return FFields.get(); }
@@ -386,6 +399,7 @@ protected:
     void DestroyFields();
     void BindFields(bool Binding);
     void SetBookmarkSize(int Value) { FBookmarkSize = Value; }
+    void SetFound(bool Value) { FFound = Value; }
     void SetDefaultFields(bool Value) { FDefaultFields = Value; }
     // The framework's field-value step for the old/current value states.
     Variant GetStateFieldValue(TDataSetState State, TField* Field);
@@ -447,6 +461,7 @@ private:
     TDataSetState FDisableState = dsInactive;
     TDataEvent FEnableEvent = deDataSetChange;
     int FBookmarkSize = 0;
+    bool FFound = false;
     bool FDefaultFields = false;
     bool FAutoCalcFields = true;
     bool FInternalOpenComplete = false;

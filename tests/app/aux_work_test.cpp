@@ -3,6 +3,8 @@
 // on a started client over the demo database.
 #include "app/auxwork.h"
 #include "app/cards.h"
+#include "app/daycell.h"
+#include "app/recordsave.h"
 #include "app/form11.h"
 #include "app/helperpay.h"
 #include "app/lists.h"
@@ -216,9 +218,54 @@ TEST_F(AuxWorkTest, FailedSaveWritesNothingAndShowsTheServersMessage) {
     });
 }
 
+// The card checks the hours of a worker's day as the record card does: 30 hours, or 20 beside 5
+// already entered (any kind, group or night flag), are refused with the record card's message and
+// nothing is written; an edit counts the other entries only. An entry another client deleted
+// meanwhile gives one message, in Russian.
+TEST_F(AuxWorkTest, HoursPastADayAreRefusedAndAGoneRowSaysSo) {
+    Start();
+    SignIn(AdminWord2, [&] {
+        InDayList(Day(3, 10), [&] {
+            Responder.Clear();
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("30"));
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + ShiftHoursMessage(0, 30)});
+            EXPECT_EQ(Rows(), "0");
+            Enter(false, W, G, AuxWorkKind, QStringLiteral("5"));
+            Responder.Clear();
+            Enter(false, W, G2, AveragePieceKind, QStringLiteral("20"), true);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + ShiftHoursMessage(5, 25)});
+            EXPECT_EQ(Rows(), "1");
+            Enter(false, W2, G, AuxWorkKind, QStringLiteral("20"));  // another worker: a day of his own
+            EXPECT_EQ(Rows(), "2");
+            // an edit counts the other entries only
+            ASSERT_TRUE(Form25->fatigue->Locate(QStringLiteral("id_p"), W, {}));
+            Enter(true, W, G, AuxWorkKind, QStringLiteral("24"));
+            EXPECT_EQ(Cell(W, AuxWorkKind, G, 0, Day(3, 10)), "24");
+            // deleted by another client while the list showed it
+            ASSERT_TRUE(Form25->fatigue->Locate(QStringLiteral("id_p"), W2, {}));
+            Db().Exec("delete from accounts_dep.fatigue where id_p=" + S(W2) + " and i_year=2031");
+            Responder.Clear();
+            Enter(true, W2, G, AuxWorkKind, QStringLiteral("3"));
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + RecordGoneMessage});
+            EXPECT_EQ(Rows(), "1");
+        });
+    });
+}
+
 TEST_F(AuxWorkTest, DayListWeekendBoxAndDelete) {
     Start();
     SignIn(AdminWord2, [&] {
+        // opened on a Sunday the box comes checked, on a weekday clear (whatever it was left at)
+        InDayList(Day(3, 9), [&] {
+            EXPECT_TRUE(Form25->CBox1->Checked());
+            EXPECT_EQ(Form25->CBox1->Color(), clRed);
+        });
+        InDayList(Day(3, 9), [&] { EXPECT_TRUE(Form25->CBox1->Checked()); });
+        InDayList(Day(3, 12), [&] {
+            EXPECT_FALSE(Form25->CBox1->Checked());
+            Form25->CBox1->SetChecked(true);
+        });
+        InDayList(Day(3, 12), [&] { EXPECT_FALSE(Form25->CBox1->Checked()); });
         InDayList(Day(3, 7), [&] {
             // 8 March 2031 is a Saturday
             Form25->DTPcker1->SetDate(Day(3, 8));
@@ -438,8 +485,12 @@ TEST_F(HelperPayTest, HelpersBecomeRecordRows) {
                              "smena||' '||time||' '||ok, ', ' order by id) from accounts_dep.smena where o_id=7779 "
                              "and data='2031-03-03'"),
                   "5 1 336 1 0 2031-03-03 1 4 no, 5 1 336 1 0 2031-03-03 1 4 no");
-        // no day cell is written for helper rows
-        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.h_dizuv where w_id=5 and year=2031"), "0");
+        // the helper's day cell holds his hours, as summing the day again gives them: a later
+        // save or a rebuild leaves it as it is
+        EXPECT_EQ(Db().Value("select d3 from accounts_dep.h_dizuv where w_id=5 and smena=1 and month=3 and year=2031"), "8");
+        RecomputeDayCells(DataModule6->ADO_DB, {ProductionDayCell(5, 1, EncodeDate(2031, 3, 3))});
+        EXPECT_EQ(Db().Value("select d3 from accounts_dep.h_dizuv where w_id=5 and smena=1 and month=3 and year=2031"), "8");
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.h_dizuv where w_id=5 and year=2031"), "1");
 
         // a card closed without "Сохранить" leaves no helper behind and writes no record row
         InHelperStage([&] {

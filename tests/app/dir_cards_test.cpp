@@ -448,6 +448,36 @@ TEST_F(DirOperations, NewOperationThroughThePickersAndTheDuplicateCheck) {
     EXPECT_EQ(Count("accounts_dep.oper where i_id = 2 and vid = 1 and naimen = 0 and cena_new = 0"), "1");
 }
 
+// An operation saved without norms is listed (no norms, no price), its norms open from the list,
+// and the first norm typed prices it.
+TEST_F(DirOperations, ANewOperationIsListedAndPricedThroughItsNorms) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 0, 2, 0)");
+    WhileShown([&](TCustomForm*) {
+        TDataSet* oper = DataModule6->Oper;
+        ASSERT_TRUE(oper->Locate(QStringLiteral("id"), 5004, {}));
+        EXPECT_EQ(oper->FieldByName(QStringLiteral("norma"))->AsInteger(), 0);
+        EXPECT_TRUE(oper->FieldByName(QStringLiteral("cena"))->IsNull());
+        Form4->CheckBox1->SetChecked(true);
+        WhileShown([&](TCustomForm* Card) {
+            EXPECT_EQ(Card, Form22);
+            TDataSet* norm = Form22->norm;
+            EXPECT_TRUE(norm->IsEmpty());
+            Form22->DBGrid1ColEnter(nullptr);
+            norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(12);
+            norm->FieldByName(QStringLiteral("price"))->SetAsFloat(4.75);
+            Form22->DBGrid1ColExit(nullptr);
+            Click(Form22->Button1);
+        });
+        Form4->DBGrid1DblClick(nullptr);
+        EXPECT_EQ(oper->FieldByName(QStringLiteral("id"))->AsInteger(), 5004);
+        EXPECT_EQ(oper->FieldByName(QStringLiteral("norma"))->AsInteger(), 1);
+        EXPECT_DOUBLE_EQ(oper->FieldByName(QStringLiteral("cena"))->AsFloat(), 4.75);
+        Form4->CheckBox1->SetChecked(false);
+    });
+    Form4->ShowDirectory();
+    EXPECT_EQ(Db().Value("select norma || '|' || price from accounts_dep.norm where o_id = 5004"), "12|4.75");
+}
+
 TEST_F(DirOperations, EditKeepsCenaNewAndItselfIsNoDuplicate) {
     Db().Exec("update accounts_dep.oper set cena_new = 5 where id = 14");  // product 3, bending, blank
     WhileShown([&](TCustomForm*) {

@@ -247,6 +247,43 @@ TEST_F(ExcelHelper, WriteCellErrorsAndEmptyText) {
     ExpectMessages({{"Ошибка при записи: лист 1, столбец 0, строка 7", "Ошибка Microsoft Excel"}});
 }
 
+// An export that collects its failed cells writes every cell it can and tells the first failure
+// once, with the number of cells not written; without failures it tells nothing.
+TEST_F(ExcelHelper, FailedCellsOfAnExportAreToldOnce) {
+    ASSERT_EQ(ExcelOpen(String()), 1);
+    TExcelWorksheet* Sheet = ExcelApp->Worksheets(1);
+    {
+        TExcelWriteReport failures;
+        EXPECT_EQ(ExcelWriteCell(1, 1, 1, QStringLiteral("a")), 1);
+        EXPECT_EQ(ExcelWriteCell(1, 0, 2, QStringLiteral("x")), -1);   // no column 0
+        EXPECT_EQ(ExcelWriteCell(1, 2, 2, QStringLiteral("b")), 1);    // goes on past it
+        EXPECT_EQ(ExcelWriteCell(2, 1, 3, QStringLiteral("x")), -1);   // no sheet 2
+        {
+            TExcelWriteReport inner;  // collects nothing of its own
+            EXPECT_EQ(ExcelWriteCell(1, 0, 4, QStringLiteral("x")), -1);
+            inner.Show();
+        }
+        EXPECT_EQ(ExcelWriteCell(1, 3, 3, QStringLiteral("c")), 1);
+        EXPECT_EQ(Responder.CallCount(), 0);
+        EXPECT_EQ(failures.Failed(), 3);
+        failures.Show();
+        ExpectMessages({{"Ошибка при записи: лист 1, столбец 0, строка 2\nНе записано ячеек: 3.", "Ошибка Microsoft Excel"}});
+    }
+    EXPECT_EQ(Sheet->Cells(1, 1).Value(), Variant(QStringLiteral("a")));
+    EXPECT_EQ(Sheet->Cells(2, 2).Value(), Variant(QStringLiteral("b")));
+    EXPECT_EQ(Sheet->Cells(3, 3).Value(), Variant(QStringLiteral("c")));
+    Responder.Clear();
+    {
+        TExcelWriteReport none;
+        EXPECT_EQ(ExcelWriteCell(1, 4, 4, QStringLiteral("d")), 1);
+        none.Show();
+    }
+    EXPECT_EQ(Responder.CallCount(), 0);
+    // outside a report each failure is told at once again
+    EXPECT_EQ(ExcelWriteCell(1, 0, 5, QStringLiteral("x")), -1);
+    ExpectMessages({{"Ошибка при записи: лист 1, столбец 0, строка 5", "Ошибка Microsoft Excel"}});
+}
+
 TEST_F(ExcelHelper, FormattedCellsOnTheCallersApplication) {
     TExcelApplicationRef App;  // the caller's, not the short routines' one
     ASSERT_EQ(ExcelOpen(App, String()), 1);

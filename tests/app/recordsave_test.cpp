@@ -246,7 +246,15 @@ TEST_F(RecordSaveTest, ServerFailureLeavesNoPartialWrite) {
 TEST_F(RecordSaveTest, EditOfARecordDeletedMeanwhileSavesNothing) {
     const auto a = SaveProductionRecord(Conn, Rec(7, Mar5, 5), 0, Mar5);
     Db().Exec("delete from accounts_dep.smena");
-    EXPECT_THROW(SaveProductionRecord(Conn, Rec(7, Mar6, 5), a.Id, Mar6), EDatabaseError);
+    // one message in Russian, not a database error's lead line over an English text
+    try {
+        SaveProductionRecord(Conn, Rec(7, Mar6, 5), a.Id, Mar6);
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& E) {
+        EXPECT_EQ(dynamic_cast<const EDatabaseError*>(&E), nullptr);
+        EXPECT_EQ(E.Message(), RecordGoneMessage);
+    }
+    EXPECT_FALSE(Conn->InTransaction());
     EXPECT_EQ(Cell(7, 2, 5), "5");  // left for the record commands' own upkeep
     EXPECT_EQ(Cell(7, 2, 6), "");
 }

@@ -356,7 +356,7 @@ TEST_F(NomGroupWindowTest, AWorkbookGoesOnPastCellsThatCannotBeWritten) {
         EXPECT_EQ(std::vector<std::string>(sheet.begin(), sheet.begin() + 11), expected) << C.Name;
         const std::vector<String> messages = Messages();
         ASSERT_EQ(messages.size(), 2u) << C.Name;  // the workbook's place, then the failure once
-        EXPECT_EQ(messages[1], u"Ошибка Microsoft Excel|Ошибка при записи: лист 1, столбец 2, строка 5\nНе записано ячеек: 2"_S)
+        EXPECT_EQ(messages[1], u"Ошибка Microsoft Excel|Ошибка при записи: лист 1, столбец 2, строка 5\nНе записано ячеек: 2."_S)
             << C.Name;
     }
 }

@@ -1051,3 +1051,92 @@ TEST_F(GridVz, SmallWheelTurnsAddUpToNotches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-place editor shows its text on the cell's own background: no frame is drawn inside the
+// cell (every pixel of the editor that is not a letter is the editor's colour).
+TEST_F(GridVz, TheEditorDrawsNoFrameInsideTheCell) {
+    auto* g = MakeGrid(400, 200);
+    g->SetDefaultColWidth(90);
+    g->Texts[std::pair(2, 2)] = QStringLiteral("1");
+    g->SetCol(2);
+    g->SetRow(2);
+    Key(g->Handle(), Qt::Key_F2);
+    Application->ProcessMessages();
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e->Visible());
+    e->EditCoreControl()->SetSelStart(1);  // the caret after the text, clear of the edges
+    e->EditCoreControl()->SetSelLength(0);
+    QImage img = e->Handle()->grab().toImage();
+    Save(img, "editor-frame.png");
+    const QRgb back = img.pixel(img.width() - 3, img.height() / 2);
+    EXPECT_EQ(back, Rgb(clWindow));
+    // The edges of the editor and of its core (two pixels in), all round: the editor's colour only.
+    String framed;
+    auto probe = [&](int x, int y) {
+        if (img.pixel(x, y) != back) framed += QStringLiteral(" %1,%2").arg(x).arg(y);
+    };
+    for (int x = 0; x < img.width(); ++x)
+        for (int y : {0, 1, 2, img.height() - 3, img.height() - 2, img.height() - 1}) probe(x, y);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x : {0, 1, 2, img.width() - 3, img.width() - 2, img.width() - 1}) probe(x, y);
+    EXPECT_EQ(framed, String()) << img.width() << "x" << img.height();
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's own key handlers see the core's keys first: a key its OnKeyDown or OnKeyPress takes
+// never reaches the core (nor the grid); the others go on as before. The caret's index is where
+// the caret stands, the moving end of a selection.
+TEST_F(GridVz, TheEditorSeesItsCoresKeysFirst) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
+    Key(g->Handle(), Qt::Key_F2);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_TRUE(e->Visible());
+    std::vector<String> seen;
+    e->OnKeyDown = [&](TObject*, Word& K, TShiftState) {
+        seen.push_back(QStringLiteral("down %1").arg(K));
+        if (K == VK_DOWN) K = 0;  // taken: the grid does not move
+    };
+    e->OnKeyPress = [&](TObject*, Char& C) {
+        seen.push_back(QStringLiteral("press ") + C);
+        if (C == u'x') C = Char();
+    };
+    e->OnKeyUp = [&](TObject*, Word& K, TShiftState) { seen.push_back(QStringLiteral("up %1").arg(K)); };
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    Key(FocusWidget(), Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    EXPECT_EQ(e->Text(), QStringLiteral("abcy"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("abcy"));
+    Key(FocusWidget(), Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(seen, (std::vector<String>{QStringLiteral("down %1").arg(VK_END), QStringLiteral("up %1").arg(VK_END),
+                                         QStringLiteral("down %1").arg(int('X')), QStringLiteral("press x"),
+                                         QStringLiteral("up %1").arg(int('X')), QStringLiteral("down %1").arg(int('Y')),
+                                         QStringLiteral("press y"), QStringLiteral("up %1").arg(int('Y')),
+                                         QStringLiteral("down %1").arg(VK_DOWN), QStringLiteral("up %1").arg(VK_DOWN)}));
+    e->OnKeyDown = nullptr;
+    Key(FocusWidget(), Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 2);
+    // the caret: after End it is at the end; Shift+Left twice selects backwards, the caret at 2
+    Key(g->Handle(), Qt::Key_F2);
+    Key(FocusWidget(), Qt::Key_End);
+    EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), static_cast<int>(e->Text().size()));
+    g->Texts[std::pair(1, 2)] = QString();
+    e->SetText(QStringLiteral("abcd"));
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    Key(FocusWidget(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(e->SelStart(), 2);
+    EXPECT_EQ(e->SelLength(), 2);
+    EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 2);
+    Key(FocusWidget(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(GetCharIndexAtCaretVz(e->EditCoreControl()), 3);
+}
+
+}  // namespace

@@ -1528,6 +1528,37 @@ TEST_F(MemTableFixture, SharedStoreEditOfAnotherRecordPosts) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"C"_S);
 }
 
+// A bookmark is valid while the view shows its record: a filter that hides it makes it invalid,
+// as going to it is refused; the string and unicode forms answer the same. The table does not
+// search by its filter text.
+TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+    const TBookmark bm = T->GetBookmark();
+    EXPECT_TRUE(T->BookmarkValid(bm));
+    EXPECT_EQ(T->BookmarkStrToRecNo(T->BookmarkStr()), 3);
+    T->SetFilter(u"Id <> 3"_S);
+    T->SetFiltered(true);
+    EXPECT_FALSE(T->BookmarkValid(bm));
+    EXPECT_FALSE(T->UniBookmarkValid(bm));
+    EXPECT_FALSE(T->BookmarkStrValid(bm));
+    EXPECT_THROW(T->GotoBookmark(bm), EDatabaseError);
+    T->SetFiltered(false);
+    EXPECT_TRUE(T->BookmarkStrValid(bm));
+    EXPECT_EQ(T->UniBookmarkToRecNo(bm), 3);
+    T->First();
+    T->SetBookmarkStr(bm);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+    try {
+        T->FindFirst();
+        ADD_FAILURE() << "FindFirst searched";
+    } catch (const EDatabaseError& E) {
+        EXPECT_EQ(E.Message(), u"FindRecord is not supported"_S);
+    }
+    EXPECT_FALSE(T->Found());
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+}
+
 TEST_F(MemTableFixture, IndexDefsBecomeStoreIndexes) {
     T->Close();
     T->IndexDefs()->Add(u"ByName"_S, u"Name"_S, {});

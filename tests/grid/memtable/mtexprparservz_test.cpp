@@ -62,6 +62,13 @@ TEST_F(ExprFixture, FilterTexts) {
         {u"Name LIKE 'A%'", {}, {1, 3}},
         {u"Name LIKE 'A_C'", {}, {1}},
         {u"Name LIKE 'x%ab%b%'", {}, {}},
+        // "_" stands for one character beside "%" too, as the server's LIKE reads it: a filter
+        // keeps the same rows over the table as the same condition over a query.
+        {u"Name LIKE 'ABC_%'", {}, {}},
+        {u"Name LIKE 'ABC%_'", {}, {}},
+        {u"Name LIKE 'AB_%'", {}, {1, 3}},
+        {u"Name LIKE '%_C'", {}, {1, 3}},
+        {u"Name LIKE '_%'", {}, {1, 2, 3, 4, 5}},
         {u"Name = 'AB*'", {}, {1, 3}},
         {u"Name = 'AB*'", {foNoPartialCompare}, {}},
         {u"Price > 3 AND Id < 5", {}, {2, 4}},

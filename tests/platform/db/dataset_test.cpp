@@ -342,6 +342,63 @@ TEST_F(DataSetTest, BookmarksSurviveFiltering) {
     EXPECT_FALSE(ds->BookmarkValid(TBookmark()));
 }
 
+// FindFirst, FindNext, FindPrior and FindLast walk to the next record the Filter text and
+// OnFilterRecord accept, the data set unfiltered; a search that finds nothing leaves the cursor.
+TEST_F(DataSetTest, FindRecordsMeetingTheFilterWithoutFiltering) {
+    ds->SetFilter(QStringLiteral("PRICE > 6"));  // ids 5..10
+    int scrolls = 0;
+    ds->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    auto id = [&] { return ds->FieldByName(QStringLiteral("ID"))->AsInteger(); };
+    enum TFind { First, Next, Prior, Last };
+    auto find = [&](TFind F) {
+        switch (F) {
+        case First: return ds->FindFirst();
+        case Next: return ds->FindNext();
+        case Prior: return ds->FindPrior();
+        case Last: return ds->FindLast();
+        }
+        return false;
+    };
+    struct Step {
+        const char* What;
+        TFind Find;
+        bool Found;
+        int Id;
+    } const steps[] = {
+        {"first", First, true, 5}, {"next", Next, true, 6},
+        {"prior", Prior, true, 5}, {"prior past the first", Prior, false, 5},
+        {"last", Last, true, 10},  {"next past the last", Next, false, 10},
+        {"prior", Prior, true, 9},
+    };
+    for (const Step& s : steps) {
+        scrolls = 0;
+        EXPECT_EQ(find(s.Find), s.Found) << s.What;
+        EXPECT_EQ(ds->Found(), s.Found) << s.What;
+        EXPECT_EQ(id(), s.Id) << s.What;
+        EXPECT_EQ(scrolls, s.Found ? 1 : 0) << s.What;
+    }
+    EXPECT_FALSE(ds->Filtered());
+    EXPECT_EQ(ds->RecordCount(), 10);
+    // the event decides too: even ids among them
+    ds->SetOnFilterRecord([](TDataSet* D, bool& Accept) { Accept = D->FieldByName(QStringLiteral("ID"))->AsInteger() % 2 == 0; });
+    EXPECT_TRUE(ds->FindFirst());
+    EXPECT_EQ(id(), 6);
+    EXPECT_TRUE(ds->FindNext());
+    EXPECT_EQ(id(), 8);
+    // no text and no event: every record
+    ds->SetOnFilterRecord(nullptr);
+    ds->SetFilter(String());
+    EXPECT_TRUE(ds->FindLast());
+    EXPECT_EQ(id(), 10);
+    // the string bookmark is the bookmark
+    ds->SetRecNo(3);
+    const TBookmarkStr bm = ds->BookmarkStr();
+    EXPECT_EQ(bm, ds->Bookmark());
+    ds->First();
+    ds->SetBookmarkStr(bm);
+    EXPECT_EQ(id(), 3);
+}
+
 TEST_F(DataSetTest, LocateAndLookup) {
     struct Case { const char* fields; Variant key; TLocateOptions opt; bool found; int id; };
     const Case cases[] = {
