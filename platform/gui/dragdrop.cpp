@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -61,8 +62,9 @@ public:
         if (FWatch) FWatch->Free();
     }
 
+    // One engine while the Qt application lives (it goes with it).
     static TDragEngine* Instance() {
-        static TDragEngine* engine = nullptr;
+        static QPointer<TDragEngine> engine;
         if (!engine) {
             engine = new TDragEngine;
             engine->setParent(qApp);
@@ -357,7 +359,7 @@ namespace {
 class TFileDropFilter : public QObject {
 public:
     static void Install() {
-        static TFileDropFilter* filter = nullptr;
+        static QPointer<TFileDropFilter> filter;
         if (filter) return;
         filter = new TFileDropFilter;
         filter->setParent(qApp);
