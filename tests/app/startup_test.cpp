@@ -54,12 +54,15 @@ TEST_F(StartupTest, SharedListsOpen) {
         EXPECT_FALSE(q->IsEmpty()) << q->Name().toStdString();
         q->Close();
     }
-    // An operation is listed only with a norm; norma counts the norm rows, cena is the lowest price.
+    // An operation without a norm is listed too, with no norms and no price; norma counts the norm
+    // rows, cena is the lowest price.
     Db().Exec("insert into accounts_dep.oper(vid, naimen, i_id, cena_new) "
               "select vid, naimen, i_id, 0 from accounts_dep.oper limit 1");
     const std::string without = Db().Value("select max(id) from accounts_dep.oper");
     DataModule6->Oper->Open();
-    EXPECT_FALSE(DataModule6->Oper->Locate(QStringLiteral("id"), Variant(std::stoi(without)), {}));
+    EXPECT_TRUE(DataModule6->Oper->Locate(QStringLiteral("id"), Variant(std::stoi(without)), {}));
+    EXPECT_EQ(DataModule6->Oper->FieldByName(QStringLiteral("norma"))->AsInteger(), 0);
+    EXPECT_TRUE(DataModule6->Oper->FieldByName(QStringLiteral("cena"))->IsNull());
     DataModule6->Oper->Close();
 
     const std::string day = Db().Value("select max(data) from accounts_dep.smena where smena = 1");
