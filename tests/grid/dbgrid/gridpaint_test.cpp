@@ -3,6 +3,7 @@
 // footer rows, rows selected by bookmark, the empty-data text, and reading only the rows on screen.
 #include "dbgridfixture.h"
 
+#include "grid/axis/controlbordervz.h"
 #include "platform/gui/stdctrls.h"
 
 #include <set>
@@ -215,6 +216,44 @@ TEST_F(GridPaint, EachCellShowsItsOwnRecordWithRowsEnteredOnce) {
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(T->RecNo(), 3);
         EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 20);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The square between the two scroll bars, one pixel up and left of the window's bottom-right
+// corner, shows its left and top edges in the button face colour on a bordered grid, with the
+// border's own line or edge kept beside it.
+TEST_F(GridPaint, TheScrollBarCornerEdgesTakeTheButtonFace) {
+    struct Case {
+        TColor Border;
+        QRgb Right;  // the border's pixel on the right edge beside the corner
+    };
+    const Case cases[] = {
+        {clRed, qRgb(255, 0, 0)},
+        {clDefault, Rgb(clBtnHighlight)},
+    };
+    for (int r = 0; r < 40; ++r) T->AppendRecord({Variant(r)});
+    G->SetBounds(0, 0, 300, 120);
+    G->SetFlat(true);
+    Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Border);
+        G->Border()->SetColor(c.Border);
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->VertScrollBar()->IsScrollBarShowing());
+        ASSERT_TRUE(G->HorzScrollBar()->IsScrollBarShowing());
+        const QImage img = Grab(G);
+        const int w = G->Width(), h = G->Height();
+        const int left = w - 1 - GetSystemMetrics(SM_CXVSCROLL), top = h - 1 - GetSystemMetrics(SM_CYHSCROLL);
+        const QRgb face = Rgb(clBtnFace);
+        int wrong = 0;
+        for (int y = top; y < h - 1; ++y) wrong += img.pixel(left, y) != face;
+        for (int x = left; x < w - 1; ++x) wrong += img.pixel(x, top) != face;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(img.pixel(w - 1, top + 2), c.Right);
     }
 }
 
