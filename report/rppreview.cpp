@@ -114,9 +114,12 @@ void TRpPreview::SetRpPrinter(TRpPrinter* Value) {
     FPageNumber = 1;
     FPreviewImage->SetPageNumber(1);
     Invalidate();
-    // The owner receives the mouse over the page, in the page's coordinates.
+    // The owner receives the mouse and the drags over the page, in the page's coordinates.
     FPreviewImage->OnClick = OnClick;
     FPreviewImage->OnDblClick = OnDblClick;
+    FPreviewImage->OnDragDrop = OnDragDrop;
+    FPreviewImage->OnDragOver = OnDragOver;
+    FPreviewImage->OnEndDrag = OnEndDrag;
     FPreviewImage->OnMouseDown = OnMouseDown;
     FPreviewImage->OnMouseMove = OnMouseMove;
     FPreviewImage->OnMouseUp = OnMouseUp;

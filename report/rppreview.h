@@ -86,7 +86,9 @@ public:
     TRpPreviewImage* PreviewImage() const { return FPreviewImage; }
     TRpPrinter* RpPrinter() const { return FRpPrinter; }
     // Attaches the printer: the control becomes its client and shows its page 1; the printer
-    // attached before stops showing a preview (which cancels its running generation).
+    // attached before stops showing a preview (which cancels its running generation). The
+    // control's click, double-click, mouse and drag handlers (drag over, drop, end of drag) as
+    // they stand now are given to the page image, so the owner hears them in page coordinates.
     void SetRpPrinter(TRpPrinter* Value);
     int PageNumber() const { return FPageNumber; }
     // Pages outside 1..PageCount are ignored.

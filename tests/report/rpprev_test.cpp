@@ -227,6 +227,90 @@ TEST(RpPreviewControl, PagesArriveThroughMessages) {
     V->Free();
 }
 
+// A drag over the shown page reaches the handlers the preview's owner set, with the page image
+// as the sender and the point in the page's coordinates; without handlers the page takes no drop.
+// The page dragged itself ends through the owner's end-of-drag handler.
+TEST(RpPreviewControl, DragsOverThePageReachTheOwnersHandlers) {
+    TFakePrinterScope fake;
+    TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+    TForm* Form = New<TForm>(nullptr);
+    Form->SetBorderStyle(bsNone);
+    Form->SetBounds(0, 0, 500, 360);
+    TPanel* Source = New<TPanel>(Form);
+    Source->SetBounds(10, 10, 80, 80);
+    Source->SetParent(Form);
+    TObject* SourceEndTarget = nullptr;
+    Source->OnEndDrag = [&](TObject*, TObject* T, int, int) { SourceEndTarget = T; };
+    Form->Show();
+    for (bool handlers : {true, false}) {
+        SCOPED_TRACE(handlers ? "handlers set" : "no handlers");
+        TRpPreview* V = New<TRpPreview>(Form);
+        V->SetParent(Form);
+        V->SetBounds(150, 10, 300, 300);
+        std::vector<TDragState> States;
+        TObject* OverSender = nullptr;
+        TObject* DropSender = nullptr;
+        TObject* Dropped = nullptr;
+        TPoint DropAt(-1, -1);
+        TObject* EndSender = nullptr;
+        int Ends = 0;
+        if (handlers) {
+            V->OnDragOver = [&](TObject* S, TObject* Src, int, int, TDragState St, bool& Accept) {
+                OverSender = S;
+                States.push_back(St);
+                Accept = Src == Source;
+            };
+            V->OnDragDrop = [&](TObject* S, TObject* Src, int X, int Y) {
+                DropSender = S;
+                Dropped = Src;
+                DropAt = TPoint(X, Y);
+            };
+            V->OnEndDrag = [&](TObject* S, TObject*, int, int) {
+                EndSender = S;
+                ++Ends;
+            };
+        }
+        V->SetRpPrinter(P.get());
+        V->SetZoom(50);
+        Pump();
+        TRpPreviewImage* Image = V->PreviewImage();
+        const QPoint OnPage = Image->ClientToScreen(TPoint(20, 30)).ToQPoint();
+
+        // From the panel onto the page.
+        SourceEndTarget = Source;
+        QWidget* w = Source->Handle();
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(20, 20));
+        Source->BeginDrag(true);
+        SendHeldMove(w, OnPage);
+        SendMouse(w, QEvent::MouseButtonRelease, w->mapFromGlobal(OnPage));
+        EXPECT_FALSE(Source->Dragging());
+        if (handlers) {
+            ASSERT_FALSE(States.empty());
+            EXPECT_EQ(States.front(), dsDragEnter);
+            EXPECT_EQ(OverSender, Image);
+            EXPECT_EQ(DropSender, Image);
+            EXPECT_EQ(Dropped, Source);
+            EXPECT_EQ(DropAt, TPoint(20, 30));
+            EXPECT_EQ(SourceEndTarget, Image);
+        } else {
+            EXPECT_EQ(SourceEndTarget, nullptr) << "the page takes no drop";
+        }
+
+        // The page itself dragged onto the panel, which takes nothing.
+        QWidget* box = Image->Parent()->Handle();
+        SendMouse(box, QEvent::MouseButtonPress, box->mapFromGlobal(OnPage));
+        Image->BeginDrag(true);
+        SendHeldMove(box, Source->ClientToScreen(TPoint(40, 40)).ToQPoint());
+        SendMouse(box, QEvent::MouseButtonRelease, box->mapFromGlobal(Source->ClientToScreen(TPoint(40, 40)).ToQPoint()));
+        EXPECT_FALSE(Image->Dragging());
+        EXPECT_EQ(Ends, handlers ? 1 : 0);
+        EXPECT_EQ(EndSender, handlers ? static_cast<TObject*>(Image) : nullptr);
+        V->Free();
+    }
+    Form->Free();
+    Pump();
+}
+
 namespace {
 
 // The longest run of dark pixels down column X (Across false) or along row Y (Across true) of I.
