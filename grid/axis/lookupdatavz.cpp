@@ -14,11 +14,9 @@ void TListSourceLinkVz::LayoutChanged() { FLookupData->UpdateListFields(); }
 void TListSourceLinkVz::DataSetChanged() { FLookupData->ListDataChanged(); }
 
 void TListSourceLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
-    const bool coming = Event == deUpdateState || Event == deCheckBrowseMode;
-    if (Active() && coming) FLookupData->ListDataEvent(Event);
+    if (Active() && (Event == deUpdateState || Event == deCheckBrowseMode || Event == deBeforeDelete))
+        FLookupData->ListDataEvent(Event);
     TDataLink::DataEvent(Event, Info);
-    // the record current at the last check is a delete's only until the next event
-    if (!coming) FLookupData->FBrowseKey = Variant();
 }
 
 // ---- the definition --------------------------------------------------------------------------------
@@ -162,7 +160,7 @@ void TDBLookupDataVz::UpdateListFields() {
     FLookupListActive = false;
     FPendingPost = false;
     FEditKey = Variant();
-    FBrowseKey = Variant();
+    FDeletedKeys.clear();
     TDataSet* list = FLookupLink->DataSet();
     try {
         if (FLookupLink->Active() && list && !LookupKeyFieldNames().isEmpty()) {
@@ -198,14 +196,17 @@ void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
         else if (list->State() == dsInsert) FEditKey = Variant();
         return;
     }
-    if (list->State() == dsEdit || list->State() == dsInsert) {
-        FPendingPost = true;
-    } else if (list->State() == dsBrowse && !list->IsEmpty()) {
-        FBrowseKey = GetFieldsValuesVz(FLookupKeyFields);
-        FBrowseCount = list->RecordCount();
-    } else {
-        FBrowseKey = Variant();
+    if (Event == deBeforeDelete) {
+        // the record about to go, also while the list's controls are disabled (a record deleted
+        // while edited goes with the key it had when its edit began)
+        if (FDeletedKeys.empty()) FDeleteCount = list->RecordCount();
+        const bool edited = list->State() == dsEdit && !VarIsEmpty(FEditKey);
+        FDeletedKeys.push_back(edited ? FEditKey : GetFieldsValuesVz(FLookupKeyFields));
+        FPendingPost = false;
+        FEditKey = Variant();
+        return;
     }
+    if (list->State() == dsEdit || list->State() == dsInsert) FPendingPost = true;
 }
 
 void TDBLookupDataVz::ListDataChanged() {
@@ -224,9 +225,22 @@ void TDBLookupDataVz::ListDataChanged() {
 
 bool TDBLookupDataVz::FollowListChange() {
     TDataSet* list = FLookupLink->DataSet();
-    const Variant deleted = FBrowseKey;
-    const int countBefore = FBrowseCount;
-    FBrowseKey = Variant();
+    std::vector<Variant> deleted;
+    deleted.swap(FDeletedKeys);
+    const int countBefore = FDeleteCount;
+    FDeleteCount = -1;
+    if (!deleted.empty()) {
+        // the records the list said were going: gone when the list holds that many fewer under the
+        // same filter (a delete that failed, or records added unseen meanwhile, read the list anew)
+        FPendingPost = false;
+        FEditKey = Variant();
+        if (FCacheStale || list->RecordCount() != countBefore - static_cast<int>(deleted.size()) ||
+            FReadFiltered != list->Filtered() || FReadFilter != list->Filter())
+            return false;
+        for (const Variant& key : deleted) FLookupListCache.RemoveKey(key);
+        FReadCount = list->RecordCount();
+        return true;
+    }
     if (FPendingPost && !FCacheStale) {
         // a post leaves the record current (a cancel leaves the record as it was, or another one)
         FPendingPost = false;
@@ -239,13 +253,6 @@ bool TDBLookupDataVz::FollowListChange() {
     }
     FPendingPost = false;
     FEditKey = Variant();
-    if (!FCacheStale && !VarIsEmpty(deleted) && !list->Filtered() && list->RecordCount() == countBefore - 1 &&
-        (list->IsEmpty() || CompareVarValuesVz(GetFieldsValuesVz(FLookupKeyFields), deleted) != vrEqual)) {
-        // one record fewer and the current one is another: the record that was current is gone
-        FLookupListCache.RemoveKey(deleted);
-        FReadCount = list->RecordCount();
-        return true;
-    }
     // The same records under the same filter: the cursor went to another record (a search, a
     // bookmark), whose pair is brought up to date; anything else is read anew.
     if (!FCacheStale && FReadCount == list->RecordCount() && FReadFiltered == list->Filtered() &&
@@ -272,6 +279,7 @@ void TDBLookupDataVz::RefreshLookupListCache() {
         return;
     }
     FCacheStale = false;
+    FDeletedKeys.clear();
     TLookupListVz read;
     FRefreshingCache = true;
     list->DisableControls();

@@ -41,7 +41,8 @@ class TListSourceLinkVz : public TDataLink {
 public:
     explicit TListSourceLinkVz(TDBLookupDataVz* ALookupData) : FLookupData(ALookupData) { SetVisualControl(true); }
 
-    // Edits, posts and deletes are seen coming (the key a record had, the record about to go).
+    // Edits, posts and deletes are seen coming (the key a record had, the record about to go, also
+    // while the list's controls are disabled).
     void DataEvent(TDataEvent Event, NativeInt Info) override;
 
 protected:
@@ -153,10 +154,10 @@ private:
     // (Unassigned for a new record).
     bool FPendingPost = false;
     Variant FEditKey;
-    // The key of the current list record and the list's record count when the list last made
-    // sure of its browse state (a delete does so before the record goes).
-    Variant FBrowseKey;
-    int FBrowseCount = -1;
+    // The keys of the records the list said it was deleting since the cache last followed it, and
+    // its record count before the first of them.
+    std::vector<Variant> FDeletedKeys;
+    int FDeleteCount = -1;
     // The list's record count and filter when the cache last followed it.
     int FReadCount = -1;
     bool FReadFiltered = false;

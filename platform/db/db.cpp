@@ -370,6 +370,9 @@ void TDataSet::DataEvent(TDataEvent Event, NativeInt Info) {
         case deLayoutChange:
             if (ControlsDisabled()) FEnableEvent = deLayoutChange;
             break;
+        case deBeforeDelete:
+            notify = true;
+            break;
         case deUpdateState:
             if (ControlsDisabled()) {
                 Event = deDisabledStateChange;
@@ -916,6 +919,7 @@ void TDataSet::Delete() {
     CheckCanModify();
     DataEvent(deCheckBrowseMode, 0);
     DoBeforeDelete();
+    DataEvent(deBeforeDelete, 0);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);
     SetState(dsBrowse);

@@ -105,7 +105,10 @@ inline const TDataSetStates dsWriteModes{dsEdit, dsInsert, dsSetKey, dsCalcField
 enum TDataEvent {
     deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
     deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange,
-    deFocusControl, deParentScroll, deConnectChange, deReconcileError, deDisabledStateChange
+    deFocusControl, deParentScroll, deConnectChange, deReconcileError, deDisabledStateChange,
+    // The current record is about to be deleted (its fields still read it); reaches the links also
+    // while the controls are disabled.
+    deBeforeDelete
 };
 
 enum TGetMode { gmCurrent, gmNext, gmPrior };

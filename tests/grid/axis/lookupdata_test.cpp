@@ -177,6 +177,8 @@ TEST_F(LookupFixture, TheCacheKeepsEveryTextWhateverTheListsStateAndFilter) {
     struct Case {
         const char* Name;
         std::function<void()> Begin, End;
+        int Gone = 0;  // the key Begin deletes
+        int Count = 2;
     } Cases[] = {
         {"while a record is appended", [&] { Kinds->Append(); }, [&] { Kinds->Cancel(); }},
         {"while a record is edited",
@@ -192,12 +194,43 @@ TEST_F(LookupFixture, TheCacheKeepsEveryTextWhateverTheListsStateAndFilter) {
              Kinds->SetFiltered(true);
          },
          [&] { Kinds->SetFiltered(false); }},
+        {"after a delete in the filtered list",
+         [&] {
+             Kinds->SetFilter(u"Code = 1"_S);
+             Kinds->SetFiltered(true);
+             Kinds->Delete();
+         },
+         [&] {
+             Kinds->SetFiltered(false);
+             Kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+         },
+         1, 1},
+        {"after a delete unseen while the last check was on another record",
+         [&] {
+             Kinds->AppendRecord({Variant(5), Variant(u"Покраска"_S)});
+             Kinds->Locate(u"Code"_S, Variant(2), {});
+             Kinds->CheckBrowseMode();
+             Kinds->DisableControls();
+             Kinds->Locate(u"Code"_S, Variant(1), {});
+             Kinds->Delete();
+             Kinds->Locate(u"Code"_S, Variant(5), {});
+             Kinds->EnableControls();
+         },
+         [&] {
+             Kinds->Delete();
+             Kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+         },
+         1, 2},
     };
     for (const Case& C : Cases) {
         C.Begin();
         EXPECT_EQ(Shown(), u"Сварка"_S) << C.Name;
-        EXPECT_EQ(L->LookupListCache().Count(), 2) << C.Name;
+        EXPECT_EQ(L->LookupListCache().Count(), C.Count) << C.Name;
+        if (C.Gone) {
+            EXPECT_TRUE(VarIsEmpty(L->LookupListCache().ValueOfKey(Variant(C.Gone)))) << C.Name;
+        }
         C.End();
+        EXPECT_EQ(L->LookupListCache().Count(), 2) << C.Name;
         EXPECT_EQ(Shown(), u"Сварка"_S) << C.Name;
     }
 
