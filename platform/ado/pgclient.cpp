@@ -158,6 +158,19 @@ void SendCancelRequest(PGcancel* ACancel, int ASeconds) {
 
 using TConnectParams = std::vector<std::pair<QByteArray, QByteArray>>;
 
+// The keyword and value arrays libpq's connect calls take, over params that outlive them.
+struct TConnectArrays {
+    std::vector<const char*> Keys, Values;
+    explicit TConnectArrays(const TConnectParams& Params) {
+        for (const auto& [k, v] : Params) {
+            Keys.push_back(k.constData());
+            Values.push_back(v.constData());
+        }
+        Keys.push_back(nullptr);
+        Values.push_back(nullptr);
+    }
+};
+
 // Ends a session the client gave up on: a new session asks the server to end the old one, so that
 // a stopped server, once it resumes, ends it before it reads on (it would otherwise run what it
 // was sent, however long after). Tried on a thread of its own until the server lets it in or
@@ -166,15 +179,9 @@ void EndSessionLater(TConnectParams AParams, int APid, int ASeconds) {
     ++gEndingSessions;
     std::thread([params = std::move(AParams), pid = QByteArray::number(APid), ASeconds] {
         const TClock::time_point deadline = TClock::now() + std::chrono::seconds(ASeconds);
-        std::vector<const char*> keys, values;
-        for (const auto& [k, v] : params) {
-            keys.push_back(k.constData());
-            values.push_back(v.constData());
-        }
-        keys.push_back(nullptr);
-        values.push_back(nullptr);
+        const TConnectArrays arrays(params);
         for (;;) {
-            PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+            PGconn* conn = PQconnectdbParams(arrays.Keys.data(), arrays.Values.data(), 0);
             const bool in = conn && PQstatus(conn) == CONNECTION_OK;
             if (in) {
                 const char* args[] = {pid.constData()};
@@ -709,15 +716,9 @@ void TPgConnection::Connect() {
         ~TNotBusy() { Busy = false; }
     } notBusy{FBusy};
     const TConnectParams params = ConnectParams();
-    std::vector<const char*> keys, values;
-    for (const auto& [k, v] : params) {
-        keys.push_back(k.constData());
-        values.push_back(v.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
+    const TConnectArrays arrays(params);
     // The connection is made step by step, so the windows keep painting and Escape gives up.
-    FConn = PQconnectStartParams(keys.data(), values.data(), 0);
+    FConn = PQconnectStartParams(arrays.Keys.data(), arrays.Values.data(), 0);
     if (!FConn || PQstatus(FConn) == CONNECTION_BAD) RaiseConnectionError();
     int timeout = 0;
     if (PQconninfoOption* used = PQconninfo(FConn)) {
