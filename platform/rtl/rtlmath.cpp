@@ -33,7 +33,13 @@ Extended RoundEven(Extended v) {
 
 }  // namespace
 
-Int64 Round(Extended value) { return ToInt64(RoundEven(value)); }
+// The processor's own rounding (to nearest, ties to even: the program never leaves that mode)
+// takes a few nanoseconds where a conversion through trunc switches the x87 control word twice;
+// values near the ends of the range and NaN take the checked path.
+Int64 Round(Extended value) {
+    if (std::fabs(value) < 4611686018427387904.0L) return std::llrint(value);
+    return ToInt64(RoundEven(value));
+}
 Int64 Trunc(Extended value) { return ToInt64(std::trunc(value)); }
 Extended Int(Extended value) { return std::trunc(value); }
 Extended Frac(Extended value) { return value - std::trunc(value); }

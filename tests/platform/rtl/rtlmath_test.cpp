@@ -14,10 +14,14 @@ TEST(RtlMath, RoundIsBankers) {
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
         {2.4999999, 2}, {2.5000001, 3}, {-2.6, -3}, {1e15 + 0.5, 1000000000000000}, {0, 0},
         {9007199254740993.0L, 9007199254740993}, {4503599627370497.5L, 4503599627370498},  // beyond double precision
+        {4611686018427387903.5L, 4611686018427387904}, {-4611686018427387905.5L, -4611686018427387906},
+        {-9223372036854775808.0L, LLONG_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(Round(c.v), c.out) << static_cast<double>(c.v);
     EXPECT_THROW(Round(1e30), EInvalidOp);
+    EXPECT_THROW(Round(9223372036854775807.5L), EInvalidOp);  // a tie that rounds past the range
     EXPECT_THROW(Round(std::numeric_limits<Extended>::quiet_NaN()), EInvalidOp);
+    EXPECT_THROW(Round(std::numeric_limits<Extended>::infinity()), EInvalidOp);
 }
 
 TEST(RtlMath, TruncIntFrac) {
