@@ -1513,32 +1513,53 @@ struct TCustomRpReport::TMeasuring {
     std::vector<std::unique_ptr<TMeasureDC>> Contexts;
     std::vector<TLogFont> Fonts;
     // Widths measured already, per font: report texts repeat (names, units, amounts), and a
-    // measure is a shaping of the text. A slot per hash of the text; a text that meets another in
-    // its slot takes the slot over.
+    // measure is a shaping of the text. A set of four slots per hash of the text; a text new to
+    // its set takes the slot of the entry asked for least, so texts that come once (record
+    // numbers, amounts) replace each other and leave the repeating ones where they are.
     struct TKnownWidth {
         String Text;
+        std::uint32_t Hash = 0;
         int Width = -1;
+        std::uint32_t Hits = 0;
     };
-    static constexpr size_t WidthSlots = 4096;
+    static constexpr size_t WidthWays = 4, WidthSets = 4096;
     std::vector<std::vector<TKnownWidth>> Widths;
     // The line height of each font, 0 until asked (it does not depend on the text).
     std::vector<int> LineHeights;
 
-    static size_t Slot(const String& Text) {
+    static std::uint32_t HashOf(const String& Text) {
         std::uint32_t h = 2166136261u;
         for (const QChar c : Text) h = (h ^ c.unicode()) * 16777619u;
-        return (h ^ (h >> 15)) & (WidthSlots - 1);
+        return h ^ (h >> 15);
     }
 
     int Width(TFont* Font, const String& Text) {
         const TLogFont LF = Font->LogFont();
+        const std::uint32_t h = HashOf(Text);
         std::lock_guard<std::mutex> Hold(Lock);
         const size_t i = Index(LF);
-        TKnownWidth& Known = Widths[i][Slot(Text)];
-        if (Known.Width >= 0 && Known.Text == Text) return Known.Width;
-        Known.Width = Contexts[i]->GetTextExtent(Text).cx + 1;
-        Known.Text = Text;
-        return Known.Width;
+        TKnownWidth* Set = Widths[i].data() + (h & (WidthSets - 1)) * WidthWays;
+        TKnownWidth* Victim = nullptr;  // the first free slot, else the one asked for least
+        for (size_t w = 0; w < WidthWays; ++w) {
+            TKnownWidth& E = Set[w];
+            if (E.Width < 0) {
+                if (!Victim || Victim->Width >= 0) Victim = &E;
+                continue;
+            }
+            if (E.Hash == h && E.Text == Text) {
+                if (E.Hits < 0xFFFFFFFFu) ++E.Hits;
+                return E.Width;
+            }
+            if (!Victim || (Victim->Width >= 0 && E.Hits < Victim->Hits)) Victim = &E;
+        }
+        // A set full of repeating texts ages, so that texts no longer asked for leave in time.
+        if (Victim->Width >= 0 && Victim->Hits > 0)
+            for (size_t w = 0; w < WidthWays; ++w) Set[w].Hits /= 2;
+        Victim->Width = Contexts[i]->GetTextExtent(Text).cx + 1;
+        Victim->Text = Text;
+        Victim->Hash = h;
+        Victim->Hits = 0;
+        return Victim->Width;
     }
 
     int LineHeight(TFont* Font) {
@@ -1558,7 +1579,7 @@ private:
             Fonts.push_back(LF);
             Contexts.push_back(std::make_unique<TMeasureDC>(96));
             Contexts.back()->SelectFont(LF);
-            Widths.emplace_back(WidthSlots);
+            Widths.emplace_back(WidthSets * WidthWays);
             LineHeights.push_back(0);
         }
         return i;
