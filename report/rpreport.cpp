@@ -2636,6 +2636,7 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
     P.Component("DataSet", &TRpReport::DataSet, &TRpReport::SetDataSet);
     P.Object("Description", &TRpReport::Description, &TRpReport::SetDescription);
     P.Object("Font", [](TRpReport* R) { return R->Font(); }, [](TRpReport* R, TFont* F) { R->Font()->Assign(F); });
+    P.Object("Frame", [](TRpReport* R) { return R->Frame(); }, [](TRpReport* R, TRpFrame* F) { R->SetFrame(F); });
     P.Object("Functions", [](TRpReport* R) { return R->Functions(); });
     P.Set("Options", [](TRpReport* R) { return R->Options; }, [](TRpReport* R, TRpReportOptions V) { R->Options = V; },
           {"FirstPageHeader", "LastPageFooter", "Compression"});
@@ -2643,11 +2644,15 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
     P.Enum("Units", [](TRpReport* R) { return R->ReportUnits(); }, [](TRpReport* R, TRpUnit V) { R->SetUnits(V); },
            {"MM", "Inches", "Pixels", "Characters", "Native"});
     P.Object("Page", &TRpReport::Page);
+    P.Boolean("HideBands", &TRpReport::HideBands, &TRpReport::SetHideBands).Default(0);
     P.Boolean("PrintIfEmpty", &TRpReport::PrintIfEmpty, &TRpReport::SetPrintIfEmpty).Default(1);
     P.String("ReportTitle", [](TRpReport* R) { return R->ReportTitle(); }, &TRpReport::SetReportTitle);
     P.Boolean("ShowProgress", [](TRpReport* R) { return R->ShowProgress(); }, &TRpReport::SetShowProgress).Default(1);
     P.Boolean("SnapToGrid", [](TRpReport* R) { return R->SnapToGrid; }, [](TRpReport* R, bool V) { R->SnapToGrid = V; })
         .Default(1);
+    P.Enum("State", [](TRpReport* R) { return R->State; }, [](TRpReport* R, TRpState V) { R->State = V; },
+           {"rpAvailable", "rpPrepare", "rpPreview", "rpPrint", "rpEdit"})
+        .Default(rpAvailable);
     P.Integer("Zoom", &TRpReport::Zoom, &TRpReport::SetZoom).Default(100);
     P.Enum("PrevFormStyle", [](TRpReport* R) { return R->PrevFormStyle; },
            [](TRpReport* R, TFormStyle V) { R->PrevFormStyle = V; },

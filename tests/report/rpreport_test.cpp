@@ -16,6 +16,7 @@
 #include "report/rprichtext.h"
 #include "report/rpevenvironment.h"
 #include "report/rpexportfilter.h"
+#include "report/rpframe.h"
 #include "report/rplabels.h"
 #include "report/rppages.h"
 #include "report/rpprgres.h"
@@ -1201,4 +1202,46 @@ TEST(RpReport, AControllerReadFromAComponentStreamBelongsToItsOwner) {
     TOwned<TRpReport> report = NewOwned<TRpReport>(nullptr);
     EXPECT_EQ(report->ComponentCount(), 0);
     EXPECT_EQ(report->Controller()->OrgOwner(), report.get());
+}
+
+// The report's own settings travel through a component stream; a stream written before they were
+// streamed still reads, with their defaults.
+TEST(RpReport, DesignSettingsSurviveAComponentStream) {
+    TOwned<TRpReport> R = NewOwned<TRpReport>(nullptr);
+    R->Description()->Add(u"Выработка за месяц"_s);
+    R->Description()->Add(u"по участкам"_s);
+    R->SetHideBands(true);
+    R->State = rpEdit;
+    R->SnapToGrid = false;
+    R->Frame()->SetDrawTop(true);
+    R->Frame()->SetDrawRight(true);
+    R->Frame()->SetWidth(3);
+    R->Frame()->SetColor(clRed);
+    R->Frame()->SetStyle(psDash);
+    TMemoryStream M;
+    WriteComponentToStream(&M, R.get());
+    M.SetPosition(0);
+    TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+    ReadComponentFromStream(&M, Read.get());
+    EXPECT_EQ(Read->Description()->Text(), R->Description()->Text());
+    EXPECT_TRUE(Read->HideBands());
+    EXPECT_EQ(Read->State, rpEdit);
+    EXPECT_FALSE(Read->SnapToGrid);
+    const TRpFrame* F = Read->Frame();
+    EXPECT_EQ(std::vector<bool>({F->DrawTop(), F->DrawBottom(), F->DrawLeft(), F->DrawRight()}),
+              std::vector<bool>({true, false, false, true}));
+    EXPECT_EQ(F->Width(), 3);
+    EXPECT_EQ(F->Color(), clRed);
+    EXPECT_EQ(F->Style(), psDash);
+
+    // an older stream names none of them
+    RegisterClassesOf<TRpReport>();
+    TOwned<TRpReport> Old = NewOwned<TRpReport>(nullptr);
+    TextToComponent(u"object Report1: TRpReport\n  ReportTitle = 'Old'\nend\n"_s, Old.get());
+    EXPECT_EQ(Old->ReportTitle(), u"Old"_s);
+    EXPECT_TRUE(Old->Description()->Count() == 0);
+    EXPECT_FALSE(Old->HideBands());
+    EXPECT_EQ(Old->State, rpAvailable);
+    EXPECT_TRUE(Old->SnapToGrid);
+    EXPECT_FALSE(Old->Frame()->AnyFrame());
 }
