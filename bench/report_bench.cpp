@@ -6,13 +6,15 @@
 //   ours, compressed    the same with the report's Compression option (the page file's own coding)
 //   ours, + PDF         the report exported through the PDF export filter (generation included)
 //   ours, Qt printer    the prepared pages printed to Qt's "PDF file" printer (generation included)
-//   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), text
-//                       measuring (one measuring context per font), paging and positioned texts
+//   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), paging
+//                       and positioned texts; it measures every text it places (one measuring
+//                       context, a width cache without bound) and sums money in whole cents
 //   limit, + PDF        that loop writing its pages as a PDF with the font our export names (Arial
 //                       over code page 1251), so that both files show the same texts
 //
 // Every case runs in its own child process, so the peak memory (getrusage) is the case's own. The
-// grand total each case printed is shown as its checksum: they must agree. The rows are computed
+// grand total each case printed is shown as its checksum: they must agree (the limit's is a sum of
+// whole cents, so an engine whose sums drift by a rounding shows a different one). The rows are computed
 // as each one is read (a cursor over a million rows holds none of them); BENCH_ROWS=table holds
 // them in the in-memory table instead, under every case's peak.
 //
@@ -30,6 +32,7 @@
 #include "platform/gui/printers.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/testing/computeddata.h"
 #include "report/export/pdfconst.h"
 #include "report/export/rppdffilt.h"
 #include "report/rpdbtexts.h"
@@ -37,6 +40,7 @@
 #include "report/rpreport.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 
 #include <sys/resource.h>
@@ -120,133 +124,23 @@ TDataSet* MakeTable(TComponent* Owner, int Rows) {
     return Data;
 }
 
-// A read-only dataset that computes each row's values when a field reads them, as a server cursor
-// hands rows over one by one: nothing of the rows is held, so a case's peak memory is its own.
-class TComputedRows : public TDataSet {
-    SDELKA_CLASS(TComputedRows, TDataSet)
-protected:
-    explicit TComputedRows(TComponent* AOwner) : TDataSet(AOwner) {}
-
-public:
-    void OpenRows(int Rows) {
-        FRows = Rows;
-        DefineFields(this);
-        Open();
-    }
-    bool GetFieldData(TField* Field, Variant& Value) override {
-        const TRecBuf* B = ActiveRecBuf();
-        if (!B || B->Row < 0 || B->Row >= FRows) return false;
-        const int i = B->Row;
-        switch (Field->FieldNo()) {
-            case 1: Value = i + 1; break;
-            case 2: Value = GroupKey(i, FRows); break;
-            case 3: Value = RowName(i); break;
-            case 4: Value = RowOper(i); break;
-            case 5: Value = RowQty(i); break;
-            case 6: Value = RowPrice(i); break;
-            default: return false;
-        }
-        return true;
-    }
-    void SetFieldData(TField*, const Variant&) override {
-        DatabaseError(QString::fromLatin1(DbConsts::SDataSetReadOnly), this);
-    }
-
-protected:
-    struct TRecBuf {
-        int Row = -1;
-        TBookmarkFlag Flag = bfCurrent;
-    };
-    static TRecBuf* Buf(TRecordBuffer B) { return reinterpret_cast<TRecBuf*>(B); }
-    TRecBuf* ActiveRecBuf() const {
-        switch (State()) {
-            case dsCalcFields: return Buf(CalcBuffer());
-            case dsFilter: return Buf(TempBuffer());
-            default: return IsEmpty() ? nullptr : Buf(ActiveBuffer());
-        }
-    }
-    TRecordBuffer AllocRecordBuffer() override { return reinterpret_cast<TRecordBuffer>(new TRecBuf); }
-    void FreeRecordBuffer(TRecordBuffer& B) override {
-        delete Buf(B);
-        B = 0;
-    }
-    TGetResult GetRecord(TRecordBuffer Buffer, TGetMode Mode, bool DoCheck) override {
-        TGetResult R = grOK;
-        switch (Mode) {
-            case gmCurrent:
-                if (FPos < 0 || FPos >= FRows) R = grError;
-                break;
-            case gmNext:
-                if (FPos < FRows - 1) ++FPos;
-                else {
-                    FPos = FRows;
-                    R = grEOF;
-                }
-                break;
-            case gmPrior:
-                if (FPos > 0) FPos = std::min(FPos, FRows) - 1;
-                else {
-                    FPos = -1;
-                    R = grBOF;
-                }
-                break;
-        }
-        if (R == grOK) {
-            Buf(Buffer)->Row = FPos;
-            Buf(Buffer)->Flag = bfCurrent;
-        }
-        if (R == grError && DoCheck) DatabaseError(QString::fromLatin1(DbConsts::SNoDataFound), this);
-        return R;
-    }
-    void GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) override {
-        Data.resize(sizeof(int));
-        std::memcpy(Data.data(), &Buf(Buffer)->Row, sizeof(int));
-    }
-    void SetBookmarkData(TRecordBuffer Buffer, const TBookmark& Data) override {
-        if (Data.size() == sizeof(int)) std::memcpy(&Buf(Buffer)->Row, Data.data(), sizeof(int));
-    }
-    TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override { return Buf(Buffer)->Flag; }
-    void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override { Buf(Buffer)->Flag = Value; }
-    void InternalFirst() override { FPos = -1; }
-    void InternalLast() override { FPos = FRows; }
-    void InternalOpen() override {
-        InternalInitFieldDefs();
-        if (DefaultFields()) CreateFields();
-        BindFields(true);
-        SetBookmarkSize(sizeof(int));
-        FOpen = true;
-        FPos = -1;
-    }
-    void InternalClose() override {
-        FOpen = false;
-        BindFields(false);
-        if (DefaultFields()) DestroyFields();
-    }
-    void InternalInitFieldDefs() override { FieldDefs()->SetUpdated(true); }
-    void InternalGotoBookmark(const TBookmark& Bookmark) override {
-        if (Bookmark.size() == sizeof(int)) std::memcpy(&FPos, Bookmark.data(), sizeof(int));
-    }
-    void InternalSetToRecord(TRecordBuffer Buffer) override { FPos = Buf(Buffer)->Row; }
-    bool IsCursorOpen() const override { return FOpen; }
-    int GetRecordCount() override { return FRows; }
-    int GetRecNo() override {
-        const TRecBuf* B = ActiveRecBuf();
-        return B ? B->Row + 1 : -1;
-    }
-    bool GetCanModify() override { return false; }
-
-private:
-    int FRows = 0;
-    int FPos = -1;
-    bool FOpen = false;
-};
-
 // The rows every case reads: computed as they are read, or with BENCH_ROWS=table held in the
 // in-memory table (whose own memory then stands under every case's peak).
 TDataSet* MakeData(TComponent* Owner, int Rows) {
     if (const char* S = std::getenv("BENCH_ROWS"); S && std::strcmp(S, "table") == 0) return MakeTable(Owner, Rows);
-    auto Data = New<TComputedRows>(Owner);
-    Data->OpenRows(Rows);
+    auto Data = New<TComputedDataSet>(Owner);
+    DefineFields(Data);
+    Data->OpenRows(Rows, [Rows](int FieldNo, int i) -> Variant {
+        switch (FieldNo) {
+            case 1: return i + 1;
+            case 2: return GroupKey(i, Rows);
+            case 3: return RowName(i);
+            case 4: return RowOper(i);
+            case 5: return RowQty(i);
+            case 6: return RowPrice(i);
+            default: return Variant();
+        }
+    });
     Data->First();
     return Data;
 }
@@ -410,6 +304,9 @@ Result OursQtPrinter(int Rows) {
 
 // ---- the hand-written limit ----------------------------------------------------------------------
 
+// A sum of whole cents through a money mask.
+String Cents(const String& Mask, long long C) { return FormatFloat(Mask, Extended(C) / 100); }
+
 // A positioned text of a page: the x of its left edge and the y of its top, in tenths of a mm.
 struct PlacedText {
     int X, Y;
@@ -423,7 +320,11 @@ struct Limit {
     std::vector<Page> Pages;
     Page Current;
     int Y = 0;
-    double Total = 0, GroupTotal = 0;
+    // Money in whole cents: a sum that drifts by a rounding shows in the checksum.
+    long long TotalCents = 0, GroupCents = 0;
+    // Every text placed is measured, as the engine measures its auto-sized texts; a text measured
+    // once is known by its width (one font, no bound on the cache).
+    QHash<String, int> Widths;
 
     Limit() {
         TOwned<TFont> F = NewOwned<TFont>();
@@ -433,11 +334,16 @@ struct Limit {
         Ascent = TM.tmAscent;
     }
     // Screen pixels at 96 dpi to tenths of a mm.
-    int Measure(const String& S) { return int((long long)DC.GetTextExtent(S).cx * 254 / 96); }
-    void Put(const Column& C, int Top, const String& S) {
-        Current.push_back({C.Right ? C.Left + C.Width - Measure(S) : C.Left, Top, S});
+    int Measure(const String& S) {
+        auto It = Widths.constFind(S);
+        if (It == Widths.constEnd()) It = Widths.insert(S, DC.GetTextExtent(S).cx + 1);
+        return int((long long)(*It - 1) * 254 / 96);
     }
-    void Header() { Current.push_back({0, Y, QStringLiteral("Выработка по участкам")}), Y += BandH; }
+    void Put(const Column& C, int Top, const String& S) {
+        const int W = Measure(S);
+        Current.push_back({C.Right ? C.Left + C.Width - W : C.Left, Top, S});
+    }
+    void Header() { Put({0, 1900, false}, Y, QStringLiteral("Выработка по участкам")), Y += BandH; }
     void Footer() {
         const String S = QStringLiteral("Страница ") + QString::number(Pages.size() + 1);
         Put({0, 1900, true}, PageH - 2 * Margin - BandH, S);
@@ -464,12 +370,13 @@ struct Limit {
         Header();
         String Key;
         bool First = true;
+        const Column Wide{0, 1900, false};
         auto GroupFooter = [&] {
             Room();
-            Current.push_back({0, Y, QStringLiteral("Итого по участку")});
-            Put(Columns[5], Y, FormatFloat(M, GroupTotal));
+            Put(Wide, Y, QStringLiteral("Итого по участку"));
+            Put(Columns[5], Y, Cents(M, GroupCents));
             Y += BandH;
-            GroupTotal = 0;
+            GroupCents = 0;
         };
         for (Data->First(); !Data->Eof(); Data->Next()) {
             const String K = Shop->AsString();
@@ -478,7 +385,7 @@ struct Limit {
                 First = false;
                 Key = K;
                 Room();
-                Current.push_back({0, Y, K});
+                Put(Wide, Y, K);
                 Y += BandH;
             }
             Room();
@@ -491,14 +398,15 @@ struct Limit {
             Put(Columns[3], Y, QString::number(q));
             Put(Columns[4], Y, FormatFloat(M, p));
             Put(Columns[5], Y, FormatFloat(M, a));
-            GroupTotal += a;
-            Total += a;
+            const long long c = std::llround(a * 100);
+            GroupCents += c;
+            TotalCents += c;
             Y += BandH;
         }
         if (!First) GroupFooter();
         Room();
-        Current.push_back({0, Y, QStringLiteral("Всего")});
-        Put(Columns[5], Y, FormatFloat(M, Total));
+        Put(Wide, Y, QStringLiteral("Всего"));
+        Put(Columns[5], Y, Cents(M, TotalCents));
         Y += BandH;
         Footer();
     }
@@ -593,7 +501,7 @@ Result LimitRun(int Rows, bool Pdf) {
             for (const PlacedText& T : P) Held += qsizetype(sizeof T) + T.Text.size() * 2;
         R.Bytes = Held;
     }
-    CopyTotal(R, FormatFloat(QString::fromLatin1(Money), L.Total));
+    CopyTotal(R, Cents(QString::fromLatin1(Money), L.TotalCents));
     if (const char* Keep = std::getenv("BENCH_KEEP_LIMIT_PDF"); Keep && *Keep && Pdf) {
         QFile::remove(QString::fromLocal8Bit(Keep));
         QFile::rename(File, QString::fromLocal8Bit(Keep));
