@@ -119,6 +119,8 @@ public:
 
     // ---- units (argument in 0.1 mm, result in device units of the page)
     int XPos(Extended Value) const;
+    // XPos before it is rounded to a device unit (an export that places texts finer than a pixel).
+    Extended XPosExact(Extended Value) const { return (Value - FLeftWaste) * FXFactor; }
     int YPos(Extended Value) const;
     int XSize(Extended Value) const;
     int YSize(Extended Value) const;

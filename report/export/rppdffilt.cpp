@@ -227,6 +227,12 @@ struct TRpPDFDocumentFilter::TDoc {
     std::vector<int> FontCodePages;
     // The screen bitmap texts are measured on.
     TOwned<TBitmap> Measure;
+    // The installed files of the faces the texts used, by face (name in lower case, bold,
+    // italic): loaded once, for the widths of aligned texts and for the font objects.
+    std::map<std::tuple<String, bool, bool>, std::unique_ptr<TFontFile>> Files;
+    // The widths the font objects declare (codes 0..255, thousandths of the em), by font key and
+    // code page.
+    std::map<std::pair<String, int>, std::vector<int>> Widths;
 
     // The output: a file written safely (committed only once the document is whole) or the
     // caller's memory stream from the position it had when the document began.
@@ -559,6 +565,45 @@ void TRpPDFDocumentFilter::AddOffsets(TPDFItemRec& Item) {
     Item.YPos += FAdjustTM;
 }
 
+// The installed file of a font key's face; null when none answers for it.
+const TFontFile* TRpPDFDocumentFilter::FaceFile(const String& Key) {
+    const TKeyParts K = SplitKey(Key);
+    auto& File = FPDF->Files[std::make_tuple(K.Name.toLower(), K.Bold, K.Italic)];
+    if (!File) {
+        File = std::make_unique<TFontFile>();
+        if (!File->Load(K.Name, K.Bold, K.Italic)) {
+            File.reset();
+            FPDF->Files.erase(std::make_tuple(K.Name.toLower(), K.Bold, K.Italic));
+            return nullptr;
+        }
+    }
+    return File.get();
+}
+
+// The widths a font object of the key declares for the codes of a code page: the custom widths
+// given for its base name, else the face's advance widths (thousandths of the em).
+const std::vector<int>* TRpPDFDocumentFilter::CodePageWidths(const String& Key, int CodePage) {
+    auto Known = FPDF->Widths.find({Key, CodePage});
+    if (Known != FPDF->Widths.end()) return &Known->second;
+    const TKeyParts K = SplitKey(Key);
+    std::vector<int> Widths(256, 0);
+    if (FCustomWidths->KeyExists(K.BaseName)) {
+        const QStringList T = FCustomWidths->Value(K.BaseName).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (T.size() < 256)
+            throw ERangeError(
+                QStringLiteral("Not enough Custom widths (%1 < 256) for font \"%2\"  ").arg(T.size()).arg(Key));
+        for (int c = 0; c < 256; ++c) Widths[size_t(c)] = StrToInt(T[c]);
+    } else {
+        const TFontFile* F = FaceFile(Key);
+        if (!F) return nullptr;
+        QByteArray Codes(256, 0);
+        for (int c = 0; c < 256; ++c) Codes[c] = char(c);
+        const String Chars = CodePageToString(Codes, CodePage);
+        for (int c = 32; c < 256; ++c) Widths[size_t(c)] = F->CharWidth(Chars[c].unicode());
+    }
+    return &FPDF->Widths.emplace(std::make_pair(Key, CodePage), std::move(Widths)).first->second;
+}
+
 void TRpPDFDocumentFilter::TextOut(Extended X, Extended Y, TFont* Font, TColor BGColor, TAlignment Alignment,
                                    const String& Text) {
     PlaceText(X, Y, Font, Alignment, Text, -1);
@@ -575,24 +620,46 @@ void TRpPDFDocumentFilter::PlaceText(Extended X, Extended Y, TFont* Font, TAlign
     if (!FMadeFirstPageFiles) MakePageFiles();
     TRpPrinter* P = nullptr;
     if (auto* R = RpClassCast<TCustomRpReport>(Owner())) P = R->RpPrinter();
-    Extended px = P ? P->XPos(X) : std::round(X * FXFactor);
+    // The anchor to the hundredth of a point, not to the device unit of the page.
+    Extended px = P ? P->XPosExact(X) : X * FXFactor;
     const Extended py = P ? P->YPos(Y) : std::round(Y * FYFactor);
-
-    // The text measured on the screen (unless its printable did), converted to device units.
     const TFontStyles St = Font->Style();
     const bool Lined = St.Contains(fsUnderline) || St.Contains(fsStrikeOut);
+    const int FontSize = std::abs(Font->Size());
+
+    // An aligned text is placed by the widths its font object declares, so that the reader ends
+    // it where the page does: a right-aligned column stays straight. A standard font (whose
+    // widths the document does not carry) and a face without a file are placed by the measure.
+    Extended Points = -1;  // the text's width in points, when known so
+    if (Alignment != taLeftJustify || Lined) {
+        const int CodePage = RunCodePage(Font->Charset(), Text);
+        if (!(FFontHandling == fhSubstitute && CodePage == 1252))
+            if (const std::vector<int>* W = CodePageWidths(
+                    FontKey(Font->Name(), St.Contains(fsBold), St.Contains(fsItalic), CodePageCharset(CodePage)),
+                    CodePage)) {
+                long long Sum = 0;
+                for (QChar Ch : Text) {
+                    unsigned char b;
+                    if (!CharToCodePageByte(Ch, CodePage, b)) b = '?';
+                    Sum += (*W)[b];
+                }
+                Points = Extended(Sum) * FontSize / 1000;
+            }
+    }
+
+    // Otherwise the text measured on the screen (unless its printable did), in device units.
     int w = Width, th = 0;
-    if (w < 0 || Lined) {
+    if ((Points < 0 && w < 0) || Lined) {
         if (!FPDF->Measure) {
             FPDF->Measure = NewOwned<TBitmap>();
             FPDF->Measure->SetSize(1, 1);
         }
         TBitmap* Measure = FPDF->Measure.get();
         Measure->Canvas()->Font()->Assign(Font);
-        if (w < 0) w = Measure->Canvas()->TextWidth(Text);
+        if (Points < 0 && w < 0) w = Measure->Canvas()->TextWidth(Text);
         th = Measure->Canvas()->TextHeight(Text);
     }
-    const long long c = static_cast<long long>(std::trunc(FXFactor / (ScreenPPI() / 254.0L) * w));
+    const Extended c = Points >= 0 ? Points / kx : std::trunc(FXFactor / (ScreenPPI() / 254.0L) * w);
     if (Alignment == taRightJustify)
         px -= c;
     else if (Alignment == taCenter)
@@ -606,9 +673,9 @@ void TRpPDFDocumentFilter::PlaceText(Extended X, Extended Y, TFont* Font, TAlign
         L.Shape = S_HLINE;
         L.XPos = px * kx;
         L.YPos = ly * ky;
-        L.Width = static_cast<long long>(std::trunc(c * 1.05L)) * kx;
+        L.Width = std::trunc(c * 1.05L) * kx;
         L.Height = 2 * kx;
-        L.thickness = std::max(std::abs(Font->Size()) / 12, 1) * kx;
+        L.thickness = std::max(FontSize / 12, 1) * kx;
         L.RGBStrokeColor = RGBOf(Font->Color());
         AddOffsets(L);
         WriteItem(L);
@@ -1018,7 +1085,6 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
     // its code pages (each with its own widths and encoding) share the file's stream object.
     std::vector<int> FontObjects;
     std::vector<bool> FontEmbedded, FontBase14;
-    std::vector<std::unique_ptr<TFontFile>> LoadedFiles;
     std::vector<const TFontFile*> FontFiles;
     std::vector<int> FileObjects;    // per resource: the embedded file's stream object, or 0
     std::vector<bool> WritesFile;    // per resource: the file's objects follow this resource's
@@ -1041,12 +1107,11 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
         const auto Face = std::make_tuple(K.Name.toLower(), K.Bold, K.Italic);
         auto Known = FileByFace.find(Face);
         if (Known == FileByFace.end()) {
-            auto File = std::make_unique<TFontFile>();
-            if (!File->Load(K.Name, K.Bold, K.Italic))
+            const TFontFile* File = FaceFile(FReportFonts->Strings(i));
+            if (!File)
                 throw ERangeError(QStringLiteral("Font widths for \"%1\" not obtainable (%2)")
                                       .arg(K.Name, QStringLiteral("no installed font file")));
-            Known = FileByFace.emplace(Face, std::make_pair(File.get(), 0)).first;
-            LoadedFiles.push_back(std::move(File));
+            Known = FileByFace.emplace(Face, std::make_pair(File, 0)).first;
         }
         const TFontFile* File = Known->second.first;
         bool Embed = FFontHandling == fhAutoEmbed || FFontHandling == fhSubstitute;
@@ -1108,21 +1173,8 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
         const TKeyParts K = SplitKey(Key);
         const TFontFile& F = *FontFiles[size_t(i)];
         const int CodePage = FPDF->FontCodePages[size_t(i)];
-        // Widths of the codes 0..255 in thousandths of the em.
-        std::vector<int> Widths(256, 0);
-        if (FCustomWidths->KeyExists(K.BaseName)) {
-            const QStringList T = FCustomWidths->Value(K.BaseName).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (T.size() < 256)
-                throw ERangeError(QStringLiteral("Not enough Custom widths (%1 < 256) for font \"%2\"  ")
-                                      .arg(T.size())
-                                      .arg(Key));
-            for (int c = 0; c < 256; ++c) Widths[size_t(c)] = StrToInt(T[c]);
-        } else {
-            QByteArray Codes(256, 0);
-            for (int c = 0; c < 256; ++c) Codes[c] = char(c);
-            const String Chars = CodePageToString(Codes, CodePage);
-            for (int c = 32; c < 256; ++c) Widths[size_t(c)] = F.CharWidth(Chars[c].unicode());
-        }
+        // Widths of the codes 0..255 in thousandths of the em: the ones the texts were placed by.
+        const std::vector<int>& Widths = *CodePageWidths(Key, CodePage);
         QByteArray Encoding;
         if (FCustomEncodings->KeyExists(K.BaseName)) {
             Encoding = " <</Type/Encoding /Differences [ " + FCustomEncodings->Value(K.BaseName).toLatin1() + " ]>>";

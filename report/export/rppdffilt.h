@@ -18,7 +18,9 @@
 // font map; any other text, and every font in the other modes, is a TrueType font measured from the
 // installed file that stands for the layout's face (TFontFile), embedded with fhAutoEmbed, for the
 // faces named with AddTTFont, and always for text a base-14 font cannot show. A file is embedded
-// once: the resources of one face and style in several code pages share its stream.
+// once: the resources of one face and style in several code pages share its stream. A text's
+// anchor keeps hundredths of a point; a right-aligned or centred text in a TrueType font is placed
+// by the widths its font object declares, so a reader ends it exactly at its anchor.
 //
 // Pictures are captured as RGB bitmaps, compressed with LZW (CompressionOn) and written as inline
 // images in ASCII85.
@@ -31,6 +33,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <vector>
 
 class TMemoryStream;
 class TStream;
@@ -39,6 +42,7 @@ class TStringList;
 class TRpReport;
 class TRpPrinter;
 class TDictionary;
+class TFontFile;
 
 // PDF points (1/72 inch) in a millimetre.
 constexpr Extended PointsPerMM = 72.0L / 25.4L;
@@ -189,8 +193,11 @@ private:
     struct TDoc;
     void MakePageFiles();
     void ClosePageText();
-    // Width: the text's width in screen pixels, or -1 to measure it here.
+    // Width: the text's width in screen pixels, or -1 to measure it here; an aligned text whose
+    // font object carries its widths is placed by those instead.
     void PlaceText(Extended X, Extended Y, TFont* Font, TAlignment Alignment, const String& Text, int Width);
+    const TFontFile* FaceFile(const String& FontKey);
+    const std::vector<int>* CodePageWidths(const String& FontKey, int CodePage);
     void WriteItem(TPDFItemRec& Item);
     void WriteText(TPDFItemRec& Item);
     void WriteGraphic(TPDFItemRec& Item);

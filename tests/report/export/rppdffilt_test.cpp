@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -337,25 +338,49 @@ TEST(RpPDFDocumentFilter, ShapesFillThenOutlineAndLinesKeepTheirPlaces) {
     EXPECT_TRUE(C.endsWith("l s\r\nBT\r\nET\r\n"));  // the text block over the graphics
 }
 
-TEST(RpPDFDocumentFilter, AlignmentAndUnderlineAreMeasured) {
+// Texts placed right-aligned and centred at one anchor end (or centre) exactly there in a reader:
+// placed by the widths the document gives their font, to the hundredth of a point, whatever their
+// widths on the screen.
+TEST(RpPDFDocumentFilter, AlignedTextsLandOnTheirAnchorByTheDocumentsWidths) {
+    const String Texts[] = {u"1"_s, u"11"_s, u"1 234.56"_s, u"Total"_s, u"Wide WWW"_s, u"iiii"_s, u"Итого"_s};
     Driven D;
-    // The widths of the same text measured as the filter does.
-    TOwned<TBitmap> B = NewOwned<TBitmap>();
-    B->SetSize(1, 1);
-    B->Canvas()->Font()->Assign(D.Font.get());
-    const int W = B->Canvas()->TextWidth(u"Итого"_s);
-    D.F->TextOut(1000, 100, D.Font.get(), clWhite, taRightJustify, u"Итого"_s);
-    D.F->TextOut(1000, 200, D.Font.get(), clWhite, taCenter, u"Итого"_s);
+    D.F->SetFontHandling(fhAutoEmbed);
+    int Y = 100;
+    for (const String& T : Texts) D.F->TextOut(1000, Y += 100, D.Font.get(), clWhite, taRightJustify, T);
+    for (const String& T : Texts) D.F->TextOut(1000, Y += 100, D.Font.get(), clWhite, taCenter, T);
     D.Font->SetStyle({fsUnderline, fsStrikeOut});
-    D.F->TextOut(1000, 300, D.Font.get(), clWhite, taLeftJustify, u"Итого"_s);
-    const QByteArray C = Content(D.Finish(), 0);
-    const Extended k = 72.0L / 96;
-    const long long X = std::llround(1000 * 96 / 254.0L);  // XPos of a filter without a report
-    // positions to the hundredth of a point: right-aligned texts end where they should, not up to
-    // a point short of it
-    auto At = [](Extended V) { return " 1 0 0 1 " + QByteArray::number(std::llround(double(V) * 100) / 100.0) + " "; };
-    EXPECT_TRUE(C.contains(At((X - W) * k))) << At((X - W) * k).toStdString() << C.toStdString();
-    EXPECT_TRUE(C.contains(At((X - W / 2) * k))) << At((X - W / 2) * k).toStdString();
+    D.F->TextOut(1000, Y += 100, D.Font.get(), clWhite, taRightJustify, u"Итого"_s);
+    const QByteArray Doc = D.Finish();
+    // The widths of each font resource: /Fnn's font object lists them for the codes 0..255.
+    std::map<QByteArray, QStringList> Widths;
+    const QRegularExpression FontObject(u"/Name /(F\\d+)\r\n/BaseFont /\\S+\r\n/FirstChar 0\r\n/LastChar 255\r\n/Widths \\[ \r\n([0-9 ]+) \\]"_s);
+    for (auto M = FontObject.globalMatch(String::fromLatin1(Doc)); M.hasNext();) {
+        const auto F = M.next();
+        Widths[F.captured(1).toLatin1()] = F.captured(2).split(u' ', Qt::SkipEmptyParts);
+    }
+    ASSERT_EQ(Widths.size(), 2u);  // Western and Cyrillic
+    const double Anchor = 1000 / 254.0 * 72;  // 100 mm in points
+    const QByteArray C = Content(Doc, 0);
+    QByteArray Font;
+    std::vector<std::pair<double, double>> Placed;  // start and width in points
+    const QRegularExpression Op(u"/(F\\d+) 10 Tf|1 0 0 1 (-?[0-9.]+) [0-9.]+ Tm \\((.*)\\) Tj"_s);
+    for (auto M = Op.globalMatch(String::fromLatin1(C)); M.hasNext();) {
+        const auto T = M.next();
+        if (!T.captured(1).isEmpty()) {
+            Font = T.captured(1).toLatin1();
+            continue;
+        }
+        long long Sum = 0;
+        for (QChar B : T.captured(3)) Sum += Widths[Font].value(B.unicode()).toInt();
+        Placed.emplace_back(T.captured(2).toDouble(), Sum * 10 / 1000.0);
+    }
+    const size_t N = std::size(Texts);
+    ASSERT_EQ(Placed.size(), 2 * N + 1);
+    for (size_t i = 0; i < Placed.size(); ++i) {
+        const bool Centred = i >= N && i < 2 * N;
+        const double At = Placed[i].first + (Centred ? Placed[i].second / 2 : Placed[i].second);
+        EXPECT_NEAR(At, Anchor, 0.011) << (Centred ? "centred " : "right-aligned ") << i << " at " << At;
+    }
     EXPECT_EQ(C.count(" l s\r\n"), 1);  // one line for underline and strike-out
     EXPECT_EQ(D.Root->ComponentCount(), 0);
 }
