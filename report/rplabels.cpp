@@ -171,6 +171,7 @@ void TRpCustomLabel::SetParent(TWinControl* AParent) {
 
 void TRpCustomLabel::FontChanged() {
     inherited::FontChanged();
+    FLineHeight = -1;
     if (!FFormattedLines) return;
     DoneFormat = false;
     FormatLines();
@@ -198,8 +199,16 @@ int TRpCustomLabel::MeasureWidth(const String& Text) {
 }
 
 int TRpCustomLabel::MeasureHeight(const String& Text) {
-    if (FParentReport) return FParentReport->TextHeight(Font(), Text) * Zoom() / 100;
+    if (FParentReport) return ReportLineHeight() * Zoom() / 100;
     return ScreenTextHeight(Font(), Text);
+}
+
+int TRpCustomLabel::ReportLineHeight() {
+    if (FLineHeight < 0 || FLineHeightOf != FParentReport) {
+        FLineHeight = FParentReport->TextHeight(Font(), QStringLiteral("W"));
+        FLineHeightOf = FParentReport;
+    }
+    return FLineHeight;
 }
 
 TAlignment TRpCustomLabel::EffectiveAlignment() const {
@@ -375,6 +384,7 @@ void TRpCustomLabel::FormatLines() {
 // ---- printing ------------------------------------------------------------------------------------
 
 void TRpCustomLabel::Prepare() {
+    FLineHeight = -1;
     inherited::Prepare();
     SetCaption(FCaption);
 }
@@ -390,7 +400,11 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
     if (!FRpPrinter) return;
     TCanvas* C = FRpPrinter->Canvas();
     C->SetFont(Font());
-    const Extended LineHeight = C->TextHeight(QStringLiteral("W")) / FRpPrinter->YFactor();
+    // A canvas at the measuring resolution has the line height the report knows already.
+    const bool Measured =
+        FParentReport && FParentReport->TextWidthResolution() == int(Round(FRpPrinter->YFactor() * 254));
+    const int Height = Measured ? ReportLineHeight() : C->TextHeight(QStringLiteral("W"));
+    const Extended LineHeight = Height / FRpPrinter->YFactor();
     PrintLines(C, FSize->NativeLeft() + OfsX, FSize->NativeTop() + OfsY, FSize->NativeWidth(), FSize->NativeHeight(),
                LineHeight, FAutoStretch);
 }

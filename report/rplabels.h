@@ -131,6 +131,10 @@ protected:
         bool operator==(const TLastFit&) const = default;
     };
     std::optional<TLastFit> FLastFit;
+    // The report's line height of the font, asked once per run and font: every record asks it.
+    int ReportLineHeight();
+    const void* FLineHeightOf = nullptr;  // the report it was asked of
+    int FLineHeight = -1;
     // The formatted lines auto-size measured, with their widths at 96 dpi, for the export filter.
     std::vector<std::pair<String, int>> FMeasuredLines;
 

@@ -258,8 +258,23 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
             FWithLinks = WithLinks;
             WriteFileHeader();
         }
-        // Record head.
         const Int64 start = FStream->Seek(0, soEnd);
+        if (!FCompression && !WithLinks) {
+            // The whole record in one write (a page stream on disk takes a call per write): head,
+            // the page, tail, with the head's forward link known in advance.
+            const QByteArray packed = FPacked ? PackPageRecords(Metafile) : QByteArray();
+            const QByteArray& page = FPacked ? packed : Metafile;
+            const qsizetype size = 8 + page.size() + 4;
+            QByteArray record(size, Qt::Uninitialized);
+            Byte* r = reinterpret_cast<Byte*>(record.data());
+            PutLE32(r, FPageCount);
+            PutLE32(r + 4, static_cast<Integer>(start + size));
+            std::memcpy(r + 8, page.constData(), size_t(page.size()));
+            PutLE32(r + 8 + page.size(), static_cast<Integer>(start));
+            FStream->WriteBuffer(r, static_cast<Integer>(size));
+            return;
+        }
+        // Record head.
         WriteInt(FPageCount);
         const Int64 nextField = FStream->Seek(0, soCurrent);
         WriteInt(static_cast<Integer>(nextField));
