@@ -534,7 +534,9 @@ TEST(RpLabelExport, AutoSizedTextKeepsItsPlacedEdge) {
         L->SetCaption(QStringLiteral("[SUM]"));
         if (!C.AlignFirst) L->SetAlignment(C.Alignment);
         const int Right = L->Left() + L->Width();
-        if (C.Alignment == taRightJustify) EXPECT_EQ(Right, 500) << C.AlignFirst;
+        if (C.Alignment == taRightJustify) {
+            EXPECT_EQ(Right, 500) << C.AlignFirst;
+        }
         F.Report->BeginDocument();
         L->Prepare();
         for (const char* Text : {"1", "12 345,67", "a much longer printed text than the box"}) {

@@ -266,7 +266,9 @@ TEST(RpReportPrint, EveryPrinterSettingReachesThePagePrinterAndTheJob) {
         EXPECT_EQ(Applied, 1);
         EXPECT_TRUE(Held);
         ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
-        if (C.Mode) EXPECT_TRUE(C.Mode(Device.Backend.Jobs[0].Mode));
+        if (C.Mode) {
+            EXPECT_TRUE(C.Mode(Device.Backend.Jobs[0].Mode));
+        }
     }
 }
 
