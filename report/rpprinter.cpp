@@ -183,8 +183,11 @@ void TRpPrinter::RestartScratchPage() {
 void TRpPrinter::OpenMetafilePage() {
     SetFactorsFromScreen();
     FMetafile = New<TMetafile>();
-    // The page is the paper in screen pixels. (The desktop is not scaled behind the program's
-    // back here, so the report's screen-resolution adjustment has nothing to correct.)
+    // The page is the paper in the screen's logical pixels. The report's screen-resolution
+    // adjustment scales it by the screen's vertical resolution over the desktop's, which differ
+    // only where the window system scales a program unaware of the device pixel ratio; this one
+    // draws in logical pixels and leaves the device's pixels to the painter, so the two are the
+    // same on every screen and the adjustment is 1.
     FMetafile->SetWidth(XSize(PaperWidthValue()));
     FMetafile->SetHeight(YSize(PaperLengthValue()));
     FCanvas = New<TMetafileCanvas>(FMetafile, ScreenDC());
