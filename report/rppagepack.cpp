@@ -1,5 +1,6 @@
 #include "report/rppagepack.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -34,27 +35,56 @@ i64 Unzig(u64 V) { return i64(V >> 1) ^ -i64(V & 1); }
 
 class TPacker {
 public:
-    explicit TPacker(qsizetype Reserve) { FOut.reserve(Reserve); }
-    void Byte(u8 B) { FOut.push_back(char(B)); }
+    // Bytes go through a pointer into room made ahead: a byte costs a store, not a call.
+    explicit TPacker(qsizetype Reserve) {
+        FOut.resize(std::max<qsizetype>(Reserve, 16));
+        FAt = FOut.data();
+        FEnd = FAt + FOut.size();
+    }
+    void Byte(u8 B) {
+        Room(1);
+        *FAt++ = char(B);
+    }
     void Unsigned(u64 V) {
+        Room(10);
         while (V >= 0x80) {
-            FOut.push_back(char(u8(V) | 0x80));
+            *FAt++ = char(u8(V) | 0x80);
             V >>= 7;
         }
-        FOut.push_back(char(V));
+        *FAt++ = char(V);
     }
     void Signed(i64 V) { Unsigned(Zig(V)); }
-    void Bytes(const u8* P, qsizetype N) { FOut.append(reinterpret_cast<const char*>(P), N); }
+    void Bytes(const u8* P, qsizetype N) {
+        if (N <= 0) return;
+        Room(N);
+        std::memcpy(FAt, P, size_t(N));
+        FAt += N;
+    }
     // The byte count V would take.
     static int Length(u64 V) {
         int n = 1;
         while (V >= 0x80) V >>= 7, ++n;
         return n;
     }
-    QByteArray& Out() { return FOut; }
+    // The bytes packed (the packer is done with).
+    QByteArray& Out() {
+        FOut.resize(FAt - FOut.data());
+        FAt = FEnd = nullptr;
+        return FOut;
+    }
 
 private:
+    void Room(qsizetype N) {
+        if (FEnd - FAt >= N) return;
+        const qsizetype Used = FAt - FOut.data();
+        FOut.resize(std::max(2 * FOut.size(), Used + N));
+        FAt = FOut.data() + Used;
+        FEnd = FOut.data() + FOut.size();
+    }
+
     QByteArray FOut;
+    char* FAt = nullptr;
+    char* FEnd = nullptr;
 };
 
 // What the text items of one page carry from one to the next.
