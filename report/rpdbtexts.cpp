@@ -220,7 +220,11 @@ void TRpExpr::Prepare() {
 
 String TRpExpr::FormatResult(const TRpEvResult& R, const String& Mask) {
     switch (R.Kind) {
-        case resInt: return FormatFloat(Mask, Extended(R.intResult));
+        case resInt:
+            // Without a mask a whole number is its digits (it is far below the general format's
+            // fifteen).
+            if (Mask.isEmpty()) return String::number(R.intResult);
+            return FormatFloat(Mask, Extended(R.intResult));
         case resDouble: {
             // Money is printed from its exact value: a total rounds as its digits say, not as
             // the nearest double happens to lie.
