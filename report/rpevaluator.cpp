@@ -180,6 +180,11 @@ void SetCurrencyResult(TRpEvResult& Result, Int64 Raw) {
     Result.curResult = Raw;
 }
 
+void SetStringResult(TRpEvResult& Result, const String& S) {
+    Result.Kind = resString;
+    Result.StringVal = S;
+}
+
 void SetWholeResult(TRpEvResult& Result, Int64 Value) {
     if (Value >= INT32_MIN && Value <= INT32_MAX) {
         Result.Kind = resInt;

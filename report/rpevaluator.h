@@ -47,6 +47,8 @@ struct TRpEvResult {
 
 // The double nearest to Raw ten-thousandths (what a currency field answers as a float).
 double CurrencyRawToDouble(Int64 Raw);
+// Result becomes the resString S.
+void SetStringResult(TRpEvResult& Result, const String& S);
 // Result becomes the resDouble of exactly Raw ten-thousandths.
 void SetCurrencyResult(TRpEvResult& Result, Int64 Raw);
 // A whole Int64 as a result: resInt when it fits in 32 bits, else the exact float (a plain double

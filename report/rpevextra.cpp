@@ -20,10 +20,6 @@ const char* const ExtraVendor = "Sdelka report engine extras";
 bool IsText(const TRpEvResult& R) { return R.Kind == resString; }
 bool IsInt(const TRpEvResult& R) { return R.Kind == resInt; }
 
-void SetString(TRpEvResult& Result, const String& S) {
-    Result.Kind = resString;
-    Result.StringVal = S;
-}
 void SetInt(TRpEvResult& Result, Integer V) {
     Result.Kind = resInt;
     Result.intResult = V;
@@ -211,7 +207,7 @@ void TRpEvColumnNoFunction::Calculate(TRpEvResult& Result) {
 }
 
 void TRpEvCurrencyFunction::Calculate(TRpEvResult& Result) {
-    Guarded(Result, [](TRpEvResult& r) { SetString(r, FormatSettings.CurrencyString); });
+    Guarded(Result, [](TRpEvResult& r) { SetStringResult(r, FormatSettings.CurrencyString); });
 }
 
 void TRpEvQueryParamFunction::Calculate(TRpEvResult& Result) { SetEmptyErrorResult(Result); }
@@ -240,7 +236,7 @@ void TRpEvGetCaptionFunction::Calculate(TRpEvResult& Result) {
             return SameText(x->Name(), name) && (isExpr(x) || HasPublishedProperty(x, QStringLiteral("Caption")));
         });
         if (!c) return;
-        SetString(r, isExpr(c) ? a.ExprCaption(c) : PublishedStringProperty(c, QStringLiteral("Caption")));
+        SetStringResult(r, isExpr(c) ? a.ExprCaption(c) : PublishedStringProperty(c, QStringLiteral("Caption")));
     });
 }
 
@@ -256,7 +252,7 @@ void TRpEvReadINIFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() != 3 || !IsText(Arg(0)) || !IsText(Arg(1)) || !IsText(Arg(2))) return;
         TIniFile ini(ExpandFileName(Arg(0).StringVal));
-        SetString(r, ini.ReadString(Arg(1).StringVal, Arg(2).StringVal, String()));
+        SetStringResult(r, ini.ReadString(Arg(1).StringVal, Arg(2).StringVal, String()));
     });
 }
 
@@ -264,14 +260,14 @@ void TRpEvReadRegistryFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() != 3 || !IsText(Arg(0)) || !IsText(Arg(1)) || !IsText(Arg(2))) return;
         TRegIniFile reg(Arg(0).StringVal, KEY_READ);
-        SetString(r, reg.ReadString(Arg(1).StringVal, Arg(2).StringVal, String()));
+        SetStringResult(r, reg.ReadString(Arg(1).StringVal, Arg(2).StringVal, String()));
     });
 }
 
 void TRpEvReformatDateFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() != 2 || !IsText(Arg(0)) || !IsText(Arg(1))) return;
-        SetString(r, FormatDateTime(Arg(1).StringVal, StrToDateTime(Arg(0).StringVal)));
+        SetStringResult(r, FormatDateTime(Arg(1).StringVal, StrToDateTime(Arg(0).StringVal)));
     });
 }
 
@@ -289,7 +285,7 @@ void TRpEvCalcDateFunction::Calculate(TRpEvResult& Result) {
         Date64(shifted, dd, mm, yy);
         TDateTime dt;
         if (!TryEncodeDate(static_cast<Word>(yy), static_cast<Word>(mm), static_cast<Word>(dd), dt)) return;
-        SetString(r, DateToStr(dt));
+        SetStringResult(r, DateToStr(dt));
     });
 }
 
@@ -320,14 +316,14 @@ void TRpEvDayOfWeekFunction::Calculate(TRpEvResult& Result) {
 void TRpEvDayStringFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() == 1 && IsInt(Arg(0)) && Arg(0).intResult >= 1 && Arg(0).intResult <= 7)
-            SetString(r, FormatSettings.LongDayNames[Arg(0).intResult - 1]);
+            SetStringResult(r, FormatSettings.LongDayNames[Arg(0).intResult - 1]);
     });
 }
 
 void TRpEvMonthStringFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() == 1 && IsInt(Arg(0)) && Arg(0).intResult >= 1 && Arg(0).intResult <= 12)
-            SetString(r, FormatSettings.LongMonthNames[Arg(0).intResult - 1]);
+            SetStringResult(r, FormatSettings.LongMonthNames[Arg(0).intResult - 1]);
     });
 }
 
@@ -343,7 +339,7 @@ void TRpEvCalcTimeFunction::Calculate(TRpEvResult& Result) {
         Int64 h = Int64(hour) + Arg(1).intResult + FloorDiv(m, 60);
         m -= FloorDiv(m, 60) * 60;
         h -= FloorDiv(h, 24) * 24;
-        SetString(r, TimeToStr(EncodeTime(static_cast<Word>(h), static_cast<Word>(m), static_cast<Word>(s), msec)));
+        SetStringResult(r, TimeToStr(EncodeTime(static_cast<Word>(h), static_cast<Word>(m), static_cast<Word>(s), msec)));
     });
 }
 
@@ -354,14 +350,14 @@ void TRpEvTrimFunction::Calculate(TRpEvResult& Result) {
         int b = 0, e = static_cast<int>(s.size());
         while (b < e && s[b] == u' ') ++b;
         while (e > b && s[e - 1] == u' ') --e;
-        SetString(r, s.mid(b, e - b));
+        SetStringResult(r, s.mid(b, e - b));
     });
 }
 
 void TRpEvChrFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
         if (ArgCount() == 1 && IsInt(Arg(0)))
-            SetString(r, String(QChar(static_cast<char16_t>(static_cast<std::uint32_t>(Arg(0).intResult) & 0xFFFFu))));
+            SetStringResult(r, String(QChar(static_cast<char16_t>(static_cast<std::uint32_t>(Arg(0).intResult) & 0xFFFFu))));
     });
 }
 
@@ -398,13 +394,13 @@ void TRpEvFieldLenFunction::Calculate(TRpEvResult& Result) {
 
 void TRpEvPadLeftFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
-        if (ArgCount() == 2 && IsText(Arg(0)) && IsInt(Arg(1))) SetString(r, PadTo(Arg(0).StringVal, Arg(1).intResult, true));
+        if (ArgCount() == 2 && IsText(Arg(0)) && IsInt(Arg(1))) SetStringResult(r, PadTo(Arg(0).StringVal, Arg(1).intResult, true));
     });
 }
 
 void TRpEvPadRightFunction::Calculate(TRpEvResult& Result) {
     Guarded(Result, [this](TRpEvResult& r) {
-        if (ArgCount() == 2 && IsText(Arg(0)) && IsInt(Arg(1))) SetString(r, PadTo(Arg(0).StringVal, Arg(1).intResult, false));
+        if (ArgCount() == 2 && IsText(Arg(0)) && IsInt(Arg(1))) SetStringResult(r, PadTo(Arg(0).StringVal, Arg(1).intResult, false));
     });
 }
 

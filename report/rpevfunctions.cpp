@@ -150,11 +150,6 @@ namespace {
 bool IsNumeric(const TRpEvResult& R) { return R.Kind == resInt || R.Kind == resDouble; }
 double NumberOf(const TRpEvResult& R) { return R.Kind == resInt ? R.intResult : R.dblResult; }
 
-void SetString(TRpEvResult& Result, const String& S) {
-    Result.Kind = resString;
-    Result.StringVal = S;
-}
-
 void WrongArguments(const char* Name, TRpEvResult& Result) {
     SetErrorResult(Format(QStringLiteral("Wrong arguments for %s"), {Name}), Result);
 }
@@ -170,7 +165,7 @@ void CaseFunction(const std::vector<TRpEvResult>& Args, const char* Name, F Map,
         SetErrorResult(Args[0].StringVal, Result);
         return;
     }
-    SetString(Result, Map(Args[0].StringVal));
+    SetStringResult(Result, Map(Args[0].StringVal));
 }
 
 }  // namespace
@@ -197,7 +192,7 @@ void TRpEvTypeOfFunction::Calculate(TRpEvResult& Result) {
     if (ArgCount() != 1) return WrongArguments("TypeOf", Result);
     static const char* const Names[] = {"INTEGER", "FLOAT", "STRING", "BOOLEAN", "ERROR"};
     const int k = Arg(0).Kind <= resError ? Arg(0).Kind : resError;
-    SetString(Result, QString::fromLatin1(Names[k]));
+    SetStringResult(Result, QString::fromLatin1(Names[k]));
 }
 
 void TRpEvIntFunction::Calculate(TRpEvResult& Result) {
@@ -235,7 +230,7 @@ void TRpEvDivFunction::Calculate(TRpEvResult& Result) {
 void TRpEvStrFunction::Calculate(TRpEvResult& Result) {
     if (ArgCount() != 1 || Arg(0).Kind == resString || Arg(0).Kind == resError)
         return SetErrorResult(QStringLiteral("Conversion error"), Result);
-    SetString(Result, ResultAsText(Arg(0)));
+    SetStringResult(Result, ResultAsText(Arg(0)));
 }
 
 void TRpEvUpperFunction::Calculate(TRpEvResult& Result) {
@@ -257,12 +252,12 @@ void TRpEvPrettyFunction::Calculate(TRpEvResult& Result) {
 
 void TRpEvTimeFunction::Calculate(TRpEvResult& Result) {
     if (ArgCount() != 0) return SetEmptyErrorResult(Result);
-    SetString(Result, FormatDateTime(FormatSettings.LongTimeFormat, Now()));
+    SetStringResult(Result, FormatDateTime(FormatSettings.LongTimeFormat, Now()));
 }
 
 void TRpEvDateFunction::Calculate(TRpEvResult& Result) {
     if (ArgCount() != 0) return SetEmptyErrorResult(Result);
-    SetString(Result, FormatDateTime(FormatSettings.ShortDateFormat, Now()));
+    SetStringResult(Result, FormatDateTime(FormatSettings.ShortDateFormat, Now()));
 }
 
 void TRpEvCopyFunction::Calculate(TRpEvResult& Result) {
@@ -280,8 +275,8 @@ void TRpEvCopyFunction::Calculate(TRpEvResult& Result) {
     const Int64 last = (st < 1 ? 1 : st) + len - 1;
     if (len > 0 && last >= 1 && last <= n && x[last - 1].isHighSurrogate()) --len;
     if (st < 1) st = 1;
-    if (st > n || len <= 0) return SetString(Result, String());
-    SetString(Result, x.mid(static_cast<qsizetype>(st - 1), static_cast<qsizetype>(std::min<Int64>(len, n - st + 1))));
+    if (st > n || len <= 0) return SetStringResult(Result, String());
+    SetStringResult(Result, x.mid(static_cast<qsizetype>(st - 1), static_cast<qsizetype>(std::min<Int64>(len, n - st + 1))));
 }
 
 void TRpEvFormatNumericFunction::Calculate(TRpEvResult& Result) {
@@ -289,9 +284,9 @@ void TRpEvFormatNumericFunction::Calculate(TRpEvResult& Result) {
     const String& mask = Arg(0).StringVal;
     try {
         if (Arg(1).Kind == resDouble && mask.contains(QStringLiteral("%m")))
-            SetString(Result, Format(mask, {static_cast<Extended>(Arg(1).dblResult)}));
+            SetStringResult(Result, Format(mask, {static_cast<Extended>(Arg(1).dblResult)}));
         else
-            SetString(Result, FormatFloat(mask, static_cast<Extended>(NumberOf(Arg(1)))));
+            SetStringResult(Result, FormatFloat(mask, static_cast<Extended>(NumberOf(Arg(1)))));
     } catch (const Exception&) {
         SetErrorResult(QStringLiteral("Invalid format or value specified"), Result);
     }
