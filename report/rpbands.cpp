@@ -1,0 +1,834 @@
+// The report's bands: the band base and its printing, child bands, groups and sub-details.
+#include "report/rpreport.h"
+
+#include "platform/db/db.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/colorprops.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/metafile.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/rtlmath.h"
+#include "platform/rtl/threads.h"
+#include "report/rpcomposite.h"
+#include "report/rperror.h"
+#include "report/rpevaluator.h"
+#include "report/rpevenvironment.h"
+#include "report/rpframe.h"
+#include "report/rplabels.h"
+#include "report/rppageinfo.h"
+#include "report/rpprgres.h"
+#include "report/rpprintersettings.h"
+#include "report/rpprnsu.h"
+#include "report/rpreportparts.h"
+#include "report/rprichtext.h"
+#include "report/rpshapes.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace RpReportParts;
+
+namespace {
+
+void CircularLink(TComponent* C) {
+    if (C->ComponentState().Contains(csDesigning)) ShowMessage(u"Circular linking not allowed"_s);
+}
+
+} // namespace
+
+// ---- TRpCustomBand ------------------------------------------------------------------------------
+
+TRpCustomBand::TRpCustomBand(TComponent* AOwner) : TRpBasePanel(AOwner) {}
+
+void TRpCustomBand::AfterConstruction() {
+    inherited::AfterConstruction();
+    FSize = New<TRpBandSize>();
+    FSize->SetParent(this);
+    SetColor(TColor(0xFFFFFF));
+    inherited::SetBounds(0, 0, 100, 40);
+}
+
+void TRpCustomBand::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (ComponentState().Contains(csLoading)) {
+        if (AHeight != 40) LoadedHeight = AHeight;
+        return;
+    }
+    if (!FParentReport) inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (!FSize) return;
+    if (FSize->ParentUpdating()) {
+        inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+        if (!FParentUpdating && FParentReport) FParentReport->SetBandValues();
+        for (int i = 0; i < ControlCount(); ++i)
+            if (auto P = dynamic_cast<TRpPrintable*>(Controls(i)); P && P->AlignToBand()) P->ControllerNotify(2);
+        return;
+    }
+    FSize->SwitchToPixels();
+    try {
+        if (RoundToInt(FSize->GetValue(0)) != AHeight) FSize->SetValue(0, AHeight);
+        if (ALeft != Left() || ATop != Top()) inherited::SetBounds(ALeft, ATop, Width(), Height());
+    } catch (...) {
+        FSize->RestoreUnits();
+        throw;
+    }
+    FSize->RestoreUnits();
+    if (FParentReport) FParentReport->Modify();
+}
+
+void TRpCustomBand::Loaded() {
+    inherited::Loaded();
+    if (FSize) FSize->AfterLoad();
+    if (LoadedHeight != 40 && Height() == 40) SetBounds(Left(), Top(), Width(), LoadedHeight);
+}
+
+void TRpCustomBand::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* C = dynamic_cast<TComponent*>(Controls(i))) Proc(C);
+}
+
+void TRpCustomBand::ReadState(TReader* Reader) {
+    if (auto* P = dynamic_cast<TWinControl*>(Reader->Parent()); P && P != Parent()) SetParent(P);
+    inherited::ReadState(Reader);
+}
+
+void TRpCustomBand::Published(TPublished<TRpCustomBand>& P) {
+    P.Boolean("AlignToBottom", [](TRpCustomBand* B) { return B->AlignToBottom; },
+              [](TRpCustomBand* B, bool V) { B->AlignToBottom = V; })
+        .Default(0);
+    P.Integer("Color", &TRpCustomBand::Color, &TRpCustomBand::SetColor)
+        .Default(0xFFFFFF)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Boolean("Enabled", &TRpCustomBand::BandEnabled, &TRpCustomBand::SetBandEnabled).Default(1);
+    P.Boolean("TransparentBand", [](TRpCustomBand* B) { return B->TransparentBand; },
+              [](TRpCustomBand* B, bool V) { B->TransparentBand = V; });
+    P.Object("Font", [](TRpCustomBand* B) { return B->Font(); }, [](TRpCustomBand* B, TFont* F) { B->Font()->Assign(F); });
+    P.Boolean("ForceNewColumn", [](TRpCustomBand* B) { return B->ForceNewColumn; },
+              [](TRpCustomBand* B, bool V) { B->ForceNewColumn = V; })
+        .Default(0);
+    P.Boolean("ForceNewPage", [](TRpCustomBand* B) { return B->ForceNewPage; },
+              [](TRpCustomBand* B, bool V) { B->ForceNewPage = V; })
+        .Default(0);
+    P.Boolean("HasChild", &TRpCustomBand::HasChild, &TRpCustomBand::SetHasChild).Stored(false);
+    P.Component("LinkBand", &TRpCustomBand::LinkBand, &TRpCustomBand::SetLinkBand);
+    P.Boolean("ParentFont", &TRpCustomBand::ParentFont, &TRpCustomBand::SetParentFont).Default(1);
+    P.Object("Size", &TRpCustomBand::Size, &TRpCustomBand::SetSize);
+    P.Boolean("PreCaluculateBandHeight", [](TRpCustomBand* B) { return B->PreCaluculateBandHeight; },
+              [](TRpCustomBand* B, bool V) { B->PreCaluculateBandHeight = V; })
+        .Default(0);
+    P.Boolean("KeepOnOnePage", [](TRpCustomBand* B) { return B->KeepOnOnePage; },
+              [](TRpCustomBand* B, bool V) { B->KeepOnOnePage = V; })
+        .Default(0);
+    P.Enum("BandType", &TRpCustomBand::BandType, &TRpCustomBand::SetBandType,
+           {"rbTitle", "rbPageHeader", "rbDetail", "rbPageFooter", "rbSummary", "rbGroupHeader", "rbGroupFooter",
+            "rbSubDetail", "rbColumnHeader", "rbOverlay", "rbWild", "rbChild"});
+    P.Object("Frame", &TRpCustomBand::Frame, &TRpCustomBand::SetFrame);
+}
+
+TRpPrintable* TRpCustomBand::AddPrintable(TClass PrintableClass) {
+    auto P = dynamic_cast<TRpPrintable*>(PrintableClass->CreateObject(Owner()));
+    if (!P) return nullptr;
+    int X = 1;
+    bool Any = false;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto Q = dynamic_cast<TRpPrintable*>(Controls(i)); Q && Q != P) {
+            if (!Any || Q->Left() + Q->Width() > X) X = Q->Left() + Q->Width() + 10;
+            Any = true;
+        }
+    P->SetParent(this);
+    P->SetLeft(X);
+    return P;
+}
+
+void TRpCustomBand::BeforeDestruction() {
+    // Marked first, so that the band lists rebuilt on its removal leave it out (a group would
+    // otherwise register itself again while it is being freed).
+    Destroying();
+    if (FParentReport) FParentReport->RemoveBand(this);
+    FParentReport = nullptr;
+    inherited::BeforeDestruction();
+    FreeAndNil(FSize);
+}
+
+IRpReport* TRpCustomBand::BandReport() { return FParentReport; }
+TRpUnit TRpCustomBand::BandUnits() { return FSize ? FSize->Units() : Native; }
+
+Extended TRpCustomBand::NativeHeight() const { return FSize ? FSize->Length() : 0; }
+
+void TRpCustomBand::SetNativeHeight(Extended Value) {
+    const TRpUnit U = FSize->Units();
+    FSize->SetUnits(Native);
+    FSize->SetHeight(Value);
+    FSize->SetUnits(U);
+}
+
+void TRpCustomBand::SetSize(TRpBandSize* Value) {
+    if (Value && Value != FSize) {
+        FSize->Assign(Value);
+        FSize->ApplyToParent();
+    }
+}
+
+bool TRpCustomBand::CanExpand(Extended Height) {
+    if (!FParentReport) return false;
+    return Int64(RoundToInt(NativeHeight() + FExpanded + Height)) <= Int64(FParentReport->AvailableSpace());
+}
+
+Extended TRpCustomBand::ExpandBand(Extended Height) {
+    FExpanded += Height;
+    return FExpanded;
+}
+
+bool TRpCustomBand::ExpandBand(Extended Value, Extended& NewExpanded, bool& HasExpanded) {
+    if (!CanExpand(Value)) return false;
+    const bool Covered = !HasExpanded && Value < FExpanded;
+    if (!Covered) FExpanded += Value;
+    NewExpanded = FExpanded;
+    HasExpanded = true;
+    return Covered;
+}
+
+void TRpCustomBand::SetParent(TWinControl* AParent) {
+    if (auto Band = dynamic_cast<TRpCustomBand*>(AParent)) AParent = Band->Parent();
+    if (FParentReport && AParent != FParentReport) {
+        FParentReport->RemoveBand(this);
+        FParentReport = nullptr;
+    }
+    inherited::SetParent(AParent);
+    if (auto Report = dynamic_cast<TCustomRpReport*>(AParent)) {
+        FSize->SetUnits(Report->ReportUnits());
+        SetParentReport(Report);
+        FSize->SetParentReport(Report);
+        SetZoom(Report->Zoom());
+        Report->AddBand(this);
+    }
+}
+
+void TRpCustomBand::SetParentReport(TCustomRpReport* Value) {
+    FParentReport = Value;
+    if (!Value) return;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto P = dynamic_cast<TRpPrintable*>(Controls(i))) P->AttachReport(Value);
+}
+
+void TRpCustomBand::SetBandType(TRpBandType Value) {
+    FRpBandType = Value;
+    if (FParentReport) FParentReport->RebuildBandList();
+}
+
+void TRpCustomBand::SetBandEnabled(bool Value) {
+    FEnabled = Value;
+    Invalidate();
+}
+
+void TRpCustomBand::SetLinkBand(TRpCustomBand* Value) {
+    for (TRpCustomBand* B = Value; B; B = B->FLinkBand)
+        if (B == this) {
+            CircularLink(this);
+            return;
+        }
+    FLinkBand = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+TRpChildBand* TRpCustomBand::ChildBand() const {
+    if (!FParentReport) return nullptr;
+    TList* L = FParentReport->BandList();
+    for (int i = 0; i < L->Count(); ++i) {
+        auto B = static_cast<TRpCustomBand*>(L->Items(i));
+        if (B->BandType() != rbChild) continue;
+        if (auto C = dynamic_cast<TRpChildBand*>(B); C && C->ParentBand() == this) return C;
+    }
+    return nullptr;
+}
+
+void TRpCustomBand::SetHasChild(bool Value) {
+    if (Value == HasChild()) return;
+    if (Value) {
+        auto C = New<TRpChildBand>(Owner());
+        C->SetParent(Parent());
+        C->SetParentBand(this);
+    } else {
+        TRpChildBand* C = ChildBand();
+        if (TRpChildBand* G = C->ChildBand()) G->SetParentBand(this);
+        C->Free();
+    }
+}
+
+void TRpCustomBand::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FLinkBand) FLinkBand = nullptr;
+}
+
+TRpBandType TRpCustomBand::EffectiveType() const {
+    const TRpCustomBand* B = this;
+    while (auto C = dynamic_cast<const TRpChildBand*>(B)) {
+        if (!C->ParentBand()) break;
+        B = C->ParentBand();
+    }
+    return B->BandType();
+}
+
+Extended TRpCustomBand::LinkedHeight() const {
+    // Native heights only: a page break must not depend on the screen's resolution or zoom.
+    Extended H = NativeHeight();
+    int Guard = 0;
+    for (TRpCustomBand* L = FLinkBand; L && L != this && Guard < 1000; L = L->FLinkBand, ++Guard)
+        H += L->NativeHeight();
+    return H;
+}
+
+void TRpCustomBand::ExpandedHeight(Extended& NewHeight) {
+    FExpandedHeight = NativeHeight();
+    Extended Below = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        auto P = dynamic_cast<TRpPrintable*>(Controls(i));
+        if (!P || !P->Enabled()) continue;
+        // The stretching printables: texts (data texts and memos among them), rich texts and
+        // pictures read from a field.
+        if (!P->InheritsFrom(TRpCustomLabel::StaticClass()) && !P->InheritsFrom(TRpCustomRichText::StaticClass()) &&
+            !P->InheritsFrom(TRpDBImage::StaticClass()))
+            continue;
+        Extended H = P->Height();
+        P->GetExpandedHeight(H);
+        const Extended Bottom = (P->Top() + H) / 0.37795;
+        if (Bottom > FExpandedHeight) {
+            FExpandedHeight = Bottom;
+            Below = (Height() - P->Top() - P->Height() + 1) / 0.37795;
+        }
+    }
+    if (Below < 0) Below = 0;
+    NewHeight = FExpandedHeight + Below;
+}
+
+void TRpCustomBand::MakeSpace() {
+    TCustomRpReport* R = FParentReport;
+    TRpPage* Pg = R->Page();
+    if (Pg->PrintOrder() == RowByRow && Pg->Columns() > 1) return;
+    const int Needed = RoundToInt(LinkedHeight());
+    const Extended Printable = Pg->NativeValue(pgLength) - Pg->NativeValue(pgTop) - Pg->NativeValue(pgBottom);
+    const bool PageExists = R->PageNumber() > 0;
+    const bool Fits = FRpBandType == rbPageFooter || Needed <= R->AvailableSpace() || Needed > Printable;
+    if (Fits && PageExists) {
+        if (FRpBandType == rbDetail) R->RunState().DetailBreak = false;
+        return;
+    }
+    R->RunState().DetailBreak = FRpBandType == rbDetail;
+    if (!(Pg->Continuous() && PageExists)) R->NewColumn();
+}
+
+void TRpCustomBand::DoPrint() {
+    TCustomRpReport* R = FParentReport;
+    if (!R) return;
+    TRpPrinter* P = R->RpPrinter();
+    if (P->Cancelled() && P->Destination() == rpdPrinter) return;
+    const bool Designing = ComponentState().Contains(csDesigning);
+    bool PrintIt = FEnabled;
+    if (PrintIt && !Designing && !SuppressBeforePrint) DoBeforePrint(PrintIt);
+    TRpPage* Pg = R->Page();
+    auto DataCtl = dynamic_cast<TRpController*>(R->Controller());
+    const int DetailNumber = DataCtl ? DataCtl->DetailNumber : 0;
+
+    if (PrintIt) {
+        // Summary on a page of several columns
+        if (FRpBandType == rbSummary && Pg->Columns() > 1) {
+            if (!AlignToBottom) {
+                const int Cols = Pg->Columns();
+                const Extended CW = (Pg->NativeValue(pgWidth) - (Pg->NativeValue(pgLeft) + Pg->NativeValue(pgRight)) -
+                                     Pg->NativeValue(pgColSpace) * (Cols - 1)) / Cols;
+                R->CurrentX = RoundToInt(Pg->NativeValue(pgLeft) + (R->CurrentColumn - 1) * CW) +
+                              RoundToInt(Pg->NativeValue(pgColSpace) * (R->CurrentColumn - 1));
+                const TRpUnit U = FSize->Units();
+                FSize->SetUnits(Native);
+                FSize->SetWidth(CW);
+                FSize->SetUnits(U);
+            } else {
+                R->NewPage(true);
+            }
+        }
+        // Child printed before
+        TRpChildBand* Child = ChildBand();
+        if (Child && (Child->PrintOrder == cboBeforeParent || Child->PrintOrder == cboBeforeAndAfter)) {
+            if (FRpBandType == rbPageFooter) Child->FRpBandType = rbPageFooter;
+            R->PrintBand(Child);
+            Child->FRpBandType = rbChild;
+        }
+        if (Child && AutoActivateChild && FRpBandType == rbGroupHeader) Child->SetBandEnabled(true);
+
+        // Breaks
+        const auto& ColHeaders = R->Controller()->ColHeaders;
+        const bool NoColumnHeaders = ColHeaders.empty() && R->PageNumber() == 0;
+        const bool FirstDetail = !ColHeaders.empty() && DetailNumber < 2;
+        const bool BreakType = FRpBandType == rbSummary || FRpBandType == rbGroupHeader ||
+                               FRpBandType == rbGroupFooter || FRpBandType == rbSubDetail ||
+                               FRpBandType == rbWild || FRpBandType == rbChild;
+        const bool IsColHeader = std::find(ColHeaders.begin(), ColHeaders.end(), this) != ColHeaders.end();
+        auto Group = RpClassCast<TRpGroup>(this);
+        bool EndsHere = false;
+        if ((ForceNewPage || ForceNewColumn) && FRpBandType == rbDetail && !NoColumnHeaders && !FirstDetail) {
+            if (ForceNewPage)
+                R->NewPage(true);
+            else
+                R->NewColumn();
+        } else if (ForceNewPage && !R->RunState().DetailBreak && BreakType && DetailNumber > 1 &&
+                   !(FRpBandType == rbGroupHeader && Group && Group->InGroup())) {
+            SuppressBeforePrint = true;
+            try {
+                R->NewPage(true);
+            } catch (...) {
+                SuppressBeforePrint = false;
+                throw;
+            }
+            SuppressBeforePrint = false;
+            R->RunState().DetailBreak = false;
+            EndsHere = IsColHeader;
+        } else if (ForceNewColumn && BreakType && R->PageNumber() > 0) {
+            SuppressBeforePrint = true;
+            try {
+                R->NewColumn();
+            } catch (...) {
+                SuppressBeforePrint = false;
+                throw;
+            }
+            SuppressBeforePrint = false;
+            EndsHere = IsColHeader;
+        } else {
+            MakeSpace();
+            EndsHere = (FRpBandType == rbGroupHeader && PrintedInHeader) || R->Cancelled();
+        }
+        if (EndsHere) {
+            R->RunState().DetailBreak = false;
+            return;
+        }
+
+        if (NotifyController && DetailNumber > 0) NotifyController->NotifyClients(0);
+
+        if (KeepOnOnePage) {
+            Extended H = 0;
+            ExpandedHeight(H);
+            if (H > R->AvailableSpace()) R->NewColumn();
+        }
+
+        // Background
+        const bool FinalOrExport = R->FinalPass() || R->Exporting();
+        const Extended SavedHeight = NativeHeight();
+        auto FrameRect = [&](Extended H) {
+            return TRect(P->XPos(R->CurrentX), P->YPos(R->CurrentY), P->XPos(FSize->NativeWidth() + R->CurrentX),
+                         P->YPos(H + R->CurrentY));
+        };
+        if (!TransparentBand && FEnabled) {
+            Extended H = SavedHeight;
+            if (PreCaluculateBandHeight) ExpandedHeight(H);
+            BandFrameRect = FrameRect(H);
+            // An export gets the band's background as a filled rectangle.
+            if (R->Exporting() && R->ExportFilter()) {
+                TOwned<TRpShape> Shape = NewOwned<TRpShape>(nullptr);
+                Shape->Brush()->SetStyle(bsSolid);
+                Shape->Brush()->SetColor(Color());
+                Shape->Pen()->SetStyle(psClear);
+                Shape->SetBounds(BandFrameRect.Left, BandFrameRect.Top, BandFrameRect.Right - BandFrameRect.Left,
+                                 BandFrameRect.Bottom - BandFrameRect.Top);
+                R->ExportFilter()->AcceptGraphic(BandFrameRect.Left, BandFrameRect.Top, Shape.get());
+            }
+        }
+
+        // Printables
+        FExpanded = 0;
+        if (Height() > 0) {
+            if (R->FinalPass() && !TransparentBand && P->Canvas()) {
+                P->Canvas()->Brush()->SetColor(Color());
+                P->Canvas()->Brush()->SetStyle(bsSolid);
+                P->Canvas()->FillRect(BandFrameRect);
+            }
+            Extended MaxExpanded = 0;
+            bool FirstPass = true;
+            bool AllFinished;
+            // A printable that cannot put out anything on a fresh page is given up after a page, so a
+            // report never makes pages without end.
+            int FreshPagesWithoutProgress = 0;
+            do {
+                AllFinished = true;
+                bool AnyPrinted = false;
+                for (int i = 0; i < ControlCount(); ++i) {
+                    auto Pr = RpClassCast<TRpPrintable>(Controls(i));
+                    if (!Pr || !Pr->Enabled()) continue;
+                    FExpanded = 0;
+                    if (FirstPass || !Pr->PrintFinished()) {
+                        const int Mark = Pr->ContinuationMark();
+                        Pr->Print(R->CurrentX, R->CurrentY);
+                        AnyPrinted = AnyPrinted || Pr->PrintFinished() || Pr->ContinuationMark() != Mark;
+                    }
+                    AllFinished = AllFinished && Pr->PrintFinished();
+                    MaxExpanded = std::max(MaxExpanded, FExpanded);
+                }
+                FExpanded = MaxExpanded;
+                if (FinalOrExport && P->Canvas()) {
+                    BandFrameRect = FrameRect(SavedHeight + FExpanded + 1);
+                    // The frame and its frame lines, on the page and to an export.
+                    FFrame->PaintIt(P->Canvas(), BandFrameRect, P->XFactor(), P->YFactor());
+                }
+                if (!AllFinished) {
+                    // nothing moved on a fresh page: the rest can never fit, the control is finished
+                    if (!FirstPass && !AnyPrinted) {
+                        if (++FreshPagesWithoutProgress > 0) {
+                            for (int i = 0; i < ControlCount(); ++i)
+                                if (auto Pr = RpClassCast<TRpPrintable>(Controls(i))) Pr->SetPrintFinished(true);
+                            AllFinished = true;
+                            break;
+                        }
+                    } else {
+                        FreshPagesWithoutProgress = 0;
+                    }
+                    R->RunState().DetailBreak = true;
+                    R->NewColumn();
+                    R->RunState().DetailBreak = false;
+                    FExpanded = 0;
+                    MaxExpanded = 0;
+                }
+                FirstPass = false;
+            } while (!AllFinished);
+        }
+        // An HTML export marks where the band lies on the page with a hidden element.
+        if (R->Exporting() && R->ExportFilter()->TakesHTMLTags()) {
+            const TRect Box = FrameRect(SavedHeight + FExpanded);
+            R->ExportFilter()->AcceptHTMLTag(
+                QStringLiteral("<DIV id=\"%1\" name=\"%2\" class=\"rpband\" style=\"visibility:hidden;position:absolute;"
+                               "left:%3px;top:!xx!px;width:%4px;height:%5px;\"></div>")
+                    .arg(Name(), RpBandTypeCaption(FRpBandType).toHtmlEscaped())
+                    .arg(Box.Left)
+                    .arg(Box.Right - Box.Left)
+                    .arg(Box.Bottom - Box.Top),
+                Box.Top);
+        }
+        R->CurrentY += RoundToInt(SavedHeight + FExpanded);
+    }
+    if (!PrintIt && NotifyController && !FEnabled) NotifyController->NotifyClients(0);
+
+    if (AfterPrint && !Designing) AfterPrint(this, PrintIt);
+
+    // The child printed after the band prints also when the band did not: vetoed by its
+    // BeforePrint or disabled (the child has its own switch).
+    if (TRpChildBand* Child = ChildBand();
+        Child && (Child->PrintOrder == cboAfterParent || Child->PrintOrder == cboBeforeAndAfter)) {
+        if (FRpBandType == rbGroupFooter) Child->FRpBandType = rbGroupFooter;
+        if (FRpBandType == rbPageFooter) Child->FRpBandType = rbPageFooter;
+        R->RunState().DetailBreak = false;
+        R->PrintBand(Child);
+        Child->FRpBandType = rbChild;
+        if (AutoActivateChild) Child->SetBandEnabled(false);
+    }
+    R->RunState().DetailBreak = false;
+}
+
+void TRpCustomBand::SetZoom(int Value) {
+    if (Value <= 0) return;
+    inherited::SetZoom(Value);
+    if (!FSize) return;
+    FSize->SetZoom(Value);
+    FSize->ApplyToParent();
+}
+
+void TRpCustomBand::Paint() {
+    inherited::Paint();
+    TCanvas* C = Canvas();
+    if (FParentReport && FParentReport->Page() && FParentReport->Page()->Ruler()) {
+        FFontSize = std::abs(FParentReport->Font()->Size());
+        PaintRuler(FParentReport->ReportUnits());
+    }
+    C->Pen()->SetColor(DesignPalette().BandFramePenColor);
+    C->Pen()->SetStyle(DesignPalette().BandFramePenStyle);
+    C->Pen()->SetWidth(1);
+    const int W = Width(), H = Height();
+    C->Polyline({TPoint(0, 0), TPoint(W - 1, 0), TPoint(W - 1, H - 1), TPoint(0, H - 1), TPoint(0, 0)});
+    const Extended F = ScreenDC()->LogPixelsX() / 254.0L;
+    FFrame->PaintIt(C, TRect(0, 0, W - 1, H - 1), F, F);
+    C->Brush()->SetStyle(bsClear);
+    C->Font()->SetName(String::fromLatin1(DesignPalette().RulerFontName));
+    C->Font()->SetSize(DesignPalette().RulerFontSize);
+    C->Font()->SetColor(DesignPalette().RulerFontColor);
+    C->TextOut(2, H - C->TextHeight(u"W"_s) - 4, RpBandTypeCaption(FRpBandType));
+}
+
+// ---- TRpChildBand -------------------------------------------------------------------------------
+
+TRpChildBand::TRpChildBand(TComponent* AOwner) : TRpCustomBand(AOwner) { FRpBandType = rbChild; }
+
+void TRpChildBand::Published(TPublished<TRpChildBand>& P) {
+    P.Component("ParentBand", &TRpChildBand::ParentBand, &TRpChildBand::SetParentBand);
+    P.Enum("PrintOrder", [](TRpChildBand* B) { return B->PrintOrder; },
+           [](TRpChildBand* B, TCBPrintOrder V) { B->PrintOrder = V; },
+           {"cboBeforeParent", "cboAfterParent", "cboBeforeAndAfter"})
+        .Default(cboAfterParent);
+}
+
+void TRpChildBand::SetParentBand(TRpCustomBand* Value) {
+    for (TRpCustomBand* B = Value; B;) {
+        if (B == this) {
+            CircularLink(this);
+            return;
+        }
+        auto C = dynamic_cast<TRpChildBand*>(B);
+        B = C ? C->FParentBand : nullptr;
+    }
+    if (!FParentReport) return;
+    FParentBand = Value;
+    if (Value) Value->FreeNotification(this);
+    FParentReport->RebuildBandList();
+}
+
+void TRpChildBand::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FParentBand) FParentBand = nullptr;
+}
+
+// ---- TRpGroup -----------------------------------------------------------------------------------
+
+TRpGroup::TRpGroup(TComponent* AOwner) : TRpCustomBand(AOwner) { FRpBandType = rbGroupHeader; }
+
+void TRpGroup::Published(TPublished<TRpGroup>& P) {
+    P.String("Expression", &TRpGroup::Expression, &TRpGroup::SetExpression);
+    P.Component("FooterBand", &TRpGroup::FooterBand, &TRpGroup::SetFooterBand);
+    P.Component("Master", &TRpGroup::Master, &TRpGroup::SetMaster);
+    P.Boolean("ReprintOnNewPage", [](TRpGroup* G) { return G->ReprintOnNewPage; },
+              [](TRpGroup* G, bool V) { G->ReprintOnNewPage = V; })
+        .Default(0);
+    P.Integer("GroupIndex", [](TRpGroup* G) { return G->GroupIndex; }, [](TRpGroup* G, int V) { G->GroupIndex = V; })
+        .Default(0);
+}
+
+void TRpGroup::AfterConstruction() {
+    inherited::AfterConstruction();
+    FEvaluator = New<TRpEvaluator>();
+    FGroupValue = new TRpEvResult();
+}
+
+void TRpGroup::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    FreeAndNil(FEvaluator);
+    delete FGroupValue;
+    FGroupValue = nullptr;
+}
+
+void TRpGroup::SetParent(TWinControl* AParent) {
+    inherited::SetParent(AParent);
+    if (!FMaster)
+        if (auto R = dynamic_cast<TCustomRpReport*>(Parent())) SetMaster(R);
+}
+
+void TRpGroup::SetFooterBand(TRpCustomBand* Value) {
+    FFooterBand = Value;
+    if (Value) {
+        Value->SetBandType(rbGroupFooter);
+        Value->FreeNotification(this);
+    }
+    if (FParentReport) FParentReport->RebuildBandList();
+}
+
+void TRpGroup::SetMaster(TComponent* Value) {
+    if (Value && !dynamic_cast<TCustomRpReport*>(Value) && !dynamic_cast<TRpControllerBand*>(Value)) return;
+    FMaster = Value;
+    if (Value) Value->FreeNotification(this);
+    if (FParentReport) FParentReport->RebuildBandList();
+}
+
+void TRpGroup::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == FFooterBand) FFooterBand = nullptr;
+    if (AComponent == FMaster) FMaster = nullptr;
+}
+
+void TRpGroup::PrepareRun() {
+    FEvaluator->SetDataSets(FParentReport->AllDataSets());
+    FEvaluator->SetEnvironment(FParentReport->Functions());
+    if (TRpEvEnvironment* f = FParentReport->Functions()) FEvaluator->SetContext(f->Context());
+    FEvaluator->Prepare(FExpression);
+    FHasResult = false;
+    FInGroup = false;
+    PrintPageNumber = 1;
+}
+
+void TRpGroup::UnprepareRun() { FEvaluator->UnPrepare(); }
+
+namespace {
+bool ResultsDiffer(const TRpEvResult& A, const TRpEvResult& B) {
+    if (A.Kind != B.Kind) return true;
+    switch (A.Kind) {
+        case resInt: return A.intResult != B.intResult;
+        case resDouble: return !(A.dblResult == B.dblResult);
+        case resString: return A.StringVal != B.StringVal;
+        case resBool: return A.booResult != B.booResult;
+        case resError: return false;
+    }
+    return false;
+}
+} // namespace
+
+void TRpGroup::ForceChange() {
+    FEvaluator->Value(*FGroupValue);
+    FReprint = true;
+    FHasResult = true;
+}
+
+void TRpGroup::CheckChange() {
+    FReprint = false;
+    if (!FHasResult) {
+        ForceChange();
+        return;
+    }
+    TRpEvResult V;
+    FEvaluator->Value(V);
+    if (ResultsDiffer(*FGroupValue, V)) {
+        *FGroupValue = V;
+        FReprint = true;
+    }
+}
+
+void TRpGroup::PrintHeader() {
+    FParentReport->PrintBand(this);
+    FInGroup = true;
+    PrintPageNumber = FParentReport->PageNumber();
+    PrintColumnNumber = FParentReport->CurrentColumn;
+}
+
+void TRpGroup::PrintFooter() {
+    if (FFooterBand) FParentReport->PrintBand(FFooterBand);
+    FInGroup = false;
+}
+
+// ---- controller bands ---------------------------------------------------------------------------
+
+TRpControllerBand::TRpControllerBand(TComponent* AOwner) : TRpCustomBand(AOwner) {}
+
+void TRpControllerBand::AfterConstruction() {
+    FController = static_cast<TRpController*>(TRpCustomController::NewFor(this, true));
+    FController->Detail = this;
+    FController->SetSelfCheck(this);
+    FController->PrintBefore = false;
+    inherited::AfterConstruction();
+}
+
+void TRpControllerBand::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    FreeAndNil(FController);
+}
+
+void TRpControllerBand::SetParent(TWinControl* AParent) {
+    inherited::SetParent(AParent);
+    if (!FMaster)
+        if (auto R = dynamic_cast<TCustomRpReport*>(Parent())) SetMaster(R);
+}
+
+void TRpControllerBand::SetMaster(TComponent* Value) {
+    if (Value == this) return;
+    for (TComponent* M = Value; M;) {
+        if (M == this) {
+            CircularLink(this);
+            return;
+        }
+        auto B = dynamic_cast<TRpControllerBand*>(M);
+        M = B ? B->FMaster : nullptr;
+    }
+    FMaster = Value;
+    FController->SetMaster(Value);
+    if (Value) Value->FreeNotification(this);
+    if (FParentReport) FParentReport->RebuildBandList();
+}
+
+bool TRpControllerBand::PrintBefore() const { return FController->PrintBefore; }
+void TRpControllerBand::SetPrintBefore(bool Value) {
+    if (Value == FController->PrintBefore) return;
+    FController->PrintBefore = Value;
+    if (FParentReport) FParentReport->RebuildBandList();
+}
+bool TRpControllerBand::PrintIfEmpty() const { return FController->PrintIfEmpty; }
+void TRpControllerBand::SetPrintIfEmpty(bool Value) { FController->PrintIfEmpty = Value; }
+void TRpControllerBand::AddNotifyClient(TRpPrintable* Printable) { FController->AddNotifyClient(Printable); }
+
+void TRpControllerBand::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMaster) FMaster = nullptr;
+}
+
+TRpSubDetail::TRpSubDetail(TComponent* AOwner) : TRpControllerBand(AOwner) {
+    FRpBandType = rbSubDetail;
+    FBands = New<TRpSubDetailGroupBands>(this);
+}
+void TRpSubDetail::Published(TPublished<TRpSubDetail>& P) {
+    P.Object("Bands", &TRpSubDetail::Bands);
+    P.Component("DataSet", &TRpSubDetail::DataSet, &TRpSubDetail::SetDataSet);
+    P.Component("FooterBand", &TRpSubDetail::FooterBand, &TRpSubDetail::SetFooterBand);
+    P.Component("HeaderBand", &TRpSubDetail::HeaderBand, &TRpSubDetail::SetHeaderBand);
+    P.Boolean("PrintBefore", &TRpSubDetail::PrintBefore, &TRpSubDetail::SetPrintBefore).Default(0);
+    P.Boolean("PrintIfEmpty", &TRpSubDetail::PrintIfEmpty, &TRpSubDetail::SetPrintIfEmpty).Default(1);
+    P.Component("Master", &TRpSubDetail::Master, &TRpSubDetail::SetMaster);
+}
+
+void TRpReportBands::Published(TPublished<TRpReportBands>& P) {
+    P.Boolean("HasTitle", &TRpReportBands::HasTitle, &TRpReportBands::SetHasTitle).Stored(false);
+    P.Boolean("HasPageHeader", &TRpReportBands::HasPageHeader, &TRpReportBands::SetHasPageHeader).Stored(false);
+    P.Boolean("HasColumnHeader", &TRpReportBands::HasColumnHeader, &TRpReportBands::SetHasColumnHeader).Stored(false);
+    P.Boolean("HasDetail", &TRpReportBands::HasDetail, &TRpReportBands::SetHasDetail).Stored(false);
+    P.Boolean("HasPageFooter", &TRpReportBands::HasPageFooter, &TRpReportBands::SetHasPageFooter).Stored(false);
+    P.Boolean("HasSummary", &TRpReportBands::HasSummary, &TRpReportBands::SetHasSummary).Stored(false);
+}
+
+void TRpSubDetailGroupBands::Published(TPublished<TRpSubDetailGroupBands>& P) {
+    P.Boolean("HasHeader", &TRpSubDetailGroupBands::HasHeader, &TRpSubDetailGroupBands::SetHasHeader).Stored(false);
+    P.Boolean("HasFooter", &TRpSubDetailGroupBands::HasFooter, &TRpSubDetailGroupBands::SetHasFooter).Stored(false);
+}
+
+void TRpSubDetail::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    FreeAndNil(FBands);
+}
+
+bool TRpSubDetailGroupBands::HasHeader() const { return FOwner && FOwner->HeaderBand(); }
+bool TRpSubDetailGroupBands::HasFooter() const { return FOwner && FOwner->FooterBand(); }
+void TRpSubDetailGroupBands::SetHasHeader(bool Value) {
+    if (!FOwner || !FOwner->ParentReport() || Value == HasHeader()) return;
+    if (Value) {
+        FOwner->SetHeaderBand(FOwner->ParentReport()->CreateBand(rbGroupHeader));
+    } else {
+        TRpCustomBand* B = FOwner->HeaderBand();
+        FOwner->SetHeaderBand(nullptr);
+        B->Free();
+    }
+}
+void TRpSubDetailGroupBands::SetHasFooter(bool Value) {
+    if (!FOwner || !FOwner->ParentReport() || Value == HasFooter()) return;
+    if (Value) {
+        FOwner->SetFooterBand(FOwner->ParentReport()->CreateBand(rbGroupFooter));
+    } else {
+        TRpCustomBand* B = FOwner->FooterBand();
+        FOwner->SetFooterBand(nullptr);
+        B->Free();
+    }
+}
+TDataSet* TRpSubDetail::DataSet() const { return FController->DataSet(); }
+void TRpSubDetail::SetDataSet(TDataSet* Value) { FController->SetDataSet(Value); }
+TRpCustomBand* TRpSubDetail::HeaderBand() const { return FController->Header; }
+void TRpSubDetail::SetHeaderBand(TRpCustomBand* Value) {
+    FController->Header = Value;
+    if (Value) {
+        Value->SetBandType(rbGroupHeader);
+        Value->FreeNotification(FController);
+    }
+}
+TRpCustomBand* TRpSubDetail::FooterBand() const { return FController->Footer; }
+void TRpSubDetail::SetFooterBand(TRpCustomBand* Value) {
+    FController->Footer = Value;
+    if (Value) {
+        Value->SetBandType(rbGroupFooter);
+        Value->FreeNotification(FController);
+    }
+}
+void TRpSubDetail::SetOnNeedData(const TRpOnNeedDataEvent& Value) { FController->OnNeedData = Value; }
+

@@ -1,0 +1,661 @@
+// The generation loop: the controllers that walk the data, and the report's run (bands into
+// columns and pages, page backgrounds and footers).
+#include "report/rpreport.h"
+
+#include "platform/db/db.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/colorprops.h"
+#include "platform/gui/dialogs.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/metafile.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/rtlmath.h"
+#include "platform/rtl/threads.h"
+#include "report/rpcomposite.h"
+#include "report/rperror.h"
+#include "report/rpevaluator.h"
+#include "report/rpevenvironment.h"
+#include "report/rpframe.h"
+#include "report/rplabels.h"
+#include "report/rppageinfo.h"
+#include "report/rpprgres.h"
+#include "report/rpprintersettings.h"
+#include "report/rpprnsu.h"
+#include "report/rpreportparts.h"
+#include "report/rprichtext.h"
+#include "report/rpshapes.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace RpReportParts;
+
+// ---- TRpCustomController ------------------------------------------------------------------------
+
+// A controller made by a band or a report for itself has no owner (its maker frees it and keeps
+// it out of component streams); one made with an owner, as a component stream makes it, belongs
+// to that owner.
+TRpCustomController::TRpCustomController(TComponent* AOwner) : TComponent(AOwner), FOrgOwner(AOwner) {}
+
+TRpCustomController* TRpCustomController::NewFor(TComponent* AMaker, bool AWithDataSet) {
+    TRpCustomController* c = AWithDataSet ? New<TRpController>(nullptr) : New<TRpCustomController>(nullptr);
+    c->FOrgOwner = AMaker;
+    return c;
+}
+
+void TRpCustomController::AfterConstruction() {
+    inherited::AfterConstruction();
+    PrintAfterList = New<TList>();
+    PrintBeforeList = New<TList>();
+    FGroupList = New<TList>();
+    NotifyList = New<TList>();
+}
+
+void TRpCustomController::BeforeDestruction() {
+    inherited::BeforeDestruction();
+    FreeAndNil(PrintAfterList);
+    FreeAndNil(PrintBeforeList);
+    FreeAndNil(FGroupList);
+    FreeAndNil(NotifyList);
+}
+
+void TRpCustomController::SetMaster(TComponent* Value) {
+    if (Value == this) return;
+    FMaster = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TRpCustomController::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FMaster) FMaster = nullptr;
+}
+
+void TRpCustomController::PrepareLists() {
+    if (ComponentState().Contains(csDestroying)) return;
+    PrintAfterList->Clear();
+    PrintBeforeList->Clear();
+    FGroupList->Clear();
+    TComponent* Sets[2] = {nullptr, FSelfCheck};
+    if (auto C = dynamic_cast<TRpCustomController*>(FSelfCheck))
+        Sets[0] = C->OrgOwner();
+    else if (FSelfCheck)
+        Sets[0] = FSelfCheck->Owner();
+    for (int s = 0; s < 2; ++s) {
+        TComponent* Holder = Sets[s];
+        if (!Holder || (s == 1 && Holder == Sets[0])) continue;
+        for (int i = 0; i < Holder->ComponentCount(); ++i) {
+            TComponent* C = Holder->Components(i);
+            TRpCustomController* Sub = dynamic_cast<TRpCustomController*>(C);
+            if (auto CB = dynamic_cast<TRpControllerBand*>(C)) Sub = CB->Controller();
+            if (Sub && Sub != this && Sub->Master() == FSelfCheck) {
+                Sub->SetParentReport(FParentReport);
+                (Sub->PrintBefore ? PrintBeforeList : PrintAfterList)->Add(Sub);
+                Sub->PrepareLists();
+            } else if (auto G = dynamic_cast<TRpGroup*>(C);
+                       G && G->Master() == FSelfCheck && !G->ComponentState().Contains(csDestroying)) {
+                G->GroupIndex = FGroupList->Add(G);
+                if (FParentReport && G->ParentReport() != FParentReport) G->SetParentReport(FParentReport);
+            }
+        }
+    }
+    RegisterDataSets();
+}
+
+void TRpCustomController::RunDataLoop() {
+    if (PrintIfEmpty) PrintEmpty();
+}
+
+void TRpCustomController::BeginRun() {
+    NotifyList->Clear();
+    for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->BeginRun();
+    for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->BeginRun();
+    for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->PrepareRun();
+}
+
+void TRpCustomController::EndRun() {
+    for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->EndRun();
+    for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->EndRun();
+    for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->UnprepareRun();
+}
+
+void TRpCustomController::RunAfterControllers() {
+    for (int i = 0; i < PrintAfterList->Count(); ++i)
+        static_cast<TRpCustomController*>(PrintAfterList->Items(i))->RunDataLoop();
+}
+
+void TRpCustomController::RunBeforeControllers() {
+    for (int i = 0; i < PrintBeforeList->Count(); ++i)
+        static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->RunDataLoop();
+}
+
+void TRpCustomController::PrintEmpty() {
+    RunBeforeControllers();
+    RunAfterControllers();
+}
+
+void TRpCustomController::AddNotifyClient(TRpPrintable* Printable) { NotifyList->Add(Printable); }
+
+void TRpCustomController::NotifyClients(int Operation) {
+    for (int i = 0; i < NotifyList->Count(); ++i) static_cast<TRpPrintable*>(NotifyList->Items(i))->ControllerNotify(Operation);
+}
+
+bool TRpCustomController::CheckGroups() {
+    for (int i = 0; i < FGroupList->Count(); ++i) {
+        auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        G->CheckChange();
+        if (G->Changed()) {
+            for (int j = i + 1; j < FGroupList->Count(); ++j) static_cast<TRpGroup*>(FGroupList->Items(j))->ForceChange();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRpCustomController::PrintGroupHeaders() {
+    for (int i = 0; i < FGroupList->Count(); ++i) {
+        auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        if (!G->Changed()) continue;
+        if (!G->PrintedInHeader) G->PrintHeader();
+        G->PrintedInHeader = false;
+        // the group is open even when its header was just printed as a column header
+        G->SetInGroup(true);
+    }
+}
+
+void TRpCustomController::PrintGroupFooters() {
+    for (int i = FGroupList->Count() - 1; i >= 0; --i) {
+        auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        if (!G->Changed()) continue;
+        G->PrintFooter();
+        G->PrintedInHeader = false;
+    }
+}
+
+void TRpCustomController::InvertGroupChanges() {
+    for (int i = 0; i < FGroupList->Count(); ++i) {
+        auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        G->SetChanged(!G->Changed());
+    }
+}
+
+// ---- TRpController ------------------------------------------------------------------------------
+
+void TRpController::SetDataSet(TDataSet* Value) {
+    FDataSet = Value;
+    if (Value) Value->FreeNotification(this);
+}
+
+void TRpController::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (AComponent == Header) Header = nullptr;
+    if (AComponent == Detail) Detail = nullptr;
+    if (AComponent == Footer) Footer = nullptr;
+    if (AComponent == FDataSet) FDataSet = nullptr;
+}
+
+void TRpController::RegisterDataSets() {
+    if (FDataSet && FDataSet->Active() && FParentReport && FParentReport->AllDataSets() &&
+        FParentReport->AllDataSets()->IndexOf(FDataSet) < 0)
+        FParentReport->AllDataSets()->Add(FDataSet);
+}
+
+void TRpController::RegisterBands(TList* List) {
+    auto Reg = [List](TRpCustomBand* B) {
+        if (B && List->IndexOf(B) < 0) List->Add(B);
+    };
+    Reg(Header);
+    for (int i = 0; i < FGroupList->Count(); ++i) Reg(static_cast<TRpGroup*>(FGroupList->Items(i)));
+    for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->RegisterBands(List);
+    Reg(Detail);
+    for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->RegisterBands(List);
+    for (int i = FGroupList->Count() - 1; i >= 0; --i) Reg(static_cast<TRpGroup*>(FGroupList->Items(i))->FooterBand());
+    Reg(Footer);
+}
+
+void TRpController::PrintEmpty() {
+    TCustomRpReport* R = FParentReport;
+    if (Header) R->PrintBand(Header);
+    // A group without an expression spans the whole run (a report header with its summary): it
+    // opens and closes once with no record too; a group over values has none to print.
+    std::vector<TRpGroup*> whole;
+    for (int i = 0; i < FGroupList->Count(); ++i) {
+        auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        if (!Trim(G->Expression()).isEmpty()) continue;
+        whole.push_back(G);
+        G->PrintHeader();
+    }
+    RunBeforeControllers();
+    if (Detail) R->PrintBand(Detail);
+    RunAfterControllers();
+    for (auto it = whole.rbegin(); it != whole.rend(); ++it) (*it)->PrintFooter();
+    if (Footer) R->PrintBand(Footer);
+}
+
+namespace {
+
+// Lets the window system in between records: a pass costs microseconds and a record a few dozen,
+// so the passes come every few milliseconds (the first at once) rather than after every record.
+class TMessagePacer {
+public:
+    void Pass() {
+        const auto Now = std::chrono::steady_clock::now();
+        if (Now < FNext) return;
+        Application->ProcessMessages();
+        FNext = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    }
+
+private:
+    std::chrono::steady_clock::time_point FNext{};
+};
+
+}  // namespace
+
+void TRpController::RunDataLoop() {
+    TCustomRpReport* R = FParentReport;
+    int RecordCount = 1;
+    ColHeaders.clear();
+    if (R) {
+        TRpCustomBand* CH = R->FirstBand(rbColumnHeader);
+        if (CH && CH->BandEnabled() && FSelfCheck == R) ColHeaders.push_back(CH);
+    }
+    for (int i = 0; i < FGroupList->Count(); ++i) {
+        auto G = static_cast<TRpGroup*>(FGroupList->Items(i));
+        G->ClearResult();
+        if (G->ReprintOnNewPage) ColHeaders.push_back(G);
+    }
+    const bool HasData = FDataSet && FDataSet->Active();
+    if ((!HasData && !OnNeedData) || !R) {
+        if (PrintIfEmpty && R) PrintEmpty();
+        return;
+    }
+    const bool Designing = R->ComponentState().Contains(csDesigning);
+    bool MoreData = true;
+    if (HasData) {
+        FDataSet->First();
+        MoreData = !FDataSet->Eof();
+        auto Rep = dynamic_cast<TRpReport*>(R);
+        if (Rep && Rep->DataSet() == FDataSet) RecordCount = Rep->RecordCount();
+        if (!MoreData && PrintIfEmpty) PrintEmpty();
+    } else if (!Designing) {
+        OnNeedData(FSelfCheck, MoreData);
+    }
+    DetailNumber = 0;
+    if (Detail) Detail->NotifyController = this;
+    if (!MoreData) return;
+
+    Application->ProcessMessages();
+    if (R->Cancelled()) return;
+    R->PrintBand(Header);
+    if (FSelfCheck == R) R->NoForceNewPage = true;
+    if ((R->PageNumber() <= 1 || R->RunState().CompositeRun) && FSelfCheck == R) {
+        R->PrintColumnHeaders();
+        R->NoForceNewPage = true;
+    }
+    CheckGroups();
+    R->UserCancel = false;
+    TRpPrinter* P = R->RpPrinter();
+    TMessagePacer Messages;
+    while (MoreData) {
+        Messages.Pass();
+        if (P->Cancelled() || R->Cancelled()) return;
+        if (R->PreparingDesignTime() && R->PageNumber() > 1) return;
+        R->RunState().CurrentRecordNumber = DetailNumber;
+        ++DetailNumber;
+        PrintGroupHeaders();
+        RunBeforeControllers();
+        R->PrintBand(Detail);
+        RunAfterControllers();
+        if (HasData) {
+            FDataSet->Next();
+            MoreData = !FDataSet->Eof();
+        } else {
+            MoreData = false;
+            if (!Designing) OnNeedData(FSelfCheck, MoreData);
+        }
+        if (CheckGroups()) {
+            if (HasData && MoreData) FDataSet->Prior();
+            PrintGroupFooters();
+            if (HasData && MoreData) FDataSet->Next();
+        }
+        auto Rep = RpClassCast<TRpReport>(R);
+        if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount != 0)
+            P->SetProgress(DetailNumber * 100 / RecordCount);
+        MoreData = MoreData && !R->UserCancel;
+        if (R->PagesInPreview > 0) MoreData = MoreData && P->PageNumber() <= R->PagesInPreview;
+    }
+    InvertGroupChanges();
+    PrintGroupFooters();
+    P->SetProgress(100);
+    if (Footer) {
+        if (R->PageNumber() == 0) R->NewPage(true);
+        if (Footer->NativeHeight() > R->AvailableSpace()) R->NewColumn();
+        R->PrintBand(Footer);
+    }
+}
+
+void TCustomRpReport::RunController() { FController->RunDataLoop(); }
+
+void TCustomRpReport::PrintColumnHeaders() {
+    for (TRpCustomBand* B : FController->ColHeaders) {
+        const TRpBandType T = B->BandType();
+        B->FRpBandType = rbColumnHeader;
+        try {
+            PrintBand(B);
+        } catch (...) {
+            B->FRpBandType = T;
+            throw;
+        }
+        B->FRpBandType = T;
+        B->PrintedInHeader = true;
+    }
+}
+
+void TCustomRpReport::PrintBand(TRpCustomBand* Band) {
+    if (!Band) return;
+    if (Band->AlignToBottom) {
+        if (Band->BandType() == rbSummary && !Options.Contains(LastPageFooter)) PageFooterSize = 0;
+        const int Needed = RoundToInt(Band->NativeHeight() + FPage->NativeValue(pgBottom) + PageFooterSize);
+        const int Paper = FRpPrinter->PaperLengthValue();
+        if (Paper - CurrentY >= Needed)
+            CurrentY = Paper - RoundToInt(Band->NativeHeight()) - RoundToInt(FPage->NativeValue(pgBottom) + PageFooterSize);
+    }
+    // A band that begins a page prints the page header inside its own print: its own name is
+    // the current one again once the header is done.
+    const String Outer = FRunState.CurrentBandName;
+    FRunState.CurrentBandName = Band->Name();
+    try {
+        Band->DoPrint();
+    } catch (...) {
+        FRunState.CurrentBandName = Outer;
+        throw;
+    }
+    FRunState.CurrentBandName = Outer;
+}
+
+void TCustomRpReport::ResetPageFooterSize() {
+    Extended Size = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+        auto B = dynamic_cast<TRpCustomBand*>(Controls(i));
+        if (!B || B->BandType() != rbPageFooter || !B->BandEnabled()) continue;
+        Size += B->NativeHeight();
+        int Guard = 0;
+        for (TRpChildBand* C = B->ChildBand(); C && Guard < 1000; C = C->ChildBand(), ++Guard)
+            if (C->BandEnabled()) Size += C->NativeHeight();
+    }
+    PageFooterSize = RoundToInt(Size);
+}
+
+int TCustomRpReport::AvailableSpace() {
+    if (FAvailable || CurrentY == -1 || !FRpPrinter) return 0;
+    if (FExportFilter && FExportFilter->Streaming()) return FRpPrinter->PaperLengthValue();
+    return RoundToInt(FRpPrinter->PaperLengthValue() - FPage->NativeValue(pgBottom) - PageFooterSize - CurrentY);
+}
+
+void TCustomRpReport::NewColumn() {
+    const int Cols = std::max(1, FPage->Columns());
+    if (CurrentColumn >= Cols) {
+        CurrentColumn = 1;
+        CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
+        NewPage(false);
+    } else {
+        Int64 CW;
+        if (TRpCustomBand* D = FirstBand(rbDetail))
+            CW = RoundToInt(D->Size()->NativeWidth());
+        else
+            CW = (Int64(RoundToInt(FPage->NativeValue(pgWidth) - (FPage->NativeValue(pgLeft) + FPage->NativeValue(pgRight)))) -
+                  Int64(RoundToInt(FPage->NativeValue(pgColSpace))) * (Cols - 1)) / Cols;
+        CurrentX = int(CurrentX + CW + RoundToInt(FPage->NativeValue(pgColSpace)));
+        CurrentY = ColumnTopPosition;
+        ++CurrentColumn;
+    }
+    if (EvColNum) TRpEvEnvironment::SetIntegerConstant(EvColNum, CurrentColumn);
+    if (!(CurrentColumn == 1 && FPageNumber == 1)) PrintColumnHeaders();
+}
+
+void TCustomRpReport::NewPage(bool PrintColHeaders) {
+    EndPage();
+    // The page's link record: where its printables are, for the preview's mouse.
+    if (FUsePreviewLinks) {
+        if (!FCurrLinkListed) FCurrLinkPage->Free();
+        FCurrLinkPage = New<TRpLinkPage>();
+        FCurrLinkListed = false;
+    }
+    ++FPageNumber;
+    if (FExportFilter) FExportFilter->NewPage();
+    if (FRunState.CompositeRun)
+        if (auto* C = dynamic_cast<TRpCompositeReport*>(ParentComposite)) ++C->GlobalPageCount;
+    if (EvPageNum) TRpEvEnvironment::SetIntegerConstant(EvPageNum, FPageNumber);
+    if (FFinalPass || FPageNumber == 1)
+        FRpPrinter->NewPage();
+    else if (FExportFilter)
+        FRpPrinter->RestartScratchPage();  // an export keeps no page: the last one's drawing goes
+    CurrentY = RoundToInt(FPage->NativeValue(pgTop));
+    if (OnStartPage && !ComponentState().Contains(csDesigning)) OnStartPage(this);
+    PrintPageBackground();
+    if (FPageNumber > 1 || Options.Contains(FirstPageHeader)) {
+        for (int i = 0; i < FBandList->Count(); ++i) {
+            auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
+            if (B->BandType() == rbPageHeader) PrintBand(B);
+        }
+    }
+    ColumnTopPosition = CurrentY;
+    CurrentColumn = 1;
+    if (FPageNumber == 1)
+        if (TRpCustomBand* T = FirstBand(rbTitle)) ColumnTopPosition += RoundToInt(T->NativeHeight());
+    if (FPageNumber > 1 && PrintColHeaders) PrintColumnHeaders();
+}
+
+void TCustomRpReport::PrintPageBackground() {
+    TRpPrinter* P = FRpPrinter;
+    if (BackgroundColor != TColor(0xFFFFFF)) {
+        const TRect Sheet(0, 0, RoundToInt(FPage->NativeValue(pgWidth) * P->XFactor()),
+                          RoundToInt(FPage->NativeValue(pgLength) * P->YFactor()));
+        if (FFinalPass && P->Canvas()) {
+            TCanvas* C = P->Canvas();
+            C->Brush()->SetColor(BackgroundColor);
+            C->Brush()->SetStyle(bsSolid);
+            C->FillRect(Sheet);
+        }
+        if (FExportFilter) {
+            TOwned<TRpShape> Shape = NewOwned<TRpShape>(nullptr);
+            Shape->Brush()->SetStyle(bsSolid);
+            Shape->Brush()->SetColor(BackgroundColor);
+            Shape->Pen()->SetStyle(psClear);
+            Shape->SetBounds(0, 0, Sheet.Width(), Sheet.Height());
+            FExportFilter->AcceptGraphic(0, 0, Shape.get());
+        }
+    }
+    auto Image = dynamic_cast<TRpImage*>(FBackgroundControl);
+    if (!Image) return;
+    TRpPrintableSize* S = Image->Size();
+    const int L = P->XPos(S->NativeLeft()), T = P->YPos(S->NativeTop());
+    if (FExportFilter) FExportFilter->AcceptGraphic(L, T, Image);
+    TGraphic* G = Image->Picture()->Graphic();
+    if ((FFinalPass || FPageNumber == 1) && P->Canvas() && G && !G->Empty())
+        P->Canvas()->StretchDraw(TRect(L, T, L + RoundToInt(S->NativeWidth() * P->XFactor()),
+                                       T + RoundToInt(S->NativeHeight() * P->YFactor())),
+                                 G);
+}
+
+void TCustomRpReport::EndPage() {
+    if (FPageNumber > 0) {
+        CurrentY = RoundToInt(FPage->NativeValue(pgLength) - FPage->NativeValue(pgBottom) - PageFooterSize);
+        CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
+        if (!(FLastPage && !Options.Contains(LastPageFooter))) {
+            for (int i = 0; i < FBandList->Count(); ++i) {
+                auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
+                if (B->BandType() == rbPageFooter) PrintBand(B);
+            }
+        }
+        for (int i = 0; i < ControlCount(); ++i)
+            if (auto P = dynamic_cast<TRpPrintable*>(Controls(i)); P && P != FBackgroundControl) P->Print(0, 0);
+        // the report's frame around the printable area
+        if ((FFinalPass || FExportFilter) && FFrame->AnyFrame() && FRpPrinter && FRpPrinter->Canvas()) {
+            const TRect R(FRpPrinter->XPos(FPage->NativeValue(pgLeft)), FRpPrinter->YPos(FPage->NativeValue(pgTop)),
+                          FRpPrinter->XPos(FPage->NativeValue(pgWidth) - FPage->NativeValue(pgRight)),
+                          FRpPrinter->YPos(FPage->NativeValue(pgLength) - FPage->NativeValue(pgBottom)));
+            FFrame->PaintIt(FRpPrinter->Canvas(), R, FRpPrinter->XFactor(), FRpPrinter->YFactor());
+        }
+        if (OnEndPage && !ComponentState().Contains(csDesigning)) OnEndPage(this);
+    }
+    // The link record of the page goes to the list (the record of no page first, so that page N
+    // has index N).
+    if (FUsePreviewLinks && !FCurrLinkListed) {
+        FPageLinkInfoList->addPageRec(FCurrLinkPage);
+        FCurrLinkListed = true;
+    }
+    if (FExportFilter) FExportFilter->EndPage();
+}
+
+void TCustomRpReport::GenerateReport(bool PartOfComposite) {
+    if (!FAvailable) return;
+    bool Expected = false;
+    if (!RunInProgress.compare_exchange_strong(Expected, true))
+        throw ERpError(u"Another report is being generated"_s);
+    struct RunGuard {
+        ~RunGuard() { RunInProgress = false; }
+    } Guard;
+    // The surface's picture of the last document goes; the new document's first page replaces it.
+    if (IsUIThread() && !PartOfComposite && FPreviewPage) {
+        FreeAndNil(FPreviewPage);
+        Invalidate();
+    }
+
+    if (FPage->NativeValue(pgWidth) - FPage->NativeValue(pgLeft) - FPage->NativeValue(pgRight) < 0) {
+        FPage->SetLeftMargin(0);
+        FPage->SetRightMargin(0);
+    }
+    if (FPage->NativeValue(pgLength) - FPage->NativeValue(pgTop) - FPage->NativeValue(pgBottom) < 0) {
+        FPage->SetTopMargin(0);
+        FPage->SetBottomMargin(0);
+    }
+    FCancelled = false;
+    FLastPage = false;
+    NoForceNewPage = false;
+    UserCancel = false;
+    FRunState.DetailBreak = false;
+    if (FUsePreviewLinks && !PartOfComposite) {
+        // A fresh list; the current record leaves it first when it is the list's.
+        if (FCurrLinkListed) {
+            FCurrLinkPage = New<TRpLinkPage>();
+            FCurrLinkListed = false;
+        }
+        FPageLinkInfoList->pilist->Clear();
+    }
+    if (BeforePrint && !ComponentState().Contains(csDesigning)) {
+        bool PrintReport = true;
+        BeforePrint(this, PrintReport);
+        if (!PrintReport) return;
+    }
+    FAvailable = false;
+    FAllDataSets = New<TRpDataSetList>();
+    bool DocBegun = false;
+    bool Prepared = false;
+    try {
+        // every dataset of the form that holds the report
+        TComponent* Form = this;
+        while (Form && !dynamic_cast<TCustomForm*>(Form)) Form = Form->Owner();
+        if (!Form) Form = Owner();
+        std::function<void(TComponent*)> Collect = [&](TComponent* Holder) {
+            for (int i = 0; i < Holder->ComponentCount(); ++i) {
+                TComponent* C = Holder->Components(i);
+                        if (auto D = dynamic_cast<TDataSet*>(C); D && FAllDataSets->IndexOf(D) < 0) FAllDataSets->Add(D);
+                if (dynamic_cast<TWinControl*>(C)) Collect(C);
+            }
+        };
+        if (Form) Collect(Form);
+        // the background picture: the first picture on the report of the name asked for
+        FBackgroundControl = nullptr;
+        if (!BackImageControl.isEmpty())
+            for (int i = 0; i < ControlCount() && !FBackgroundControl; ++i)
+                if (auto I = dynamic_cast<TRpImage*>(Controls(i)); I && I->Name() == BackImageControl) FBackgroundControl = I;
+
+        if (!PartOfComposite) {
+            ApplyPrinterSettings();
+            FRpPrinter->SetTitle(FReportTitle);
+            FRpPrinter->SetCompression(Options.Contains(Compression));
+            FRpPrinter->BeginDoc();
+            DocBegun = true;
+            CurrentY = -1;
+            FPageNumber = 0;
+        }
+        CurrentColumn = std::max(1, FPage->Columns());
+        if (FExportFilter && !FExportFilter->Active())
+            FExportFilter->Start(RoundToInt(FPage->NativeValue(pgWidth)), RoundToInt(FPage->NativeValue(pgLength)), Font());
+        ResetPageFooterSize();
+        for (int i = 0; i < ControlCount(); ++i) {
+            if (auto B = dynamic_cast<TRpCustomBand*>(Controls(i))) B->SetParentReport(this);
+            if (auto P = dynamic_cast<TRpPrintable*>(Controls(i))) P->AttachReport(this);
+        }
+        CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
+        RebuildBandList();
+        FFunctions->SetDatasets(FAllDataSets);
+        FFunctions->Prepare();
+        EvPageNum = FFunctions->GetConstant(u"PAGENUMBER"_s);
+        EvColNum = FFunctions->GetConstant(u"COLUMNNUMBER"_s);
+        if (TRpEvElement* T = FFunctions->GetConstant(u"REPORTTITLE"_s)) TRpEvEnvironment::SetStringConstant(T, FReportTitle);
+        FController->BeginRun();
+        Prepared = true;
+        ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
+        FRunState.CompositeRun = PartOfComposite;
+        RunController();
+        if (!PartOfComposite) {
+            CurrentX = RoundToInt(FPage->NativeValue(pgLeft));
+            FLastPage = true;
+            if (!FCancelled) EndPage();
+            if (FExportFilter) FExportFilter->Finish();
+        } else if (Tag() == 999) {
+            FLastPage = true;
+            EndPage();
+            if (FExportFilter) FExportFilter->Finish();
+        }
+    } catch (...) {
+        // the report stays usable after a failed run
+        if (Prepared) {
+            try {
+                ForEachPrintable([](TRpPrintable* P) { P->Unprepare(); });
+                FController->EndRun();
+                FFunctions->Unprepare();
+            } catch (...) {
+            }
+        }
+        if (DocBegun) {
+            try {
+                FRpPrinter->AbortDoc();
+            } catch (...) {
+            }
+        }
+        FFunctions->SetDatasets(nullptr);
+        EvPageNum = EvColNum = nullptr;
+        FreeAndNil(FAllDataSets);
+        FBackgroundControl = nullptr;
+        FAvailable = true;
+        throw;
+    }
+    ForEachPrintable([](TRpPrintable* P) { P->Unprepare(); });
+    FController->EndRun();
+    FFunctions->Unprepare();
+    FFunctions->SetDatasets(nullptr);
+    EvPageNum = EvColNum = nullptr;
+    if (DocBegun) {
+        if (FCancelled)
+            FRpPrinter->AbortDoc();
+        else if (FFinalPass)
+            FRpPrinter->EndDoc();
+        else
+            FRpPrinter->AbortDoc();
+    }
+    FreeAndNil(FAllDataSets);
+    FBackgroundControl = nullptr;
+    FAvailable = true;
+}
+
