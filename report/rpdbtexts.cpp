@@ -9,6 +9,10 @@
 #include "report/rpevaluator.h"
 #include "report/rpevenvironment.h"
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 // ---- TRpDBText -----------------------------------------------------------------------------------
 
 TRpDBText::TRpDBText(TComponent* AOwner) : TRpCustomLabel(AOwner) {}
@@ -133,6 +137,25 @@ bool TRpDBText::MirrorsAlignment() const {
 
 TRpExpr::TRpExpr(TComponent* AOwner) : TRpCustomLabel(AOwner) {}
 
+struct TRpExpr::TFormatted {
+    struct TSlot {
+        Int64 Raw = 0;
+        int Kind = -1;  // none yet
+        String Text;
+    };
+    static constexpr int Bits = 10;
+    std::vector<TSlot> Slots = std::vector<TSlot>(size_t(1) << Bits);
+    // The settings the texts were made under.
+    TFormatSettings Settings = FormatSettings;
+
+    bool SameSettings() const {
+        const TFormatSettings& F = FormatSettings;
+        return F.DecimalSeparator == Settings.DecimalSeparator && F.ThousandSeparator == Settings.ThousandSeparator &&
+               F.CurrencyString == Settings.CurrencyString && F.CurrencyFormat == Settings.CurrencyFormat &&
+               F.NegCurrFormat == Settings.NegCurrFormat && F.CurrencyDecimals == Settings.CurrencyDecimals;
+    }
+};
+
 TRpExpr::~TRpExpr() = default;
 
 void TRpExpr::AfterConstruction() {
@@ -169,6 +192,7 @@ void TRpExpr::SetExpression(const String& Value) {
 
 void TRpExpr::SetMask(const String& Value) {
     FMask = Value;
+    FFormatted.reset();
     SetExpression(FExpression);
 }
 
@@ -244,9 +268,34 @@ String TRpExpr::FormatResult(const TRpEvResult& R, const String& Mask) {
     return R.StringVal;
 }
 
+String TRpExpr::FormatValue(const TRpEvResult& R) {
+    // The text is a function of the value: a whole number, an exact amount in ten-thousandths, or
+    // the bits of any other float.
+    if (FMask.isEmpty() || (R.Kind != resInt && R.Kind != resDouble)) return FormatResult(R, FMask);
+    int Kind = 0;
+    Int64 Raw = R.intResult;
+    if (R.Kind == resDouble) {
+        Kind = 1;
+        if (!ExactCurrency(R, Raw)) {
+            Kind = 2;
+            static_assert(sizeof R.dblResult == sizeof Raw);
+            std::memcpy(&Raw, &R.dblResult, sizeof Raw);
+        }
+    }
+    if (FFormatted && !FFormatted->SameSettings()) FFormatted.reset();
+    if (!FFormatted) FFormatted = std::make_unique<TFormatted>();
+    TFormatted::TSlot& S = FFormatted->Slots[size_t((std::uint64_t(Raw) * 0x9E3779B97F4A7C15ull) >> (64 - TFormatted::Bits))];
+    if (S.Kind != Kind || S.Raw != Raw) {
+        S.Text = FormatResult(R, FMask);
+        S.Kind = Kind;
+        S.Raw = Raw;
+    }
+    return S.Text;
+}
+
 void TRpExpr::Print(int OfsX, int OfsY) {
     if (!IsPrintEnabled()) return;
-    FPrintCaption = FormatResult(Value(), FMask);
+    FPrintCaption = FormatValue(Value());
     DoneFormat = false;
     inherited::Print(OfsX, OfsY);
     if (FResetAfterPrint) Reset();

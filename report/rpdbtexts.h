@@ -6,6 +6,8 @@
 
 #include "report/rplabels.h"
 
+#include <memory>
+
 class TDataSet;
 class TField;
 class TRpEvaluator;
@@ -96,6 +98,13 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // The printed text of a result under the expression's mask; the texts of numbers printed
+    // lately are known by their value (amounts repeat from record to record, and a mask formats
+    // in microseconds).
+    String FormatValue(const TRpEvResult& Result);
+    struct TFormatted;
+    std::unique_ptr<TFormatted> FFormatted;
+
     TRpEvaluator* FEvaluator = nullptr;
     String FExpression;
     String FMask;

@@ -194,6 +194,36 @@ TEST(RpExpr, MoneyAndLargeWholeNumbersPrintExactly) {
     }
 }
 
+// An amount printed again is known by its value, yet follows a new mask and new settings.
+TEST(RpExpr, ARepeatedAmountFollowsItsMaskAndTheSettings) {
+    KeepFormatSettings Keep;
+    FormatSettings.DecimalSeparator = u',';
+    FormatSettings.ThousandSeparator = u' ';
+    TPrintableFixture Fx;
+    auto* E = Fx.Add<TRpExpr>("Expr1");
+    E->SetExpression(u"1234.5"_s);
+    auto Printed = [&] {
+        Fx.Report->Pages.clear();
+        Fx.Report->BeginDocument();
+        E->Prepare();
+        E->Print(0, 0);
+        E->Unprepare();
+        Fx.Report->EndDocument();
+        return Fx.Report->PageStrings(0);
+    };
+    using Texts = std::vector<String>;
+    E->SetMask(u"#,##0.00"_s);
+    EXPECT_EQ(Printed(), Texts{u"1 234,50"_s});
+    EXPECT_EQ(Printed(), Texts{u"1 234,50"_s});
+    FormatSettings.DecimalSeparator = u'.';
+    FormatSettings.ThousandSeparator = u',';
+    EXPECT_EQ(Printed(), Texts{u"1,234.50"_s});
+    E->SetMask(u"#0.0"_s);
+    EXPECT_EQ(Printed(), Texts{u"1234.5"_s});
+    E->SetExpression(u"1234"_s);  // the same value as a whole number
+    EXPECT_EQ(Printed(), Texts{u"1234.0"_s});
+}
+
 // TRIPLE(X): known only to the report of the next test.
 class TRpEvTripleFunction : public TRpEvElementFunction {
     SDELKA_CLASS(TRpEvTripleFunction, TRpEvElementFunction)
