@@ -90,14 +90,16 @@ String ShiftTimesheetSql(int Shift) {
     QStringList lines;
     lines << QStringLiteral("select person.s_caption fio, ") + summ + QStringLiteral(" summ,");
     lines << QStringLiteral("(case when ") + summ +
-                 QStringLiteral(" = 0 then 0 else sum(s.cena*(kol_vo-brak))/") + summ +
+                 QStringLiteral(" = 0 then 0 else sum(s.c)/") + summ +
                  QStringLiteral(" end)::numeric(10,2) average_price,");
-    lines << QStringLiteral("sum(s.cena*(kol_vo-brak))::numeric(10,2) cena_all, h_dizuv.*");
-    lines << QStringLiteral("from accounts_dep.h_dizuv, cmn_contractor.person, accounts_dep.smena s");
-    lines << QStringLiteral(
-                 "where h_dizuv.w_id=person.s_code::integer and h_dizuv.smena=%1 and month=:mnth and h_dizuv.year=:yea")
-                 .arg(Shift);
-    lines << QStringLiteral("and s.w_id = h_dizuv.w_id and s.data >=:date1 and s.data <:date2");
+    lines << QStringLiteral("sum(s.c)::numeric(10,2) cena_all, h_dizuv.*");
+    lines << QStringLiteral("from accounts_dep.h_dizuv join cmn_contractor.person on h_dizuv.w_id=person.s_code::integer");
+    // The earnings of the month are summed per timesheet row over its worker's records alone,
+    // read from the index of a worker's records by date: the work follows the shift's own rows,
+    // not every record of the month. A worker without records in the month has no line.
+    lines << QStringLiteral("join lateral (select sum(s.cena*(s.kol_vo-s.brak)) c from accounts_dep.smena s where s.w_id=h_dizuv.w_id "
+                            "and s.data>=:date1 and s.data<:date2 group by s.w_id) s on true");
+    lines << QStringLiteral("where h_dizuv.smena=%1 and h_dizuv.month=:mnth and h_dizuv.year=:yea").arg(Shift);
     lines << QStringLiteral("group by person.s_caption,h_dizuv.w_id,h_dizuv.month,h_dizuv.year,h_dizuv.smena,h_dizuv.id");
     lines << QStringLiteral("order by fio");
     return lines.join(u'\n');

@@ -4,6 +4,7 @@
 #include "app/excelhelper.h"
 #include "app/form27.h"
 #include "app/longwork.h"
+#include "app/pacedprogress.h"
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
@@ -200,22 +201,32 @@ void TForm19::Button1Click(TObject*) {
     PB->SetVisible(true);
     struct TRestore {
         TForm19* Form;
-        bool* Open;
         ~TRestore() {
             Form->PB->SetVisible(false);
             Form->SetBusy(false);
-            try {
-                for (int s = 1; s <= 3; ++s)
-                    if (Open[s - 1]) ShiftQuery(s)->Open();
-            } catch (const Exception&) {
-                // the rebuild's own error is the one the user sees
-            }
         }
-    } restore{this, open};
+    } restore{this};
+    // The lists that were open are read again after the rebuild, as long work too: the window goes
+    // on while the server reads them.
+    auto reopen = [&open] {
+        for (int s = 1; s <= 3; ++s)
+            if (open[s - 1]) RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
-    if (RunLongWork(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
-                    [m, y] { RebuildShiftTimesheet(DataModule6->ADO_DB, m, y); }))
-        PB->SetPosition(PB->Max());
+    bool done = false;
+    try {
+        done = RunLongWork(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
+                           [m, y] { RebuildShiftTimesheet(DataModule6->ADO_DB, m, y); });
+    } catch (...) {
+        try {
+            reopen();
+        } catch (const Exception&) {
+            // the rebuild's own error is the one the user sees
+        }
+        throw;
+    }
+    if (done) PB->SetPosition(PB->Max());
+    reopen();
 }
 
 void TForm19::Button2Click(TObject*) {
@@ -237,10 +248,10 @@ void TForm19::Button2Click(TObject*) {
             Form->SetBusy(false);
         }
     } restore{this, hours};
-    WriteAllShiftSheet(SheetExcelApp, hours, ComboBox1->Text() + u' ' + ComboBox2->Text(), [this](int Done, int Total) {
-        Button2->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total));
-        Application->ProcessMessages();
-    });
+    TPacedProgress progress([this](int Done, int Total) { Button2->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
+    WriteAllShiftSheet(SheetExcelApp, hours, ComboBox1->Text() + u' ' + ComboBox2->Text(),
+                       [&progress](int Done, int Total) { progress(Done, Total); });
+    progress.Flush();
 }
 
 void TForm19::Button6Click(TObject*) {

@@ -3,6 +3,7 @@
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
 #include "app/longwork.h"
+#include "app/pacedprogress.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheetrebuild.h"
@@ -269,21 +270,31 @@ void TForm27::Button3Click(TObject*) {
     PB->SetVisible(true);
     struct TRestore {
         TForm27* Form;
-        bool WasOpen;
         ~TRestore() {
             Form->PB->SetVisible(false);
             Form->SetBusy(false);
-            try {
-                if (WasOpen) Form->ModeQuery->Open();
-            } catch (const Exception&) {
-                // the rebuild's own error is the one the user sees
-            }
         }
-    } restore{this, wasOpen};
+    } restore{this};
+    // The list that was open is read again after the rebuild, as long work too: the window goes
+    // on while the server reads it.
+    auto reopen = [this, wasOpen] {
+        if (wasOpen) RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
-    if (RunLongWork(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
-                    [m, y] { RebuildAuxiliaryTimesheet(DataModule6->ADO_DB, m, y); }))
-        PB->SetPosition(PB->Max());
+    bool done = false;
+    try {
+        done = RunLongWork(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
+                           [m, y] { RebuildAuxiliaryTimesheet(DataModule6->ADO_DB, m, y); });
+    } catch (...) {
+        try {
+            reopen();
+        } catch (const Exception&) {
+            // the rebuild's own error is the one the user sees
+        }
+        throw;
+    }
+    if (done) PB->SetPosition(PB->Max());
+    reopen();
 }
 
 // ---- Excel -------------------------------------------------------------------------------------
@@ -310,8 +321,7 @@ void TForm27::Button2Click(TObject*) {
     } restore{this};
     TExcelApplicationRef app;
     const String title = ComboBox1->Text() + u' ' + QString::number(ShownYear());
-    WriteMonthlySheet(app, ModeQuery, Tag(), title, [this](int Done, int Total) {
-        Button2->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total));
-        Application->ProcessMessages();
-    });
+    TPacedProgress progress([this](int Done, int Total) { Button2->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
+    WriteMonthlySheet(app, ModeQuery, Tag(), title, [&progress](int Done, int Total) { progress(Done, Total); });
+    progress.Flush();
 }

@@ -3,6 +3,7 @@
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
 #include "app/longwork.h"
+#include "app/pacedprogress.h"
 #include "app/timesheetdata.h"
 #include "app/timesheets.h"
 #include "platform/ado/adodb.h"
@@ -748,11 +749,8 @@ void TForm18::Button6Click(TObject*) {
         c->SetEnabled(false);
     }
     const int total = XLS_Rep->RecordCount();
-    auto progress = [this, total](int Done) {
-        Button6->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(total));
-        Application->ProcessMessages();
-    };
-    progress(0);
+    TPacedProgress progress([this](int Done, int Total) { Button6->SetCaption(QStringLiteral("Excel (%1 из %2)").arg(Done).arg(Total)); });
+    progress(0, total);
     // every cell that can be written is; the cells that failed are told of once, after the
     // workbook is shown with what was written
     TExcelWriteReport failures;
@@ -775,8 +773,9 @@ void TForm18::Button6Click(TObject*) {
         ExcelWriteCell(1, 5, row, IntToStr(XLS_Rep->FieldByName(QStringLiteral("kolvo"))->AsLargeInt()));
         XLS_Rep->Next();
         ++row;
-        progress(++done);
+        progress(++done, total);
     }
+    progress.Flush();
     ExcelShow(true);
     failures.Show();
 }

@@ -31,21 +31,6 @@ String PieceWorkSql() {
     return l.join(u'\n');
 }
 
-// The worker's hours i_time, earnings f_price (both only of the timesheet row's group when InGroup
-// is set) and hourly rate average_price of an operation (Kind), day or night as the timesheet row.
-String WorkerHourSums(int Kind, const String& InGroup) {
-    const String of = QStringLiteral("f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night").arg(Kind);
-    QStringList l;
-    l << QStringLiteral("(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and "
-                        "f.d_date>=:d_date2 and %1%2) i_time,").arg(of, InGroup);
-    l << QStringLiteral("(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where "
-                        "f.d_date<:d_date3 and f.d_date>=:d_date4 and %1%2) f_price,").arg(of, InGroup);
-    l << QStringLiteral("(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
-                        "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end from accounts_dep.fatigue f "
-                        "where f.d_date<:d_date5 and f.d_date>=:d_date6 and %1) average_price,").arg(of);
-    return l.join(u'\n');
-}
-
 // The statement of modes 14 (Kind 7777) and 15 (Kind 7778): one row per worker and day/night.
 // The month's hours, earnings and hourly rate of the kind are summed once per worker and
 // day/night and joined to his timesheet rows, as in mode 9; a row with no such hours has no hours
@@ -142,19 +127,36 @@ String WageSummarySql() {
 }
 
 String GroupTimesheetSql(int Operation) {
+    // The month's hours of the operation are summed once per worker, day/night and group (hours
+    // and earnings in the group), once per worker and day/night (the hourly rate over all groups)
+    // and once per group (everybody's earnings in it), and each sum is joined to the timesheet
+    // rows by its keys: one pass over the month's hours whatever the number of rows. A row with
+    // no such hours has no hours or earnings and the rate 0.
     const String op = QString::number(Operation);
     QStringList l;
     l << QStringLiteral("select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom,");
     l << QStringLiteral("case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,");
-    l << WorkerHourSums(Operation, QStringLiteral(" and f.id_nom=h.id_nom"));
-    l << QStringLiteral("(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where "
-                        "f3.d_date<:d_date7 and f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=%1) f_price_nom,")
-             .arg(op);
+    l << QStringLiteral("g.i_time, g.f_price, coalesce(w.average_price,0) average_price, n.f_price_nom,");
     l << DaySums(QStringLiteral("h."), QStringLiteral("d")) + u',';
     l << QStringLiteral("p.id, h.i_type");
-    l << QStringLiteral("from cmn_contractor.person p, accounts_dep.h_dizuv h, cmn_classifier.item i");
-    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 and h.id_nom=i.id").arg(op);
-    l << QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption");
+    l << QStringLiteral("from cmn_contractor.person p join accounts_dep.h_dizuv h on h.w_id=p.id");
+    l << QStringLiteral("join cmn_classifier.item i on h.id_nom=i.id");
+    l << QStringLiteral("left join (select f.id_p, f.i_night, f.id_nom, sum(f.cnt) i_time, sum(f.cnt*f.price)::numeric(10,2) f_price "
+                        "from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_o=%1 "
+                        "group by f.id_p, f.i_night, f.id_nom) g on g.id_p=p.id and g.i_night=h.i_night and g.id_nom=h.id_nom")
+             .arg(op);
+    l << QStringLiteral("left join (select f.id_p, f.i_night, case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else "
+                        "coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end average_price "
+                        "from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and f.id_o=%1 "
+                        "group by f.id_p, f.i_night) w on w.id_p=p.id and w.i_night=h.i_night")
+             .arg(op);
+    l << QStringLiteral("left join (select f.id_nom, sum(coalesce(f.cnt*f.price,0))::numeric(10,2) f_price_nom "
+                        "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_o=%1 "
+                        "group by f.id_nom) n on n.id_nom=h.id_nom")
+             .arg(op);
+    l << QStringLiteral("where h.year=:i_year and h.month=:i_month and h.i_type=%1").arg(op);
+    l << QStringLiteral("group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption, g.i_time, g.f_price, "
+                        "w.average_price, n.f_price_nom");
     l << QStringLiteral("order by s_nom, id_nom, fio, p.id, h.i_night");
     return l.join(u'\n');
 }

@@ -3,6 +3,7 @@
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
 #include "app/longwork.h"
+#include "app/pacedprogress.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheets.h"
@@ -182,10 +183,9 @@ void TNomGroupForm::Button2Click(TObject*) {
     } restore{this};
     // the year chosen in the box, which the rows are of
     const String title = ComboBox1->Text() + u' ' + QString::number(ShownYear());
-    WriteSheet(title, [this](int Done, int) {
-        Button2->SetCaption(QStringLiteral("Excel (%1 из ...)").arg(Done));
-        Application->ProcessMessages();
-    });
+    TPacedProgress progress([this](int Done, int) { Button2->SetCaption(QStringLiteral("Excel (%1 из ...)").arg(Done)); });
+    WriteSheet(title, [&progress](int Done, int Total) { progress(Done, Total); });
+    progress.Flush();
 }
 
 // ---- the wage summary ----------------------------------------------------------------------------

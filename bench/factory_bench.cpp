@@ -11,19 +11,33 @@
 // rows does not matter but every value does. Times are wall-clock, one run each (the data is
 // warmed up first by a pass over the tables). The stall is measured over the window's part of an
 // operation (a query's open, a rebuild, an export), not over the benchmark's checksum walk after a
-// query (BENCH_SPLIT=1 prints a query's open and walk apart). BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
+// query (BENCH_SPLIT=1 prints a query's open and walk apart).
+//
+// Some peers are the way the client did it before, so that one run prints before and after: the
+// timesheet by nomenclature group beside its statement with a subquery per row, the workbook
+// exports with their progress paced beside the progress shown and the event loop run for every
+// row, the shift timesheets read again after a rebuild on the UI thread, and a report previewed
+// with its page thumbnails beside the same preview without them (the report's SQL and the
+// engine's own generation). BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
 // its figure is then printed as "> limit".
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
 #include "app/longwork.h"
+#include "app/pacedprogress.h"
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app/timesheetrebuild.h"
+#include "app/timesheets.h"
 #include "platform/ado/adodb.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/metafile.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/office/excel.h"
 #include "platform/rtl/dateutils.h"
+#include "report/rpprev.h"
+#include "report/rpreport.h"
 
 #include <libpq-fe.h>
 
@@ -93,11 +107,13 @@ TSum SumOf(const PGresult* R) {
     return s;
 }
 
-TSum SumOf(TDataSet* D) {
+// Skip names a field left out (the row ids a rebuild makes anew).
+TSum SumOf(TDataSet* D, const String& Skip = String()) {
     TSum s;
     for (D->First(); !D->Eof(); D->Next()) {
         unsigned long long h = 1469598103934665603ULL;
-        for (int c = 0; c < D->FieldCount(); ++c) h = Fnv(Canonical(D->Fields()->Fields(c)) + '\x02', h);
+        for (int c = 0; c < D->FieldCount(); ++c)
+            if (Skip.isEmpty() || D->Fields()->Fields(c)->FieldName() != Skip) h = Fnv(Canonical(D->Fields()->Fields(c)) + '\x02', h);
         s.Hash += h;
         ++s.Rows;
     }
@@ -244,6 +260,11 @@ TStallWatch* GWatch = nullptr;
 
 void FreezeStall() {
     if (GWatch) GWatch->Freeze();
+}
+
+// Ends the stall measure when Last: the earlier parts of an operation are the window's too.
+void FreezeStallAfter(bool Last) {
+    if (Last) FreezeStall();
 }
 
 struct TOp {
@@ -486,6 +507,50 @@ int main(int argc, char** argv) {
                        [plain, first, next] { return Plain(plain, {first, next, "2025", "3"}); }});
     }
 
+    // the timesheet by nomenclature group (both kinds), beside its statement with a subquery per row
+    for (int kind : {7777, 7778}) {
+        const String sql = GroupTimesheetSql(kind);
+        std::string daySums;
+        for (int d = 1; d <= 31; ++d) daySums += "sum(h.d" + std::to_string(d) + ") as d" + std::to_string(d) + ", ";
+        const std::string k = std::to_string(kind);
+        const std::string before =
+            "select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom, "
+            "case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night, "
+            "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<$2 and f.d_date>=$1 and f.id_p=p.id and f.id_o=" + k +
+            " and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time, "
+            "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<$2 and f.d_date>=$1 and f.id_p=p.id "
+            "and f.id_o=" + k + " and f.i_night=h.i_night and f.id_nom=h.id_nom) f_price, "
+            "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end "
+            "from accounts_dep.fatigue f where f.d_date<$2 and f.d_date>=$1 and f.id_p=p.id and f.id_o=" + k + " and f.i_night=h.i_night) average_price, "
+            "(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where f3.d_date<$2 and f3.d_date>=$1 "
+            "and f3.id_nom=h.id_nom and f3.id_o=" + k + ") f_price_nom, " + daySums +
+            "p.id, h.i_type from cmn_contractor.person p, accounts_dep.h_dizuv h, cmn_classifier.item i "
+            "where h.year=$3 and h.month=$4 and h.w_id=p.id and i_type=" + k + " and h.id_nom=i.id "
+            "group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption order by s_nom, id_nom, fio, p.id, h.i_night";
+        ops.push_back({"timesheet by group " + k, [sql] { return AppQuery(sql, [](TParameters* P) { BindMonth(P, 3, 2025); }); },
+                       [before, first, next] { return Plain(before, {first, next, "2025", "3"}); }, "subqueries (before)"});
+    }
+
+    // the shift timesheets read again after the month's rebuild, as the window does, beside reading
+    // them on the UI thread (before): the stall is the window's
+    auto rebuildAndReread = [month, year](bool AsLongWork) {
+        RunLongWork(GConn, QStringLiteral("Перестроение"), [=] { RebuildShiftTimesheet(GConn, month, year); });
+        TSum s;
+        for (int shift = 1; shift <= 3; ++shift) {
+            TOwned<TADOQuery> q = NewQuery(ShiftTimesheetSql(shift));
+            BindMonth(q->Parameters(), month, year);
+            if (AsLongWork) RunLongOpen(q.get(), GConn, QStringLiteral("Табель: выполняется запрос…"));
+            else q->Open();
+            FreezeStallAfter(shift == 3);
+            const TSum one = SumOf(q.get(), QStringLiteral("id"));
+            s.Rows += one.Rows;
+            s.Hash += one.Hash;
+        }
+        return s;
+    };
+    ops.push_back({"rebuild and reread, shifts", [rebuildAndReread] { return rebuildAndReread(true); },
+                   [rebuildAndReread] { return rebuildAndReread(false); }, "on the UI thread (before)"});
+
     // the period reports over a month and a year
     auto bindPeriod = [](TDateTime From, TDateTime To) { return [From, To](TParameters* P) { BindPeriod(P, From, To); }; };
     struct TReport {
@@ -581,6 +646,76 @@ int main(int argc, char** argv) {
                        },
                        "cells, no fitting", true});
     }
+
+    // the wage summary of the month written to a workbook from a window, its progress on a button,
+    // beside the progress shown and the event loop run for every row (before)
+    auto wageSummary = std::make_shared<TOwned<TADOQuery>>(NewQuery(WageSummarySql()));
+    BindMonth((*wageSummary)->Parameters(), 3, 2025);
+    RunLongOpen(wageSummary->get(), GConn, QStringLiteral("Запрос"));
+    auto exportWith = [wageSummary](bool Paced) {
+        TOwned<TForm> form = NewOwned<TForm>(nullptr);
+        form->SetBounds(0, 0, 400, 120);
+        auto* button = New<TButton>(form.get());
+        button->SetParent(form.get());
+        button->SetBounds(8, 8, 200, 25);
+        form->Show();
+        QCoreApplication::processEvents();
+        auto show = [button](int Done, int) { button->SetCaption(QStringLiteral("Excel (%1 из ...)").arg(Done)); };
+        TPacedProgress paced(show);
+        TExcelApplicationRef app;
+        const bool written = WriteWageSummarySheet(app, wageSummary->get(), QStringLiteral("Март 2025"), [&](int Done, int Total) {
+            if (Paced) {
+                paced(Done, Total);
+            } else {
+                show(Done, Total);
+                Application->ProcessMessages();
+            }
+        });
+        if (Paced) paced.Flush();
+        FreezeStall();
+        if (!written) throw Exception(QStringLiteral("not written"));
+        TSum s = SumOf(app->Worksheets(1));
+        app->Quit();
+        return s;
+    };
+    ops.push_back({"workbook, wage summary", [exportWith] { return exportWith(true); }, [exportWith] { return exportWith(false); },
+                   "per-row progress (before)"});
+
+    // the detailed report by workers over the year in its preview, from the query's open to the
+    // last page, beside the same preview without the page thumbnails (the report's SQL and the
+    // engine's own generation; "detailed report by workers, year" above is its plain SQL)
+    RpInstallStandardPreview();
+    Application->CreateForm(Form20);
+    Form20->w_Report->SetConnection(GConn);
+    auto preview = [](bool Thumbnails) {
+        TADOQuery* q = Form20->w_Report;
+        TRpReport* report = Form20->RpReport1;
+        q->Close();
+        BindPeriod(q->Parameters(), EncodeDate(2025, 1, 1), EncodeDate(2026, 1, 1));
+        if (!RunLongOpen(q, GConn, QStringLiteral("Отчет: выполняется запрос…"))) throw Exception(QStringLiteral("cancelled"));
+        report->PrevShowThumbs = Thumbnails;
+        TSum s;
+        report->OnPreviewShowing = [&s](TObject* Sender) {
+            FreezeStall();
+            TRpPrinter* p = static_cast<TCustomRpReport*>(Sender)->RpPrinter();
+            s.Rows = p->PageCount();
+            for (int page = 1; page <= p->PageCount(); page += 97) {
+                TOwned<TMetafile> m(p->GetPage(page));
+                if (m) s.Hash += Fnv(m->Data().toStdString());
+            }
+            // the window closes as soon as the report is there
+            QTimer::singleShot(0, [p] {
+                if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+            });
+        };
+        report->Preview();
+        report->OnPreviewShowing = {};
+        q->Close();
+        return s;
+    };
+    if (!skipYear)
+        ops.push_back({"preview, detailed report by workers, year", [preview] { return preview(true); }, [preview] { return preview(false); },
+                       "no thumbnails"});
 
     // 10 000 rows of 35 cells through the Excel helper, each cell fitting its column, beside the
     // same cells written without fitting, the event loop running between rows on both sides

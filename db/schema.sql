@@ -153,7 +153,9 @@ CREATE TABLE accounts_dep.smena (
 );
 ALTER SEQUENCE accounts_dep.smena_id_seq OWNED BY accounts_dep.smena.id;
 CREATE INDEX smena_data_smena_idx ON accounts_dep.smena (data, smena);
-CREATE INDEX smena_w_id_data_idx ON accounts_dep.smena (w_id, data);
+-- A worker's records of a period, with what his earnings are summed from (the shift timesheets
+-- read a worker's month from the index alone).
+CREATE INDEX smena_w_id_data_sums_idx ON accounts_dep.smena (w_id, data) INCLUDE (cena, kol_vo, brak);
 
 -- Monthly timesheet rows, one cell per day. Production rows: (w_id, smena, month, year).
 -- Auxiliary rows: (w_id, i_type, month, year, id_nom, i_night), written without smena and

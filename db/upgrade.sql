@@ -5,3 +5,7 @@
 
 -- A worker's hours of a period (the monthly timesheets' sums per worker and kind).
 CREATE INDEX IF NOT EXISTS fatigue_id_p_d_date_idx ON accounts_dep.fatigue (id_p, d_date);
+-- A worker's records of a period, with what his earnings are summed from (the shift timesheets
+-- read a worker's month from the index alone); it takes the place of the index by worker and date.
+CREATE INDEX IF NOT EXISTS smena_w_id_data_sums_idx ON accounts_dep.smena (w_id, data) INCLUDE (cena, kol_vo, brak);
+DROP INDEX IF EXISTS accounts_dep.smena_w_id_data_idx;

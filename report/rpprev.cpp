@@ -25,8 +25,62 @@
 #include "report/rpsearchdlg.h"
 #include "report/rpsupport.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <vector>
+
+// ---- the thumbnails' pictures -------------------------------------------------------------------
+
+// The pictures of the pages' thumbnails by page, each rendered once at the grid's thumbnail size.
+// They are kept up to a memory budget (the oldest rendered go first, and render again when they
+// are shown again), dropped when the size changes, when the document is another or starts again,
+// and once when the document is finished (its last pass may have changed pages already shown).
+struct TRpStandardPreview::TThumbCache {
+    static constexpr qsizetype Budget = qsizetype(48) << 20;
+    TRpPrinter* Printer = nullptr;
+    std::vector<QImage> Pages;  // by page number - 1; null when not rendered
+    std::deque<int> Order;      // the pages kept, the oldest rendered first
+    qsizetype Bytes = 0;
+    int Shown = 0;              // the pages available when the grid was last told
+    bool Finished = false;      // the finished document's pages are the ones kept
+
+    void Clear() {
+        Pages.clear();
+        Order.clear();
+        Bytes = 0;
+        Shown = 0;
+        Finished = false;
+    }
+
+    const QImage& Keep(int Page, QImage Image) {
+        if (Pages.size() < static_cast<std::size_t>(Page)) Pages.resize(static_cast<std::size_t>(Page));
+        QImage& slot = Pages[static_cast<std::size_t>(Page - 1)];
+        if (slot.isNull()) Order.push_back(Page);
+        else Bytes -= slot.sizeInBytes();
+        slot = std::move(Image);
+        Bytes += slot.sizeInBytes();
+        while (Bytes > Budget && Order.size() > 1) {
+            const int oldest = Order.front();
+            Order.pop_front();
+            if (oldest == Page) {
+                Order.push_back(oldest);
+                continue;
+            }
+            QImage& old = Pages[static_cast<std::size_t>(oldest - 1)];
+            Bytes -= old.sizeInBytes();
+            old = QImage();
+        }
+        return slot;
+    }
+};
+
+TRpStandardPreview::TRpStandardPreview(TComponent* AOwner) : TForm(AOwner), FThumbs(std::make_unique<TThumbCache>()) {}
+
+TRpStandardPreview::~TRpStandardPreview() = default;
 
 // ---- the interface -----------------------------------------------------------------------------
 
@@ -667,7 +721,23 @@ void TRpStandardPreview::RpPreviewPageAvailable(TObject*, int PageNum) {
     CancelButton->SetEnabled(true);
     UpdateInfo();
     ThumbGrid->SetRowCount(std::max(1, p->PageCount()));
-    ThumbGrid->Invalidate();
+    // Only the thumbnails of the pages that came since are new; the others' pictures are kept.
+    const int available = p->AvailablePages();
+    TThumbCache& thumbs = *FThumbs;
+    if (thumbs.Printer != p || available < thumbs.Shown || (p->Status() == mpFinished && !thumbs.Finished)) {
+        thumbs.Clear();
+        thumbs.Printer = p;
+        thumbs.Finished = p->Status() == mpFinished;
+        ThumbGrid->Invalidate();
+    } else {
+        const int first = std::max(thumbs.Shown + 1, ThumbGrid->TopRow() + 1);
+        const int last = std::min(available, ThumbGrid->TopRow() + ThumbGrid->VisibleRowCount() + 1);
+        for (int page = first; page <= last; ++page) {
+            const TRect cell = ThumbGrid->CellRect(0, page - 1);
+            if (!cell.IsEmpty()) ThumbGrid->Handle()->update(cell.ToQRect());
+        }
+    }
+    thumbs.Shown = available;
     if (!pageSelected && p->PageCount() > 0 && PageNum > 0) {
         pageSelected = true;
         SelectPage(1);
@@ -712,32 +782,58 @@ void TRpStandardPreview::ResizeThumb(TObject*) {
     ThumbGrid->SetDefaultRowHeight(ThumbDrawHeight);
     ThumbLeftMargin = static_cast<int>(Round((colWidth - ThumbDrawWidth) / 2.0L));
     ThumbTopMargin = 0;
+    // the pictures are of the old size
+    FThumbs->Clear();
+    FThumbs->Printer = nullptr;
 }
 
 void TRpStandardPreview::ThumbGridDrawCell(TObject*, int, int ARow, TRect Rect, TGridDrawState) {
     TCanvas* c = ThumbGrid->Canvas();
     c->Brush()->SetColor(clAppWorkSpace);
     c->FillRect(Rect);
-    TRpPrinter* p = RpPrinter();
-    if (p && ARow + 1 <= p->AvailablePages()) {
-        TOwned<TMetafile> page(p->GetPage(ARow + 1));
-        if (page) {
-            ClipPagePainting = true;
-            try {
-                PaintPage(page.get(), c,
-                          TRect(Rect.Left + ThumbLeftMargin, Rect.Top + 10, Rect.Right - 30, Rect.Bottom - 10), true);
-            } catch (...) {
-                ClipPagePainting = false;
-                throw;
-            }
-            ClipPagePainting = false;
-        }
+    const TRect area(Rect.Left + ThumbLeftMargin, Rect.Top + 10, Rect.Right - 30, Rect.Bottom - 10);
+    if (const QImage* picture = Thumbnail(ARow + 1, area.Width(), area.Height())) {
+        TBitmap shown;
+        shown.SetImage(*picture);
+        c->Draw(area.Left, area.Top, &shown);
     }
     c->Brush()->SetColor(clBtnFace);
     c->Pen()->SetColor(clBlack);
     const int oldMode = SetBkMode(c->Handle(), TRANSPARENT);
     c->TextOut(Rect.Left, Rect.Top, QString::number(ARow + 1));
     SetBkMode(c->Handle(), oldMode);
+}
+
+const QImage* TRpStandardPreview::Thumbnail(int Page, int Width, int Height) {
+    TRpPrinter* p = RpPrinter();
+    if (!p || Page < 1 || Page > p->AvailablePages() || Width <= 0 || Height <= 0) return nullptr;
+    TThumbCache& thumbs = *FThumbs;
+    if (thumbs.Printer != p) {
+        thumbs.Clear();
+        thumbs.Printer = p;
+        thumbs.Finished = p->Status() == mpFinished;
+    }
+    if (static_cast<std::size_t>(Page) <= thumbs.Pages.size()) {
+        const QImage& kept = thumbs.Pages[static_cast<std::size_t>(Page - 1)];
+        if (!kept.isNull() && kept.width() == Width && kept.height() == Height) return &kept;
+    }
+    TOwned<TMetafile> page(p->GetPage(Page));
+    if (!page) return nullptr;
+    // the page as the grid's cell showed it, on the cell's background, clipped to the sheet
+    TBitmap picture;
+    picture.SetSize(Width, Height);
+    TCanvas* c = picture.Canvas();
+    c->Brush()->SetColor(clAppWorkSpace);
+    c->FillRect(TRect(0, 0, Width, Height));
+    ClipPagePainting = true;
+    try {
+        PaintPage(page.get(), c, TRect(0, 0, Width, Height), true);
+    } catch (...) {
+        ClipPagePainting = false;
+        throw;
+    }
+    ClipPagePainting = false;
+    return &thumbs.Keep(Page, picture.Image());
 }
 
 void TRpStandardPreview::ThumbGridSelectCell(TObject*, int, int ARow, bool& CanSelect) {

@@ -16,6 +16,8 @@
 #include "platform/gui/gridtypes.h"
 #include "report/rpprinter.h"
 
+#include <memory>
+
 class TStatusBar;
 class TToolBar;
 class TToolButton;
@@ -33,6 +35,7 @@ class TImageList;
 class TRpPreview;
 class TCustomRpReport;
 class TRpLinkPage;
+class QImage;
 enum TStandPrevEventType : int;
 
 // Opens the standard preview window for a printer (the application is the owner).
@@ -56,8 +59,8 @@ void RpInstallStandardPreview();
 class TRpStandardPreview : public TForm {
     SDELKA_CLASS(TRpStandardPreview, TForm)
 protected:
-    explicit TRpStandardPreview(TComponent* AOwner) : TForm(AOwner) {}
-    ~TRpStandardPreview() override = default;
+    explicit TRpStandardPreview(TComponent* AOwner);
+    ~TRpStandardPreview() override;
 
 public:
     // The window for the printer, configured by the printer's report.
@@ -177,4 +180,11 @@ private:
     bool pageSelected = false;
     double udpifact = 1;
     bool FSelectingThumb = false;
+    // The thumbnails drawn so far, each a small picture of its page rendered once: a repaint of
+    // the grid copies them, and a new page renders only its own.
+    struct TThumbCache;
+    std::unique_ptr<TThumbCache> FThumbs;
+    // The thumbnail of a page at a size (rendered now when it is not kept), or null when the page
+    // is not there yet.
+    const QImage* Thumbnail(int Page, int Width, int Height);
 };

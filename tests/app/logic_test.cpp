@@ -1,11 +1,16 @@
 // The client's pure rules: the connection string, the build stamp, the access words and roles,
-// the number normaliser.
+// the number normaliser, the pace of an export's progress.
 #include "app/buildstamp.h"
 #include "app/datamodule.h"
+#include "app/pacedprogress.h"
 #include "app/roles.h"
 #include "platform/ado/pgsqltext.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <string>
 
 namespace {
 
@@ -117,6 +122,47 @@ TEST(DataModule, FixDecimalSeparator) {
     }
     EXPECT_EQ(dm->SqlDecimalSeparator, QStringLiteral("."));  // set by the last case
     dm->Free();
+}
+
+// An export's progress shows the first report, then at most one every 100 ms and the last row's,
+// and the event loop runs only with a show; Flush shows what a skipped report left.
+TEST(PacedProgress, ShowsTheFirstReportThenOneEveryIntervalAndTheLast) {
+    long long now = 0;
+    std::string shown;
+    int loops = 0;
+    TPacedProgress progress([&](int Done, int Total) { shown += std::to_string(Done) + '/' + std::to_string(Total) + ' '; }, 100,
+                            [&] { return now; });
+    struct Step {
+        long long At;
+        int Done, Total;
+        bool Shown;
+    } steps[] = {
+        {0, 0, 10, true},    // the first
+        {10, 1, 10, false},  // too soon
+        {99, 2, 10, false},
+        {100, 3, 10, true},  // 100 ms after the last shown
+        {150, 4, 10, false},
+        {160, 10, 10, true},  // the last row
+        {170, 11, 10, false},
+        {300, 12, 10, true},
+    };
+    for (const Step& s : steps) {
+        now = s.At;
+        const std::string before = shown;
+        loops = 0;
+        QTimer::singleShot(0, [&] { ++loops; });
+        progress(s.Done, s.Total);
+        EXPECT_EQ(shown != before, s.Shown) << "at " << s.At;
+        EXPECT_EQ(loops, s.Shown ? 1 : 0) << "at " << s.At;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(shown, "0/10 3/10 10/10 12/10 ");
+    progress.Flush();  // nothing left unshown
+    EXPECT_EQ(shown, "0/10 3/10 10/10 12/10 ");
+    now = 310;
+    progress(13, 20);
+    progress.Flush();
+    EXPECT_EQ(shown, "0/10 3/10 10/10 12/10 13/20 ");
 }
 
 }  // namespace

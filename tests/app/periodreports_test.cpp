@@ -605,8 +605,9 @@ TEST_F(PeriodReportsTest, PeriodOutputGoesToASpreadsheet) {
         ASSERT_FALSE(seen.isEmpty());
         const int written = Form18->Button6->Caption().section(u' ', 3).chopped(1).toInt();
         ASSERT_GT(written, 2);
-        EXPECT_TRUE(seen.contains(QStringLiteral("Excel (1 из %1)").arg(written))) << seen.join(u';').toStdString();
-        EXPECT_TRUE(seen.contains(QStringLiteral("Excel (%1 из %2)").arg(written - 1).arg(written))) << seen.join(u';').toStdString();
+        // the caption moves at most every 100 ms: the start and the end are seen
+        EXPECT_TRUE(seen.contains(QStringLiteral("Excel (0 из %1)").arg(written))) << seen.join(u';').toStdString();
+        EXPECT_EQ(seen.back(), QStringLiteral("Excel (%1 из %1)").arg(written)) << seen.join(u';').toStdString();
         EXPECT_TRUE(restedMeanwhile);
         EXPECT_TRUE(Form18->Button6->Enabled() && Form18->Button5->Enabled());
         Form18->RadioGroup1->SetItemIndex(0);

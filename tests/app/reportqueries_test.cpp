@@ -2,8 +2,9 @@
 // worker give the rows the statements with a subquery per line gave (kept below as the reference):
 // on the demo data, and on a generated month with workers of no hours, no group, night hours,
 // several groups, namesakes and hours of workers without piece work; the monthly timesheets that
-// join a worker's sums of the month likewise. And the step that gives an
-// older database the index these sums use.
+// join a worker's sums of the month, the timesheets by nomenclature group and the shift timesheets,
+// likewise. And the step that gives an older database the indexes these sums use.
+#include "app/datamodule.h"
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
 #include "platform/ado/adodb.h"
@@ -78,7 +79,7 @@ const char* const kPeriodOutputReference =
     "sum(h.d8) as d8, sum(h.d9) as d9, sum(h.d10) as d10, sum(h.d11) as d11, sum(h.d12) as d12, sum(h.d13) as d13, "          \
     "sum(h.d14) as d14, sum(h.d15) as d15, sum(h.d16) as d16, sum(h.d17) as d17, sum(h.d18) as d18, sum(h.d19) as d19, "      \
     "sum(h.d20) as d20, sum(h.d21) as d21, sum(h.d22) as d22, sum(h.d23) as d23, sum(h.d24) as d24, sum(h.d25) as d25, "      \
-    "sum(h.d26) as d26, sum(h.d27) as d27, sum(h.d28) as d28, sum(h.d29) as d29, sum(h.d30) as d30, sum(h.d31) as d31\n"
+    "sum(h.d26) as d26, sum(h.d27) as d27, sum(h.d28) as d28, sum(h.d29) as d29, sum(h.d30) as d30, sum(h.d31) as d31"
 
 // The piece-work timesheet's statement with three subqueries per worker.
 const char* const kPieceWorkReference =
@@ -87,7 +88,7 @@ const char* const kPieceWorkReference =
     "(select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 and s.w_id=p.id) f_price,\n"
     "(select case when coalesce(sum(s.time),0)::numeric(10,2)=0 then 0 else coalesce(sum((s.kol_vo-s.brak)*s.cena)/sum(time),0)::numeric(10,2) end "
     "from accounts_dep.smena s where s.data<:d_date5 and s.data>=:d_date6 and s.w_id=p.id) average_price,\n"
-    DAY_SUMS
+    DAY_SUMS "\n"
     "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
     "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=0\n"
     "group by p.id, p.s_caption, h.i_type\n"
@@ -104,7 +105,7 @@ const char* const kAuxiliaryReference =
     "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end "
     "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
     "average_price,\n"
-    DAY_SUMS
+    DAY_SUMS "\n"
     "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
     "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1\n"
     "group by p.id, p.s_caption, h.i_type, h.i_night\n"
@@ -118,10 +119,51 @@ const char* const kTotalReference =
     "coalesce((select sum((s.kol_vo-s.brak)*s.cena)::numeric(10,2) from accounts_dep.smena s where s.data<:d_date3 and s.data>=:d_date4 "
     "and s.w_id=p.id),0)+coalesce((select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date5 and "
     "f.d_date>=:d_date6 and f.id_p=p.id),0) f_price,\n"
-    DAY_SUMS
+    DAY_SUMS "\n"
     "from cmn_contractor.person p, accounts_dep.h_dizuv h\n"
     "where h.year=:i_year and h.month=:i_month and h.w_id=p.id\n"
     "group by p.id, p.s_caption\n"
+    "order by fio";
+// The timesheet of an operation (%1) by nomenclature group with four subqueries per row.
+const char* const kGroupReference =
+    "select distinct Trim(i.s_caption) as s_nom, Trim(p.s_caption) as fio, h.id_nom,\n"
+    "case when h.i_night=0 then 'дн.' else 'ноч.' end as s_night, h.i_night,\n"
+    "(select sum(f.cnt) from accounts_dep.fatigue f where f.d_date<:d_date1 and f.d_date>=:d_date2 and f.id_p=p.id and f.id_o=%1 "
+    "and f.i_night=h.i_night and f.id_nom=h.id_nom) i_time,\n"
+    "(select sum(f.cnt*f.price)::numeric(10,2) from accounts_dep.fatigue f where f.d_date<:d_date3 and f.d_date>=:d_date4 and "
+    "f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night and f.id_nom=h.id_nom) f_price,\n"
+    "(select case when coalesce(sum(f.cnt),0)::numeric(10,2)=0 then 0 else coalesce(sum((f.cnt*f.price))/sum(f.cnt),0)::numeric(10,2) end "
+    "from accounts_dep.fatigue f where f.d_date<:d_date5 and f.d_date>=:d_date6 and f.id_p=p.id and f.id_o=%1 and f.i_night=h.i_night) "
+    "average_price,\n"
+    "(select sum(coalesce(f3.cnt*f3.price,0))::numeric(10,2) from accounts_dep.fatigue f3 where f3.d_date<:d_date7 and "
+    "f3.d_date>=:d_date8 and f3.id_nom=h.id_nom and f3.id_o=%1) f_price_nom,\n"
+    DAY_SUMS ",\n"
+    "p.id, h.i_type\n"
+    "from cmn_contractor.person p, accounts_dep.h_dizuv h, cmn_classifier.item i\n"
+    "where h.year=:i_year and h.month=:i_month and h.w_id=p.id and i_type=%1 and h.id_nom=i.id\n"
+    "group by p.id, p.s_caption, h.i_type, h.i_night, h.id_nom, i.s_caption\n"
+    "order by s_nom, id_nom, fio, p.id, h.i_night";
+// A shift's timesheet (%1) with every record of the month joined to its timesheet rows.
+const char* const kShiftReference =
+    "select person.s_caption fio, (coalesce(d1,0)+coalesce(d2,0)+coalesce(d3,0)+coalesce(d4,0)+coalesce(d5,0)+coalesce(d6,0)+"
+    "coalesce(d7,0)+coalesce(d8,0)+coalesce(d9,0)+coalesce(d10,0)+coalesce(d11,0)+coalesce(d12,0)+coalesce(d13,0)+coalesce(d14,0)+"
+    "coalesce(d15,0)+coalesce(d16,0)+coalesce(d17,0)+coalesce(d18,0)+coalesce(d19,0)+coalesce(d20,0)+coalesce(d21,0)+coalesce(d22,0)+"
+    "coalesce(d23,0)+coalesce(d24,0)+coalesce(d25,0)+coalesce(d26,0)+coalesce(d27,0)+coalesce(d28,0)+coalesce(d29,0)+coalesce(d30,0)+"
+    "coalesce(d31,0)) summ,\n"
+    "(case when (coalesce(d1,0)+coalesce(d2,0)+coalesce(d3,0)+coalesce(d4,0)+coalesce(d5,0)+coalesce(d6,0)+coalesce(d7,0)+"
+    "coalesce(d8,0)+coalesce(d9,0)+coalesce(d10,0)+coalesce(d11,0)+coalesce(d12,0)+coalesce(d13,0)+coalesce(d14,0)+coalesce(d15,0)+"
+    "coalesce(d16,0)+coalesce(d17,0)+coalesce(d18,0)+coalesce(d19,0)+coalesce(d20,0)+coalesce(d21,0)+coalesce(d22,0)+coalesce(d23,0)+"
+    "coalesce(d24,0)+coalesce(d25,0)+coalesce(d26,0)+coalesce(d27,0)+coalesce(d28,0)+coalesce(d29,0)+coalesce(d30,0)+coalesce(d31,0))"
+    " = 0 then 0 else sum(s.cena*(kol_vo-brak))/(coalesce(d1,0)+coalesce(d2,0)+coalesce(d3,0)+coalesce(d4,0)+coalesce(d5,0)+"
+    "coalesce(d6,0)+coalesce(d7,0)+coalesce(d8,0)+coalesce(d9,0)+coalesce(d10,0)+coalesce(d11,0)+coalesce(d12,0)+coalesce(d13,0)+"
+    "coalesce(d14,0)+coalesce(d15,0)+coalesce(d16,0)+coalesce(d17,0)+coalesce(d18,0)+coalesce(d19,0)+coalesce(d20,0)+coalesce(d21,0)+"
+    "coalesce(d22,0)+coalesce(d23,0)+coalesce(d24,0)+coalesce(d25,0)+coalesce(d26,0)+coalesce(d27,0)+coalesce(d28,0)+coalesce(d29,0)+"
+    "coalesce(d30,0)+coalesce(d31,0)) end)::numeric(10,2) average_price,\n"
+    "sum(s.cena*(kol_vo-brak))::numeric(10,2) cena_all, h_dizuv.*\n"
+    "from accounts_dep.h_dizuv, cmn_contractor.person, accounts_dep.smena s\n"
+    "where h_dizuv.w_id=person.s_code::integer and h_dizuv.smena=%1 and month=:mnth and h_dizuv.year=:yea\n"
+    "and s.w_id = h_dizuv.w_id and s.data >=:date1 and s.data <:date2\n"
+    "group by person.s_caption,h_dizuv.w_id,h_dizuv.month,h_dizuv.year,h_dizuv.smena,h_dizuv.id\n"
     "order by fio";
 #undef DAY_SUMS
 
@@ -200,6 +242,31 @@ protected:
         for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], before[i]);
     }
 
+    // The timesheets of the three shifts give the reference's rows in the reference's order of
+    // names (namesakes in either order).
+    void ExpectSameShiftRows(int Month, int Year) {
+        auto bind = [&](TParameters* P) { BindMonth(P, Month, Year); };
+        for (int shift = 1; shift <= 3; ++shift) {
+            std::vector<String> now = Rows(ShiftTimesheetSql(shift), bind),
+                                before = Rows(QString::fromUtf8(kShiftReference).arg(shift), bind);
+            ASSERT_FALSE(before.empty()) << "shift " << shift;
+            ASSERT_EQ(now.size(), before.size()) << "shift " << shift;
+            for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i].section(u'|', 0, 0), before[i].section(u'|', 0, 0)) << "row " << i;
+            std::sort(now.begin(), now.end());
+            std::sort(before.begin(), before.end());
+            EXPECT_EQ(now, before) << "shift " << shift;
+        }
+    }
+
+    // The timesheet of an operation by group gives the reference's rows in the reference's order.
+    void ExpectSameGroupRows(int Operation, int Month, int Year) {
+        auto bind = [&](TParameters* P) { BindMonth(P, Month, Year); };
+        const std::vector<String> now = Rows(GroupTimesheetSql(Operation), bind),
+                                  before = Rows(QString::fromUtf8(kGroupReference).arg(Operation), bind);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(now, before);
+    }
+
     TOwned<TADOConnection> Conn;
 };
 
@@ -212,6 +279,12 @@ TEST_F(ReportQueriesTest, DemoDataGiveTheRowsOfTheSubqueryStatements) {
     ExpectSameOutputRows(from, to);
     ExpectSameTimesheetsOfMonth(MonthOf(from), YearOf(from));
     ExpectSameTimesheetsOfMonth(MonthOf(today), YearOf(today));
+    ExpectSameShiftRows(MonthOf(from), YearOf(from));
+    ExpectSameShiftRows(MonthOf(today), YearOf(today));
+    for (int kind : {7777, 7778}) {
+        ExpectSameGroupRows(kind, MonthOf(from), YearOf(from));
+        ExpectSameGroupRows(kind, MonthOf(today), YearOf(today));
+    }
 }
 
 TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
@@ -246,6 +319,7 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
         "(901, 0, 3, 2030, 7777, 0, 4), (902, 1, 4, 2030, 0, null, 9), (902, 1, 3, 2031, 0, null, 9);"
         "delete from accounts_dep.fatigue where id_p=940");
     ExpectSameTimesheetsOfMonth(3, 2030);
+    ExpectSameShiftRows(3, 2030);
 
     // The auxiliary and average-rate timesheets: rows by day and night, several rows of a worker
     // and night (the day sums add up over them), a row of a night with no hours of its kind, rows
@@ -258,6 +332,9 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
         "select 900 + w, 0, 3, 2030, 7777, 0, 14, 6 from generate_series(1, 40, 5) w");
     for (const auto& [mode, kind] : {std::pair{tmAuxiliary, 7777}, std::pair{tmAverageRate, 7778}})
         ExpectSameTimesheetRows(mode, QString::fromUtf8(kAuxiliaryReference).arg(kind), 3, 2030);
+    // and by nomenclature group: the same rows, a worker in several groups, groups of several
+    // workers, hours of no group and rows of a group with no hours of the kind
+    for (int kind : {7777, 7778}) ExpectSameGroupRows(kind, 3, 2030);
 
     // Output of no colour, and of a colour, operation and product met on another day too.
     Db().Exec(
@@ -274,17 +351,24 @@ TEST_F(ReportQueriesTest, GeneratedMonthGivesTheRowsOfTheSubqueryStatements) {
     EXPECT_TRUE(idle->section(u'|', 5, 5).endsWith(u"=0"_S)) << idle->toStdString();
 }
 
-// A database made before the index the monthly sums per worker use gets it from db/upgrade.sql,
-// which can run again over a current database.
+// A database made before the indexes the monthly sums per worker use gets them from db/upgrade.sql
+// (the index of a worker's records with their sums taking the place of the plain one), which can
+// run again over a current database.
 TEST_F(ReportQueriesTest, UpgradeAddsTheIndexesToAnOlderDatabase) {
-    const std::string indexes = "select count(*) from pg_indexes where schemaname='accounts_dep' and indexname='fatigue_id_p_d_date_idx'";
-    ASSERT_EQ(Db().Value(indexes), "1");
-    Db().Exec("drop index accounts_dep.fatigue_id_p_d_date_idx");
+    auto has = [&](const char* Index) {
+        return Db().Value(std::string("select count(*) from pg_indexes where schemaname='accounts_dep' and indexname='") + Index + "'");
+    };
+    ASSERT_EQ(has("fatigue_id_p_d_date_idx"), "1");
+    ASSERT_EQ(has("smena_w_id_data_sums_idx"), "1");
+    Db().Exec("drop index accounts_dep.fatigue_id_p_d_date_idx; drop index accounts_dep.smena_w_id_data_sums_idx; "
+              "create index smena_w_id_data_idx on accounts_dep.smena (w_id, data)");
     const std::string upgrade = sdelka::test::PgReadSqlFile(sdelka::test::PgSourceDir() + "/db/upgrade.sql");
-    Db().Exec(upgrade);
-    EXPECT_EQ(Db().Value(indexes), "1");
-    Db().Exec(upgrade);
-    EXPECT_EQ(Db().Value(indexes), "1");
+    for (int run = 0; run < 2; ++run) {
+        Db().Exec(upgrade);
+        EXPECT_EQ(has("fatigue_id_p_d_date_idx"), "1");
+        EXPECT_EQ(has("smena_w_id_data_sums_idx"), "1");
+        EXPECT_EQ(has("smena_w_id_data_idx"), "0");
+    }
 }
 
 }  // namespace

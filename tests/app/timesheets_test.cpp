@@ -2,6 +2,7 @@
 // for a month, compared with the same month summed by hand from the daily records; the rebuild
 // from the window; the sheets written to a spreadsheet, read back with openpyxl; a grab of the
 // window.
+#include "app/longwork.h"
 #include "app/timesheetdata.h"
 #include "app/timesheetexcel.h"
 #include "app_fixture.h"
@@ -14,6 +15,7 @@
 #include "support/windowcheck.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -307,6 +309,33 @@ TEST_F(TimesheetWindowTest, ShiftTimesheetShowsEachShiftOfTheRecords) {
 }
 
 TEST_F(TimesheetWindowTest, RebuildFromTheWindows) {
+    // Another session holds the workers' list while the window reads its lists again after a
+    // rebuild: they are read as long work, off the UI thread, while the window's event loop runs
+    // (its timer is what lets the session go; the server ends the session after five seconds
+    // otherwise).
+    auto expectReadAgainWithTheLoopRunning = [&](auto* Rebuild, const char* ListStart) {
+        PgConnection holder(Db().ConnInfo());
+        holder.Exec("set idle_in_transaction_session_timeout = '5s'");
+        holder.Exec("begin; lock table cmn_contractor.person in access exclusive mode");
+        bool letGoFromTheLoop = false, asLongWork = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (letGoFromTheLoop) return;
+            if (Db().Value(std::string("select count(*) from pg_stat_activity where wait_event_type='Lock' and query like '") +
+                           ListStart + "%'") != "0") {
+                asLongWork = LongWorkRunning();
+                holder.Exec("commit");
+                letGoFromTheLoop = true;
+            }
+        });
+        watch.start();
+        Click(Rebuild);
+        watch.stop();
+        EXPECT_TRUE(letGoFromTheLoop);
+        EXPECT_TRUE(asLongWork);
+        EXPECT_TRUE(Messages().empty());
+    };
     Start();
     SignIn(AdminWord2, [&] {
         const TDateTime first = PreviousMonth();
@@ -328,6 +357,9 @@ TEST_F(TimesheetWindowTest, RebuildFromTheWindows) {
             EXPECT_FALSE(Form27->PB->Visible());
             EXPECT_TRUE(Form27->Button3->Enabled());
             EXPECT_EQ(Form27->PB->Max(), DaysOfMonth(MonthOf(first), YearOf(first)));
+            expectReadAgainWithTheLoopRunning(Form27->Button3, "select p.s_caption fio");
+            EXPECT_TRUE(Form27->ModeQuery->Active());
+            EXPECT_EQ(Db().Value(rows), before);
 
             // a server error half-way, on one of the month's last days: the server's message, the
             // month as it was, the window usable
@@ -372,6 +404,9 @@ TEST_F(TimesheetWindowTest, RebuildFromTheWindows) {
             EXPECT_EQ(Db().Value(rows), before);
             EXPECT_TRUE(DataModule6->H_Dizuv_1->Active() && DataModule6->H_Dizuv_3->Active());
             EXPECT_FALSE(Form19->PB->Visible());
+            expectReadAgainWithTheLoopRunning(Form19->Button1, "select person.s_caption fio");
+            EXPECT_TRUE(DataModule6->H_Dizuv_1->Active() && DataModule6->H_Dizuv_3->Active());
+            EXPECT_EQ(Db().Value(rows), before);
         });
         Form1->N13Click(nullptr);
     });

@@ -12,6 +12,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/grids.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/listctrls.h"
 #include "platform/gui/metafile.h"
 #include "platform/gui/printers.h"
@@ -47,6 +48,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -1024,6 +1026,86 @@ TEST_F(RpPreviewWindow, BackgroundRunShowsPagesAsTheyComeAndCancels) {
     W->Close();
     Pump();
     EXPECT_EQ(F.Report->RpPrinter(), nullptr);
+}
+
+// The thumbnails show each page as the sheet is drawn at the thumbnail's size: the pages of a run
+// in the background as they come and once it is finished, and again at the new size when the
+// side panel is widened.
+TEST_F(RpPreviewWindow, ThumbnailsShowTheirPagesAsTheyComeAndAtTheNewSize) {
+    TFakePrinterScope fake;
+    PreviewFixture F;
+    F.Records = 12;
+    std::atomic<int> records{0};
+    std::atomic<bool> go{false};
+    // the run waits after a few pages until the window has shown the first ones
+    F.OnRecord = [&] {
+        if (++records == 5) {
+            QElapsedTimer t;
+            t.start();
+            while (!go && t.elapsed() < 20000) QThread::msleep(1);
+        }
+    };
+    F.Report->CreateInBGThread = true;
+    F.Report->Preview();
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_NE(P, nullptr);
+    auto* W = dynamic_cast<TRpStandardPreview*>(P->PreviewControl());
+    ASSERT_NE(W, nullptr);
+    W->SetWindowState(wsNormal);
+    W->SetBounds(0, 0, 951, 700);
+    TDrawGrid* G = W->ThumbGrid;
+    // the cells' boxes as the grid gives them to the window to draw
+    std::map<int, TRect> cells;
+    G->OnDrawCell = [&cells, draw = G->OnDrawCell](TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State) {
+        cells[ARow] = Rect;
+        draw(Sender, ACol, ARow, Rect, State);
+    };
+    // every thumbnail wholly in sight shows its page drawn on a picture of the thumbnail's size
+    auto expectThumbnails = [&](const char* What, int AtLeast) {
+        SCOPED_TRACE(What);
+        Pump();
+        cells.clear();
+        const QImage shown = G->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int checked = 0;
+        for (int row = G->TopRow(); row < G->TopRow() + G->VisibleRowCount() && row < P->AvailablePages(); ++row) {
+            ASSERT_TRUE(cells.count(row)) << "page " << row + 1;
+            const TRect cell = cells[row];
+            const TRect area(cell.Left + W->ThumbLeftMargin, cell.Top + 10, cell.Right - 30, cell.Bottom - 10);
+            ASSERT_GT(area.Width(), 20);
+            ASSERT_GT(area.Height(), 20);
+            TBitmap expected;
+            expected.SetSize(area.Width(), area.Height());
+            expected.Canvas()->Brush()->SetColor(clAppWorkSpace);
+            expected.Canvas()->FillRect(TRect(0, 0, area.Width(), area.Height()));
+            TOwned<TMetafile> page(P->GetPage(row + 1));
+            ASSERT_TRUE(page);
+            ClipPagePainting = true;
+            PaintPage(page.get(), expected.Canvas(), TRect(0, 0, area.Width(), area.Height()), true);
+            ClipPagePainting = false;
+            EXPECT_TRUE(shown.copy(area.ToQRect()) == expected.ToImage()) << "page " << row + 1;
+            ++checked;
+        }
+        EXPECT_GE(checked, AtLeast);
+    };
+    const bool came = PumpUntil([&] { return P->AvailablePages() >= 2; });
+    if (!came) go = true;
+    ASSERT_TRUE(came) << P->AvailablePages() << " of " << P->PageCount();
+    expectThumbnails("while the run waits", 2);
+    go = true;
+    ASSERT_TRUE(PumpUntil([&] { return F.Report->Available() && P->Status() == mpFinished; }));
+    Pump(50);
+    ASSERT_EQ(P->PageCount(), 12);
+    expectThumbnails("finished", 2);
+    const int narrow = W->ThumbDrawWidth;
+    W->Tabs->SetWidth(W->Tabs->Width() + 90);
+    Pump();
+    ASSERT_GT(W->ThumbDrawWidth, narrow);
+    expectThumbnails("wider", 1);
+    // further down the document
+    G->SetTopRow(8);
+    expectThumbnails("pages 9 and on", 1);
+    W->Close();
+    Pump();
 }
 
 namespace {

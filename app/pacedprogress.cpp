@@ -1,0 +1,37 @@
+#include "app/pacedprogress.h"
+
+#include "platform/gui/forms.h"
+
+#include <QElapsedTimer>
+
+TPacedProgress::TPacedProgress(TShow Show, int IntervalMs, TClock Clock)
+    : FShow(std::move(Show)), FInterval(IntervalMs), FClock(std::move(Clock)) {
+    if (!FClock) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        FClock = [timer] { return timer->elapsed(); };
+    }
+}
+
+void TPacedProgress::operator()(int Done, int Total) {
+    FDone = Done;
+    FTotal = Total;
+    const long long now = FClock();
+    if (!FShown || Done == Total || now - FLast >= FInterval)
+        ShowNow(Done, Total);
+    else
+        FPending = true;
+}
+
+void TPacedProgress::Flush() {
+    if (FPending) ShowNow(FDone, FTotal);
+}
+
+void TPacedProgress::ShowNow(int Done, int Total) {
+    FShown = true;
+    FPending = false;
+    if (FShow) FShow(Done, Total);
+    Application->ProcessMessages();
+    // the interval runs from the end of the repaint: a slow repaint does not eat the rows' time
+    FLast = FClock();
+}
