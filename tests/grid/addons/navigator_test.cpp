@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
 #include <QPainter>
 
 namespace {
@@ -416,6 +417,68 @@ TEST_F(Navigator, AggregatesCountNonEmptyCellsAndSumNumbersOnly) {
     s.RectRight = 0;
     TDBGridVzNavigatorPanel::AggregateSelection(G, s, r);
     EXPECT_EQ(VarToStr(r[0]), u"3"_S);  // the Id column, though hidden, is the rectangle's first
+}
+
+}  // namespace
+
+namespace {
+
+// The selection box takes the grid's own selection, whatever its kind; the records box counts the
+// grid's records, not a record being inserted.
+TEST_F(Navigator, SelectionBoxAggregatesEveryKindOfTheGridsSelection) {
+    auto bookmarkOf = [this](int Id) {
+        EXPECT_TRUE(T->Locate(u"Id"_S, Id, {}));
+        return T->GetBookmark();
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Select;
+        const char16_t* Sum;
+        const char16_t* Count;
+    };
+    const Case cases[] = {
+        // Id 2..4 and Qty 400, 1000, 0 across the three columns; the names "Гайка", "Шайба" and "".
+        {"rectangle",
+         [&] {
+             G->Selection()->Rect()->Select(0, bookmarkOf(2), false);
+             G->Selection()->Rect()->Select(2, bookmarkOf(4), true);
+         },
+         u"1409", u"8"},
+        // The Qty column: the Null is not counted.
+        {"columns", [&] { G->Selection()->Columns()->Select(G->Columns()->Items(2), false); }, u"1507", u"5"},
+        {"everything", [&] { G->Selection()->SelectAll(); }, u"1528", u"15"},
+        {"marked records",
+         [&] {
+             G->Selection()->Clear();
+             Mark({1, 6});
+         },
+         u"114", u"6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->Selection()->Clear();
+        c.Select();
+        N->UpdateInfoPanels();
+        ASSERT_EQ(N->SelectionInfoPanelDataVz().size(), 5u) << N->SelectionInfoPanelText().toStdString();
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[0].Text, QString::fromUtf16(c.Sum));
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[1].Text, QString::fromUtf16(c.Count));
+        EXPECT_TRUE(N->SelectionInfoPanel()->Visible());
+    }
+    // A rectangle shrunk to one cell is no selection: the box goes.
+    G->Selection()->Clear();
+    G->Selection()->Rect()->Select(1, bookmarkOf(2), false);
+    N->UpdateInfoPanels();
+    EXPECT_TRUE(N->SelectionInfoPanelText().isEmpty());
+    EXPECT_FALSE(N->SelectionInfoPanel()->Visible());
+}
+
+TEST_F(Navigator, RecordsBoxDoesNotCountARecordBeingInserted) {
+    T->Last();
+    T->Insert();
+    EXPECT_EQ(N->RecordsInfoText(), u"6"_S);
+    T->FieldByName(u"Id"_S)->SetAsInteger(7);
+    T->Post();
+    EXPECT_EQ(N->RecordsInfoText(), u"7"_S);
 }
 
 }  // namespace
