@@ -248,6 +248,10 @@ void TDBGridVzNavigatorPanel::PaintInfoPanel(TObject* Sender) {
     if (FGrid) c->Font()->Assign(FGrid->Font());
     const bool records = box == FRecordsInfoPanel;
     if (records) c->Font()->SetSize(c->Font()->Size() - 1);
+    if (FGrid) {
+        FGrid->UpdateInternalColors();
+        c->Font()->SetColor(FGrid->InternalFontColor());
+    }
     const String text = records ? RecordsInfoText() : FSelectionInfoPanelText;
     c->Brush()->SetStyle(bsClear);
     c->TextOut((box->Width() - c->TextWidth(text)) / 2, (box->Height() - c->TextHeight(text)) / 2, text);

@@ -482,3 +482,50 @@ TEST_F(Navigator, RecordsBoxDoesNotCountARecordBeingInserted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The panel takes the grid's colours: a flat grid's panel runs from the grid's colour at the top
+// to its fixed colour at the bottom, another grid's panel shows its own (parent) colour; the info
+// boxes write in the grid's font colour.
+TEST_F(Navigator, PaintsInTheGridsColours) {
+    const TColor top = static_cast<TColor>(0x00C0FF), bottom = static_cast<TColor>(0x804000);
+    G->SetColor(top);
+    G->SetFixedColor(bottom);
+    G->Font()->SetColor(clRed);
+    N->SetBorderColor(clBlue);
+    auto shot = [this] {
+        N->Invalidate();
+        Application->ProcessMessages();
+        return N->Handle()->grab().toImage();
+    };
+    auto rgb = [](TColor C) { return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); };
+    G->SetFlat(true);
+    QImage img = shot();
+    const int x = N->NavButtons(nbInsertVz)->Left() - 1;  // between the divider and the buttons
+    ASSERT_GT(img.height(), 8);
+    EXPECT_EQ(img.pixel(N->Width() - 1, img.height() / 2), rgb(clBlue));  // the right edge
+    EXPECT_EQ(img.pixel(x, 0), rgb(clBlue));                            // the top edge
+    EXPECT_EQ(img.pixel(N->NavButtonsDivider()->Left(), 5), rgb(clBlue));
+    // Top of the fill near the grid's colour, bottom near its fixed colour.
+    auto near = [](QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) < 40 && std::abs(qGreen(A) - qGreen(B)) < 40 && std::abs(qBlue(A) - qBlue(B)) < 40;
+    };
+    const int bx = N->RecordsInfoPanel()->Width() + 3;  // inside the divider, left of its line
+    EXPECT_TRUE(near(img.pixel(bx, 1), rgb(top))) << std::hex << img.pixel(bx, 1);
+    EXPECT_TRUE(near(img.pixel(bx, img.height() - 1), rgb(bottom))) << std::hex << img.pixel(bx, img.height() - 1);
+    // The record count in red.
+    bool red = false;
+    for (int y = 0; y < img.height() && !red; ++y)
+        for (int i = 0; i < N->RecordsInfoPanel()->Width() && !red; ++i)
+            red = qRed(img.pixel(i, y)) > 180 && qGreen(img.pixel(i, y)) < 90 && qBlue(img.pixel(i, y)) < 90;
+    EXPECT_TRUE(red);
+
+    G->SetFlat(false);
+    N->SetColor(clLime);
+    img = shot();
+    EXPECT_EQ(img.pixel(bx, 1), rgb(clLime));
+    EXPECT_EQ(img.pixel(bx, img.height() - 1), rgb(clLime));
+}
+
+}  // namespace
