@@ -336,3 +336,36 @@ TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key the window system hands to the window while a count runs ends the count: an arrow key
+// finds the next match and the count is forgotten (not restarted); typing through the window
+// restarts it with each character and lets the last one finish.
+TEST_F(SearchPanel, AKeyFromTheWindowSystemEndsARunningCount) {
+    using sdelka::test::SendKeyToWindow;
+    G->SetSearchEditorMode(true);
+    ASSERT_TRUE(Panel()->FindEditor()->Focused());
+    for (QChar c : u"болт"_S) {
+        SendKeyToWindow(Editor(), 0, Qt::NoModifier, QString(c));
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    EXPECT_TRUE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Current(), 1);
+
+    // A new count starts with the backspace and waits for its first rows; Down comes meanwhile.
+    SendKeyToWindow(Editor(), Qt::Key_Backspace);
+    ASSERT_NE(Panel()->SearchResultThread(), nullptr);
+    EXPECT_FALSE(Panel()->SearchResultFinished());
+    SendKeyToWindow(Editor(), Qt::Key_Down);
+    EXPECT_EQ(Current(), 3);  // the key did its own work
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_FALSE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+}
+
+}  // namespace
