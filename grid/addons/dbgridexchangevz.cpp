@@ -7,6 +7,7 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/titlesvz.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
@@ -14,6 +15,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/sysutils.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -287,8 +290,16 @@ TGridExchangeLookVz TDBGridExchangeVz::SuperTitleLook() const {
 
 int TDBGridExchangeVz::TitleVertMargin() const { return FGrid->TitleParams()->VTitleMargin(); }
 
-// The grid draws at the screen's resolution.
-int TDBGridExchangeVz::PixelsPerInch() const { return Screen && Screen->PixelsPerInch() > 0 ? Screen->PixelsPerInch() : 96; }
+// The resolution the grid draws at: its canvas's while it paints, else its window's (the screen
+// the window stands on); a grid without a window takes the program's.
+int TDBGridExchangeVz::PixelsPerInch() const {
+    if (FGrid->Canvas() && FGrid->Canvas()->HandleAllocated()) {
+        const int ppi = FGrid->Canvas()->Handle()->LogPixelsX();
+        if (ppi > 0) return ppi;
+    }
+    if (FGrid->HandleAllocated() && FGrid->Handle()->logicalDpiX() > 0) return FGrid->Handle()->logicalDpiX();
+    return Screen && Screen->PixelsPerInch() > 0 ? Screen->PixelsPerInch() : 96;
+}
 
 bool TDBGridExchangeVz::Flat() const { return FGrid->Flat(); }
 

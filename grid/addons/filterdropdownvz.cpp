@@ -12,6 +12,8 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 
+#include <chrono>
+
 namespace {
 
 // Asks the form to fill its list again once the keys queued before this message are handled.
@@ -320,34 +322,57 @@ void TFilterDropDownForm::InitDataForBaseList() {
 
 void TFilterDropDownForm::UpdateFilterList() {
     FRefillPending = false;
-    const String search = FSearchEdit->Text().toUpper();
+    FRefillContinues = false;
+    FRefillSearch = FSearchEdit->Text().toUpper();
     TStrings* items = FFilterList->Items();
     items->BeginUpdate();
     FListRefCheckingState.assign(size_t(FBaseList->Count() + 1), -1);
     items->Clear();
     items->AddObject(GetViZevLanguageConsts()->STFilterListItem_SelectAll(), FilterListSelectAllItemVz());
-    int rows = 1;
-    for (int i = 0; i < FBaseList->Count(); ++i) {
+    items->EndUpdate();
+    FRefillFrom = 0;
+    FRefillRows = 1;
+    FillFilterListPart();
+}
+
+void TFilterDropDownForm::FillFilterListPart() {
+    TStrings* items = FFilterList->Items();
+    items->BeginUpdate();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
+    int i = FRefillFrom;
+    for (; i < FBaseList->Count(); ++i) {
         TMsg msg;
         if (FSearchEdit->HandleAllocated() && PeekMessage(msg, FSearchEdit->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
             // Typing goes on: stop here, and fill again after the waiting key.
             FRefillPending = true;
+            FRefillContinues = false;
+            PostMessage(Handle(), CM_REFILLFILTERLISTVz, 0, 0);
+            break;
+        }
+        if (i > FRefillFrom && ((i - FRefillFrom) & 127) == 0 && std::chrono::steady_clock::now() > until) {
+            // A long list goes on in the next turn; a key the window gets meanwhile is handled
+            // first (a changed search text starts the fill anew).
+            FRefillPending = true;
+            FRefillContinues = true;
             PostMessage(Handle(), CM_REFILLFILTERLISTVz, 0, 0);
             break;
         }
         const String text = FBaseList->Strings(i);
-        if (!search.isEmpty() && !text.toUpper().contains(search)) continue;
+        if (!FRefillSearch.isEmpty() && !text.toUpper().contains(FRefillSearch)) continue;
         items->AddObject(text, FilterListDataItemVz());
-        FListRefCheckingState[size_t(rows++)] = i;
+        FListRefCheckingState[size_t(FRefillRows++)] = i;
     }
-    FListRefCheckingState.resize(size_t(rows));
+    FRefillFrom = i;
+    if (!FRefillPending) FListRefCheckingState.resize(size_t(FRefillRows));
     items->EndUpdate();
 }
 
 void TFilterDropDownForm::Dispatch(TMessage& Message) {
     if (Message.Msg == CM_REFILLFILTERLISTVz) {
         if (FRefillPending) {
-            UpdateFilterList();
+            FRefillPending = false;
+            if (FRefillContinues && FRefillFrom <= FBaseList->Count()) FillFilterListPart();
+            else UpdateFilterList();
             UpdateSelectAllState();
             FFilterList->Invalidate();
         }

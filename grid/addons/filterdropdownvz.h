@@ -165,6 +165,13 @@ private:
     int FMenuItemHeight = 0;
     int FLeftMargin = 0;
     bool FRefillPending = false;
+    // A refill runs in turns of a few milliseconds, so that keys reach the search edit between
+    // them: the next entry of the base list, the list rows filled so far, the upper-cased search.
+    void FillFilterListPart();
+    int FRefillFrom = 0;
+    int FRefillRows = 0;
+    bool FRefillContinues = false;
+    String FRefillSearch;
 };
 
 // The shared plain filter drop-down, made with the application as owner on first use.

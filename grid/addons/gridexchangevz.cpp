@@ -1,12 +1,5 @@
 #include "grid/addons/gridexchangevz.h"
 
-#include "grid/addons/clipboardexchangevz.h"
-#include "grid/addons/rtfexportvz.h"
-#include "grid/addons/textexportvz.h"
-#include "grid/addons/textimportvz.h"
-#include "grid/addons/vcldbifvz.h"
-#include "grid/addons/xmlspreadsheetexpvz.h"
-#include "grid/addons/zipprovidervz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/modalresults.h"
@@ -137,26 +130,6 @@ const TGridExchangeFormatVz* FindGridExchangeFormatVz(const String& Name) {
 }
 
 const std::vector<TGridExchangeFormatVz>& GridExchangeFormatsVz() { return Formats(); }
-
-void RegisterGridExchangeFormatsVz() {
-    RegisterGridClipboardExchangeVz();
-    RegisterZipFileProviderVz();
-    RegisterGridExchangeFormatVz({u"Text"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsText>()); },
-                                  [] { return TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsText>()); }});
-    RegisterGridExchangeFormatVz(
-        {u"Unicode text"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsUnicodeText>()); },
-         [] { return TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsUnicodeText>()); }});
-    RegisterGridExchangeFormatVz(
-        {u"CSV"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsCSV>()); }, nullptr});
-    RegisterGridExchangeFormatVz(
-        {u"RTF"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsRTF>()); }, nullptr});
-    RegisterGridExchangeFormatVz(
-        {u"VCLDBIF"_S, [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsVCLDBIF>()); },
-         [] { return TOwned<TDBGridVzImport>(NewOwned<TDBGridVzImportAsVCLDBIF>()); }});
-    RegisterGridExchangeFormatVz(
-        {u"XML Spreadsheet"_S,
-         [] { return TOwned<TDBGridVzExport>(NewOwned<TDBGridVzExportAsXMLSpreadsheet>()); }, nullptr});
-}
 
 TGridExchangeTitleLevelsVz::TGridExchangeTitleLevelsVz(const IGridExchangeSourceVz& Source) {
     const int Cols = Source.ColCount();

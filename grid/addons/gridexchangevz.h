@@ -187,7 +187,7 @@ protected:
 };
 
 // The formats known by name (for the clipboard and the save dialogs), filled by
-// RegisterGridExchangeFormatsVz at start-up.
+// RegisterGridExchangeFormatsVz (registeraddonsvz.h) at start-up.
 struct TGridExchangeFormatVz {
     String Name;
     std::function<TOwned<TDBGridVzExport>()> NewExport;
@@ -196,8 +196,4 @@ struct TGridExchangeFormatVz {
 void RegisterGridExchangeFormatVz(const TGridExchangeFormatVz& Format);
 const TGridExchangeFormatVz* FindGridExchangeFormatVz(const String& Name);
 const std::vector<TGridExchangeFormatVz>& GridExchangeFormatsVz();
-// The add-ons' exchange at start-up: registers the formats of this library ("Text", "Unicode
-// text", "CSV", "RTF", "VCLDBIF", "XML Spreadsheet"), the clipboard formats with the data grid's
-// Copy, Cut, Paste and Delete routines (clipboardexchangevz.h) and the zip-file provider
-// (zipprovidervz.h); a second call changes nothing.
-void RegisterGridExchangeFormatsVz();
+

@@ -8,8 +8,40 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
 #include <algorithm>
 #include <chrono>
+
+namespace {
+
+// Sees every key press the window system hands to a window of the program (before the window
+// passes it to its focused control) and counts it.
+class TWindowKeyPressCounterVz : public QObject {
+public:
+    quint64 Serial = 0;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress && Watched->isWindowType()) ++Serial;
+        return false;
+    }
+};
+
+}  // namespace
+
+quint64 WindowKeyPressSerialVz() {
+    static QPointer<TWindowKeyPressCounterVz> counter;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return 0;
+    // One counter for each application object (tests make a new one now and then).
+    if (!counter || counter->parent() != app) {
+        counter = new TWindowKeyPressCounterVz;
+        counter->setParent(app);
+        app->installEventFilter(counter);
+    }
+    return counter->Serial;
+}
 
 bool KeyDownPendingVz() {
     TMsg m;
@@ -23,6 +55,7 @@ bool KeyDownPendingVz() {
 TSearchResultThread::TSearchResultThread(TCustomDBGridVz* Grid) : TThread(true), FGrid(Grid) {
     FColCount = Grid->VisibleColumns().Count();
     FRowCount = Grid->MemTableInt() ? Grid->MemTableInt()->InstantReadRowCount() : 0;
+    FKeySerial = WindowKeyPressSerialVz();
 }
 
 void TSearchResultThread::Execute() {
@@ -63,7 +96,7 @@ void TSearchResultThread::DoGetHitCountAt() {
     FBatchRows = 0;
     IMemTableVz* mt = FGrid->MemTableInt();
     if (!mt) return;
-    if (KeyDownPendingVz()) Terminate();
+    if (KeyDownPendingVz() || WindowKeyPressSerialVz() != FKeySerial) Terminate();
     // Rows may have gone since the count started.
     const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);
     const TColumnsVzList cols = FGrid->VisibleColumns();

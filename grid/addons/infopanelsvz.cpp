@@ -7,6 +7,8 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -51,10 +53,32 @@ TPopupMenu* TDBGridVzNavigatorPanel::CopyMenu() {
 
 TGridAggrSelectionVz TDBGridVzNavigatorPanel::GridSelection() {
     TGridAggrSelectionVz s;
-    TBookmarkListVz* rows = FGrid ? FGrid->SelectedRows() : nullptr;
-    if (rows && rows->Count() > 0) {
+    TDBGridVzSelection* sel = FGrid ? FGrid->Selection() : nullptr;
+    if (!sel || !FGrid->DataSource() || !FGrid->DataSource()->DataSet() || !FGrid->DataSource()->DataSet()->Active())
+        return s;
+    switch (sel->SelectionType()) {
+    case gstRecordBookmarks: {
+        // An empty list of marked records is no selection.
+        TBookmarkListVz* rows = sel->Rows();
+        if (!rows || rows->Count() == 0) break;
         s.Kind = gstRecordBookmarks;
         for (int i = 0; i < rows->Count(); ++i) s.Bookmarks.push_back(rows->Items(i));
+        break;
+    }
+    case gstRectangle:
+        s.Kind = gstRectangle;
+        s.RectTop = sel->Rect()->TopRow();
+        s.RectBottom = sel->Rect()->BottomRow();
+        s.RectLeft = sel->Rect()->LeftCol();
+        s.RectRight = sel->Rect()->RightCol();
+        break;
+    case gstColumns:
+        if (sel->Columns()->Count() == 0) break;
+        s.Kind = gstColumns;
+        for (int i = 0; i < sel->Columns()->Count(); ++i) s.Columns.push_back(sel->Columns()->Items(i)->Index());
+        break;
+    case gstAll: s.Kind = gstAll; break;
+    default: break;
     }
     return s;
 }
@@ -124,8 +148,9 @@ void TDBGridVzNavigatorPanel::AggregateSelection(TCustomDBGridVz* AGrid, const T
 String TDBGridVzNavigatorPanel::RecordsInfoText() {
     TDataSet* ds = FDataLink->DataSet();
     if (!FDataLink->Active() || !ds || !ds->Active()) return String();
-    IMemTableVz* mt = MemTableOf(FGrid);
-    String s = IntToStr(mt ? mt->InstantReadRowCount() : ds->RecordCount());
+    // The grid's record count (its virtual records when it keeps them): a record being inserted
+    // is not counted before it is posted.
+    String s = IntToStr(FGrid && FGrid->SumList() ? FGrid->SumList()->RecordCount() : ds->RecordCount());
     if (FGrid && FGrid->SelectedRows()->Count() > 0) s += u" ("_S + IntToStr(FGrid->SelectedRows()->Count()) + u")"_S;
     return s;
 }
@@ -223,6 +248,10 @@ void TDBGridVzNavigatorPanel::PaintInfoPanel(TObject* Sender) {
     if (FGrid) c->Font()->Assign(FGrid->Font());
     const bool records = box == FRecordsInfoPanel;
     if (records) c->Font()->SetSize(c->Font()->Size() - 1);
+    if (FGrid) {
+        FGrid->UpdateInternalColors();
+        c->Font()->SetColor(FGrid->InternalFontColor());
+    }
     const String text = records ? RecordsInfoText() : FSelectionInfoPanelText;
     c->Brush()->SetStyle(bsClear);
     c->TextOut((box->Width() - c->TextWidth(text)) / 2, (box->Height() - c->TextHeight(text)) / 2, text);

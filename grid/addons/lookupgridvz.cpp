@@ -776,6 +776,9 @@ void TDBLookupGridVz::KeyDown(Word& Key, TShiftState Shift) {
     case VK_HOME: distance = -std::numeric_limits<int>::max(); break;
     case VK_UP: distance = -1; break;
     case VK_DOWN: distance = 1; break;
+    // Left and Right move the choice while there is nothing to scroll sideways.
+    case VK_LEFT: distance = HorzScrollBar()->IsScrollBarShowing() ? 0 : -1; break;
+    case VK_RIGHT: distance = HorzScrollBar()->IsScrollBarShowing() ? 0 : 1; break;
     default: break;
     }
     if (distance == 0) {
@@ -841,9 +844,10 @@ void TDBLookupGridVz::ProcessSearchKey(Char Key) {
             return;
         }
     } catch (const Exception&) {
-        // The search text grows all the same.
+        // A list that cannot search: the search text grows all the same.
+        FSearchText = candidate;
     }
-    FSearchText = candidate;
+    // A character that finds nothing is not kept: the next one is tried after the text found.
 }
 
 int TDBLookupGridVz::DataRowAt(int Y) {
@@ -966,6 +970,78 @@ bool TDBLookupGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
         list->MoveBy(-(DataLink()->ActiveRecord() + 1));
     }
     return true;
+}
+
+void TDBLookupGridVz::GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) {
+    if (IsExtendedScrollingActive()) {
+        TCustomDBGridVz::GetVertScrollBarParams(Position, Min, Max, PageSize);
+        return;
+    }
+    Min = 0;
+    Position = 0;
+    PageSize = 0;
+    Max = 2;
+    if (!HandleAllocated()) return;
+    TDataSet* list = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+    if (!list || !list->Active()) return;
+    const int recordCount = DataLink()->RecordCount();
+    if (list->IsSequenced()) {
+        PageSize = DataRowCount();
+        Max = list->RecordCount() - 1;
+        const TDataSetState state = list->State();
+        if (state == dsInactive || state == dsBrowse || state == dsEdit)
+            Position = list->RecNo() - DataLink()->ActiveRecord() - 1;
+        return;
+    }
+    if (DataRowCount() != recordCount) {
+        Max = 0;  // every record fits
+        return;
+    }
+    Max = 4;
+    Position = list->Bof() ? 0 : list->Eof() ? 4 : 2;
+}
+
+void TDBLookupGridVz::VertScrollBarMessage(int ScrollCode, int Pos) {
+    FSearchText.clear();
+    if (!DataLink() || !DataLink()->Active() || !DataLink()->DataSet()) return;
+    if (IsExtendedScrollingActive()) {
+        TListChanging bracket(this);
+        TCustomDBGridVz::VertScrollBarMessage(ScrollCode, Pos);
+        return;
+    }
+    TDataSet* list = DataLink()->DataSet();
+    const int index = DataLink()->ActiveRecord(), count = DataLink()->RecordCount();
+    TListChanging bracket(this);
+    switch (ScrollCode) {
+    case SB_LINEUP: list->MoveBy(-(index + 1)); break;
+    case SB_LINEDOWN: list->MoveBy(count - index); break;
+    case SB_PAGEUP: list->MoveBy(1 - index - count); break;
+    case SB_PAGEDOWN: list->MoveBy(2 * count - index - 2); break;
+    case SB_THUMBPOSITION:
+        switch (Pos) {
+        case 0: list->First(); break;
+        case 1: list->MoveBy(1 - index - count); break;
+        case 3: list->MoveBy(2 * count - index - 2); break;
+        case 4: list->Last(); break;
+        default: break;
+        }
+        break;
+    case SB_THUMBTRACK:
+        if (list->IsSequenced()) {
+            // From the window's first record (place r among the records): a place above it
+            // becomes the window's first, one below it the window's first as the window's last
+            // record is reached; at r the current record is put back.
+            const int r = list->RecNo() - index - 1;
+            list->MoveBy(-index);
+            if (Pos < r) list->MoveBy(Pos - r);
+            else if (Pos > r) list->MoveBy(count + Pos - r - 1);
+            else list->MoveBy(index);
+        }
+        break;
+    case SB_TOP: list->First(); break;
+    case SB_BOTTOM: list->Last(); break;
+    default: break;
+    }
 }
 
 // ================================================================================================

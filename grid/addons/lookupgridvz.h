@@ -195,6 +195,9 @@ public:
     // The key of the list's current record.
     Variant ListKeyValue() const;
 
+    // Over the list link's window the bar shows where the window stands among the list's records
+    // (over an in-memory table the data grid's own bar, a row for every record).
+    void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
     // The special row takes the filter row's place above the data.
     int FilterRowCount() override;
     int CalcFilterRowHeight() override;
@@ -213,6 +216,7 @@ protected:
     // A wheel step shows the records after the last (before the first) visible one.
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+    void VertScrollBarMessage(int ScrollCode, int Pos) override;
     void GridTimerEvent(TObject* Sender) override;
     // While the pointer is dragged above or below the rows, one record per timer step, faster
     // the farther it is.

@@ -37,6 +37,14 @@ void TNavButtonVz::Paint() {
     TRect r = ClientRect();
     if (State() == bsDown) r.Offset(1, 1);
     DrawGlyph(r, Enabled());
+    // The button the navigator's keys act on, while the navigator holds the focus.
+    auto* nav = dynamic_cast<TDBGridVzNavigatorPanel*>(Parent());
+    if (nav && nav->Focused() && nav->FocusedButton() == FIndex) {
+        TRect f = ClientRect();
+        f.Inflate(-3, -3);
+        if (State() == bsDown) f.Offset(1, 1);
+        Canvas()->DrawFocusRect(f);
+    }
 }
 
 // The glyphs of the navigation buttons, drawn as small figures 10 pixels across.
@@ -460,12 +468,36 @@ void TDBGridVzNavigatorPanel::Resize() {
 void TDBGridVzNavigatorPanel::Paint() {
     TCanvas* c = Canvas();
     const TRect r = ClientRect();
-    FillGradientVz(c, r, clBtnHighlight, clBtnFace);
+    if (FGrid && FGrid->Flat()) {
+        // A flat grid's panel runs from the grid's own colour down to its fixed colour.
+        FGrid->UpdateInternalColors();
+        FillGradientVz(c, r, FGrid->InternalColor(), FGrid->InternalFixedColor());
+    } else {
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(Color());
+        c->FillRect(r);
+        if (FGrid && IsCustomStyleActiveVz()) {
+            c->Brush()->SetColor(FGrid->InternalColor());
+            c->FillRect(r);
+        }
+    }
     c->Pen()->SetColor(FBorderColor);
     c->MoveTo(0, 0);
     c->LineTo(r.Right, 0);
-    c->MoveTo(r.Right - 1, 0);
-    c->LineTo(r.Right - 1, r.Bottom);
+    const int x = UseRightToLeftAlignment() ? 0 : r.Right - 1;
+    c->MoveTo(x, 0);
+    c->LineTo(x, r.Bottom);
+}
+
+// The focused button shows or loses its focus frame with the navigator's focus.
+void TDBGridVzNavigatorPanel::DoEnter() {
+    TCustomControl::DoEnter();
+    NavButtons(FFocusedButton)->Invalidate();
+}
+
+void TDBGridVzNavigatorPanel::DoExit() {
+    TCustomControl::DoExit();
+    NavButtons(FFocusedButton)->Invalidate();
 }
 
 void TDBGridVzNavigatorPanel::PaintDivider(TObject* Sender) {

@@ -172,6 +172,8 @@ protected:
     void Paint() override;
     void Resize() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    void DoEnter() override;
+    void DoExit() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:

@@ -5,3 +5,7 @@
 #pragma once
 
 void RegisterGridAddOnsVz();
+
+// The exchange formats of the add-ons by name ("Text", "Unicode text", "CSV", "RTF", "VCLDBIF",
+// "XML Spreadsheet"); a second call changes nothing. RegisterGridAddOnsVz makes it.
+void RegisterGridExchangeFormatsVz();

@@ -1,6 +1,7 @@
 #include "grid/addons/searchpanelvz.h"
 
 #include "grid/addons/hitcountvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
@@ -9,6 +10,8 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -167,14 +170,69 @@ void TSearchPanelTextEditVz::MouseDown(TMouseButton Button, TShiftState Shift, i
 void TSearchPanelTextEditVz::DoEnter() {
     SetColor(clWindow);
     Font()->SetColor(clWindowText);
+    PaintFlatBorder();
     if (FIsEmptyState) SetTextUnmodified(String());
     TDBComboBoxVz::DoEnter();
 }
 
 void TSearchPanelTextEditVz::DoExit() {
-    if (Parent()) SetColor(BlendColorsVz(Parent()->Color(), clWindow, 170));
+    SetColor(RestingColor());
+    PaintFlatBorder();
     FIsEmptyState = Text().isEmpty();
     TDBComboBoxVz::DoExit();
+}
+
+TColor TSearchPanelTextEditVz::RestingColor() {
+    return Parent() ? BlendColorsVz(Parent()->Color(), clWindow, 170) : TColor(clWindow);
+}
+
+void TSearchPanelTextEditVz::InitWidget() {
+    if (!Focused()) SetColor(RestingColor());
+    TDBComboBoxVz::InitWidget();
+}
+
+void TSearchPanelTextEditVz::CMMouseEnter(TMessage& Message) {
+    TDBComboBoxVz::CMMouseEnter(Message);
+    SetColor(clWindow);
+    PaintFlatBorder();
+}
+
+void TSearchPanelTextEditVz::CMMouseLeave(TMessage& Message) {
+    TDBComboBoxVz::CMMouseLeave(Message);
+    if (Focused()) return;
+    SetColor(RestingColor());
+    PaintFlatBorder();
+}
+
+void TSearchPanelTextEditVz::PaintFlatBorder() {
+    auto* line = qobject_cast<QLineEdit*>(Handle());
+    if (!line) return;
+    const auto name = [](TColor C) { return ColorToQColor(C).name(); };
+    // The text keeps two pixels from the frame at the sides, one above and below unless compact.
+    line->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; background: %2; color: %3; padding: %4px 2px; }")
+            .arg(name(GetEditorBorderColor()), name(ColorToRGB(Color())), name(ColorToRGB(Font()->Color())),
+                 QString::number(FMiniHeight ? 0 : 1)));
+}
+
+void TSearchPanelTextEditVz::ClearUndo() {
+    auto* line = qobject_cast<QLineEdit*>(Handle());
+    if (!line || (!line->isUndoAvailable() && !line->isRedoAvailable())) return;
+    const int pos = line->cursorPosition(), selStart = line->selectionStart(), selLength = line->selectionLength();
+    const bool modified = Modified();
+    const bool was = FInternalChanging;
+    FInternalChanging = true;
+    try {
+        // Setting the text anew is what empties the line's undo history.
+        line->setText(line->text());
+    } catch (...) {
+        FInternalChanging = was;
+        throw;
+    }
+    FInternalChanging = was;
+    if (selStart >= 0) line->setSelection(selStart, selLength);
+    else line->setCursorPosition(pos);
+    SetModified(modified);
 }
 
 void TSearchPanelTextEditVz::Dispatch(TMessage& Message) {
@@ -335,6 +393,7 @@ void TSearchPanelControlVz::FindEditorUpdateModified(TObject*) {
     if (FFindEditor->TextAppliedAsFilter()) {
         filter->SetGlyphIndex(10);
         filter->SetEnabled(CancelSearchFilterEnable());
+        FFindEditor->ClearUndo();
         filter->SetHint(SearchPanelCancelFilterTextVz);
     } else {
         filter->SetGlyphIndex(14);
@@ -366,11 +425,13 @@ void TSearchPanelControlVz::Paint() {
 void TSearchPanelControlVz::DoFindNext() {
     MasterControlFindNext();
     FFindEditor->SetModified(false);
+    FFindEditor->ClearUndo();
 }
 
 void TSearchPanelControlVz::DoFindPrev() {
     MasterControlFindPrev();
     FFindEditor->SetModified(false);
+    FFindEditor->ClearUndo();
 }
 
 void TSearchPanelControlVz::FindEditorKeyDown(Word& Key, TShiftState Shift) {
@@ -595,11 +656,13 @@ void TDBGridSearchPanelControlVz::ClearSearchFilter() {
 
 void TDBGridSearchPanelControlVz::GetPaintColors(TColor& FromColor, TColor& ToColor, TColor& HighlightColor) {
     TCustomDBGridVz* g = Grid();
+    if (g) g->UpdateInternalColors();
     FromColor = g ? g->InternalColor() : clWindow;
     ToColor = g ? g->InternalFixedColor() : clBtnFace;
     if (FFindEditor->Focused()) {
+        // A flat strip of the grid's colour lightly tinted with the highlight.
         HighlightColor = clHighlight;
-        FromColor = ToColor = BlendColorsVz(FromColor, HighlightColor, 220);
+        FromColor = ToColor = MixAndLightenColor(ColorToRGB(FromColor), ColorToRGB(HighlightColor), true);
     }
 }
 

@@ -81,6 +81,10 @@ public:
     TColor GetEditorBorderColor();
     // The shift keys of the last key pressed (Shift+Enter finds backwards).
     TShiftState LastKeyShift() const { return FLastKeyShift; }
+    // Forgets the changes an undo would take back; the text and the caret stay.
+    void ClearUndo();
+    // The colour it shows while neither focused nor under the mouse: the panel's, lightened.
+    TColor RestingColor();
 
 protected:
     void UserTextChanged() override;
@@ -91,6 +95,11 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void Dispatch(TMessage& Message) override;
+    void InitWidget() override;
+    void CMMouseEnter(TMessage& Message) override;
+    void CMMouseLeave(TMessage& Message) override;
+    // A one-pixel frame in the panel's border colour around the editor's own colour.
+    void PaintFlatBorder() override;
 
 private:
     bool FInternalChanging = false;

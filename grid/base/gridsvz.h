@@ -501,6 +501,9 @@ public:
     bool IsCellBorderVisible(int ACol, int ARow, TGridCellBorderTypeVz BorderType);
     TColor InternalColor() const { return FInternalColor; }
     TColor InternalFixedColor() const { return FInternalFixedColor; }
+    TColor InternalFontColor() const { return FInternalFontColor; }
+    // Works the internal colours out again from the grid's colours, font and style (as a paint does).
+    void UpdateInternalColors() { CalcInternalColors(); }
     TColor FixedLineColor() const { return FFixedLineColor; }
 
     // ---- scrolling

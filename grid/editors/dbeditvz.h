@@ -286,7 +286,7 @@ protected:
     void UpdateEditButtons();
     void UpdateBorderActive();
     // A flat editor's border: sunken while active (focus, hover or AlwaysShowBorder), else flat.
-    void PaintFlatBorder();
+    virtual void PaintFlatBorder();
     void SetEditRect();
     void ReleaseButtonControls();
     void UpdateRequiredLine();

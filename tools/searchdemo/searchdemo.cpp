@@ -7,11 +7,17 @@
 // F9 prints where the navigator beside the horizontal scroll bar has its buttons, one line each:
 //   button INDEX X Y     the middle of navigation button INDEX (0 first .. 9 refresh), on screen
 // and every press of a navigation button prints, once its action is done (or refused):
-//   nav INDEX current ID records N state STATE     STATE: browse, insert or edit
+//   nav INDEX current ID records N box TEXT state STATE
+//                        STATE: browse, insert or edit; TEXT what the navigator's records box shows
 // Once the panel's count of matching cells is done (it runs in the background), a line says so:
 //   found TEXT N         the panel's text and the count it shows
+// and whenever no count runs, what the count box shows then ("" once a count was ended early):
+//   idle TEXT N
+// With --rows N the table holds N parts (200 by default).
 // A new record gets the next number and the name "Новая деталь".
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
+#include "grid/addons/hitcountvz.h"
+#include "grid/addons/navigatorvz.h"
 #include "grid/addons/scrollbarpanelvz.h"
 #include "grid/addons/searchpanelvz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -26,6 +32,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -54,7 +61,10 @@ int main(int argc, char** argv) {
     parts->CreateDataSet();
     const char16_t* names[] = {u"Гайка М%1", u"Болт М%1", u"Шайба %1", u"Винт М%1", u"Шпилька М%1"};
     const char16_t* groups[] = {u"крепёж", u"крепёж под болт", u"метизы"};
-    for (int i = 1; i <= 200; ++i)
+    int rows = 200;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--rows") == 0) rows = std::atoi(argv[i + 1]);
+    for (int i = 1; i <= rows; ++i)
         parts->AppendRecord({Variant(i), Variant(String::fromUtf16(names[i % 5]).arg(4 + i % 9)),
                              Variant(String::fromUtf16(groups[i % 3]))});
     parts->First();
@@ -73,10 +83,10 @@ int main(int argc, char** argv) {
     grid->SearchPanel()->SetEnabled(true);
     grid->HorzScrollBar()->ExtraPanel()->SetVisible(true);
     auto* navigator = dynamic_cast<TDBGridVzScrollBarPanelControl*>(grid->HorzScrollBarPanelControl())->ExtraPanel();
-    navigator->OnNavClick = [parts](TObject*, TNavigateBtnVz Button) {
+    navigator->OnNavClick = [parts, navigator](TObject*, TNavigateBtnVz Button) {
         const TDataSetState st = parts->State();
         Print(u"nav "_S + IntToStr(Button) + u" current "_S + parts->FieldByName(u"Id"_S)->AsString() + u" records "_S +
-              IntToStr(parts->RecordCount()) + u" state "_S +
+              IntToStr(parts->RecordCount()) + u" box "_S + navigator->RecordsInfoText() + u" state "_S +
               (st == dsInsert ? u"insert"_S : st == dsEdit ? u"edit"_S : u"browse"_S));
     };
 
@@ -120,10 +130,16 @@ int main(int argc, char** argv) {
     // and the figure the panel shows.
     auto* watch = New<TTimer>(form);
     watch->SetInterval(50);
-    String found;
-    watch->OnTimer = [&found, grid](TObject*) {
+    String found, idle;
+    watch->OnTimer = [&found, &idle, grid](TObject*) {
         auto* panel = dynamic_cast<TDBGridSearchPanelControlVz*>(grid->SearchPanelControl());
         const String info = panel ? panel->GetFoundInfoText() : String();
+        TSearchResultThread* counting = panel ? panel->SearchResultThread() : nullptr;
+        if (!counting || counting->Finished()) {
+            const String line = u"idle "_S + grid->SearchPanel()->SearchingText() + u' ' + info;
+            if (line != idle) Print(line);
+            idle = line;
+        }
         const String line = u"found "_S + grid->SearchPanel()->SearchingText() + u' ' + info;
         if (line == found) return;
         found = line;

@@ -1,5 +1,6 @@
 #include "grid/addons/clipboardexchangevz.h"
 #include "grid/addons/dbgridexchangevz.h"
+#include "grid/addons/rtfexportvz.h"
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/textimportvz.h"
 #include "grid/addons/vcldbifvz.h"
@@ -593,6 +594,30 @@ TEST_F(DBGridExchange, DecimalsTravelAsNumbers) {
     In.SetPosition(0);
     ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), BackGrid, &In, false);
     EXPECT_EQ(Rows(Back), Rows(Decimals));
+}
+
+}  // namespace
+
+namespace {
+
+// The RTF table measures the grid's columns at the resolution the grid draws at (its window's),
+// whatever resolution the program's fonts are set for.
+TEST_F(DBGridExchange, RtfWidthsFollowTheGridsOwnResolution) {
+    SourceGrid->HandleNeeded();
+    ASSERT_TRUE(SourceGrid->HandleAllocated());
+    const int dpi = SourceGrid->Handle()->logicalDpiX();
+    for (int C = 0; C < SourceGrid->Columns()->Count(); ++C) SourceGrid->Columns()->Items(C)->SetWidth(120);
+    struct ProgramDpi {
+        int Was = Screen->PixelsPerInch();
+        ~ProgramDpi() { Screen->SetPixelsPerInch(Was); }
+    } keep;
+    Screen->SetPixelsPerInch(dpi * 2);
+    auto Rtf = NewOwned<TDBGridVzExportAsRTF>();
+    TBytesStream Out;
+    ExportDBGridVz(Rtf.get(), SourceGrid, &Out, true);
+    const QByteArray R(reinterpret_cast<const char*>(Out.Bytes().data()), qsizetype(Out.Bytes().size()));
+    const QByteArray first = "\\cellx" + QByteArray::number(int(120.0 / dpi * 1440));
+    EXPECT_TRUE(R.contains(first)) << first.constData() << "\n" << R.left(600).constData();
 }
 
 }  // namespace

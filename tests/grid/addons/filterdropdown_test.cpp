@@ -357,3 +357,34 @@ TEST_F(GridTitleFilter, FilterRowConditionItemRunsTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long list is filled in turns, so that a key typed into the search edit through the window
+// reaches it before the fill is over: the fill starts again for the new text and ends with it.
+TEST_F(FilterDropDown, AKeyThroughTheWindowEndsALongFill) {
+    F->BaseList()->Clear();
+    for (int i = 0; i < 200000; ++i) F->BaseList()->Add(u"v"_S + String::number(i));
+    F->InitDataForBaseList();
+    F->Show();
+    F->SearchEdit()->SetFocus();
+    Application->ProcessMessages();
+    F->UpdateFilterList();
+    EXPECT_LT(L()->Items()->Count(), 200001);  // the first turn only
+    sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), 0, Qt::NoModifier, u"7"_S);
+    sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), 0, Qt::NoModifier, u"7"_S);
+    sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), 0, Qt::NoModifier, u"7"_S);
+    sdelka::test::SendKeyToWindow(F->SearchEdit()->Handle(), 0, Qt::NoModifier, u"7"_S);
+    EXPECT_EQ(F->SearchEdit()->Text(), u"7777"_S);
+    for (int n = 0; n < 1000 && PostedMessageCount() > 0; ++n) Application->ProcessMessages();
+    // v7777, v17777, ..., v77770..v77779, v97777, v177770..: every value holding 7777.
+    int expected = 0;
+    for (int i = 0; i < 200000; ++i)
+        if (String::number(i).contains(u"7777"_S)) ++expected;
+    EXPECT_EQ(L()->Items()->Count(), expected + 1);
+    EXPECT_EQ(L()->Items()->Strings(1), u"v7777"_S);
+    F->Hide();
+    F->SearchEdit()->SetText(String());
+}
+
+}  // namespace

@@ -6,7 +6,9 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 #include "tests/support/input.h"
 
@@ -146,9 +148,16 @@ TEST_F(LookupGrid, TypeAheadFindsByAPrefixInAnyCase) {
     EXPECT_TRUE(G->SearchText().isEmpty());
     G->ProcessSearchKey(u'п');
     EXPECT_EQ(G->KeyValue(), Variant(13));
-    G->ProcessSearchKey(u'я');  // no match: the text grows, the key stays
-    EXPECT_EQ(G->SearchText(), u"пя"_S);
+    G->ProcessSearchKey(u'я');  // no match: the key stays and the character is not kept
+    EXPECT_EQ(G->SearchText(), u"п"_S);
     EXPECT_EQ(G->KeyValue(), Variant(13));
+    // A slip between two right characters costs nothing: и, x (no match), в finds Иванов.
+    G->ProcessSearchKey(Char(27));
+    for (Char c : String(u"иxв"_S)) G->ProcessSearchKey(c);
+    EXPECT_EQ(G->SearchText(), u"ив"_S);
+    EXPECT_EQ(G->KeyValue(), Variant(11));
+    for (Char c : String(u"анова"_S)) G->ProcessSearchKey(c);
+    EXPECT_EQ(G->KeyValue(), Variant(12));
 }
 
 TEST_F(LookupGrid, ThePopupBoxHoldsOneToAHundredRows) {
@@ -472,6 +481,76 @@ TEST_F(LookupGrid, TheThreeDimensionalBorderFramesTheGridInsideItsBox) {
     g->SetCtl3D(false);
     EXPECT_EQ(g->BoundsRect(), box->ClientRect());
     EXPECT_EQ(g->RowCount(), 4);
+}
+
+// Left and Right move the choice as Up and Down do while the columns fit the width; with a
+// horizontal scroll bar showing they are the data grid's (the choice stays).
+TEST_F(LookupGrid, LeftAndRightMoveTheChoiceOnlyWithoutAHorizontalScrollBar) {
+    Bind();
+    G->SetAutoFitColWidths(true);
+    G->SetKeyValue(11);
+    Application->ProcessMessages();
+    ASSERT_FALSE(G->HorzScrollBar()->IsScrollBarShowing());
+    Key(Qt::Key_Right);
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+
+    G->SetAutoFitColWidths(false);
+    for (int i = 0; i < G->Columns()->Count(); ++i) G->Columns()->Items(i)->SetWidth(400);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->HorzScrollBar()->IsScrollBarShowing());
+    Key(Qt::Key_Right);
+    EXPECT_EQ(G->KeyValue(), Variant(10));
+}
+
+// Over the list link's window (not an in-memory table's rows) the vertical bar tells where the
+// window stands among the list's records, and the scroll codes move the window without choosing.
+TEST_F(LookupGrid, OverTheListWindowTheScrollBarShowsTheWindowAmongTheRecords) {
+    for (int i = 0; i < 40; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
+    NewGrid();
+    G->SetTryUseMemTableInt(false);
+    Bind();
+    G->SetKeyValue(10);
+    ASSERT_FALSE(G->IsExtendedScrollingActive());
+    struct Bar {
+        int Pos = 0, Min = 0, Max = 0, Page = 0;
+    };
+    auto bar = [this] {
+        Bar b;
+        G->GetVertScrollBarParams(b.Pos, b.Min, b.Max, b.Page);
+        return b;
+    };
+    const int rows = G->DataLink()->RecordCount();  // the records the window holds
+    ASSERT_GT(rows, 3);
+    Bar b = bar();
+    EXPECT_EQ(b.Min, 0);
+    EXPECT_EQ(b.Max, 44);  // the last record's place
+    EXPECT_EQ(b.Page, rows);
+    EXPECT_EQ(b.Pos, 0);
+    struct Step {
+        int Code, Pos, First;  // the first record of the window afterwards (0-based)
+    };
+    const Step steps[] = {
+        {SB_LINEDOWN, 0, 1},        {SB_LINEDOWN, 0, 2},      {SB_LINEUP, 0, 1}, {SB_PAGEDOWN, 0, 1 + rows - 1},
+        {SB_THUMBTRACK, 20, 20},    {SB_THUMBTRACK, 5, 5},    {SB_BOTTOM, 0, 45 - rows},
+        {SB_PAGEUP, 0, 45 - 2 * rows + 1}, {SB_TOP, 0, 0},   {SB_THUMBPOSITION, 4, 45 - rows},
+        {SB_THUMBPOSITION, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Code);
+        G->Perform(WM_VSCROLL, static_cast<WPARAM>(s.Code | (s.Pos << 16)));
+        EXPECT_EQ(bar().Pos, s.First);
+        EXPECT_EQ(Workers->RecNo() - G->DataLink()->ActiveRecord() - 1, s.First);
+        EXPECT_EQ(G->KeyValue(), Variant(10));
+    }
+    // A closed list: nothing to place.
+    Workers->Close();
+    b = bar();
+    EXPECT_EQ(b.Pos, 0);
+    EXPECT_EQ(b.Page, 0);
+    EXPECT_EQ(b.Max, 2);
 }
 
 }  // namespace

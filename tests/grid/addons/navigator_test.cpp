@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <functional>
 #include <QPainter>
 
 namespace {
@@ -416,6 +417,115 @@ TEST_F(Navigator, AggregatesCountNonEmptyCellsAndSumNumbersOnly) {
     s.RectRight = 0;
     TDBGridVzNavigatorPanel::AggregateSelection(G, s, r);
     EXPECT_EQ(VarToStr(r[0]), u"3"_S);  // the Id column, though hidden, is the rectangle's first
+}
+
+}  // namespace
+
+namespace {
+
+// The selection box takes the grid's own selection, whatever its kind; the records box counts the
+// grid's records, not a record being inserted.
+TEST_F(Navigator, SelectionBoxAggregatesEveryKindOfTheGridsSelection) {
+    auto bookmarkOf = [this](int Id) {
+        EXPECT_TRUE(T->Locate(u"Id"_S, Id, {}));
+        return T->GetBookmark();
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Select;
+        const char16_t* Sum;
+        const char16_t* Count;
+    };
+    const Case cases[] = {
+        // Id 2..4 and Qty 400, 1000, 0 across the three columns; the names "Гайка", "Шайба" and "".
+        {"rectangle",
+         [&] {
+             G->Selection()->Rect()->Select(0, bookmarkOf(2), false);
+             G->Selection()->Rect()->Select(2, bookmarkOf(4), true);
+         },
+         u"1409", u"8"},
+        // The Qty column: the Null is not counted.
+        {"columns", [&] { G->Selection()->Columns()->Select(G->Columns()->Items(2), false); }, u"1507", u"5"},
+        {"everything", [&] { G->Selection()->SelectAll(); }, u"1528", u"15"},
+        {"marked records",
+         [&] {
+             G->Selection()->Clear();
+             Mark({1, 6});
+         },
+         u"114", u"6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->Selection()->Clear();
+        c.Select();
+        N->UpdateInfoPanels();
+        ASSERT_EQ(N->SelectionInfoPanelDataVz().size(), 5u) << N->SelectionInfoPanelText().toStdString();
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[0].Text, QString::fromUtf16(c.Sum));
+        EXPECT_EQ(N->SelectionInfoPanelDataVz()[1].Text, QString::fromUtf16(c.Count));
+        EXPECT_TRUE(N->SelectionInfoPanel()->Visible());
+    }
+    // A rectangle shrunk to one cell is no selection: the box goes.
+    G->Selection()->Clear();
+    G->Selection()->Rect()->Select(1, bookmarkOf(2), false);
+    N->UpdateInfoPanels();
+    EXPECT_TRUE(N->SelectionInfoPanelText().isEmpty());
+    EXPECT_FALSE(N->SelectionInfoPanel()->Visible());
+}
+
+TEST_F(Navigator, RecordsBoxDoesNotCountARecordBeingInserted) {
+    T->Last();
+    T->Insert();
+    EXPECT_EQ(N->RecordsInfoText(), u"6"_S);
+    T->FieldByName(u"Id"_S)->SetAsInteger(7);
+    T->Post();
+    EXPECT_EQ(N->RecordsInfoText(), u"7"_S);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel takes the grid's colours: a flat grid's panel runs from the grid's colour at the top
+// to its fixed colour at the bottom, another grid's panel shows its own (parent) colour; the info
+// boxes write in the grid's font colour.
+TEST_F(Navigator, PaintsInTheGridsColours) {
+    const TColor top = static_cast<TColor>(0x00C0FF), bottom = static_cast<TColor>(0x804000);
+    G->SetColor(top);
+    G->SetFixedColor(bottom);
+    G->Font()->SetColor(clRed);
+    N->SetBorderColor(clBlue);
+    auto shot = [this] {
+        N->Invalidate();
+        Application->ProcessMessages();
+        return N->Handle()->grab().toImage();
+    };
+    auto rgb = [](TColor C) { return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); };
+    G->SetFlat(true);
+    QImage img = shot();
+    const int x = N->NavButtons(nbInsertVz)->Left() - 1;  // between the divider and the buttons
+    ASSERT_GT(img.height(), 8);
+    EXPECT_EQ(img.pixel(N->Width() - 1, img.height() / 2), rgb(clBlue));  // the right edge
+    EXPECT_EQ(img.pixel(x, 0), rgb(clBlue));                            // the top edge
+    EXPECT_EQ(img.pixel(N->NavButtonsDivider()->Left(), 5), rgb(clBlue));
+    // Top of the fill near the grid's colour, bottom near its fixed colour.
+    auto near = [](QRgb A, QRgb B) {
+        return std::abs(qRed(A) - qRed(B)) < 40 && std::abs(qGreen(A) - qGreen(B)) < 40 && std::abs(qBlue(A) - qBlue(B)) < 40;
+    };
+    const int bx = N->RecordsInfoPanel()->Width() + 3;  // inside the divider, left of its line
+    EXPECT_TRUE(near(img.pixel(bx, 1), rgb(top))) << std::hex << img.pixel(bx, 1);
+    EXPECT_TRUE(near(img.pixel(bx, img.height() - 1), rgb(bottom))) << std::hex << img.pixel(bx, img.height() - 1);
+    // The record count in red.
+    bool red = false;
+    for (int y = 0; y < img.height() && !red; ++y)
+        for (int i = 0; i < N->RecordsInfoPanel()->Width() && !red; ++i)
+            red = qRed(img.pixel(i, y)) > 180 && qGreen(img.pixel(i, y)) < 90 && qBlue(img.pixel(i, y)) < 90;
+    EXPECT_TRUE(red);
+
+    G->SetFlat(false);
+    N->SetColor(clLime);
+    img = shot();
+    EXPECT_EQ(img.pixel(bx, 1), rgb(clLime));
+    EXPECT_EQ(img.pixel(bx, img.height() - 1), rgb(clLime));
 }
 
 }  // namespace

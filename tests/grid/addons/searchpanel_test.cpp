@@ -3,6 +3,8 @@
 // a data set that is not an in-memory table (its own record filter kept), and the cell test.
 #include "grid/addons/hitcountvz.h"
 #include "grid/addons/searchpanelvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
+#include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -15,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 using sdelka::test::SendKey;
@@ -333,6 +337,97 @@ TEST_F(SearchPanel, FreeingTheGridWhileCountingStopsTheCount) {
     G->Free();  // waits for the thread, which ends after its row
     G = nullptr;
     Application->ProcessMessages();
+}
+
+}  // namespace
+
+namespace {
+
+// A key the window system hands to the window while a count runs ends the count: an arrow key
+// finds the next match and the count is forgotten (not restarted); typing through the window
+// restarts it with each character and lets the last one finish.
+TEST_F(SearchPanel, AKeyFromTheWindowSystemEndsARunningCount) {
+    using sdelka::test::SendKeyToWindow;
+    G->SetSearchEditorMode(true);
+    ASSERT_TRUE(Panel()->FindEditor()->Focused());
+    for (QChar c : u"болт"_S) {
+        SendKeyToWindow(Editor(), 0, Qt::NoModifier, QString(c));
+        Application->ProcessMessages();
+    }
+    EXPECT_EQ(Panel()->FindEditor()->Text(), u"болт"_S);
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, 4);
+    EXPECT_TRUE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Current(), 1);
+
+    // A new count starts with the backspace and waits for its first rows; Down comes meanwhile.
+    SendKeyToWindow(Editor(), Qt::Key_Backspace);
+    ASSERT_NE(Panel()->SearchResultThread(), nullptr);
+    EXPECT_FALSE(Panel()->SearchResultFinished());
+    SendKeyToWindow(Editor(), Qt::Key_Down);
+    EXPECT_EQ(Current(), 3);  // the key did its own work
+    WaitForCount();
+    EXPECT_EQ(Panel()->FoundCells, -1);
+    EXPECT_FALSE(Panel()->SearchResultFinished());
+    EXPECT_EQ(Panel()->GetFoundInfoText(), String());
+}
+
+}  // namespace
+
+namespace {
+
+// The strip and the find editor as they are drawn: with the editor focused the strip is the grid's
+// colour lightly tinted with the highlight, the editor a window-coloured box in a one-pixel frame of
+// the grid's dark line colour with its text in the window text colour; away from the focus and the
+// mouse the editor takes the panel's colour lightened. A find forgets what an undo would take back.
+TEST_F(SearchPanel, StripAndEditorColoursFollowFocusAndMouse) {
+    auto rgb = [](TColor C) {
+        const COLORREF c = ColorToRGB(C);
+        return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    G->SetSearchEditorMode(true);
+    Type(u"болт"_S);
+    WaitForCount();
+    TSearchPanelTextEditVz* e = Panel()->FindEditor();
+    QImage img = Panel()->Handle()->grab().toImage();
+    EXPECT_EQ(img.pixel(1, 1), rgb(MixAndLightenColor(ColorToRGB(G->InternalColor()), ColorToRGB(clHighlight), true)));
+    EXPECT_EQ(img.pixel(e->Left(), e->Top() + e->Height() / 2), rgb(G->GridLineColors()->GetDarkColor()));
+    EXPECT_EQ(img.pixel(e->Left() + e->Width() - 1, e->Top() + 1), rgb(G->GridLineColors()->GetDarkColor()));
+    EXPECT_EQ(img.pixel(e->Left() + e->Width() - 4, e->Top() + e->Height() / 2), rgb(clWindow));
+    int darkest = 255 * 3;
+    for (int y = e->Top() + 1; y < e->Top() + e->Height() - 1; ++y)
+        for (int x = e->Left() + 1; x < e->Left() + 40; ++x)
+            darkest = std::min(darkest, qRed(img.pixel(x, y)) + qGreen(img.pixel(x, y)) + qBlue(img.pixel(x, y)));
+    EXPECT_LT(darkest, 3 * 60);  // the typed text in the window text colour, not grey
+
+    // Down finds the next match and leaves nothing to undo; typing gives undo its step again.
+    auto* line = qobject_cast<QLineEdit*>(Editor());
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isUndoAvailable());
+    Key(Qt::Key_Down);
+    EXPECT_FALSE(line->isUndoAvailable());
+    EXPECT_EQ(e->Text(), u"болт"_S);
+    EXPECT_EQ(line->cursorPosition(), 4);
+    Type(u" "_S);
+    EXPECT_TRUE(line->isUndoAvailable());
+    Key(Qt::Key_Return);  // the search filter applied: nothing to undo either
+    EXPECT_TRUE(e->TextAppliedAsFilter());
+    EXPECT_FALSE(line->isUndoAvailable());
+
+    // Away from the focus: the panel's colour lightened; the mouse over it makes it a window again.
+    Panel()->SetColor(static_cast<TColor>(0x4080C0));
+    G->SetFocus();
+    Application->ProcessMessages();
+    const TColor resting = BlendColorsVz(Panel()->Color(), clWindow, 170);
+    EXPECT_EQ(e->Color(), resting);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), Editor()->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(Editor(), &enter);
+    EXPECT_EQ(e->Color(), clWindow);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(Editor(), &leave);
+    EXPECT_EQ(e->Color(), resting);
+    img = Panel()->Handle()->grab().toImage();
+    EXPECT_EQ(img.pixel(e->Left() + e->Width() - 4, e->Top() + e->Height() / 2), rgb(resting));
 }
 
 }  // namespace

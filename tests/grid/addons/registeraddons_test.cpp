@@ -1,0 +1,32 @@
+// The add-ons' start-up registration: the exchange formats by name, each making its exporter (and
+// importer where the format reads back), registered once however often the call runs.
+#include "grid/addons/gridexchangevz.h"
+#include "grid/addons/registeraddonsvz.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RegisterAddOns, ExchangeFormatsAreKnownByNameOnce) {
+    RegisterGridExchangeFormatsVz();
+    const std::size_t n = GridExchangeFormatsVz().size();
+    RegisterGridExchangeFormatsVz();
+    EXPECT_EQ(GridExchangeFormatsVz().size(), n);
+    struct Case {
+        const char* Name;
+        bool Reads;
+    };
+    for (const Case& c : {Case{"Text", true}, Case{"Unicode text", true}, Case{"CSV", false}, Case{"RTF", false},
+                          Case{"VCLDBIF", true}, Case{"XML Spreadsheet", false}}) {
+        SCOPED_TRACE(c.Name);
+        const TGridExchangeFormatVz* f = FindGridExchangeFormatVz(QString::fromLatin1(c.Name));
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->NewExport());
+        EXPECT_EQ(bool(f->NewImport), c.Reads);
+        if (c.Reads) {
+            EXPECT_TRUE(f->NewImport());
+        }
+    }
+}
+
+}  // namespace
