@@ -27,6 +27,7 @@ class QMouseEvent;
 class QWheelEvent;
 class TControl;
 class TWinControl;
+class TBasicAction;
 class TCustomForm;
 // The popup menu classes live in menus.h; a control holds any popup menu (TPopupMenu is the
 // published class of it).
@@ -267,6 +268,13 @@ public:
 
     // ---- painting
     virtual void Invalidate();
+    // An action routed to the control while it is the active control of the active form (a
+    // standard edit action run from a menu or a shortcut): true when the control took it. By
+    // default the control takes the actions that handle it as their target (HandlesTarget), and
+    // runs or updates them on itself; a control with its own answer (a grid's copy and paste)
+    // overrides these.
+    virtual bool ExecuteAction(TBasicAction* Action);
+    virtual bool UpdateAction(TBasicAction* Action);
     virtual void Update();
     virtual void Repaint();
     void Refresh() { Repaint(); }
