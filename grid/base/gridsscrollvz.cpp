@@ -490,6 +490,12 @@ bool TCustomGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     return true;
 }
 
+void TCustomGridVz::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+    if (EventInfo.GestureID != igiPan) return;
+    if (!EventInfo.Flags.Contains(gfEnd)) PanGesture(EventInfo.Flags.Contains(gfBegin), EventInfo.Location);
+    Handled = true;
+}
+
 void TCustomGridVz::PanGesture(bool Begin, const TPoint& Point) {
     if (Begin) {
         FPanPoint = Point;

@@ -38,6 +38,7 @@ TCustomGridVz::TCustomGridVz(TComponent* AOwner)
     FColor = clWindow;
     FParentColor = false;
     FTabStop = true;
+    FInteractiveGestures = TInteractiveGestures{igPan, igPressAndTap};
 }
 
 void TCustomGridVz::AfterConstruction() {
