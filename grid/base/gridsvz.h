@@ -567,6 +567,8 @@ public:
     TMouseWheelEvent OnMouseWheelUp;
 
     bool Focused() const override;
+    // A pan of the fingers scrolls by rows or columns (PanGesture).
+    void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
 protected:

@@ -4,7 +4,12 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/maskutils.h"
 
+#include "platform/gui/imaging.h"
+#include "platform/rtl/streams.h"
+
+#include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -24,6 +29,111 @@ int GetCharIndexAtCaretVz(TWinControl* Edit) {
     }
     if (auto* e = dynamic_cast<TEdit*>(Edit)) return e->SelStart() + e->SelLength();
     return 0;
+}
+
+void PostQuitMessageVz(int /*ExitCode*/) {
+    if (Application) Application->Terminate();
+}
+
+int GetMessageTimeVz() {
+    return GetMessageTime();
+}
+
+bool InvalidateRectVz(HWND Wnd, const TRect* R, bool /*Erase*/) {
+    TWinControl* c = FindControl(Wnd);
+    if (!c) return false;
+    if (R) c->InvalidateRect(*R);
+    else c->Invalidate();
+    return true;
+}
+
+bool ValidateRectVz(HWND Wnd, const TRect* /*R*/) {
+    return FindControl(Wnd) != nullptr;
+}
+
+bool ScrollWindowExVz(HWND Wnd, int DX, int DY, const TRect* ScrollRect, const TRect* /*ClipRect*/, void* /*UpdateRgn*/,
+                      unsigned /*Flags*/) {
+    TWinControl* c = FindControl(Wnd);
+    if (!c) return false;
+    c->ScrollRect(DX, DY, ScrollRect ? *ScrollRect : c->ClientRect());
+    return true;
+}
+
+HWND SetFocusVz(HWND Wnd) {
+    HWND previous = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && !previous; w = w->parentWidget())
+        if (FindControl(w)) previous = w;
+    if (TWinControl* c = FindControl(Wnd)) {
+        if (c->CanFocus()) c->SetFocus();
+    }
+    return previous;
+}
+
+bool IsChildVz(HWND Parent, HWND Wnd) {
+    return Parent && Wnd && Parent != Wnd && Parent->isAncestorOf(Wnd);
+}
+
+unsigned SetLayoutVz(HDC DC, unsigned Layout) {
+    return SetLayout(DC, Layout);
+}
+
+LRESULT SendEditGetSelVz(HWND Wnd, int* Start, int* End) {
+    int s = 0, e = 0;
+    if (TWinControl* c = FindControl(Wnd)) {
+        if (auto* edit = dynamic_cast<TEdit*>(c)) {
+            s = edit->SelStart();
+            e = s + edit->SelLength();
+        } else if (auto* line = qobject_cast<QLineEdit*>(Wnd)) {
+            s = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            e = s + static_cast<int>(line->selectedText().size());
+        }
+    }
+    if (Start) *Start = s;
+    if (End) *End = e;
+    return static_cast<LRESULT>((static_cast<std::uint32_t>(e) << 16) | (static_cast<std::uint32_t>(s) & 0xFFFFu));
+}
+
+void SendEditSetSelVz(TWinControl* Edit, int Start, int End) {
+    if (auto* edit = dynamic_cast<TEdit*>(Edit)) {
+        const int len = static_cast<int>(edit->Text().size());
+        // As the edit control has it: -1 as the start takes the selection away, -1 as the end
+        // selects to the end of the text.
+        if (Start < 0) {
+            edit->SetSelLength(0);
+            return;
+        }
+        if (End < 0 || End > len) End = len;
+        Start = std::min(Start, len);
+        edit->SetSelStart(std::min(Start, End));
+        edit->SetSelLength(std::abs(End - Start));
+    }
+}
+
+void MessageToWMKeyVz(const TMessage& Message, TWMKey& Key) {
+    Key.Msg = Message.Msg;
+    Key.CharCode = static_cast<Word>(Message.WParam & 0xFFFFu);
+    Key.KeyData = Message.LParam;
+    Key.Result = Message.Result;
+}
+
+void MessageToWMMouseVz(const TMessage& Message, TWMMouse& Mouse) {
+    Mouse.Msg = Message.Msg;
+    Mouse.Keys = Message.WParam;
+    TPoint p;
+    SmallPointToPointVz(static_cast<std::uint32_t>(Message.LParam), p);
+    Mouse.XPos = static_cast<SmallInt>(p.X);
+    Mouse.YPos = static_cast<SmallInt>(p.Y);
+    Mouse.Result = Message.Result;
+}
+
+bool SetDropShadowClassStyleVz(TWinControl* Form, bool Shadow) {
+    if (Form && Form->HandleAllocated()) {
+        QWidget* w = Form->Handle();
+        const bool visible = w->isVisible();
+        w->setWindowFlag(Qt::NoDropShadowWindowHint, !Shadow);
+        if (visible) w->show();  // a change of the window's flags hides it
+    }
+    return true;
 }
 
 void RemovePendingMessageVz(HWND Wnd, UINT Msg) {
@@ -49,6 +159,14 @@ bool IsRectEmptyVz(const TRect& R) {
 
 TRect OffsetRectSidesVz(const TRect& R, int DLeft, int DTop, int DRight, int DBottom) {
     return TRect(R.Left + DLeft, R.Top + DTop, R.Right + DRight, R.Bottom + DBottom);
+}
+
+bool LPtoDPRectVz(HDC DC, TRect& R) {
+    if (!DC) return false;
+    const TPoint tl = DC->LPtoDP(TPoint(R.Left, R.Top));
+    const TPoint br = DC->LPtoDP(TPoint(R.Right, R.Bottom));
+    R = TRect(tl.X, tl.Y, br.X, br.Y);
+    return true;
 }
 
 void MoveRectToVz(TRect& R, int X, int Y) {
@@ -189,6 +307,68 @@ void PolyPolylineVz(TCanvas* Canvas, const TPointArrayVz& Points, const std::vec
                                              Points.begin() + static_cast<std::ptrdiff_t>(at + n)));
         at += n;
     }
+}
+
+TRegion CreatePolygonRgnVz(const TPoint* Points, int Count, int FillMode) {
+    TRegion rgn;
+    if (!Points || Count < 3) return rgn;
+    int top = Points[0].Y, bottom = Points[0].Y;
+    for (int i = 1; i < Count; ++i) {
+        top = std::min(top, Points[i].Y);
+        bottom = std::max(bottom, Points[i].Y);
+    }
+    // Each pixel row is sampled at its middle; the crossings of the edges with it, with the
+    // direction of each edge, give the covered spans.
+    struct Crossing {
+        double X;
+        int Dir;
+    };
+    std::vector<Crossing> xs;
+    for (int y = top; y < bottom; ++y) {
+        const double cy = y + 0.5;
+        xs.clear();
+        for (int i = 0; i < Count; ++i) {
+            const TPoint& a = Points[i];
+            const TPoint& b = Points[(i + 1) % Count];
+            if (a.Y == b.Y) continue;
+            const bool down = a.Y < b.Y;
+            const int y0 = down ? a.Y : b.Y, y1 = down ? b.Y : a.Y;
+            if (cy < y0 || cy >= y1) continue;
+            xs.push_back({a.X + (cy - a.Y) * (b.X - a.X) / double(b.Y - a.Y), down ? 1 : -1});
+        }
+        std::sort(xs.begin(), xs.end(), [](const Crossing& l, const Crossing& r) { return l.X < r.X; });
+        int winding = 0;
+        for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
+            winding += xs[k].Dir;
+            const bool inside = FillMode == WINDING ? winding != 0 : (k % 2) == 0;
+            if (!inside) continue;
+            const int l = static_cast<int>(std::ceil(xs[k].X - 0.5));
+            const int r = static_cast<int>(std::ceil(xs[k + 1].X - 0.5));
+            if (l < r) rgn.Add(TRect(l, y, r, y + 1));
+        }
+    }
+    return rgn;
+}
+
+void LoadBitmapFromResourceNameVz(TBitmap* Bitmap, void* /*Instance*/, const String& Name) {
+    // The program's bitmap resources are in the Qt resource system under :/bitmaps.
+    QFile f(QStringLiteral(":/bitmaps/") + Name + QStringLiteral(".bmp"));
+    if (!f.open(QIODevice::ReadOnly)) throw EResNotFound(QStringLiteral("Resource %1 not found").arg(Name));
+    const QByteArray bytes = f.readAll();
+    TOwned<TMemoryStream> ms = NewOwned<TMemoryStream>();
+    ms->WriteBuffer(bytes.constData(), static_cast<Integer>(bytes.size()));
+    ms->SetPosition(0);
+    Bitmap->LoadFromStream(ms.get());
+}
+
+TBitmap* LoadBitmapVz(void* Instance, const String& Name) {
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
+    try {
+        LoadBitmapFromResourceNameVz(b.get(), Instance, Name);
+    } catch (const EResNotFound&) {
+        return nullptr;
+    }
+    return b.release();
 }
 
 String FormatMaskTextVz(const String& EditMask, const String& Value) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 struct TCursorHandle;
+class TBitmap;
 
 // How a picture is placed in a rectangle (TPictureVz, the grid's background picture).
 enum TImagePlacementVz {
@@ -47,9 +48,42 @@ LRESULT SendMessageVz(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
 // The character index at the caret of an edit control (the moving end of its selection, not its
 // start); without a window, the end of the selection the control keeps.
 int GetCharIndexAtCaretVz(TWinControl* Edit);
+// Asks the application to end its message loops (the exit code is the caller's note only).
+void PostQuitMessageVz(int ExitCode);
+// The time of the input message being handled (the last one the window system delivered), in the
+// milliseconds of GetTickCountVz's clock.
+int GetMessageTimeVz();
+// Marks the rectangle (nullptr: the whole client area) of the window for repainting; false for a
+// handle that is not a live window. Erase has no effect (a control paints its own background).
+bool InvalidateRectVz(HWND Wnd, const TRect* R, bool Erase);
+// Takes back a repaint request. The window system keeps no separate update region to shrink, so
+// this only answers whether the handle is a live window.
+bool ValidateRectVz(HWND Wnd, const TRect* R);
+// Moves the pixels of the window's client area (or of ScrollRect) by DX, DY; the uncovered part is
+// repainted. The clip rectangle, update region and flags of the window system are not used.
+bool ScrollWindowExVz(HWND Wnd, int DX, int DY, const TRect* ScrollRect, const TRect* ClipRect, void* UpdateRgn,
+                      unsigned Flags);
+// Gives the keyboard focus to the window; answers the framework window that had it (nullptr: none).
+HWND SetFocusVz(HWND Wnd);
+// Whether Wnd lies inside Parent (at any depth), Parent itself excluded.
+bool IsChildVz(HWND Parent, HWND Wnd);
+unsigned SetLayoutVz(HDC DC, unsigned Layout);
+// The selection of an edit control (its EM_GETSEL): start and end written where given; the answer
+// packs them in its low and high words.
+LRESULT SendEditGetSelVz(HWND Wnd, int* Start, int* End);
+void SendEditSetSelVz(TWinControl* Edit, int Start, int End);
+// A message record read as a key or mouse message (the four words copied as they are).
+void MessageToWMKeyVz(const TMessage& Message, TWMKey& Key);
+void MessageToWMMouseVz(const TMessage& Message, TWMMouse& Mouse);
+// Whether the form's window casts a drop shadow (set on its window now, or when it is made).
+// Answers whether the window system can (always here).
+bool SetDropShadowClassStyleVz(TWinControl* Form, bool Shadow);
 
 // ---- rectangles and points ----------------------------------------------------------------------
 TRect EmptyRectVz();
+// The rectangle's two corners from logical to device coordinates (not normalised: a mirrored
+// context gives Left > Right).
+bool LPtoDPRectVz(HDC DC, TRect& R);
 // False only when Left < Right and Top < Bottom.
 bool IsRectEmptyVz(const TRect& R);
 TRect OffsetRectSidesVz(const TRect& R, int DLeft, int DTop, int DRight, int DBottom);
@@ -126,5 +160,16 @@ void DrawTextInRectVz(TCanvas* Canvas, const String& Text, const TRect& R);
 void ExtTextOutVz(HDC DC, int X, int Y, unsigned Options, const TRect* R, const String& Text, int Length);
 void PolyPolylineVz(TCanvas* Canvas, const TPointArrayVz& Points, const std::vector<int>& Counts, int PolylineCount);
 constexpr COLORREF RGBVz(Byte R, Byte G, Byte B) { return RGB(R, G, B); }
+// The region a polygon covers, as rows of rectangles: FillMode ALTERNATE (1) fills between odd and
+// even crossings, WINDING (2) every point the outline winds round.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+TRegion CreatePolygonRgnVz(const TPoint* Points, int Count, int FillMode);
+
+// ---- resources and bitmaps ----------------------------------------------------------------------
+// The bitmap resource of the module read into Bitmap; raises EResNotFound when there is none.
+void LoadBitmapFromResourceNameVz(TBitmap* Bitmap, void* Instance, const String& Name);
+// A new bitmap of the named resource (the caller frees it), or nullptr when there is none.
+TBitmap* LoadBitmapVz(void* Instance, const String& Name);
 // The value laid out by an edit mask (the mask engine is the window framework's).
 String FormatMaskTextVz(const String& EditMask, const String& Value);

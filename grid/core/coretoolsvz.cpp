@@ -111,6 +111,23 @@ Integer CompareStringsLocaleVz(const String& S1, const String& S2, Integer Lengt
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+Integer CompareWideStringsLocaleVz(const std::u16string& S1, const std::u16string& S2, Integer Length, bool IgnoreCase) {
+    return CompareStringsLocaleVz(String::fromStdU16String(S1), String::fromStdU16String(S2), Length, IgnoreCase);
+}
+
+bool IsLeadByteCharVz(Char C) {
+    // The system code page (1251) is single-byte: its set of lead bytes is empty.
+    static const TCharSetVz leadBytes;
+    return CharInSetVz(C, leadBytes);
+}
+
+Char* WStrCopyVz(Char* Dest, const Char* Source) {
+    Char* d = Dest;
+    while ((*d++ = *Source++) != Char(0)) {
+    }
+    return Dest;
+}
+
 Integer GetLocaleFirstDayOfWeekVz() {
     // The format settings count from Sunday (the Russian default, 1, is Monday); the result from Monday.
     return (FormatSettings.FirstDayOfWeek + 6) % 7;
@@ -154,5 +171,7 @@ void RefObjectToVarVz(TObject* Obj, Variant& V) {
 
 TObject* VarToRefObjectVz(const Variant& V) {
     if (VarType(V) != varObject) throw EInvalidCast(QStringLiteral("Interface not supported"));
-    return V.AsObject();
+    TObject* o = V.AsObject();
+    if (auto* ref = dynamic_cast<IObjectRefInterface*>(o)) return ref->GetRefObject();
+    return o;
 }

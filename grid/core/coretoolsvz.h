@@ -11,6 +11,7 @@
 #include "platform/rtl/variant.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TField;
@@ -70,6 +71,32 @@ private:
     Integer FHalfMemoryDelta = 4096;
 };
 
+// ---- object references --------------------------------------------------------------------------
+
+// What a holder of an object reference answers: the object (not owned).
+class IObjectRefInterface {
+public:
+    virtual TObject* GetRefObject() = 0;
+
+protected:
+    ~IObjectRefInterface() = default;
+};
+
+// Holds a reference to an object without owning it: freeing the wrapper leaves the object alone.
+class TInterfacedObjectWrapper : public TObject, public IObjectRefInterface {
+    SDELKA_CLASS(TInterfacedObjectWrapper, TObject)
+protected:
+    explicit TInterfacedObjectWrapper(TObject* ARefObject) : FRefObject(ARefObject) {}
+    ~TInterfacedObjectWrapper() override = default;
+
+public:
+    TObject* GetRefObject() override { return FRefObject; }
+    TObject* RefObject() const { return FRefObject; }
+
+private:
+    TObject* FRefObject;
+};
+
 // ---- objects, no-operations and process ---------------------------------------------------------
 void FreeObjectVz(TObject* Obj);
 void DoNothingVz();
@@ -85,6 +112,10 @@ Int64 GetTickCountVz();
 using TCharSetVz = TSet<unsigned char, 256>;
 // Membership; a character above U+00FF is never a member.
 bool CharInSetVz(Char C, const TCharSetVz& CharSet);
+// Whether the character starts a two-byte character of the system code page (1251 has none).
+bool IsLeadByteCharVz(Char C);
+// Copies the code units of a zero-terminated text up to and including its zero; answers Dest.
+Char* WStrCopyVz(Char* Dest, const Char* Source);
 inline Char GetMiddleDotCharVz() { return Char(0x00B7); }
 inline Integer TextLengthVz(const String& Text) { return static_cast<Integer>(Text.size()); }
 inline Integer NextCharIndexVz(const String& /*Text*/, Integer Index) { return Index + 1; }
@@ -95,6 +126,7 @@ Integer AnsiCompareTextVz(const String& S1, const String& S2);
 // Locale comparison of the first Length characters of both texts (Length 0: the whole texts):
 // -1, 0 or 1.
 Integer CompareStringsLocaleVz(const String& S1, const String& S2, Integer Length, bool IgnoreCase);
+Integer CompareWideStringsLocaleVz(const std::u16string& S1, const std::u16string& S2, Integer Length, bool IgnoreCase);
 // First day of the week of the user's locale: 0 = Monday .. 6 = Sunday (Monday in this system).
 Integer GetLocaleFirstDayOfWeekVz();
 // Null (and Unassigned) give an empty text, anything else VarToStr.
@@ -109,6 +141,7 @@ bool DataSetBookmarkValidVz(TDataSet* DataSet, const TBookmark& Bookmark);
 TDataSet* GetDataSetFromSourcePropVz(TObject* Instance, PPropInfo PropInfo);
 void VarArrayRedimVz(Variant& A, int HighBound);
 // An object reference kept in a Variant (not owned), and back. VarToRefObjectVz raises
-// EInvalidCast "Interface not supported" when the Variant holds something else.
+// EInvalidCast "Interface not supported" when the Variant holds something else; a Variant holding
+// an IObjectRefInterface (a TInterfacedObjectWrapper) answers the object it refers to.
 void RefObjectToVarVz(TObject* Obj, Variant& V);
 TObject* VarToRefObjectVz(const Variant& V);

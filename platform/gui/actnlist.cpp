@@ -134,21 +134,32 @@ void TBasicAction::Change() {
 
 namespace {
 
-// The control the routed actions work on: the active control of the active form, else the form.
+// The control the routed actions work on: the active control of the active form (whatever its
+// kind: each control answers for itself through ExecuteAction/UpdateAction), else the form.
 bool RouteToTarget(TBasicAction* Action, bool Execute) {
     if (!Screen) return false;
     TCustomForm* form = Screen->ActiveForm();
     if (!form) return false;
-    for (TObject* target : {static_cast<TObject*>(form->ActiveControl()), static_cast<TObject*>(form)}) {
-        if (!target || !Action->HandlesTarget(target)) continue;
-        if (Execute) Action->ExecuteTarget(target);
-        else Action->UpdateTarget(target);
-        return true;
+    for (TControl* target : {static_cast<TControl*>(form->ActiveControl()), static_cast<TControl*>(form)}) {
+        if (!target) continue;
+        if (Execute ? target->ExecuteAction(Action) : target->UpdateAction(Action)) return true;
     }
     return false;
 }
 
 }  // namespace
+
+bool TControl::ExecuteAction(TBasicAction* Action) {
+    if (!Action->HandlesTarget(this)) return false;
+    Action->ExecuteTarget(this);
+    return true;
+}
+
+bool TControl::UpdateAction(TBasicAction* Action) {
+    if (!Action->HandlesTarget(this)) return false;
+    Action->UpdateTarget(this);
+    return true;
+}
 
 void TContainedAction::BeforeDestruction() {
     if (FActionList) FActionList->RemoveAction(this);

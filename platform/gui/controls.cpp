@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QGesture>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -498,6 +499,7 @@ void TWinControl::InitWidget() {
     if (FCursor != crDefault) w->setCursor(CursorToQCursor(FCursor));
     if (FShowHint && !FHint.isEmpty()) w->setToolTip(FHint);
     w->setMouseTracking(true);  // moves without a button are reported, as the framework does
+    if (FInteractiveGestures.Contains(igPan)) w->grabGesture(Qt::PanGesture);
     if (FAcceptFiles) w->setAcceptDrops(true);
     // Qt widgets take the focus as usual; a self-painted control only when it is a tab stop
     // (a panel clicked does not take the focus; a grid sets it itself).
@@ -1038,6 +1040,7 @@ bool TWinControl::HostEvent(QEvent* Event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: return HostMouse(static_cast<QMouseEvent*>(Event));
     case QEvent::Wheel: return HostWheel(static_cast<QWheelEvent*>(Event));
+    case QEvent::Gesture: return HostGesture(Event);
     case QEvent::FocusIn:
         HostFocusIn();
         return false;
@@ -1185,6 +1188,38 @@ bool TWinControl::HostWheel(QWheelEvent* E) {
     for (TControl* c = this; c; c = c->Parent())
         if (c->DoMouseWheel(shift, delta, pos)) return true;
     return IsSelfPainted(FHandle);
+}
+
+void TWinControl::SetInteractiveGestures(TInteractiveGestures Value) {
+    if (Value == FInteractiveGestures) return;
+    FInteractiveGestures = Value;
+    if (!FHandle) return;
+    if (Value.Contains(igPan)) FHandle->grabGesture(Qt::PanGesture);
+    else FHandle->ungrabGesture(Qt::PanGesture);
+}
+
+bool TWinControl::HostGesture(QEvent* Event) {
+    auto* e = static_cast<QGestureEvent*>(Event);
+    auto* pan = static_cast<QPanGesture*>(e->gesture(Qt::PanGesture));
+    if (!pan || !FInteractiveGestures.Contains(igPan)) return false;
+    TGestureEventInfo info;
+    info.GestureID = igiPan;
+    // Where the fingers are now: where they started (the hot spot, when the recognizer gives one)
+    // moved by the pan's offset so far.
+    const QPointF offset = pan->offset();
+    TPoint start;
+    if (pan->hasHotSpot()) start = ScreenToClient(TPoint::FromQPoint(pan->hotSpot().toPoint()));
+    info.Location = TPoint(start.X + qRound(offset.x()), start.Y + qRound(offset.y()));
+    switch (pan->state()) {
+    case Qt::GestureStarted: info.Flags.Include(gfBegin); break;
+    case Qt::GestureFinished:
+    case Qt::GestureCanceled: info.Flags.Include(gfEnd); break;
+    default: break;
+    }
+    bool handled = false;
+    GuardedCall(this, [&] { DoGesture(info, handled); });
+    e->setAccepted(pan, handled);
+    return handled;
 }
 
 void TWinControl::HostFocusIn() {

@@ -27,6 +27,7 @@ class QMouseEvent;
 class QWheelEvent;
 class TControl;
 class TWinControl;
+class TBasicAction;
 class TCustomForm;
 // The popup menu classes live in menus.h; a control holds any popup menu (TPopupMenu is the
 // published class of it).
@@ -79,6 +80,26 @@ constexpr TCursor crSizeAll = -22;
 constexpr TCursor crSize = crSizeAll;
 // The Qt cursor shape (Qt::CursorShape value) of a cursor; crDefault gives the arrow.
 int CursorToQtShape(TCursor Cursor);
+
+// Gestures of a touch screen or touchpad. A windowed control takes the interactive gestures it
+// names (SetInteractiveGestures); each report of one reaches its DoGesture.
+enum TInteractiveGesture { igZoom, igPan, igRotate, igTwoFingerTap, igPressAndTap };
+using TInteractiveGestures = TSet<TInteractiveGesture>;
+enum TInteractiveGestureFlag { gfBegin, gfInertia, gfEnd };
+using TInteractiveGestureFlags = TSet<TInteractiveGestureFlag>;
+// The gesture numbers of TGestureEventInfo::GestureID.
+constexpr int igiZoom = 3;
+constexpr int igiPan = 4;
+constexpr int igiRotate = 5;
+constexpr int igiTwoFingerTap = 6;
+constexpr int igiPressAndTap = 7;
+// One report of a gesture: for a pan, Location is the point the fingers are at (client
+// coordinates), gfBegin on its first report and gfEnd on its last.
+struct TGestureEventInfo {
+    int GestureID = 0;
+    TPoint Location;
+    TInteractiveGestureFlags Flags;
+};
 
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
@@ -267,6 +288,13 @@ public:
 
     // ---- painting
     virtual void Invalidate();
+    // An action routed to the control while it is the active control of the active form (a
+    // standard edit action run from a menu or a shortcut): true when the control took it. By
+    // default the control takes the actions that handle it as their target (HandlesTarget), and
+    // runs or updates them on itself; a control with its own answer (a grid's copy and paste)
+    // overrides these.
+    virtual bool ExecuteAction(TBasicAction* Action);
+    virtual bool UpdateAction(TBasicAction* Action);
     virtual void Update();
     virtual void Repaint();
     void Refresh() { Repaint(); }
@@ -331,6 +359,8 @@ protected:
     virtual String GetText() const { return FText; }
     virtual void SetTextValue(const String& Value) { FText = Value; }
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A report of a gesture the control takes; Handled true keeps the gesture coming to it.
+    virtual void DoGesture(const TGestureEventInfo& /*EventInfo*/, bool& /*Handled*/) {}
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The drag of this control starts: a handler may give its own drag object (OnStartDrag).
@@ -466,6 +496,9 @@ public:
     int TabOrder() const;
     void SetTabOrder(int Value);
     bool TabStop() const { return FTabStop; }
+    // The gestures of a touch screen or touchpad the control takes (Qt's pan gesture for igPan).
+    TInteractiveGestures InteractiveGestures() const { return FInteractiveGestures; }
+    void SetInteractiveGestures(TInteractiveGestures Value);
     void SetTabStop(bool Value);
     // Tab-order list of the children that are windows.
     void GetTabOrderList(std::vector<TWinControl*>& List) const;
@@ -574,6 +607,7 @@ protected:
     virtual bool HostKeyRelease(QKeyEvent* E);
     virtual bool HostMouse(QMouseEvent* E);
     virtual bool HostWheel(QWheelEvent* E);
+    bool HostGesture(QEvent* E);
     virtual void HostFocusIn();
     // Applies the palette colour/font of the control to the widget.
     void ApplyPalette();
@@ -582,6 +616,7 @@ protected:
 
     QWidget* FHandle = nullptr;
     bool FTabStop = false;
+    TInteractiveGestures FInteractiveGestures;
     bool FAcceptFiles = false;
 
 private:

@@ -31,6 +31,8 @@ inline const char* const IDC_HAND = reinterpret_cast<const char*>(32649);
 
 // Loading a resource failed (the window system ran out of, or has no, such resource).
 SDELKA_EXCEPTION(EOutOfResources, EOutOfMemory)
+// A named resource of the program is not there.
+SDELKA_EXCEPTION(EResNotFound, Exception)
 
 // Registers a named cursor picture of the program's resources; Make is called on each load.
 // A second registration under the same name replaces the first.

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <map>
 
+void QtApplicationWindowGoing();
+
 namespace {
 
 // The top-level host of a form.
@@ -67,6 +69,7 @@ QWidget* ShownWindow(QWidget* W) {
 
 void QtApplicationGoing() {
     // The Qt application is going: free what the application owns while widgets can still go.
+    QtApplicationWindowGoing();
     if (Application) Application->DestroyComponents();
 }
 
@@ -78,8 +81,40 @@ void EnsurePostRoutine() {
 
 }  // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(InstallClickQueue)
+
 TScreen* Screen = New<TScreen>(nullptr);
 TApplication* Application = New<TApplication>(nullptr);
+
+void QtApplicationWindowGoing() {
+    if (Application) Application->FreeWindow();
+}
+
+namespace {
+// The application's window: never shown; what is posted to the application is handled here.
+class TApplicationWindow : public TWinControl {
+    SDELKA_CLASS(TApplicationWindow, TWinControl)
+protected:
+    explicit TApplicationWindow(TComponent* AOwner) : TWinControl(AOwner) { FVisible = false; }
+    ~TApplicationWindow() override = default;
+
+public:
+    void Dispatch(TMessage& Message) override {
+        if (Message.Msg != WM_THEMECHANGED) {
+            TWinControl::Dispatch(Message);
+            return;
+        }
+        // The look changed: every open window repaints.
+        if (!Screen) return;
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (!f->HandleAllocated()) continue;
+            f->Handle()->update();
+            for (QWidget* w : f->Handle()->findChildren<QWidget*>()) w->update();
+        }
+    }
+};
+}  // namespace
 
 namespace {
 // Sends the message to every component owned by Component, at any depth, that is a control.
@@ -795,16 +830,6 @@ void TCustomForm::Dispatch(TMessage& Message) {
         return;
     }
     case CM_RELEASE: Free(); return;
-    case WM_THEMECHANGED:
-        if (Application && Application->MainForm() == this && Screen)
-            for (int i = 0; i < Screen->FormCount(); ++i) {
-                TCustomForm* f = Screen->Forms(i);
-                if (!f->HandleAllocated()) continue;
-                f->Handle()->update();
-                for (QWidget* w : f->Handle()->findChildren<QWidget*>()) w->update();
-            }
-        TWinControl::Dispatch(Message);
-        return;
     default: TWinControl::Dispatch(Message); return;
     }
 }
@@ -876,6 +901,7 @@ void TApplication::Initialize() {
     // application starts them so that input is watched from the first window on.
     InstallHintHandling();
     InstallShortCutHandling();
+    InstallClickQueue();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // The classic look: Qt's plain built-in style, not the desktop's theme.
         if (QStyle* s = QStyleFactory::create(QStringLiteral("Windows"))) app->setStyle(s);
@@ -988,6 +1014,7 @@ const String& TApplication::ExeName() const {
 
 void DoneApplication() {
     if (!Application) return;
+    Application->FreeWindow();
     Application->DestroyComponents();
     // The owner frees its components without telling itself: the main form is gone as well.
     Application->FMainForm = nullptr;
@@ -1003,7 +1030,17 @@ void HandleGuardedException(TObject* Sender) {
 // TScreen
 
 HWND TApplication::Handle() const {
-    return FMainForm && FMainForm->HandleAllocated() ? const_cast<TCustomForm*>(FMainForm)->Handle() : nullptr;
+    if (!FWindow) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsUIThread()) return nullptr;
+        EnsurePostRoutine();
+        FWindow = New<TApplicationWindow>(nullptr);
+    }
+    return FWindow->Handle();
+}
+
+void TApplication::FreeWindow() {
+    if (FWindow) FWindow->Free();
+    FWindow = nullptr;
 }
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}

@@ -253,8 +253,9 @@ public:
     // are loaded. False when they are not installed (the texts stay English).
     bool LoadQtTranslations(const String& Language);
     TCustomForm* MainForm() const { return FMainForm; }
-    // The application window: the main form's window stands for it on this platform (nullptr until
-    // the main form has one). WM_THEMECHANGED there repaints every open form.
+    // The application's own window, apart from the forms: hidden, never shown, made on first use
+    // (nullptr without a Qt application). Messages posted to the application arrive there;
+    // WM_THEMECHANGED repaints every open form.
     HWND Handle() const;
     bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
     void SetMainFormOnTaskBar(bool Value) { FMainFormOnTaskBar = Value; }
@@ -277,6 +278,8 @@ protected:
 private:
     void InstanceCreated(TComponent* Instance);
     void DoIdle();
+    void FreeWindow();
+    friend void QtApplicationWindowGoing();
     String FTitle;
     TCustomForm* FMainForm = nullptr;
     bool FTerminated = false;
@@ -285,6 +288,7 @@ private:
     int FHintPause = 500;
     bool FHandlingException = false;
     std::vector<QEventLoop*> FLoops;
+    mutable TWinControl* FWindow = nullptr;  // the application window (Handle)
     std::unique_ptr<QApplication> FQtApplication;  // made by Initialize(argc, argv)
     friend void DoneApplication();
 };

@@ -98,7 +98,7 @@ private:
     }
 
     bool MenuRelease(QMenu* M, QMouseEvent* E) {
-        if (!gShowingPopup) return false;
+        if (!gShowingPopup || !gShowingPopup->StayOpenItems()) return false;
         TMenuItem* item = ItemOfAction(M->actionAt(E->position().toPoint()));
         bool stay = false;
         GuardedCall(gShowingPopup, [&] { stay = gShowingPopup->ClickWhileOpen(item); });
@@ -107,7 +107,8 @@ private:
     }
 
     bool MenuKey(QMenu* M, QKeyEvent* E) {
-        if (!gShowingPopup || (E->key() != Qt::Key_Return && E->key() != Qt::Key_Enter)) return false;
+        if (!gShowingPopup || !gShowingPopup->StayOpenItems() || (E->key() != Qt::Key_Return && E->key() != Qt::Key_Enter))
+            return false;
         TMenuItem* item = ItemOfAction(M->activeAction());
         bool stay = false;
         GuardedCall(gShowingPopup, [&] { stay = gShowingPopup->ClickWhileOpen(item); });
@@ -685,6 +686,16 @@ void TCustomPopupMenu::Popup(int X, int Y) {
         if (a) chosen = ItemOfAction(a);
     }
     if (chosen && chosen->Enabled() && chosen->Count() == 0) chosen->Click();
+}
+
+TMenuItem* MenuItemOfAction(QAction* Action) { return ItemOfAction(Action); }
+
+TCustomPopupMenu* PopupMenuOfWindow(QWidget* MenuWindow) {
+    auto* m = qobject_cast<QMenu*>(MenuWindow);
+    if (!m) return nullptr;
+    for (QAction* a : m->actions())
+        if (TMenuItem* i = ItemOfAction(a)) return dynamic_cast<TCustomPopupMenu*>(i->GetParentMenu());
+    return nullptr;
 }
 
 TCustomPopupMenu* ControlPopupMenu(TControl* Control) {

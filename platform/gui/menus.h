@@ -258,7 +258,7 @@ public:
     // A click on an item while the menu is shown: runs the click of an item that keeps the menu
     // open and answers true (the menu stays); false for any other item (the menu closes and the
     // item runs once it has).
-    bool ClickWhileOpen(TMenuItem* Item);
+    virtual bool ClickWhileOpen(TMenuItem* Item);
 
     TNotifyEvent OnPopup;
 
@@ -284,6 +284,12 @@ protected:
     ~TPopupMenu() override = default;
     explicit TPopupMenu(TComponent* AOwner) : TCustomPopupMenu(AOwner) {}
 };
+
+// The item an action of a menu window stands for (nullptr for another action).
+TMenuItem* MenuItemOfAction(QAction* Action);
+// The popup menu whose window, or the window of one of whose submenus, MenuWindow is (a QMenu),
+// or nullptr.
+TCustomPopupMenu* PopupMenuOfWindow(QWidget* MenuWindow);
 
 // The popup menu of a control or of its nearest parent that has one (the automatic popup's rule),
 // or nullptr.

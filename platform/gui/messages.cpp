@@ -236,10 +236,18 @@ void DeliverOne() {
     }
     TWinControl* c = LiveTarget(q.Msg.hwnd, q.Serial);
     if (!c) return;
+    if (DeliverHeldMouse(q.Msg)) return;
     GuardedCall(c, [&] { c->Perform(q.Msg.message, q.Msg.wParam, q.Msg.lParam); });
 }
 
 }  // namespace
+
+namespace {
+unsigned long gMessageTime = 0;
+}  // namespace
+
+int GetMessageTime() { return static_cast<int>(static_cast<std::uint32_t>(gMessageTime)); }
+void NoteMessageTime(unsigned long Time) { gMessageTime = Time; }
 
 bool IsUIThread() {
     auto* app = QCoreApplication::instance();

@@ -28,6 +28,25 @@ struct TMessage {
     LRESULT Result = 0;
 };
 
+// A key message (WM_KEYDOWN, WM_CHAR ...) read through its fields: the virtual key or character in
+// the low word of WParam, the repeat count and flags in LParam.
+struct TWMKey {
+    UINT Msg = 0;
+    Word CharCode = 0;
+    LPARAM KeyData = 0;
+    LRESULT Result = 0;
+};
+
+// A mouse message read through its fields: the MK_ key state in WParam, the client point packed in
+// LParam (X the low 16 bits, Y the high, both signed).
+struct TWMMouse {
+    UINT Msg = 0;
+    WPARAM Keys = 0;
+    SmallInt XPos = 0;
+    SmallInt YPos = 0;
+    LRESULT Result = 0;
+};
+
 // A queued message as PeekMessage returns it.
 struct TMsg {
     HWND hwnd = nullptr;
@@ -247,6 +266,24 @@ bool PeekMessage(TMsg& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UINT
 // Removes every queued message with this number (for Wnd, or any window when nullptr); returns
 // how many were removed.
 int PurgeMessages(UINT Msg, HWND Wnd = nullptr);
+// The time of the input event being handled (the last one the window system delivered), in
+// milliseconds of the window system's clock; NoteMessageTime records it (the application's input
+// filter does, for every input event).
+int GetMessageTime();
+void NoteMessageTime(unsigned long Time);
+
+// Real clicks go through the queue, so that a click can be taken out before it arrives (the click
+// that closed a drop-down over the control that opened it): the application's input filter turns
+// each left-button press or double click that the window system delivers to a framework window
+// into a queued WM_LBUTTONDOWN or WM_LBUTTONDBLCLK (LParam the client point; WParam the MK_ key
+// state in its low word), holding the event back, and the mouse events of that window that follow
+// wait behind it in the queue. Each reaches its window when its message is delivered; a press
+// taken out of the queue never does, nor does its release. The program's own (not spontaneous)
+// events go straight. Installed with the Qt application.
+void InstallClickQueue();
+// The queue's delivery of a held mouse event (true when the message was one).
+bool DeliverHeldMouse(const TMsg& Msg);
+
 // Number of messages waiting in the queue.
 int PostedMessageCount();
 // Delivers the queued messages that are due now (the event loop does this by itself).

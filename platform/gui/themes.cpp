@@ -60,7 +60,7 @@ void TStyleServices::SetEnabled(bool Value) {
     if (FEnabled == Value) return;
     FEnabled = Value;
     // Every window repaints in its new look.
-    if (Application && Application->MainForm()) Application->MainForm()->Perform(WM_THEMECHANGED);
+    if (HWND app = Application ? Application->Handle() : nullptr) SendMessage(app, WM_THEMECHANGED, 0, 0);
 }
 
 void TStyleServices::DrawHeaderSection(HDC DC, const TRect& R, TThemedState State) const {

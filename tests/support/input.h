@@ -66,7 +66,9 @@ inline void Wheel(QWidget* W, QPointF P, int Notches, Qt::KeyboardModifiers Mods
 
 // ---- through the top-level window, as the window system delivers input ----------------------
 // The window finds the widget under the point (or its focused widget for keys), and a window that
-// a modal box or form blocks gets nothing, as for the user.
+// a modal box or form blocks gets nothing, as for the user. A press goes through the posted-message
+// queue as a real one does (see InstallClickQueue), so the queue is run after each mouse event, as
+// the event loop would.
 
 inline void SendMouseToWindow(QWidget* W, QEvent::Type Type, QPointF P, Qt::MouseButton B = Qt::LeftButton) {
     QWidget* top = W->window();
@@ -76,6 +78,7 @@ inline void SendMouseToWindow(QWidget* W, QEvent::Type Type, QPointF P, Qt::Mous
     QMouseEvent e(Type, local, local, W->mapToGlobal(P), Type == QEvent::MouseMove ? Qt::NoButton : B, held,
                   Qt::NoModifier);
     QCoreApplication::sendEvent(top->windowHandle(), &e);
+    DispatchPostedMessages();
 }
 
 // A click in the middle of W, delivered to its window.

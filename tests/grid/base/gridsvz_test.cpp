@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGesture>
+#include <QGestureRecognizer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -506,6 +508,71 @@ TEST_F(GridVz, APanOverZeroHeightRowsDoesNotDivideByZero) {
     g->PanGesture(true, TPoint(50, 150));
     g->PanGesture(false, TPoint(50, 140));
     EXPECT_GT(g->VertRolStartVisPos(), 0);
+}
+
+// A pan as a touch screen's recognizer reports it: a test recognizer stands in for Qt's own pan
+// recognizer and turns test events into the pan's start, moves and end.
+class TTestPanEvent : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto k = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return k;
+    }
+    TTestPanEvent(int APhase, QPointF AOffset) : QEvent(Kind()), Phase(APhase), Offset(AOffset) {}
+    int Phase;  // 0 start, 1 move, 2 end
+    QPointF Offset;
+};
+
+class TTestPanRecognizer : public QGestureRecognizer {
+public:
+    QGesture* create(QObject*) override { return new QPanGesture; }
+    Result recognize(QGesture* G, QObject*, QEvent* E) override {
+        if (E->type() != TTestPanEvent::Kind()) return Ignore;
+        auto* e = static_cast<TTestPanEvent*>(E);
+        auto* pan = static_cast<QPanGesture*>(G);
+        pan->setLastOffset(pan->offset());
+        pan->setOffset(e->Offset);
+        return (e->Phase == 2 ? FinishGesture : TriggerGesture) | ConsumeEventHint;
+    }
+};
+
+TEST_F(GridVz, PanGesturesOfTheWindowSystemScrollByRowsAndColumns) {
+    QGestureRecognizer::unregisterRecognizer(Qt::PanGesture);
+    const Qt::GestureType type = QGestureRecognizer::registerRecognizer(new TTestPanRecognizer);
+    ASSERT_EQ(type, Qt::PanGesture);
+    auto* g = MakeGrid(300, 200);
+    g->SetRowCount(100);
+    g->SetColCount(40);
+    ASSERT_TRUE(g->InteractiveGestures().Contains(igPan));
+    auto pan = [&](int Phase, int Dx, int Dy) {
+        TTestPanEvent e(Phase, QPointF(Dx, Dy));
+        QCoreApplication::sendEvent(g->Handle(), &e);
+    };
+    const int top = g->TopRow(), left = g->LeftCol();
+    // The finger goes up 45 pixels over rows of 20: two rows down, the five pixels left over count
+    // toward the next row.
+    pan(0, 0, 0);
+    pan(1, 0, -45);
+    EXPECT_EQ(g->TopRow(), top + 2);
+    pan(1, 0, -60);
+    EXPECT_EQ(g->TopRow(), top + 3);
+    pan(1, 0, -30);  // back down 30: one row up
+    EXPECT_EQ(g->TopRow(), top + 2);
+    pan(2, 0, -30);
+    EXPECT_EQ(g->TopRow(), top + 2);
+    // Sideways over columns of 50: one column right.
+    pan(0, 0, 0);
+    pan(1, -60, 1);
+    EXPECT_EQ(g->LeftCol(), left + 1);
+    EXPECT_EQ(g->TopRow(), top + 2);
+    pan(2, -60, 1);
+    // Without pans among its gestures the grid leaves them alone.
+    g->SetInteractiveGestures(TInteractiveGestures{igPressAndTap});
+    pan(0, 0, 0);
+    pan(1, 0, -45);
+    pan(2, 0, -45);
+    EXPECT_EQ(g->TopRow(), top + 2);
+    QGestureRecognizer::unregisterRecognizer(type);
 }
 
 // ---- keyboard ----------------------------------------------------------------------------------

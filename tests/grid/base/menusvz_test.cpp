@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
 #include <vector>
 
 namespace {
@@ -82,6 +90,81 @@ TEST_F(PopupMenuVz, AStayOpenItemInAPlainPopupMenuClosesItLikeAnyItem) {
     m->Popup(0, 0);
     EXPECT_EQ(StayedOpen, std::vector<bool>{false});
     EXPECT_EQ(Clicks, std::vector<TMenuItem*>{a});
+}
+
+// The open menu windows of a shown TPopupMenuVz, driven with Qt's events on the windows.
+TEST_F(PopupMenuVz, ShownMenuWindowsAreWatchedUntilTheyClose) {
+    auto* m = Menu<TPopupMenuVz>();
+    TMenuItemVz* option = Option<TMenuItemVz>(m, u"Сортировка"_S);
+    option->SetCloseMenuOnClick(false);
+    TMenuItem* plain = Option<TMenuItem>(m, u"Закрыть"_S);
+    auto* more = New<TMenuItem>(m);
+    more->SetCaption(u"Ещё"_S);
+    m->Items()->Add(more);
+    auto* deep = New<TMenuItemVz>(m);
+    deep->SetCaption(u"Итоги"_S);
+    deep->SetCloseMenuOnClick(false);
+    deep->OnClick = [&](TObject*) { Clicks.push_back(deep); };
+    more->Add(deep);
+    TPopupListVz* list = GetPopupListVz();
+
+    auto click = [](QMenu* M, QAction* A) {
+        const QPointF p = M->actionGeometry(A).center();
+        QMouseEvent press(QEvent::MouseButtonPress, p, M->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(M, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, M->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(M, &release);
+    };
+    std::vector<int> wins;
+    std::vector<bool> open;
+    QPointer<QMenu> top, sub;
+    QTimer::singleShot(0, [&] {
+        top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(top);
+        wins.push_back(list->PopupMenuWinCount());
+        // A click on the option ticks it; the menu stays open.
+        click(top, option->Handle());
+        open.push_back(top->isVisible());
+        // Enter on the selected option ticks it back.
+        top->setActiveAction(option->Handle());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(top, &enter);
+        open.push_back(top->isVisible());
+        EXPECT_EQ(list->FindPopupMenuWin(top)->SelectedItem(), option);
+        // The submenu's window gets a wrapper of its own, and its item keeps it open too.
+        sub = more->Handle()->menu<QMenu*>();
+        ASSERT_TRUE(sub);
+        sub->popup(top->mapToGlobal(top->actionGeometry(more->Handle()).topRight()));
+        QCoreApplication::processEvents();
+        wins.push_back(list->PopupMenuWinCount());
+        click(sub, deep->Handle());
+        open.push_back(sub->isVisible());
+        sub->close();
+        top->close();
+    });
+    m->Popup(10, 10);
+    EXPECT_EQ(wins, (std::vector<int>{1, 2}));
+    EXPECT_EQ(open, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(Clicks, (std::vector<TMenuItem*>{option, option, deep}));
+    EXPECT_FALSE(option->Checked());
+    EXPECT_EQ(list->PopupMenuWinCount(), 0) << "closed, the menus leave no wrapper behind";
+
+    // An ordinary item closes the menu and runs once, after it closed.
+    Clicks.clear();
+    QTimer::singleShot(0, [&] {
+        top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(top);
+        click(top, plain->Handle());
+    });
+    m->Popup(10, 10);
+    EXPECT_EQ(Clicks, std::vector<TMenuItem*>{plain});
+    EXPECT_EQ(list->PopupMenuWinCount(), 0);
+    // Freed, a menu leaves the list.
+    const int registered = list->Count();
+    m->Free();
+    std::erase(Free, static_cast<TComponent*>(m));
+    EXPECT_EQ(list->Count(), registered - 1);
 }
 
 }  // namespace

@@ -8,15 +8,29 @@
 #include "platform/testing/memdata.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QThread>
+#include <QWindow>
 #include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Counts the paint events of the widgets it watches.
+class TPaintCounterVz : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint || E->type() == QEvent::UpdateRequest) ++Count;
+        return false;
+    }
+};
 
 // An object that reports its destruction.
 class TTrackedVz : public TObject {
@@ -268,6 +282,148 @@ TEST(ToolsVzRoutines, CharactersAndComparison) {
     EXPECT_EQ(GetLocaleFirstDayOfWeekVz(), 0);
 }
 
+TEST(ToolsVzRoutines, WideTextsAndLeadBytes) {
+    const Char src[] = {Char(u'a'), Char(u'я'), Char(0), Char(u'z')};
+    Char dst[4] = {Char(u'#'), Char(u'#'), Char(u'#'), Char(u'#')};
+    EXPECT_EQ(WStrCopyVz(dst, src), dst);
+    EXPECT_EQ(dst[1], Char(u'я'));
+    EXPECT_EQ(dst[2], Char(0));
+    EXPECT_EQ(dst[3], Char(u'#'));  // nothing past the terminating zero
+    EXPECT_EQ(CompareWideStringsLocaleVz(u"abX", u"ABY", 2, true), 0);
+    EXPECT_EQ(CompareWideStringsLocaleVz(u"abX", u"ABY", 0, true), -1);
+    // The system code page is single-byte: no character leads a pair.
+    for (char16_t c : {u'A', u'\xC0', u'\xFF', u'я'}) EXPECT_FALSE(IsLeadByteCharVz(Char(c)));
+}
+
+TEST(ToolsVzRoutines, MessageRecordsReadAsKeyAndMouseMessages) {
+    TMessage m;
+    m.Msg = WM_KEYDOWN;
+    m.WParam = 0x10041;  // 'A' in the low word
+    m.LParam = 0x001E0001;
+    m.Result = 7;
+    TWMKey k;
+    MessageToWMKeyVz(m, k);
+    EXPECT_EQ(k.Msg, WM_KEYDOWN);
+    EXPECT_EQ(k.CharCode, 0x41);
+    EXPECT_EQ(k.KeyData, 0x001E0001);
+    EXPECT_EQ(k.Result, 7);
+    m.Msg = WM_LBUTTONDOWN;
+    m.WParam = 1;
+    m.LParam = static_cast<LPARAM>(0xFFFF0005u);  // X 5, Y -1
+    TWMMouse mouse;
+    MessageToWMMouseVz(m, mouse);
+    EXPECT_EQ(mouse.Msg, WM_LBUTTONDOWN);
+    EXPECT_EQ(mouse.Keys, 1u);
+    EXPECT_EQ(mouse.XPos, 5);
+    EXPECT_EQ(mouse.YPos, -1);
+}
+
+TEST(ToolsVzRoutines, PolygonRegionsFollowTheFillMode) {
+    auto covers = [](const TRegion& R, int X, int Y) {
+        for (const TRect& r : R.Rects())
+            if (PointInRectVz(r, TPoint(X, Y))) return true;
+        return false;
+    };
+    auto area = [](const TRegion& R) {
+        int a = 0;
+        for (const TRect& r : R.Rects()) a += r.Width() * r.Height();
+        return a;
+    };
+    // A rectangle's outline covers exactly its pixels, whichever the mode.
+    const TPoint box[] = {{2, 1}, {12, 1}, {12, 6}, {2, 6}};
+    for (int mode : {ALTERNATE, WINDING}) {
+        const TRegion r = CreatePolygonRgnVz(box, 4, mode);
+        EXPECT_EQ(area(r), 50) << mode;
+        EXPECT_TRUE(covers(r, 2, 1));
+        EXPECT_FALSE(covers(r, 12, 1));
+        EXPECT_FALSE(covers(r, 2, 6));
+    }
+    // A five-pointed star drawn in one stroke: the pentagon in its middle is crossed twice, so it is
+    // a hole when filling alternately and covered when filling by winding.
+    const TPoint star[] = {{50, 10}, {73, 82}, {12, 37}, {88, 37}, {27, 82}};
+    struct Case {
+        int X, Y;
+        bool Alternate, Winding;
+    };
+    const Case cases[] = {{50, 50, false, true}, {50, 20, true, true}, {20, 39, true, true}, {5, 5, false, false},
+                          {50, 90, false, false}};
+    const TRegion alt = CreatePolygonRgnVz(star, 5, ALTERNATE);
+    const TRegion wind = CreatePolygonRgnVz(star, 5, WINDING);
+    for (const Case& c : cases) {
+        EXPECT_EQ(covers(alt, c.X, c.Y), c.Alternate) << c.X << "," << c.Y;
+        EXPECT_EQ(covers(wind, c.X, c.Y), c.Winding) << c.X << "," << c.Y;
+    }
+    EXPECT_TRUE(CreatePolygonRgnVz(star, 2, WINDING).Empty());  // a line covers nothing
+}
+
+TEST(ToolsVzRoutines, EditSelectionAndWindowsThroughTheWrappers) {
+    Owned<TForm> form(New<TForm>(nullptr));
+    form->SetBounds(0, 0, 300, 200);
+    TEdit* first = New<TEdit>(form.get());
+    first->SetParent(form.get());
+    first->SetBounds(10, 10, 100, 24);
+    TEdit* edit = New<TEdit>(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(10, 50, 100, 24);
+    edit->SetText(u"abcdef"_S);
+    struct Case {
+        int Start, End;
+        int WantStart, WantEnd;
+    };
+    // -1 as the end selects to the end of the text; -1 as the start takes the selection away.
+    const Case cases[] = {{1, 4, 1, 4}, {4, 1, 1, 4}, {2, -1, 2, 6}, {0, 99, 0, 6}, {-1, 3, 0, 0}};
+    for (const Case& c : cases) {
+        SendEditSetSelVz(edit, c.Start, c.End);
+        int s = -9, e = -9;
+        const LRESULT packed = SendEditGetSelVz(edit->Handle(), &s, &e);
+        if (c.Start >= 0) {
+            EXPECT_EQ(s, c.WantStart) << c.Start << ".." << c.End;
+            EXPECT_EQ(e, c.WantEnd) << c.Start << ".." << c.End;
+            EXPECT_EQ(packed, static_cast<LRESULT>((c.WantEnd << 16) | c.WantStart));
+        } else {
+            EXPECT_EQ(s, e);
+        }
+    }
+
+    EXPECT_TRUE(IsChildVz(form->Handle(), edit->Handle()));
+    EXPECT_FALSE(IsChildVz(edit->Handle(), form->Handle()));
+    EXPECT_FALSE(IsChildVz(form->Handle(), form->Handle()));
+    EXPECT_TRUE(InvalidateRectVz(edit->Handle(), nullptr, true));
+    const TRect part(0, 0, 5, 5);
+    EXPECT_TRUE(InvalidateRectVz(edit->Handle(), &part, false));
+    EXPECT_TRUE(ValidateRectVz(edit->Handle(), nullptr));
+    EXPECT_TRUE(ScrollWindowExVz(form->Handle(), 0, 3, nullptr, nullptr, nullptr, 0));
+
+    form->Show();
+    form->Handle()->activateWindow();
+    QApplication::setActiveWindow(form->Handle());
+    first->SetFocus();
+    ASSERT_TRUE(first->Focused());
+    EXPECT_EQ(SetFocusVz(edit->Handle()), first->Handle());
+    EXPECT_TRUE(edit->Focused());
+    form->Hide();
+
+    QWidget dead;
+    EXPECT_FALSE(InvalidateRectVz(&dead, nullptr, false));  // not a window of the framework
+    EXPECT_FALSE(ScrollWindowExVz(&dead, 1, 1, nullptr, nullptr, nullptr, 0));
+}
+
+TEST(ToolsVzRoutines, QuitRequestsAndMissingBitmapResources) {
+    ASSERT_FALSE(Application->Terminated());
+    PostQuitMessageVz(3);
+    EXPECT_TRUE(Application->Terminated());
+    Application->CancelTerminate();
+
+    EXPECT_EQ(LoadBitmapVz(HInstance, u"NO_SUCH_BITMAP"_S), nullptr);
+    Owned<TBitmap> b(New<TBitmap>());
+    try {
+        LoadBitmapFromResourceNameVz(b.get(), HInstance, u"NO_SUCH_BITMAP"_S);
+        ADD_FAILURE() << "no exception";
+    } catch (const EResNotFound& E) {
+        EXPECT_EQ(E.Message(), u"Resource NO_SUCH_BITMAP not found"_S);
+    }
+}
+
 TEST(ToolsVzRoutines, TickCountIsA32BitCounter) {
     const Int64 t = GetTickCountVz();
     EXPECT_GE(t, 0);
@@ -285,6 +441,12 @@ TEST(ToolsVzRoutines, ObjectReferencesThroughVariants) {
     EXPECT_FALSE(freed);  // a Variant never owns the object
     EXPECT_EQ(VarToRefObjectVz(copy), obj);
     EXPECT_THROW(VarToRefObjectVz(Variant(5)), EInvalidCast);
+    // A wrapper kept in a Variant answers the object it refers to; freeing it leaves the object.
+    auto* wrapper = New<TInterfacedObjectWrapper>(obj);
+    EXPECT_EQ(VarToRefObjectVz(VarFromObject(wrapper)), obj);
+    EXPECT_EQ(wrapper->RefObject(), obj);
+    wrapper->Free();
+    EXPECT_FALSE(freed);
     obj->Free();
 }
 
@@ -374,24 +536,50 @@ TEST(ToolsVzCursors, NamedCursorsLoadAndRegisterInFreeSlots) {
     for (int i = 1; i <= 32767; ++i) Screen->SetCursors(i, nullptr);
 }
 
-TEST(ToolsVzMessages, ApplicationMessageIsPostedOnceToTheMainWindow) {
+TEST(ToolsVzMessages, ApplicationMessageIsPostedOnceToTheApplicationWindow) {
     PurgeMessages(WM_THEMECHANGED);
-    PostApplicationMessageOnceVz(WM_THEMECHANGED, 0, 0);  // no main window yet: nobody to tell
-    EXPECT_EQ(PostedMessageCount(), 0);
-    TForm* main = nullptr;
-    Application->CreateForm(main);
-    ASSERT_EQ(Application->MainForm(), main);
-    main->Handle();
+    // The application has a window of its own, apart from any form, before there is a main form.
+    ASSERT_EQ(Application->MainForm(), nullptr);
+    const HWND app = Application->Handle();
+    ASSERT_NE(app, nullptr);
+    EXPECT_FALSE(app->isVisible());
     PostApplicationMessageOnceVz(WM_THEMECHANGED, 0, 0);
     PostApplicationMessageOnceVz(WM_THEMECHANGED, 0, 0);
     TMsg m;
-    ASSERT_TRUE(PeekMessage(m, nullptr, WM_THEMECHANGED, WM_THEMECHANGED, PM_REMOVE));
-    EXPECT_EQ(m.hwnd, main->Handle());
-    EXPECT_FALSE(PeekMessage(m, nullptr, WM_THEMECHANGED, WM_THEMECHANGED, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessage(m, nullptr, WM_THEMECHANGED, WM_THEMECHANGED, PM_NOREMOVE));
+    EXPECT_EQ(m.hwnd, app);
+    EXPECT_EQ(PostedMessageCount(), 1);
+    PurgeMessages(WM_THEMECHANGED);
+    // A main form does not take its place.
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    EXPECT_EQ(Application->Handle(), app);
+    EXPECT_NE(main->Handle(), app);
+    // Delivered there, it repaints the open forms.
+    main->SetBounds(0, 0, 200, 100);
+    main->Show();
+    for (int i = 0; i < 50 && !main->Handle()->windowHandle()->isExposed(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    TPaintCounterVz paints;
+    main->Handle()->installEventFilter(&paints);
+    // The first paint of a shown window settles first.
+    main->Handle()->repaint();
+    QCoreApplication::processEvents();
+    paints.Count = 0;
+    PostApplicationMessageOnceVz(WM_THEMECHANGED, 0, 0);
+    DispatchPostedMessages();
+    EXPECT_EQ(PostedMessageCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.Count, 0);
+    main->Handle()->removeEventFilter(&paints);
     // The date settings tell the open windows through it.
     const TWeekDaysVz days = GetViZevManager()->WeekWorkingDays();
     GetViZevManager()->SetWeekWorkingDays(TWeekDaysVz{});
     GetViZevManager()->SetWeekWorkingDays(days);
-    EXPECT_EQ(PurgeMessages(WM_THEMECHANGED), 1);
+    EXPECT_EQ(PurgeMessages(WM_THEMECHANGED, app), 1);
     FreeAndNil(main);
 }

@@ -241,4 +241,63 @@ TEST_F(ActnListTest, EditActionsWorkOnTheFocusedEdit) {
     EXPECT_FALSE(selectAll->Enabled());
 }
 
+// A focused control that is not an edit and answers the edit actions itself, as a grid copies
+// its selected cells.
+class TCellsControl : public TCustomControl {
+    SDELKA_CLASS(TCellsControl, TCustomControl)
+protected:
+    explicit TCellsControl(TComponent* AOwner) : TCustomControl(AOwner) { FTabStop = true; }
+    ~TCellsControl() override = default;
+
+public:
+    bool ExecuteAction(TBasicAction* Action) override {
+        if (!Action->Is<TEditCopy>() && !Action->Is<TEditSelectAll>()) return TCustomControl::ExecuteAction(Action);
+        Ran.push_back(Action);
+        return true;
+    }
+    bool UpdateAction(TBasicAction* Action) override {
+        if (Action->Is<TEditCopy>()) {
+            static_cast<TEditCopy*>(Action)->SetEnabled(HasCells);
+            return true;
+        }
+        if (Action->Is<TEditSelectAll>()) {
+            static_cast<TEditSelectAll*>(Action)->SetEnabled(true);
+            return true;
+        }
+        return TCustomControl::UpdateAction(Action);
+    }
+    std::vector<TBasicAction*> Ran;
+    bool HasCells = false;
+};
+
+TEST_F(ActnListTest, EditActionsReachAFocusedControlThatAnswersThem) {
+    auto* copy = NewAction<TEditCopy>();
+    auto* selectAll = NewAction<TEditSelectAll>();
+    auto* paste = NewAction<TEditPaste>();
+    auto* cells = New<TCellsControl>(Form);
+    cells->SetBounds(10, 10, 200, 100);
+    cells->SetParent(Form);
+    Form->Show();
+    Form->SetActiveControl(cells);
+    ASSERT_EQ(Screen->ActiveControl(), cells);
+
+    UpdateAllActions();
+    EXPECT_FALSE(copy->Enabled()) << "the control has nothing to copy";
+    EXPECT_TRUE(selectAll->Enabled());
+    EXPECT_FALSE(paste->Enabled()) << "an action the control does not answer finds no target";
+    cells->HasCells = true;
+    UpdateAllActions();
+    EXPECT_TRUE(copy->Enabled());
+    EXPECT_TRUE(copy->Execute());
+    EXPECT_TRUE(selectAll->Execute());
+    ASSERT_EQ(cells->Ran.size(), 2u);
+    EXPECT_EQ(cells->Ran[0], copy);
+    EXPECT_EQ(cells->Ran[1], selectAll);
+    EXPECT_FALSE(paste->Execute());
+    // Its shortcut runs it as well, from the focused control.
+    copy->SetShortCut(ShortCut('C', TShiftState{ssCtrl}));
+    EXPECT_TRUE(List->IsShortCut(copy->ShortCut()));
+    EXPECT_EQ(cells->Ran.size(), 3u);
+}
+
 }  // namespace

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <string>
 
 #include <thread>
 #include <vector>
@@ -184,6 +189,72 @@ TEST_F(PostedMessages, ExceptionInAPostedMessageGoesToTheResponder) {
     ASSERT_EQ(r.MessageCount(), 2);
     EXPECT_EQ(r.Calls()[0].Text, u"Сбой обработчика."_S);
     EXPECT_EQ(r.Calls()[0].DlgType, mtError);
+}
+
+// A mouse event as the window system delivers it (spontaneous), through the application.
+void RealMouse(QWidget* W, QEvent::Type Type, QPoint P, Qt::MouseButton B = Qt::LeftButton) {
+    const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(B);
+    QMouseEvent e(Type, QPointF(P), QPointF(W->mapToGlobal(P)), B, held, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(W, &e);
+}
+
+TEST_F(PostedMessages, RealClicksWaitInTheQueueAndATakenPressNeverArrives) {
+    std::vector<std::string> seen;
+    W->SetBounds(0, 0, 200, 100);
+    W->OnMouseDown = [&](TObject*, TMouseButton B, TShiftState S, int X, int Y) {
+        seen.push_back((B == mbLeft ? "down " : "other down ") + std::to_string(X) + "," + std::to_string(Y) +
+                       (S.Contains(ssDouble) ? " double" : ""));
+    };
+    W->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+        seen.push_back("up " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    const HWND h = W->Handle();
+
+    // A real press and its release wait in the queue, the press as a message with its point.
+    RealMouse(h, QEvent::MouseButtonPress, QPoint(30, 20));
+    RealMouse(h, QEvent::MouseButtonRelease, QPoint(31, 20));
+    EXPECT_TRUE(seen.empty());
+    TMsg m;
+    ASSERT_TRUE(PeekMessage(m, h, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_LBUTTONDOWN);
+    EXPECT_EQ(m.lParam, LPARAM((20 << 16) | 30));
+    EXPECT_EQ(m.wParam & 0xFFFF, WPARAM(1));  // MK_LBUTTON
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 30,20", "up 31,20"}));
+
+    // Taken out of the queue before it arrives: neither the press nor its release reaches the
+    // control, and the next click does.
+    seen.clear();
+    RealMouse(h, QEvent::MouseButtonPress, QPoint(5, 6));
+    ASSERT_TRUE(PeekMessage(m, h, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+    RealMouse(h, QEvent::MouseButtonRelease, QPoint(5, 6));
+    Application->ProcessMessages();
+    EXPECT_TRUE(seen.empty());
+    RealMouse(h, QEvent::MouseButtonPress, QPoint(7, 8));
+    RealMouse(h, QEvent::MouseButtonDblClick, QPoint(7, 8));
+    RealMouse(h, QEvent::MouseButtonRelease, QPoint(7, 8));
+    ASSERT_TRUE(PeekMessage(m, h, WM_LBUTTONDBLCLK, WM_LBUTTONDBLCLK, PM_NOREMOVE));
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 7,8", "down 7,8 double", "up 7,8"}));
+
+    // A right press and the program's own events go straight to the control.
+    seen.clear();
+    RealMouse(h, QEvent::MouseButtonPress, QPoint(9, 9), Qt::RightButton);
+    RealMouse(h, QEvent::MouseButtonRelease, QPoint(9, 9), Qt::RightButton);
+    QMouseEvent own(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(h->mapToGlobal(QPoint(3, 4))), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(h, &own);
+    EXPECT_EQ(seen, (std::vector<std::string>{"other down 9,9", "up 9,9", "down 3,4"}));
+    EXPECT_EQ(PostedMessageCount(), 0);
+    // A window gone before its click is delivered gets nothing, and nothing is left waiting.
+    RealMouse(h, QEvent::MouseButtonPress, QPoint(1, 1));
+    seen.clear();
+    W->RecreateWnd();
+    Application->ProcessMessages();
+    EXPECT_TRUE(seen.empty());
+    RealMouse(W->Handle(), QEvent::MouseButtonRelease, QPoint(1, 1));
+    EXPECT_EQ(seen, (std::vector<std::string>{"up 1,1"}));
 }
 
 }  // namespace

@@ -1,0 +1,516 @@
+// The base grid's side of editing and its in-place editor.
+#include "grid/base/gridsvz.h"
+#include "grid/base/gridsvzimpl.h"
+
+#include "grid/base/dragwinvz.h"
+
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
+#include "platform/rtl/filer.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+#include <limits>
+
+using namespace GridsVzImpl;
+using GridsVz::TInplaceEdit;
+using GridsVz::TInplaceEditCoreControl;
+
+// ================================================================================================
+// Editing, grid side
+
+bool TCustomGridVz::CanShowInplaceEditor() {
+    return FOptions.Contains(goEditingVz) && !FOptions.Contains(goRowSelectVz) && FEditorMode &&
+           !ComponentState().Contains(csDesigning) && HandleAllocated() &&
+           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl());
+}
+
+bool TCustomGridVz::EnsureInplaceEdit() {
+    if (FInplaceEdit) return false;
+    FInplaceEdit = CreateEditor();
+    FInplaceEdit->SetGrid(this);
+    FInplaceEdit->SetParent(this);
+    FInplaceEdit->SetAutoSelect(false);
+    FInplaceEdit->SetFont(Font());
+    return true;
+}
+
+void TCustomGridVz::ShowEditor() {
+    FEditorMode = true;
+    RefreshInplaceEditor();
+}
+
+void TCustomGridVz::HideInplaceEditor() {
+    if (!FEditorMode) return;
+    FEditorMode = false;
+    HideEdit();
+}
+
+void TCustomGridVz::SetEditorMode(bool Value) {
+    if (Value) {
+        ShowEditor();
+        if (FInplaceEdit) FInplaceEdit->Deselect();
+    } else HideInplaceEditor();
+}
+
+void TCustomGridVz::ShowEditorChar(Char Ch) {
+    ShowEditor();
+    if (FInplaceEdit && FInplaceEdit->Visible()) FInplaceEdit->TypeChar(Ch);
+}
+
+void TCustomGridVz::RefreshInplaceEditor() {
+    if (ComponentState().Contains(csDestroying)) return;
+    if (!CanShowInplaceEditor()) {
+        HideEdit();
+        return;
+    }
+    auto load = [this] {
+        FInplaceCol = FCurCell.X;
+        FInplaceRow = FCurCell.Y;
+        FInplaceEdit->UpdateContents();
+        FCanEditModify = FInplaceEdit->MaxLength() != -1;
+        FInplaceEdit->SetReadOnly(!FCanEditModify);
+        FInplaceEdit->SelectAll();
+    };
+    if (EnsureInplaceEdit()) load();
+    else if (FCurCell.X != FInplaceCol || FCurCell.Y != FInplaceRow) {
+        HideEdit();
+        load();
+    }
+    if (CanShowInplaceEditor()) FInplaceEdit->Move(CellDataRect(FCurCell.X, FCurCell.Y));
+}
+
+void TCustomGridVz::HideEdit() {
+    if (!FInplaceEdit) return;
+    try {
+        UpdateText();
+    } catch (...) {
+        FInplaceCol = FInplaceRow = -1;
+        FInplaceEdit->Hide();
+        throw;
+    }
+    FInplaceCol = FInplaceRow = -1;
+    FInplaceEdit->Hide();
+}
+
+void TCustomGridVz::UpdateText() {
+    if (FInplaceEdit && FInplaceCol != -1 && FInplaceRow != -1)
+        SetCellEditText(FInplaceCol, FInplaceRow, FInplaceEdit->Text());
+}
+
+void TCustomGridVz::RepaintInplaceEditor() {
+    FInplaceCol = FInplaceRow = -1;
+    RefreshInplaceEditor();
+}
+
+bool TCustomGridVz::GridHandlesEditorKey(Word Key, TShiftState Shift) {
+    const bool ctrl = Shift.Contains(ssCtrl);
+    const bool always = FOptions.Contains(goAlwaysShowEditorVz);
+    switch (Key) {
+    case VK_TAB: return !Shift.Contains(ssAlt);
+    case VK_ESCAPE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN: return true;
+    case VK_INSERT: return Shift.Empty();
+    case VK_DELETE: return ctrl;
+    default: break;
+    }
+    if (!always || !FInplaceEdit) return false;
+    const int len = FInplaceEdit->GetTextLen();
+    const int caret = GetCharIndexAtCaretVz(FInplaceEdit->EditCoreControl()), sl = FInplaceEdit->SelLength();
+    const bool allSelected = sl == len && len > 0;
+    switch (Key) {
+    case VK_END:
+    case VK_RIGHT: return ctrl || (caret == len && sl == 0) || allSelected;
+    case VK_HOME:
+    case VK_LEFT: return ctrl || (caret == 0 && sl == 0) || allSelected;
+    default: return false;
+    }
+}
+
+void TCustomGridVz::GridKeyPress(Char& Key) {
+    const bool old = FKeyFromEditor;
+    FKeyFromEditor = true;
+    try {
+        KeyPress(Key);
+    } catch (...) {
+        FKeyFromEditor = old;
+        throw;
+    }
+    FKeyFromEditor = old;
+}
+
+// ================================================================================================
+// The in-place editor
+
+namespace GridsVz {
+
+TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+    FTabStop = false;
+    FVisible = false;
+    FParentColor = false;
+    FColor = clWindow;
+}
+
+void TInplaceEdit::AfterConstruction() {
+    TCustomControl::AfterConstruction();
+    FEditCoreControl = CreateEditCoreControl();
+    FEditCoreControl->FParentEdit = this;
+    FEditCoreControl->SetParent(this);
+    FEditCoreControl->SetVisible(true);
+    FEditCoreControl->SetParentColor(true);
+}
+
+TInplaceEditCoreControl* TInplaceEdit::CreateEditCoreControl() { return New<TInplaceEditCoreControl>(this); }
+
+void TInplaceEdit::DispatchKeyMessage(TMessage& Message) {
+    // The editor's own handlers (and its OnKey events); the form's key preview has its turn once,
+    // with the core's.
+    const TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.LParam));
+    switch (Message.Msg) {
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+        Word key = static_cast<Word>(Message.WParam);
+        if (Message.Msg == WM_KEYDOWN) KeyDown(key, shift);
+        else KeyUp(key, shift);
+        if (key == 0) Message.Result = 1;
+        break;
+    }
+    case WM_CHAR: {
+        Char ch(static_cast<char16_t>(Message.WParam));
+        KeyPress(ch);
+        if (ch.isNull()) Message.Result = 1;
+        break;
+    }
+    default: break;
+    }
+}
+
+bool TInplaceEdit::Visible() const { return TControl::Visible() && HandleAllocated(); }
+
+bool TInplaceEdit::Focused() const {
+    return TCustomControl::Focused() || (FEditCoreControl && FEditCoreControl->Focused());
+}
+
+void TInplaceEdit::SetFocus() {
+    if (Visible() && FEditCoreControl) FEditCoreControl->SetFocus();
+}
+
+void TInplaceEdit::Reset() { FEditCoreControl->Reset(); }
+
+void TInplaceEdit::Hide() {
+    if (!HandleAllocated() || !TControl::Visible()) return;
+    const bool hadFocus = Focused();
+    Invalidate();
+    SetVisible(false);
+    if (hadFocus && FGrid && FGrid->CanFocus()) FGrid->InternalSetFocus(FGrid);
+}
+
+void TInplaceEdit::InternalMove(const TRect& Loc, bool Redraw) {
+    if (Loc.IsEmpty()) {
+        Hide();
+        return;
+    }
+    HandleNeeded();
+    SetBoundsRect(Loc);
+    SetVisible(true);
+    BringToFront();
+    if (Redraw) Invalidate();
+    BoundsChangedCore();
+    if (FGrid && FGrid->Focused()) FGrid->InternalSetFocus(FEditCoreControl);
+}
+
+TRect TInplaceEdit::GetEditCoreRect() {
+    TRect r = ClientRect();
+    return TRect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2);
+}
+
+void TInplaceEdit::BoundsChangedCore() {
+    if (FEditCoreControl) FEditCoreControl->SetBoundsRect(GetEditCoreRect());
+}
+
+bool TInplaceEdit::EditCanModify() { return FEditCoreControl->EditCanModify(); }
+
+void TInplaceEdit::UpdateContents() {
+    if (!FGrid) return;
+    const int c = FGrid->Col(), r = FGrid->Row();
+    SetEditMask(FGrid->GetCellEditMask(c, r));
+    SetText(FGrid->GetCellEditText(c, r));
+    SetMaxLength(FGrid->GetCellEditMaxLength(c, r));
+}
+
+void TInplaceEdit::TypeChar(Char Key) {
+    TInplaceEditCoreControl* e = FEditCoreControl;
+    Char k = Key;
+    e->KeyPress(k);
+    if (k.isNull() || e->IsMasked()) return;
+    if (k == Char(8)) {
+        if (e->SelLength() > 0) e->SetSelText(String());
+        else if (e->SelStart() > 0) {
+            e->SetSelStart(e->SelStart() - 1);
+            e->SetSelLength(1);
+            e->SetSelText(String());
+        }
+        return;
+    }
+    const int max = e->CellMaxLength();
+    if (max > 0 && static_cast<int>(e->Text().size()) - e->SelLength() >= max) return;
+    e->SetSelText(String(k));
+}
+
+int TInplaceEdit::MaxLength() const { return FEditCoreControl->CellMaxLength(); }
+void TInplaceEdit::SetMaxLength(int Value) { FEditCoreControl->SetCellMaxLength(Value); }
+bool TInplaceEdit::ReadOnly() const { return FEditCoreControl->ReadOnly(); }
+void TInplaceEdit::SetReadOnly(bool Value) { FEditCoreControl->SetReadOnly(Value); }
+String TInplaceEdit::SelText() const { return FEditCoreControl->SelText(); }
+void TInplaceEdit::SetSelText(const String& Value) { FEditCoreControl->SetSelText(Value); }
+String TInplaceEdit::Text() const { return FEditCoreControl->Text(); }
+void TInplaceEdit::SetText(const String& Value) {
+    FInternalTextSetting = true;
+    try {
+        FEditCoreControl->SetText(Value);
+    } catch (...) {
+        FInternalTextSetting = false;
+        throw;
+    }
+    FInternalTextSetting = false;
+}
+int TInplaceEdit::SelLength() const { return FEditCoreControl->SelLength(); }
+void TInplaceEdit::SetSelLength(int Value) { FEditCoreControl->SetSelLength(Value); }
+int TInplaceEdit::SelStart() const { return FEditCoreControl->SelStart(); }
+void TInplaceEdit::SetSelStart(int Value) { FEditCoreControl->SetSelStart(Value); }
+String TInplaceEdit::EditMask() const { return FEditCoreControl->EditMask(); }
+void TInplaceEdit::SetEditMask(const String& Value) { FEditCoreControl->SetEditMask(Value); }
+bool TInplaceEdit::IsMasked() const { return FEditCoreControl->IsMasked(); }
+String TInplaceEdit::EditText() const { return FEditCoreControl->EditText(); }
+void TInplaceEdit::SetEditText(const String& Value) { FEditCoreControl->SetEditText(Value); }
+bool TInplaceEdit::Modified() const { return FEditCoreControl->Modified(); }
+void TInplaceEdit::SetModified(bool Value) { FEditCoreControl->SetModified(Value); }
+bool TInplaceEdit::AutoSelect() const { return FEditCoreControl->AutoSelect(); }
+void TInplaceEdit::SetAutoSelect(bool Value) { FEditCoreControl->SetAutoSelect(Value); }
+void TInplaceEdit::SelectAll() { FEditCoreControl->SelectAll(); }
+void TInplaceEdit::SetSel(int Start, int Length) {
+    FEditCoreControl->SetSelStart(Start);
+    FEditCoreControl->SetSelLength(Length);
+}
+
+void TInplaceEdit::Paint() {
+    // The core covers the host; what shows around it is the editor's own colour.
+    Canvas()->Brush()->SetStyle(bsSolid);
+    Canvas()->Brush()->SetColor(FEditCoreControl ? FEditCoreControl->Color() : Color());
+    Canvas()->FillRect(ClientRect());
+}
+
+void TInplaceEdit::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (FGrid && FGrid->Options().Contains(goTabsVz)) Message.Result |= DLGC_WANTTAB;
+        return;
+    }
+    if (Message.Msg == CM_SHOWINGCHANGED) return;
+    TCustomControl::Dispatch(Message);
+}
+
+// ---- the core edit -----------------------------------------------------------------------------
+
+TInplaceEditCoreControl::TInplaceEditCoreControl(TComponent* AOwner) : TCustomMaskEdit(AOwner) { FTabStop = false; }
+
+void TInplaceEditCoreControl::InitWidget() {
+    TCustomMaskEdit::InitWidget();
+    if (QLineEdit* line = LineWidget()) line->setFrame(false);
+}
+
+TCustomGridVz* TInplaceEditCoreControl::Grid() const { return FParentEdit ? FParentEdit->Grid() : nullptr; }
+
+void TInplaceEditCoreControl::Deselect() {
+    SetSelStart(0);
+    SetSelLength(0);
+}
+
+void TInplaceEditCoreControl::UpdateContents() {
+    TCustomGridVz* g = Grid();
+    if (!g) return;
+    SetEditMask(g->GetCellEditMask(g->Col(), g->Row()));
+    SetText(g->GetCellEditText(g->Col(), g->Row()));
+    SetCellMaxLength(g->GetCellEditMaxLength(g->Col(), g->Row()));
+}
+
+void TInplaceEditCoreControl::SetCellMaxLength(int Value) {
+    FCellMaxLength = Value;
+    SetMaxLength(std::max(0, Value));
+}
+
+bool TInplaceEditCoreControl::EditCanModify() {
+    TCustomGridVz* g = Grid();
+    return g ? g->CanModifyCellText() : true;
+}
+
+void TInplaceEditCoreControl::Change() {
+    TCustomMaskEdit::Change();
+    TCustomGridVz* g = Grid();
+    if (g && FParentEdit->Visible()) g->UpdateText();
+    if (FParentEdit) FParentEdit->EditCoreChange();
+}
+
+void TInplaceEditCoreControl::KeyDown(Word& Key, TShiftState Shift) {
+    if (FParentEdit) {
+        TMessage m{WM_KEYDOWN, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = 0;
+            return;
+        }
+    }
+    TCustomGridVz* g = Grid();
+    if (!g) {
+        TCustomMaskEdit::KeyDown(Key, Shift);
+        return;
+    }
+    if (g->GridHandlesEditorKey(Key, Shift)) {
+        g->GridKeyDown(Key, Shift);
+        Key = 0;
+        return;
+    }
+    const bool onlyShift = Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
+    const bool onlyCtrl = Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
+    // Clipboard and deleting commands: refused on a read-only cell, offered to the host first.
+    const bool paste = (Key == VK_INSERT && onlyShift) || (Key == 'V' && onlyCtrl);
+    const bool cut = (Key == VK_DELETE && onlyShift) || (Key == 'X' && onlyCtrl);
+    const bool clear = Key == VK_DELETE && Shift.Empty();
+    if ((paste || cut || clear) && !EditCanModify()) {
+        Key = 0;
+        return;
+    }
+    if ((paste && FParentEdit->HandlePaste()) || (cut && FParentEdit->HandleCut()) ||
+        (clear && SelLength() > 0 && FParentEdit->HandleClear())) {
+        Key = 0;
+        return;
+    }
+    if (Key == 'A' && onlyCtrl) {
+        SelectAll();
+        Key = 0;
+        return;
+    }
+    if (Key == VK_F2) {
+        if (g->OnKeyDown) g->OnKeyDown(g, Key, Shift);
+        if (Key == VK_F2) {
+            Deselect();
+            Key = 0;
+        }
+        return;
+    }
+    if (g->OnKeyDown) g->OnKeyDown(g, Key, Shift);
+    if (Key == 0) return;
+    TCustomMaskEdit::KeyDown(Key, Shift);
+}
+
+void TInplaceEditCoreControl::KeyPress(Char& Key) {
+    if (FParentEdit) {
+        TMessage m{WM_CHAR, Key.unicode(), 0, 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = Char();
+            return;
+        }
+    }
+    TCustomGridVz* g = Grid();
+    if (g) {
+        g->GridKeyPress(Key);
+        if (Key.isNull()) return;
+        if (Key.unicode() > 31 && !g->CanEditAcceptKey(Key)) {
+            Key = Char();
+            return;
+        }
+    }
+    const ushort k = Key.unicode();
+    if (k == 13) {
+        const int len = static_cast<int>(Text().size());
+        if (SelStart() != 0) SelectAll();
+        else if (SelStart() + SelLength() == len) Deselect();
+        else SelectAll();
+        Key = Char();
+        return;
+    }
+    if (k == 9 || k == 27) {
+        Key = Char();
+        return;
+    }
+    const bool passes = k <= 7 || (k >= 10 && k <= 12) || (k >= 14 && k <= 21) || k == 23 || k == 25 || k == 26 ||
+                        (k >= 28 && k <= 31);
+    if (!passes && g && !g->CanModifyCellText()) {
+        Key = Char();
+        return;
+    }
+    TCustomMaskEdit::KeyPress(Key);
+}
+
+void TInplaceEditCoreControl::KeyUp(Word& Key, TShiftState Shift) {
+    if (FParentEdit) {
+        TMessage m{WM_KEYUP, Key, static_cast<LPARAM>(Shift.ToBits()), 0};
+        FParentEdit->DispatchKeyMessage(m);
+        if (m.Result != 0) {
+            Key = 0;
+            return;
+        }
+    }
+    TCustomMaskEdit::KeyUp(Key, Shift);
+    if (Key != 0)
+        if (TCustomGridVz* g = Grid()) g->DoKeyUp(Key, Shift);
+}
+
+void TInplaceEditCoreControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A press that closely follows the press on the grid that opened the editor is its second click.
+    if (Button == mbLeft && FParentEdit && FParentEdit->ClickTime() != 0) {
+        const unsigned now = static_cast<unsigned>(GetTickCountVz());
+        const bool dbl = now - FParentEdit->ClickTime() < GetDoubleClickTime();
+        FParentEdit->SetClickTime(0);
+        if (dbl) {
+            if (TCustomGridVz* g = Grid()) g->DblClick();
+            Shift.Include(ssDouble);
+        }
+    }
+    TCustomMaskEdit::MouseDown(Button, Shift, X, Y);
+}
+
+bool TInplaceEditCoreControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    if (TCustomGridVz* g = Grid()) return g->DoMouseWheel(Shift, WheelDelta, MousePos);
+    return false;
+}
+
+void TInplaceEditCoreControl::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_GETDLGCODE) {
+        TCustomMaskEdit::Dispatch(Message);
+        Message.Result |= DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (TCustomGridVz* g = Grid(); g && g->Options().Contains(goTabsVz)) Message.Result |= DLGC_WANTTAB;
+        return;
+    }
+    if (Message.Msg == CM_WANTSPECIALKEY && (Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE)) {
+        Message.Result = 1;
+        return;
+    }
+    TCustomMaskEdit::Dispatch(Message);
+}
+
+void TInplaceEditCoreControl::HostFocusIn() {
+    // The grid stays the form's active control while its editor holds the keyboard focus.
+    TCustomGridVz* g = Grid();
+    TCustomForm* f = GetParentForm(this);
+    if (g && f) {
+        f->SetFocusedControl(g);
+        return;
+    }
+    TCustomMaskEdit::HostFocusIn();
+}
+
+void TInplaceEditCoreControl::DoExit() {
+    TCustomMaskEdit::DoExit();
+    if (FParentEdit) FParentEdit->EditCoreKillFocus();
+}
+
+}  // namespace GridsVz

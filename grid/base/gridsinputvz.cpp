@@ -1,0 +1,556 @@
+// The base grid's keyboard, focus and mouse.
+#include "grid/base/gridsvz.h"
+#include "grid/base/gridsvzimpl.h"
+
+#include "grid/base/dragwinvz.h"
+
+#include "grid/base/buttonpaintvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
+#include "platform/rtl/filer.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+#include <limits>
+
+using namespace GridsVzImpl;
+using GridsVz::TInplaceEdit;
+using GridsVz::TInplaceEditCoreControl;
+
+// ================================================================================================
+// Keyboard
+
+void TCustomGridVz::ScrollByPage(bool Down, int& Target) {
+    TGridAxisDataVz* v = FVertAxis.get();
+    const Int64 V = v->RolStartVisPos(), P = v->RolClientLen();
+    if (Down) {
+        const Int64 E = V + P;
+        if (E < v->RolLen()) {
+            int c;
+            Int64 ofs;
+            CellAt(v, E, c, ofs);
+            Target = c;
+            for (int r = c; r < v->RolCelCount(); ++r) {
+                if (v->GetRolLocCelPosArr(r) + v->GetRolCelLens(r) > E + P) break;
+                Target = r;
+            }
+        } else Target = v->RolCelCount() - 1;
+    } else {
+        Int64 ofs;
+        CellAt(v, V - P, Target, ofs);
+        if (ofs > 0) ++Target;
+    }
+}
+
+void TCustomGridVz::KeyDown(Word& Key, TShiftState Shift) {
+    TCustomControlVz::KeyDown(Key, Shift);
+    if (Key == 0) return;
+    if (!CanGridAcceptKey(Key, Shift)) {
+        Key = 0;
+        return;
+    }
+    const int dir = UseRightToLeftAlignment() ? -1 : 1;
+    TGridCoord N = FCurCell;
+    int pageDown = 0, pageUp = 0;
+    ScrollByPage(true, pageDown);
+    ScrollByPage(false, pageUp);
+    pageDown += FixedRowCount();
+    if (pageDown <= FCurCell.Y && FCurCell.Y + 1 < RowCount()) pageDown = FCurCell.Y + 1;
+    pageUp += FixedRowCount();
+    if (pageUp >= FCurCell.Y && pageUp > 0) pageUp = FCurCell.Y - 1;
+
+    if (Shift.Contains(ssShift) && FOptions.Contains(goRangeSelectVz)) {
+        TGridCoord a = FAnchorCell;
+        switch (Key) {
+        case VK_LEFT: --a.X; break;
+        case VK_UP: --a.Y; break;
+        case VK_RIGHT: ++a.X; break;
+        case VK_DOWN: ++a.Y; break;
+        default: return;
+        }
+        a.X = std::clamp(a.X, std::max(0, FixedColCount() - FrozenColCount()), FullColCount() - 1);
+        a.Y = std::clamp(a.Y, std::max(0, FixedRowCount() - FrozenRowCount()), FullRowCount() - 1);
+        // The anchor stays in the cells that can be current.
+        a.X = std::min(a.X, ColCount() - 1);
+        a.Y = std::min(a.Y, RowCount() - 1);
+        SetAnchorCell(a.X, a.Y, true);
+        return;
+    }
+    if (Shift.Contains(ssCtrl)) {
+        switch (Key) {
+        case VK_PRIOR: N.Y = TopRow(); break;
+        case VK_END: N = TGridCoord{ColCount() - 1, RowCount() - 1}; break;
+        case VK_HOME: N = TGridCoord{FixedColCount(), FixedRowCount()}; break;
+        default: return;
+        }
+    } else {
+        switch (Key) {
+        case VK_TAB:
+            if (Shift.Contains(ssAlt)) break;
+            {
+                TShiftState s = Shift;
+                do {
+                    if (s.Contains(ssShift)) {
+                        if (--N.X < FixedColCount()) {
+                            N.X = ColCount() - 1;
+                            if (--N.Y < FixedRowCount()) N.Y = RowCount() - 1;
+                        }
+                        s.Exclude(ssShift);
+                    } else if (++N.X > ColCount() - 1) {
+                        N.X = FixedColCount();
+                        if (++N.Y > RowCount() - 1) N.Y = FixedRowCount();
+                    }
+                } while (!IsColTabStop(N.X) && N.X != FCurCell.X);
+            }
+            break;
+        case VK_PRIOR: N.Y = pageUp; break;
+        case VK_NEXT: N.Y = pageDown; break;
+        case VK_END: N.X = ColCount() - 1; break;
+        case VK_HOME: N.X = FixedColCount(); break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            if (FOptions.Contains(goRowSelectVz)) {
+                HorzScrollBarMessage(Key == VK_LEFT ? SB_LINEUP : SB_LINEDOWN, 0);
+                return;
+            } else {
+                TGridCoord c;
+                FindNextSelectableCell(FCurCell.X, FCurCell.Y, c, FCurCell.Y, FCurCell.X + (Key == VK_LEFT ? -dir : dir));
+                N.X = c.X;
+            }
+            break;
+        case VK_UP:
+        case VK_DOWN: {
+            TGridCoord c;
+            FindNextSelectableCell(FCurCell.X, FCurCell.Y, c, FCurCell.Y + (Key == VK_UP ? -1 : 1), FCurCell.X);
+            N.Y = c.Y;
+            break;
+        }
+        case VK_F2: SetEditorMode(true); break;
+        default: break;
+        }
+    }
+    N.X = std::clamp(N.X, std::max(0, FixedColCount() - FrozenColCount()), ColCount() - 1);
+    N.Y = std::clamp(N.Y, std::max(0, FixedRowCount() - FrozenRowCount()), RowCount() - 1);
+    if (N != FCurCell) MoveFocusToCell(N.X, N.Y, !Shift.Contains(ssShift));
+    if (Shift.Contains(ssCtrl) && (Key == VK_HOME || Key == VK_END) && UseRightToLeftAlignment()) Invalidate();
+}
+
+void TCustomGridVz::KeyPress(Char& Key) {
+    TCustomControlVz::KeyPress(Key);
+    if (Key.isNull()) return;
+    if (!FOptions.Contains(goAlwaysShowEditorVz) && FOptions.Contains(goEditingVz) && Key == Char(13)) {
+        if (FEditorMode) HideInplaceEditor();
+        else ShowEditor();
+        Key = Char();
+        return;
+    }
+    // A character typed on the grid itself opens the editor with it (the editor's own keys come
+    // here through GridKeyPress and stop above).
+    if (!FKeyFromEditor && FOptions.Contains(goEditingVz) && (Key == Char(8) || Key.unicode() >= 32) &&
+        CanModifyCellText()) {
+        Char ch = Key;
+        Key = Char();
+        ShowEditorChar(ch);
+    }
+}
+
+void TCustomGridVz::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_GETDLGCODE:
+        Message.Result = DLGC_WANTARROWS;
+        if (FOptions.Contains(goRowSelectVz)) return;
+        if (FOptions.Contains(goTabsVz)) Message.Result |= DLGC_WANTTAB;
+        if (FOptions.Contains(goEditingVz)) Message.Result |= DLGC_WANTCHARS;
+        return;
+    case CM_WANTSPECIALKEY:
+        if (Message.WParam == VK_RETURN && FOptions.Contains(goEditingVz)) {
+            Message.Result = 1;
+            return;
+        }
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        ModifyScrollBar(Message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, static_cast<int>(Message.WParam & 0xFFFF),
+                        static_cast<int>((Message.WParam >> 16) & 0xFFFF), true);
+        Message.Result = 0;
+        return;
+    case WM_CANCELMODE:
+        TCustomControlVz::Dispatch(Message);
+        CancelMode();
+        return;
+    case CM_CANCELMODE:
+        if (FInplaceEdit) FInplaceEdit->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
+        TCustomControlVz::Dispatch(Message);
+        if (reinterpret_cast<TControl*>(Message.LParam) != this) CancelMode();
+        return;
+    case CM_MOUSEENTER: FMouseInControl = true; break;
+    case CM_MOUSELEAVE:
+        FMouseInControl = false;
+        UpdateHotTrackInfo(-1, -1);
+        break;
+    default: break;
+    }
+    TCustomControlVz::Dispatch(Message);
+}
+
+// ================================================================================================
+// Focus
+
+bool TCustomGridVz::Focused() const { return TCustomControlVz::Focused(); }
+
+bool TCustomGridVz::IsActiveControl() {
+    if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
+    return Focused() || (FInplaceEdit && FInplaceEdit->Focused());
+}
+
+void TCustomGridVz::InternalSetFocus(TWinControl* Control) {
+    const bool old = FInternalFocusResetting;
+    FInternalFocusResetting = true;
+    try {
+        Control->SetFocus();
+    } catch (...) {
+        FInternalFocusResetting = old;
+        throw;
+    }
+    FInternalFocusResetting = old;
+}
+
+void TCustomGridVz::DoEnter() {
+    TCustomControlVz::DoEnter();
+    FFocused = true;
+    if (!FInternalFocusResetting) {
+        Invalidate();
+        RefreshInplaceEditor();
+    }
+}
+
+void TCustomGridVz::DoExit() {
+    TCustomControlVz::DoExit();
+    FFocused = false;
+    Invalidate();
+    if (FInternalFocusResetting) return;
+    if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
+    else UpdateText();
+}
+
+bool TCustomGridVz::HostEvent(QEvent* Event) {
+    // The grid window's own focus changes repaint the current cell (its focused state).
+    bool wasFocused = Focused();
+    bool r = TCustomControlVz::HostEvent(Event);
+    if (Focused() != wasFocused) RepaintCell(FCurCell.X, FCurCell.Y);
+    return r;
+}
+
+// ================================================================================================
+// Mouse
+
+void TCustomGridVz::CellMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                                  const TPoint& InCellPos, const TPoint& MousePos) {
+    bool processed = false;
+    if (OnCellMouseDown) OnCellMouseDown(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+    if (!processed) DefaultCellMouseDown(Cell, Button, Shift, InCellPos, MousePos);
+}
+
+void TCustomGridVz::CellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                                   const TPoint& InCellPos, const TPoint& MousePos) {
+    bool processed = false;
+    if (OnCellMouseClick) OnCellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y, processed);
+    if (!processed) DefaultCellMouseClick(Cell, Button, Shift, InCellPos, MousePos);
+}
+
+void TCustomGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A double click the cell refuses arrives as a plain press.
+    if (Shift.Contains(ssDouble)) {
+        TGridCoord c = MouseCoord(X, Y);
+        if (c.X >= 0 && c.Y >= 0) {
+            TRect r = CellRect(c.X, c.Y);
+            if (!CellAcceptsDblClick(c, Button, TPoint(X - r.Left, Y - r.Top), TPoint(X, Y), Shift))
+                Shift.Exclude(ssDouble);
+        }
+    }
+    const TGridStateVz stateBefore = FGridState;
+    InternalMouseDown(Button, Shift, X, Y);
+    // Per-cell press; a double click counts as a click of the cell pressed before it.
+    if (FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<unsigned>(GetTickCountVz()));
+    TGridCoord cell = MouseCoord(X, Y);
+    auto inCell = [&](const TGridCoord& C) {
+        TRect r = CellRect(C.X, C.Y);
+        return TPoint(X - r.Left, Y - r.Top);
+    };
+    if (Shift.Contains(ssDouble)) {
+        bool counts = (stateBefore == gsNormalVz || stateBefore == gsSelectingVz) && X >= 0 && Y >= 0;
+        if (counts && cell == FMouseDownCell && cell.X >= 0 && cell.Y >= 0)
+            CellMouseClick(cell, Button, Shift, inCell(cell), TPoint(X, Y));
+        return;
+    }
+    FMouseDownCell = cell;
+    if (cell.X >= 0 || cell.Y >= 0) CellMouseDown(cell, Button, Shift, inCell(cell), TPoint(X, Y));
+    else FMouseDownCell = TGridCoord{-1, -1};
+}
+
+void TCustomGridVz::InternalMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    HideEdit();
+    if (!ComponentState().Contains(csDesigning) && CanFocus()) {
+        if (!Focused() && !(FInplaceEdit && FInplaceEdit->Focused())) SetFocus();
+        if (!IsActiveControl()) return;
+    }
+    if (Button == mbLeft && Shift.Contains(ssDouble)) {
+        DblClick();
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        return;
+    }
+    if (Button == mbLeft) {
+        TGridStateVz st;
+        int index, pos, ofs;
+        DetectSizingAt(X, Y, st, index, pos, ofs);
+        if (st != gsNormalVz) {
+            FGridState = st;
+            FSizingIndex = index;
+            FSizingPos = pos;
+            FSizingOfs = ofs;
+            // Read right to left the line and the offset were found in mirrored coordinates; the
+            // moving line follows the pointer on the screen, where the offset changes sign.
+            if (st == gsColSizingVz && UseRightToLeftAlignment()) {
+                FSizingPos = ClientWidth() - FSizingPos;
+                FSizingOfs = -FSizingOfs;
+            }
+            StartSizingLine();
+            DrawSizingLine();
+            return;
+        }
+    }
+    TGridCoord cell = MouseCoord(X, Y);
+    const bool selectable = cell.X >= std::max(0, FixedColCount() - FrozenColCount()) && cell.X <= ColCount() - 1 &&
+                            cell.Y >= std::max(0, FixedRowCount() - FrozenRowCount()) && cell.Y <= RowCount() - 1;
+    if (Button == mbLeft && selectable) {
+        if (FOptions.Contains(goEditingVz)) {
+            if (cell == FCurCell) ShowEditor();
+            else if (FOptions.Contains(goRangeSelectVz)) {
+                FGridState = gsSelectingVz;
+                SetGridTimer(true, 60);
+                if (Shift.Contains(ssShift)) SetAnchorCell(cell.X, cell.Y, true);
+                else MoveCurrentCell(cell.X, cell.Y, true, true);
+            } else MoveCurrentCell(cell.X, cell.Y, true, true);
+            RefreshInplaceEditor();
+            Click();
+        } else {
+            if (FOptions.Contains(goRangeSelectVz)) FGridState = gsSelectingVz;
+            SetGridTimer(true, 60);
+            if (Shift.Contains(ssShift) && FOptions.Contains(goRangeSelectVz)) SetAnchorCell(cell.X, cell.Y, true);
+            else MoveCurrentCell(cell.X, cell.Y, true, true);
+        }
+    } else if (Button == mbLeft && cell.X >= 0 && cell.Y >= 0) {
+        if (FOptions.Contains(goRowMovingVz) && cell.X < FixedColCount() && cell.Y >= FixedRowCount() &&
+            cell.Y < RowCount()) {
+            int from = cell.Y, to = cell.Y;
+            TRect r = CellRect(cell.X, cell.Y);
+            FMoveFromCellOriginDistance = X - r.Left;
+            if (BeginRowDrag(from, to, TPoint(X, Y))) StartRowMoving(from);
+        } else if (FOptions.Contains(goColMovingVz) && cell.Y < FixedRowCount() && cell.X >= FixedColCount() &&
+                   cell.X < ColCount()) {
+            int from = cell.X, to = cell.X;
+            if (BeginColumnDrag(from, to, TPoint(X, Y))) StartColMoving(from, X, Y);
+        }
+    }
+    try {
+        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+    } catch (...) {
+        if (FGridState == gsColMovingVz || FGridState == gsRowMovingVz) HideMove();
+        throw;
+    }
+}
+
+void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
+    FMouseMovePos = TPoint(X, Y);
+    switch (FGridState) {
+    case gsColSizingVz:
+    case gsRowSizingVz:
+        DrawSizingLine();
+        FSizingPos = (FGridState == gsRowSizingVz ? Y : X) + FSizingOfs;
+        DrawSizingLine();
+        break;
+    case gsNormalVz: {
+        UpdateHotTrackInfo(X, Y);
+        // The sizing cursors over sizable lines.
+        const TCursor want = GetCursorAt(TPoint(X, Y));
+        if (want != Cursor()) SetCursor(want);
+        break;
+    }
+    case gsSelectingVz: {
+        TGridCoord c = MouseCoord(X, Y);
+        const int loC = std::max(0, FixedColCount() - FrozenColCount()), loR = std::max(0, FixedRowCount() - FrozenRowCount());
+        const int hiC = std::min(FixedColCount() + FHorzAxis->RolLastFullVisCel(), ColCount() - 1);
+        const int hiR = std::min(FixedRowCount() + FVertAxis->RolLastFullVisCel(), RowCount() - 1);
+        const bool colIn = c.X >= loC && c.X <= hiC, rowIn = c.Y >= loR && c.Y <= hiR;
+        if (colIn && !rowIn) c.Y = FAnchorCell.Y;
+        else if (!colIn && rowIn) c.X = FAnchorCell.X;
+        else if (!colIn && !rowIn) break;
+        if (c != FAnchorCell) SetAnchorCell(c.X, c.Y, true);
+        break;
+    }
+    default: break;
+    }
+    TCustomControlVz::MouseMove(Shift, X, Y);
+}
+
+void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const bool counts = (FGridState == gsNormalVz || FGridState == gsSelectingVz) && X >= 0 && Y >= 0;
+    try {
+        switch (FGridState) {
+        case gsSelectingVz:
+            MouseMove(Shift, X, Y);
+            SetGridTimer(false, 0);
+            RefreshInplaceEditor();
+            Click();
+            break;
+        case gsColSizingVz:
+        case gsRowSizingVz: {
+            DrawSizingLine();
+            if (FGridState == gsColSizingVz && UseRightToLeftAlignment()) FSizingPos = ClientWidth() - FSizingPos;
+            const bool cols = FGridState == gsColSizingVz;
+            int len = CalcSizingCelLen(cols ? FHorzAxis.get() : FVertAxis.get());
+            FDrawenSizingPos1 = -1;
+            if (len > 1) {
+                if (cols) ApplyColSizing(FSizingIndex, len);
+                else ApplyRowSizing(FSizingIndex, len);
+                UpdateDesigner();
+            }
+            break;
+        }
+        case gsColMovingVz:
+        case gsRowMovingVz: {
+            HideMove();
+            SetGridTimer(false, 0);
+            int from = FMoveFromIndex, to = FMoveToIndex;
+            if (FGridState == gsRowMovingVz) {
+                if (EndRowDrag(from, to, TPoint(X, Y)) && from != to) {
+                    MoveRow(from, to);
+                    UpdateDesigner();
+                }
+            } else if (EndColumnDrag(from, to, TPoint(X, Y)) && from != to) {
+                MoveColumn(from, to);
+                UpdateDesigner();
+            }
+            RefreshInplaceEditor();
+            break;
+        }
+        default:
+            SetGridTimer(false, 0);
+            RefreshInplaceEditor();
+            break;
+        }
+        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+    } catch (...) {
+        if (FGridState != gsNormalVz) {
+            FGridState = gsNormalVz;
+            Invalidate();
+        }
+        throw;
+    }
+    if (FGridState != gsNormalVz) {
+        FGridState = gsNormalVz;
+        Invalidate();
+    }
+    TGridCoord cell = MouseCoord(X, Y);
+    if (counts && cell == FMouseDownCell && cell.X >= 0 && cell.Y >= 0) {
+        TRect r = CellRect(cell.X, cell.Y);
+        CellMouseClick(cell, Button, Shift, TPoint(X - r.Left, Y - r.Top), TPoint(X, Y));
+    }
+}
+
+void TCustomGridVz::StepSelectionAnchor(int Directions) {
+    TGridCoord a = FAnchorCell;
+    if (Directions & 1) a.X = std::max(a.X - 1, FixedColCount());
+    if (Directions & 2) a.X = std::min(a.X + 1, ColCount() - 1);
+    if (Directions & 4) a.Y = std::max(a.Y - 1, FixedRowCount());
+    if (Directions & 8) a.Y = std::min(a.Y + 1, RowCount() - 1);
+    if (a != FAnchorCell) SetAnchorCell(a.X, a.Y, true);
+}
+
+void TCustomGridVz::SetGridTimer(bool Enabled, int Interval) {
+    if (Enabled) FGridTimer->SetInterval(static_cast<unsigned>(std::max(1, Interval)));
+    FGridTimer->SetEnabled(Enabled);
+}
+
+void TCustomGridVz::GridTimerEvent(TObject* Sender) {
+    const TPoint p = FMouseMovePos;
+    switch (FGridState) {
+    case gsSelectingVz: {
+        int d = 0;
+        const int hFB = FHorzAxis->FixedBoundary(), hCS = FHorzAxis->ContraStart(), cw = ClientWidth();
+        if (!UseRightToLeftAlignment()) {
+            if (p.X < hFB) d |= 1;
+            else if (p.X > hCS) d |= 2;
+        } else {
+            if (p.X < cw - hCS) d |= 2;
+            else if (p.X > cw - hFB) d |= 1;
+        }
+        if (p.Y < FVertAxis->FixedBoundary()) d |= 4;
+        else if (p.Y > FVertAxis->ContraStart()) d |= 8;
+        if (d) StepSelectionAnchor(d);
+        break;
+    }
+    case gsColMovingVz: {
+        TPoint mp = p;
+        const int oldLeft = LeftCol();
+        const Int64 oldPos = FHorzAxis->RolStartVisPos();
+        TGridCoord c = MouseCoord(p.X, p.Y);
+        UpdateMoveTarget(p.X, c.X, mp, gsColMovingVz, FHorzAxis.get());
+        const bool scrolledForward = LeftCol() > oldLeft || FHorzAxis->RolStartVisPos() > oldPos;
+        FMovedForwardThisTick = scrolledForward;
+        AdjustColMovingTimer(p.X, FHorzAxis.get(), mp);
+        break;
+    }
+    case gsRowMovingVz: {
+        TPoint mp = p;
+        TGridCoord c = MouseCoord(p.X, p.Y);
+        UpdateMoveTarget(p.Y, c.Y, mp, gsRowMovingVz, FVertAxis.get());
+        break;
+    }
+    default: break;
+    }
+}
+
+void TCustomGridVz::CancelMode() {
+    try {
+        switch (FGridState) {
+        case gsSelectingVz: SetGridTimer(false, 0); break;
+        case gsColSizingVz:
+        case gsRowSizingVz:
+            DrawSizingLine();
+            FDrawenSizingPos1 = -1;
+            break;
+        case gsColMovingVz:
+        case gsRowMovingVz:
+            HideMove();
+            SetGridTimer(false, 0);
+            break;
+        default: break;
+        }
+    } catch (...) {
+        FGridState = gsNormalVz;
+        Invalidate();
+        throw;
+    }
+    FGridState = gsNormalVz;
+    Invalidate();
+}
+
+TGridStateVz TCustomGridVz::GetGridStateAt(int X, int Y) {
+    if (FGridState != gsNormalVz) return FGridState;
+    TGridStateVz st;
+    int i, p, o;
+    DetectSizingAt(X, Y, st, i, p, o);
+    return st;
+}
+
+TCursor TCustomGridVz::GetCursorAt(const TPoint& P) {
+    switch (GetGridStateAt(P.X, P.Y)) {
+    case gsRowSizingVz: return crVSplit;
+    case gsColSizingVz: return crHSplit;
+    default: return crDefault;
+    }
+}
