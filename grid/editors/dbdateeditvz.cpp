@@ -1,6 +1,8 @@
 #include "grid/editors/dbdateeditvz.h"
 
 #include "grid/base/popupformvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/editors/editbuttondropdownvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/editors/datetimepickervz.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCursor>
 #include <QWidget>
 
 TCustomDBDateTimeEditVz::TCustomDBDateTimeEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {}
@@ -345,9 +346,7 @@ TEditButtonVz* TCustomDBDateTimeEditVz::CreateEditButton() { return NewEditButto
 void TCustomDBDateTimeEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
     TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-    FIgnoreMouseScreenRect = AControl ? TRect(AControl->ClientToScreen(TPoint(0, 0)),
-                                              AControl->ClientToScreen(TPoint(AControl->Width(), AControl->Height())))
-                                      : TRect();
+    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
     DropDown();
     if (FCalendarVisible) SetDroppedDownState(AEditButton, AControl);
     else if (AControl) AControl->SetAlwaysDown(false);
@@ -414,8 +413,7 @@ void TCustomDBDateTimeEditVz::DropDown() {
 
 void TCustomDBDateTimeEditVz::PickerClosed(bool Accept) {
     // The press on the drop-down button that closed the calendar must not open it again.
-    if (QApplication::mouseButtons() != Qt::NoButton && FIgnoreMouseScreenRect.Contains(TPoint::FromQPoint(QCursor::pos())))
-        FIgnoreNextDropDown = true;
+    if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
     FClosingFromPicker = true;
     try {
         CloseUp(Accept);

@@ -6,12 +6,13 @@
 // An empty editor shows the empty-data hint in grey. Edit buttons stand at its right edge (the
 // main EditButton first, then EditButtons), the most-recently-used values drop down while typing,
 // and a caption label can stand beside it. A grid hosts it as its in-place editor through
-// IInplaceEditVz and its own IInplaceEditHolderVz.
+// IInplaceEditVz and the grid's IInplaceEditHolderVz (grid/axis/inplaceeditholdervz.h).
 #pragma once
 
+#include "grid/axis/inplaceeditholdervz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/mrulistvz.h"
-#include "grid/editors/editbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/editors/editimagevz.h"
 #include "grid/editors/editlabelvz.h"
 #include "grid/editors/fielddatalinkvz.h"
@@ -27,21 +28,6 @@ class IComboEditVz {
 public:
     virtual ~IComboEditVz() = default;
     virtual void CloseUp(bool Accept) = 0;
-};
-
-// The grid side of an in-place editor: the grid sees the editor's messages and keys first (a
-// message it answers with a non-zero Result, or a key it sets to 0, ends there).
-class IInplaceEditHolderVz {
-public:
-    virtual ~IInplaceEditHolderVz() = default;
-    virtual bool CheckEditorCanModify(TWinControl* Editor) = 0;
-    // The grid's last mouse press (screen point, time in ms of the day; 0 when none); the time is
-    // cleared once taken.
-    virtual void TakeMouseDownPoint(TPoint& Pos, unsigned& Time) = 0;
-    virtual void HandleEditorMessage(TWinControl* Editor, TMessage& Message) = 0;
-    virtual void HandleEditorKeyDown(TWinControl* Editor, Word& Key, TShiftState Shift) = 0;
-    virtual void HandleEditorKeyPress(TWinControl* Editor, Char& Key) = 0;
-    virtual void HandleEditorKeyUp(TWinControl* Editor, Word& Key, TShiftState Shift) = 0;
 };
 
 // The editor side of in-place use.

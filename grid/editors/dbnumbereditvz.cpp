@@ -1,6 +1,8 @@
 #include "grid/editors/dbnumbereditvz.h"
 
 #include "grid/base/popupformvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/editors/editbuttondropdownvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/calculatorvz.h"
 #include "grid/editors/numbertextvz.h"
@@ -323,6 +325,7 @@ void TCustomDBNumberEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButt
 void TCustomDBNumberEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
     TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
     DropDown();
     if (FCalculatorVisible)
         SetDroppedDownState(AEditButton, AControl);
@@ -341,6 +344,10 @@ IPopupCalculatorVz* TCustomDBNumberEditVz::GetDropDownCalculator() {
 
 void TCustomDBNumberEditVz::DropDown() {
     if (FCalculatorVisible) return;
+    if (FIgnoreNextDropDown) {
+        FIgnoreNextDropDown = false;
+        return;
+    }
     if (OnDropDown) OnDropDown(this);
     IPopupCalculatorVz* calc = GetDropDownCalculator();
     if (!calc) return;
@@ -348,7 +355,11 @@ void TCustomDBNumberEditVz::DropDown() {
     calc->SetCurTextHeight(Variant(GetFontTextHeightVz(nullptr, Font(), true)));
     const TPoint pos = CalcDropDownPosForControlVz(this, FCalculator, UseRightToLeftAlignment() ? daRight : daLeft);
     FCalculatorVisible = true;
-    calc->Show(pos, [this](TObject*, bool Accept) { CloseUp(Accept); });
+    calc->Show(pos, [this](TObject*, bool Accept) {
+        // The press on the drop-down button that closed the calculator must not open it again.
+        if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
+        CloseUp(Accept);
+    });
     SetSelLength(0);
 }
 

@@ -93,6 +93,10 @@ private:
     int FGuard = 0;
     TWinControl* FCalculator = nullptr;
     bool FCalculatorVisible = false;
+    // The screen rectangle of the button that opened the calculator, and the press on it that
+    // closed the calculator (the next drop-down does nothing).
+    TRect FIgnoreMouseScreenRect;
+    bool FIgnoreNextDropDown = false;
 };
 
 class TDBNumberEditVz : public TCustomDBNumberEditVz {
