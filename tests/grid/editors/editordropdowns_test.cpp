@@ -1,7 +1,7 @@
-// The main button of the date edit and of the number edit toggles their drop-down: the press on
-// the button that closes an open calendar or calculator (the drop-down closes first, as its window
-// loses the activation to the press) does not open it again; a drop-down closed in any other way
-// (a key, the pointer elsewhere) lets the next press open it.
+// The drop-downs of the date edit and the number edit: their main button toggles them (the press
+// on the button that closes an open calendar or calculator, which closes first as its window loses
+// the activation to the press, does not open it again; a drop-down closed in any other way lets the
+// next press open it), and they open on the monitor of their editor, within its work area.
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/toolsvz.h"
@@ -15,8 +15,9 @@
 
 #include <QCursor>
 #include <functional>
+#include <vector>
 
-namespace dropdowntoggle_test {
+namespace editordropdowns_test {
 
 struct Kind {
     const char* name;
@@ -25,8 +26,8 @@ struct Kind {
     std::function<TCustomDropDownFormVz*(TCustomDBEditVz*)> form;
 };
 
-TEST(DropDownToggle, TheButtonsPressThatClosesTheDropDownDoesNotReopenIt) {
-    const Kind kinds[] = {
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
         {"date", [](TComponent* o) -> TCustomDBEditVz* { return New<TDBDateTimeEditVz>(o); },
          [](TCustomDBEditVz* e) { return static_cast<TDBDateTimeEditVz*>(e)->CalendarVisible(); },
          [](TCustomDBEditVz* e) {
@@ -38,7 +39,11 @@ TEST(DropDownToggle, TheButtonsPressThatClosesTheDropDownDoesNotReopenIt) {
              return dynamic_cast<TCustomDropDownFormVz*>(static_cast<TDBNumberEditVz*>(e)->GetDropDownCalculator());
          }},
     };
-    for (const Kind& k : kinds) {
+    return kinds;
+}
+
+TEST(DropDownToggle, TheButtonsPressThatClosesTheDropDownDoesNotReopenIt) {
+    for (const Kind& k : Kinds()) {
         SCOPED_TRACE(k.name);
         TForm* form = New<TForm>(nullptr);
         form->SetBounds(0, 0, 300, 120);
@@ -92,4 +97,40 @@ TEST(DropDownToggle, TheButtonsPressThatClosesTheDropDownDoesNotReopenIt) {
     }
 }
 
-}  // namespace dropdowntoggle_test
+// The editor stands on the second monitor near its right edge: the drop-down opens under it on
+// that monitor, pushed left to stay within it (not on the primary one, nor past the second's edge).
+TEST(EditorDropDowns, OpenOnTheMonitorOfTheirEditor) {
+    Screen->SetMonitorRects({{TRect(0, 0, 800, 600), TRect(0, 0, 800, 560)},
+                             {TRect(800, 0, 1600, 900), TRect(800, 30, 1600, 900)}});
+    for (const Kind& k : Kinds()) {
+        SCOPED_TRACE(k.name);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(1420, 200, 180, 60);
+        TCustomDBEditVz* ed = k.make(form);
+        ed->SetParent(form);
+        ed->SetBounds(10, 10, 150, 22);
+        ed->EditButton()->SetVisible(true);
+        form->Show();
+        ed->SetFocus();
+        Application->ProcessMessages();
+        TEditButtonControlVz* button = ed->GetEditButtonControlByEditButton(ed->EditButton());
+        ASSERT_NE(button, nullptr);
+        button->DoMouseDown(mbLeft, {ssLeft}, 3, 3);
+        button->DoMouseUp(mbLeft, {}, 3, 3);
+        ASSERT_TRUE(k.open(ed));
+        TCustomDropDownFormVz* dd = k.form(ed);
+        const TRect r = dd->BoundsRect();
+        const TRect e = GetControlScreenRectVz(ed);
+        EXPECT_GE(r.Left, 800);
+        EXPECT_LE(r.Right, 1600);
+        EXPECT_GT(r.Width(), 1600 - e.Left);  // it would not fit from the editor's left edge
+        EXPECT_GE(r.Top, e.Bottom);            // under the editor
+        dd->Close();
+        FreeAndNil(form);
+        Application->ProcessMessages();
+    }
+    Screen->ResetMonitorRects();
+}
+
+}  // namespace editordropdowns_test
