@@ -11,6 +11,7 @@
 #include "platform/gui/messages.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
@@ -442,3 +443,28 @@ void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {
     ClearDroppedDownState();
     if (OnCloseUp) OnCloseUp(this, Accept);
 }
+
+// ---- form streams
+
+void TCustomDBDateTimeEditVz::Published(TPublished<TCustomDBDateTimeEditVz>& P) {
+    using T = TCustomDBDateTimeEditVz;
+    P.Enum("Kind", &T::Kind, &T::SetKind, {"dtkDateVz", "dtkTimeVz", "dtkDateTimeVz", "dtkCustomVz"})
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->Kind() != dtkCustomVz; }));
+    P.String("EditFormat", &T::EditFormat, &T::SetEditFormat).Stored(false);
+}
+
+void TCustomDBDateTimeEditVz::DefineProperties(TFiler* Filer) {
+    TCustomDBEditVz::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"EditFormat"_S, [this](TReader* R) { SetEditFormat(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(FEditFormat); }, FKind == dtkCustomVz);
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBDateTimeEditVzRegistered = [] {
+    if (!GetClass(u"TDBDateTimeEditVz"_S)) RegisterClass(TDBDateTimeEditVz::StaticClass());
+    return true;
+}();
+}  // namespace

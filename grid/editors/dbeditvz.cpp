@@ -776,3 +776,32 @@ void TCustomDBEditVz::CMHintShow(TMessage& Message) {
         Message.Result = 1;
     }
 }
+
+// ---- form streams
+
+void TCustomDBEditVz::Published(TPublished<TCustomDBEditVz>& P) {
+    using T = TCustomDBEditVz;
+    P.Boolean("AlwaysShowBorder", &T::AlwaysShowBorder, &T::SetAlwaysShowBorder).Default(0);
+    P.String("DataField", &T::DataField, &T::SetDataField);
+    P.Component("DataSource", &T::DataSource, &T::SetDataSource);
+    P.Boolean("Flat", &T::Flat, &T::SetFlat).Default(0);
+    P.Boolean("HighlightRequired", &T::HighlightRequired, &T::SetHighlightRequired).Default(0);
+    P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(0);
+    P.Boolean("Tooltips", &T::Tooltips, &T::SetTooltips).Default(0);
+}
+
+void TDBEditVz::Published(TPublished<TDBEditVz>& P) {
+    P.String("Text", [](TDBEditVz* E) { return E->Text(); }, [](TDBEditVz* E, const String& V) { E->SetText(V); })
+        .Stored(std::function<bool(TObject*)>([](TObject* o) {
+            auto* e = static_cast<TDBEditVz*>(o);
+            return e->DataIndepended() && !e->Text().isEmpty();
+        }));
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBEditVzRegistered = [] {
+    if (!GetClass(u"TDBEditVz"_S)) RegisterClass(TDBEditVz::StaticClass());
+    return true;
+}();
+}  // namespace

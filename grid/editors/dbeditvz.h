@@ -88,6 +88,10 @@ class TCustomDBEditVz : public TCustomMaskEdit,
                         public IComboEditVz,
                         public IInplaceEditVz {
     SDELKA_CLASS(TCustomDBEditVz, TCustomMaskEdit)
+public:
+    // What every editor of the edit family writes to a form stream.
+    static void Published(TPublished<TCustomDBEditVz>& P);
+
 protected:
     explicit TCustomDBEditVz(TComponent* AOwner);
     ~TCustomDBEditVz() override;
@@ -371,6 +375,9 @@ private:
 
 class TDBEditVz : public TCustomDBEditVz {
     SDELKA_CLASS(TDBEditVz, TCustomDBEditVz)
+public:
+    // The text, stored only when the editor keeps its own value and has one.
+    static void Published(TPublished<TDBEditVz>& P);
 protected:
     explicit TDBEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {}
     ~TDBEditVz() override = default;

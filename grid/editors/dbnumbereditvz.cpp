@@ -10,6 +10,7 @@
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 TCustomDBNumberEditVz::TCustomDBNumberEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {
@@ -381,3 +382,30 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
     if (OnCloseUp) OnCloseUp(this, Accept);
     ClearDroppedDownState();
 }
+
+// ---- form streams
+
+void TCustomDBNumberEditVz::Published(TPublished<TCustomDBNumberEditVz>& P) {
+    using T = TCustomDBNumberEditVz;
+    // The format, the currency look and the limits are written when given (not the field's).
+    auto given = [](TDBNumberValue V) {
+        return std::function<bool(TObject*)>([V](TObject* o) { return static_cast<T*>(o)->AssignedValues().Contains(V); });
+    };
+    P.Boolean("currency", &T::Currency, &T::SetCurrency).NoDefault().Stored(given(evCurrencyVz));
+    P.Integer("DecimalPlaces", [](T* E) { return static_cast<int>(E->DecimalPlaces()); },
+              [](T* E, int V) { E->SetDecimalPlaces(static_cast<unsigned>(std::max(0, V))); })
+        .Default(2);
+    P.String("DisplayFormat", &T::DisplayFormat, &T::SetDisplayFormat).Stored(given(evDisplayFormatVz));
+    P.Extended("Increment", &T::Increment, &T::SetIncrement)
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->Increment() != 1.0L; }));
+    P.Extended("MaxValue", &T::MaxValue, &T::SetMaxValue).Stored(given(evMaxValueVz));
+    P.Extended("MinValue", &T::MinValue, &T::SetMinValue).Stored(given(evMinValueVz));
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBNumberEditVzRegistered = [] {
+    if (!GetClass(u"TDBNumberEditVz"_S)) RegisterClass(TDBNumberEditVz::StaticClass());
+    return true;
+}();
+}  // namespace

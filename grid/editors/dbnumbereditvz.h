@@ -15,6 +15,9 @@ using TDBNumberValues = TSet<TDBNumberValue>;
 
 class TCustomDBNumberEditVz : public TCustomDBEditVz {
     SDELKA_CLASS(TCustomDBNumberEditVz, TCustomDBEditVz)
+public:
+    static void Published(TPublished<TCustomDBNumberEditVz>& P);
+
 protected:
     explicit TCustomDBNumberEditVz(TComponent* AOwner);
     ~TCustomDBNumberEditVz() override = default;
