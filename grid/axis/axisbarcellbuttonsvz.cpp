@@ -48,7 +48,7 @@ int TAxisBarVz::GetCellEditorRightMargin() {
 }
 
 int TAxisBarVz::CalcEditButtonHeight() {
-    const int gridHeight = FGrid ? FGrid->InplaceEditorButtonHeight() : 0;
+    const int gridHeight = EditingGrid() ? EditingGrid()->InplaceEditorButtonHeight() : 0;
     bool allZero = FEditButton->Width() == 0;
     for (int i = 0; i < FEditButtons->Count(); ++i)
         if (FEditButtons->Items(i)->Width() != 0) allZero = false;
@@ -74,29 +74,32 @@ void TAxisBarVz::CellEditButtonClick(TEditButtonVz* Button, TEditButtonControlVz
     bool handled = false;
     if (Button == FEditButton) {
         const TCellButtonStyleVz st = ButtonStyle();
-        if ((st == cbsEllipsis || st == cbsDropDown || st == cbsAltDropDown) && FGrid) FGrid->DoEditButtonClick();
+        if ((st == cbsEllipsis || st == cbsDropDown || st == cbsAltDropDown) && EditingGrid())
+            EditingGrid()->DoEditButtonClick();
         if (FEditButton->OnEditButtonClick) FEditButton->OnEditButtonClick(Control, handled);
-        if (!handled && FEditButton->DefaultAction() && FGrid)
-            FGrid->EditButtonDefaultAction(this, FEditButton, Control, false, handled);
+        if (!handled && FEditButton->DefaultAction() && EditingGrid())
+            EditingGrid()->EditButtonDefaultAction(this, FEditButton, Control, false, handled);
         return;
     }
     Button->Click(Control, handled);
-    if (!handled && Button->DefaultAction() && FGrid) FGrid->EditButtonDefaultAction(this, Button, Control, false, handled);
+    if (!handled && Button->DefaultAction() && EditingGrid())
+        EditingGrid()->EditButtonDefaultAction(this, Button, Control, false, handled);
 }
 
 void TAxisBarVz::CellEditButtonDown(TEditButtonVz* Button, TEditButtonControlVz* Control, bool TopButton,
                                     bool& AutoRepeat, bool& Handled) {
     Handled = false;
     if (!Button) return;
-    if (FGrid) FGrid->AxisGridTakeFocus();
+    if (EditingGrid()) EditingGrid()->AxisGridTakeFocus();
     if (Button == FEditButton) {
         if (FEditButton->OnEditButtonDown) FEditButton->OnEditButtonDown(Control, TopButton, AutoRepeat, Handled);
-        if (!Handled && FEditButton->DefaultAction() && FGrid)
-            FGrid->EditButtonDefaultAction(this, FEditButton, Control, true, Handled);
+        if (!Handled && FEditButton->DefaultAction() && EditingGrid())
+            EditingGrid()->EditButtonDefaultAction(this, FEditButton, Control, true, Handled);
         return;
     }
     if (Button->OnDown) Button->OnDown(Control, TopButton, AutoRepeat, Handled);
-    if (!Handled && Button->DefaultAction() && FGrid) FGrid->EditButtonDefaultAction(this, Button, Control, true, Handled);
+    if (!Handled && Button->DefaultAction() && EditingGrid())
+        EditingGrid()->EditButtonDefaultAction(this, Button, Control, true, Handled);
 }
 
 void TAxisBarVz::DoCellDataLinkClick() {

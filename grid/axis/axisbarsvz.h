@@ -120,6 +120,8 @@ public:
     void SetIndex(int Value) override;
 
     IAxisBarsGridVz* Grid() const { return FGrid; }
+    // The grid's cell editing; nil without a grid or when the grid edits no cells.
+    IAxisBarsEditingGridVz* EditingGrid() const { return FGrid ? FGrid->AxisGridEditing() : nullptr; }
     TAxisBarVzValues AssignedValues() const { return FAssignedValues; }
 
     // ---- binding

@@ -48,6 +48,7 @@ struct TDBAxisGridDataHintParamsVz {
 
 class TCustomDBAxisGridVz : public TCustomGridVz,
                             public IAxisBarsGridVz,
+                            public IAxisBarsEditingGridVz,
                             public IAxisGridLinkOwnerVz,
                             public IInplaceEditHolderVz {
     SDELKA_CLASS(TCustomDBAxisGridVz, TCustomGridVz)
@@ -108,7 +109,13 @@ public:
     void EndLayout() override;
     bool TryBeginLayout();
     void ReleaseLayoutLock();
+    // Posts the grid's deferred layout (once; its message names the popup control open in the
+    // grid) and gives back a layout level without laying out now.
     void DeferLayout();
+    // The popup control opened inside the grid (a descendant's); nil here.
+    virtual TWinControl* GetActivePopupControl() { return nullptr; }
+    // The bars' widths and the grid's extents follow what decides them (a descendant's); nothing here.
+    virtual void UpdateBarExtents() {}
     virtual void LayoutChanged();
     int UpdateLock() const { return FUpdateLock; }
     int LayoutLock() const { return FLayoutLock; }
@@ -318,6 +325,7 @@ public:
     int AxisGridRowHeight(int Row) override { return Row >= 0 && Row < FullRowCount() ? RowHeights(Row) : 0; }
     int AxisGridInterlinear() override { return FInterlinear; }
     void AxisGridTakeFocus() override;
+    IAxisBarsEditingGridVz* AxisGridEditing() override { return this; }
 
     // ---- IAxisGridLinkOwnerVz
     void DataLinkActiveChanged(bool Active) override;
