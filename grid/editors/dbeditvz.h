@@ -76,8 +76,13 @@ protected:
 
 public:
     TAlignment DefaultAlignment() const override;
+    TFont* DefaultFont() const override;
     bool ControlIsEmpty() const override;
+    // Paints the hint on the editor's hint box (its own font, colour and alignment).
     void PaintEmptyDataInfo() override;
+
+protected:
+    void Changed() override;
 
 private:
     TCustomDBEditVz* FEdit;
@@ -326,6 +331,8 @@ private:
     void LinkActiveChange(TObject* Sender);
     void DoOnUpdateData(bool& Handled);
     void UpdateEmptyHint();
+    void PaintEmptyHint(TCanvas* ACanvas);
+    friend class TDBEditEmptyDataInfoVz;
     void ApplyAlignment();
     void EditButtonsChanged(TObject* Sender);
     void MRUListDropDown(TObject* Sender);
@@ -342,6 +349,8 @@ private:
     TControlLabelVz* FControlLabel = nullptr;
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
     TWinControl* FRequiredLine = nullptr;
+    // Over the text area while the empty-value hint shows; it lets the mouse through.
+    TWinControl* FEmptyHintBox = nullptr;
     TOwned<TEditImageVz> FEditImage;
     TWinControl* FImageBox = nullptr;
     bool FAutoSize = true;
