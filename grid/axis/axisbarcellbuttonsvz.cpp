@@ -2,7 +2,9 @@
 // click or press on one of them does.
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbarsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "platform/gui/forms.h"
 
 bool TAxisBarVz::UseInCellEditButtons() { return GetBarType() == ctGraphicData && !TextEditing(); }
@@ -46,7 +48,7 @@ int TAxisBarVz::GetCellEditorRightMargin() {
 }
 
 int TAxisBarVz::CalcEditButtonHeight() {
-    const int gridHeight = FGrid ? FGrid->InplaceEditorButtonHeight() : 0;
+    const int gridHeight = EditingGrid() ? EditingGrid()->InplaceEditorButtonHeight() : 0;
     bool allZero = FEditButton->Width() == 0;
     for (int i = 0; i < FEditButtons->Count(); ++i)
         if (FEditButtons->Items(i)->Width() != 0) allZero = false;
@@ -72,31 +74,111 @@ void TAxisBarVz::CellEditButtonClick(TEditButtonVz* Button, TEditButtonControlVz
     bool handled = false;
     if (Button == FEditButton) {
         const TCellButtonStyleVz st = ButtonStyle();
-        if ((st == cbsEllipsis || st == cbsDropDown || st == cbsAltDropDown) && FGrid) FGrid->DoEditButtonClick();
+        if ((st == cbsEllipsis || st == cbsDropDown || st == cbsAltDropDown) && EditingGrid())
+            EditingGrid()->DoEditButtonClick();
         if (FEditButton->OnEditButtonClick) FEditButton->OnEditButtonClick(Control, handled);
-        if (!handled && FEditButton->DefaultAction() && FGrid)
-            FGrid->EditButtonDefaultAction(this, FEditButton, Control, false, handled);
+        if (!handled && FEditButton->DefaultAction() && EditingGrid())
+            EditingGrid()->EditButtonDefaultAction(this, FEditButton, Control, false, handled);
         return;
     }
     Button->Click(Control, handled);
-    if (!handled && Button->DefaultAction() && FGrid) FGrid->EditButtonDefaultAction(this, Button, Control, false, handled);
+    if (!handled && Button->DefaultAction() && EditingGrid())
+        EditingGrid()->EditButtonDefaultAction(this, Button, Control, false, handled);
 }
 
 void TAxisBarVz::CellEditButtonDown(TEditButtonVz* Button, TEditButtonControlVz* Control, bool TopButton,
                                     bool& AutoRepeat, bool& Handled) {
     Handled = false;
     if (!Button) return;
-    if (FGrid) FGrid->AxisGridTakeFocus();
+    if (EditingGrid()) EditingGrid()->AxisGridTakeFocus();
     if (Button == FEditButton) {
         if (FEditButton->OnEditButtonDown) FEditButton->OnEditButtonDown(Control, TopButton, AutoRepeat, Handled);
-        if (!Handled && FEditButton->DefaultAction() && FGrid)
-            FGrid->EditButtonDefaultAction(this, FEditButton, Control, true, Handled);
+        if (!Handled && FEditButton->DefaultAction() && EditingGrid())
+            EditingGrid()->EditButtonDefaultAction(this, FEditButton, Control, true, Handled);
         return;
     }
     if (Button->OnDown) Button->OnDown(Control, TopButton, AutoRepeat, Handled);
-    if (!Handled && Button->DefaultAction() && FGrid) FGrid->EditButtonDefaultAction(this, Button, Control, true, Handled);
+    if (!Handled && Button->DefaultAction() && EditingGrid())
+        EditingGrid()->EditButtonDefaultAction(this, Button, Control, true, Handled);
 }
 
 void TAxisBarVz::DoCellDataLinkClick() {
     if (OnCellDataLinkClick && FGrid) OnCellDataLinkClick(FGrid->AxisGridComponent(), this);
+}
+
+// ---- the grid's edit-buttons box in a cell of this bar
+
+TClass& AxisBarDefaultDropDownFormClassVz() {
+    static TClass cls = nullptr;
+    return cls;
+}
+
+void TAxisBarVz::GetDefaultDropDownForm(TCustomForm*& Form, bool& FreeFormOnClose) {
+    Form = nullptr;
+    if (GetBarType() == ctGraphicData) return;
+    TClass cls = AxisBarDefaultDropDownFormClassVz();
+    if (cls && DropDownFormGlobalRefVz()) Form = DropDownFormGlobalRefVz()(cls);
+    if (Form) FreeFormOnClose = false;
+}
+
+void TAxisBarVz::PlaceEditButtonsBox(TEditButtonsBoxVz* Box, const TRect& Rect) {
+    if (!Box || !UseInCellEditButtons()) return;
+    // The box's controls stand for this bar's buttons: a press or click on one of them runs the
+    // button it shows.
+    auto buttonOf = [Box](TObject* Sender) -> TEditButtonVz* {
+        const int i = Box->IndexOfControl(Sender);
+        return i >= 0 ? Box->Entry(i).EditButton : nullptr;
+    };
+    Box->OnDown = [this, buttonOf](TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
+        TEditButtonVz* b = buttonOf(Sender);
+        if (b) CellEditButtonDown(b, dynamic_cast<TEditButtonControlVz*>(Sender), TopButton, AutoRepeat, Handled);
+    };
+    Box->OnClick = [this, buttonOf](TObject* Sender) {
+        TEditButtonVz* b = buttonOf(Sender);
+        if (b) CellEditButtonClick(b, dynamic_cast<TEditButtonControlVz*>(Sender));
+    };
+    Box->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+        CellEditButtonMouseMove(dynamic_cast<TEditButtonControlVz*>(Sender), Shift, X, Y);
+    };
+    Box->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        CellEditButtonMouseUp(dynamic_cast<TEditButtonControlVz*>(Sender), Button, Shift, X, Y);
+    };
+    LayoutEditButtonsBox(Box, Rect);
+    UpdateEditButtonsBoxState(Box);
+}
+
+void TAxisBarVz::LayoutEditButtonsBox(TEditButtonsBoxVz* Box, const TRect& Rect) {
+    Box->BeginLayout();
+    try {
+        Box->SetButtonsCount(FEditButtons->Count() + 1);
+        Box->SetFlat(FGrid && FGrid->AxisGridFlat());
+        Box->SetMaxButtonHeight(Rect.Height());
+        Box->Entry(0).EditButton = FEditButton;
+        for (int i = 0; i < FEditButtons->Count(); ++i) Box->Entry(i + 1).EditButton = FEditButtons->Items(i);
+    } catch (...) {
+        Box->EndLayout();
+        throw;
+    }
+    Box->EndLayout();
+    const int width = Box->ButtonsWidth();
+    if (width <= 0) {
+        Box->SetVisible(false);
+        return;
+    }
+    Box->SetBounds(Rect.Right - width, Rect.Top, width, Rect.Height());
+    Box->SetVisible(true);
+}
+
+void TAxisBarVz::UpdateEditButtonsBoxState(TEditButtonsBoxVz* Box) {
+    Box->SetBorderActive(true);
+    Box->UpdateEditButtonControlsState();
+    // A visible main button without handlers of its own runs the default action; the additional
+    // buttons then have none, else each one without handlers has it.
+    const bool mainDefault =
+        FEditButton->Visible() && !FEditButton->OnEditButtonClick && !FEditButton->OnEditButtonDown;
+    FEditButton->SetParentDefinedDefaultAction(mainDefault);
+    for (int i = 0; i < FEditButtons->Count(); ++i) {
+        TEditButtonVz* b = FEditButtons->Items(i);
+        b->SetParentDefinedDefaultAction(!mainDefault && !b->OnClick && !b->OnDown);
+    }
 }

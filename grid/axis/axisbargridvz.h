@@ -1,6 +1,10 @@
-// What an axis bar, its collection and the grid's data link ask of the grid that shows them. The
-// column model reaches its grid only through this interface, so it is built and tested without a
-// window; the data-aware axis grid (dbaxisgridvz.h) implements it.
+// What an axis bar, its collection and the grid's data link ask of the grid that shows them, in two
+// parts: IAxisBarsGridVz is what the column model needs (the look the bars fall back to, layout,
+// the data, the cells' measures), IAxisBarsEditingGridVz what the bars ask of the grid's cell
+// editing (the in-place editor's text and key value, its buttons' size, the in-cell buttons'
+// actions and the link under the pointer). The column model reaches its grid only through them,
+// so it is built and tested without a window, and without an editor when the grid answers no
+// editing part; the data-aware axis grid (dbaxisgridvz.h) implements both.
 #pragma once
 
 #include "platform/gui/graphics.h"
@@ -20,6 +24,7 @@ class TGridAxisBarsVz;
 class TPopupMenu;
 class TEditButtonVz;
 class TEditButtonControlVz;
+class IAxisBarsEditingGridVz;
 
 class IAxisBarsGridVz {
 public:
@@ -53,27 +58,41 @@ public:
     virtual TGridAxisBarsVz* CreateAxisBars() = 0;
     virtual TAxisColCellParamsVz* CreateColCellParams() = 0;
 
-    // ---- values and editing
+    // ---- the cells
+    virtual bool OperationsAllowEdit() = 0;
+    // The grid cell that shows the bar's value of the current record.
+    virtual void GetAxisBarCell(TAxisBarVz* Bar, int& Col, int& Row) = 0;
+    // The scratch font that cell parameters point to, and the font cells are measured with.
+    virtual TFont* DummyFont() = 0;
+    virtual TCanvas* AxisGridCanvas() = 0;
+    virtual int AxisGridDefaultRowHeight() = 0;
+    virtual int AxisGridRowHeight(int Row) = 0;
+    virtual int AxisGridInterlinear() = 0;
+
+    // The grid's cell editing; nil for a grid that edits no cells.
+    virtual IAxisBarsEditingGridVz* AxisGridEditing() = 0;
+};
+
+class IAxisBarsEditingGridVz {
+public:
+    virtual ~IAxisBarsEditingGridVz() = default;
+
+    // ---- the in-place editor
+    // The key value and the text the editor starts from.
     virtual Variant& EditKeyValue() = 0;
     virtual String& EditText() = 0;
     // The in-place editor is visible; its text.
     virtual bool InplaceEditorShowing() = 0;
     virtual String InplaceEditorText() = 0;
-    virtual bool OperationsAllowEdit() = 0;
-    virtual void GetAxisBarCell(TAxisBarVz* Bar, int& Col, int& Row) = 0;
-    // The scratch font that cell parameters point to, and the font cells are measured with.
-    virtual TFont* DummyFont() = 0;
-    virtual TCanvas* AxisGridCanvas() = 0;
-    virtual TGridCoord AxisGridHotTrackCell() = 0;
-    virtual bool IsHotTrackTextLink() = 0;
     virtual int InplaceEditorButtonWidth() = 0;
     virtual int InplaceEditorButtonHeight() = 0;
-    virtual int AxisGridDefaultRowHeight() = 0;
-    virtual int AxisGridRowHeight(int Row) = 0;
-    virtual int AxisGridInterlinear() = 0;
-    virtual void FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu* Menu) = 0;
 
-    // ---- in-cell buttons
+    // ---- the pointer over a cell's link
+    virtual TGridCoord AxisGridHotTrackCell() = 0;
+    virtual bool IsHotTrackTextLink() = 0;
+
+    // ---- in-cell buttons and the bar's menu
+    virtual void FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu* Menu) = 0;
     virtual void DoEditButtonClick() = 0;
     // The default action of a button that has no handler of its own (opening a drop-down form ...).
     virtual void EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz* Control,

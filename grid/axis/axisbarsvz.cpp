@@ -733,7 +733,7 @@ TPopupMenu* TAxisBarVz::GetSystemPopupMenu() {
 void TAxisBarVz::FormSystemPopupMenu() {
     if (!FSystemPopupMenu) return;
     FSystemPopupMenu->Items()->Clear();
-    if (FGrid) FGrid->FormSystemPopupMenuForBar(this, FSystemPopupMenu);
+    if (IAxisBarsEditingGridVz* e = EditingGrid()) e->FormSystemPopupMenuForBar(this, FSystemPopupMenu);
 }
 
 // ================================================================================================

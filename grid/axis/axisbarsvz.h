@@ -27,6 +27,8 @@ class TPicture;
 class TPopupMenu;
 class TSpecRowVz;
 class TColumnDropDownBoxVz;
+class TCustomForm;
+class TEditButtonsBoxVz;
 class TStream;
 class TStrings;
 
@@ -86,6 +88,10 @@ using TAxisBarCloseDropDownFormEventVz = TEvent<void(TComponent* Grid, TAxisBarV
 
 class TAxisBarDefValuesVz;
 
+// The form class whose shared instance a drop-down button of a text bar opens when it names no
+// form of its own; the memo editor window installs itself here at start-up (none until then).
+TClass& AxisBarDefaultDropDownFormClassVz();
+
 // What a drop-down box asks of the bar that owns it: the columns and column defaults of the open
 // list. The bar makes them on first use when Create is set, and answers nil otherwise until then.
 class ILookupGridOwnerVz {
@@ -114,6 +120,8 @@ public:
     void SetIndex(int Value) override;
 
     IAxisBarsGridVz* Grid() const { return FGrid; }
+    // The grid's cell editing; nil without a grid or when the grid edits no cells.
+    IAxisBarsEditingGridVz* EditingGrid() const { return FGrid ? FGrid->AxisGridEditing() : nullptr; }
     TAxisBarVzValues AssignedValues() const { return FAssignedValues; }
 
     // ---- binding
@@ -320,7 +328,20 @@ public:
     virtual void CellEditButtonClick(TEditButtonVz* Button, TEditButtonControlVz* Control);
     virtual void CellEditButtonDown(TEditButtonVz* Button, TEditButtonControlVz* Control, bool TopButton,
                                     bool& AutoRepeat, bool& Handled);
+    virtual void CellEditButtonMouseMove(TEditButtonControlVz* Control, TShiftState Shift, int X, int Y) {}
+    virtual void CellEditButtonMouseUp(TEditButtonControlVz* Control, TMouseButton Button, TShiftState Shift, int X,
+                                       int Y) {}
     virtual void DoCellDataLinkClick();
+    // The grid's edit-buttons box in a cell of this bar (Rect, in the grid's client coordinates):
+    // its controls run this bar's buttons, it takes the bar's buttons and stands at the right of
+    // Rect (hidden when no button shows), and its buttons take their state.
+    virtual void PlaceEditButtonsBox(TEditButtonsBoxVz* Box, const TRect& Rect);
+    virtual void LayoutEditButtonsBox(TEditButtonsBoxVz* Box, const TRect& Rect);
+    virtual void UpdateEditButtonsBoxState(TEditButtonsBoxVz* Box);
+    // The form a drop-down button of a text bar opens when it names none: the shared instance of
+    // the default drop-down form class (none for a picture bar); a shared form is not freed when
+    // it closes.
+    virtual void GetDefaultDropDownForm(TCustomForm*& Form, bool& FreeFormOnClose);
 
     // ---- lookup definition owner
     TDataSet* LookupOwnerDataSet() override;

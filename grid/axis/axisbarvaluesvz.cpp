@@ -138,10 +138,10 @@ void TAxisBarVz::PrepareEditText() {
             special = !f || !list || !list->Active() ||
                       !list->Locate(FLookupParams->LookupKeyFieldNames(), keys, TLocateOptions{loCaseInsensitive});
         }
-        FGrid->EditKeyValue() = special ? FDropDownSpecRow->Value() : keys;
+        if (IAxisBarsEditingGridVz* e = EditingGrid()) e->EditKeyValue() = special ? FDropDownSpecRow->Value() : keys;
         text = DisplayText();
     } else if (f) {
-        FGrid->EditKeyValue() = Variant::Null();
+        if (IAxisBarsEditingGridVz* e = EditingGrid()) e->EditKeyValue() = Variant::Null();
         if (!HasKeyListItems()) {
             if (IsMemoFieldTypeVz(f->DataType()) && FGrid->DrawMemoText()) {
                 text = f->AsString();
@@ -149,7 +149,7 @@ void TAxisBarVz::PrepareEditText() {
                 text.replace(u"\n"_S, u"\r\n"_S);
             } else text = f->Text();
         } else {
-            FGrid->EditKeyValue() = Variant(f->Text());
+            if (IAxisBarsEditingGridVz* e = EditingGrid()) e->EditKeyValue() = Variant(f->Text());
             const int i = KeyListIndexOf(f->Text());
             text = i >= 0 && FPickList && i < FPickList->Count() ? FPickList->Strings(i) : String();
         }
@@ -158,7 +158,7 @@ void TAxisBarVz::PrepareEditText() {
     p->FText = text;
     p->FFont = FGrid->AxisGridCanvas() ? FGrid->AxisGridCanvas()->Font() : Font();
     GetColCellParams(true, p.get());
-    FGrid->EditText() = p->FText;
+    if (IAxisBarsEditingGridVz* e = EditingGrid()) e->EditText() = p->FText;
 }
 
 String TAxisBarVz::GetActualEditMask() {
@@ -259,7 +259,8 @@ void TAxisBarVz::UpdateDataValues(const String& AText, const Variant& AValue, bo
                 else f->SetAsVariant(value);
             } else if (f && IsMemoFieldTypeVz(f->DataType()) && FGrid->DrawMemoText()) f->SetAsString(text);
             else if (f) f->SetText(text);
-            if (FMRUList->AutoAdd() && FMRUList->Active() && FGrid->InplaceEditorShowing()) FMRUList->Add(text);
+            if (FMRUList->AutoAdd() && FMRUList->Active() && EditingGrid() && EditingGrid()->InplaceEditorShowing())
+                FMRUList->Add(text);
         }
     } catch (...) {
         if (guard) l->SetInUpdateData(false);
@@ -382,7 +383,8 @@ void TAxisBarVz::SetNextFieldValue(Extended AIncrement) {
     if (!l->Editing()) return;
     l->SetModified();
 
-    const String current = FGrid && FGrid->InplaceEditorShowing() ? FGrid->InplaceEditorText() : f->Text();
+    IAxisBarsEditingGridVz* editing = EditingGrid();
+    const String current = editing && editing->InplaceEditorShowing() ? editing->InplaceEditorText() : f->Text();
     try {
         switch (GetBarType()) {
         case ctCheckboxes: SetCheckboxState(CheckboxState() == cbChecked ? cbUnchecked : cbChecked); return;
@@ -575,9 +577,10 @@ void TAxisBarVz::FillColCellParams(TAxisColCellParamsVz* Params) {
 }
 
 void TAxisBarVz::GetColCellParams(bool, TAxisColCellParamsVz* Params) {
-    if (!FGrid || !Params->FFont) return;
-    const TGridCoord hot = FGrid->AxisGridHotTrackCell();
-    if (hot.X == Params->FCol && hot.Y == Params->FRow && FGrid->IsHotTrackTextLink()) {
+    IAxisBarsEditingGridVz* editing = EditingGrid();
+    if (!editing || !Params->FFont) return;
+    const TGridCoord hot = editing->AxisGridHotTrackCell();
+    if (hot.X == Params->FCol && hot.Y == Params->FRow && editing->IsHotTrackTextLink()) {
         TFontStyles st = Params->FFont->Style();
         st.Include(fsUnderline);
         Params->FFont->SetStyle(st);

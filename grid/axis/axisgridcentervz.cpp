@@ -2,6 +2,7 @@
 
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/base/dropdownparamsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
@@ -68,8 +69,38 @@ void TDBAxisGridVzCenter::EditButtonDefaultActionForImage(TCustomDBAxisGridVz* G
 }
 
 void TDBAxisGridVzCenter::EditButtonDefaultActionText(TCustomDBAxisGridVz* Grid, TAxisBarVz* Bar,
-                                                      TEditButtonVz* Button, TEditButtonControlVz*, bool IsMouseDown,
-                                                      bool& Handled) {
+                                                      TEditButtonVz* Button, TEditButtonControlVz* Control,
+                                                      bool IsMouseDown, bool& Handled) {
+    const TEditButtonStyleVz style = Button->Style();
+    if ((style == ebsDropDownVz || style == ebsAltDropDownVz) && IsMouseDown) {
+        // The bar's default drop-down form (the memo window) under the in-place editor, or under
+        // the bar's cell when no editor asks.
+        TDropDownFormCallParamsVz* p = Button->DropDownFormParams();
+        if (!p) return;
+        GridsVz::TInplaceEdit* editor =
+            Grid->InplaceEditor() && Grid->IsEditorVisible() && Grid->SelectedBar() == Bar ? Grid->InplaceEditor() : nullptr;
+        p->FEditButtonControl = Control;
+        p->FEditButton = Button;
+        p->FDataLink = Grid->DataLink();
+        p->FField = Bar->Field();
+        p->FOnGetActualDropDownFormProc = [Bar](TCustomForm*& Form, bool& FreeFormOnClose) {
+            Bar->GetDefaultDropDownForm(Form, FreeFormOnClose);
+        };
+        p->FOnGetVarValueProc = {};
+        p->FOnSetVarValueProc = {};
+        p->FEditControl = editor;
+        p->FEditControlScreenRect = TRect();
+        if (!editor) {
+            int col = -1, row = -1;
+            Grid->GetAxisBarCell(Bar, col, row);
+            TRect r = Grid->CellRect(col, row);
+            const TPoint tl = Grid->ClientToScreen(TPoint(r.Left, r.Top));
+            r.Offset(tl.X - r.Left, tl.Y - r.Top);
+            p->FEditControlScreenRect = r;
+        }
+        p->CheckShowDropDownForm(Handled);
+        return;
+    }
     if (Button->Style() == ebsEllipsisVz && !IsMouseDown && Bar->Field())
         Handled = Grid->EditTextWithRoutine(Bar, Bar->Field());
 }

@@ -5,6 +5,7 @@
 
 #include "grid/axis/axisgridcentervz.h"
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/gridaxisvz.h"
@@ -252,6 +253,65 @@ void TCustomDBAxisGridVz::ShowCellButtonDropDownForm(TCellButtonVz* Button, cons
     p->FEditControlScreenRect = screen;
     p->SetInCell(Params.Cell);
     p->CheckShowDropDownForm(Handled);
+}
+
+// ---- the edit-buttons box of the current cell -------------------------------------------------
+
+TEditButtonsBoxVz* TCustomDBAxisGridVz::GetEditButtonsBox() {
+    if (!FEditButtonsBox) {
+        FEditButtonsBox = New<TEditButtonsBoxVz>(this);
+        FEditButtonsBox->SetVisible(false);
+        FEditButtonsBox->SetBounds(0, 0, 0, 0);
+        FEditButtonsBox->OnCreateEditButtonControl = [this] {
+            TEditButtonControlVz* c = nullptr;
+            CreateEditButtonControl(c);
+            return c;
+        };
+        FEditButtonsBox->SetParent(this);
+    }
+    return FEditButtonsBox;
+}
+
+bool TCustomDBAxisGridVz::IsEditButtonsBoxVisible() { return FEditButtonsBox && FEditButtonsBox->Visible(); }
+
+void TCustomDBAxisGridVz::HideEditButtonsBox() {
+    if (IsEditButtonsBoxVisible()) FEditButtonsBox->SetVisible(false);
+}
+
+void TCustomDBAxisGridVz::CreateEditButtonControl(TEditButtonControlVz*& Control) {
+    Control = New<TEditButtonControlVz>(this);
+    Control->SetControlStyle(Control->ControlStyle() + TControlStyle{csReplicatable});
+    Control->SetBounds(0, 0, 10, 17);
+    Control->SetVisible(true);
+    Control->SetTransparent(false);
+}
+
+void TCustomDBAxisGridVz::UpdateEditButtonsBox() {
+    const int index = SelectedIndex();
+    TAxisBarVz* bar = index >= 0 && index < FAxisBars->Count() ? FAxisBars->AxisBar(index) : nullptr;
+    if (!bar || !bar->UseInCellEditButtons() || Col() < 0 || Row() < 0) {
+        HideEditButtonsBox();
+        return;
+    }
+    const TRect cell = CellRect(Col(), Row());
+    if (cell.IsEmpty()) {
+        HideEditButtonsBox();
+        return;
+    }
+    TRect box;
+    bar->CalcEditButtonsBoxRect(cell, box);
+    bar->PlaceEditButtonsBox(GetEditButtonsBox(), box);
+}
+
+void TCustomDBAxisGridVz::CurrentCellMoved(const TGridCoord& OldCurrent) {
+    TCustomGridVz::CurrentCellMoved(OldCurrent);
+    UpdateEditButtonsBox();
+}
+
+void TCustomDBAxisGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
+    InvalidatePlaceBoxes();
+    TCustomGridVz::StartVisPosChanged(OldHorzPos, OldVertPos);
+    UpdateEditButtonsBox();
 }
 
 // ---- link hot-tracking -------------------------------------------------------------------------

@@ -115,12 +115,18 @@ void TCustomDBAxisGridVz::FontChanged() {
 
 void TCustomDBAxisGridVz::ChangeScale(int M, int D) {
     if (M == D) return;
+    // The grid's own title font (a descendant's) is scaled with the grid's font.
+    if (!ParentFont())
+        if (TFont* title = AxisGridTitleFont()) title->SetSize(MulDiv(title->Size(), M, D));
     FAxisBars->BeginUpdate();
     try {
-        // A bar's own font keeps its own proportion to the grid's: its own size is scaled.
+        // A bar's own font and own title font keep their own proportion to the grid's: their own
+        // sizes are scaled.
         for (int i = 0; i < FAxisBars->Count(); ++i) {
             TAxisBarVz* b = FAxisBars->AxisBar(i);
             if (b->AssignedValues().Contains(cvFont)) b->Font()->SetSize(MulDiv(b->Font()->Size(), M, D));
+            if (b->AssignedValues().Contains(cvTitleFont))
+                b->Title()->Font()->SetSize(MulDiv(b->Title()->Font()->Size(), M, D));
         }
     } catch (...) {
         FAxisBars->EndUpdate();

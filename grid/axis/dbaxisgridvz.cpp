@@ -103,6 +103,12 @@ void TCustomDBAxisGridVz::SetReadOnly(bool Value) {
     if (FReadOnly == Value) return;
     FReadOnly = Value;
     Invalidate();
+    // What read-only decides (the bars' buttons and widths, the rows' reading) follows at once,
+    // unless the grid is being read from a stream.
+    if (!ComponentState().Contains(csLoading) && !ComponentState().Contains(csReading)) {
+        UpdateBarExtents();
+        DataLinkDataChanged();
+    }
 }
 
 void TCustomDBAxisGridVz::SetDrawGraphicData(bool Value) {
@@ -216,7 +222,7 @@ void TCustomDBAxisGridVz::DeferLayout() {
     if (HandleAllocated()) {
         TMsg m;
         if (!PeekMessage(m, Handle(), WM_AXISGRID_LAYOUT, WM_AXISGRID_LAYOUT, PM_NOREMOVE))
-            PostMessage(Handle(), WM_AXISGRID_LAYOUT, 0, 0);
+            PostMessage(Handle(), WM_AXISGRID_LAYOUT, reinterpret_cast<WPARAM>(GetActivePopupControl()), 0);
     }
     ReleaseLayoutLock();
 }
@@ -236,7 +242,8 @@ void TCustomDBAxisGridVz::Loaded() {
 void TCustomDBAxisGridVz::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_AXISGRID_LAYOUT) {
         if (TryBeginLayout()) EndLayout();
-        else if (HandleAllocated()) PostMessage(Handle(), WM_AXISGRID_LAYOUT, 0, 0);
+        else if (HandleAllocated())
+            PostMessage(Handle(), WM_AXISGRID_LAYOUT, reinterpret_cast<WPARAM>(GetActivePopupControl()), 0);
         return;
     }
     TCustomGridVz::Dispatch(Message);

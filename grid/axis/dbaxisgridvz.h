@@ -13,6 +13,7 @@
 #include "grid/axis/axisbargridvz.h"
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/inplaceeditholdervz.h"
 #include "grid/base/gridsvz.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ class TDataSource;
 class TDynVarsVz;
 class TPicture;
 class TControlBorderVz;
+class TEditButtonsBoxVz;
 
 enum TDBGridVzAllowedOperation { alopInsertVz, alopUpdateVz, alopDeleteVz, alopAppendVz };
 using TDBGridVzAllowedOperations = TSet<TDBGridVzAllowedOperation, 4>;
@@ -44,7 +46,11 @@ struct TDBAxisGridDataHintParamsVz {
     TEditButtonVz* EditButtonControl = nullptr;
 };
 
-class TCustomDBAxisGridVz : public TCustomGridVz, public IAxisBarsGridVz, public IAxisGridLinkOwnerVz {
+class TCustomDBAxisGridVz : public TCustomGridVz,
+                            public IAxisBarsGridVz,
+                            public IAxisBarsEditingGridVz,
+                            public IAxisGridLinkOwnerVz,
+                            public IInplaceEditHolderVz {
     SDELKA_CLASS(TCustomDBAxisGridVz, TCustomGridVz)
     friend class TDBAxisGridInplaceEdit;
 
@@ -103,7 +109,13 @@ public:
     void EndLayout() override;
     bool TryBeginLayout();
     void ReleaseLayoutLock();
+    // Posts the grid's deferred layout (once; its message names the popup control open in the
+    // grid) and gives back a layout level without laying out now.
     void DeferLayout();
+    // The popup control opened inside the grid (a descendant's); nil here.
+    virtual TWinControl* GetActivePopupControl() { return nullptr; }
+    // The bars' widths and the grid's extents follow what decides them (a descendant's); nothing here.
+    virtual void UpdateBarExtents() {}
     virtual void LayoutChanged();
     int UpdateLock() const { return FUpdateLock; }
     int LayoutLock() const { return FLayoutLock; }
@@ -133,7 +145,16 @@ public:
     virtual bool AllowsAutoShowEditor() { return false; }
     virtual void CancelEditing() {}
     virtual int GetCellEditorLeftOffset() { return 3; }
-    void TakeMouseDownPoint(TPoint& Point, unsigned& Time);
+
+    // ---- the host of data-aware editors placed over its cells (IInplaceEditHolderVz): an editor
+    // may always change its data here, and the four handlers leave its keys and messages alone
+    // (a descendant routes them).
+    bool CheckEditorCanModify(TWinControl* Editor) override { return true; }
+    void TakeMouseDownPoint(TPoint& Point, unsigned& Time) override;
+    void HandleEditorMessage(TWinControl* Editor, TMessage& Message) override {}
+    void HandleEditorKeyDown(TWinControl* Editor, Word& Key, TShiftState Shift) override {}
+    void HandleEditorKeyPress(TWinControl* Editor, Char& Key) override {}
+    void HandleEditorKeyUp(TWinControl* Editor, Word& Key, TShiftState Shift) override {}
     void StartGridTimer(int Interval);
     void StopGridTimer();
     bool AcquireFocusEnabled() const { return FAcquireFocus; }
@@ -244,6 +265,14 @@ public:
     const std::vector<TRect>& MouseCellTextBounds() const { return FMouseCellTextBounds; }
     int MousePointInCellTextBoundIndex() const { return FMousePointInCellTextBoundIndex; }
     virtual int GetEditButtonTransparency() { return 0; }
+    // The row of edit buttons shown in the current cell of a bar that keeps its buttons in its
+    // cells (a picture bar without text editing): made on first use, hidden elsewhere, placed
+    // again when the current cell moves and when the grid scrolls.
+    virtual TEditButtonsBoxVz* GetEditButtonsBox();
+    bool IsEditButtonsBoxVisible();
+    virtual void HideEditButtonsBox();
+    virtual void UpdateEditButtonsBox();
+    virtual void CreateEditButtonControl(TEditButtonControlVz*& Control);
     void DoEditButtonClick() override;
     void EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz* Control,
                                  bool IsMouseDown, bool& Handled) override;
@@ -296,6 +325,7 @@ public:
     int AxisGridRowHeight(int Row) override { return Row >= 0 && Row < FullRowCount() ? RowHeights(Row) : 0; }
     int AxisGridInterlinear() override { return FInterlinear; }
     void AxisGridTakeFocus() override;
+    IAxisBarsEditingGridVz* AxisGridEditing() override { return this; }
 
     // ---- IAxisGridLinkOwnerVz
     void DataLinkActiveChanged(bool Active) override;
@@ -350,6 +380,8 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void CancelMode() override;
+    void CurrentCellMoved(const TGridCoord& OldCurrent) override;
+    void StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     virtual void SelectionActiveChanged();
     bool CanShowInplaceEditor() override;
@@ -399,6 +431,7 @@ protected:
     // The place boxes of the cells on screen, and one laid out on the spot for any other cell.
     TCellPlaceBoxVisibleListVz* FCellPlaceBoxVisibleList = nullptr;
     TInCellPlaceBoxVz* FSparePlaceBox = nullptr;
+    TEditButtonsBoxVz* FEditButtonsBox = nullptr;
     std::vector<TRect> FMouseCellTextBounds;
     int FMousePointInCellTextBoundIndex = -1;
     bool FCellDataWantAsLink = false;

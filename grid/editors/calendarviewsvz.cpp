@@ -101,12 +101,12 @@ void TCustomCalendarViewVz::AfterConstruction() {
 }
 
 void TCustomCalendarViewVz::InitShape(int Cols, int Rows, int FixedCols, int FixedRows) {
-    SetFixedColCount(0);
-    SetFixedRowCount(0);
-    SetColCount(Cols);
-    SetRowCount(Rows);
+    // The fixed cells are part of the counts: they are set first, and the counts then add only
+    // what they lack.
     SetFixedColCount(FixedCols);
     SetFixedRowCount(FixedRows);
+    SetColCount(Cols);
+    SetRowCount(Rows);
 }
 
 TDateTimeCalendarPickerVz* TCustomCalendarViewVz::Calendar() const {

@@ -4,6 +4,7 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
+#include "platform/rtl/filer.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/drawtext.h"
 
@@ -332,3 +333,41 @@ void TCustomDBCheckBoxVz::DrawCaption(const TRect& ARect, bool AFocused) {
         c->DrawFocusRect(focus);
     }
 }
+
+// ---- form streams
+
+void TCustomDBCheckBoxVz::Published(TPublished<TCustomDBCheckBoxVz>& P) {
+    using T = TCustomDBCheckBoxVz;
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+        .Default(taRightJustify);
+    P.Boolean("AllowGrayed", &T::AllowGrayed, &T::SetAllowGrayed).Default(0);
+    P.Boolean("AlwaysShowBorder", &T::AlwaysShowBorder, &T::SetAlwaysShowBorder).Default(0);
+    P.String("DataField", &T::DataField, &T::SetDataField);
+    P.Component("DataSource", &T::DataSource, &T::SetDataSource);
+    P.Boolean("Flat", &T::Flat, &T::SetFlat).Default(0);
+    P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(0);
+    P.Enum("State", &T::State, &T::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"})
+        .Stored(std::function<bool(TObject*)>([](TObject* o) {
+            auto* c = static_cast<T*>(o);
+            return c->DataLink()->DataIndepended() && c->State() != cbUnchecked;
+        }));
+    P.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Default(0);
+}
+
+void TCustomDBCheckBoxVz::DefineProperties(TFiler* Filer) {
+    TCustomControl::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"ValueChecked"_S, [this](TReader* R) { SetValueChecked(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(FValueCheck); }, FValueCheck != u"True"_S);
+    Filer->DefineProperty(
+        u"ValueUnchecked"_S, [this](TReader* R) { SetValueUnchecked(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(FValueUncheck); }, FValueUncheck != u"False"_S);
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBCheckBoxVzRegistered = [] {
+    if (!GetClass(u"TDBCheckBoxVz"_S)) RegisterClass(TDBCheckBoxVz::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -14,6 +14,12 @@ class TDynVarsVz;
 
 class TCustomDBCheckBoxVz : public TCustomControl {
     SDELKA_CLASS(TCustomDBCheckBoxVz, TCustomControl)
+public:
+    // The value texts go as the stream properties "ValueChecked" and "ValueUnchecked" when they
+    // are not "True" and "False".
+    static void Published(TPublished<TCustomDBCheckBoxVz>& P);
+    void DefineProperties(TFiler* Filer) override;
+
 protected:
     explicit TCustomDBCheckBoxVz(TComponent* AOwner);
     ~TCustomDBCheckBoxVz() override;

@@ -671,3 +671,11 @@ void TCustomDBComboBoxVz::CMCancelMode(TMessage& Message) {
     if (FPopupListbox && (sender == FPopupListbox || sender == FPopupListbox->ListGrid())) return;
     CloseUp(false);
 }
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBComboBoxVzRegistered = [] {
+    if (!GetClass(u"TDBComboBoxVz"_S)) RegisterClass(TDBComboBoxVz::StaticClass());
+    return true;
+}();
+}  // namespace

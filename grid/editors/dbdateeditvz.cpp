@@ -1,6 +1,8 @@
 #include "grid/editors/dbdateeditvz.h"
 
 #include "grid/base/popupformvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/editors/editbuttondropdownvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/editors/datetimepickervz.h"
@@ -9,12 +11,12 @@
 #include "platform/gui/messages.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/filer.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCursor>
 #include <QWidget>
 
 TCustomDBDateTimeEditVz::TCustomDBDateTimeEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {}
@@ -345,9 +347,7 @@ TEditButtonVz* TCustomDBDateTimeEditVz::CreateEditButton() { return NewEditButto
 void TCustomDBDateTimeEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
     TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
-    FIgnoreMouseScreenRect = AControl ? TRect(AControl->ClientToScreen(TPoint(0, 0)),
-                                              AControl->ClientToScreen(TPoint(AControl->Width(), AControl->Height())))
-                                      : TRect();
+    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
     DropDown();
     if (FCalendarVisible) SetDroppedDownState(AEditButton, AControl);
     else if (AControl) AControl->SetAlwaysDown(false);
@@ -414,8 +414,7 @@ void TCustomDBDateTimeEditVz::DropDown() {
 
 void TCustomDBDateTimeEditVz::PickerClosed(bool Accept) {
     // The press on the drop-down button that closed the calendar must not open it again.
-    if (QApplication::mouseButtons() != Qt::NoButton && FIgnoreMouseScreenRect.Contains(TPoint::FromQPoint(QCursor::pos())))
-        FIgnoreNextDropDown = true;
+    if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
     FClosingFromPicker = true;
     try {
         CloseUp(Accept);
@@ -444,3 +443,28 @@ void TCustomDBDateTimeEditVz::CloseUp(bool Accept) {
     ClearDroppedDownState();
     if (OnCloseUp) OnCloseUp(this, Accept);
 }
+
+// ---- form streams
+
+void TCustomDBDateTimeEditVz::Published(TPublished<TCustomDBDateTimeEditVz>& P) {
+    using T = TCustomDBDateTimeEditVz;
+    P.Enum("Kind", &T::Kind, &T::SetKind, {"dtkDateVz", "dtkTimeVz", "dtkDateTimeVz", "dtkCustomVz"})
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->Kind() != dtkCustomVz; }));
+    P.String("EditFormat", &T::EditFormat, &T::SetEditFormat).Stored(false);
+}
+
+void TCustomDBDateTimeEditVz::DefineProperties(TFiler* Filer) {
+    TCustomDBEditVz::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"EditFormat"_S, [this](TReader* R) { SetEditFormat(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(FEditFormat); }, FKind == dtkCustomVz);
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBDateTimeEditVzRegistered = [] {
+    if (!GetClass(u"TDBDateTimeEditVz"_S)) RegisterClass(TDBDateTimeEditVz::StaticClass());
+    return true;
+}();
+}  // namespace

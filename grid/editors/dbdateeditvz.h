@@ -16,6 +16,11 @@ using TCloseUpEventVz = TEvent<void(TObject* Sender, bool Accept)>;
 
 class TCustomDBDateTimeEditVz : public TCustomDBEditVz {
     SDELKA_CLASS(TCustomDBDateTimeEditVz, TCustomDBEditVz)
+public:
+    // Kind is written unless custom; a custom format goes as the stream property "EditFormat".
+    static void Published(TPublished<TCustomDBDateTimeEditVz>& P);
+    void DefineProperties(TFiler* Filer) override;
+
 protected:
     explicit TCustomDBDateTimeEditVz(TComponent* AOwner);
     ~TCustomDBDateTimeEditVz() override;

@@ -186,6 +186,7 @@ void TCustomDBEditVz::SetEditRect() {
         line->setTextMargins(w, 0, iw, 0);
     else
         line->setTextMargins(iw, 0, w, 0);
+    UpdateEmptyHint();
 }
 
 void TCustomDBEditVz::SetFlat(bool Value) {

@@ -23,7 +23,16 @@ TAlignment TDBEditEmptyDataInfoVz::DefaultAlignment() const { return FEdit->Alig
 bool TDBEditEmptyDataInfoVz::ControlIsEmpty() const { return FEdit->IsEmpty(); }
 
 // The line edit draws the hint itself while it holds no text.
-void TDBEditEmptyDataInfoVz::PaintEmptyDataInfo() {}
+TFont* TDBEditEmptyDataInfoVz::DefaultFont() const { return FEdit->Font(); }
+
+void TDBEditEmptyDataInfoVz::PaintEmptyDataInfo() {
+    if (FEdit->FEmptyHintBox) FEdit->FEmptyHintBox->Invalidate();
+}
+
+void TDBEditEmptyDataInfoVz::Changed() {
+    FEdit->UpdateEmptyHint();
+    TCustomControlEmptyDataInfoVz::Changed();
+}
 
 // ---- the red line under an empty required value
 
@@ -62,6 +71,27 @@ public:
     std::function<void(TCanvas*)> PaintProc;
 
 protected:
+    void Paint() override {
+        if (PaintProc) PaintProc(Canvas());
+    }
+};
+
+// The empty-value hint over the text area: painted by PaintProc; the mouse goes through it to the
+// edit beneath.
+class TEditEmptyHintBoxVz : public TCustomControl {
+    SDELKA_CLASS(TEditEmptyHintBoxVz, TCustomControl)
+protected:
+    explicit TEditEmptyHintBoxVz(TComponent* AOwner) : TCustomControl(AOwner) {}
+    ~TEditEmptyHintBoxVz() override = default;
+
+public:
+    std::function<void(TCanvas*)> PaintProc;
+
+protected:
+    void CreateWnd() override {
+        TCustomControl::CreateWnd();
+        Handle()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     void Paint() override {
         if (PaintProc) PaintProc(Canvas());
     }
@@ -117,6 +147,11 @@ void TCustomDBEditVz::AfterConstruction() {
     line->SetParent(this);
     line->PaintProc = [this](TCanvas* C) { PaintRequiredState(C); };
     FRequiredLine = line;
+    auto* hint = New<TEditEmptyHintBoxVz>(this);
+    hint->SetVisible(false);
+    hint->SetParent(this);
+    hint->PaintProc = [this](TCanvas* C) { PaintEmptyHint(C); };
+    FEmptyHintBox = hint;
     auto* imageBox = New<TEditImageBoxVz>(this);
     imageBox->SetVisible(false);
     imageBox->SetParent(this);
@@ -174,6 +209,7 @@ void TCustomDBEditVz::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FButtonsBox) FButtonsBox = nullptr;
     if (AComponent == FMRUListControl) FMRUListControl = nullptr;
     if (AComponent == FRequiredLine) FRequiredLine = nullptr;
+    if (AComponent == FEmptyHintBox) FEmptyHintBox = nullptr;
     if (AComponent == FImageBox) FImageBox = nullptr;
     if (FEditImage && AComponent == FEditImage->Images()) FEditImage->SetImages(nullptr);
     if (FEditButton && AComponent == FEditButton->DropdownMenu()) FEditButton->SetDropdownMenu(nullptr);
@@ -708,8 +744,32 @@ TColor TCustomDBEditVz::GetActualColor() { return ColorToRGB(Color()); }
 TColor TCustomDBEditVz::GetActualFontColor() { return Enabled() ? Font()->Color() : clGrayText; }
 
 void TCustomDBEditVz::UpdateEmptyHint() {
-    if (!HandleAllocated() || !FEmptyDataInfo) return;
-    if (auto* line = qobject_cast<QLineEdit*>(Handle())) line->setPlaceholderText(FEmptyDataInfo->Text());
+    if (!FEmptyHintBox || !FEmptyDataInfo || ComponentState().Contains(csDestroying)) return;
+    const bool show = FEmptyDataInfo->Showing();
+    if (show) {
+        FEmptyHintBox->SetBoundsRect(EditRect());
+        FEmptyDataInfo->PaintEmptyDataInfo();
+    }
+    FEmptyHintBox->SetVisible(show);
+}
+
+void TCustomDBEditVz::PaintEmptyHint(TCanvas* ACanvas) {
+    TDBEditEmptyDataInfoVz* info = FEmptyDataInfo;
+    const TRect r(0, 0, FEmptyHintBox->Width(), FEmptyHintBox->Height());
+    ACanvas->Brush()->SetStyle(bsSolid);
+    ACanvas->Brush()->SetColor(info->Color() == clDefault ? GetActualColor() : info->Color());
+    ACanvas->FillRect(r);
+    ACanvas->SetFont(info->Font());
+    const String text = info->Text();
+    const int w = ACanvas->TextWidth(text);
+    const int margin = 1;
+    TAlignment a = info->Alignment();
+    if (UseRightToLeftAlignment()) a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+    int x = margin;
+    if (a == taRightJustify) x = r.Right - w - margin;
+    else if (a == taCenter) x = (r.Left + r.Right - w) / 2;
+    const int y = std::max(0, (r.Height() - ACanvas->TextHeight(text)) / 2);
+    ACanvas->TextRect(r, x, y, text);
 }
 
 // ---- clipboard
@@ -776,3 +836,32 @@ void TCustomDBEditVz::CMHintShow(TMessage& Message) {
         Message.Result = 1;
     }
 }
+
+// ---- form streams
+
+void TCustomDBEditVz::Published(TPublished<TCustomDBEditVz>& P) {
+    using T = TCustomDBEditVz;
+    P.Boolean("AlwaysShowBorder", &T::AlwaysShowBorder, &T::SetAlwaysShowBorder).Default(0);
+    P.String("DataField", &T::DataField, &T::SetDataField);
+    P.Component("DataSource", &T::DataSource, &T::SetDataSource);
+    P.Boolean("Flat", &T::Flat, &T::SetFlat).Default(0);
+    P.Boolean("HighlightRequired", &T::HighlightRequired, &T::SetHighlightRequired).Default(0);
+    P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(0);
+    P.Boolean("Tooltips", &T::Tooltips, &T::SetTooltips).Default(0);
+}
+
+void TDBEditVz::Published(TPublished<TDBEditVz>& P) {
+    P.String("Text", [](TDBEditVz* E) { return E->Text(); }, [](TDBEditVz* E, const String& V) { E->SetText(V); })
+        .Stored(std::function<bool(TObject*)>([](TObject* o) {
+            auto* e = static_cast<TDBEditVz*>(o);
+            return e->DataIndepended() && !e->Text().isEmpty();
+        }));
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBEditVzRegistered = [] {
+    if (!GetClass(u"TDBEditVz"_S)) RegisterClass(TDBEditVz::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -6,12 +6,13 @@
 // An empty editor shows the empty-data hint in grey. Edit buttons stand at its right edge (the
 // main EditButton first, then EditButtons), the most-recently-used values drop down while typing,
 // and a caption label can stand beside it. A grid hosts it as its in-place editor through
-// IInplaceEditVz and its own IInplaceEditHolderVz.
+// IInplaceEditVz and the grid's IInplaceEditHolderVz (grid/axis/inplaceeditholdervz.h).
 #pragma once
 
+#include "grid/axis/inplaceeditholdervz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/mrulistvz.h"
-#include "grid/editors/editbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/editors/editimagevz.h"
 #include "grid/editors/editlabelvz.h"
 #include "grid/editors/fielddatalinkvz.h"
@@ -27,21 +28,6 @@ class IComboEditVz {
 public:
     virtual ~IComboEditVz() = default;
     virtual void CloseUp(bool Accept) = 0;
-};
-
-// The grid side of an in-place editor: the grid sees the editor's messages and keys first (a
-// message it answers with a non-zero Result, or a key it sets to 0, ends there).
-class IInplaceEditHolderVz {
-public:
-    virtual ~IInplaceEditHolderVz() = default;
-    virtual bool CheckEditorCanModify(TWinControl* Editor) = 0;
-    // The grid's last mouse press (screen point, time in ms of the day; 0 when none); the time is
-    // cleared once taken.
-    virtual void TakeMouseDownPoint(TPoint& Pos, unsigned& Time) = 0;
-    virtual void HandleEditorMessage(TWinControl* Editor, TMessage& Message) = 0;
-    virtual void HandleEditorKeyDown(TWinControl* Editor, Word& Key, TShiftState Shift) = 0;
-    virtual void HandleEditorKeyPress(TWinControl* Editor, Char& Key) = 0;
-    virtual void HandleEditorKeyUp(TWinControl* Editor, Word& Key, TShiftState Shift) = 0;
 };
 
 // The editor side of in-place use.
@@ -90,8 +76,13 @@ protected:
 
 public:
     TAlignment DefaultAlignment() const override;
+    TFont* DefaultFont() const override;
     bool ControlIsEmpty() const override;
+    // Paints the hint on the editor's hint box (its own font, colour and alignment).
     void PaintEmptyDataInfo() override;
+
+protected:
+    void Changed() override;
 
 private:
     TCustomDBEditVz* FEdit;
@@ -102,6 +93,10 @@ class TCustomDBEditVz : public TCustomMaskEdit,
                         public IComboEditVz,
                         public IInplaceEditVz {
     SDELKA_CLASS(TCustomDBEditVz, TCustomMaskEdit)
+public:
+    // What every editor of the edit family writes to a form stream.
+    static void Published(TPublished<TCustomDBEditVz>& P);
+
 protected:
     explicit TCustomDBEditVz(TComponent* AOwner);
     ~TCustomDBEditVz() override;
@@ -336,6 +331,8 @@ private:
     void LinkActiveChange(TObject* Sender);
     void DoOnUpdateData(bool& Handled);
     void UpdateEmptyHint();
+    void PaintEmptyHint(TCanvas* ACanvas);
+    friend class TDBEditEmptyDataInfoVz;
     void ApplyAlignment();
     void EditButtonsChanged(TObject* Sender);
     void MRUListDropDown(TObject* Sender);
@@ -352,6 +349,8 @@ private:
     TControlLabelVz* FControlLabel = nullptr;
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
     TWinControl* FRequiredLine = nullptr;
+    // Over the text area while the empty-value hint shows; it lets the mouse through.
+    TWinControl* FEmptyHintBox = nullptr;
     TOwned<TEditImageVz> FEditImage;
     TWinControl* FImageBox = nullptr;
     bool FAutoSize = true;
@@ -385,6 +384,9 @@ private:
 
 class TDBEditVz : public TCustomDBEditVz {
     SDELKA_CLASS(TDBEditVz, TCustomDBEditVz)
+public:
+    // The text, stored only when the editor keeps its own value and has one.
+    static void Published(TPublished<TDBEditVz>& P);
 protected:
     explicit TDBEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {}
     ~TDBEditVz() override = default;

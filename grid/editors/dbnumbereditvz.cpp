@@ -1,6 +1,8 @@
 #include "grid/editors/dbnumbereditvz.h"
 
 #include "grid/base/popupformvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/editors/editbuttondropdownvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/calculatorvz.h"
 #include "grid/editors/numbertextvz.h"
@@ -8,6 +10,7 @@
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/messages.h"
 
+#include <algorithm>
 #include <cmath>
 
 TCustomDBNumberEditVz::TCustomDBNumberEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {
@@ -323,6 +326,7 @@ void TCustomDBNumberEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditButt
 void TCustomDBNumberEditVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
     if (AControl) AControl->SetAlwaysDown(true);
     TCustomDBEditVz::EditButtonDropDown(AEditButton, AControl);
+    FIgnoreMouseScreenRect = AControl ? GetControlScreenRectVz(AControl) : TRect();
     DropDown();
     if (FCalculatorVisible)
         SetDroppedDownState(AEditButton, AControl);
@@ -341,6 +345,10 @@ IPopupCalculatorVz* TCustomDBNumberEditVz::GetDropDownCalculator() {
 
 void TCustomDBNumberEditVz::DropDown() {
     if (FCalculatorVisible) return;
+    if (FIgnoreNextDropDown) {
+        FIgnoreNextDropDown = false;
+        return;
+    }
     if (OnDropDown) OnDropDown(this);
     IPopupCalculatorVz* calc = GetDropDownCalculator();
     if (!calc) return;
@@ -348,7 +356,11 @@ void TCustomDBNumberEditVz::DropDown() {
     calc->SetCurTextHeight(Variant(GetFontTextHeightVz(nullptr, Font(), true)));
     const TPoint pos = CalcDropDownPosForControlVz(this, FCalculator, UseRightToLeftAlignment() ? daRight : daLeft);
     FCalculatorVisible = true;
-    calc->Show(pos, [this](TObject*, bool Accept) { CloseUp(Accept); });
+    calc->Show(pos, [this](TObject*, bool Accept) {
+        // The press on the drop-down button that closed the calculator must not open it again.
+        if (DropDownClosedByButtonPressVz(FIgnoreMouseScreenRect)) FIgnoreNextDropDown = true;
+        CloseUp(Accept);
+    });
     SetSelLength(0);
 }
 
@@ -370,3 +382,30 @@ void TCustomDBNumberEditVz::CloseUp(bool Accept) {
     if (OnCloseUp) OnCloseUp(this, Accept);
     ClearDroppedDownState();
 }
+
+// ---- form streams
+
+void TCustomDBNumberEditVz::Published(TPublished<TCustomDBNumberEditVz>& P) {
+    using T = TCustomDBNumberEditVz;
+    // The format, the currency look and the limits are written when given (not the field's).
+    auto given = [](TDBNumberValue V) {
+        return std::function<bool(TObject*)>([V](TObject* o) { return static_cast<T*>(o)->AssignedValues().Contains(V); });
+    };
+    P.Boolean("currency", &T::Currency, &T::SetCurrency).NoDefault().Stored(given(evCurrencyVz));
+    P.Integer("DecimalPlaces", [](T* E) { return static_cast<int>(E->DecimalPlaces()); },
+              [](T* E, int V) { E->SetDecimalPlaces(static_cast<unsigned>(std::max(0, V))); })
+        .Default(2);
+    P.String("DisplayFormat", &T::DisplayFormat, &T::SetDisplayFormat).Stored(given(evDisplayFormatVz));
+    P.Extended("Increment", &T::Increment, &T::SetIncrement)
+        .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->Increment() != 1.0L; }));
+    P.Extended("MaxValue", &T::MaxValue, &T::SetMaxValue).Stored(given(evMaxValueVz));
+    P.Extended("MinValue", &T::MinValue, &T::SetMinValue).Stored(given(evMinValueVz));
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool TDBNumberEditVzRegistered = [] {
+    if (!GetClass(u"TDBNumberEditVz"_S)) RegisterClass(TDBNumberEditVz::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -15,6 +15,9 @@ using TDBNumberValues = TSet<TDBNumberValue>;
 
 class TCustomDBNumberEditVz : public TCustomDBEditVz {
     SDELKA_CLASS(TCustomDBNumberEditVz, TCustomDBEditVz)
+public:
+    static void Published(TPublished<TCustomDBNumberEditVz>& P);
+
 protected:
     explicit TCustomDBNumberEditVz(TComponent* AOwner);
     ~TCustomDBNumberEditVz() override = default;
@@ -93,6 +96,10 @@ private:
     int FGuard = 0;
     TWinControl* FCalculator = nullptr;
     bool FCalculatorVisible = false;
+    // The screen rectangle of the button that opened the calculator, and the press on it that
+    // closed the calculator (the next drop-down does nothing).
+    TRect FIgnoreMouseScreenRect;
+    bool FIgnoreNextDropDown = false;
 };
 
 class TDBNumberEditVz : public TCustomDBNumberEditVz {

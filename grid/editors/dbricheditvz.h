@@ -8,7 +8,7 @@
 
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
-#include "grid/editors/editbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/editors/editlabelvz.h"
 #include "grid/editors/fielddatalinkvz.h"
 #include "platform/gui/richedit.h"

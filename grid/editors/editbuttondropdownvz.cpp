@@ -1,6 +1,7 @@
 #include "grid/editors/editbuttondropdownvz.h"
 
 #include "grid/base/buttonsvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/fielddatalinkvz.h"
 #include "platform/gui/forms.h"
@@ -57,4 +58,12 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
     }
     if (DynParams) DynParams->Free();
     if (SysParams) SysParams->Free();
+}
+
+bool DropDownClosedByButtonPressVz(const TRect& ButtonScreenRect) {
+    if (ButtonScreenRect.IsEmpty()) return false;
+    if (!IsMouseButtonDownVz(mbLeft) && !IsMouseButtonDownVz(mbRight) && !IsMouseButtonDownVz(mbMiddle)) return false;
+    TPoint p;
+    GetCursorPosVz(p);
+    return ButtonScreenRect.Contains(p);
 }

@@ -23,3 +23,7 @@ void CloseEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* D
                                    const TEditControlCloseDropDownFormEventVz& OnCloseDropDownForm,
                                    const TSetVarValueProcVz& SetValueProc, TEditControlDropDownFormSysParams* SysParams,
                                    TDynVarsVz* DynParams, bool Accept);
+
+// A drop-down that has just closed was closed by a press on its edit button (a mouse button is
+// down and the pointer lies in ButtonScreenRect): the editor keeps that press from opening it again.
+bool DropDownClosedByButtonPressVz(const TRect& ButtonScreenRect);

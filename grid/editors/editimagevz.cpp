@@ -78,13 +78,13 @@ void TCustomControlEmptyDataInfoVz::AfterConstruction() {
     FColor = clDefault;
 }
 
-void TCustomControlEmptyDataInfoVz::Invalidate() {
+void TCustomControlEmptyDataInfoVz::Changed() {
     if (FControl) FControl->Invalidate();
 }
 
 void TCustomControlEmptyDataInfoVz::FontChanged(TObject*) {
     FParentFont = false;
-    Invalidate();
+    Changed();
 }
 
 bool TCustomControlEmptyDataInfoVz::Showing() const {
@@ -109,27 +109,27 @@ TColor TCustomControlEmptyDataInfoVz::ActualColor() const { return FColor == clD
 void TCustomControlEmptyDataInfoVz::SetColor(TColor Value) {
     if (FColor == Value) return;
     FColor = Value;
-    Invalidate();
+    Changed();
 }
 
 void TCustomControlEmptyDataInfoVz::SetText(const String& Value) {
     if (FText == Value) return;
     FText = Value;
-    Invalidate();
+    Changed();
 }
 
 void TCustomControlEmptyDataInfoVz::SetParentFont(bool Value) {
     if (FParentFont == Value) return;
     FParentFont = Value;
     RefreshDefaultFont();
-    Invalidate();
+    Changed();
 }
 
 void TCustomControlEmptyDataInfoVz::SetAlignment(TAlignment Value) {
     FAlignmentIsStored = true;
     if (FAlignment == Value) return;
     FAlignment = Value;
-    Invalidate();
+    Changed();
 }
 
 void TCustomControlEmptyDataInfoVz::SetAlignmentIsStored(bool Value) {
@@ -140,5 +140,5 @@ void TCustomControlEmptyDataInfoVz::SetAlignmentIsStored(bool Value) {
     } else {
         FAlignmentIsStored = false;
     }
-    Invalidate();
+    Changed();
 }

@@ -89,9 +89,12 @@ public:
     virtual bool ControlIsEmpty() const { return false; }
     virtual void PaintEmptyDataInfo() {}
 
+protected:
+    // What the hint shows changed (its text, colour, font or alignment): the control repaints.
+    virtual void Changed();
+
 private:
     void FontChanged(TObject* Sender);
-    void Invalidate();
 
     TControl* FControl = nullptr;
     TOwned<TFont> FFont;

@@ -1,5 +1,6 @@
 #include "grid/editors/memoeditwinvz.h"
 
+#include "grid/axis/axisbarsvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
@@ -15,6 +16,8 @@ struct TMemoEditFormsUnitVz {
         TCustomDropDownFormVz::RegisterGlobalRef(TMemoEditWinVz::StaticClass(),
                                                  [] { return static_cast<TCustomForm*>(TMemoEditWinVz::Shared()); });
         EditMemoTextProcVz() = DefaultEditMemoTextVz;
+        // The axis bars' drop-down buttons of text cells open the shared window.
+        AxisBarDefaultDropDownFormClassVz() = TMemoEditWinVz::StaticClass();
     }
 } MemoEditFormsUnitVz;
 

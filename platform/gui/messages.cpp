@@ -5,6 +5,11 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QThread>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <deque>
 #include <mutex>
@@ -170,11 +175,32 @@ bool gAsyncShiftStateFixed = false;
 TShiftState gAsyncShiftState;
 }  // namespace
 
+namespace {
+// The mouse buttons the X server holds down at this moment. Qt's own record follows the events it
+// has handled, and lags behind a press whose activation of a window comes to the program first.
+unsigned XPointerButtons(QGuiApplication* App) {
+    auto* x11 = App->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return 0;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return 0;
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+    if (!r) return 0;
+    unsigned buttons = 0;
+    if (r->mask & XCB_BUTTON_MASK_1) buttons |= Qt::LeftButton;
+    if (r->mask & XCB_BUTTON_MASK_2) buttons |= Qt::MiddleButton;
+    if (r->mask & XCB_BUTTON_MASK_3) buttons |= Qt::RightButton;
+    std::free(r);
+    return buttons;
+}
+}  // namespace
+
 TShiftState GetAsyncShiftState() {
     if (gAsyncShiftStateFixed) return gAsyncShiftState;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return {};
     return QtToShiftState(static_cast<unsigned>(QGuiApplication::queryKeyboardModifiers().toInt()),
-                          static_cast<unsigned>(QGuiApplication::mouseButtons().toInt()));
+                          static_cast<unsigned>(QGuiApplication::mouseButtons().toInt()) | XPointerButtons(app));
 }
 
 void SetAsyncShiftState(TShiftState Value) {

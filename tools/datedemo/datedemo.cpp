@@ -11,8 +11,13 @@
 //   header X Y                  the screen point of the middle of the calendar's period text
 //   closeup 0|1 TEXT            the calendar closed (1: the value was taken) and the edit's text
 //   shot FILE                   a picture of the screen was saved
+//   shape C R                   the shown view's count of columns and rows
+//   button X Y                  the screen point of the middle of the date edit's main button
+//   monitor N L T R B           a monitor's work area, each one at the start
+//   opened N                    the date edit's calendar opened for the Nth time
 // Each time the calendar opens or changes its view, a picture of the screen is saved after half a
 // second to DATEDEMO_SHOT with the view's name and a number added (datedemo-days-1.png ...).
+#include "grid/base/buttonsvz.h"
 #include "grid/editors/datetimepickervz.h"
 #include "grid/editors/dbdateeditvz.h"
 #include "grid/editors/timeviewsvz.h"
@@ -95,11 +100,12 @@ int main(int argc, char** argv) {
         auto* popup = dynamic_cast<TPopupDateTimeCalendarFormVz*>(edit->GetDropDownCalendar());
         if (!popup || !edit->CalendarVisible()) return;
         TDateTimeCalendarPickerVz* picker = popup->Calendar();
-        const TPoint o = picker->ClientToScreen(TPoint(0, 0));
-        Out(QStringLiteral("calendar %1 %2 %3 %4").arg(o.X).arg(o.Y).arg(picker->Width()).arg(picker->Height()));
+        const TPoint o = popup->ClientToScreen(TPoint(0, 0));
+        Out(QStringLiteral("calendar %1 %2 %3 %4").arg(o.X).arg(o.Y).arg(popup->Width()).arg(popup->Height()));
         const QString name = ViewName(picker);
         Out(QStringLiteral("view ") + name);
         TCustomCalendarViewVz* v = picker->CurrentCalendarView();
+        Out(QStringLiteral("shape %1 %2").arg(v->ColCount()).arg(v->RowCount()));
         for (int r = 0; r < v->RowCount(); ++r)
             for (int c = 0; c < v->ColCount(); ++c) {
                 const TRect cr = v->CellRect(c, r);
@@ -119,6 +125,8 @@ int main(int argc, char** argv) {
         });
     };
     edit->OnDropDown = [=](TObject*) {
+        static int opened = 0;
+        if (edit->Name() == QStringLiteral("DateEdit")) Out(QStringLiteral("opened %1").arg(++opened));
         // Reported once the calendar stands in its place; each later view change reports again.
         QTimer::singleShot(100, [=] {
             report();
@@ -149,6 +157,10 @@ int main(int argc, char** argv) {
     wire(edit);
     wire(timeEdit);
 
+    for (int i = 0; i < Screen->MonitorCount(); ++i) {
+        const TRect w = Screen->Monitors(i)->WorkareaRect();
+        Out(QStringLiteral("monitor %1 %2 %3 %4 %5").arg(i).arg(w.Left).arg(w.Top).arg(w.Right).arg(w.Bottom));
+    }
     form->Show();
     edit->SetFocus();
     // The window manager may place the window after it shows: say where the edits are whenever
@@ -161,6 +173,10 @@ int main(int argc, char** argv) {
         Out(QStringLiteral("edit %1 %2 %3 %4").arg(e.X).arg(e.Y).arg(edit->Width()).arg(edit->Height()));
         const TPoint te = timeEdit->ClientToScreen(TPoint(0, 0));
         Out(QStringLiteral("timeedit %1 %2 %3 %4").arg(te.X).arg(te.Y).arg(timeEdit->Width()).arg(timeEdit->Height()));
+        if (TEditButtonControlVz* b = edit->GetEditButtonControlByEditButton(edit->EditButton())) {
+            const TPoint bp = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
+            Out(QStringLiteral("button %1 %2").arg(bp.X).arg(bp.Y));
+        }
     };
     placed();
     QTimer where;

@@ -3,7 +3,8 @@
 # the day, a typed 29.02.2025 becomes 28.02.2025 on leaving (the field keeps its time), Alt+Down
 # opens the calendar on the value, a click on a day picks it, the header zooms out to the months,
 # a month and a day are picked by clicks, and Page Down then Escape leave the value as it was; a
-# time edit opens the time page, whose hours arrow steps 23 to 00 and whose OK takes the time.
+# time edit opens the time page, whose hours arrow steps 23 to 00 and whose OK takes the time; the
+# date edit's button opens the calendar and its next press closes it (the calendar opened once).
 #   tools/datedemo/drive.sh [build dir]   (pictures of the calendar: build dir/datedemo-VIEW-N.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -38,6 +39,18 @@ xdotool key Tab
 tx=$(last_of "timeedit " 2); ty=$(last_of "timeedit " 3)
 after "^shot .*-time-" xdotool $(at $((tx + 4)) $((ty + 12))) key alt+Down
 after "^closeup " xdotool $(at $(cell 2 1)) $(at $(cell 5 5))
+# The date edit's button opens the calendar (its days view: 8 columns by 7 rows) and the next
+# press on it closes it without opening it again: the Up that follows steps the edit's day (an
+# open calendar would take the key instead).
+xdotool key shift+Tab
+bx=$(last_of "button " 2); by=$(last_of "button " 3)
+after "^shot .*-days-" click_at "$bx" "$by"
+# (The button is held down while the calendar closes, as a user's press is: the calendar loses the
+# activation to the press before the program hears of the press itself.)
+after "^closeup 0 " xdotool mousemove "$bx" "$by" mousedown 1
+xdotool mouseup 1
+after "^text " xdotool key Up
+opened=$(demo_count "^opened ")
 out=$DEMO_OUT
 demo_stop
 fail=0
@@ -57,5 +70,7 @@ check "^shot .*datedemo-months-"
 check "^view time$"
 check "^closeup 1 00:15$"
 check "^shot .*datedemo-time-"
+check "^shape 8 7$"
+[ "$opened" = 4 ] || { echo "the date edit's calendar opened $opened times, not 4"; fail=1; }
 [ $fail = 0 ] && echo "datedemo: all checks passed"
 exit $fail

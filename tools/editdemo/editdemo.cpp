@@ -9,8 +9,11 @@
 //   text NAME TEXT                    the text of the edit or the combo changed
 //   record NAME DEPT                  the table's record after Ctrl+S posted it
 //   shot FILE                         F12 saved the screen to FILE (EDITDEMO_SHOT, numbered)
+//   numbutton X Y                     the middle of the number edit's calculator button
+//   calc open N | calc closed         the calculator opened (for the Nth time) or closed
 #include "grid/base/listboxvz.h"
 #include "grid/editors/dbcomboboxvz.h"
+#include "grid/editors/dbnumbereditvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
@@ -89,9 +92,16 @@ int main(int argc, char** argv) {
     combo->ControlLabelLocation()->SetPosition(lpLeftCenterVz);
     combo->ControlLabel()->SetLabelVisible(true);
 
+    // A number edit of its own (no data source) whose button drops down the calculator.
+    auto* number = New<TDBNumberEditVz>(form);
+    number->SetName(u"edNum"_S);
+    number->SetParent(form);
+    number->SetBounds(110, 115, 140, 24);
+    number->EditButton()->SetVisible(true);
+
     auto* hint = New<TLabel>(form);
     hint->SetParent(form);
-    hint->SetBounds(20, 140, 380, 40);
+    hint->SetBounds(20, 160, 380, 40);
     hint->SetCaption(u"Ctrl+S записывает запись, F12 снимает экран."_S);
 
     int shots = 0;
@@ -114,13 +124,23 @@ int main(int argc, char** argv) {
     form->OnKeyDown = keys;
     edit->OnChange = [edit](TObject*) { Out(QStringLiteral("text edName ") + edit->Text()); };
     combo->OnChange = [combo](TObject*) { Out(QStringLiteral("text cbDept ") + combo->Text()); };
+    number->OnChange = [number](TObject*) { Out(QStringLiteral("text edNum ") + number->Text()); };
+    int calcOpened = 0;
+    number->OnDropDown = [&](TObject*) { Out(QStringLiteral("calc open %1").arg(++calcOpened)); };
+    number->OnCloseUp = [](TObject*, bool) { Out(QStringLiteral("calc closed")); };
 
     // Watches the two drop-downs and reports when they open (with their rows) and close.
     auto* watch = New<TTimer>(form);
     watch->SetInterval(50);
     bool mruOpen = false, listOpen = false;
-    TPoint buttonAt(-1, -1);
+    TPoint buttonAt(-1, -1), numButtonAt(-1, -1);
     watch->OnTimer = [&, edit, combo](TObject*) {
+        TEditButtonControlVz* nb = number->GetEditButtonControlByEditButton(number->EditButton());
+        if (const TPoint c = nb->ClientToScreen(TPoint(nb->Width() / 2, nb->Height() / 2));
+            c.X != numButtonAt.X || c.Y != numButtonAt.Y) {
+            numButtonAt = c;
+            Out(QStringLiteral("numbutton %1 %2").arg(c.X).arg(c.Y));
+        }
         // The window manager may place the window after it was activated: say where the combo's
         // button is whenever that changes (the script takes the last position).
         TEditButtonControlVz* b = combo->GetEditButtonControlByEditButton(combo->EditButton());

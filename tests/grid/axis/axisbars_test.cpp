@@ -19,8 +19,9 @@
 
 namespace {
 
-// The smallest grid the model can live in: colours, fonts and the data link, no window.
-class FakeBarsGrid : public IAxisBarsGridVz, public IAxisGridLinkOwnerVz {
+// The smallest grid the model can live in: colours, fonts and the data link, no window; its cell
+// editing is a stand-in too.
+class FakeBarsGrid : public IAxisBarsGridVz, public IAxisBarsEditingGridVz, public IAxisGridLinkOwnerVz {
 public:
     FakeBarsGrid() {
         Link.reset(New<TAxisGridDataLinkVz>(this));
@@ -90,6 +91,7 @@ public:
     void DoEditButtonClick() override {}
     void EditButtonDefaultAction(TAxisBarVz*, TEditButtonVz*, TEditButtonControlVz*, bool, bool&) override {}
     void AxisGridTakeFocus() override {}
+    IAxisBarsEditingGridVz* AxisGridEditing() override { return this; }
 
     void DataLinkActiveChanged(bool) override {}
     void DataLinkDataChanged() override {}

@@ -480,10 +480,13 @@ TEST_F(AxisGrid, ScalingScalesABarsOwnFontByItsOwnSize) {
     TAxisBarVz* b = G->AxisBars()->AxisBar(0);
     b->Font()->SetSize(12);
     TAxisBarVz* follower = G->AxisBars()->AxisBar(1);
+    b->Title()->Font()->SetSize(10);  // a title font of its own scales too
     G->ChangeScale(2, 1);
     EXPECT_EQ(b->Font()->Size(), 24);
     EXPECT_EQ(G->Font()->Size(), 16);
     EXPECT_EQ(follower->Font()->Size(), 16);
+    EXPECT_EQ(b->Title()->Font()->Size(), 20);
+    EXPECT_EQ(follower->Title()->Font()->Size(), 16);  // follows the bar's font
 }
 
 TEST_F(AxisGrid, FlatGridsSpaceLinesMoreTightly) {

@@ -78,6 +78,28 @@ TEST_F(PickerTest, DaysViewStartsOnTheLocaleFirstWeekday) {
     }
 }
 
+// The days view is a title row over six weeks and a week-number column before seven days: every
+// day cell is one of the 42 days it keeps (a seventh week would show days it has no holiday
+// marks for), and the cells share the whole view.
+TEST_F(PickerTest, DaysViewIsEightColumnsBySevenRows) {
+    FormatSettings.FirstDayOfWeek = 1;
+    Picker->SystemSettingsChanged();
+    Picker->SetBounds(0, 0, 300, 240);
+    Picker->SetDateTime(DT(2026, 3, 1));  // a Sunday: March takes six weeks from 23 February
+    TDaysCalendarViewVz* days = Picker->DaysView();
+    EXPECT_EQ(days->ColCount(), 8);
+    EXPECT_EQ(days->RowCount(), 7);
+    EXPECT_EQ(days->FixedColCount(), 1);
+    EXPECT_EQ(days->FixedRowCount(), 1);
+    EXPECT_EQ(days->CellText(1, 1), String("23"));
+    EXPECT_EQ(days->CellText(7, 6), String("5"));  // 5 April, the 42nd day
+    int width = 0, height = 0;
+    for (int c = 0; c < days->ColCount(); ++c) width += days->ColWidths(c);
+    for (int r = 0; r < days->RowCount(); ++r) height += days->RowHeights(r);
+    EXPECT_EQ(width, days->ClientWidth());
+    EXPECT_EQ(height, days->ClientHeight());
+}
+
 TEST_F(PickerTest, CoarseViewsShowTheirPeriodAndMarkCellsOutsideIt) {
     Picker->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz});
     Picker->SetDateTime(DT(2026, 6, 15));

@@ -259,7 +259,7 @@ TEST_F(DBEdit, EmptyEditorShowsTheHint) {
     EXPECT_TRUE(Ed->IsEmpty());
     auto* line = qobject_cast<QLineEdit*>(Ed->Handle());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->placeholderText(), u"Фамилия"_S);
+    EXPECT_TRUE(line->placeholderText().isEmpty());  // the editor paints the hint itself
     EXPECT_TRUE(Ed->EmptyDataInfo()->Showing());
 }
 

@@ -3,7 +3,7 @@
 // text that keeps the old value, and the popup calculator that hands its result back.
 #include "grid/base/buttonsvz.h"
 #include "grid/editors/calculatorvz.h"
-#include "grid/editors/editbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/numbertextvz.h"
 #include "grid/memtable/memtablevz.h"

@@ -5,7 +5,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/dbricheditvz.h"
-#include "grid/editors/editbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"

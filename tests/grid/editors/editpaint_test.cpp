@@ -7,6 +7,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <QWidget>
 
 namespace {
+
+using namespace sdelka::test;
 
 class EditPaint : public ::testing::Test {
 protected:
@@ -95,6 +98,34 @@ TEST_F(EditPaint, RequiredEmptyValueIsUnderlinedInRedWhileEditing) {
     t->Append();
     EXPECT_EQ(RedPixelsAtTheBottom(), 0);  // not asked for
     t->Cancel();
+}
+
+// The empty-value hint is the editor's own painting: given to an editor that is already empty it
+// shows at once, in its own font colour, on the side its alignment names; a typed letter hides it.
+TEST_F(EditPaint, EmptyValueHintShowsInItsOwnColourOnItsSide) {
+    Ed->SetFocus();
+    auto redIn = [&](int FromX, int ToX) {
+        Application->ProcessMessages();
+        const QImage img = Ed->Handle()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = FromX; x < std::min(ToX, img.width()); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        return red;
+    };
+    const int half = Ed->Width() / 2;
+    Ed->EmptyDataInfo()->Font()->SetColor(clRed);
+    EXPECT_EQ(redIn(0, Ed->Width()), 0);  // no text: no hint
+    Ed->EmptyDataInfo()->SetText(u"Фамилия"_S);
+    EXPECT_GT(redIn(0, half), 10);
+    EXPECT_EQ(redIn(half, Ed->Width()), 0);
+    Ed->EmptyDataInfo()->SetAlignment(taRightJustify);
+    EXPECT_EQ(redIn(0, half), 0);
+    EXPECT_GT(redIn(half, Ed->Width()), 10);
+    SendKeyToWindow(Ed->Handle(), 0, Qt::NoModifier, u"ж"_S);
+    EXPECT_EQ(redIn(0, Ed->Width()), 0);
 }
 
 TEST_F(EditPaint, ImageStandsLeftOfTheTextAndFollowsTheValue) {

@@ -1,4 +1,4 @@
-#include "grid/editors/editbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 
 #include "platform/gui/extctrls.h"
 #include "platform/rtl/sysutils.h"

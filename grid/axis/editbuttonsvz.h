@@ -1,6 +1,7 @@
-// The row of edit buttons of a data-aware editor: TEditButtonsBoxVz is the child window at the
+// The row of edit buttons of a data-aware editor, and of the axis grid's current cell when its bar
+// keeps its buttons in the cell (a picture bar): TEditButtonsBoxVz is the child window at the
 // editor's right edge (left for right-to-left) that holds one button control per edit button,
-// entry 0 being the editor's main button, each followed by its separator line. The editor fills
+// entry 0 being the editor's main button, each followed by its separator line. The owner fills
 // the entries and hands the box its events; the box lays the controls out side by side.
 #pragma once
 

@@ -1,0 +1,145 @@
+// The edit-buttons box of a picture bar without text editing: it stands at the right of the
+// current cell while that cell is the picture's, goes when the current cell moves to a text bar,
+// follows the cell when the grid scrolls, and its buttons run the bar's handlers or the picture
+// editor.
+#include "testaxisgrid.h"
+
+#include "grid/axis/axisgridroutinesvz.h"
+#include "grid/axis/editbuttonsvz.h"
+#include "platform/gui/imaging.h"
+#include "platform/rtl/streams.h"
+
+#include <gtest/gtest.h>
+
+namespace editbuttonsbox_test {
+
+class EditButtonsBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 400, 200);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        T->FieldDefs()->Add(u"Pic"_S, ftGraphic);
+        T->CreateDataSet();
+        TBitmap bmp;
+        bmp.SetSize(6, 6);
+        TMemoryStream bytes;
+        bmp.SaveToStream(&bytes);
+        const auto* p = static_cast<const Byte*>(bytes.Memory());
+        for (int i = 0; i < 12; ++i) {
+            T->Append();
+            T->FieldByName(u"Name"_S)->SetAsString(u"n"_S + IntToStr(i));
+            T->FieldByName(u"Pic"_S)->SetAsBytes(TBytes(p, p + bytes.Size()));
+            T->Post();
+        }
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TTestAxisGridVz>(Form);
+        G->SetBounds(0, 0, 400, 200);
+        G->SetParent(Form);
+        G->SetDrawGraphicData(true);
+        G->SetDataSource(Src);
+        G->AxisBars()->AddAllBars(true);
+        Pic = G->FindFieldColumn(u"Pic"_S);
+        Pic->EditButton()->SetVisible(true);
+        Pic->EditButton()->SetStyle(ebsEllipsisVz);
+        Form->Show();
+        G->SetFocus();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        EditPictureRoutine() = SavedRoutine;
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+    }
+    // The box shows in the current cell, right-aligned, as high as the cell.
+    void ExpectInCurrentCell() {
+        ASSERT_TRUE(G->IsEditButtonsBoxVisible());
+        const TRect cell = G->CellRect(G->Col(), G->Row());
+        const TRect box = G->GetEditButtonsBox()->BoundsRect();
+        EXPECT_EQ(box.Right, cell.Right);
+        EXPECT_EQ(box.Top, cell.Top);
+        EXPECT_EQ(box.Bottom, cell.Bottom);
+        EXPECT_EQ(box.Width(), G->GetEditButtonsBox()->ButtonsWidth());
+    }
+    void Press(TEditButtonControlVz* C) {
+        C->DoMouseDown(mbLeft, {ssLeft}, 2, 2);
+        C->DoMouseUp(mbLeft, {}, 2, 2);
+    }
+
+    TEditPictureRoutineVz SavedRoutine = EditPictureRoutine();
+    TForm* Form = nullptr;
+    TMemTableVz* T = nullptr;
+    TDataSource* Src = nullptr;
+    TTestAxisGridVz* G = nullptr;
+    TAxisBarVz* Pic = nullptr;
+};
+
+TEST_F(EditButtonsBox, StandsInThePictureBarsCurrentCellOnlyAndFollowsIt) {
+    ASSERT_TRUE(Pic->UseInCellEditButtons());
+    EXPECT_FALSE(G->IsEditButtonsBoxVisible());  // the current cell is the name's
+    G->SetCol(Pic->Index() + 1);
+    ExpectInCurrentCell();
+    ASSERT_EQ(G->GetEditButtonsBox()->ButtonsCount(), 1);
+    // An additional button adds its control; a hidden main button leaves the other alone.
+    Pic->EditButtons()->Add();
+    G->SetRow(2);
+    ExpectInCurrentCell();
+    ASSERT_EQ(G->GetEditButtonsBox()->ButtonsCount(), 2);
+    const int both = G->GetEditButtonsBox()->ButtonsWidth();
+    Pic->EditButton()->SetVisible(false);
+    G->SetRow(3);
+    ExpectInCurrentCell();
+    EXPECT_LT(G->GetEditButtonsBox()->ButtonsWidth(), both);
+    // No visible button: no box.
+    Pic->EditButtons()->Items(0)->SetVisible(false);
+    G->SetRow(4);
+    EXPECT_FALSE(G->IsEditButtonsBoxVisible());
+    Pic->EditButton()->SetVisible(true);
+    G->SetRow(5);
+    ExpectInCurrentCell();
+    // Scrolled, the box moves with its cell.
+    G->SetRow(11);
+    Application->ProcessMessages();
+    ExpectInCurrentCell();
+    // A text bar has no box.
+    G->SetCol(G->FindFieldColumn(u"Name"_S)->Index() + 1);
+    EXPECT_FALSE(G->IsEditButtonsBoxVisible());
+}
+
+TEST_F(EditButtonsBox, ItsButtonRunsThePictureEditorUnlessTheBarsHandlerTakesThePress) {
+    int edits = 0;
+    EditPictureRoutine() = [&](TPicture* P) {
+        ++edits;
+        TBitmap big;
+        big.SetSize(9, 9);
+        P->Assign(&big);
+        return true;
+    };
+    G->SetCol(Pic->Index() + 1);
+    ASSERT_TRUE(G->IsEditButtonsBoxVisible());
+    TEditButtonControlVz* c = G->GetEditButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Visible());
+    Press(c);
+    EXPECT_EQ(edits, 1);
+    EXPECT_TRUE(G->TWinControl::Focused());
+    EXPECT_EQ(G->LoadPictureFromBlobField(Pic)->Width(), 9);  // the edited picture is the field's
+    T->Post();
+    // A click handler that handles the press keeps the default action away.
+    int clicks = 0;
+    Pic->EditButton()->OnEditButtonClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    G->SetRow(2);
+    c = G->GetEditButtonsBox()->Entry(0).EditButtonControl;
+    Press(c);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(edits, 1);
+}
+
+}  // namespace editbuttonsbox_test

@@ -1,0 +1,136 @@
+// The drop-downs of the date edit and the number edit: their main button toggles them (the press
+// on the button that closes an open calendar or calculator, which closes first as its window loses
+// the activation to the press, does not open it again; a drop-down closed in any other way lets the
+// next press open it), and they open on the monitor of their editor, within its work area.
+#include "grid/base/buttonsvz.h"
+#include "grid/base/dropdownparamsvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/editors/dbdateeditvz.h"
+#include "grid/editors/dbnumbereditvz.h"
+#include "grid/editors/dropdownformvz.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <functional>
+#include <vector>
+
+namespace editordropdowns_test {
+
+struct Kind {
+    const char* name;
+    std::function<TCustomDBEditVz*(TComponent*)> make;
+    std::function<bool(TCustomDBEditVz*)> open;
+    std::function<TCustomDropDownFormVz*(TCustomDBEditVz*)> form;
+};
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
+        {"date", [](TComponent* o) -> TCustomDBEditVz* { return New<TDBDateTimeEditVz>(o); },
+         [](TCustomDBEditVz* e) { return static_cast<TDBDateTimeEditVz*>(e)->CalendarVisible(); },
+         [](TCustomDBEditVz* e) {
+             return dynamic_cast<TCustomDropDownFormVz*>(static_cast<TDBDateTimeEditVz*>(e)->GetDropDownCalendar());
+         }},
+        {"number", [](TComponent* o) -> TCustomDBEditVz* { return New<TDBNumberEditVz>(o); },
+         [](TCustomDBEditVz* e) { return static_cast<TDBNumberEditVz*>(e)->CalculatorVisible(); },
+         [](TCustomDBEditVz* e) {
+             return dynamic_cast<TCustomDropDownFormVz*>(static_cast<TDBNumberEditVz*>(e)->GetDropDownCalculator());
+         }},
+    };
+    return kinds;
+}
+
+TEST(DropDownToggle, TheButtonsPressThatClosesTheDropDownDoesNotReopenIt) {
+    for (const Kind& k : Kinds()) {
+        SCOPED_TRACE(k.name);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 300, 120);
+        TCustomDBEditVz* ed = k.make(form);
+        ed->SetParent(form);
+        ed->SetBounds(10, 10, 150, 22);
+        ed->EditButton()->SetVisible(true);
+        form->Show();
+        ed->SetFocus();
+        Application->ProcessMessages();
+        TEditButtonControlVz* button = ed->GetEditButtonControlByEditButton(ed->EditButton());
+        ASSERT_NE(button, nullptr);
+        const TRect r = GetControlScreenRectVz(button);
+        const TPoint onButton((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        auto press = [&] {
+            button->DoMouseDown(mbLeft, {ssLeft}, 3, 3);
+            button->DoMouseUp(mbLeft, {}, 3, 3);
+        };
+        // Closed while the pointer holds the button down over the button: the press is the
+        // one that closed it.
+        press();
+        ASSERT_TRUE(k.open(ed));
+        QCursor::setPos(onButton.X, onButton.Y);
+        SetAsyncShiftState({ssLeft});
+        k.form(ed)->Close();
+        EXPECT_FALSE(k.open(ed));
+        press();
+        EXPECT_FALSE(k.open(ed));
+        EXPECT_FALSE(button->AlwaysDown());
+        ResetAsyncShiftState();
+        SetAsyncShiftState({});
+        press();  // the next press opens it
+        EXPECT_TRUE(k.open(ed));
+
+        // Closed with no button held (a key), the pointer resting on the button: the next press opens.
+        k.form(ed)->Close();
+        EXPECT_FALSE(k.open(ed));
+        press();
+        EXPECT_TRUE(k.open(ed));
+        // A press elsewhere closed it: the button's press opens it again.
+        QCursor::setPos(r.Right + 40, r.Bottom + 40);
+        SetAsyncShiftState({ssLeft});
+        k.form(ed)->Close();
+        SetAsyncShiftState({});
+        press();
+        EXPECT_TRUE(k.open(ed));
+        k.form(ed)->Close();
+        ResetAsyncShiftState();
+        FreeAndNil(form);
+        Application->ProcessMessages();
+    }
+}
+
+// The editor stands on the second monitor near its right edge: the drop-down opens under it on
+// that monitor, pushed left to stay within it (not on the primary one, nor past the second's edge).
+TEST(EditorDropDowns, OpenOnTheMonitorOfTheirEditor) {
+    Screen->SetMonitorRects({{TRect(0, 0, 800, 600), TRect(0, 0, 800, 560)},
+                             {TRect(800, 0, 1600, 900), TRect(800, 30, 1600, 900)}});
+    for (const Kind& k : Kinds()) {
+        SCOPED_TRACE(k.name);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBorderStyle(bsNone);
+        form->SetBounds(1420, 200, 180, 60);
+        TCustomDBEditVz* ed = k.make(form);
+        ed->SetParent(form);
+        ed->SetBounds(10, 10, 150, 22);
+        ed->EditButton()->SetVisible(true);
+        form->Show();
+        ed->SetFocus();
+        Application->ProcessMessages();
+        TEditButtonControlVz* button = ed->GetEditButtonControlByEditButton(ed->EditButton());
+        ASSERT_NE(button, nullptr);
+        button->DoMouseDown(mbLeft, {ssLeft}, 3, 3);
+        button->DoMouseUp(mbLeft, {}, 3, 3);
+        ASSERT_TRUE(k.open(ed));
+        TCustomDropDownFormVz* dd = k.form(ed);
+        const TRect r = dd->BoundsRect();
+        const TRect e = GetControlScreenRectVz(ed);
+        EXPECT_GE(r.Left, 800);
+        EXPECT_LE(r.Right, 1600);
+        EXPECT_GT(r.Width(), 1600 - e.Left);  // it would not fit from the editor's left edge
+        EXPECT_GE(r.Top, e.Bottom);            // under the editor
+        dd->Close();
+        FreeAndNil(form);
+        Application->ProcessMessages();
+    }
+    Screen->ResetMonitorRects();
+}
+
+}  // namespace editordropdowns_test

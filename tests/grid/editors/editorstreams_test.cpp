@@ -1,0 +1,126 @@
+// The editors in a form stream: each writes what it was given (the data binding, the look, the
+// number edit's format and limits, the date edit's kind or its own format, the check box's value
+// texts) and reads it back; what stays at its default is not written.
+#include "grid/editors/dbcheckboxvz.h"
+#include "grid/editors/dbdateeditvz.h"
+#include "grid/editors/dbeditvz.h"
+#include "grid/editors/dbnumbereditvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
+
+#include <gtest/gtest.h>
+
+namespace editorstreams_test {
+
+// A root that writes the editors it owns as its children.
+class TEditorsRoot : public TComponent {
+    SDELKA_CLASS(TEditorsRoot, TComponent)
+protected:
+    explicit TEditorsRoot(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TEditorsRoot() override = default;
+
+public:
+    void GetChildren(const TGetChildProc& Proc, TComponent*) override {
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (!dynamic_cast<TDataSource*>(Components(i))) Proc(Components(i));
+    }
+};
+
+template <class T>
+T* Find(TComponent* Root, const char* Name) {
+    return dynamic_cast<T*>(Root->FindComponent(String::fromLatin1(Name)));
+}
+
+TEST(EditorStreams, EachEditorReadsBackWhatItWasGiven) {
+    TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
+    root->SetName(u"Root"_S);
+    TDataSource* src = New<TDataSource>(root.get());
+    src->SetName(u"Src"_S);
+    auto* bound = New<TDBEditVz>(root.get());
+    bound->SetName(u"Bound"_S);
+    bound->SetDataSource(src);
+    bound->SetDataField(u"Name"_S);
+    bound->SetFlat(true);
+    bound->SetReadOnly(true);
+    auto* own = New<TDBEditVz>(root.get());
+    own->SetName(u"Own"_S);
+    own->SetText(u"свой текст"_S);
+    auto* number = New<TDBNumberEditVz>(root.get());
+    number->SetName(u"Number"_S);
+    number->SetDecimalPlaces(3);
+    number->SetDisplayFormat(u"#,##0.000"_S);
+    number->SetMinValue(1);
+    number->SetMaxValue(99);
+    number->SetIncrement(0.5);
+    number->SetCurrency(true);
+    auto* custom = New<TDBDateTimeEditVz>(root.get());
+    custom->SetName(u"Custom"_S);
+    custom->SetEditFormat(u"DD.MM.YYYY HH:NN"_S);
+    auto* time = New<TDBDateTimeEditVz>(root.get());
+    time->SetName(u"Time"_S);
+    time->SetKind(dtkTimeVz);
+    auto* check = New<TDBCheckBoxVz>(root.get());
+    check->SetName(u"Check"_S);
+    check->SetValueChecked(u"Да;да"_S);
+    check->SetValueUnchecked(u"Нет"_S);
+    check->SetAllowGrayed(true);
+    auto* plain = New<TDBCheckBoxVz>(root.get());
+    plain->SetName(u"Plain"_S);
+
+    TMemoryStream s;
+    WriteComponentToStream(&s, root.get());
+    TMemoryStream text;
+    s.SetPosition(0);
+    ObjectBinaryToText(&s, &text);
+    const String form = String::fromUtf8(static_cast<const char*>(text.Memory()), int(text.Size()));
+    // The defaults stay out: one check box's texts, the edits' look, the number edit's places.
+    EXPECT_EQ(form.count(u"ValueChecked"_S), 1) << form.toStdString();
+    EXPECT_EQ(form.count(u"Flat = True"_S), 1) << form.toStdString();
+    EXPECT_EQ(form.count(u"DecimalPlaces"_S), 1) << form.toStdString();
+    EXPECT_FALSE(form.contains(u"dtkCustomVz"_S)) << form.toStdString();
+
+    TOwned<TEditorsRoot> copy = NewOwned<TEditorsRoot>(nullptr);
+    TDataSource* otherSrc = New<TDataSource>(copy.get());
+    otherSrc->SetName(u"Src"_S);
+    s.SetPosition(0);
+    ReadComponentFromStream(&s, copy.get());
+
+    auto* b = Find<TDBEditVz>(copy.get(), "Bound");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->DataSource(), otherSrc);
+    EXPECT_EQ(b->DataField(), u"Name"_S);
+    EXPECT_TRUE(b->Flat());
+    EXPECT_TRUE(b->ReadOnly());
+    auto* o = Find<TDBEditVz>(copy.get(), "Own");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Text(), u"свой текст"_S);
+    EXPECT_FALSE(o->Flat());
+    auto* n = Find<TDBNumberEditVz>(copy.get(), "Number");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->DecimalPlaces(), 3u);
+    EXPECT_EQ(n->DisplayFormat(), u"#,##0.000"_S);
+    EXPECT_EQ(n->MinValue(), 1);
+    EXPECT_EQ(n->MaxValue(), 99);
+    EXPECT_EQ(n->Increment(), 0.5);
+    EXPECT_TRUE(n->Currency());
+    auto* c = Find<TDBDateTimeEditVz>(copy.get(), "Custom");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Kind(), dtkCustomVz);
+    EXPECT_EQ(c->EditFormat(), u"DD.MM.YYYY HH:NN"_S);
+    auto* t = Find<TDBDateTimeEditVz>(copy.get(), "Time");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Kind(), dtkTimeVz);
+    auto* ch = Find<TDBCheckBoxVz>(copy.get(), "Check");
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->ValueChecked(), u"Да;да"_S);
+    EXPECT_EQ(ch->ValueUnchecked(), u"Нет"_S);
+    EXPECT_TRUE(ch->AllowGrayed());
+    auto* p = Find<TDBCheckBoxVz>(copy.get(), "Plain");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ValueChecked(), u"True"_S);
+    EXPECT_EQ(p->ValueUnchecked(), u"False"_S);
+}
+
+}  // namespace editorstreams_test

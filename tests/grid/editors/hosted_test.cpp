@@ -1,0 +1,182 @@
+// The data-aware editors hosted by the axis grid: each kind takes the grid as its holder, shows
+// over a cell, is typed into through its own key handling and writes the field when it is left;
+// the grid's press before the editor's makes a double click once.
+#include "grid/axis/dbaxisgridvz.h"
+#include "grid/editors/dbcomboboxvz.h"
+#include "grid/editors/dbdateeditvz.h"
+#include "grid/editors/dbeditvz.h"
+#include "grid/editors/dbnumbereditvz.h"
+#include "grid/editors/memoeditwinvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/memo.h"
+#include "platform/testing/scriptedresponder.h"
+#include "support/input.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <functional>
+
+namespace hosted_test {
+
+using namespace sdelka::test;
+
+// An axis grid that paints plain cells: the holder as the library gives it.
+class THostGrid : public TCustomDBAxisGridVz {
+    SDELKA_CLASS(THostGrid, TCustomDBAxisGridVz)
+protected:
+    explicit THostGrid(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {}
+    ~THostGrid() override = default;
+    void DrawCellData(int, int, TGridDrawState, TRect ARect) override { Canvas()->FillRect(ARect); }
+public:
+    void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override {
+        FillCellPlaceBox(ACol, ARow, nullptr, Box);
+    }
+};
+
+// Any message shown (an error) is recorded, not waited on.
+class HostedEditors : public ::testing::Test {
+protected:
+    void SetUp() override { SetResponder(&Resp); }
+    void TearDown() override {
+        SetResponder(nullptr);
+        for (const auto& c : Resp.Calls()) ADD_FAILURE() << c.Text.toStdString();
+    }
+    TScriptedResponder Resp;
+};
+
+struct Kind {
+    const char* name;
+    std::function<TCustomDBEditVz*(TComponent*)> make;
+    const char* field;
+    const char* typed;     // what the user types into the empty editor
+    const char* expected;  // the field's text afterwards
+};
+
+TEST_F(HostedEditors, EachKindIsPlacedInACellTypedIntoAndWritesItsField) {
+    const Kind kinds[] = {
+        {"edit", [](TComponent* o) { return New<TDBEditVz>(o); }, "Name", "ab", "ab"},
+        {"number", [](TComponent* o) { return New<TDBNumberEditVz>(o); }, "Sum", "12", "12"},
+        {"combo", [](TComponent* o) { return New<TDBComboBoxVz>(o); }, "Name", "cd", "cd"},
+        {"date", [](TComponent* o) { return New<TDBDateTimeEditVz>(o); }, "Day", "05032026", "05.03.2026"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 400, 200);
+        TMemTableVz* t = New<TMemTableVz>(form);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 10);
+        t->FieldDefs()->Add(u"Sum"_S, ftFloat);
+        t->FieldDefs()->Add(u"Day"_S, ftDate);
+        t->CreateDataSet();
+        t->Append();
+        t->Post();
+        TDataSource* src = New<TDataSource>(form);
+        src->SetDataSet(t);
+        THostGrid* grid = New<THostGrid>(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 200);
+        TCustomDBEditVz* ed = k.make(form);
+        ed->SetParent(grid);
+        ed->SetDataSource(src);
+        ed->SetDataField(String(k.field));
+        ed->HandleNeeded();
+        auto* line = qobject_cast<QLineEdit*>(ed->Handle());
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isReadOnly());  // browsing, not hosted: read-only until the link edits
+
+        ASSERT_NO_THROW(ed->SetInplaceEditHolder(grid));
+        EXPECT_TRUE(ed->InplaceMode());
+        EXPECT_FALSE(line->isReadOnly());  // the grid lets its editors change the data
+        form->Show();
+        grid->SetFocus();
+        Application->ProcessMessages();
+        ed->Move(TRect(20, 30, 160, 50));
+        EXPECT_TRUE(ed->Visible());
+        EXPECT_TRUE(ed->TWinControl::Focused());
+
+        for (const char* c = k.typed; *c; ++c) SendKeyToWindow(ed->Handle(), 0, Qt::NoModifier, QString(QChar(*c)));
+        EXPECT_EQ(t->State(), dsEdit);
+        ed->Move(TRect());  // the grid hides it: the text is written and the focus comes back
+        EXPECT_TRUE(grid->TWinControl::Focused());
+        t->Post();
+        EXPECT_EQ(t->FieldByName(String(k.field))->AsString().toStdString(), k.expected);
+        FreeAndNil(form);
+    }
+}
+
+TEST_F(HostedEditors, TheGridsPressMakesOneDoubleClickWithTheEditorsPress) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    THostGrid* grid = New<THostGrid>(form);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 300, 200);
+    TDBEditVz* ed = New<TDBEditVz>(form);
+    ed->SetParent(grid);
+    ed->SetInplaceEditHolder(grid);
+    ed->SetText(u"два слова"_S);
+    form->Show();
+    Application->ProcessMessages();
+    ed->Move(TRect(20, 30, 160, 50));
+    auto* line = qobject_cast<QLineEdit*>(ed->Handle());
+    // A press on the grid where the editor then lies, and the editor's own press there.
+    grid->DoMouseDown(mbLeft, {ssLeft}, 30, 39);
+    grid->DoMouseUp(mbLeft, {}, 30, 39);
+    Click(ed->Handle(), QPointF(10, 9));
+    EXPECT_EQ(line->selectedText().trimmed(), u"два"_S);
+    Click(ed->Handle(), QPointF(10, 9));  // the grid's press was taken: an ordinary click
+    EXPECT_FALSE(line->hasSelectedText());
+    FreeAndNil(form);
+}
+
+// A drop-down button of a text bar that names no form opens the shared memo window with the
+// cell's text, and the window's OK writes the text back; a picture bar offers no such form.
+TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 200);
+    TMemTableVz* t = New<TMemTableVz>(form);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 40);
+    t->FieldDefs()->Add(u"Pic"_S, ftGraphic);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(u"старый"_S), Null()});
+    TDataSource* src = New<TDataSource>(form);
+    src->SetDataSet(t);
+    THostGrid* grid = New<THostGrid>(form);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 400, 200);
+    grid->SetDrawGraphicData(true);
+    grid->SetDataSource(src);
+    grid->AxisBars()->AddAllBars(true);
+    form->Show();
+    Application->ProcessMessages();
+    TAxisBarVz* name = grid->FindFieldColumn(u"Name"_S);
+    TAxisBarVz* pic = grid->FindFieldColumn(u"Pic"_S);
+    ASSERT_TRUE(name && pic);
+    TCustomForm* f = nullptr;
+    bool freeOnClose = true;
+    pic->GetDefaultDropDownForm(f, freeOnClose);
+    EXPECT_EQ(f, nullptr);
+    name->GetDefaultDropDownForm(f, freeOnClose);
+    EXPECT_EQ(f, TMemoEditWinVz::Shared());
+    EXPECT_FALSE(freeOnClose);
+
+    name->EditButton()->SetVisible(true);
+    name->EditButton()->SetStyle(ebsDropDownVz);
+    bool handled = false;
+    grid->EditButtonDefaultAction(name, name->EditButton(), nullptr, true, handled);
+    ASSERT_TRUE(handled);
+    TMemoEditWinVz* win = TMemoEditWinVz::Shared();
+    EXPECT_TRUE(win->Visible());
+    EXPECT_EQ(win->Memo1()->Text(), u"старый"_S);
+    win->Memo1()->SetText(u"новый"_S);
+    win->sbOk()->Click();
+    EXPECT_FALSE(win->Visible());
+    EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"новый"_S);
+    FreeAndNil(form);
+    Application->ProcessMessages();
+}
+
+}  // namespace hosted_test
