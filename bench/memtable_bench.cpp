@@ -42,6 +42,7 @@
 #include <string>
 #include <malloc.h>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -327,7 +328,8 @@ void Print(const char* What, double Ours, double Limit, double Peer, long long C
     return hit != Hash.cend() ? Model.data(Model.index(hit.value(), 4)).toInt() : 0;
 }
 
-// BENCH_PROFILE=append (2000 appends at [rows]) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// BENCH_PROFILE=append (2000 appends at [rows]), treeappend (the appends into a tree, see
+// TreeAppendGrowth) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -953,41 +955,72 @@ void TreeExpand(int N) {
 // root. The appends double the table: every array and hash of the tree, which the build made to
 // the size it needed, grows once on the way (a growth of a million-entry hash alone takes tens of
 // milliseconds), as it does for records appended one by one, so the figure is the cost of a row
-// with those growths spread over the rows as they are then. The checksum is the number of top
-// nodes, which every appended record adds to.
-void TreeAppendGrowth(const std::vector<int>& Sizes) {
+// with those growths spread over the rows as they are then. Each size runs in a child process of
+// its own: in one process the small tables reuse the memory an earlier case freed while the large
+// one faults in new pages, so the sizes would not be measured alike. The checksum is the number of
+// top nodes, which every appended record adds to.
+struct TreeAppendResult {
+    double PerRowUs = 0;
+    long long TopNodes = 0;
+};
+
+TreeAppendResult TreeAppendOnce(int n, int Appends) {
+    auto T = NewOwned<TMemTableVz>(nullptr);
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    T->CreateDataSet();
+    T->Close();
+    TRecordsListVz* list = T->MemTableData()->RecordsList();
+    list->BeginUpdate();
+    for (int i = 1; i <= n; ++i) {
+        TMemoryRecordVz* r = list->NewRecord();
+        r->SetIntegerValue(0, i);
+        r->SetNullValue(1);
+        r->SetTextValue(2, u"node "_S + String::number(i));
+        list->FetchRecord(r);
+    }
+    list->EndUpdate();
+    T->Open();
+    T->TreeList()->SetKeyFieldName(u"Id"_S);
+    T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    T->TreeList()->SetActive(true);
+    T->Last();
+    const auto a = Clock::now();
+    for (int i = n + 1; i <= n + Appends; ++i)
+        T->AppendRecord({Variant(i), Null(), Variant(u"node "_S + String::number(i))});
+    TreeAppendResult r;
+    r.PerRowUs = Ms(a, Clock::now()) * 1000.0 / Appends;
+    r.TopNodes = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
+    return r;
+}
+
+// Appends == 0: as many appends as records (the table doubles).
+void TreeAppendGrowth(const std::vector<int>& Sizes, int Appends = 0) {
     std::printf("== AppendRecord per row into a table of N records viewed as a tree (microseconds, N appends)\n");
     std::vector<double> per;
     for (int n : Sizes) {
-        const int kAppends = n;
-        auto T = NewOwned<TMemTableVz>(nullptr);
-        T->FieldDefs()->Add(u"Id"_S, ftInteger);
-        T->FieldDefs()->Add(u"Parent"_S, ftInteger);
-        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
-        T->CreateDataSet();
-        T->Close();
-        TRecordsListVz* list = T->MemTableData()->RecordsList();
-        list->BeginUpdate();
-        for (int i = 1; i <= n; ++i) {
-            TMemoryRecordVz* r = list->NewRecord();
-            r->SetIntegerValue(0, i);
-            r->SetNullValue(1);
-            r->SetTextValue(2, u"node "_S + String::number(i));
-            list->FetchRecord(r);
+        const int kAppends = Appends > 0 ? Appends : n;
+        TreeAppendResult r;
+        int fd[2];
+        bool ok = pipe(fd) == 0;
+        const pid_t pid = ok ? fork() : -1;
+        if (pid == 0) {
+            close(fd[0]);
+            const TreeAppendResult out = TreeAppendOnce(n, kAppends);
+            _exit(write(fd[1], &out, sizeof out) == ssize_t(sizeof out) ? 0 : 1);
         }
-        list->EndUpdate();
-        T->Open();
-        T->TreeList()->SetKeyFieldName(u"Id"_S);
-        T->TreeList()->SetRefParentFieldName(u"Parent"_S);
-        T->TreeList()->SetActive(true);
-        T->Last();
-        const auto a = Clock::now();
-        for (int i = n + 1; i <= n + kAppends; ++i)
-            T->AppendRecord({Variant(i), Null(), Variant(u"node "_S + String::number(i))});
-        const double ours = Ms(a, Clock::now()) * 1000.0 / kAppends;
-        const long long top = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
-        std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, ours, top, top == n + kAppends ? "" : "  MISMATCH");
-        per.push_back(ours);
+        if (ok) {
+            close(fd[1]);
+            ok = pid > 0 && read(fd[0], &r, sizeof r) == ssize_t(sizeof r);
+            close(fd[0]);
+            int status = 0;
+            if (pid > 0) waitpid(pid, &status, 0);
+        }
+        if (!ok) r = TreeAppendOnce(n, kAppends);  // no child to be had: in this process
+        std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, r.PerRowUs, r.TopNodes,
+                    r.TopNodes == n + kAppends ? "" : "  MISMATCH");
+        per.push_back(r.PerRowUs);
     }
     if (per.size() > 1)
         std::printf("growth %dk/%dk: x%.2f (flat is x1)\n", Sizes.back() / 1000, Sizes.front() / 1000,
@@ -1028,6 +1061,13 @@ int main(int argc, char** argv) {
             T->Open();
             T->Last();
             AppendRows(T.get(), S, rows, 2000);
+            return 0;
+        }
+        if (std::strcmp(p, "treeappend") == 0) {
+            // The appends into a tree of the given size alone (BENCH_APPENDS of them, else as many
+            // as the rows).
+            const char* appends = std::getenv("BENCH_APPENDS");
+            TreeAppendGrowth({rows}, appends ? std::atoi(appends) : 0);
             return 0;
         }
         ProfileOne(p, rows);
