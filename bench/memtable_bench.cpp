@@ -44,6 +44,7 @@
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -244,12 +245,19 @@ long long StoredChecksum(TMemTableVz* T) {
 
 // ---- the Qt peer -------------------------------------------------------------------------------
 
+// The filter as a user sets one, the faster way for each view: over unsorted rows the condition
+// changed and the proxy invalidated, so that it lists its rows anew once (invalidateFilter()
+// there takes the row-by-row removal path, which grows with the square of the rows); over sorted
+// rows invalidateFilter(), which keeps the order (invalidate() sorts again). The rows are listed
+// when first asked for: Refilter asks for their count, as the view that shows them would.
 class TwoKeyProxy : public QSortFilterProxyModel {
 public:
     int MinQty = -1;
-    void Refilter(int Min) {
+    int Refilter(int Min, bool Sorted) {
         MinQty = Min;
-        invalidateFilter();
+        if (Sorted) invalidateFilter();
+        else invalidate();
+        return rowCount();
     }
 
 protected:
@@ -566,9 +574,9 @@ void SideBySide(int N, bool Quick) {
         T->SetFiltered(false);
         cLimit = RowsChecksum([&](int i) { return rows[static_cast<size_t>(picked[static_cast<size_t>(i)])].Id; },
                               static_cast<int>(picked.size()));
-        const double pF = Quick ? -1 : Median(5, [&] { proxy.Refilter(10); }, [&] { proxy.Refilter(-1); });
+        const double pF = Quick ? -1 : Median(5, [&] { proxy.Refilter(10, sorted); }, [&] { proxy.Refilter(-1, sorted); });
         if (!Quick) cPeer = RowsChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
-        proxy.Refilter(-1);
+        proxy.Refilter(-1, sorted);
         Print(sorted ? "filter on a sorted view" : "filter unsorted", tF, lF, pF, cOurs, cLimit, cPeer);
     }
     if (Quick) return;
@@ -620,6 +628,18 @@ void SideBySide(int N, bool Quick) {
             if (it != lix.end() && it->first == k) sLimit += rows[static_cast<size_t>(it->second)].Qty;
         }
     }) * perKey;
+    // The practical limit of a key lookup: a hash over the plain rows, the found row's value read.
+    std::unordered_map<int, int> hix;
+    hix.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) hix.emplace(rows[i].Id, static_cast<int>(i));
+    long long sHash = 0;
+    const double hLk = Median(21, [&] {
+        sHash = 0;
+        for (int k : keys) {
+            const auto hit = hix.find(k);
+            if (hit != hix.end()) sHash += rows[static_cast<size_t>(hit->second)].Qty;
+        }
+    }) * perKey;
     const double pLk = Median(21, [&] {
         sPeer = 0;
         for (int k : keys) {
@@ -627,7 +647,8 @@ void SideBySide(int N, bool Quick) {
             if (hit != pix.cend()) sPeer += model.data(model.index(hit.value(), 4)).toInt();
         }
     }) * perKey;
-    Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
+    Print("key lookup (Locate)", tLk, hLk, pLk, sOurs, sHash, sPeer, "ns");
+    Print("  beside a binary search", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
     // The same with a grid's window of 20 rows linked: every move is told to the link, and the
     // window around the found record is read again. A model has no such window, so no peer here:
     // bench_dbgridpaint moves a data grid and a QTableView to the found row side by side.
@@ -642,7 +663,7 @@ void SideBySide(int N, bool Quick) {
             for (int k : keys)
                 if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
         }) * perKey;
-        Print("key lookup (Locate, linked)", tLl, lLk, -1, sOurs, sLimit, 0, "ns");
+        Print("key lookup (Locate, linked)", tLl, hLk, -1, sOurs, sHash, 0, "ns");
         link->SetDataSource(nullptr);
     }
 
@@ -654,7 +675,7 @@ void SideBySide(int N, bool Quick) {
         for (int k : keys)
             if (ix->FindRecordIndexByKey(Variant(k), rec)) sOurs += list->Rec(rec)->IntValue(4);
     }) * perKey;
-    Print("key lookup (index)", tIk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
+    Print("key lookup (index)", tIk, hLk, pLk, sOurs, sHash, sPeer, "ns");
 }
 
 // Per-operation times as the table grows, each next to its limit: a std::vector of rows doing the
