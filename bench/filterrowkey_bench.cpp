@@ -2,7 +2,7 @@
 // editor of a data grid over an in-memory table of 1 000 000 rows (the typed text parsed, the
 // table filtered, the grid repainted), beside its practical limit (std::copy_if over plain vectors
 // and the same screen of cells drawn with QPainter) and the Qt peer (Return in a QLineEdit that
-// sets a QSortFilterProxyModel's filter, and its QTableView repainted). Each contender's checksum
+// gives a QSortFilterProxyModel its condition and invalidates it, and its QTableView repainted). Each contender's checksum
 // is the count of rows it keeps and the sum of the ids of the first screen's rows, so a time only
 // counts when the checksums agree. Nothing here asserts a time.
 //
@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +88,26 @@ public:
 
 private:
     const Rows& FRows;
+};
+
+// The peer's filter as a user writes one: the typed condition over the quantity read from the
+// model, and invalidate() when it changes, so the proxy lists its rows anew once (setting a
+// filter pattern instead takes the proxy's row-by-row removal path, which grows with the square
+// of the rows).
+class TConditionProxy : public QSortFilterProxyModel {
+public:
+    void SetCondition(std::function<bool(int)> Keep) {
+        FKeep = std::move(Keep);
+        invalidate();
+    }
+
+protected:
+    bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override {
+        return !FKeep || FKeep(sourceModel()->data(sourceModel()->index(Row, 1, Parent)).toInt());
+    }
+
+private:
+    std::function<bool(int)> FKeep;
 };
 
 struct Sum {
@@ -194,9 +215,8 @@ int main(int argc, char** argv) {
 
         // The Qt peer: Return in a line edit filters a proxy over the rows; its view repaints.
         TRowsModel model(rows);
-        QSortFilterProxyModel proxy;
+        TConditionProxy proxy;
         proxy.setSourceModel(&model);
-        proxy.setFilterKeyColumn(1);
         QWidget peer;
         peer.resize(640, 480);
         QLineEdit line(&peer);
@@ -207,11 +227,9 @@ int main(int argc, char** argv) {
         view.setModel(&proxy);
         QObject::connect(&line, &QLineEdit::returnPressed, [&] {
             const QString s = line.text();
-            QString re;
-            if (s == u"5") re = QStringLiteral("^5$");
-            else if (s == u">=15") re = QStringLiteral("^(15|16)$");
-            else re = QStringLiteral("^(1|2)$");
-            proxy.setFilterRegularExpression(re);
+            if (s == u"5") proxy.SetCondition([](int q) { return q == 5; });
+            else if (s == u">=15") proxy.SetCondition([](int q) { return q >= 15; });
+            else proxy.SetCondition([](int q) { return q == 1 || q == 2; });
         });
         peer.show();
         QApplication::processEvents();
@@ -223,7 +241,7 @@ int main(int argc, char** argv) {
                 view.viewport()->repaint();
             },
             [&] {
-                proxy.setFilterRegularExpression(QString());
+                proxy.SetCondition(nullptr);
                 line.setText(text);
             },
             &peerOnce);

@@ -42,7 +42,9 @@
 #include <string>
 #include <malloc.h>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -243,12 +245,19 @@ long long StoredChecksum(TMemTableVz* T) {
 
 // ---- the Qt peer -------------------------------------------------------------------------------
 
+// The filter as a user sets one, the faster way for each view: over unsorted rows the condition
+// changed and the proxy invalidated, so that it lists its rows anew once (invalidateFilter()
+// there takes the row-by-row removal path, which grows with the square of the rows); over sorted
+// rows invalidateFilter(), which keeps the order (invalidate() sorts again). The rows are listed
+// when first asked for: Refilter asks for their count, as the view that shows them would.
 class TwoKeyProxy : public QSortFilterProxyModel {
 public:
     int MinQty = -1;
-    void Refilter(int Min) {
+    int Refilter(int Min, bool Sorted) {
         MinQty = Min;
-        invalidateFilter();
+        if (Sorted) invalidateFilter();
+        else invalidate();
+        return rowCount();
     }
 
 protected:
@@ -327,7 +336,8 @@ void Print(const char* What, double Ours, double Limit, double Peer, long long C
     return hit != Hash.cend() ? Model.data(Model.index(hit.value(), 4)).toInt() : 0;
 }
 
-// BENCH_PROFILE=append (2000 appends at [rows]) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// BENCH_PROFILE=append (2000 appends at [rows]), treeappend (the appends into a tree, see
+// TreeAppendGrowth) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -564,9 +574,9 @@ void SideBySide(int N, bool Quick) {
         T->SetFiltered(false);
         cLimit = RowsChecksum([&](int i) { return rows[static_cast<size_t>(picked[static_cast<size_t>(i)])].Id; },
                               static_cast<int>(picked.size()));
-        const double pF = Quick ? -1 : Median(5, [&] { proxy.Refilter(10); }, [&] { proxy.Refilter(-1); });
+        const double pF = Quick ? -1 : Median(5, [&] { proxy.Refilter(10, sorted); }, [&] { proxy.Refilter(-1, sorted); });
         if (!Quick) cPeer = RowsChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
-        proxy.Refilter(-1);
+        proxy.Refilter(-1, sorted);
         Print(sorted ? "filter on a sorted view" : "filter unsorted", tF, lF, pF, cOurs, cLimit, cPeer);
     }
     if (Quick) return;
@@ -618,6 +628,18 @@ void SideBySide(int N, bool Quick) {
             if (it != lix.end() && it->first == k) sLimit += rows[static_cast<size_t>(it->second)].Qty;
         }
     }) * perKey;
+    // The practical limit of a key lookup: a hash over the plain rows, the found row's value read.
+    std::unordered_map<int, int> hix;
+    hix.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) hix.emplace(rows[i].Id, static_cast<int>(i));
+    long long sHash = 0;
+    const double hLk = Median(21, [&] {
+        sHash = 0;
+        for (int k : keys) {
+            const auto hit = hix.find(k);
+            if (hit != hix.end()) sHash += rows[static_cast<size_t>(hit->second)].Qty;
+        }
+    }) * perKey;
     const double pLk = Median(21, [&] {
         sPeer = 0;
         for (int k : keys) {
@@ -625,7 +647,8 @@ void SideBySide(int N, bool Quick) {
             if (hit != pix.cend()) sPeer += model.data(model.index(hit.value(), 4)).toInt();
         }
     }) * perKey;
-    Print("key lookup (Locate)", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
+    Print("key lookup (Locate)", tLk, hLk, pLk, sOurs, sHash, sPeer, "ns");
+    Print("  beside a binary search", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
     // The same with a grid's window of 20 rows linked: every move is told to the link, and the
     // window around the found record is read again. A model has no such window, so no peer here:
     // bench_dbgridpaint moves a data grid and a QTableView to the found row side by side.
@@ -640,7 +663,7 @@ void SideBySide(int N, bool Quick) {
             for (int k : keys)
                 if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
         }) * perKey;
-        Print("key lookup (Locate, linked)", tLl, lLk, -1, sOurs, sLimit, 0, "ns");
+        Print("key lookup (Locate, linked)", tLl, hLk, -1, sOurs, sHash, 0, "ns");
         link->SetDataSource(nullptr);
     }
 
@@ -652,7 +675,7 @@ void SideBySide(int N, bool Quick) {
         for (int k : keys)
             if (ix->FindRecordIndexByKey(Variant(k), rec)) sOurs += list->Rec(rec)->IntValue(4);
     }) * perKey;
-    Print("key lookup (index)", tIk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
+    Print("key lookup (index)", tIk, hLk, pLk, sOurs, sHash, sPeer, "ns");
 }
 
 // Per-operation times as the table grows, each next to its limit: a std::vector of rows doing the
@@ -953,41 +976,72 @@ void TreeExpand(int N) {
 // root. The appends double the table: every array and hash of the tree, which the build made to
 // the size it needed, grows once on the way (a growth of a million-entry hash alone takes tens of
 // milliseconds), as it does for records appended one by one, so the figure is the cost of a row
-// with those growths spread over the rows as they are then. The checksum is the number of top
-// nodes, which every appended record adds to.
-void TreeAppendGrowth(const std::vector<int>& Sizes) {
+// with those growths spread over the rows as they are then. Each size runs in a child process of
+// its own: in one process the small tables reuse the memory an earlier case freed while the large
+// one faults in new pages, so the sizes would not be measured alike. The checksum is the number of
+// top nodes, which every appended record adds to.
+struct TreeAppendResult {
+    double PerRowUs = 0;
+    long long TopNodes = 0;
+};
+
+TreeAppendResult TreeAppendOnce(int n, int Appends) {
+    auto T = NewOwned<TMemTableVz>(nullptr);
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    T->CreateDataSet();
+    T->Close();
+    TRecordsListVz* list = T->MemTableData()->RecordsList();
+    list->BeginUpdate();
+    for (int i = 1; i <= n; ++i) {
+        TMemoryRecordVz* r = list->NewRecord();
+        r->SetIntegerValue(0, i);
+        r->SetNullValue(1);
+        r->SetTextValue(2, u"node "_S + String::number(i));
+        list->FetchRecord(r);
+    }
+    list->EndUpdate();
+    T->Open();
+    T->TreeList()->SetKeyFieldName(u"Id"_S);
+    T->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    T->TreeList()->SetActive(true);
+    T->Last();
+    const auto a = Clock::now();
+    for (int i = n + 1; i <= n + Appends; ++i)
+        T->AppendRecord({Variant(i), Null(), Variant(u"node "_S + String::number(i))});
+    TreeAppendResult r;
+    r.PerRowUs = Ms(a, Clock::now()) * 1000.0 / Appends;
+    r.TopNodes = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
+    return r;
+}
+
+// Appends == 0: as many appends as records (the table doubles).
+void TreeAppendGrowth(const std::vector<int>& Sizes, int Appends = 0) {
     std::printf("== AppendRecord per row into a table of N records viewed as a tree (microseconds, N appends)\n");
     std::vector<double> per;
     for (int n : Sizes) {
-        const int kAppends = n;
-        auto T = NewOwned<TMemTableVz>(nullptr);
-        T->FieldDefs()->Add(u"Id"_S, ftInteger);
-        T->FieldDefs()->Add(u"Parent"_S, ftInteger);
-        T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
-        T->CreateDataSet();
-        T->Close();
-        TRecordsListVz* list = T->MemTableData()->RecordsList();
-        list->BeginUpdate();
-        for (int i = 1; i <= n; ++i) {
-            TMemoryRecordVz* r = list->NewRecord();
-            r->SetIntegerValue(0, i);
-            r->SetNullValue(1);
-            r->SetTextValue(2, u"node "_S + String::number(i));
-            list->FetchRecord(r);
+        const int kAppends = Appends > 0 ? Appends : n;
+        TreeAppendResult r;
+        int fd[2];
+        bool ok = pipe(fd) == 0;
+        const pid_t pid = ok ? fork() : -1;
+        if (pid == 0) {
+            close(fd[0]);
+            const TreeAppendResult out = TreeAppendOnce(n, kAppends);
+            _exit(write(fd[1], &out, sizeof out) == ssize_t(sizeof out) ? 0 : 1);
         }
-        list->EndUpdate();
-        T->Open();
-        T->TreeList()->SetKeyFieldName(u"Id"_S);
-        T->TreeList()->SetRefParentFieldName(u"Parent"_S);
-        T->TreeList()->SetActive(true);
-        T->Last();
-        const auto a = Clock::now();
-        for (int i = n + 1; i <= n + kAppends; ++i)
-            T->AppendRecord({Variant(i), Null(), Variant(u"node "_S + String::number(i))});
-        const double ours = Ms(a, Clock::now()) * 1000.0 / kAppends;
-        const long long top = static_cast<long long>(T->RecordsView()->MemoryTreeList()->RootItems().size());
-        std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, ours, top, top == n + kAppends ? "" : "  MISMATCH");
-        per.push_back(ours);
+        if (ok) {
+            close(fd[1]);
+            ok = pid > 0 && read(fd[0], &r, sizeof r) == ssize_t(sizeof r);
+            close(fd[0]);
+            int status = 0;
+            if (pid > 0) waitpid(pid, &status, 0);
+        }
+        if (!ok) r = TreeAppendOnce(n, kAppends);  // no child to be had: in this process
+        std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, r.PerRowUs, r.TopNodes,
+                    r.TopNodes == n + kAppends ? "" : "  MISMATCH");
+        per.push_back(r.PerRowUs);
     }
     if (per.size() > 1)
         std::printf("growth %dk/%dk: x%.2f (flat is x1)\n", Sizes.back() / 1000, Sizes.front() / 1000,
@@ -1028,6 +1082,13 @@ int main(int argc, char** argv) {
             T->Open();
             T->Last();
             AppendRows(T.get(), S, rows, 2000);
+            return 0;
+        }
+        if (std::strcmp(p, "treeappend") == 0) {
+            // The appends into a tree of the given size alone (BENCH_APPENDS of them, else as many
+            // as the rows).
+            const char* appends = std::getenv("BENCH_APPENDS");
+            TreeAppendGrowth({rows}, appends ? std::atoi(appends) : 0);
             return 0;
         }
         ProfileOne(p, rows);

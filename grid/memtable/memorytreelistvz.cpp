@@ -4,7 +4,6 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 // ---- settings -----------------------------------------------------------------------------------
 
@@ -46,6 +45,13 @@ void AppendKeyPartVz(String& Key, bool& Any, const Variant& V) {
 String TMemoryTreeListVz::KeyText(TMemoryRecordVz* Rec, const std::vector<int>& Fields) {
     String k;
     bool any = false;
+    if (Fields.size() == 1) {
+        // A record naming no key (a top-level record's empty parent reference) makes no text.
+        const Variant v = Rec->Value(Fields[0]);
+        if (VarIsNull(v) || VarIsEmpty(v)) return k;
+        AppendKeyPartVz(k, any, v);
+        return k;
+    }
     for (int f : Fields) AppendKeyPartVz(k, any, Rec->Value(f));
     return any ? k : String();
 }
@@ -170,17 +176,19 @@ void TMemoryTreeListVz::Build() {
         }
         // A reference loop among records would leave them without a way to the top: the node
         // where a walk meets itself again goes to the top level.
-        std::unordered_map<TMemRecViewVz*, int> state;
+        // NodeMark: 0 not met yet, 1 on the walk under way, 2 done.
+        for (TMemRecViewVz* n : nodes) v->Ext(n)->NodeMark = 0;
+        std::vector<TMemRecViewVz*> path;
         for (TMemRecViewVz* n : nodes) {
-            std::vector<TMemRecViewVz*> path;
+            path.clear();
             TMemRecViewVz* c = n;
-            while (c && state[c] == 0) {
-                state[c] = 1;
+            while (c && v->Ext(c)->NodeMark == 0) {
+                v->Ext(c)->NodeMark = 1;
                 path.push_back(c);
                 c = v->Ext(c)->NodeParent;
             }
-            if (c && state[c] == 1) v->Ext(c)->NodeParent = nullptr;
-            for (TMemRecViewVz* q : path) state[q] = 2;
+            if (c && v->Ext(c)->NodeMark == 1) v->Ext(c)->NodeParent = nullptr;
+            for (TMemRecViewVz* q : path) v->Ext(q)->NodeMark = 2;
         }
     }
     for (TMemRecViewVz* n : nodes) ChildrenOf(v->Ext(n)->NodeParent).push_back(n);
@@ -234,9 +242,13 @@ TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
         parent = NodeOfKey(ref);
         if (parent == Node) parent = nullptr;
         key = KeyText(Node->Rec(), v->TreeViewKeyFields());
-        if (!key.isNull() && !FByKey.contains(key)) {
-            FByKey.insert(key, Node);
-            newKey = true;
+        if (!key.isNull()) {
+            // One look into the keys: an unknown key is taken by this node.
+            TMemRecViewVz*& holder = FByKey[key];
+            if (!holder) {
+                holder = Node;
+                newKey = true;
+            }
         }
         if (!parent && !ref.isNull() && ref != key) FWaiting[ref].push_back(Node);
     }
@@ -569,27 +581,26 @@ void TMemoryTreeListVz::Visibility() {
     TRecordsViewVz* v = FRecordsView;
     // A node passes the filter, or a descendant does (children come after their parent in the
     // flat order, so a backward walk sees them first); optionally the subtree of a passing node.
-    std::vector<char> passes(FFlat.size(), 0);
-    std::unordered_map<TMemRecViewVz*, size_t> at;
-    at.reserve(FFlat.size());
-    for (size_t i = 0; i < FFlat.size(); ++i) {
-        at[FFlat[i]] = i;
-        v->Ext(FFlat[i])->NodeVisible = false;
+    // NodeMark: the node passes.
+    for (TMemRecViewVz* n : FFlat) {
+        TMemRecViewVz::TExtra* e = v->Ext(n);
+        e->NodeVisible = false;
+        e->NodeMark = 0;
     }
     v->SetFilterAborted(false);
     for (size_t i = 0; i < FFlat.size() && !v->FilterAborted(); ++i)
-        passes[i] = v->RecordPassesFilter(FFlat[i]->Rec(), FFlat[i]) ? 1 : 0;
+        v->Ext(FFlat[i])->NodeMark = v->RecordPassesFilter(FFlat[i]->Rec(), FFlat[i]) ? 1 : 0;
     for (size_t i = FFlat.size(); i-- > 0;) {
         TMemRecViewVz::TExtra* e = v->Ext(FFlat[i]);
-        if (passes[i]) e->NodeVisible = true;
+        if (e->NodeMark) e->NodeVisible = true;
         if (e->NodeVisible && e->NodeParent) v->Ext(e->NodeParent)->NodeVisible = true;
     }
     if (!FFilterNodeIfParentVisible)
-        for (size_t i = 0; i < FFlat.size(); ++i) {
-            TMemRecViewVz::TExtra* e = v->Ext(FFlat[i]);
-            if (e->NodeParent && v->Ext(e->NodeParent)->NodeVisible && passes[at[e->NodeParent]]) {
+        for (TMemRecViewVz* n : FFlat) {
+            TMemRecViewVz::TExtra* e = v->Ext(n);
+            if (e->NodeParent && v->Ext(e->NodeParent)->NodeVisible && v->Ext(e->NodeParent)->NodeMark) {
                 e->NodeVisible = true;
-                passes[i] = 1;
+                e->NodeMark = 1;
             }
         }
 }
@@ -600,14 +611,13 @@ void TMemoryTreeListVz::Rows() {
     FVisible.clear();
     // Rows: visible nodes whose ancestors are visible and expanded. A parent comes before its
     // children in the flat order, so each node takes its answers from its parent's.
-    std::unordered_map<TMemRecViewVz*, unsigned char> state;  // 1: listed, 2: shown
-    state.reserve(FFlat.size());
+    // NodeMark: 1 listed, 2 shown.
     for (TMemRecViewVz* n : FFlat) {
         TMemRecViewVz* p = v->Ext(n)->NodeParent;
-        const unsigned char ps = p ? state[p] : 3;
+        const unsigned char ps = p ? v->Ext(p)->NodeMark : 3;
         const bool listed = v->Ext(n)->NodeVisible && (ps & 1);
         const bool shown = listed && (ps & 2) && (!p || v->Ext(p)->NodeExpanded);
-        state[n] = static_cast<unsigned char>((listed ? 1 : 0) | (shown ? 2 : 0));
+        v->Ext(n)->NodeMark = static_cast<unsigned char>((listed ? 1 : 0) | (shown ? 2 : 0));
         if (listed) FVisible.push_back(n);
         if (shown) {
             v->ViewAdd(n);

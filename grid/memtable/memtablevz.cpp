@@ -760,10 +760,23 @@ bool TCustomMemTableVz::BookmarkValid(const TBookmark& Bookmark) {
     return row >= 0 && row < FRecordsView->ViewItemsCount();
 }
 
-bool TCustomMemTableVz::FindRecord(bool, bool) {
+bool TCustomMemTableVz::FindRecord(bool Restart, bool GoForward) {
+    CheckBrowseMode();
     SetFound(false);
-    DatabaseError(u"FindRecord is not supported"_S, this);
-    return false;
+    // The filter text is read whether or not the table is filtered, in the table's own language;
+    // the walk goes over the rows of the view (records a driver has yet to give are read on the
+    // way, as moving to them would read them).
+    TOwned<TDataSetExprParserVz> expr;
+    if (!Trim(Filter()).isEmpty()) expr = MakeRecordFilter(Filter());
+    const bool found = ScanRecords(Restart, GoForward, [&] {
+        TMTRecBuf* b = GetRecBuf(TempBuffer());
+        bool accept = !expr || !b->MemRec || expr->IsCurRecordInFilter(b->MemRec);
+        if (accept && FOnFilterRecord.Assigned()) FOnFilterRecord(this, accept);
+        return accept;
+    });
+    if (found) MoveToScanned();
+    SetFound(found);
+    return found;
 }
 
 int TCustomMemTableVz::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) {
@@ -1657,18 +1670,42 @@ TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, in
     const bool hasEvent = Filtered() && FOnFilterRecord.Assigned();
     const bool detail = FDetailMode && FMasterDetailSide != mdsOnProviderVz && !FDetailStoreFields.empty();
     // What IsRecordAccepted shows a record in the temporary buffer for goes one by one.
-    if (hasEvent || extra || detail || (hasText && CalcFieldsCount() > 0 && !FBuffers.empty())) return rtOneByOneVz;
-    if (!hasText) return rtAllPassVz;
-    // A record whose test raises is handled as IsRecordAccepted handles it: it passes.
-    int at = 0;
-    while (at < Count) {
-        try {
-            FFilterExpr->FilterRecords(Recs, Count, Passes, at);
-        } catch (EAbort&) {
-            throw;
-        } catch (...) {
-            InternalHandleException();
-            Passes[at++] = 1;
+    if (hasEvent || detail || ((hasText || extra) && CalcFieldsCount() > 0 && !FBuffers.empty()) ||
+        (extra && FExtraFilters->HasEventActiveFilter()))
+        return rtOneByOneVz;
+    if (!hasText && !extra) return rtAllPassVz;
+    // The tests run as IsRecordAccepted runs them, a test at a time over all the records: the
+    // filter text, then each extra filter in force over the records that passed so far. A record
+    // whose test raises is handled as IsRecordAccepted handles it: it passes, with no further
+    // test; a test that raises for a record already refused is one IsRecordAccepted never makes.
+    std::vector<unsigned char>& settled = FAcceptSettled;
+    settled.assign(static_cast<size_t>(Count), 0);
+    std::fill(Passes, Passes + Count, static_cast<unsigned char>(1));
+    auto runOver = [&](TDataSetExprParserVz* Expr, unsigned char* Out, bool First) {
+        int at = 0;
+        while (at < Count) {
+            try {
+                Expr->FilterRecords(Recs, Count, Out, at);
+            } catch (EAbort&) {
+                throw;
+            } catch (...) {
+                if (First || (Passes[at] && !settled[static_cast<size_t>(at)])) {
+                    InternalHandleException();
+                    settled[static_cast<size_t>(at)] = 1;
+                }
+                Out[at++] = 1;
+            }
+        }
+    };
+    if (hasText) runOver(FFilterExpr.get(), Passes, true);
+    if (extra) {
+        std::vector<unsigned char>& item = FAcceptItem;
+        item.resize(static_cast<size_t>(Count));
+        for (TMemTableFilterItemVz* f : FExtraFilters->FActiveItems) {
+            if (!f->FFilterExpr) continue;
+            runOver(f->FFilterExpr.get(), item.data(), false);
+            for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
+                if (!settled[i]) Passes[i] &= item[i];
         }
     }
     return rtTestedVz;
@@ -3136,10 +3173,11 @@ void TMemTableFilterItemVz::FilterProcChanged() {
 }
 
 bool TMemTableFilterItemVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
+    // The expression is made only while the item belongs to an active dataset.
     bool accept = true;
-    TCustomMemTableVz* t = MemTable();
-    if (FFilterExpr && t) accept = FFilterExpr->IsCurRecordInFilter(Rec);
-    if (FActive && FOnFilterRecord.Assigned() && t) FOnFilterRecord(t, accept);
+    if (FFilterExpr) accept = FFilterExpr->IsCurRecordInFilter(Rec);
+    if (FActive && FOnFilterRecord.Assigned())
+        if (TCustomMemTableVz* t = MemTable()) FOnFilterRecord(t, accept);
     return accept;
 }
 

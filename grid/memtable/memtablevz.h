@@ -150,6 +150,7 @@ public:
     void RecreateFilterExpr();
 
 private:
+    friend class TCustomMemTableVz;
     TCustomMemTableVz* MemTable() const;
     TOwned<TDataSetExprParserVz> FFilterExpr;
     bool FActive = false;
@@ -174,6 +175,7 @@ public:
     void Update(TCollectionItem* Item) override;
 
 private:
+    friend class TCustomMemTableVz;
     TCustomMemTableVz* FMemTable;
     std::vector<TMemTableFilterItemVz*> FActiveItems;
 };
@@ -335,8 +337,8 @@ public:
     int BookmarkToRecNo(const TBookmark& Bookmark);
     int UniBookmarkToRecNo(const TBookmark& Bookmark) { return BookmarkToRecNo(Bookmark); }
     int BookmarkStrToRecNo(const TBookmarkStr& Bookmark) { return BookmarkToRecNo(Bookmark); }
-    // The table does not search by its filter: "FindRecord is not supported" (FindFirst and the
-    // others alike); Locate and the extra filters serve instead.
+    // The next row of the view (FindFirst, FindNext, FindPrior, FindLast) that the Filter text and
+    // OnFilterRecord accept, whether or not the table is filtered; the cursor moves to it.
     bool FindRecord(bool Restart, bool GoForward) override;
     bool BookmarkInVisibleView(const TBookmark& Bookmark) override;
     int InstantReadIndexOfBookmark(const TBookmark& Bookmark) override;
@@ -373,8 +375,9 @@ public:
     bool UpdateFilter(TMemTableFilterItemVz* Item, const String& FilterText, const TFilterRecordEvent& FilterProc) override;
     bool DeleteFilter(TMemTableFilterItemVz* Item) override;
     bool IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* ViewItem);
-    // IsRecordAccepted over many records at once, where only the filter text decides (no event,
-    // no record buffer, no further filter): the records view's OnFilterRecords.
+    // IsRecordAccepted over many records at once, where only texts decide (the filter text and
+    // the extra filters' texts; no event, no record buffer, no master-detail filter): the records
+    // view's OnFilterRecords.
     TRecordsTestVz AcceptRecords(TMemoryRecordVz* const* Recs, int Count, unsigned char* Passes);
 
     // ---- editing, cached updates, driver
@@ -663,6 +666,10 @@ private:
     // FMasterValues taken apart, one key per detail field (made again when stale).
     std::vector<Variant> FMasterKeys;
     bool FMasterKeysStale = true;
+    // AcceptRecords' answers of one test and the records a raising test settled (kept between
+    // calls so that a filter pass allocates them once).
+    std::vector<unsigned char> FAcceptItem;
+    std::vector<unsigned char> FAcceptSettled;
     TMasterDetailSideVz FMasterDetailSide = mdsOnSelfVz;
     bool FDetailMode = false;
     Variant FMasterValues;

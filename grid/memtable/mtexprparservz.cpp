@@ -101,6 +101,8 @@ struct TDataSetExprParserVz::TFastNode {
     // A comparison of a stored field with a constant number: 1 when the field is A, -1 when it
     // is B (0 otherwise); the usual values are then compared without building either side.
     signed char FieldConst = 0;
+    // IN: an integer field against integer constants only, compared in place.
+    bool IntList = false;
 };
 
 struct TDataSetExprParserVz::TEvalCtx {
@@ -798,6 +800,14 @@ int TDataSetExprParserVz::CompileBool(int Node) {
             }
             n.ListCount = static_cast<int>(FLists.size()) - n.ListFrom;
             n.Kind = TFastNode::fnIn;
+            {
+                const TFastOperand& f = FOperands[static_cast<size_t>(n.A)];
+                n.IntList = f.Pos >= 0 && (f.Kind == varInteger || f.Kind == varInt64);
+                for (int i = 0; i < n.ListCount && n.IntList; ++i) {
+                    const TFastOperand& k = FOperands[static_cast<size_t>(FLists[static_cast<size_t>(n.ListFrom + i)])];
+                    n.IntList = k.Pos < 0 && k.Const.Cls == TFastVal::fvInt;
+                }
+            }
             return add();
         }
         default:
@@ -902,6 +912,19 @@ int TDataSetExprParserVz::Run(int Index, TEvalCtx& Ctx) {
         return CompareAnswer(n.Op, c);
     }
     case TFastNode::fnIn: {
+        if (n.IntList) {
+            // The usual list of numbers against an integer field: the value read in place (Null
+            // and anything else go the general way below).
+            const TFastOperand& f = FOperands[static_cast<size_t>(n.A)];
+            Int64 v;
+            bool isNull;
+            if (f.Pos < Ctx.ValueCount && Ctx.Rec->IntInPlace(f.Pos, f.Kind, v, isNull) && !isNull) {
+                for (int i = 0; i < n.ListCount; ++i)
+                    if (FOperands[static_cast<size_t>(FLists[static_cast<size_t>(n.ListFrom + i)])].Const.I == v)
+                        return kTrue;
+                return kFalse;
+            }
+        }
         TFastVal sa, sb;
         String ta, tb;
         const TFastVal* a = ReadOperand(n.A, Ctx, sa, ta);

@@ -102,6 +102,8 @@ private:
         int NodeLevel = 0;
         bool NodeExpanded = false;
         bool NodeVisible = false;
+        // Scratch of the tree's walks over every node (set before it is read in each walk).
+        unsigned char NodeMark = 0;
         TRecDataValues LookupBuffer;
     };
     // The side block (kept by the view under the item's number), nullptr when there is none;

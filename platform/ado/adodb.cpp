@@ -559,13 +559,14 @@ void TADOConnection::UnRegisterClient(TObject* Client) {
 
 // ---- TCustomADODataSet -------------------------------------------------------------------------
 
-namespace {
-
 // How a fetched column's text reads into its field's Variant kind without the general decoding:
 // integers, finite floats, booleans, texts, ISO dates and numerics with at most four decimals as
 // currency. Anything a fast reader does not take goes the general way (decoded by type, then
-// cast to the field's kind), which gives the same value.
+// cast to the field's kind), which gives the same value. (Outside the unnamed namespace: the
+// dataset's column information holds one.)
 enum class TCellKind : unsigned char { General, Int16, Int32, Int64, Double, Bool, Text, Date, Currency };
+
+namespace {
 
 TCellKind CellKindOf(TPgOid Type, TVarType Target) {
     switch (Type) {

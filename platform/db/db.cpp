@@ -1113,40 +1113,7 @@ bool FieldMatches(TField* f, const Variant& key, TLocateOptions Options) {
 }
 }  // namespace
 
-bool TDataSet::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
-    CheckBrowseMode();
-    std::vector<TField*> fields;
-    GetFieldList(fields, KeyFields);
-    CursorPosChanged();
-    TRecordBuffer buffer = TempBuffer();
-    bool found = false;
-    TDataSetState old = SetTempState(dsFilter);
-    try {
-        InternalFirst();
-        while (!found && GetRecord(buffer, gmNext, false) == grOK) {
-            found = true;
-            for (size_t i = 0; i < fields.size() && found; ++i)
-                found = FieldMatches(fields[i], KeyValueAt(KeyValues, i, fields.size()), Options);
-        }
-    } catch (...) {
-        RestoreState(old);
-        throw;
-    }
-    RestoreState(old);
-    if (found) {
-        DoBeforeScroll();
-        Resync({rmExact, rmCenter});
-        DoAfterScroll();
-    }
-    return found;
-}
-
-bool TDataSet::FindRecord(bool Restart, bool GoForward) {
-    CheckBrowseMode();
-    SetFound(false);
-    // The filter text is read whether or not the data set is filtered.
-    std::unique_ptr<TFilterExpr> expr;
-    if (!FFilterText.trimmed().isEmpty()) expr = std::make_unique<TFilterExpr>(this, FFilterText, FFilterOptions);
+bool TDataSet::ScanRecords(bool Restart, bool GoForward, const std::function<bool()>& Match) {
     if (!Restart) UpdateCursorPos();
     CursorPosChanged();
     TRecordBuffer buffer = TempBuffer();
@@ -1157,20 +1124,50 @@ bool TDataSet::FindRecord(bool Restart, bool GoForward) {
             if (GoForward) InternalFirst();
             else InternalLast();
         }
-        while (!found && GetRecord(buffer, GoForward ? gmNext : gmPrior, false) == grOK) {
-            found = !expr || expr->Accept();
-            if (found && FOnFilterRecord) FOnFilterRecord(this, found);
-        }
+        while (!found && GetRecord(buffer, GoForward ? gmNext : gmPrior, false) == grOK) found = Match();
     } catch (...) {
         RestoreState(old);
         throw;
     }
     RestoreState(old);
-    if (found) {
-        DoBeforeScroll();
-        Resync({rmExact, rmCenter});
-        DoAfterScroll();
-    }
+    return found;
+}
+
+void TDataSet::MoveToScanned() {
+    DoBeforeScroll();
+    Resync({rmExact, rmCenter});
+    DoAfterScroll();
+}
+
+namespace {
+bool KeysMatch(const std::vector<TField*>& Fields, const Variant& KeyValues, TLocateOptions Options) {
+    for (size_t i = 0; i < Fields.size(); ++i)
+        if (!FieldMatches(Fields[i], KeyValueAt(KeyValues, i, Fields.size()), Options)) return false;
+    return true;
+}
+}  // namespace
+
+bool TDataSet::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    CheckBrowseMode();
+    std::vector<TField*> fields;
+    GetFieldList(fields, KeyFields);
+    const bool found = ScanRecords(true, true, [&] { return KeysMatch(fields, KeyValues, Options); });
+    if (found) MoveToScanned();
+    return found;
+}
+
+bool TDataSet::FindRecord(bool Restart, bool GoForward) {
+    CheckBrowseMode();
+    SetFound(false);
+    // The filter text is read whether or not the data set is filtered.
+    std::unique_ptr<TFilterExpr> expr;
+    if (!FFilterText.trimmed().isEmpty()) expr = std::make_unique<TFilterExpr>(this, FFilterText, FFilterOptions);
+    const bool found = ScanRecords(Restart, GoForward, [&] {
+        bool accept = !expr || expr->Accept();
+        if (accept && FOnFilterRecord) FOnFilterRecord(this, accept);
+        return accept;
+    });
+    if (found) MoveToScanned();
     SetFound(found);
     return found;
 }
@@ -1179,24 +1176,12 @@ Variant TDataSet::Lookup(const String& KeyFields, const Variant& KeyValues, cons
     CheckBrowseMode();
     std::vector<TField*> fields;
     GetFieldList(fields, KeyFields);
-    CursorPosChanged();
-    TRecordBuffer buffer = TempBuffer();
     Variant result;
-    TDataSetState old = SetTempState(dsFilter);
-    try {
-        InternalFirst();
-        bool found = false;
-        while (!found && GetRecord(buffer, gmNext, false) == grOK) {
-            found = true;
-            for (size_t i = 0; i < fields.size() && found; ++i)
-                found = FieldMatches(fields[i], KeyValueAt(KeyValues, i, fields.size()), {});
-        }
-        if (found) result = FieldValues(ResultFields);
-    } catch (...) {
-        RestoreState(old);
-        throw;
-    }
-    RestoreState(old);
+    ScanRecords(true, true, [&] {
+        if (!KeysMatch(fields, KeyValues, {})) return false;
+        result = FieldValues(ResultFields);
+        return true;
+    });
     CursorPosChanged();
     return result;
 }

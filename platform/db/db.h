@@ -42,6 +42,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/variant.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -403,6 +404,12 @@ protected:
     void BindFields(bool Binding);
     void SetBookmarkSize(int Value) { FBookmarkSize = Value; }
     void SetFound(bool Value) { FFound = Value; }
+    // The search walk of Locate, Lookup and FindRecord: from the first or the last record when
+    // Restart, else from the current one, in the direction GoForward says, each record shown in
+    // the temporary buffer under the filter state until Match accepts one. True when one was
+    // accepted; the cursor is then on it, and MoveToScanned shows it (one scroll).
+    bool ScanRecords(bool Restart, bool GoForward, const std::function<bool()>& Match);
+    void MoveToScanned();
     void SetDefaultFields(bool Value) { FDefaultFields = Value; }
     // The framework's field-value step for the old/current value states.
     Variant GetStateFieldValue(TDataSetState State, TField* Field);

@@ -686,8 +686,8 @@ TEST_F(MemTableFixture, FilterTextEventAndNullResult) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 5}));
 }
 
-// A filter pass tests many records at once when only the filter text decides; with an event in
-// the chain it goes record by record. Both give the same rows in storage and in sorted order,
+// A filter pass tests many records at once when only texts decide (the filter's and the extra
+// filters'); with an event in the chain it goes record by record. Both give the same rows in storage and in sorted order,
 // under every status filter, and a record whose test raises is reported and shown either way.
 TEST_F(MemTableFixture, FilterOverManyRecordsMatchesOneByOne) {
     for (int i = 1; i <= 300; ++i)
@@ -737,8 +737,37 @@ TEST_F(MemTableFixture, FilterOverManyRecordsMatchesOneByOne) {
         }
     }
 
+    // The same texts as extra filters (a grid's column filters), alone and after a filter text:
+    // at once, and record by record when an extra filter's event is in the chain.
+    for (const String& order : {String(), u"Price;Id"_S}) {
+        T->SetSortOrder(order);
+        for (const String& first : {String(), u"Price > 100"_S}) {
+            T->SetFilter(first);
+            for (const char16_t* text : texts) {
+                auto extraRows = [&](bool OneByOne, int& Reported) {
+                    TMemTableFilterItemVz* item = T->AddFilter(String::fromUtf16(text), {});
+                    TMemTableFilterItemVz* pass = OneByOne ? T->AddFilter(String(), [](TDataSet*, bool&) {}) : nullptr;
+                    reported = 0;
+                    T->SetFiltered(true);
+                    Reported = reported;
+                    std::vector<int> r = Ids();
+                    T->SetFiltered(false);
+                    T->DeleteFilter(item);
+                    if (pass) T->DeleteFilter(pass);
+                    return r;
+                };
+                int atOnce = 0, oneByOne = 0;
+                const std::vector<int> want = extraRows(true, oneByOne);
+                EXPECT_EQ(extraRows(false, atOnce), want) << String::fromUtf16(text).toStdString() << " after '"
+                                                          << first.toStdString() << "' sorted by '" << order.toStdString() << "'";
+                EXPECT_EQ(atOnce, oneByOne) << String::fromUtf16(text).toStdString() << " after '" << first.toStdString() << "'";
+            }
+        }
+    }
+
     // Pinned: the rows a plain loop picks, and the records whose test raised shown.
     T->SetSortOrder(String());
+    T->SetFilter(String());
     T->SetStatusFilter({usUnmodified, usModified, usInserted});
     T->SetFilter(u"Price > 100"_S);
     std::vector<int> want;
@@ -1529,8 +1558,7 @@ TEST_F(MemTableFixture, SharedStoreEditOfAnotherRecordPosts) {
 }
 
 // A bookmark is valid while the view shows its record: a filter that hides it makes it invalid,
-// as going to it is refused; the string and unicode forms answer the same. The table does not
-// search by its filter text.
+// as going to it is refused; the string and unicode forms answer the same.
 TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
     for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
     ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
@@ -1549,14 +1577,71 @@ TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
     T->First();
     T->SetBookmarkStr(bm);
     EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
-    try {
-        T->FindFirst();
-        ADD_FAILURE() << "FindFirst searched";
-    } catch (const EDatabaseError& E) {
-        EXPECT_EQ(E.Message(), u"FindRecord is not supported"_S);
-    }
-    EXPECT_FALSE(T->Found());
-    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+}
+
+// FindFirst, FindNext, FindPrior and FindLast walk the view's rows (in its order, the filter in
+// force applied) to the next one the Filter text, read in the table's own filter language, and
+// OnFilterRecord accept, whether or not the table is filtered; a search that finds nothing leaves
+// the cursor where it was.
+TEST_F(MemTableFixture, FindRecordsMeetingTheFilterInTheViewsOrder) {
+    for (int i = 1; i <= 10; ++i) Add(i, i % 2 ? u"Odd"_S : u"even"_S, Variant(double(i)));
+    int scrolls = 0;
+    T->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    auto id = [&] { return T->FieldByName(u"Id"_S)->AsInteger(); };
+    enum TFind { First, Next, Prior, Last };
+    auto find = [&](TFind F) {
+        switch (F) {
+        case First: return T->FindFirst();
+        case Next: return T->FindNext();
+        case Prior: return T->FindPrior();
+        case Last: return T->FindLast();
+        }
+        return false;
+    };
+    struct Step {
+        const char* What;
+        TFind Find;
+        bool Found;
+        int Id;
+    };
+    auto walk = [&](const char* Setting, std::initializer_list<Step> Steps) {
+        for (const Step& s : Steps) {
+            scrolls = 0;
+            EXPECT_EQ(find(s.Find), s.Found) << Setting << ": " << s.What;
+            EXPECT_EQ(T->Found(), s.Found) << Setting << ": " << s.What;
+            EXPECT_EQ(id(), s.Id) << Setting << ": " << s.What;
+            EXPECT_EQ(scrolls, s.Found ? 1 : 0) << Setting << ": " << s.What;
+        }
+    };
+    T->SetFilter(u"Price > 6"_S);  // ids 7..10
+    walk("unfiltered", {{"first", First, true, 7}, {"next", Next, true, 8}, {"prior", Prior, true, 7},
+                        {"prior past the first", Prior, false, 7}, {"last", Last, true, 10},
+                        {"next past the last", Next, false, 10}, {"prior", Prior, true, 9}});
+    EXPECT_FALSE(T->Filtered());
+    EXPECT_EQ(T->RecordCount(), 10);
+    // The table's own language: a trailing * compares the beginning, case as the options say.
+    T->SetFilter(u"Name = 'od*'"_S);
+    walk("partial text", {{"none in this case", First, false, 9}});
+    T->SetFilterOptions({foCaseInsensitive});
+    walk("partial text ignoring case", {{"first", First, true, 1}, {"next", Next, true, 3}});
+    T->SetFilterOptions({});
+    // The event decides too, and sees the record's fields.
+    T->SetFilter(u"Price > 2"_S);
+    T->SetOnFilterRecord([](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"Id"_S)->AsInteger() % 4 == 0; });
+    walk("with an event", {{"first", First, true, 4}, {"next", Next, true, 8}, {"next past the last", Next, false, 8}});
+    T->SetOnFilterRecord({});
+    // A sorted view is walked in its order; a filtered one over its rows only.
+    T->SetSortOrder(u"Price DESC"_S);
+    T->SetFilter(u"Price < 4"_S);
+    walk("sorted", {{"first", First, true, 3}, {"next", Next, true, 2}, {"last", Last, true, 1}});
+    T->SetSortOrder(String());
+    TMemTableFilterItemVz* hide = T->AddFilter(u"Id <> 5"_S, {});
+    T->SetFilter(u"Id > 3 AND Id < 7"_S);
+    walk("filtered", {{"first", First, true, 4}, {"next", Next, true, 6}, {"next past the last", Next, false, 6}});
+    T->DeleteFilter(hide);
+    // No text and no event: every row.
+    T->SetFilter(String());
+    walk("no text", {{"last", Last, true, 10}, {"first", First, true, 1}});
 }
 
 TEST_F(MemTableFixture, IndexDefsBecomeStoreIndexes) {

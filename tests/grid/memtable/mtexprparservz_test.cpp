@@ -163,6 +163,7 @@ TEST(CompiledFilter, AgreesWithTheGeneralEvaluation) {
         u"Name = 'AB*'"_S, u"Name <> 'ab*'"_S, u"Name = '*'"_S, u"Name LIKE '%b%'"_S, u"Name LIKE 'ё%'"_S,
         u"Name IS NULL"_S, u"Name IS NOT NULL"_S, u"Amount IS NULL"_S, u"Price IS NOT NULL"_S, u"D IS NULL"_S,
         u"Id IN (1, 3, 5)"_S, u"Name IN ('abc', 'Ёлка')"_S, u"Amount IN (2, 10)"_S,
+        u"Big IN (9007199254740993, 7)"_S, u"NOT (Amount IN (-5, 7))"_S, u"Amount IN (2, 4.5)"_S,
         u"Amount > 3 AND Flag"_S, u"NOT (Amount > 3 AND Flag)"_S, u"Amount > 3 OR Flag"_S, u"NOT (Amount > 3 OR Flag)"_S,
         u"NOT (Flag AND Id > 0) OR Name IS NULL"_S, u"Id > 1 AND (Name = 'abc' OR Amount < 0)"_S,
         u"UPPER(Name) = 'ABC' OR Id = 1"_S, u"Id + 1 = 3 AND Flag"_S, u"NOT (Name LIKE '%a%')"_S,
