@@ -6,11 +6,15 @@
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/sumlistvz.h"
+#include "platform/gui/colorprops.h"
+#include "platform/rtl/filer.h"
 
+#include <algorithm>
 #include <functional>
 
 void TColumnVz::Published(TPublished<TColumnVz>& P) {
@@ -28,9 +32,12 @@ void TColumnVz::Published(TPublished<TColumnVz>& P) {
     P.Object("Footer", &C::Footer, &C::SetFooter);
     P.Object("Footers", &C::Footers, &C::SetFooters);
     P.Object("STFilter", &C::GetSTFilter, &C::SetSTFilter);
-    // The place of the column on a row panel's lines (only where it is not the first line, one high).
-    P.Integer("InRowLinePos", &C::InRowLinePos, &C::SetInRowLinePos).Default(0);
-    P.Integer("InRowLineHeight", &C::InRowLineHeight, &C::SetInRowLineHeight).Default(1);
+    // The place of the column on a row panel's lines (written where it is not the first line, one
+    // high); a line before the first or a height under one line reads as the first line, one high.
+    P.Integer("InRowLinePos", &C::InRowLinePos, [](C* Col, int V) { Col->SetInRowLinePos(std::max(0, V)); })
+        .Default(0);
+    P.Integer("InRowLineHeight", &C::InRowLineHeight, [](C* Col, int V) { Col->SetInRowLineHeight(std::max(1, V)); })
+        .Default(1);
 }
 
 void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
@@ -79,6 +86,33 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("SearchPanel", &C::SearchPanel);
     P.Object("STFilter", &C::STFilter);
     P.Object("SumList", &C::SumList, &C::SetSumList);
+}
+
+void TDBGridVz::DefineProperties(TFiler* Filer) {
+    TCustomDBGridVz::DefineProperties(Filer);
+    // Read, never written: the title and footer settings now live in their parameter objects.
+    auto integer = [Filer](const char* Name, std::function<void(int)> Set) {
+        Filer->DefineProperty(
+            QString::fromLatin1(Name), [Set](TReader* R) { Set(static_cast<int>(R->ReadInteger())); }, nullptr, false);
+    };
+    integer("TitleHeight", [this](int V) { TitleParams()->SetRowHeight(V); });
+    integer("TitleLines", [this](int V) { TitleParams()->SetRowLines(V); });
+    integer("VTitleMargin", [this](int V) { TitleParams()->SetVTitleMargin(V); });
+    Filer->DefineProperty(
+        u"UseMultiTitle"_S, [this](TReader* R) { TitleParams()->SetMultiTitle(R->ReadBoolean()); }, nullptr, false);
+    Filer->DefineProperty(
+        u"FooterColor"_S,
+        [this](TReader* R) {
+            // A colour by its name or its number.
+            Int64 v = 0;
+            if (R->NextValue() == vaIdent) {
+                if (!IdentToColorInt(R->ReadIdent(), v)) throw EReadError(u"Invalid property value"_S);
+            } else {
+                v = R->ReadInteger();
+            }
+            FooterParams()->SetColor(TColor(v));
+        },
+        nullptr, false);
 }
 
 void TCustomDBGridVz::Loaded() {

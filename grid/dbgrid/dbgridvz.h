@@ -1206,8 +1206,10 @@ protected:
     ~TDBGridVz() override = default;
 
 public:
-    // What a component stream holds of the grid beyond the control's (dbgridstreamvz.cpp).
+    // What a component stream holds of the grid beyond the control's (dbgridstreamvz.cpp), and
+    // the older names of title and footer settings it still reads.
     static void Published(TPublished<TDBGridVz>& P);
+    void DefineProperties(TFiler* Filer) override;
     TFont* FooterFont() { return FooterParams()->Font(); }
     void SetFooterFont(TFont* Value) { FooterParams()->SetFont(Value); }
     TColor FooterColor() { return FooterParams()->Color(); }

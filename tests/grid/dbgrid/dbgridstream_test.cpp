@@ -6,6 +6,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
@@ -171,6 +172,28 @@ TEST_F(DBGridStream, ALevelWhoseColumnIsMissingLoadsWithoutOne) {
         EXPECT_EQ(read->FooterRowCount(), 1);
         read->Free();
     }
+}
+
+// The names older streams gave the title and footer settings are read into the parameter
+// objects and never written again.
+TEST_F(DBGridStream, AnOlderStreamsTitleAndFooterSettingsLoad) {
+    TDBGridVz* read = MakeGrid(u"Read"_S);
+    TextToComponent(u"object Old: TDBGridVz\n"
+                    u"  TitleHeight = 30\n"
+                    u"  TitleLines = 2\n"
+                    u"  VTitleMargin = 4\n"
+                    u"  UseMultiTitle = True\n"
+                    u"  FooterColor = clYellow\n"
+                    u"end\n"_S,
+                    read);
+    EXPECT_EQ(read->TitleParams()->RowHeight(), 30);
+    EXPECT_EQ(read->TitleParams()->RowLines(), 2);
+    EXPECT_EQ(read->TitleParams()->VTitleMargin(), 4);
+    EXPECT_TRUE(read->TitleParams()->MultiTitle());
+    EXPECT_EQ(read->FooterParams()->Color(), clYellow);
+    const String again = ComponentToText(read);
+    for (const char16_t* name : {u"TitleHeight", u"TitleLines", u"VTitleMargin", u"UseMultiTitle", u"FooterColor"})
+        EXPECT_FALSE(again.contains(String::fromUtf16(name))) << again.toStdString();
 }
 
 }  // namespace
