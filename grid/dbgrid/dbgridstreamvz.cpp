@@ -125,3 +125,11 @@ void TCustomDBGridVz::Loaded() {
     }
     if (FSumList) FSumList->ActivateAfterLoading();
 }
+
+// A form that holds a data grid names its class when it is read.
+namespace {
+const bool DBGridClassRegistered = [] {
+    RegisterClass(TDBGridVz::StaticClass());
+    return true;
+}();
+}  // namespace
