@@ -6,6 +6,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
+#include "platform/gui/colorprops.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 
@@ -72,7 +73,7 @@ void TSTColumnFilterVz::Published(TPublished<TSTColumnFilterVz>& P) {
     P.String("KeyField", &TSTColumnFilterVz::KeyField, &TSTColumnFilterVz::SetKeyField);
     P.String("ListField", &TSTColumnFilterVz::ListField, &TSTColumnFilterVz::SetListField);
     P.Component("ListSource", &TSTColumnFilterVz::ListSource, &TSTColumnFilterVz::SetListSource);
-    P.Boolean("Visible", &TSTColumnFilterVz::Visible, &TSTColumnFilterVz::SetVisible);
+    P.Boolean("Visible", &TSTColumnFilterVz::Visible, &TSTColumnFilterVz::SetVisible).Default(true);
 }
 
 void TSTColumnFilterVz::Assign(TPersistent* Source) {
@@ -412,13 +413,31 @@ TSTDBGridVzFilter::TSTDBGridVzFilter(ISTFilterGridVz* AGrid) : FGrid(AGrid), FFo
 TSTDBGridVzFilter::~TSTDBGridVzFilter() = default;
 
 void TSTDBGridVzFilter::Published(TPublished<TSTDBGridVzFilter>& P) {
-    P.Boolean("Visible", &TSTDBGridVzFilter::Visible, &TSTDBGridVzFilter::SetVisible);
-    P.Enum("Location", &TSTDBGridVzFilter::Location, &TSTDBGridVzFilter::SetLocation,
-           {"stflUnderTitleFilterVz", "stflInTitleFilterVz"});
-    P.Boolean("Local", &TSTDBGridVzFilter::Local, &TSTDBGridVzFilter::SetLocal);
-    P.Boolean("ParentFont", &TSTDBGridVzFilter::ParentFont, &TSTDBGridVzFilter::SetParentFont);
-    P.Integer("RowHeight", &TSTDBGridVzFilter::RowHeight, &TSTDBGridVzFilter::SetRowHeight);
-    P.Integer("RowLines", &TSTDBGridVzFilter::RowLines, &TSTDBGridVzFilter::SetRowLines);
+    using C = TSTDBGridVzFilter;
+    using TStoredFn = std::function<bool(TObject*)>;
+    auto colour = [&P](const char* Name, TColor (C::*Get)() const, void (C::*Set)(TColor)) {
+        P.Integer(Name, Get, Set).Default(clDefault).Idents(ColorIntToIdent, IdentToColorInt);
+    };
+    P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(false);
+    P.Enum("Location", &C::Location, &C::SetLocation, {"stflUnderTitleFilterVz", "stflInTitleFilterVz"})
+        .Default(stflUnderTitleFilterVz);
+    P.Boolean("InstantApply", &C::InstantApply, &C::SetInstantApply)
+        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsInstantApplyStored(); }));
+    P.Boolean("Local", &C::Local, &C::SetLocal).Default(false);
+    P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+    P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsFontStored(); }));
+    colour("Color", &C::Color, &C::SetColor);
+    colour("HorzLineColor", &C::HorzLineColor, &C::SetHorzLineColor);
+    colour("VertLineColor", &C::VertLineColor, &C::SetVertLineColor);
+    P.Integer("RowHeight", &C::RowHeight, &C::SetRowHeight).Default(0);
+    P.Integer("RowLines", &C::RowLines, &C::SetRowLines).Default(0);
+    P.Enum("FilterButtonDrawTime", &C::FilterButtonDrawTime, &C::SetFilterButtonDrawTime,
+           {"fbdtAlwaysVz", "fbdtWhenRowHotVz", "fbdtWhenCellHotVz"})
+        .Default(fbdtAlwaysVz);
+    // Written only once set: until then the grid's column defaults answer it.
+    P.Enum("FilterButtonDrawBackTime", [](C* F) { return F->FilterButtonDrawBackTime(edbtAlwaysVz); },
+           &C::SetFilterButtonDrawBackTime, {"edbtAlwaysVz", "edbtNeverVz", "edbtWhenHotVz"})
+        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->FilterButtonDrawBackTimeStored(); }));
 }
 
 void TSTDBGridVzFilter::Assign(TPersistent* Source) {

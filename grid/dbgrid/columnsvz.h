@@ -117,6 +117,8 @@ public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
     void Assign(TPersistent* Source) override;
+    // Its stream beyond the axis bar's (dbgridstreamvz.cpp).
+    static void Published(TPublished<TColumnVz>& P);
 
     TCustomDBGridVz* Grid() const;
     TColumnTitleVz* Title() const { return static_cast<TColumnTitleVz*>(TAxisBarVz::Title()); }

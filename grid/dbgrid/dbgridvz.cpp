@@ -149,12 +149,6 @@ TColumnDefValuesVz* TCustomDBGridVz::ColumnDefValues() const {
     return static_cast<TColumnDefValuesVz*>(const_cast<TCustomDBGridVz*>(this)->AxisBarDefValues());
 }
 
-void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
-    P.Object("ColumnDefValues", &TDBGridVz::ColumnDefValues, [](TDBGridVz* G, TColumnDefValuesVz* Value) {
-        if (Value && Value != G->ColumnDefValues()) G->ColumnDefValues()->Assign(Value);
-    });
-}
-
 // ---- style -------------------------------------------------------------------------------------
 
 void TCustomDBGridVz::SetStyle(TDBGridVzStyle* Value) {

@@ -521,6 +521,8 @@ public:
     // fills the grid's own control instead of making a second one.
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void ReadState(TReader* Reader) override;
+    // After a stream: the grouping levels find their columns, an active sum list starts.
+    void Loaded() override;
 
     // ---- row panel mode (rowpanelvz.cpp)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }
@@ -1204,8 +1206,10 @@ protected:
     ~TDBGridVz() override = default;
 
 public:
-    // What a component stream holds of the grid beyond the control's: the column defaults.
+    // What a component stream holds of the grid beyond the control's (dbgridstreamvz.cpp), and
+    // the older names of title and footer settings it still reads.
     static void Published(TPublished<TDBGridVz>& P);
+    void DefineProperties(TFiler* Filer) override;
     TFont* FooterFont() { return FooterParams()->Font(); }
     void SetFooterFont(TFont* Value) { FooterParams()->SetFont(Value); }
     TColor FooterColor() { return FooterParams()->Color(); }

@@ -1,6 +1,7 @@
 // The row detail panel: its settings, its control and the grid's placing of it under the current
 // record, the expand sign of the first column and its hit test.
 #include "grid/dbgrid/detailpanelvz.h"
+#include "platform/gui/colorprops.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -128,7 +129,22 @@ void TRowDetailPanelVz::Published(TPublished<TRowDetailPanelVz>& P) {
     P.Integer("Height", &C::Height, &C::SetHeight).Default(120);
     P.Integer("MinHeight", &C::MinHeight, &C::SetMinHeight).Default(1);
     P.Integer("MaxHeight", &C::MaxHeight, &C::SetMaxHeight).Default(0);
+    P.Component("ActiveControl", &C::ActiveControl, &C::SetActiveControl);
+    P.Enum("BevelInner", &C::BevelInner, &C::SetBevelInner, {"bvNone", "bvLowered", "bvRaised", "bvSpace"})
+        .Default(bvRaised);
+    P.Enum("BevelOuter", &C::BevelOuter, &C::SetBevelOuter, {"bvNone", "bvLowered", "bvRaised", "bvSpace"})
+        .Default(bvLowered);
     P.Integer("BevelWidth", &C::BevelWidth, &C::SetBevelWidth).Default(1);
+    P.Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle,
+           {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+        .Default(bsSingle);
+    // Kept only where it is the panel's own and not the grid's fixed colour.
+    P.Integer("Color", &C::Color, &C::SetColor)
+        .Idents(ColorIntToIdent, IdentToColorInt)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) {
+            auto* d = static_cast<C*>(O);
+            return !d->ParentColor() && d->Color() != d->Grid()->FixedColor();
+        }));
     P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor).Default(false);
     P.Boolean("VertSizing", &C::VertSizing, &C::SetVertSizing).Default(false);
     P.Integer("SizingBarHeight", &C::SizingBarHeight, &C::SetSizingBarHeight).Default(8);

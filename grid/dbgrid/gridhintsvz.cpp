@@ -9,6 +9,8 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/drawtext.h"

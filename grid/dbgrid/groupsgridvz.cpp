@@ -61,7 +61,31 @@ String TDBGridVzDataGroupLevelVz::ColumnName() const {
 
 void TDBGridVzDataGroupLevelVz::SetColumnName(const String& Value) {
     TCustomDBGridVz* g = Grid();
+    if (g && g->ComponentState().Contains(csLoading)) {
+        FLoadingColumnName = Value;
+        return;
+    }
     SetColumn(g ? g->Columns()->FindColumnByName(Value) : nullptr);
+}
+
+void TDBGridVzDataGroupLevelVz::Published(TPublished<TDBGridVzDataGroupLevelVz>& P) {
+    using C = TDBGridVzDataGroupLevelVz;
+    GroupColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
+        return !static_cast<C*>(O)->ParentColor();
+    })));
+    P.String("ColumnName", &C::ColumnName, &C::SetColumnName);
+    P.Object("Font", &C::Font, &C::SetFont).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor).Default(true);
+    P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+    P.Integer("RowHeight", &C::RowHeight, &C::SetRowHeight).Stored(TGroupStoredFnVz([](TObject* O) {
+        return static_cast<C*>(O)->RowHeightStored();
+    }));
+    P.Boolean("RowHeightStored", &C::RowHeightStored, &C::SetRowHeightStored).Default(false);
+    P.Integer("RowLines", &C::RowLines, &C::SetRowLines).Stored(TGroupStoredFnVz([](TObject* O) {
+        return static_cast<C*>(O)->RowLinesStored();
+    }));
+    P.Boolean("RowLinesStored", &C::RowLinesStored, &C::SetRowLinesStored).Default(false);
+    P.Enum("SortOrder", &C::SortOrder, &C::SetSortOrder, {"soAscVz", "soDescVz"}).Default(soAscVz);
 }
 
 void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
@@ -108,6 +132,16 @@ TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridData
 void TDBGridVzDataGroupsVz::Published(TPublished<TDBGridVzDataGroupsVz>& P) {
     using C = TDBGridVzDataGroupsVz;
     P.Object("GroupPanel", &C::GroupPanel, &C::SetGroupPanel);
+}
+
+void TDBGridVzDataGroupsVz::ResolveLevelColumns() {
+    for (int i = 0; i < GroupLevels()->Count(); ++i) {
+        TDBGridVzDataGroupLevelVz* l = Level(i);
+        if (l->FLoadingColumnName.isEmpty()) continue;
+        const String name = std::exchange(l->FLoadingColumnName, String());
+        l->SetColumnName(name);
+    }
+    ColumnsLoaded();
 }
 
 void TDBGridVzDataGroupsVz::SetGroupPanel(TDBGridVzGroupingPanelVz* Value) { FGroupPanel->Assign(Value); }

@@ -65,9 +65,11 @@ public:
     // The level's column as a grid column, nil without one.
     TColumnVz* GridColumn() const;
     TCustomDBGridVz* Grid() const;
-    // The column's component-style name; writing it looks the column up among the grid's columns.
+    // The column's component-style name; writing it looks the column up among the grid's columns
+    // (while the grid reads a stream, the name waits for the grid's ResolveLevelColumns).
     String ColumnName() const;
     void SetColumnName(const String& Value);
+    static void Published(TPublished<TDBGridVzDataGroupLevelVz>& P);
 
     // Run after the column's field gave the key, when the level has a column.
     TDBGridVzDataGroupGetKeyValueEvent OnGetKeyValue;
@@ -83,6 +85,10 @@ public:
     String GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) override;
     // The column's display text of the record that is being read.
     String GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode) override;
+
+private:
+    friend class TDBGridVzDataGroupsVz;
+    String FLoadingColumnName;
 };
 
 // The grouping object of a data grid.
@@ -116,6 +122,8 @@ public:
     int Top() const { return FTop; }
     void SetTop(int Value) { FTop = Value; }
     static void Published(TPublished<TDBGridVzDataGroupsVz>& P);
+    // After the grid has read a stream: the levels find their columns by the names they read.
+    void ResolveLevelColumns();
 
     // The panel's mouse state: the position of the box being dragged or pressed (-1: none) and the
     // column whose title is being dragged in from the grid.

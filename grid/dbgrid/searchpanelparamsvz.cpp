@@ -8,22 +8,23 @@ TDBGridSearchPanelVz::TDBGridSearchPanelVz(TComponent* AOwner, ISearchPanelGridV
     : TComponent(AOwner), FGrid(AGrid), FShortCut(SearchPanelDefaultShortCutVz) {}
 
 void TDBGridSearchPanelVz::Published(TPublished<TDBGridSearchPanelVz>& P) {
-    P.Boolean("CaseSensitive", &TDBGridSearchPanelVz::CaseSensitive, &TDBGridSearchPanelVz::SetCaseSensitive);
-    P.Boolean("Enabled", &TDBGridSearchPanelVz::Enabled, &TDBGridSearchPanelVz::SetEnabled);
-    P.Boolean("FilterEnabled", &TDBGridSearchPanelVz::FilterEnabled, &TDBGridSearchPanelVz::SetFilterEnabled);
-    P.Boolean("FilterOnTyping", &TDBGridSearchPanelVz::FilterOnTyping, &TDBGridSearchPanelVz::SetFilterOnTyping);
-    P.Enum("Location", &TDBGridSearchPanelVz::Location, &TDBGridSearchPanelVz::SetLocation,
-           {"splGridTopVz", "splHorzScrollBarExtraPanelVz", "splExternal"});
-    P.Set("OptionsPopupMenuItems", &TDBGridSearchPanelVz::OptionsPopupMenuItems,
-          &TDBGridSearchPanelVz::SetOptionsPopupMenuItems,
-          {"gsmuSearchScopesVz", "gsmuCaseSensitiveVz", "gsmuWholeWordsVz", "gsmuBeginsWithVz"});
-    P.Boolean("PersistentShowing", &TDBGridSearchPanelVz::PersistentShowing, &TDBGridSearchPanelVz::SetPersistentShowing);
-    P.Enum("SearchScope", &TDBGridSearchPanelVz::SearchScope, &TDBGridSearchPanelVz::SetSearchScope,
-           {"gssCurrentColumnVz", "gssEntireGridVz"});
-    P.Integer("ShortCut", &TDBGridSearchPanelVz::ShortCut, &TDBGridSearchPanelVz::SetShortCut);
-    P.Boolean("CellBeginsWithMode", &TDBGridSearchPanelVz::CellBeginsWithMode,
-              &TDBGridSearchPanelVz::SetCellBeginsWithMode);
-    P.Boolean("WholeWords", &TDBGridSearchPanelVz::WholeWords, &TDBGridSearchPanelVz::SetWholeWords);
+    using C = TDBGridSearchPanelVz;
+    P.Boolean("CaseSensitive", &C::CaseSensitive, &C::SetCaseSensitive).Default(false);
+    P.Boolean("Enabled", &C::Enabled, &C::SetEnabled).Default(false);
+    P.Boolean("FilterEnabled", &C::FilterEnabled, &C::SetFilterEnabled).Default(true);
+    P.Boolean("FilterOnTyping", &C::FilterOnTyping, &C::SetFilterOnTyping).Default(false);
+    P.Enum("Location", &C::Location, &C::SetLocation, {"splGridTopVz", "splHorzScrollBarExtraPanelVz", "splExternal"})
+        .Default(splGridTopVz);
+    P.Set("OptionsPopupMenuItems", &C::OptionsPopupMenuItems, &C::SetOptionsPopupMenuItems,
+          {"gsmuSearchScopesVz", "gsmuCaseSensitiveVz", "gsmuWholeWordsVz", "gsmuBeginsWithVz"})
+        .Default(0xF);
+    P.Boolean("PersistentShowing", &C::PersistentShowing, &C::SetPersistentShowing).Default(true);
+    P.Enum("SearchScope", &C::SearchScope, &C::SetSearchScope, {"gssCurrentColumnVz", "gssEntireGridVz"})
+        .Default(gssEntireGridVz);
+    P.Integer("ShortCut", &C::ShortCut, &C::SetShortCut)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) { return static_cast<C*>(O)->IsShortCutStored(); }));
+    P.Boolean("CellBeginsWithMode", &C::CellBeginsWithMode, &C::SetCellBeginsWithMode).Default(false);
+    P.Boolean("WholeWords", &C::WholeWords, &C::SetWholeWords).Default(false);
 }
 
 bool TDBGridSearchPanelVz::IsShortCutStored() const { return FShortCut != SearchPanelDefaultShortCutVz; }

@@ -553,6 +553,13 @@ TDBGridVzSumList::TDBGridVzSumList(TComponent* AOwner) : TDBSumListProducer(AOwn
     SetActive(false);
 }
 
+void TDBGridVzSumList::Published(TPublished<TDBGridVzSumList>& P) {
+    using C = TDBGridVzSumList;
+    P.Boolean("Active", &C::Active, &C::SetActive).Default(false);
+    P.Boolean("ExternalRecalc", &C::ExternalRecalc, &C::SetExternalRecalc).Default(false);
+    P.Boolean("VirtualRecords", &C::VirtualRecords, &C::SetVirtualRecords).Default(false);
+}
+
 void TDBGridVzSumList::SetDataSetEvents() {
     if (OwnerDesigning()) FEventsOverloaded = true;
     else TDBSumListProducer::SetDataSetEvents();

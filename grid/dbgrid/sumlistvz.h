@@ -174,6 +174,7 @@ protected:
     ~TDBGridVzSumList() override = default;
 
 public:
+    static void Published(TPublished<TDBGridVzSumList>& P);
     void RecalcAll() override;
 
 protected:

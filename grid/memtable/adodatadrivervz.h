@@ -10,6 +10,7 @@
 #pragma once
 
 #include "grid/memtable/sqldatadrivervz.h"
+#include "platform/ado/adodb.h"
 #include "platform/ado/adoevents.h"
 
 #include <vector>
@@ -37,6 +38,7 @@ class TADOCommandVz : public TCustomSQLCommandVz {
 public:
     explicit TADOCommandVz(TADODataDriverVz* ADataDriver);
     ~TADOCommandVz() override;
+    static void Published(TPublished<TADOCommandVz>& P);
 
     TAssignParameterVzEvent OnAssignParameter;
     TParameters* Parameters() const { return FParameters; }
@@ -74,6 +76,7 @@ protected:
     ~TADODataDriverVz() override;
 
 public:
+    static void Published(TPublished<TADODataDriverVz>& P);
     // The three connection settings exclude each other: setting one clears the others.
     TADOConnection* ADOConnection() const { return FADOConnection; }
     void SetADOConnection(TADOConnection* Value);
@@ -143,6 +146,25 @@ public:
     void SetConnectionTimeout(int Value);
     String DefaultDatabase() const;
     void SetDefaultDatabase(const String& Value);
+    // The inner connection's other settings (driverstreamvz.cpp); ConnectOptions is the inline
+    // connection's own and is not passed on.
+    TXactAttributes Attributes() const;
+    void SetAttributes(TXactAttributes Value);
+    TCursorLocation CursorLocation() const;
+    void SetCursorLocation(TCursorLocation Value);
+    TIsolationLevel IsolationLevel() const;
+    void SetIsolationLevel(TIsolationLevel Value);
+    bool KeepConnection() const;
+    void SetKeepConnection(bool Value);
+    bool LoginPrompt() const;
+    void SetLoginPrompt(bool Value);
+    TConnectMode Mode() const;
+    void SetMode(TConnectMode Value);
+    String Provider() const;
+    void SetProvider(const String& Value);
+    TConnectOption ConnectOptions() const { return FConnectOptions; }
+    void SetConnectOptions(TConnectOption Value) { FConnectOptions = Value; }
+    static void Published(TPublished<TADOInlineConnectionVz>& P);
 
     // By default the inline connection is used at run time when the provider has no Connection
     // and a connection string is set.
@@ -174,6 +196,7 @@ private:
     bool FUseAtRunTimeStored = false;
     bool FUseAtDesignTime = false;
     bool FUseAtDesignTimeStored = false;
+    TConnectOption FConnectOptions = coConnectUnspecified;
     std::vector<TDataSet*> FPostponedDataSets;
 };
 
@@ -184,6 +207,7 @@ protected:
     ~TADOConnectionProviderVz() override;
 
 public:
+    static void Published(TPublished<TADOConnectionProviderVz>& P);
     TADOConnection* Connection() const { return FConnection; }
     void SetConnection(TADOConnection* Value);
     TADOInlineConnectionVz* InlineConnection() const { return FInlineConnection; }

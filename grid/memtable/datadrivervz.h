@@ -90,6 +90,8 @@ public:
     bool IsSideParent(TComponent* AComponent) override { return FSideParentable && AComponent == FSideParent; }
     void SetSideParent(TComponent* AComponent) override;
     void DefineProperties(TFiler* Filer) override;
+    // KeyFields and ProviderDataSet (driverstreamvz.cpp).
+    static void Published(TPublished<TDataDriverVz>& P);
     void Loaded() override;
     // The consumer hears that the structure the driver gives may have changed.
     void StructChanged();

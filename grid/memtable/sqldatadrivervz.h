@@ -64,6 +64,8 @@ class TSpecMacrosVz : public TPersistent {
     SDELKA_CLASS(TSpecMacrosVz, TPersistent)
 public:
     TSpecMacrosVz() = default;
+    // Streamed in driverstreamvz.cpp, as the other settings of the SQL drivers below.
+    static void Published(TPublished<TSpecMacrosVz>& P);
     String FilterMacroName = u"%Filter%"_S;
     String SortOrderMacroName = u"%SortOrder%"_S;
     String FilterMacroValue;
@@ -81,6 +83,7 @@ class TMacroVarsVz : public TPersistent {
 public:
     explicit TMacroVarsVz(TCustomSQLDataDriverVz* ADataDriver = nullptr);
     ~TMacroVarsVz() override;
+    static void Published(TPublished<TMacroVarsVz>& P);
     TCustomSQLDataDriverVz* DataDriver() const { return FDataDriver; }
     TStringVarsVz* Macros() const { return FMacros; }
     TSpecMacrosVz* SpecMacros() const { return FSpecMacros; }
@@ -101,6 +104,7 @@ class TDynaSQLParamsVz : public TPersistent {
 public:
     explicit TDynaSQLParamsVz(TCustomSQLDataDriverVz* ADataDriver = nullptr) : FDataDriver(ADataDriver) {}
     TCustomSQLDataDriverVz* DataDriver() const { return FDataDriver; }
+    static void Published(TPublished<TDynaSQLParamsVz>& P);
     String UpdateTable;
     String UpdateFields;
     String KeyFields;
@@ -120,6 +124,8 @@ class TCustomSQLCommandVz : public TPersistent {
     SDELKA_CLASS(TCustomSQLCommandVz, TPersistent)
 public:
     explicit TCustomSQLCommandVz(TCustomSQLDataDriverVz* ADataDriver) : FDataDriver(ADataDriver) {}
+    // CommandText, and CommandType where it is not the driver's default for the command.
+    static void Published(TPublished<TCustomSQLCommandVz>& P);
 
     TCustomSQLDataDriverVz* DataDriver() const { return FDataDriver; }
     const String& CommandText() const { return FCommandText; }
@@ -171,6 +177,7 @@ class TBaseSQLCommandVz : public TCustomSQLCommandVz {
 public:
     explicit TBaseSQLCommandVz(TCustomSQLDataDriverVz* ADataDriver);
     ~TBaseSQLCommandVz() override;
+    static void Published(TPublished<TBaseSQLCommandVz>& P);
 
     TParams* Params() const { return FParams; }
     TAssignParamVzEvent OnAssignParam;
@@ -359,6 +366,7 @@ protected:
     ~TSQLDataDriverVz() override;
 
 public:
+    static void Published(TPublished<TSQLDataDriverVz>& P);
     TConnectionProviderVz* ConnectionProvider() const { return FConnectionProvider; }
     void SetConnectionProvider(TConnectionProviderVz* Value);
     IConnectionProviderVz* GetConnectionProvider() const override { return FConnectionProvider; }

@@ -500,8 +500,30 @@ void TransactionStep(Step&& Run, Tell&& Complete) {
 }
 }  // namespace
 
+void TADOConnection::BeginIsolated() {
+    TPgConnection& c = Client();
+    c.BeginTransaction();
+    const char* level = nullptr;
+    switch (FIsolationLevel) {
+        case ilReadUncommitted: case ilBrowse: level = "READ UNCOMMITTED"; break;
+        case ilRepeatableRead: level = "REPEATABLE READ"; break;
+        case ilSerializable: case ilIsolated: level = "SERIALIZABLE"; break;
+        default: break;  // the server's read committed
+    }
+    if (!level) return;
+    try {
+        c.Execute(QStringLiteral("SET TRANSACTION ISOLATION LEVEL ") + QLatin1String(level));
+    } catch (...) {
+        try {
+            c.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 int TADOConnection::BeginTrans() {
-    TransactionStep([this] { Client().BeginTransaction(); },
+    TransactionStep([this] { BeginIsolated(); },
                     [this](const String& Error, TEventStatus Status) {
                         if (OnBeginTransComplete) OnBeginTransComplete(this, 1, Error, Status);
                     });
@@ -512,12 +534,48 @@ void TADOConnection::CommitTrans() {
     TransactionStep([this] { Client().Commit(); }, [this](const String& Error, TEventStatus Status) {
         if (OnCommitTransComplete) OnCommitTransComplete(this, Error, Status);
     });
+    if (FAttributes.Contains(xaCommitRetaining)) BeginIsolated();
 }
 
 void TADOConnection::RollbackTrans() {
     TransactionStep([this] { Client().Rollback(); }, [this](const String& Error, TEventStatus Status) {
         if (OnRollbackTransComplete) OnRollbackTransComplete(this, Error, Status);
     });
+    if (FAttributes.Contains(xaAbortRetaining)) BeginIsolated();
+}
+
+String TADOConnection::Provider() const {
+    if (FProvider == QStringLiteral("MSDASQL") && Connected()) return QStringLiteral("MSDASQL.1");
+    return FProvider;
+}
+
+bool TADOConnection::IsProviderStored() const {
+    return Provider() != (Connected() ? QStringLiteral("MSDASQL.1") : QStringLiteral("MSDASQL"));
+}
+
+void TADOConnection::Published(TPublished<TADOConnection>& P) {
+    using C = TADOConnection;
+    P.Set("Attributes", &C::Attributes, &C::SetAttributes, {"xaCommitRetaining", "xaAbortRetaining"}).Default(0);
+    P.Integer("CommandTimeout", &C::CommandTimeout, &C::SetCommandTimeout).Default(30);
+    P.Boolean("Connected", &C::Connected, &C::SetConnected).Default(false);
+    P.String("ConnectionString", &C::ConnectionString, &C::SetConnectionString);
+    P.Integer("ConnectionTimeout", &C::ConnectionTimeout, &C::SetConnectionTimeout).Default(15);
+    P.Enum("CursorLocation", &C::CursorLocation, &C::SetCursorLocation, {"clUseServer", "clUseClient"})
+        .Default(clUseClient);
+    P.String("DefaultDatabase", &C::DefaultDatabase, &C::SetDefaultDatabase);
+    P.Enum("IsolationLevel", &C::IsolationLevel, &C::SetIsolationLevel,
+           {"ilUnspecified", "ilChaos", "ilReadUncommitted", "ilBrowse", "ilCursorStability", "ilReadCommitted",
+            "ilRepeatableRead", "ilSerializable", "ilIsolated"})
+        .Default(ilCursorStability);
+    P.Boolean("KeepConnection", &C::KeepConnection, &C::SetKeepConnection).Default(true);
+    P.Boolean("LoginPrompt", &C::LoginPrompt, &C::SetLoginPrompt).Default(true);
+    P.Enum("Mode", &C::Mode, &C::SetMode,
+           {"cmUnknown", "cmRead", "cmWrite", "cmReadWrite", "cmShareDenyRead", "cmShareDenyWrite", "cmShareExclusive",
+            "cmShareDenyNone"})
+        .Default(cmUnknown);
+    P.String("Provider", &C::Provider, &C::SetProvider).Stored(std::function<bool(TObject*)>([](TObject* O) {
+        return static_cast<C*>(O)->IsProviderStored();
+    }));
 }
 
 bool TADOConnection::InTransaction() const { return FClient.InTransaction(); }

@@ -43,6 +43,15 @@ enum TCommandType { cmdUnknown, cmdText, cmdTable, cmdStoredProc, cmdFile, cmdTa
 enum TCursorLocation { clUseServer, clUseClient };
 enum TCursorType { ctUnspecified, ctOpenForwardOnly, ctKeyset, ctDynamic, ctStatic };
 enum TADOLockType { ltUnspecified, ltReadOnly, ltPessimistic, ltOptimistic, ltBatchOptimistic };
+enum TIsolationLevel {
+    ilUnspecified, ilChaos, ilReadUncommitted, ilBrowse, ilCursorStability, ilReadCommitted, ilRepeatableRead,
+    ilSerializable, ilIsolated
+};
+enum TConnectMode {
+    cmUnknown, cmRead, cmWrite, cmReadWrite, cmShareDenyRead, cmShareDenyWrite, cmShareExclusive, cmShareDenyNone
+};
+enum TXactAttribute { xaCommitRetaining, xaAbortRetaining };
+using TXactAttributes = TSet<TXactAttribute, 8>;
 
 // ---- parameters --------------------------------------------------------------------------------
 class TParameter : public TCollectionItem {
@@ -144,6 +153,29 @@ public:
     void SetCommandTimeout(int Value) { FCommandTimeout = Value; }
     int ConnectionTimeout() const { return FConnectionTimeout; }
     void SetConnectionTimeout(int Value) { FConnectionTimeout = Value; }
+    // The isolation of the transactions BeginTrans starts: read committed (the server's own) for
+    // cursor stability, read committed and the unspecified levels; repeatable read; serializable
+    // (also for "isolated"); read uncommitted for browse, which the server runs as read committed.
+    TIsolationLevel IsolationLevel() const { return FIsolationLevel; }
+    void SetIsolationLevel(TIsolationLevel Value) { FIsolationLevel = Value; }
+    // CommitTrans (xaCommitRetaining) and RollbackTrans (xaAbortRetaining) start the next
+    // transaction at once.
+    TXactAttributes Attributes() const { return FAttributes; }
+    void SetAttributes(TXactAttributes Value) { FAttributes = Value; }
+    // Kept and streamed for the forms that set them; over libpq they change nothing: a session
+    // stays open until it is closed, and its access and cursors are the server's.
+    bool KeepConnection() const { return FKeepConnection; }
+    void SetKeepConnection(bool Value) { FKeepConnection = Value; }
+    TConnectMode Mode() const { return FMode; }
+    void SetMode(TConnectMode Value) { FMode = Value; }
+    TCursorLocation CursorLocation() const { return FCursorLocation; }
+    void SetCursorLocation(TCursorLocation Value) { FCursorLocation = Value; }
+    // "MSDASQL" until set (answered with its version, "MSDASQL.1", while connected).
+    String Provider() const;
+    void SetProvider(const String& Value) { FProvider = Value; }
+    // Provider is written to a stream only where it is not what an unset one answers.
+    bool IsProviderStored() const;
+    static void Published(TPublished<TADOConnection>& P);
 
     bool Connected() const;
     void SetConnected(bool Value);
@@ -198,6 +230,7 @@ private:
     void UnRegisterClient(TObject* Client);
     void DoConnect();
     void DoDisconnect();
+    void BeginIsolated();
 
     String FConnectionString;
     String FDefaultDatabase;
@@ -205,6 +238,12 @@ private:
     bool FStreamedConnected = false;
     int FCommandTimeout = 30;
     int FConnectionTimeout = 15;
+    TIsolationLevel FIsolationLevel = ilCursorStability;
+    TXactAttributes FAttributes;
+    bool FKeepConnection = true;
+    TConnectMode FMode = cmUnknown;
+    TCursorLocation FCursorLocation = clUseClient;
+    String FProvider = QStringLiteral("MSDASQL");
     TPgConnection FClient;
     std::vector<TCustomADODataSet*> FDataSets;
     std::vector<TADOCommand*> FCommands;

@@ -458,6 +458,12 @@ void TWriter::WriteProperty(TPersistent* Instance, PPropInfo Prop) {
                 if (static_cast<TCollection*>(o)->Count() == 0) return;  // an empty collection is the default
                 WritePropName(Prop->Name);
                 WriteCollection(static_cast<TCollection*>(o));
+            } else if (o->InheritsFrom(TComponent::StaticClass()) &&
+                       (!static_cast<TComponent*>(o)->Owner() || static_cast<TComponent*>(o)->Owner() == Instance)) {
+                // A sub-component (owned by the object whose property it is, or kept by it
+                // outside any owner, where no name could find it): its properties are written
+                // under the property's name, as those of any owned object.
+                WriteObjectProps(static_cast<TPersistent*>(o), Prop->Name);
             } else if (o->InheritsFrom(TComponent::StaticClass())) {
                 // A reference to a component through a class-typed property.
                 String name = ComponentRefName(static_cast<TComponent*>(o), FLookupRoot ? FLookupRoot : FRoot);

@@ -710,6 +710,52 @@ TEST_F(AdoTest, ConnectionEventsTransactionsAndCatalog) {
     EXPECT_THROW(q->Open(), EDatabaseError);
 }
 
+// The isolation level of the transactions BeginTrans starts, as the server runs them, and the
+// attributes that start the next transaction at once after a commit or a rollback.
+TEST_F(AdoTest, TransactionsTakeTheIsolationLevelAndRetainingAttributes) {
+    const struct {
+        TIsolationLevel Level;
+        const char* Server;
+    } cases[] = {
+        {ilCursorStability, "read committed"},  {ilReadCommitted, "read committed"},
+        {ilUnspecified, "read committed"},      {ilBrowse, "read uncommitted"},
+        {ilReadUncommitted, "read uncommitted"}, {ilRepeatableRead, "repeatable read"},
+        {ilSerializable, "serializable"},       {ilIsolated, "serializable"},
+    };
+    auto isolation = [&] {
+        auto q = Query(QStringLiteral("select current_setting('transaction_isolation') as i"));
+        q->Open();
+        return q->Fields()->Fields(0)->AsString().toStdString();
+    };
+    EXPECT_EQ(Conn->IsolationLevel(), ilCursorStability);
+    for (const auto& c : cases) {
+        Conn->SetIsolationLevel(c.Level);
+        Conn->BeginTrans();
+        EXPECT_EQ(isolation(), c.Server) << int(c.Level);
+        Conn->RollbackTrans();
+        EXPECT_FALSE(Conn->InTransaction());
+    }
+
+    // Commit retaining: the work is committed and a new transaction of the same level runs.
+    Conn->SetIsolationLevel(ilRepeatableRead);
+    Conn->SetAttributes({xaCommitRetaining});
+    Conn->BeginTrans();
+    Conn->Execute(QStringLiteral("insert into ado_t (n) values (21)"));
+    Conn->CommitTrans();
+    EXPECT_TRUE(Conn->InTransaction());
+    EXPECT_EQ(isolation(), "repeatable read");
+    EXPECT_EQ(Q("select count(*) from ado_t where n = 21"), "1") << "committed, seen by another session";
+    Conn->Execute(QStringLiteral("insert into ado_t (n) values (22)"));
+    // Abort retaining: the rollback undoes only the new transaction's work and begins another.
+    Conn->SetAttributes({xaCommitRetaining, xaAbortRetaining});
+    Conn->RollbackTrans();
+    EXPECT_TRUE(Conn->InTransaction());
+    Conn->SetAttributes({});
+    Conn->RollbackTrans();
+    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_EQ(Q("select string_agg(n::text, ',' order by n) from ado_t"), "21");
+}
+
 // The ADO connection's own events: a connect that WillConnect may redirect or cancel and that
 // ConnectComplete reports, every statement of the connection and of its datasets and commands
 // seen by WillExecute (which may rewrite or cancel it) and ExecuteComplete (rows or the server's

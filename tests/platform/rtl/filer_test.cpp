@@ -276,6 +276,34 @@ TGadget* BuildTree() {
     return root;
 }
 
+// A component that owns a settings component and refers to another through class-typed
+// properties: the owned one is written in place, under the property's name; the other by name.
+class TPanelHost : public TComponent {
+    SDELKA_CLASS(TPanelHost, TComponent)
+protected:
+    explicit TPanelHost(TComponent* AOwner)
+        : TComponent(AOwner), FPanel(New<TTiny>(this)), FLoose(NewOwned<TTiny>(nullptr)) {
+        FPanel->SetName("Panel");
+    }
+    ~TPanelHost() override = default;
+
+public:
+    static void Published(TPublished<TPanelHost>& P) {
+        P.Object("Panel", &TPanelHost::Panel);
+        P.Object("Loose", &TPanelHost::Loose);
+        P.Object("Other", &TPanelHost::Other, &TPanelHost::SetOther);
+    }
+    TTiny* Panel() const { return FPanel; }
+    TTiny* Loose() const { return FLoose.get(); }
+    TTiny* Other() const { return FOther; }
+    void SetOther(TTiny* v) { FOther = v; }
+
+private:
+    TTiny* FPanel;
+    TOwned<TTiny> FLoose;  // held outside any owner
+    TTiny* FOther = nullptr;
+};
+
 }  // namespace
 
 TEST(Filer, BinaryFormIsByteExactAgainstAHandComputedFixture) {
@@ -760,4 +788,34 @@ TEST(Filer, TextOfNestedListsIsLinear) {
         ObjectTextToBinary(out.get(), back.get());
         EXPECT_EQ(Bytes(*back), lists) << depth;
     }
+}
+
+
+TEST(Filer, AnOwnedComponentBehindAPropertyIsWrittenInPlace) {
+    RegisterClasses({TPanelHost::StaticClass(), TTiny::StaticClass()});
+    auto* form = New<TComponent>(nullptr);
+    form->SetName("Form");
+    auto* host = New<TPanelHost>(form);
+    host->SetName("Host");
+    auto* other = New<TTiny>(form);
+    other->SetName("Outer");
+    host->Panel()->SetCount(7);
+    host->Panel()->SetText(u"поиск"_S);
+    host->Loose()->SetFlag(true);
+    host->SetOther(other);
+    const String text = ComponentToText(host);
+    EXPECT_TRUE(text.contains(u"Panel.Count = 7"_S)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Loose.Flag = True"_S)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Other = Form.Outer"_S)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Panel = "_S)) << text.toStdString();
+
+    host->SetName("Written");
+    auto* copy = New<TPanelHost>(form);
+    TextToComponent(text, copy);
+    EXPECT_EQ(copy->Panel()->Count(), 7);
+    EXPECT_EQ(copy->Panel()->Text(), u"поиск"_S);
+    EXPECT_EQ(copy->Panel()->Owner(), copy);
+    EXPECT_TRUE(copy->Loose()->Flag());
+    form->Free();
+    UnRegisterClasses({TPanelHost::StaticClass(), TTiny::StaticClass()});
 }

@@ -1,0 +1,199 @@
+// The data grid in a component stream: a grid written with its grouping, footers, filter row,
+// search, row and detail panels and sum list reads back into another grid equal property by
+// property, and shows the same groups, footer texts and filter row; a fresh grid writes none of
+// them, and a stream that names a level's column the grid does not have still loads.
+#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbgrid/sumlistvz.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
+#include "tests/grid/dbgrid/dbgridfixture.h"
+
+namespace {
+
+struct DBGridStream : DBGridFixture {
+    TColumnVz* Col(TDBGridVz* Grid, int I) { return Grid->Columns()->Items(I); }
+    // Writes the grid and reads the stream into a fresh grid on the same data (the stream names
+    // its grid Grid1, so the written one is renamed first).
+    TDBGridVz* RoundTrip(TDBGridVz* Grid) {
+        TMemoryStream stream;
+        WriteComponentToStream(&stream, Grid);
+        Grid->SetName(u"Written"_S);
+        TDBGridVz* read = MakeGrid(u"Read"_S);
+        stream.SetPosition(0);
+        ReadComponentFromStream(&stream, read);
+        return read;
+    }
+    // The grid set up as a form would hold it: columns of its own with widths, footers and
+    // filters, one grouping level with a footer, the filter row, the search, row and detail
+    // panels and an active sum list.
+    void SetUpEverything() {
+        Customise(G);
+        G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking, dghMultiSortMarking});
+        G->SetFrozenCols(1);
+        Col(G, 3)->SetWidth(99);
+        Col(G, 4)->SetMinWidth(10);
+        Col(G, 5)->SetHideDuplicates(true);
+        Col(G, 6)->SetInRowLinePos(1);
+        Col(G, 6)->SetInRowLineHeight(2);
+
+        G->SumList()->SetActive(true);
+        G->SetFooterRowCount(2);
+        Col(G, 1)->Footer()->SetValueType(fvtSum);
+        Col(G, 1)->Footer()->SetDisplayFormat(u"0.00"_S);
+        TColumnFootersVz* fs = Col(G, 2)->Footers();
+        TColumnFooterVz* f0 = static_cast<TColumnFooterVz*>(fs->Add());
+        f0->SetValueType(fvtStaticText);
+        f0->SetValue(u"Итого:"_S);
+        static_cast<TColumnFooterVz*>(fs->Add())->SetValueType(fvtCount);
+
+        TSTDBGridVzFilter* filter = G->STFilter();
+        filter->SetVisible(true);
+        filter->SetInstantApply(false);
+        filter->SetColor(clYellow);
+        filter->SetFilterButtonDrawTime(fbdtWhenRowHotVz);
+        Col(G, 0)->GetSTFilter()->SetVisible(false);
+        Col(G, 1)->GetSTFilter()->SetDataField(u"C2"_S);
+
+        TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+        auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(dg->GroupLevels()->Add());
+        level->SetColumnName(Col(G, 0)->Name());
+        level->SetSortOrder(soDescVz);
+        level->SetRowHeight(30);
+        TGridDataGroupFooterVz* gf = dg->Footers()->Add();
+        gf->SetVisible(true);
+        gf->ColumnItems()->Items(1)->SetValueType(gfvStaticTextVz);
+        gf->ColumnItems()->Items(1)->SetText(u"ИТОГО:"_S);
+        gf->ColumnItems()->Items(3)->SetValueType(gfvSumVz);
+        dg->SetGroupPanelVisible(true);
+        dg->SetDefaultStateExpanded(true);
+        dg->SetActive(true);
+
+        G->RowDetailPanel()->SetActive(true);
+        G->RowDetailPanel()->SetHeight(80);
+        G->RowDetailPanel()->SetColor(clInfoBk);
+        G->SearchPanel()->SetEnabled(true);
+        G->SearchPanel()->SetSearchScope(gssCurrentColumnVz);
+        G->SearchPanel()->SetWholeWords(true);
+        G->RowPanel()->SetNavKeysNavigationType(rpntCellToCellVz);
+    }
+    // The text form without the object's own header line (the two grids have other names).
+    static String Body(TDBGridVz* Grid) {
+        String text = ComponentToText(Grid);
+        return text.mid(text.indexOf(u'\n'));
+    }
+};
+
+TEST_F(DBGridStream, AFreshGridWritesNoneOfItsSettingsObjects) {
+    const String text = ComponentToText(G);
+    EXPECT_FALSE(text.contains(u" = "_S)) << text.toStdString();
+}
+
+TEST_F(DBGridStream, AGroupedGridWithFootersFiltersAndPanelsReadsBackTheSame) {
+    SetUpEverything();
+    const String written = Body(G);
+    for (const char16_t* line :
+         {u"SearchPanel.Enabled = True", u"SearchPanel.SearchScope = gssCurrentColumnVz", u"STFilter.Visible = True",
+          u"STFilter.InstantApply = False", u"DataGrouping.Active = True", u"ColumnName = 'Column_0_C0'",
+          u"SortOrder = soDescVz", u"FooterRowCount = 2", u"RowDetailPanel.Active = True", u"SumList.Active = True",
+          u"Footer.ValueType = fvtSum", u"InRowLinePos = 1", u"Width = 99", u"FrozenCols = 1", u"dghMultiSortMarking"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    EXPECT_FALSE(written.contains(u"SearchPanel.ShortCut"_S)) << "Ctrl+F is the default";
+    EXPECT_FALSE(written.contains(u"SearchPanel = "_S)) << "the panel is the grid's own, written in place";
+
+    TDBGridVz* read = RoundTrip(G);
+    EXPECT_EQ(Body(read).toStdString(), written.toStdString());
+    Show();
+
+    // The same groups: five groups of one record each, in descending order, on the read grid's
+    // own first column, with the grand totals of its footer.
+    TDBGridVzDataGroupsVz* dg = read->DataGrouping();
+    ASSERT_EQ(dg->GroupLevels()->Count(), 1);
+    EXPECT_EQ(dg->Level(0)->GridColumn(), Col(read, 0));
+    EXPECT_EQ(dg->Level(0)->RowHeight(), 30);
+    EXPECT_TRUE(dg->IsGroupingWorksWithLevel());
+    TGroupDataTreeNodeVz* root = dg->GroupDataTree()->Root();
+    ASSERT_EQ(root->Count(), 5);
+    EXPECT_EQ(VarToStr(root->Items(0)->KeyValue()).toStdString(), "40");
+    ASSERT_EQ(root->FooterItemCount(), 1);
+    EXPECT_EQ(VarToStr(root->FooterItems(0)->FooterValues(3)).toStdString(), "115");
+
+    // The same footers.
+    EXPECT_EQ(read->FooterRowCount(), 2);
+    EXPECT_EQ(read->GetFooterValue(0, Col(read, 1)).toStdString(), "105,00");
+    EXPECT_EQ(read->GetFooterValue(0, Col(read, 2)).toStdString(), "Итого:");
+    EXPECT_EQ(read->GetFooterValue(1, Col(read, 2)).toStdString(), "5");
+
+    // The same filter row and column filters.
+    EXPECT_TRUE(read->STFilter()->Visible());
+    EXPECT_EQ(read->TopDataOffset(), G->TopDataOffset());
+    EXPECT_FALSE(read->STFilter()->InstantApply());
+    EXPECT_FALSE(Col(read, 0)->GetSTFilter()->Visible());
+    EXPECT_EQ(Col(read, 1)->GetSTFilter()->DataField(), u"C2"_S);
+
+    // The panels and the columns' own values.
+    EXPECT_TRUE(read->SearchPanel()->Visible()) << "enabled and persistent";
+    EXPECT_EQ(read->RowDetailPanel()->Color(), clInfoBk);
+    EXPECT_EQ(read->RowPanel()->NavKeysNavigationType(), rpntCellToCellVz);
+    EXPECT_EQ(Col(read, 3)->Width(), 99);
+    EXPECT_EQ(Col(read, 6)->InRowLineHeight(), 2);
+    EXPECT_TRUE(Col(read, 5)->HideDuplicates());
+}
+
+// A level naming a column the grid does not have, or naming none, loads without one; the other
+// settings of the stream still arrive.
+TEST_F(DBGridStream, ALevelWhoseColumnIsMissingLoadsWithoutOne) {
+    for (const char16_t* name : {u"Column_0_Gone", u""}) {
+        TDBGridVz* read = MakeGrid(u"Read"_S);
+        TextToComponent(u"object Old: TDBGridVz\n"
+                        u"  DataGrouping.GroupLevels = <\n"
+                        u"    item\n"
+                        u"      ColumnName = '"_S +
+                            String::fromUtf16(name) +
+                            u"'\n"
+                            u"    end>\n"
+                            u"  DataGrouping.Active = True\n"
+                            u"  FooterRowCount = 1\n"
+                            u"end\n"_S,
+                        read);
+        TDBGridVzDataGroupsVz* dg = read->DataGrouping();
+        ASSERT_EQ(dg->GroupLevels()->Count(), 1);
+        EXPECT_EQ(dg->Level(0)->Column(), nullptr);
+        EXPECT_TRUE(dg->Active());
+        EXPECT_FALSE(dg->IsGroupingWorksWithLevel());
+        EXPECT_EQ(read->FooterRowCount(), 1);
+        read->Free();
+    }
+}
+
+// The names older streams gave the title and footer settings are read into the parameter
+// objects and never written again.
+TEST_F(DBGridStream, AnOlderStreamsTitleAndFooterSettingsLoad) {
+    TDBGridVz* read = MakeGrid(u"Read"_S);
+    TextToComponent(u"object Old: TDBGridVz\n"
+                    u"  TitleHeight = 30\n"
+                    u"  TitleLines = 2\n"
+                    u"  VTitleMargin = 4\n"
+                    u"  UseMultiTitle = True\n"
+                    u"  FooterColor = clYellow\n"
+                    u"end\n"_S,
+                    read);
+    EXPECT_EQ(read->TitleParams()->RowHeight(), 30);
+    EXPECT_EQ(read->TitleParams()->RowLines(), 2);
+    EXPECT_EQ(read->TitleParams()->VTitleMargin(), 4);
+    EXPECT_TRUE(read->TitleParams()->MultiTitle());
+    EXPECT_EQ(read->FooterParams()->Color(), clYellow);
+    const String again = ComponentToText(read);
+    for (const char16_t* name : {u"TitleHeight", u"TitleLines", u"VTitleMargin", u"UseMultiTitle", u"FooterColor"})
+        EXPECT_FALSE(again.contains(String::fromUtf16(name))) << again.toStdString();
+}
+
+}  // namespace
