@@ -321,7 +321,6 @@ void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
 
 // ---- the horizontal scroll bar's extra panel ---------------------------------------------------
 
-TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
 
 void TDBGridVzScrollBarPanel::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TDBGridVzScrollBarPanel*>(Source)) {

@@ -1,5 +1,6 @@
 #include "grid/dbgrid/filterexprvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "platform/db/db.h"
@@ -15,8 +16,18 @@ const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSymbols = {
 const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSQLTexts = {
     u"", u"=", u"<>", u">", u"<", u">=", u"<=", u"LIKE", u"NOT LIKE", u"IN", u"NOT IN", u"IS NULL", u"IS NOT NULL",
     u"AND", u"OR", u"", u"= NULL", u"<> NULL"};
-String FilterFieldNameOpen = QStringLiteral("[");
-String FilterFieldNameClose = QStringLiteral("]");
+namespace {
+struct TFilterFieldNameMarksVz {
+    String Open = QStringLiteral("[");
+    String Close = QStringLiteral("]");
+};
+TFilterFieldNameMarksVz& FilterFieldNameMarksVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TFilterFieldNameMarksVz>>();
+}
+}  // namespace
+
+String& FilterFieldNameOpen = FilterFieldNameMarksVz().Open;
+String& FilterFieldNameClose = FilterFieldNameMarksVz().Close;
 
 TSTOperandTypeVz FieldTypeOperandType(TFieldType Type) {
     switch (Type) {

@@ -45,8 +45,8 @@ struct TSTFilterExpressionVz {
 // Symbols of the text form, dataset-filter texts of the operators, field-name brackets.
 extern const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSymbols;
 extern const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSQLTexts;
-extern String FilterFieldNameOpen;
-extern String FilterFieldNameClose;
+extern String& FilterFieldNameOpen;
+extern String& FilterFieldNameClose;
 // The operand kind of each field type.
 TSTOperandTypeVz FieldTypeOperandType(TFieldType Type);
 

@@ -1,5 +1,6 @@
 #include "grid/dbgrid/gridcentervz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/columnsvz.h"
@@ -11,27 +12,42 @@
 #include "platform/gui/menus.h"
 
 #include <algorithm>
+#include <utility>
 
 TDBGridVzCenter::TDBGridVzCenter() = default;
 
 namespace {
-TDBGridVzCenter* GlobalDBGridVzCenter = nullptr;
-
-struct TDBGridVzCenterHolder {
-    ~TDBGridVzCenterHolder() {
-        if (GlobalDBGridVzCenter) GlobalDBGridVzCenter->Free();
+// The centre's place in the grid environment: the object is made on first use and kept; its
+// settings are what is saved and put back.
+class TDBGridVzCenterPartVz : public TGridEnvironmentPartVz {
+public:
+    TDBGridVzCenterPartVz() { Current = this; }
+    ~TDBGridVzCenterPartVz() override {
+        Current = nullptr;
+        if (TDBGridVzCenter* c = std::exchange(Center, nullptr)) c->Free();
     }
+    std::any Save() const override {
+        return Center ? std::any(static_cast<const TDBGridVzCenterSettingsVz&>(*Center)) : std::any();
+    }
+    void Restore(const std::any& Saved) override {
+        if (!Center) return;
+        static_cast<TDBGridVzCenterSettingsVz&>(*Center) =
+            Saved.has_value() ? std::any_cast<const TDBGridVzCenterSettingsVz&>(Saved) : TDBGridVzCenterSettingsVz();
+    }
+    TDBGridVzCenter* Center = nullptr;
+    static inline TDBGridVzCenterPartVz* Current = nullptr;
 };
 }  // namespace
 
 TDBGridVzCenter* DBGridVzCenter() {
-    static TDBGridVzCenterHolder holder;
-    if (!GlobalDBGridVzCenter) GlobalDBGridVzCenter = New<TDBGridVzCenter>();
-    return GlobalDBGridVzCenter;
+    TDBGridVzCenterPartVz& part = GridEnvironmentVz().Part<TDBGridVzCenterPartVz>();
+    if (!part.Center) part.Center = New<TDBGridVzCenter>();
+    return part.Center;
 }
 
 TDBGridVzCenter::~TDBGridVzCenter() {
-    if (GlobalDBGridVzCenter == this) GlobalDBGridVzCenter = nullptr;
+    if (TDBGridVzCenterPartVz::Current && TDBGridVzCenterPartVz::Current->Center == this)
+        TDBGridVzCenterPartVz::Current->Center = nullptr;
     if (FSearchPanelMenu) FSearchPanelMenu->Free();
     if (FIndicatorTitleMenu) FIndicatorTitleMenu->Free();
     while (!FGrids.empty()) {

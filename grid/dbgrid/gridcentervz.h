@@ -30,13 +30,8 @@ using TLocateTextEventVz =
 using TDBGridVzFillSTFilterListValuesEvent =
     TEvent<void(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items, bool& Processed)>;
 
-class TDBGridVzCenter : public TPersistent {
-    SDELKA_CLASS(TDBGridVzCenter, TPersistent)
-protected:
-    TDBGridVzCenter();
-    ~TDBGridVzCenter() override;
-
-public:
+// The centre's settings and events, one copyable set (the grid environment saves and restores it).
+struct TDBGridVzCenterSettingsVz {
     int ColWidthsOptimizationMaxWaitingTime = 2000;
     bool FilterEditCloseUpApplyFilter = false;
     TDBGridVzStyleIndicatorTitleMenusVz IndicatorTitleMenus = {itmVisibleColumnsVz, itmCut, itmCopy, itmPaste,
@@ -53,7 +48,15 @@ public:
     TDBGridVzGridEventVz OnApplySorting;
     TDBGridVzFillSTFilterListValuesEvent OnFillSTFilterListValues;
     TLocateTextEventVz OnLocateText;
+};
 
+class TDBGridVzCenter : public TPersistent, public TDBGridVzCenterSettingsVz {
+    SDELKA_CLASS(TDBGridVzCenter, TPersistent)
+protected:
+    TDBGridVzCenter();
+    ~TDBGridVzCenter() override;
+
+public:
     // Grids told of the centre's going (STFilterCenterGone, last registered first).
     void AddChangeNotification(ISTFilterGridVz* Grid);
     void RemoveChangeNotification(ISTFilterGridVz* Grid);
@@ -114,5 +117,6 @@ private:
     TPopupMenu* FSearchPanelMenu = nullptr;
 };
 
-// The centre every grid points to unless given another (made on first use, freed at exit).
+// The centre every grid points to unless given another (made on first use, freed at exit; it lives
+// in the grid environment, which puts its settings back, the object staying the same).
 TDBGridVzCenter* DBGridVzCenter();

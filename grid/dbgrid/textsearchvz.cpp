@@ -1,6 +1,7 @@
 #include "grid/dbgrid/textsearchvz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -318,22 +319,33 @@ private:
     std::map<TCustomMemTableVz*, TMemTableFilterItemVz*> FFilters;
 };
 
-class TDataSetHandlerRegistryVz {
+// The registry, a part of the grid environment: put back, it frees the handlers registered since
+// and keeps those it had that are still registered (one unregistered meanwhile is gone); made
+// anew, it holds the in-memory table's handler only.
+class TDataSetHandlerRegistryVz : public TGridEnvironmentPartVz {
 public:
     TDataSetHandlerRegistryVz() { Handlers.push_back(New<TMemTableDataSetHandlerVz>()); }
-    ~TDataSetHandlerRegistryVz() {
+    ~TDataSetHandlerRegistryVz() override {
         while (!Handlers.empty()) {
             Handlers.front()->Free();
             Handlers.erase(Handlers.begin());
         }
     }
+    std::any Save() const override { return Handlers; }
+    void Restore(const std::any& Saved) override {
+        std::vector<TDataSetHandlerVz*> kept;
+        if (Saved.has_value()) kept = std::any_cast<const std::vector<TDataSetHandlerVz*>&>(Saved);
+        std::vector<TDataSetHandlerVz*> now;
+        for (TDataSetHandlerVz* h : Handlers)
+            if (std::find(kept.begin(), kept.end(), h) != kept.end()) now.push_back(h);
+            else h->Free();
+        Handlers = std::move(now);
+        if (!Saved.has_value() && Handlers.empty()) Handlers.push_back(New<TMemTableDataSetHandlerVz>());
+    }
     std::vector<TDataSetHandlerVz*> Handlers;
 };
 
-TDataSetHandlerRegistryVz& DataSetHandlersVz() {
-    static TDataSetHandlerRegistryVz registry;
-    return registry;
-}
+TDataSetHandlerRegistryVz& DataSetHandlersVz() { return GridEnvironmentVz().Part<TDataSetHandlerRegistryVz>(); }
 
 bool ClassInheritsFromVz(TClass Class, TClass Ancestor) {
     for (TClass c = Class; c; c = c->ClassParent())

@@ -1,5 +1,6 @@
 #include "grid/editors/memoeditwinvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
@@ -20,9 +21,14 @@ struct TMemoEditFormsUnitVz {
 
 }  // namespace
 
+namespace {
+struct TMemoEditRoutinesVz {
+    TEditMemoTextProcVz EditMemoText;
+};
+}  // namespace
+
 TEditMemoTextProcVz& EditMemoTextProcVz() {
-    static TEditMemoTextProcVz proc;
-    return proc;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TMemoEditRoutinesVz>>().EditMemoText;
 }
 
 TMemoEditWinVz* TMemoEditWinVz::Shared() {

@@ -350,7 +350,6 @@ TEST_F(GridLayout, ColumnFiltersComeBackAndApplyOnce) {
         ++applied;
     };
     G2->ReadSettings(read.get(), TDBGridVzSettingsKeeperOptions{}, filters);
-    center->OnApplyFilter = nullptr;
     EXPECT_EQ(G2->FindColumn(u"C2"_S)->GetSTFilter()->ExpressionStr(), u"=5"_S);
     EXPECT_EQ(G2->FindColumn(u"C3"_S)->GetSTFilter()->ExpressionStr(), String());
     EXPECT_EQ(applied, 1);
