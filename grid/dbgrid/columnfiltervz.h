@@ -6,7 +6,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/core/datalinkvz.h"
 #include "grid/dbgrid/columnfilterhostvz.h"
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/lists.h"
@@ -222,3 +222,8 @@ private:
     int FUpdateCount = 0;
     int FInplaceEditorButtonHeight = 0;
 };
+
+// The dataset filter string of all filtered columns of a grid ("" when none).
+String BuildGridFilterText(ISTFilterGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
+                           const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
+                           bool NullAsEqualsNull, bool UseInSyntax);

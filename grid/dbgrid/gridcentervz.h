@@ -5,7 +5,7 @@
 #pragma once
 
 #include "grid/core/coretoolsvz.h"
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "grid/dbgrid/textsearchvz.h"
 #include "platform/rtl/events.h"
 

@@ -2,7 +2,7 @@
 // that fails half-way. The planted pair below runs only in a child run of this executable: the
 // first changes routine variables, the behaviour centre and the default style and then fails; the
 // second, run next in the same process, must find them all as they are made.
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"

@@ -15,7 +15,6 @@
 #include <functional>
 
 class TDataSet;
-class ISTFilterGridVz;
 
 enum TSTOperandTypeVz { botNon, botString, botNumber, botDateTime, botBoolean };
 
@@ -81,7 +80,3 @@ String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Ope
 // An operation over several fields ("A;B"): one condition per field joined by AND.
 String BuildMultiFieldFilterText(TSTFilterOperatorVz Operator, const Variant& Operand, const String& FieldNames,
                                  TDataSet* DataSet, const DateValueToTextProc& DateValueToText);
-// The dataset filter string of all filtered columns of a grid ("" when none).
-String BuildGridFilterText(ISTFilterGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
-                           const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
-                           bool NullAsEqualsNull, bool UseInSyntax);
