@@ -58,7 +58,7 @@ bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
 
 // ---- TSTColumnFilterVz -----------------------------------------------------------------------
 
-TSTColumnFilterVz::TSTColumnFilterVz(ISTFilterColumnVz* AColumn)
+TSTColumnFilterVz::TSTColumnFilterVz(IFilterHostColumnVz* AColumn)
     : FColumn(AColumn),
       FDropDownFormParams(NewOwned<TDropDownFormCallParamsVz>()),
       FKeys(NewOwned<TStringList>()),
@@ -123,7 +123,7 @@ void TSTColumnFilterVz::ListLinkActiveChanged() {
 }
 
 TField* TSTColumnFilterVz::DataSetLookupField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     TDataSet* ds = g ? g->STFilterDataSet() : nullptr;
     if (!ds || !FColumn) return nullptr;
     TField* f = ds->FindField(FColumn->STFilterFieldName());
@@ -131,7 +131,7 @@ TField* TSTColumnFilterVz::DataSetLookupField() {
 }
 
 String TSTColumnFilterVz::CurrentKeyField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FKeyField.isEmpty()) return FKeyField;
     if (TField* f = DataSetLookupField()) return f->LookupKeyFields();
@@ -140,7 +140,7 @@ String TSTColumnFilterVz::CurrentKeyField() {
 }
 
 String TSTColumnFilterVz::CurrentDataField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FDataField.isEmpty()) return FDataField;
     if (TField* f = DataSetLookupField()) return f->KeyFields();
@@ -149,7 +149,7 @@ String TSTColumnFilterVz::CurrentDataField() {
 }
 
 TDataSet* TSTColumnFilterVz::CurrentListDataSet() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return nullptr;
     if (TDataSource* s = GetListSource()) return s->DataSet();
     if (TField* f = DataSetLookupField()) return f->LookupDataSet();
@@ -158,7 +158,7 @@ TDataSet* TSTColumnFilterVz::CurrentListDataSet() {
 }
 
 String TSTColumnFilterVz::CurrentListField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FListField.isEmpty()) return FListField;
     if (TField* f = DataSetLookupField()) return f->LookupResultField();
@@ -188,7 +188,7 @@ void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpress
     if (FColumn && NonEmptyListVz(FColumn->STFilterKeyList()) && NonEmptyListVz(FColumn->STFilterPickList()))
         AExpression.ExpressionType = botString;
     TSTFilterDefaultOperatorVz d = fdoAuto;
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (g && g->STFilterCenter()) d = g->STFilterCenter()->GetSTFilterDefaultOperator(g, FColumn, AExpression);
     ParseColumnFilterText(Text, AExpression, d);
     if (!GetListSource()) CheckRecodeKeyList(AExpression, true);
@@ -201,7 +201,7 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
-    if (ISTFilterGridVz* g = Grid()) g->STFilterInvalidateTitle();
+    if (IFilterHostGridVz* g = Grid()) g->STFilterInvalidateTitle();
 }
 
 void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
@@ -243,7 +243,7 @@ void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool Displa
 
 void TSTColumnFilterVz::SetExpressionStr(const String& Value) {
     ParseExpressionStr(Value);
-    if (ISTFilterGridVz* g = Grid()) {
+    if (IFilterHostGridVz* g = Grid()) {
         g->STFilterInvalidate();
         if (g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
     }
@@ -257,7 +257,7 @@ void TSTColumnFilterVz::Clear() {
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
     FExpression = Value;
     FExpressionStr = GetExpressionAsText();
-    if (ISTFilterGridVz* g = Grid()) g->STFilterInvalidateTitle();
+    if (IFilterHostGridVz* g = Grid()) g->STFilterInvalidateTitle();
 }
 
 String TSTColumnFilterVz::GetExpressionAsText() {
@@ -275,7 +275,7 @@ String TSTColumnFilterVz::GetExpressionAsText() {
 }
 
 TOwned<TDatasetFieldValueListVz> TSTColumnFilterVz::GetFieldValueList() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     TDataSource* src = GetListSource();
     if (!g || !g->STFilterDataLinkActive() || !src || !src->DataSet() || !src->DataSet()->Active()) return nullptr;
     const String name = !FListField.isEmpty() ? FListField : FColumn->STFilterFieldName();
@@ -332,7 +332,7 @@ void TSTColumnFilterVz::SetExpressionFromCheckedItems(TStrings* Items, const std
     if (entries.size() == 1) text = u'=' + entries.front();
     else if (entries.size() > 1) text = QStringLiteral("in (") + entries.join(u',') + u')';
     ParseExpressionStr(text);
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g) return;
     if (g->STFilterEditorVisible()) g->STFilterSetEditorText(text);
     if (g->STFilterSettings() && g->STFilterSettings()->InstantApply()) g->STFilterApply();
@@ -404,7 +404,7 @@ String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const
 
 // ---- TSTDBGridVzFilter -----------------------------------------------------------------------
 
-TSTDBGridVzFilter::TSTDBGridVzFilter(ISTFilterGridVz* AGrid) : FGrid(AGrid), FFont(NewOwned<TFont>()) {
+TSTDBGridVzFilter::TSTDBGridVzFilter(IFilterHostGridVz* AGrid) : FGrid(AGrid), FFont(NewOwned<TFont>()) {
     RefreshDefaultFont();
     FFont->OnChange = TNotifyEvent(this, &TSTDBGridVzFilter::FontChanged);
 }
@@ -546,7 +546,7 @@ int TSTDBGridVzFilter::UpdateInplaceEditorButtonHeight(int RowHeight, int Button
     return FInplaceEditorButtonHeight;
 }
 
-String BuildGridFilterText(ISTFilterGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
+String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
                            const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
                            bool NullAsEqualsNull, bool UseInSyntax) {
     String text;
@@ -554,7 +554,7 @@ String BuildGridFilterText(ISTFilterGridVz* Grid, const TBuildFilterOperationTex
     TDataSet* ds = Grid->STFilterDataSet();
     if (!ds) return text;
     for (int i = 0; i < Grid->STFilterColumnCount(); ++i) {
-        ISTFilterColumnVz* col = Grid->STFilterColumn(i);
+        IFilterHostColumnVz* col = Grid->STFilterColumn(i);
         TSTColumnFilterVz* cf = col->STFilter();
         TField* field = col->STFilterField();
         TField* filterField = field;

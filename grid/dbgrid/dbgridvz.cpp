@@ -143,7 +143,7 @@ TAxisBarDefValuesVz* TCustomDBGridVz::CreateColumnDefValues() {
     return New<TColumnDefValuesVz>();
 }
 
-ISTFilterGridVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
+IFilterHostGridVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
 
 TColumnDefValuesVz* TCustomDBGridVz::ColumnDefValues() const {
     return static_cast<TColumnDefValuesVz*>(const_cast<TCustomDBGridVz*>(this)->AxisBarDefValues());

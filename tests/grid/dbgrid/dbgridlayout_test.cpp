@@ -345,7 +345,7 @@ TEST_F(GridLayout, ColumnFiltersComeBackAndApplyOnce) {
     readCols->Add(u"C3"_S, bad);
     int applied = 0;
     TDBGridVzCenter* center = DBGridVzCenter();
-    center->OnApplyFilter = [&](ISTFilterGridVz* Grid) {
+    center->OnApplyFilter = [&](IFilterHostGridVz* Grid) {
         EXPECT_EQ(Grid, G2->FilterHost());
         ++applied;
     };

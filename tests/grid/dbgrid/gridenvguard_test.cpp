@@ -23,7 +23,7 @@ TEST(GridEnvironmentGuard, DISABLED_PlantedChangesTheEnvironmentAndFails) {
     DBGridSimpleFilterDialogRoutine = [](TColumnVz*) { return true; };
     FilterFieldNameOpen = u"\""_S;
     DBGridVzCenter()->UseExtendedScrollingForMemTable = false;
-    DBGridVzCenter()->OnApplyFilter = [](ISTFilterGridVz*) {};
+    DBGridVzCenter()->OnApplyFilter = [](IFilterHostGridVz*) {};
     DBGridVzDefaultStyle()->SetSelectionColor(clRed);
     ASSERT_TRUE(false) << "planted failure";
 }
