@@ -10,7 +10,9 @@ information and inline members are weak symbols, and the linker keeps one of eac
 
 The layering table is the one sdelka_layering() writes (cmake/Sdelka.cmake): name, folder, the
 folders it may include (its own and those of the libraries it stands on), the folders it must not
-reach. A library that is planned (no archive yet) is skipped. Only strong definitions count as a
+reach. A library that is planned (no archive yet) is skipped. A library must not need a symbol
+that only a library it must do without defines, even when one it depends on stands on that one
+(the data grid's models, declared without the GUI library, call nothing of it). Only strong definitions count as a
 library's own: inline functions and template instances are defined weakly wherever they are used.
 
 A class (a name with a vtable, a typeinfo, a constructor or a destructor among the symbols) is
@@ -176,12 +178,15 @@ def main(argv):
     table, libdir = argv[1], argv[2]
     tool = argv[3] if len(argv) > 3 else "nm"
     libs = []  # (name, folder, allowed folders)
+    banned_of = {}  # name: the folders it must not reach
     with open(table, encoding="utf-8") as f:
         for row in f:
             if row.startswith("#") or not row.strip():
                 continue
-            name, folder, allowed = row.split()[:3]
+            fields = row.split()
+            name, folder, allowed = fields[:3]
             libs.append((name, folder, allowed.split(",")))
+            banned_of[name] = set(fields[3].split(",")) - {"-"} if len(fields) > 3 else set()
     folder_of = {name: folder for name, folder, _ in libs}
     symbols = {}
     for name, _, _ in libs:
@@ -192,7 +197,8 @@ def main(argv):
     for name, (defined, _, _) in symbols.items():
         for s in defined:
             owner.setdefault(s, []).append(name)
-    may_of = {name: {lib for lib, f in folder_of.items() if f in allowed} for name, _, allowed in libs}
+    may_of = {name: {lib for lib, f in folder_of.items() if f in allowed and f not in banned_of[name]}
+              for name, _, allowed in libs}
     violations = 0
     for name, folder, allowed in libs:
         if name not in symbols:
@@ -208,8 +214,10 @@ def main(argv):
             names.sort()
             shown = [demangle(names[:5]).get(n, n) for n in names[:5]]
             more = " and %d more" % (len(names) - 5) if len(names) > 5 else ""
-            print("%s: needs %s%s, defined only by %s, which %s does not depend on"
-                  % (name, "; ".join(shown), more, owners, name))
+            without = any(folder_of[o] in banned_of[name] for o in owners.split(", "))
+            print("%s: needs %s%s, defined only by %s, which %s %s"
+                  % (name, "; ".join(shown), more, owners, name,
+                     "must do without" if without else "does not depend on"))
     if violations:
         print("layering: %d symbol(s) needed against the dependencies declared in CMakeLists.txt"
               % violations)

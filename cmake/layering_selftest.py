@@ -2,7 +2,8 @@
 """Checks the layering check: in a small tree of two libraries, "low" and "high", a header
 violation (high includes low's header without depending on it), a reach through a chain of
 includes into a library declared WITHOUT, a link-level violation (high calls a function only
-low defines, declared by hand so no include shows it) and a class defined by two libraries (low
+low defines, declared by hand so no include shows it, either without depending on low or
+depending on it through mid while declared WITHOUT low) and a class defined by two libraries (low
 and high each declare a class "Twin" of their own: with members out of line in both, with them
 out of line in one, and inline only, with other virtual functions) must each fail the check, and
 the same tree with high depending on low must pass it, a class of low's header whose inline
@@ -84,6 +85,10 @@ with tempfile.TemporaryDirectory() as root:
         failures.append("the link-level failure does not name the symbol:\n" + out)
     ok, out = check(root, table(root, "high"))
     expect("the same tree without the symbol check", ok, True, out)
+    ok, out = check(root, table(root, "high,mid,low", "low"), libdir)
+    expect("a symbol only a library declared WITHOUT defines", ok, False, out)
+    if not ok and "must do without" not in out:
+        failures.append("the link-level failure does not name the library done without:\n" + out)
 
     # One class name in two libraries: whichever way its members are defined, a program linking
     # both keeps one vtable, typeinfo and inline member for the two classes.

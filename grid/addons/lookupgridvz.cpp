@@ -1285,7 +1285,7 @@ private:
     // The sort markers of the titles order an in-memory list.
     void SortLocally() {
         auto* table = dynamic_cast<TCustomMemTableVz*>(FSource->DataSet());
-        ISTFilterGridVz* host = FBox->InnerDataGrid()->FilterHost();
+        IFilterHostGridVz* host = FBox->InnerDataGrid()->FilterHost();
         if (!FSortLocal || !table || !host) return;
         table->SetSortOrder(host->STFilterSortText());
     }

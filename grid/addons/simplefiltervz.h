@@ -4,7 +4,7 @@
 // the column filter parses. One dialog serves the process.
 #pragma once
 
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "platform/gui/forms.h"
 
 #include <vector>

@@ -1,10 +1,19 @@
 #include "grid/addons/textexportvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
 
-QChar DefaultCsvSeparator = u';';
-QChar DefaultCsvQuoteChar = u'"';
+namespace {
+struct TCsvDefaultsVz {
+    QChar Separator = u';';
+    QChar QuoteChar = u'"';
+};
+TCsvDefaultsVz& CsvDefaultsVz() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TCsvDefaultsVz>>(); }
+}  // namespace
+
+QChar& DefaultCsvSeparator = CsvDefaultsVz().Separator;
+QChar& DefaultCsvQuoteChar = CsvDefaultsVz().QuoteChar;
 
 String TabTextValueVz(const String& Text) {
     bool Quote = Text.startsWith(u'"');

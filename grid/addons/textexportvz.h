@@ -44,8 +44,8 @@ protected:
 };
 
 // The CSV defaults a new exporter copies; 0 means none.
-extern QChar DefaultCsvSeparator;
-extern QChar DefaultCsvQuoteChar;
+extern QChar& DefaultCsvSeparator;  // in the grid environment
+extern QChar& DefaultCsvQuoteChar;
 
 class TDBGridVzExportAsCSV : public TDBGridVzExportAsText {
     SDELKA_CLASS(TDBGridVzExportAsCSV, TDBGridVzExportAsText)

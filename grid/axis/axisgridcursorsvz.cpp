@@ -1,6 +1,7 @@
 #include "grid/axis/axisgridcursorsvz.h"
 
 #include "grid/base/toolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/forms.h"
 
@@ -10,7 +11,13 @@
 #include <QPixmap>
 #include <QPolygon>
 
-bool DragWinNoDoubleBuffering = false;
+namespace {
+struct TDragWinSettingsVz {
+    bool NoDoubleBuffering = false;
+};
+}  // namespace
+
+bool& DragWinNoDoubleBuffering = GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDragWinSettingsVz>>().NoDoubleBuffering;
 
 namespace {
 

@@ -10,4 +10,4 @@ TCursor DownCursorVz();
 TCursor RightCursorVz();
 TCursor LeftCursorVz();
 
-extern bool DragWinNoDoubleBuffering;
+extern bool& DragWinNoDoubleBuffering;  // in the grid environment

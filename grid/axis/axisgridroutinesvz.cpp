@@ -1,5 +1,6 @@
 #include "grid/axis/axisgridroutinesvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/axis/axisbarsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
@@ -8,20 +9,20 @@
 
 #include <algorithm>
 
-TEditMemoRoutineVz& EditMemoRoutine() {
-    static TEditMemoRoutineVz routine;
-    return routine;
-}
+namespace {
+struct TAxisGridRoutinesVz {
+    TEditMemoRoutineVz EditMemo;
+    TEditPictureRoutineVz EditPicture;
+    TAxisGridDataListFactoryVz DataListFactory;
+};
+TAxisGridRoutinesVz& AxisGridRoutinesVz() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TAxisGridRoutinesVz>>(); }
+}  // namespace
 
-TEditPictureRoutineVz& EditPictureRoutine() {
-    static TEditPictureRoutineVz routine;
-    return routine;
-}
+TEditMemoRoutineVz& EditMemoRoutine() { return AxisGridRoutinesVz().EditMemo; }
 
-TAxisGridDataListFactoryVz& AxisGridDataListFactory() {
-    static TAxisGridDataListFactoryVz factory;
-    return factory;
-}
+TEditPictureRoutineVz& EditPictureRoutine() { return AxisGridRoutinesVz().EditPicture; }
+
+TAxisGridDataListFactoryVz& AxisGridDataListFactory() { return AxisGridRoutinesVz().DataListFactory; }
 
 double CalculatorStartValueVz(const String& Text) {
     Double value = 0;

@@ -1,6 +1,7 @@
 #include "grid/axis/lookupdatavz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -354,9 +355,14 @@ Variant TDBLookupDataVz::GetLookupValue() const {
     return l->Lookup(LookupKeyFieldNames(), KeyValues(), LookupDisplayFieldName());
 }
 
+namespace {
+struct TLookupRowReadingVz {
+    TInstantRowReaderVz Reader;
+};
+}  // namespace
+
 TInstantRowReaderVz& LookupInstantRowReader() {
-    static TInstantRowReaderVz reader;
-    return reader;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TLookupRowReadingVz>>().Reader;
 }
 
 void TDBLookupDataVz::GetLookupValueForRow(int Row, Variant& Value) const {

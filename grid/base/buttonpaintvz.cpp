@@ -1,5 +1,6 @@
 #include "grid/base/buttonpaintvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
@@ -625,7 +626,12 @@ TBitmap* TButtonsBitmapCache::GetButtonBitmap(TButtonBitmapInfoVz Info) {
 }
 
 namespace {
-bool gUseButtonsBitmapCache = false;
+struct TButtonsBitmapCacheSettingsVz {
+    bool Use = false;
+};
+bool& gUseButtonsBitmapCache() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TButtonsBitmapCacheSettingsVz>>().Use;
+}
 }  // namespace
 
 TButtonsBitmapCache* ButtonsBitmapCacheVz() {
@@ -634,5 +640,5 @@ TButtonsBitmapCache* ButtonsBitmapCacheVz() {
 }
 
 void ClearButtonsBitmapCacheVz() { ButtonsBitmapCacheVz()->Clear(); }
-bool UseButtonsBitmapCacheVz() { return gUseButtonsBitmapCache; }
-void SetUseButtonsBitmapCacheVz(bool Value) { gUseButtonsBitmapCache = Value; }
+bool UseButtonsBitmapCacheVz() { return gUseButtonsBitmapCache(); }
+void SetUseButtonsBitmapCacheVz(bool Value) { gUseButtonsBitmapCache() = Value; }

@@ -1,6 +1,7 @@
 #include "grid/core/valueutilsvz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
@@ -9,7 +10,13 @@
 #include <algorithm>
 #include <cmath>
 
-TTextPosFuncVz TextPosFuncVz = nullptr;
+namespace {
+struct TValueUtilsRoutinesVz {
+    TTextPosFuncVz TextPos = nullptr;
+};
+}  // namespace
+
+TTextPosFuncVz& TextPosFuncVz = GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TValueUtilsRoutinesVz>>().TextPos;
 
 const String& WholeWordDelimitersVz() {
     static const String delimiters = String::fromUtf16(

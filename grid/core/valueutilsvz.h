@@ -61,10 +61,10 @@ void GetLocaleTimeFormatVz(bool& Is24Hour, bool& IsAmPmFirst);
 Integer FindTextPosVz(const String& SubText, const String& Text, bool CaseInsensitive, Integer StartPos,
                       bool WholeWord);
 // The library's pluggable text-position routine for case-insensitive hit finding (installed by
-// the data grid; nil: FindTextPosVz on upper-cased texts).
+// the data grid; nil: FindTextPosVz on upper-cased texts). It lives in the grid environment.
 using TTextPosFuncVz = Integer (*)(const String& SubText, const String& Text, bool CaseInsensitive, Integer StartPos,
                                    bool WholeWord);
-extern TTextPosFuncVz TextPosFuncVz;
+extern TTextPosFuncVz& TextPosFuncVz;
 // Every hit (0-based) of SubText in Text, and whether there is any. With FromBeginning only a hit
 // at the very start of the text counts (at most one).
 bool FindAllTextPosVz(const String& Text, const String& SubText, std::vector<int>& Positions, bool CaseInsensitive,

@@ -17,12 +17,12 @@ class TSTColumnFilterVz;
 class TDBGridVzCenter;
 class TSTDBGridVzFilter;
 
-class ISTFilterGridVz;
+class IFilterHostGridVz;
 
 // A grid column as its filter sees it.
-class ISTFilterColumnVz {
+class IFilterHostColumnVz {
 public:
-    virtual ISTFilterGridVz* STFilterGrid() = 0;      // nullptr while the column has no grid
+    virtual IFilterHostGridVz* STFilterGrid() = 0;      // nullptr while the column has no grid
     virtual TSTColumnFilterVz* STFilter() = 0;        // the column's own filter
     virtual int STFilterColumnIndex() = 0;            // index among the grid's columns
     virtual String STFilterFieldName() = 0;           // the column's FieldName
@@ -50,16 +50,16 @@ public:
     virtual void STFilterDropValueList() = 0;         // forget the cached drop-down value list
 
 protected:
-    ~ISTFilterColumnVz() = default;
+    ~IFilterHostColumnVz() = default;
 };
 
 // The grid as its filter models see it.
-class ISTFilterGridVz {
+class IFilterHostGridVz {
 public:
     virtual TDataSet* STFilterDataSet() = 0;          // nullptr without data source or dataset
     virtual bool STFilterDataLinkActive() = 0;
     virtual int STFilterColumnCount() = 0;
-    virtual ISTFilterColumnVz* STFilterColumn(int Index) = 0;
+    virtual IFilterHostColumnVz* STFilterColumn(int Index) = 0;
     virtual TDBGridVzCenter* STFilterCenter() = 0;    // nullptr when the grid has none
     virtual TSTDBGridVzFilter* STFilterSettings() = 0; // the grid's STFilter
     virtual void STFilterCenterGone() = 0;            // the centre is destroyed: Center = nil
@@ -73,7 +73,7 @@ public:
     virtual void STFilterSetEditorText(const String& Text) = 0;
     virtual void STFilterApply() = 0;
     // dghAutoSortMarking is on and the column has a title button (sort items in its list).
-    virtual bool STFilterSortItemsAllowed(ISTFilterColumnVz* Column) = 0;
+    virtual bool STFilterSortItemsAllowed(IFilterHostColumnVz* Column) = 0;
     // The grid's sort markers as a sort text ("Name; Qty DESC"), empty when none.
     virtual String STFilterSortText() = 0;
     // The grid's own settings the grid filter's defaults follow.
@@ -106,7 +106,7 @@ public:
     virtual bool KeyPending() = 0;
 
 protected:
-    ~ISTFilterGridVz() = default;
+    ~IFilterHostGridVz() = default;
 };
 
 // An item object of a filter drop-down list: data items are the values, the others commands.

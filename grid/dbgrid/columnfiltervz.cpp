@@ -59,7 +59,7 @@ bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
 
 // ---- TSTColumnFilterVz -----------------------------------------------------------------------
 
-TSTColumnFilterVz::TSTColumnFilterVz(ISTFilterColumnVz* AColumn)
+TSTColumnFilterVz::TSTColumnFilterVz(IFilterHostColumnVz* AColumn)
     : FColumn(AColumn),
       FDropDownFormParams(NewOwned<TDropDownFormCallParamsVz>()),
       FKeys(NewOwned<TStringList>()),
@@ -124,7 +124,7 @@ void TSTColumnFilterVz::ListLinkActiveChanged() {
 }
 
 TField* TSTColumnFilterVz::DataSetLookupField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     TDataSet* ds = g ? g->STFilterDataSet() : nullptr;
     if (!ds || !FColumn) return nullptr;
     TField* f = ds->FindField(FColumn->STFilterFieldName());
@@ -132,7 +132,7 @@ TField* TSTColumnFilterVz::DataSetLookupField() {
 }
 
 String TSTColumnFilterVz::CurrentKeyField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FKeyField.isEmpty()) return FKeyField;
     if (TField* f = DataSetLookupField()) return f->LookupKeyFields();
@@ -141,7 +141,7 @@ String TSTColumnFilterVz::CurrentKeyField() {
 }
 
 String TSTColumnFilterVz::CurrentDataField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FDataField.isEmpty()) return FDataField;
     if (TField* f = DataSetLookupField()) return f->KeyFields();
@@ -150,7 +150,7 @@ String TSTColumnFilterVz::CurrentDataField() {
 }
 
 TDataSet* TSTColumnFilterVz::CurrentListDataSet() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return nullptr;
     if (TDataSource* s = GetListSource()) return s->DataSet();
     if (TField* f = DataSetLookupField()) return f->LookupDataSet();
@@ -159,7 +159,7 @@ TDataSet* TSTColumnFilterVz::CurrentListDataSet() {
 }
 
 String TSTColumnFilterVz::CurrentListField() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g || !g->STFilterDataLinkActive()) return String();
     if (!FListField.isEmpty()) return FListField;
     if (TField* f = DataSetLookupField()) return f->LookupResultField();
@@ -189,7 +189,7 @@ void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpress
     if (FColumn && NonEmptyListVz(FColumn->STFilterKeyList()) && NonEmptyListVz(FColumn->STFilterPickList()))
         AExpression.ExpressionType = botString;
     TSTFilterDefaultOperatorVz d = fdoAuto;
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (g && g->STFilterCenter()) d = g->STFilterCenter()->GetSTFilterDefaultOperator(g, FColumn, AExpression);
     ParseColumnFilterText(Text, AExpression, d);
     if (!GetListSource()) CheckRecodeKeyList(AExpression, true);
@@ -202,7 +202,7 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
-    if (ISTFilterGridVz* g = Grid()) g->STFilterInvalidateTitle();
+    if (IFilterHostGridVz* g = Grid()) g->STFilterInvalidateTitle();
 }
 
 void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
@@ -244,7 +244,7 @@ void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool Displa
 
 void TSTColumnFilterVz::SetExpressionStr(const String& Value) {
     ParseExpressionStr(Value);
-    if (ISTFilterGridVz* g = Grid()) {
+    if (IFilterHostGridVz* g = Grid()) {
         g->STFilterInvalidate();
         if (g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
     }
@@ -258,7 +258,7 @@ void TSTColumnFilterVz::Clear() {
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
     FExpression = Value;
     FExpressionStr = GetExpressionAsText();
-    if (ISTFilterGridVz* g = Grid()) g->STFilterInvalidateTitle();
+    if (IFilterHostGridVz* g = Grid()) g->STFilterInvalidateTitle();
 }
 
 String TSTColumnFilterVz::GetExpressionAsText() {
@@ -276,7 +276,7 @@ String TSTColumnFilterVz::GetExpressionAsText() {
 }
 
 TOwned<TDatasetFieldValueListVz> TSTColumnFilterVz::GetFieldValueList() {
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     TDataSource* src = GetListSource();
     if (!g || !g->STFilterDataLinkActive() || !src || !src->DataSet() || !src->DataSet()->Active()) return nullptr;
     const String name = !FListField.isEmpty() ? FListField : FColumn->STFilterFieldName();
@@ -333,7 +333,7 @@ void TSTColumnFilterVz::SetExpressionFromCheckedItems(TStrings* Items, const std
     if (entries.size() == 1) text = u'=' + entries.front();
     else if (entries.size() > 1) text = QStringLiteral("in (") + entries.join(u',') + u')';
     ParseExpressionStr(text);
-    ISTFilterGridVz* g = Grid();
+    IFilterHostGridVz* g = Grid();
     if (!g) return;
     if (g->STFilterEditorVisible()) g->STFilterSetEditorText(text);
     if (g->STFilterSettings() && g->STFilterSettings()->InstantApply()) g->STFilterApply();
@@ -405,7 +405,7 @@ String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const
 
 // ---- TSTDBGridVzFilter -----------------------------------------------------------------------
 
-TSTDBGridVzFilter::TSTDBGridVzFilter(ISTFilterGridVz* AGrid) : FGrid(AGrid), FFont(NewOwned<TFont>()) {
+TSTDBGridVzFilter::TSTDBGridVzFilter(IFilterHostGridVz* AGrid) : FGrid(AGrid), FFont(NewOwned<TFont>()) {
     RefreshDefaultFont();
     FFont->OnChange = TNotifyEvent(this, &TSTDBGridVzFilter::FontChanged);
 }
@@ -563,4 +563,42 @@ int TSTDBGridVzFilter::UpdateInplaceEditorButtonHeight(int RowHeight, int Button
     FInplaceEditorButtonHeight = RowHeight > RoundToInt(1.5 * ButtonWidth) ? GetEditButtonHeightVz(ButtonWidth, Flat)
                                                                            : RowHeight;
     return FInplaceEditorButtonHeight;
+}
+
+String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
+                           const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
+                           bool NullAsEqualsNull, bool UseInSyntax) {
+    String text;
+    if (!Grid) return text;
+    TDataSet* ds = Grid->STFilterDataSet();
+    if (!ds) return text;
+    for (int i = 0; i < Grid->STFilterColumnCount(); ++i) {
+        IFilterHostColumnVz* col = Grid->STFilterColumn(i);
+        TSTColumnFilterVz* cf = col->STFilter();
+        TField* field = col->STFilterField();
+        TField* filterField = field;
+        if (col->STFilterLookupActive()) {
+            const std::vector<String> keys = ExtractFieldNames(col->STFilterLookupKeyFieldNames());
+            filterField = keys.empty() ? nullptr : ds->FindField(keys.front());
+        }
+        if (!filterField) continue;
+        String name;
+        if (UseFieldOrigin && !filterField->Origin().isEmpty() && cf->DataField().isEmpty() && field)
+            name = field->Origin();
+        else
+            name = cf->GetFilterFieldName();
+        const TSTFilterExpressionVz& e = cf->Expression();
+        if (e.ExpressionType == botNon || e.Operator1 == foNon) continue;
+        String columnText = Builder(e.Operator1, cf->GetOperand1(), name, ds, DateValueToText, SupportsLike,
+                                    NullAsEqualsNull, UseInSyntax);
+        if (e.Relation != foNon) {
+            columnText += u' ' + String::fromUtf16(FilterOperatorSQLTexts[e.Relation]) +
+                          Builder(e.Operator2, cf->GetOperand2(), name, ds, DateValueToText, SupportsLike,
+                                  NullAsEqualsNull, false);
+            if (e.Relation == foOR) columnText = u'(' + columnText + u')';
+        }
+        if (!columnText.isEmpty()) text += columnText + QStringLiteral(" AND ");
+    }
+    if (!text.isEmpty()) text.chop(4);
+    return text;
 }

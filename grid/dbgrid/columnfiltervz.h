@@ -6,7 +6,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/core/datalinkvz.h"
 #include "grid/dbgrid/columnfilterhostvz.h"
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/lists.h"
@@ -21,7 +21,7 @@ class TSTFilterListLinkVz;
 class TSTColumnFilterVz : public TPersistent {
     SDELKA_CLASS(TSTColumnFilterVz, TPersistent)
 protected:
-    explicit TSTColumnFilterVz(ISTFilterColumnVz* AColumn = nullptr);
+    explicit TSTColumnFilterVz(IFilterHostColumnVz* AColumn = nullptr);
     ~TSTColumnFilterVz() override;
 
 public:
@@ -29,8 +29,8 @@ public:
     static void Published(TPublished<TSTColumnFilterVz>& P);
     void Assign(TPersistent* Source) override;
 
-    ISTFilterColumnVz* Column() const { return FColumn; }
-    ISTFilterGridVz* Grid() const { return FColumn ? FColumn->STFilterGrid() : nullptr; }
+    IFilterHostColumnVz* Column() const { return FColumn; }
+    IFilterHostGridVz* Grid() const { return FColumn ? FColumn->STFilterGrid() : nullptr; }
 
     const String& DataField() const { return FDataField; }
     void SetDataField(const String& Value) { FDataField = Value; }
@@ -109,7 +109,7 @@ private:
     void RecodeDisplayToKeys(TSTFilterExpressionVz& AExpression);
     TField* DataSetLookupField();
 
-    ISTFilterColumnVz* FColumn;
+    IFilterHostColumnVz* FColumn;
     String FDataField;
     int FDropDownListRows = 15;
     int FDropDownListWidth = 0;
@@ -133,7 +133,7 @@ enum TDBGridFilterButtonDrawTimeVz { fbdtAlwaysVz, fbdtWhenRowHotVz, fbdtWhenCel
 class TSTDBGridVzFilter : public TPersistent {
     SDELKA_CLASS(TSTDBGridVzFilter, TPersistent)
 protected:
-    explicit TSTDBGridVzFilter(ISTFilterGridVz* AGrid = nullptr);
+    explicit TSTDBGridVzFilter(IFilterHostGridVz* AGrid = nullptr);
     ~TSTDBGridVzFilter() override;
 
 public:
@@ -142,7 +142,7 @@ public:
     // Copies Visible and Local.
     void Assign(TPersistent* Source) override;
 
-    ISTFilterGridVz* Grid() const { return FGrid; }
+    IFilterHostGridVz* Grid() const { return FGrid; }
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     TSTFilterLocationVz Location() const { return FLocation; }
@@ -202,7 +202,7 @@ private:
     void FontChanged(TObject* Sender);
     void Repaint();
 
-    ISTFilterGridVz* FGrid;
+    IFilterHostGridVz* FGrid;
     bool FVisible = false;
     TSTFilterLocationVz FLocation = stflUnderTitleFilterVz;
     bool FInstantApply = false;
@@ -222,3 +222,8 @@ private:
     int FUpdateCount = 0;
     int FInplaceEditorButtonHeight = 0;
 };
+
+// The dataset filter string of all filtered columns of a grid ("" when none).
+String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
+                           const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
+                           bool NullAsEqualsNull, bool UseInSyntax);

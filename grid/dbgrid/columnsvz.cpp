@@ -188,7 +188,7 @@ void TColumnVz::AfterConstruction() {
         TBaseColumnVz::AfterConstruction();
         FFooter = CreateFooter();
         FFooters = CreateFooters();
-        FSTFilter = New<TSTColumnFilterVz>(static_cast<ISTFilterColumnVz*>(this));
+        FSTFilter = New<TSTColumnFilterVz>(static_cast<IFilterHostColumnVz*>(this));
         FAutoFitColWidth = true;
         FInitWidth = Width();
     } catch (...) {
@@ -217,7 +217,7 @@ void TColumnVz::BeforeDestruction() {
 
 void TColumnVz::SetSTFilter(TSTColumnFilterVz* Value) { FSTFilter->Assign(Value); }
 
-ISTFilterGridVz* TColumnVz::STFilterGrid() { return Grid() ? Grid()->FilterHost() : nullptr; }
+IFilterHostGridVz* TColumnVz::STFilterGrid() { return Grid() ? Grid()->FilterHost() : nullptr; }
 
 bool TColumnVz::STFilterLookupActive() { return LookupParams() && LookupParams()->Active(); }
 

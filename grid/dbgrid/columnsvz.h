@@ -107,7 +107,7 @@ private:
 class TSTColumnFilterVz;
 
 // The column is what the filter and grouping models see of a column (their interfaces).
-class TColumnVz : public TBaseColumnVz, public ISTFilterColumnVz, public IDataGroupsColumnVz {
+class TColumnVz : public TBaseColumnVz, public IFilterHostColumnVz, public IDataGroupsColumnVz {
     SDELKA_CLASS(TColumnVz, TBaseColumnVz)
 protected:
     explicit TColumnVz(TCollection* Collection);
@@ -174,8 +174,8 @@ public:
     TSTColumnFilterVz* GetSTFilter() const { return FSTFilter; }
     void SetSTFilter(TSTColumnFilterVz* Value);
 
-    // ---- ISTFilterColumnVz
-    ISTFilterGridVz* STFilterGrid() override;
+    // ---- IFilterHostColumnVz
+    IFilterHostGridVz* STFilterGrid() override;
     TSTColumnFilterVz* STFilter() override { return FSTFilter; }
     int STFilterColumnIndex() override { return Index(); }
     String STFilterFieldName() override { return FieldName(); }

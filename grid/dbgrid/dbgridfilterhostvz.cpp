@@ -11,7 +11,7 @@ bool TDBGridFilterHostVz::STFilterDataLinkActive() { return FGrid->DataLink() &&
 
 int TDBGridFilterHostVz::STFilterColumnCount() { return FGrid->Columns() ? FGrid->Columns()->Count() : 0; }
 
-ISTFilterColumnVz* TDBGridFilterHostVz::STFilterColumn(int Index) { return FGrid->Columns()->Items(Index); }
+IFilterHostColumnVz* TDBGridFilterHostVz::STFilterColumn(int Index) { return FGrid->Columns()->Items(Index); }
 
 TDBGridVzCenter* TDBGridFilterHostVz::STFilterCenter() { return FCenterGone ? nullptr : DBGridVzCenter(); }
 
@@ -39,7 +39,7 @@ void TDBGridFilterHostVz::STFilterSetEditorText(const String& Text) {
 
 void TDBGridFilterHostVz::STFilterEndFilterEditing() { FGrid->StopFilterEdit(); }
 
-bool TDBGridFilterHostVz::STFilterSortItemsAllowed(ISTFilterColumnVz* Column) {
+bool TDBGridFilterHostVz::STFilterSortItemsAllowed(IFilterHostColumnVz* Column) {
     auto* c = dynamic_cast<TColumnVz*>(Column);
     return FGrid->OptionsVz().Contains(dghAutoSortMarking) && c && c->Title()->TitleButton();
 }
@@ -77,7 +77,7 @@ void TDBGridFilterHostVz::SetSelectedIndex(int Value) { FGrid->SetSelectedIndex(
 
 bool TDBGridFilterHostVz::RowSelectOption() { return FGrid->Options().Contains(dgRowSelect); }
 
-ISTFilterGridVz::TSelectionKindVz TDBGridFilterHostVz::SelectionKind() {
+IFilterHostGridVz::TSelectionKindVz TDBGridFilterHostVz::SelectionKind() {
     return FGrid->SelectedRows() && FGrid->SelectedRows()->Count() > 0 ? gskRowsVz : gskNoneVz;
 }
 

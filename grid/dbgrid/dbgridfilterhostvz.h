@@ -6,7 +6,7 @@
 
 class TCustomDBGridVz;
 
-class TDBGridFilterHostVz : public ISTFilterGridVz {
+class TDBGridFilterHostVz : public IFilterHostGridVz {
 public:
     explicit TDBGridFilterHostVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
     virtual ~TDBGridFilterHostVz() = default;
@@ -20,7 +20,7 @@ public:
     TDataSet* STFilterDataSet() override;
     bool STFilterDataLinkActive() override;
     int STFilterColumnCount() override;
-    ISTFilterColumnVz* STFilterColumn(int Index) override;
+    IFilterHostColumnVz* STFilterColumn(int Index) override;
     TDBGridVzCenter* STFilterCenter() override;
     TSTDBGridVzFilter* STFilterSettings() override;
     void STFilterCenterGone() override { FCenterGone = true; }
@@ -32,7 +32,7 @@ public:
     void STFilterUpdateEditor(bool Refresh) override;
     void STFilterSetEditorText(const String& Text) override;
     void STFilterApply() override;
-    bool STFilterSortItemsAllowed(ISTFilterColumnVz* Column) override;
+    bool STFilterSortItemsAllowed(IFilterHostColumnVz* Column) override;
     String STFilterSortText() override;
     TFont* STFilterGridFont() override;
     bool STFilterFontChanging() override { return false; }

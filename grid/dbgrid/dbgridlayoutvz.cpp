@@ -9,7 +9,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/grouptreevz.h"
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/base/gridtoolctrlsvz.h"
 #include "platform/rtl/rtlmath.h"
@@ -321,7 +321,6 @@ void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
 
 // ---- the horizontal scroll bar's extra panel ---------------------------------------------------
 
-TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
 
 void TDBGridVzScrollBarPanel::Assign(TPersistent* Source) {
     if (auto* s = dynamic_cast<TDBGridVzScrollBarPanel*>(Source)) {

@@ -13,7 +13,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
@@ -143,7 +143,7 @@ TAxisBarDefValuesVz* TCustomDBGridVz::CreateColumnDefValues() {
     return New<TColumnDefValuesVz>();
 }
 
-ISTFilterGridVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
+IFilterHostGridVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
 
 TColumnDefValuesVz* TCustomDBGridVz::ColumnDefValues() const {
     return static_cast<TColumnDefValuesVz*>(const_cast<TCustomDBGridVz*>(this)->AxisBarDefValues());

@@ -43,7 +43,7 @@
 #include <vector>
 
 class IMemTableVz;
-class ISTFilterGridVz;
+class IFilterHostGridVz;
 class TDBGridFilterHostVz;
 class TSTDBGridVzFilter;
 class TCustomIniFile;
@@ -660,7 +660,7 @@ public:
     bool DataCellSelectedForPaint(int DataCol);
     // The grid's filter settings, and the grid as the filter models and the centre see it.
     TSTDBGridVzFilter* STFilter() const { return FSTFilter; }
-    ISTFilterGridVz* FilterHost() const;
+    IFilterHostGridVz* FilterHost() const;
     void SetDataSource(TDataSource* Value) override;
     bool HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState, TColor& AColor,
                                 TFont* AFont) override;

@@ -4,6 +4,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -15,8 +16,18 @@
 
 #include <algorithm>
 
-TDBGridTitleFilterFormRoutineVz DBGridTitleFilterFormRoutine;
-TDBGridSimpleFilterDialogRoutineVz DBGridSimpleFilterDialogRoutine;
+namespace {
+struct TTitleFilterRoutinesVz {
+    TDBGridTitleFilterFormRoutineVz TitleFilterForm;
+    TDBGridSimpleFilterDialogRoutineVz SimpleFilterDialog;
+};
+TTitleFilterRoutinesVz& TitleFilterRoutinesVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TTitleFilterRoutinesVz>>();
+}
+}  // namespace
+
+TDBGridTitleFilterFormRoutineVz& DBGridTitleFilterFormRoutine = TitleFilterRoutinesVz().TitleFilterForm;
+TDBGridSimpleFilterDialogRoutineVz& DBGridSimpleFilterDialogRoutine = TitleFilterRoutinesVz().SimpleFilterDialog;
 
 namespace {
 bool TitleFilterInTitlesVz(TSTDBGridVzFilter* F) { return F && F->Visible() && F->Location() == stflInTitleFilterVz; }

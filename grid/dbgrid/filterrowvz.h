@@ -171,9 +171,9 @@ public:
     virtual std::vector<bool>& TitleFilterChecks() = 0;
 };
 using TDBGridTitleFilterFormRoutineVz = std::function<TCustomForm*()>;
-extern TDBGridTitleFilterFormRoutineVz DBGridTitleFilterFormRoutine;
+extern TDBGridTitleFilterFormRoutineVz& DBGridTitleFilterFormRoutine;
 
 // The custom filter dialog of the add-ons for a column; true when it closed with OK. Set by the
 // add-ons at start-up; unset, "(Условие...)" only keeps the edited text.
 using TDBGridSimpleFilterDialogRoutineVz = std::function<bool(TColumnVz* Column)>;
-extern TDBGridSimpleFilterDialogRoutineVz DBGridSimpleFilterDialogRoutine;
+extern TDBGridSimpleFilterDialogRoutineVz& DBGridSimpleFilterDialogRoutine;

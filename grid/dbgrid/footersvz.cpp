@@ -6,7 +6,7 @@
 #include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/formatsettings.h"

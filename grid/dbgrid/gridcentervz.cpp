@@ -1,5 +1,6 @@
 #include "grid/dbgrid/gridcentervz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/columnsvz.h"
@@ -11,51 +12,66 @@
 #include "platform/gui/menus.h"
 
 #include <algorithm>
+#include <utility>
 
 TDBGridVzCenter::TDBGridVzCenter() = default;
 
 namespace {
-TDBGridVzCenter* GlobalDBGridVzCenter = nullptr;
-
-struct TDBGridVzCenterHolder {
-    ~TDBGridVzCenterHolder() {
-        if (GlobalDBGridVzCenter) GlobalDBGridVzCenter->Free();
+// The centre's place in the grid environment: the object is made on first use and kept; its
+// settings are what is saved and put back.
+class TDBGridVzCenterPartVz : public TGridEnvironmentPartVz {
+public:
+    TDBGridVzCenterPartVz() { Current = this; }
+    ~TDBGridVzCenterPartVz() override {
+        Current = nullptr;
+        if (TDBGridVzCenter* c = std::exchange(Center, nullptr)) c->Free();
     }
+    std::any Save() const override {
+        return Center ? std::any(static_cast<const TDBGridVzCenterSettingsVz&>(*Center)) : std::any();
+    }
+    void Restore(const std::any& Saved) override {
+        if (!Center) return;
+        static_cast<TDBGridVzCenterSettingsVz&>(*Center) =
+            Saved.has_value() ? std::any_cast<const TDBGridVzCenterSettingsVz&>(Saved) : TDBGridVzCenterSettingsVz();
+    }
+    TDBGridVzCenter* Center = nullptr;
+    static inline TDBGridVzCenterPartVz* Current = nullptr;
 };
 }  // namespace
 
 TDBGridVzCenter* DBGridVzCenter() {
-    static TDBGridVzCenterHolder holder;
-    if (!GlobalDBGridVzCenter) GlobalDBGridVzCenter = New<TDBGridVzCenter>();
-    return GlobalDBGridVzCenter;
+    TDBGridVzCenterPartVz& part = GridEnvironmentVz().Part<TDBGridVzCenterPartVz>();
+    if (!part.Center) part.Center = New<TDBGridVzCenter>();
+    return part.Center;
 }
 
 TDBGridVzCenter::~TDBGridVzCenter() {
-    if (GlobalDBGridVzCenter == this) GlobalDBGridVzCenter = nullptr;
+    if (TDBGridVzCenterPartVz::Current && TDBGridVzCenterPartVz::Current->Center == this)
+        TDBGridVzCenterPartVz::Current->Center = nullptr;
     if (FSearchPanelMenu) FSearchPanelMenu->Free();
     if (FIndicatorTitleMenu) FIndicatorTitleMenu->Free();
     while (!FGrids.empty()) {
-        ISTFilterGridVz* g = FGrids.back();
+        IFilterHostGridVz* g = FGrids.back();
         FGrids.pop_back();
         g->STFilterCenterGone();
     }
 }
 
-void TDBGridVzCenter::AddChangeNotification(ISTFilterGridVz* Grid) {
+void TDBGridVzCenter::AddChangeNotification(IFilterHostGridVz* Grid) {
     if (!GridInChangeNotification(Grid)) FGrids.push_back(Grid);
 }
 
-void TDBGridVzCenter::RemoveChangeNotification(ISTFilterGridVz* Grid) {
+void TDBGridVzCenter::RemoveChangeNotification(IFilterHostGridVz* Grid) {
     FGrids.erase(std::remove(FGrids.begin(), FGrids.end(), Grid), FGrids.end());
 }
 
-bool TDBGridVzCenter::GridInChangeNotification(ISTFilterGridVz* Grid) const {
+bool TDBGridVzCenter::GridInChangeNotification(IFilterHostGridVz* Grid) const {
     return std::find(FGrids.begin(), FGrids.end(), Grid) != FGrids.end();
 }
 
 // ---- delegating operations -------------------------------------------------------------------
 
-bool TDBGridVzCenter::DefaultLocateText(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+bool TDBGridVzCenter::DefaultLocateText(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                                         TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                         TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz TreeFindRange,
                                         int TimeOut, const TLocateTextCheckCellVz& CheckCell) {
@@ -64,7 +80,7 @@ bool TDBGridVzCenter::DefaultLocateText(ISTFilterGridVz* Grid, const String& Fie
     return LocateTextInGrid(Grid, FieldName, Text, Options, Direction, Matching, TimeOut, CheckCell);
 }
 
-bool TDBGridVzCenter::LocateText(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+bool TDBGridVzCenter::LocateText(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                                  TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                  TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz TreeFindRange,
                                  int TimeOut, const TLocateTextCheckCellVz& CheckCell) {
@@ -72,7 +88,7 @@ bool TDBGridVzCenter::LocateText(ISTFilterGridVz* Grid, const String& FieldName,
     return DefaultLocateText(Grid, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, CheckCell);
 }
 
-bool TDBGridVzCenter::DefaultMoveRecords(ISTFilterGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
+bool TDBGridVzCenter::DefaultMoveRecords(IFilterHostGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
                                          bool CheckOnly) {
     TDataSet* ds = Grid->STFilterDataSet();
     if (TDataSetHandlerVz* h = FindDataSetHandlerForDataSet(ds))
@@ -80,34 +96,35 @@ bool TDBGridVzCenter::DefaultMoveRecords(ISTFilterGridVz* Grid, TBMListVz* Bookm
     return false;
 }
 
-bool TDBGridVzCenter::MoveRecords(ISTFilterGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
+bool TDBGridVzCenter::MoveRecords(IFilterHostGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
                                   bool CheckOnly) {
     return DefaultMoveRecords(Grid, BookmarkList, ToRecNo, TreeLevel, CheckOnly);
 }
 
-void TDBGridVzCenter::ApplyFilter(ISTFilterGridVz* Grid) {
+void TDBGridVzCenter::ApplyFilter(IFilterHostGridVz* Grid) {
     if (OnApplyFilter) OnApplyFilter(Grid);
     else DefaultApplyFilter(Grid);
 }
 
-void TDBGridVzCenter::DefaultApplyFilter(ISTFilterGridVz* Grid) {
+void TDBGridVzCenter::DefaultApplyFilter(IFilterHostGridVz* Grid) {
     TDataSet* ds = Grid->STFilterDataSet();
     if (!ds) return;
     if (TDataSetHandlerVz* h = FindDataSetHandlerForDataSet(ds)) h->ApplyFilter(Grid, ds, ds->Active());
 }
 
-void TDBGridVzCenter::ApplySorting(ISTFilterGridVz* Grid) {
+void TDBGridVzCenter::ApplySorting(IFilterHostGridVz* Grid) {
     if (OnApplySorting) OnApplySorting(Grid);
     else DefaultApplySorting(Grid);
 }
 
-void TDBGridVzCenter::DefaultApplySorting(ISTFilterGridVz* Grid) {
+void TDBGridVzCenter::DefaultApplySorting(IFilterHostGridVz* Grid) {
     TDataSet* ds = Grid->STFilterDataSet();
     if (!ds) return;
     if (TDataSetHandlerVz* h = FindDataSetHandlerForDataSet(ds)) h->ApplySorting(Grid, ds, ds->Active());
 }
 
-Variant TDBGridVzCenter::GetDataSetValue(ISTFilterGridVz* Grid, const Variant& V1, const Variant& V2, const Variant& V3) {
+Variant TDBGridVzCenter::GetDataSetValue(IFilterHostGridVz* Grid, const Variant& V1, const Variant& V2,
+                                         const Variant& V3) {
     TDataSet* ds = Grid->STFilterDataSet();
     if (TDataSetHandlerVz* h = ds ? FindDataSetHandlerForDataSet(ds) : nullptr)
         return h->GetDataSetValue(ds, V1, V2, V3);
@@ -116,7 +133,7 @@ Variant TDBGridVzCenter::GetDataSetValue(ISTFilterGridVz* Grid, const Variant& V
 
 // ---- defaults --------------------------------------------------------------------------------
 
-TSTFilterDefaultOperatorVz TDBGridVzCenter::GetSTFilterDefaultOperator(ISTFilterGridVz*, ISTFilterColumnVz* Column,
+TSTFilterDefaultOperatorVz TDBGridVzCenter::GetSTFilterDefaultOperator(IFilterHostGridVz*, IFilterHostColumnVz* Column,
                                                                        const TSTFilterExpressionVz& Expression) {
     if (Column && (Column->STFilterLookupActive() || (Column->STFilter() && !Column->STFilter()->KeyField().isEmpty())))
         return fdoEqual;
@@ -128,7 +145,7 @@ TSTFilterDefaultOperatorVz TDBGridVzCenter::GetSTFilterDefaultOperator(ISTFilter
     }
 }
 
-TSortMarkerVz TDBGridVzCenter::GetFirstSortMarkerState(ISTFilterGridVz*, ISTFilterColumnVz* Column) {
+TSortMarkerVz TDBGridVzCenter::GetFirstSortMarkerState(IFilterHostGridVz*, IFilterHostColumnVz* Column) {
     TField* f = Column ? Column->STFilterField() : nullptr;
     if (f && (dynamic_cast<TStringField*>(f) || f->DataType() == ftMemo || f->DataType() == ftFmtMemo ||
               f->DataType() == ftWideMemo))
@@ -136,7 +153,8 @@ TSortMarkerVz TDBGridVzCenter::GetFirstSortMarkerState(ISTFilterGridVz*, ISTFilt
     return smDownVz;
 }
 
-TSortOrderVz TDBGridVzCenter::GetSortOrderForSortMarker(ISTFilterGridVz*, ISTFilterColumnVz*, TSortMarkerVz SortMarker) {
+TSortOrderVz TDBGridVzCenter::GetSortOrderForSortMarker(IFilterHostGridVz*, IFilterHostColumnVz*,
+                                                        TSortMarkerVz SortMarker) {
     switch (SortMarker) {
         case smUpVz: return soAscVz;
         case smDownVz: return soDescVz;
@@ -144,7 +162,7 @@ TSortOrderVz TDBGridVzCenter::GetSortOrderForSortMarker(ISTFilterGridVz*, ISTFil
     }
 }
 
-bool TDBGridVzCenter::CanColumnValueReadAsText(ISTFilterGridVz*, ISTFilterColumnVz* Column) {
+bool TDBGridVzCenter::CanColumnValueReadAsText(IFilterHostGridVz*, IFilterHostColumnVz* Column) {
     TField* f = Column ? Column->STFilterField() : nullptr;
     if (!f) return true;
     switch (f->DataType()) {
@@ -159,15 +177,15 @@ bool TDBGridVzCenter::CanColumnValueReadAsText(ISTFilterGridVz*, ISTFilterColumn
     }
 }
 
-bool TDBGridVzCenter::ColumnValueTypeIsComparable(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column) {
+bool TDBGridVzCenter::ColumnValueTypeIsComparable(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column) {
     return CanColumnValueReadAsText(Grid, Column);
 }
 
-String TDBGridVzCenter::GetColumnMenuCaption(ISTFilterGridVz*, ISTFilterColumnVz* Column) {
+String TDBGridVzCenter::GetColumnMenuCaption(IFilterHostGridVz*, IFilterHostColumnVz* Column) {
     return Column ? Column->STFilterTitleCaption() : String();
 }
 
-void TDBGridVzCenter::DefaultFillSTFilterListCommandValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+void TDBGridVzCenter::DefaultFillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                            TStrings* Items) {
     if (TDataSetHandlerVz* h = FindDataSetHandlerForDataSet(Grid->STFilterDataSet()))
         h->FillSTFilterListCommandValues(Grid, Column, Items);
@@ -175,7 +193,7 @@ void TDBGridVzCenter::DefaultFillSTFilterListCommandValues(ISTFilterGridVz* Grid
         StandardFillSTFilterListCommandValues(Grid, Column, Items, true, true);
 }
 
-void TDBGridVzCenter::DefaultFillSTFilterListDataValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+void TDBGridVzCenter::DefaultFillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                         TStrings* Items) {
     if (TDataSetHandlerVz* h = FindDataSetHandlerForDataSet(Grid->STFilterDataSet()))
         h->FillSTFilterListDataValues(Grid, Column, Items);
@@ -183,7 +201,7 @@ void TDBGridVzCenter::DefaultFillSTFilterListDataValues(ISTFilterGridVz* Grid, I
         StandardFillSTFilterListDataValues(Grid, Column, Items);
 }
 
-void TDBGridVzCenter::StandardFillSTFilterListCommandValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+void TDBGridVzCenter::StandardFillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                             TStrings* Items, bool AddEmpties, bool AddNotEmpties) {
     const auto* t = GetViZevLanguageConsts();
     Items->BeginUpdate();
@@ -208,7 +226,7 @@ void TDBGridVzCenter::StandardFillSTFilterListCommandValues(ISTFilterGridVz* Gri
     Items->EndUpdate();
 }
 
-void TDBGridVzCenter::StandardFillSTFilterListDataValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                          TStrings* Items) {
     TDataSet* ds = Grid->STFilterDataSet();
     TSTColumnFilterVz* own = Column->STFilter();

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "grid/core/coretoolsvz.h"
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "grid/dbgrid/textsearchvz.h"
 #include "platform/rtl/events.h"
 
@@ -22,21 +22,16 @@ class TMenuItem;
 class TPopupMenu;
 enum TSortMarkerVz : int;
 
-using TDBGridVzGridEventVz = TEvent<void(ISTFilterGridVz* Grid)>;
+using TDBGridVzGridEventVz = TEvent<void(IFilterHostGridVz* Grid)>;
 using TLocateTextEventVz =
-    TEvent<bool(ISTFilterGridVz* Sender, const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
+    TEvent<bool(IFilterHostGridVz* Sender, const String& FieldName, const String& Text, TLocateTextOptionsVz Options,
                 TLocateTextDirectionVz Direction, TLocateTextMatchingVz Matching,
                 TLocateTextTreeFindRangeVz TreeFindRange)>;
 using TDBGridVzFillSTFilterListValuesEvent =
-    TEvent<void(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items, bool& Processed)>;
+    TEvent<void(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column, TStrings* Items, bool& Processed)>;
 
-class TDBGridVzCenter : public TPersistent {
-    SDELKA_CLASS(TDBGridVzCenter, TPersistent)
-protected:
-    TDBGridVzCenter();
-    ~TDBGridVzCenter() override;
-
-public:
+// The centre's settings and events, one copyable set (the grid environment saves and restores it).
+struct TDBGridVzCenterSettingsVz {
     int ColWidthsOptimizationMaxWaitingTime = 2000;
     bool FilterEditCloseUpApplyFilter = false;
     TDBGridVzStyleIndicatorTitleMenusVz IndicatorTitleMenus = {itmVisibleColumnsVz, itmCut, itmCopy, itmPaste,
@@ -53,47 +48,57 @@ public:
     TDBGridVzGridEventVz OnApplySorting;
     TDBGridVzFillSTFilterListValuesEvent OnFillSTFilterListValues;
     TLocateTextEventVz OnLocateText;
+};
 
+class TDBGridVzCenter : public TPersistent, public TDBGridVzCenterSettingsVz {
+    SDELKA_CLASS(TDBGridVzCenter, TPersistent)
+protected:
+    TDBGridVzCenter();
+    ~TDBGridVzCenter() override;
+
+public:
     // Grids told of the centre's going (STFilterCenterGone, last registered first).
-    void AddChangeNotification(ISTFilterGridVz* Grid);
-    void RemoveChangeNotification(ISTFilterGridVz* Grid);
-    bool GridInChangeNotification(ISTFilterGridVz* Grid) const;
+    void AddChangeNotification(IFilterHostGridVz* Grid);
+    void RemoveChangeNotification(IFilterHostGridVz* Grid);
+    bool GridInChangeNotification(IFilterHostGridVz* Grid) const;
 
-    virtual bool DefaultLocateText(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+    virtual bool DefaultLocateText(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                                    TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                    TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz TreeFindRange,
                                    int TimeOut, const TLocateTextCheckCellVz& CheckCell);
-    virtual bool DefaultMoveRecords(ISTFilterGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
+    virtual bool DefaultMoveRecords(IFilterHostGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
                                     bool CheckOnly);
-    virtual bool LocateText(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+    virtual bool LocateText(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                             TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                             TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
                             const TLocateTextCheckCellVz& CheckCell);
-    virtual bool MoveRecords(ISTFilterGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
+    virtual bool MoveRecords(IFilterHostGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
                              bool CheckOnly);
-    virtual void ApplyFilter(ISTFilterGridVz* Grid);
-    virtual Variant GetDataSetValue(ISTFilterGridVz* Grid, const Variant& V1, const Variant& V2, const Variant& V3);
-    virtual void ApplySorting(ISTFilterGridVz* Grid);
-    virtual TSTFilterDefaultOperatorVz GetSTFilterDefaultOperator(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+    virtual void ApplyFilter(IFilterHostGridVz* Grid);
+    virtual Variant GetDataSetValue(IFilterHostGridVz* Grid, const Variant& V1, const Variant& V2, const Variant& V3);
+    virtual void ApplySorting(IFilterHostGridVz* Grid);
+    virtual TSTFilterDefaultOperatorVz GetSTFilterDefaultOperator(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                                   const TSTFilterExpressionVz& Expression);
     // The marker a first click on a title gives: up for text and memo fields, down for the rest.
-    virtual TSortMarkerVz GetFirstSortMarkerState(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column);
+    virtual TSortMarkerVz GetFirstSortMarkerState(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column);
     // Up sorts ascending, down descending; no marker has no order and raises.
-    virtual TSortOrderVz GetSortOrderForSortMarker(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+    virtual TSortOrderVz GetSortOrderForSortMarker(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                    TSortMarkerVz SortMarker);
-    virtual bool CanColumnValueReadAsText(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column);
-    virtual bool ColumnValueTypeIsComparable(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column);
-    virtual String GetColumnMenuCaption(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column);
-    virtual void DefaultApplyFilter(ISTFilterGridVz* Grid);
-    virtual void DefaultApplySorting(ISTFilterGridVz* Grid);
-    virtual void DefaultFillSTFilterListCommandValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items);
-    virtual void DefaultFillSTFilterListDataValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items);
+    virtual bool CanColumnValueReadAsText(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column);
+    virtual bool ColumnValueTypeIsComparable(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column);
+    virtual String GetColumnMenuCaption(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column);
+    virtual void DefaultApplyFilter(IFilterHostGridVz* Grid);
+    virtual void DefaultApplySorting(IFilterHostGridVz* Grid);
+    virtual void DefaultFillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
+                                                      TStrings* Items);
+    virtual void DefaultFillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
+                                                   TStrings* Items);
     // The command items of a column's filter list (sorting, clear, apply, condition, all,
     // non-empty, empty), as texts.
-    virtual void StandardFillSTFilterListCommandValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+    virtual void StandardFillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                        TStrings* Items, bool AddEmpties, bool AddNotEmpties);
     // The distinct values of a column under the other columns' filters (not its own), sorted.
-    virtual void StandardFillSTFilterListDataValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+    virtual void StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                     TStrings* Items);
     void Changed() {}
 
@@ -109,10 +114,11 @@ public:
     virtual void MenuSearchPanelOptionsClick(TObject* Sender);
 
 private:
-    std::vector<ISTFilterGridVz*> FGrids;
+    std::vector<IFilterHostGridVz*> FGrids;
     TPopupMenu* FIndicatorTitleMenu = nullptr;
     TPopupMenu* FSearchPanelMenu = nullptr;
 };
 
-// The centre every grid points to unless given another (made on first use, freed at exit).
+// The centre every grid points to unless given another (made on first use, freed at exit; it lives
+// in the grid environment, which puts its settings back, the object staying the same).
 TDBGridVzCenter* DBGridVzCenter();

@@ -4,6 +4,7 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/base/buttonpaintvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -14,14 +15,26 @@
 
 #include <algorithm>
 
-int DBGridVzInplaceSearchTimeOut = 1500;
-TColor DBGridVzInplaceSearchColor = clYellow;
-TColor DBGridVzInplaceSearchTextColor = clBlack;
+namespace {
+struct TGridNavSettingsVz {
+    int InplaceSearchTimeOut = 1500;
+    TColor InplaceSearchColor = clYellow;
+    TColor InplaceSearchTextColor = clBlack;
+    TDBGridVzSelectionRoutine CopySelection, CutSelection, PasteSelection, DeleteSelection;
+};
+TGridNavSettingsVz& GridNavSettingsVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TGridNavSettingsVz>>();
+}
+}  // namespace
 
-TDBGridVzSelectionRoutine DBGridVzCopySelectionRoutine;
-TDBGridVzSelectionRoutine DBGridVzCutSelectionRoutine;
-TDBGridVzSelectionRoutine DBGridVzPasteSelectionRoutine;
-TDBGridVzSelectionRoutine DBGridVzDeleteSelectionRoutine;
+int& DBGridVzInplaceSearchTimeOut = GridNavSettingsVz().InplaceSearchTimeOut;
+TColor& DBGridVzInplaceSearchColor = GridNavSettingsVz().InplaceSearchColor;
+TColor& DBGridVzInplaceSearchTextColor = GridNavSettingsVz().InplaceSearchTextColor;
+
+TDBGridVzSelectionRoutine& DBGridVzCopySelectionRoutine = GridNavSettingsVz().CopySelection;
+TDBGridVzSelectionRoutine& DBGridVzCutSelectionRoutine = GridNavSettingsVz().CutSelection;
+TDBGridVzSelectionRoutine& DBGridVzPasteSelectionRoutine = GridNavSettingsVz().PasteSelection;
+TDBGridVzSelectionRoutine& DBGridVzDeleteSelectionRoutine = GridNavSettingsVz().DeleteSelection;
 
 // ---- settings objects --------------------------------------------------------------------------
 

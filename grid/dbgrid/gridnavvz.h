@@ -65,17 +65,18 @@ private:
 };
 
 // The in-place search of all data grids (its short cuts are with the grid's editor, gridinplacevz.h).
-extern int DBGridVzInplaceSearchTimeOut;         // 1500 ms
-extern TColor DBGridVzInplaceSearchColor;
-extern TColor DBGridVzInplaceSearchTextColor;
+// These settings and the routines below live in the grid environment (grid/core/gridenvvz.h).
+extern int& DBGridVzInplaceSearchTimeOut;         // 1500 ms
+extern TColor& DBGridVzInplaceSearchColor;
+extern TColor& DBGridVzInplaceSearchTextColor;
 
 // Copying, cutting, pasting and deleting a selection live with the grid add-ons, above
 // this library: they set these at start-up. A key whose routine is not set does nothing.
 using TDBGridVzSelectionRoutine = std::function<void(TCustomDBGridVz* Grid)>;
-extern TDBGridVzSelectionRoutine DBGridVzCopySelectionRoutine;  // unset: the grid's own texts
-extern TDBGridVzSelectionRoutine DBGridVzCutSelectionRoutine;
-extern TDBGridVzSelectionRoutine DBGridVzPasteSelectionRoutine;
-extern TDBGridVzSelectionRoutine DBGridVzDeleteSelectionRoutine;
+extern TDBGridVzSelectionRoutine& DBGridVzCopySelectionRoutine;  // unset: the grid's own texts
+extern TDBGridVzSelectionRoutine& DBGridVzCutSelectionRoutine;
+extern TDBGridVzSelectionRoutine& DBGridVzPasteSelectionRoutine;
+extern TDBGridVzSelectionRoutine& DBGridVzDeleteSelectionRoutine;
 
 // What the grid keeps for its keyboard, its in-place search and its saved positions.
 struct TDBGridVzNavStateVz {

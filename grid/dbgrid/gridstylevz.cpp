@@ -1,6 +1,7 @@
 #include "grid/dbgrid/gridstylevz.h"
 
 #include "grid/base/graphutilsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/themes.h"
@@ -174,10 +175,19 @@ void TDBGridVzStyle::DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, c
     Canvas->Pen()->SetColor(oldPen);
 }
 
-TDBGridVzStyle* DBGridVzDefaultStyle() {
-    static TOwned<TDBGridVzStyle> style = NewOwned<TDBGridVzStyle>(nullptr);
-    return style.get();
-}
+namespace {
+class TDBGridVzStylePartVz : public TGridEnvironmentPartVz {
+public:
+    std::any Save() const override { return static_cast<const TDBGridVzStyleSettingsVz&>(*Style); }
+    void Restore(const std::any& Saved) override {
+        static_cast<TDBGridVzStyleSettingsVz&>(*Style) =
+            Saved.has_value() ? std::any_cast<const TDBGridVzStyleSettingsVz&>(Saved) : TDBGridVzStyleSettingsVz();
+    }
+    TOwned<TDBGridVzStyle> Style = NewOwned<TDBGridVzStyle>(nullptr);
+};
+}  // namespace
+
+TDBGridVzStyle* DBGridVzDefaultStyle() { return GridEnvironmentVz().Part<TDBGridVzStylePartVz>().Style.get(); }
 
 // ---- unit routines -----------------------------------------------------------------------------
 

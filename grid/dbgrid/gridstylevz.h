@@ -23,7 +23,29 @@ enum TSortMarkerStyleVz : int {
 
 using TDBGridVzGetColorEvent = TEvent<void(TCustomDBGridVz* Grid, TColor& Color)>;
 
-class TDBGridVzStyle : public TComponent {
+// The style's settings and its event, one copyable set (the grid environment saves and restores
+// those of the default style).
+struct TDBGridVzStyleSettingsVz {
+    TDBGridVzGetColorEvent OnGetSubtitleRowColor;
+
+protected:
+    int FDataCellHorzOffset = -1;
+    TSortMarkerStyleVz FDefaultSortMarkerStyle = smstFrameVz;
+    int FFinishLoadingStatusRenderDuration = 500;
+    int FStartLoadingStatusRenderDuration = 300;
+    bool FGradientEnabledInClassicTheme = false;
+    bool FIsDrawFocusRect = true;
+    bool FIsDrawFocusRectStored = false;
+    bool FLuminateSelection = true;
+    TColor FSelectionColor = clDefault;
+    TColor FSelectionFontColor = clDefault;
+    TColor FSelectionInactiveColor = clDefault;
+    TSortMarkerStyleVz FSortMarkerStyle = smstDefaultVz;
+    unsigned FTitleStartColumnMovingAnimationTime = 120;
+    unsigned FTitleFinishColumnMovingAnimationTime = 150;
+};
+
+class TDBGridVzStyle : public TComponent, public TDBGridVzStyleSettingsVz {
     SDELKA_CLASS(TDBGridVzStyle, TComponent)
 protected:
     explicit TDBGridVzStyle(TComponent* AOwner);
@@ -86,27 +108,12 @@ public:
     void DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, const TRect& Rect, bool Selected,
                         TSortMarkerVz SortMarker, TColor DarkColor, TColor BrightColor);
 
-    TDBGridVzGetColorEvent OnGetSubtitleRowColor;
-
 private:
     std::vector<TCustomDBGridVz*> FGrids;
-    int FDataCellHorzOffset = -1;
-    TSortMarkerStyleVz FDefaultSortMarkerStyle = smstFrameVz;
-    int FFinishLoadingStatusRenderDuration = 500;
-    int FStartLoadingStatusRenderDuration = 300;
-    bool FGradientEnabledInClassicTheme = false;
-    bool FIsDrawFocusRect = true;
-    bool FIsDrawFocusRectStored = false;
-    bool FLuminateSelection = true;
-    TColor FSelectionColor = clDefault;
-    TColor FSelectionFontColor = clDefault;
-    TColor FSelectionInactiveColor = clDefault;
-    TSortMarkerStyleVz FSortMarkerStyle = smstDefaultVz;
-    unsigned FTitleStartColumnMovingAnimationTime = 120;
-    unsigned FTitleFinishColumnMovingAnimationTime = 150;
 };
 
-// The style every data grid shares; made on first use, freed at exit.
+// The style every data grid shares; made on first use, freed at exit (it lives in the grid
+// environment, which puts its settings back, the object staying the same).
 TDBGridVzStyle* DBGridVzDefaultStyle();
 
 // "FormClassName" + owners' names up to the form, each followed by ".", + the component's name

@@ -4,12 +4,13 @@
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/lists.h"
 #include "platform/gui/forms.h"
@@ -17,8 +18,22 @@
 
 #include <algorithm>
 
-TDBGridVzCreateSearchPanelControlProc DBGridVzCreateSearchPanelControlProc;
-TDBGridVzFindDialogProc ExecuteDBGridVzFindDialogProc;
+namespace {
+// what the add-ons install (RegisterGridAddOnsVz)
+struct TSearchPanelRoutinesVz {
+    TDBGridVzCreateSearchPanelControlProc CreateSearchPanelControl;
+    TDBGridVzCreateScrollBarPanelProc CreateScrollBarPanel;
+    TDBGridVzFindDialogProc ExecuteFindDialog;
+};
+TSearchPanelRoutinesVz& SearchPanelRoutinesVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TSearchPanelRoutinesVz>>();
+}
+}  // namespace
+
+TDBGridVzCreateSearchPanelControlProc& DBGridVzCreateSearchPanelControlProc =
+    SearchPanelRoutinesVz().CreateSearchPanelControl;
+TDBGridVzCreateScrollBarPanelProc& DBGridVzCreateScrollBarPanelProc = SearchPanelRoutinesVz().CreateScrollBarPanel;
+TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc = SearchPanelRoutinesVz().ExecuteFindDialog;
 
 // ---- the grid's search state --------------------------------------------------------------------
 

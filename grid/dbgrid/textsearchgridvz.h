@@ -38,7 +38,7 @@ protected:
 // Makes the panel control of a grid (owner and parent: the grid); the grid add-ons set it at
 // start-up. Unset, a grid has no panel control and searches only through code.
 using TDBGridVzCreateSearchPanelControlProc = std::function<TWinControl*(TCustomDBGridVz* Grid)>;
-extern TDBGridVzCreateSearchPanelControlProc DBGridVzCreateSearchPanelControlProc;
+extern TDBGridVzCreateSearchPanelControlProc& DBGridVzCreateSearchPanelControlProc;
 
 // What the grid asks of the panel control beside its horizontal scroll bar (the add-ons' navigator).
 class IDBGridVzScrollBarExtraPanelVz {
@@ -64,13 +64,13 @@ protected:
 // Makes the panel control of a grid's horizontal scroll bar (owner: the grid); the grid add-ons set
 // it at start-up. Unset, the grid's scroll bar has no extra panel.
 using TDBGridVzCreateScrollBarPanelProc = std::function<TGridScrollBarPanelControlVz*(TCustomDBGridVz* Grid)>;
-extern TDBGridVzCreateScrollBarPanelProc DBGridVzCreateScrollBarPanelProc;
+extern TDBGridVzCreateScrollBarPanelProc& DBGridVzCreateScrollBarPanelProc;
 
 // Opens the find dialog for a grid with a text to find, modal or not; the grid add-ons set it at
 // start-up. Unset, the find-dialog key does nothing.
 using TDBGridVzFindDialogProc =
     std::function<void(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFieldName, bool Modal)>;
-extern TDBGridVzFindDialogProc ExecuteDBGridVzFindDialogProc;
+extern TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc;
 
 // What a data grid keeps for its search panel.
 struct TDBGridSearchStateVz : ISearchPanelGridVz {

@@ -1,6 +1,7 @@
 #include "grid/dbgrid/textsearchvz.h"
 
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -18,18 +19,18 @@ namespace {
 // One search: the columns to test, where it stands and how it steps.
 class TGridTextSearchVz {
 public:
-    TGridTextSearchVz(ISTFilterGridVz* AGrid, TDataSet* ADataSet, TLocateTextOptionsVz AOptions)
+    TGridTextSearchVz(IFilterHostGridVz* AGrid, TDataSet* ADataSet, TLocateTextOptionsVz AOptions)
         : G(AGrid), DS(ADataSet), Options(AOptions) {
-        const ISTFilterGridVz::TSelectionKindVz kind =
-            Options.Contains(ltoInsideSelectionVz) ? G->SelectionKind() : ISTFilterGridVz::gskNoneVz;
-        InRows = kind == ISTFilterGridVz::gskRowsVz;
-        InRect = kind == ISTFilterGridVz::gskRectVz;
+        const IFilterHostGridVz::TSelectionKindVz kind =
+            Options.Contains(ltoInsideSelectionVz) ? G->SelectionKind() : IFilterHostGridVz::gskNoneVz;
+        InRows = kind == IFilterHostGridVz::gskRowsVz;
+        InRect = kind == IFilterHostGridVz::gskRectVz;
         if (InRows) Rows = G->SelectedRows();
         if (InRect) G->SelectedRect(RectLeft, RectRight, RectTop, RectBottom);
         InRows = InRows && !Rows.empty();
     }
 
-    ISTFilterGridVz* G;
+    IFilterHostGridVz* G;
     TDataSet* DS;
     TLocateTextOptionsVz Options;
     std::vector<int> Columns;
@@ -142,7 +143,7 @@ bool CellTextMatchesVz(const String& CellText, const String& Text, TLocateTextOp
 
 }  // namespace
 
-bool LocateTextInGrid(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+bool LocateTextInGrid(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                       TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                       TLocateTextMatchingVz Matching, int TimeOut, const TLocateTextCheckCellVz& CheckCell) {
     if (!Grid) return false;
@@ -152,7 +153,7 @@ bool LocateTextInGrid(ISTFilterGridVz* Grid, const String& FieldName, const Stri
     TGridTextSearchVz s(Grid, ds, Options);
 
     auto readable = [&](int i) {
-        ISTFilterColumnVz* c = Grid->STFilterColumn(i);
+        IFilterHostColumnVz* c = Grid->STFilterColumn(i);
         TDBGridVzCenter* centre = Grid->STFilterCenter();
         return c->STFilterVisible() && (!centre || centre->CanColumnValueReadAsText(Grid, c));
     };
@@ -162,7 +163,7 @@ bool LocateTextInGrid(ISTFilterGridVz* Grid, const String& FieldName, const Stri
     } else if (s.InRect) {
         for (int i = std::max(0, s.RectLeft); i <= s.RectRight && i < Grid->STFilterColumnCount(); ++i)
             if (readable(i)) s.Columns.push_back(i);
-    } else if (Options.Contains(ltoInsideSelectionVz) && Grid->SelectionKind() == ISTFilterGridVz::gskColumnsVz) {
+    } else if (Options.Contains(ltoInsideSelectionVz) && Grid->SelectionKind() == IFilterHostGridVz::gskColumnsVz) {
         for (int i : Grid->SelectedColumns())
             if (readable(i)) s.Columns.push_back(i);
     } else if (Options.Contains(ltoAllFieldsVz)) {
@@ -224,7 +225,7 @@ bool LocateTextInGrid(ISTFilterGridVz* Grid, const String& FieldName, const Stri
                 CheckCell(column, hit);
                 found = hit;
             } else {
-                ISTFilterColumnVz* c = Grid->STFilterColumn(column);
+                IFilterHostColumnVz* c = Grid->STFilterColumn(column);
                 const String cell = Options.Contains(ltoMatchFormatVz) ? c->STFilterDisplayText() : c->STFilterEditText();
                 found = CellTextMatchesVz(cell, Text, Options, Matching);
             }
@@ -257,21 +258,22 @@ bool LocateTextInGrid(ISTFilterGridVz* Grid, const String& FieldName, const Stri
 
 // ---- dataset handlers ------------------------------------------------------------------------
 
-bool TDataSetHandlerVz::LocateText(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+bool TDataSetHandlerVz::LocateText(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                                    TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                    TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz,
                                    int TimeOut, const TLocateTextCheckCellVz& CheckCell) {
     return LocateTextInGrid(Grid, FieldName, Text, Options, Direction, Matching, TimeOut, CheckCell);
 }
 
-bool TDataSetHandlerVz::MoveRecords(ISTFilterGridVz*, TBMListVz*, int, int, bool) { return false; }
-void TDataSetHandlerVz::ApplyFilter(ISTFilterGridVz*, TDataSet*, bool) {}
+bool TDataSetHandlerVz::MoveRecords(IFilterHostGridVz*, TBMListVz*, int, int, bool) { return false; }
+void TDataSetHandlerVz::ApplyFilter(IFilterHostGridVz*, TDataSet*, bool) {}
 Variant TDataSetHandlerVz::GetDataSetValue(TDataSet*, const Variant&, const Variant&, const Variant&) { return 0; }
-void TDataSetHandlerVz::ApplySorting(ISTFilterGridVz*, TDataSet*, bool) {}
-void TDataSetHandlerVz::FillSTFilterListDataValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items) {
+void TDataSetHandlerVz::ApplySorting(IFilterHostGridVz*, TDataSet*, bool) {}
+void TDataSetHandlerVz::FillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
+                                                   TStrings* Items) {
     if (TDBGridVzCenter* c = Grid->STFilterCenter()) c->StandardFillSTFilterListDataValues(Grid, Column, Items);
 }
-void TDataSetHandlerVz::FillSTFilterListCommandValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column,
+void TDataSetHandlerVz::FillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                       TStrings* Items) {
     if (TDBGridVzCenter* c = Grid->STFilterCenter())
         c->StandardFillSTFilterListCommandValues(Grid, Column, Items, true, true);
@@ -290,7 +292,7 @@ protected:
 public:
     String GetLikeWildcardForSeveralCharacters() override { return QStringLiteral("%"); }
 
-    void ApplyFilter(ISTFilterGridVz* Grid, TDataSet* DataSet, bool IsReopen) override {
+    void ApplyFilter(IFilterHostGridVz* Grid, TDataSet* DataSet, bool IsReopen) override {
         auto* t = dynamic_cast<TCustomMemTableVz*>(DataSet);
         if (!t || !IsReopen) return;
         const String text = BuildGridFilterText(Grid, BuildFilterOperationText, nullptr, false, true, false, true);
@@ -306,7 +308,7 @@ public:
         else FFilters[t] = t->AddFilter(text, nullptr);
     }
 
-    void ApplySorting(ISTFilterGridVz* Grid, TDataSet* DataSet, bool IsReopen) override {
+    void ApplySorting(IFilterHostGridVz* Grid, TDataSet* DataSet, bool IsReopen) override {
         auto* t = dynamic_cast<TCustomMemTableVz*>(DataSet);
         if (!t || !IsReopen) return;
         t->SetSortOrder(Grid->STFilterSortText());
@@ -318,22 +320,33 @@ private:
     std::map<TCustomMemTableVz*, TMemTableFilterItemVz*> FFilters;
 };
 
-class TDataSetHandlerRegistryVz {
+// The registry, a part of the grid environment: put back, it frees the handlers registered since
+// and keeps those it had that are still registered (one unregistered meanwhile is gone); made
+// anew, it holds the in-memory table's handler only.
+class TDataSetHandlerRegistryVz : public TGridEnvironmentPartVz {
 public:
     TDataSetHandlerRegistryVz() { Handlers.push_back(New<TMemTableDataSetHandlerVz>()); }
-    ~TDataSetHandlerRegistryVz() {
+    ~TDataSetHandlerRegistryVz() override {
         while (!Handlers.empty()) {
             Handlers.front()->Free();
             Handlers.erase(Handlers.begin());
         }
     }
+    std::any Save() const override { return Handlers; }
+    void Restore(const std::any& Saved) override {
+        std::vector<TDataSetHandlerVz*> kept;
+        if (Saved.has_value()) kept = std::any_cast<const std::vector<TDataSetHandlerVz*>&>(Saved);
+        std::vector<TDataSetHandlerVz*> now;
+        for (TDataSetHandlerVz* h : Handlers)
+            if (std::find(kept.begin(), kept.end(), h) != kept.end()) now.push_back(h);
+            else h->Free();
+        Handlers = std::move(now);
+        if (!Saved.has_value() && Handlers.empty()) Handlers.push_back(New<TMemTableDataSetHandlerVz>());
+    }
     std::vector<TDataSetHandlerVz*> Handlers;
 };
 
-TDataSetHandlerRegistryVz& DataSetHandlersVz() {
-    static TDataSetHandlerRegistryVz registry;
-    return registry;
-}
+TDataSetHandlerRegistryVz& DataSetHandlersVz() { return GridEnvironmentVz().Part<TDataSetHandlerRegistryVz>(); }
 
 bool ClassInheritsFromVz(TClass Class, TClass Ancestor) {
     for (TClass c = Class; c; c = c->ClassParent())

@@ -26,7 +26,7 @@ using TLocateTextCheckCellVz = std::function<void(int Column, bool& Found)>;
 // Searches the grid's cells for Text. Found: the dataset stays on the found record and the found
 // column is marked (the search panel's FoundColumnIndex while it is active, else SelectedIndex);
 // not found: the grid's position is put back. TimeOut in milliseconds, 0 for none.
-bool LocateTextInGrid(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+bool LocateTextInGrid(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                       TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                       TLocateTextMatchingVz Matching, int TimeOut, const TLocateTextCheckCellVz& CheckCell);
 
@@ -41,17 +41,17 @@ public:
     TClass DataSetClass() const { return FDataSetClass; }
 
     virtual String GetLikeWildcardForSeveralCharacters() { return QStringLiteral("*"); }
-    virtual bool LocateText(ISTFilterGridVz* Grid, const String& FieldName, const String& Text,
+    virtual bool LocateText(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
                             TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                             TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut,
                             const TLocateTextCheckCellVz& CheckCell);
-    virtual bool MoveRecords(ISTFilterGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
+    virtual bool MoveRecords(IFilterHostGridVz* Grid, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel,
                              bool CheckOnly);
-    virtual void ApplyFilter(ISTFilterGridVz* Grid, TDataSet* DataSet, bool IsReopen);
+    virtual void ApplyFilter(IFilterHostGridVz* Grid, TDataSet* DataSet, bool IsReopen);
     virtual Variant GetDataSetValue(TDataSet* DataSet, const Variant& V1, const Variant& V2, const Variant& V3);
-    virtual void ApplySorting(ISTFilterGridVz* Grid, TDataSet* DataSet, bool IsReopen);
-    virtual void FillSTFilterListDataValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items);
-    virtual void FillSTFilterListCommandValues(ISTFilterGridVz* Grid, ISTFilterColumnVz* Column, TStrings* Items);
+    virtual void ApplySorting(IFilterHostGridVz* Grid, TDataSet* DataSet, bool IsReopen);
+    virtual void FillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column, TStrings* Items);
+    virtual void FillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column, TStrings* Items);
 
 private:
     TClass FDataSetClass;

@@ -1,6 +1,8 @@
 // The edit's buttons and what they run, its drop-down forms, its most-recently-used list, its
 // caption label and its in-place use by a grid.
 #include "grid/base/listboxvz.h"
+
+#include "grid/core/gridenvvz.h"
 #include "grid/base/popupformvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
@@ -19,15 +21,17 @@
 
 // ---- process-wide defaults
 
-TDBEditVzDefaultButtonActionProcVz& DBEditVzDefaultButtonActionProc() {
-    static TDBEditVzDefaultButtonActionProcVz proc = DefaultDBEditVzButtonAction;
-    return proc;
-}
+namespace {
+struct TDBEditDefaultsVz {
+    TDBEditVzDefaultButtonActionProcVz ButtonAction = DefaultDBEditVzButtonAction;
+    TClass DropDownFormClass = TMemoEditWinVz::StaticClass();
+};
+TDBEditDefaultsVz& DBEditDefaultsVz() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBEditDefaultsVz>>(); }
+}  // namespace
 
-TClass& DBEditVzDropDownFormClass() {
-    static TClass cls = TMemoEditWinVz::StaticClass();
-    return cls;
-}
+TDBEditVzDefaultButtonActionProcVz& DBEditVzDefaultButtonActionProc() { return DBEditDefaultsVz().ButtonAction; }
+
+TClass& DBEditVzDropDownFormClass() { return DBEditDefaultsVz().DropDownFormClass; }
 
 void DefaultDBEditVzButtonAction(TCustomDBEditVz* Editor, TEditButtonVz* EditButton,
                                  TEditButtonControlVz* EditButtonControl, bool& Handled, bool IsDown) {

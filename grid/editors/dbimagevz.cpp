@@ -1,5 +1,6 @@
 #include "grid/editors/dbimagevz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -35,15 +36,17 @@ TClass TJPEGGraphicProviderVz::GetImageClassForStream(const Byte* Start, int Siz
     return Start[0] == 0xFF && Start[1] == 0xD8 && Start[2] == 0xFF ? TJPEGImage::StaticClass() : nullptr;
 }
 
-TDBImageVzFormPopupMenuProc& DBImageVzFormPopupMenuProc() {
-    static TDBImageVzFormPopupMenuProc proc;
-    return proc;
-}
+namespace {
+struct TDBImageRoutinesVz {
+    TDBImageVzFormPopupMenuProc FormPopupMenu;
+    TDBImageVzButtonActionProc ButtonAction;
+};
+TDBImageRoutinesVz& DBImageRoutinesVz() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBImageRoutinesVz>>(); }
+}  // namespace
 
-TDBImageVzButtonActionProc& DBImageVzDefaultButtonActionProc() {
-    static TDBImageVzButtonActionProc proc;
-    return proc;
-}
+TDBImageVzFormPopupMenuProc& DBImageVzFormPopupMenuProc() { return DBImageRoutinesVz().FormPopupMenu; }
+
+TDBImageVzButtonActionProc& DBImageVzDefaultButtonActionProc() { return DBImageRoutinesVz().ButtonAction; }
 
 TRect ZoomPlacedRectVz(const TRect& R, int Percent, TImagePlacementVz Placement) {
     const int w = R.Width() * Percent / 100;

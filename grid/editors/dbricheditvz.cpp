@@ -1,5 +1,6 @@
 #include "grid/editors/dbricheditvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "platform/db/fields.h"
@@ -18,9 +19,14 @@ struct TDBRichEditUnitVz {
 
 }  // namespace
 
+namespace {
+struct TDBRichEditRoutinesVz {
+    TDBRichEditVzButtonActionProc ButtonAction;
+};
+}  // namespace
+
 TDBRichEditVzButtonActionProc& DBRichEditVzDefaultButtonActionProc() {
-    static TDBRichEditVzButtonActionProc proc;
-    return proc;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBRichEditRoutinesVz>>().ButtonAction;
 }
 
 TCustomDBRichEditVz::TCustomDBRichEditVz(TComponent* AOwner)

@@ -1,6 +1,7 @@
 #include "grid/editors/memoeditwinvz.h"
 
 #include "grid/axis/axisbarsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
@@ -23,9 +24,14 @@ struct TMemoEditFormsUnitVz {
 
 }  // namespace
 
+namespace {
+struct TMemoEditRoutinesVz {
+    TEditMemoTextProcVz EditMemoText;
+};
+}  // namespace
+
 TEditMemoTextProcVz& EditMemoTextProcVz() {
-    static TEditMemoTextProcVz proc;
-    return proc;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TMemoEditRoutinesVz>>().EditMemoText;
 }
 
 TMemoEditWinVz* TMemoEditWinVz::Shared() {

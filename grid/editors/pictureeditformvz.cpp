@@ -1,5 +1,6 @@
 #include "grid/editors/pictureeditformvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/editors/dbimagevz.h"
 #include "platform/gui/dialogs.h"
@@ -23,15 +24,19 @@ constexpr int PictureZoomStepVz = 10;
 
 }  // namespace
 
-TClass& PictureEditorDialogClass() {
-    static TClass cls = nullptr;
-    return cls;
+namespace {
+struct TPictureEditRoutinesVz {
+    TClass DialogClass = nullptr;
+    TEditPictureProcVz EditPicture;
+};
+TPictureEditRoutinesVz& PictureEditRoutinesVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TPictureEditRoutinesVz>>();
 }
+}  // namespace
 
-TEditPictureProcVz& EditPictureProcVz() {
-    static TEditPictureProcVz proc;
-    return proc;
-}
+TClass& PictureEditorDialogClass() { return PictureEditRoutinesVz().DialogClass; }
+
+TEditPictureProcVz& EditPictureProcVz() { return PictureEditRoutinesVz().EditPicture; }
 
 bool DefaultEditPictureVz(TPicture* Picture) {
     if (!SharedPictureEditorDialog) {

@@ -4,7 +4,9 @@
 // double-click time, the hint pause, the screen's work area, the printer backend, the application's
 // printer object (freed, so the next test that prints starts from a fresh one) and the clipboard
 // (the object and what it holds); where the office library is linked, the spreadsheet opener and
-// whether the spreadsheet application is available. The test entry point keeps one guard around
+// whether the spreadsheet application is available; where the grid library is linked, its whole
+// environment (routine variables, the data grid's behaviour centre and draw style, registries,
+// shared settings: grid/core/gridenvvz.h). The test entry point keeps one guard around
 // every test; a test that changes a setting for part of its body may keep one of its own.
 //
 // LeftOpen() names the windows a test left showing (a form: its class, name and caption; another
@@ -35,6 +37,9 @@
 #ifdef SDELKA_TEST_OFFICE
 #include "platform/office/excel.h"
 #endif
+#ifdef SDELKA_TEST_GRID
+#include "grid/core/gridenvvz.h"
+#endif
 
 namespace sdelka::test {
 
@@ -49,6 +54,9 @@ public:
     {
 #ifdef SDELKA_TEST_WINDOWS
         FClipboardData = CopyOf(QApplication::clipboard()->mimeData());
+#endif
+#ifdef SDELKA_TEST_GRID
+        FGridEnvironment = GridEnvironmentVz().Save();
 #endif
 #ifdef SDELKA_TEST_OFFICE
         FExcelOpener = SetExcelFileOpener(nullptr);
@@ -82,6 +90,9 @@ public:
 #ifdef SDELKA_TEST_OFFICE
         SetExcelFileOpener(FExcelOpener);
         SetExcelAvailable(FExcelAvailable);
+#endif
+#ifdef SDELKA_TEST_GRID
+        GridEnvironmentVz().Restore(FGridEnvironment);
 #endif
     }
     TGlobalsGuard(const TGlobalsGuard&) = delete;
@@ -140,6 +151,9 @@ private:
 #ifdef SDELKA_TEST_OFFICE
     TExcelFileOpener FExcelOpener;
     bool FExcelAvailable = true;
+#endif
+#ifdef SDELKA_TEST_GRID
+    TGridEnvironmentVz::TSavedVz FGridEnvironment;
 #endif
 };
 

@@ -195,7 +195,6 @@ TEST_F(DBGridExchange, MultiLevelTitlesAndTheEditTextPreferenceComeFromTheGrid) 
     EXPECT_TRUE(CodePageToString(Bytes(Text.get()), 1251).contains(u"234,50 руб"_S));
     DBGridVzCenter()->PreferEditFormatForNumberFields = true;
     const String Edited = CodePageToString(Bytes(Text.get()), 1251);
-    DBGridVzCenter()->PreferEditFormatForNumberFields = false;
     EXPECT_TRUE(Edited.contains(u"\t1234,5\t"_S)) << Edited.toStdString();
 }
 

@@ -234,8 +234,6 @@ struct GridTitleFilter : GridFilterDropDown {
             F->Close();
         }
         GridFilterDropDown::TearDown();
-        DBGridTitleFilterFormRoutine = nullptr;
-        DBGridSimpleFilterDialogRoutine = nullptr;
     }
     // The middle of column I's filter button in the title.
     QPointF Button(int I) {

@@ -94,7 +94,6 @@ TEST_F(FindDialog, TheGridsKeyOpensItWithTheEditorsSelectedText) {
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(Dlg->Showing());
     EXPECT_EQ(Dlg->cbText->Text(), u"Ива"_S);
-    ExecuteDBGridVzFindDialogProc = nullptr;
 }
 
 TEST_F(FindDialog, SettingsBecomeTheSearchParameters) {

@@ -280,7 +280,6 @@ struct GroupedNavigator : ::testing::Test {
     void TearDown() override {
         FreeAndNil(Form);
         Application->ProcessMessages();
-        DBGridVzCreateScrollBarPanelProc = nullptr;
         SetResponder(nullptr);
     }
     bool On(TNavigateBtnVz B) { return N->NavButtons(B)->Enabled(); }

@@ -56,8 +56,6 @@ struct RowPanelTitleFilter : ::testing::Test {
         F->SetColumn(nullptr);
         FreeAndNil(Form);
         Application->ProcessMessages();
-        DBGridTitleFilterFormRoutine = nullptr;
-        DBGridSimpleFilterDialogRoutine = nullptr;
     }
 };
 

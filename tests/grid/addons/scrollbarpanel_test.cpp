@@ -52,8 +52,6 @@ struct ScrollBarPanel : ::testing::Test {
     void TearDown() override {
         FreeAndNil(Form);
         Application->ProcessMessages();
-        DBGridVzCreateSearchPanelControlProc = nullptr;
-        DBGridVzCreateScrollBarPanelProc = nullptr;
     }
     TDBGridVzScrollBarPanelControl* Panel() {
         return dynamic_cast<TDBGridVzScrollBarPanelControl*>(G->HorzScrollBarPanelControl());

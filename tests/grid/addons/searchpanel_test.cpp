@@ -61,7 +61,6 @@ struct SearchPanel : ::testing::Test {
     void TearDown() override {
         FreeAndNil(Form);
         Application->ProcessMessages();
-        DBGridVzCreateSearchPanelControlProc = nullptr;
     }
     TDBGridSearchPanelControlVz* Panel() { return dynamic_cast<TDBGridSearchPanelControlVz*>(G->SearchPanelControl()); }
     QWidget* Editor() { return Panel()->FindEditor()->Handle(); }

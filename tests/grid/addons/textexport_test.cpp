@@ -51,13 +51,10 @@ TEST(TextExport, CsvQuotingAndTheUnitDefaults) {
     auto Csv = NewOwned<TDBGridVzExportAsCSV>();
     EXPECT_EQ(Export(Csv.get(), &S), QByteArray("\xEF\xBB\xBF") + u"\"он сказал \"\"да\"\"\";\"a;b\""_S.toUtf8());
 
-    QChar OldQuote = DefaultCsvQuoteChar, OldSep = DefaultCsvSeparator;
     DefaultCsvQuoteChar = QChar();
     auto Bare = NewOwned<TDBGridVzExportAsCSV>();
     DefaultCsvSeparator = QChar();
     auto NoSep = NewOwned<TDBGridVzExportAsCSV>();
-    DefaultCsvQuoteChar = OldQuote;
-    DefaultCsvSeparator = OldSep;
     S.Rows = {{Variant(u"1"_S), Variant(u"x"_S)}};
     EXPECT_EQ(Export(Bare.get(), &S), QByteArray("\xEF\xBB\xBF" "1;x"));
     EXPECT_EQ(Export(NoSep.get(), &S), QByteArray("\xEF\xBB\xBF" "1x"));

@@ -177,7 +177,6 @@ protected:
         if (T->State() != dsBrowse) T->Cancel();
         FreeAndNil(Form);
         Application->ProcessMessages();
-        AxisGridDataListFactory() = nullptr;
         GetViZevManager()->SetPopupDateTimePickerClass(nullptr);
         GetViZevManager()->SetPopupCalculatorClass(nullptr);
         LastDataList = nullptr;

@@ -464,7 +464,6 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
         return true;
     };
     G->EditButtonDefaultAction(bar, bar->EditButton(), nullptr, false, handled);
-    EditPictureRoutine() = nullptr;
     EXPECT_TRUE(handled);
     ASSERT_EQ(pics->State(), dsEdit);
     pics->Post();
@@ -808,7 +807,6 @@ TEST_F(AxisGrid, AnEllipsisEditsATextThroughTheMemoRoutineOnlyWhenOneIsInstalled
     price->SetButtonStyle(cbsEllipsis);
     G->EditButtonDefaultAction(price, price->EditButton(), nullptr, false, handled);
     EXPECT_FALSE(handled);
-    EditMemoRoutine() = nullptr;
     G->SetDataSource(nullptr);
 }
 

@@ -345,12 +345,11 @@ TEST_F(GridLayout, ColumnFiltersComeBackAndApplyOnce) {
     readCols->Add(u"C3"_S, bad);
     int applied = 0;
     TDBGridVzCenter* center = DBGridVzCenter();
-    center->OnApplyFilter = [&](ISTFilterGridVz* Grid) {
+    center->OnApplyFilter = [&](IFilterHostGridVz* Grid) {
         EXPECT_EQ(Grid, G2->FilterHost());
         ++applied;
     };
     G2->ReadSettings(read.get(), TDBGridVzSettingsKeeperOptions{}, filters);
-    center->OnApplyFilter = nullptr;
     EXPECT_EQ(G2->FindColumn(u"C2"_S)->GetSTFilter()->ExpressionStr(), u"=5"_S);
     EXPECT_EQ(G2->FindColumn(u"C3"_S)->GetSTFilter()->ExpressionStr(), String());
     EXPECT_EQ(applied, 1);

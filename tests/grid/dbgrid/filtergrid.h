@@ -23,10 +23,10 @@ inline String JoinedVz(TStrings* L) {
 
 class TTestFilterGrid;
 
-class TTestFilterColumn : public ISTFilterColumnVz {
+class TTestFilterColumn : public IFilterHostColumnVz {
 public:
     TTestFilterColumn(TTestFilterGrid* AGrid, const String& AFieldName, int AIndex);
-    ISTFilterGridVz* STFilterGrid() override;
+    IFilterHostGridVz* STFilterGrid() override;
     TSTColumnFilterVz* STFilter() override { return Filter.get(); }
     int STFilterColumnIndex() override { return Index; }
     String STFilterFieldName() override { return FieldName; }
@@ -58,7 +58,7 @@ public:
     TOwned<TSTColumnFilterVz> Filter;
 };
 
-class TTestFilterGrid : public ISTFilterGridVz {
+class TTestFilterGrid : public IFilterHostGridVz {
 public:
     explicit TTestFilterGrid(TDataSet* ADataSet, std::initializer_list<const char16_t*> Fields = {})
         : DataSet(ADataSet), GridFont(NewOwned<TFont>()), Settings(NewOwned<TSTDBGridVzFilter>(this)) {
@@ -73,7 +73,7 @@ public:
     TDataSet* STFilterDataSet() override { return DataSet; }
     bool STFilterDataLinkActive() override { return DataSet && DataSet->Active(); }
     int STFilterColumnCount() override { return int(Columns.size()); }
-    ISTFilterColumnVz* STFilterColumn(int Index) override { return Columns[size_t(Index)].get(); }
+    IFilterHostColumnVz* STFilterColumn(int Index) override { return Columns[size_t(Index)].get(); }
     TDBGridVzCenter* STFilterCenter() override { return Center; }
     TSTDBGridVzFilter* STFilterSettings() override { return Settings.get(); }
     void STFilterCenterGone() override { Center = nullptr; }
@@ -88,7 +88,7 @@ public:
         if (Center) Center->ApplyFilter(this);
     }
     String STFilterSortText() override { return SortText; }
-    bool STFilterSortItemsAllowed(ISTFilterColumnVz*) override { return SortItems; }
+    bool STFilterSortItemsAllowed(IFilterHostColumnVz*) override { return SortItems; }
     TFont* STFilterGridFont() override { return GridFont.get(); }
     bool STFilterFontChanging() override { return false; }
     void STFilterLayoutChanged() override { ++Layouts; }
@@ -140,7 +140,7 @@ public:
 
 inline TTestFilterColumn::TTestFilterColumn(TTestFilterGrid* AGrid, const String& AFieldName, int AIndex)
     : Grid(AGrid), FieldName(AFieldName), Index(AIndex), Filter(NewOwned<TSTColumnFilterVz>(this)) {}
-inline ISTFilterGridVz* TTestFilterColumn::STFilterGrid() { return Grid; }
+inline IFilterHostGridVz* TTestFilterColumn::STFilterGrid() { return Grid; }
 inline TField* TTestFilterColumn::STFilterField() {
     return Grid->DataSet ? Grid->DataSet->FindField(FieldName) : nullptr;
 }

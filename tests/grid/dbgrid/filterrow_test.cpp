@@ -310,7 +310,7 @@ TEST_F(FilterRowTest, TheSortCommandMarksTheColumnAndSortsTheTable) {
 
 TEST_F(FilterRowTest, TheCentresSortMarkerRules) {
     TDBGridVzCenter* c = DBGridVzCenter();
-    ISTFilterGridVz* host = G->FilterHost();
+    IFilterHostGridVz* host = G->FilterHost();
     EXPECT_EQ(c->GetFirstSortMarkerState(host, G->Columns()->Items(0)), smUpVz);    // text
     EXPECT_EQ(c->GetFirstSortMarkerState(host, G->Columns()->Items(1)), smDownVz);  // number
     EXPECT_EQ(c->GetFirstSortMarkerState(host, nullptr), smDownVz);

@@ -2,7 +2,7 @@
 // list, the font that follows the grid's until set, and the footer row as painted.
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 
 #include "dbgridfixture.h"
 

@@ -392,7 +392,6 @@ TEST_F(GridMouse, TheWheelScrollsAMemoryTablesViewAndMovesTheRecordWithShiftOrOv
     EXPECT_EQ(Current(), 2);
     sdelka::test::Wheel(W, p, 1);
     EXPECT_EQ(Current(), 1);
-    DBGridVzCenter()->UseExtendedScrollingForMemTable = true;
 }
 
 }  // namespace

@@ -12,10 +12,6 @@ protected:
         Records = 60;
         DBGridFixture::SetUp();
     }
-    void TearDown() override {
-        DBGridVzCenter()->UseExtendedScrollingForMemTable = true;
-        DBGridFixture::TearDown();
-    }
     struct Bar {
         int Pos, Min, Max, Page;
     };

@@ -1,6 +1,6 @@
 // Row panel mode: the columns' places inside a panel, scaling and auto-fit per line, and the grid
 // painting panels of titles, records and footers.
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 
 #include "dbgridfixture.h"
 #include "grid/axis/axisbarbuttonsvz.h"

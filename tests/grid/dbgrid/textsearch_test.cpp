@@ -82,7 +82,7 @@ TEST_F(TextSearchFixture, AllFieldsFromTheFirstCellAndInsideSelectedRows) {
     G->PanelActive = false;
 
     // Inside a row selection only the selected records are visited, in the list's order.
-    G->Selection = ISTFilterGridVz::gskRowsVz;
+    G->Selection = IFilterHostGridVz::gskRowsVz;
     for (int id : {4, 2}) {
         GoTo(id);
         G->Rows.push_back(T->GetBookmark());

@@ -22,12 +22,8 @@ protected:
         Show();
         Win = TDBGridTitleDragWin::GetTitleDragWin();
         Style = DBGridVzDefaultStyle();
-        OldStart = Style->TitleStartColumnMovingAnimationTime();
-        OldFinish = Style->TitleFinishColumnMovingAnimationTime();
     }
     void TearDown() override {
-        Style->SetTitleStartColumnMovingAnimationTime(OldStart);
-        Style->SetTitleFinishColumnMovingAnimationTime(OldFinish);
         if (Win->Visible()) Win->Hide();
         DBGridFixture::TearDown();
     }
@@ -42,7 +38,6 @@ protected:
 
     TDBGridTitleDragWin* Win = nullptr;
     TDBGridVzStyle* Style = nullptr;
-    unsigned OldStart = 0, OldFinish = 0;
 };
 
 TEST_F(TitleDragWin, EndsWhereTheGridAsksWithOrWithoutAnimation) {

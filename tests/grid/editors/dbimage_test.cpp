@@ -148,7 +148,6 @@ TEST_F(DBImage, ReadOnlyOrANonEditableLinkSkipsCutPasteAndTheEditorsResult) {
     Img->EditButton()->SetStyle(ebsEllipsisVz);
     Img->EditButton()->SetVisible(true);
     Img->EditButtonControl()->Click();
-    EditPictureProcVz() = DefaultEditPictureVz;
     EXPECT_TRUE(Img->Picture()->Graphic());
     EXPECT_EQ(Stored(), Jpeg);
 }
@@ -166,7 +165,6 @@ TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
         return true;
     };
     Img->EditButtonControl()->Click();
-    EditPictureProcVz() = DefaultEditPictureVz;
     EXPECT_NE(seen, Img->Picture());  // a copy was edited
     EXPECT_EQ(T->State(), dsEdit);    // written into the record; nothing posts it
     T->Post();

@@ -1,4 +1,4 @@
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 
 #include "grid/core/coretoolsvz.h"
 #include "grid/memtable/memtablevz.h"

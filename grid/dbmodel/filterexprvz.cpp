@@ -1,7 +1,7 @@
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"
@@ -15,8 +15,18 @@ const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSymbols = {
 const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSQLTexts = {
     u"", u"=", u"<>", u">", u"<", u">=", u"<=", u"LIKE", u"NOT LIKE", u"IN", u"NOT IN", u"IS NULL", u"IS NOT NULL",
     u"AND", u"OR", u"", u"= NULL", u"<> NULL"};
-String FilterFieldNameOpen = QStringLiteral("[");
-String FilterFieldNameClose = QStringLiteral("]");
+namespace {
+struct TFilterFieldNameMarksVz {
+    String Open = QStringLiteral("[");
+    String Close = QStringLiteral("]");
+};
+TFilterFieldNameMarksVz& FilterFieldNameMarksVz() {
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TFilterFieldNameMarksVz>>();
+}
+}  // namespace
+
+String& FilterFieldNameOpen = FilterFieldNameMarksVz().Open;
+String& FilterFieldNameClose = FilterFieldNameMarksVz().Close;
 
 TSTOperandTypeVz FieldTypeOperandType(TFieldType Type) {
     switch (Type) {
@@ -599,42 +609,4 @@ String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Ope
     String s = u' ' + F + u' ' + String::fromUtf16(FilterOperatorSQLTexts[Operator]);
     if (!IsNullOperatorVz(Operator)) s += u' ' + FilterOperandLiteral(Operand, DataSet, DateValueToText);
     return s;
-}
-
-String BuildGridFilterText(ISTFilterGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
-                           const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
-                           bool NullAsEqualsNull, bool UseInSyntax) {
-    String text;
-    if (!Grid) return text;
-    TDataSet* ds = Grid->STFilterDataSet();
-    if (!ds) return text;
-    for (int i = 0; i < Grid->STFilterColumnCount(); ++i) {
-        ISTFilterColumnVz* col = Grid->STFilterColumn(i);
-        TSTColumnFilterVz* cf = col->STFilter();
-        TField* field = col->STFilterField();
-        TField* filterField = field;
-        if (col->STFilterLookupActive()) {
-            const std::vector<String> keys = ExtractFieldNames(col->STFilterLookupKeyFieldNames());
-            filterField = keys.empty() ? nullptr : ds->FindField(keys.front());
-        }
-        if (!filterField) continue;
-        String name;
-        if (UseFieldOrigin && !filterField->Origin().isEmpty() && cf->DataField().isEmpty() && field)
-            name = field->Origin();
-        else
-            name = cf->GetFilterFieldName();
-        const TSTFilterExpressionVz& e = cf->Expression();
-        if (e.ExpressionType == botNon || e.Operator1 == foNon) continue;
-        String columnText = Builder(e.Operator1, cf->GetOperand1(), name, ds, DateValueToText, SupportsLike,
-                                    NullAsEqualsNull, UseInSyntax);
-        if (e.Relation != foNon) {
-            columnText += u' ' + String::fromUtf16(FilterOperatorSQLTexts[e.Relation]) +
-                          Builder(e.Operator2, cf->GetOperand2(), name, ds, DateValueToText, SupportsLike,
-                                  NullAsEqualsNull, false);
-            if (e.Relation == foOR) columnText = u'(' + columnText + u')';
-        }
-        if (!columnText.isEmpty()) text += columnText + QStringLiteral(" AND ");
-    }
-    if (!text.isEmpty()) text.chop(4);
-    return text;
 }

@@ -1,6 +1,6 @@
 // The filter-row language: texts parsed into expressions, the text form read back, the dataset
 // filter strings built from expressions.
-#include "grid/dbgrid/filterexprvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/exceptions.h"

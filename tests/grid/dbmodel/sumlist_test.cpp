@@ -1,5 +1,5 @@
 // The sum list over a dataset without aggregates of its own: one scan, then corrections per record.
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "platform/testing/memdata.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The sum list over 10 000 rows equals the server's aggregates, and stays equal after inserts,
 // edits, a delete and a delete that fails.
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/ado/adodb.h"
 #include "platform/rtl/exceptions.h"

@@ -15,7 +15,6 @@
 #include <functional>
 
 class TDataSet;
-class ISTFilterGridVz;
 
 enum TSTOperandTypeVz { botNon, botString, botNumber, botDateTime, botBoolean };
 
@@ -45,8 +44,8 @@ struct TSTFilterExpressionVz {
 // Symbols of the text form, dataset-filter texts of the operators, field-name brackets.
 extern const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSymbols;
 extern const std::array<const char16_t*, FilterOperatorCount> FilterOperatorSQLTexts;
-extern String FilterFieldNameOpen;
-extern String FilterFieldNameClose;
+extern String& FilterFieldNameOpen;
+extern String& FilterFieldNameClose;
 // The operand kind of each field type.
 TSTOperandTypeVz FieldTypeOperandType(TFieldType Type);
 
@@ -81,7 +80,3 @@ String BuildFilterOperationText(TSTFilterOperatorVz Operator, const Variant& Ope
 // An operation over several fields ("A;B"): one condition per field joined by AND.
 String BuildMultiFieldFilterText(TSTFilterOperatorVz Operator, const Variant& Operand, const String& FieldNames,
                                  TDataSet* DataSet, const DateValueToTextProc& DateValueToText);
-// The dataset filter string of all filtered columns of a grid ("" when none).
-String BuildGridFilterText(ISTFilterGridVz* Grid, const TBuildFilterOperationTextProc& Builder,
-                           const DateValueToTextProc& DateValueToText, bool UseFieldOrigin, bool SupportsLike,
-                           bool NullAsEqualsNull, bool UseInSyntax);
