@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     std::printf("%-10s %14s %14s %14s %14s   %-10s %-10s %-10s\n", "text", "grid ms", "grid stall ms", "limit ms",
                 "Qt peer ms", "sum grid", "sum limit", "sum peer");
     std::fflush(stdout);
-    for (const QString text : {QStringLiteral("болт"), QStringLiteral("М1"), QStringLiteral("нет такого")}) {
+    for (const QString& text : {QStringLiteral("болт"), QStringLiteral("М1"), QStringLiteral("нет такого")}) {
         // The grid: the text typed into the panel, counted by its thread while the loop runs.
         grid->SearchPanel()->StoreSearchingText(text);
         panel->FindEditor()->SetTextUnmodified(text);

@@ -502,6 +502,7 @@ void TSearchPanelControlVz::ShowOptionsPopupMenu(TNavFindButtonVz* Button, TMous
     const TPoint p = Button->ClientToScreen(TPoint(UseRightToLeftAlignment() ? Button->Width() : 0, Button->Height()));
     menu->Popup(p.X, p.Y);
     // The press that opened the menu leaves no click behind, nor a button held down.
+    RemoveQueuedClickOnControlVz(Button);
     Button->Perform(WM_LBUTTONUP, 0, 0);
 }
 

@@ -7,6 +7,9 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 TSpShHorizontalAlignmentVz HorizontalOf(TAlignment Alignment) {
@@ -48,7 +51,11 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportToStream(TStream* Stream, IGridExcha
 
 void TDBGridVzExportAsXMLSpreadsheet::BeginExport() {
     XMLSpreadsheet = NewOwned<TXMLSpreadsheetExportVz>();
-    for (int Col = 0; Col < FSource->ColCount(); ++Col) XMLSpreadsheet->AddColumn(FSource->ColumnWidth(Col));
+    // The writer takes widths in pixels of 96 to the inch: the grid's pixels are brought to them
+    // from the resolution the grid draws at.
+    const int Ppi = std::max(1, FSource->PixelsPerInch());
+    for (int Col = 0; Col < FSource->ColCount(); ++Col)
+        XMLSpreadsheet->AddColumn(int(std::lround(double(FSource->ColumnWidth(Col)) * 96 / Ppi)));
 }
 
 void TDBGridVzExportAsXMLSpreadsheet::EndExport() {

@@ -161,4 +161,15 @@ TEST(XMLSpreadsheetGridExport, FooterValuesTravelAsNumbersWhenTheyArePlain) {
     EXPECT_TRUE(Edit.contains(u"<Data ss:Type=\"String\">1,5</Data>"_S) && !Edit.contains(u"руб."_S)) << Edit.toStdString();
 }
 
+// Column widths in points follow the resolution the grid draws at: a 64-pixel column is two thirds
+// of an inch (48 points) at 96 pixels to the inch, a third of an inch at 192.
+TEST(XMLSpreadsheetGridExport, ColumnWidthsFollowTheGridsResolution) {
+    TTableSource S;
+    S.Titles = {u"A"_S};
+    S.Rows = {{Variant(1)}};
+    EXPECT_TRUE(GridWorkbook(S).contains(u"<Column ss:Width=\"48\" ss:AutoFitWidth=\"0\"/>"_S));
+    S.Ppi = 192;
+    EXPECT_TRUE(GridWorkbook(S).contains(u"<Column ss:Width=\"24\" ss:AutoFitWidth=\"0\"/>"_S));
+}
+
 }  // namespace
