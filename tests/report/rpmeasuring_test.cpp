@@ -103,4 +103,27 @@ TEST(RpMeasuring, SharedMeasuringContextsLeaveThePageStreamByteForByte) {
     for (size_t i = 0; i < Reference.size(); ++i) EXPECT_EQ(Shared[i], Reference[i]) << "page " << i + 1;
 }
 
+// Far more texts than the known widths hold, the repeating ones among texts met once: every width
+// the report answers is the text's own, whichever texts took the slots before it.
+TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
+    TOwned<TRpReport> R = NewOwned<TRpReport>(nullptr);
+    TOwned<TFont> F = NewOwned<TFont>();
+    F->SetName(u"Arial"_s);
+    F->SetSize(10);
+    TRpReport::SetSharedMeasuring(false);
+    std::vector<int> Own;
+    auto TextOf = [](int i) {
+        return i % 3 ? u"Рабочий №%1"_s.arg(i % 97) : u"%1,%2"_s.arg(i * 7919 % 1000003).arg(i % 100, 2, 10, QLatin1Char('0'));
+    };
+    constexpr int N = 40000;
+    for (int i = 0; i < N; i += 37) Own.push_back(R->TextWidth(F.get(), TextOf(i)));
+    TRpReport::SetSharedMeasuring(true);
+    for (int i = 0; i < N; ++i) {
+        const int W = R->TextWidth(F.get(), TextOf(i));
+        if (i % 37 == 0) {
+            ASSERT_EQ(W, Own[size_t(i / 37)]) << TextOf(i).toStdString();
+        }
+    }
+}
+
 }  // namespace
