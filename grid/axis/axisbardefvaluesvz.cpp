@@ -88,17 +88,15 @@ void TAxisBarDefValuesVz::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
+    // The look a copy takes; HighlightRequired, Layout and EditButtonDrawBackTime stay this one's.
     Title()->Assign(s->Title());
-    FAlwaysShowEditButton = s->FAlwaysShowEditButton;
+    SetAlwaysShowEditButton(s->FAlwaysShowEditButton);
+    SetEndEllipsis(s->FEndEllipsis);
     FAutoDropDown = s->FAutoDropDown;
     FDblClickNextVal = s->FDblClickNextVal;
-    FDropDownShowTitles = s->FDropDownShowTitles;
-    FDropDownSizing = s->FDropDownSizing;
-    FEndEllipsis = s->FEndEllipsis;
-    FHighlightRequired = s->FHighlightRequired;
-    FLayout = s->FLayout;
     FToolTips = s->FToolTips;
-    FEditButtonDrawBackTime = s->FEditButtonDrawBackTime;
+    FDropDownSizing = s->FDropDownSizing;
+    FDropDownShowTitles = s->FDropDownShowTitles;
     if (OnChanged) OnChanged(this);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/hints.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/streams.h"
@@ -477,11 +478,19 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
         if (AxisBar->HasPickListItems() && i < AxisBar->PickList()->Count()) text = AxisBar->PickList()->Strings(i);
     } else if (f) text = AxisBar->DisplayText();
 
-    if (TEditButtonVz* b = GetInCellButtonAtPos(Cell.X, Cell.Y, AxisBar, CursorPos.X - CellRect(Cell.X, Cell.Y).Left,
-                                                CursorPos.Y - CellRect(Cell.X, Cell.Y).Top)) {
-        Params->HintStr = b->Hint();
-        Params->EditButtonControl = b;
-        return;
+    // Over an in-cell button: its hint, asked again once the pointer leaves the button.
+    const TRect cell = CellRect(Cell.X, Cell.Y);
+    if (TInCellPlaceBoxVz* box = GetInCellControlAtPos(Cell.X, Cell.Y, AxisBar, CursorPos.X - cell.Left,
+                                                       CursorPos.Y - cell.Top)) {
+        if (auto* b = dynamic_cast<TEditButtonVz*>(box->Control())) {
+            Params->HintStr = b->Hint();
+            TRect r = box->CtrlClientRect();
+            r.Offset(cell.Left, cell.Top);
+            Params->CursorRect = r;
+            Params->EditButtonControl = b;
+            Params->HideTimeout = HintHidePause();
+            return;
+        }
     }
     TRect textArea = CellDataRect(Cell.X, Cell.Y);
     TRect area = textArea;

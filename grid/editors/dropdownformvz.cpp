@@ -4,6 +4,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "platform/gui/canvas.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -86,10 +87,12 @@ void TDDFSizingBarVz::MouseMove(TShiftState Shift, int X, int Y) {
     TPanel::MouseMove(Shift, X, Y);
     SetCursor(InSizingArea(Y) || FMouseDownPos.Y >= 0 ? crSizeNS : crDefault);
     if (!Shift.Contains(ssLeft) || FMouseDownPos.Y < 0 || !FHostControl) return;
+    // A form keeps at least two scroll-bar heights.
+    const int minHeight = 2 * GetSystemMetrics(SM_CYVSCROLL);
     if (Align() == alBottom) {
-        FHostControl->SetHeight(FHostControl->Height() + (Y - FMouseDownPos.Y));
+        FHostControl->SetHeight(std::max(minHeight, FHostControl->Height() + (Y - FMouseDownPos.Y)));
     } else if (Align() == alTop) {
-        const int d = FMouseDownPos.Y - Y;
+        const int d = std::max(minHeight - FHostControl->Height(), FMouseDownPos.Y - Y);
         FHostControl->SetBounds(FHostControl->Left(), FHostControl->Top() - d, FHostControl->Width(),
                                 FHostControl->Height() + d);
     }
@@ -210,6 +213,12 @@ void TCustomDropDownFormVz::DrawBorder() {
 
 void TCustomDropDownFormVz::Resize() {
     TForm::Resize();
+    // The grips stay in their corners.
+    for (TSizeGripVz* g : {FSizeGrip, FSizeGrip2})
+        if (g && g->Visible()) {
+            g->UpdatePosition();
+            g->BringToFront();
+        }
     if (FDropDownMode) Invalidate();
 }
 
@@ -353,6 +362,8 @@ void TCustomDropDownFormVz::Close() {
     try {
         TForm::Close();
     } catch (...) {
+        // The control that had the focus before the form opened gets it back in any case.
+        if (FMasterFocusControl && !FActivateClosing && FMasterFocusControl->CanFocus()) FMasterFocusControl->SetFocus();
         FClosing = false;
         throw;
     }

@@ -656,3 +656,39 @@ TEST(AxisBarEditStyle, FollowsTheButtonStyleTheListsAndTheFieldType) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the bars' default values takes the look (title, buttons always shown, ellipsis,
+// drop-down, tool-tips) and keeps its own required highlight, layout and buttons' back drawing.
+TEST(AxisBarDefValues, ACopyTakesTheLookAndKeepsItsOwnHighlightLayoutAndButtonBacks) {
+    TAxisBarDefValuesVz from, to;
+    from.SetAlwaysShowEditButton(true);
+    from.SetEndEllipsis(true);
+    from.SetAutoDropDown(true);
+    from.SetDblClickNextVal(true);
+    from.SetToolTips(true);
+    from.SetDropDownSizing(true);
+    from.SetDropDownShowTitles(true);
+    from.SetHighlightRequired(true);
+    from.SetLayout(tlCenter);
+    from.SetEditButtonDrawBackTime(edbtWhenHotVz);
+    from.Title()->SetToolTips(true);
+    int changes = 0;
+    to.OnChanged = [&](TObject*) { ++changes; };
+    to.Assign(&from);
+    EXPECT_TRUE(to.AlwaysShowEditButton());
+    EXPECT_TRUE(to.EndEllipsis());
+    EXPECT_TRUE(to.AutoDropDown());
+    EXPECT_TRUE(to.DblClickNextVal());
+    EXPECT_TRUE(to.ToolTips());
+    EXPECT_TRUE(to.DropDownSizing());
+    EXPECT_TRUE(to.DropDownShowTitles());
+    EXPECT_TRUE(to.Title()->ToolTips());
+    EXPECT_FALSE(to.HighlightRequired());
+    EXPECT_EQ(to.Layout(), TAxisBarDefValuesVz().Layout());
+    EXPECT_EQ(to.EditButtonDrawBackTime(), edbtAlwaysVz);
+    EXPECT_GT(changes, 0);
+}
+
+}  // namespace

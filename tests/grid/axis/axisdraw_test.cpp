@@ -146,7 +146,9 @@ TEST_F(AxisDraw, TheCellTextOverflowMeasureComparesWithTheCellLessItsMargins) {
                                         TRect(10, 10, 10 + k.CellWidth, 10 + k.CellHeight), text, k.VertMargin),
                   k.Overflows);
         EXPECT_EQ(mh, k.Wrap ? 2 * h : h);
-        if (!k.Wrap) EXPECT_EQ(mw, w);
+        if (!k.Wrap) {
+            EXPECT_EQ(mw, w);
+        }
     }
 }
 

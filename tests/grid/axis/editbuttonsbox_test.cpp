@@ -6,6 +6,7 @@
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/editbuttonsvz.h"
+#include "platform/gui/hints.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/streams.h"
 
@@ -140,6 +141,30 @@ TEST_F(EditButtonsBox, ItsButtonRunsThePictureEditorUnlessTheBarsHandlerTakesThe
     Press(c);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(edits, 1);
+}
+
+// The hint over a cell's edit button is the button's, asked again once the pointer leaves the
+// button, and it goes after the application's hint pause.
+TEST_F(EditButtonsBox, AnInCellButtonsHintCoversTheButtonOnly) {
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    name->SetAlwaysShowEditButton(true);
+    name->EditButton()->SetVisible(true);
+    name->EditButton()->SetHint(u"Выбрать"_S);
+    Application->ProcessMessages();
+    const TGridCoord cell{name->Index() + 1, 2};
+    const TRect r = G->CellRect(cell.X, cell.Y);
+    const TPoint over(r.Right - 4, r.Top + 4);
+    TDBAxisGridDataHintParamsVz p;
+    G->DefaultFillDataHintShowInfo(over, cell, name, &p);
+    EXPECT_EQ(p.HintStr, u"Выбрать"_S);
+    EXPECT_TRUE(p.CursorRect.Contains(over));
+    EXPECT_LE(p.CursorRect.Right, r.Right);  // at the cell's right, inside its frame
+    EXPECT_GE(p.CursorRect.Right, r.Right - 2);
+    EXPECT_GT(p.CursorRect.Left, r.Left + 10);  // the button, not the whole cell
+    EXPECT_EQ(p.HideTimeout, HintHidePause());
+    TDBAxisGridDataHintParamsVz text;
+    G->DefaultFillDataHintShowInfo(TPoint(r.Left + 4, r.Top + 4), cell, name, &text);
+    EXPECT_NE(text.HintStr, u"Выбрать"_S);
 }
 
 }  // namespace editbuttonsbox_test

@@ -278,6 +278,34 @@ TEST_F(EditButtonDropDown, AFailingWriteLeavesTheRecordAsItWas) {
     EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 1);
 }
 
+// The size grips stay in the form's corners when the form is resized; a close that raises still
+// gives the focus back to the control that had it when the form opened.
+TEST_F(EditButtonDropDown, GripsFollowAResizedFormAndARaisingCloseGivesTheFocusBack) {
+    Edit->SetFocus();
+    ASSERT_TRUE(Open());
+    TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+    ASSERT_TRUE(f->SizeGrip()->Visible());
+    f->SetBounds(f->Left(), f->Top(), f->Width() + 60, f->Height() + 40);
+    Application->ProcessMessages();
+    for (TSizeGripVz* g : {f->SizeGrip(), f->SizeGrip2()}) {
+        const TRect at = g->BoundsRect();
+        g->UpdatePosition();  // already in its corner: nothing moves
+        EXPECT_EQ(g->BoundsRect(), at);
+    }
+    EXPECT_EQ(f->SizeGrip()->Left() + f->SizeGrip()->Width(), f->ControlClientRect().Right);
+
+    TEdit* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(10, 60, 120, 22);
+    other->SetFocus();
+    f->OnClose = [](TObject*, TCloseAction&) { throw Exception(u"not now"_S); };
+    f->SetModalResult(mrCancel);
+    EXPECT_THROW(f->Close(), Exception);
+    EXPECT_TRUE(Edit->Focused());
+    f->OnClose = nullptr;
+    f->Close();
+}
+
 TEST_F(EditButtonDropDown, AnUnregisteredClassRaisesAndShowsNothing) {
     Button->DropDownFormParams()->SetDropDownFormClassName(u"TNoSuchFormVz"_S);
     try {
