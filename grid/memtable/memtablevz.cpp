@@ -2818,11 +2818,122 @@ void TCustomMemTableVz::LoadFromFile(const String& FileName) {
     LoadFromStream(f.get());
 }
 
+// ---- component streams --------------------------------------------------------------------------
+
+void TMemTableVz::Published(TPublished<TMemTableVz>& P) {
+    P.Boolean("AggregatesActive", &TMemTableVz::AggregatesActive, &TMemTableVz::SetAggregatesActive).Default(0);
+    P.Boolean("CachedUpdates", &TMemTableVz::CachedUpdates, &TMemTableVz::SetCachedUpdates).Default(0);
+    P.String("DetailFields", &TMemTableVz::DetailFields, &TMemTableVz::SetDetailFields);
+    P.Component("ExternalMemData", &TMemTableVz::ExternalMemData, &TMemTableVz::SetExternalMemData);
+    P.Boolean("FetchAllOnOpen", &TMemTableVz::FetchAllOnOpen, &TMemTableVz::SetFetchAllOnOpen).Default(0);
+    P.Enum("MasterDetailSide", &TMemTableVz::MasterDetailSide, &TMemTableVz::SetMasterDetailSide,
+           {"mdsOnSelfVz", "mdsOnProviderVz", "mdsOnSelfAfterProviderVz"})
+        .Default(mdsOnSelfVz);
+    P.String("MasterFields", &TMemTableVz::MasterFields, &TMemTableVz::SetMasterFields);
+    P.Component("MasterSource", &TMemTableVz::MasterSource, &TMemTableVz::SetMasterSource);
+    P.Component("DataDriver", &TMemTableVz::DataDriver, &TMemTableVz::SetDataDriver);
+    P.Set("Options", &TMemTableVz::Options, &TMemTableVz::SetOptions,
+          {"mtoPersistentStructVz", "mtoTextFieldsCaseInsensitive"})
+        .Default(0);
+    P.Boolean("ReadOnly", &TMemTableVz::ReadOnly, &TMemTableVz::SetReadOnly).Default(0);
+    P.String("SortOrder", &TMemTableVz::SortOrder, &TMemTableVz::SetSortOrder);
+    P.Object("TreeList", &TMemTableVz::TreeList);
+}
+
+// Forms create their tables by name when they are read.
+namespace {
+const bool MemTableClassRegistered = [] {
+    RegisterClass(TMemTableVz::StaticClass());
+    return true;
+}();
+}  // namespace
+
+void TMemTableTreeListVz::Published(TPublished<TMemTableTreeListVz>& P) {
+    P.Boolean("Active", &TMemTableTreeListVz::Active, &TMemTableTreeListVz::SetActive).Default(0);
+    P.Boolean("DefaultNodeExpanded", &TMemTableTreeListVz::DefaultNodeExpanded,
+              &TMemTableTreeListVz::SetDefaultNodeExpanded).Default(0);
+    P.Boolean("DefaultNodeHasChildren", &TMemTableTreeListVz::DefaultNodeHasChildren,
+              &TMemTableTreeListVz::SetDefaultNodeHasChildren).Default(0);
+    P.Boolean("FilterNodeIfParentVisible", &TMemTableTreeListVz::FilterNodeIfParentVisible,
+              &TMemTableTreeListVz::SetFilterNodeIfParentVisible).Default(1);
+    P.Boolean("FullBuildCheck", &TMemTableTreeListVz::FullBuildCheck, &TMemTableTreeListVz::SetFullBuildCheck)
+        .Default(1);
+    P.String("KeyFieldName", &TMemTableTreeListVz::KeyFieldName, &TMemTableTreeListVz::SetKeyFieldName);
+    P.String("RefParentFieldName", &TMemTableTreeListVz::RefParentFieldName,
+             &TMemTableTreeListVz::SetRefParentFieldName);
+}
+
+void TCustomMemTableVz::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+    TDataSet::GetChildren(Proc, Root);
+    TMemTableDataVz* store = FInternMemTableData.get();
+    if (!FExternalMemData && !FDataDriver && !store->IsEmpty()) {
+        store->SetStoreStructInStream(true);
+        store->SetStoreRecordsInStream(true);
+        Proc(store);
+    } else if (!FExternalMemData && FDataDriver && FOptions.Contains(mtoPersistentStructVz)) {
+        store->SetStoreStructInStream(true);
+        store->SetStoreRecordsInStream(false);
+        Proc(store);
+    } else {
+        store->SetStoreStructInStream(true);
+        store->SetStoreRecordsInStream(true);
+    }
+}
+
+void TCustomMemTableVz::ReadState(TReader* Reader) {
+    // The stream's store, its structure and its records are read into the table's own.
+    TMemTableDataVz* store = FInternMemTableData.get();
+    const bool active = Active();
+    const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
+    const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
+    Reader->OnCreateComponent = [store, active, oldCreate](TReader* R, TClass Cls, TComponent*& Component) {
+        if (Cls->InheritsFrom(TMemTableDataVz::StaticClass())) {
+            // What the stream holds replaces what the closed table held.
+            if (!active) store->DestroyTable();
+            Component = store;
+        } else if (Cls->InheritsFrom(TMTDataStructVz::StaticClass())) {
+            Component = store->DataStruct();
+        } else if (Cls->InheritsFrom(TRecordsListVz::StaticClass())) {
+            Component = store->RecordsList();
+        } else if (oldCreate) {
+            oldCreate(R, Cls, Component);
+        }
+    };
+    Reader->OnAncestorNotFound = [store, oldAncestor](TReader* R, const String& Name, TClass Cls, TComponent*& Component) {
+        if (Name == u"MemTableData"_S) Component = store;
+        else if (oldAncestor) oldAncestor(R, Name, Cls, Component);
+    };
+    try {
+        TDataSet::ReadState(Reader);
+    } catch (...) {
+        Reader->OnCreateComponent = oldCreate;
+        Reader->OnAncestorNotFound = oldAncestor;
+        throw;
+    }
+    Reader->OnCreateComponent = oldCreate;
+    Reader->OnAncestorNotFound = oldAncestor;
+}
+
+void TCustomMemTableVz::Loaded() {
+    TDataSet::Loaded();
+    if (FTreeList->FStreamedActive) {
+        FTreeList->FStreamedActive = false;
+        FTreeList->SetActive(true);
+    }
+}
+
 // ---- tree mode ----------------------------------------------------------------------------------
 
-bool TMemTableTreeListVz::Active() const { return FMemTable->RecordsView()->ViewAsTreeList(); }
+bool TMemTableTreeListVz::Active() const {
+    if (FMemTable->ComponentState().Contains(csLoading)) return FStreamedActive;
+    return FMemTable->RecordsView()->ViewAsTreeList();
+}
 
 void TMemTableTreeListVz::SetActive(bool Value) {
+    if (FMemTable->ComponentState().Contains(csLoading)) {
+        FStreamedActive = Value;
+        return;
+    }
     if (Value == Active()) return;
     FMemTable->DisableControls();
     try {

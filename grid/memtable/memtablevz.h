@@ -101,6 +101,7 @@ class TMemTableTreeListVz : public TPersistent {
     SDELKA_CLASS(TMemTableTreeListVz, TPersistent)
 public:
     explicit TMemTableTreeListVz(TCustomMemTableVz* AMemTable) : FMemTable(AMemTable) {}
+    static void Published(TPublished<TMemTableTreeListVz>& P);
 
     bool Active() const;
     void SetActive(bool Value);
@@ -123,7 +124,10 @@ public:
     bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options);
 
 private:
+    friend class TCustomMemTableVz;
     TCustomMemTableVz* FMemTable;
+    // Active as read from a stream while the dataset loads (the tree is made once it has loaded).
+    bool FStreamedActive = false;
 };
 
 // ---- extra filters ------------------------------------------------------------------------------
@@ -527,6 +531,13 @@ public:
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Component streams: the store goes in as the table's child (structure and records without a
+    // driver, the structure alone with a driver and a kept structure, nothing for another table's
+    // store), and is read back into the table's own store; a table written active opens, in tree
+    // mode when it was, once the stream has been read.
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void ReadState(TReader* Reader) override;
+    void Loaded() override;
     TRecordBuffer AllocRecordBuffer() override;
     void FreeRecordBuffer(TRecordBuffer& Buffer) override;
     TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
@@ -728,4 +739,7 @@ class TMemTableVz : public TCustomMemTableVz {
 protected:
     ~TMemTableVz() override = default;
     explicit TMemTableVz(TComponent* AOwner) : TCustomMemTableVz(AOwner) {}
+
+public:
+    static void Published(TPublished<TMemTableVz>& P);
 };

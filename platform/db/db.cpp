@@ -51,6 +51,15 @@ void TDataSet::BeforeDestruction() {
     inherited::BeforeDestruction();
 }
 
+void TDataSet::Published(TPublished<TDataSet>& P) {
+    P.Boolean("Active", &TDataSet::Active, &TDataSet::SetActive).Default(0);
+    P.Boolean("AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields).Default(1);
+    P.String("Filter", &TDataSet::Filter, &TDataSet::SetFilter);
+    P.Boolean("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered).Default(0);
+    P.Set("FilterOptions", &TDataSet::FilterOptions, &TDataSet::SetFilterOptions, {"foCaseInsensitive", "foNoPartialCompare"})
+        .Default(0);
+}
+
 void TDataSet::Loaded() {
     inherited::Loaded();
     if (FStreamedActive) SetActive(true);

@@ -151,6 +151,11 @@ protected:
     ~TDataSet() override;
 
 public:
+    // What a component stream holds of every data set (Active read last of all: it opens once
+    // the stream is read).
+    static void Published(TPublished<TDataSet>& P);
+
+public:
     void BeforeDestruction() override;
 
     // ---- opening and closing

@@ -1584,6 +1584,8 @@ TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
 // OnFilterRecord accept, whether or not the table is filtered; a search that finds nothing leaves
 // the cursor where it was.
 TEST_F(MemTableFixture, FindRecordsMeetingTheFilterInTheViewsOrder) {
+    EXPECT_FALSE(T->FindFirst()) << "an empty table";
+    EXPECT_FALSE(T->FindNext()) << "an empty table";
     for (int i = 1; i <= 10; ++i) Add(i, i % 2 ? u"Odd"_S : u"even"_S, Variant(double(i)));
     int scrolls = 0;
     T->AfterScroll = [&](TDataSet*) { ++scrolls; };
@@ -2287,3 +2289,94 @@ TEST(MemTableStream, RoundTripInBothFormsAndBadFilesKeepTheRecords) {
 }
 
 }  // namespace
+
+namespace {
+// A root that writes the components it owns, as a form does.
+class TStreamRootVz : public TComponent {
+    SDELKA_CLASS(TStreamRootVz, TComponent)
+protected:
+    explicit TStreamRootVz(TComponent* AOwner) : TComponent(AOwner) {}
+
+public:
+    void GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) override {
+        for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+    }
+};
+}  // namespace
+
+// A table in a component stream carries its settings and its store: one written active reads back
+// open with its records, in tree mode when it was; a closed one reads back closed with them; one
+// showing another table's store writes none of its own and shows that store again.
+TEST(MemTableStream, TablesReadBackWithTheirRecordsAndSettings) {
+    auto root = NewOwned<TStreamRootVz>(nullptr);
+    auto make = [&](const char* Name) {
+        auto* t = New<TMemTableVz>(root.get());
+        t->SetName(QString::fromLatin1(Name));
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        t->CreateDataSet();
+        return t;
+    };
+    TMemTableVz* orders = make("Orders");
+    orders->AppendRecord({1, Null(), u"корень"_S});
+    orders->AppendRecord({2, 1, u"b"_S});
+    orders->AppendRecord({3, 1, u"a"_S});
+    orders->SetOptions({mtoTextFieldsCaseInsensitive});
+    orders->SetFetchAllOnOpen(true);
+    orders->SetSortOrder(u"Name"_S);
+    orders->SetFilter(u"Id > 0"_S);
+    orders->TreeList()->SetKeyFieldName(u"Id"_S);
+    orders->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    orders->TreeList()->SetDefaultNodeExpanded(true);
+    orders->TreeList()->SetActive(true);
+    TMemTableVz* closed = make("Closed");
+    closed->AppendRecord({7, Null(), u"x"_S});
+    closed->AppendRecord({8, 7, u"y"_S});
+    closed->Close();
+    auto* shared = New<TMemTableVz>(root.get());
+    shared->SetName(u"Shared"_S);
+    shared->SetExternalMemData(orders);
+
+    auto stream = NewOwned<TMemoryStream>();
+    WriteComponentToStream(stream.get(), root.get());
+    stream->SetPosition(0);
+    auto back = NewOwned<TStreamRootVz>(nullptr);
+    ReadComponentFromStream(stream.get(), back.get());
+
+    auto* o = static_cast<TMemTableVz*>(back->FindComponent(u"Orders"_S));
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->Active());
+    EXPECT_TRUE(o->TreeList()->Active());
+    EXPECT_EQ(o->TreeList()->KeyFieldName(), u"Id"_S);
+    EXPECT_EQ(o->TreeList()->RefParentFieldName(), u"Parent"_S);
+    EXPECT_TRUE(o->TreeList()->DefaultNodeExpanded());
+    EXPECT_EQ(o->Options(), TMemTableOptionsVz({mtoTextFieldsCaseInsensitive}));
+    EXPECT_TRUE(o->FetchAllOnOpen());
+    EXPECT_EQ(o->SortOrder(), u"Name"_S);
+    EXPECT_EQ(o->Filter(), u"Id > 0"_S);
+    EXPECT_FALSE(o->Filtered());
+    // The tree: the root record, its children sorted by name under it.
+    std::vector<std::pair<int, int>> rows;  // (Id, level)
+    for (o->First(); !o->Eof(); o->Next()) rows.emplace_back(o->FieldByName(u"Id"_S)->AsInteger(), o->TreeNodeLevel());
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{1, 1}, {3, 2}, {2, 2}}));
+    ASSERT_TRUE(o->Locate(u"Id"_S, 1, {}));
+    EXPECT_EQ(o->FieldByName(u"Name"_S)->AsString(), u"корень"_S);
+
+    auto* c = static_cast<TMemTableVz*>(back->FindComponent(u"Closed"_S));
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->Active());
+    c->Open();
+    EXPECT_EQ(c->RecordCount(), 2);
+    ASSERT_TRUE(c->Locate(u"Id"_S, 8, {}));
+    EXPECT_EQ(c->FieldByName(u"Parent"_S)->AsInteger(), 7);
+
+    auto* s = static_cast<TMemTableVz*>(back->FindComponent(u"Shared"_S));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->ExternalMemData(), o);
+    s->Open();
+    EXPECT_EQ(s->RecordCount(), 3);
+    s->Close();
+    s->SetExternalMemData(nullptr);
+    EXPECT_TRUE(s->MemTableData()->IsEmpty()) << "its own store was not in the stream";
+}
