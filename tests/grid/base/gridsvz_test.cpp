@@ -510,8 +510,8 @@ TEST_F(GridVz, APanOverZeroHeightRowsDoesNotDivideByZero) {
     EXPECT_GT(g->VertRolStartVisPos(), 0);
 }
 
-// A pan as a touch screen's recognizer reports it: a test recognizer stands in for Qt's own pan
-// recognizer and turns test events into the pan's start, moves and end.
+// A pan as a touch screen's recognizer reports it: a test recognizer of pans, beside Qt's own,
+// turns test events into the pan's start, moves and end.
 class TTestPanEvent : public QEvent {
 public:
     static QEvent::Type Kind() {
@@ -537,8 +537,8 @@ public:
 };
 
 TEST_F(GridVz, PanGesturesOfTheWindowSystemScrollByRowsAndColumns) {
-    QGestureRecognizer::unregisterRecognizer(Qt::PanGesture);
-    const Qt::GestureType type = QGestureRecognizer::registerRecognizer(new TTestPanRecognizer);
+    // Beside Qt's own (which reads touch events only), for the rest of the run.
+    static const Qt::GestureType type = QGestureRecognizer::registerRecognizer(new TTestPanRecognizer);
     ASSERT_EQ(type, Qt::PanGesture);
     auto* g = MakeGrid(300, 200);
     g->SetRowCount(100);
@@ -572,7 +572,6 @@ TEST_F(GridVz, PanGesturesOfTheWindowSystemScrollByRowsAndColumns) {
     pan(1, 0, -45);
     pan(2, 0, -45);
     EXPECT_EQ(g->TopRow(), top + 2);
-    QGestureRecognizer::unregisterRecognizer(type);
 }
 
 // ---- keyboard ----------------------------------------------------------------------------------

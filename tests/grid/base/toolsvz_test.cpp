@@ -196,7 +196,7 @@ TEST(ToolsVzRoutines, HeldButtonsAndShiftKeys) {
 // The click that closed a drop-down is swallowed only when it is the first left-button message of
 // the control's window and lands on the control.
 TEST(ToolsVzRoutines, QueuedClicksOnAControlAreRemoved) {
-    Owned<TPanel> panel(New<TPanel>(nullptr));
+    TOwned<TPanel> panel = NewOwned<TPanel>(nullptr);
     panel->SetBounds(0, 0, 200, 100);
     TImage* a = New<TImage>(panel.get());
     a->SetParent(panel.get());
@@ -205,7 +205,7 @@ TEST(ToolsVzRoutines, QueuedClicksOnAControlAreRemoved) {
     b->SetParent(panel.get());
     b->SetBounds(100, 10, 40, 30);
     const HWND wnd = panel->Handle();
-    Owned<TPanel> other(New<TPanel>(nullptr));
+    TOwned<TPanel> other = NewOwned<TPanel>(nullptr);
     const HWND otherWnd = other->Handle();
     auto at = [](int X, int Y) { return static_cast<LPARAM>((static_cast<unsigned>(Y) << 16) | static_cast<unsigned>(X)); };
     struct Msg {
@@ -357,7 +357,7 @@ TEST(ToolsVzRoutines, PolygonRegionsFollowTheFillMode) {
 }
 
 TEST(ToolsVzRoutines, EditSelectionAndWindowsThroughTheWrappers) {
-    Owned<TForm> form(New<TForm>(nullptr));
+    TOwned<TForm> form = NewOwned<TForm>(nullptr);
     form->SetBounds(0, 0, 300, 200);
     TEdit* first = New<TEdit>(form.get());
     first->SetParent(form.get());
@@ -415,7 +415,7 @@ TEST(ToolsVzRoutines, QuitRequestsAndMissingBitmapResources) {
     Application->CancelTerminate();
 
     EXPECT_EQ(LoadBitmapVz(HInstance, u"NO_SUCH_BITMAP"_S), nullptr);
-    Owned<TBitmap> b(New<TBitmap>());
+    TOwned<TBitmap> b = NewOwned<TBitmap>();
     try {
         LoadBitmapFromResourceNameVz(b.get(), HInstance, u"NO_SUCH_BITMAP"_S);
         ADD_FAILURE() << "no exception";

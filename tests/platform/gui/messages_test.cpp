@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <string>
