@@ -10,7 +10,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
-#include "grid/dbgrid/sumlistvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "platform/gui/colorprops.h"
 #include "platform/rtl/filer.h"
 
