@@ -759,6 +759,9 @@ public:
     // The row-select check box in the indicator cell of a grid row, and the width the boxes add
     // to the indicator (0 without them).
     TRect RowselCheckboxRect(int ARow);
+    // The indicator's row number of a data row: the record number, a mark between the shown
+    // numbers (RecNoShowStep), or empty.
+    String IndicatorRecNoText(int DataRow);
     int RowselCheckboxesWidth();
     // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
     // alone) lightened toward the selection colour; the check box of an indicator cell, framed
