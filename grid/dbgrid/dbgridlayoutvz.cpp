@@ -315,6 +315,7 @@ void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {
     if (FSyncing) return;
     const int from = FromIndex - FIndicatorOffset, to = ToIndex - FIndicatorOffset;
     if (from < 0 || to < 0 || from >= Columns()->Count() || to >= Columns()->Count()) return;
+    if (MoveSelectedColumnsBlock(FromIndex, ToIndex)) return;
     Columns()->Items(from)->SetIndex(to);
     if (OnColumnMoved) OnColumnMoved(this, from, to);
 }

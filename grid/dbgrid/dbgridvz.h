@@ -759,6 +759,9 @@ public:
     // The row-select check box in the indicator cell of a grid row, and the width the boxes add
     // to the indicator (0 without them).
     TRect RowselCheckboxRect(int ARow);
+    // The indicator's row number of a data row: the record number, a mark between the shown
+    // numbers (RecNoShowStep), or empty.
+    String IndicatorRecNoText(int DataRow);
     int RowselCheckboxesWidth();
     // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
     // alone) lightened toward the selection colour; the check box of an indicator cell, framed
@@ -795,6 +798,11 @@ public:
     void InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
                                     TGroupDataTreeNodeVz* AGroupDataNode);
     void GroupFooterMenuItemClick(TObject* Sender);
+    // A left press on the indicator's title cell: with TitleButton the indicator title's menu drops
+    // down under the cell; else, in a multi-select grid, everything is selected when nothing is,
+    // and the selection cleared when something is.
+    virtual void DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
+                                                int Y);
     // The footer column item under a cell of a group footer row that the user may customise, or nil.
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
@@ -1070,6 +1078,11 @@ protected:
     void DataLinkRecordChanged(TField* Field) override;
     void ColumnWidthsChanged() override;
     void NotifyColumnMoved(int FromIndex, int ToIndex) override;
+    // Sizing a selected column sizes every selected column; while columns are selected only they
+    // can be dragged, and dragging one moves the whole selection as a block.
+    void ApplyColSizing(int Index, int Len) override;
+    bool BeginColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
+    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
     void SyncActiveRecord();
     // A cell of the footer area: a grand total of the grouping or a column footer.
     void DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridDrawState State);

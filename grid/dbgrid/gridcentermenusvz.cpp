@@ -72,6 +72,11 @@ enum TSearchPanelMenuKindVz { spmScopeVz, spmCurrentColumnVz, spmEntireGridVz, s
 
 }  // namespace
 
+void TDBGridVzCenter::IndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
+                                              TShiftState Shift, int X, int Y) {
+    if (Grid) Grid->DefaultIndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
+}
+
 void TDBGridVzCenter::BuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu) {
     const auto* t = GetViZevLanguageConsts();
     if (!PopupMenu) {

@@ -7,6 +7,8 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbmodel/filterexprvz.h"
 #include "grid/dbgrid/textsearchvz.h"
+#include "platform/gui/gridtypes.h"
+#include "platform/gui/messages.h"
 #include "platform/rtl/events.h"
 
 #include <vector>
@@ -106,6 +108,9 @@ public:
     // The indicator title's menu: the columns to show or hide, each checked while shown. A menu
     // nil is the shared one (emptied first); a menu with items gets a separator first.
     virtual void BuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu);
+    // A press on the indicator's title cell (X, Y relative to the cell): the grid's default handling.
+    virtual void IndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
+                                         TShiftState Shift, int X, int Y);
     // Shows or hides the item's column; the last visible column is never hidden.
     virtual void MenuVisibleColumnClick(TObject* Sender);
     // The search panel's options: the scope (current column or whole grid), case, whole words,

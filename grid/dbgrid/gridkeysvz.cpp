@@ -247,6 +247,11 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         SetSearchEditorMode(true);
         return;
     }
+    if (sc == DBGridVzSetValueFromPrevRecordKey()) {
+        Key = 0;
+        SetValueFromPrevRecord();
+        return;
+    }
     if (sc == DBGridVzInplaceSearchKey() && FOptionsVz.Contains(dghIncSearch)) {
         if (n->InplaceSearching && FOptionsVz.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
             StopInplaceSearch();

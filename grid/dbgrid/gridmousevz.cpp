@@ -1,7 +1,8 @@
 // The data grid's mouse: title buttons and sorting by a title click, selection of records in the
 // indicator (or in a row-select grid), of cell rectangles by dragging or Shift+click, of columns in
 // the strip at the bottom of the titles, scrolling while a selection is dragged outside the data
-// area, and copying the selection. Column sizing and moving are the base grid's.
+// area, copying the selection, and the indicator title's click (its menu, or selecting all). Column
+// sizing and moving are the base grid's, but selected columns are sized and moved together.
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/axis/axisgridcursorsvz.h"
@@ -12,12 +13,16 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/clipbrd.h"
+#include "platform/gui/menus.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -301,6 +306,15 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
     // Titles: the column-selection strip, then the title button; elsewhere the base grid moves columns.
     if (cell.Y < TitleRowCount()) {
+        if (cell.X == 0 && cell.Y == 0 && FIndicatorOffset > 0) {
+            const TRect r = CellRect(cell.X, cell.Y);
+            DBGridVzCenter()->IndicatorTitleMouseDown(this, cell, Button, Shift, X - r.Left, Y - r.Top);
+            if (IsEditorVisible()) RepaintInplaceEditor();
+            if (FDBGridVzState == dgsTitleDown) {
+                TCustomControlVz::MouseDown(Button, Shift, X, Y);
+                return;
+            }
+        }
         if (Button == mbLeft && column && InColumnSelectionStrip(X, Y)) {
             FDBGridVzState = dgsColSelecting;
             SetGridTimer(true, 60);
@@ -431,6 +445,117 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         ShowEditor();
     }
     TCustomControlVz::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                                                     int X, int Y) {
+    if (Button != mbLeft) return;
+    TDBGridVzIndicatorTitle* title = IndicatorTitle();
+    if (title->TitleButton()) {
+        title->SetDown(true);
+        RepaintCell(Cell.X, Cell.Y);
+        TPopupMenu* menu = nullptr;
+        DBGridVzCenter()->BuildIndicatorTitleMenu(this, menu);
+        if (menu && menu->Items()->Count() > 0) {
+            const TRect r = CellRect(Cell.X, Cell.Y);
+            const TPoint at = ClientToScreen(TPoint(r.Left, r.Bottom));
+            // The button is up again however the menu closes.
+            auto up = [&] {
+                title->SetDown(false);
+                RepaintCell(Cell.X, Cell.Y);
+            };
+            try {
+                menu->Popup(at.X, at.Y);
+            } catch (...) {
+                up();
+                throw;
+            }
+            up();
+            // The press that closed the menu over the title does not open it again.
+            RemoveQueuedClickInControlVz(this);
+            return;
+        }
+        // No menu: the title is a button held until the release.
+        FDBGridVzState = dgsTitleDown;
+        FTracking = true;
+        FPressedCol = Cell.X;
+        FTitlePressedLook = true;
+        return;
+    }
+    if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
+    if (!FAllowedSelections.Contains(gstRecordBookmarks) && !FAllowedSelections.Contains(gstAll)) return;
+    if (FSelection->SelectionType() == gstNon) {
+        if (FAllowedSelections.Contains(gstAll)) FSelection->SelectAll();
+        else FSelectedRows->SelectAll();
+    } else {
+        FSelection->Clear();
+    }
+    Invalidate();
+}
+
+// ---- sizing and moving selected columns ---------------------------------------------------------
+
+void TCustomDBGridVz::ApplyColSizing(int Index, int Len) {
+    const int dataCol = GridColToDataCol(Index);
+    TDBGridVzSelectionCols* cols = FSelection->Columns();
+    if (FSelection->SelectionType() != gstColumns || dataCol < 0 || dataCol >= Columns()->Count() ||
+        cols->IndexOf(Columns()->Items(dataCol)) < 0) {
+        TCustomDBAxisGridVz::ApplyColSizing(Index, Len);
+        return;
+    }
+    // The grid's width holds the column's line; the columns' widths do not.
+    const int width = FOptions.Contains(dgColLines) && Len > 0 ? Len - 1 : Len;
+    Columns()->BeginUpdate();
+    try {
+        for (int i = 0; i < cols->Count(); ++i) cols->Items(i)->SetWidth(width);
+    } catch (...) {
+        Columns()->EndUpdate();
+        throw;
+    }
+    Columns()->EndUpdate();
+}
+
+bool TCustomDBGridVz::BeginColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) {
+    TDBGridVzSelectionCols* cols = FSelection->Columns();
+    if (cols->Count() == 0) return TCustomDBAxisGridVz::BeginColumnDrag(Origin, Destination, MousePt);
+    const int dataCol = GridColToDataCol(Origin);
+    return dataCol >= 0 && dataCol < Columns()->Count() && cols->IndexOf(Columns()->Items(dataCol)) >= 0;
+}
+
+bool TCustomDBGridVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
+    TDBGridVzSelectionCols* cols = FSelection->Columns();
+    if (cols->Count() == 0) return false;
+    const int count = Columns()->Count();
+    auto selected = [&](TColumnVz* C) { return cols->IndexOf(C) >= 0; };
+    // The block goes after the nearest column left of the drop place that is not in it.
+    TColumnVz* anchor = nullptr;
+    for (int i = std::min(count - 1, ToIndex - FIndicatorOffset - (FromIndex >= ToIndex ? 1 : 0)); i >= 0; --i)
+        if (!selected(Columns()->Items(i))) {
+            anchor = Columns()->Items(i);
+            break;
+        }
+    std::vector<TColumnVz*> order;
+    order.reserve(size_t(count));
+    auto addBlock = [&] {
+        for (int i = 0; i < cols->Count(); ++i) order.push_back(cols->Items(i));
+    };
+    if (!anchor) addBlock();
+    for (int i = 0; i < count; ++i) {
+        TColumnVz* c = Columns()->Items(i);
+        if (selected(c)) continue;
+        order.push_back(c);
+        if (c == anchor) addBlock();
+    }
+    Columns()->BeginUpdate();
+    try {
+        for (int i = 0; i < int(order.size()); ++i) order[size_t(i)]->SetIndex(i);
+    } catch (...) {
+        Columns()->EndUpdate();
+        throw;
+    }
+    Columns()->EndUpdate();
+    cols->Refresh();
+    return true;
 }
 
 // ---- move --------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
@@ -359,15 +360,39 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
     if (FOptionsVz.Contains(dghShowRecNo)) {
         // The number stands left of the row-select check box.
         if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, RowselCheckboxRect(ARow).Left);
-        const int recNo = dataRow + 1;
-        if (recNo % FIndicatorParams->RecNoShowStep() == 0) {
+        const String text = IndicatorRecNoText(dataRow);
+        if (!text.isEmpty()) {
             c->Font()->Assign(Font());
             c->Font()->SetSize(Font()->Size() - 1);
-            c->Brush()->SetColor(FIndicatorParams->Color());
-            WriteCellTextVz(c, TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, false, 2, 2, IntToStr(recNo),
-                            taRightJustify, tlCenter, false, false, 0, 0, false, true);
+            c->Brush()->SetStyle(bsClear);
+            WriteCellTextVz(c, TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, false, 0, 0, text, taCenter,
+                            tlCenter, true, false, 0, 0, false, false);
+            c->Brush()->SetStyle(bsSolid);
         }
     }
+}
+
+String TCustomDBGridVz::IndicatorRecNoText(int DataRow) {
+    const bool current = IsCurrentDataRow(DataRow);
+    if (current && DataLink()->DataSet()->State() == dsInsert) return String();
+    int recNo = 0;
+    if (GroupingWorks()) {
+        // Group rows and group footers have no record number.
+        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
+        if (!node || node->NodeType() != dntDataSetRecordVz) return String();
+        recNo = node->DataSetRecordViewNo() + 1;
+    } else {
+        // A data set read through the data link's buffer numbers its records itself: the grid's
+        // rows are only the part of it in view.
+        recNo = DataRowToRecNo(DataRow);
+    }
+    if (recNo < 1) return String();
+    const int step = FIndicatorParams->RecNoShowStep();
+    if (step <= 1 || recNo % step == 0 || recNo == 1 || current || recNo == SumList()->RecordCount())
+        return IntToStr(recNo);
+    // Between the marks: a dot, and a dash half way between two marks of an even step.
+    if (step % 2 == 0 && recNo % step == step / 2) return u"-"_S;
+    return String(QChar(0x00B7));
 }
 
 // ---- the empty-data text -----------------------------------------------------------------------

@@ -47,6 +47,19 @@ protected:
     std::unique_ptr<TResponderScope> Scope;
 };
 
+// Ctrl+' in the open editor puts the previous record's value in the cell and the editor shows it
+// wholly selected, so that typing replaces it.
+TEST_F(GridInplace, CtrlQuoteInTheEditorTakesThePreviousRecordsValue) {
+    Key(Qt::Key_Down);
+    Type(u"7"_S);
+    ASSERT_TRUE(EditorShown());
+    Key(Qt::Key_Apostrophe, Qt::ControlModifier);
+    EXPECT_EQ(C1(), 1);
+    EXPECT_EQ(Edit()->Text(), u"1"_S);
+    EXPECT_EQ(Edit()->SelText(), u"1"_S);
+    EXPECT_TRUE(EditorShown());
+}
+
 TEST_F(GridInplace, TypingEditsTheCellEnterWritesTheFieldAndMovingOffPosts) {
     Type(u"73"_S);
     ASSERT_TRUE(EditorShown());

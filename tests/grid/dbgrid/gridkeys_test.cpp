@@ -64,6 +64,53 @@ TEST_F(GridKeys, ArrowsPagesAndCtrlKeysMoveTheRecord) {
     EXPECT_EQ(T->State(), dsBrowse);
 }
 
+// Over a data set read through the data link's buffer the indicator numbers the records in view,
+// not the grid's rows; between the marks of RecNoShowStep it shows a dot or, half way, a dash.
+TEST_F(GridKeys, RowNumbersAreRecordNumbersWithTheStepMarks) {
+    G->SetTryUseMemTableInt(false);
+    G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
+    Application->ProcessMessages();
+    ASSERT_FALSE(G->MemTableRowMode());
+    Key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(T->RecNo(), 30);
+    const int rows = G->VisibleDataRowCount();
+    ASSERT_GT(rows, 8);
+    const int first = 31 - rows;  // the record number on the first data row
+    auto text = [&](int RecNo) { return G->IndicatorRecNoText(RecNo - first).toStdString(); };
+    EXPECT_EQ(text(first), std::to_string(first));
+    EXPECT_EQ(text(30), "30");
+    const std::string dot = "\u00b7";
+    struct Case {
+        int Step, RecNo;
+        std::string Text;
+    } Cases[] = {
+        {10, 29, dot}, {10, 25, "-"}, {10, 24, dot}, {10, 30, "30"}, {10, 20, "20"},
+        {3, 28, dot},  {3, 27, "27"}, {3, 26, dot},  // an odd step has no half way
+        {4, 26, "-"},  {4, 28, "28"}, {4, 29, dot},
+    };
+    for (const Case& c : Cases) {
+        if (c.RecNo < first) continue;
+        G->IndicatorParams()->SetRecNoShowStep(c.Step);
+        EXPECT_EQ(text(c.RecNo), c.Text) << c.Step << " " << c.RecNo;
+    }
+    // The current record always shows its number; the first record always does.
+    G->IndicatorParams()->SetRecNoShowStep(10);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(T->RecNo(), 28);
+    EXPECT_EQ(G->IndicatorRecNoText(G->Row() - G->TopDataOffset()).toStdString(), "28");
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(G->IndicatorRecNoText(0).toStdString(), "1");
+    EXPECT_EQ(G->IndicatorRecNoText(2).toStdString(), dot);
+    // A record being inserted has no number yet.
+    G->SetOptions(G->Options() + dgEditing);
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(T->State(), dsInsert);
+    EXPECT_EQ(G->IndicatorRecNoText(G->Row() - G->TopDataOffset()), String());
+    T->Cancel();
+}
+
 // With whole rows selected the arrows scroll sideways a column at a time, a hidden first column
 // (of no width) standing in the way of none of the steps.
 TEST_F(GridKeys, SidewaysArrowsOfRowSelectionScrollPastAHiddenFirstColumn) {

@@ -4,9 +4,11 @@
 #include "dbgridfixture.h"
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "platform/gui/clipbrd.h"
+#include "platform/gui/menus.h"
 #include "support/input.h"
 #include "support/testutil.h"
 #include "platform/testing/scriptedresponder.h"
@@ -189,6 +191,52 @@ TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisi
     EXPECT_EQ(Clipboard()->AsText(), u"0\t1\t2\r\n20\t21\t22\r\n"_S);
 }
 
+// A click on the indicator's title selects everything the grid allows, the next one clears it.
+TEST_F(GridMouse, TheIndicatorTitleSelectsAllThenClears) {
+    struct Case {
+        TDBGridVzAllowedSelections Allowed;
+        TDBGridVzSelectionType Kind;  // after the first click
+        int Rows;                     // marked records after the first click
+    } Cases[] = {
+        {{gstRecordBookmarks, gstRectangle, gstColumns, gstAll}, gstAll, 0},
+        {{gstRecordBookmarks, gstRectangle}, gstRecordBookmarks, 30},
+        {{gstRectangle, gstColumns}, gstNon, 0},  // neither whole records nor all allowed
+    };
+    for (const Case& c : Cases) {
+        G->SetAllowedSelections(c.Allowed);
+        ClickAt(At(-1, -1));
+        EXPECT_EQ(Sel()->SelectionType(), c.Kind) << int(c.Kind);
+        EXPECT_EQ(G->SelectedRows()->Count(), c.Rows) << int(c.Kind);
+        ClickAt(At(-1, -1));
+        EXPECT_EQ(Sel()->SelectionType(), gstNon) << int(c.Kind);
+        EXPECT_EQ(G->SelectedRows()->Count(), 0) << int(c.Kind);
+    }
+    EXPECT_EQ(Current(), 0);  // the record stays where it was
+}
+
+// With its title button the indicator's title drops its menu under the cell, shown pressed while
+// the menu is open; a chosen column item hides the column and the selection is left alone.
+TEST_F(GridMouse, TheIndicatorTitleButtonDropsTheColumnsMenuUnderTheCell) {
+    G->IndicatorTitle()->SetTitleButton(true);
+    TPoint at;
+    bool downWhileOpen = false;
+    TPopupMenuHook old = TPopupMenu::SetPopupHook([&](TCustomPopupMenu* Menu, int X, int Y) -> TMenuItem* {
+        at = TPoint(X, Y);
+        downWhileOpen = G->IndicatorTitle()->Down();
+        TMenuItem* columns = Menu->Items()->Count() > 0 ? Menu->Items()->Items(0) : nullptr;
+        return columns && columns->Count() > 3 ? columns->Items(3) : nullptr;
+    });
+    ClickAt(At(-1, -1));
+    TPopupMenu::SetPopupHook(old);
+    const TRect cell = G->CellRect(0, 0);
+    EXPECT_EQ(at, G->ClientToScreen(TPoint(cell.Left, cell.Bottom)));
+    EXPECT_TRUE(downWhileOpen);
+    EXPECT_FALSE(G->IndicatorTitle()->Down());
+    EXPECT_FALSE(G->Columns()->Items(3)->Visible());
+    EXPECT_EQ(Sel()->SelectionType(), gstNon);
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
 TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     G->SetOptionsVz(G->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking);
     G->Columns()->Items(3)->Title()->SetTitleButton(true);
@@ -325,6 +373,46 @@ TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     SendMouse(W, QEvent::MouseButtonRelease, to);
     EXPECT_FALSE(floating->Visible());
     EXPECT_NE(G->Columns()->Items(1)->FieldName(), u"C1"_S) << "the column moved";
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
+// Selected columns are sized and moved together; an unselected column cannot be dragged meanwhile.
+TEST_F(GridMouse, SelectedColumnsAreSizedAndMovedAsABlock) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    auto strip = [&](int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        return QPoint((r.Left + r.Right) / 2, r.Bottom - 2);
+    };
+    auto names = [&] {
+        std::string s;
+        for (int i = 0; i < G->Columns()->Count(); ++i) s += G->Columns()->Items(i)->FieldName().toStdString() + " ";
+        return s;
+    };
+    auto drag = [&](QPoint From, QPoint To) {
+        SendMouse(W, QEvent::MouseButtonPress, From);
+        DragTo(QPoint(From.x() + 10, From.y()));
+        DragTo(To);
+        sdelka::test::Wait(150);  // a moving column follows the pointer on the grid's timer
+        SendMouse(W, QEvent::MouseButtonRelease, To);
+    };
+    ClickAt(strip(2));
+    ClickAt(strip(3), Qt::ControlModifier);
+    ASSERT_EQ(Sel()->Columns()->Count(), 2);
+
+    const int other = G->Columns()->Items(4)->Width();
+    const int before = G->Columns()->Items(2)->Width();
+    const TRect r = G->CellRect(G->DataColToGridCol(2), 0);
+    drag(QPoint(r.Right, r.Top + 4), QPoint(r.Right + 30, r.Top + 4));
+    EXPECT_NEAR(G->Columns()->Items(2)->Width(), before + 30, 2);
+    EXPECT_EQ(G->Columns()->Items(3)->Width(), G->Columns()->Items(2)->Width());
+    EXPECT_EQ(G->Columns()->Items(4)->Width(), other);
+
+    drag(At(5, -1), At(1, -1));
+    EXPECT_EQ(names(), "C0 C1 C2 C3 C4 C5 C6 C7 C8 C9 ") << "an unselected column stays";
+    drag(At(3, -1), At(6, -1));
+    EXPECT_EQ(names(), "C0 C1 C4 C5 C6 C2 C3 C7 C8 C9 ");
+    EXPECT_EQ(Sel()->Columns()->Count(), 2);
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }

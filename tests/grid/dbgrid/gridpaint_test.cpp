@@ -106,9 +106,11 @@ TEST_F(GridPaint, IndicatorArrowRowNumbersAndFooters) {
     const TRect arrowRow = G->CellRect(0, 1), r2 = G->CellRect(0, 2), r3 = G->CellRect(0, 3);
     EXPECT_GT(Count(img, TRect{arrowRow.Right - 11, arrowRow.Top, arrowRow.Right, arrowRow.Bottom}, qRgb(0, 0, 0)), 6);
     EXPECT_EQ(Count(img, TRect{r2.Right - 11, r2.Top + 1, r2.Right - 1, r2.Bottom - 1}, qRgb(0, 0, 0)), 0);
-    // Every second record shows its number: row 2 (record 2) has one, row 3 (record 3) none.
-    EXPECT_GT(Ink(img, Inner(r2), face, Rgb(clBtnHighlight)), 0);
-    EXPECT_EQ(Ink(img, Inner(r3), face, Rgb(clBtnHighlight)), 0);
+    // Every second record shows its number: row 2 (record 2) has one, row 3 (record 3) only a dot.
+    const int number = Ink(img, Inner(r2), face, Rgb(clBtnHighlight));
+    const int dot = Ink(img, Inner(r3), face, Rgb(clBtnHighlight));
+    EXPECT_GT(dot, 0);
+    EXPECT_LT(dot, number);
     const TRect foot = G->CellRect(2, G->RowCount());
     EXPECT_GT(Count(img, Inner(foot), Rgb(clYellow)), foot.Width() * foot.Height() / 2);
 }

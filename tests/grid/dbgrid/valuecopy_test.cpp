@@ -6,6 +6,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "tests/support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,20 @@ TEST_F(ValueCopyTest, CopiesThePreviousRecordsValueOrNothing) {
     G->SetValueFromPrevRecord();
     EXPECT_EQ(T->State(), dsBrowse);
     EXPECT_EQ(QtyOf(4), 4);
+}
+
+// Ctrl+' on the grid copies the value (the cell editor's case is with the editor's tests).
+TEST_F(ValueCopyTest, CtrlQuoteOnTheGridCopiesThePreviousRecordsValue) {
+    using sdelka::test::SendKey;
+    G->SetSelectedIndex(2);
+    T->SetRecNo(3);
+    G->SetFocus();
+    Application->ProcessMessages();
+    SendKey(G->Handle(), Qt::Key_Apostrophe, Qt::ControlModifier);
+    EXPECT_EQ(T->State(), dsEdit);
+    EXPECT_EQ(T->FieldByName(u"QTY"_S)->AsInteger(), 2);
+    T->Post();
+    EXPECT_EQ(QtyOf(3), 2);
 }
 
 // Grouped by NG the rows read A, a1, a2, B, b1, b2: the record before a2 in the table is b1, not
