@@ -503,6 +503,8 @@ void TCustomDBGridVz::ApplyColSizing(int Index, int Len) {
         TCustomDBAxisGridVz::ApplyColSizing(Index, Len);
         return;
     }
+    // A press on the border that ends where it began sizes nothing (a double click's first press).
+    if (Len == ColWidths(Index)) return;
     // The grid's width holds the column's line; the columns' widths do not.
     const int width = FOptions.Contains(dgColLines) && Len > 0 ? Len - 1 : Len;
     Columns()->BeginUpdate();

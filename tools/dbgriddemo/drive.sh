@@ -105,6 +105,7 @@ report
 b=($(place border 1))                # size Name by 40 pixels
 drag ${b[0]} ${b[1]} $((b[0] + 20)) ${b[1]} $((b[0] + 40)) ${b[1]}
 report; shot sized
+click $(cell 1 2)                    # a plain click on a cell drops the column selection
 
 # The wheel scrolls the view and leaves the record; with Shift it moves the record.
 viewed F10
