@@ -359,6 +359,9 @@ public:
     // ---- row reading (rowreadvz.cpp)
     IMemTableVz* MemTableInt() const { return FIntMemTable; }
     void UpdateIntMemTable();
+    // Whether the rows may be read through the data set's memory-table interface: it has one, and
+    // the behaviour centre's TryUseViewScroll is set.
+    virtual bool CanUseIntMemTable();
     bool MemTableRowMode() const { return FIntMemTable != nullptr; }
     void InstantReadEnterRow(int DataRow);
     void InstantReadLeaveRow();

@@ -466,7 +466,11 @@ TEST_F(FilterRowTest, TheCentresMenus) {
     c->BuildSearchPanelOptionsPopupMenu(panel.get(), options);
     TMenuItem* root = options->Items();
     ASSERT_EQ(root->Count(), 5);
-    EXPECT_EQ(S(root->Items(4)->Caption()), "(Закрыть)");
+    std::string captions;
+    for (TMenuItem* item : {root->Items(0), root->Items(0)->Items(0), root->Items(0)->Items(1), root->Items(1),
+                            root->Items(2), root->Items(3), root->Items(4)})
+        captions += S(item->Caption()) + "|";
+    EXPECT_EQ(captions, "Область поиска|Текущая колонка|Вся таблица|С учетом регистра|Целые слова|Начинается с|(Закрыть)|");
     EXPECT_TRUE(root->Items(4)->CloseMenuOnClickRequested());
     TMenuItem* scope = root->Items(0);
     ASSERT_EQ(scope->Count(), 2);

@@ -3,6 +3,7 @@
 #include "groupsgridfixture.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -683,6 +684,32 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
+}
+
+}  // namespace
+
+namespace {
+
+// With the behaviour centre's TryUseViewScroll off a grid reads its rows through the data link's
+// buffer even over a memory table, so it cannot group; on again, the next binding uses the table.
+TEST_F(GroupsGridFixture, TheCentreCanKeepGridsOffTheMemoryTable) {
+    ASSERT_TRUE(G->MemTableRowMode());
+    struct Restore {
+        ~Restore() { DBGridVzCenter()->TryUseViewScroll = true; }
+    } restore;
+    DBGridVzCenter()->TryUseViewScroll = false;
+    G->SetDataSource(nullptr);
+    G->SetDataSource(Src);
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->MemTableRowMode());
+    EXPECT_FALSE(G->GroupingWorks());
+    DBGridVzCenter()->TryUseViewScroll = true;
+    G->SetDataSource(nullptr);
+    G->SetDataSource(Src);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->MemTableRowMode());
+    EXPECT_TRUE(G->GroupingWorks());
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
 }
 
 }  // namespace
