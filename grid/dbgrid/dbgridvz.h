@@ -359,6 +359,9 @@ public:
     // ---- row reading (rowreadvz.cpp)
     IMemTableVz* MemTableInt() const { return FIntMemTable; }
     void UpdateIntMemTable();
+    // Whether the rows may be read through the data set's memory-table interface: it has one, and
+    // the behaviour centre's TryUseViewScroll is set.
+    virtual bool CanUseIntMemTable();
     bool MemTableRowMode() const { return FIntMemTable != nullptr; }
     void InstantReadEnterRow(int DataRow);
     void InstantReadLeaveRow();
@@ -392,6 +395,8 @@ public:
     void DataAppend();
     // Gives the rows of the group tree their heights; false when the rows keep the standard one.
     bool ApplyGroupRowHeights();
+    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
+    void GroupLookChanged();
     // The group indent's width at the left of the first visible column.
     int CalcExtraFirstColumnWidth() const;
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
@@ -1025,6 +1030,9 @@ protected:
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool GroupRowKeyDown(Word& Key, TShiftState Shift);
+    // The keys of a group footer row: Tab, Home, End, Left and Right along its cells, Up, Down and the
+    // pages to the rows around it (true when it took the key).
+    bool GroupFooterRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
     // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
     void EnterRowDetailPanel();

@@ -37,6 +37,7 @@
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
 //       "data1 ..." / "data2 ..." (every record of each table, fields joined by "|", Null as "<null>")
 #include "grid/addons/clipboardexchangevz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -213,6 +214,19 @@ int main(int argc, char** argv) {
             Print(QStringLiteral("walk %1 %2 %3 %4")
                       .arg(grid->Row() - grid->TopDataOffset())
                       .arg(QString::fromLatin1(kind), rowId, id()));
+            return;
+        }
+        if (grouped && Key == VK_F3) {
+            // The group rows' level in a 24 pt font: "grouprow HEIGHT TEXT STANDARD" (the first
+            // group row's height, the font's text height, a record row's height).
+            Key = 0;
+            TGridDataGroupLevelVz* level = grid->DataGrouping()->ActiveGroupLevels(0);
+            level->Font()->SetSize(24);
+            const int top = grid->TopDataOffset();
+            Print(QStringLiteral("grouprow %1 %2 %3")
+                      .arg(grid->RowHeights(top))
+                      .arg(GetFontTextHeightVz(nullptr, level->Font(), false))
+                      .arg(grid->StdDataRowHeight()));
             return;
         }
         if (rowPanel && Key == VK_F10) {
