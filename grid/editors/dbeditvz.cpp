@@ -534,13 +534,17 @@ void TCustomDBEditVz::WndProc(TMessage& Message) {
         ImageChanged();
         return;
     }
+    TCustomMaskEdit::WndProc(Message);
+}
+
+void TCustomDBEditVz::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_GETDLGCODE) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (FWantTabs) Message.Result |= DLGC_WANTTAB;
         if (FWantReturns) Message.Result |= DLGC_WANTALLKEYS;
         return;
     }
-    TCustomMaskEdit::WndProc(Message);
+    TCustomMaskEdit::Dispatch(Message);
 }
 
 void TCustomDBEditVz::CMCancelMode(TMessage& Message) {

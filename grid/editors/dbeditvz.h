@@ -319,6 +319,8 @@ protected:
     // A password is never shown on several lines.
     bool WantsMultiLineWindow() const override;
     void WndProc(TMessage& Message) override;
+    // The keys the editor keeps: arrows and characters, Tab with WantTabs, Enter with WantReturns.
+    void Dispatch(TMessage& Message) override;
     bool HostEvent(QEvent* Event) override;
     void Resize() override;
     void FontChanged() override;
