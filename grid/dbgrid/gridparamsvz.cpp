@@ -156,6 +156,7 @@ void TDBGridTitleParamsVz::Assign(TPersistent* Source) {
     FBorderInFillStyle = s->FBorderInFillStyle;
     FSecondColor = s->FSecondColor;
     FSecondColorStored = s->FSecondColorStored;
+    SetPopupMenu(s->FPopupMenu);
     Relayout();
 }
 
@@ -374,4 +375,10 @@ void TCustomDBGridVz::RemoveHighlightTextParams(TGridHighlightTextParamsVz* Para
     if (i == FHighlightTextParams.end()) return;
     FHighlightTextParams.erase(i);
     Invalidate();
+}
+
+void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
+    if (FPopupMenu == Value) return;
+    FPopupMenu = Value;
+    if (Value && FGrid) Value->FreeNotification(FGrid);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TPopupMenu;
 enum TSortMarkerStyleVz : int;
 
 enum TCellFillStyleVz { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstThemedVz };
@@ -117,6 +118,12 @@ public:
     bool SecondColorStored() const { return FSecondColorStored; }
     void SetSecondColorStored(bool Value);
     virtual TColor DefaultSecondColor();
+    // The menu of the titles of columns without a title menu of their own; forgotten when it is freed.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+    void MenuRemoved(TComponent* AComponent) {
+        if (AComponent == FPopupMenu) FPopupMenu = nullptr;
+    }
 
 protected:
     void OwnFontChanged() override;
@@ -133,6 +140,7 @@ private:
     bool FBorderInFillStyle = false;
     TColor FSecondColor = clDefault;
     bool FSecondColorStored = false;
+    TPopupMenu* FPopupMenu = nullptr;
 };
 
 class TDBGridIndicatorParamsVz : public TDBGridLinedParamsVz {

@@ -2,7 +2,10 @@
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/gridenvvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/themes.h"
 
@@ -102,10 +105,87 @@ bool TDBGridVzStyle::GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont,
         AColor = BlendColorsVz(static_cast<TColor>(RGB(64, 64, 64)), clHighlight, 63);
         if (AFont) AFont->SetColor(clWhite);
     } else if (Grid->Focused() || Grid->ContainsFocus()) {
-        AColor = clHighlight;
-        if (AFont) AFont->SetColor(clHighlightText);
+        if (FLuminateSelection) {
+            AColor = MixAndLightenColor(AColor, clHighlight, true);
+        } else {
+            AColor = clHighlight;
+            if (AFont) AFont->SetColor(clHighlightText);
+        }
     } else {
-        AColor = clBtnFace;
+        AColor = MixAndLightenColor(AColor, clBtnShadow, false);
+    }
+    return true;
+}
+
+bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol, TFont* AFont, TColor& AColor,
+                                                bool Selected, TGridDrawState& State, const String&, int DataRow,
+                                                int DataCol, int ARow) {
+    const TDBGridOptions opts = Grid->Options();
+    const TDBGridVzOptions optsVz = Grid->OptionsVz();
+    const bool themed = Grid->IsCellSelectionThemed(State);
+    const TColor selColor = GetSelectionColor(), selFont = GetSelectionFontColor();
+    const bool rowSelect = opts.Contains(dgRowSelect);
+    const bool currentRow = DataRow >= 0 && Grid->IsCurrentDataRow(DataRow);
+    const bool currentCol = DataCol == Grid->SelectedIndex();
+    const bool focusHighlight =
+        Grid->Focused() && optsVz.Contains(dghHighlightFocus) && !Grid->FilterEditMode();
+    const bool always = opts.Contains(dgAlwaysShowSelection);
+    const bool lockAllows = Grid->UpdateLock() == 0 || rowSelect;
+    bool highlighted = false;
+    if (Grid->DataLink()->Active() && Selected) {
+        highlighted = true;
+        State.Include(gdSelected);
+    } else {
+        // The rest of the current row shows with the current cell while nothing is selected.
+        const bool editorFocused = Grid->InplaceEditor() && Grid->InplaceEditor()->Focused();
+        if (optsVz.Contains(dghRowHighlight) && currentRow && !currentCol && Grid->Selection()->SelectionType() == gstNon &&
+            (focusHighlight || always || editorFocused))
+            State.Include(gdSelected);
+        if (State.Contains(gdSelected)) highlighted = (always || focusHighlight) && lockAllows;
+        else if (currentRow)
+            highlighted = rowSelect && State.Contains(gdRowSelected) && (always || focusHighlight) && lockAllows;
+    }
+    if (!highlighted) {
+        Grid->HotTrackDataCellColor(DataCol, DataRow, AColor);
+        return false;
+    }
+    const bool current = currentRow && (currentCol || rowSelect);
+    TDBGridSearchPanelVz* search = Grid->SearchPanel();
+    const bool searching = search && search->Active();
+    // The cell under the mouse on a hot row: a little brighter than its neighbours.
+    const TGridCoord hot = Grid->HotTrackCell();
+    const bool hotRow = optsVz.Contains(dghHotTrack) && optsVz.Contains(dghRowHighlight) && DataRow >= 0 &&
+                        hot.Y == ARow && hot.X >= Grid->IndicatorOffset();
+    const bool hotHere = hotRow && ((hot.X == ACol && Grid->SelectedIndex() != DataCol) || rowSelect);
+    if (Grid->Focused() || Grid->ContainsFocus()) {
+        if (current && !searching) {
+            AColor = selColor;
+            if (!themed && AFont) AFont->SetColor(selFont);
+        } else if (FLuminateSelection) {
+            if (!current) {
+                AColor = MixAndLightenColor(AColor, selColor, true);
+                if (hotHere) AColor = BlendColorsVz(AColor, selColor, 85.333);
+            }
+            if (searching) AColor = BlendColorsVz(AColor, GetSelectionInactiveColor(), 85.333);
+        } else {
+            // Without the blend the selection shows in the solid selection colours.
+            AColor = selColor;
+            if (!themed && AFont) AFont->SetColor(selFont);
+        }
+    } else if (current && (focusHighlight || always)) {
+        if (AFont && !themed) AFont->SetColor(selFont);
+        if (!themed) {
+            AColor = GetSelectionInactiveColor();
+            if (hotRow) AColor = BlendColorsVz(AColor, MixAndLightenColor(AColor, selColor, true), 170.667);
+        }
+    } else {
+        AColor = MixAndLightenColor(AColor, clBtnShadow, false);
+        if (hotHere) AColor = BlendColorsVz(AColor, selColor, 85.333);
+    }
+    // The search panel's hit in the current row.
+    if (searching && currentRow && search->FoundColumnIndex() == DataCol) {
+        AColor = BlendColorsVz(selColor, GetSelectionInactiveColor(), 170.667);
+        if (AFont) AFont->SetColor(selFont);
     }
     return true;
 }

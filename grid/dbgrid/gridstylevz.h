@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gui/graphics.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
 #include "platform/rtl/classes.h"
 
@@ -100,6 +101,15 @@ public:
     // grey without the focus). False, and nothing changed, when the cell is not selected.
     virtual bool GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont, TColor& AColor, bool Selected,
                                         const TCellAreaTypeVz& AreaType);
+
+    // The colours of a data cell: the cell of the current record under the focus takes the solid
+    // selection colours, the other highlighted cells (records in the selection, the rest of the
+    // current row with dghRowHighlight) the selection colour blended into their own with
+    // LuminateSelection, a grey tint without the focus. Selected: the record or cell is in the grid's
+    // selection. True when the cell is drawn as highlighted; State then holds gdSelected.
+    virtual bool GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol, TFont* AFont, TColor& AColor,
+                                            bool Selected, TGridDrawState& State, const String& Text, int DataRow,
+                                            int DataCol, int ARow);
 
     // ---- sort markers
     TSortMarkerStyleVz ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const;
