@@ -168,6 +168,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         if (DataCellSelectedForPaint(dataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
         DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{dataCol, dataRow}, col, ARect, &p);
+        if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, dataRow, col, ARect, p.FState, p.FText);
         if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, col, State);
     } catch (...) {
         if (leave) InstantReadLeaveRow();
@@ -564,4 +565,36 @@ void TGridEmptyDataInfoVz::PaintEmptyDataInfo(TCanvas* Canvas) {
         Canvas->Brush()->SetColor(BlendColorsVz(FFont.Color(), FGrid->Color(), 192));
         Canvas->FrameRect(TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1});
     }
+}
+
+// ---- a required field left empty --------------------------------------------------------------
+
+// While the current record is edited, a required field of a HighlightRequired column that is still
+// empty is underlined with a red dotted line.
+void TCustomDBGridVz::DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                                 TGridDrawState State, const String& Text) {
+    TDataSet* ds = DataLink()->DataSet();
+    TField* field = Column->Field();
+    bool draw = Column->HighlightRequired() && IsCurrentDataRow(DataRow) && ds &&
+                (ds->State() == dsEdit || ds->State() == dsInsert) && field && field->Required() && field->IsNull();
+    if (Column->OnCheckDrawRequiredState) Column->OnCheckDrawRequiredState(this, Text, draw);
+    if (!draw) return;
+    // The rectangle the cell was filled in: inside a raised frame.
+    if (IsCellDraw3D(ACol, ARow, State)) {
+        if (Flat()) {
+            ARect.Left += 1;
+            ARect.Top += 1;
+        } else {
+            ARect = TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1};
+        }
+    }
+    TCanvas* c = Canvas();
+    const TColor color = c->Pen()->Color();
+    const TPenStyle style = c->Pen()->Style();
+    c->Pen()->SetColor(clRed);
+    c->Pen()->SetStyle(psDot);
+    c->MoveTo(ARect.Left + 2, ARect.Bottom - 1);
+    c->LineTo(ARect.Right - 3, ARect.Bottom - 1);
+    c->Pen()->SetColor(color);
+    c->Pen()->SetStyle(style);
 }

@@ -95,3 +95,40 @@ TEST_F(HighlightPaint, TheCurrentRowShowsWithRowHighlightAndOnlyWithTheFocusHigh
 }
 
 }  // namespace
+
+namespace {
+
+// A required field left empty in the record being edited: a red dotted line along the bottom of
+// its cell, in columns that ask for it; the column's event has the last word.
+TEST_F(DBGridFixture, ARequiredFieldLeftEmptyIsUnderlinedInRedWhileEditing) {
+    Customise(G);
+    T->Fields()->Fields(3)->SetRequired(true);
+    T->Fields()->Fields(4)->SetRequired(true);
+    G->Columns()->Items(3)->SetHighlightRequired(true);
+    Show();
+    auto red = [&](int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), G->Row());
+        const QImage img = Grab(G);
+        int n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (Rgb(clRed) & 0xFFFFFF);
+        return n;
+    };
+    EXPECT_EQ(red(3), 0) << "browsing";
+    T->Insert();
+    const int line = red(3);
+    const int width = G->CellRect(G->DataColToGridCol(3), G->Row()).Width();
+    EXPECT_GT(line, width / 3) << "dotted along the bottom";
+    EXPECT_LT(line, width / 2 + 1);
+    EXPECT_EQ(red(4), 0) << "a column that does not ask for it";
+    T->Fields()->Fields(3)->SetAsInteger(7);
+    EXPECT_EQ(red(3), 0) << "filled";
+    T->Fields()->Fields(3)->Clear();
+    G->Columns()->Items(3)->OnCheckDrawRequiredState = [](TObject*, const String&, bool& Draw) { Draw = false; };
+    EXPECT_EQ(red(3), 0) << "the event says no";
+    G->Columns()->Items(4)->OnCheckDrawRequiredState = [](TObject*, const String&, bool& Draw) { Draw = true; };
+    EXPECT_GT(red(4), 0) << "the event says yes";
+    T->Cancel();
+}
+
+}  // namespace
