@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
 
@@ -375,7 +376,7 @@ void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, 
         }
 }
 
-void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState) {
+void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State) {
     TCanvas* c = Canvas();
     const int dataRow = ARow - TopDataOffset();
     const bool dataRowShown = ARow >= TopDataOffset() && ARow < RowCount() && DataSetActive() &&
@@ -399,22 +400,28 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
         c->Brush()->SetColor(FTitleParams->Color());
         FillTitleBackVz(this, c, ARect, false, false);
     } else {
-        TColor back = FIndicatorParams->Color();
+        // The indicator's fill style through the draw style: the theme's header section, or a
+        // plain or graded fill in a raised frame.
+        TDBGridDrawFixedStateVz st;
+        st.FillColor = FIndicatorParams->Color();
         c->Font()->Assign(Font());
-        if (selected || (FSelection && FSelection->SelectionType() == gstAll))
-            GetCellHighlightColors(0, ARow, c->Font(), back, true);
-        c->Brush()->SetColor(back);
-        c->FillRect(ARect);
-    }
-    if (ARow >= TitleRowCount() && FOptionsVz.Contains(dghFixed3D) && !Flat()) {
-        c->Pen()->SetColor(clBtnHighlight);
-        c->MoveTo(ARect.Left, ARect.Bottom - 1);
-        c->LineTo(ARect.Left, ARect.Top);
-        c->LineTo(ARect.Right - 1, ARect.Top);
-        c->Pen()->SetColor(clBtnShadow);
-        c->MoveTo(ARect.Right - 1, ARect.Top);
-        c->LineTo(ARect.Right - 1, ARect.Bottom - 1);
-        c->LineTo(ARect.Left - 1, ARect.Bottom - 1);
+        st.Selected = selected || (FSelection && FSelection->SelectionType() == gstAll);
+        if (st.Selected) GetCellHighlightColors(0, ARow, c->Font(), st.FillColor, true);
+        else if (dataRowShown && IsCurrentDataRow(dataRow) && ThemesEnabledVz())
+            st.FillColor = MixColorsByPercentVz(st.FillColor, clBlack, 10);
+        st.FillStyle = FIndicatorParams->GetActualFillStyle();
+        st.The3DRect = FOptionsVz.Contains(dghFixed3D);
+        st.FontColor = c->Font()->Color();
+        st.HorzLineColor = FIndicatorParams->GetHorzLineColor();
+        st.VertLineColor = FIndicatorParams->GetVertLineColor();
+        TRect inside;
+        if (FStyle) {
+            FStyle->DrawFixedCellBackground(this, c, st, State, inside, true, ARect);
+        } else {
+            c->Brush()->SetColor(st.FillColor);
+            c->FillRect(ARect);
+        }
+        c->Brush()->SetColor(st.FillColor);
     }
     if (ARow == RowCount() && DataSetActive()) {
         DrawIndicatorFooterRecordCount(ARect);

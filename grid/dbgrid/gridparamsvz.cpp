@@ -382,3 +382,16 @@ void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
     FPopupMenu = Value;
     if (Value && FGrid) Value->FreeNotification(FGrid);
 }
+
+TCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {
+    TCellFillStyleVz s = FillStyle();
+    const bool themes = ThemesEnabledVz();
+    if (s == cfstDefaultVz) {
+        const bool fixed3D = FGrid && FGrid->OptionsVz().Contains(dghFixed3D);
+        if (fixed3D && themes) s = FGrid && FGrid->Flat() ? cfstGradientVz : cfstThemedVz;
+        else s = cfstSolidVz;
+    }
+    if (s == cfstGradientVz && !themes && !(FGrid && FGrid->Style() && FGrid->Style()->GradientEnabledInClassicTheme()))
+        s = cfstSolidVz;
+    return s;
+}

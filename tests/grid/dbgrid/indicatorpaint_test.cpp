@@ -3,7 +3,12 @@
 #include "dbgridfixture.h"
 
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 
 namespace {
@@ -65,36 +70,73 @@ TEST_F(IndicatorPaint, WithThemesTheArrowIsGradedAndTheEditGlyphStaysAPicture) {
     T->SetRecNo(2);
     Application->ProcessMessages();
     const int row = G->Row();
+    // The glyph's pixels: dark ones (the cell behind is light), as a mask of rows.
+    auto mask = [](const QImage& Img, int Limit) {
+        std::vector<std::string> m;
+        for (int y = 0; y < Img.height(); ++y) {
+            std::string line;
+            for (int x = 0; x < Img.width(); ++x) line += qGray(Img.pixel(x, y)) < Limit ? '#' : '.';
+            m.push_back(line);
+        }
+        return m;
+    };
     T->Edit();
     const QImage plainEdit = Strip(row);
     T->Cancel();
     StyleServices()->SetEnabled(true);
     const QImage themed = Strip(row);
     // A triangle 9 rows high, 5 pixels across its middle row, in the dark shadow graded toward black.
-    const QRgb dark = Rgb(MixColorsByPercentVz(cl3DDkShadow, clBlack, 30));
-    const QRgb back = themed.pixel(0, 0);
-    int top = -1, widest = 0;
-    for (int y = 0; y < themed.height(); ++y) {
-        int n = 0;
-        for (int x = 0; x < themed.width(); ++x) n += themed.pixel(x, y) != back;
-        if (n > 0 && top < 0) top = y;
+    const std::vector<std::string> m = mask(themed, 100);
+    int top = -1, widest = 0, rows = 0;
+    for (std::size_t y = 0; y < m.size(); ++y) {
+        const int n = static_cast<int>(std::count(m[y].begin(), m[y].end(), '#'));
+        if (n > 0 && top < 0) top = static_cast<int>(y);
+        rows += n > 0;
         widest = std::max(widest, n);
     }
     ASSERT_GE(top, 0);
     EXPECT_EQ(widest, 5);
-    int topInk = 0;
-    for (int x = 0; x < themed.width(); ++x)
-        if (themed.pixel(x, top) != back) {
-            EXPECT_EQ(themed.pixel(x, top), dark);
-            ++topInk;
-        }
-    EXPECT_EQ(topInk, 1) << "the tip of the triangle";
+    EXPECT_EQ(rows, 9);
+    EXPECT_EQ(std::count(m[top].begin(), m[top].end(), '#'), 1) << "the tip of the triangle";
+    EXPECT_EQ(themed.pixel(static_cast<int>(m[top].find('#')), top), Rgb(MixColorsByPercentVz(cl3DDkShadow, clBlack, 30)));
     EXPECT_EQ(Count(themed, qRgb(0, 0, 0)), 0);
     // Editing: the picture, one pixel lower than without themes.
     T->Edit();
     const QImage themedEdit = Strip(row);
     T->Cancel();
-    EXPECT_EQ(themedEdit.copy(0, 1, 9, themedEdit.height() - 2), plainEdit.copy(0, 0, 9, plainEdit.height() - 2));
+    std::vector<std::string> lowered = mask(plainEdit, 1);
+    lowered.insert(lowered.begin(), std::string(9, '.'));
+    lowered.pop_back();
+    EXPECT_EQ(mask(themedEdit, 1), lowered);
+}
+
+// Under themes the indicator's cells are the style's header sections, as the titles are.
+TEST_F(IndicatorPaint, UnderThemesTheIndicatorCellsAreTheStylesHeaderSections) {
+    Show();
+    const TRect cell = G->CellRect(0, G->TopDataOffset() + 2);
+    const auto edges = [](const QImage& Img, const TRect& R) {
+        std::vector<QRgb> v;
+        for (int x = R.Left; x < R.Right; ++x) v.push_back(Img.pixel(x, R.Top) & 0xFFFFFF);
+        for (int y = R.Top; y < R.Bottom; ++y) v.push_back(Img.pixel(R.Left, y) & 0xFFFFFF);
+        return v;
+    };
+    const QImage plain = Grab(G);
+    StyleServices()->SetEnabled(true);
+    ASSERT_EQ(G->IndicatorParams()->GetActualFillStyle(), cfstThemedVz);
+    const QImage themed = Grab(G);
+    const TRect box(0, 0, cell.Width() - 1, cell.Height() - 1);
+    TBitmap b;
+    b.SetSize(box.Width() + 2, box.Height() + 2);
+    b.Canvas()->Brush()->SetColor(G->IndicatorParams()->Color());
+    b.Canvas()->FillRect(TRect(0, 0, box.Width() + 2, box.Height() + 2));
+    StyleServices()->DrawHeaderSection(b.Canvas()->Handle(), TRect(0, 0, box.Width() + 2, box.Height() + 2), tsNormal);
+    const QImage style = b.Image().convertToFormat(QImage::Format_RGB32);
+    const TRect inCell(cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1);
+    EXPECT_EQ(edges(themed, inCell), edges(style, box));
+    EXPECT_NE(edges(themed, inCell), edges(plain, inCell));
+    // Themes off: the plain raised cell again.
+    StyleServices()->SetEnabled(false);
+    EXPECT_EQ(edges(Grab(G), inCell), edges(plain, inCell));
 }
 
 TEST_F(IndicatorPaint, TheFirstFooterRowCountsTheRecordsUnlessTheScrollBarPanelDoes) {
