@@ -211,6 +211,8 @@ public:
     // The hint of this column's data cells and the pause before a hint of its cells.
     TDBGridVzDataHintShowEvent OnDataHintShow;
     TDBGridVzHintShowPauseEvent OnHintShowPause;
+    // May turn the red underline of a required field left empty on or off (Sender: the grid).
+    TEvent<void(TObject* Sender, const String& Text, bool& DrawState)> OnCheckDrawRequiredState;
 
 protected:
     TAxisBarTitleVz* CreateTitle() override { return New<TColumnTitleVz>(this); }

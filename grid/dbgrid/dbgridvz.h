@@ -774,9 +774,6 @@ public:
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
     void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
-    // While the in-place search runs, the current-row arrow (its tip column at X, its middle at
-    // CY) is filled with the search colour inside its black edge.
-    void DrawInplaceSearchArrow(int X, int CY);
 
     // ---- hints and window messages (gridhintsvz.cpp)
     // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
@@ -819,6 +816,15 @@ public:
     // the floating title of a column being moved.
     void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
     void DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State);
+    // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
+    // current row selected, 2 editing, 3 inserting, 4 the in-place search.
+    void DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect);
+    bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
+    void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                    TGridDrawState State, const String& Text);
+    // A row number (or the records count) in the indicator: a point smaller than the grid font.
+    void WriteIndicatorNumber(const TRect& ARect, const String& Text);
+    void DrawIndicatorFooterRecordCount(const TRect& ARect);
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);

@@ -91,7 +91,10 @@ TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Ce
         if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
             return BuildGroupFooterPopupMenu(item, nullptr);
     if (AColumn) {
-        if (Cell.Y >= 0 && Cell.Y < TitleRowCount()) chosen = AColumn->Title()->PopupMenu();
+        if (Cell.Y >= 0 && Cell.Y < TitleRowCount()) {
+            chosen = AColumn->Title()->PopupMenu();
+            if (!chosen) chosen = FTitleParams->PopupMenu();
+        }
         if (!chosen) chosen = AColumn->PopupMenu();
     }
     if (!chosen) chosen = PopupMenu();
