@@ -39,6 +39,7 @@ void TCustomDBGridVz::CalcStdDataRowHeight() {
     FStdDefaultRowHeight = h + LineWidthOf(this, true);
     if (FOptionsVz.Contains(dghFitRowHeightToText))
         FStdDefaultRowHeight = FitRowHeightToTextVz(FStdDefaultRowHeight, th, (Flat() ? 1 : 3) + LineWidthOf(this, true));
+    if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::CalcTitleRowHeight() {
