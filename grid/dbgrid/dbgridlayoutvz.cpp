@@ -100,7 +100,7 @@ int TCustomDBGridVz::DefaultCalcIndicatorRowNumAreaWidth() {
 
 int TCustomDBGridVz::CalcIndicatorColWidth() {
     int w = FOptions.Contains(dgIndicator) ? 11 : 0;
-    if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DefaultCalcIndicatorRowNumAreaWidth();
+    if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DBGridVzCenter()->CalcIndicatorRowNumAreaWidth(this);
     return w + RowselCheckboxesWidth();
 }
 

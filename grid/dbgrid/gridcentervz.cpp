@@ -297,7 +297,8 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         if (list) {
             // Every filter but the column's own.
             String filter;
-            if (own) {
+            // The lookup list's own data set knows none of the grid's fields: it is not filtered.
+            if (own && !(lookup && !keyed)) {
                 const TSTFilterOperatorVz op1 = own->FExpression.Operator1;
                 const TSTFilterOperatorVz rel = own->FExpression.Relation;
                 own->FExpression.Operator1 = foNon;

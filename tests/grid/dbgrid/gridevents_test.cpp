@@ -260,6 +260,16 @@ TEST_F(GridEvents, CellClickReachesTheCentre) {
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0], (TGridCoord{G->DataColToGridCol(3), G->DataRowToGridRow(2)}));
     EXPECT_EQ(in, TPoint(r.Width() / 2, r.Height() / 2));
+    // The grid's own OnCellMouseClick comes first and may keep the click from the centre.
+    int gridClicks = 0;
+    G->OnCellMouseClick = [&](TCustomGridVz*, const TGridCoord&, TMouseButton, TShiftState, int, int,
+                              bool& Processed) {
+        ++gridClicks;
+        Processed = true;
+    };
+    ClickAt(r);
+    EXPECT_EQ(gridClicks, 1);
+    EXPECT_EQ(cells.size(), 1u);
 }
 
 // Group footer values: the column's handler first; the grid's only when the column's left the
