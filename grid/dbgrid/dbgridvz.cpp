@@ -240,12 +240,8 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
         for (int i = FSortMarkedColumns.Count() - 1; i >= 1; --i)
             FSortMarkedColumns.Items(i)->Title()->SetSortMarker(smNoneVz);
     }
-    if (!ComponentState().Contains(csLoading)) {
-        ApplyColumnResizeRule(FOptions, Value);
-        const bool both = Value.Contains(dghColumnResize) && Value.Contains(dghColumnMove);
-        if (both) FOptions.Include(dgColumnResize);
-        else FOptions.Exclude(dgColumnResize);
-    }
+    // dgColumnResize follows the pair only when the pair itself changes.
+    if (!ComponentState().Contains(csLoading)) ApplyColumnResizeRule(FOptions, Value);
     // The empty space below the rows follows the extended vertical lines (while loading, a stream
     // that leaves them out only turns the fading style off).
     if (TDBGridLineParamsVz* lp = GridLineParams()) {

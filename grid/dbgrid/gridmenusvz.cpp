@@ -39,14 +39,13 @@ TGridDataGroupFooterColumnItemVz* TCustomDBGridVz::CustomizableFooterItemAt(TCol
 
 TCustomPopupMenu* TCustomDBGridVz::GetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
                                                     TGroupDataTreeNodeVz* AGroupDataNode) {
-    return InternalGetCellPopupMenu(Cell, AColumn, AGroupDataNode);
+    return DBGridVzCenter()->GetCellPopupMenu(this, Cell, AColumn, AGroupDataNode);
 }
 
 namespace {
-
 TPopupMenu* GMenusGlobalPopupMenu = nullptr;
+}  // namespace
 
-// A copy of an item and its sub-items, owned by Owner, placed at the source's position in Parent.
 void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, int Index) {
     TMenuItem* c = New<TMenuItem>(Owner);
     c->SetCaption(Source->Caption());
@@ -69,8 +68,6 @@ void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, in
     Parent->Insert(std::min(Index, Parent->Count()), c);
     for (int i = 0; i < Source->Count(); ++i) MenusCopyItemVz(Source->Items(i), c, Owner, i);
 }
-
-}  // namespace
 
 TPopupMenu* DBGridVzGlobalPopupMenu() {
     if (!GMenusGlobalPopupMenu && Application) {
@@ -100,7 +97,7 @@ TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Ce
     if (!chosen) chosen = PopupMenu();
     if (!chosen && !onPopup && PopupMenuParams()->UseIndicatorMenu()) {
         TPopupMenu* menu = nullptr;
-        DBGridVzCenter()->BuildIndicatorTitleMenu(this, menu);
+        BuildIndicatorTitleMenu(menu);
         chosen = menu;
     }
     if (!onPopup) return chosen;
@@ -130,14 +127,14 @@ TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Ce
 
 void TCustomDBGridVz::BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
                                          TGroupDataTreeNodeVz* AGroupDataNode) {
-    InternalBuildCellPopupMenu(PopupMenu, Cell, AColumn, AGroupDataNode);
+    DBGridVzCenter()->BuildCellPopupMenu(this, PopupMenu, Cell, AColumn, AGroupDataNode);
 }
 
 void TCustomDBGridVz::InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord&, TColumnVz* AColumn,
                                                  TGroupDataTreeNodeVz* AGroupDataNode) {
     if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
         BuildGroupFooterPopupMenu(item, PopupMenu);
-    if (PopupMenuParams()->UseIndicatorMenu()) DBGridVzCenter()->BuildIndicatorTitleMenu(this, PopupMenu);
+    if (PopupMenuParams()->UseIndicatorMenu()) BuildIndicatorTitleMenu(PopupMenu);
 }
 
 TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem,

@@ -168,9 +168,20 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         p.FState = State;
         if (DataCellSelectedForPaint(dataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
-        DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{dataCol, dataRow}, col, ARect, &p);
-        if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, dataRow, col, ARect, p.FState, p.FText);
-        if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, col, State);
+        DBGridVzCenter()->GetColCellParams(this, col, &p);
+        // The application may paint the cell itself: the grid's handler, then the column's.
+        bool processed = false;
+        const TGridCoord cell{ACol, ARow}, area{dataCol, dataRow};
+        if (OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!processed) {
+            const bool nextSame = HideDuplicateValue(col, dataRow, p);
+            DefaultDrawDataCell(cell, area, col, ARect, &p);
+            if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, dataRow, col, ARect, p.FState, p.FText);
+            if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
+            if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), State);
+            if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, col, State);
+        }
     } catch (...) {
         if (leave) InstantReadLeaveRow();
         ReleasePaintHeldRow();
@@ -210,18 +221,44 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
 
 // One title box: fill, optional raised frame, text (word-wrapped when it has room) and the sort marker.
 void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text, TColumnVz* Column, bool Leaf,
-                     bool Pressed, bool Hot = false) {
-    TFont* font = Column && Leaf ? Column->Title()->Font() : G->TitleFont();
-    TColor back = Column && Leaf ? Column->Title()->Color() : G->TitleParams()->Color();
-    TSortMarkerVz marker = Column && Leaf ? Column->Title()->SortMarker() : smNoneVz;
-    C->Font()->Assign(font);
-    if (Leaf && Column && G->OnGetBtnParams) G->OnGetBtnParams(G, Column, C->Font(), back, marker, Pressed);
+                     bool Pressed, bool Hot = false, TDBGridMultiTitleNodeVz* Node = nullptr) {
+    // The title draw parameters: filled here, then the application's turn (OnGetTitleParams, and
+    // OnDrawTitleCell, which may paint the cell itself); the default painting reads them back.
+    TDBGridDrawTitleCellParamsVz* params = G->TitleDrawParams();
+    const bool columnTitle = Column && Leaf;
+    params->Column = columnTitle ? Column : nullptr;
+    params->MultiTitleNode = Node;
+    params->Text = Text;
+    params->Alignment = columnTitle ? Column->Title()->Alignment() : taCenter;
+    params->EndEllipsis = columnTitle && Column->Title()->EndEllipsis();
+    params->Color = columnTitle ? Column->Title()->Color() : G->TitleParams()->Color();
+    params->SecondColor = G->TitleParams()->SecondColor();
+    params->SortMarker = columnTitle ? Column->Title()->SortMarker() : smNoneVz;
+    params->Down = Pressed;
+    params->MultiTitle = G->UseMultiTitle();
+    params->ForeInsideRect = R;
+    params->Font()->Assign(columnTitle ? Column->Title()->Font() : G->TitleFont());
     bool selected = false;
-    if (Leaf && Column) {
+    if (columnTitle) {
+        if (G->OnGetBtnParams) G->OnGetBtnParams(G, Column, params->Font(), params->Color, params->SortMarker, Pressed);
+        DBGridVzCenter()->GetTitleParams(G, Column, params->Down, params->SortMarker, params->Color, params->Font());
         const int col = G->DataColToGridCol(Column->Index());
         selected = G->IsCellMultiSelected(col, 0, Column->Index());
-        G->GetCellHighlightColors(col, 0, C->Font(), back, selected);
+        params->Highlight = G->GetCellHighlightColors(col, 0, params->Font(), params->Color, selected);
+    } else params->Highlight = false;
+    params->CellMultiSelected = selected;
+    G->DoGetTitleParams(params);
+    C->Font()->Assign(params->Font());
+    C->Brush()->SetColor(params->Color);
+    if (G->OnDrawTitleCell) {
+        bool processed = false;
+        G->OnDrawTitleCell(G, C, R, params, processed);
+        if (processed) return;
+        C->Font()->Assign(params->Font());
     }
+    Pressed = params->Down;
+    const TColor back = params->Color;
+    const TSortMarkerVz marker = params->SortMarker;
     C->Brush()->SetColor(back);
     FillTitleBackVz(G, C, R, Pressed, Hot || selected);
     TRect tr = R;
@@ -252,12 +289,12 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
             tr.Right -= mw;
         }
     }
-    const TAlignment al = Column && Leaf ? Column->Title()->Alignment() : taCenter;
-    const bool ellipsis = Column && Leaf ? Column->Title()->EndEllipsis() : false;
+    const TAlignment al = params->Alignment;
+    const bool ellipsis = params->EndEllipsis;
     C->Brush()->SetColor(back);
     if (Column && Leaf && Column->Title()->Orientation() == tohVertical)
-        G->WriteCellTextVert(Column, C, tr, false, 2, 2, Text, al, tlCenter, ellipsis);
-    else WriteCellTextVz(C, tr, false, 2, 2, Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+        G->WriteCellTextVert(Column, C, tr, false, 2, 2, params->Text, al, tlCenter, ellipsis);
+    else WriteCellTextVz(C, tr, false, 2, 2, params->Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
 }
 }  // namespace
 
@@ -297,7 +334,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
         TRect box = r;
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
-        PaintTitleBoxVz(this, c, box, n->Text(), nullptr, false, false);
+        PaintTitleBoxVz(this, c, box, n->Text(), nullptr, false, false, false, n);
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
             c->MoveTo(r.Left, r.Bottom - 1);
@@ -309,7 +346,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     TRect r{ARect.Left, y, ARect.Right, ARect.Bottom};
     TRect box = r;
     if (vlines) box.Right -= 1;
-    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed, hot);
+    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed, hot, leaf);
     rightLine(r);
 }
 
