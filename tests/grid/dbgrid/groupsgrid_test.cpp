@@ -4,6 +4,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
