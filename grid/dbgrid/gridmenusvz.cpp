@@ -44,8 +44,6 @@ TCustomPopupMenu* TCustomDBGridVz::GetCellPopupMenu(const TGridCoord& Cell, TCol
 
 namespace {
 
-TPopupMenu* GMenusGlobalPopupMenu = nullptr;
-
 // A copy of an item and its sub-items, owned by Owner, placed at the source's position in Parent.
 void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, int Index) {
     TMenuItem* c = New<TMenuItem>(Owner);
@@ -73,12 +71,12 @@ void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, in
 }  // namespace
 
 TPopupMenu* DBGridVzGlobalPopupMenu() {
-    if (!GMenusGlobalPopupMenu && Application) {
-        GMenusGlobalPopupMenu = New<TPopupMenu>(Application);
-        GMenusGlobalPopupMenu->SetName(u"DBGridVzGlobalPopupMenu"_S);
-        ForgetWhenFreedVz(GMenusGlobalPopupMenu, [] { GMenusGlobalPopupMenu = nullptr; });
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TPopupMenu>>();
+    if (!shared.Instance() && Application) {
+        shared.SetInstance(New<TPopupMenu>(Application));
+        shared.Instance()->SetName(u"DBGridVzGlobalPopupMenu"_S);
     }
-    return GMenusGlobalPopupMenu;
+    return shared.Instance();
 }
 
 TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
