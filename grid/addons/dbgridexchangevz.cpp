@@ -6,7 +6,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridselectvz.h"
-#include "grid/dbgrid/titlesvz.h"
+#include "grid/dbmodel/titlesvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
 #include "platform/db/datasource.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "grid/base/listboxvz.h"
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/editors/dropdownformvz.h"

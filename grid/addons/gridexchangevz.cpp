@@ -1,5 +1,6 @@
 #include "grid/addons/gridexchangevz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/modalresults.h"
@@ -108,9 +109,13 @@ bool TDBGridVzImport::GuardedWrite(const std::function<void()>& Write) {
 }
 
 namespace {
+// The registry: a part of the grid environment.
+struct TGridExchangeFormatListVz {
+    std::vector<TGridExchangeFormatVz> List;
+};
+
 std::vector<TGridExchangeFormatVz>& Formats() {
-    static std::vector<TGridExchangeFormatVz> List;
-    return List;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TGridExchangeFormatListVz>>().List;
 }
 }  // namespace
 

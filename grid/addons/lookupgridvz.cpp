@@ -4,7 +4,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"

@@ -122,8 +122,6 @@ void TGridMoveLineVz::UpdateShape() {
 }
 
 namespace {
-TGridMoveLineVz* GGridMoveLine = nullptr;
-
 // Calls Forget when the watched component is freed.
 class TSharedInstanceWatchVz : public TComponent {
     SDELKA_CLASS(TSharedInstanceWatchVz, TComponent)
@@ -152,26 +150,19 @@ void ForgetWhenFreedVz(TComponent* Instance, std::function<void()> Forget) {
 }
 
 TGridMoveLineVz* GetGridMoveLine() {
-    if (!GGridMoveLine && Application) {
-        GGridMoveLine = New<TGridMoveLineVz>(Application);
-        ForgetWhenFreedVz(GGridMoveLine, [] { GGridMoveLine = nullptr; });
-    }
-    return GGridMoveLine;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TGridMoveLineVz>>();
+    if (!shared.Instance() && Application) shared.SetInstance(New<TGridMoveLineVz>(Application));
+    return shared.Instance();
 }
 
 // ================================================================================================
 // the shared drag box
 
-namespace {
-TGridDragBoxVz* GGridDragBox = nullptr;
-
-}  // namespace
-
 TGridDragBoxVz* GetGridDragBox() {
-    if (!GGridDragBox && Application) {
-        GGridDragBox = New<TGridDragBoxVz>(Application);
-        GGridDragBox->SetTransparentColorValue(clNone);
-        ForgetWhenFreedVz(GGridDragBox, [] { GGridDragBox = nullptr; });
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TGridDragBoxVz>>();
+    if (!shared.Instance() && Application) {
+        shared.SetInstance(New<TGridDragBoxVz>(Application));
+        shared.Instance()->SetTransparentColorValue(clNone);
     }
-    return GGridDragBox;
+    return shared.Instance();
 }

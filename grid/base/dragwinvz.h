@@ -4,8 +4,10 @@
 #pragma once
 
 #include "grid/base/popupformvz.h"
+#include "grid/core/gridenvvz.h"
 
 #include <functional>
+#include <memory>
 
 class TGridDragWinVz : public TCustomControl {
     SDELKA_CLASS(TGridDragWinVz, TCustomControl)
@@ -113,6 +115,34 @@ private:
 // The process-wide windows are owned by the application: Forget runs when the application (or
 // anyone) frees Instance, so the getter makes a new one next time.
 void ForgetWhenFreedVz(TComponent* Instance, std::function<void()> Forget);
+
+// A process-wide window or menu owned by the application and made on first use, kept as a part of
+// the grid environment. Restore frees an instance that was not there when the state was saved, so
+// a test leaves none of its own to the next one, which makes a fresh one.
+template <class T>
+class TSharedInstancePartVz : public TGridEnvironmentPartVz {
+public:
+    T* Instance() const { return *FSlot; }
+    // Keeps Value as the instance until it is freed (by anyone).
+    void SetInstance(T* Value) {
+        *FSlot = Value;
+        std::shared_ptr<T*> slot = FSlot;  // the watch may outlive the environment at exit
+        ForgetWhenFreedVz(Value, [slot, Value] {
+            if (*slot == Value) *slot = nullptr;
+        });
+    }
+    std::any Save() const override { return *FSlot; }
+    void Restore(const std::any& Saved) override {
+        T* before = Saved.has_value() ? std::any_cast<T*>(Saved) : nullptr;
+        if (T* now = *FSlot; now && now != before) {
+            *FSlot = nullptr;
+            now->Free();
+        }
+    }
+
+private:
+    std::shared_ptr<T*> FSlot = std::make_shared<T*>(nullptr);
+};
 
 // The process's insertion line, made on the first call and freed with the application.
 TGridMoveLineVz* GetGridMoveLine();

@@ -5,7 +5,7 @@
 
 #include "grid/base/buttonsvz.h"
 #include "grid/core/datalinkvz.h"
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbmodel/filterexprvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"

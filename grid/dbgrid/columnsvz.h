@@ -8,10 +8,10 @@
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/axisbartitlevz.h"
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
-#include "grid/dbgrid/groupsintfvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // the grid owns that answers for it through the filter models' grid interface.
 #pragma once
 
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 
 class TCustomDBGridVz;
 

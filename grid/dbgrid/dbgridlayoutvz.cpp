@@ -11,6 +11,7 @@
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/base/gridtoolctrlsvz.h"
 #include "platform/rtl/rtlmath.h"
 
@@ -143,7 +144,8 @@ void TCustomDBGridVz::InternalLayout() {
         UpdateBarExtents();
         if (RowPanelMode()) LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
-            FHeadTree->CreateFieldTree(this, FLeafFieldArr);
+            TDBGridTitlesHostVz titles(this);
+            FHeadTree->CreateFieldTree(&titles, FLeafFieldArr);
             FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FHeadTree->Root()));
         } else {
             FHeadTree->Clear();

@@ -38,7 +38,7 @@
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/textsearchvz.h"
-#include "grid/dbgrid/titlesvz.h"
+#include "grid/dbmodel/titlesvz.h"
 
 #include <functional>
 #include <memory>

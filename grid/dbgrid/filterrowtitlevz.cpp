@@ -10,7 +10,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
-#include "grid/dbgrid/titlesvz.h"
+#include "grid/dbmodel/titlesvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "grid/base/listboxvz.h"
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 
 #include <functional>

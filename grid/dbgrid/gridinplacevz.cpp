@@ -3,39 +3,36 @@
 #include "grid/dbgrid/gridinplacevz.h"
 
 #include "grid/base/mrulistvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/db/db.h"
 
-TShortCut& DBGridVzInplaceSearchKey() {
-    static TShortCut k = ShortCut('F', TShiftState{ssCtrl});
-    return k;
-}
+namespace {
+// The data grid's shortcuts: a part of the grid environment.
+struct TDBGridVzShortcutsVz {
+    TShortCut InplaceSearch = ShortCut('F', TShiftState{ssCtrl});
+    TShortCut InplaceSearchNext = ShortCut(VK_RETURN, TShiftState{ssCtrl});
+    TShortCut InplaceSearchPrior = ShortCut(VK_RETURN, TShiftState{ssCtrl, ssShift});
+    TShortCut FindDialog = ShortCut('F', TShiftState{ssCtrl});
+    TShortCut SetValueFromPrevRecord = ShortCut(VK_OEM_7, TShiftState{ssCtrl});
+    TShortCut FilterDropDown = ShortCut('T', TShiftState{ssCtrl});
+};
 
-TShortCut& DBGridVzInplaceSearchNextKey() {
-    static TShortCut k = ShortCut(VK_RETURN, TShiftState{ssCtrl});
-    return k;
-}
+TDBGridVzShortcutsVz& Shortcuts() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDBGridVzShortcutsVz>>(); }
+}  // namespace
 
-TShortCut& DBGridVzInplaceSearchPriorKey() {
-    static TShortCut k = ShortCut(VK_RETURN, TShiftState{ssCtrl, ssShift});
-    return k;
-}
+TShortCut& DBGridVzInplaceSearchKey() { return Shortcuts().InplaceSearch; }
 
-TShortCut& DBGridVzFindDialogKey() {
-    static TShortCut k = ShortCut('F', TShiftState{ssCtrl});
-    return k;
-}
+TShortCut& DBGridVzInplaceSearchNextKey() { return Shortcuts().InplaceSearchNext; }
 
-TShortCut& DBGridVzSetValueFromPrevRecordKey() {
-    static TShortCut k = ShortCut(VK_OEM_7, TShiftState{ssCtrl});
-    return k;
-}
+TShortCut& DBGridVzInplaceSearchPriorKey() { return Shortcuts().InplaceSearchPrior; }
 
-TShortCut& DBGridVzFilterDropDownKey() {
-    static TShortCut k = ShortCut('T', TShiftState{ssCtrl});
-    return k;
-}
+TShortCut& DBGridVzFindDialogKey() { return Shortcuts().FindDialog; }
+
+TShortCut& DBGridVzSetValueFromPrevRecordKey() { return Shortcuts().SetValueFromPrevRecord; }
+
+TShortCut& DBGridVzFilterDropDownKey() { return Shortcuts().FilterDropDown; }
 
 TCustomDBGridVz* TDBGridInplaceEdit::DBGrid() const { return dynamic_cast<TCustomDBGridVz*>(Grid()); }
 

@@ -42,10 +42,7 @@ TCustomPopupMenu* TCustomDBGridVz::GetCellPopupMenu(const TGridCoord& Cell, TCol
     return DBGridVzCenter()->GetCellPopupMenu(this, Cell, AColumn, AGroupDataNode);
 }
 
-namespace {
-TPopupMenu* GMenusGlobalPopupMenu = nullptr;
-}  // namespace
-
+// A copy of an item and its sub-items, owned by Owner, placed at the source's position in Parent.
 void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, int Index) {
     TMenuItem* c = New<TMenuItem>(Owner);
     c->SetCaption(Source->Caption());
@@ -70,12 +67,12 @@ void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, in
 }
 
 TPopupMenu* DBGridVzGlobalPopupMenu() {
-    if (!GMenusGlobalPopupMenu && Application) {
-        GMenusGlobalPopupMenu = New<TPopupMenu>(Application);
-        GMenusGlobalPopupMenu->SetName(u"DBGridVzGlobalPopupMenu"_S);
-        ForgetWhenFreedVz(GMenusGlobalPopupMenu, [] { GMenusGlobalPopupMenu = nullptr; });
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TPopupMenu>>();
+    if (!shared.Instance() && Application) {
+        shared.SetInstance(New<TPopupMenu>(Application));
+        shared.Instance()->SetName(u"DBGridVzGlobalPopupMenu"_S);
     }
-    return GMenusGlobalPopupMenu;
+    return shared.Instance();
 }
 
 TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,

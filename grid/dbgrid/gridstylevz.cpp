@@ -11,6 +11,7 @@
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <utility>
 
 TDBGridVzStyle::TDBGridVzStyle(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -403,19 +404,37 @@ void TransposeRectVz(TRect& Rect) {
 }
 
 namespace {
-int GWaitCursorCount = 0;
-TCursor GSavedCursor = crDefault;
+// The busy cursor's nesting, a part of the grid environment: put back to a count of none, it also
+// gives the screen back the cursor it had before the first start.
+class TWaitCursorPartVz : public TGridEnvironmentPartVz {
+public:
+    int Count = 0;
+    TCursor Saved = crDefault;
+
+    std::any Save() const override { return std::pair<int, TCursor>(Count, Saved); }
+    void Restore(const std::any& State) override {
+        const auto [count, saved] =
+            State.has_value() ? std::any_cast<std::pair<int, TCursor>>(State) : std::pair<int, TCursor>(0, crDefault);
+        if (Count > 0 && count == 0 && Screen) Screen->SetCursor(Saved);
+        Count = count;
+        Saved = saved;
+    }
+};
+
+TWaitCursorPartVz& WaitCursor() { return GridEnvironmentVz().Part<TWaitCursorPartVz>(); }
 }  // namespace
 
 void StartWaitCursorVz() {
-    if (GWaitCursorCount == 0 && Screen) {
-        GSavedCursor = Screen->Cursor();
+    TWaitCursorPartVz& w = WaitCursor();
+    if (w.Count == 0 && Screen) {
+        w.Saved = Screen->Cursor();
         Screen->SetCursor(crHourGlass);
     }
-    ++GWaitCursorCount;
+    ++w.Count;
 }
 
 void StopWaitCursorVz() {
-    if (GWaitCursorCount <= 0) return;
-    if (--GWaitCursorCount == 0 && Screen) Screen->SetCursor(GSavedCursor);
+    TWaitCursorPartVz& w = WaitCursor();
+    if (w.Count <= 0) return;
+    if (--w.Count == 0 && Screen) Screen->SetCursor(w.Saved);
 }

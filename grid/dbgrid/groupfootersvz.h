@@ -5,7 +5,7 @@
 // of the records over the group tree and turn the results into display text.
 #pragma once
 
-#include "grid/dbgrid/groupsintfvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/collections.h"
 #include "platform/rtl/variant.h"

@@ -18,7 +18,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
-#include "grid/dbgrid/titlesvz.h"
+#include "grid/dbmodel/titlesvz.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // one at a time, and keeps the flat list of the rows that are visible (expanded) for the grid.
 #pragma once
 
-#include "grid/dbgrid/groupsintfvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "grid/memtable/treelistvz.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/variant.h"

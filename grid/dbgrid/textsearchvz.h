@@ -3,7 +3,7 @@
 // sorts and searches for the grid.
 #pragma once
 
-#include "grid/dbgrid/columnfilterhostvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "platform/rtl/classes.h"
 
 #include <functional>

@@ -50,8 +50,6 @@ void TDBGridMovePointVz::UpdatePointShape() {
 
 namespace {
 
-TDBGridTitleDragWin* GTitleDragWin = nullptr;
-
 TPoint RectTopLeft(const TRect& R) { return {R.Left, R.Top}; }
 TPoint RectBottomRight(const TRect& R) { return {R.Right, R.Bottom}; }
 
@@ -65,11 +63,9 @@ TDBGridTitleDragWin::TDBGridTitleDragWin(TComponent* AOwner) : TGridDragFormVz(A
 }
 
 TDBGridTitleDragWin* TDBGridTitleDragWin::GetTitleDragWin() {
-    if (!GTitleDragWin && Application) {
-        GTitleDragWin = New<TDBGridTitleDragWin>(Application);
-        ForgetWhenFreedVz(GTitleDragWin, [] { GTitleDragWin = nullptr; });
-    }
-    return GTitleDragWin;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TDBGridTitleDragWin>>();
+    if (!shared.Instance() && Application) shared.SetInstance(New<TDBGridTitleDragWin>(Application));
+    return shared.Instance();
 }
 
 TCustomDBGridVz* TDBGridTitleDragWin::DragGrid() const {

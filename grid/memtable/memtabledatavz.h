@@ -828,7 +828,7 @@ public:
     TObjectListVz* DeltaList() { return FDeltaList.get(); }
     TObjectListVz* DeletedList() { return FDeletedList.get(); }
     // The indexes kept over the records (memtableindexesvz.h).
-    TMTIndexesVz* Indexes() const { return FIndexes; }
+    TMTIndexesVz* Indexes() const { return FIndexes.get(); }
     TMemTableDataVz* MemTableData() const { return FMemTableData; }
     int RecValCount() const;
 
@@ -948,7 +948,7 @@ private:
     bool FCachedUpdates = false;
     TOwned<TObjectListVz> FDeletedList = NewOwned<TObjectListVz>();
     TOwned<TObjectListVz> FDeltaList = NewOwned<TObjectListVz>();
-    TMTIndexesVz* FIndexes = nullptr;
+    TOwned<TMTIndexesVz> FIndexes;
     TMemTableDataVz* FMemTableData = nullptr;
     LongWord FNewHashCode = 1;
     unsigned FFreedCount = 0;
@@ -1076,8 +1076,8 @@ public:
     void AfterConstruction() override;
     void BeforeDestruction() override;
 
-    TMTDataStructVz* DataStruct() const { return FDataStruct; }
-    TRecordsListVz* RecordsList() const { return FRecordsList; }
+    TMTDataStructVz* DataStruct() const { return FDataStruct.get(); }
+    TRecordsListVz* RecordsList() const { return FRecordsList.get(); }
 
     TAutoIncrementVz* AutoIncrement() const { return FAutoIncrement.get(); }
     void SetAutoIncrement(TAutoIncrementVz* Value) { FAutoIncrement->Assign(Value); }
@@ -1146,7 +1146,7 @@ private:
     TOwned<TAutoIncrementVz> FAutoIncrement = NewOwned<TAutoIncrementVz>();
     bool FStoreStructInStream = false;
     bool FStoreRecordsInStream = false;
-    TMTDataStructVz* FDataStruct = nullptr;
+    TOwned<TMTDataStructVz> FDataStruct;
     TOwned<TObjectListVz> FNotificators = NewOwned<TObjectListVz>();
-    TRecordsListVz* FRecordsList = nullptr;
+    TOwned<TRecordsListVz> FRecordsList;
 };

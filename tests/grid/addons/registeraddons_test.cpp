@@ -2,6 +2,7 @@
 // importer where the format reads back), registered once however often the call runs.
 #include "grid/addons/gridexchangevz.h"
 #include "grid/addons/registeraddonsvz.h"
+#include "grid/core/gridenvvz.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,16 @@ TEST(RegisterAddOns, ExchangeFormatsAreKnownByNameOnce) {
             EXPECT_TRUE(f->NewImport());
         }
     }
+}
+
+TEST(RegisterAddOns, TheRegistryIsPutBackWithTheGridEnvironment) {
+    RegisterGridExchangeFormatsVz();
+    const TGridEnvironmentVz::TSavedVz saved = GridEnvironmentVz().Save();
+    RegisterGridExchangeFormatVz({u"Planted"_S, [] { return TOwned<TDBGridVzExport>(); }, nullptr});
+    ASSERT_NE(FindGridExchangeFormatVz(u"Planted"_S), nullptr);
+    GridEnvironmentVz().Restore(saved);
+    EXPECT_EQ(FindGridExchangeFormatVz(u"Planted"_S), nullptr);
+    EXPECT_NE(FindGridExchangeFormatVz(u"Text"_S), nullptr);  // registered before the state was saved
 }
 
 }  // namespace

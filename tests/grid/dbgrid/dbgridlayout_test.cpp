@@ -1,5 +1,5 @@
-// Column titles on several levels and the saved column layout: the title tree built from captions,
-// the layout written to an INI file (or a settings keeper) and restored into another grid.
+// Column titles on several levels in a grid and the saved column layout: the layout written to an
+// INI file (or a settings keeper) and restored into another grid.
 #include "dbgridfixture.h"
 
 #include "grid/core/settingskeepervz.h"
@@ -12,65 +12,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-// ---- the title tree ----------------------------------------------------------------------------
-
-struct TitleTree {
-    TOwned<TDBGridMultiTitleTreeListVz> Tree = NewOwned<TDBGridMultiTitleTreeListVz>();
-    std::vector<TDBGridMultiTitleNodeVz*> Leaves;
-    explicit TitleTree(std::initializer_list<const char16_t*> Captions) {
-        for (const char16_t* c : Captions)
-            Leaves.push_back(Tree->AddChild(Tree->Root(), String::fromUtf16(c), naAddChildVz, 50, 60));
-        Tree->GroupLeaves(Leaves);
-    }
-    // The tree as text: "A(x,y)" for a node A over leaves x and y.
-    static String Dump(TDBGridMultiTitleNodeVz* N) {
-        String s = N->Text();
-        if (N->Count() == 0) return s;
-        s += u"("_S;
-        for (int i = 0; i < N->Count(); ++i) s += (i ? u","_S : String()) + Dump(N->Child(i));
-        return s + u")"_S;
-    }
-    String Dump() const {
-        String s;
-        for (int i = 0; i < Tree->Root()->Count(); ++i) s += (i ? u" "_S : String()) + Dump(Tree->Root()->Child(i));
-        return s;
-    }
-};
-
-TEST(MultiTitleTree, CaptionsGroupByTheirWords) {
-    struct Case {
-        std::initializer_list<const char16_t*> Captions;
-        const char16_t* Tree;
-    };
-    const Case cases[] = {
-        {{u"Year|Q1", u"Year|Q2"}, u"Year(Q1,Q2)"},
-        {{u"Year|Q1", u"Other", u"Year|Q2"}, u"Year(Q1) Other Year(Q2)"},
-        {{u"Plain"}, u"Plain"},
-        {{u"A|B|x", u"A|B|y", u"A|D|z"}, u"A(B(x,y),D(z))"},
-        // The same inner word under two super-titles stays two: no run crosses a parent.
-        {{u"A|Q|x", u"A|Q|y", u"B|Q|z"}, u"A(Q(x,y)) B(Q(z))"},
-    };
-    for (const Case& c : cases) {
-        TitleTree t(c.Captions);
-        EXPECT_EQ(t.Dump(), String::fromUtf16(c.Tree));
-    }
-}
-
-TEST(MultiTitleTree, UnionSumsWidthsAndShortensTheChildren) {
-    TitleTree t({u"A|x", u"A|y", u"A|z"});
-    TDBGridMultiTitleNodeVz* a = t.Tree->Root()->Child(0);
-    EXPECT_EQ(a->Height, 20);
-    EXPECT_EQ(a->Width, 150);  // no vertical lines between them
-    for (TDBGridMultiTitleNodeVz* leaf : t.Leaves) {
-        EXPECT_EQ(leaf->Height, 40);
-        EXPECT_EQ(leaf->ParentNode(), a);
-    }
-    EXPECT_EQ(a->Child(2)->NextSibling(), a->Child(0));  // the sibling after the last is the first
-    // Union of nodes that are not siblings is refused.
-    TitleTree u({u"A|x", u"B|y"});
-    EXPECT_THROW(u.Tree->Union(u.Leaves[0], u.Leaves[1], 20, u"C"_S), Exception);
-}
 
 TEST_F(DBGridFixture, MultiTitlesMakeTheTitleRowTaller) {
     Customise(G);

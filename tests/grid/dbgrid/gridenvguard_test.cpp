@@ -1,13 +1,19 @@
 // The test entry point's guard puts the grid environment back after every test, also after one
 // that fails half-way. The planted pair below runs only in a child run of this executable: the
-// first changes routine variables, the behaviour centre and the default style and then fails; the
-// second, run next in the same process, must find them all as they are made.
+// first changes routine variables, the behaviour centre, the default style, the shortcuts, the busy
+// cursor and the shared menu and title-drag window and then fails; the second, run next in the
+// same process, must find them all as they are made.
 #include "grid/dbmodel/filterexprvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridinplacevz.h"
+#include "grid/dbgrid/gridmenusvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/titledragwinvz.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -25,6 +31,11 @@ TEST(GridEnvironmentGuard, DISABLED_PlantedChangesTheEnvironmentAndFails) {
     DBGridVzCenter()->UseExtendedScrollingForMemTable = false;
     DBGridVzCenter()->OnApplyFilter = [](IFilterHostGridVz*) {};
     DBGridVzDefaultStyle()->SetSelectionColor(clRed);
+    DBGridVzFindDialogKey() = 0;
+    StartWaitCursorVz();
+    StartWaitCursorVz();
+    DBGridVzGlobalPopupMenu()->Items()->Add(New<TMenuItem>(DBGridVzGlobalPopupMenu()));
+    TDBGridTitleDragWin::GetTitleDragWin()->SetTag(7);
     ASSERT_TRUE(false) << "planted failure";
 }
 
@@ -37,6 +48,13 @@ TEST(GridEnvironmentGuard, DISABLED_PlantedFindsTheEnvironmentAsMade) {
     EXPECT_TRUE(DBGridVzCenter()->UseExtendedScrollingForMemTable);
     EXPECT_FALSE(DBGridVzCenter()->OnApplyFilter);
     EXPECT_EQ(DBGridVzDefaultStyle()->SelectionColor(), clDefault);
+    EXPECT_EQ(DBGridVzFindDialogKey(), ShortCut('F', TShiftState{ssCtrl}));
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    StartWaitCursorVz();
+    StopWaitCursorVz();
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(DBGridVzGlobalPopupMenu()->Items()->Count(), 0);
+    EXPECT_EQ(TDBGridTitleDragWin::GetTitleDragWin()->Tag(), 0);
 }
 
 TEST(GridEnvironmentGuard, AFailedTestLeavesTheNextOneUnaffected) {

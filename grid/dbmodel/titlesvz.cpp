@@ -1,6 +1,6 @@
-#include "grid/dbgrid/titlesvz.h"
+#include "grid/dbmodel/titlesvz.h"
 
-#include "grid/dbgrid/dbgridvz.h"
+#include "platform/rtl/exceptions.h"
 
 // ---- nodes -------------------------------------------------------------------------------------
 
@@ -107,19 +107,18 @@ void TDBGridMultiTitleTreeListVz::GroupLeaves(const std::vector<TDBGridMultiTitl
     }
 }
 
-void TDBGridMultiTitleTreeListVz::CreateFieldTree(TCustomDBGridVz* Grid, std::vector<TDBGridMultiTitleNodeVz*>& Leaves) {
+void TDBGridMultiTitleTreeListVz::CreateFieldTree(IMultiTitleGridVz* Grid, std::vector<TDBGridMultiTitleNodeVz*>& Leaves) {
     Clear();
-    Leaves.assign(static_cast<std::size_t>(Grid->Columns()->Count()), nullptr);
-    const bool colLines = Grid->Options().Contains(dgColLines);
-    const bool titleVLines = Grid->TitleParams()->VertLines();
-    const int h = Grid->RowCount() > 0 && Grid->TitleRowCount() > 0 ? Grid->RowHeights(0) : Grid->TitleRowHeight();
-    for (int i = 0; i < Grid->Columns()->Count(); ++i) {
-        TColumnVz* c = Grid->Columns()->Items(i);
-        const int w = c->Visible() ? c->FullWidth() : (colLines ? -1 : 0);
-        TDBGridMultiTitleNodeVz* n = AddChild(Root(), c->Title()->Caption(), naAddChildVz, w, h);
-        n->Column = c;
+    Leaves.assign(static_cast<std::size_t>(Grid->MultiTitleColumnCount()), nullptr);
+    const bool colLines = Grid->MultiTitleColLines();
+    const bool titleVLines = Grid->MultiTitleVertLines();
+    const int h = Grid->MultiTitleRowHeight();
+    for (int i = 0; i < Grid->MultiTitleColumnCount(); ++i) {
+        const int w = Grid->MultiTitleColumnVisible(i) ? Grid->MultiTitleColumnWidth(i) : (colLines ? -1 : 0);
+        TDBGridMultiTitleNodeVz* n = AddChild(Root(), Grid->MultiTitleCaption(i), naAddChildVz, w, h);
+        n->Column = Grid->MultiTitleColumn(i);
         n->NodeType = gmtnColumnTitleVz;
-        n->Indent = c->Title()->SortMarker() != smNoneVz ? 16 : 0;
+        n->Indent = Grid->MultiTitleSorted(i) ? 16 : 0;
         if (titleVLines) {
             n->VLineWidth = 1;
             if (!colLines) n->Width -= 1;

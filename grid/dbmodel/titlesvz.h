@@ -9,7 +9,29 @@
 #include <vector>
 
 class TColumnVz;
-class TCustomDBGridVz;
+
+// What the title tree asks of its grid: the columns in their order and the title row's lines and
+// height. The data grid answers it; a test answers it without a window.
+class IMultiTitleGridVz {
+public:
+    virtual int MultiTitleColumnCount() = 0;
+    // The column a leaf stands for (the tree only keeps it for the grid).
+    virtual TColumnVz* MultiTitleColumn(int Index) = 0;
+    virtual String MultiTitleCaption(int Index) = 0;
+    virtual bool MultiTitleColumnVisible(int Index) = 0;
+    // The column's width with what it shows beside its cells.
+    virtual int MultiTitleColumnWidth(int Index) = 0;
+    // The column shows a sort marker in its title.
+    virtual bool MultiTitleSorted(int Index) = 0;
+    // Lines between the data cells (dgColLines) and between the title cells.
+    virtual bool MultiTitleColLines() = 0;
+    virtual bool MultiTitleVertLines() = 0;
+    // The height of the whole title row.
+    virtual int MultiTitleRowHeight() = 0;
+
+protected:
+    ~IMultiTitleGridVz() = default;
+};
 
 enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRootVz };
 
@@ -57,7 +79,7 @@ public:
     // texts until nothing changes. Leaves keep their order.
     void GroupLeaves(const std::vector<TDBGridMultiTitleNodeVz*>& Leaves);
     // Clears the tree and builds it from the grid's columns; Leaves gets the leaf of each column.
-    void CreateFieldTree(TCustomDBGridVz* Grid, std::vector<TDBGridMultiTitleNodeVz*>& Leaves);
+    void CreateFieldTree(IMultiTitleGridVz* Grid, std::vector<TDBGridMultiTitleNodeVz*>& Leaves);
     void ResetDrawnFlags();
 };
 

@@ -1,0 +1,25 @@
+#include "grid/dbgrid/titleshostvz.h"
+
+#include "grid/dbgrid/dbgridvz.h"
+
+int TDBGridTitlesHostVz::MultiTitleColumnCount() { return FGrid->Columns()->Count(); }
+
+TColumnVz* TDBGridTitlesHostVz::MultiTitleColumn(int Index) { return FGrid->Columns()->Items(Index); }
+
+String TDBGridTitlesHostVz::MultiTitleCaption(int Index) { return MultiTitleColumn(Index)->Title()->Caption(); }
+
+bool TDBGridTitlesHostVz::MultiTitleColumnVisible(int Index) { return MultiTitleColumn(Index)->Visible(); }
+
+int TDBGridTitlesHostVz::MultiTitleColumnWidth(int Index) { return MultiTitleColumn(Index)->FullWidth(); }
+
+bool TDBGridTitlesHostVz::MultiTitleSorted(int Index) {
+    return MultiTitleColumn(Index)->Title()->SortMarker() != smNoneVz;
+}
+
+bool TDBGridTitlesHostVz::MultiTitleColLines() { return FGrid->Options().Contains(dgColLines); }
+
+bool TDBGridTitlesHostVz::MultiTitleVertLines() { return FGrid->TitleParams()->VertLines(); }
+
+int TDBGridTitlesHostVz::MultiTitleRowHeight() {
+    return FGrid->RowCount() > 0 && FGrid->TitleRowCount() > 0 ? FGrid->RowHeights(0) : FGrid->TitleRowHeight();
+}

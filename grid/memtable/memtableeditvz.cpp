@@ -1,0 +1,602 @@
+// The in-memory table's editing: inserting, posting and deleting records (handed through to the
+// data driver at once unless updates are cached), the data driver, moving records and the
+// aggregates over a range.
+#include "grid/memtable/memtablevz.h"
+
+#include "grid/core/bmlistvz.h"
+#include "grid/core/coretoolsvz.h"
+#include "grid/core/valueutilsvz.h"
+#include "grid/memtable/memtableimplvz.h"
+#include "grid/memtable/memtableindexesvz.h"
+#include "grid/memtable/recordsviewvz.h"
+#include "platform/db/dbfilter.h"
+#include "platform/rtl/apphooks.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace MemTableImplVz;
+
+// ---- editing ------------------------------------------------------------------------------------
+
+bool TCustomMemTableVz::CachedUpdates() const { return MemTableData()->RecordsList()->CachedUpdates(); }
+
+void TCustomMemTableVz::SetCachedUpdates(bool Value) { MemTableData()->RecordsList()->SetCachedUpdates(Value); }
+
+bool TCustomMemTableVz::HasCachedChanges() const { return MemTableData()->RecordsList()->HasCachedChanges(); }
+
+void TCustomMemTableVz::InternalInitRecord(TRecordBuffer Buffer) {
+    TMTRecBuf* b = GetRecBuf(Buffer);
+    b->SetLength(FieldCount());
+    b->MemRec = nullptr;
+    b->RecView = nullptr;
+    b->UseMemRec = false;
+    b->RecordNumber = -1;
+    b->BookmarkData = {};
+    b->NeedUpdateCalcFields = true;
+}
+
+void TCustomMemTableVz::InternalInsert() {
+    TMTRecBuf* b = GetRecBuf(ActiveBuffer());
+    if (b && b->BookmarkFlag == bfEOF) {
+        if (FDataDriver && !FDataDriver->ProviderEOF()) {
+            Resync({});
+            throw Exception(L1(SAppendBeforeEOF));
+        }
+        FInstantReadCurRowNum = FRecordsView->ViewItemsCount();
+    }
+}
+
+void TCustomMemTableVz::InternalEdit() {
+    if (TMTRecBuf* b = GetRecBuf(ActiveBuffer())) {
+        b->NeedUpdateCalcFields = true;
+        if (b->MemRec) FEditRecHash = b->MemRec->HashCode();
+    }
+    FSeenFreedCount = MemTableData()->RecordsList()->FreedCount();
+}
+
+void TCustomMemTableVz::ReleaseRecordBuffers(const TMemoryRecordVz* Rec, bool Alive) {
+    for (TMTRecBuf* b : FRecordCache) {
+        if (!b->InUse || b->MemRec != Rec) continue;
+        if (Alive && b->UseMemRec)
+            for (TField* f : *Fields())
+                if (f->FieldNo() > 0 && f->FieldNo() - 1 < Rec->ValueCount() &&
+                    static_cast<size_t>(f->Index()) < b->Values.size())
+                    b->Values[static_cast<size_t>(f->Index())] = Rec->Value(f->FieldNo() - 1);
+        b->UseMemRec = false;
+        b->MemRec = nullptr;
+        b->RecView = nullptr;
+        b->BookmarkData = {};
+    }
+}
+
+void TCustomMemTableVz::StoreDataEvent(TMemoryRecordVz* MemRec, TRecordsListNotification Action) {
+    if (!Active()) return;
+    switch (Action) {
+    case rlnRecDeletingVz:
+    case rlnRecMarkedForDelVz:
+        // The table that deletes lets its buffers go too: it reads its rows again after.
+        ReleaseRecordBuffers(MemRec, true);
+        break;
+    case rlnListChangedVz: {
+        // Records may have gone in bulk (emptied, read again, deleted by ranges): every buffer
+        // still pointing at one lets it go, found by address (a freed record is not read); the
+        // record being edited must also be the one the edit began on.
+        TRecordsListVz* list = MemTableData()->RecordsList();
+        if (list->FreedCount() == FSeenFreedCount) break;
+        FSeenFreedCount = list->FreedCount();
+        TMTRecBuf* edited = State() == dsEdit ? GetRecBuf(ActiveBuffer()) : nullptr;
+        for (TMTRecBuf* b : FRecordCache) {
+            if (!b->InUse || !b->MemRec) continue;
+            const bool held = list->Holds(b->MemRec);
+            if (!held || (b == edited && b->MemRec->HashCode() != FEditRecHash)) ReleaseRecordBuffers(b->MemRec, held);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// Runs one change of the store; without cached updates but with a driver, the change is logged
+// for the moment and handed to the driver at once: a driver failure undoes it.
+namespace {
+template <class Fn>
+void WriteThrough(TCustomMemTableVz* DS, TDataDriverVz* Driver, Fn&& Change) {
+    TRecordsListVz* list = DS->MemTableData()->RecordsList();
+    if (!Driver || list->CachedUpdates()) {
+        Change();
+        return;
+    }
+    list->SetCachedUpdates(true);
+    try {
+        Change();
+    } catch (...) {
+        list->SetCachedUpdates(false);
+        throw;
+    }
+    list->SetCachedUpdates(false);
+    try {
+        DS->ApplyUpdatesToDriver(DS->MemTableData(), -1);
+    } catch (...) {
+        list->CancelUpdates();
+        throw;
+    }
+    if (list->HasCachedChanges()) list->MergeChangeLog();
+}
+}  // namespace
+
+void TCustomMemTableVz::InternalPost() {
+    TDataSet::InternalPost();
+    TMTRecBuf* b = GetRecBuf(ActiveBuffer());
+    BeginViewUpdate();
+    try {
+        if (State() == dsEdit) {
+            TMemoryRecordVz* rec = b->MemRec;
+            if (!rec) DatabaseError(L1(DbConsts::SRecordNotFound), this);
+            WriteThrough(this, FDataDriver, [&] {
+                rec->Edit();
+                try {
+                    CopyBufferToRecord(b, rec);
+                    if (FRecordsView->ViewAsTreeList() && FRecordsView->CheckReferenceLoop(rec, Variant()))
+                        throw Exception(u"Reference-loop found"_S);
+                } catch (...) {
+                    rec->Cancel();
+                    throw;
+                }
+                FRecordsView->SetIndexHint(rec, FRecordPos);
+                rec->Post();
+            });
+            FRecordPos = FRecordsView->IndexOfLiveRec(rec);
+        } else {
+            InternalAddRecord(ActiveBuffer(), b->BookmarkFlag == bfEOF);
+        }
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+}
+
+void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+    TMTRecBuf* b = GetRecBuf(Buffer);
+    TMemoryRecordVz* rec = FRecordsView->NewRecord();
+    try {
+        CopyBufferToRecord(b, rec);
+    } catch (...) {
+        rec->Free();
+        throw;
+    }
+    try {
+        WriteThrough(this, FDataDriver, [&] {
+            if (Append) FRecordsView->AddRecord(rec);
+            else FRecordsView->InsertRecord(FRecordPos < 0 ? 0 : FRecordPos, rec);
+        });
+    } catch (...) {
+        if (!rec->Attached()) rec->Free();
+        throw;
+    }
+    FRecordPos = FRecordsView->IndexOfLiveRec(rec);
+}
+
+void TCustomMemTableVz::InternalDelete() {
+    BeginViewUpdate();
+    try {
+        WriteThrough(this, FDataDriver, [&] {
+            // The view finds the row where the dataset stands, without a search.
+            if (FRecordPos >= 0 && FRecordPos < FRecordsView->Count())
+                FRecordsView->SetIndexHint(FRecordsView->GetRec(FRecordPos), FRecordPos);
+            FRecordsView->DeleteRecord(FRecordPos);
+        });
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+    if (FRecordPos >= FRecordsView->ViewItemsCount()) --FRecordPos;
+}
+
+void TCustomMemTableVz::InternalCancel() {
+    BeginViewUpdate();
+    try {
+        TMTRecBuf* b = GetRecBuf(ActiveBuffer());
+        if (State() == dsEdit && b && b->MemRec && b->MemRec->EditState() == resEditVz) b->MemRec->Cancel();
+        if (!CachedUpdates() && HasCachedChanges()) CancelUpdates();
+        if (State() == dsEdit && b && b->MemRec) b->UseMemRec = true;
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+}
+
+void TCustomMemTableVz::InternalRefresh() {
+    DisableControls();
+    try {
+        if (FDataDriver) {
+            FDataDriver->RefreshReader();
+            if (MasterSource() && ProviderSide()) {
+                FMasterValList->Clear();
+                SetReaderParamsFromMaster();
+            }
+            FDataSetReader = FDataDriver->GetDataReader();
+            if (FDataSetReader) FDataSetReader->FreeNotification(this);
+            BeginViewUpdate();
+            try {
+                MemTableData()->ResetRecords();
+                FetchFromDriver(FFetchAllOnOpen ? -1 : 1);
+            } catch (...) {
+                EndViewUpdate(false);
+                throw;
+            }
+            EndViewUpdate(false);
+        }
+        RefreshFilteredView();
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+int TCustomMemTableVz::ApplyUpdatesToDriver(TMemTableDataVz* AMemTableData, int /*MaxErrors*/) {
+    if (FDataDriver) return FDataDriver->ApplyUpdates(AMemTableData);
+    AMemTableData->RecordsList()->MergeChangeLog();
+    return 0;
+}
+
+int TCustomMemTableVz::ApplyUpdates(int MaxErrors) {
+    CheckActive();
+    CheckBrowseMode();
+    UpdateCursorPos();
+    int r;
+    BeginViewUpdate();
+    try {
+        r = ApplyUpdatesToDriver(MemTableData(), MaxErrors);
+    } catch (...) {
+        EndViewUpdate(false);
+        FRecordsViewUpdated = false;
+        ResyncView();
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    ResyncView();
+    return r;
+}
+
+void TCustomMemTableVz::CancelUpdates() {
+    if (Active()) CheckBrowseMode();
+    BeginViewUpdate();
+    try {
+        FRecordsView->CancelUpdates();
+    } catch (...) {
+        EndViewUpdate(true);
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    ResyncView();
+}
+
+void TCustomMemTableVz::MergeChangeLog() {
+    BeginViewUpdate();
+    try {
+        FRecordsView->MergeChangeLog();
+    } catch (...) {
+        EndViewUpdate(true);
+        throw;
+    }
+    EndViewUpdate(true);
+}
+
+void TCustomMemTableVz::RevertRecord() {
+    Cancel();
+    CheckBrowseMode();
+    UpdateCursorPos();
+    if (RecordCount() == 0) throw Exception(L1(SNoRecords));
+    BeginViewUpdate();
+    try {
+        FRecordsView->RevertRecord(RecNo() - 1);
+    } catch (...) {
+        EndViewUpdate(true);
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    ResyncView();
+}
+
+void TCustomMemTableVz::RefreshRecord() {
+    CheckActive();
+    UpdateCursorPos();
+    if (FDataDriver && RecordCount() > 0 && FRecordPos >= 0 && FRecordPos < RecordCount()) {
+        FDataDriver->RefreshRecord(FRecordsView->GetRec(FRecordPos));
+        ResyncView();
+    }
+}
+
+TUpdateStatus TCustomMemTableVz::UpdateStatus() {
+    CheckActive();
+    TMTRecBuf* b;
+    if (!GetActiveRecBuf(b) || !b->MemRec) return usUnmodified;
+    return b->MemRec->UpdateStatus();
+}
+
+TUpdateErrorVz* TCustomMemTableVz::UpdateError() {
+    CheckActive();
+    TMTRecBuf* b;
+    if (!GetActiveRecBuf(b) || !b->MemRec) return nullptr;
+    return b->MemRec->UpdateError();
+}
+
+TUpdateStatusSet TCustomMemTableVz::StatusFilter() const { return FRecordsView->StatusFilter(); }
+
+void TCustomMemTableVz::SetStatusFilter(TUpdateStatusSet Value) {
+    if (Active()) CheckBrowseMode();
+    BeginViewUpdate();
+    FRecordsView->SetStatusFilter(Value);
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    if (Active()) First();
+}
+
+// ---- data driver --------------------------------------------------------------------------------
+
+void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
+    if (Value == FDataDriver) return;
+    if (Value && FExternalMemData) throw Exception(L1(SDriverWithExternalData));
+    if (FDataDriver) {
+        IDataDriverConsumerVz* c = FDataDriver;
+        if (c->GetDataDriverConsumer() == this) c->SetDataDriverConsumer(nullptr);
+        FDataDriver->RemoveFreeNotification(this);
+    }
+    FDataDriver = Value;
+    if (Value) {
+        IDataDriverConsumerVz* c = Value;
+        if (auto* other = dynamic_cast<TCustomMemTableVz*>(c->GetDataDriverConsumer()); other && other != this)
+            other->SetDataDriver(nullptr);
+        c->SetDataDriverConsumer(this);
+        Value->FreeNotification(this);
+        DriverStructChanged();
+    }
+}
+
+int TCustomMemTableVz::FetchFromDriver(int Count) {
+    if (!FDataDriver) return 0;
+    if (Count < 0) {
+        // Every record the driver has left: appended in one update of the store, whose indexes,
+        // internal-calculated fields and view take them all at once when it ends (also when the
+        // reader fails part way: what was read stays, as one by one).
+        TRecordsListVz* list = MemTableData()->RecordsList();
+        list->BeginUpdate();
+        int read = 0;
+        try {
+            read = FDataDriver->ReadData(MemTableData(), Count);
+        } catch (...) {
+            list->EndUpdate();
+            throw;
+        }
+        list->EndUpdate();
+        return read;
+    }
+    const int before = FRecordsView->ViewItemsCount();
+    int read = FDataDriver->ReadData(MemTableData(), Count);
+    if (Count > 0)
+        while (FRecordsView->ViewItemsCount() < before + Count && !FDataDriver->ProviderEOF()) {
+            const int one = FDataDriver->ReadData(MemTableData(), 1);
+            if (one <= 0) break;
+            read += one;
+        }
+    return read;
+}
+
+int TCustomMemTableVz::FetchAll() { return FetchFromDriver(-1); }
+
+int TCustomMemTableVz::FetchRecords(int Count) {
+    if (!Active()) return 0;
+    BeginViewUpdate();
+    int r;
+    try {
+        r = MemTableData()->FetchRecords(Count);
+        if (r == 0) r = FetchFromDriver(Count);
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(r > 0);
+    return r;
+}
+
+// ---- record moving and range aggregates ---------------------------------------------------------
+
+bool TCustomMemTableVz::MoveRecord(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly) {
+    const int n = Active() ? RecordCount() : 0;
+    if (!Active() || FromIndex < 0 || ToIndex < 0 || FromIndex >= n || ToIndex >= n) return true;
+    if (FRecordsView->ViewAsTreeList()) return MoveTreeNode(FromIndex, ToIndex, TreeLevel, CheckOnly);
+    if (CheckOnly) return true;
+    TMemoryRecordVz* cur = Rec();
+    TRecordsListVz* list = MemTableData()->RecordsList();
+    BeginViewUpdate();
+    try {
+        list->Move(FRecordsView->GetRec(FromIndex)->Index(), FRecordsView->GetRec(ToIndex)->Index());
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    if (cur) {
+        const int row = FRecordsView->IndexOfLiveRec(cur);
+        if (row >= 0) FRecordPos = row;
+    }
+    ClearBuffers();
+    Resync({});
+    return true;
+}
+
+bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly) {
+    const int n = RecordCount();
+    TRecordsViewVz* v = FRecordsView.get();
+    TMemRecViewVz* src = v->GetRecordView(FromIndex);
+    // The rows around the gap the node is dropped into.
+    TMemRecViewVz* above = nullptr;
+    TMemRecViewVz* below = nullptr;
+    if (FromIndex < ToIndex) {
+        above = v->GetRecordView(ToIndex);
+        if (ToIndex + 1 < n) below = v->GetRecordView(ToIndex + 1);
+    } else {
+        if (ToIndex > 0) above = v->GetRecordView(ToIndex - 1);
+        below = v->GetRecordView(ToIndex);
+    }
+    enum { kNone, kAfter, kBefore, kUnder } place = kNone;
+    TMemRecViewVz* node = nullptr;
+    if (above && above->NodeLevel() == TreeLevel) {
+        place = kAfter;
+        node = above;
+    } else if (below && below->NodeLevel() == TreeLevel) {
+        place = kBefore;
+        node = below;
+    } else if (above && above->NodeLevel() < TreeLevel) {
+        place = kUnder;
+        node = above;
+    } else if (above && above->NodeLevel() > TreeLevel) {
+        node = above;
+        while (node && node->NodeLevel() > TreeLevel) node = node->NodeParent();
+        if (!node) return true;  // climbed past the top level
+        place = kAfter;
+    }
+    if (place == kNone) return true;
+    if (node == src) return place != kUnder;  // beside itself: nothing changes; under itself: refused
+    // The new parent reference: the node's own parent's (beside it) or the node's key (under it).
+    TMemoryRecordVz* rec = src->Rec();
+    const TIntArrayVz& refFields = v->TreeViewRefParentFields();
+    const TIntArrayVz& from = place == kUnder ? v->TreeViewKeyFields() : refFields;
+    if (refFields.empty() || from.size() != refFields.size()) return true;
+    Variant ref;
+    if (from.size() == 1) {
+        ref = node->Rec()->Value(from[0]);
+    } else {
+        ref = VarArrayCreate({0, static_cast<int>(from.size()) - 1}, varVariant);
+        for (size_t i = 0; i < from.size(); ++i) ref.PutElement(static_cast<int>(i), node->Rec()->Value(from[i]));
+    }
+    TRecordsListVz* list = MemTableData()->RecordsList();
+    const int at = rec->Index(), nodeAt = node->Rec()->Index();
+    int target = at;
+    if (place == kAfter) target = at < nodeAt ? nodeAt : nodeAt + 1;
+    else if (place == kBefore) target = at < nodeAt ? nodeAt - 1 : nodeAt;
+    if (OnRecordsViewCheckMoveNode.Assigned() &&
+        !OnRecordsViewCheckMoveNode(this, src, place == kUnder ? node : node->NodeParent(), place == kUnder ? 0 : target))
+        return false;
+    // A Null reference (a top-level neighbour) is no loop; Empty would mean the record's own.
+    const bool loop = !VarIsNull(ref) && v->CheckReferenceLoop(rec, ref);
+    if (CheckOnly || loop) return !loop;
+    TMemoryRecordVz* cur = Rec();
+    BeginViewUpdate();
+    try {
+        WriteThrough(this, FDataDriver, [&] {
+            rec->Edit();
+            try {
+                for (size_t i = 0; i < refFields.size(); ++i)
+                    rec->SetDataValue(refFields[i], dvvValueVz,
+                                      refFields.size() == 1 ? ref : ref.GetElement(static_cast<int>(i)));
+            } catch (...) {
+                rec->Cancel();
+                throw;
+            }
+            rec->Post();
+        });
+        if (place != kUnder && rec->Index() != target) list->Move(rec->Index(), target);
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    if (cur) {
+        const int row = FRecordsView->IndexOfLiveRec(cur);
+        if (row >= 0) FRecordPos = row;
+    }
+    ClearBuffers();
+    Resync({});
+    return true;
+}
+
+bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
+    std::vector<TMemoryRecordVz*> recs;
+    for (int i = 0; i < BookmarkList->Count(); ++i)
+        if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) recs.push_back(r);
+    if (!CheckOnly) BeginViewUpdate();
+    bool ok = true;
+    try {
+        int to = ToRecNo - 1;
+        for (size_t k = recs.size(); k-- > 0 && ok;) {
+            const int from = FRecordsView->IndexOfRec(recs[k]);
+            if (from < 0) continue;
+            int dest = to;
+            if (k + 1 < recs.size() && from < to) --dest;
+            ok = MoveRecord(from, dest, TreeLevel, CheckOnly);
+        }
+        if (!CheckOnly) {
+            BookmarkList->BeginUpdate();
+            for (int i = 0; i < BookmarkList->Count(); ++i)
+                if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) {
+                    TBookmarkDataVz d;
+                    d.MemRec = r;
+                    RefreshBookmarkHints(d);
+                    TBookmark b(sizeof(d));
+                    std::memcpy(b.data(), &d, sizeof(d));
+                    BookmarkList->SetItems(i, b);
+                }
+            BookmarkList->Sort();
+            BookmarkList->EndUpdate();
+        }
+    } catch (...) {
+        if (!CheckOnly) EndViewUpdate(true);
+        throw;
+    }
+    if (!CheckOnly) EndViewUpdate(true);
+    return ok;
+}
+
+void TCustomMemTableVz::GetAggregatedValuesForRange(const TBookmark& FromBM, const TBookmark& ToBM,
+                                                    const String& FieldName, TAggrResultsVz& Results,
+                                                    TAggrFunctionsVz Functions) {
+    Results = {Null(), Variant(0), Null(), Null(), Null()};
+    if (!Active()) return;
+    if ((!FromBM.empty() && !BookmarkValid(FromBM)) || (!ToBM.empty() && !BookmarkValid(ToBM))) return;
+    const int first = FromBM.empty() ? 1 : BookmarkToRecNo(FromBM);
+    const int last = ToBM.empty() ? RecordCount() : BookmarkToRecNo(ToBM);
+    if (FieldName.isEmpty()) {
+        if (Functions == TAggrFunctionsVz{agfCountVz}) Results[agfCountVz] = Variant(last >= first ? last - first + 1 : 0);
+        return;
+    }
+    TMTDataFieldVz* df = MemTableData()->DataStruct()->FindField(FieldName);
+    if (!df) return;
+    const int idx = df->Index();
+    const bool numeric = IsNumericVarType(df->VarDataType());
+    const bool isDate = df->VarDataType() == varDate;
+    const bool wantSum = Functions.Contains(agfSumVz) || Functions.Contains(agfAvg);
+    const bool wantCount = Functions.Contains(agfCountVz) || Functions.Contains(agfAvg);
+    int count = 0;
+    Variant sum = Null(), mn = Null(), mx = Null();
+    for (int row = first; row <= last; ++row) {
+        const Variant& v = FRecordsView->GetRec(row - 1)->Value(idx);
+        if (VarIsNull(v) || VarIsEmpty(v)) continue;
+        if (wantCount) ++count;
+        if (!numeric) continue;
+        if (wantSum && !isDate) sum = VarIsNull(sum) ? v : sum + v;
+        if (Functions.Contains(agfMin) && (VarIsNull(mn) || v < mn)) mn = v;
+        if (Functions.Contains(agfMax) && (VarIsNull(mx) || v > mx)) mx = v;
+    }
+    if (Functions.Contains(agfSumVz)) Results[agfSumVz] = sum;
+    Results[agfCountVz] = Variant(count);
+    if (Functions.Contains(agfAvg) && !VarIsNull(sum) && count > 0) Results[agfAvg] = sum / Variant(count);
+    Results[agfMin] = mn;
+    Results[agfMax] = mx;
+}

@@ -1,0 +1,282 @@
+// The in-memory table's field values: reading and writing a field's value in the record buffer or
+// the store, and the field that holds a reference to an object.
+#include "grid/memtable/memtablevz.h"
+
+#include "grid/core/bmlistvz.h"
+#include "grid/core/coretoolsvz.h"
+#include "grid/core/valueutilsvz.h"
+#include "grid/memtable/memtableimplvz.h"
+#include "grid/memtable/memtableindexesvz.h"
+#include "grid/memtable/recordsviewvz.h"
+#include "platform/db/dbfilter.h"
+#include "platform/rtl/apphooks.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace MemTableImplVz;
+
+// ---- field values -------------------------------------------------------------------------------
+
+bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
+    TMTRecBuf* b;
+    if (!GetActiveRecBuf(b)) return false;
+    if (Field->FieldKind() == fkAggregate) return false;
+    Variant v;
+    const int fieldNo = Field->FieldNo();
+    if (fieldNo > 0 && b->MemRec && (b->UseMemRec || State() == dsOldValue || State() == dsCurValue)) {
+        TMemoryRecordVz* rec = b->MemRec;
+        const size_t i = static_cast<size_t>(fieldNo - 1);
+        const bool old = State() == dsOldValue && rec->HasOldData();
+        if (i < static_cast<size_t>(rec->ValueCount())) v = old ? rec->OldValue(static_cast<int>(i)) : rec->Value(static_cast<int>(i));
+    } else {
+        const size_t i = static_cast<size_t>(Field->Index());
+        if (i < b->Values.size()) v = b->Values[i];
+    }
+    if (OnGetFieldValue.Assigned()) OnGetFieldValue(this, Field, v);
+    if (VarIsNull(v) || VarIsEmpty(v)) return false;
+    // The value in the kind the field type reads (see fields.h); one already of that kind is
+    // handed over as it is.
+    const TVarType kind = FieldTypeVarMap(Field->DataType());
+    if (kind == varVariant || v.VType() == kind || VarIsArray(v)) Value = std::move(v);
+    else Value = VarAsType(v, kind);
+    return true;
+}
+
+TFieldIntRead TCustomMemTableVz::GetFieldInt(TField* Field) {
+    if (State() != dsBrowse || OnGetFieldValue.Assigned()) return {};
+    // The browsed record's buffer, as GetActiveRecBuf picks it in this state.
+    TMTRecBuf* b = !FInstantBuffers.empty() ? GetRecBuf(FInstantBuffers.back()) : IsEmpty() ? nullptr : GetRecBuf(ActiveBuffer());
+    if (!b || !b->UseMemRec || !b->MemRec) return {};
+    const int i = Field->FieldNo() - 1;
+    TMemoryRecordVz* rec = b->MemRec;
+    // The common kinds straight from the record's block (the kind the field reads is the slot's).
+    const TFieldType type = Field->DataType();
+    const TVarType wanted = type == ftInteger || type == ftAutoInc ? varInteger : type == ftLargeint ? varInt64 : varEmpty;
+    Int64 n = 0;
+    bool isNull = false;
+    if (wanted != varEmpty && rec->IntInPlace(i, wanted, n, isNull)) [[likely]]
+        return {isNull ? 0 : n, true};
+    return GetRecordInt(rec, i, type);
+}
+
+TFieldIntRead TCustomMemTableVz::GetRecordInt(TMemoryRecordVz* Rec, int FieldIndex, TFieldType Type) {
+    TMemoryRecordVz* rec = Rec;
+    const int i = FieldIndex;
+    if (i < 0 || i >= rec->ValueCount()) return {};
+    TVarType kind = varEmpty;
+    Int64 n = 0;
+    double f = 0;
+    switch (rec->NumberValue(i, kind, n, f)) {
+        case mvcNullVz:
+        case mvcEmptyVz:
+            return {0, true};
+        case mvcIntegerVz:
+            // Another integer kind goes through the conversion GetFieldData makes.
+            if (kind != FieldTypeVarMap(Type)) return {};
+            return {n, true};
+        default:
+            return {};
+    }
+}
+
+Variant TCustomMemTableVz::GetAggregateValue(TField* Field) {
+    auto* f = dynamic_cast<TAggregateField*>(Field);
+    TMTRecBuf* b;
+    if (!f || !AggregatesActive() || !GetActiveRecBuf(b)) return Null();
+    auto* a = static_cast<TMTAggregateVz*>(f->Handle());
+    return a ? a->Value() : Null();
+}
+
+void TCustomMemTableVz::ResetAggField(TField* Field) {
+    auto* f = dynamic_cast<TAggregateField*>(Field);
+    auto* a = f ? static_cast<TMTAggregateVz*>(f->Handle()) : nullptr;
+    if (!a) return;
+    TMTAggregatesVz* all = FRecordsView->Aggregates();
+    all->BeginUpdate();
+    try {
+        a->Assign(f);
+    } catch (...) {
+        all->EndUpdate();
+        throw;
+    }
+    all->EndUpdate();
+    a->Reset();
+    a->Recalc();
+    if (Active()) DataEvent(deDataSetChange, 0);
+}
+
+bool TCustomMemTableVz::AggregatesActive() const { return FRecordsView->Aggregates()->Active(); }
+
+void TCustomMemTableVz::SetAggregatesActive(bool Value) {
+    if (Value == AggregatesActive()) return;
+    FRecordsView->Aggregates()->SetActive(Value);
+    bool hasAggFields = false;
+    for (TField* f : *Fields())
+        if (f->FieldKind() == fkAggregate) hasAggFields = true;
+    if (Active() && hasAggFields) {
+        UpdateCursorPos();
+        Resync({});
+    }
+}
+
+void TCustomMemTableVz::SetFieldData(TField* Field, const Variant& Value) {
+    const bool dataField = IsDataField(Field);
+    const TDataSetState st = State();
+    if ((dataField || Field->FieldKind() == fkAggregate) && !dsWriteModes.Contains(st))
+        DatabaseError(L1(DbConsts::SNotEditing), this);
+    if (dataField && Field->ReadOnly() && st != dsSetKey && st != dsFilter)
+        DatabaseErrorFmt(L1(DbConsts::SFieldReadOnly), {Field->DisplayName()}, this);
+    TMTRecBuf* b;
+    if (!GetActiveRecBuf(b, true)) return;
+    Field->Validate(Value);
+    Variant v = Value;
+    if (!VarIsNull(v) && Field->DataType() == ftBCD) {
+        if (auto* bf = dynamic_cast<TBCDField*>(Field); bf && bf->Precision() > 0) {
+            const int s = Field->Size();
+            const double limit = std::pow(10.0, bf->Precision() - s);
+            if (std::fabs(v.AsDouble()) >= limit) throw EBcdOverflowException(L1(SBcdOverflow));
+            if (s < 4) {
+                const Currency c = v.AsCurrency();
+                // Currency keeps four decimals: round the scaled integer to s places, ties to even.
+                const Int64 unit = static_cast<Int64>(std::pow(10.0, 4 - s) + 0.5);
+                Int64 raw = c.Raw();
+                Int64 q = raw / unit, rem = raw % unit;
+                const Int64 twice = 2 * (rem < 0 ? -rem : rem);
+                if (twice > unit || (twice == unit && (q % 2 != 0))) q += raw < 0 ? -1 : 1;
+                v = Variant(Currency::FromRaw(q * unit));
+            }
+        }
+    }
+    StoreFieldValue(b, Field, std::move(v), st);
+}
+
+void TCustomMemTableVz::StoreFieldValue(TMTRecBuf* b, TField* Field, Variant v, TDataSetState st) {
+    const bool dataField = IsDataField(Field);
+    if (OnSetFieldValue.Assigned()) OnSetFieldValue(this, Field, v);
+    const size_t idx = static_cast<size_t>(Field->Index());
+    if (b->Values.size() <= idx) b->Values.resize(static_cast<size_t>(FieldCount()) > idx ? FieldCount() : idx + 1);
+    if (!dataField || Field->FieldNo() <= 0) {
+        b->Values[idx] = v;
+    } else {
+        if (b->UseMemRec && b->MemRec) {
+            const TMemoryRecordVz* data = b->MemRec;
+            for (TField* f : *Fields())
+                if (f->FieldNo() > 0 && f->FieldNo() - 1 < data->ValueCount() &&
+                    static_cast<size_t>(f->Index()) < b->Values.size())
+                    b->Values[static_cast<size_t>(f->Index())] = data->Value(f->FieldNo() - 1);
+        }
+        b->UseMemRec = false;
+        b->Values[idx] = v;
+    }
+    if (st != dsCalcFields && st != dsFilter && st != dsNewValue && st != dsInternalCalc)
+        DataEvent(deFieldChange, reinterpret_cast<NativeInt>(Field));
+}
+
+bool TCustomMemTableVz::GetFieldDataAsObject(TField* Field, TObject*& Value) {
+    Value = nullptr;
+    Variant v;
+    if (!GetFieldData(Field, v)) return false;
+    Value = VarToRefObjectVz(v);
+    return true;
+}
+
+void TCustomMemTableVz::SetFieldDataAsObject(TField* Field, TObject* Value) {
+    const TDataSetState st = State();
+    if ((IsDataField(Field) || Field->FieldKind() == fkAggregate) && !dsWriteModes.Contains(st))
+        DatabaseError(L1(DbConsts::SNotEditing), this);
+    TMTRecBuf* b;
+    if (!GetActiveRecBuf(b, true)) return;
+    Variant v = Null();
+    if (Value) RefObjectToVarVz(Value, v);
+    StoreFieldValue(b, Field, std::move(v), st);
+}
+
+TClass TCustomMemTableVz::GetFieldClass(TFieldType FieldType) const {
+    if (FieldType == ftUnknown) return TRefObjectField::StaticClass();
+    return TDataSet::GetFieldClass(FieldType);
+}
+
+// ---- TRefObjectField ----------------------------------------------------------------------------
+
+TRefObjectField::TRefObjectField(TComponent* AOwner) : TField(AOwner) { FDataType = ftUnknown; }
+
+namespace {
+TCustomMemTableVz* RefObjectFieldDataSet(const TField* Field) {
+    if (!Field->DataSet()) DatabaseErrorFmt(L1(DbConsts::SFieldHasNoDataSet), {Field->DisplayName()});
+    return dynamic_cast<TCustomMemTableVz*>(Field->DataSet());
+}
+}  // namespace
+
+TObject* TRefObjectField::Value() const {
+    TObject* r = nullptr;
+    if (TCustomMemTableVz* t = RefObjectFieldDataSet(this)) {
+        t->GetFieldDataAsObject(const_cast<TRefObjectField*>(this), r);
+        return r;
+    }
+    Variant v;
+    if (GetData(v)) r = VarToRefObjectVz(v);
+    return r;
+}
+
+void TRefObjectField::SetValue(TObject* Value) {
+    if (TCustomMemTableVz* t = RefObjectFieldDataSet(this)) {
+        t->SetFieldDataAsObject(this, Value);
+        return;
+    }
+    Variant v = Null();
+    if (Value) RefObjectToVarVz(Value, v);
+    SetData(v);
+}
+
+Variant TRefObjectField::AsVariant() const {
+    TObject* o = Value();
+    if (!o) return Null();
+    Variant v;
+    RefObjectToVarVz(o, v);
+    return v;
+}
+
+void TRefObjectField::SetAsVariant(const Variant& Value) {
+    SetValue(VarIsNull(Value) || VarIsEmpty(Value) ? nullptr : VarToRefObjectVz(Value));
+}
+
+String TRefObjectField::AsString() const {
+    TObject* o = Value();
+    return o ? o->ClassName() : String();
+}
+
+void TCustomMemTableVz::ClearCalcFields(TRecordBuffer Buffer) {
+    TMTRecBuf* b = GetRecBuf(Buffer);
+    if (!b) return;
+    for (TField* f : *Fields())
+        if ((f->FieldKind() == fkCalculated || f->FieldKind() == fkLookup) && static_cast<size_t>(f->Index()) < b->Values.size())
+            b->Values[static_cast<size_t>(f->Index())] = Null();
+}
+
+void TCustomMemTableVz::CalculateFields(TRecordBuffer Buffer) {
+    TMTRecBuf* b = GetRecBuf(Buffer);
+    if (b && b->UseMemRec && !b->NeedUpdateCalcFields) return;
+    TDataSet::CalculateFields(Buffer);
+    if (b) b->NeedUpdateCalcFields = false;
+}
+
+void TCustomMemTableVz::CopyBufferToRecord(TMTRecBuf* Buffer, TMemoryRecordVz* Rec) {
+    if (State() == dsFilter) DatabaseError(L1(DbConsts::SNotEditing), this);
+    if (Buffer->UseMemRec && Buffer->MemRec == Rec) return;
+    for (TField* f : *Fields()) {
+        if (f->FieldNo() <= 0 || !IsDataField(f)) continue;
+        Variant v;
+        if (Buffer->UseMemRec && Buffer->MemRec) v = Buffer->MemRec->Value(f->FieldNo() - 1);
+        else if (static_cast<size_t>(f->Index()) < Buffer->Values.size()) v = Buffer->Values[static_cast<size_t>(f->Index())];
+        else v = Null();
+        if (VarIsEmpty(v)) v = Null();
+        Rec->SetDataValue(f->FieldNo() - 1, dvvValueVz, v);
+    }
+}

@@ -1,0 +1,589 @@
+// The in-memory table's filters and sorting: the record filter and the filter text, the sort order,
+// the lists of a field's values and the extra filters.
+#include "grid/memtable/memtablevz.h"
+
+#include "grid/core/bmlistvz.h"
+#include "grid/core/coretoolsvz.h"
+#include "grid/core/valueutilsvz.h"
+#include "grid/memtable/memtableimplvz.h"
+#include "grid/memtable/memtableindexesvz.h"
+#include "grid/memtable/recordsviewvz.h"
+#include "platform/db/dbfilter.h"
+#include "platform/rtl/apphooks.h"
+#include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/sysutils.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace MemTableImplVz;
+
+// ---- filters ------------------------------------------------------------------------------------
+
+void TCustomMemTableVz::ParseFilterExpr() {
+    FFilterExpr.reset();
+    if (!FActive || !Filtered() || Trim(Filter()).isEmpty()) return;
+    FFilterExpr = MakeRecordFilter(Filter());
+}
+
+TOwned<TDataSetExprParserVz> TCustomMemTableVz::MakeRecordFilter(const String& Text) {
+    auto expr = NewOwned<TDataSetExprParserVz>(this, dsptFilterVz);
+    expr->ParseExpression(Text);
+    return expr;
+}
+
+void TCustomMemTableVz::SetFilterText(const String& Value) {
+    if (!Active() || !Filtered()) {
+        TDataSet::SetFilterText(Value);
+        return;
+    }
+    if (Value == Filter()) return;
+    TDataSet::SetFilterText(Value);
+    ParseFilterExpr();
+    RefreshFilteredView();
+}
+
+void TCustomMemTableVz::SetFiltered(bool Value) {
+    if (!Active()) {
+        TDataSet::SetFiltered(Value);
+        return;
+    }
+    CheckBrowseMode();
+    if (Value == Filtered()) return;
+    TDataSet::SetFiltered(Value);
+    ParseFilterExpr();
+    RefreshFilteredView();
+}
+
+void TCustomMemTableVz::SetOnFilterRecord(const TFilterRecordEvent& Value) {
+    if (!Active()) {
+        TDataSet::SetOnFilterRecord(Value);
+        return;
+    }
+    CheckBrowseMode();
+    TDataSet::SetOnFilterRecord(Value);
+    if (Filtered()) RefreshFilteredView();
+}
+
+void TCustomMemTableVz::SetFilterOptions(TFilterOptions Value) {
+    TDataSet::SetFilterOptions(Value);
+    if (Active() && Filtered()) {
+        ParseFilterExpr();
+        RefreshFilteredView();
+    }
+}
+
+bool TCustomMemTableVz::IsRecordAccepted(TMemoryRecordVz* Rec, TMemRecViewVz* /*ViewItem*/) {
+    if (!FActive) return true;
+    const bool extra = FExtraFilters && FExtraFilters->ActiveFilterCount() > 0;
+    const bool hasText = Filtered() && FFilterExpr && FFilterExpr->HasData();
+    const bool hasEvent = Filtered() && FOnFilterRecord.Assigned();
+    const bool extraEvent = extra && FExtraFilters->HasEventActiveFilter();
+    const bool detail = FDetailMode && FMasterDetailSide != mdsOnProviderVz && !FDetailStoreFields.empty();
+    if (!hasText && !hasEvent && !extra && !detail) return true;
+    bool accept = true;
+    TDataSetState old = dsInactive;
+    bool tempState = false;
+    try {
+        // Events read fields; so does an expression over calculated fields: the temporary buffer
+        // shows the record with its calculated values.
+        if ((hasEvent || extraEvent || ((hasText || extra) && CalcFieldsCount() > 0)) && !FBuffers.empty()) {
+            old = SetTempState(dsFilter);
+            tempState = true;
+            TMTRecBuf* b = GetRecBuf(TempBuffer());
+            FillBufferFromRecord(Rec, -1, b);
+            CalculateFields(TempBuffer());
+        }
+        if (hasText) accept = FFilterExpr->IsCurRecordInFilter(Rec);
+        if (hasEvent) FOnFilterRecord(this, accept);
+        if (accept && detail) {
+            const size_t n = FDetailStoreFields.size();
+            if (FMasterKeysStale || FMasterKeys.size() != n) {
+                FMasterKeys.clear();
+                for (size_t i = 0; i < n; ++i) FMasterKeys.push_back(KeyAt(FMasterValues, i, n));
+                FMasterKeysStale = false;
+            }
+            for (size_t i = 0; i < n && accept; ++i)
+                accept = TStoredKeyMatchVz(FMasterKeys[i]).Matches(Rec, FDetailStoreFields[i]);
+        }
+        if (accept && extra) accept = FExtraFilters->IsCurRecordInFilter(Rec);
+    } catch (EAbort&) {
+        if (tempState) RestoreState(old);
+        throw;
+    } catch (...) {
+        if (tempState) RestoreState(old);
+        InternalHandleException();
+        return accept;
+    }
+    if (tempState) RestoreState(old);
+    return accept;
+}
+
+TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, int Count, unsigned char* Passes) {
+    if (!FActive) return rtAllPassVz;
+    const bool extra = FExtraFilters && FExtraFilters->ActiveFilterCount() > 0;
+    const bool hasText = Filtered() && FFilterExpr && FFilterExpr->HasData();
+    const bool hasEvent = Filtered() && FOnFilterRecord.Assigned();
+    const bool detail = FDetailMode && FMasterDetailSide != mdsOnProviderVz && !FDetailStoreFields.empty();
+    // What IsRecordAccepted shows a record in the temporary buffer for goes one by one.
+    if (hasEvent || detail || ((hasText || extra) && CalcFieldsCount() > 0 && !FBuffers.empty()) ||
+        (extra && FExtraFilters->HasEventActiveFilter()))
+        return rtOneByOneVz;
+    if (!hasText && !extra) return rtAllPassVz;
+    // The tests run as IsRecordAccepted runs them, a test at a time over all the records: the
+    // filter text, then each extra filter in force over the records that passed so far. A record
+    // whose test raises is handled as IsRecordAccepted handles it: it passes, with no further
+    // test; a test that raises for a record already refused is one IsRecordAccepted never makes.
+    std::vector<unsigned char>& settled = FAcceptSettled;
+    settled.assign(static_cast<size_t>(Count), 0);
+    std::fill(Passes, Passes + Count, static_cast<unsigned char>(1));
+    auto runOver = [&](TDataSetExprParserVz* Expr, unsigned char* Out, bool First) {
+        int at = 0;
+        while (at < Count) {
+            try {
+                Expr->FilterRecords(Recs, Count, Out, at);
+            } catch (EAbort&) {
+                throw;
+            } catch (...) {
+                if (First || (Passes[at] && !settled[static_cast<size_t>(at)])) {
+                    InternalHandleException();
+                    settled[static_cast<size_t>(at)] = 1;
+                }
+                Out[at++] = 1;
+            }
+        }
+    };
+    if (hasText) runOver(FFilterExpr.get(), Passes, true);
+    if (extra) {
+        std::vector<unsigned char>& item = FAcceptItem;
+        item.resize(static_cast<size_t>(Count));
+        for (TMemTableFilterItemVz* f : FExtraFilters->FActiveItems) {
+            if (!f->FFilterExpr) continue;
+            runOver(f->FFilterExpr.get(), item.data(), false);
+            for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
+                if (!settled[i]) Passes[i] &= item[i];
+        }
+    }
+    return rtTestedVz;
+}
+
+void TCustomMemTableVz::RefreshFilteredView() {
+    if (!Active()) return;
+    BeginViewUpdate();
+    try {
+        FRecordsView->RefreshFilteredRecsList(false);
+        while (FDataDriver && !FDataDriver->ProviderEOF() && FRecordsView->ViewItemsCount() == 0 && FetchFromDriver(1) > 0) {
+        }
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    ClearBuffers();
+    FRecordPos = -1;
+    FInstantReadCurRowNum = 0;
+    InternalFirst();
+    GetNextRecord();
+    GetNextRecords();
+    MTViewDataEvent(-1, mtViewDataChangedVz, -1);
+    DataEvent(deDataSetChange, 0);
+}
+
+// ---- sorting ------------------------------------------------------------------------------------
+
+void TCustomMemTableVz::SetSortOrder(const String& Value) {
+    if (Value == FSortOrder) return;
+    if (Active()) {
+        CheckBrowseMode();
+        FRecordsView->SetSortOrder(Value);  // an unknown name raises and keeps the old order
+        FSortOrder = Value;
+        ClearBuffers();
+        FRecordPos = -1;
+        InternalFirst();
+        GetNextRecord();
+        GetNextRecords();
+        DataEvent(deDataSetChange, 0);
+    } else {
+        FSortOrder = Value;
+    }
+}
+
+Variant TCustomMemTableVz::SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz* Item) {
+    if (FGetOrderVarValueProc && Rec && Item->ExtObjIndex >= 0) {
+        const auto it = FSortingValues.find(Rec);
+        if (it == FSortingValues.end()) return Null();
+        const Variant& v = it->second;
+        return VarIsArray(v) ? v.GetElement(Item->ExtObjIndex) : v;
+    }
+    if (!Rec || Item->FieldIndex < 0 || Item->FieldIndex >= FieldCount()) return Null();
+    InstantReadEnter(Rec, FRecordsView->ItemOfLiveRec(Rec), -1);
+    Variant v;
+    try {
+        v = Fields()->Fields(Item->FieldIndex)->AsVariant();
+    } catch (...) {
+        InstantReadLeave();
+        throw;
+    }
+    InstantReadLeave();
+    return v;
+}
+
+int TCustomMemTableVz::CompareRecords(TMemoryRecordVz* Rec1, TMemoryRecordVz* Rec2, TObject* ParamSort) {
+    auto* list = dynamic_cast<TOrderByList*>(ParamSort);
+    if (list) {
+        for (int i = 0; i < list->Count(); ++i) {
+            const TOrderByItemVz* item = list->Items(i);
+            const int idx = item->MTFieldIndex;
+            int c;
+            if (idx < 0 && (item->FieldIndex >= 0 || item->ExtObjIndex >= 0)) {
+                c = CompareValuesVz(SortValue(Rec1, item), SortValue(Rec2, item), item->CaseIns);
+                if (item->Desc) c = -c;
+                if (c != 0) return c;
+                continue;
+            }
+            if (idx < 0 || idx >= Rec1->ValueCount() || idx >= Rec2->ValueCount()) continue;
+            c = CompareValuesVz(Rec1->Value(idx), Rec2->Value(idx), item->CaseIns);
+            if (item->Desc) c = -c;
+            if (c != 0) return c;
+        }
+    }
+    const int d = Rec1->Index() - Rec2->Index();
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+void TCustomMemTableVz::SortByFields(const String& SortText) {
+    if (!Active() || RecordCount() == 0) return;
+    CheckBrowseMode();
+    if (InstantReadMode()) throw Exception(L1(SSortInInstantRead));
+    auto list = NewOwned<TRecordsViewOrderByList>(FRecordsView.get());
+    list->ParseOrderByStr(SortText);
+    const bool ci = FOptions.Contains(mtoTextFieldsCaseInsensitive);
+    for (int i = 0; i < list->Count(); ++i) list->Items(i)->CaseIns = ci && IsTextSortTypeVz(list->Items(i)->DataType);
+    BeginViewUpdate();
+    try {
+        MemTableData()->RecordsList()->SortData(list.get(), [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) {
+            return CompareRecords(a, b, p);
+        });
+    } catch (...) {
+        EndViewUpdate(false);
+        throw;
+    }
+    EndViewUpdate(false);
+    FRecordsViewUpdated = false;
+    ClearBuffers();
+    UpdateCursorPos();
+    ResyncView();
+}
+
+void TCustomMemTableVz::SortWithExternalProc(const std::vector<bool>& DescDirections, const TGetOrderVarValueProcVz& Proc) {
+    if (!Active() || RecordCount() == 0 || DescDirections.empty()) return;
+    CheckBrowseMode();
+    if (InstantReadMode()) throw Exception(L1(SSortInInstantRead));
+    auto list = NewOwned<TRecordsViewOrderByList>(FRecordsView.get());
+    const bool ci = FOptions.Contains(mtoTextFieldsCaseInsensitive);
+    for (size_t i = 0; i < DescDirections.size(); ++i) {
+        auto* item = New<TOrderByItemVz>();
+        item->FieldIndex = -1;
+        item->MTFieldIndex = -1;
+        item->Desc = DescDirections[i];
+        item->CaseIns = ci;
+        item->ExtObjIndex = static_cast<int>(i);
+        list->Add(item);
+    }
+    // Every stored record's keys.
+    TRecordsListVz* records = MemTableData()->RecordsList();
+    FSortingValues.reserve(static_cast<size_t>(records->Count()));
+    const int n = static_cast<int>(DescDirections.size());
+    auto release = [&] {
+        FGetOrderVarValueProc = nullptr;
+        std::unordered_map<const TMemoryRecordVz*, Variant>().swap(FSortingValues);
+    };
+    try {
+        for (int r = 0; r < records->Count(); ++r) {
+            TMemoryRecordVz* rec = records->Rec(r);
+            InstantReadEnter(rec, FRecordsView->ItemOfLiveRec(rec), -1);
+            try {
+                Variant& key = FSortingValues[rec];
+                if (n < 2) {
+                    Proc(key, 0);
+                } else {
+                    key = VarArrayCreate({0, n - 1}, varVariant);
+                    for (int i = 0; i < n; ++i) {
+                        Variant v;
+                        Proc(v, i);
+                        key.PutElement(i, v);
+                    }
+                }
+            } catch (...) {
+                InstantReadLeave();
+                throw;
+            }
+            InstantReadLeave();
+        }
+        FGetOrderVarValueProc = Proc;
+        BeginViewUpdate();
+        try {
+            records->SortData(list.get(), [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) {
+                return CompareRecords(a, b, p);
+            });
+        } catch (...) {
+            EndViewUpdate(false);
+            throw;
+        }
+        EndViewUpdate(false);
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+    FRecordsViewUpdated = false;
+    ClearBuffers();
+    UpdateCursorPos();
+    ResyncView();
+}
+
+void TCustomMemTableVz::SetFilterAborted() { FRecordsView->SetFilterAborted(true); }
+
+// ---- value lists --------------------------------------------------------------------------------
+
+void TFieldValueListDeleterVz::operator()(IMemTableDataFieldValueListVz* P) const {
+    if (auto* o = dynamic_cast<TObject*>(P)) o->Free();
+}
+
+TFieldValueListPtrVz TCustomMemTableVz::GetFieldValueList(const String& FieldName) {
+    TField* f = FindField(FieldName);
+    if (!f) return nullptr;
+    if (f->FieldKind() == fkLookup) {
+        auto* l = New<TDatasetFieldValueListVz>();
+        l->SetDataSet(f->LookupDataSet());
+        l->SetFieldName(f->LookupResultField());
+        return TFieldValueListPtrVz(l);
+    }
+    auto* l = New<TMemTableDataFieldValueListVz>(this);
+    l->SetDataObject(MemTableData());
+    l->SetFieldName(FieldName);
+    return TFieldValueListPtrVz(l);
+}
+
+TMemTableDataFieldValueListVz::TMemTableDataFieldValueListVz(TCustomMemTableVz* ADataSet)
+    : FDataSet(ADataSet), FNotificator(NewOwned<TRecordsListNotificatorVz>(nullptr)), FValues(NewOwned<TStringList>()) {
+    FNotificator->OnDataEvent = [this](TMemoryRecordVz*, int, TRecordsListNotification) { FDataObsoleted = true; };
+}
+
+TMemTableDataFieldValueListVz::~TMemTableDataFieldValueListVz() {
+    if (FNotificator) FNotificator->SetDataObject(nullptr);
+}
+
+TComponent* TMemTableDataFieldValueListVz::DataObject() const { return FNotificator->DataObject(); }
+
+void TMemTableDataFieldValueListVz::SetDataObject(TComponent* Value) {
+    FNotificator->SetDataObject(Value);
+    FDataObsoleted = true;
+}
+
+void TMemTableDataFieldValueListVz::SetFieldName(const String& Value) {
+    if (Value == FFieldName) return;
+    FFieldName = Value;
+    FDataObsoleted = true;
+    Rebuild();
+}
+
+void TMemTableDataFieldValueListVz::SetFilter(const String& Filter) {
+    if (Filter == FFilter) return;
+    FFilter = Filter;
+    FFilterExpr.reset();
+    if (!Trim(Filter).isEmpty()) {
+        FFilterExpr = NewOwned<TDataSetExprParserVz>(FDataSet, dsptFilterVz);
+        FFilterExpr->ParseExpression(Filter);
+    }
+    FDataObsoleted = true;
+}
+
+bool TMemTableDataFieldValueListVz::Passes(TMemoryRecordVz* Rec) {
+    if (!FFilterExpr) return true;
+    return FFilterExpr->IsCurRecordInFilter(Rec);
+}
+
+TStrings* TMemTableDataFieldValueListVz::GetValues() {
+    if (FDataObsoleted) Rebuild();
+    return FValues.get();
+}
+
+void TMemTableDataFieldValueListVz::Rebuild() {
+    FValues->Clear();
+    FValues->SetSorted(false);
+    FDataObsoleted = false;
+    TComponent* obj = DataObject();
+    if (auto* view = dynamic_cast<TRecordsViewVz*>(obj)) {
+        TMTDataStructVz* st = view->MemTableData() ? view->MemTableData()->DataStruct() : nullptr;
+        const int idx = st ? st->FieldIndex(FFieldName) : -1;
+        if (idx < 0) return;
+        auto all = NewOwned<TStringList>();
+        for (int i = 0; i < view->Count(); ++i) all->Add(VarToDisplayStrVz(view->GetRec(i)->Value(idx)));
+        all->Sort();
+        for (int i = 0; i < all->Count(); ++i)
+            if (FValues->Count() == 0 || FValues->Strings(FValues->Count() - 1) != all->Strings(i)) FValues->Add(all->Strings(i));
+        return;
+    }
+    auto* store = dynamic_cast<TMemTableDataVz*>(obj);
+    if (!store) return;
+    TMTDataFieldVz* df = store->DataStruct()->FindField(FFieldName);
+    if (!df) return;
+    const TFieldType t = df->DataType();
+    switch (t) {
+        case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftCursor:
+        case ftArray: case ftReference: case ftDataSet: case ftOraBlob: case ftVariant: case ftConnection:
+        case ftParams: case ftStream: case ftObject:
+            return;
+        default:
+            if (static_cast<int>(t) > 51) return;
+    }
+    const int idx = df->Index();
+    TRecordsListVz* list = store->RecordsList();
+    if (t == ftString || t == ftWideString) {
+        FValues->SetCaseSensitive(!FDataSet->FilterOptions().Contains(foCaseInsensitive));
+        FValues->SetDuplicates(dupIgnore);
+        FValues->SetSorted(true);
+        for (int i = 0; i < list->Count(); ++i) {
+            TMemoryRecordVz* r = list->Rec(i);
+            if (r && Passes(r)) FValues->Add(VarToStr(r->Value(idx)));
+        }
+        return;
+    }
+    TMTIndexVz* index = TMTIndexVz::CreateApart(list);
+    try {
+        index->SetFields(df->FieldName());
+        index->SetActive(true);
+        String last;
+        bool any = false;
+        for (int i = 0; i < index->Count(); ++i) {
+            TMemoryRecordVz* r = list->Rec(index->Items(i)->RecIndex);
+            if (!r || !Passes(r)) continue;
+            const String text = VarToDisplayStrVz(index->Items(i)->Value);
+            if (any && text == last) continue;
+            FValues->Add(text);
+            last = text;
+            any = true;
+        }
+    } catch (...) {
+        index->Free();
+        throw;
+    }
+    index->Free();
+}
+
+// ---- extra filters ------------------------------------------------------------------------------
+
+TMemTableFilterItemVz::TMemTableFilterItemVz(TCollection* Collection) : TCollectionItem(Collection) {}
+
+TMemTableFilterItemVz::~TMemTableFilterItemVz() = default;
+
+TCustomMemTableVz* TMemTableFilterItemVz::MemTable() const {
+    auto* c = dynamic_cast<TMemTableFiltersVz*>(Collection());
+    return c ? c->MemTable() : nullptr;
+}
+
+void TMemTableFilterItemVz::RecreateFilterExpr() {
+    FFilterExpr.reset();
+    TCustomMemTableVz* t = MemTable();
+    if (FActive && !Trim(FFilter).isEmpty() && t && t->Active()) FFilterExpr = t->MakeRecordFilter(FFilter);
+}
+
+void TMemTableFilterItemVz::SetActive(bool Value) {
+    if (Value == FActive) return;
+    FActive = Value;
+    Changed(false);
+}
+
+void TMemTableFilterItemVz::SetFilter(const String& Value) {
+    if (Value == FFilter) return;
+    FFilter = Value;
+    if (FActive) Changed(false);
+}
+
+void TMemTableFilterItemVz::SetOnFilterRecord(const TFilterRecordEvent& Value) {
+    FOnFilterRecord = Value;
+    if (FActive) Changed(false);
+}
+
+void TMemTableFilterItemVz::FilterProcChanged() {
+    if (FActive) Changed(false);
+}
+
+bool TMemTableFilterItemVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
+    // The expression is made only while the item belongs to an active dataset.
+    bool accept = true;
+    if (FFilterExpr) accept = FFilterExpr->IsCurRecordInFilter(Rec);
+    if (FActive && FOnFilterRecord.Assigned())
+        if (TCustomMemTableVz* t = MemTable()) FOnFilterRecord(t, accept);
+    return accept;
+}
+
+int TMemTableFiltersVz::IndexOfFilter(TMemTableFilterItemVz* Item) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i) == Item) return i;
+    return -1;
+}
+
+bool TMemTableFiltersVz::HasEventActiveFilter() const {
+    for (TMemTableFilterItemVz* i : FActiveItems)
+        if (i->OnFilterRecord().Assigned()) return true;
+    return false;
+}
+
+bool TMemTableFiltersVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
+    for (TMemTableFilterItemVz* i : FActiveItems)
+        if (!i->IsCurRecordInFilter(Rec)) return false;
+    return true;
+}
+
+void TMemTableFiltersVz::Update(TCollectionItem* Item) {
+    TCollection::Update(Item);
+    const bool hadActive = !FActiveItems.empty();
+    FActiveItems.clear();
+    for (int i = 0; i < Count(); ++i) {
+        TMemTableFilterItemVz* f = Items(i);
+        f->RecreateFilterExpr();
+        if (f->Filtered()) FActiveItems.push_back(f);
+    }
+    if (!Item && !hadActive && FActiveItems.empty()) return;
+    if (FMemTable && FMemTable->Active() && !FMemTable->ComponentState().Contains(csDestroying)) FMemTable->RefreshFilteredView();
+}
+
+TMemTableFilterItemVz* TCustomMemTableVz::AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) {
+    FExtraFilters->BeginUpdate();
+    auto* item = static_cast<TMemTableFilterItemVz*>(FExtraFilters->Add());
+    item->SetFilter(FilterText);
+    item->SetOnFilterRecord(FilterProc);
+    item->SetActive(true);
+    FExtraFilters->EndUpdate();
+    return item;
+}
+
+bool TCustomMemTableVz::UpdateFilter(TMemTableFilterItemVz* Item, const String& FilterText,
+                                     const TFilterRecordEvent& FilterProc) {
+    if (FExtraFilters->IndexOfFilter(Item) < 0) return false;
+    if (Item->Filter() != FilterText) {
+        FExtraFilters->BeginUpdate();
+        Item->SetFilter(FilterText);
+        Item->SetOnFilterRecord(FilterProc);
+        FExtraFilters->EndUpdate();
+    } else if (Item->OnFilterRecord() == FilterProc) {
+        Item->FilterProcChanged();
+    } else {
+        Item->SetOnFilterRecord(FilterProc);
+    }
+    return true;
+}
+
+bool TCustomMemTableVz::DeleteFilter(TMemTableFilterItemVz* Item) {
+    const int i = FExtraFilters->IndexOfFilter(Item);
+    if (i < 0) return false;
+    FExtraFilters->Delete(i);
+    return true;
+}
