@@ -7,6 +7,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/gui/colorprops.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 
@@ -54,6 +55,23 @@ Variant MapOperandVz(const Variant& Operand, F Map) {
 }
 
 bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
+
+// A text the filter language does not read is matched as a pattern over the whole text. A number
+// or date column has no text to match it against (nor would its text form read back), so the text
+// is taken as the value it is typed as: refused with the message any other such value gets.
+void RefuseUnreadTextVz(TSTFilterExpressionVz& E) {
+    if (E.Operator1 != foLike || E.Relation != foNon || !VarIsStr(E.Operand1)) return;
+    const String s = VarToStr(E.Operand1);
+    if (E.ExpressionType == botNumber) {
+        Extended x = 0;
+        if (!TryStrToFloat(s, x, TFormatSettings::Invariant())) x = StrToFloat(s);
+        E.Operator1 = foEqual;
+        E.Operand1 = double(x);
+    } else if (E.ExpressionType == botDateTime) {
+        E.Operand1 = VarFromDateTime(StrToDateTime(s));
+        E.Operator1 = foEqual;
+    }
+}
 
 }  // namespace
 
@@ -192,6 +210,7 @@ void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpress
     IFilterHostGridVz* g = Grid();
     if (g && g->STFilterCenter()) d = g->STFilterCenter()->GetSTFilterDefaultOperator(g, FColumn, AExpression);
     ParseColumnFilterText(Text, AExpression, d);
+    RefuseUnreadTextVz(AExpression);
     if (!GetListSource()) CheckRecodeKeyList(AExpression, true);
 }
 

@@ -53,6 +53,7 @@ void TCustomDBGridVz::UpdateStdDefaultRowHeight() {
         FRowHeight = border;
     }
     FAllowWordWrap = AxisGridInterlinear() + h < FStdDefaultRowHeight;
+    if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::CalcTitleRowHeight() {
@@ -113,7 +114,7 @@ int TCustomDBGridVz::DefaultCalcIndicatorRowNumAreaWidth() {
 
 int TCustomDBGridVz::CalcIndicatorColWidth() {
     int w = FOptions.Contains(dgIndicator) ? 11 : 0;
-    if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DefaultCalcIndicatorRowNumAreaWidth();
+    if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DBGridVzCenter()->CalcIndicatorRowNumAreaWidth(this);
     return w + RowselCheckboxesWidth();
 }
 
@@ -446,7 +447,7 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     FScrollPainted = false;
     if (MemTableRowMode()) {
         SyncCurrentCellWithData(Distance);
-        if (Distance != 0) InvalidateScrolledDuplicates();
+        if (Distance != 0) InvalidateScrolledDuplicates(Distance);
         InvalidateFooter();
         FScrollPainted = HandleAllocated();
         return;
@@ -489,16 +490,18 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     old.Bottom -= pitch * Distance;
     TWinControl::InvalidateRect(old);
     TWinControl::InvalidateRect(rowRect(Row()));
-    if (Distance != 0) InvalidateScrolledDuplicates();
+    if (Distance != 0) InvalidateScrolledDuplicates(Distance);
     InvalidateFooter();
     FScrollPainted = true;
 }
 
-// A column that hides a value equal to the one above decides its first row on what was above it.
-void TCustomDBGridVz::InvalidateScrolledDuplicates() {
+// The first row on screen shows its value, the next hides it again: after a scroll down the new
+// first row changes, after a scroll up the old first row, now below the rows uncovered above it.
+void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
     for (int i = 0; i < Columns()->Count(); ++i)
         if (Columns()->Items(i)->HideDuplicates()) {
             RepaintRow(TopRow());
+            if (Distance < 0 && TopRow() - Distance < RowCount()) RepaintRow(TopRow() - Distance);
             return;
         }
 }

@@ -30,6 +30,8 @@
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/drawtitleparamsvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridareasvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -111,12 +113,12 @@ enum TDBGridVzRestoreParam {
     grpDropDownWidthVz, grpRowPanelColPlacementVz
 };
 using TDBGridVzRestoreParams = TSet<TDBGridVzRestoreParam, 8>;
-enum TDBGridVzSettingsKeeperOption {
+enum TDBGridVzSettingsKeeperOption : int {
     gskoRowHeightVz, gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz, gskoSearchPanelWholeWordsVz,
     gskoSearchPanelBeginsWithVz
 };
 using TDBGridVzSettingsKeeperOptions = TSet<TDBGridVzSettingsKeeperOption, 8>;
-enum TColumnVzSettingsKeeperOption {
+enum TColumnVzSettingsKeeperOption : int {
     cskoColIndexVz, cskoColWidthsVz, cskoSortMarkerVz, cskoColVisibleVz, cskoDropDownRowsVz, cskoDropDownWidthVz,
     cskoRowPanelColPlacementVz, cskoColSTFilterVz
 };
@@ -134,6 +136,12 @@ using TGetBtnVzParamsEvent = TEvent<void(TObject* Sender, TColumnVz* Column, TFo
 using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
 using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
+// Painted after the default painting of a data cell, only while the columns are the default ones.
+using TDrawDataCellEvent = TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TGetDBGridVzRowHeightEvent = TEvent<void(TObject* Sender, int& RowHeight)>;
+// A navigator button of the horizontal scroll bar's panel; Handled set: the navigator does nothing.
+using TDBGridVzNavigatorPanelButtonClickEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TNavigateBtnVz Button, bool& Handled)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
 
@@ -362,6 +370,9 @@ public:
     // ---- row reading (rowreadvz.cpp)
     IMemTableVz* MemTableInt() const { return FIntMemTable; }
     void UpdateIntMemTable();
+    // Whether the rows may be read through the data set's memory-table interface: it has one, and
+    // the behaviour centre's TryUseViewScroll is set.
+    virtual bool CanUseIntMemTable();
     bool MemTableRowMode() const { return FIntMemTable != nullptr; }
     void InstantReadEnterRow(int DataRow);
     void InstantReadLeaveRow();
@@ -395,6 +406,8 @@ public:
     void DataAppend();
     // Gives the rows of the group tree their heights; false when the rows keep the standard one.
     bool ApplyGroupRowHeights();
+    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
+    void GroupLookChanged();
     // The group indent's width at the left of the first visible column.
     int CalcExtraFirstColumnWidth() const;
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
@@ -772,9 +785,6 @@ public:
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
     void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
-    // While the in-place search runs, the current-row arrow (its tip column at X, its middle at
-    // CY) is filled with the search colour inside its black edge.
-    void DrawInplaceSearchArrow(int X, int CY);
 
     // ---- hints and window messages (gridhintsvz.cpp)
     // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
@@ -810,6 +820,17 @@ public:
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
 
+    // ---- hidden repeated values (duplicatesvz.cpp)
+    // Whether the record before (CheckPrevRow) or after DataRow shows Text in the column; never
+    // before the first row on screen, nor across a group row or group footer.
+    bool CheckColumnDuplicateValues(TColumnVz* Column, int DataRow, bool CheckPrevRow, const String& Text);
+    // Empties the cell's text and image when the record above repeats its value; whether the record
+    // below repeats it.
+    bool HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params);
+    // The row line under a cell whose value the record below repeats, in the cell's colour.
+    void DrawDuplicateRowLine(const TRect& ARect, TColor Color);
+    bool AnyColumnHidesDuplicates() const;
+
     // ---- painting (gridpaintvz.cpp)
     void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
     void DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State);
@@ -817,6 +838,15 @@ public:
     // the floating title of a column being moved.
     void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
     void DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State);
+    // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
+    // current row selected, 2 editing, 3 inserting, 4 the in-place search.
+    void DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect);
+    bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
+    void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                    TGridDrawState State, const String& Text);
+    // A row number (or the records count) in the indicator: a point smaller than the grid font.
+    void WriteIndicatorNumber(const TRect& ARect, const String& Text);
+    void DrawIndicatorFooterRecordCount(const TRect& ARect);
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
@@ -948,7 +978,7 @@ public:
     int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
     bool AllowWordWrap() const { return FAllowWordWrap; }
     // The height of the row being read: with dghAutoFitRowHeight the tallest of the visible
-    // columns' texts, else the standard one; OnGetRowHeight has the last word.
+    // columns' texts, else the standard one (on which OnGetRowHeight has had its say).
     virtual int CalcStdDataRowHeight();
     // The height of a data row (the record read in place; a group row's own with grouping).
     virtual int GetDataRowHeight(int DataRow);
@@ -959,7 +989,6 @@ public:
     void ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNum);
     void RowHeightsAdjusted() override;
     void ApplyRowSizing(int Index, int Len) override;
-    TEvent<void(TObject* Sender, int& RowHeight)> OnGetRowHeight;
     // The indicator of the current row follows the edit state (the pencil or the insert mark).
     void DataLinkEditingChanged() override;
 
@@ -987,6 +1016,12 @@ public:
                                      TColumnVzSettingsKeeperOptions ColumnOptions);
     virtual void ReadSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions,
                               TColumnVzSettingsKeeperOptions ColumnOptions);
+    // With the options the behaviour centre gives (writing) and all of them (reading).
+    virtual TSettingsKeeperVz* WriteSettings(TSettingsKeeperVz* Keeper);
+    virtual void ReadSettings(TSettingsKeeperVz* Keeper);
+    // The search panel's scope and options, in the grid keeper's "SearchPanel" sub-keeper.
+    virtual void WriteSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
+    virtual void ReadSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
     virtual void ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
     virtual void ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions);
     virtual void ReadColumnSettings(TSettingsKeeperVz* Keeper, TColumnVz* Column,
@@ -1018,6 +1053,54 @@ public:
     TDBGridVzDataHintShowEvent OnDataHintShow;
     TDBGridVzHintShowPauseEvent OnHintShowPause;
 
+    // ---- the events of painting, row heights, scrolling, the indicator title, group footer values
+    // and the navigator, with their relays (grideventsvz.cpp)
+    TDBGridVzAdvDrawColumnDataEvent OnAdvDrawDataCell;
+    TDrawDataCellEvent OnDrawDataCell;
+    TDBGridDrawTitleEventVz OnDrawTitleCell;
+    TDBGridGetDrawTitleParamsEventVz OnGetTitleParams;
+    // May change the standard data row height each time the grid computes it.
+    TGetDBGridVzRowHeightEvent OnGetRowHeight;
+    // The first visible row or column changed.
+    TNotifyEvent OnTopLeftChanged;
+    TDBGridVzCellMouseEventVz OnIndicatorTitleMouseDown;
+    TDBGridVzBuildIndicatorTitleMenu OnBuildIndicatorTitleMenu;
+    TGridDataGroupFooterItemAggregateValueEvent OnDataGroupFooterAggregateValue;
+    TGridDataGroupFooterItemFinalizeValueEvent OnDataGroupFooterFinalizeValue;
+    TGridDataGroupFooterItemToDisplayTextEvent OnDataGroupFooterToDisplayText;
+    TDBGridVzNavigatorPanelButtonClickEvent OnNavigatorPanelButtonClick;
+    // OnDrawDataCell while the columns are the default ones.
+    virtual void DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State);
+    // The shared title draw parameters, refilled for every title cell.
+    TDBGridDrawTitleCellParamsVz* TitleDrawParams() { return &FTitleDrawParams; }
+    virtual void DoGetTitleParams(TDBGridDrawTitleCellParamsVz* Params);
+    // The indicator title's press: OnIndicatorTitleMouseDown, unless it processed it the default.
+    void IndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // OnBuildIndicatorTitleMenu, else DefaultBuildIndicatorTitleMenu (the centre's menu).
+    void BuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    // Nothing while loading; the column's event, then, unless it processed the value, the grid's.
+    // True when a handler processed it.
+    bool DoDataGroupFooterAggregateValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                         TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
+                                         TGroupDataTreeNodeVz* Node);
+    bool DoDataGroupFooterFinalizeValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                        TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue);
+    bool DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                        TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
+                                        String& DisplayValue);
+    // An aggregate event of the grid or a column is assigned (footers are then summed record by record).
+    bool DataGroupFooterAggregateEventsAssigned() const;
+    // Asked by the navigator of the scroll bar's panel before it acts; fires OnNavigatorPanelButtonClick.
+    virtual void NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled);
+
+protected:
+    // After the view moved: OnTopLeftChanged.
+    void StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) override;
+    // A click on a cell goes to the behaviour centre's CellMouseClick.
+    void DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                               const TPoint& InCellPos, const TPoint& MousePos) override;
+
 protected:
     void DrawTopOutBoundary(TRect ARect) override;
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
@@ -1046,6 +1129,9 @@ protected:
     // Subtract collapse it (GroupRowKeyDown, true when it took the key).
     void KeyDown(Word& Key, TShiftState Shift) override;
     bool GroupRowKeyDown(Word& Key, TShiftState Shift);
+    // The keys of a group footer row: Tab, Home, End, Left and Right along its cells, Up, Down and the
+    // pages to the rows around it (true when it took the key).
+    bool GroupFooterRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
     // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
     void EnterRowDetailPanel();
@@ -1157,7 +1243,7 @@ private:
     bool FAllowWordWrap = false;
     bool FUserRowSizing = false;
     bool FScrollPainted = false;  // a scroll of the data link painted what it changed
-    void InvalidateScrolledDuplicates();
+    void InvalidateScrolledDuplicates(int Distance);
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
     int FTitleRowHeight = 0;
@@ -1239,6 +1325,7 @@ private:
     std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
     TRowPanelMouseStateVz* RowPanelMouse();
     TBookmark FRowDetailBookmark;
+    TDBGridDrawTitleCellParamsVz FTitleDrawParams;
 };
 
 class TDBGridVz : public TCustomDBGridVz {

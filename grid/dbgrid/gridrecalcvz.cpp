@@ -171,15 +171,14 @@ int TColumnVz::CalcRowHeight() {
 TComponent* TCustomDBGridVz::MakeViewEventsReceiver() { return New<TDBGridViewEventsVz>(this); }
 
 int TCustomDBGridVz::CalcStdDataRowHeight() {
-    int h = FStdDefaultRowHeight;
-    if (FOptionsVz.Contains(dghAutoFitRowHeight)) {
-        int tallest = 0;
-        for (int i = 0; i < Columns()->Count(); ++i)
-            if (Columns()->Items(i)->Visible()) tallest = std::max(tallest, Columns()->Items(i)->CalcRowHeight());
-        if (tallest > 0) h = tallest;
-    }
-    if (OnGetRowHeight) OnGetRowHeight(this, h);
-    return h;
+    if (!FOptionsVz.Contains(dghAutoFitRowHeight)) return FStdDefaultRowHeight;
+    int tallest = 0;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible()) tallest = std::max(tallest, Columns()->Items(i)->CalcRowHeight());
+    // The standard height has been through OnGetRowHeight already; a record's own goes now.
+    if (tallest <= 0 || tallest == FStdDefaultRowHeight) return FStdDefaultRowHeight;
+    if (OnGetRowHeight) OnGetRowHeight(this, tallest);
+    return tallest;
 }
 
 int TCustomDBGridVz::GetDataRowHeight(int DataRow) {

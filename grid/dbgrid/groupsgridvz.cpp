@@ -89,7 +89,7 @@ void TDBGridVzDataGroupLevelVz::Published(TPublished<TDBGridVzDataGroupLevelVz>&
 }
 
 void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
-    if (TCustomDBGridVz* g = Grid()) g->Invalidate();
+    if (TCustomDBGridVz* g = Grid()) g->GroupLookChanged();
 }
 
 String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
@@ -246,7 +246,7 @@ void TDBGridVzDataGroupsVz::StructureAnnounced() {
 }
 
 void TDBGridVzDataGroupsVz::InvalidateGrid() {
-    if (TCustomDBGridVz* g = DBGrid()) g->Invalidate();
+    if (TCustomDBGridVz* g = DBGrid()) g->GroupLookChanged();
 }
 
 IMemTableVz* TDBGridVzDataGroupsVz::GridMemTable() { return DBGrid()->MemTableInt(); }
@@ -275,6 +275,20 @@ Integer TDBGridVzDataGroupsVz::CalcStdDataRowHeight() { return DBGrid()->StdData
 
 // ---- the grid's side ---------------------------------------------------------------------------
 
+namespace {
+// A level's group rows: RowLines lines of the level's font plus RowHeight pixels when either is
+// set, else one line of the level's font with the cell margins and the row line, so that a level
+// with a large font is not cut to the records' height.
+int GroupLevelRowHeight(TCustomDBGridVz* G, TGridDataGroupLevelVz* Level) {
+    const int th = GetFontTextHeightVz(G->Canvas(), Level->Font(), false);
+    if (Level->RowHeight() > 0 || Level->RowLines() > 0)
+        return (Level->RowLines() > 0 ? Level->RowLines() * th : 0) + Level->RowHeight();
+    if (G->RowPanelMode()) return G->RowPanelGroupRowHeight(Level);
+    const bool line = G->Options().Contains(dgRowLines) || G->GridLineParams()->DataHorzLines();
+    return th + (G->Flat() ? 1 : 3) + (line ? G->GridLineWidth() : 0);
+}
+}  // namespace
+
 void TCustomDBGridVz::SetDataGrouping(TDBGridVzDataGroupsVz* Value) { FDataGrouping->Assign(Value); }
 
 bool TCustomDBGridVz::GroupingWorks() const {
@@ -296,9 +310,11 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
     // theirs from the footer parameters' lines and height or from items with a font of their own;
     // every other row has the standard height. Without either the rows stay as the grid made them.
     bool groups = false;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !groups; ++i) {
+    std::vector<std::pair<TGridDataGroupLevelVz*, int>> levelHeights;
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
         TGridDataGroupLevelVz* l = FDataGrouping->ActiveGroupLevels(i);
-        groups = l->RowHeight() > 0 || l->RowLines() > 0;
+        levelHeights.emplace_back(l, GroupLevelRowHeight(this, l));
+        groups = groups || levelHeights.back().second != FStdDefaultRowHeight;
     }
     // The application may give group rows images, which may make them taller; a panel's height is
     // no group row's.
@@ -325,7 +341,14 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
         TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
         int h = FStdDefaultRowHeight;
         if (groups && node->NodeType() == dntDataGroupVz) {
-            h = node->RowHeight();
+            // Measured per level; only an application's image makes one group row differ.
+            if (OnDataGroupGetRowParams) {
+                h = node->RowHeight();
+            } else {
+                auto it = std::find_if(levelHeights.begin(), levelHeights.end(),
+                                       [node](const auto& p) { return p.first == node->DataGroupLevel(); });
+                h = it != levelHeights.end() ? it->second : node->RowHeight();
+            }
         } else if (footers && node->NodeType() == dntDataGroupFooterVz) {
             auto it = std::find_if(footerHeights.begin(), footerHeights.end(),
                                    [node](const auto& p) { return p.first == node->DataGroupFooter(); });
@@ -374,11 +397,7 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
         return h > 0 ? h : FStdDefaultRowHeight;
     }
     TGridDataGroupLevelVz* level = Node && Node->NodeType() == dntDataGroupVz ? Node->DataGroupLevel() : nullptr;
-    int h = level && RowPanelMode() ? RowPanelGroupRowHeight(level) : FStdDefaultRowHeight;
-    // RowLines lines of the level's font, plus RowHeight pixels.
-    if (level && (level->RowHeight() > 0 || level->RowLines() > 0))
-        h = (level->RowLines() > 0 ? level->RowLines() * GetFontTextHeightVz(Canvas(), level->Font(), false) : 0) +
-            level->RowHeight();
+    int h = level ? GroupLevelRowHeight(this, level) : FStdDefaultRowHeight;
     // An image the application gives the row makes it at least the image's height and two.
     if (level && OnDataGroupGetRowParams) {
         IMemTableVz* mt = FIntMemTable;
@@ -394,6 +413,14 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
         if (params.Images) h = std::max(h, params.Images->Height() + 2);
     }
     return h;
+}
+
+void TCustomDBGridVz::GroupLookChanged() {
+    Invalidate();
+    // A font or colour of a level or footer changed: the group and footer rows are measured again.
+    if (!GroupingWorks() || ComponentState().Contains(csDestroying)) return;
+    FDataGrouping->GroupDataTree()->UpdateAllDataRowHeights();
+    ApplyGroupRowHeights();
 }
 
 int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
@@ -424,6 +451,7 @@ void TCustomDBGridVz::DataAppend() {
 
 bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
     TGroupDataTreeNodeVz* node = CurGroupDataNode();
+    if (node && node->NodeType() == dntDataGroupFooterVz && GroupFooterRowKeyDown(Key, Shift)) return true;
     // Insert on a group row (or on the first footer of a deepest group) starts a record at the end
     // of that group, with its keys.
     if (node && Key == VK_INSERT && Shift.Empty() && node->NodeType() != dntDataSetRecordVz) {
@@ -486,6 +514,51 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
         }
     }
     return false;
+}
+
+bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
+    // A footer row holds no record: the keys walk its cells and leave it a row at a time, and
+    // nothing extends a selection from it.
+    const bool shift = Shift.Contains(ssShift), ctrl = Shift.Contains(ssCtrl), alt = Shift.Contains(ssAlt);
+    if (Key == VK_TAB) {
+        if (alt) return false;
+        BeginUpdate();
+        TGroupFinallyVz done([this] { EndUpdate(); });
+        ClearSelectionIfAllowed();
+        const int sel = SelectedIndex();
+        TColumnVz* cur = sel >= 0 && sel < Columns()->Count() ? Columns()->Items(sel) : nullptr;
+        TColumnVz* next = cur ? Columns()->GetNextTabColumn(cur, !shift) : Columns()->GetFirstTabColumn();
+        if (!next || next == cur) {
+            MoveBy(shift ? -1 : 1);
+            next = shift ? Columns()->GetLastTabColumn() : Columns()->GetFirstTabColumn();
+        }
+        if (next && next != cur) SelectDataColumn(next->Index(), 0, false);
+        Key = 0;
+        return true;
+    }
+    if (ctrl || alt) return false;
+    switch (Key) {
+        case VK_PRIOR:
+        case VK_NEXT:
+            ClearSelectionIfAllowed();
+            MoveBy(VisibleDataRowCount() * (Key == VK_PRIOR ? -1 : 1));
+            break;
+        case VK_HOME: SelectDataColumn(0, 1, false); break;
+        case VK_END: SelectDataColumn(Columns()->Count() - 1, -1, false); break;
+        case VK_LEFT:
+        case VK_RIGHT: {
+            if (FOptions.Contains(dgRowSelect)) return false;
+            const int dir = Key == VK_LEFT ? -1 : 1;
+            ClearSelectionIfAllowed();
+            if (!RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(SelectedIndex() + dir, dir, false);
+            break;
+        }
+        case VK_UP:
+        case VK_DOWN: MoveBy(Key == VK_UP ? -1 : 1); break;
+        default: return false;
+    }
+    Key = 0;
+    return true;
 }
 
 bool TCustomDBGridVz::GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {

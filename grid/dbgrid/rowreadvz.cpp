@@ -2,6 +2,7 @@
 // a data set that offers the memory-table interface gets one grid row per record, and painting
 // reads each row on screen through the table's instant reads.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
@@ -16,7 +17,7 @@ void TCustomDBGridVz::UpdateIntMemTable() {
     IMemTableVz* t = nullptr;
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
     if (FTryUseMemTableInt && DataLink() && DataLink()->Active() && ds &&
-        !ds->ComponentState().Contains(csDestroying))
+        !ds->ComponentState().Contains(csDestroying) && CanUseIntMemTable())
         t = dynamic_cast<IMemTableVz*>(ds);
     if (t == FIntMemTable) return;
     if (FIntMemTable) {
@@ -232,4 +233,10 @@ void TCustomDBGridVz::VertScrollBarMessage(int ScrollCode, int Pos) {
     case SB_BOTTOM: ds->Last(); break;
     default: break;
     }
+}
+
+bool TCustomDBGridVz::CanUseIntMemTable() {
+    // The behaviour centre may keep every grid on the data link's buffer of rows.
+    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
+    return dynamic_cast<IMemTableVz*>(ds) != nullptr && DBGridVzCenter()->TryUseViewScroll;
 }

@@ -141,6 +141,42 @@ TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
     EXPECT_EQ(T->RecordCount(), 1);
 }
 
+// A number cell takes no pattern: a text the filter language does not read ("in(1,2" lacks its
+// bracket) is refused with the message any text that is no number gets, and so is a text with a
+// NUL in it; the last good condition stays in force, and the cell's text form reads back.
+TEST_F(FilterRowTest, ANumberCellRefusesTextsThatAreNoCondition) {
+    G->StartFilterEdit(1);
+    Type(u">=3"_S);
+    Key(Qt::Key_Return);
+    const int shown = T->RecordCount();
+    ASSERT_LT(shown, 6);
+    auto refusal = [&](const String& Text) {
+        G->StartFilterEdit(1);
+        G->FilterEdit()->SetText(Text);
+        String message;
+        try {
+            G->ApplyFilter();
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3");
+        EXPECT_EQ(T->RecordCount(), shown);
+        return message;
+    };
+    const String abc = refusal(u"abc"_S);
+    ASSERT_TRUE(abc.contains(u"abc"_S)) << S(abc);
+    const String nul = String(u"5"_S) + QChar(0) + u"6"_S;
+    for (const String& text : {u"in(1,2"_S, u"in (1,2"_S, u">Null"_S, nul, String(u"="_S) + nul}) {
+        SCOPED_TRACE(S(text));
+        String want = abc;
+        want.replace(u"abc"_S, Trim(text).startsWith(u'=') ? Trim(text).mid(1) : Trim(text));
+        EXPECT_EQ(S(refusal(text)), S(want));
+    }
+    // Every condition the column holds reads back from its own text.
+    Filter(1)->SetExpressionStr(Filter(1)->GetExpressionAsText());
+    EXPECT_EQ(Filter(1)->Expression().Operator1, foGreaterOrEqual);
+}
+
 TEST_F(FilterRowTest, KeysMoveBetweenFilterCells) {
     G->SetOptions(G->Options() + TDBGridOptions{dgTabs});
     G->StartFilterEdit(2);
@@ -430,7 +466,11 @@ TEST_F(FilterRowTest, TheCentresMenus) {
     c->BuildSearchPanelOptionsPopupMenu(panel.get(), options);
     TMenuItem* root = options->Items();
     ASSERT_EQ(root->Count(), 5);
-    EXPECT_EQ(S(root->Items(4)->Caption()), "(Закрыть)");
+    std::string captions;
+    for (TMenuItem* item : {root->Items(0), root->Items(0)->Items(0), root->Items(0)->Items(1), root->Items(1),
+                            root->Items(2), root->Items(3), root->Items(4)})
+        captions += S(item->Caption()) + "|";
+    EXPECT_EQ(captions, "Область поиска|Текущая колонка|Вся таблица|С учетом регистра|Целые слова|Начинается с|(Закрыть)|");
     EXPECT_TRUE(root->Items(4)->CloseMenuOnClickRequested());
     TMenuItem* scope = root->Items(0);
     ASSERT_EQ(scope->Count(), 2);

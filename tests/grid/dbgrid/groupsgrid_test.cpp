@@ -3,6 +3,7 @@
 #include "groupsgridfixture.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -173,6 +174,48 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Втулка 16"_S), TLocateOptions{}));
     EXPECT_EQ(G->Row() - top, 5);
     EXPECT_EQ(G->CurGroupDataNode(), Tree()->Root()->Items(1));
+}
+
+// On a footer row the keys walk its cells: Tab (with Ctrl too) along the tab columns and on to the
+// next row once the row is exhausted, Home and End to its first and last column, Up and Down to the
+// rows around it; with Shift nothing extends a selection from a row that holds no record.
+TEST_F(GroupsGridFixture, KeysOnAFooterRowWalkItsCells) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Tree()->Root()->Items(0)->SetExpanded(true);  // Валы: group, 3 records, footer; then Втулки
+    const int top = G->TopDataOffset();
+    const int footer = top + 4;
+    ASSERT_EQ(G->GroupDataNodeOfRow(4)->NodeType(), dntDataGroupFooterVz);
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        int FromCol, Row, Col;
+    };
+    const Case cases[] = {
+        {VK_TAB, {}, 1, footer, 2},
+        {VK_TAB, TShiftState{ssCtrl}, 1, footer, 2},
+        {VK_TAB, {}, 2, footer + 1, 1},                    // exhausted: the next row's first tab column
+        {VK_TAB, TShiftState{ssShift}, 2, footer, 1},
+        {VK_TAB, TShiftState{ssShift, ssCtrl}, 1, footer - 1, 2},  // back onto the record's last column
+        {VK_END, {}, 1, footer, 2},
+        {VK_HOME, {}, 2, footer, 1},
+        {VK_END, TShiftState{ssShift}, 1, footer, 2},
+        {VK_RIGHT, TShiftState{ssShift}, 1, footer, 2},
+        {VK_LEFT, {}, 2, footer, 1},
+        {VK_UP, TShiftState{ssShift}, 1, footer - 1, 1},
+        {VK_DOWN, {}, 1, footer + 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.Key << " from column " << c.FromCol);
+        G->Selection()->Clear();
+        G->MoveCurrentCell(G->DataColToGridCol(c.FromCol), footer, false, false);
+        ASSERT_EQ(G->SelectedIndex(), c.FromCol);
+        Word key = c.Key;
+        G->GridKeyDown(key, c.Shift);
+        EXPECT_EQ(key, 0);
+        EXPECT_EQ(G->Row(), c.Row);
+        EXPECT_EQ(G->SelectedIndex(), c.Col);
+        EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+    }
 }
 
 // Ctrl+Delete takes the record of a record row; a group or footer row shows none, so nothing goes
@@ -451,6 +494,33 @@ TEST_F(GroupsGridFixture, GroupRowsTakeTheirLevelsHeight) {
     }
 }
 
+// Without lines or a height of its own a group row is one line of its level's font with the cell
+// margins and the row line: a large font is not cut to the records' height, and a level that
+// follows the grid's font follows it when that changes.
+TEST_F(GroupsGridFixture, GroupRowsFitTheirLevelsFont) {
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    const int top = G->TopDataOffset();
+    const int std = G->RowHeights(top + 1);
+    const int line = G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0;
+    const auto fits = [&](TFont* f) { return GetFontTextHeightVz(nullptr, f, false) + (G->Flat() ? 1 : 3) + line; };
+    EXPECT_EQ(G->RowHeights(top), std);
+
+    level->Font()->SetSize(24);
+    Application->ProcessMessages();
+    EXPECT_FALSE(level->ParentFont());
+    EXPECT_EQ(G->RowHeights(top), fits(level->Font()));
+    EXPECT_GE(G->RowHeights(top), 36);
+    EXPECT_EQ(G->RowHeights(top + 5), G->RowHeights(top));
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(G->RowHeights(top + r), std) << r;
+
+    level->SetParentFont(true);
+    G->Font()->SetSize(16);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->RowHeights(top), fits(G->Font()));
+    EXPECT_EQ(G->RowHeights(top), G->RowHeights(top + 1));
+}
+
 }  // namespace
 
 namespace {
@@ -614,6 +684,32 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     EXPECT_EQ(cells, (std::vector<std::pair<std::string, int>>{{"130", 2}, {"275", 2}}));
+}
+
+}  // namespace
+
+namespace {
+
+// With the behaviour centre's TryUseViewScroll off a grid reads its rows through the data link's
+// buffer even over a memory table, so it cannot group; on again, the next binding uses the table.
+TEST_F(GroupsGridFixture, TheCentreCanKeepGridsOffTheMemoryTable) {
+    ASSERT_TRUE(G->MemTableRowMode());
+    struct Restore {
+        ~Restore() { DBGridVzCenter()->TryUseViewScroll = true; }
+    } restore;
+    DBGridVzCenter()->TryUseViewScroll = false;
+    G->SetDataSource(nullptr);
+    G->SetDataSource(Src);
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->MemTableRowMode());
+    EXPECT_FALSE(G->GroupingWorks());
+    DBGridVzCenter()->TryUseViewScroll = true;
+    G->SetDataSource(nullptr);
+    G->SetDataSource(Src);
+    Application->ProcessMessages();
+    EXPECT_TRUE(G->MemTableRowMode());
+    EXPECT_TRUE(G->GroupingWorks());
+    EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
 }
 
 }  // namespace
