@@ -5,7 +5,9 @@
 // many data cells it painted and a checksum over the values it showed: the same figures mean the
 // same work. The grid also reports how many records it read for the screen: it reads only the
 // rows on screen, whatever the table's size. Then a key looked up and the grid moved to its
-// record, beside Qt's hash and the view's current index (both with their repaints held).
+// record, beside Qt's hash and the view's current index (both with their repaints held). And a
+// scroll by one row (the cursor moving down from the last row on screen) painted at once, beside
+// the view doing the same.
 //   scripts/build.sh release bench_dbgridpaint && build/release/bench/bench_dbgridpaint [rows] [paints]
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/memtable/memtabledatavz.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
@@ -202,6 +205,52 @@ int main(int argc, char** argv) {
     const long viewCells = model.Cells / paints;
     const long long viewSum = model.Sum / paints;
 
+    // A scroll by one row, as the cursor key at the bottom of the screen does: the current record
+    // moves one down from the last row on screen and the window is painted at once. Both move the
+    // window's pixels and paint what they uncover and the rows whose current mark moved; the cells
+    // each painted, and the checksum over their values, say how much each drew.
+    constexpr int Steps = 200;
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->Handle()->setFocus();
+    const int gridTop = g->TopRow();
+    while (g->TopRow() == gridTop) {
+        table->Next();
+        QCoreApplication::processEvents();
+    }
+    count = TPaintCount{};
+    t.restart();
+    const int scrollTop = g->TopRow();
+    for (int i = 0; i < Steps; ++i) {
+        table->Next();
+        QCoreApplication::processEvents();
+    }
+    const double gridScroll = Ms(t) / Steps;
+    const bool gridScrolled = g->TopRow() == scrollTop + Steps;
+    const long gridScrollCells = count.Cells;
+    const long long gridScrollSum = count.Sum;
+    int peerRow = view.rowAt(view.viewport()->height() - 2);
+    if (peerRow < 0) peerRow = view.rowAt(view.viewport()->height() - rh);
+    view.setFocus();
+    view.selectionModel()->setCurrentIndex(model.index(peerRow, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    model.Cells = 0;
+    model.Sum = 0;
+    const int peerTop = view.verticalScrollBar()->value();
+    t.restart();
+    for (int i = 0; i < Steps; ++i) {
+        view.selectionModel()->setCurrentIndex(model.index(++peerRow, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view.scrollTo(model.index(peerRow, 0));
+        QCoreApplication::processEvents();
+    }
+    const double viewScroll = Ms(t) / Steps;
+    const bool viewScrolled = view.verticalScrollBar()->value() == peerTop + Steps;
+    const long viewScrollCells = model.Cells;
+    const long long viewScrollSum = model.Sum;
+    model.Cells = 0;
+    model.Sum = 0;
+
     // A key looked up and the grid moved to its record, as a user's search does: the table's
     // Locate by a unique indexed key with the data grid showing it (the grid's window of rows is
     // read again around the found record; nothing painted), against Qt's hash of the same keys
@@ -246,6 +295,10 @@ int main(int argc, char** argv) {
     std::printf("QTableView: one screen %.2f ms (%ld data cells, checksum %lld)  grid/peer %.2f%s\n", viewPaint,
                 viewCells, viewSum, gridPaint / viewPaint,
                 gridSum == plainSum && plainSum == viewSum ? "" : "  MISMATCH (the views show different rows)");
+    std::printf("scroll by one row, %d steps: data grid %.3f ms (%ld data cells painted, checksum %lld), "
+                "QTableView %.3f ms (%ld data cells, checksum %lld)  grid/peer %.2f%s\n",
+                Steps, gridScroll, gridScrollCells, gridScrollSum, viewScroll, viewScrollCells, viewScrollSum,
+                gridScroll / viewScroll, gridScrolled && viewScrolled ? "" : "  NOT SCROLLED BY ONE ROW EACH");
     std::printf("key lookup moving the view, %zu keys: data grid %.0f ns, QTableView %.0f ns a key  grid/peer %.3f  "
                 "checksums %lld %lld%s\n",
                 keys.size(), gridMove, viewMove, gridMove / viewMove, moveSum, peerMoveSum,

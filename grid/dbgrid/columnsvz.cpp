@@ -11,6 +11,8 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
+
 // ---- the title ---------------------------------------------------------------------------------
 
 TColumnTitleVz::TColumnTitleVz(TAxisBarVz* AColumn) : TAxisBarTitleVz(AColumn) {}
@@ -448,9 +450,16 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         if (!FGrid->CanAutoFitColWidths() || FGrid->ColumnWidthsChanging()) {
             FGrid->LayoutChanged();
         } else {
-            const int cw = gc < FGrid->ColCount() ? FGrid->ColWidths(gc) - FGrid->ExtraFirstColumnWidth() : 0;
+            // The column's share follows its new width, taken from the next column's, so that the
+            // columns after the next keep theirs.
+            const int cw = gc < FGrid->FullColCount() ? FGrid->GetColClientWidth(gc) - FGrid->ExtraFirstColumnWidth() : 0;
+            const int old = col->InitWidth();
             if (cw < 1) col->SetInitWidth(col->Width());
             else col->SetInitWidth(MulDiv(col->InitWidth(), col->Width(), cw));
+            if (col->Index() < Count() - 1) {
+                TColumnVz* next = Items(col->Index() + 1);
+                next->SetInitWidth(std::max(0, next->InitWidth() + old - col->InitWidth()));
+            }
             FGrid->LayoutChanged();
         }
     } else {

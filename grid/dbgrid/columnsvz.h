@@ -184,6 +184,11 @@ public:
 
     void GetColCellParams(bool EditMode, TAxisColCellParamsVz* Params) override;
     int GetCellHeight(int Row) override;
+    // The height the record being read asks for its row (gridrecalcvz.cpp).
+    int CalcRowHeight() override;
+    // A lookup column's text comes from the grid's kept texts of the rows (lookuprowreadervz.cpp).
+    TDBLookupDataVz* CreateLookupParams() override;
+    String DisplayText() override;
 
     // ---- footers (footersvz.cpp): the single Footer, or the item of Footers for a footer row
     TColumnFooterVz* Footer() const { return FFooter; }

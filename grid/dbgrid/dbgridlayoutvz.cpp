@@ -22,6 +22,7 @@
 #include "platform/gui/drawtext.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 int LineWidthOf(TCustomDBGridVz* G, bool Horz) {
@@ -31,15 +32,28 @@ int LineWidthOf(TCustomDBGridVz* G, bool Horz) {
 
 // ---- sizes -------------------------------------------------------------------------------------
 
-void TCustomDBGridVz::CalcStdDataRowHeight() {
+// RowLines lines of the font's full height plus RowHeight pixels when either is set, else one line
+// of "Wg" with its border (and the row line). Fitted to the text, the height becomes whole lines
+// of text and RowLines and RowHeight say so.
+void TCustomDBGridVz::UpdateStdDefaultRowHeight() {
     TCanvas* c = GetScreenCanvasVz();
     c->Font()->Assign(Font());
-    const int th = c->TextHeight(u"Wg"_S);
-    int h = th + (Flat() ? 1 : 3);
-    if (FRowHeight > 0 || FRowLines > 0) h = std::max(FRowHeight, FRowLines * th + (Flat() ? 1 : 3));
-    FStdDefaultRowHeight = h + LineWidthOf(this, true);
-    if (FOptionsVz.Contains(dghFitRowHeightToText))
-        FStdDefaultRowHeight = FitRowHeightToTextVz(FStdDefaultRowHeight, th, (Flat() ? 1 : 3) + LineWidthOf(this, true));
+    const int t = c->TextHeight(u"Wg"_S);
+    const int h = GetFontTextHeightVz(c, Font(), false);
+    const int border = (Flat() ? 1 : 3) + LineWidthOf(this, true);
+    if (FRowHeight > 0 || FRowLines > 0) {
+        FStdDefaultRowHeight = FRowHeight + FRowLines * h;
+        FStdDefaultTextHeight = h;
+    } else {
+        FStdDefaultRowHeight = t + border;
+        FStdDefaultTextHeight = t;
+    }
+    if (FOptionsVz.Contains(dghFitRowHeightToText) && t > 0) {
+        FStdDefaultRowHeight = FitRowHeightToTextVz(FStdDefaultRowHeight, t, border);
+        FRowLines = (FStdDefaultRowHeight - border) / t;
+        FRowHeight = border;
+    }
+    FAllowWordWrap = AxisGridInterlinear() + h < FStdDefaultRowHeight;
     if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
@@ -132,14 +146,19 @@ void TCustomDBGridVz::InternalLayout() {
         if (FSelection && FSelection->SelectionType() == gstColumns) FSelection->Columns()->Refresh();
         FIndicatorOffset = IsIndicatorColumnShown() ? 1 : 0;
         const int n = std::max(1, Columns()->Count());
-        // Frozen columns never take the last column: the grid keeps one that scrolls. The fixed
-        // count goes first: the grid's count is the fixed cells plus the scrolling ones.
+        // Frozen columns never take the last column: the grid keeps one that scrolls, and the
+        // columns pinned at the far side leave one too. The fixed count goes first: the grid's
+        // count is the fixed cells plus the scrolling ones, the pinned ones come after them.
+        const bool counted = DataLink()->Active() || Columns()->State() == csCustomized;
         const int frozen = std::clamp(FFrozenCols, 0, n - 1);
+        const int contra = !counted ? 0 : FContraColCount < n - frozen ? FContraColCount : n - frozen - 1;
         SetFrozenColCount(0);
+        TCustomGridVz::SetContraColCount(0);
         SetFixedColCount(FIndicatorOffset + frozen);
         SetFrozenColCount(frozen);
-        SetColCount(FIndicatorOffset + n);
-        CalcStdDataRowHeight();
+        SetColCount(std::max(1, FIndicatorOffset + n - contra));
+        TCustomGridVz::SetContraColCount(contra);
+        UpdateStdDefaultRowHeight();
         CalcTitleRowHeight();
         UpdateBarExtents();
         if (RowPanelMode()) LayoutRowPanel();
@@ -164,6 +183,10 @@ void TCustomDBGridVz::InternalLayout() {
 // height they were made with: they take the new one, the detail panel's row keeping its own.
 void TCustomDBGridVz::SyncDataRowHeights() {
     if (ApplyGroupRowHeights()) return;  // the group rows' own heights
+    if (FOptionsVz.Contains(dghAutoFitRowHeight) && FIntMemTable) {
+        UpdateAllGridDataRowHeights();  // each record's own height
+        return;
+    }
     const int top = TopDataOffset();
     if (RowCount() <= top || (RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight))
         return;
@@ -210,7 +233,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
             if (c == first) w += FExtraFirstColumnWidth;
             if (c->Visible()) w += line;
             const int gc = DataColToGridCol(i);
-            if (gc < ColCount() && ColWidths(gc) != w) SetColWidths(gc, w);
+            if (gc < FullColCount() && ColWidths(gc) != w) SetColWidths(gc, w);
         }
         if (FIndicatorOffset) {
             FIndicatorWidth = CalcIndicatorColWidth();
@@ -423,17 +446,77 @@ void TCustomDBGridVz::DataLinkDataChanged() {
 
 void TCustomDBGridVz::DataLinkScrolled(int Distance) {
     CheckRowDetailPanelRecord();
+    FScrollPainted = false;
     if (MemTableRowMode()) {
         SyncCurrentCellWithData(Distance);
+        if (Distance != 0) InvalidateScrolledDuplicates(Distance);
+        InvalidateFooter();
+        FScrollPainted = HandleAllocated();
         return;
     }
     if (!HandleAllocated()) return;
+    // The rows of the data link's buffer moved by Distance records: their pixels move as far and
+    // only the rows uncovered, the old and the new current row and the footers are painted again.
+    auto rowRect = [this](int ARow) {
+        TRect r = CellRect(0, ARow);
+        r.Left = 0;
+        r.Right = ClientWidth();
+        return r;
+    };
+    const int oldRow = Row();
     if (DataLink()->ActiveRecord() >= RowCount() - TopDataOffset()) UpdateRowCount();
+    UpdateScrollBars();
     SyncActiveRecord();
-    Invalidate();
+    if (FOptionsVz.Contains(dghShowRecNo) && CheckIndicatorColWidthChanged()) {
+        LayoutChanged();
+        Invalidate();
+        return;
+    }
+    if (IsBackgroundShowing()) {
+        Invalidate();
+        return;
+    }
+    const int pitch = FStdDefaultRowHeight;
+    if (Distance != 0) {
+        if (std::abs(Distance) > VisibleDataRowCount()) {
+            Invalidate();
+        } else {
+            const TRect area(0, VertAxis()->FixedBoundary(), ClientWidth(), VertAxis()->ContraStart());
+            ScrollRect(0, -pitch * Distance, area);
+            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMoveMousePos.X, FMoveMousePos.Y);
+        }
+    }
+    // The old current row, where its pixels went, and the new one.
+    TRect old = rowRect(oldRow);
+    old.Top -= pitch * Distance;
+    old.Bottom -= pitch * Distance;
+    TWinControl::InvalidateRect(old);
+    TWinControl::InvalidateRect(rowRect(Row()));
+    if (Distance != 0) InvalidateScrolledDuplicates(Distance);
+    InvalidateFooter();
+    FScrollPainted = true;
+}
+
+// The first row on screen shows its value, the next hides it again: after a scroll down the new
+// first row changes, after a scroll up the old first row, now below the rows uncovered above it.
+void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->HideDuplicates()) {
+            RepaintRow(TopRow());
+            if (Distance < 0 && TopRow() - Distance < RowCount()) RepaintRow(TopRow() - Distance);
+            return;
+        }
 }
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {
+    // Right after a scroll the link reports the new record as changed: the scroll has painted the
+    // rows that changed, so only the current row and its editor follow the record here.
+    if (!Field && FScrollPainted) {
+        FScrollPainted = false;
+        if (TField* sel = SelectedField()) TCustomDBAxisGridVz::DataLinkRecordChanged(sel);
+        return;
+    }
+    FScrollPainted = false;
     TCustomDBAxisGridVz::DataLinkRecordChanged(Field);
 }
 
@@ -481,3 +564,18 @@ void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
 }
 
 bool TCustomDBGridVz::LoadingStatusShown() const { return FLoadingOverlay->Shown(); }
+
+// ---- columns pinned at the far side ------------------------------------------------------------
+
+void TCustomDBGridVz::SetContraColCount(int Value) {
+    if (Value == FContraColCount) return;
+    if (!ComponentState().Contains(csLoading)) {
+        if (Value < 0) throw EInvalidGridOperationVz(u"Grid index out of range"_S);
+        // At least one column has to scroll between the frozen and the pinned ones.
+        if (DataLink() && (DataLink()->Active() || Columns()->State() == csCustomized) &&
+            Value >= Columns()->Count() - std::clamp(FFrozenCols, 0, std::max(0, Columns()->Count() - 1)))
+            throw EInvalidGridOperationVz(u"Contra column count must be less than scrollable column count"_S);
+    }
+    FContraColCount = Value;
+    LayoutChanged();
+}

@@ -83,7 +83,7 @@ void TCustomDBGridVz::AfterConstruction() {
     SetFixedRowCount(1);
     SetRowCount(2);
     SetColCount(2);
-    CalcStdDataRowHeight();
+    UpdateStdDefaultRowHeight();
     CalcTitleRowHeight();
     FIndicatorWidth = CalcIndicatorColWidth();
     SetColWidths(0, FIndicatorWidth);
@@ -225,7 +225,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
                                    dgRowLines, dgRowSelect, dgAlwaysShowSelection};
     if (!((((old - FOptions) + (FOptions - old)) * layoutSet).Empty())) {
         const int sel = SelectedIndex();
-        if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) CalcStdDataRowHeight();
+        if (old.Contains(dgRowLines) != FOptions.Contains(dgRowLines)) UpdateStdDefaultRowHeight();
         CheckIndicatorColWidthChanged();
         LayoutChanged();
         AdjustColForIndicator(old);
@@ -236,6 +236,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
 
 void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     if (Value == FOptionsVz) return;
+    const bool fitted = FOptionsVz.Contains(dghAutoFitRowHeight);
     if (FOptionsVz.Contains(dghMultiSortMarking) && !Value.Contains(dghMultiSortMarking)) {
         for (int i = FSortMarkedColumns.Count() - 1; i >= 1; --i)
             FSortMarkedColumns.Items(i)->Title()->SetSortMarker(smNoneVz);
@@ -259,6 +260,7 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     UpdateEngineOptions();
     CheckIndicatorColWidthChanged();
     LayoutChanged();
+    if (fitted != FOptionsVz.Contains(dghAutoFitRowHeight)) UpdateAllDataRowHeights();
 }
 
 void TCustomDBGridVz::SetIndicatorOptions(TDBGridVzIndicatorOptions Value) {
@@ -321,7 +323,7 @@ void TCustomDBGridVz::SetRowHeight(int Value) {
     if (Value < 0) Value = 0;
     if (FRowHeight == Value) return;
     FRowHeight = Value;
-    CalcStdDataRowHeight();
+    UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -329,7 +331,7 @@ void TCustomDBGridVz::SetRowLines(int Value) {
     if (Value < 0) Value = 0;
     if (FRowLines == Value) return;
     FRowLines = Value;
-    CalcStdDataRowHeight();
+    UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 
@@ -530,7 +532,7 @@ void TCustomDBGridVz::FontChanged() {
     if (FFooterParams) FFooterParams->RefreshDefaultFont();
     if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
     if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
-    CalcStdDataRowHeight();
+    UpdateStdDefaultRowHeight();
     LayoutChanged();
 }
 

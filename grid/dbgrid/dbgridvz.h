@@ -301,6 +301,9 @@ public:
     void SetFooterRowCount(int Value);
     int FrozenCols() const { return FFrozenCols; }
     void SetFrozenCols(int Value);
+    // Columns kept at the far side of the grid, outside the scrolling ones (the last of the columns).
+    int ContraColCount() const { return FContraColCount; }
+    void SetContraColCount(int Value);
     bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
     void SetTryUseMemTableInt(bool Value);
     TDBGridTitleParamsVz* TitleParams() const { return FTitleParams.get(); }
@@ -969,6 +972,23 @@ public:
     virtual void ClearSortMarkers();
     // Scales fonts and widths (the widths cumulatively, so rounding never adds up).
     void ChangeScale(int M, int D);
+
+    // ---- row heights and the table's view events (gridrecalcvz.cpp)
+    // The standard row's text height, and whether the standard row holds more than one text line.
+    int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
+    bool AllowWordWrap() const { return FAllowWordWrap; }
+    // The height of the row being read: with dghAutoFitRowHeight the tallest of the visible
+    // columns' texts, else the standard one (on which OnGetRowHeight has had its say).
+    virtual int CalcStdDataRowHeight();
+    // The height of a data row (the record read in place; a group row's own with grouping).
+    virtual int GetDataRowHeight(int DataRow);
+    void UpdateDataRowHeight(int DataRow);
+    void UpdateAllGridDataRowHeights();
+    void UpdateAllDataRowHeights();
+    // The in-memory table's view events: rows inserted, changed, deleted and moved in place.
+    void ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNum);
+    void RowHeightsAdjusted() override;
+    void ApplyRowSizing(int Index, int Len) override;
     // The indicator of the current row follows the edit state (the pencil or the insert mark).
     void DataLinkEditingChanged() override;
 
@@ -1193,7 +1213,7 @@ protected:
     void UpdateEngineOptions();
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
     void AdjustColForIndicator(TDBGridOptions OldOptions);
-    void CalcStdDataRowHeight();
+    void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
     // The column records through a store's reader and writer (an INI file or the registry).
     using TLayoutReadVz = std::function<String(const String& Key)>;
@@ -1214,10 +1234,18 @@ private:
     bool FRowSizingAllowed = false;
     int FFooterRowCount = 0;
     int FFrozenCols = 0;
+    int FContraColCount = 0;
     bool FTryUseMemTableInt = true;
     int FIndicatorOffset = 1;
     int FIndicatorWidth = 0;
     int FStdDefaultRowHeight = 0;
+    int FStdDefaultTextHeight = 0;
+    bool FAllowWordWrap = false;
+    bool FUserRowSizing = false;
+    bool FScrollPainted = false;  // a scroll of the data link painted what it changed
+    void InvalidateScrolledDuplicates(int Distance);
+    TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
+    TComponent* MakeViewEventsReceiver();
     int FTitleRowHeight = 0;
     int FExtraFirstColumnWidth = 0;
     bool FColumnWidthsChanging = false;

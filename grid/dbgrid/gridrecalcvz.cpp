@@ -1,9 +1,21 @@
-// Layout recalculation: row heights fitted to text lines, scaling to another resolution, and the
-// grid's reaction to a new size (held back while the grid is update-locked).
+// Layout recalculation: row heights fitted to text lines, scaling to another resolution, the
+// grid's reaction to a new size (held back while the grid is update-locked), the height of every
+// record's row and the in-memory table's view events that move, add and remove rows in place.
 #include "grid/dbgrid/gridrecalcvz.h"
 
+#include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/lookuprowreadervz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/db.h"
+#include "platform/gui/drawtext.h"
 #include "platform/rtl/rtlmath.h"
+
+#include <algorithm>
 
 int FitRowHeightToTextVz(int Height, int TextHeight, int Border) {
     if (TextHeight <= 0) return Height;
@@ -22,10 +34,26 @@ void ScaleWidthsCumulativeVz(std::vector<int>& Widths, int M, int D) {
     }
 }
 
+namespace {
+TFont* ScaledFontVz(TFont* F, int M, int D) {
+    F->SetSize(MulDiv(F->Size(), M, D));
+    return F;
+}
+// The fonts of group footers that do not follow their parent's.
+void ScaleGroupFootersVz(TGridDataGroupFootersVz* Footers, int M, int D) {
+    for (int i = 0; Footers && i < Footers->Count(); ++i) {
+        TGridDataGroupFooterVz* f = Footers->Items(i);
+        if (!f->ParentFont()) ScaledFontVz(f->Font(), M, D);
+        for (int j = 0; j < f->ColumnItems()->Count(); ++j)
+            if (!f->ColumnItems()->Items(j)->ParentFont()) ScaledFontVz(f->ColumnItems()->Items(j)->Font(), M, D);
+    }
+}
+}  // namespace
+
 void TCustomDBGridVz::ChangeScale(int M, int D) {
     if (M != D && D != 0) {
         // A footer font of its own scales here; one that follows the grid's font follows it.
-        if (!FooterParams()->ParentFont()) FooterParams()->Font()->SetSize(MulDiv(FooterParams()->Font()->Size(), M, D));
+        if (!FooterParams()->ParentFont()) ScaledFontVz(FooterParams()->Font(), M, D);
         Columns()->BeginUpdate();
         try {
             std::vector<int> widths;
@@ -33,6 +61,9 @@ void TCustomDBGridVz::ChangeScale(int M, int D) {
             ScaleWidthsCumulativeVz(widths, M, D);
             for (int i = 0; i < Columns()->Count(); ++i) {
                 TColumnVz* c = Columns()->Items(i);
+                if (c->Footer()->FontStored()) ScaledFontVz(c->Footer()->Font(), M, D);
+                for (int k = 0; k < c->Footers()->Count(); ++k)
+                    if (c->Footers()->Items(k)->FontStored()) ScaledFontVz(c->Footers()->Items(k)->Font(), M, D);
                 c->SetWidth(widths[static_cast<std::size_t>(i)]);
                 if (CanAutoFitColWidths()) c->SetInitWidth(widths[static_cast<std::size_t>(i)]);
             }
@@ -41,6 +72,16 @@ void TCustomDBGridVz::ChangeScale(int M, int D) {
             throw;
         }
         Columns()->EndUpdate();
+        // The grouping's fonts, its levels' and its footers', each unless it follows its parent.
+        if (TGridDataGroupsVz* g = DataGrouping()) {
+            if (!g->ParentFont()) ScaledFontVz(g->Font(), M, D);
+            ScaleGroupFootersVz(g->Footers(), M, D);
+            for (int i = 0; i < g->GroupLevels()->Count(); ++i) {
+                TGridDataGroupLevelVz* l = g->GroupLevels()->Items(i);
+                if (!l->ParentFont()) ScaledFontVz(l->Font(), M, D);
+                ScaleGroupFootersVz(l->Footers(), M, D);
+            }
+        }
     }
     TCustomDBAxisGridVz::ChangeScale(M, D);
 }
@@ -84,4 +125,192 @@ void TCustomDBGridVz::ApplyPendingSizeChange() {
         UpdateScrollBars();
         UpdateFilterEditor(false);
     }
+}
+
+// ---- the height of every record's row ----------------------------------------------------------
+
+namespace {
+int RowLineWidthVz(TCustomDBGridVz* G) { return G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0; }
+
+// Passes the in-memory table's view events to the grid that shows the table.
+class TDBGridViewEventsVz : public TComponent, public IMTEventReceiverVz {
+    SDELKA_CLASS(TDBGridViewEventsVz, TComponent)
+protected:
+    explicit TDBGridViewEventsVz(TComponent* AOwner) : TComponent(AOwner) {}
+
+public:
+    void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int OldRowNum) override {
+        if (auto* g = dynamic_cast<TCustomDBGridVz*>(Owner())) g->ReceiveMTViewEvent(RowNum, Event, OldRowNum);
+    }
+};
+}  // namespace
+
+// A word-wrapped text taller than the standard row asks for a row of its wrapped height with the
+// cell's border and row line. The record is the one being read.
+int TColumnVz::CalcRowHeight() {
+    TCustomDBGridVz* g = Grid();
+    if (!g) return 0;
+    const int std = g->StdDataRowHeight();
+    if (!g->OptionsVz().Contains(dghAutoFitRowHeight) || !g->MemTableInt()) return std;
+    if (!WordWrap() || !g->HandleAllocated() || GetBarType() == ctGraphicData) return std;
+    TColCellParamsVz params;
+    FillColCellParams(&params);
+    GetColCellParams(false, &params);
+    int width = Width() - GetDataCellHorzOffset();
+    if (AlwaysShowEditButton()) width -= EditButtonsWidth();
+    if (width <= 0 || params.FText.isEmpty()) return std;
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(params.FFont ? params.FFont : Font());
+    TRect r(0, 0, width, 0);
+    DrawText(c->Handle(), params.FText, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    const int h = r.Height();
+    if (h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g) <= std) return std;
+    return h + (g->Flat() ? 1 : 3) + RowLineWidthVz(g);
+}
+
+TComponent* TCustomDBGridVz::MakeViewEventsReceiver() { return New<TDBGridViewEventsVz>(this); }
+
+int TCustomDBGridVz::CalcStdDataRowHeight() {
+    if (!FOptionsVz.Contains(dghAutoFitRowHeight)) return FStdDefaultRowHeight;
+    int tallest = 0;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->Visible()) tallest = std::max(tallest, Columns()->Items(i)->CalcRowHeight());
+    // The standard height has been through OnGetRowHeight already; a record's own goes now.
+    if (tallest <= 0 || tallest == FStdDefaultRowHeight) return FStdDefaultRowHeight;
+    if (OnGetRowHeight) OnGetRowHeight(this, tallest);
+    return tallest;
+}
+
+int TCustomDBGridVz::GetDataRowHeight(int DataRow) {
+    if (!DataLink() || !DataLink()->Active()) return FStdDefaultRowHeight;
+    if (!FOptionsVz.Contains(dghAutoFitRowHeight) && !GroupingWorks()) return FStdDefaultRowHeight;
+    InstantReadEnterRow(DataRow);
+    int h;
+    try {
+        TGroupDataTreeNodeVz* node = InstantReadCurDataNode();
+        h = node ? node->RowHeight() : CalcStdDataRowHeight();
+    } catch (...) {
+        InstantReadLeaveRow();
+        throw;
+    }
+    InstantReadLeaveRow();
+    return h;
+}
+
+void TCustomDBGridVz::UpdateDataRowHeight(int DataRow) {
+    const int row = DataRow + TopDataOffset();
+    if (DataRow < 0 || row >= RowCount() || row == FRowDetailGridRow) return;
+    const int h = GetDataRowHeight(DataRow);
+    if (h > 0 && RowHeights(row) != h) SetRowHeights(row, h);
+}
+
+void TCustomDBGridVz::UpdateAllGridDataRowHeights() {
+    TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+    if (!ds || !FIntMemTable || ds->IsEmpty()) {
+        if (RowCount() > TopDataOffset()) SetRowHeights(TopDataOffset(), FStdDefaultRowHeight);
+        return;
+    }
+    BeginLayout();
+    try {
+        const int n = std::min(InstantReadRecordCount(), RowCount() - TopDataOffset());
+        for (int r = 0; r < n; ++r) UpdateDataRowHeight(r);
+    } catch (...) {
+        EndLayout();
+        throw;
+    }
+    EndLayout();
+}
+
+void TCustomDBGridVz::UpdateAllDataRowHeights() {
+    if (ComponentState().Contains(csLoading) || !HandleAllocated()) return;
+    if (ApplyGroupRowHeights()) return;
+    if (FOptionsVz.Contains(dghAutoFitRowHeight)) {
+        UpdateAllGridDataRowHeights();
+        return;
+    }
+    for (int r = TopDataOffset(); r < RowCount(); ++r)
+        if (r != FRowDetailGridRow && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
+}
+
+void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNum) {
+    // The columns' kept lookup texts follow the rows.
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        auto* lookup = dynamic_cast<TDBGridColumnLookupDataVz*>(Columns()->Items(i)->LookupParams());
+        if (!lookup) continue;
+        switch (static_cast<TMTViewEventTypeVz>(EventType)) {
+        case mtRowInsertedVz: lookup->UpdateLookupValuesCache(RecNum, lvcInsertedVz); break;
+        case mtRowChangedVz: lookup->UpdateLookupValuesCache(RecNum, lvcChangedVz); break;
+        case mtRowDeletedVz: lookup->UpdateLookupValuesCache(RecNum, lvcDeletedVz); break;
+        case mtRowMovedVz: lookup->MoveLookupValue(OldRecNum, RecNum); break;
+        case mtViewDataChangedVz: lookup->UpdateLookupValuesCache(-1, lvcResetVz); break;
+        }
+    }
+    // A grouped grid's rows are the group tree's, which hears the table itself.
+    if (!FIntMemTable || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
+    const int top = TopDataOffset();
+    const int records = FIntMemTable->InstantReadRowCount();
+    const bool fit = FOptionsVz.Contains(dghAutoFitRowHeight);
+    switch (static_cast<TMTViewEventTypeVz>(EventType)) {
+    case mtRowInsertedVz:
+        // A new row at the end moved to its place: the rows after it keep their heights.
+        if (records > 1 && RowCount() - top == records - 1 && RecNum >= 0 && RecNum < records) {
+            SetRowCount(RowCount() + 1);
+            MoveRow(RowCount() - 1, RecNum + top);
+            if (fit) UpdateDataRowHeight(RecNum);
+            else SetRowHeights(RecNum + top, FStdDefaultRowHeight);
+        } else if (records > 1) {
+            UpdateMemTableRowCount();
+            if (fit) UpdateAllGridDataRowHeights();
+        }
+        break;
+    case mtRowChangedVz:
+        if (fit) UpdateDataRowHeight(RecNum);
+        break;
+    case mtRowDeletedVz:
+        if (records > 0 && RowCount() - top == records + 1 && RecNum >= 0 && RecNum + top < RowCount()) {
+            MoveRow(RecNum + top, RowCount() - 1);
+            SetRowCount(RowCount() - 1);
+        }
+        break;
+    case mtRowMovedVz:
+        if (OldRecNum >= 0 && RecNum >= 0 && OldRecNum + top < RowCount() && RecNum + top < RowCount())
+            MoveRow(OldRecNum + top, RecNum + top);
+        break;
+    case mtViewDataChangedVz:
+        UpdateMemTableRowCount();
+        UpdateAllDataRowHeights();
+        break;
+    }
+}
+
+// ---- rows sized by the user --------------------------------------------------------------------
+
+void TCustomDBGridVz::ApplyRowSizing(int Index, int Len) {
+    FUserRowSizing = true;
+    try {
+        TCustomDBAxisGridVz::ApplyRowSizing(Index, Len);
+    } catch (...) {
+        FUserRowSizing = false;
+        throw;
+    }
+    FUserRowSizing = false;
+}
+
+// A row the user sized gives every row its height: it becomes RowHeight (no text lines), so that
+// the next layout keeps it.
+void TCustomDBGridVz::RowHeightsAdjusted() {
+    if (FUserRowSizing && !FOptionsVz.Contains(dghAutoFitRowHeight) && !OnGetRowHeight) {
+        FUserRowSizing = false;
+        for (int r = TitleRowCount() > 0 ? 1 : 0; r < RowCount(); ++r) {
+            if (r < TopDataOffset() || RowHeights(r) == FStdDefaultRowHeight) continue;
+            FRowHeight = RowHeights(r);
+            FRowLines = 0;
+            UpdateStdDefaultRowHeight();
+            LayoutChanged();
+            break;
+        }
+        UpdateScrollBars();
+    }
+    TCustomDBAxisGridVz::RowHeightsAdjusted();
+    if (MemTableRowMode()) UpdateScrollBars();
 }

@@ -1,7 +1,9 @@
 #include "grid/dbgrid/lookuprowreadervz.h"
 
 #include "grid/axis/lookupdatavz.h"
+#include "grid/dbgrid/dbgridvz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/db/db.h"
 
 void RegisterLookupRowReaderVz() {
     LookupInstantRowReader() = [](TDataSet* DataSet, int Row, const std::function<void()>& Read) {
@@ -17,4 +19,91 @@ void RegisterLookupRowReaderVz() {
         table->InstantReadLeave();
         return true;
     };
+}
+
+// ---- a grid column's lookup texts kept per row ---------------------------------------------------
+
+TDBGridColumnLookupDataVz::TDBGridColumnLookupDataVz(TColumnVz* AColumn) : TDBLookupDataVz(AColumn), FColumn(AColumn) {}
+
+bool TDBGridColumnLookupDataVz::LookupValuesCached() const {
+    TCustomDBGridVz* g = FColumn ? FColumn->Grid() : nullptr;
+    return g && g->MemTableInt() && LookupActive();
+}
+
+void TDBGridColumnLookupDataVz::UpdateLookupValuesCache(int RecordIndex, TLookupValuesChangeVz ChangeKind) {
+    if (FLookupValues.empty()) return;
+    const int n = static_cast<int>(FLookupValues.size());
+    switch (ChangeKind) {
+    case lvcInsertedVz:
+        if (RecordIndex >= 0 && RecordIndex <= n) FLookupValues.insert(FLookupValues.begin() + RecordIndex, Variant());
+        else FLookupValues.clear();
+        break;
+    case lvcChangedVz:
+        if (RecordIndex >= 0 && RecordIndex < n) FLookupValues[static_cast<std::size_t>(RecordIndex)] = Variant();
+        else FLookupValues.clear();
+        break;
+    case lvcDeletedVz:
+        if (RecordIndex >= 0 && RecordIndex < n) FLookupValues.erase(FLookupValues.begin() + RecordIndex);
+        else FLookupValues.clear();
+        break;
+    case lvcResetVz: LookupValuesChanged(); break;
+    }
+}
+
+void TDBGridColumnLookupDataVz::MoveLookupValue(int FromIndex, int ToIndex) {
+    const int n = static_cast<int>(FLookupValues.size());
+    if (FromIndex < 0 || ToIndex < 0 || FromIndex >= n || ToIndex >= n) {
+        FLookupValues.clear();
+        return;
+    }
+    Variant v = FLookupValues[static_cast<std::size_t>(FromIndex)];
+    FLookupValues.erase(FLookupValues.begin() + FromIndex);
+    FLookupValues.insert(FLookupValues.begin() + ToIndex, v);
+}
+
+void TDBGridColumnLookupDataVz::RefreshLookupData() {
+    RefreshLookupListCache();
+    LookupValuesChanged();
+}
+
+String TDBGridColumnLookupDataVz::CachedText(int Row, int RowCount, const std::function<String()>& Read) {
+    if (static_cast<int>(FLookupValues.size()) != RowCount) FLookupValues.assign(static_cast<std::size_t>(RowCount), Variant());
+    Variant& v = FLookupValues[static_cast<std::size_t>(Row)];
+    if (VarIsEmpty(v)) v = Variant(Read());
+    return v.AsString();
+}
+
+void TDBGridColumnLookupDataVz::UpdateListFields() {
+    TDBLookupDataVz::UpdateListFields();
+    LookupValuesChanged();
+}
+
+void TDBGridColumnLookupDataVz::ListDataChanged() {
+    TDBLookupDataVz::ListDataChanged();
+    LookupValuesChanged();
+}
+
+void TDBGridColumnLookupDataVz::LookupValuesChanged() {
+    if (FLookupValues.empty()) return;
+    FLookupValues.clear();
+    if (TCustomDBGridVz* g = FColumn ? FColumn->Grid() : nullptr)
+        if (g->HandleAllocated()) g->Invalidate();
+}
+
+// ---- the column's text through the kept texts ---------------------------------------------------
+
+TDBLookupDataVz* TColumnVz::CreateLookupParams() { return New<TDBGridColumnLookupDataVz>(this); }
+
+String TColumnVz::DisplayText() {
+    auto* lookup = dynamic_cast<TDBGridColumnLookupDataVz*>(LookupParams());
+    if (!lookup || !lookup->LookupValuesCached()) return TBaseColumnVz::DisplayText();
+    TCustomDBGridVz* g = Grid();
+    TDataSet* ds = g->DataLink() ? g->DataLink()->DataSet() : nullptr;
+    // A record being edited is read as it stands.
+    if (!ds || ds->State() != dsBrowse) return TBaseColumnVz::DisplayText();
+    IMemTableVz* table = g->MemTableInt();
+    const int rows = table->InstantReadRowCount();
+    const int row = table->InstantReadViewRow();
+    if (row < 0 || row >= rows) return TBaseColumnVz::DisplayText();
+    return lookup->CachedText(row, rows, [this] { return TBaseColumnVz::DisplayText(); });
 }

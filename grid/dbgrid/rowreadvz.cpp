@@ -20,10 +20,17 @@ void TCustomDBGridVz::UpdateIntMemTable() {
         !ds->ComponentState().Contains(csDestroying) && CanUseIntMemTable())
         t = dynamic_cast<IMemTableVz*>(ds);
     if (t == FIntMemTable) return;
-    if (FIntMemTable) FIntMemTable->UnregisterEventReceiver(this);
+    if (FIntMemTable) {
+        FIntMemTable->UnregisterEventReceiver(this);
+        if (FViewEventsReceiver) FIntMemTable->UnregisterEventReceiver(FViewEventsReceiver);
+    }
     IMemTableVz* old = FIntMemTable;
     FIntMemTable = t;
-    if (t) t->RegisterEventReceiver(this);
+    if (t) {
+        t->RegisterEventReceiver(this);
+        if (!FViewEventsReceiver) FViewEventsReceiver = MakeViewEventsReceiver();
+        t->RegisterEventReceiver(FViewEventsReceiver);
+    }
     SearchFilterMemTableChanged(old);
     if (FDataGrouping) FDataGrouping->MemTableChanged(old, t);
 }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QGesture>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -1248,8 +1249,12 @@ void TWinControl::PaintNonClient(HDC DC) {
     DC->FillRect(TRect(FWidth - b.Right, b.Top, FWidth, FHeight - b.Bottom), brush);
 }
 
-void TWinControl::PaintHandler(QEvent*) {
+void TWinControl::PaintHandler(QEvent* Event) {
     TPainterDC dc(FHandle);
+    // As a window's paint begins, its device context is clipped to the part to be painted again,
+    // so a control skips what lies outside it (a scrolled window paints only what it uncovered).
+    if (Event && Event->type() == QEvent::Paint)
+        dc.IntersectClipRect(TRect::FromQRect(static_cast<QPaintEvent*>(Event)->region().boundingRect()));
     TLogBrush b;
     b.lbColor = ColorToRGB(FColor);
     const TRect nc = NonClientBorder();

@@ -71,6 +71,19 @@ TEST_F(GridResize, ColumnsFittedToTheWidthFollowANewSizeOnceTheLockIsReleased) {
     EXPECT_EQ(C->Layouts, 0);
 }
 
+TEST_F(GridResize, AColumnWidenedWhileColumnsFitTheWidthTakesItFromTheNextOneOnly) {
+    C->SetAutoFitColWidths(true);
+    Application->ProcessMessages();
+    auto width = [this](int I) { return C->Columns()->Items(I)->Width(); };
+    const int w0 = width(0), w1 = width(1), w2 = width(2);
+    C->Columns()->Items(0)->SetWidth(w0 + 30);
+    Application->ProcessMessages();
+    EXPECT_NEAR(width(0), w0 + 30, 1);
+    EXPECT_NEAR(width(1), w1 - 30, 1);
+    EXPECT_NEAR(width(2), w2, 1) << "the columns after the next keep their widths";
+    EXPECT_EQ(ColumnsWidth(), w0 + w1 + w2);
+}
+
 TEST_F(GridResize, ColumnsOfTheirOwnWidthNeedNoLayoutPassForANewSize) {
     const int before = ColumnsWidth();
     C->Layouts = 0;

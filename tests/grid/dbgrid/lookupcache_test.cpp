@@ -1,0 +1,95 @@
+// The data grid's cache of a lookup column's texts, one per row of the in-memory table's view: the
+// painted texts stay true when the list is edited, when a record's key changes and when records
+// are inserted, moved or deleted around the cached rows.
+#include "dbgridfixture.h"
+
+#include "grid/axis/lookupdatavz.h"
+#include "grid/dbgrid/lookuprowreadervz.h"
+
+#include <map>
+
+namespace {
+
+class LookupCache : public DBGridFixture {
+protected:
+    void SetUp() override {
+        Records = 3;  // C1 holds 1, 11, 21
+        DBGridFixture::SetUp();
+        RegisterLookupRowReaderVz();
+        Kinds = New<TMemTableVz>(Form);
+        Kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
+        Kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        Kinds->CreateDataSet();
+        Kinds->AppendRecord({Variant(21), Variant(u"Покраска"_S)});
+        Kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+        Kinds->AppendRecord({Variant(11), Variant(u"Сварка"_S)});
+        Kinds->First();
+        Customise(G);
+        Bar = G->Columns()->Items(1);
+        TDBLookupDataVz* l = Bar->LookupParams();
+        l->SetKeyFieldNames(u"C1"_S);
+        l->SetLookupDataSet(Kinds);
+        l->SetLookupKeyFieldNames(u"Code"_S);
+        l->SetLookupDisplayFieldName(u"Title"_S);
+        Bar->OnGetCellParams = [this](TColumnVz*, bool, TColCellParamsVz* P) {
+            Painted[T->FieldByName(u"C0"_S)->AsInteger()] = P->FText;
+        };
+        Show();
+    }
+    void TearDown() override {
+        LookupInstantRowReader() = nullptr;
+        DBGridFixture::TearDown();
+    }
+    // The lookup texts painted, by the record's C0 value.
+    std::map<int, String> Paint() {
+        Painted.clear();
+        Grab(G);
+        return Painted;
+    }
+    TMemTableVz* Kinds = nullptr;
+    TColumnVz* Bar = nullptr;
+    std::map<int, String> Painted;
+};
+
+TEST_F(LookupCache, PaintedTextsFollowTheListAndTheRecords) {
+    ASSERT_TRUE(G->MemTableRowMode());
+    ASSERT_TRUE(Bar->LookupParams()->LookupActive());
+    using M = std::map<int, String>;
+    EXPECT_EQ(Paint(), (M{{0, u"Резка"_S}, {10, u"Сварка"_S}, {20, u"Покраска"_S}}));
+    auto* cache = dynamic_cast<TDBGridColumnLookupDataVz*>(Bar->LookupParams());
+    ASSERT_NE(cache, nullptr);
+    EXPECT_TRUE(cache->LookupValuesCached());
+
+    // The list edited: its record's new title shows.
+    ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(11), {}));
+    Kinds->Edit();
+    Kinds->FieldByName(u"Title"_S)->SetAsString(u"Шлифовка"_S);
+    Kinds->Post();
+    EXPECT_EQ(Paint()[10], u"Шлифовка"_S);
+
+    // A record's key changed: its row shows the other title, the others theirs.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(21);
+    T->Post();
+    EXPECT_EQ(Paint(), (M{{0, u"Покраска"_S}, {10, u"Шлифовка"_S}, {20, u"Покраска"_S}}));
+
+    // A record inserted between cached rows, and one deleted: every row keeps its own text.
+    T->First();
+    T->Next();
+    T->Insert();
+    T->FieldByName(u"C0"_S)->SetAsInteger(5);
+    T->FieldByName(u"C1"_S)->SetAsInteger(1);
+    T->Post();
+    EXPECT_EQ(Paint(), (M{{0, u"Покраска"_S}, {5, u"Резка"_S}, {10, u"Шлифовка"_S}, {20, u"Покраска"_S}}));
+    T->First();
+    T->Delete();
+    EXPECT_EQ(Paint(), (M{{5, u"Резка"_S}, {10, u"Шлифовка"_S}, {20, u"Покраска"_S}}));
+
+    // A list record deleted: the rows of its key have no text.
+    ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(21), {}));
+    Kinds->Delete();
+    EXPECT_EQ(Paint()[20], String());
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Row heights of the data grid: RowHeight pixels over RowLines lines of the font, rows fitted to
+// whole text lines, a row sized by the user kept, and rows as tall as each record's wrapped text
+// (dghAutoFitRowHeight), kept in place while the in-memory table inserts, changes and deletes records.
+#include "dbgridfixture.h"
+
+#include "grid/base/toolsvz.h"
+#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/gridrecalcvz.h"
+#include "platform/rtl/inifiles.h"
+#include "platform/rtl/rtlmath.h"
+#include "support/input.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using sdelka::test::SendMouse;
+
+class RowHeights : public DBGridFixture {
+protected:
+    void SetUp() override {
+        DBGridFixture::SetUp();
+        Customise(G);
+        Show();
+    }
+    int TextH() { return GetFontTextHeightVz(nullptr, G->Font(), false); }
+    int Wg() {
+        TCanvas* c = GetScreenCanvasVz();
+        c->Font()->Assign(G->Font());
+        return c->TextHeight(u"Wg"_S);
+    }
+    int Border() { return (G->Flat() ? 1 : 3) + (G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0); }
+    void ExpectDataRows(int Height) {
+        for (int r = G->TopDataOffset(); r < G->RowCount(); ++r) EXPECT_EQ(G->RowHeights(r), Height) << "row " << r;
+    }
+};
+
+TEST_F(RowHeights, RowHeightIsPixelsOverRowLinesLinesOfTheFont) {
+    const int h = TextH();
+    ASSERT_GT(h, 0);
+    // The grid's record of a stored layout: "RowHeight,RowLines".
+    QTemporaryDir dir;
+    const String ini = String(dir.path()) + u"/layout.ini"_S;
+    struct Case {
+        const char* Record;
+        int Expected;
+    } cases[] = {
+        {"20,1", 20 + h},
+        {"0,2", 2 * h},
+        {"24,0", 24},
+        {"3,3", 3 + 3 * h},
+        {"0,0", Wg() + Border()},
+    };
+    for (const Case& c : cases) {
+        {
+            TMemIniFile f(ini);
+            f.WriteString(u"L"_S, u"(Default)"_S, String::fromLatin1(c.Record));
+            f.UpdateFile();
+        }
+        TMemIniFile f(ini);
+        G->RestoreGridLayout(&f, u"L"_S, TDBGridVzRestoreParams{grpRowHeightVz});
+        EXPECT_EQ(G->StdDataRowHeight(), c.Expected) << c.Record;
+        ExpectDataRows(c.Expected);
+    }
+}
+
+TEST_F(RowHeights, FittedToTextTheHeightBecomesWholeLinesAndIsWrittenBack) {
+    const int t = Wg(), b = Border();
+    struct Case {
+        int Height, Lines;
+    } cases[] = {
+        {2 * t + b + t / 2 + 1, 3},  // more than half a line over: one line more
+        {2 * t + b + 1, 2},          // a pixel over: dropped
+        {b + 1, 1},                  // less than a line: one line
+    };
+    for (const Case& c : cases) {
+        G->SetOptionsVz(G->OptionsVz() - dghFitRowHeightToText);
+        G->SetRowLines(0);
+        G->SetRowHeight(c.Height);
+        G->SetOptionsVz(G->OptionsVz() + dghFitRowHeightToText);
+        EXPECT_EQ(G->RowLines(), c.Lines) << c.Height;
+        EXPECT_EQ(G->RowHeight(), b) << c.Height;
+        EXPECT_EQ(G->StdDataRowHeight(), c.Lines * t + b) << c.Height;
+        ExpectDataRows(c.Lines * t + b);
+    }
+}
+
+TEST_F(RowHeights, ARowSizedByTheUserGivesEveryRowItsHeightAndStays) {
+    G->SetRowSizingAllowed(true);
+    QWidget* w = G->Handle();
+    const int row = G->TopDataOffset() + 1;
+    const TRect r = G->CellRect(0, row);
+    const int std = G->StdDataRowHeight();
+    SendMouse(w, QEvent::MouseButtonPress, QPoint(5, r.Bottom - 1));
+    {
+        QMouseEvent e(QEvent::MouseMove, QPointF(5, r.Bottom + 11), w->mapToGlobal(QPointF(5, r.Bottom + 11)),
+                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    SendMouse(w, QEvent::MouseButtonRelease, QPoint(5, r.Bottom + 11));
+    Application->ProcessMessages();
+    const int sized = G->RowHeights(row);
+    ASSERT_GT(sized, std) << "the drag sized the row";
+    EXPECT_EQ(G->RowHeight(), sized);
+    EXPECT_EQ(G->RowLines(), 0);
+    // A later layout keeps it, for every row.
+    G->LayoutChanged();
+    ExpectDataRows(sized);
+}
+
+// Scaling to another resolution: the widths cumulatively, and every footer and grouping font of
+// its own; fonts that follow their parent's follow it.
+using GridScale = RowHeights;
+
+TEST_F(GridScale, FooterAndGroupingFontsOfTheirOwnScaleWithTheGrid) {
+    TColumnVz* c = G->Columns()->Items(0);
+    c->Footer()->Font()->SetSize(10);
+    TColumnFooterVz* row = c->Footers()->Add();
+    row->Font()->SetSize(12);
+    TDBGridVzDataGroupsVz* groups = G->DataGrouping();
+    groups->Font()->SetSize(10);
+    TGridDataGroupLevelVz* level = groups->GroupLevels()->Add();
+    level->Font()->SetSize(8);
+    TGridDataGroupFooterVz* gf = level->Footers()->Add();
+    gf->Font()->SetSize(14);
+    TGridDataGroupFooterVz* follows = groups->Footers()->Add();
+    ASSERT_TRUE(follows->ParentFont());
+    ASSERT_FALSE(groups->ParentFont());
+    ASSERT_FALSE(level->ParentFont());
+    std::vector<int> widths;
+    for (int i = 0; i < 3; ++i) {
+        G->Columns()->Items(i)->SetWidth(33);
+        widths.push_back(33);
+    }
+    G->ChangeScale(3, 2);
+    EXPECT_EQ(c->Footer()->Font()->Size(), 15);
+    EXPECT_EQ(row->Font()->Size(), 18);
+    EXPECT_EQ(groups->Font()->Size(), 15);
+    EXPECT_EQ(level->Font()->Size(), 12);
+    EXPECT_EQ(gf->Font()->Size(), 21);
+    EXPECT_TRUE(follows->ParentFont());
+    EXPECT_EQ(G->Columns()->Items(0)->Width() + G->Columns()->Items(1)->Width() + G->Columns()->Items(2)->Width(),
+              MulDiv(99, 3, 2));
+}
+
+// A table of a long text and a number, in a grid whose text column wraps.
+class AutoFitRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = New<TForm>(nullptr);
+        Form->SetBorderStyle(bsNone);
+        Form->SetBounds(0, 0, 400, 400);
+        T = New<TMemTableVz>(Form);
+        T->FieldDefs()->Add(u"Text"_S, ftString, 200);
+        T->FieldDefs()->Add(u"N"_S, ftInteger);
+        T->CreateDataSet();
+        const char* texts[] = {"one", "two", "a long text that wraps over several lines of the column", "four",
+                               "five"};
+        for (int i = 0; i < 5; ++i) {
+            T->Append();
+            T->FieldByName(u"Text"_S)->SetAsString(String::fromLatin1(texts[i]));
+            T->FieldByName(u"N"_S)->SetAsInteger(i);
+            T->Post();
+        }
+        T->First();
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(T);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 400, 400);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->Columns()->BeginUpdate();
+        G->Columns()->Clear();
+        TColumnVz* c = G->Columns()->Add();
+        c->SetFieldName(u"Text"_S);
+        c->SetWidth(90);
+        c->SetWordWrap(true);
+        G->Columns()->Add()->SetFieldName(u"N"_S);
+        G->Columns()->EndUpdate();
+        G->Columns()->SetState(csCustomized);
+        Form->Show();
+        Application->ProcessMessages();
+        G->SetOptionsVz(G->OptionsVz() + dghAutoFitRowHeight);
+        Std = G->StdDataRowHeight();
+    }
+    void TearDown() override {
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+    }
+    int H(int DataRow) { return G->RowHeights(G->DataRowToGridRow(DataRow)); }
+    TForm* Form = nullptr;
+    TMemTableVz* T = nullptr;
+    TDataSource* Src = nullptr;
+    TDBGridVz* G = nullptr;
+    int Std = 0;
+};
+
+TEST_F(AutoFitRows, EachRecordGetsTheHeightOfItsWrappedTextAndShowsItWhole) {
+    ASSERT_TRUE(G->MemTableRowMode());
+    EXPECT_EQ(H(0), Std);
+    EXPECT_EQ(H(1), Std);
+    EXPECT_GE(H(2), Std + 2 * G->StdDefaultTextHeight() - 2) << "three or more lines";
+    EXPECT_EQ(H(3), Std);
+    // The wrapped text is painted below its first line: text pixels in the lower part of the cell.
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(2));
+    G->Invalidate();
+    const QImage img = G->Handle()->grab().toImage();
+    int dark = 0;
+    for (int y = cell.Top + Std; y < cell.Bottom - 2; ++y)
+        for (int x = cell.Left + 2; x < cell.Right - 2; ++x)
+            if (qGray(img.pixel(x, y)) < 128) ++dark;
+    EXPECT_GT(dark, 10) << "the lines after the first are drawn";
+    // Without the option every row is standard again.
+    G->SetOptionsVz(G->OptionsVz() - dghAutoFitRowHeight);
+    EXPECT_EQ(H(2), Std);
+}
+
+TEST_F(AutoFitRows, RowsFollowEditsInsertsAndDeletesOfTheTable) {
+    const int tall = H(2);
+    // An edit makes its record's row grow, and shrink back.
+    T->First();
+    T->Edit();
+    T->FieldByName(u"Text"_S)->SetAsString(u"now this one is the long text that wraps over lines"_S);
+    T->Post();
+    EXPECT_GT(H(0), Std);
+    T->Edit();
+    T->FieldByName(u"Text"_S)->SetAsString(u"one"_S);
+    T->Post();
+    EXPECT_EQ(H(0), Std);
+    // A record inserted before the tall one moves it down a row, keeping its height.
+    T->First();
+    T->Next();
+    T->Insert();
+    T->FieldByName(u"Text"_S)->SetAsString(u"new"_S);
+    T->Post();
+    ASSERT_EQ(G->RowCount(), G->TopDataOffset() + 6);
+    EXPECT_EQ(H(2), Std);
+    EXPECT_EQ(H(3), tall);
+    // Deleting a record before it moves it back up.
+    T->First();
+    T->Delete();
+    ASSERT_EQ(G->RowCount(), G->TopDataOffset() + 5);
+    EXPECT_EQ(H(2), tall);
+    EXPECT_EQ(H(1), Std);
+}
+
+}  // namespace
