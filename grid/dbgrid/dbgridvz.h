@@ -691,6 +691,9 @@ public:
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
     void PaintSizingLines() override;
+    bool TracedColSizing();
+    void ResizeWholeRightPart(int Index, int W);
+    void TraceColSizing(int X);
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
