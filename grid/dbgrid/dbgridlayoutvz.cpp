@@ -315,6 +315,8 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
                 Columns()->BeginUpdate();
                 c->SetWidth(w);
                 Columns()->EndUpdate();
+            } else if (FOptionsVz.Contains(dghResizeWholeRightPart)) {
+                ResizeWholeRightPart(i, w);
             } else {
                 const int oldInit = c->InitWidth();
                 const int newInit = MulDiv(oldInit, w, std::max(1, c->Width()));
@@ -334,6 +336,25 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
     FColumnWidthsChanging = false;
     LayoutChanged();
     if (OnColWidthsChanged) OnColWidthsChanged(this);
+}
+
+// A column sized to W pixels takes its share of the width from every auto-fit column on its right,
+// each in proportion to its width (none below an initial width of 1).
+void TCustomDBGridVz::ResizeWholeRightPart(int Index, int W) {
+    TColumnVz* c = Columns()->Items(Index);
+    const int old = std::max(1, c->Width());
+    if (c->AutoFitColWidth()) c->SetInitWidth(MulDiv(W, c->InitWidth(), old));
+    else c->SetWidth(W);
+    int rest = 0;
+    for (int j = Index + 1; j < Columns()->Count(); ++j) {
+        TColumnVz* n = Columns()->Items(j);
+        if (n->Visible() && n->AutoFitColWidth()) rest += n->Width();
+    }
+    if (rest <= 0) return;
+    for (int j = Index + 1; j < Columns()->Count(); ++j) {
+        TColumnVz* n = Columns()->Items(j);
+        if (n->Visible() && n->AutoFitColWidth()) n->SetInitWidth(std::max(1, MulDiv(rest + old - W, n->InitWidth(), rest)));
+    }
 }
 
 void TCustomDBGridVz::NotifyColumnMoved(int FromIndex, int ToIndex) {

@@ -707,6 +707,9 @@ public:
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
     void PaintSizingLines() override;
+    bool TracedColSizing();
+    void ResizeWholeRightPart(int Index, int W);
+    void TraceColSizing(int X);
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -842,6 +845,7 @@ public:
     // current row selected, 2 editing, 3 inserting, 4 the in-place search.
     void DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect);
     bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
+    bool HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor& AColor, TGridDrawState State);
     void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
                                     TGridDrawState State, const String& Text);
     // A row number (or the records count) in the indicator: a point smaller than the grid font.

@@ -596,6 +596,10 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         TrackRowMoving(X, Y);
         return;
     }
+    if (TracedColSizing()) {
+        TraceColSizing(X);
+        return;
+    }
     if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsRectSelecting) {
         const TRect data = DataRect();
         const int cx = std::clamp(X, data.Left, std::max(data.Left, data.Right - 1));
@@ -873,4 +877,23 @@ void TCustomDBGridVz::HideMove() {
         }
     }
     TCustomDBAxisGridVz::HideMove();
+}
+
+// ---- traced column sizing ----------------------------------------------------------------------
+
+// With dghTraceColSizing a column follows its border while it is dragged, instead of a line
+// showing where the border will be.
+bool TCustomDBGridVz::TracedColSizing() {
+    return FOptionsVz.Contains(dghTraceColSizing) && GridState() == gsColSizingVz && !RowPanelMode() &&
+           !ComponentState().Contains(csDesigning);
+}
+
+void TCustomDBGridVz::TraceColSizing(int X) {
+    FSizingPos = X + FSizingOfs;
+    const int pos = FSizingPos;
+    // The width is measured in the reading's terms.
+    if (UseRightToLeftAlignment()) FSizingPos = ClientWidth() - FSizingPos;
+    const int len = std::max(1, CalcSizingCelLen(HorzAxis()));
+    FSizingPos = pos;
+    if (len != ColWidths(FSizingIndex)) ApplyColSizing(FSizingIndex, len);
 }

@@ -3,6 +3,8 @@
 // under the group's records) and the indent at the left of the records' first column.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "platform/gui/imaging.h"
@@ -160,19 +162,26 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     if (depth > 0 && ARect.Left < signLeft)
         FillEnclosingGroupBoxesVz(c, Node->Parent(), signLeft, rowLeft, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
                                   indentCell ? &lines : nullptr);
-    // The expand sign: a square with a minus (expanded) or a plus (collapsed).
-    const int mid = (ARect.Top + ARect.Bottom) / 2;
-    const int cx = signLeft + GroupIndentStepPaintVz / 2;
-    if (cx + 5 > ARect.Left && cx - 5 < ARect.Right) {
-        c->Brush()->SetColor(GridLineColors()->GetDarkColor());
-        c->FrameRect(TRect{cx - 4, mid - 4, cx + 5, mid + 5});
-        c->Pen()->SetColor(Font()->Color());
-        c->MoveTo(cx - 2, mid);
-        c->LineTo(cx + 3, mid);
-        if (!Node->Expanded()) {
-            c->MoveTo(cx, mid - 2);
-            c->LineTo(cx, mid + 3);
-        }
+    // Caption margins: left 2, top 2 (1 on a flat grid); a level with its own row height puts the
+    // caption on the row's last line with the top margin doubled, and the sign beside it.
+    TFont* captionFont = level ? level->Font() : Font();
+    const int topMargin = Flat() ? 1 : 2;
+    int captionTop = ARect.Top + topMargin;
+    if (level && (level->RowHeight() > 0 || level->RowLines() > 0)) {
+        c->Font()->Assign(captionFont);
+        captionTop = std::max(ARect.Top + topMargin, ARect.Bottom - 1 - c->TextHeight(u"Wg"_S) - 2 * topMargin);
+    }
+    // The expand sign: the tree view's button, a minus when open and a plus when shut, in the
+    // tree's glyph style (the theme's own under themes).
+    const int signTop = captionTop == ARect.Top + topMargin ? ARect.Top : captionTop - topMargin;
+    const TRect sign{signLeft, signTop, signLeft + GroupIndentStepPaintVz, std::min(ARect.Bottom - 1, signTop + ARect.Height() - 1)};
+    if (sign.Right > ARect.Left && sign.Left < ARect.Right) {
+        HDC dc = c->Handle();
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(ARect);
+        DrawTreeElementVz(c, sign, Node->Expanded() ? 4 : 9, TreeViewParams()->GetActualGlyphStyle(), true, false);
+        dc->RestoreDC(saved);
+        c->Refresh();
     }
     // The caption, clipped to this cell.
     const String text = level ? level->GetGroupRowText(Node) : Node->DisplayValue();
@@ -181,12 +190,9 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     area.Left = std::max(ARect.Left, signLeft + GroupIndentStepPaintVz);
     area.Right = std::max(area.Left, captionRight);
     if (area.Left < area.Right) {
-        if (level) c->Font()->Assign(level->Font());
-        else c->Font()->Assign(Font());
-        const bool current = State.Contains(gdFocused) || Row() == ARow;
-        const bool highlighted = current && FOptions.Contains(dgAlwaysShowSelection);
-        if (highlighted) c->Font()->SetColor(clHighlightText);
-        TColor back = highlighted ? clHighlight : color;
+        c->Font()->Assign(captionFont);
+        TColor back = color;
+        const bool highlighted = HighlightGroupDataCellColor(ARow, c->Font(), back, State);
         String caption = text;
         TGroupRowParamsVz params;
         if (OnDataGroupGetRowParams) {
@@ -214,7 +220,21 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
             textLeft = box.Right + 2;
             area.Left = std::max(area.Left, box.Right);
         }
-        if (area.Left < area.Right) c->TextRect(area, textLeft, ARect.Top + 2, caption);
+        if (area.Left < area.Right) c->TextRect(area, textLeft, captionTop, caption);
+    }
+    // The focused current row is framed across its columns.
+    if (Row() == ARow && Focused() && UpdateLock() == 0 && !ComponentState().Contains(csDesigning) &&
+        (!FStyle || FStyle->IsDrawFocusRect())) {
+        TColumnVz* lastCol = nullptr;
+        for (int i = Columns()->Count() - 1; i >= 0 && !lastCol; --i)
+            if (Columns()->Items(i)->Visible()) lastCol = Columns()->Items(i);
+        const int rowRight = lastCol ? CellRect(DataColToGridCol(lastCol->Index()), ARow).Right : ARect.Right;
+        HDC dc = c->Handle();
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(ARect);
+        c->DrawFocusRect(TRect{rowLeft, ARect.Top, std::max(rowLeft, rowRight - 1), ARect.Bottom - 1});
+        dc->RestoreDC(saved);
+        c->Refresh();
     }
     // A bottom line wider than the grid line: the rest of it lies over the foot of the cell.
     TColor lineColor = clNone;
@@ -340,4 +360,26 @@ TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTree
         rest.Bottom -= 1;
     }
     return rest;
+}
+
+// The group row takes the selection colours when it is selected or current and the selection
+// shows: always with dgAlwaysShowSelection, else while the grid has the focus with
+// dghHighlightFocus; never while the grid is update-locked.
+bool TCustomDBGridVz::HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor& AColor, TGridDrawState State) {
+    const bool current = Row() == ARow;
+    if (!State.Contains(gdSelected) && !current) return false;
+    const bool shows = FOptions.Contains(dgAlwaysShowSelection) ||
+                       (Focused() && FOptionsVz.Contains(dghHighlightFocus));
+    if (!shows || UpdateLock() > 0) return false;
+    const bool themed = IsCellSelectionThemed(State);
+    if (Focused() || ContainsFocus()) {
+        if (!themed) AColor = FStyle ? FStyle->GetSelectionColor() : clHighlight;
+        if (AFont && !themed) AFont->SetColor(FStyle ? FStyle->GetSelectionFontColor() : clHighlightText);
+    } else if (current) {
+        AColor = FStyle ? FStyle->GetSelectionInactiveColor() : clBtnShadow;
+        if (AFont) AFont->SetColor(FStyle ? FStyle->GetSelectionFontColor() : clHighlightText);
+    } else {
+        AColor = clBtnFace;
+    }
+    return true;
 }

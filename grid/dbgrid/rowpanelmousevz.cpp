@@ -135,6 +135,7 @@ void TCustomDBGridVz::StartSizingLine() {
 }
 
 void TCustomDBGridVz::PaintSizingLines() {
+    if (TracedColSizing()) return;  // the column itself follows the border
     if (!RowPanelMode()) {
         TCustomDBAxisGridVz::PaintSizingLines();
         return;

@@ -483,3 +483,76 @@ TEST_F(GridMouse, TheWheelScrollsAMemoryTablesViewAndMovesTheRecordWithShiftOrOv
 }
 
 }  // namespace
+
+namespace {
+
+// With dghTraceColSizing the column follows its border while it is dragged; without it only the
+// release sizes it. A selected column's block takes the very width one column gets alone.
+TEST_F(GridMouse, TracedSizingFollowsTheBorderAndABlockTakesTheWidthOfOneColumn) {
+    auto size = [&](int DataCol, int By, bool Traced) {
+        G->SetOptionsVz(Traced ? G->OptionsVz() + dghTraceColSizing : G->OptionsVz() - dghTraceColSizing);
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
+        const QPoint from(r.Right - 1, r.Top + 4);
+        const int before = G->Columns()->Items(DataCol)->Width();
+        SendMouse(W, QEvent::MouseButtonPress, from);
+        DragTo(QPoint(from.x() + By / 2, from.y()));
+        DragTo(QPoint(from.x() + By, from.y()));
+        const int during = G->Columns()->Items(DataCol)->Width();
+        SendMouse(W, QEvent::MouseButtonRelease, QPoint(from.x() + By, from.y()));
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+        return std::pair<int, int>(during - before, G->Columns()->Items(DataCol)->Width() - before);
+    };
+    EXPECT_EQ(size(1, 20, false), std::make_pair(0, 20)) << "a line shows the border until the release";
+    EXPECT_EQ(size(4, 24, true), std::make_pair(24, 24)) << "the column follows the border";
+    EXPECT_EQ(size(4, -10, true), std::make_pair(-10, -10));
+
+    ClickAt(QPoint(At(6, -1).x(), G->CellRect(G->DataColToGridCol(6), 0).Bottom - 2));
+    ClickAt(QPoint(At(7, -1).x(), G->CellRect(G->DataColToGridCol(7), 0).Bottom - 2), Qt::ControlModifier);
+    ASSERT_EQ(Sel()->Columns()->Count(), 2);
+    const int seventh = G->Columns()->Items(7)->Width();
+    EXPECT_EQ(size(6, 30, false), std::make_pair(0, 30)) << "a selected column: not a pixel less";
+    EXPECT_EQ(G->Columns()->Items(7)->Width(), G->Columns()->Items(6)->Width());
+    EXPECT_NE(G->Columns()->Items(7)->Width(), seventh);
+}
+
+// Auto-fitted columns: a widened column takes the width from the next column alone, or with
+// dghResizeWholeRightPart from every column on its right in proportion to its width.
+TEST_F(GridMouse, AWidenedAutoFitColumnTakesFromTheNextOrFromTheWholeRightPart) {
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetVisible(i < 4);
+    G->Columns()->Items(3)->SetWidth(120);
+    G->SetAutoFitColWidths(true);
+    Application->ProcessMessages();
+    auto widths = [&] {
+        std::vector<int> v;
+        for (int i = 0; i < 4; ++i) v.push_back(G->Columns()->Items(i)->Width());
+        return v;
+    };
+    auto widen = [&](int By) {
+        const TRect r = G->CellRect(G->DataColToGridCol(1), 0);
+        SendMouse(W, QEvent::MouseButtonPress, QPoint(r.Right - 1, r.Top + 4));
+        DragTo(QPoint(r.Right - 1 + By, r.Top + 4));
+        SendMouse(W, QEvent::MouseButtonRelease, QPoint(r.Right - 1 + By, r.Top + 4));
+        Application->ProcessMessages();
+    };
+    const std::vector<int> start = widths();
+    widen(40);
+    std::vector<int> next = widths();
+    EXPECT_EQ(next[0], start[0]);
+    EXPECT_NEAR(next[1], start[1] + 40, 2);
+    EXPECT_NEAR(next[2], start[2] - 40, 2) << "the next column gives it all";
+    EXPECT_NEAR(next[3], start[3], 2);
+
+    G->SetOptionsVz(G->OptionsVz() + dghResizeWholeRightPart);
+    const std::vector<int> before = widths();
+    widen(30);
+    const std::vector<int> whole = widths();
+    EXPECT_NEAR(whole[1], before[1] + 30, 2);
+    const int given2 = before[2] - whole[2], given3 = before[3] - whole[3];
+    EXPECT_GT(given2, 0);
+    EXPECT_GT(given3, 0);
+    // In proportion to their widths.
+    EXPECT_NEAR(double(given3) / given2, double(before[3]) / before[2], 0.35);
+    EXPECT_NEAR(given2 + given3, 30, 3);
+}
+
+}  // namespace

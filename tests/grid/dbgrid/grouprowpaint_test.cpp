@@ -1,0 +1,119 @@
+// How a group row is painted: the current one in the selection colours while the grid has the
+// focus (dghHighlightFocus) or always (dgAlwaysShowSelection), framed while focused, its expand
+// sign the tree view's button in the tree's glyph style.
+#include "groupsgridfixture.h"
+
+#include "grid/base/buttonpaintvz.h"
+#include "grid/dbgrid/gridstylevz.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/gui/themes.h"
+
+#include <QImage>
+
+namespace {
+
+class GroupRowPaint : public GroupsGridFixture {
+protected:
+    void SetUp() override {
+        GroupsGridFixture::SetUp();
+        Other = New<TEdit>(Form);
+        Other->SetBounds(0, 230, 40, 10);
+        Other->SetParent(Form);
+        T->First();  // the first group row is current (the groups start shut)
+        Application->ProcessMessages();
+        ASSERT_EQ(G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset())->NodeType(), dntDataGroupVz);
+    }
+    void TearDown() override {
+        StyleServices()->SetEnabled(false);
+        GroupsGridFixture::TearDown();
+    }
+    QImage Grab() {
+        G->Invalidate();
+        return G->Handle()->grab().toImage();
+    }
+    static QRgb Rgb(TColor C) {
+        const COLORREF c = ColorToRGB(C);
+        return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }
+    // A point of the caption area clear of the text: near the right end of the current row.
+    QRgb CaptionBack(const QImage& Img) {
+        const TRect r = G->CellRect(G->DataColToGridCol(2), G->Row());
+        return Img.pixel(r.Right - 6, (r.Top + r.Bottom) / 2);
+    }
+    TEdit* Other = nullptr;
+};
+
+TEST_F(GroupRowPaint, TheCurrentGroupRowShowsTheSelectionUnderTheFocusHighlight) {
+    TDBGridVzStyle* st = G->Style();
+    const TColor own = G->DataGrouping()->GroupLevels()->Items(0)->Color();
+    struct Case {
+        bool Focus, HighlightFocus, Always;
+        TColor Want;
+        const char* What;
+    };
+    const Case cases[] = {
+        {true, true, false, st->GetSelectionColor(), "focused with the focus highlight"},
+        {true, false, false, own, "focused without it"},
+        {true, false, true, st->GetSelectionColor(), "focused, always shown"},
+        {false, true, false, own, "elsewhere"},
+        {false, true, true, st->GetSelectionInactiveColor(), "elsewhere, always shown"},
+    };
+    for (const Case& c : cases) {
+        G->SetOptionsVz(c.HighlightFocus ? G->OptionsVz() + dghHighlightFocus : G->OptionsVz() - dghHighlightFocus);
+        G->SetOptions(c.Always ? G->Options() + dgAlwaysShowSelection : G->Options() - dgAlwaysShowSelection);
+        if (c.Focus) G->SetFocus();
+        else Other->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->Focused(), c.Focus) << c.What;
+        EXPECT_EQ(CaptionBack(Grab()), Rgb(c.Want)) << c.What;
+    }
+}
+
+TEST_F(GroupRowPaint, AFocusedCurrentGroupRowIsFramedAcrossItsColumns) {
+    G->SetOptionsVz(G->OptionsVz() - dghHighlightFocus);  // the row keeps its own colour
+    Other->SetFocus();
+    Application->ProcessMessages();
+    const QImage unfocused = Grab();
+    G->SetFocus();
+    Application->ProcessMessages();
+    const QImage focused = Grab();
+    const TRect a = G->CellRect(G->DataColToGridCol(1), G->Row()), b = G->CellRect(G->DataColToGridCol(2), G->Row());
+    // The frame's top edge runs through both cells; the row below is untouched.
+    int changedTop = 0;
+    for (int x = a.Left + 30; x < b.Right - 2; ++x) changedTop += focused.pixel(x, a.Top) != unfocused.pixel(x, a.Top);
+    EXPECT_GT(changedTop, (b.Right - a.Left - 32) / 3) << "dotted";
+    const int below = a.Bottom + 3;
+    for (int x = a.Left; x < b.Right; ++x) ASSERT_EQ(focused.pixel(x, below), unfocused.pixel(x, below)) << x;
+    G->Style()->SetIsDrawFocusRect(false);
+    EXPECT_EQ(Grab(), unfocused);
+    G->Style()->SetIsDrawFocusRect(true);
+}
+
+TEST_F(GroupRowPaint, TheExpandSignIsTheTreeViewsButtonInTheTreesGlyphStyle) {
+    G->SetOptionsVz(G->OptionsVz() - dghHighlightFocus);
+    Other->SetFocus();  // no focus frame
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(1), G->Row());
+    const TColor own = G->DataGrouping()->GroupLevels()->Items(0)->Color();
+    auto sign = [&](TTreeViewGlyphStyleVz S, bool Expanded) {
+        TBitmap b;
+        // The row above its bottom line.
+        b.SetSize(18, cell.Height() - 1);
+        b.Canvas()->Brush()->SetColor(own);
+        b.Canvas()->FillRect(TRect(0, 0, 18, cell.Height() - 1));
+        DrawTreeElementVz(b.Canvas(), TRect(0, 0, 18, cell.Height() - 1), Expanded ? 4 : 9, S, true, false);
+        return b.Image().convertToFormat(QImage::Format_RGB32);
+    };
+    auto shown = [&] {
+        return Grab().copy(cell.Left, cell.Top, 18, cell.Height() - 1).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(shown(), sign(tvgsClassicVz, false)) << "shut: a plus";
+    StyleServices()->SetEnabled(true);
+    EXPECT_EQ(shown(), sign(tvgsThemedVz, false)) << "the theme's button";
+    EXPECT_NE(sign(tvgsThemedVz, false), sign(tvgsClassicVz, false));
+    G->TreeViewParams()->SetGlyphStyle(tvgsClassicVz);
+    EXPECT_EQ(shown(), sign(tvgsClassicVz, false)) << "the tree's own style wins";
+}
+
+}  // namespace
