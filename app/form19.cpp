@@ -213,20 +213,9 @@ void TForm19::Button1Click(TObject*) {
             if (open[s - 1]) RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
-    bool done = false;
-    try {
-        done = RunLongWork(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
-                           [m, y] { RebuildShiftTimesheet(DataModule6->ADO_DB, m, y); });
-    } catch (...) {
-        try {
-            reopen();
-        } catch (const Exception&) {
-            // the rebuild's own error is the one the user sees
-        }
-        throw;
-    }
-    if (done) PB->SetPosition(PB->Max());
-    reopen();
+    if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
+                       [m, y] { RebuildShiftTimesheet(DataModule6->ADO_DB, m, y); }, reopen))
+        PB->SetPosition(PB->Max());
 }
 
 void TForm19::Button2Click(TObject*) {

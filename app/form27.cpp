@@ -281,20 +281,9 @@ void TForm27::Button3Click(TObject*) {
         if (wasOpen) RunLongOpen(ModeQuery, ModeQuery->Connection(), QStringLiteral("Табель: выполняется запрос…"));
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
-    bool done = false;
-    try {
-        done = RunLongWork(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
-                           [m, y] { RebuildAuxiliaryTimesheet(DataModule6->ADO_DB, m, y); });
-    } catch (...) {
-        try {
-            reopen();
-        } catch (const Exception&) {
-            // the rebuild's own error is the one the user sees
-        }
-        throw;
-    }
-    if (done) PB->SetPosition(PB->Max());
-    reopen();
+    if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),
+                       [m, y] { RebuildAuxiliaryTimesheet(DataModule6->ADO_DB, m, y); }, reopen))
+        PB->SetPosition(PB->Max());
 }
 
 // ---- Excel -------------------------------------------------------------------------------------

@@ -149,3 +149,20 @@ bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Capti
     if (!ran && Data->Active()) Data->Close();
     return Data->Active();
 }
+
+bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
+                    const std::function<void()>& Reopen) {
+    bool done = false;
+    try {
+        done = RunLongWork(Connection, Caption, Rebuild);
+    } catch (...) {
+        try {
+            Reopen();
+        } catch (const Exception&) {
+            // the rebuild's own error is the one the user sees
+        }
+        throw;
+    }
+    Reopen();
+    return done;
+}

@@ -32,5 +32,11 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
 // opens and given it back after; a cancelled open leaves it closed. True when it is open.
 bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Caption);
 
+// Runs a rebuild as long work, then Reopen, which opens again (as long work too) the lists that
+// were open before it. When the rebuild fails the lists are opened all the same and the rebuild's
+// own error is the one raised. True when the rebuild ran to its end, false when it was cancelled.
+bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
+                    const std::function<void()>& Reopen);
+
 // Whether long work runs (its connection is taken).
 bool LongWorkRunning();

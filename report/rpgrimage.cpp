@@ -270,19 +270,7 @@ void TRpGrImage::Published(TPublished<TRpGrImage>& P) {
         .Default(fmProportional);
 }
 
-void TRpGrImage::PictureChanged(TObject*) {
-    if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
-        SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
-    TGraphic* G = FPicture->Graphic();
-    const bool Opaque = G && G->Is<TBitmap>() && G->Width() >= Width() && G->Height() >= Height();
-    TControlStyle S = ControlStyle();
-    if (Opaque)
-        S.Include(csOpaque);
-    else
-        S.Exclude(csOpaque);
-    SetControlStyle(S);
-    Invalidate();
-}
+void TRpGrImage::PictureChanged(TObject*) { TRpPrintable::PictureChanged(FPicture, FAutoSize); }
 
 void TRpGrImage::SetPicture(TPicture* Value) {
     if (Value != FPicture) FPicture->Assign(Value);
@@ -305,15 +293,7 @@ void TRpGrImage::SetCenter(bool Value) {
     PictureChanged(this);
 }
 
-TCanvas* TRpGrImage::Canvas() {
-    if (!FPicture->Graphic()) {
-        TOwned<TBitmap> B = NewOwned<TBitmap>();
-        B->SetSize(Width(), Height());
-        FPicture->SetGraphic(B.get());
-    }
-    if (FPicture->Graphic()->Is<TBitmap>()) return static_cast<TBitmap*>(FPicture->Graphic())->Canvas();
-    return nullptr;
-}
+TCanvas* TRpGrImage::Canvas() { return PictureCanvas(FPicture); }
 
 void TRpGrImage::Paint() {
     TCanvas* C = TRpPrintable::Canvas();

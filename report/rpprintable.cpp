@@ -2,6 +2,7 @@
 
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/rtlmath.h"
 #include "report/rpframe.h"
@@ -382,4 +383,28 @@ void RpReportUnitStartup() {
 const TRpDesignPalette& DesignPalette() {
     RpReportUnitStartup();
     return *ChosenPalette;
+}
+
+void TRpPrintable::PictureChanged(TPicture* Picture, bool AutoSize) {
+    if (AutoSize && Picture->Width() > 0 && Picture->Height() > 0)
+        SetBounds(Left(), Top(), Picture->Width(), Picture->Height());
+    TGraphic* G = Picture->Graphic();
+    const bool Opaque = G && G->Is<TBitmap>() && G->Width() >= Width() && G->Height() >= Height();
+    TControlStyle S = ControlStyle();
+    if (Opaque)
+        S.Include(csOpaque);
+    else
+        S.Exclude(csOpaque);
+    SetControlStyle(S);
+    Invalidate();
+}
+
+TCanvas* TRpPrintable::PictureCanvas(TPicture* Picture) {
+    if (!Picture->Graphic()) {
+        TOwned<TBitmap> B = NewOwned<TBitmap>();
+        B->SetSize(Width(), Height());
+        Picture->SetGraphic(B.get());
+    }
+    if (Picture->Graphic()->Is<TBitmap>()) return static_cast<TBitmap*>(Picture->Graphic())->Canvas();
+    return nullptr;
 }

@@ -27,6 +27,7 @@ class TRpLinkPage;
 class TRpEvEnvironment;
 class TRpPrintable;
 class TDataSet;
+class TPicture;
 template <class T, class Base>
 class TListT;
 class TList;
@@ -227,6 +228,12 @@ protected:
     // The page rectangle of the control at a band offset, in device units of the printer.
     TRect PrintRect(int OfsX, int OfsY) const;
     void AttachToReport(IRpReport* Report);
+    // For a printable showing a picture: sized to the picture when AutoSize, opaque when a bitmap
+    // covers it, repainted.
+    void PictureChanged(TPicture* Picture, bool AutoSize);
+    // The canvas of the picture's bitmap, a bitmap of the control's size made first when it holds
+    // no graphic; none when it holds another kind of graphic.
+    TCanvas* PictureCanvas(TPicture* Picture);
 
     bool AlignUpdating = false;
     TAlignment FAlignment = taLeftJustify;

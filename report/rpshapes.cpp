@@ -220,19 +220,7 @@ void TRpImage::Published(TPublished<TRpImage>& P) {
     P.Boolean("Visible", &TRpImage::Visible, &TRpImage::SetVisible).Default(1);
 }
 
-void TRpImage::PictureChanged(TObject*) {
-    if (FAutoSize && FPicture->Width() > 0 && FPicture->Height() > 0)
-        SetBounds(Left(), Top(), FPicture->Width(), FPicture->Height());
-    TGraphic* G = FPicture->Graphic();
-    const bool Opaque = G && G->Is<TBitmap>() && G->Width() >= Width() && G->Height() >= Height();
-    TControlStyle S = ControlStyle();
-    if (Opaque)
-        S.Include(csOpaque);
-    else
-        S.Exclude(csOpaque);
-    SetControlStyle(S);
-    Invalidate();
-}
+void TRpImage::PictureChanged(TObject*) { TRpPrintable::PictureChanged(FPicture, FAutoSize); }
 
 void TRpImage::SetPicture(TPicture* Value) {
     if (Value != FPicture) FPicture->Assign(Value);
@@ -255,15 +243,7 @@ void TRpImage::SetCenter(bool Value) {
     PictureChanged(this);
 }
 
-TCanvas* TRpImage::Canvas() {
-    if (!FPicture->Graphic()) {
-        TOwned<TBitmap> B = NewOwned<TBitmap>();
-        B->SetSize(Width(), Height());
-        FPicture->SetGraphic(B.get());
-    }
-    if (FPicture->Graphic()->Is<TBitmap>()) return static_cast<TBitmap*>(FPicture->Graphic())->Canvas();
-    return nullptr;
-}
+TCanvas* TRpImage::Canvas() { return PictureCanvas(FPicture); }
 
 void TRpImage::GetExpandedHeight(Extended& NewHeight) { NewHeight = Height(); }
 

@@ -327,6 +327,7 @@ void TDBGridVzNavigatorPanel::NavBtnClick(TNavigateBtnVz Index) {
         if (BeforeAction) BeforeAction(this, Index);
         bool handled = false;
         if (OnGridButtonClick) OnGridButtonClick(this, Index, handled);
+        if (!handled && FGrid) FGrid->NavigatorPanelButtonClick(Index, handled);
         TDataSet* ds = src->DataSet();
         const bool recordAction = Index == nbInsertVz || Index == nbDeleteVz || Index == nbEditVz;
         if (recordAction && OnGroupRow()) handled = true;

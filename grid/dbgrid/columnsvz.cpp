@@ -1,6 +1,7 @@
 #include "grid/dbgrid/columnsvz.h"
 
 #include "grid/base/specrowvz.h"
+#include "grid/dbgrid/columninterceptorsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -465,3 +466,72 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
             }
     }
 }
+
+// ---- property interceptors -----------------------------------------------------------------------
+
+TColumnVz* TColumnVzPropertyInterceptor::Column() const { return dynamic_cast<TColumnVz*>(Target()); }
+
+void TColumnVzPropertyInterceptor::Published(TPublished<TColumnVzPropertyInterceptor>& P) {
+    using I = TColumnVzPropertyInterceptor;
+    P.Integer("Width", &I::Width, &I::SetWidth).NoDefault();
+}
+
+int TColumnVzPropertyInterceptor::Width() const {
+    TColumnVz* c = Column();
+    return c ? c->Width() : 0;
+}
+
+void TColumnVzPropertyInterceptor::SetWidth(int Value) {
+    TColumnVz* c = Column();
+    if (!c) return;
+    TCustomDBGridVz* g = c->Grid();
+    if (g && g->AutoFitColWidths()) c->SetInitWidth(Value);
+    else c->SetWidth(Value);
+}
+
+TDBGridColumnsVz* TColumnsVzPropertyInterceptor::Columns() const { return dynamic_cast<TDBGridColumnsVz*>(Target()); }
+
+void TColumnsVzPropertyInterceptor::Published(TPublished<TColumnsVzPropertyInterceptor>& P) {
+    using I = TColumnsVzPropertyInterceptor;
+    P.String("ColumnsIndex", &I::ColumnsIndex, &I::SetColumnsIndex);
+}
+
+String TColumnsVzPropertyInterceptor::ColumnsIndex() const {
+    TDBGridColumnsVz* cols = Columns();
+    String s;
+    for (int i = 0; cols && i < cols->Count(); ++i) {
+        if (i > 0) s += u',';
+        s += u'"' + cols->Items(i)->FieldName() + u'"';
+    }
+    return s;
+}
+
+void TColumnsVzPropertyInterceptor::SetColumnsIndex(const String& Value) {
+    FColumnsIndex = Value;
+    TDBGridColumnsVz* cols = Columns();
+    if (!cols) return;
+    auto names = NewOwned<TStringList>();
+    names->SetCommaText(Value);
+    cols->BeginUpdate();
+    try {
+        for (int i = 0; i < names->Count() && i < cols->Count(); ++i)
+            for (int j = 0; j < cols->Count(); ++j)
+                if (AnsiCompareStrVz(cols->Items(j)->FieldName(), names->Strings(i)) == 0) {
+                    cols->Items(j)->SetIndex(i);
+                    break;
+                }
+    } catch (...) {
+        cols->EndUpdate();
+        throw;
+    }
+    cols->EndUpdate();
+}
+
+namespace {
+// The grid library's registrations for the property stores.
+const bool ColumnInterceptorsRegisteredVz = [] {
+    RegisterClassPropertyInterceptorVz(TColumnVz::StaticClass(), TColumnVzPropertyInterceptor::StaticClass());
+    RegisterClassPropertyInterceptorVz(TDBGridColumnsVz::StaticClass(), TColumnsVzPropertyInterceptor::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -38,6 +38,30 @@ using TDBGridVzDataHintShowEvent = TEvent<void(TCustomDBGridVz* Sender, const TP
 using TDBGridVzHintShowPauseEvent = TEvent<void(TCustomDBGridVz* Sender, const TPoint& CursorPos,
                                                 const TGridCoord& Cell, int& HintPause, bool& Processed)>;
 
+class TGridDataGroupFooterVz;
+class TGridDataGroupFooterColumnItemVz;
+// The painting of a data cell handed to the application before the default painting (the grid's
+// handler, then the column's, sharing Processed; Processed set: no default painting).
+using TDBGridVzAdvDrawColumnDataEvent =
+    TEvent<void(TCustomDBGridVz* Sender, const TGridCoord& Cell, const TGridCoord& AreaCell, TColumnVz* Column,
+                const TRect& ARect, TColCellParamsVz* Params, bool& Processed)>;
+// The value a group footer cell sums, finalises and shows: the column's handler, then, unless it
+// processed the value, the grid's.
+using TGridDataGroupFooterItemAggregateValueEvent =
+    TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue, TGroupDataTreeNodeVz* Node,
+                bool& Processed)>;
+using TGridDataGroupFooterItemFinalizeValueEvent =
+    TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue, bool& Processed)>;
+using TGridDataGroupFooterItemToDisplayTextEvent =
+    TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue, String& DisplayValue,
+                bool& Processed)>;
+// Turns a cell's text into the value compared when the column hides repeated values.
+using TDBGridVzColumnGroupGetKeyValueEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, Variant& KeyValue)>;
+
 // The title of a data grid column: the axis bar's title with the sort marker and the 1-based place
 // of the column in a sort by several columns (0 when the column is not sorted).
 class TColumnTitleVz : public TAxisBarTitleVz {
@@ -211,6 +235,14 @@ public:
     // The hint of this column's data cells and the pause before a hint of its cells.
     TDBGridVzDataHintShowEvent OnDataHintShow;
     TDBGridVzHintShowPauseEvent OnHintShowPause;
+    // May turn the red underline of a required field left empty on or off (Sender: the grid).
+    TEvent<void(TObject* Sender, const String& Text, bool& DrawState)> OnCheckDrawRequiredState;
+    // Painting and group footer values, after the grid's handler (drawing) or before it (footers).
+    TDBGridVzAdvDrawColumnDataEvent OnAdvDrawDataCell;
+    TDBGridVzColumnGroupGetKeyValueEvent OnGetHideDuplicatesValue;
+    TGridDataGroupFooterItemAggregateValueEvent OnDataGroupFooterAggregateValue;
+    TGridDataGroupFooterItemFinalizeValueEvent OnDataGroupFooterFinalizeValue;
+    TGridDataGroupFooterItemToDisplayTextEvent OnDataGroupFooterToDisplayText;
 
 protected:
     TAxisBarTitleVz* CreateTitle() override { return New<TColumnTitleVz>(this); }

@@ -39,6 +39,7 @@ void TCustomDBGridVz::CalcStdDataRowHeight() {
     FStdDefaultRowHeight = h + LineWidthOf(this, true);
     if (FOptionsVz.Contains(dghFitRowHeightToText))
         FStdDefaultRowHeight = FitRowHeightToTextVz(FStdDefaultRowHeight, th, (Flat() ? 1 : 3) + LineWidthOf(this, true));
+    if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::CalcTitleRowHeight() {
@@ -99,7 +100,7 @@ int TCustomDBGridVz::DefaultCalcIndicatorRowNumAreaWidth() {
 
 int TCustomDBGridVz::CalcIndicatorColWidth() {
     int w = FOptions.Contains(dgIndicator) ? 11 : 0;
-    if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DefaultCalcIndicatorRowNumAreaWidth();
+    if (FOptionsVz.Contains(dghShowRecNo) && DataLink() && DataLink()->DataSet()) w += DBGridVzCenter()->CalcIndicatorRowNumAreaWidth(this);
     return w + RowselCheckboxesWidth();
 }
 

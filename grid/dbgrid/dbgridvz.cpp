@@ -240,12 +240,8 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
         for (int i = FSortMarkedColumns.Count() - 1; i >= 1; --i)
             FSortMarkedColumns.Items(i)->Title()->SetSortMarker(smNoneVz);
     }
-    if (!ComponentState().Contains(csLoading)) {
-        ApplyColumnResizeRule(FOptions, Value);
-        const bool both = Value.Contains(dghColumnResize) && Value.Contains(dghColumnMove);
-        if (both) FOptions.Include(dgColumnResize);
-        else FOptions.Exclude(dgColumnResize);
-    }
+    // dgColumnResize follows the pair only when the pair itself changes.
+    if (!ComponentState().Contains(csLoading)) ApplyColumnResizeRule(FOptions, Value);
     // The empty space below the rows follows the extended vertical lines (while loading, a stream
     // that leaves them out only turns the fading style off).
     if (TDBGridLineParamsVz* lp = GridLineParams()) {
@@ -519,6 +515,7 @@ void TCustomDBGridVz::Notification(TComponent* AComponent, TOperation Operation)
     TCustomDBAxisGridVz::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
     if (FNav) FNav->IndicatorTitle->MenuRemoved(AComponent);
+    if (FTitleParams) FTitleParams->MenuRemoved(AComponent);
     if (FIntMemTable && dynamic_cast<IMemTableVz*>(AComponent) == FIntMemTable) {
         FIntMemTable = nullptr;
         // The table is going: the grouping's receiver must not reach it any more.
@@ -606,25 +603,39 @@ void TCustomDBGridVz::SetDataSource(TDataSource* Value) {
     if (FSumList) FSumList->SetDataSet(Value ? Value->DataSet() : nullptr);
 }
 
-// The current cell (the current row with dgRowSelect) takes the selection colour while the grid has
-// the focus; the rows of a
-// multi-selection keep theirs, in the inactive colour, when the focus is elsewhere.
-bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String&, TGridDrawState AState,
+// The draw style decides the colours of a data cell; without one the current cell takes the
+// highlight colours under the focus, a grey without it, and the other highlighted cells the face.
+bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState,
                                              TColor& AColor, TFont* AFont) {
-    // With whole rows selected every cell of the current row is, not only the current cell.
-    const bool currentRow = FOptions.Contains(dgRowSelect) && DataRow >= 0 && IsCurrentDataRow(DataRow);
-    const bool focus = Focused() || ContainsFocus();
-    if ((!AState.Contains(gdSelected) && !currentRow) ||
-        (!focus && !AState.Contains(gdRowSelected) && !FOptions.Contains(dgAlwaysShowSelection))) {
-        HotTrackDataCellColor(DataCol, DataRow, AColor);  // a plain cell on the row under the mouse
-        return false;
+    const bool selected = DataRow >= 0 && DataLink()->Active() && DataCellSelectedForPaint(DataCol);
+    const int row = DataRow + TopDataOffset();
+    if (FStyle)
+        return FStyle->GetDataCellHighlightColors(this, DataColToGridCol(DataCol), AFont, AColor, selected, AState, Value,
+                                                  DataRow, DataCol, row);
+    if (selected) {
+        AColor = Focused() || ContainsFocus() ? clHighlight : clBtnFace;
+        if (AFont && (Focused() || ContainsFocus())) AFont->SetColor(clHighlightText);
+        return true;
     }
-    if (focus) {
-        AColor = FStyle ? FStyle->GetSelectionColor() : clHighlight;
-        if (AFont) AFont->SetColor(FStyle ? FStyle->GetSelectionFontColor() : clHighlightText);
+    const bool focusHighlight = Focused() && FOptionsVz.Contains(dghHighlightFocus);
+    const bool currentRow = DataRow >= 0 && IsCurrentDataRow(DataRow);
+    const bool currentCol = DataCol == SelectedIndex();
+    if (FOptionsVz.Contains(dghRowHighlight) && currentRow && !currentCol && FSelection->SelectionType() == gstNon &&
+        focusHighlight)
+        AState.Include(gdSelected);
+    const bool rowSelect = FOptions.Contains(dgRowSelect);
+    const bool highlighted = (AState.Contains(gdSelected) || (currentRow && rowSelect)) &&
+                             (FOptions.Contains(dgAlwaysShowSelection) || focusHighlight) &&
+                             (UpdateLock() == 0 || rowSelect);
+    if (!highlighted) return false;
+    if (Focused() || ContainsFocus()) {
+        AColor = clHighlight;
+        if (AFont) AFont->SetColor(clHighlightText);
+    } else if (currentRow && (currentCol || rowSelect)) {
+        AColor = clBtnShadow;
+        if (AFont) AFont->SetColor(clHighlightText);
     } else {
-        AColor = FStyle ? FStyle->GetSelectionInactiveColor() : clBtnFace;
-        if (AFont) AFont->SetColor(FStyle ? FStyle->GetSelectionFontColor() : clHighlightText);
+        AColor = clBtnFace;
     }
     return true;
 }

@@ -30,6 +30,8 @@
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/drawtitleparamsvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridareasvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -111,12 +113,12 @@ enum TDBGridVzRestoreParam {
     grpDropDownWidthVz, grpRowPanelColPlacementVz
 };
 using TDBGridVzRestoreParams = TSet<TDBGridVzRestoreParam, 8>;
-enum TDBGridVzSettingsKeeperOption {
+enum TDBGridVzSettingsKeeperOption : int {
     gskoRowHeightVz, gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz, gskoSearchPanelWholeWordsVz,
     gskoSearchPanelBeginsWithVz
 };
 using TDBGridVzSettingsKeeperOptions = TSet<TDBGridVzSettingsKeeperOption, 8>;
-enum TColumnVzSettingsKeeperOption {
+enum TColumnVzSettingsKeeperOption : int {
     cskoColIndexVz, cskoColWidthsVz, cskoSortMarkerVz, cskoColVisibleVz, cskoDropDownRowsVz, cskoDropDownWidthVz,
     cskoRowPanelColPlacementVz, cskoColSTFilterVz
 };
@@ -134,6 +136,12 @@ using TGetBtnVzParamsEvent = TEvent<void(TObject* Sender, TColumnVz* Column, TFo
 using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
 using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
+// Painted after the default painting of a data cell, only while the columns are the default ones.
+using TDrawDataCellEvent = TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TGetDBGridVzRowHeightEvent = TEvent<void(TObject* Sender, int& RowHeight)>;
+// A navigator button of the horizontal scroll bar's panel; Handled set: the navigator does nothing.
+using TDBGridVzNavigatorPanelButtonClickEvent =
+    TEvent<void(TCustomDBGridVz* Sender, TNavigateBtnVz Button, bool& Handled)>;
 using TGridMoveRecordsEventVz =
     TEvent<bool(TObject* Sender, TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly)>;
 
@@ -774,9 +782,6 @@ public:
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
     void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
-    // While the in-place search runs, the current-row arrow (its tip column at X, its middle at
-    // CY) is filled with the search colour inside its black edge.
-    void DrawInplaceSearchArrow(int X, int CY);
 
     // ---- hints and window messages (gridhintsvz.cpp)
     // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
@@ -812,6 +817,17 @@ public:
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
 
+    // ---- hidden repeated values (duplicatesvz.cpp)
+    // Whether the record before (CheckPrevRow) or after DataRow shows Text in the column; never
+    // before the first row on screen, nor across a group row or group footer.
+    bool CheckColumnDuplicateValues(TColumnVz* Column, int DataRow, bool CheckPrevRow, const String& Text);
+    // Empties the cell's text and image when the record above repeats its value; whether the record
+    // below repeats it.
+    bool HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params);
+    // The row line under a cell whose value the record below repeats, in the cell's colour.
+    void DrawDuplicateRowLine(const TRect& ARect, TColor Color);
+    bool AnyColumnHidesDuplicates() const;
+
     // ---- painting (gridpaintvz.cpp)
     void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
     void DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State);
@@ -819,6 +835,15 @@ public:
     // the floating title of a column being moved.
     void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
     void DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State);
+    // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
+    // current row selected, 2 editing, 3 inserting, 4 the in-place search.
+    void DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect);
+    bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
+    void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                    TGridDrawState State, const String& Text);
+    // A row number (or the records count) in the indicator: a point smaller than the grid font.
+    void WriteIndicatorNumber(const TRect& ARect, const String& Text);
+    void DrawIndicatorFooterRecordCount(const TRect& ARect);
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
@@ -971,6 +996,12 @@ public:
                                      TColumnVzSettingsKeeperOptions ColumnOptions);
     virtual void ReadSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions,
                               TColumnVzSettingsKeeperOptions ColumnOptions);
+    // With the options the behaviour centre gives (writing) and all of them (reading).
+    virtual TSettingsKeeperVz* WriteSettings(TSettingsKeeperVz* Keeper);
+    virtual void ReadSettings(TSettingsKeeperVz* Keeper);
+    // The search panel's scope and options, in the grid keeper's "SearchPanel" sub-keeper.
+    virtual void WriteSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
+    virtual void ReadSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
     virtual void ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
     virtual void ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions);
     virtual void ReadColumnSettings(TSettingsKeeperVz* Keeper, TColumnVz* Column,
@@ -1001,6 +1032,54 @@ public:
     TNotifyEvent OnSumListAfterRecalcAll;
     TDBGridVzDataHintShowEvent OnDataHintShow;
     TDBGridVzHintShowPauseEvent OnHintShowPause;
+
+    // ---- the events of painting, row heights, scrolling, the indicator title, group footer values
+    // and the navigator, with their relays (grideventsvz.cpp)
+    TDBGridVzAdvDrawColumnDataEvent OnAdvDrawDataCell;
+    TDrawDataCellEvent OnDrawDataCell;
+    TDBGridDrawTitleEventVz OnDrawTitleCell;
+    TDBGridGetDrawTitleParamsEventVz OnGetTitleParams;
+    // May change the standard data row height each time the grid computes it.
+    TGetDBGridVzRowHeightEvent OnGetRowHeight;
+    // The first visible row or column changed.
+    TNotifyEvent OnTopLeftChanged;
+    TDBGridVzCellMouseEventVz OnIndicatorTitleMouseDown;
+    TDBGridVzBuildIndicatorTitleMenu OnBuildIndicatorTitleMenu;
+    TGridDataGroupFooterItemAggregateValueEvent OnDataGroupFooterAggregateValue;
+    TGridDataGroupFooterItemFinalizeValueEvent OnDataGroupFooterFinalizeValue;
+    TGridDataGroupFooterItemToDisplayTextEvent OnDataGroupFooterToDisplayText;
+    TDBGridVzNavigatorPanelButtonClickEvent OnNavigatorPanelButtonClick;
+    // OnDrawDataCell while the columns are the default ones.
+    virtual void DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State);
+    // The shared title draw parameters, refilled for every title cell.
+    TDBGridDrawTitleCellParamsVz* TitleDrawParams() { return &FTitleDrawParams; }
+    virtual void DoGetTitleParams(TDBGridDrawTitleCellParamsVz* Params);
+    // The indicator title's press: OnIndicatorTitleMouseDown, unless it processed it the default.
+    void IndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // OnBuildIndicatorTitleMenu, else DefaultBuildIndicatorTitleMenu (the centre's menu).
+    void BuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    virtual void DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu);
+    // Nothing while loading; the column's event, then, unless it processed the value, the grid's.
+    // True when a handler processed it.
+    bool DoDataGroupFooterAggregateValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                         TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
+                                         TGroupDataTreeNodeVz* Node);
+    bool DoDataGroupFooterFinalizeValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                        TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue);
+    bool DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                        TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
+                                        String& DisplayValue);
+    // An aggregate event of the grid or a column is assigned (footers are then summed record by record).
+    bool DataGroupFooterAggregateEventsAssigned() const;
+    // Asked by the navigator of the scroll bar's panel before it acts; fires OnNavigatorPanelButtonClick.
+    virtual void NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled);
+
+protected:
+    // After the view moved: OnTopLeftChanged.
+    void StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) override;
+    // A click on a cell goes to the behaviour centre's CellMouseClick.
+    void DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                               const TPoint& InCellPos, const TPoint& MousePos) override;
 
 protected:
     void DrawTopOutBoundary(TRect ARect) override;
@@ -1218,6 +1297,7 @@ private:
     std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
     TRowPanelMouseStateVz* RowPanelMouse();
     TBookmark FRowDetailBookmark;
+    TDBGridDrawTitleCellParamsVz FTitleDrawParams;
 };
 
 class TDBGridVz : public TCustomDBGridVz {

@@ -175,6 +175,9 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
     TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
     bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() : true;
     if (!FGrid->ComponentState().Contains(csDestroying)) {
+        // The behaviour centre's hook first, then the grid's event.
+        if (Value) DBGridVzCenter()->RowDetailPanelShow(FGrid, allowed);
+        else DBGridVzCenter()->RowDetailPanelHide(FGrid, allowed);
         if (Value && FGrid->OnRowDetailPanelShow) FGrid->OnRowDetailPanelShow(FGrid, allowed);
         if (!Value && FGrid->OnRowDetailPanelHide) FGrid->OnRowDetailPanelHide(FGrid, allowed);
     }

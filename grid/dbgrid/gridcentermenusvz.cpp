@@ -2,6 +2,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridmenusvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
@@ -74,11 +75,42 @@ enum TSearchPanelMenuKindVz { spmScopeVz, spmCurrentColumnVz, spmEntireGridVz, s
 
 void TDBGridVzCenter::IndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
                                               TShiftState Shift, int X, int Y) {
-    if (Grid) Grid->DefaultIndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
+    bool processed = false;
+    if (OnIndicatorTitleMouseDown) OnIndicatorTitleMouseDown(Grid, Cell, processed, Button, Shift, X, Y);
+    if (!processed) DefaultIndicatorTitleMouseDown(Grid, Cell, Button, Shift, X, Y);
 }
 
+void TDBGridVzCenter::DefaultIndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell,
+                                                     TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Grid) Grid->IndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
+}
+
+void TDBGridVzCenter::CellMouseClick(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
+                                     TShiftState Shift, int X, int Y) {
+    bool processed = false;
+    if (OnCellMouseClick) OnCellMouseClick(Grid, Cell, processed, Button, Shift, X, Y);
+    if (!processed) DefaultCellMouseClick(Grid, Cell, Button, Shift, X, Y);
+}
+
+void TDBGridVzCenter::DefaultCellMouseClick(TCustomDBGridVz*, const TGridCoord&, TMouseButton, TShiftState, int,
+                                            int) {}
+
 void TDBGridVzCenter::BuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu) {
-    const auto* t = GetViZevLanguageConsts();
+    if (OnBuildIndicatorTitleMenu) OnBuildIndicatorTitleMenu(Grid, PopupMenu);
+    else DefaultBuildIndicatorTitleMenu(Grid, PopupMenu);
+}
+
+TCustomPopupMenu* TDBGridVzCenter::GetCellPopupMenu(TCustomDBGridVz* Grid, const TGridCoord& Cell,
+                                                    TColumnVz* AColumn, TGroupDataTreeNodeVz* AGroupDataNode) {
+    return Grid ? Grid->InternalGetCellPopupMenu(Cell, AColumn, AGroupDataNode) : nullptr;
+}
+
+void TDBGridVzCenter::BuildCellPopupMenu(TCustomDBGridVz* Grid, TPopupMenu* PopupMenu, const TGridCoord& Cell,
+                                         TColumnVz* AColumn, TGroupDataTreeNodeVz* AGroupDataNode) {
+    if (Grid) Grid->InternalBuildCellPopupMenu(PopupMenu, Cell, AColumn, AGroupDataNode);
+}
+
+void TDBGridVzCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu) {
     if (!PopupMenu) {
         if (!FIndicatorTitleMenu) {
             FIndicatorTitleMenu = New<TPopupMenu>(nullptr);
@@ -92,7 +124,23 @@ void TDBGridVzCenter::BuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*
         line->SetCaption(u"-"_S);
         PopupMenu->Items()->Add(line);
     }
-    if (!Grid || !Grid->IndicatorTitle()->UseGlobalMenu()) return;
+    if (!Grid) return;
+    if (Grid->IndicatorTitle()->UseGlobalMenu()) AddIndicatorTitleMenuItems(Grid, PopupMenu);
+    // The indicator title's own drop-down menu follows, its items copied.
+    TPopupMenu* own = Grid->IndicatorTitle()->DropdownMenu();
+    if (!own || own == PopupMenu || own->Items()->Count() == 0) return;
+    if (PopupMenu->Items()->Count() > 0) {
+        TMenuItem* line = New<TMenuItem>(PopupMenu);
+        line->SetCaption(u"-"_S);
+        PopupMenu->Items()->Add(line);
+    }
+    for (int i = 0; i < own->Items()->Count(); ++i)
+        MenusCopyItemVz(own->Items()->Items(i), PopupMenu->Items(), PopupMenu, PopupMenu->Items()->Count());
+    if (own->Images()) PopupMenu->SetImages(own->Images());
+}
+
+void TDBGridVzCenter::AddIndicatorTitleMenuItems(TCustomDBGridVz* Grid, TPopupMenu* PopupMenu) {
+    const auto* t = GetViZevLanguageConsts();
     if (IndicatorTitleMenus.Contains(itmVisibleColumnsVz)) {
         TMenuItem* columns = New<TMenuItem>(PopupMenu);
         columns->SetCaption(t->VisibleColumns());

@@ -4,6 +4,8 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -226,6 +228,30 @@ void TDBGridVzCenter::StandardFillSTFilterListCommandValues(IFilterHostGridVz* G
     Items->EndUpdate();
 }
 
+namespace {
+// Each key of Keys located in the lookup list, its display text added to Items: an empty text is a
+// Null key unless the list's key field holds texts; a Null key not found adds an empty item, any
+// other key not found nothing.
+void AddLookupDisplayTextsVz(TDBLookupDataVz* Lookup, TStrings* Keys, TStrings* Items) {
+    TDataSet* ds = Lookup->LookupDataSet();
+    if (!ds || !ds->Active()) return;
+    TField* keyField = ds->FindField(Lookup->LookupKeyFieldNames());
+    TField* display = ds->FindField(Lookup->LookupDisplayFieldName());
+    if (!keyField || !display) return;
+    const bool textKey = dynamic_cast<TStringField*>(keyField) != nullptr;
+    for (int i = 0; i < Keys->Count(); ++i) {
+        const String text = Keys->Strings(i);
+        const bool null = text.isEmpty() && !textKey;
+        if (null) {
+            Items->Add(String());
+            continue;
+        }
+        const Variant v = ds->Lookup(Lookup->LookupKeyFieldNames(), Variant(text), Lookup->LookupDisplayFieldName());
+        if (!VarIsNullish(v)) Items->Add(VarToStr(v));
+    }
+}
+}  // namespace
+
 void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                          TStrings* Items) {
     TDataSet* ds = Grid->STFilterDataSet();
@@ -236,7 +262,24 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
     TFieldValueListPtrVz tableList;
     TOwned<TDatasetFieldValueListVz> plainList;
     IMemTableDataFieldValueListVz* list = nullptr;
-    if (own && own->ListSource()) {
+    // A lookup column lists what it shows: the display texts of its keys in the table (a single
+    // key field over an in-memory table), else the values of the lookup list's display field.
+    auto* column = dynamic_cast<TColumnVz*>(Column);
+    TDBLookupDataVz* lookup = column && Column->STFilterLookupActive() ? column->LookupParams() : nullptr;
+    TDataSet* lookupDs = lookup ? lookup->LookupDataSet() : nullptr;
+    const String keyField = lookup ? lookup->KeyFieldNames() : String();
+    const bool keyed = lookup && table && !keyField.isEmpty() && !keyField.contains(u';');
+    if (lookup) {
+        if (keyed) {
+            tableList = table->GetFieldValueList(keyField);
+            list = tableList.get();
+        } else if (lookupDs && lookupDs->FindField(lookup->LookupDisplayFieldName())) {
+            plainList = NewOwned<TDatasetFieldValueListVz>();
+            plainList->SetFieldName(lookup->LookupDisplayFieldName());
+            plainList->SetDataSet(lookupDs);
+            list = plainList.get();
+        }
+    } else if (own && own->ListSource()) {
         plainList = own->GetFieldValueList();
         list = plainList.get();
     } else if (table) {
@@ -254,7 +297,8 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         if (list) {
             // Every filter but the column's own.
             String filter;
-            if (own) {
+            // The lookup list's own data set knows none of the grid's fields: it is not filtered.
+            if (own && !(lookup && !keyed)) {
                 const TSTFilterOperatorVz op1 = own->FExpression.Operator1;
                 const TSTFilterOperatorVz rel = own->FExpression.Relation;
                 own->FExpression.Operator1 = foNon;
@@ -271,7 +315,13 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
             }
             list->SetFilter(filter);
             TStrings* values = list->GetValues();
-            for (int i = 0; i < values->Count(); ++i) Items->Add(values->Strings(i));
+            if (lookup && Column->STFilterSpecRowVisible()) Items->Add(Column->STFilterSpecRowCellText());
+            if (keyed) {
+                AddLookupDisplayTextsVz(lookup, values, Items);
+                sort = true;
+            } else {
+                for (int i = 0; i < values->Count(); ++i) Items->Add(values->Strings(i));
+            }
         }
         TStrings* keys = Column->STFilterKeyList();
         TStrings* picks = Column->STFilterPickList();
@@ -289,4 +339,36 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
         throw;
     }
     Items->EndUpdate();
+}
+
+// ---- find dialog, keeper options, indicator ------------------------------------------------------
+
+void TDBGridVzCenter::ExecuteFindDialog(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFields,
+                                        bool Modal) {
+    if (Grid && ExecuteDBGridVzFindDialogProc) ExecuteDBGridVzFindDialogProc(Grid, Text, ColumnFields, Modal);
+}
+
+TDBGridVzSettingsKeeperOptions TDBGridVzCenter::GetGridSettingsKeeperOptions(TCustomDBGridVz* Grid) {
+    TDBGridVzSettingsKeeperOptions o;
+    if (Grid->RowSizingAllowed()) o += gskoRowHeightVz;
+    if (Grid->SearchPanel()->Enabled())
+        o += TDBGridVzSettingsKeeperOptions{gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
+                                            gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz};
+    return o;
+}
+
+TColumnVzSettingsKeeperOptions TDBGridVzCenter::GetColumnSettingsKeeperOptions(TCustomDBGridVz* Grid) {
+    TColumnVzSettingsKeeperOptions o{cskoColVisibleVz};
+    const TDBGridVzOptions e = Grid->OptionsVz();
+    if (e.Contains(dghColumnMove)) o += cskoColIndexVz;
+    if (e.Contains(dghColumnResize)) o += cskoColWidthsVz;
+    if (e.Contains(dghAutoSortMarking)) o += cskoSortMarkerVz;
+    if (Grid->Options().Contains(dgEditing)) o += TColumnVzSettingsKeeperOptions{cskoDropDownRowsVz, cskoDropDownWidthVz};
+    if (Grid->RowPanel()->Active()) o += cskoRowPanelColPlacementVz;
+    if (Grid->STFilter()->Visible()) o += cskoColSTFilterVz;
+    return o;
+}
+
+int TDBGridVzCenter::CalcIndicatorRowNumAreaWidth(TCustomDBGridVz* Grid) {
+    return Grid->DefaultCalcIndicatorRowNumAreaWidth();
 }

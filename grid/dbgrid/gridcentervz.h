@@ -22,7 +22,15 @@ class TColumnVz;
 class TDBGridSearchPanelVz;
 class TMenuItem;
 class TPopupMenu;
+class TCustomPopupMenu;
+class TGroupDataTreeNodeVz;
+class TColCellParamsVz;
+class TFont;
 enum TSortMarkerVz : int;
+enum TDBGridVzSettingsKeeperOption : int;
+enum TColumnVzSettingsKeeperOption : int;
+using TDBGridVzSettingsKeeperOptions = TSet<TDBGridVzSettingsKeeperOption, 8>;
+using TColumnVzSettingsKeeperOptions = TSet<TColumnVzSettingsKeeperOption, 8>;
 
 using TDBGridVzGridEventVz = TEvent<void(IFilterHostGridVz* Grid)>;
 using TLocateTextEventVz =
@@ -31,6 +39,13 @@ using TLocateTextEventVz =
                 TLocateTextTreeFindRangeVz TreeFindRange)>;
 using TDBGridVzFillSTFilterListValuesEvent =
     TEvent<void(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column, TStrings* Items, bool& Processed)>;
+
+// The indicator title's menu being built (PopupMenu nil: the shared menu is used and answered).
+using TDBGridVzBuildIndicatorTitleMenu = TEvent<void(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu)>;
+// A click on a cell, or a press on the indicator's title cell (X, Y relative to the cell);
+// Processed set: the default handling does not run.
+using TDBGridVzCellMouseEventVz = TEvent<void(TCustomDBGridVz* Grid, const TGridCoord& Cell, bool& Processed,
+                                              TMouseButton Button, TShiftState Shift, int X, int Y)>;
 
 // The centre's settings and events, one copyable set (the grid environment saves and restores it).
 struct TDBGridVzCenterSettingsVz {
@@ -50,6 +65,9 @@ struct TDBGridVzCenterSettingsVz {
     TDBGridVzGridEventVz OnApplySorting;
     TDBGridVzFillSTFilterListValuesEvent OnFillSTFilterListValues;
     TLocateTextEventVz OnLocateText;
+    TDBGridVzBuildIndicatorTitleMenu OnBuildIndicatorTitleMenu;
+    TDBGridVzCellMouseEventVz OnCellMouseClick;
+    TDBGridVzCellMouseEventVz OnIndicatorTitleMouseDown;
 };
 
 class TDBGridVzCenter : public TPersistent, public TDBGridVzCenterSettingsVz {
@@ -105,12 +123,47 @@ public:
     void Changed() {}
 
     // ---- menus (gridcentermenusvz.cpp); the items belong to the menu they are built into
-    // The indicator title's menu: the columns to show or hide, each checked while shown. A menu
-    // nil is the shared one (emptied first); a menu with items gets a separator first.
+    // The indicator title's menu: OnBuildIndicatorTitleMenu, else DefaultBuildIndicatorTitleMenu.
     virtual void BuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu);
-    // A press on the indicator's title cell (X, Y relative to the cell): the grid's default handling.
+    // The columns to show or hide, each checked while shown, and the edit actions, then copies of
+    // the items of the indicator title's own drop-down menu. A menu nil is the shared one (emptied
+    // first); a menu with items gets a separator first.
+    virtual void DefaultBuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPopupMenu*& PopupMenu);
+    // A press on the indicator's title cell (X, Y relative to the cell): OnIndicatorTitleMouseDown,
+    // unless it processed the press DefaultIndicatorTitleMouseDown, the grid's own handling.
     virtual void IndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
                                          TShiftState Shift, int X, int Y);
+    virtual void DefaultIndicatorTitleMouseDown(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
+                                                TShiftState Shift, int X, int Y);
+    // A click on a grid's cell: OnCellMouseClick, unless it processed it DefaultCellMouseClick
+    // (nothing).
+    void CellMouseClick(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
+                        int Y);
+    virtual void DefaultCellMouseClick(TCustomDBGridVz* Grid, const TGridCoord& Cell, TMouseButton Button,
+                                       TShiftState Shift, int X, int Y);
+    // The menu of a cell and what a menu built on popup gets from the cell: the grid's own choice
+    // (InternalGetCellPopupMenu, InternalBuildCellPopupMenu).
+    virtual TCustomPopupMenu* GetCellPopupMenu(TCustomDBGridVz* Grid, const TGridCoord& Cell, TColumnVz* AColumn,
+                                               TGroupDataTreeNodeVz* AGroupDataNode);
+    virtual void BuildCellPopupMenu(TCustomDBGridVz* Grid, TPopupMenu* PopupMenu, const TGridCoord& Cell,
+                                    TColumnVz* AColumn, TGroupDataTreeNodeVz* AGroupDataNode);
+    // Opens the find dialog through the grid add-ons' routine (nothing without them).
+    virtual void ExecuteFindDialog(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFields, bool Modal);
+    // What a grid keeps in a settings keeper: the row height while rows may be sized, the search
+    // panel's options while it is enabled; the columns' visibility always, their order, widths and
+    // sort markers as the grid lets the user change them, drop-down sizes while editing, places in
+    // an active row panel and filters while the filter row shows.
+    virtual TDBGridVzSettingsKeeperOptions GetGridSettingsKeeperOptions(TCustomDBGridVz* Grid);
+    virtual TColumnVzSettingsKeeperOptions GetColumnSettingsKeeperOptions(TCustomDBGridVz* Grid);
+    // The width of the indicator's row numbers: the grid's default.
+    virtual int CalcIndicatorRowNumAreaWidth(TCustomDBGridVz* Grid);
+    // Hooks the grid calls, empty here: a data cell's and a title's parameters, the row detail
+    // panel shown or hidden.
+    virtual void GetColCellParams(TCustomDBGridVz* Grid, TColumnVz* Column, TColCellParamsVz* Params) {}
+    virtual void GetTitleParams(TCustomDBGridVz* Grid, TColumnVz* Column, bool& Down, TSortMarkerVz& SortMarker,
+                                TColor& Color, TFont* Font) {}
+    virtual void RowDetailPanelShow(TCustomDBGridVz* Grid, bool& CanShow) {}
+    virtual void RowDetailPanelHide(TCustomDBGridVz* Grid, bool& CanHide) {}
     // Shows or hides the item's column; the last visible column is never hidden.
     virtual void MenuVisibleColumnClick(TObject* Sender);
     // The search panel's options: the scope (current column or whole grid), case, whole words,
@@ -119,6 +172,8 @@ public:
     virtual void MenuSearchPanelOptionsClick(TObject* Sender);
 
 private:
+    // The visible-columns list and the edit actions of the indicator title's menu.
+    void AddIndicatorTitleMenuItems(TCustomDBGridVz* Grid, TPopupMenu* PopupMenu);
     std::vector<IFilterHostGridVz*> FGrids;
     TPopupMenu* FIndicatorTitleMenu = nullptr;
     TPopupMenu* FSearchPanelMenu = nullptr;

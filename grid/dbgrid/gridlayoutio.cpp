@@ -6,6 +6,7 @@
 
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/datasource.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"
@@ -289,6 +290,59 @@ void TCustomDBGridVz::WriteGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSett
         Keeper->Add(u"RowHeight"_S, FRowHeight);
         Keeper->Add(u"RowLines"_S, FRowLines);
     }
+    const TDBGridVzSettingsKeeperOptions panel{gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
+                                               gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz};
+    if ((GridOptions * panel).Empty()) return;
+    auto* sub = New<TSettingsKeeperVz>();
+    try {
+        WriteSearchPanelSettings(sub, GridOptions);
+        Keeper->Add(u"SearchPanel"_S, sub);
+    } catch (...) {
+        sub->Free();
+        throw;
+    }
+}
+
+void TCustomDBGridVz::WriteSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
+    TDBGridSearchPanelVz* p = SearchPanel();
+    auto ident = [](bool B) { return B ? u"True" : u"False"; };
+    if (GridOptions.Contains(gskoSearchPanelScopesVz))
+        Keeper->Add(u"SearchScope"_S, p->SearchScope() == gssCurrentColumnVz ? u"gssCurrentColumnVz" : u"gssEntireGridVz");
+    if (GridOptions.Contains(gskoSearchPanelCaseSensitiveVz)) Keeper->Add(u"CaseSensitive"_S, ident(p->CaseSensitive()));
+    if (GridOptions.Contains(gskoSearchPanelWholeWordsVz)) Keeper->Add(u"WholeWords"_S, ident(p->WholeWords()));
+    if (GridOptions.Contains(gskoSearchPanelBeginsWithVz))
+        Keeper->Add(u"CellBeginsWithMode"_S, ident(p->CellBeginsWithMode()));
+}
+
+void TCustomDBGridVz::ReadSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
+    TDBGridSearchPanelVz* p = SearchPanel();
+    String s;
+    // A text that names no value of its kind leaves the setting as it is.
+    if (GridOptions.Contains(gskoSearchPanelScopesVz) && Keeper->TryGetStringValue(u"SearchScope"_S, s)) {
+        if (s == u"gssCurrentColumnVz"_S) p->SetSearchScope(gssCurrentColumnVz);
+        else if (s == u"gssEntireGridVz"_S) p->SetSearchScope(gssEntireGridVz);
+    }
+    auto flag = [&](TDBGridVzSettingsKeeperOption O, const char16_t* Key, void (TDBGridSearchPanelVz::*Set)(bool)) {
+        if (GridOptions.Contains(O) && Keeper->TryGetStringValue(String::fromUtf16(Key), s))
+            if (auto b = BoolFromIdentVz(s)) (p->*Set)(*b);
+    };
+    flag(gskoSearchPanelCaseSensitiveVz, u"CaseSensitive", &TDBGridSearchPanelVz::SetCaseSensitive);
+    flag(gskoSearchPanelWholeWordsVz, u"WholeWords", &TDBGridSearchPanelVz::SetWholeWords);
+    flag(gskoSearchPanelBeginsWithVz, u"CellBeginsWithMode", &TDBGridSearchPanelVz::SetCellBeginsWithMode);
+}
+
+TSettingsKeeperVz* TCustomDBGridVz::WriteSettings(TSettingsKeeperVz* Keeper) {
+    return WriteSettings(Keeper, DBGridVzCenter()->GetGridSettingsKeeperOptions(this),
+                         DBGridVzCenter()->GetColumnSettingsKeeperOptions(this));
+}
+
+void TCustomDBGridVz::ReadSettings(TSettingsKeeperVz* Keeper) {
+    ReadSettings(Keeper,
+                 TDBGridVzSettingsKeeperOptions{gskoRowHeightVz, gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
+                                                gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz},
+                 TColumnVzSettingsKeeperOptions{cskoColIndexVz, cskoColWidthsVz, cskoSortMarkerVz, cskoColVisibleVz,
+                                                cskoDropDownRowsVz, cskoDropDownWidthVz, cskoRowPanelColPlacementVz,
+                                                cskoColSTFilterVz});
 }
 
 void TCustomDBGridVz::WriteColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
@@ -330,10 +384,13 @@ void TCustomDBGridVz::ReadSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsK
 }
 
 void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
-    if (!GridOptions.Contains(gskoRowHeightVz)) return;
-    Integer v = 0;
-    if (StoredIntegerVz(Keeper, u"RowHeight"_S, v)) SetRowHeight(v);
-    if (StoredIntegerVz(Keeper, u"RowLines"_S, v)) SetRowLines(v);
+    if (GridOptions.Contains(gskoRowHeightVz)) {
+        Integer v = 0;
+        if (StoredIntegerVz(Keeper, u"RowHeight"_S, v)) SetRowHeight(v);
+        if (StoredIntegerVz(Keeper, u"RowLines"_S, v)) SetRowLines(v);
+    }
+    TSettingsKeeperVz* panel = nullptr;
+    if (Keeper->TryGetSubsettingsValue(u"SearchPanel"_S, panel)) ReadSearchPanelSettings(panel, GridOptions);
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {

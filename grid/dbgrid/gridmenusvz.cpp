@@ -39,14 +39,13 @@ TGridDataGroupFooterColumnItemVz* TCustomDBGridVz::CustomizableFooterItemAt(TCol
 
 TCustomPopupMenu* TCustomDBGridVz::GetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
                                                     TGroupDataTreeNodeVz* AGroupDataNode) {
-    return InternalGetCellPopupMenu(Cell, AColumn, AGroupDataNode);
+    return DBGridVzCenter()->GetCellPopupMenu(this, Cell, AColumn, AGroupDataNode);
 }
 
 namespace {
-
 TPopupMenu* GMenusGlobalPopupMenu = nullptr;
+}  // namespace
 
-// A copy of an item and its sub-items, owned by Owner, placed at the source's position in Parent.
 void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, int Index) {
     TMenuItem* c = New<TMenuItem>(Owner);
     c->SetCaption(Source->Caption());
@@ -70,8 +69,6 @@ void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, in
     for (int i = 0; i < Source->Count(); ++i) MenusCopyItemVz(Source->Items(i), c, Owner, i);
 }
 
-}  // namespace
-
 TPopupMenu* DBGridVzGlobalPopupMenu() {
     if (!GMenusGlobalPopupMenu && Application) {
         GMenusGlobalPopupMenu = New<TPopupMenu>(Application);
@@ -91,13 +88,16 @@ TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Ce
         if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
             return BuildGroupFooterPopupMenu(item, nullptr);
     if (AColumn) {
-        if (Cell.Y >= 0 && Cell.Y < TitleRowCount()) chosen = AColumn->Title()->PopupMenu();
+        if (Cell.Y >= 0 && Cell.Y < TitleRowCount()) {
+            chosen = AColumn->Title()->PopupMenu();
+            if (!chosen) chosen = FTitleParams->PopupMenu();
+        }
         if (!chosen) chosen = AColumn->PopupMenu();
     }
     if (!chosen) chosen = PopupMenu();
     if (!chosen && !onPopup && PopupMenuParams()->UseIndicatorMenu()) {
         TPopupMenu* menu = nullptr;
-        DBGridVzCenter()->BuildIndicatorTitleMenu(this, menu);
+        BuildIndicatorTitleMenu(menu);
         chosen = menu;
     }
     if (!onPopup) return chosen;
@@ -127,14 +127,14 @@ TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Ce
 
 void TCustomDBGridVz::BuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord& Cell, TColumnVz* AColumn,
                                          TGroupDataTreeNodeVz* AGroupDataNode) {
-    InternalBuildCellPopupMenu(PopupMenu, Cell, AColumn, AGroupDataNode);
+    DBGridVzCenter()->BuildCellPopupMenu(this, PopupMenu, Cell, AColumn, AGroupDataNode);
 }
 
 void TCustomDBGridVz::InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TGridCoord&, TColumnVz* AColumn,
                                                  TGroupDataTreeNodeVz* AGroupDataNode) {
     if (TGridDataGroupFooterColumnItemVz* item = CustomizableFooterItemAt(AColumn, AGroupDataNode))
         BuildGroupFooterPopupMenu(item, PopupMenu);
-    if (PopupMenuParams()->UseIndicatorMenu()) DBGridVzCenter()->BuildIndicatorTitleMenu(this, PopupMenu);
+    if (PopupMenuParams()->UseIndicatorMenu()) BuildIndicatorTitleMenu(PopupMenu);
 }
 
 TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem,

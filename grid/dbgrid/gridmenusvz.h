@@ -23,6 +23,10 @@ public:
 // averages over numbers, counts, extremes, texts and custom values over any field; never without one.
 bool CanApplyAggregateFunctionVz(TField* Field, TGroupFooterValueTypeVz ValueType);
 
+// A copy of a menu item and its sub-items, owned by Owner, placed at Index in Parent; its click
+// runs the source's handler with the source as sender.
+void MenusCopyItemVz(TMenuItem* Source, TMenuItem* Parent, TComponent* Owner, int Index);
+
 // The process's menu that menus built on popup are assembled in ("DBGridVzGlobalPopupMenu"),
 // made on first use and freed with the application.
 TPopupMenu* DBGridVzGlobalPopupMenu();

@@ -444,6 +444,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // A press on the current cell of an editable grid opens the editor, as the base grid does.
         ShowEditor();
     }
+    // The release on the same cell is a click of it (the base grid's CellMouseClick).
+    FMouseDownCell = cell;
     TCustomControlVz::MouseDown(Button, Shift, X, Y);
 }
 
@@ -455,7 +457,7 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
         title->SetDown(true);
         RepaintCell(Cell.X, Cell.Y);
         TPopupMenu* menu = nullptr;
-        DBGridVzCenter()->BuildIndicatorTitleMenu(this, menu);
+        BuildIndicatorTitleMenu(menu);
         if (menu && menu->Items()->Count() > 0) {
             const TRect r = CellRect(Cell.X, Cell.Y);
             const TPoint at = ClientToScreen(TPoint(r.Left, r.Bottom));

@@ -2,6 +2,9 @@
 // markers (on one level or as a tree of super-titles over the column titles), the indicator column
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
 
@@ -165,8 +168,20 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         p.FState = State;
         if (DataCellSelectedForPaint(dataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
-        DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{dataCol, dataRow}, col, ARect, &p);
-        if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, col, State);
+        DBGridVzCenter()->GetColCellParams(this, col, &p);
+        // The application may paint the cell itself: the grid's handler, then the column's.
+        bool processed = false;
+        const TGridCoord cell{ACol, ARow}, area{dataCol, dataRow};
+        if (OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!processed) {
+            const bool nextSame = HideDuplicateValue(col, dataRow, p);
+            DefaultDrawDataCell(cell, area, col, ARect, &p);
+            if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, dataRow, col, ARect, p.FState, p.FText);
+            if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
+            if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), State);
+            if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, col, State);
+        }
     } catch (...) {
         if (leave) InstantReadLeaveRow();
         ReleasePaintHeldRow();
@@ -206,18 +221,44 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
 
 // One title box: fill, optional raised frame, text (word-wrapped when it has room) and the sort marker.
 void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text, TColumnVz* Column, bool Leaf,
-                     bool Pressed, bool Hot = false) {
-    TFont* font = Column && Leaf ? Column->Title()->Font() : G->TitleFont();
-    TColor back = Column && Leaf ? Column->Title()->Color() : G->TitleParams()->Color();
-    TSortMarkerVz marker = Column && Leaf ? Column->Title()->SortMarker() : smNoneVz;
-    C->Font()->Assign(font);
-    if (Leaf && Column && G->OnGetBtnParams) G->OnGetBtnParams(G, Column, C->Font(), back, marker, Pressed);
+                     bool Pressed, bool Hot = false, TDBGridMultiTitleNodeVz* Node = nullptr) {
+    // The title draw parameters: filled here, then the application's turn (OnGetTitleParams, and
+    // OnDrawTitleCell, which may paint the cell itself); the default painting reads them back.
+    TDBGridDrawTitleCellParamsVz* params = G->TitleDrawParams();
+    const bool columnTitle = Column && Leaf;
+    params->Column = columnTitle ? Column : nullptr;
+    params->MultiTitleNode = Node;
+    params->Text = Text;
+    params->Alignment = columnTitle ? Column->Title()->Alignment() : taCenter;
+    params->EndEllipsis = columnTitle && Column->Title()->EndEllipsis();
+    params->Color = columnTitle ? Column->Title()->Color() : G->TitleParams()->Color();
+    params->SecondColor = G->TitleParams()->SecondColor();
+    params->SortMarker = columnTitle ? Column->Title()->SortMarker() : smNoneVz;
+    params->Down = Pressed;
+    params->MultiTitle = G->UseMultiTitle();
+    params->ForeInsideRect = R;
+    params->Font()->Assign(columnTitle ? Column->Title()->Font() : G->TitleFont());
     bool selected = false;
-    if (Leaf && Column) {
+    if (columnTitle) {
+        if (G->OnGetBtnParams) G->OnGetBtnParams(G, Column, params->Font(), params->Color, params->SortMarker, Pressed);
+        DBGridVzCenter()->GetTitleParams(G, Column, params->Down, params->SortMarker, params->Color, params->Font());
         const int col = G->DataColToGridCol(Column->Index());
         selected = G->IsCellMultiSelected(col, 0, Column->Index());
-        G->GetCellHighlightColors(col, 0, C->Font(), back, selected);
+        params->Highlight = G->GetCellHighlightColors(col, 0, params->Font(), params->Color, selected);
+    } else params->Highlight = false;
+    params->CellMultiSelected = selected;
+    G->DoGetTitleParams(params);
+    C->Font()->Assign(params->Font());
+    C->Brush()->SetColor(params->Color);
+    if (G->OnDrawTitleCell) {
+        bool processed = false;
+        G->OnDrawTitleCell(G, C, R, params, processed);
+        if (processed) return;
+        C->Font()->Assign(params->Font());
     }
+    Pressed = params->Down;
+    const TColor back = params->Color;
+    const TSortMarkerVz marker = params->SortMarker;
     C->Brush()->SetColor(back);
     FillTitleBackVz(G, C, R, Pressed, Hot || selected);
     TRect tr = R;
@@ -248,12 +289,12 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
             tr.Right -= mw;
         }
     }
-    const TAlignment al = Column && Leaf ? Column->Title()->Alignment() : taCenter;
-    const bool ellipsis = Column && Leaf ? Column->Title()->EndEllipsis() : false;
+    const TAlignment al = params->Alignment;
+    const bool ellipsis = params->EndEllipsis;
     C->Brush()->SetColor(back);
     if (Column && Leaf && Column->Title()->Orientation() == tohVertical)
-        G->WriteCellTextVert(Column, C, tr, false, 2, 2, Text, al, tlCenter, ellipsis);
-    else WriteCellTextVz(C, tr, false, 2, 2, Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+        G->WriteCellTextVert(Column, C, tr, false, 2, 2, params->Text, al, tlCenter, ellipsis);
+    else WriteCellTextVz(C, tr, false, 2, 2, params->Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
 }
 }  // namespace
 
@@ -293,7 +334,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
         TRect box = r;
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
-        PaintTitleBoxVz(this, c, box, n->Text(), nullptr, false, false);
+        PaintTitleBoxVz(this, c, box, n->Text(), nullptr, false, false, false, n);
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
             c->MoveTo(r.Left, r.Bottom - 1);
@@ -305,7 +346,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     TRect r{ARect.Left, y, ARect.Right, ARect.Bottom};
     TRect box = r;
     if (vlines) box.Right -= 1;
-    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed, hot);
+    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed, hot, leaf);
     rightLine(r);
 }
 
@@ -319,57 +360,152 @@ void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnV
 
 // ---- indicator ---------------------------------------------------------------------------------
 
-void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState) {
+namespace {
+// The row indicator's glyphs, 9 x 9 pixels: '#' black, 'w' white, 'y' the in-place search colour,
+// '.' left as it is. Kinds: the current row, the current row selected, editing, inserting, the
+// in-place search.
+constexpr int KIndicatorGlyphW = 9, KIndicatorGlyphH = 9;
+const char* const KIndicatorGlyphs[5][KIndicatorGlyphH] = {
+    {"..#......", "..##.....", "..###....", "..####...", "..#####..", "..####...", "..###....", "..##.....",
+     "..#......"},
+    {"..#......", "..##.....", "..#w#....", "..#ww#...", "..#www#..", "..#ww#...", "..#w#....", "..##.....",
+     "..#......"},
+    {"..##.##..", "....#....", "....#....", "....#....", "....#....", "....#....", "....#....", "....#....",
+     "..##.##.."},
+    {".........", "....#....", ".#..#..#.", "..#.#.#..", "...###...", "..#.#.#..", ".#..#..#.", "....#....",
+     "........."},
+    {"yyyyyyyyy", "yy#yyyyyy", "yy##yyyyy", "yy###yyyy", "yy####yyy", "yy###yyyy", "yy##yyyyy", "yy#yyyyyy",
+     "yyyyyyyyy"},
+};
+}  // namespace
+
+void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect) {
+    if (Kind < 0 || Kind > 4) return;
     TCanvas* c = Canvas();
+    const int x = OffsetX + (ARect.Left + ARect.Right - KIndicatorGlyphW) / 2;
+    int y = OffsetY + (ARect.Top + ARect.Bottom - KIndicatorGlyphH) / 2;
+    if (ThemesEnabledVz()) {
+        ++y;
+        if (Kind != 2 && Kind != 3) {
+            // A triangle of graded lines, widest in its middle row.
+            TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
+            if (Kind == 1) {
+                top = MixColorsByPercentVz(clWhite, clBlack, 7);
+                bottom = clWhite;
+            } else if (Kind == 4) {
+                top = bottom = DBGridVzInplaceSearchColor;
+            }
+            static const int KEnds[9] = {1, 2, 3, 4, 5, 4, 3, 2, 1};
+            std::vector<TPoint> pts;
+            for (int row = 0; row < 9; ++row) {
+                pts.push_back(TPoint(0, row));
+                pts.push_back(TPoint(KEnds[row], row));
+            }
+            DrawGradientLinesVz(c, TPoint(x, y), pts, bottom, top);
+            return;
+        }
+    }
+    for (int row = 0; row < KIndicatorGlyphH; ++row)
+        for (int col = 0; col < KIndicatorGlyphW; ++col) {
+            const char p = KIndicatorGlyphs[Kind][row][col];
+            if (p == '.') continue;
+            c->SetPixels(x + col, y + row, p == '#' ? clBlack : p == 'w' ? clWhite : DBGridVzInplaceSearchColor);
+        }
+}
+
+void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State) {
+    TCanvas* c = Canvas();
+    const int dataRow = ARow - TopDataOffset();
+    const bool dataRowShown = ARow >= TopDataOffset() && ARow < RowCount() && DataSetActive() &&
+                              dataRow < InstantReadRecordCount() && !DataLink()->DataSet()->IsEmpty();
+    // A record row marked in the selection (a group row or footer only when everything is).
+    bool selected = false;
+    if (dataRowShown && FSelection) {
+        const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
+        if (FSelection->SelectionType() == gstAll) selected = true;
+        else if (FSelection->SelectionType() == gstRecordBookmarks && (!node || node->NodeType() == dntDataSetRecordVz)) {
+            if (IsCurrentDataRow(dataRow)) selected = FSelectedRows->CurrentRowSelected();
+            else {
+                InstantReadEnterRow(dataRow);
+                TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
+                selected = FSelectedRows->CurrentRowSelected();
+            }
+        }
+    }
     if (ARow < TitleRowCount()) {
         // The corner takes the titles' fill.
         c->Brush()->SetColor(FTitleParams->Color());
         FillTitleBackVz(this, c, ARect, false, false);
     } else {
-        c->Brush()->SetColor(FIndicatorParams->Color());
-        c->FillRect(ARect);
-    }
-    if (ARow >= TitleRowCount() && FOptionsVz.Contains(dghFixed3D) && !Flat()) {
-        c->Pen()->SetColor(clBtnHighlight);
-        c->MoveTo(ARect.Left, ARect.Bottom - 1);
-        c->LineTo(ARect.Left, ARect.Top);
-        c->LineTo(ARect.Right - 1, ARect.Top);
-        c->Pen()->SetColor(clBtnShadow);
-        c->MoveTo(ARect.Right - 1, ARect.Top);
-        c->LineTo(ARect.Right - 1, ARect.Bottom - 1);
-        c->LineTo(ARect.Left - 1, ARect.Bottom - 1);
-    }
-    const int dataRow = ARow - TopDataOffset();
-    if (ARow < TopDataOffset() || ARow >= RowCount() || !DataSetActive() ||
-        dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
-        return;
-    DrawRowselCheckbox(ARow, ARect);
-    int textRight = ARect.Right;
-    if (FOptions.Contains(dgIndicator) && IsCurrentDataRow(dataRow)) {
-        // The current-row arrow: a small black triangle pointing right.
-        const int cy = (ARect.Top + ARect.Bottom) / 2;
-        const int x = ARect.Right - 9;
-        c->Pen()->SetColor(clBlack);
-        for (int i = 0; i < 4; ++i) {
-            c->MoveTo(x + i, cy - 3 + i);
-            c->LineTo(x + i, cy + 4 - i);
+        // The indicator's fill style through the draw style: the theme's header section, or a
+        // plain or graded fill in a raised frame.
+        TDBGridDrawFixedStateVz st;
+        st.FillColor = FIndicatorParams->Color();
+        c->Font()->Assign(Font());
+        st.Selected = selected || (FSelection && FSelection->SelectionType() == gstAll);
+        if (st.Selected) GetCellHighlightColors(0, ARow, c->Font(), st.FillColor, true);
+        else if (dataRowShown && IsCurrentDataRow(dataRow) && ThemesEnabledVz())
+            st.FillColor = MixColorsByPercentVz(st.FillColor, clBlack, 10);
+        st.FillStyle = FIndicatorParams->GetActualFillStyle();
+        st.The3DRect = FOptionsVz.Contains(dghFixed3D);
+        st.FontColor = c->Font()->Color();
+        st.HorzLineColor = FIndicatorParams->GetHorzLineColor();
+        st.VertLineColor = FIndicatorParams->GetVertLineColor();
+        TRect inside;
+        if (FStyle) {
+            FStyle->DrawFixedCellBackground(this, c, st, State, inside, true, ARect);
+        } else {
+            c->Brush()->SetColor(st.FillColor);
+            c->FillRect(ARect);
         }
-        DrawInplaceSearchArrow(x, cy);
-        textRight -= 11;
+        c->Brush()->SetColor(st.FillColor);
     }
-    if (FOptionsVz.Contains(dghShowRecNo)) {
+    if (ARow == RowCount() && DataSetActive()) {
+        DrawIndicatorFooterRecordCount(ARect);
+        return;
+    }
+    if (!dataRowShown) return;
+    DrawRowselCheckbox(ARow, ARect);
+    const bool recNo = FOptionsVz.Contains(dghShowRecNo);
+    // The glyph's strip at the right: narrower beside the row numbers.
+    const int strip = FOptions.Contains(dgIndicator) ? std::max(0, 11 - (recNo ? 2 : 0)) : 0;
+    int textRight = ARect.Right - strip;
+    if (FOptions.Contains(dgIndicator) && IsCurrentDataRow(dataRow)) {
+        int kind = 0;
+        const TDataSetState state = DataLink()->DataSet()->State();
+        if (state == dsEdit) kind = 2;
+        else if (state == dsInsert) kind = 3;
+        else if (selected) kind = 1;
+        else if (InplaceSearching()) kind = 4;
+        DrawRowIndicatorImage(kind, 0, recNo ? 0 : 1, TRect{ARect.Right - strip, ARect.Top, ARect.Right, ARect.Bottom});
+    }
+    if (recNo) {
         // The number stands left of the row-select check box.
         if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, RowselCheckboxRect(ARow).Left);
-        const String text = IndicatorRecNoText(dataRow);
-        if (!text.isEmpty()) {
-            c->Font()->Assign(Font());
-            c->Font()->SetSize(Font()->Size() - 1);
-            c->Brush()->SetStyle(bsClear);
-            WriteCellTextVz(c, TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, false, 0, 0, text, taCenter,
-                            tlCenter, true, false, 0, 0, false, false);
-            c->Brush()->SetStyle(bsSolid);
-        }
+        WriteIndicatorNumber(TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, IndicatorRecNoText(dataRow));
     }
+}
+
+void TCustomDBGridVz::WriteIndicatorNumber(const TRect& ARect, const String& Text) {
+    if (Text.isEmpty()) return;
+    TCanvas* c = Canvas();
+    const TColor color = c->Font()->Color();
+    c->Font()->Assign(Font());
+    c->Font()->SetColor(color);
+    c->Font()->SetSize(Font()->Size() - 1);
+    c->Brush()->SetStyle(bsClear);
+    WriteCellTextVz(c, ARect, false, 0, 0, Text, taCenter, tlCenter, true, false, 0, 0, false, false);
+    c->Brush()->SetStyle(bsSolid);
+}
+
+// The records count in the first footer row's indicator cell, unless the scroll bar's panel tells it.
+void TCustomDBGridVz::DrawIndicatorFooterRecordCount(const TRect& ARect) {
+    if (!FOptionsVz.Contains(dghShowRecNo)) return;
+    TDBGridVzScrollBarPanel* panel = HorzScrollBar()->ExtraPanel();
+    if (panel->Visible() && panel->VisibleItems().Contains(gsbiRecordsInfoVz)) return;
+    const int count = SumList()->RecordCount();
+    if (count < 1 || (DataLink()->DataSet()->State() == dsInsert && IsCurrentDataRow(0))) return;
+    WriteIndicatorNumber(ARect, IntToStr(count));
 }
 
 String TCustomDBGridVz::IndicatorRecNoText(int DataRow) {
@@ -473,4 +609,36 @@ void TGridEmptyDataInfoVz::PaintEmptyDataInfo(TCanvas* Canvas) {
         Canvas->Brush()->SetColor(BlendColorsVz(FFont.Color(), FGrid->Color(), 192));
         Canvas->FrameRect(TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1});
     }
+}
+
+// ---- a required field left empty --------------------------------------------------------------
+
+// While the current record is edited, a required field of a HighlightRequired column that is still
+// empty is underlined with a red dotted line.
+void TCustomDBGridVz::DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
+                                                 TGridDrawState State, const String& Text) {
+    TDataSet* ds = DataLink()->DataSet();
+    TField* field = Column->Field();
+    bool draw = Column->HighlightRequired() && IsCurrentDataRow(DataRow) && ds &&
+                (ds->State() == dsEdit || ds->State() == dsInsert) && field && field->Required() && field->IsNull();
+    if (Column->OnCheckDrawRequiredState) Column->OnCheckDrawRequiredState(this, Text, draw);
+    if (!draw) return;
+    // The rectangle the cell was filled in: inside a raised frame.
+    if (IsCellDraw3D(ACol, ARow, State)) {
+        if (Flat()) {
+            ARect.Left += 1;
+            ARect.Top += 1;
+        } else {
+            ARect = TRect{ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1};
+        }
+    }
+    TCanvas* c = Canvas();
+    const TColor color = c->Pen()->Color();
+    const TPenStyle style = c->Pen()->Style();
+    c->Pen()->SetColor(clRed);
+    c->Pen()->SetStyle(psDot);
+    c->MoveTo(ARect.Left + 2, ARect.Bottom - 1);
+    c->LineTo(ARect.Right - 3, ARect.Bottom - 1);
+    c->Pen()->SetColor(color);
+    c->Pen()->SetStyle(style);
 }

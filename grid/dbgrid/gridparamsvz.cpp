@@ -156,6 +156,7 @@ void TDBGridTitleParamsVz::Assign(TPersistent* Source) {
     FBorderInFillStyle = s->FBorderInFillStyle;
     FSecondColor = s->FSecondColor;
     FSecondColorStored = s->FSecondColorStored;
+    SetPopupMenu(s->FPopupMenu);
     Relayout();
 }
 
@@ -374,4 +375,23 @@ void TCustomDBGridVz::RemoveHighlightTextParams(TGridHighlightTextParamsVz* Para
     if (i == FHighlightTextParams.end()) return;
     FHighlightTextParams.erase(i);
     Invalidate();
+}
+
+void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
+    if (FPopupMenu == Value) return;
+    FPopupMenu = Value;
+    if (Value && FGrid) Value->FreeNotification(FGrid);
+}
+
+TCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {
+    TCellFillStyleVz s = FillStyle();
+    const bool themes = ThemesEnabledVz();
+    if (s == cfstDefaultVz) {
+        const bool fixed3D = FGrid && FGrid->OptionsVz().Contains(dghFixed3D);
+        if (fixed3D && themes) s = FGrid && FGrid->Flat() ? cfstGradientVz : cfstThemedVz;
+        else s = cfstSolidVz;
+    }
+    if (s == cfstGradientVz && !themes && !(FGrid && FGrid->Style() && FGrid->Style()->GradientEnabledInClassicTheme()))
+        s = cfstSolidVz;
+    return s;
 }

@@ -13,9 +13,10 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TPopupMenu;
 enum TSortMarkerStyleVz : int;
 
-enum TCellFillStyleVz { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstThemedVz };
+enum TCellFillStyleVz : int { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstThemedVz };
 
 // The common part: the grid, a repaint or relayout of it, and the owned font with ParentFont.
 class TDBGridParamsBaseVz : public TPersistent {
@@ -117,6 +118,12 @@ public:
     bool SecondColorStored() const { return FSecondColorStored; }
     void SetSecondColorStored(bool Value);
     virtual TColor DefaultSecondColor();
+    // The menu of the titles of columns without a title menu of their own; forgotten when it is freed.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+    void MenuRemoved(TComponent* AComponent) {
+        if (AComponent == FPopupMenu) FPopupMenu = nullptr;
+    }
 
 protected:
     void OwnFontChanged() override;
@@ -133,6 +140,7 @@ private:
     bool FBorderInFillStyle = false;
     TColor FSecondColor = clDefault;
     bool FSecondColorStored = false;
+    TPopupMenu* FPopupMenu = nullptr;
 };
 
 class TDBGridIndicatorParamsVz : public TDBGridLinedParamsVz {
@@ -144,6 +152,9 @@ public:
     // Every how many records a row number is shown; a step below 1 counts as 1.
     int RecNoShowStep() const { return FRecNoShowStep; }
     void SetRecNoShowStep(int Value);
+    // The fill the indicator's cells take: the titles' default keyed on dghFixed3D, else the one set
+    // (a gradient only with themes or GradientEnabledInClassicTheme).
+    TCellFillStyleVz GetActualFillStyle();
 
 private:
     int FRecNoShowStep = 1;
@@ -236,4 +247,24 @@ private:
     bool FCaseInsensitivity = false;
     TColor FColor = clDefault;
     TColumnsVzList FColumnsList;
+};
+
+// How a fixed cell's background is painted by the draw style (DrawFixedCellBackground): the fill
+// and its colours, the frame, the state, and the lines that belong to the fill.
+struct TDBGridDrawFixedStateVz {
+    TRect ClipRect;  // empty: no clipping
+    bool DrawByThemesOverLines = false;
+    TColor EndGradientColor = clDefault;
+    TColor FillColor = clBtnFace;
+    TCellFillStyleVz FillStyle = cfstSolidVz;
+    TColor FontColor = clWindowText;
+    bool HorzBorderInFillStyle = false;
+    TColor HorzLineColor = clNone;
+    bool HotTrack = false;
+    bool Pressed = false;
+    bool Selected = false;
+    TColor StartGradientColor = clDefault;
+    bool The3DRect = false;
+    bool VertBorderInFillStyle = false;
+    TColor VertLineColor = clNone;
 };

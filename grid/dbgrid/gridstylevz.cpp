@@ -2,7 +2,11 @@
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/gridenvvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/themes.h"
 
@@ -102,10 +106,87 @@ bool TDBGridVzStyle::GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont,
         AColor = BlendColorsVz(static_cast<TColor>(RGB(64, 64, 64)), clHighlight, 63);
         if (AFont) AFont->SetColor(clWhite);
     } else if (Grid->Focused() || Grid->ContainsFocus()) {
-        AColor = clHighlight;
-        if (AFont) AFont->SetColor(clHighlightText);
+        if (FLuminateSelection) {
+            AColor = MixAndLightenColor(AColor, clHighlight, true);
+        } else {
+            AColor = clHighlight;
+            if (AFont) AFont->SetColor(clHighlightText);
+        }
     } else {
-        AColor = clBtnFace;
+        AColor = MixAndLightenColor(AColor, clBtnShadow, false);
+    }
+    return true;
+}
+
+bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol, TFont* AFont, TColor& AColor,
+                                                bool Selected, TGridDrawState& State, const String&, int DataRow,
+                                                int DataCol, int ARow) {
+    const TDBGridOptions opts = Grid->Options();
+    const TDBGridVzOptions optsVz = Grid->OptionsVz();
+    const bool themed = Grid->IsCellSelectionThemed(State);
+    const TColor selColor = GetSelectionColor(), selFont = GetSelectionFontColor();
+    const bool rowSelect = opts.Contains(dgRowSelect);
+    const bool currentRow = DataRow >= 0 && Grid->IsCurrentDataRow(DataRow);
+    const bool currentCol = DataCol == Grid->SelectedIndex();
+    const bool focusHighlight =
+        Grid->Focused() && optsVz.Contains(dghHighlightFocus) && !Grid->FilterEditMode();
+    const bool always = opts.Contains(dgAlwaysShowSelection);
+    const bool lockAllows = Grid->UpdateLock() == 0 || rowSelect;
+    bool highlighted = false;
+    if (Grid->DataLink()->Active() && Selected) {
+        highlighted = true;
+        State.Include(gdSelected);
+    } else {
+        // The rest of the current row shows with the current cell while nothing is selected.
+        const bool editorFocused = Grid->InplaceEditor() && Grid->InplaceEditor()->Focused();
+        if (optsVz.Contains(dghRowHighlight) && currentRow && !currentCol && Grid->Selection()->SelectionType() == gstNon &&
+            (focusHighlight || always || editorFocused))
+            State.Include(gdSelected);
+        if (State.Contains(gdSelected)) highlighted = (always || focusHighlight) && lockAllows;
+        else if (currentRow)
+            highlighted = rowSelect && State.Contains(gdRowSelected) && (always || focusHighlight) && lockAllows;
+    }
+    if (!highlighted) {
+        Grid->HotTrackDataCellColor(DataCol, DataRow, AColor);
+        return false;
+    }
+    const bool current = currentRow && (currentCol || rowSelect);
+    TDBGridSearchPanelVz* search = Grid->SearchPanel();
+    const bool searching = search && search->Active();
+    // The cell under the mouse on a hot row: a little brighter than its neighbours.
+    const TGridCoord hot = Grid->HotTrackCell();
+    const bool hotRow = optsVz.Contains(dghHotTrack) && optsVz.Contains(dghRowHighlight) && DataRow >= 0 &&
+                        hot.Y == ARow && hot.X >= Grid->IndicatorOffset();
+    const bool hotHere = hotRow && ((hot.X == ACol && Grid->SelectedIndex() != DataCol) || rowSelect);
+    if (Grid->Focused() || Grid->ContainsFocus()) {
+        if (current && !searching) {
+            AColor = selColor;
+            if (!themed && AFont) AFont->SetColor(selFont);
+        } else if (FLuminateSelection) {
+            if (!current) {
+                AColor = MixAndLightenColor(AColor, selColor, true);
+                if (hotHere) AColor = BlendColorsVz(AColor, selColor, 85.333);
+            }
+            if (searching) AColor = BlendColorsVz(AColor, GetSelectionInactiveColor(), 85.333);
+        } else {
+            // Without the blend the selection shows in the solid selection colours.
+            AColor = selColor;
+            if (!themed && AFont) AFont->SetColor(selFont);
+        }
+    } else if (current && (focusHighlight || always)) {
+        if (AFont && !themed) AFont->SetColor(selFont);
+        if (!themed) {
+            AColor = GetSelectionInactiveColor();
+            if (hotRow) AColor = BlendColorsVz(AColor, MixAndLightenColor(AColor, selColor, true), 170.667);
+        }
+    } else {
+        AColor = MixAndLightenColor(AColor, clBtnShadow, false);
+        if (hotHere) AColor = BlendColorsVz(AColor, selColor, 85.333);
+    }
+    // The search panel's hit in the current row.
+    if (searching && currentRow && search->FoundColumnIndex() == DataCol) {
+        AColor = BlendColorsVz(selColor, GetSelectionInactiveColor(), 170.667);
+        if (AFont) AFont->SetColor(selFont);
     }
     return true;
 }
@@ -173,6 +254,117 @@ void TDBGridVzStyle::DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, c
     }
     }
     Canvas->Pen()->SetColor(oldPen);
+}
+
+void TDBGridVzStyle::GetThemeTitleFillRect(TRect& Rect, bool IncVertBoundary, bool IncHorzBoundary) {
+    if (FThemeTitleFillElement == gtfeSplitButtonVz) {
+        Rect = TRect{Rect.Left - 1, Rect.Top - 1, Rect.Right + 1, Rect.Bottom + 1};
+        return;
+    }
+    if (IncHorzBoundary) Rect.Bottom += 2;
+    if (IncVertBoundary) Rect.Right += 2;
+}
+
+void TDBGridVzStyle::DrawCustomStyleCellBackground(TCustomDBGridVz*, TCanvas* Canvas, const TRect&, bool,
+                                                   TGridDrawState, TColor Color, TCellFillStyleVz, const TRect& ARect) {
+    // No custom styles on this desktop: the plain fill.
+    Canvas->Brush()->SetColor(Color);
+    Canvas->FillRect(ARect);
+}
+
+namespace {
+// Clips a canvas to a rectangle for the scope (nothing for an empty one).
+class TFixedCellClipVz {
+public:
+    TFixedCellClipVz(TCanvas* C, const TRect& R) : FCanvas(C) {
+        if (R.IsEmpty()) return;
+        FDC = C->Handle();
+        FSaved = FDC->SaveDC();
+        FDC->IntersectClipRect(R);
+    }
+    ~TFixedCellClipVz() {
+        if (!FDC) return;
+        FDC->RestoreDC(FSaved);
+        FCanvas->Refresh();
+    }
+    TFixedCellClipVz(const TFixedCellClipVz&) = delete;
+    TFixedCellClipVz& operator=(const TFixedCellClipVz&) = delete;
+
+private:
+    TCanvas* FCanvas;
+    HDC FDC = nullptr;
+    int FSaved = 0;
+};
+
+void LineVz(TCanvas* C, TColor Color, int X1, int Y1, int X2, int Y2) {
+    C->Pen()->SetColor(Color);
+    C->MoveTo(X1, Y1);
+    C->LineTo(X2, Y2);
+}
+}  // namespace
+
+void TDBGridVzStyle::DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, TDBGridDrawFixedStateVz& State,
+                                             TGridDrawState, TRect& InsideRect, bool DrawFill, const TRect& ARect) {
+    InsideRect = ARect;
+    const TFixedCellClipVz clip(Canvas, State.ClipRect);
+    const TColor pen = Canvas->Pen()->Color();
+    Canvas->Brush()->SetColor(State.FillColor);
+    if (State.FillStyle == cfstThemedVz) {
+        // The theme's element, its own border pushed out of the cell unless the fill keeps the lines.
+        TRect fill = ARect;
+        TRect elementClip = ARect;
+        if (State.VertBorderInFillStyle && State.HorzBorderInFillStyle) {
+            elementClip = TRect();
+        } else if (State.DrawByThemesOverLines) {
+            GetThemeTitleFillRect(fill, !State.VertBorderInFillStyle, !State.HorzBorderInFillStyle);
+            elementClip = TRect();
+        } else {
+            GetThemeTitleFillRect(fill, !State.VertBorderInFillStyle, !State.HorzBorderInFillStyle);
+        }
+        Grid->FillFixedCellBackground(Canvas, 1, fill, State.Pressed, State.HotTrack || State.Selected, elementClip,
+                                      State.The3DRect, State.Selected, State.StartGradientColor);
+        InsideRect = TRect{ARect.Left + 2, ARect.Top + 1, ARect.Right - 2, ARect.Bottom - 1};
+        if (State.HorzBorderInFillStyle) InsideRect.Bottom -= 1;
+        Canvas->Pen()->SetColor(pen);
+        return;
+    }
+    if (State.HorzBorderInFillStyle && State.HorzLineColor != clNone) {
+        LineVz(Canvas, State.HorzLineColor, InsideRect.Left, InsideRect.Bottom - 1, InsideRect.Right, InsideRect.Bottom - 1);
+        InsideRect.Bottom -= 1;
+    }
+    const bool raised = !(Grid->Flat() || State.FillStyle == cfstGradientVz);
+    const bool border = State.VertBorderInFillStyle || State.HorzBorderInFillStyle;
+    if (State.The3DRect) {
+        if (border) {
+            Grid->Draw3DCellFrame(Canvas, InsideRect, State.Pressed, false, false, false, !raised);
+            InsideRect.Top += 1;
+            InsideRect.Bottom -= 1;
+        } else {
+            Grid->Draw3DCellFrame(Canvas, InsideRect, State.Pressed, false, true, raised, !raised);
+            InsideRect.Top += 1;
+            InsideRect.Bottom -= 1;
+            InsideRect.Left += 1;
+            if (raised) {
+                InsideRect.Right -= 1;
+            } else if (State.FillStyle == cfstSolidVz) {
+                LineVz(Canvas, State.FillColor, InsideRect.Right - 1, InsideRect.Top, InsideRect.Right - 1,
+                       InsideRect.Bottom);
+                InsideRect.Right -= 1;
+            }
+        }
+    }
+    Canvas->Brush()->SetColor(State.FillColor);
+    if (DrawFill) {
+        Grid->FillFixedCellBackground(Canvas, State.FillStyle == cfstGradientVz ? 3 : 2, InsideRect, State.Pressed,
+                                      State.HotTrack || State.Selected, TRect(), State.The3DRect, State.Selected,
+                                      State.StartGradientColor);
+    }
+    if (State.VertBorderInFillStyle && State.VertLineColor != clNone) {
+        LineVz(Canvas, State.VertLineColor, InsideRect.Right - 1, InsideRect.Top + 2, InsideRect.Right - 1,
+               InsideRect.Bottom - 2);
+        InsideRect.Right -= 1;
+    }
+    Canvas->Pen()->SetColor(pen);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gui/graphics.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
 #include "platform/rtl/classes.h"
 
@@ -15,7 +16,12 @@ class TCustomDBGridVz;
 class TColumnVz;
 class TFont;
 struct TCellAreaTypeVz;
+struct TDBGridDrawFixedStateVz;
+enum TCellFillStyleVz : int;
 enum TSortMarkerVz : int;
+
+// The theme element a themed title is filled with: a header item or a tool-bar split button.
+enum TGridThemeTitleFillElementVz : int { gtfeHeaderItemVz, gtfeSplitButtonVz };
 
 enum TSortMarkerStyleVz : int {
     smstDefaultVz, smstClassicVz, smstFrameVz, smst3DFrameVz, smstSolidVz, smstThemeDefinedVz
@@ -43,6 +49,7 @@ protected:
     TSortMarkerStyleVz FSortMarkerStyle = smstDefaultVz;
     unsigned FTitleStartColumnMovingAnimationTime = 120;
     unsigned FTitleFinishColumnMovingAnimationTime = 150;
+    TGridThemeTitleFillElementVz FThemeTitleFillElement = gtfeHeaderItemVz;
 };
 
 class TDBGridVzStyle : public TComponent, public TDBGridVzStyleSettingsVz {
@@ -100,6 +107,33 @@ public:
     // grey without the focus). False, and nothing changed, when the cell is not selected.
     virtual bool GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont, TColor& AColor, bool Selected,
                                         const TCellAreaTypeVz& AreaType);
+
+    // The colours of a data cell: the cell of the current record under the focus takes the solid
+    // selection colours, the other highlighted cells (records in the selection, the rest of the
+    // current row with dghRowHighlight) the selection colour blended into their own with
+    // LuminateSelection, a grey tint without the focus. Selected: the record or cell is in the grid's
+    // selection. True when the cell is drawn as highlighted; State then holds gdSelected.
+    virtual bool GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol, TFont* AFont, TColor& AColor,
+                                            bool Selected, TGridDrawState& State, const String& Text, int DataRow,
+                                            int DataCol, int ARow);
+
+    TGridThemeTitleFillElementVz ThemeTitleFillElement() const { return FThemeTitleFillElement; }
+    void SetThemeTitleFillElement(TGridThemeTitleFillElementVz Value) { FThemeTitleFillElement = Value; }
+    // A themed fill's rectangle: grown so that the element's own border falls outside the cell
+    // (a split button on every side; a header item 2 pixels right and down, as asked).
+    void GetThemeTitleFillRect(TRect& Rect, bool IncVertBoundary, bool IncHorzBoundary);
+
+    // ---- fixed cells
+    // Without a custom style ARect is filled with Color.
+    virtual void DrawCustomStyleCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, const TRect& ClipRect,
+                                               bool Pressed, TGridDrawState State, TColor Color,
+                                               TCellFillStyleVz FillStyle, const TRect& ARect);
+    // The background of a fixed cell (titles, indicator, footers) by the record's fill style: the
+    // theme's element, or a plain or graded fill with its raised or flat frame and the lines that
+    // belong to the fill. InsideRect: what is left inside the frame for the content.
+    virtual void DrawFixedCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, TDBGridDrawFixedStateVz& State,
+                                         TGridDrawState CellState, TRect& InsideRect, bool DrawFill,
+                                         const TRect& ARect);
 
     // ---- sort markers
     TSortMarkerStyleVz ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const;

@@ -155,8 +155,14 @@ public:
     void UpdateGroupingRowCount() override;
     Integer GroupRowHeight(TGroupDataTreeNodeVz* Node) override;
     Integer CalcStdDataRowHeight() override;
-    // The grid has no aggregate events of its own: the footers follow only the changed paths.
-    bool FooterAggregateEventsAssigned() override { return false; }
+    // While no aggregate event of the grid or its columns is assigned the footers follow only the
+    // changed paths.
+    bool FooterAggregateEventsAssigned() override;
+    // The grid's group footer value events (grideventsvz.cpp).
+    bool DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
+                                TGroupDataTreeNodeVz* Node) override;
+    bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue) override;
+    bool DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue, String& DisplayValue) override;
 
 private:
     TOwned<TDBGridVzGroupingPanelVz> FGroupPanel;

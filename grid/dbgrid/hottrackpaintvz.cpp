@@ -103,19 +103,3 @@ void TCustomDBGridVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, 
                          Layout.LayoutCenter, Layout.WordWrap, typed, true, false, true, DBGridVzInplaceSearchColor,
                          hidden, DBGridVzInplaceSearchTextColor);
 }
-
-void TCustomDBGridVz::DrawInplaceSearchArrow(int X, int CY) {
-    if (!InplaceSearching()) return;
-    // The arrow widened by a pixel round its edge; its old body takes the search colour.
-    TCanvas* c = Canvas();
-    c->Pen()->SetColor(clBlack);
-    for (int i = -1; i < 5; ++i) {
-        c->MoveTo(X + i, CY - 4 + std::max(0, i));
-        c->LineTo(X + i, CY + 5 - std::max(0, i));
-    }
-    c->Pen()->SetColor(DBGridVzInplaceSearchColor);
-    for (int i = 0; i < 3; ++i) {
-        c->MoveTo(X + i, CY - 2 + i);
-        c->LineTo(X + i, CY + 3 - i);
-    }
-}

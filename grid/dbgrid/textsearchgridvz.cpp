@@ -421,7 +421,7 @@ void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCa
 bool TCustomDBGridVz::IsFindDialogShowAsModal() { return true; }
 
 void TCustomDBGridVz::ShowFindDialog(const String& Text, bool Modal) {
-    if (ExecuteDBGridVzFindDialogProc) ExecuteDBGridVzFindDialogProc(this, Text, String(), Modal);
+    DBGridVzCenter()->ExecuteFindDialog(this, Text, String(), Modal);
 }
 
 String TCustomDBGridVz::FindDialogStartText() {

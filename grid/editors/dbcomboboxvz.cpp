@@ -429,9 +429,25 @@ void TCustomDBComboBoxVz::SelectNextValue(bool IsPrior) {
 
 // ---- the list
 
+void TCustomDBComboBoxVz::SetPopupListboxClass(TClass Value) {
+    if (Value == FPopupListboxClass) return;
+    if (Value && !Value->InheritsFrom(TPopupListboxFormVz::StaticClass()))
+        throw EInvalidOperation(QStringLiteral("%1 is not a popup list class").arg(Value->ClassName()));
+    FPopupListboxClass = Value;
+    if (FPopupListbox && !FListVisible && FPopupListbox->ClassType() != (Value ? Value : TPopupListboxFormVz::StaticClass())) {
+        TPopupListboxFormVz* old = FPopupListbox;
+        FPopupListbox = nullptr;
+        FDragListTarget = nullptr;
+        old->Free();
+    }
+}
+
 TPopupListboxFormVz* TCustomDBComboBoxVz::PopupListbox() {
     if (!FPopupListbox) {
-        FPopupListbox = New<TPopupListboxFormVz>(this);
+        if (FPopupListboxClass)
+            FPopupListbox = static_cast<TPopupListboxFormVz*>(FPopupListboxClass->CreateComponent(this));
+        else
+            FPopupListbox = New<TPopupListboxFormVz>(this);
         FPopupListbox->SetVisible(false);
         FPopupListbox->ListGrid()->SetCtl3D(true);
         FPopupListbox->OnMouseUp = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
@@ -478,6 +494,7 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     }
     width = std::max(width, Width());
     if (FItems->Count() < rows) rows = FItems->Count();
+    list->ListGrid()->SetSizeGripAlwaysShow(FDropDownBox->Sizable());
     list->SetInternalResizing(true);
     try {
         list->SetBounds(list->Left(), list->Top(), width, list->Height());
@@ -640,6 +657,57 @@ void TCustomDBComboBoxVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     if (!Focused() && CanFocus()) SetFocus();
     FNoClickCloseUp = true;
     DropDown();
+}
+
+bool TCustomDBComboBoxVz::DragIntoList(TControl* Source, TShiftState Shift, int X, int Y) {
+    if (FDragListTarget) {
+        if (!FListVisible) {
+            FDragListTarget = nullptr;
+            return false;
+        }
+        // The list has the drag: it follows the pointer.
+        const TPoint p = FDragListTarget->ScreenToClient(Source->ClientToScreen(TPoint(X, Y)));
+        FDragListTarget->DoMouseMove(Shift, p.X, p.Y);
+        return true;
+    }
+    if (!FListVisible || !FPopupListbox || !Shift.Contains(ssLeft)) return false;
+    TControl* target = FPopupListbox->ListGrid();
+    const TPoint p = target->ScreenToClient(Source->ClientToScreen(TPoint(X, Y)));
+    if (!target->ClientRect().Contains(p)) return false;
+    // The list takes a press there; the moves and the release that still come to the pressed
+    // control are handed on to it.
+    FDragListTarget = target;
+    target->DoMouseDown(mbLeft, Shift, p.X, p.Y);
+    return true;
+}
+
+bool TCustomDBComboBoxVz::EndDragInList(TControl* Source, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TControl* target = FDragListTarget;
+    if (!target) return false;
+    FDragListTarget = nullptr;
+    if (!FListVisible) return false;
+    const TPoint p = target->ScreenToClient(Source->ClientToScreen(TPoint(X, Y)));
+    target->DoMouseUp(Button, Shift, p.X, p.Y);
+    return true;
+}
+
+void TCustomDBComboBoxVz::MouseMove(TShiftState Shift, int X, int Y) {
+    if (!DragIntoList(this, Shift, X, Y)) TCustomDBEditVz::MouseMove(Shift, X, Y);
+}
+
+void TCustomDBComboBoxVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!EndDragInList(this, Button, Shift, X, Y)) TCustomDBEditVz::MouseUp(Button, Shift, X, Y);
+}
+
+void TCustomDBComboBoxVz::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+    auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
+    if (!control || control != GetEditButtonControlByEditButton(EditButton()) || !DragIntoList(control, Shift, X, Y))
+        TCustomDBEditVz::EditButtonMouseMove(Sender, Shift, X, Y);
+}
+
+void TCustomDBComboBoxVz::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (auto* control = dynamic_cast<TControl*>(Sender)) EndDragInList(control, Button, Shift, X, Y);
+    TCustomDBEditVz::EditButtonMouseUp(Sender, Button, Shift, X, Y);
 }
 
 void TCustomDBComboBoxVz::Click() {

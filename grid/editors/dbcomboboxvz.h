@@ -76,8 +76,13 @@ public:
     // write makes the combo read the data again and raises.
     void SetItemIndex(int Value);
     bool ListVisible() const { return FListVisible; }
-    // The drop-down list, made on first use.
+    // The drop-down list, made on first use as an instance of PopupListboxClass.
     TPopupListboxFormVz* PopupListbox();
+    // The class of the drop-down list: nil for the library's popup list form, else a class of
+    // one's own descending from it (any other raises). A list made already of another class goes
+    // when it is closed, and the next opening makes one of the new class.
+    TClass PopupListboxClass() const { return FPopupListboxClass; }
+    void SetPopupListboxClass(TClass Value);
 
     // Opens the list (under the combo, above when there is no room below).
     virtual void DropDown(TEditButtonVz* AEditButton = nullptr);
@@ -132,6 +137,11 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // A drag that began on the combo or its first button and reaches the open list goes on in it.
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Click() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void DoExit() override;
@@ -146,6 +156,10 @@ private:
     // A selection that may run backwards: the caret stands at Start + Length.
     void SetSelection(int Start, int Length);
     bool PasteSearch();
+    // Moves with the button held on Source: true when the list has (or now takes) the drag.
+    bool DragIntoList(TControl* Source, TShiftState Shift, int X, int Y);
+    // The release of a drag the list has: the list takes it (on an item it chooses it).
+    bool EndDragInList(TControl* Source, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     bool FCaseInsensitiveTextSearch = true;
     TOwned<TDropDownBoxVz> FDropDownBox;
@@ -155,6 +169,9 @@ private:
     bool FLimitTextToListValuesStored = false;
     bool FListVisible = false;
     TPopupListboxFormVz* FPopupListbox = nullptr;
+    TClass FPopupListboxClass = nullptr;
+    // The list's grid while it has a drag that began outside it.
+    TControl* FDragListTarget = nullptr;
     int FItemIndex = -1;
     int FDefaultItemIndex = -1;
     int FItemsCount = 0;

@@ -15,6 +15,7 @@
 #include "platform/rtl/dateutils.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -181,15 +182,31 @@ TEditButtonControlVz* TCustomDBEditVz::GetEditButtonControlByEditButton(TEditBut
     return nullptr;
 }
 
+namespace {
+// The margins of a multi-line window's text area are its scroll area's viewport margins.
+struct TPlainTextMarginsVz : QPlainTextEdit {
+    using QAbstractScrollArea::setViewportMargins;
+};
+}  // namespace
+
 void TCustomDBEditVz::SetEditRect() {
-    auto* line = qobject_cast<QLineEdit*>(Handle());
-    if (!line || !FButtonsBox) return;
+    if (!HandleAllocated() || !FButtonsBox) return;
     const int w = FButtonsBox->ButtonsWidth();
     const int iw = FEditImage ? FEditImage->DrawWidth() : 0;
-    if (UseRightToLeftAlignment())
-        line->setTextMargins(w, 0, iw, 0);
-    else
-        line->setTextMargins(iw, 0, w, 0);
+    const int left = UseRightToLeftAlignment() ? w : iw;
+    const int right = UseRightToLeftAlignment() ? iw : w;
+    if (auto* line = qobject_cast<QLineEdit*>(Handle())) {
+        line->setTextMargins(left, 0, right, 0);
+    } else if (QPlainTextEdit* plain = PlainWidget()) {
+        // The buttons stand inside the border as on one line; the text keeps clear of them.
+        const int inset = FBorderStyle == bsNone ? 0 : 2;
+        plain->setFrameShape(FBorderStyle == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+        const int pad = std::max(0, inset - plain->frameWidth());
+        void (QAbstractScrollArea::*margins)(int, int, int, int) = &TPlainTextMarginsVz::setViewportMargins;
+        (plain->*margins)(left + pad, pad, right + pad, pad);
+    } else {
+        return;
+    }
     UpdateEmptyHint();
 }
 

@@ -12,6 +12,9 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 
 // ---- the empty-data hint
 
@@ -252,9 +255,24 @@ void TCustomDBEditVz::SetAlignment(TAlignment Value) {
 void TCustomDBEditVz::ApplyAlignment() {
     if (!HandleAllocated()) return;
     const TAlignment a = Alignment();
-    if (auto* line = qobject_cast<QLineEdit*>(Handle()))
-        line->setAlignment((a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft) |
-                           Qt::AlignVCenter);
+    const Qt::Alignment h = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (auto* line = qobject_cast<QLineEdit*>(Handle())) line->setAlignment(h | Qt::AlignVCenter);
+    if (QPlainTextEdit* plain = PlainWidget()) {
+        QTextOption o = plain->document()->defaultTextOption();
+        if (o.alignment() == h) return;
+        o.setAlignment(h);
+        plain->document()->setDefaultTextOption(o);
+    }
+}
+
+bool TCustomDBEditVz::WantsMultiLineWindow() const {
+    return TCustomMaskEdit::WantsMultiLineWindow() && PasswordChar().isNull();
+}
+
+void TCustomDBEditVz::SetWordWrap(bool Value) {
+    if (FWordWrap == Value) return;
+    FWordWrap = Value;
+    SetMultiLine(Value);
 }
 
 void TCustomDBEditVz::SetEditMask(const String& Value) {
@@ -488,6 +506,8 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
     else if (Key == VK_RETURN && FDataLink->Active() && Modified())
         UpdateData();
+    else if (((Key == VK_RETURN && FWantReturns) || (Key == VK_TAB && FWantTabs)) && !FReadOnly)
+        FDataLink->Edit();
 }
 
 void TCustomDBEditVz::KeyUp(Word& Key, TShiftState Shift) {
@@ -517,6 +537,16 @@ void TCustomDBEditVz::WndProc(TMessage& Message) {
     TCustomMaskEdit::WndProc(Message);
 }
 
+void TCustomDBEditVz::Dispatch(TMessage& Message) {
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        if (FWantTabs) Message.Result |= DLGC_WANTTAB;
+        if (FWantReturns) Message.Result |= DLGC_WANTALLKEYS;
+        return;
+    }
+    TCustomMaskEdit::Dispatch(Message);
+}
+
 void TCustomDBEditVz::CMCancelMode(TMessage& Message) {
     TCustomMaskEdit::CMCancelMode(Message);
     auto* sender = reinterpret_cast<TControl*>(Message.LParam);
@@ -532,6 +562,11 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
         if (Key.isNull()) return;
     }
     const ushort k = Key.unicode();
+    // Ctrl+A has selected everything; its character is no input for the mask.
+    if (k == 1 && IsMasked()) {
+        Key = Char();
+        return;
+    }
     if (FMRUCharPending) {
         FMRUCharPending = false;
         if (k == 13 || k == 27) {
@@ -557,7 +592,19 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
         Key = Char();
         return;
     }
+    // Enter, Tab and Ctrl+Enter's line feed reach the text only when the editor wants them (the
+    // handlers of the key still see them); a wanted tab is typed here, as a window would take it
+    // for a move of the focus.
+    const bool lineKey = (k == 13 && !FWantReturns) || k == 10;
+    if (!IsMasked() && (lineKey || k == 9)) {
+        TWinControl::KeyPress(Key);
+        if (!Key.isNull() && k == 9 && FWantTabs && !FReadOnly && FDataLink->Edit()) SetSelText(u"\t"_S);
+        Key = Char();
+        return;
+    }
     TCustomMaskEdit::KeyPress(Key);
+    // A wanted Enter that made no new line ends here: the window would pass it on to the form.
+    if (k == 13) Key = Char();
 }
 
 void TCustomDBEditVz::DoEnter() {
@@ -591,6 +638,7 @@ void TCustomDBEditVz::SetFocused(bool Value) {
 
 void TCustomDBEditVz::InitWidget() {
     TCustomMaskEdit::InitWidget();
+    Handle()->setLayoutDirection(DBUseRightToLeftAlignmentVz(this, Field()) ? Qt::RightToLeft : Qt::LeftToRight);
     UpdateHeight();
     if (auto* line = qobject_cast<QLineEdit*>(Handle())) line->setFrame(FBorderStyle != bsNone);
     UpdateBorderActive();
@@ -851,6 +899,9 @@ void TCustomDBEditVz::Published(TPublished<TCustomDBEditVz>& P) {
 }
 
 void TDBEditVz::Published(TPublished<TDBEditVz>& P) {
+    P.Boolean("WantReturns", &TDBEditVz::WantReturns, &TDBEditVz::SetWantReturns).Default(0);
+    P.Boolean("WantTabs", &TDBEditVz::WantTabs, &TDBEditVz::SetWantTabs).Default(0);
+    P.Boolean("WordWrap", &TDBEditVz::WordWrap, &TDBEditVz::SetWordWrap).Default(0);
     P.String("Text", [](TDBEditVz* E) { return E->Text(); }, [](TDBEditVz* E, const String& V) { E->SetText(V); })
         .Stored(std::function<bool(TObject*)>([](TObject* o) {
             auto* e = static_cast<TDBEditVz*>(o);

@@ -205,6 +205,17 @@ public:
     void SetTooltips(bool Value);
     // The text is wider or taller than the text area.
     bool TextClipped();
+    // Enter stays in the editor (the form's default button does not take it) and puts the data
+    // into edit; a word-wrapped editor starts a new line with it.
+    bool WantReturns() const { return FWantReturns; }
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    // Tab stays in the editor (the focus does not move on), puts the data into edit and types a tab.
+    bool WantTabs() const { return FWantTabs; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+    // The text wraps at the text area's width on as many lines as the editor is high (the window
+    // is made again; a masked editor stays on one line).
+    bool WordWrap() const { return FWordWrap; }
+    void SetWordWrap(bool Value);
 
     // Shows the text and writes it at once (a bound editor puts its dataset into edit first); a
     // failing write makes the editor read the data again and raises.
@@ -305,7 +316,11 @@ protected:
     bool EditCanModify();
 
     void InitWidget() override;
+    // A password is never shown on several lines.
+    bool WantsMultiLineWindow() const override;
     void WndProc(TMessage& Message) override;
+    // The keys the editor keeps: arrows and characters, Tab with WantTabs, Enter with WantReturns.
+    void Dispatch(TMessage& Message) override;
     bool HostEvent(QEvent* Event) override;
     void Resize() override;
     void FontChanged() override;
@@ -378,6 +393,9 @@ private:
     bool FShowHint = false;
     bool FTooltips = false;
     bool FFocused = false;
+    bool FWantReturns = false;
+    bool FWantTabs = false;
+    bool FWordWrap = false;
     bool FDataPosting = false;
     bool FInternalTextSetting = false;
 };

@@ -3,6 +3,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/drawtext.h"
 
 #include <algorithm>
 #include <map>
@@ -65,6 +66,24 @@ void TDDFCloseButtonVz::ButtonClick(TObject*) {
 TDDFSizingBarVz::TDDFSizingBarVz(TComponent* AOwner) : TPanel(AOwner) {
     SetBevelOuter(bvNone);
     SetHeight(GetSystemMetrics(SM_CYVSCROLL) + 3);
+}
+
+void TDDFSizingBarVz::SetBevelEdges(TBevelEdges Value) {
+    if (Value == FBevelEdges) return;
+    FBevelEdges = Value;
+    Invalidate();
+}
+
+void TDDFSizingBarVz::Paint() {
+    TPanel::Paint();
+    unsigned flags = 0;
+    if (FBevelEdges.Contains(beLeft)) flags |= BF_LEFT;
+    if (FBevelEdges.Contains(beTop)) flags |= BF_TOP;
+    if (FBevelEdges.Contains(beRight)) flags |= BF_RIGHT;
+    if (FBevelEdges.Contains(beBottom)) flags |= BF_BOTTOM;
+    if (flags == 0) return;
+    TRect r = ClientRect();
+    DrawEdge(Canvas()->Handle(), r, BDR_SUNKENINNER | BDR_RAISEDOUTER, flags);
 }
 
 void TDDFSizingBarVz::Resize() {
@@ -255,9 +274,11 @@ void TCustomDropDownFormVz::InitElements() {
         if (under) {
             FSizingBar->SetTop(Height() + 1);
             FSizingBar->SetAlign(alBottom);
+            FSizingBar->SetBevelEdges(TBevelEdges{beTop});
         } else {
             FSizingBar->SetTop(-1);
             FSizingBar->SetAlign(alTop);
+            FSizingBar->SetBevelEdges(TBevelEdges{beBottom});
         }
         FSizingBar->SetHeight(GetSystemMetrics(SM_CYVSCROLL) + 3);
         FSizingBar->SetVisible(true);

@@ -51,6 +51,12 @@ private:
 };
 
 // The bar along the free edge of a drop-down form that resizes the form by its grab strip.
+// The edges of a control that show a bevel.
+enum TBevelEdge { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = TSet<TBevelEdge>;
+
+// The strip along the form's free edge that sizes the form: a tile bevel (a raised line over a
+// sunken one) marks its edge towards the form's contents.
 class TDDFSizingBarVz : public TPanel {
     SDELKA_CLASS(TDDFSizingBarVz, TPanel)
 protected:
@@ -63,8 +69,11 @@ public:
     int SizingArea() const { return FSizingArea; }
     // The point lies in the grab strip.
     bool InSizingArea(int Y) const;
+    TBevelEdges BevelEdges() const { return FBevelEdges; }
+    void SetBevelEdges(TBevelEdges Value);
 
 protected:
+    void Paint() override;
     void Resize() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -74,6 +83,7 @@ private:
     TWinControl* FHostControl = nullptr;
     TPoint FMouseDownPos{-1, -1};
     int FSizingArea = 10;
+    TBevelEdges FBevelEdges{beTop};
 };
 
 class TCustomDropDownFormVz : public TForm, public IDropDownFormVz, public IDynParamsInteractableVz {

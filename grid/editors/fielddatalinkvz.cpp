@@ -4,6 +4,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/controls.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 TFieldDataLinkVz::TFieldDataLinkVz() { SetVisualControl(true); }
@@ -78,6 +80,20 @@ void TFieldDataLinkVz::SetFields(const TFieldsArrVz& Fields) {
     FFields = Fields;
     EditingChanged();
     RecordChanged(nullptr);
+    UpdateRightToLeft();
+}
+
+void TFieldDataLinkVz::UpdateRightToLeft() {
+    auto* c = dynamic_cast<TWinControl*>(FControl);
+    if (!c || c->ComponentState().Contains(csDestroying) || !c->UseRightToLeftReading() || !c->HandleAllocated())
+        return;
+    const bool shown = c->Handle()->layoutDirection() == Qt::RightToLeft;
+    if (shown != DBUseRightToLeftAlignmentVz(c, Field())) c->RecreateWnd();
+}
+
+bool DBUseRightToLeftAlignmentVz(const TControl* Control, const TField* Field) {
+    if (!Control || !Control->UseRightToLeftAlignment()) return false;
+    return !Field || Field->Alignment() == taLeftJustify;
 }
 
 bool TFieldDataLinkVz::IsBoundField(TField* Field) const {

@@ -83,6 +83,9 @@ protected:
 
 private:
     void SetFields(const TFieldsArrVz& Fields);
+    // A right-to-left control whose window shows the other side than the new field wants gets a
+    // new window.
+    void UpdateRightToLeft();
     void SetEditorEditing(bool Value);
     void CheckDataIndepended();
     bool IsBoundField(TField* Field) const;
@@ -95,6 +98,11 @@ private:
     bool FEditorEditing = false;
     bool FModified = false;
 };
+
+class TControl;
+// A control that reads right to left shows a field on the mirrored side, unless the field keeps a
+// side of its own (right or centred) or the control is left to right.
+bool DBUseRightToLeftAlignmentVz(const TControl* Control, const TField* Field);
 
 // VarToStr, except that an array, or a value whose conversion fails, gives the empty text.
 String SafeVarToStrVz(const Variant& Value);

@@ -442,8 +442,11 @@ TEST_F(PeriodReportsTest, AFailedRunLeavesNoQueryOpenAndAnEmptyPeriodStillPrints
             QStringList figures = text.mid(total + 6).simplified().split(u' ', Qt::SkipEmptyParts);
             ASSERT_GE(figures.size(), 2);
             EXPECT_EQ(figures.takeLast(), QStringLiteral("1"));
-            for (const QString& f : figures)
-                if (f.front().isDigit()) EXPECT_TRUE(QRegularExpression(QStringLiteral("^0([,.]0+)?$")).match(f).hasMatch()) << f.toStdString();
+            for (const QString& f : figures) {
+                if (f.front().isDigit()) {
+                    EXPECT_TRUE(QRegularExpression(QStringLiteral("^0([,.]0+)?$")).match(f).hasMatch()) << f.toStdString();
+                }
+            }
         }
         EXPECT_EQ(Messages().size(), 1u);
     });

@@ -32,6 +32,11 @@
 //   F8:  "walk ROW KIND ROWID ID": the data row of the indicator, what it shows (group, record or
 //        footer), the ID of the record that row stands for (a group row its first record, a footer
 //        row its group's last) and the ID of the table's current record
+// With --indicator the window ("Data grid indicator") shows 200 records read through the data
+// link's buffer (not as an in-memory table), with row numbers every ten records and editing on:
+//   F8:  "ind glyph ROWS" (the current row's glyph as the screen shows it, 9 rows of 9 pixels,
+//        '#' black, '.' anything else, rows joined by "|"), "ind state browse|edit|insert",
+//        "ind nums N,N,..." (the row numbers of the rows in view, top to bottom), "ind end"
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -48,6 +53,7 @@
 #include "platform/gui/forms.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -92,12 +98,13 @@ String TableText(TMemTableVz* T) {
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
-    bool exchange = false, rowPanel = false, rtl = false, grouped = false;
+    bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
         if (std::strcmp(argv[i], "--grouped") == 0) grouped = true;
         if (std::strcmp(argv[i], "--rowpanel") == 0) rowPanel = true;
         if (std::strcmp(argv[i], "--rtl") == 0) rtl = true;
+        if (std::strcmp(argv[i], "--indicator") == 0) indicator = true;
     }
     if (exchange) RegisterGridClipboardExchangeVz();
     TForm* form = nullptr;
@@ -105,6 +112,7 @@ int main(int argc, char** argv) {
     form->SetCaption(exchange   ? QStringLiteral("Data grid exchange")
                      : rowPanel ? QStringLiteral("Data grid panels")
                      : grouped  ? QStringLiteral("Data grid groups")
+                     : indicator ? QStringLiteral("Data grid indicator")
                                 : QStringLiteral("Data grid"));
     form->SetBounds(0, 0, 560, exchange ? 560 : 320);
 
@@ -115,7 +123,7 @@ int main(int argc, char** argv) {
     table->FieldDefs()->Add(u"Price"_S, ftFloat);
     table->CreateDataSet();
     const char16_t* names[] = {u"Болт", u"Гайка", u"Шайба", u"Винт", u"Заклёпка", u"Шпилька"};
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= (indicator ? 200 : 30); ++i)
         table->AppendRecord({Variant(i), Variant(String::fromUtf16(names[i % 6])), Variant((i * 7) % 11),
                              Variant(i * 1.5)});
     if (exchange) {  // a Null among the prices, a name the ANSI code page cannot hold
@@ -158,6 +166,13 @@ int main(int argc, char** argv) {
         if (rtl) grid->SetBiDiMode(bdRightToLeft);
     }
 
+    if (indicator) {
+        grid->SetTryUseMemTableInt(false);
+        grid->SetOptions(grid->Options() + dgEditing);
+        grid->SetOptionsVz(grid->OptionsVz() + dghShowRecNo);
+        grid->IndicatorParams()->SetRecNoShowStep(10);
+    }
+
     if (grouped) {
         TDBGridVzDataGroupsVz* dg = grid->DataGrouping();
         TGridDataGroupFooterVz* footer = dg->Footers()->Add();
@@ -194,8 +209,33 @@ int main(int argc, char** argv) {
     QString shot;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
-    form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel, grouped](TObject*, Word& Key, TShiftState) {
+    form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel, grouped, indicator](TObject*, Word& Key,
+                                                                                      TShiftState) {
         auto column = [grid](int I) { return grid->Columns()->Items(I); };
+        if (indicator && Key == VK_F8) {
+            Key = 0;
+            // Painted first; the cell rectangle less its grid lines, the glyph centred at its right.
+            grid->Repaint();
+            TRect r = grid->CellRect(0, grid->Row());
+            r.Right -= 1;
+            r.Bottom -= 1;
+            const TPoint at = grid->ClientToScreen(TPoint(r.Right - 9, (r.Top + r.Bottom - 9) / 2));
+            const QImage img = QGuiApplication::primaryScreen()->grabWindow(0, at.X, at.Y, 9, 9).toImage();
+            QString glyph;
+            for (int y = 0; y < 9; ++y) {
+                if (y) glyph += QLatin1Char('|');
+                for (int x = 0; x < 9; ++x) glyph += (img.pixel(x, y) & 0xFFFFFF) == 0 ? QLatin1Char('#') : QLatin1Char('.');
+            }
+            Print(QStringLiteral("ind glyph ") + glyph);
+            const TDataSetState st = table->State();
+            Print(QStringLiteral("ind state ") + (st == dsEdit ? u"edit"_S : st == dsInsert ? u"insert"_S : u"browse"_S));
+            QString nums;
+            for (int row = 0; row < grid->VisibleDataRowCount(); ++row)
+                nums += (row ? QStringLiteral(",") : QString()) + grid->IndicatorRecNoText(row);
+            Print(QStringLiteral("ind nums ") + nums);
+            Print(u"ind end"_S);
+            return;
+        }
         if (grouped && Key == VK_F8) {
             Key = 0;
             TGroupDataTreeNodeVz* node = grid->CurGroupDataNode();

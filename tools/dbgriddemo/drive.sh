@@ -363,5 +363,43 @@ read -r gh gth gstd < <(grep "^grouprow " "$out6" | tail -1 | cut -d" " -f2-4)
 [ "$(grep "^walk " "$out6" | tail -3 | cut -d" " -f2-3 | tr "\n" "/")" = "8 footer/8 footer/8 footer/" ] ||
   { echo "MISSING: Tab and End along the footer row"; grep "^walk " "$out6" | tail -3; fail=1; }
 
+# ---- The indicator (--indicator): 200 records read through the data link's buffer. F8 reports the
+# current row's glyph as the screen shows it ("ind glyph", '#' black), the data set's state and the
+# row numbers in view ("ind nums"). A digit typed into Qty edits the record (the edit glyph), Escape
+# cancels (the arrow), Insert inserts (the insert glyph, no number on that row); after Ctrl+End the
+# rows show the records' own numbers up to 200, with the marks of every tenth between.
+out7=$X11DEMO_WORK/indicator.log
+demo_start "^Data grid indicator$" "$build"/dbgriddemo --indicator --shot "$build"/dbgriddemo-shot.png
+to_corner
+ind() { after "^ind end" key "$@" F8; }
+ind                                  # the grid has the keys
+ind Right Right F2 5
+ind Escape Escape
+ind Insert
+shot indicator-insert
+ind Escape
+ind ctrl+End
+shot indicator-end
+finish "$out7"
+iblock() { awk -v n="$1" '/^ind glyph /{b++} b==n' "$out7"; }
+arrow="..#......|..##.....|..###....|..####...|..#####..|..####...|..###....|..##.....|..#......"
+ibeam="..##.##..|....#....|....#....|....#....|....#....|....#....|....#....|....#....|..##.##.."
+star=".........|....#....|.#..#..#.|..#.#.#..|...###...|..#.#.#..|.#..#..#.|....#....|........."
+inind() { iblock "$1" | grep -qxF "ind $2" || { echo "MISSING in indicator report $1: ind $2"; iblock "$1"; fail=1; }; }
+inind 1 "glyph $arrow"
+inind 1 "state browse"
+inind 2 "glyph $ibeam"
+inind 2 "state edit"
+inind 3 "glyph $arrow"
+inind 3 "state browse"
+inind 4 "glyph $star"
+inind 4 "state insert"
+inind 5 "glyph $arrow"
+nums=$(iblock 6 | grep "^ind nums " | cut -d" " -f3)
+last=${nums##*,}
+[ "$last" = 200 ] || { echo "MISSING: the last row's number 200 after Ctrl+End (got $nums)"; fail=1; }
+echo "$nums" | tr , "\n" | grep -qx 190 || { echo "MISSING: the mark 190 among $nums"; fail=1; }
+echo "$nums" | tr , "\n" | grep -qxE '[0-9]{1,2}' && { echo "MISSING: screen row numbers instead of records' ($nums)"; fail=1; }
+
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -11,12 +11,18 @@
 //   shot FILE                         F12 saved the screen to FILE (EDITDEMO_SHOT, numbered)
 //   numbutton X Y                     the middle of the number edit's calculator button
 //   calc open N | calc closed         the calculator opened (for the Nth time) or closed
+//   listrect X Y W H                  the open list's rectangle on the screen
+//   calcrect X Y W H                  the open calculator's rectangle on the screen
+//   monitor N X Y W H work X Y W H    each monitor and its work area, when the form is activated
+//   menu cbDept                       the combo's context menu popped up
+// EDITDEMO_LISTWIDTH sets the width of the combo's list (wider than a monitor, say).
 #include "grid/base/listboxvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 
 #include <QGuiApplication>
@@ -91,6 +97,13 @@ int main(int argc, char** argv) {
     combo->SetLimitTextToListValues(true);
     combo->ControlLabelLocation()->SetPosition(lpLeftCenterVz);
     combo->ControlLabel()->SetLabelVisible(true);
+    if (const int w = qEnvironmentVariableIntValue("EDITDEMO_LISTWIDTH")) combo->DropDownBox()->SetWidth(w);
+    auto* menu = New<TPopupMenu>(form);
+    TMenuItem* item = New<TMenuItem>(menu);
+    item->SetCaption(u"Очистить"_S);
+    menu->Items()->Add(item);
+    menu->OnPopup = [](TObject*) { Out(QStringLiteral("menu cbDept")); };
+    combo->SetPopupMenu(menu);
 
     // A number edit of its own (no data source) whose button drops down the calculator.
     auto* number = New<TDBNumberEditVz>(form);
@@ -132,7 +145,7 @@ int main(int argc, char** argv) {
     // Watches the two drop-downs and reports when they open (with their rows) and close.
     auto* watch = New<TTimer>(form);
     watch->SetInterval(50);
-    bool mruOpen = false, listOpen = false;
+    bool mruOpen = false, listOpen = false, calcShown = false;
     TPoint buttonAt(-1, -1), numButtonAt(-1, -1);
     watch->OnTimer = [&, edit, combo](TObject*) {
         TEditButtonControlVz* nb = number->GetEditButtonControlByEditButton(number->EditButton());
@@ -159,11 +172,17 @@ int main(int argc, char** argv) {
                 Out(QStringLiteral("mru closed"));
             }
         }
+        if (bool open = number->CalculatorVisible(); open != calcShown) {
+            calcShown = open;
+            if (auto* calc = dynamic_cast<TControl*>(number->GetDropDownCalculator()); open && calc)
+                Out(QStringLiteral("calcrect ") + Rect(calc));
+        }
         if (bool open = combo->ListVisible(); open != listOpen) {
             listOpen = open;
             if (open) {
                 TPopupListboxFormVz* list = combo->PopupListbox();
                 Out(QStringLiteral("list open %1").arg(list->RowCount()));
+                Out(QStringLiteral("listrect ") + Rect(list));
                 const TPoint origin = list->ListGrid()->ClientToScreen(TPoint(0, 0));
                 const int h = list->ItemHeight();
                 for (int i = 0; i < list->RowCount(); ++i)
@@ -180,6 +199,13 @@ int main(int argc, char** argv) {
         TEditButtonControlVz* b = combo->GetEditButtonControlByEditButton(combo->EditButton());
         const TPoint c = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
         Out(QStringLiteral("button %1 %2").arg(c.X).arg(c.Y));
+        for (int i = 0; i < Screen->MonitorCount(); ++i) {
+            const TMonitor* m = Screen->Monitors(i);
+            const TRect b = m->BoundsRect(), w = m->WorkareaRect();
+            Out(QStringLiteral("monitor %1 %2 %3 %4 %5 work %6 %7 %8 %9")
+                    .arg(i).arg(b.Left).arg(b.Top).arg(b.Width()).arg(b.Height())
+                    .arg(w.Left).arg(w.Top).arg(w.Width()).arg(w.Height()));
+        }
         edit->SetFocus();
     };
     Application->Run();

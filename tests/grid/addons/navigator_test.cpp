@@ -339,6 +339,21 @@ TEST_F(Navigator, ClickEventsAndHints) {
     EXPECT_EQ(N->NavButtons(nbRefreshVz)->Hint(), GetViZevLanguageConsts()->RefreshRecordVz());
 }
 
+// The grid's OnNavigatorPanelButtonClick is asked before the navigator acts and may take the button.
+TEST_F(Navigator, TheGridsEventMayTakeAButton) {
+    std::vector<int> asked;
+    G->OnNavigatorPanelButtonClick = [&](TCustomDBGridVz* Sender, TNavigateBtnVz B, bool& Handled) {
+        EXPECT_EQ(Sender, G);
+        asked.push_back(B);
+        Handled = B == nbLastVz;
+    };
+    N->NavBtnClick(nbLastVz);
+    EXPECT_EQ(Current(), 1);
+    N->NavBtnClick(nbNextVz);
+    EXPECT_EQ(Current(), 2);
+    EXPECT_EQ(asked, (std::vector<int>{nbLastVz, nbNextVz}));
+}
+
 TEST_F(Navigator, InfoBoxesCountRecordsAndAggregateMarkedRows) {
     EXPECT_EQ(N->RecordsInfoText(), u"6"_S);
     EXPECT_TRUE(N->SelectionInfoPanelText().isEmpty());

@@ -91,6 +91,27 @@ TEST_F(GridMenus, TheTitleTheColumnAndTheGridOfferTheirMenusInThatOrder) {
         EXPECT_EQ(G->GetCellPopupMenu(c.Cell, c.Column, nullptr), c.Want) << c.What;
 }
 
+// The titles' menu stands for the title menu of columns without one, before the column's menu, and
+// a freed menu is forgotten.
+TEST_F(GridMenus, TheTitlesMenuServesTitlesWithoutAMenuOfTheirOwn) {
+    auto* titles = New<TPopupMenu>(Form);
+    G->TitleParams()->SetPopupMenu(titles);
+    TColumnVz* own = G->Columns()->Items(1);
+    own->Title()->SetPopupMenu(TitleMenu);
+    TColumnVz* columnMenu = G->Columns()->Items(2);
+    columnMenu->SetPopupMenu(ColumnMenu);
+    struct Case { TGridCoord Cell; TColumnVz* Column; TCustomPopupMenu* Want; const char* What; };
+    for (const Case& c : {Case{TGridCoord{2, 0}, own, TitleMenu, "a title with its own menu"},
+                          Case{TGridCoord{3, 0}, columnMenu, titles, "before the column's menu"},
+                          Case{TGridCoord{1, 0}, G->Columns()->Items(0), titles, "before the grid's menu"},
+                          Case{TGridCoord{3, 1}, columnMenu, ColumnMenu, "not in data cells"},
+                          Case{TGridCoord{1, 1}, G->Columns()->Items(0), GridMenu, "nor in data cells"}})
+        EXPECT_EQ(G->GetCellPopupMenu(c.Cell, c.Column, nullptr), c.Want) << c.What;
+    FreeAndNil(titles);
+    EXPECT_EQ(G->TitleParams()->PopupMenu(), nullptr);
+    EXPECT_EQ(G->GetCellPopupMenu(TGridCoord{3, 0}, columnMenu, nullptr), ColumnMenu);
+}
+
 TEST_F(GridMenus, ACustomizableFooterCellOffersTheAggregatesItsColumnAllows) {
     Group();
     TGroupDataTreeNodeVz* footer = FirstFooterNode();

@@ -3,6 +3,7 @@
 // footer rows, rows selected by bookmark, the empty-data text, and reading only the rows on screen.
 #include "dbgridfixture.h"
 
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/controlbordervz.h"
 #include "platform/gui/stdctrls.h"
 
@@ -127,7 +128,9 @@ TEST_F(GridPaint, SelectedRowsAreHighlighted) {
     ASSERT_EQ(G->SelectedRows()->Count(), 2);
     const QImage img = Grab(G);
     Save(img, "selected-rows.png");
-    const QRgb inactive = Rgb(G->ContainsFocus() ? G->Style()->GetSelectionColor() : G->Style()->GetSelectionInactiveColor());
+    // The selection colour blended into the cell's own under the focus, a grey tint without it.
+    const QRgb inactive = Rgb(G->ContainsFocus() ? MixAndLightenColor(clWindow, G->Style()->GetSelectionColor(), true)
+                                                 : MixAndLightenColor(clWindow, clBtnShadow, false));
     EXPECT_GT(Count(img, Inner(G->CellRect(5, 2)), inactive), 0);
     EXPECT_GT(Count(img, Inner(G->CellRect(5, 4)), inactive), 0);
     EXPECT_EQ(Count(img, Inner(G->CellRect(5, 3)), inactive), 0);

@@ -249,6 +249,78 @@ TEST_F(DBComboBox, ListOnlyComboOpensOnAClickAndPicksWithTheMouse) {
     Cb->CloseUp(false);
 }
 
+// A press on the drop-down button opens the list; with the button still held the pointer goes
+// into the list, where the release picks the item under it.
+TEST_F(DBComboBox, ADragFromTheButtonIntoTheOpenListPicksTheItemWhereItIsReleased) {
+    SetItems({u"январь", u"февраль", u"март"});
+    Focus();
+    TControl* button = Cb->GetEditButtonControlByEditButton(Cb->EditButton());
+    QWidget* box = Cb->ButtonsBox()->Handle();
+    const QPointF press(button->Left() + button->Width() / 2.0, button->Top() + button->Height() / 2.0);
+    SendMouse(box, QEvent::MouseButtonPress, press);
+    ASSERT_TRUE(Cb->ListVisible());
+    TPopupListboxFormVz* list = Cb->PopupListbox();
+    const int h = list->ItemHeight();
+    QWidget* grid = list->ListGrid()->Handle();
+    const QPoint third = grid->mapToGlobal(QPoint(10, 2 * h + h / 2));
+    SendHeldMove(box, grid->mapToGlobal(QPoint(10, h / 2)));
+    SendHeldMove(box, third);
+    EXPECT_EQ(list->ItemIndex(), 2);  // the list follows the pointer
+    SendMouse(box, QEvent::MouseButtonRelease, box->mapFromGlobal(QPointF(third)));
+    Application->ProcessMessages();
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Text(), u"март"_S);
+
+    // A release back on the button leaves the list open, as a plain click does.
+    SendMouse(box, QEvent::MouseButtonPress, press);
+    ASSERT_TRUE(Cb->ListVisible());
+    SendMouse(box, QEvent::MouseButtonRelease, press);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Cb->ListVisible());
+    Cb->CloseUp(false);
+}
+
+TEST_F(DBComboBox, TheListShowsItsSizeGripOnlyWhenSizable) {
+    SetItems({u"январь", u"февраль"});
+    for (bool sizable : {false, true}) {
+        SCOPED_TRACE(sizable);
+        Cb->DropDownBox()->SetSizable(sizable);
+        Cb->DropDown();
+        TPopupListboxGridVz* grid = Cb->PopupListbox()->ListGrid();
+        EXPECT_EQ(grid->CornerScrollBarPanelControl()->Width() > 0, sizable);
+        Cb->CloseUp(false);
+    }
+}
+
+}  // namespace
+
+// A list class of one's own, as an application gives it.
+class TTestComboListVz : public TPopupListboxFormVz {
+    SDELKA_CLASS(TTestComboListVz, TPopupListboxFormVz)
+protected:
+    explicit TTestComboListVz(TComponent* AOwner) : TPopupListboxFormVz(AOwner) {}
+    ~TTestComboListVz() override = default;
+};
+
+namespace {
+
+TEST_F(DBComboBox, PopupListboxClassMakesTheListOfThatClass) {
+    SetItems({u"январь", u"февраль"});
+    Cb->DropDown();
+    EXPECT_EQ(Cb->PopupListbox()->ClassType(), TPopupListboxFormVz::StaticClass());
+    Cb->CloseUp(false);
+    Cb->SetPopupListboxClass(TTestComboListVz::StaticClass());
+    Focus();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    EXPECT_EQ(Cb->PopupListbox()->ClassType(), TTestComboListVz::StaticClass());
+    EXPECT_TRUE(Cb->PopupListbox()->Visible());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Cb->Text(), u"январь"_S);
+    EXPECT_THROW(Cb->SetPopupListboxClass(TForm::StaticClass()), EInvalidOperation);
+}
+
 }  // namespace
 
 namespace {

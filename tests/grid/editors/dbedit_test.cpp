@@ -6,6 +6,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/hints.h"
+#include "platform/gui/stdctrls.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -261,6 +263,112 @@ TEST_F(DBEdit, EmptyEditorShowsTheHint) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->placeholderText().isEmpty());  // the editor paints the hint itself
     EXPECT_TRUE(Ed->EmptyDataInfo()->Showing());
+}
+
+// Enter and Tab: kept by the editor only when it wants them, and then they put the data into edit
+// (never a read-only editor); otherwise the form's default button takes Enter and Tab moves on.
+TEST_F(DBEdit, WantReturnsAndWantTabsKeepTheirKeyAndStartAnEdit) {
+    auto* ok = New<TButton>(Form);
+    ok->SetParent(Form);
+    ok->SetBounds(10, 70, 80, 24);
+    ok->SetDefault(true);
+    int clicks = 0;
+    ok->OnClick = [&](TObject*) { ++clicks; };
+    Bind(u"Name"_S);
+    struct Case {
+        bool Returns, Tabs, ReadOnly;
+        int Key;
+        const char16_t* Text;
+        bool Kept, Edits;
+        const char16_t* Shows;
+    };
+    const Case cases[] = {
+        {false, false, false, Qt::Key_Return, u"\r", false, false, u"Иванов"},
+        {true, false, false, Qt::Key_Return, u"\r", true, true, u"Иванов"},
+        {true, false, true, Qt::Key_Return, u"\r", true, false, u"Иванов"},
+        {false, false, false, Qt::Key_Tab, u"\t", false, false, u"Иванов"},
+        {false, true, false, Qt::Key_Tab, u"\t", true, true, u"Иванов\t"},
+        {false, true, true, Qt::Key_Tab, u"\t", true, false, u"Иванов"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Returns << c.Tabs << c.ReadOnly << " key " << c.Key);
+        T->Cancel();
+        Ed->SetWantReturns(c.Returns);
+        Ed->SetWantTabs(c.Tabs);
+        Ed->SetReadOnly(c.ReadOnly);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        SendKeyToWindow(Ed->Handle(), Qt::Key_End);
+        clicks = 0;
+        SendKeyToWindow(Ed->Handle(), c.Key, Qt::NoModifier, String::fromUtf16(c.Text));
+        Application->ProcessMessages();
+        EXPECT_EQ(Form->ActiveControl() == Ed, c.Kept || c.Key == Qt::Key_Return);
+        EXPECT_EQ(clicks, c.Key == Qt::Key_Return && !c.Kept ? 1 : 0);
+        EXPECT_EQ(T->State() == dsEdit, c.Edits);
+        EXPECT_EQ(Ed->Text(), String::fromUtf16(c.Shows));
+    }
+}
+
+TEST_F(DBEdit, WordWrapShowsTheTextOnLinesBesideTheButtonsAndEnterBreaksOnlyWhenWanted) {
+    Ed->EditButton()->SetVisible(true);
+    Ed->SetBounds(10, 10, 120, 60);
+    Ed->SetAutoSize(false);
+    Ed->SetText(u"Сорок два слова о том, как режут заготовки"_S);
+    ASSERT_NE(qobject_cast<QLineEdit*>(Ed->Handle()), nullptr);
+    Ed->SetWordWrap(true);
+    auto* plain = qobject_cast<QPlainTextEdit*>(Ed->Handle());
+    ASSERT_NE(plain, nullptr);  // the window was made again
+    EXPECT_GT(Ed->LineCount(), 1);
+    EXPECT_LE(plain->viewport()->geometry().right(), Ed->ButtonsRect().Left);
+    EXPECT_EQ(Ed->Text(), u"Сорок два слова о том, как режут заготовки"_S);
+
+    Ed->SetText(u"ab"_S);
+    Ed->SetFocus();
+    Application->ProcessMessages();
+    Ed->SetSelStart(2);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+    EXPECT_EQ(Ed->Text(), u"ab"_S);
+    Ed->SetWantReturns(true);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+    SendKeyToWindow(Ed->Handle(), Qt::Key_Return, Qt::ControlModifier, u"\n"_S);  // a line feed never
+    Type(u"c"_S);
+    EXPECT_EQ(Ed->Text(), u"ab\r\nc"_S);
+
+    Ed->SetEditMask(u"000;0;_"_S);  // a mask keeps one line
+    EXPECT_NE(qobject_cast<QLineEdit*>(Ed->Handle()), nullptr);
+}
+
+// Ctrl+A selects everything; on a masked editor its character goes nowhere, not even to OnKeyPress.
+TEST_F(DBEdit, CtrlASelectsAllAndAMaskedEditorDropsItsCharacter) {
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked);
+        Ed->SetEditMask(masked ? u"000-00;1;_"_S : String());
+        Ed->SetText(u"123-45"_S);
+        int seen = 0;
+        Ed->OnKeyPress = [&](TObject*, Char& Key) { seen += Key.unicode() == 1; };
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        SendKeyToWindow(Ed->Handle(), Qt::Key_Home);
+        SendKeyToWindow(Ed->Handle(), Qt::Key_A, Qt::ControlModifier, u"\x01"_S);
+        EXPECT_EQ(Ed->SelLength(), 6);
+        EXPECT_EQ(seen, masked ? 0 : 1);
+        EXPECT_EQ(Ed->Text(), u"123-45"_S);
+        Other->SetFocus();
+        Application->ProcessMessages();
+    }
+}
+
+// A right-to-left editor shows a text field on the mirrored side and a number on its own: a new
+// field makes the window again when the side changes.
+TEST_F(DBEdit, ARightToLeftEditorTakesItsSideFromEachNewField) {
+    Ed->SetBiDiMode(bdRightToLeft);
+    Bind(u"Name"_S);
+    EXPECT_EQ(Ed->Handle()->layoutDirection(), Qt::RightToLeft);
+    Ed->SetDataField(u"Qty"_S);
+    EXPECT_EQ(Ed->Handle()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(Ed->Text(), u"5"_S);
+    Ed->SetDataField(u"Name"_S);
+    EXPECT_EQ(Ed->Handle()->layoutDirection(), Qt::RightToLeft);
 }
 
 }  // namespace

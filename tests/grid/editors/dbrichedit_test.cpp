@@ -172,6 +172,37 @@ TEST_F(DBRichEdit, TypingStartsAnEditWithoutReloadingAndLeavingWritesRtf) {
     EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5!"_S);
 }
 
+// A new window (the form re-made, a border changed) shows the same formatted text, unbound or
+// in the middle of an edit, and puts its buttons back.
+TEST_F(DBRichEdit, ANewWindowKeepsTheFormattedTextAndTheButtons) {
+    Ed->EditButtons()->Add()->SetStyle(ebsEllipsisVz);
+    for (bool bound : {false, true}) {
+        SCOPED_TRACE(bound);
+        if (bound) {
+            Bind();
+            Ed->SetFocus();
+            Ed->SetSelStart(Ed->GetTextLen());
+            SendKeyToWindow(Ed->Handle(), 0, Qt::NoModifier, u"!"_S);
+            ASSERT_EQ(T->State(), dsEdit);
+        } else {
+            Ed->SetRtfText(SampleRtf);
+        }
+        const String runs = RunsOf(*Ed->Document());
+        const String text = Ed->Text();
+        QWidget* before = Ed->Handle();
+        Ed->RecreateWnd();
+        ASSERT_NE(Ed->Handle(), before);
+        EXPECT_EQ(Ed->Text(), text);
+        EXPECT_EQ(RunsOf(*Ed->Document()), runs);
+        EXPECT_TRUE(Ed->ButtonsBox()->Visible());
+        EXPECT_GT(Ed->ButtonsWidth(), 0);
+    }
+    EXPECT_EQ(T->State(), dsEdit);
+    Other->SetFocus();
+    T->Post();
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 5!"_S);
+}
+
 TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     Bind();
     TScriptedResponder resp;

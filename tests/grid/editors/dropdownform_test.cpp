@@ -9,6 +9,8 @@
 #include "grid/editors/fielddatalinkvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 
@@ -304,6 +306,36 @@ TEST_F(EditButtonDropDown, GripsFollowAResizedFormAndARaisingCloseGivesTheFocusB
     EXPECT_TRUE(Edit->Focused());
     f->OnClose = nullptr;
     f->Close();
+}
+
+// The sizing bar marks its edge towards the form's contents with a bevel: its top under the
+// control, its bottom above it; the far edge stays in the bar's colour.
+TEST_F(EditButtonDropDown, TheSizingBarBevelsTheEdgeTowardsTheContents) {
+    const TPoint at = Edit->ClientToScreen(TPoint(0, 0));
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above);
+        // The work area leaves room on one side of the edit only.
+        Screen->SetWorkAreaRect(above ? TRect(0, at.Y - 400, 800, at.Y + Edit->Height() + 2)
+                                      : TRect(0, at.Y - 2, 800, at.Y + 400));
+        Edit->SetFocus();
+        ASSERT_TRUE(Open());
+        TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+        ASSERT_EQ(f->DropLayout(), above ? dlAboveControlVz : dlUnderControlVz);
+        TDDFSizingBarVz* bar = f->SizingBar();
+        ASSERT_TRUE(bar->Visible());
+        EXPECT_EQ(bar->BevelEdges(), above ? TBevelEdges{beBottom} : TBevelEdges{beTop});
+        TBitmap bmp;
+        bmp.SetSize(bar->Width(), bar->Height());
+        bar->PaintTo(bmp.Canvas()->Handle());
+        const TColor face = ColorToRGB(bar->Color());
+        const int x = bar->Width() / 2, last = bar->Height() - 1;
+        const int edge = above ? last : 0, inner = above ? last - 1 : 1;
+        EXPECT_TRUE(bmp.Canvas()->Pixels(x, edge) != face || bmp.Canvas()->Pixels(x, inner) != face);
+        EXPECT_EQ(bmp.Canvas()->Pixels(x, above ? 0 : last), face);
+        CloseWith(mrCancel);
+        Application->ProcessMessages();  // the closing press's mark goes
+        Screen->ResetWorkAreaRect();
+    }
 }
 
 TEST_F(EditButtonDropDown, AnUnregisteredClassRaisesAndShowsNothing) {

@@ -325,7 +325,9 @@ TEST_F(RangeCtrlsTest, PickerTypingAndStepsGiveTheDateShown) {
             } else {
                 EXPECT_EQ(Resp.MessageCount(), 0);
             }
-            if (shown != QString::fromLatin1(c.From)) EXPECT_GT(changes, 0);
+            if (shown != QString::fromLatin1(c.From)) {
+                EXPECT_GT(changes, 0);
+            }
         }
         EXPECT_EQ(q->text(), DateToStr(dt->Date()));
     }

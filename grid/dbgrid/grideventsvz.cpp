@@ -1,0 +1,113 @@
+// The data grid's event relays: painting (data cells while the columns are the default ones, title
+// parameters), the indicator title's press and menu, group footer values, the navigator of the
+// scroll bar's panel, the moved view and the click on a cell handed to the behaviour centre.
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+
+void TCustomDBGridVz::DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {
+    if (OnDrawDataCell) OnDrawDataCell(this, Rect, Field, State);
+}
+
+void TCustomDBGridVz::DoGetTitleParams(TDBGridDrawTitleCellParamsVz* Params) {
+    if (OnGetTitleParams) OnGetTitleParams(this, Params);
+}
+
+void TCustomDBGridVz::IndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
+                                              int Y) {
+    bool processed = false;
+    if (OnIndicatorTitleMouseDown) OnIndicatorTitleMouseDown(this, Cell, processed, Button, Shift, X, Y);
+    if (!processed) DefaultIndicatorTitleMouseDown(Cell, Button, Shift, X, Y);
+}
+
+void TCustomDBGridVz::BuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
+    if (OnBuildIndicatorTitleMenu) OnBuildIndicatorTitleMenu(this, PopupMenu);
+    else DefaultBuildIndicatorTitleMenu(PopupMenu);
+}
+
+void TCustomDBGridVz::DefaultBuildIndicatorTitleMenu(TPopupMenu*& PopupMenu) {
+    DBGridVzCenter()->BuildIndicatorTitleMenu(this, PopupMenu);
+}
+
+// ---- group footer values -----------------------------------------------------------------------
+
+bool TCustomDBGridVz::DoDataGroupFooterAggregateValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                                      TGridDataGroupFooterColumnItemVz* FooterColumnItem,
+                                                      Variant& AValue, TGroupDataTreeNodeVz* Node) {
+    if (ComponentState().Contains(csLoading)) return false;
+    bool processed = false;
+    if (Column && Column->OnDataGroupFooterAggregateValue)
+        Column->OnDataGroupFooterAggregateValue(this, Column, GroupFooter, FooterColumnItem, AValue, Node, processed);
+    if (!processed && OnDataGroupFooterAggregateValue)
+        OnDataGroupFooterAggregateValue(this, Column, GroupFooter, FooterColumnItem, AValue, Node, processed);
+    return processed;
+}
+
+bool TCustomDBGridVz::DoDataGroupFooterFinalizeValue(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                                     TGridDataGroupFooterColumnItemVz* FooterColumnItem,
+                                                     Variant& AValue) {
+    if (ComponentState().Contains(csLoading)) return false;
+    bool processed = false;
+    if (Column && Column->OnDataGroupFooterFinalizeValue)
+        Column->OnDataGroupFooterFinalizeValue(this, Column, GroupFooter, FooterColumnItem, AValue, processed);
+    if (!processed && OnDataGroupFooterFinalizeValue)
+        OnDataGroupFooterFinalizeValue(this, Column, GroupFooter, FooterColumnItem, AValue, processed);
+    return processed;
+}
+
+bool TCustomDBGridVz::DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
+                                                     TGridDataGroupFooterColumnItemVz* FooterColumnItem,
+                                                     Variant& AValue, String& DisplayValue) {
+    if (ComponentState().Contains(csLoading)) return false;
+    bool processed = false;
+    if (Column && Column->OnDataGroupFooterToDisplayText)
+        Column->OnDataGroupFooterToDisplayText(this, Column, GroupFooter, FooterColumnItem, AValue, DisplayValue,
+                                               processed);
+    if (!processed && OnDataGroupFooterToDisplayText)
+        OnDataGroupFooterToDisplayText(this, Column, GroupFooter, FooterColumnItem, AValue, DisplayValue, processed);
+    return processed;
+}
+
+bool TCustomDBGridVz::DataGroupFooterAggregateEventsAssigned() const {
+    if (OnDataGroupFooterAggregateValue) return true;
+    for (int i = 0; i < Columns()->Count(); ++i)
+        if (Columns()->Items(i)->OnDataGroupFooterAggregateValue) return true;
+    return false;
+}
+
+bool TDBGridVzDataGroupsVz::DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
+                                                  TGroupDataTreeNodeVz* Node) {
+    return DBGrid()->DoDataGroupFooterAggregateValue(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
+                                                      AValue, Node);
+}
+
+bool TDBGridVzDataGroupsVz::DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue) {
+    return DBGrid()->DoDataGroupFooterFinalizeValue(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
+                                                     AValue);
+}
+
+bool TDBGridVzDataGroupsVz::DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
+                                                 String& DisplayValue) {
+    return DBGrid()->DoDataGroupFooterToDisplayText(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
+                                                     AValue, DisplayValue);
+}
+
+bool TDBGridVzDataGroupsVz::FooterAggregateEventsAssigned() { return DBGrid()->DataGroupFooterAggregateEventsAssigned(); }
+
+// ---- navigator, view, clicks -------------------------------------------------------------------
+
+void TCustomDBGridVz::NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled) {
+    if (OnNavigatorPanelButtonClick) OnNavigatorPanelButtonClick(this, Button, Handled);
+}
+
+void TCustomDBGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
+    TCustomDBAxisGridVz::StartVisPosChanged(OldHorzPos, OldVertPos);
+    if (OnTopLeftChanged) OnTopLeftChanged(this);
+    // The row now first on screen shows a value it may have hidden as a repeat.
+    if (OldVertPos != TopRow() && AnyColumnHidesDuplicates()) Invalidate();
+}
+
+void TCustomDBGridVz::DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
+                                            const TPoint& InCellPos, const TPoint&) {
+    DBGridVzCenter()->CellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y);
+}

@@ -1,0 +1,124 @@
+// What the behaviour centre decides for a grid: the options a settings keeper keeps (and the
+// search panel's sub-keeper written and read back), and the filter list values of a lookup column.
+#include "dbgridfixture.h"
+
+#include "grid/axis/lookupdatavz.h"
+#include "grid/core/settingskeepervz.h"
+#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
+#include "platform/rtl/classes.h"
+
+namespace {
+
+class GridCentre : public DBGridFixture {};
+
+TEST_F(GridCentre, KeeperOptionsFollowTheGrid) {
+    TDBGridVzCenter* c = DBGridVzCenter();
+    G->SetOptions(G->Options() - dgEditing);
+    G->SetOptionsVz(G->OptionsVz() - dghColumnMove - dghColumnResize);
+    EXPECT_EQ(c->GetGridSettingsKeeperOptions(G), TDBGridVzSettingsKeeperOptions{});
+    EXPECT_EQ(c->GetColumnSettingsKeeperOptions(G), TColumnVzSettingsKeeperOptions{cskoColVisibleVz});
+    G->SetRowSizingAllowed(true);
+    G->SearchPanel()->SetEnabled(true);
+    G->SetOptions(G->Options() + dgEditing);
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove + dghColumnResize + dghAutoSortMarking);
+    G->RowPanel()->SetActive(true);
+    G->STFilter()->SetVisible(true);
+    EXPECT_EQ(c->GetGridSettingsKeeperOptions(G),
+              (TDBGridVzSettingsKeeperOptions{gskoRowHeightVz, gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
+                                              gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz}));
+    EXPECT_EQ(c->GetColumnSettingsKeeperOptions(G),
+              (TColumnVzSettingsKeeperOptions{cskoColIndexVz, cskoColWidthsVz, cskoSortMarkerVz, cskoColVisibleVz,
+                                              cskoDropDownRowsVz, cskoDropDownWidthVz, cskoRowPanelColPlacementVz,
+                                              cskoColSTFilterVz}));
+}
+
+// The search panel's scope and options go into the "SearchPanel" sub-keeper (when the centre's
+// options name them) and come back into another grid; texts that name nothing are left alone.
+TEST_F(GridCentre, SearchPanelSubKeeperRoundTrip) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetEnabled(true);
+    p->SetSearchScope(gssCurrentColumnVz);
+    p->SetCaseSensitive(true);
+    p->SetWholeWords(false);
+    p->SetCellBeginsWithMode(true);
+    auto keeper = NewOwned<TSettingsKeeperVz>();
+    G->WriteSettings(keeper.get());
+    TSettingsKeeperVz* sub = nullptr;
+    ASSERT_TRUE(keeper->TryGetSubsettingsValue(u"SearchPanel"_S, sub));
+    String s;
+    struct Value {
+        const char16_t* Key;
+        const char16_t* Text;
+    } Values[] = {{u"SearchScope", u"gssCurrentColumnVz"},
+                  {u"CaseSensitive", u"True"},
+                  {u"WholeWords", u"False"},
+                  {u"CellBeginsWithMode", u"True"}};
+    for (const Value& v : Values) {
+        ASSERT_TRUE(sub->TryGetStringValue(String::fromUtf16(v.Key), s)) << String::fromUtf16(v.Key).toStdString();
+        EXPECT_EQ(s, String::fromUtf16(v.Text));
+    }
+
+    TDBGridVz* g2 = MakeGrid(u"Grid2"_S);
+    TDBGridSearchPanelVz* p2 = g2->SearchPanel();
+    p2->SetWholeWords(true);
+    g2->ReadSettings(keeper.get());
+    EXPECT_EQ(p2->SearchScope(), gssCurrentColumnVz);
+    EXPECT_TRUE(p2->CaseSensitive());
+    EXPECT_FALSE(p2->WholeWords());
+    EXPECT_TRUE(p2->CellBeginsWithMode());
+
+    // A value that names nothing, and options not asked for, leave the panel as it is.
+    auto bad = NewOwned<TSettingsKeeperVz>();
+    auto* badPanel = New<TSettingsKeeperVz>();
+    badPanel->Add(u"SearchScope"_S, u"gssNowhere");
+    badPanel->Add(u"CaseSensitive"_S, u"Maybe");
+    bad->Add(u"SearchPanel"_S, badPanel);
+    p2->SetSearchScope(gssEntireGridVz);
+    p2->SetCaseSensitive(false);
+    g2->ReadSettings(bad.get());
+    EXPECT_EQ(p2->SearchScope(), gssEntireGridVz);
+    EXPECT_FALSE(p2->CaseSensitive());
+    p2->SetCellBeginsWithMode(false);
+    g2->ReadSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{gskoSearchPanelWholeWordsVz}, {});
+    EXPECT_FALSE(p2->CellBeginsWithMode());
+
+    // A panel that is not enabled keeps nothing.
+    p->SetEnabled(false);
+    auto none = NewOwned<TSettingsKeeperVz>();
+    G->WriteSettings(none.get());
+    EXPECT_FALSE(none->TryGetSubsettingsValue(u"SearchPanel"_S, sub));
+}
+
+// A lookup column's filter list offers the texts it shows: over the in-memory table by its single
+// key field, located in the lookup list; a key the list lacks adds nothing.
+TEST_F(GridCentre, LookupColumnListsItsDisplayTexts) {
+    TMemTableVz* kinds = New<TMemTableVz>(Form);
+    kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
+    kinds->AppendRecord({Variant(21), Variant(u"Сварка"_S)});
+    kinds->AppendRecord({Variant(51), Variant(u"Покраска"_S)});  // no record has it
+    Customise(G);
+    TColumnVz* col = G->Columns()->Items(1);  // C1 holds 1, 11, 21, 31, 41
+    TDBLookupDataVz* l = col->LookupParams();
+    l->SetKeyFieldNames(u"C1"_S);
+    l->SetLookupDataSet(kinds);
+    l->SetLookupKeyFieldNames(u"Code"_S);
+    l->SetLookupDisplayFieldName(u"Title"_S);
+    ASSERT_TRUE(col->STFilterLookupActive());
+    // Another column's filter hides the record with C1 = 21.
+    G->Columns()->Items(2)->GetSTFilter()->SetExpressionStr(u"<> 22"_S);
+    auto items = NewOwned<TStringList>();
+    DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), col, items.get());
+    EXPECT_EQ(items->CommaText(), u"Резка"_S);
+    G->Columns()->Items(2)->GetSTFilter()->SetExpressionStr(String());
+    items->Clear();
+    DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), col, items.get());
+    EXPECT_EQ(items->CommaText(), u"Резка,Сварка"_S);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The indicator column's glyph of the current row (browsing, selected, editing, inserting, with and
+// without themes) and the records count in its first footer row, checked on grabs.
+#include "dbgridfixture.h"
+
+#include "grid/base/graphutilsvz.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+
+namespace {
+
+class IndicatorPaint : public DBGridFixture {
+protected:
+    void TearDown() override {
+        StyleServices()->SetEnabled(false);
+        DBGridFixture::TearDown();
+    }
+    // The glyph strip of a row's indicator cell (its right 11 pixels less its edges and lines).
+    QImage Strip(int Row) {
+        const TRect r = G->CellRect(0, Row);
+        return Grab(G).copy(r.Right - 11, r.Top + 1, 9, r.Height() - 3);
+    }
+    static int Count(const QImage& Img, QRgb C) {
+        int n = 0;
+        for (int y = 0; y < Img.height(); ++y)
+            for (int x = 0; x < Img.width(); ++x)
+                if ((Img.pixel(x, y) & 0xFFFFFF) == (C & 0xFFFFFF)) ++n;
+        return n;
+    }
+};
+
+TEST_F(IndicatorPaint, TheCurrentRowsGlyphFollowsTheDataSetsState) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Show();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    const int row = G->Row();
+    const QImage browse = Strip(row);
+    EXPECT_GT(Count(browse, qRgb(0, 0, 0)), 10) << "a black arrow";
+    EXPECT_EQ(Count(Strip(row + 1), qRgb(0, 0, 0)), 0) << "other rows have none";
+
+    T->Edit();
+    const QImage edit = Strip(row);
+    T->Cancel();
+    T->Insert();
+    const QImage insert = Strip(G->Row());
+    T->Cancel();
+    T->SetRecNo(2);
+    G->SelectedRows()->SetCurrentRowSelected(true);
+    const QImage selected = Strip(G->Row());
+    G->SelectedRows()->SetCurrentRowSelected(false);
+    const QImage again = Strip(G->Row());
+
+    // Four different pictures, each with its black ink; the arrow comes back after the edits.
+    const std::vector<QImage> all{browse, edit, insert, selected};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i + 1; j < all.size(); ++j) EXPECT_NE(all[i], all[j]) << i << " vs " << j;
+    EXPECT_GT(Count(edit, qRgb(0, 0, 0)), 6);
+    EXPECT_GT(Count(insert, qRgb(0, 0, 0)), 6);
+    EXPECT_GT(Count(selected, qRgb(255, 255, 255)), 4) << "a white arrow on the selected row's highlight";
+    EXPECT_EQ(again, browse);
+}
+
+TEST_F(IndicatorPaint, WithThemesTheArrowIsGradedAndTheEditGlyphStaysAPicture) {
+    Show();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    const int row = G->Row();
+    // The glyph's pixels: dark ones (the cell behind is light), as a mask of rows.
+    auto mask = [](const QImage& Img, int Limit) {
+        std::vector<std::string> m;
+        for (int y = 0; y < Img.height(); ++y) {
+            std::string line;
+            for (int x = 0; x < Img.width(); ++x) line += qGray(Img.pixel(x, y)) < Limit ? '#' : '.';
+            m.push_back(line);
+        }
+        return m;
+    };
+    T->Edit();
+    const QImage plainEdit = Strip(row);
+    T->Cancel();
+    StyleServices()->SetEnabled(true);
+    const QImage themed = Strip(row);
+    // A triangle 9 rows high, 5 pixels across its middle row, in the dark shadow graded toward black.
+    const std::vector<std::string> m = mask(themed, 100);
+    int top = -1, widest = 0, rows = 0;
+    for (std::size_t y = 0; y < m.size(); ++y) {
+        const int n = static_cast<int>(std::count(m[y].begin(), m[y].end(), '#'));
+        if (n > 0 && top < 0) top = static_cast<int>(y);
+        rows += n > 0;
+        widest = std::max(widest, n);
+    }
+    ASSERT_GE(top, 0);
+    EXPECT_EQ(widest, 5);
+    EXPECT_EQ(rows, 9);
+    EXPECT_EQ(std::count(m[top].begin(), m[top].end(), '#'), 1) << "the tip of the triangle";
+    EXPECT_EQ(themed.pixel(static_cast<int>(m[top].find('#')), top), Rgb(MixColorsByPercentVz(cl3DDkShadow, clBlack, 30)));
+    EXPECT_EQ(Count(themed, qRgb(0, 0, 0)), 0);
+    // Editing: the picture, one pixel lower than without themes.
+    T->Edit();
+    const QImage themedEdit = Strip(row);
+    T->Cancel();
+    std::vector<std::string> lowered = mask(plainEdit, 1);
+    lowered.insert(lowered.begin(), std::string(9, '.'));
+    lowered.pop_back();
+    EXPECT_EQ(mask(themedEdit, 1), lowered);
+}
+
+// Under themes the indicator's cells are the style's header sections, as the titles are.
+TEST_F(IndicatorPaint, UnderThemesTheIndicatorCellsAreTheStylesHeaderSections) {
+    Show();
+    const TRect cell = G->CellRect(0, G->TopDataOffset() + 2);
+    const auto edges = [](const QImage& Img, const TRect& R) {
+        std::vector<QRgb> v;
+        for (int x = R.Left; x < R.Right; ++x) v.push_back(Img.pixel(x, R.Top) & 0xFFFFFF);
+        for (int y = R.Top; y < R.Bottom; ++y) v.push_back(Img.pixel(R.Left, y) & 0xFFFFFF);
+        return v;
+    };
+    const QImage plain = Grab(G);
+    StyleServices()->SetEnabled(true);
+    ASSERT_EQ(G->IndicatorParams()->GetActualFillStyle(), cfstThemedVz);
+    const QImage themed = Grab(G);
+    const TRect box(0, 0, cell.Width() - 1, cell.Height() - 1);
+    TBitmap b;
+    b.SetSize(box.Width() + 2, box.Height() + 2);
+    b.Canvas()->Brush()->SetColor(G->IndicatorParams()->Color());
+    b.Canvas()->FillRect(TRect(0, 0, box.Width() + 2, box.Height() + 2));
+    StyleServices()->DrawHeaderSection(b.Canvas()->Handle(), TRect(0, 0, box.Width() + 2, box.Height() + 2), tsNormal);
+    const QImage style = b.Image().convertToFormat(QImage::Format_RGB32);
+    const TRect inCell(cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1);
+    EXPECT_EQ(edges(themed, inCell), edges(style, box));
+    EXPECT_NE(edges(themed, inCell), edges(plain, inCell));
+    // Themes off: the plain raised cell again.
+    StyleServices()->SetEnabled(false);
+    EXPECT_EQ(edges(Grab(G), inCell), edges(plain, inCell));
+}
+
+TEST_F(IndicatorPaint, TheFirstFooterRowCountsTheRecordsUnlessTheScrollBarPanelDoes) {
+    Records = 5;
+    G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
+    G->SetFooterRowCount(2);
+    Show();
+    const QRgb face = Rgb(G->IndicatorParams()->Color());
+    auto ink = [&](int Row) {
+        const TRect r = G->CellRect(0, Row);
+        const QImage img = Grab(G).copy(r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
+        return img.width() * img.height() - Count(img, face) - Count(img, Rgb(clBtnHighlight)) -
+               Count(img, Rgb(clBtnShadow));
+    };
+    const int first = G->RowCount(), second = first + 1;
+    EXPECT_GT(ink(first), 0) << "the count 5";
+    EXPECT_EQ(ink(second), 0);
+    G->HorzScrollBar()->ExtraPanel()->SetVisible(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(ink(G->RowCount()), 0) << "the panel's records box tells it";
+    G->HorzScrollBar()->ExtraPanel()->SetVisible(false);
+    G->SetOptionsVz(G->OptionsVz() - dghShowRecNo);
+    EXPECT_EQ(ink(G->RowCount()), 0);
+}
+
+}  // namespace
