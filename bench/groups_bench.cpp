@@ -366,7 +366,8 @@ int main(int argc, char** argv) {
     Check old;
     groups->GroupDataTree()->SetBulkBuild(false);
     groups->StepByStep = true;
-    const double tBefore = Median(3, [&] {
+    // BENCH_GROUPS_SKIP_BEFORE=1 leaves the figure of before out (for a profile of the rest).
+    const double tBefore = !Env("BENCH_GROUPS_SKIP_BEFORE").empty() ? 0.0 : Median(3, [&] {
         groups->SetActive(true);
         old = TreeCheck(groups->GroupDataTree());
     }, [&] { groups->SetActive(false); });
