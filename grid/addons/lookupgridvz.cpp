@@ -1251,6 +1251,7 @@ public:
         FBox->StopInitSize();
         FBox->SetClientWidth(width);
         FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows) + 2 * FBox->FrameWidth());
+        FBox->SetSizeGripAlwaysShow(Setup.SizeGripAlwaysShow);
         FBox->SetSizeGripResized(false);
     }
     void Release() override {

@@ -273,6 +273,7 @@ void TAxisBarVz::SetIndex(int Value) {
     const int cur = Index();
     if (bars && cur >= 0 && Value != cur && Value >= 0 && Value < bars->Count()) bars->BarListChanging(this, 2);
     TCollectionItem::SetIndex(Value);
+    if (bars) bars->VisibleOrderChanged();
 }
 
 TDataSet* TAxisBarVz::LookupOwnerDataSet() { return GridDataSet(); }
@@ -499,6 +500,7 @@ void TAxisBarVz::SetTextEditing(bool Value) {
 void TAxisBarVz::SetVisible(bool Value) {
     if (FVisible == Value) return;
     FVisible = Value;
+    if (auto* bars = dynamic_cast<TGridAxisBarsVz*>(Collection())) bars->VisibleOrderChanged();
     NotifyChanged(true);
 }
 
@@ -827,6 +829,7 @@ void TGridAxisBarsVz::ActiveChanged() {
 
 void TGridAxisBarsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
     auto* bar = static_cast<TAxisBarVz*>(Item);
+    VisibleOrderChanged();
     // Delete announces cnDeleting first; Clear and a bar freed alone announce only cnExtracting. A
     // grid being destroyed is not told.
     TComponent* g = FGrid ? FGrid->AxisGridComponent() : nullptr;

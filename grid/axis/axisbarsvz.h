@@ -488,6 +488,10 @@ public:
     // Reported as the bars' owner instead of the grid (design-time naming).
     TPersistent* BarOwner() const { return FBarOwner; }
     void SetBarOwner(TPersistent* Value) { FBarOwner = Value; }
+    // Counts the changes of which bars are visible and in what order (a bar added, gone, moved,
+    // shown or hidden): a list of the visible bars made at one count holds until the next.
+    unsigned VisibleOrderStamp() const { return FVisibleOrderStamp; }
+    void VisibleOrderChanged() { ++FVisibleOrderStamp; }
 
 protected:
     void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
@@ -496,6 +500,7 @@ protected:
 private:
     IAxisBarsGridVz* FGrid;
     TPersistent* FBarOwner = nullptr;
+    unsigned FVisibleOrderStamp = 0;
 };
 
 class TBaseColumnsVz : public TGridAxisBarsVz {

@@ -142,7 +142,7 @@ void TCellButtonVz::DrawInCell(TCustomDBAxisGridVz* Grid, TCanvas* Canvas, const
     p = TCellButtonDrawParamsVz();
     p.MasterRect = CellRect;
     p.HotTrack = Grid && Grid->IsMouseInRect(Cell, ButtonRect);
-    const int transparency = Grid ? Grid->GetEditButtonTransparency() : 0;
+    const int transparency = Grid ? Grid->GetEditButtonTransparency(Cell) : 0;
     switch (DrawBackTime()) {
     case edbtAlwaysVz:
         p.DrawButtonBack = true;
@@ -172,19 +172,9 @@ void TCellButtonVz::DefaultDrawEditButton(TCustomDBAxisGridVz* Grid, TCanvas* Ca
                                           const TCellButtonDrawParamsVz& Params, const TRect& ButtonRect,
                                           TColor BackColor) {
     if (!Grid) return;
-    TRect r;
-    IntersectRect(r, ButtonRect, Params.MasterRect);
-    if (r.IsEmpty()) return;
-    const bool image = Params.ImageList && Params.ImageIndex >= 0;
-    if (!image && Style() != ebsGlyphVz) {
-        Grid->PaintEditButton(AxisBar(), Canvas, Style(), ButtonRect, Params.MasterRect, Params.DownButton,
-                              Params.HotTrack, Grid->Flat(), Params.Enabled, BackColor, Params.DrawButtonBack);
-        return;
-    }
-    // A button of its own picture: a plain face (when its back is drawn) under the image.
-    if (Params.DrawButtonBack)
-        DrawButtonFaceVz(Canvas, r, clBtnFace, Params.Enabled, Params.HotTrack, Grid->Flat(), Params.DownButton >= 1);
-    if (image) DrawImageCenteredVz(Canvas, r, Params.ImageList, Params.ImageIndex, false);
+    Grid->PaintEditButton(AxisBar(), Canvas, Style(), ButtonRect, Params.MasterRect, Params.DownButton, Params.HotTrack,
+                          Grid->Flat(), Params.Enabled, BackColor, nullptr, Params.Transparency, Params.ImageList,
+                          Params.ImageIndex, Params.DrawButtonBack);
 }
 
 void TCellButtonVz::DoDownUpAction() {

@@ -3,7 +3,6 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/base/dropdownparamsvz.h"
-#include "grid/core/uitextsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
@@ -110,7 +109,6 @@ void TDBAxisGridVzCenter::FormSystemPopupMenuForColumn(TCustomDBAxisGridVz* Grid
     TField* f = Bar->Field();
     // What the grid allows and the per-cell hook say count too.
     const bool editable = f && !Bar->ReadOnly() && !(Grid && Grid->ReadOnly()) && f->CanModify() && Bar->CanModifyValue(false);
-    TViZevLanguageConsts* t = GetViZevLanguageConsts();
     auto add = [&](const String& Caption, void (TDBAxisGridVzCenter::*Click)(TObject*)) {
         auto* item = New<TAxisBarVzMenuItem>(Menu);
         item->AxisBar = Bar;
@@ -122,13 +120,14 @@ void TDBAxisGridVzCenter::FormSystemPopupMenuForColumn(TCustomDBAxisGridVz* Grid
     const bool picture = Bar->GetBarType() == ctGraphicData;
     const bool pastable = picture ? Clipboard()->HasFormat(CF_BITMAP) : Clipboard()->HasFormat(CF_UNICODETEXT);
     const bool load = editable && picture, save = picture && f && !f->IsNull();
-    if (editable) add(t->Cut(), &TDBAxisGridVzCenter::MenuItemCut);
-    add(t->Copy(), &TDBAxisGridVzCenter::MenuItemCopy);
-    if (editable && pastable) add(t->Paste(), &TDBAxisGridVzCenter::MenuItemPaste);
-    if (editable) add(t->Delete(), &TDBAxisGridVzCenter::MenuItemDelete);
+    // The menu's own captions: the library's language texts do not name these items.
+    if (editable) add(u"Cut"_S, &TDBAxisGridVzCenter::MenuItemCut);
+    add(u"Copy"_S, &TDBAxisGridVzCenter::MenuItemCopy);
+    if (editable && pastable) add(u"Paste"_S, &TDBAxisGridVzCenter::MenuItemPaste);
+    if (editable) add(u"Delete"_S, &TDBAxisGridVzCenter::MenuItemDelete);
     if (load || save) add(u"-"_S, nullptr);
-    if (load) add(t->PictureEditorDialog_Load(), &TDBAxisGridVzCenter::MenuItemLoad);
-    if (save) add(t->PictureEditorDialog_Save(), &TDBAxisGridVzCenter::MenuItemSave);
+    if (load) add(u"Load..."_S, &TDBAxisGridVzCenter::MenuItemLoad);
+    if (save) add(u"Save..."_S, &TDBAxisGridVzCenter::MenuItemSave);
 }
 
 void TDBAxisGridVzCenter::MenuItemCopy(TObject* Sender) {

@@ -48,6 +48,8 @@ struct TAxisGridDataListSetupVz {
     // Wider than Width when its columns need it (their widths to fit).
     bool FitColumns = false;
     bool ShowTitles = false;
+    // The size grip shows even without scroll bars (the bar's DropDownSizing).
+    bool SizeGripAlwaysShow = false;
     // The bar's drop-down box: the list's options, multi-titles and local sort.
     TColumnDropDownBoxVz* Box = nullptr;
 };

@@ -14,6 +14,8 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/menus.h"
 
+#include <algorithm>
+
 namespace {
 TDrawButtonControlStyleVz AxisButtonDrawStyle(TEditButtonStyleVz Style) {
     switch (Style) {
@@ -197,19 +199,100 @@ void TCustomDBAxisGridVz::FormSystemPopupMenuForBar(TAxisBarVz* Bar, TPopupMenu*
     GetDBAxisGridVzCenter()->FormSystemPopupMenuForColumn(this, Bar, Menu);
 }
 
-void TCustomDBAxisGridVz::PaintEditButton(TAxisBarVz*, TCanvas* ACanvas, TEditButtonStyleVz Style, TRect ARect,
+void TCustomDBAxisGridVz::PaintEditButton(TAxisBarVz* Bar, TCanvas* ACanvas, TEditButtonStyleVz Style, TRect ARect,
                                           const TRect& MasterRect, int DownButton, bool Hot, bool AFlat, bool Enabled,
-                                          TColor BackColor, bool DrawBack) {
-    TRect r;
-    IntersectRect(r, ARect, MasterRect);
-    if (r.IsEmpty()) return;
-    if (AFlat && !ThemesEnabledVz()) {
-        ACanvas->Brush()->SetColor(Hot ? clBtnFace : BackColor);
-        ACanvas->FillRect(TRect(r.Left, r.Top, r.Left + 1, r.Bottom));
-        r.Left += 1;
+                                          TColor BackColor, TBitmap* Glyph, int Transparency,
+                                          TCustomImageList* ImageList, int ImageIndex, bool ButtonBack) {
+    HDC dc = ACanvas->Handle();
+    if (!dc) return;
+    if (UseRightToLeftAlignment()) ARect.Offset(-1, 0);
+    TRect master = MasterRect;
+    // A mirrored canvas would mirror the button's image: the button is painted unmirrored where it shows.
+    const bool mirrored = (dc->Layout() & LAYOUT_RTL) != 0;
+    unsigned layout = 0;
+    if (mirrored) {
+        const TRect a = dc->LPtoDP(ARect), m = dc->LPtoDP(master);
+        layout = dc->SetLayout(dc->Layout() & ~LAYOUT_RTL);
+        ARect = dc->DPtoLP(a);
+        master = dc->DPtoLP(m);
     }
-    PaintEditButtonVz(ACanvas, r, BackColor, AxisButtonDrawStyle(Style), DownButton, AFlat, Hot, Enabled, cbUnchecked,
-                      1.0, DrawBack);
+    TCacheAlphaBitmapVz* alpha = nullptr;
+    std::unique_ptr<TRegion> clip;
+    try {
+        TCanvas* target = ACanvas;
+        TRect area;
+        IntersectRect(area, ARect, master);
+        area.Left = std::max(area.Left, 0);
+        area.Top = std::max(area.Top, 0);
+        if (Transparency > 0 && !area.IsEmpty()) {
+            if (BackColor != clNone) {
+                ACanvas->Brush()->SetColor(BackColor);
+                ACanvas->FillRect(area);
+            }
+            alpha = GetCacheAlphaBitmapVz(std::max(ClientWidth(), area.Right), std::max(ClientHeight(), area.Bottom));
+            alpha->Capture();
+            // The bitmap starts as the cell shows there, so what the button leaves unpainted blends
+            // into itself.
+            const QImage under = dc->GrabImage(area);
+            HDC adc = alpha->Canvas()->Handle();
+            if (!under.isNull()) adc->StretchBlt(area, under, TRect(0, 0, under.width(), under.height()));
+            else {
+                alpha->Canvas()->Brush()->SetColor(BackColor != clNone ? BackColor : Color());
+                alpha->Canvas()->FillRect(area);
+            }
+            target = alpha->Canvas();
+        }
+        const bool inside = ARect.Left >= master.Left && ARect.Top >= master.Top && ARect.Right <= master.Right &&
+                            ARect.Bottom <= master.Bottom;
+        if (!inside) clip = IntersectCanvasClipRectVz(target, master);
+        if (AFlat && !ThemesEnabledVz()) {
+            // The separator between the text and the button.
+            const bool rtlBar = Bar && Bar->UseRightToLeftAlignment();
+            const TRect sep = rtlBar ? TRect(ARect.Right - 1, ARect.Top, ARect.Right, ARect.Bottom)
+                                     : TRect(ARect.Left, ARect.Top, ARect.Left + 1, ARect.Bottom);
+            if (Hot || BackColor != clNone) {
+                target->Brush()->SetColor(Hot ? clBtnFace : BackColor);
+                target->FrameRect(sep);
+            }
+            if (rtlBar) ARect.Right -= 1;
+            else ARect.Left += 1;
+        }
+        if (Style == ebsGlyphVz) {
+            const bool pressed = DownButton != 0;
+            if (ButtonBack) {
+                if (AFlat && !ThemesEnabledVz() && !Hot) {
+                    if (BackColor != clNone) {
+                        target->Brush()->SetColor(BackColor);
+                        target->FrameRect(ARect);
+                    }
+                    target->Brush()->SetColor(clBtnFace);
+                    target->FillRect(TRect(ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1));
+                } else
+                    DrawButtonFaceVz(target, ARect, clBtnFace, Enabled, Hot, AFlat, pressed);
+            } else if (BackColor != clNone) {
+                target->Brush()->SetColor(BackColor);
+                target->FillRect(ARect);
+            }
+            TBitmap* glyph = ImageList && ImageIndex >= 0 ? nullptr : Glyph;
+            TCustomImageList* images = ImageList && ImageIndex >= 0 ? ImageList : nullptr;
+            if (images || (glyph && !glyph->Empty()))
+                DrawClippedImageVz(images, glyph, target, ARect, ImageIndex, pressed ? 1 : 0, pressed ? 1 : 0, taCenter,
+                                   ARect, 1.0, Enabled);
+        } else
+            PaintEditButtonVz(target, ARect, BackColor, AxisButtonDrawStyle(Style), DownButton, AFlat, Hot, Enabled,
+                              cbUnchecked, 1.0, ButtonBack);
+        if (!inside) RestoreCanvasClipRgnVz(target, clip);
+        if (alpha) {
+            const QImage img = alpha->Image();
+            dc->AlphaBlend(area, img, area, static_cast<int>((100 - std::clamp(Transparency, 0, 100)) * 2.55));
+            alpha->Release();
+        }
+    } catch (...) {
+        if (alpha) alpha->Release();
+        if (mirrored) dc->SetLayout(layout);
+        throw;
+    }
+    if (mirrored) dc->SetLayout(layout);
 }
 
 bool TCustomDBAxisGridVz::IsMouseInRect(const TGridCoord& Cell, const TRect& ARect) {

@@ -187,8 +187,7 @@ void TCustomDBAxisGridVz::DefaultDrawDataCell(const TGridCoord& Cell, const TGri
                     const bool pressedHere = cb == FMouseDownCellButton && Cell == FMouseDownCellButtonCell;
                     cb->DrawInCell(this, Canvas(), Cell, AreaCell, r, br, pressedHere, Params->FBackground);
                 } else
-                    PaintEditButton(AxisBar, Canvas(), button->Style(), br, r, 0, IsMouseInRect(Cell, br), Flat(),
-                                    button->Enabled(), Params->FBackground);
+                    DrawInCellEditButton(button, Cell, AxisBar, r, br, Params->FBackground);
             }
         }
     }
@@ -531,4 +530,22 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
         Params->HintPos.X += 1;
         if (wrap) Params->HintMaxWidth = area.Width() - 4;
     } else Params->HintStr.clear();
+}
+
+void TCustomDBAxisGridVz::DrawInCellEditButton(TEditButtonVz* Button, const TGridCoord& Cell, TAxisBarVz* AxisBar,
+                                               const TRect& CellRect, const TRect& ButtonRect, TColor BackColor) {
+    const int transparency = GetEditButtonTransparency(Cell);
+    const bool hot = IsMouseInRect(Cell, ButtonRect);
+    bool back = true;
+    int t = 0;
+    switch (Button->DrawBackTime()) {
+    case edbtAlwaysVz: t = hot ? 0 : transparency; break;
+    case edbtWhenHotVz: back = hot; break;
+    case edbtNeverVz: back = false; break;
+    }
+    TCustomImageList* images = Button->Images()->GetStateImages(ebstNormalVz);
+    const int index = images ? Button->Images()->GetStateIndex(ebstNormalVz) : -1;
+    const bool enabled = FDataLink && FDataLink->Active() && Button->Enabled();
+    PaintEditButton(AxisBar, Canvas(), Button->Style(), ButtonRect, CellRect, 0, hot, Flat(), enabled, BackColor,
+                    Button->Glyph(), t, images, index, back);
 }

@@ -3,6 +3,7 @@
 // grid timer.
 #include "grid/axis/dbaxisgridvz.h"
 
+#include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/specrowvz.h"
 #include "platform/db/db.h"
@@ -46,10 +47,25 @@ bool TCustomDBAxisGridVz::OperationsAllowEdit() {
     return update && rows;
 }
 
+// The editor of the current cell whose read-only state a cell hook decided, or nil.
+TDBAxisGridInplaceEdit* TCustomDBAxisGridVz::ReadOnlyStoredEditor() {
+    auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+    return e && e->Visible() && e->ReadOnlyStored() ? e : nullptr;
+}
+
 bool TCustomDBAxisGridVz::TryEditSelectedField() {
-    if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly()) return false;
+    // A cell hook that decided the editor's read-only state decides here too.
+    bool result = false;
+    if (TDBAxisGridInplaceEdit* e = ReadOnlyStoredEditor()) {
+        if (e->CellReadOnly()) return false;
+        if (!FDataLink->Active() || FDataLink->ReadOnly()) return false;
+        FDataLink->Edit();
+        result = FDataLink->Editing();
+        if (result) FDataLink->SetModified();
+    }
+    if (FReadOnly || !FDataLink->Active() || FDataLink->ReadOnly()) return result;
     TAxisBarVz* bar = SelectedBar();
-    if (!bar) return false;
+    if (!bar) return result;
     bool r;
     if (bar->LookupParams()->Active()) {
         std::vector<TField*> keys = bar->LookupParams()->KeyFields();
@@ -68,7 +84,8 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
         if (r && f->IsBlob()) r = static_cast<bool>(f->OnSetText) || (IsMemoFieldTypeVz(f->DataType()) && FDrawMemoText);
     }
     if (!r) return false;
-    if (bar->ReadOnly() || !bar->TextEditing() || !bar->CanModify(false)) return false;
+    // A read-only bar is edited only where a cell hook opened its editor (entered edit mode above).
+    if (bar->ReadOnly() || !bar->TextEditing() || !bar->CanModify(false)) return result;
     FDataLink->Edit();
     const bool editing = FDataLink->Editing();
     if (editing) FDataLink->SetModified();
@@ -78,8 +95,13 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
 // A lookup or key pick list bar whose text matches no row refuses the text and keeps the key it had.
 void TCustomDBAxisGridVz::UpdateData() {
     TAxisBarVz* bar = SelectedBar();
-    // a grid or bar made read-only while text was typed writes none of it
-    if (!bar || ReadOnly() || bar->ReadOnly()) return;
+    // a grid or bar made read-only while text was typed writes none of it, unless a cell hook opened
+    // the read-only bar's cell
+    if (!bar || ReadOnly()) return;
+    if (bar->ReadOnly()) {
+        TDBAxisGridInplaceEdit* e = ReadOnlyStoredEditor();
+        if (!e || e->CellReadOnly()) return;
+    }
     TDBLookupDataVz* lookup = bar->LookupParams();
     if (lookup->Active()) {
         const bool special = bar->DropDownSpecRow()->Visible() && FEditText == bar->DropDownSpecRow()->GetCellText(0);
@@ -146,7 +168,9 @@ bool TCustomDBAxisGridVz::CanShowInplaceEditor() {
 
 bool TCustomDBAxisGridVz::CanEditAcceptKey(Char Key) {
     TAxisBarVz* bar = SelectedBar();
-    if (!FDataLink->Active() || !bar || !bar->Field()) return false;
+    TDBAxisGridInplaceEdit* stored = ReadOnlyStoredEditor();
+    if (!FDataLink->Active() || !bar || !bar->Field()) return stored && !stored->CellReadOnly();
+    if (stored && stored->CellReadOnly()) return false;
     // A lookup bar's text is a display text looked up in the list, not a value of its key field.
     if (bar->HasKeyListItems() || bar->LookupParams()->Active()) return true;
     return bar->Field()->IsValidChar(Key);
@@ -179,7 +203,25 @@ void TCustomDBAxisGridVz::SetCellEditText(int, int, const String& Value) {
         FEditKeyValue = Variant::Null();
 }
 
-void TCustomDBAxisGridVz::RepaintInplaceEditor() { TCustomGridVz::RepaintInplaceEditor(); }
+void TCustomDBAxisGridVz::RepaintInplaceEditor() {
+    auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor());
+    if (!e) {
+        TCustomGridVz::RepaintInplaceEditor();
+        return;
+    }
+    // The reload decides the editor's read-only state anew; an open list stays open through it.
+    e->SetReadOnlyStored(false);
+    const bool lock = e->ListVisible();
+    const bool was = e->LockCloseList();
+    if (lock) e->SetLockCloseList(true);
+    try {
+        TCustomGridVz::RepaintInplaceEditor();
+    } catch (...) {
+        if (lock) e->SetLockCloseList(was);
+        throw;
+    }
+    if (lock) e->SetLockCloseList(was);
+}
 
 bool TCustomDBAxisGridVz::ContainsFocus() {
     if (!HandleAllocated() || !Screen) return false;

@@ -295,7 +295,10 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     SetColor(p->FBackground);
     EditCoreControl()->SetColor(p->FBackground);
     FImageIndex = p->FImageIndex;
-    // The editor is read-only by the cell's parameters unless a hook made them agree with the bar.
+    // The bar's answer already went through the cell's hooks, so the two differ unless a hook
+    // answers differently now: the editor's read-only state is then the cell's, and it decides the
+    // cell's editing (the grid may set the text control's own state afterwards).
+    FCellReadOnly = p->FReadOnly;
     if (p->FReadOnly != canModify) {
         SetReadOnly(p->FReadOnly);
         FReadOnlyStored = true;
@@ -540,6 +543,7 @@ void TDBAxisGridInplaceEdit::DropDown() {
         if (list->IsSequenced() && list->RecordCount() > 0) rows = std::min(rows, list->RecordCount());
         setup.Rows = std::max(1, rows);
         setup.ShowTitles = bar->DropDownShowTitles();
+        setup.SizeGripAlwaysShow = bar->DropDownSizing();
         setup.Box = bar->DropDownBox();
         // -1: as wide as the columns need; 0: the editor's width; never narrower than the editor.
         setup.Width = std::max(Width(), bar->DropDownWidth());

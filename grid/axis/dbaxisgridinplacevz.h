@@ -95,6 +95,10 @@ public:
     void SetWordWrap(bool Value);
     int ImageIndex() const { return FImageIndex; }
     bool ReadOnlyStored() const { return FReadOnlyStored; }
+    void SetReadOnlyStored(bool Value) { FReadOnlyStored = Value; }
+    // The read-only state the cell's parameters gave at the last load (the grid may set the text
+    // control's own afterwards); it decides the cell's editing while ReadOnlyStored.
+    bool CellReadOnly() const { return FCellReadOnly; }
     bool LockCloseList() const { return FLockCloseList; }
     void SetLockCloseList(bool Value) { FLockCloseList = Value; }
     TMRUListVz* MRUList() const { return FMRUList; }
@@ -212,6 +216,7 @@ private:
     bool FListVisible = false;
     bool FVisibleListWantFocus = false;
     bool FReadOnlyStored = false;
+    bool FCellReadOnly = false;
     bool FInternalChange = false;
     // The list that took a drag from the main button, until the button is released.
     TControl* FDragListTarget = nullptr;

@@ -316,11 +316,24 @@ void TCustomDBAxisGridVz::InternalLayout() {
                 }
             } else if (FAxisBars->Count() == 0) FAxisBars->Add()->SetStored(false);
         }
+        FVisibleAxisBars.clear();
+        FVisibleAxisBarsValid = false;
     } catch (...) {
         UnlockPaint();
         throw;
     }
     UnlockPaint();
+}
+
+const std::vector<TAxisBarVz*>& TCustomDBAxisGridVz::VisibleAxisBars() {
+    if (!FVisibleAxisBarsValid || !FAxisBars || FVisibleAxisBarsStamp != FAxisBars->VisibleOrderStamp()) {
+        FVisibleAxisBars.clear();
+        for (int i = 0; FAxisBars && i < FAxisBars->Count(); ++i)
+            if (FAxisBars->AxisBar(i)->Visible()) FVisibleAxisBars.push_back(FAxisBars->AxisBar(i));
+        FVisibleAxisBarsValid = FAxisBars != nullptr;
+        if (FAxisBars) FVisibleAxisBarsStamp = FAxisBars->VisibleOrderStamp();
+    }
+    return FVisibleAxisBars;
 }
 
 void TCustomDBAxisGridVz::DefineFieldMap() {
@@ -496,5 +509,7 @@ void TCustomDBAxisGridVz::AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64
 // The boxes may hold the deleted bar's buttons, the editor its MRU list.
 void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     InvalidatePlaceBoxes();
+    FVisibleAxisBars.clear();
+    FVisibleAxisBarsValid = false;
     if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);
 }

@@ -23,6 +23,8 @@ class TCellPlaceBoxVisibleListVz;
 class TInCellPlaceBoxVz;
 class TDataSource;
 class TDynVarsVz;
+class TBitmap;
+class TDBAxisGridInplaceEdit;
 class TPicture;
 class TControlBorderVz;
 class TEditButtonsBoxVz;
@@ -134,6 +136,9 @@ public:
     void SetSelectedField(TField* Value);
     TAxisBarVz* SelectedBar();
     virtual bool TryEditSelectedField();
+    // The visible editor whose read-only state a cell hook decided (it then decides the cell's
+    // editing), or nil.
+    TDBAxisGridInplaceEdit* ReadOnlyStoredEditor();
     virtual bool OperationsAllowEdit() override;
     virtual void UpdateData();
     virtual bool AcquireFocus();
@@ -264,7 +269,11 @@ public:
     bool IsHotTrackImageLink();
     const std::vector<TRect>& MouseCellTextBounds() const { return FMouseCellTextBounds; }
     int MousePointInCellTextBoundIndex() const { return FMousePointInCellTextBoundIndex; }
-    virtual int GetEditButtonTransparency() { return 0; }
+    // The visible bars in their order (the list owns none): emptied at every layout and made again
+    // on first use after it, or after a bar was added, removed, moved, shown or hidden.
+    const std::vector<TAxisBarVz*>& VisibleAxisBars();
+    // How transparent, in percent, the in-cell buttons of Cell are drawn while they are not hot.
+    virtual int GetEditButtonTransparency(const TGridCoord& Cell) { return 0; }
     // The row of edit buttons shown in the current cell of a bar that keeps its buttons in its
     // cells (a picture bar without text editing): made on first use, hidden elsewhere, placed
     // again when the current cell moves and when the grid scrolls.
@@ -281,9 +290,18 @@ public:
     // the press was handled (never without a routine: the button's own handlers may take it).
     bool EditTextWithRoutine(TAxisBarVz* Bar, TField* Field);
     bool EditPictureWithRoutine(TAxisBarVz* Bar, TField* Field);
+    // One button painted into a cell: ARect is the button, MasterRect the cell it is clipped to
+    // (client coordinates); BackColor clNone fills nothing. A glyph button shows the image of
+    // ImageList (else Glyph) centred, one pixel down and right while pressed; Transparency (percent)
+    // lets the cell show through. Images keep their reading in a right-to-left grid.
     void PaintEditButton(TAxisBarVz* Bar, TCanvas* ACanvas, TEditButtonStyleVz Style, TRect ARect,
                          const TRect& MasterRect, int DownButton, bool Hot, bool Flat, bool Enabled, TColor BackColor,
-                         bool DrawBack = true);
+                         TBitmap* Glyph = nullptr, int Transparency = 0, TCustomImageList* ImageList = nullptr,
+                         int ImageIndex = -1, bool ButtonBack = true);
+    // An edit button shown in a data cell: its back by its DrawBackTime, transparent by the grid's
+    // answer while the pointer is not over it.
+    void DrawInCellEditButton(TEditButtonVz* Button, const TGridCoord& Cell, TAxisBarVz* AxisBar,
+                              const TRect& CellRect, const TRect& ButtonRect, TColor BackColor);
     // The pointer stands over ARect (client coordinates) inside Cell.
     bool IsMouseInRect(const TGridCoord& Cell, const TRect& ARect);
     // The rectangle, in the cell, of Button in Cell; false when the cell shows no such button.
@@ -439,6 +457,9 @@ protected:
     TAxisBarVz* FHotTrackAxisBar = nullptr;
     TEditButtonVz* FHotTrackInCellControl = nullptr;
     TCellButtonVz* FMouseDownCellButton = nullptr;
+    std::vector<TAxisBarVz*> FVisibleAxisBars;
+    bool FVisibleAxisBarsValid = false;
+    unsigned FVisibleAxisBarsStamp = 0;
     TGridCoord FMouseDownCellButtonCell{-1, -1};
     TCellButtonMouseParamsVz FMouseDownCellButtonParams;
 };

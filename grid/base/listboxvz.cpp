@@ -484,6 +484,28 @@ void TPopupListboxVz::DrawBorder() {
 
 TPopupListboxGridVz::TPopupListboxGridVz(TComponent* AOwner) : TCustomPopupListboxVz(AOwner) {}
 
+void TPopupListboxGridVz::UpdateBorderWidth() {
+    FFrameWidth = BorderStyle() != bsSingle ? 0 : FCtl3D ? 2 : 1;
+    TGridOutBoundaryDataVz* m = OutBoundaryData();
+    m->SetLeftIndent(FFrameWidth);
+    m->SetTopIndent(FFrameWidth);
+    m->SetRightIndent(FFrameWidth);
+    m->SetBottomIndent(FFrameWidth);
+    if (HandleAllocated()) Invalidate();
+}
+
+void TPopupListboxGridVz::Paint() {
+    TCustomPopupListboxVz::Paint();
+    if (FFrameWidth == 0) return;
+    TRect r(0, 0, Width(), Height());
+    if (FFrameWidth == 1) {
+        Canvas()->Brush()->SetColor(clWindowFrame);
+        Canvas()->FrameRect(r);
+        return;
+    }
+    DrawEdge(Canvas()->Handle(), r, EDGE_SUNKEN, BF_RECT);
+}
+
 // ================================================================================================
 // TPopupListboxFormVz
 

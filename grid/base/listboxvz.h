@@ -236,9 +236,16 @@ protected:
 
 public:
     bool CanFocus() const override { return false; }
+    int GetBorderSize() override { return 2 * FFrameWidth; }
 
 protected:
-    void UpdateBorderWidth() override {}
+    // A single border frames the list inside its margins: a sunken edge of two pixels with the
+    // 3-D look, a line of one pixel without it (its BorderWidth stays 0).
+    void UpdateBorderWidth() override;
+    void Paint() override;
+
+private:
+    int FFrameWidth = 0;
 };
 
 // A popup form that never takes the activation, holding a list over its whole client area.

@@ -64,6 +64,14 @@ void TCustomDBGridVz::CalcTitleRowHeight() {
     int h = th + (Flat() ? 1 : 3);
     if (FTitleParams->RowLines() > 0) h = std::max(h, FTitleParams->RowLines() * th + (Flat() ? 1 : 3));
     h = std::max(h, FTitleParams->RowHeight());
+    // A turned title stands on its one line's length and a margin.
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumnVz* col = Columns()->Items(i);
+        if (!col->Visible() || col->Title()->Orientation() != tohVertical) continue;
+        c->Font()->Assign(col->Title()->Font());
+        const String text = col->Title()->Caption().isEmpty() ? u" "_S : col->Title()->Caption();
+        h = std::max(h, TitleTextExtentVz(c, text, 0, tohVertical, false).cy + 6);
+    }
     FTitleRowHeight = h + LineWidthOf(this, true);
 }
 

@@ -449,8 +449,8 @@ void TCustomDBGridVz::AxisBarChanged(TAxisBarVz*) { LayoutChanged(); }
 
 TColumnsVzList TCustomDBGridVz::VisibleColumns() const {
     TColumnsVzList l;
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->Visible()) l.Add(Columns()->Items(i));
+    // The axis grid keeps the list of visible bars (made again after a change of them).
+    for (TAxisBarVz* b : const_cast<TCustomDBGridVz*>(this)->VisibleAxisBars()) l.Add(static_cast<TColumnVz*>(b));
     return l;
 }
 

@@ -688,6 +688,9 @@ public:
     TAxisBarVz* GetCellAxisBar(int ACol, int ARow) override;
     // The place box of a visible data cell of a record row; any other cell's stays empty.
     void UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlaceBoxVz* Box) override;
+    // In-cell buttons show through little in the focused cell (and the current row with
+    // dghRowHighlight) unless the filter row is being edited, more in the hot cell, most elsewhere.
+    int GetEditButtonTransparency(const TGridCoord& Cell) override;
     bool IsBarEditable(int Index) override;
     bool AllowsAutoShowEditor() override { return true; }
     bool CanModifyCellText() override;

@@ -37,6 +37,8 @@
 //   F8:  "ind glyph ROWS" (the current row's glyph as the screen shows it, 9 rows of 9 pixels,
 //        '#' black, '.' anything else, rows joined by "|"), "ind state browse|edit|insert",
 //        "ind nums N,N,..." (the row numbers of the rows in view, top to bottom), "ind end"
+// With --editors the window ("Data grid editors") hosts a data-aware editor of each kind over the
+// grid's cells (editorsdemo.cpp).
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -96,8 +98,17 @@ String TableText(TMemTableVz* T) {
 
 }  // namespace
 
+int RunHostedEditorsDemo(const QString& Shot);  // editorsdemo.cpp
+
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--editors") == 0) {
+            QString shot;
+            for (int j = 1; j + 1 < argc; ++j)
+                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
+            return RunHostedEditorsDemo(shot);
+        }
     bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;

@@ -12,7 +12,7 @@
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
 # and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
-# step.
+# step; and a data-aware editor of each kind hosted over a cell, typed into and posted.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -400,6 +400,42 @@ last=${nums##*,}
 [ "$last" = 200 ] || { echo "MISSING: the last row's number 200 after Ctrl+End (got $nums)"; fail=1; }
 echo "$nums" | tr , "\n" | grep -qx 190 || { echo "MISSING: the mark 190 among $nums"; fail=1; }
 echo "$nums" | tr , "\n" | grep -qxE '[0-9]{1,2}' && { echo "MISSING: screen row numbers instead of records' ($nums)"; fail=1; }
+
+# Hosted editors (--editors): on each record in turn a click makes the cell of one column current,
+# F3 hosts that column's editor over it, the keys go into the editor, F5 hides it (it writes the
+# record) and Down moves the grid off the record, which posts it: the demo prints every post.
+out8=$X11DEMO_WORK/editors.log
+demo_start "^Data grid editors$" "$build"/dbgriddemo --editors --shot "$build"/dbgriddemo-shot.png
+to_corner
+after "^ecell Photo 7 " key F10      # the grid has the keys
+host() { click $(last_of "ecell $1 $2 " 4-5); after "^hosted $1\$" key F3; }
+post() { after "^hidden $1\$" key F5; after "^posted " key Down; }
+etype() { xdotool type --window "$win" --delay 120 "$1"; }
+host Name 0; etype "Винт"; post Name
+host Qty 1; etype "12"; post Qty
+host Day 2; etype "05032026"; post Day
+host Kind 3; etype "Гайка"; post Kind
+host Dept 4; etype "Сварка"; post Dept
+# The check box column steps its value on a click of its cell: the cell is reached by the keys.
+click $(last_of "ecell Note 5 " 4-5); key Left; after "^hosted Done\$" key F3; key space; post Done
+host Note 6; etype "Заметка"; shot editors; post Note
+# A 12 x 9 picture on the clipboard, pasted into the image with Shift+Insert.
+python3 - "$X11DEMO_WORK/photo.png" <<'PNG'
+import struct, sys, zlib
+w, h = 12, 9
+rows = b"".join(b"\0" + b"\xff\0\0" * w for _ in range(h))
+chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PNG
+xclip -selection clipboard -t image/png -i "$X11DEMO_WORK/photo.png"
+host Photo 7; key shift+Insert; post Photo
+finish "$out8"
+grep "^posted " "$out8"
+for want in "1 Name Винт" "2 Qty 12" "3 Day 05.03.2026" "4 Kind Гайка" "5 Dept 2" "6 Done True" \
+            "7 Note Заметка" "8 Photo 12x9"; do
+  grep -qxF "posted $want" "$out8" || { echo "MISSING: posted $want"; fail=1; }
+done
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -200,6 +200,23 @@ TEST_F(AxisDataList, TheOpenListIsAsWideAsTheBarSaysAndNeverNarrowerThanTheEdito
     }
 }
 
+// A list short enough for no scroll bars shows the grip that sizes it only when the bar asks for
+// sizing.
+TEST_F(AxisDataList, TheOpenListShowsItsSizeGripOnlyWhenTheBarAsksForSizing) {
+    DeptList();
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    for (const bool sizing : {true, false}) {
+        dept->SetDropDownSizing(sizing);
+        TPopupInnerDataGridVz* list = Open();
+        ASSERT_TRUE(list) << sizing;
+        Application->ProcessMessages();
+        TSizeGripPanelVz* corner = list->CornerScrollBarPanelControl();
+        ASSERT_TRUE(corner);
+        EXPECT_EQ(corner->Visible() && corner->Width() > 0, sizing) << sizing;
+        SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
 // The special row's cells stand under their columns: a column the user moves in the open list takes
 // its cell with it, and the bar keeps the new order for the next time the list opens.
 TEST_F(AxisDataList, AColumnMovedInTheOpenListTakesItsSpecialRowCellAlongOnTheBar) {

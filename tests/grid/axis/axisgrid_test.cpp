@@ -123,6 +123,27 @@ TEST_F(AxisGrid, DefaultBarsFollowTheVisibleFieldsAndAnEmptyDataSetShowsOneEmpty
     EXPECT_EQ(G->AxisBars()->AxisBar(0)->Field(), nullptr);
 }
 
+// The visible bars, in order: a hidden bar leaves the list at the next layout, a deleted one at
+// once (the list never points at a bar that is gone).
+TEST_F(AxisGrid, TheVisibleBarsListFollowsLayoutsAndDeletedBars) {
+    G->SetDataSource(Src);
+    G->AxisBars()->AddAllBars(true);
+    auto names = [&] {
+        std::vector<String> r;
+        for (TAxisBarVz* b : G->VisibleAxisBars()) r.push_back(b->FieldName());
+        return r;
+    };
+    EXPECT_EQ(names(), (std::vector<String>{u"ID"_S, u"Name"_S, u"Price"_S, u"Kind"_S}));
+    G->FindFieldColumn(u"Name"_S)->SetVisible(false);
+    EXPECT_EQ(names(), (std::vector<String>{u"ID"_S, u"Price"_S, u"Kind"_S}));
+    G->AxisBars()->BeginUpdate();
+    G->FindFieldColumn(u"Price"_S)->Free();
+    EXPECT_EQ(names(), (std::vector<String>{u"ID"_S, u"Kind"_S}));
+    G->AxisBars()->EndUpdate();
+    G->AxisBars()->AxisBar(0)->SetIndex(2);
+    EXPECT_EQ(names(), (std::vector<String>{u"Kind"_S, u"ID"_S}));
+}
+
 TEST_F(AxisGrid, ClosingKeepsOneEmptyDefaultBarButEveryStoredBar) {
     G->SetDataSource(Src);
     T->Close();
@@ -354,15 +375,14 @@ TEST_F(AxisGrid, ABarsSystemMenuOffersWhatTheFieldAndTheClipboardAllow) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
     TAxisBarVz* price = G->FindFieldColumn(u"Price"_S);
-    TViZevLanguageConsts* t = GetViZevLanguageConsts();
     auto captions = [&](TAxisBarVz* Bar) {
         std::vector<String> r;
         TPopupMenu* m = Bar->GetSystemPopupMenu();
         for (int i = 0; i < m->Items()->Count(); ++i) r.push_back(m->Items()->Items(i)->Caption());
         return r;
     };
-    const String cut = t->Cut(), copy = t->Copy(), paste = t->Paste(), del = t->Delete(), line = u"-"_S;
-    const String load = t->PictureEditorDialog_Load(), save = t->PictureEditorDialog_Save();
+    const String cut = u"Cut"_S, copy = u"Copy"_S, paste = u"Paste"_S, del = u"Delete"_S, line = u"-"_S;
+    const String load = u"Load..."_S, save = u"Save..."_S;
     TBitmap bmp;
     bmp.SetSize(4, 4);
     auto putText = [] { Clipboard()->SetAsText(u"x"_S); };
@@ -847,8 +867,6 @@ TEST(AxisGridRoutines, AFieldGivesItsIntegerOnlyWhenItsTypeHoldsOneThatFits) {
     EXPECT_EQ(GetFieldIntegerValueVz(nullptr, 9), 9);
 }
 
-}  // namespace
-
 TEST(AxisGridCursors, ArrowsTakeOneSlotEachAndKeepIt) {
     const TCursor down = DownCursorVz();
     EXPECT_GT(down, 0);
@@ -1283,3 +1301,5 @@ TEST_F(AxisGrid, ThePlaceBoxBufferHoldsOneBoxPerVisibleCellInFixedRollingAndCont
     list.ValidateBuffer();
     EXPECT_EQ(G->PlaceBoxFills, 2 * visibleCols * G->RowCount());
 }
+
+}  // namespace

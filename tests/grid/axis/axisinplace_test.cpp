@@ -182,6 +182,29 @@ TEST_F(AxisInplace, APickListShowsItsSizeGripOnlyWhenTheBarAsksForIt) {
     }
 }
 
+// The open pick list stands in a sunken frame of two pixels around whole rows.
+TEST_F(AxisInplace, APickListDrawsItsFrameAroundWholeRows) {
+    TAxisBarVz* name = Bar(u"Name");
+    name->PickList()->Add(u"Болт"_S);
+    name->PickList()->Add(u"Гайка"_S);
+    QWidget* w = Enter(name);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    TPopupListboxFormVz* list = Edit()->PickList();
+    ASSERT_TRUE(list && list->Visible());
+    Application->ProcessMessages();
+    TPopupListboxGridVz* grid = list->ListGrid();
+    ASSERT_EQ(list->GetBorderSize(), 4);
+    EXPECT_EQ(grid->Height(), 2 * list->ItemHeight() + 4);
+    const QImage img = grid->Handle()->grab().toImage();
+    auto rgb = [](TColor C) { return ColorToQColor(C).rgb(); };
+    const int midY = img.height() / 2, midX = img.width() / 2;
+    EXPECT_EQ(img.pixel(0, midY), rgb(clBtnShadow));
+    EXPECT_EQ(img.pixel(midX, 0), rgb(clBtnShadow));
+    EXPECT_EQ(img.pixel(img.width() - 1, midY), rgb(clBtnHighlight));
+    EXPECT_EQ(img.pixel(midX, img.height() - 1), rgb(clBtnHighlight));
+    SendKey(w, Qt::Key_Escape);
+}
+
 // Typed letters complete the name from the lookup list; the completion is selected and the key of
 // the found row is the grid's edit key, written when the user moves off the record.
 TEST_F(AxisInplace, TypingInALookupColumnCompletesACyrillicNameAndWritesItsKey) {

@@ -69,8 +69,6 @@ protected:
     std::vector<TObject*> Extra;
 };
 
-}  // namespace
-
 TEST_F(ListboxVz, RowsFollowTheItemsAndItemIndexStartsUnselected) {
     TProbeListbox* l = List(0);
     EXPECT_EQ(l->RowCount(), 1);
@@ -285,7 +283,8 @@ TEST_F(ListboxVz, PopupsLeaveTheActivationAndTheFocusWhereTheyWere) {
     f->Items()->Add(u"старое"_S);
     f->SetBounds(200, 200, 150, 60);
     EXPECT_EQ(f->RowCount(), 3);
-    EXPECT_EQ(f->Height(), 48);
+    EXPECT_EQ(f->Height(), 48 + f->GetBorderSize());  // whole rows inside the list's frame
+    EXPECT_EQ(f->GetBorderSize(), 4);
     int ups = 0;
     f->OnMouseUp = [&](TObject* S, TMouseButton, TShiftState, int, int) { ups += S == f; };
     f->Show();
@@ -424,3 +423,5 @@ TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     EXPECT_EQ(shot.pixelColor(r0.Left + 1, (r0.Top + r0.Bottom) / 2), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(r1.Left + 6, (r1.Top + r1.Bottom) / 2), QColor(Qt::white));  // no image
 }
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "support/input.h"
 
 #include "grid/axis/axisbarbuttonsvz.h"
+#include "grid/dbgrid/columnfiltervz.h"
 #include "platform/gui/shortcuts.h"
 
 namespace {
@@ -86,6 +87,51 @@ TEST_F(DBGridCellButtons, ACellButtonsShortCutPressesTheButtonOfTheCurrentCell) 
     EXPECT_EQ(clicks, 1);
 }
 
+// The buttons in the cells show through little in the focused cell (and on the current row with
+// dghRowHighlight) while the filter row is not edited, more under the pointer, most elsewhere;
+// painted, a button of another row is its face blended into the cell.
+TEST_F(DBGridCellButtons, ButtonsInCellsAreMoreTransparentAwayFromTheFocusedCell) {
+    G->SetFocus();
+    G->SetSelectedIndex(2);
+    Application->ProcessMessages();
+    const int col = G->DataColToGridCol(2), other = G->DataColToGridCol(3);
+    const int cur = G->Row(), below = G->Row() + 1;
+    auto t = [&](int Col, int Row) { return static_cast<TCustomDBAxisGridVz*>(G)->GetEditButtonTransparency(TGridCoord{Col, Row}); };
+    EXPECT_EQ(t(col, cur), 0);
+    EXPECT_EQ(t(other, cur), 80);
+    EXPECT_EQ(t(col, below), 80);
+    G->SetOptionsVz(G->OptionsVz() + dghRowHighlight);
+    EXPECT_EQ(t(other, cur), 0);
+    G->SetOptionsVz(G->OptionsVz() - dghRowHighlight);
+    const TRect hot = G->CellRect(col, below);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseMove, QPointF(hot.Left + 5, hot.Top + 3), Qt::NoButton);
+    ASSERT_EQ(G->HotTrackCell(), (TGridCoord{col, below}));
+    EXPECT_EQ(t(col, below), 30);
+    G->STFilter()->SetVisible(true);
+    Application->ProcessMessages();
+    G->SetFilterEditMode(true);
+    ASSERT_TRUE(G->FilterEditMode());
+    EXPECT_EQ(t(col, cur), 80);
+    G->SetFilterEditMode(false);
+    G->STFilter()->SetVisible(false);
+
+    // The face as painted: the focused cell's is opaque, the next row's lets the cell through.
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseMove, QPointF(2, 2), Qt::NoButton);
+    G->SetFocus();
+    Application->ProcessMessages();
+    const QImage img = Grab(G);
+    auto face = [&](int Row) {
+        TRect r;
+        EXPECT_TRUE(G->CellButtonRect(TGridCoord{col, Row}, B, r));
+        const TRect cr = G->CellRect(col, Row);
+        return img.pixel(cr.Left + r.Left + 3, cr.Top + r.Top + 3);
+    };
+    const QRgb opaque = face(cur), blended = face(below), back = Rgb(G->Color());
+    EXPECT_EQ(opaque, Rgb(clBtnFace));
+    EXPECT_NE(blended, opaque);
+    EXPECT_NEAR(qRed(blended), qRed(opaque) * 0.2 + qRed(back) * 0.8, 3);
+}
+
 // In the first column the tree steps are painted left of the cell's content, so a button placed on
 // the left is painted past them; a press where it is painted goes to the button, a press on the
 // tree step before it does not.
@@ -101,7 +147,11 @@ TEST_F(DBGridCellButtons, ALeftButtonInTheFirstColumnIsPressedWhereItIsPaintedPa
     T->First();
     Application->ProcessMessages();
     ASSERT_TRUE(G->TreeViewMode());
-    const int col = G->DataColToGridCol(0), row = G->DataRowToGridRow(2);
+    // The focused cell, where the button is drawn without transparency.
+    G->SetFocus();
+    G->SetSelectedIndex(0);
+    Application->ProcessMessages();
+    const int col = G->DataColToGridCol(0), row = G->Row();
     const TRect cell = G->CellRect(col, row);
     const QImage img = Grab(G);
     Save(img, "tree-left-button.png");

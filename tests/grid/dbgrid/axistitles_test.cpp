@@ -128,6 +128,33 @@ TEST_F(AxisTitles, ATitleRowOfSeveralLevelsGrowsToATurnedCaptionsLength) {
     EXPECT_GE(box.Height(), length - 3);  // not cut
 }
 
+// A title row of one level grows to a turned caption's length and a margin, in the caption's own
+// font, and gives the height back when the caption turns along its cell again.
+TEST_F(AxisTitles, ATitleRowOfOneLevelGrowsToATurnedCaptionsLength) {
+    G->TitleParams()->SetRowHeight(0);
+    const String caption = u"Выработка за смену"_S;
+    Title(2)->SetCaption(caption);
+    TFont big;
+    big.Assign(Title(2)->Font());
+    big.SetSize(big.Size() + 4);
+    Title(2)->SetFont(&big);
+    Show();
+    const int flat = G->RowHeights(0);
+    Title(2)->SetOrientation(tohVertical);
+    Application->ProcessMessages();
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(&big);
+    const int length = c->TextWidth(caption);
+    EXPECT_GE(G->RowHeights(0), length + 6);
+    const QImage img = Grab(G);
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), 0);
+    const TRect box = InkBox(img, TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1), Rgb(clBtnFace));
+    EXPECT_GE(box.Height(), length - 3);  // not cut
+    Title(2)->SetOrientation(tohHorizontal);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->RowHeights(0), flat);
+}
+
 // Fitting the columns: a turned title asks for its line height, a title along its cell for its
 // length.
 TEST_F(AxisTitles, FittingAColumnCountsATurnedTitlesLineHeight) {

@@ -85,6 +85,35 @@ TEST_F(GridInplace, TypingEditsTheCellEnterWritesTheFieldAndMovingOffPosts) {
     EXPECT_EQ(Resp.CallCount(), 0);
 }
 
+// A cell hook that changes what the column answers about read-only decides the cell's editing:
+// it shuts an editable column's cell and opens a read-only column's.
+TEST_F(GridInplace, ACellHookThatChangesTheReadOnlyStateDecidesWhetherTheCellIsEdited) {
+    Customise(G);
+    G->SetSelectedIndex(1);
+    Application->ProcessMessages();
+    struct Case {
+        const char* Name;
+        bool ColumnReadOnly, HookReadOnly;
+        int Written;
+    };
+    for (const Case& c : {Case{"shut by the hook", false, true, 1}, Case{"opened by the hook", true, false, 73},
+                          Case{"left to the column", false, false, 73}}) {
+        SCOPED_TRACE(c.Name);
+        TColumnVz* col = G->Columns()->Items(1);
+        col->SetReadOnly(c.ColumnReadOnly);
+        col->OnGetCellParams = [&](TColumnVz*, bool EditMode, TColCellParamsVz* P) {
+            if (EditMode) P->FReadOnly = c.HookReadOnly;
+        };
+        Key(Qt::Key_F2);
+        Type(u"73"_S);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(C1(), c.Written);
+        if (T->State() != dsBrowse) T->Cancel();
+        Key(Qt::Key_Escape);
+        col->OnGetCellParams = nullptr;
+    }
+}
+
 // The first Escape takes back what was typed, the second cancels the record's edit; a value that
 // went into the field with Enter is taken back by the cancel.
 TEST_F(GridInplace, EscapeGivesTheValueBackThenCancelsTheRecord) {

@@ -648,7 +648,10 @@ TEST_F(RowPanelMoves, ALeftCellButtonPastTheTreeAreaIsPressedWhereItIsPainted) {
     T->First();
     Application->ProcessMessages();
     ASSERT_TRUE(G->TreeViewMode());
-    const TRect cell = Cell("C0", 1);
+    // The focused record, where the button is drawn without transparency.
+    G->SetFocus();
+    Application->ProcessMessages();
+    const TRect cell = Cell("C0", 0);
     const int y = (cell.Top + cell.Bottom) / 2;
     const QImage img = Grab(G);
     Save(img, "rowpanel_tree_leftbutton.png");

@@ -344,7 +344,8 @@ TEST_F(DBComboBox, ItemImagesShowInTheListAndTheEdit) {
     EXPECT_EQ(list->ListGrid()->ImageList(), images);
     const QFontMetrics fm(Cb->Handle()->font());
     const int widest = fm.horizontalAdvance(Cb->Items()->Strings(3));
-    EXPECT_EQ(list->ListGrid()->ClientWidth(), widest + 16 + 9);  // the widest text and its image
+    // the widest text and its image, inside the list's frame
+    EXPECT_EQ(list->ListGrid()->ClientWidth(), widest + 16 + 9 + list->GetBorderSize());
     Cb->CloseUp(false);
 }
 
