@@ -508,3 +508,11 @@ void TDBGridVzNavigatorPanel::PaintDivider(TObject* Sender) {
     c->MoveTo(0, 0);
     c->LineTo(0, d->Height());
 }
+
+void TDBGridVzNavigatorPanel::CMParentFontChanged(TMessage& Message) {
+    TCustomControl::CMParentFontChanged(Message);
+    if (!FGrid || !FSearchPanelControl || !FSearchPanelControl->FindEditor()) return;
+    TFont* font = FSearchPanelControl->FindEditor()->Font();
+    font->SetName(FGrid->Font()->Name());
+    font->SetCharset(FGrid->Font()->Charset());
+}

@@ -175,6 +175,8 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
+    // The embedded search panel's find editor takes the grid font's name and character set.
+    void CMParentFontChanged(TMessage& Message) override;
 
 private:
     void InitButtons();

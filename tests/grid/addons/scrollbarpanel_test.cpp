@@ -219,4 +219,27 @@ TEST_F(ScrollBarPanel, SearchPanelMovesIntoTheNavigatorAndBack) {
     EXPECT_EQ(Search()->Parent(), Nav());
 }
 
+// A new grid font reaches the navigator as its parent's: the search panel's find editor in it
+// takes the font's name and character set, keeping its own size and grey.
+TEST_F(ScrollBarPanel, TheEmbeddedFindEditorTakesTheGridFontsName) {
+    G->SearchPanel()->SetVisible(true);
+    G->SearchPanel()->SetLocation(splHorzScrollBarExtraPanelVz);
+    Application->ProcessMessages();
+    ASSERT_EQ(Search()->Parent(), Nav());
+    TFont* font = Search()->FindEditor()->Font();
+    const int size = font->Size();
+    const TColor colour = font->Color();
+    TOwned<TFont> f = NewOwned<TFont>();
+    f->Assign(G->Font());
+    f->SetName(u"DejaVu Serif"_S);
+    f->SetCharset(RUSSIAN_CHARSET);
+    f->SetSize(size + 4);
+    G->SetFont(f.get());
+    Application->ProcessMessages();
+    EXPECT_EQ(font->Name(), u"DejaVu Serif"_S);
+    EXPECT_EQ(font->Charset(), RUSSIAN_CHARSET);
+    EXPECT_EQ(font->Size(), size);
+    EXPECT_EQ(font->Color(), colour);
+}
+
 }  // namespace
