@@ -6,12 +6,15 @@
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "platform/gui/colorprops.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 
 #include <algorithm>
@@ -86,6 +89,13 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("SearchPanel", &C::SearchPanel);
     P.Object("STFilter", &C::STFilter);
     P.Object("SumList", &C::SumList, &C::SetSumList);
+    // After the options: the empty-space style and the options' dghExtendVertLines follow each other.
+    P.Object("GridLineParams", &C::GridLineParams);
+    P.Object("TitleParams", &C::TitleParams);
+    P.Object("IndicatorParams", &C::IndicatorParams);
+    P.Object("FooterParams", &C::FooterParams);
+    P.Object("TreeViewParams", &C::TreeViewParams);
+    P.Object("BackgroundData", &C::DBBackgroundData);
 }
 
 void TDBGridVz::DefineProperties(TFiler* Filer) {
@@ -124,6 +134,121 @@ void TCustomDBGridVz::Loaded() {
         if (FDataGrouping->IsGroupingWorks()) FDataGrouping->ActiveGroupingStructChanged();
     }
     if (FSumList) FSumList->ActivateAfterLoading();
+}
+
+// ---- the appearance objects ---------------------------------------------------------------------
+// A value that follows the grid until set is written only once set (reading it sets it); a font
+// only while it does not follow the grid's.
+
+namespace {
+using TStoredFn = std::function<bool(TObject*)>;
+
+template <class C>
+TStoredFn StoredBy(bool (C::*Flag)() const) {
+    return [Flag](TObject* O) { return (static_cast<C*>(O)->*Flag)(); };
+}
+
+const std::initializer_list<const char*> FillStyleNames = {"cfstDefaultVz", "cfstSolidVz", "cfstGradientVz",
+                                                           "cfstThemedVz"};
+}  // namespace
+
+void TDBGridParamsBaseVz::Published(TPublished<TDBGridParamsBaseVz>& P) {
+    using C = TDBGridParamsBaseVz;
+    P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
+    P.Enum("FillStyle", &C::FillStyle, &C::SetFillStyle, FillStyleNames).Default(cfstDefaultVz);
+    P.Integer("HorzLineColor", &C::HorzLineColor, &C::SetHorzLineColor)
+        .Default(clDefault)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Integer("VertLineColor", &C::VertLineColor, &C::SetVertLineColor)
+        .Default(clDefault)
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Boolean("HorzLines", &C::HorzLines, &C::SetHorzLines).Stored(StoredBy(&C::HorzLinesStored));
+    P.Boolean("VertLines", &C::VertLines, &C::SetVertLines).Stored(StoredBy(&C::VertLinesStored));
+}
+
+void TDBGridLinedParamsVz::Published(TPublished<TDBGridLinedParamsVz>& P) {
+    using C = TDBGridLinedParamsVz;
+    P.Integer("Color", &C::Color, &C::SetColor).Stored(StoredBy(&C::ColorStored)).Idents(ColorIntToIdent, IdentToColorInt);
+}
+
+void TDBGridTitleParamsVz::Published(TPublished<TDBGridTitleParamsVz>& P) {
+    using C = TDBGridTitleParamsVz;
+    P.Boolean("BorderInFillStyle", &C::BorderInFillStyle, &C::SetBorderInFillStyle).Default(false);
+    P.Boolean("MultiTitle", &C::MultiTitle, &C::SetMultiTitle).Default(false);
+    P.Integer("RowHeight", &C::RowHeight, &C::SetRowHeight).Default(0);
+    P.Integer("RowLines", &C::RowLines, &C::SetRowLines).Default(0);
+    P.Integer("SecondColor", &C::SecondColor, &C::SetSecondColor)
+        .Stored(StoredBy(&C::SecondColorStored))
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Enum("SortMarkerStyle", &C::SortMarkerStyle, &C::SetSortMarkerStyle,
+           {"smstDefaultVz", "smstClassicVz", "smstFrameVz", "smst3DFrameVz", "smstSolidVz", "smstThemeDefinedVz"})
+        .Stored(StoredBy(&C::SortMarkerStyleStored));
+    P.Integer("VTitleMargin", &C::VTitleMargin, &C::SetVTitleMargin).Default(10);
+}
+
+void TDBGridIndicatorParamsVz::Published(TPublished<TDBGridIndicatorParamsVz>& P) {
+    using C = TDBGridIndicatorParamsVz;
+    P.Integer("RecNoShowStep", &C::RecNoShowStep, &C::SetRecNoShowStep).Default(1);
+}
+
+void TDBGridFooterParamsVz::Published(TPublished<TDBGridFooterParamsVz>& P) {
+    using C = TDBGridFooterParamsVz;
+    P.Integer("Color", [](C* F) { return F->Color(); }, &C::SetColor)
+        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->ColorSet(); }))
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Integer("RowHeight", &C::RowHeight, &C::SetRowHeight).Default(0);
+    P.Integer("RowLines", &C::RowLines, &C::SetRowLines).Default(0);
+}
+
+void TGridTreeViewParamsVz::Published(TPublished<TGridTreeViewParamsVz>& P) {
+    using C = TGridTreeViewParamsVz;
+    P.Enum("GlyphStyle", &C::GlyphStyle, &C::SetGlyphStyle,
+           {"tvgsDefaultVz", "tvgsClassicVz", "tvgsThemedVz", "tvgsExplorerThemedVz"})
+        .Default(tvgsDefaultVz);
+    P.Boolean("ShowTreeLines", &C::ShowTreeLines, &C::SetShowTreeLines).Default(true);
+}
+
+// The background picture's settings of the grid engine and the data grid's own, all published here.
+void TDBGridBackgroundDataVz::Published(TPublished<TDBGridBackgroundDataVz>& P) {
+    using C = TDBGridBackgroundDataVz;
+    P.Integer("HorzMargin", &C::HorzMargin, &C::SetHorzMargin).Default(0);
+    P.Object("Picture", &C::Picture, &C::SetPicture);
+    P.Enum("Placement", &C::Placement, &C::SetPlacement,
+           {"ipTopLeftVz", "ipTopCenterVz", "ipTopRightVz", "ipCenterLeftVz", "ipCenterCenterVz", "ipCenterRightVz",
+            "ipBottomLeftVz", "ipBottomCenterVz", "ipBottomRightVz", "ipFillVz", "ipReduceFitVz", "ipFitVz",
+            "ipStretchVz", "ipTileVz"})
+        .Default(ipCenterCenterVz);
+    P.Integer("VertMargin", &C::VertMargin, &C::SetVertMargin).Default(0);
+    P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(false);
+    P.Boolean("ExcludeTitle", &C::ExcludeTitle, &C::SetExcludeTitle).Default(false);
+    P.Boolean("ExcludeIndicator", &C::ExcludeIndicator, &C::SetExcludeIndicator).Default(false);
+    P.Boolean("ExcludeFooter", &C::ExcludeFooter, &C::SetExcludeFooter).Default(false);
+}
+
+// The line settings of the grid engine and of the data-aware grids, all published here.
+void TDBGridLineParamsVz::Published(TPublished<TDBGridLineParamsVz>& P) {
+    using C = TDBGridLineParamsVz;
+    auto colour = [&P](const char* Name, TColor (C::*Get)() const, void (C::*Set)(TColor)) {
+        P.Integer(Name, Get, Set).Default(clDefault).Idents(ColorIntToIdent, IdentToColorInt);
+    };
+    colour("BrightColor", &C::BrightColor, &C::SetBrightColor);
+    colour("DarkColor", &C::DarkColor, &C::SetDarkColor);
+    colour("DataHorzColor", &C::DataHorzColor, &C::SetDataHorzColor);
+    colour("DataVertColor", &C::DataVertColor, &C::SetDataVertColor);
+    colour("DataBoundaryColor", &C::DataBoundaryColor, &C::SetDataBoundaryColor);
+    P.Enum("ColorScheme", &C::ColorScheme, &C::SetColorScheme,
+           {"glcsDefaultVz", "glcsClassicVz", "glcsFlatVz", "glcsThemedVz"})
+        .Default(glcsDefaultVz);
+    P.Boolean("DataHorzLines", &C::DataHorzLines, &C::SetDataHorzLines).Stored(StoredBy(&C::DataHorzLinesStored));
+    P.Boolean("DataVertLines", &C::DataVertLines, &C::SetDataVertLines).Stored(StoredBy(&C::DataVertLinesStored));
+    P.Boolean("GridBoundaries", &C::GridBoundaries, &C::SetGridBoundaries).Default(false);
+    P.Enum("VertEmptySpaceStyle", &C::VertEmptySpaceStyle, &C::SetVertEmptySpaceStyle,
+           {"dessNonVz", "dessSolidVz", "dessGradiendVz"})
+        .Default(dessGradiendVz);
+    P.Enum("HorzEmptySpaceStyle", &C::HorzEmptySpaceStyle, &C::SetHorzEmptySpaceStyle,
+           {"deshNonVz", "deshExtendTitleWideSpaceVz", "deshExtendGridWideSpaceVz"})
+        .Default(deshNonVz);
 }
 
 // A form that holds a data grid names its class when it is read.

@@ -14,6 +14,7 @@ enum TDrawEmptySpaceHorzStyleVz { deshNonVz, deshExtendTitleWideSpaceVz, deshExt
 class TDBGridLineParamsVz : public TDBAxisGridLineParamsVz {
     SDELKA_CLASS(TDBGridLineParamsVz, TDBAxisGridLineParamsVz)
 public:
+    static void Published(TPublished<TDBGridLineParamsVz>& P);
     explicit TDBGridLineParamsVz(TCustomDBGridVz* AGrid);
     void Assign(TPersistent* Source) override;
     TCustomDBGridVz* DBGrid() const { return FDBGrid; }

@@ -22,6 +22,7 @@ enum TCellFillStyleVz : int { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstTh
 class TDBGridParamsBaseVz : public TPersistent {
     SDELKA_CLASS(TDBGridParamsBaseVz, TPersistent)
 public:
+    static void Published(TPublished<TDBGridParamsBaseVz>& P);
     explicit TDBGridParamsBaseVz(TCustomDBGridVz* AGrid);
     TCustomDBGridVz* Grid() const { return FGrid; }
 
@@ -78,6 +79,7 @@ protected:
 class TDBGridLinedParamsVz : public TDBGridParamsBaseVz {
     SDELKA_CLASS(TDBGridLinedParamsVz, TDBGridParamsBaseVz)
 public:
+    static void Published(TPublished<TDBGridLinedParamsVz>& P);
     explicit TDBGridLinedParamsVz(TCustomDBGridVz* AGrid) : TDBGridParamsBaseVz(AGrid) {}
 
     TColor Color();
@@ -96,6 +98,7 @@ private:
 class TDBGridTitleParamsVz : public TDBGridLinedParamsVz {
     SDELKA_CLASS(TDBGridTitleParamsVz, TDBGridLinedParamsVz)
 public:
+    static void Published(TPublished<TDBGridTitleParamsVz>& P);
     explicit TDBGridTitleParamsVz(TCustomDBGridVz* AGrid) : TDBGridLinedParamsVz(AGrid) {}
     void Assign(TPersistent* Source) override;
 
@@ -110,6 +113,7 @@ public:
     void SetVTitleMargin(int Value);
     TSortMarkerStyleVz SortMarkerStyle();
     void SetSortMarkerStyle(TSortMarkerStyleVz Value);
+    bool SortMarkerStyleStored() const { return FSortMarkerStyleStored; }
     bool BorderInFillStyle() const { return FBorderInFillStyle; }
     void SetBorderInFillStyle(bool Value);
     // The top colour of a gradient fill: the grid's colour until set.
@@ -146,6 +150,7 @@ private:
 class TDBGridIndicatorParamsVz : public TDBGridLinedParamsVz {
     SDELKA_CLASS(TDBGridIndicatorParamsVz, TDBGridLinedParamsVz)
 public:
+    static void Published(TPublished<TDBGridIndicatorParamsVz>& P);
     explicit TDBGridIndicatorParamsVz(TCustomDBGridVz* AGrid) : TDBGridLinedParamsVz(AGrid) {}
     void Assign(TPersistent* Source) override;
 
@@ -163,12 +168,14 @@ private:
 class TDBGridFooterParamsVz : public TDBGridParamsBaseVz {
     SDELKA_CLASS(TDBGridFooterParamsVz, TDBGridParamsBaseVz)
 public:
+    static void Published(TPublished<TDBGridFooterParamsVz>& P);
     explicit TDBGridFooterParamsVz(TCustomDBGridVz* AGrid) : TDBGridParamsBaseVz(AGrid) {}
     void Assign(TPersistent* Source) override;
 
     // The grid's colour while not set.
     TColor Color();
     void SetColor(TColor Value);
+    bool ColorSet() const { return FColor != clDefault; }
     int RowHeight() const { return FRowHeight; }
     void SetRowHeight(int Value);
     int RowLines() const { return FRowLines; }
@@ -188,6 +195,7 @@ private:
 class TGridTreeViewParamsVz : public TPersistent {
     SDELKA_CLASS(TGridTreeViewParamsVz, TPersistent)
 public:
+    static void Published(TPublished<TGridTreeViewParamsVz>& P);
     explicit TGridTreeViewParamsVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
     TCustomDBGridVz* Grid() const { return FGrid; }
     TTreeViewGlyphStyleVz GlyphStyle() const { return FGlyphStyle; }
@@ -208,6 +216,7 @@ private:
 class TDBGridBackgroundDataVz : public TGridBackgroundDataVz {
     SDELKA_CLASS(TDBGridBackgroundDataVz, TGridBackgroundDataVz)
 public:
+    static void Published(TPublished<TDBGridBackgroundDataVz>& P);
     explicit TDBGridBackgroundDataVz(TCustomDBGridVz* AGrid);
     TCustomDBGridVz* DBGrid() const { return FDBGrid; }
     bool ExcludeTitle() const { return FExcludeTitle; }

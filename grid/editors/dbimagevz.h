@@ -56,6 +56,9 @@ protected:
     ~TCustomDBImageVz() override;
 
 public:
+    // What a form stream holds of the control (editorstreamvz.cpp): the binding, the look, and the
+    // picture of its own while it is bound to no field.
+    static void Published(TPublished<TCustomDBImageVz>& P);
     void BeforeDestruction() override;
 
     // ---- caption label

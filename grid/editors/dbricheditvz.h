@@ -23,6 +23,9 @@ protected:
     ~TCustomDBRichEditVz() override;
 
 public:
+    // What a form stream holds of the control (editorstreamvz.cpp): the binding, and the text of
+    // its own while it is bound to no field.
+    static void Published(TPublished<TCustomDBRichEditVz>& P);
     void BeforeDestruction() override;
 
     // ---- caption label

@@ -8,6 +8,7 @@
 #include "grid/memtable/sqldatadrivervz.h"
 #include "platform/ado/adodb.h"
 #include "platform/db/db.h"
+#include "platform/db/params.h"
 #include "platform/rtl/lists.h"
 
 #include <functional>
@@ -86,13 +87,17 @@ void TCustomSQLCommandVz::Published(TPublished<TCustomSQLCommandVz>& P) {
         }));
 }
 
+// The parameters come after the text, which makes them afresh: the stream's types and values
+// then replace those.
 void TBaseSQLCommandVz::Published(TPublished<TBaseSQLCommandVz>& P) {
     P.Boolean("ParamCheck", &TBaseSQLCommandVz::ParamCheck, &TBaseSQLCommandVz::SetParamCheck).Default(true);
+    P.Object("Params", &TBaseSQLCommandVz::Params);
 }
 
 void TADOCommandVz::Published(TPublished<TADOCommandVz>& P) {
     P.Integer("CommandTimeout", &TADOCommandVz::CommandTimeout, &TADOCommandVz::SetCommandTimeout).Default(30);
     P.Boolean("ParamCheck", &TADOCommandVz::ParamCheck, &TADOCommandVz::SetParamCheck).Default(true);
+    P.Object("Parameters", &TADOCommandVz::Parameters);
 }
 
 void TSQLDataDriverVz::Published(TPublished<TSQLDataDriverVz>& P) {

@@ -1380,6 +1380,10 @@ void TMemTableVz::Published(TPublished<TMemTableVz>& P) {
     P.Boolean("ReadOnly", &TMemTableVz::ReadOnly, &TMemTableVz::SetReadOnly).Default(0);
     P.String("SortOrder", &TMemTableVz::SortOrder, &TMemTableVz::SetSortOrder);
     P.Object("TreeList", &TMemTableVz::TreeList);
+    // The definitions a table is to be created from: an open table's structure goes with its store.
+    P.Object("FieldDefs", [](TMemTableVz* T) { return T->FieldDefs(); })
+        .Stored(std::function<bool(TObject*)>([](TObject* O) { return !static_cast<TMemTableVz*>(O)->Active(); }));
+    P.Object("IndexDefs", [](TMemTableVz* T) { return T->IndexDefs(); });
 }
 
 // Forms create their tables by name when they are read.

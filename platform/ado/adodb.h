@@ -61,6 +61,9 @@ protected:
     ~TParameter() override = default;
 
 public:
+    // In a component stream (adostreams.cpp): the settings, and the value once it has one.
+    static void Published(TPublished<TParameter>& P);
+    void DefineProperties(TFiler* Filer) override;
     const String& Name() const { return FName; }
     void SetName(const String& Value) { FName = Value; Changed(false); }
     TFieldType DataType() const { return FDataType; }

@@ -51,6 +51,8 @@ using TFieldTypes = TSet<TFieldType>;
 
 // "String", "Integer" ... the framework's names of the types (FieldTypeNames).
 String FieldTypeName(TFieldType Type);
+// The identifiers of the types in component streams ("ftUnknown", "ftString" ...), in order.
+const std::initializer_list<const char*>& FieldTypeIdentNames();
 // The Variant kind a field type stores (see the table above); varVariant for ftVariant.
 TVarType FieldTypeVarMap(TFieldType Type);
 // ftString ftFixedChar ftWideString ftFixedWideChar ftMemo ftFmtMemo ftWideMemo ftOraClob ftGuid.
@@ -992,6 +994,8 @@ protected:
     ~TFieldDef() override;
 
 public:
+    // In a component stream (dbstreams.cpp).
+    static void Published(TPublished<TFieldDef>& P);
     const String& Name() const { return FName; }
     void SetName(const String& Value);
     TFieldType DataType() const { return FDataType; }
@@ -1082,6 +1086,8 @@ protected:
     ~TIndexDef() override = default;
 
 public:
+    // In a component stream (dbstreams.cpp).
+    static void Published(TPublished<TIndexDef>& P);
     const String& Name() const { return FName; }
     void SetName(const String& Value) { FName = Value; Changed(false); }
     // ";"-separated field names.

@@ -20,6 +20,9 @@ protected:
     ~TParam() override = default;
 
 public:
+    // In a component stream (dbstreams.cpp): the settings, and the value of a bound parameter.
+    static void Published(TPublished<TParam>& P);
+    void DefineProperties(TFiler* Filer) override;
     const String& Name() const { return FName; }
     void SetName(const String& Value) { FName = Value; Changed(false); }
     TFieldType DataType() const { return FDataType; }

@@ -1,5 +1,6 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/metafile.h"
+#include "platform/rtl/filer.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -878,6 +879,49 @@ void TPicture::SaveToFile(const String& FileName) {
 
 void TPicture::SaveToStream(TStream* Stream) {
     if (FGraphic) FGraphic->SaveToStream(Stream);
+}
+
+void TPicture::DefineProperties(TFiler* Filer) {
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"),
+        [this](TStream* Stream) {
+            Byte len = 0;
+            if (Stream->Read(&len, 1) != 1) {
+                SetGraphic(nullptr);
+                return;
+            }
+            QByteArray name(len, '\0');
+            if (Stream->Read(name.data(), len) != len) throw EInvalidGraphic(QStringLiteral("Unsupported stream format"));
+            const FileFormat* f = nullptr;
+            for (const auto& x : Formats())
+                if (x.GraphicClass->ClassName() == QString::fromLatin1(name)) {
+                    f = &x;
+                    break;
+                }
+            // A class this program does not know: the bytes may still be a file it can read.
+            if (!f) {
+                LoadFromStream(Stream);
+                return;
+            }
+            TGraphic* g = f->Factory();
+            try {
+                g->LoadFromStream(Stream);
+            } catch (...) {
+                g->Free();
+                throw;
+            }
+            Replace(g);
+            Changed(this);
+        },
+        [this](TStream* Stream) {
+            const QByteArray name = FGraphic->ClassName().toLatin1().left(255);
+            const Byte len = static_cast<Byte>(name.size());
+            Stream->Write(&len, 1);
+            Stream->Write(name.constData(), len);
+            FGraphic->SaveToStream(Stream);
+        },
+        FGraphic && !FGraphic->Empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -215,6 +215,9 @@ public:
     // By signature only.
     void LoadFromStream(TStream* Stream);
     void SaveToStream(TStream* Stream);
+    // In a component stream the picture is the binary property "Data": the graphic's class name
+    // as a short string, then the graphic as its file; an empty picture writes nothing.
+    void DefineProperties(TFiler* Filer) override;
 
     TNotifyEvent OnChange;
 

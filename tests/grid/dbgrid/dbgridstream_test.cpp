@@ -6,12 +6,15 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbmodel/sumlistvz.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "tests/grid/dbgrid/dbgridfixture.h"
@@ -148,6 +151,107 @@ TEST_F(DBGridStream, AGroupedGridWithFootersFiltersAndPanelsReadsBackTheSame) {
     EXPECT_TRUE(Col(read, 5)->HideDuplicates());
 }
 
+// The title, indicator, footer, grid-line and tree settings read back as set, and what was left
+// to follow the grid still follows it after the read.
+TEST_F(DBGridStream, TheAppearanceObjectsReadBackAndWhatFollowsTheGridStillFollows) {
+    TDBGridTitleParamsVz* tp = G->TitleParams();
+    tp->SetColor(clAqua);
+    tp->SetSecondColor(clNavy);
+    tp->SetFillStyle(cfstGradientVz);
+    tp->SetMultiTitle(true);
+    tp->SetRowLines(2);
+    tp->SetVTitleMargin(6);
+    tp->SetSortMarkerStyle(smstSolidVz);
+    tp->SetBorderInFillStyle(true);
+    tp->SetVertLines(false);
+    tp->SetHorzLineColor(clRed);
+    tp->Font()->SetName(u"DejaVu Serif"_S);
+    tp->Font()->SetSize(14);
+    tp->Font()->SetStyle(TFontStyles{fsBold});
+    TDBGridIndicatorParamsVz* ip = G->IndicatorParams();
+    ip->SetRecNoShowStep(5);
+    ip->SetHorzLines(true);  // the same as the rule, but set
+    TDBGridFooterParamsVz* fp = G->FooterParams();
+    fp->SetColor(clYellow);
+    fp->SetRowHeight(24);
+    fp->SetFillStyle(cfstSolidVz);
+    TDBGridLineParamsVz* lp = G->GridLineParams();
+    lp->SetDarkColor(clMaroon);
+    lp->SetDataHorzLines(false);
+    lp->SetColorScheme(glcsFlatVz);
+    lp->SetVertEmptySpaceStyle(dessNonVz);
+    lp->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+    lp->SetGridBoundaries(true);
+    G->TreeViewParams()->SetGlyphStyle(tvgsClassicVz);
+    G->TreeViewParams()->SetShowTreeLines(false);
+    TDBGridBackgroundDataVz* bg = G->DBBackgroundData();
+    QImage tile(4, 4, QImage::Format_ARGB32);
+    tile.fill(qRgb(0, 128, 0));
+    TOwned<TBitmap> bmp = NewOwned<TBitmap>();
+    bmp->SetImage(tile);
+    bg->Picture()->SetGraphic(bmp.get());
+    bg->SetPlacement(ipTileVz);
+    bg->SetExcludeTitle(true);
+    bg->SetVisible(true);
+
+    const String written = Body(G);
+    for (const char16_t* line :
+         {u"TitleParams.Color = clAqua", u"TitleParams.Font.Name = 'DejaVu Serif'", u"TitleParams.ParentFont = False",
+          u"TitleParams.SortMarkerStyle = smstSolidVz", u"TitleParams.VertLines = False",
+          u"IndicatorParams.HorzLines = True", u"IndicatorParams.RecNoShowStep = 5", u"FooterParams.Color = clYellow",
+          u"GridLineParams.DataHorzLines = False", u"GridLineParams.VertEmptySpaceStyle = dessNonVz",
+          u"TreeViewParams.GlyphStyle = tvgsClassicVz", u"BackgroundData.Picture.Data = {"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    for (const char16_t* unset : {u"IndicatorParams.Color", u"IndicatorParams.Font", u"FooterParams.Font",
+                                  u"IndicatorParams.VertLines", u"GridLineParams.DataVertLines"})
+        EXPECT_FALSE(written.contains(String::fromUtf16(unset))) << String::fromUtf16(unset).toStdString();
+
+    TDBGridVz* read = RoundTrip(G);
+    EXPECT_EQ(Body(read).toStdString(), written.toStdString());
+    TDBGridTitleParamsVz* rt = read->TitleParams();
+    EXPECT_EQ(rt->Color(), clAqua);
+    EXPECT_EQ(rt->SecondColor(), clNavy);
+    EXPECT_EQ(rt->GetActualFillStyle(), tp->GetActualFillStyle());
+    EXPECT_TRUE(rt->MultiTitle());
+    EXPECT_EQ(rt->SortMarkerStyle(), smstSolidVz);
+    EXPECT_FALSE(rt->VertLines());
+    EXPECT_FALSE(rt->ParentFont());
+    EXPECT_EQ(rt->Font()->Name(), u"DejaVu Serif"_S);
+    EXPECT_EQ(rt->Font()->Size(), 14);
+    EXPECT_EQ(read->IndicatorParams()->RecNoShowStep(), 5);
+    EXPECT_EQ(read->FooterParams()->Color(), clYellow);
+    EXPECT_EQ(read->FooterParams()->RowHeight(), 24);
+    TDBGridLineParamsVz* rl = read->GridLineParams();
+    EXPECT_EQ(rl->DarkColor(), clMaroon);
+    EXPECT_FALSE(rl->DataHorzLines());
+    EXPECT_TRUE(rl->GridBoundaries());
+    EXPECT_EQ(rl->HorzEmptySpaceStyle(), deshExtendGridWideSpaceVz);
+    EXPECT_FALSE(read->OptionsVz().Contains(dghExtendVertLines)) << "no empty-space lines, so no option for them";
+    EXPECT_EQ(read->TreeViewParams()->GlyphStyle(), tvgsClassicVz);
+    EXPECT_FALSE(read->TreeViewParams()->ShowTreeLines());
+    TDBGridBackgroundDataVz* rb = read->DBBackgroundData();
+    EXPECT_TRUE(rb->Visible());
+    EXPECT_EQ(rb->Placement(), ipTileVz);
+    EXPECT_TRUE(rb->ExcludeTitle());
+    ASSERT_NE(rb->Picture()->Graphic(), nullptr);
+    EXPECT_EQ(rb->Picture()->Graphic()->ToImage().pixel(3, 3) & 0xFFFFFF, 0x008000u);
+    Show();
+    EXPECT_EQ(read->RowHeights(0), G->RowHeights(0)) << "the titles take the same height";
+
+    // Unset values follow the read grid: the indicator's colour its fixed colour, its font the
+    // grid's font, its vertical lines dgColLines.
+    read->SetFixedColor(clLime);
+    read->Font()->SetSize(17);
+    read->SetOptions(read->Options() - TDBGridOptions{dgColLines});
+    EXPECT_EQ(read->IndicatorParams()->Color(), clLime);
+    EXPECT_EQ(read->IndicatorParams()->Font()->Size(), 17);
+    EXPECT_FALSE(read->IndicatorParams()->VertLines());
+    EXPECT_TRUE(read->IndicatorParams()->HorzLines());
+    EXPECT_EQ(rt->Color(), clAqua);
+    EXPECT_EQ(rt->Font()->Size(), 14);
+}
+
 // A level naming a column the grid does not have, or naming none, loads without one; the other
 // settings of the stream still arrive.
 TEST_F(DBGridStream, ALevelWhoseColumnIsMissingLoadsWithoutOne) {
@@ -193,7 +297,11 @@ TEST_F(DBGridStream, AnOlderStreamsTitleAndFooterSettingsLoad) {
     EXPECT_EQ(read->FooterParams()->Color(), clYellow);
     const String again = ComponentToText(read);
     for (const char16_t* name : {u"TitleHeight", u"TitleLines", u"VTitleMargin", u"UseMultiTitle", u"FooterColor"})
-        EXPECT_FALSE(again.contains(String::fromUtf16(name))) << again.toStdString();
+        EXPECT_FALSE(again.contains(u"\n  "_S + String::fromUtf16(name) + u" ="_S)) << again.toStdString();
+    // They are written in their new places.
+    for (const char16_t* line : {u"TitleParams.RowHeight = 30", u"TitleParams.RowLines = 2", u"TitleParams.VTitleMargin = 4",
+                                 u"TitleParams.MultiTitle = True", u"FooterParams.Color = clYellow"})
+        EXPECT_TRUE(again.contains(String::fromUtf16(line))) << again.toStdString();
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include "grid/editors/dbcheckboxvz.h"
 #include "grid/editors/dbdateeditvz.h"
 #include "grid/editors/dbeditvz.h"
+#include "grid/editors/dbimagevz.h"
+#include "grid/editors/dbricheditvz.h"
 #include "grid/editors/dbnumbereditvz.h"
+#include "grid/base/picturevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 namespace editorstreams_test {
 
@@ -121,6 +126,79 @@ TEST(EditorStreams, EachEditorReadsBackWhatItWasGiven) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->ValueChecked(), u"True"_S);
     EXPECT_EQ(p->ValueUnchecked(), u"False"_S);
+}
+
+// The image and the rich edit keep a picture and a text of their own in the stream while they
+// are bound to no field; bound ones show their field's and write none.
+TEST(EditorStreams, AnUnboundImageAndRichEditReadBackTheirPictureAndText) {
+    TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
+    root->SetName(u"Root"_S);
+    QImage img(3, 2, QImage::Format_ARGB32);
+    img.fill(qRgb(255, 255, 255));
+    img.setPixel(0, 0, qRgb(200, 10, 10));
+    img.setPixel(2, 1, qRgb(10, 10, 200));
+    TOwned<TBitmap> bmp = NewOwned<TBitmap>();
+    bmp->SetImage(img);
+    auto* image = New<TDBImageVz>(root.get());
+    image->SetName(u"Photo"_S);
+    image->Picture()->SetGraphic(bmp.get());
+    image->SetPicturePlacement(ipCenterCenterVz);
+    auto* boundImage = New<TDBImageVz>(root.get());
+    boundImage->SetName(u"BoundPhoto"_S);
+    boundImage->SetDataField(u"Photo"_S);
+    boundImage->Picture()->SetGraphic(bmp.get());
+    auto* rich = New<TDBRichEditVz>(root.get());
+    rich->SetName(u"Note"_S);
+    rich->Lines()->Add(u"Первая строка"_S);
+    rich->Lines()->Add(u"second line"_S);
+    auto* boundRich = New<TDBRichEditVz>(root.get());
+    boundRich->SetName(u"BoundNote"_S);
+    boundRich->SetDataField(u"Memo"_S);
+    auto* empty = New<TDBImageVz>(root.get());
+    empty->SetName(u"Empty"_S);
+
+    const String form = ComponentToText(root.get());
+    EXPECT_EQ(form.count(u"Picture.Data"_S), 1) << form.toStdString();
+    EXPECT_EQ(form.count(u"Lines.Strings"_S), 1) << form.toStdString();
+    EXPECT_TRUE(form.contains(u"PicturePlacement = ipCenterCenterVz"_S)) << form.toStdString();
+
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TOwned<TEditorsRoot> copy = NewOwned<TEditorsRoot>(nullptr);
+        if (binary) {
+            TMemoryStream s;
+            WriteComponentToStream(&s, root.get());
+            s.SetPosition(0);
+            ReadComponentFromStream(&s, copy.get());
+        } else {
+            TextToComponent(form, copy.get());
+        }
+        auto* i = Find<TDBImageVz>(copy.get(), "Photo");
+        ASSERT_NE(i, nullptr);
+        ASSERT_NE(i->Picture()->Graphic(), nullptr);
+        EXPECT_TRUE(i->Picture()->Graphic()->Is<TBitmap>());
+        const QImage got = i->Picture()->Graphic()->ToImage();
+        ASSERT_EQ(got.size(), img.size());
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(got.pixel(x, y) & 0xFFFFFF, img.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+        EXPECT_EQ(i->PicturePlacement(), ipCenterCenterVz);
+        auto* b = Find<TDBImageVz>(copy.get(), "BoundPhoto");
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->DataField(), u"Photo"_S);
+        EXPECT_EQ(b->Picture()->Graphic(), nullptr);
+        auto* e = Find<TDBImageVz>(copy.get(), "Empty");
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Picture()->Graphic(), nullptr);
+        auto* r = Find<TDBRichEditVz>(copy.get(), "Note");
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->Lines()->Count(), 2);
+        EXPECT_EQ(r->Lines()->Strings(0), u"Первая строка"_S);
+        EXPECT_EQ(r->Lines()->Strings(1), u"second line"_S);
+        auto* br = Find<TDBRichEditVz>(copy.get(), "BoundNote");
+        ASSERT_NE(br, nullptr);
+        EXPECT_EQ(br->DataField(), u"Memo"_S);
+        EXPECT_EQ(ComponentToText(copy.get()).toStdString(), form.toStdString());
+    }
 }
 
 }  // namespace editorstreams_test

@@ -8,6 +8,8 @@
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/sqldatadrivervz.h"
 #include "platform/ado/adodb.h"
+#include "platform/db/params.h"
+#include "platform/rtl/dateutils.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/lists.h"
 
@@ -138,6 +140,68 @@ TEST_F(DriverStream, AFormOfDriversAndAProviderReadsBackEqual) {
     EXPECT_EQ(drv2->MacroVars()->Macros()->Count(), 1);
     EXPECT_EQ(drv2->SpecParams()->Values(u"SEQUENCE"_S), u"izdel_id_seq"_S);
     EXPECT_TRUE(drv2->DynaSQLParams()->SkipUnchangedFields);
+}
+
+// A command's parameters go with it: their types, sizes and values read back over the ones the
+// text makes; a stream that holds only the text (an older one) makes them from the text.
+TEST_F(DriverStream, CommandParametersReadBackWithTheirTypesAndValues) {
+    Written = Make<TDriverForm>(nullptr, "Form1");
+    auto* sql = Make<TSQLDataDriverVz>(Written, "Sql");
+    sql->UpdateCommand()->SetCommandText(u"update izdel set name = :name, dt = :dt where id = :old_id"_S);
+    TParams* ps = static_cast<TBaseSQLCommandVz*>(sql->UpdateCommand())->Params();
+    ASSERT_EQ(ps->Count(), 3);
+    ps->ParamByName(u"name"_S)->SetAsString(u"Болт М8"_S);
+    ps->ParamByName(u"name"_S)->SetSize(40);
+    ps->ParamByName(u"dt"_S)->SetAsDate(EncodeDate(2026, 3, 8));
+    ps->ParamByName(u"old_id"_S)->SetDataType(ftInteger);
+    ps->ParamByName(u"old_id"_S)->SetParamType(ptInput);
+    auto* ado = Make<TADODataDriverVz>(Written, "Ado");
+    ado->DeleteCommand()->SetCommandText(u"delete from izdel where id = :old_id"_S);
+    TParameter* p = ado->DeleteCommand()->Parameters()->FindParam(u"old_id"_S);
+    ASSERT_NE(p, nullptr);
+    p->SetDataType(ftInteger);
+    p->SetValue(17);
+
+    const String written = Body(Written);
+    Read = Make<TDriverForm>(nullptr, "Other");
+    Written->SetName(u"Written"_S);
+    TextToComponent(u"object Form1: TDriverForm"_S + written, Read);
+    EXPECT_EQ(Body(Read).toStdString(), written.toStdString());
+
+    auto* sql2 = static_cast<TSQLDataDriverVz*>(Read->FindComponent(u"Sql"_S));
+    auto* ado2 = static_cast<TADODataDriverVz*>(Read->FindComponent(u"Ado"_S));
+    ASSERT_TRUE(sql2 && ado2);
+    TParams* ps2 = static_cast<TBaseSQLCommandVz*>(sql2->UpdateCommand())->Params();
+    ASSERT_EQ(ps2->Count(), 3);
+    EXPECT_EQ(ps2->Items(0)->Name(), u"name"_S);
+    EXPECT_EQ(ps2->ParamByName(u"name"_S)->DataType(), ftString);
+    EXPECT_EQ(ps2->ParamByName(u"name"_S)->AsString(), u"Болт М8"_S);
+    EXPECT_EQ(ps2->ParamByName(u"name"_S)->Size(), 40);
+    EXPECT_EQ(ps2->ParamByName(u"dt"_S)->DataType(), ftDate);
+    EXPECT_EQ(ps2->ParamByName(u"dt"_S)->AsDateTime(), EncodeDate(2026, 3, 8));
+    TParam* old = ps2->ParamByName(u"old_id"_S);
+    EXPECT_EQ(old->DataType(), ftInteger);
+    EXPECT_EQ(old->ParamType(), ptInput);
+    EXPECT_FALSE(old->Bound()) << "no value was given, none is read";
+    TParameter* p2 = ado2->DeleteCommand()->Parameters()->FindParam(u"old_id"_S);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(p2->DataType(), ftInteger);
+    EXPECT_EQ(p2->Value().AsInteger(), 17);
+
+    // An older stream: the command's text alone.
+    Read->Free();
+    Read = Make<TDriverForm>(nullptr, "Older");
+    TextToComponent(u"object Form1: TDriverForm\n"
+                    u"  object Sql: TSQLDataDriverVz\n"
+                    u"    UpdateCommand.CommandText = 'update t set a = :a where id = :old_id'\n"
+                    u"  end\n"
+                    u"end\n"_S,
+                    Read);
+    auto* sql3 = static_cast<TSQLDataDriverVz*>(Read->FindComponent(u"Sql"_S));
+    ASSERT_NE(sql3, nullptr);
+    TParams* ps3 = static_cast<TBaseSQLCommandVz*>(sql3->UpdateCommand())->Params();
+    ASSERT_EQ(ps3->Count(), 2);
+    EXPECT_EQ(ps3->Items(1)->Name(), u"old_id"_S);
 }
 
 TEST_F(DriverStream, AFreshDriverAndProviderWriteOnlyTheirNames) {

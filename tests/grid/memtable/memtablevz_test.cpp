@@ -2380,3 +2380,39 @@ TEST(MemTableStream, TablesReadBackWithTheirRecordsAndSettings) {
     s->SetExternalMemData(nullptr);
     EXPECT_TRUE(s->MemTableData()->IsEmpty()) << "its own store was not in the stream";
 }
+
+// A table defined but not yet created keeps its field and index definitions in the stream: the
+// table read back is created from them, with the same fields and a unique index that holds.
+TEST(MemTableStream, ATablesDefinitionsReadBackAndCreateTheSameTable) {
+    auto root = NewOwned<TStreamRootVz>(nullptr);
+    auto* t = New<TMemTableVz>(root.get());
+    t->SetName(u"Plan"_S);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger, 0, true);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+    t->FieldDefs()->Add(u"Price"_S, ftBCD, 2);
+    t->FieldDefs()->Items(2)->SetPrecision(12);
+    t->IndexDefs()->Add(u"ByName"_S, u"Name"_S, {ixUnique, ixCaseInsensitive});
+    const String text = ComponentToText(root.get());
+    EXPECT_TRUE(text.contains(u"DataType = ftWideString"_S)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Options = [ixUnique, ixCaseInsensitive]"_S)) << text.toStdString();
+
+    auto back = NewOwned<TStreamRootVz>(nullptr);
+    TextToComponent(text, back.get());
+    EXPECT_EQ(ComponentToText(back.get()).toStdString(), text.toStdString());
+    auto* p = static_cast<TMemTableVz*>(back->FindComponent(u"Plan"_S));
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->Active());
+    p->CreateDataSet();
+    ASSERT_EQ(p->FieldCount(), 3);
+    EXPECT_EQ(p->Fields()->Fields(0)->DataType(), ftInteger);
+    EXPECT_TRUE(p->Fields()->Fields(0)->Required());
+    EXPECT_EQ(p->Fields()->Fields(1)->DataType(), ftWideString);
+    EXPECT_EQ(p->Fields()->Fields(1)->Size(), 30);
+    EXPECT_EQ(p->Fields()->Fields(2)->DataType(), ftBCD);
+    p->AppendRecord({1, u"Болт"_S, 10});
+    ASSERT_EQ(p->IndexDefs()->Count(), 1);
+    EXPECT_EQ(p->IndexDefs()->Items(0)->Options(), TIndexOptions({ixUnique, ixCaseInsensitive}));
+    EXPECT_THROW(p->AppendRecord({2, u"Болт"_S, 11}), EDatabaseError) << "the unique index";
+    p->Cancel();
+    EXPECT_EQ(p->RecordCount(), 1);
+}
