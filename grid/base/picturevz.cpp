@@ -1,5 +1,6 @@
 #include "grid/base/picturevz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/canvas.h"
 #include "platform/rtl/streams.h"
@@ -96,13 +97,13 @@ struct TProviderEntry {
     TGraphicProviderFuncVz Func;
 };
 
+// The registry: a part of the grid environment, made with the bitmap provider.
+struct TGraphicProvidersVz {
+    std::vector<TProviderEntry> List{{TBMPGraphicProviderVz::StaticClass(), &TBMPGraphicProviderVz::GetImageClassForStream}};
+};
+
 std::vector<TProviderEntry>& Providers() {
-    static std::vector<TProviderEntry> list = [] {
-        std::vector<TProviderEntry> l;
-        l.push_back({TBMPGraphicProviderVz::StaticClass(), &TBMPGraphicProviderVz::GetImageClassForStream});
-        return l;
-    }();
-    return list;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TGraphicProvidersVz>>().List;
 }
 
 // A graphic of the class: the picture kinds the framework knows, a bitmap for anything else.

@@ -2,6 +2,7 @@
 // (or by our own writer when it is not installed), a PNG where a bitmap is expected, blobs with
 // and without the framework's graphic header.
 #include "grid/base/picturevz.h"
+#include "grid/core/gridenvvz.h"
 
 #include "platform/db/fields.h"
 #include "platform/testing/memdata.h"
@@ -127,6 +128,21 @@ TEST(GraphicProviderVz, BitmapsAreRecognisedByTheirFirstBytes) {
     EXPECT_EQ(GetGraphicClassForStreamVz(bm, 1), nullptr);  // a provider reads no further than given
     EXPECT_EQ(GetGraphicClassForStreamVz(nullptr, 0), nullptr);
     RegisterGraphicProviderVz<TBMPGraphicProviderVz>();  // already there
+    EXPECT_EQ(GetGraphicProviderCountVz(), 1);
+}
+
+TEST(GraphicProviderVz, ARegistrationIsUndoneWithTheGridEnvironment) {
+    const TGridEnvironmentVz::TSavedVz saved = GridEnvironmentVz().Save();
+    struct Icons {
+        static TClass Recognise(const Byte* Start, int Size) {
+            return Start && Size >= 2 && Start[0] == 'I' && Start[1] == 'C' ? TIcon::StaticClass() : nullptr;
+        }
+    };
+    RegisterGraphicProviderVz(TIcon::StaticClass(), &Icons::Recognise);
+    const Byte ic[] = {'I', 'C', 0, 0};
+    EXPECT_EQ(GetGraphicClassForStreamVz(ic, 4), TIcon::StaticClass());
+    GridEnvironmentVz().Restore(saved);
+    EXPECT_EQ(GetGraphicClassForStreamVz(ic, 4), nullptr);
     EXPECT_EQ(GetGraphicProviderCountVz(), 1);
 }
 
