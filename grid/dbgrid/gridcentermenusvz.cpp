@@ -118,6 +118,7 @@ void TDBGridVzCenter::DefaultBuildIndicatorTitleMenu(TCustomDBGridVz* Grid, TPop
             FIndicatorTitleMenu->SetStayOpenItems(true);
         }
         FIndicatorTitleMenu->Items()->Clear();
+        FIndicatorTitleMenu->SetImages(nullptr);  // another grid's drop-down menu may have left its own
         PopupMenu = FIndicatorTitleMenu;
     } else if (PopupMenu->Items()->Count() > 0) {
         TMenuItem* line = New<TMenuItem>(PopupMenu);
