@@ -1,11 +1,14 @@
 // A form's worth of the libraries' components in one component stream: a data grid with its
-// grouping, footers, filter row and detail panel, the data-aware editors and a report, written
+// grouping, footers, filter row, detail panel and appearance settings, the data-aware editors (an
+// image with its picture, a rich edit with its text) and a report, written
 // together and read back into another container equal property by property.
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/editors/dbcheckboxvz.h"
 #include "grid/editors/dbcomboboxvz.h"
@@ -15,6 +18,7 @@
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/dbricheditvz.h"
 #include "report/rpreport.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 
 #include <gtest/gtest.h>
@@ -83,15 +87,21 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     Make<TDBDateTimeEditVz>(form.get(), u"Date");
     Make<TDBCheckBoxVz>(form.get(), u"Check");
     Make<TDBComboBoxVz>(form.get(), u"Combo");
-    Make<TDBImageVz>(form.get(), u"Image");
-    Make<TDBRichEditVz>(form.get(), u"Rich");
+    grid->TitleParams()->SetColor(clMoneyGreen);
+    grid->GridLineParams()->SetDataVertLines(false);
+    auto* image = Make<TDBImageVz>(form.get(), u"Image");
+    TOwned<TBitmap> bmp = NewOwned<TBitmap>();
+    bmp->SetSize(2, 2);
+    image->Picture()->SetGraphic(bmp.get());
+    Make<TDBRichEditVz>(form.get(), u"Rich")->Lines()->Add(u"Примечание"_S);
     auto* report = Make<TRpReport>(form.get(), u"Report");
     report->SetReportTitle(u"Сводная по зарплате"_S);
 
     const String written = Body(form.get());
     for (const char16_t* line : {u"object Grid: TDBGridVz", u"DataGrouping.Active = True", u"FooterRowCount = 1",
                                  u"STFilter.Visible = True", u"RowDetailPanel.Active = True", u"object Rich: TDBRichEditVz",
-                                 u"object Report: TRpReport"})
+                                 u"object Report: TRpReport", u"TitleParams.Color = clMoneyGreen",
+                                 u"GridLineParams.DataVertLines = False", u"Picture.Data", u"Lines.Strings"})
         EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
                                                                << written.toStdString();
 
@@ -108,6 +118,15 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     EXPECT_TRUE(grid2->STFilter()->Visible());
     EXPECT_FALSE(grid2->Columns()->Items(3)->GetSTFilter()->Visible());
     EXPECT_EQ(grid2->RowDetailPanel()->Height(), 60);
+    EXPECT_EQ(grid2->TitleParams()->Color(), clMoneyGreen);
+    EXPECT_FALSE(grid2->GridLineParams()->DataVertLines());
+    auto* image2 = static_cast<TDBImageVz*>(copy->FindComponent(u"Image"_S));
+    ASSERT_NE(image2, nullptr);
+    ASSERT_NE(image2->Picture()->Graphic(), nullptr);
+    EXPECT_EQ(image2->Picture()->Width(), 2);
+    auto* rich2 = static_cast<TDBRichEditVz*>(copy->FindComponent(u"Rich"_S));
+    ASSERT_NE(rich2, nullptr);
+    EXPECT_EQ(rich2->Lines()->Text().trimmed(), u"Примечание"_S);
     auto* report2 = static_cast<TRpReport*>(copy->FindComponent(u"Report"_S));
     ASSERT_NE(report2, nullptr);
     EXPECT_EQ(report2->ReportTitle(), u"Сводная по зарплате"_S);
