@@ -93,6 +93,12 @@ function(sdelka_unity target)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
                                              UNITY_BUILD_UNIQUE_ID SDELKA_UNITY_ID)
+  # A batched file is an included file to the compiler, so it takes a test's fixture in an
+  # anonymous namespace, with the test classes derived from it, for a header's type leaking out of
+  # it; within the batch's one translation unit that is what the namespace is for.
+  if(target MATCHES "^test_")
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   get_property(excluded GLOBAL PROPERTY SDELKA_UNITY_EXCLUDED)
   get_target_property(srcs ${target} SOURCES)
   foreach(f IN LISTS srcs)
