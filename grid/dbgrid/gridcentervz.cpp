@@ -275,6 +275,8 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
             list = tableList.get();
         } else if (lookupDs && lookupDs->FindField(lookup->LookupDisplayFieldName())) {
             plainList = NewOwned<TDatasetFieldValueListVz>();
+            // the display texts are told apart by case as the column's text search tells them
+            plainList->SetCaseSensitive(!column->CaseInsensitiveTextSearch());
             plainList->SetFieldName(lookup->LookupDisplayFieldName());
             plainList->SetDataSet(lookupDs);
             list = plainList.get();

@@ -121,4 +121,31 @@ TEST_F(GridCentre, LookupColumnListsItsDisplayTexts) {
     EXPECT_EQ(items->CommaText(), u"Резка,Сварка"_S);
 }
 
+// Over the lookup list itself (a key of two fields), the display texts are told apart by case only
+// when the column's text search is case-sensitive.
+TEST_F(GridCentre, LookupListOverTheLookupDataSetFollowsTheColumnsCase) {
+    TMemTableVz* kinds = New<TMemTableVz>(Form);
+    kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
+    kinds->FieldDefs()->Add(u"Code2"_S, ftInteger);
+    kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    kinds->CreateDataSet();
+    kinds->AppendRecord({Variant(1), Variant(2), Variant(u"Резка"_S)});
+    kinds->AppendRecord({Variant(11), Variant(12), Variant(u"резка"_S)});
+    kinds->AppendRecord({Variant(21), Variant(22), Variant(u"Сварка"_S)});
+    Customise(G);
+    TColumnVz* col = G->Columns()->Items(1);
+    TDBLookupDataVz* l = col->LookupParams();
+    l->SetKeyFieldNames(u"C1;C2"_S);
+    l->SetLookupDataSet(kinds);
+    l->SetLookupKeyFieldNames(u"Code;Code2"_S);
+    l->SetLookupDisplayFieldName(u"Title"_S);
+    ASSERT_TRUE(col->STFilterLookupActive());
+    for (const bool insensitive : {true, false}) {
+        col->SetCaseInsensitiveTextSearch(insensitive);
+        auto items = NewOwned<TStringList>();
+        DBGridVzCenter()->StandardFillSTFilterListDataValues(G->FilterHost(), col, items.get());
+        EXPECT_EQ(items->Count(), insensitive ? 2 : 3) << items->CommaText().toStdString();
+    }
+}
+
 }  // namespace
