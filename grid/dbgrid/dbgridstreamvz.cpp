@@ -74,6 +74,8 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Integer("RowLines", &C::RowLines, &C::SetRowLines).Default(0);
     P.Boolean("RowSizingAllowed", &C::RowSizingAllowed, &C::SetRowSizingAllowed).Default(false);
     P.Integer("FrozenCols", &C::FrozenCols, &C::SetFrozenCols).Default(0);
+    P.Integer("ContraColCount", &C::ContraColCount, [](C* G, int V) { G->SetContraColCount(std::max(0, V)); })
+        .Default(0);
     P.Boolean("TryUseMemTableInt", &C::TryUseMemTableInt, &C::SetTryUseMemTableInt).Default(true);
     P.Object("ColumnDefValues", &C::ColumnDefValues, [](C* G, TColumnDefValuesVz* Value) {
         if (Value && Value != G->ColumnDefValues()) G->ColumnDefValues()->Assign(Value);

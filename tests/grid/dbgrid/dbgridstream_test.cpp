@@ -41,6 +41,7 @@ struct DBGridStream : DBGridFixture {
         Customise(G);
         G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghAutoSortMarking, dghMultiSortMarking});
         G->SetFrozenCols(1);
+        G->SetContraColCount(2);
         Col(G, 3)->SetWidth(99);
         Col(G, 4)->SetMinWidth(10);
         Col(G, 5)->SetHideDuplicates(true);
@@ -106,7 +107,8 @@ TEST_F(DBGridStream, AGroupedGridWithFootersFiltersAndPanelsReadsBackTheSame) {
          {u"SearchPanel.Enabled = True", u"SearchPanel.SearchScope = gssCurrentColumnVz", u"STFilter.Visible = True",
           u"STFilter.InstantApply = False", u"DataGrouping.Active = True", u"ColumnName = 'Column_0_C0'",
           u"SortOrder = soDescVz", u"FooterRowCount = 2", u"RowDetailPanel.Active = True", u"SumList.Active = True",
-          u"Footer.ValueType = fvtSum", u"InRowLinePos = 1", u"Width = 99", u"FrozenCols = 1", u"dghMultiSortMarking"})
+          u"Footer.ValueType = fvtSum", u"InRowLinePos = 1", u"Width = 99", u"FrozenCols = 1", u"ContraColCount = 2",
+          u"dghMultiSortMarking"})
         EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
                                                                << written.toStdString();
     EXPECT_FALSE(written.contains(u"SearchPanel.ShortCut"_S)) << "Ctrl+F is the default";
@@ -114,6 +116,7 @@ TEST_F(DBGridStream, AGroupedGridWithFootersFiltersAndPanelsReadsBackTheSame) {
 
     TDBGridVz* read = RoundTrip(G);
     EXPECT_EQ(Body(read).toStdString(), written.toStdString());
+    EXPECT_EQ(read->ContraColCount(), 2);
     Show();
 
     // The same groups: five groups of one record each, in descending order, on the read grid's
