@@ -1,44 +1,20 @@
 // The data grid's cache of a lookup column's texts, one per row of the in-memory table's view: the
 // painted texts stay true when the list is edited, when a record's key changes and when records
 // are inserted, moved or deleted around the cached rows.
-#include "dbgridfixture.h"
-
-#include "grid/axis/lookupdatavz.h"
-#include "grid/dbgrid/lookuprowreadervz.h"
+#include "lookupcolumnfixture.h"
 
 #include <map>
 
 namespace {
 
-class LookupCache : public DBGridFixture {
+class LookupCache : public LookupColumnFixture {
 protected:
     void SetUp() override {
-        Records = 3;  // C1 holds 1, 11, 21
-        DBGridFixture::SetUp();
-        RegisterLookupRowReaderVz();
-        Kinds = New<TMemTableVz>(Form);
-        Kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
-        Kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
-        Kinds->CreateDataSet();
-        Kinds->AppendRecord({Variant(21), Variant(u"Покраска"_S)});
-        Kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
-        Kinds->AppendRecord({Variant(11), Variant(u"Сварка"_S)});
-        Kinds->First();
-        Customise(G);
-        Bar = G->Columns()->Items(1);
-        TDBLookupDataVz* l = Bar->LookupParams();
-        l->SetKeyFieldNames(u"C1"_S);
-        l->SetLookupDataSet(Kinds);
-        l->SetLookupKeyFieldNames(u"Code"_S);
-        l->SetLookupDisplayFieldName(u"Title"_S);
+        LookupColumnFixture::SetUp();
         Bar->OnGetCellParams = [this](TColumnVz*, bool, TColCellParamsVz* P) {
             Painted[T->FieldByName(u"C0"_S)->AsInteger()] = P->FText;
         };
         Show();
-    }
-    void TearDown() override {
-        LookupInstantRowReader() = nullptr;
-        DBGridFixture::TearDown();
     }
     // The lookup texts painted, by the record's C0 value.
     std::map<int, String> Paint() {
@@ -46,8 +22,6 @@ protected:
         Grab(G);
         return Painted;
     }
-    TMemTableVz* Kinds = nullptr;
-    TColumnVz* Bar = nullptr;
     std::map<int, String> Painted;
 };
 

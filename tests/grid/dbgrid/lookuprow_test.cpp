@@ -1,43 +1,13 @@
 // A lookup column's text for a row other than the current one, read in place through the reader the
 // data grid installs: the in-memory table's rows are read without moving its cursor, the row is left
 // when the reading raises, and a data set that cannot read in place leaves the value as it was.
-#include "dbgridfixture.h"
+#include "lookupcolumnfixture.h"
 
-#include "grid/axis/lookupdatavz.h"
-#include "grid/dbgrid/lookuprowreadervz.h"
 #include "platform/testing/memdata.h"
 
 namespace {
 
-class LookupRowFixture : public DBGridFixture {
-protected:
-    void SetUp() override {
-        Records = 3;  // C1 holds 1, 11, 21
-        DBGridFixture::SetUp();
-        RegisterLookupRowReaderVz();
-        Kinds = New<TMemTableVz>(Form);
-        Kinds->FieldDefs()->Add(u"Code"_S, ftInteger);
-        Kinds->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
-        Kinds->CreateDataSet();
-        Kinds->AppendRecord({Variant(21), Variant(u"Покраска"_S)});
-        Kinds->AppendRecord({Variant(1), Variant(u"Резка"_S)});
-        Kinds->AppendRecord({Variant(11), Variant(u"Сварка"_S)});
-        Kinds->First();
-        Customise(G);
-        Bar = G->Columns()->Items(1);
-        TDBLookupDataVz* l = Bar->LookupParams();
-        l->SetKeyFieldNames(u"C1"_S);
-        l->SetLookupDataSet(Kinds);
-        l->SetLookupKeyFieldNames(u"Code"_S);
-        l->SetLookupDisplayFieldName(u"Title"_S);
-    }
-    void TearDown() override {
-        LookupInstantRowReader() = nullptr;
-        DBGridFixture::TearDown();
-    }
-    TMemTableVz* Kinds = nullptr;
-    TColumnVz* Bar = nullptr;
-};
+using LookupRowFixture = LookupColumnFixture;
 
 TEST_F(LookupRowFixture, EachRowAnswersItsOwnTextAndTheCursorStays) {
     ASSERT_TRUE(Bar->LookupParams()->LookupActive());
