@@ -468,7 +468,11 @@ void TCustomDBGridVz::DataLinkDataChanged() {
     if (FSyncing || ComponentState().Contains(csDestroying)) return;
     if (CheckIndicatorColWidthChanged()) LayoutChanged();
     else UpdateRowCount();
-    if (UpdateLock() == 0 && LayoutLock() == 0) SyncActiveRecord();
+    if (UpdateLock() == 0 && LayoutLock() == 0) {
+        SyncActiveRecord();
+        // the data set may stand anywhere now (Last, a refresh, a jump far away)
+        UpdateScrollBars();
+    }
     CheckRowDetailPanelRecord();
     Invalidate();
 }

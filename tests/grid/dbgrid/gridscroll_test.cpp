@@ -64,4 +64,26 @@ TEST_F(GridScroll, WithoutPixelScrollingTheBarMovesRecords) {
     }
 }
 
+// Over the data link's rows (not the in-memory table's view) the bar shown follows the record
+// after jumps that refill the whole buffer, not only after scrolls within it.
+TEST_F(GridScroll, TheShownBarFollowsJumpsOverTheDataLinksRows) {
+    G->SetTryUseMemTableInt(false);
+    Show();
+    struct Jump {
+        void (*Go)(TDataSet*);
+        int RecNo;
+    };
+    const Jump jumps[] = {{[](TDataSet* D) { D->Last(); }, 60},
+                          {[](TDataSet* D) { D->First(); }, 1},
+                          {[](TDataSet* D) { D->MoveBy(40); }, 41}};
+    for (const Jump& j : jumps) {
+        j.Go(T);
+        Application->ProcessMessages();
+        int pos = 0, mn = 0, mx = 0, page = 0;
+        G->VertScrollBar()->GetScrollBarParams(pos, mn, mx, page);
+        EXPECT_EQ(T->RecNo(), j.RecNo);
+        EXPECT_EQ(pos, j.RecNo);
+    }
+}
+
 }  // namespace
