@@ -53,7 +53,7 @@ after "^due 2 " key Down             # moving off writes the record
 cell Tab                             # the third part date
 # The calendar and the calculator take the keyboard: from here on the pointer and the keys go
 # through the X server, as a user gives them; each popup is awaited as a window of its own.
-click_at 440 88
+click_at $(last_of "at " 2-3)         # the date cell
 after_window xdotool key alt+Down
 shot2 calendar
 click_at 469 186                     # the 17th

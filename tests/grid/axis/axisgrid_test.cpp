@@ -76,7 +76,12 @@ protected:
     }
     QImage Grab() {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
+    }
+    // The whole window, its frame too.
+    QImage GrabWindow() {
+        G->Invalidate();
+        return sdelka::test::GrabWindow(G);
     }
     // A table of one picture field holding one record: a W x H bitmap of colour C.
     static TOwned<TMemTableVz> PictureTable(TColor C, int W, int H) {
@@ -527,7 +532,7 @@ TEST_F(AxisGrid, TheBorderTakesItsEdgesFromTheClientArea) {
     G->SetFlat(true);
     EXPECT_TRUE(G->Border()->ExtendedDraw());
     EXPECT_EQ(G->ClientRect(), TRect(0, 0, 558, 298));
-    QImage img = Grab();
+    QImage img = GrabWindow();
     // A sunken outer edge: the button shadow on the left and top, the highlight on the right and bottom.
     const QRgb shadow = QColor(ColorToQColor(clBtnShadow)).rgb() & 0xFFFFFF;
     const QRgb light = QColor(ColorToQColor(clBtnHighlight)).rgb() & 0xFFFFFF;
@@ -541,7 +546,7 @@ TEST_F(AxisGrid, TheBorderTakesItsEdgesFromTheClientArea) {
     G->Border()->SetColor(clRed);
     EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 299));
     EXPECT_EQ(G->ClientToScreen(TPoint(0, 0)), TPoint::FromQPoint(G->Handle()->mapToGlobal(QPoint(0, 1))));
-    img = Grab();
+    img = GrabWindow();
     EXPECT_EQ(img.pixel(200, 0) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
     EXPECT_NE(img.pixel(0, 150) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
 
@@ -588,7 +593,7 @@ TEST_F(AxisGrid, AllowedOperationsDecideWhetherARecordMayBeEdited) {
 TEST_F(AxisGrid, ThePressTimeIsHandedOutOnce) {
     G->SetDataSource(Src);
     Show();
-    Click(G->Handle(), QPointF(60, 30));
+    Click(G, QPointF(60, 30));
     TPoint p;
     unsigned t1 = 0, t2 = 0;
     G->TakeMouseDownPoint(p, t1);
@@ -786,9 +791,9 @@ TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {
     b->SetCellDataIsLink(true);
     Show();
     const TRect r = G->CellRect(2, 2);
-    SendMouse(G->Handle(), QEvent::MouseMove, QPointF(r.Right - 8, r.Top + 8));
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Right - 8, r.Top + 8));
     EXPECT_TRUE(G->IsHotTrackTextLink());
-    SendMouse(G->Handle(), QEvent::MouseMove, QPointF(r.Left + 4, r.Top + 8));
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 4, r.Top + 8));
     EXPECT_FALSE(G->IsHotTrackTextLink());
 }
 
@@ -904,8 +909,8 @@ protected:
         r.Offset(cr.Left, cr.Top);
         return r;
     }
-    void Press(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
-    void Release(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
+    void Press(const TPoint& P) { SendMouse(G, QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
+    void Release(const TPoint& P) { SendMouse(G, QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
     double Value() { return T->FieldByName(u"Price"_S)->AsFloat(); }
 
     TAxisBarVz* Price = nullptr;
@@ -1143,9 +1148,9 @@ TEST_F(AxisCellButtons, ACellButtonIsDrawnFromItsParametersAndOnDrawMayDrawItIts
     B->OnGetEnabledState = nullptr;
     const TRect r = ButtonRect(2);
     handle = true;
-    QImage img = G->Handle()->grab().toImage();
+    QImage img = sdelka::test::GrabClient(G);
     G->Repaint();
-    img = G->Handle()->grab().toImage();
+    img = sdelka::test::GrabClient(G);
     const QRgb back = img.pixel(G->CellRect(col, 2).Left + 20, r.Top + r.Height() / 2);
     int differing = 0;
     for (int x = r.Left + 1; x < r.Right - 1; ++x)
@@ -1153,7 +1158,7 @@ TEST_F(AxisCellButtons, ACellButtonIsDrawnFromItsParametersAndOnDrawMayDrawItIts
     EXPECT_EQ(differing, 0);
     handle = false;
     G->Repaint();
-    img = G->Handle()->grab().toImage();
+    img = sdelka::test::GrabClient(G);
     differing = 0;
     for (int x = r.Left + 1; x < r.Right - 1; ++x)
         for (int y = r.Top + 1; y < r.Bottom - 1; ++y) differing += img.pixel(x, y) != back;
