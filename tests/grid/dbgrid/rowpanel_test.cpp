@@ -511,13 +511,13 @@ TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
     G->SetOptions(G->Options() + dgMultiSelect + dgRowSelect);
     Press(At("C4", 1));
     Release(At("C4", 1));
-    Press(At("C4", 3), Qt::ControlModifier);
-    Release(At("C4", 3), Qt::ControlModifier);
+    Press(At("C4", 2), Qt::ControlModifier);
+    Release(At("C4", 2), Qt::ControlModifier);
     EXPECT_EQ(G->SelectedRows()->Count(), 2);
-    Press(At("C4", 2));
-    Release(At("C4", 2));
+    Press(At("C4", 0));
+    Release(At("C4", 0));
     EXPECT_EQ(G->SelectedRows()->Count(), 1);
-    EXPECT_EQ(Record(), 2);
+    EXPECT_EQ(Record(), 0);
 }
 
 }  // namespace
