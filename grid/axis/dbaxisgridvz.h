@@ -102,6 +102,9 @@ public:
     // The width of the border on each edge it names: 1 for a single border style while the
     // border's extended drawing is on, else none.
     int BorderWidth() const;
+    // While the border's extended drawing is off, a grid of the single border style has the
+    // client edge (the system's sunken edge around its cells) instead.
+    bool ClientEdge() const override;
     TRect NonClientBorder() const override;
 
     // ---- update and layout locks

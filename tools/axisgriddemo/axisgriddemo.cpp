@@ -7,6 +7,7 @@
 //   post ID NAME DEPT        a record was written (DEPT is the department's name)
 //   due ID DATE QTY DEPTCODE  the same record's date, quantity and department code
 //   editor TEXT|SELECTED     on F11: the editor's text and its selected part
+//   at X Y                   on F10, first: the screen point of the current cell's middle
 //   cell COL ROW LIST        on F10: the grid's column and row and whether a list is open
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG); so does creating
 // FILE.req (polled), which works while a popup that holds the keyboard is open.
@@ -111,6 +112,9 @@ int main(int argc, char** argv) {
         if (Key == VK_F10) {
             Key = 0;
             auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+            const TRect r = grid->CellRect(grid->Col(), grid->Row());
+            const TPoint at = grid->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            Print(u"at "_S + QString::number(at.X) + u' ' + QString::number(at.Y));
             Print(u"cell "_S + QString::number(grid->Col()) + u' ' + QString::number(grid->Row()) + u' ' +
                   (e && e->ListVisible() ? u"open"_S : u"closed"_S));
         } else if (Key == VK_F11 && grid->InplaceEditor()) {

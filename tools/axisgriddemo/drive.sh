@@ -53,10 +53,12 @@ after "^due 2 " key Down             # moving off writes the record
 cell Tab                             # the third part date
 # The calendar and the calculator take the keyboard: from here on the pointer and the keys go
 # through the X server, as a user gives them; each popup is awaited as a window of its own.
-click_at 440 88
+at=($(last_of "at " 2-3))
+click_at "${at[0]}" "${at[1]}"      # the date cell
 after_window xdotool key alt+Down
 shot2 calendar
-click_at 469 186                     # the 17th
+# The calendar opens under the cell: the 17th is in its fourth week's Tuesday column.
+click_at $((at[0] + 19)) $((at[1] + 103))
 again_until "^cell 5 3 closed" key F10
 editor
 xdotool key Tab

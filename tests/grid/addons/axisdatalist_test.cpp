@@ -90,7 +90,7 @@ struct AxisDataList : ::testing::Test {
     }
     void ClickTitle(TPopupInnerDataGridVz* List) {
         const TRect r = List->CellRect(List->DataColToGridCol(0), 0);
-        Click(List->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        Click(List, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
         Application->ProcessMessages();
     }
     String FirstTitle() {
@@ -130,7 +130,7 @@ TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTit
     ASSERT_TRUE(list);
     const String before = Depts->SortOrder();
     const TRect r = list->CellRect(list->DataColToGridCol(0), 0);
-    Click(list->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0), false, Qt::ControlModifier);
+    Click(list, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0), false, Qt::ControlModifier);
     Application->ProcessMessages();
     EXPECT_EQ(Depts->SortOrder(), before);
     SendKey(QApplication::focusWidget(), Qt::Key_Control, Qt::NoModifier);

@@ -59,11 +59,11 @@ TEST_F(DBGridCellButtons, TheGridAnswersTheColumnOfARecordsCellAndNothingElsewhe
 TEST_F(DBGridCellButtons, APressOnACellButtonMakesItsRecordCurrentAndStepsItsValue) {
     const TRect r = ButtonRect(2);
     const TPoint p(r.Left + 3, r.Top + 2);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(p.X, p.Y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(p.X, p.Y));
     EXPECT_EQ(G->MouseDownCellButton(), B);
     EXPECT_EQ(T->RecNo(), 3);
     EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), 23);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(p.X, p.Y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(p.X, p.Y));
     EXPECT_EQ(G->MouseDownCellButton(), nullptr);
     EXPECT_FALSE(B->Timer()->Enabled());
     T->Post();
@@ -104,7 +104,7 @@ TEST_F(DBGridCellButtons, ButtonsInCellsAreMoreTransparentAwayFromTheFocusedCell
     EXPECT_EQ(t(other, cur), 0);
     G->SetOptionsVz(G->OptionsVz() - dghRowHighlight);
     const TRect hot = G->CellRect(col, below);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseMove, QPointF(hot.Left + 5, hot.Top + 3), Qt::NoButton);
+    sdelka::test::SendMouse(G, QEvent::MouseMove, QPointF(hot.Left + 5, hot.Top + 3), Qt::NoButton);
     ASSERT_EQ(G->HotTrackCell(), (TGridCoord{col, below}));
     EXPECT_EQ(t(col, below), 30);
     G->STFilter()->SetVisible(true);
@@ -116,7 +116,7 @@ TEST_F(DBGridCellButtons, ButtonsInCellsAreMoreTransparentAwayFromTheFocusedCell
     G->STFilter()->SetVisible(false);
 
     // The face as painted: the focused cell's is opaque, the next row's lets the cell through.
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseMove, QPointF(2, 2), Qt::NoButton);
+    sdelka::test::SendMouse(G, QEvent::MouseMove, QPointF(2, 2), Qt::NoButton);
     G->SetFocus();
     Application->ProcessMessages();
     const QImage img = Grab(G);
@@ -164,12 +164,12 @@ TEST_F(DBGridCellButtons, ALeftButtonInTheFirstColumnIsPressedWhereItIsPaintedPa
     TRect hit;
     ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, row}, left, hit));
     EXPECT_EQ(hit.Left + cell.Left, painted) << "hit-tested where the button is painted";
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(cell.Left + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(cell.Left + 4, y));
     EXPECT_EQ(G->MouseDownCellButton(), nullptr);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(cell.Left + 4, y));
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(painted + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(cell.Left + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(painted + 4, y));
     EXPECT_EQ(G->MouseDownCellButton(), left);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(painted + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(painted + 4, y));
 }
 
 }  // namespace

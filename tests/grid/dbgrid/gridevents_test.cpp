@@ -24,8 +24,8 @@ protected:
     }
     void ClickAt(const TRect& Cell, Qt::MouseButton B = Qt::LeftButton) {
         const QPoint p((Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2);
-        SendMouse(W, QEvent::MouseButtonPress, p, B);
-        SendMouse(W, QEvent::MouseButtonRelease, p, B);
+        SendMouse(G, QEvent::MouseButtonPress, p, B);
+        SendMouse(G, QEvent::MouseButtonRelease, p, B);
     }
     static int Count(const QImage& Img, const TRect& R, QRgb C) {
         int n = 0;

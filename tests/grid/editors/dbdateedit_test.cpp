@@ -149,7 +149,7 @@ TEST_F(DBDateEdit, ArrowsAndTheWheelStepTheElementAtTheCaret) {
         Ed->SetSelLength(0);
         if (c.step == 1) Key(Qt::Key_Up);
         else if (c.step == -1) Key(Qt::Key_Down);
-        else Wheel(Ed->Handle(), QPointF(5, 5), c.step > 0 ? 1 : -1);
+        else Wheel(Ed, QPointF(5, 5), c.step > 0 ? 1 : -1);
         EXPECT_EQ(Ed->EditText(), String::fromUtf16(c.shown)) << Str(c.from);
         EXPECT_EQ(Ed->SelLength(), Ed->SelStart() == 6 && Ed->EditFormat() == u"DD/MM/YYYY"_S ? 4 : 2);
         Leave();

@@ -125,9 +125,9 @@ TEST_F(HostedEditors, TheGridsPressMakesOneDoubleClickWithTheEditorsPress) {
     // A press on the grid where the editor then lies, and the editor's own press there.
     grid->DoMouseDown(mbLeft, {ssLeft}, 30, 39);
     grid->DoMouseUp(mbLeft, {}, 30, 39);
-    Click(ed->Handle(), QPointF(10, 9));
+    Click(ed, QPointF(10, 9));
     EXPECT_EQ(line->selectedText().trimmed(), u"два"_S);
-    Click(ed->Handle(), QPointF(10, 9));  // the grid's press was taken: an ordinary click
+    Click(ed, QPointF(10, 9));  // the grid's press was taken: an ordinary click
     EXPECT_FALSE(line->hasSelectedText());
     FreeAndNil(form);
 }
