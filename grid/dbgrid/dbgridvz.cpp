@@ -20,18 +20,6 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 
-TColumnVzRestoreParams GridToColumnRestoreParamsVz(TDBGridVzRestoreParams P) {
-    TColumnVzRestoreParams r;
-    if (P.Contains(grpColIndexVz)) r.Include(crpColIndexVz);
-    if (P.Contains(grpColWidthsVz)) r.Include(crpColWidthsVz);
-    if (P.Contains(grpSortMarkerVz)) r.Include(crpSortMarkerVz);
-    if (P.Contains(grpColVisibleVz)) r.Include(crpColVisibleVz);
-    if (P.Contains(grpDropDownRowsVz)) r.Include(crpDropDownRowsVz);
-    if (P.Contains(grpDropDownWidthVz)) r.Include(crpDropDownWidthVz);
-    if (P.Contains(grpRowPanelColPlacementVz)) r.Include(crpRowPanelColPlacementVz);
-    return r;
-}
-
 // ---- construction ------------------------------------------------------------------------------
 
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {

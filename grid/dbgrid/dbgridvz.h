@@ -39,6 +39,7 @@
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbmodel/gridlayoutvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/titlesvz.h"
 
@@ -101,30 +102,6 @@ enum TDBGridVzState {
     dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
     dgsRowMoving, dgsTitleFilterButtonDown, dgsGroupPanelTitleMoving, dgsGroupPanelTitleDown
 };
-
-// What a restore takes from a saved layout.
-enum TColumnVzRestoreParam {
-    crpColIndexVz, crpColWidthsVz, crpSortMarkerVz, crpColVisibleVz, crpDropDownRowsVz, crpDropDownWidthVz,
-    crpRowPanelColPlacementVz
-};
-using TColumnVzRestoreParams = TSet<TColumnVzRestoreParam, 8>;
-enum TDBGridVzRestoreParam {
-    grpColIndexVz, grpColWidthsVz, grpSortMarkerVz, grpColVisibleVz, grpRowHeightVz, grpDropDownRowsVz,
-    grpDropDownWidthVz, grpRowPanelColPlacementVz
-};
-using TDBGridVzRestoreParams = TSet<TDBGridVzRestoreParam, 8>;
-enum TDBGridVzSettingsKeeperOption : int {
-    gskoRowHeightVz, gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz, gskoSearchPanelWholeWordsVz,
-    gskoSearchPanelBeginsWithVz
-};
-using TDBGridVzSettingsKeeperOptions = TSet<TDBGridVzSettingsKeeperOption, 8>;
-enum TColumnVzSettingsKeeperOption : int {
-    cskoColIndexVz, cskoColWidthsVz, cskoSortMarkerVz, cskoColVisibleVz, cskoDropDownRowsVz, cskoDropDownWidthVz,
-    cskoRowPanelColPlacementVz, cskoColSTFilterVz
-};
-using TColumnVzSettingsKeeperOptions = TSet<TColumnVzSettingsKeeperOption, 8>;
-
-TColumnVzRestoreParams GridToColumnRestoreParamsVz(TDBGridVzRestoreParams P);
 
 using TDBGridVzClickEvent = TEvent<void(TColumnVz* Column)>;
 using TDrawColumnVzCellEvent =
