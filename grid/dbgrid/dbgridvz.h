@@ -38,7 +38,7 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbmodel/textsearchvz.h"
 #include "grid/dbmodel/gridlayoutvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/titlesvz.h"
