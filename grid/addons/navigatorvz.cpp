@@ -6,7 +6,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/db.h"

@@ -103,3 +103,5 @@ void TDBGridFilterHostVz::RestoreBookmark() {
     TDataSet* ds = STFilterDataSet();
     if (ds && ds->Active() && ds->BookmarkValid(FSavedBookmark)) ds->GotoBookmark(FSavedBookmark);
 }
+
+bool TDBGridFilterHostVz::SearchColumnReadable(int Index) { return SearchColumnReadableVz(this, Index); }

@@ -39,6 +39,7 @@ public:
     void STFilterLayoutChanged() override;
     void STFilterEndFilterEditing() override;
     void STFilterRepaintInplaceEditor() override;
+    bool SearchColumnReadable(int Index) override;
     int STFilterColumnOfField(const String& FieldName) override;
     int SelectedIndex() override;
     void SetSelectedIndex(int Value) override;

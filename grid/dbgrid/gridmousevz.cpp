@@ -11,7 +11,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridnavvz.h"

@@ -387,7 +387,7 @@ TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheLi
 }  // namespace
 
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/shortcuts.h"

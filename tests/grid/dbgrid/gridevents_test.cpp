@@ -7,7 +7,8 @@
 
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "platform/gui/menus.h"
 #include "support/input.h"
 

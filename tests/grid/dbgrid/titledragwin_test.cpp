@@ -3,7 +3,8 @@
 // the columns moved together.
 #include "dbgridfixture.h"
 #include "grid/dbgrid/columnsvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "tests/support/input.h"
