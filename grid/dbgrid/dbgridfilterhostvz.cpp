@@ -15,7 +15,7 @@ IFilterHostColumnVz* TDBGridFilterHostVz::STFilterColumn(int Index) { return FGr
 
 TDBGridVzCenter* TDBGridFilterHostVz::STFilterCenter() { return FCenterGone ? nullptr : DBGridVzCenter(); }
 
-TSTDBGridVzFilter* TDBGridFilterHostVz::STFilterSettings() { return FGrid->STFilter(); }
+TSTFilterRowSettingsVz* TDBGridFilterHostVz::STFilterSettings() { return FGrid->STFilter(); }
 
 bool TDBGridFilterHostVz::STFilterDesigning() { return FGrid->ComponentState().Contains(csDesigning); }
 
@@ -102,4 +102,10 @@ void TDBGridFilterHostVz::SaveBookmark() {
 void TDBGridFilterHostVz::RestoreBookmark() {
     TDataSet* ds = STFilterDataSet();
     if (ds && ds->Active() && ds->BookmarkValid(FSavedBookmark)) ds->GotoBookmark(FSavedBookmark);
+}
+
+TSTFilterDefaultOperatorVz TDBGridFilterHostVz::STFilterDefaultOperator(IFilterHostColumnVz* Column,
+                                                                        const TSTFilterExpressionVz& Expression) {
+    TDBGridVzCenter* center = STFilterCenter();
+    return center ? center->GetSTFilterDefaultOperator(this, Column, Expression) : fdoAuto;
 }

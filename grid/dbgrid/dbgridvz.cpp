@@ -9,7 +9,7 @@
 #include "grid/dbgrid/grouptreevz.h"
 
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridselectvz.h"

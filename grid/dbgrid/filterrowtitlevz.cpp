@@ -6,7 +6,7 @@
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/core/dynvarsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
@@ -123,7 +123,7 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
     try {
         // Each column keeps the size the form last had over it; the form's own size is kept to
         // give back when it closes.
-        TDropDownFormCallParamsVz* size = Column->STFilter()->DropDownFormParams();
+        TSTFilterFormSizeVz* size = Column->STFilter()->DropDownFormParams();
         FInTitleFilterFormOwnSize = TSize{-1, -1};
         if (size->SaveFormSize()) {
             FInTitleFilterFormOwnSize = TSize{form->Width(), form->Height()};
@@ -155,7 +155,7 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
     FInTitleFilterListboxVisible = false;
     FInTitleFilterListboxColumn = nullptr;
     if (Form && column && column->STFilter() && column->STFilter()->DropDownFormParams()->SaveFormSize()) {
-        TDropDownFormCallParamsVz* size = column->STFilter()->DropDownFormParams();
+        TSTFilterFormSizeVz* size = column->STFilter()->DropDownFormParams();
         size->SetFormWidth(Form->Width());
         size->SetFormHeight(Form->Height());
         if (FInTitleFilterFormOwnSize.cx > 0) Form->SetWidth(FInTitleFilterFormOwnSize.cx);

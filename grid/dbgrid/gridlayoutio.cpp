@@ -5,7 +5,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/core/settingskeepervz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/datasource.h"
 #include "platform/rtl/inifiles.h"

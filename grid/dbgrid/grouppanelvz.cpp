@@ -8,7 +8,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"

@@ -4,6 +4,7 @@
 // its columns implement them.
 #pragma once
 
+#include "grid/dbmodel/filterexprvz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/variant.h"
 
@@ -15,7 +16,7 @@ class TFont;
 class TStrings;
 class TSTColumnFilterVz;
 class TDBGridVzCenter;
-class TSTDBGridVzFilter;
+class TSTFilterRowSettingsVz;
 
 class IFilterHostGridVz;
 
@@ -61,7 +62,7 @@ public:
     virtual int STFilterColumnCount() = 0;
     virtual IFilterHostColumnVz* STFilterColumn(int Index) = 0;
     virtual TDBGridVzCenter* STFilterCenter() = 0;    // nullptr when the grid has none
-    virtual TSTDBGridVzFilter* STFilterSettings() = 0; // the grid's STFilter
+    virtual TSTFilterRowSettingsVz* STFilterSettings() = 0; // the grid's STFilter
     virtual void STFilterCenterGone() = 0;            // the centre is destroyed: Center = nil
     virtual bool STFilterDesigning() = 0;
     virtual bool STFilterLoading() = 0;
@@ -82,6 +83,14 @@ public:
     virtual void STFilterLayoutChanged() = 0;
     virtual void STFilterEndFilterEditing() = 0;
     virtual void STFilterRepaintInplaceEditor() = 0;
+    // The operator a column's filter text without one means: the behaviour centre's choice; a grid
+    // without a centre takes the automatic one.
+    virtual TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* Column,
+                                                               const TSTFilterExpressionVz& Expression) {
+        (void)Column;
+        (void)Expression;
+        return fdoAuto;
+    }
 
     // What the text search reads and moves.
     virtual int STFilterColumnOfField(const String& FieldName) = 0;  // -1 when none

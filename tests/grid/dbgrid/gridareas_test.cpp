@@ -6,7 +6,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "platform/gui/graphics.h"
 
 namespace {
