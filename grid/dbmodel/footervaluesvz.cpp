@@ -2,12 +2,29 @@
 // and the texts of their values.
 #include "grid/dbmodel/footervaluesvz.h"
 
-#include "grid/dbmodel/groupsintfvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+
+namespace {
+
+// Runs Work inside the sum collection's update bracket. Closing the bracket recalculates the sum
+// list, which may raise (a field the dataset does not have), so it is not left to a destructor.
+template <class F>
+void InSumsUpdateVz(TDBSumCollection* Sums, F Work) {
+    Sums->BeginUpdate();
+    try {
+        Work();
+    } catch (...) {
+        Sums->EndUpdate();
+        throw;
+    }
+    Sums->EndUpdate();
+}
+
+}  // namespace
 
 // ---- TColumnFooterDataVz -----------------------------------------------------------------------
 
@@ -51,33 +68,29 @@ void TColumnFooterDataVz::EnsureSumValue() {
     if (!FDBSum && !summed) return;
     TDBSumCollection* sums = list->SumCollection();
     if (!FDBSum) {
-        sums->BeginUpdate();
-        TGroupFinallyVz done([sums] { sums->EndUpdate(); });
-        FDBSum = sums->Add();
-        if (FValueType == fvtCount) FDBSum->SetGroupOperation(goCount);
-        else {
-            FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
-            FDBSum->SetFieldName(name);
-        }
+        InSumsUpdateVz(sums, [&] {
+            FDBSum = sums->Add();
+            if (FValueType == fvtCount) FDBSum->SetGroupOperation(goCount);
+            else {
+                FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
+                FDBSum->SetFieldName(name);
+            }
+        });
         return;
     }
     switch (FValueType) {
     case fvtSum:
     case fvtAvg:
-        sums->BeginUpdate();
-        {
-            TGroupFinallyVz done([sums] { sums->EndUpdate(); });
+        InSumsUpdateVz(sums, [&] {
             FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
             FDBSum->SetFieldName(name);
-        }
+        });
         break;
     case fvtCount:
-        sums->BeginUpdate();
-        {
-            TGroupFinallyVz done([sums] { sums->EndUpdate(); });
+        InSumsUpdateVz(sums, [&] {
             FDBSum->SetGroupOperation(goCount);
             FDBSum->SetFieldName(String());
-        }
+        });
         break;
     default: {
         TDBSum* s = FDBSum;

@@ -2,6 +2,7 @@
 // the texts of footer values, over a test table and a stand-in footer without any control.
 #include "grid/dbmodel/footervaluesvz.h"
 #include "grid/dbmodel/sumlistvz.h"
+#include "platform/db/db.h"
 #include "platform/testing/memdata.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,17 @@ TEST_F(FooterModel, OneSumDefinitionFollowsTheValueType) {
     EXPECT_EQ(Sums(), 1);
     f.reset();
     EXPECT_EQ(Sums(), 0);
+}
+
+// The sum list reads a field the dataset does not have: its error reaches the one who set the
+// footer, and the footer and the sum list go on working once the name is mended.
+TEST_F(FooterModel, SumOverAMissingFieldRaisesTheDatasetsError) {
+    TOwned<TStandInFooter> f = Footer(P.get());
+    f->SetFieldName(u"NoSuch"_S);
+    EXPECT_THROW(f->SetValueType(fvtSum), EDatabaseError);
+    f->SetFieldName(u"V"_S);
+    EXPECT_EQ(f->SumValue().AsDouble(), 5.75);
+    EXPECT_EQ(Sums(), 1);
 }
 
 TEST_F(FooterModel, ValueTexts) {
