@@ -5,7 +5,7 @@
 // only counts when the checksums agree. Nothing here asserts a time.
 //
 //   bench_filterrow [rows]     (default 1000000)
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/formatsettings.h"

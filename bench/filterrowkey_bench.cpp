@@ -7,7 +7,7 @@
 // counts when the checksums agree. Nothing here asserts a time.
 //
 //   bench_filterrowkey [rows]     (default 1000000; runs on the offscreen platform unless one is set)
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/memtable/memtablevz.h"

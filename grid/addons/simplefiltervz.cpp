@@ -2,7 +2,7 @@
 
 #include "grid/core/uitextsvz.h"
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/editors/dbcomboboxvz.h"

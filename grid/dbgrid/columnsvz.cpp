@@ -3,7 +3,7 @@
 #include "grid/base/specrowvz.h"
 #include "grid/dbgrid/columninterceptorsvz.h"
 #include "grid/base/toolsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/rtl/rtlmath.h"

@@ -3,7 +3,7 @@
 #include "grid/dbgrid/datasethandlersvz.h"
 
 #include "grid/core/gridenvvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbmodel/columnfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"

@@ -15,7 +15,7 @@ IFilterHostColumnVz* TDBGridFilterHostVz::STFilterColumn(int Index) { return FGr
 
 TDBGridVzCenter* TDBGridFilterHostVz::STFilterCenter() { return FCenterGone ? nullptr : DBGridVzCenter(); }
 
-TSTDBGridVzFilter* TDBGridFilterHostVz::STFilterSettings() { return FGrid->STFilter(); }
+TSTFilterRowSettingsVz* TDBGridFilterHostVz::STFilterSettings() { return FGrid->STFilter(); }
 
 bool TDBGridFilterHostVz::STFilterDesigning() { return FGrid->ComponentState().Contains(csDesigning); }
 
@@ -105,3 +105,9 @@ void TDBGridFilterHostVz::RestoreBookmark() {
 }
 
 bool TDBGridFilterHostVz::SearchColumnReadable(int Index) { return SearchColumnReadableVz(this, Index); }
+
+TSTFilterDefaultOperatorVz TDBGridFilterHostVz::STFilterDefaultOperator(IFilterHostColumnVz* Column,
+                                                                        const TSTFilterExpressionVz& Expression) {
+    TDBGridVzCenter* center = STFilterCenter();
+    return center ? center->GetSTFilterDefaultOperator(this, Column, Expression) : fdoAuto;
+}

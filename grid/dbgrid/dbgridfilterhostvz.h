@@ -22,7 +22,7 @@ public:
     int STFilterColumnCount() override;
     IFilterHostColumnVz* STFilterColumn(int Index) override;
     TDBGridVzCenter* STFilterCenter() override;
-    TSTDBGridVzFilter* STFilterSettings() override;
+    TSTFilterRowSettingsVz* STFilterSettings() override;
     void STFilterCenterGone() override { FCenterGone = true; }
     bool STFilterDesigning() override;
     bool STFilterLoading() override;
@@ -40,6 +40,8 @@ public:
     void STFilterEndFilterEditing() override;
     void STFilterRepaintInplaceEditor() override;
     bool SearchColumnReadable(int Index) override;
+    TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* Column,
+                                                       const TSTFilterExpressionVz& Expression) override;
     int STFilterColumnOfField(const String& FieldName) override;
     int SelectedIndex() override;
     void SetSelectedIndex(int Value) override;

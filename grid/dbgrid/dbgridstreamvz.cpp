@@ -3,7 +3,7 @@
 // panel, the row and detail panels, the sum list and the footer rows) and what the grid does once
 // such a stream has been read.
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridlinesvz.h"

@@ -9,7 +9,7 @@
 #include "grid/dbgrid/grouptreevz.h"
 
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/selectionhostvz.h"
@@ -29,6 +29,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
                                   dghColumnResize, dghColumnMove,     dghExtendVertLines};
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
+    FFilterRow = std::make_unique<TDBGridFilterRowStateVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
     FTreeViewParams = NewOwned<TGridTreeViewParamsVz>(this);
@@ -91,8 +92,8 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FStyle) FStyle->RemoveChangeNotification(this);
     FStyle = nullptr;
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
-    if (FFilterEdit) FFilterEdit->Free();
-    FFilterEdit = nullptr;
+    if (FFilterRow->FilterEdit) FFilterRow->FilterEdit->Free();
+    FFilterRow->FilterEdit = nullptr;
     CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (FIntMemTable) {

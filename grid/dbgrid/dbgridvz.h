@@ -76,6 +76,7 @@ class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
 struct TRowPanelMouseStateVz;
+struct TDBGridFilterRowStateVz;
 class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
@@ -820,9 +821,9 @@ public:
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
-    TInplaceFilterEditVz* FilterEdit() const { return FFilterEdit; }
-    int FilterCol() const { return FFilterCol; }
-    bool FilterEditMode() const { return FFilterEditMode; }
+    TInplaceFilterEditVz* FilterEdit() const;
+    int FilterCol() const;
+    bool FilterEditMode() const;
     void SetFilterEditMode(bool Value);
     void StartFilterEdit(int Index);
     void StopFilterEdit();
@@ -872,9 +873,9 @@ public:
     void CloseTitleFilterList(bool) {}
     // A grid that goes away closes its open title list unapplied.
     void CloseOpenTitleFilterList();
-    TColumnVz* InTitleFilterListboxColumn() const { return FInTitleFilterListboxColumn; }
-    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const { return FInTitleFilterListboxGroupLevel; }
-    bool InTitleFilterListboxVisible() const { return FInTitleFilterListboxVisible; }
+    TColumnVz* InTitleFilterListboxColumn() const;
+    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const;
+    bool InTitleFilterListboxVisible() const;
     // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
     // button and the cell rectangles come back.
     int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
@@ -1246,7 +1247,6 @@ private:
     bool FIndicatorPressed = false;
     bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
-    TPopupMenu* FFilterCellMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
     IMemTableVz* FIntMemTable = nullptr;
@@ -1257,15 +1257,9 @@ private:
     TDBGridVzDataGroupsVz* FDataGrouping = nullptr;
     std::vector<TGroupDataTreeNodeVz*> FInstantReadDataNodes;
     TDBGridVzSumList* FSumList = nullptr;
-    TInplaceFilterEditVz* FFilterEdit = nullptr;
-    int FFilterCol = -1;
-    bool FFilterEditMode = false;
+    // The filter row at work: its editor, the cell it edits, the open title filter form.
+    std::unique_ptr<TDBGridFilterRowStateVz> FFilterRow;
     bool FSizeChanged = false;
-    bool FFocusFromFilterEdit = false;  // the grid takes the focus from its filter-row editor
-    TColumnVz* FInTitleFilterListboxColumn = nullptr;
-    TGridDataGroupLevelVz* FInTitleFilterListboxGroupLevel = nullptr;
-    bool FInTitleFilterListboxVisible = false;
-    TSize FInTitleFilterFormOwnSize{-1, -1};  // the form's size before a column's size was put on
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);

@@ -5,7 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
@@ -56,7 +56,7 @@ String TCustomDBGridVz::GetColumnFilterText(int Index) {
 }
 
 void TCustomDBGridVz::SetFilterEditMode(bool Value) {
-    if (Value == FFilterEditMode) return;
+    if (Value == FFilterRow->FilterEditMode) return;
     if (Value) StartFilterEdit(SelectedIndex());
     else StopFilterEdit();
 }
@@ -68,20 +68,20 @@ void TCustomDBGridVz::StartFilterEdit(int Index) {
         FSTFilter->Location() != stflUnderTitleFilterVz)
         return;
     if (DataLink() && DataLink()->Active() && DataLink()->DataSet()) DataLink()->DataSet()->CheckBrowseMode();
-    if (!FFilterEdit) {
-        FFilterEdit = CreateFilterEditor();
-        FFilterEdit->SetVisible(false);
-        FFilterEdit->SetParent(this);
-        FFilterEdit->SetBorderStyle(bsNone);
-        FFilterEdit->SetFont(FSTFilter->Font());
-        FFilterEdit->SetColor(FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color());
-        FFilterEdit->SetFlat(Flat());
+    if (!FFilterRow->FilterEdit) {
+        FFilterRow->FilterEdit = CreateFilterEditor();
+        FFilterRow->FilterEdit->SetVisible(false);
+        FFilterRow->FilterEdit->SetParent(this);
+        FFilterRow->FilterEdit->SetBorderStyle(bsNone);
+        FFilterRow->FilterEdit->SetFont(FSTFilter->Font());
+        FFilterRow->FilterEdit->SetColor(FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color());
+        FFilterRow->FilterEdit->SetFlat(Flat());
     }
     const TEditButtonDrawBackTimeVz back = FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
-    FFilterEdit->EditButton()->SetStyle(back == edbtAlwaysVz ? ebsDropDownVz : ebsAltDropDownVz);
-    if (FFilterCol != -1 && FFilterCol != Index && FFilterEdit->Visible()) HideFilterEditor();
-    FFilterCol = Index;
-    FFilterEditMode = true;
+    FFilterRow->FilterEdit->EditButton()->SetStyle(back == edbtAlwaysVz ? ebsDropDownVz : ebsAltDropDownVz);
+    if (FFilterRow->FilterCol != -1 && FFilterRow->FilterCol != Index && FFilterRow->FilterEdit->Visible()) HideFilterEditor();
+    FFilterRow->FilterCol = Index;
+    FFilterRow->FilterEditMode = true;
     HideInplaceEditor();
     // Bring the column into view; moving the current cell may end filter editing on the way.
     if (TColumnVz* c = Columns()->Items(Index); c->STFilter()->Visible()) {
@@ -91,8 +91,8 @@ void TCustomDBGridVz::StartFilterEdit(int Index) {
         } else if (SelectedIndex() != Index) {
             SetSelectedIndex(Index);
         }
-        FFilterCol = Index;
-        FFilterEditMode = true;
+        FFilterRow->FilterCol = Index;
+        FFilterRow->FilterEditMode = true;
     }
     if (HandleAllocated() && FilterRowCount() > 0) {
         RepaintRow(TopDataOffset() - 1);
@@ -102,14 +102,14 @@ void TCustomDBGridVz::StartFilterEdit(int Index) {
 }
 
 void TCustomDBGridVz::MoveFilterEditTo(int Index) {
-    if (Index == FFilterCol || Index < 0) return;
+    if (Index == FFilterRow->FilterCol || Index < 0) return;
     StartFilterEdit(Index);
 }
 
 void TCustomDBGridVz::StopFilterEdit() {
     if (FSTFilter && FSTFilter->UpdateCount() > 0) return;
-    if (FFilterEditMode) {
-        FFilterEditMode = false;
+    if (FFilterRow->FilterEditMode) {
+        FFilterRow->FilterEditMode = false;
         if (HandleAllocated() && FilterRowCount() > 0) {
             RepaintRow(TopDataOffset() - 1);
             if (Row() < RowCount()) RepaintRow(Row());
@@ -117,118 +117,118 @@ void TCustomDBGridVz::StopFilterEdit() {
     }
     HideFilterEditor();
     // The cell editor comes back where the grid always shows it.
-    if (!FOptions.Contains(dgAlwaysShowEditor) || FFilterEditMode || ComponentState().Contains(csDestroying))
+    if (!FOptions.Contains(dgAlwaysShowEditor) || FFilterRow->FilterEditMode || ComponentState().Contains(csDestroying))
         HideInplaceEditor();
     else
         ShowEditor();
 }
 
 bool TCustomDBGridVz::IsFilterEditModeActive() {
-    if (!FFilterEditMode) return false;
+    if (!FFilterRow->FilterEditMode) return false;
     if (FOptionsVz.Contains(dghClearSelection) && FSelectedRows && FSelectedRows->Count() > 0) return false;
     return true;
 }
 
 void TCustomDBGridVz::UpdateFilterEditor(bool Activate) {
     if (!FSTFilter || FSTFilter->UpdateCount() > 0) return;
-    if (!FSTFilter->Visible() || FSTFilter->Location() != stflUnderTitleFilterVz || !CanEditColumnFilter(FFilterCol) ||
-        !FFilterEditMode) {
+    if (!FSTFilter->Visible() || FSTFilter->Location() != stflUnderTitleFilterVz || !CanEditColumnFilter(FFilterRow->FilterCol) ||
+        !FFilterRow->FilterEditMode) {
         SetFilterEditMode(false);
         return;
     }
-    if (!FFilterEdit) return;
-    TRect r = RowPanelMode() ? RowPanelFilterCellRect(FFilterCol) : CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
-    if (!RowPanelMode() && Columns()->Items(FFilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
+    if (!FFilterRow->FilterEdit) return;
+    TRect r = RowPanelMode() ? RowPanelFilterCellRect(FFilterRow->FilterCol) : CellRect(DataColToGridCol(FFilterRow->FilterCol), TopDataOffset() - 1);
+    if (!RowPanelMode() && Columns()->Items(FFilterRow->FilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
     r.Left += 1;
-    TSTColumnFilterVz* filter = Columns()->Items(FFilterCol)->STFilter();
+    TSTColumnFilterVz* filter = Columns()->Items(FFilterRow->FilterCol)->STFilter();
     if (filter->InFilterListBox) {
-        FFilterEdit->SetBoundsRect(r);
+        FFilterRow->FilterEdit->SetBoundsRect(r);
         return;
     }
     if (!IsFilterEditModeActive()) {
         HideFilterEditor();
         return;
     }
-    if (HandleAllocated() && FFilterEditMode && (Focused() || (IsEditorVisible() && InplaceEditor()->Focused())) &&
-        FFilterEdit->CanFocus())
-        FFilterEdit->SetFocus();
+    if (HandleAllocated() && FFilterRow->FilterEditMode && (Focused() || (IsEditorVisible() && InplaceEditor()->Focused())) &&
+        FFilterRow->FilterEdit->CanFocus())
+        FFilterRow->FilterEdit->SetFocus();
     if (Activate) {
-        InitFilterEditorForColumn(FFilterCol);
-        if (HandleAllocated()) FFilterEdit->SelectAll();
+        InitFilterEditorForColumn(FFilterRow->FilterCol);
+        if (HandleAllocated()) FFilterRow->FilterEdit->SelectAll();
     }
     if (HandleAllocated()) {
         if (r.IsEmpty()) {
-            FFilterEdit->SetVisible(false);
+            FFilterRow->FilterEdit->SetVisible(false);
             return;
         }
-        FFilterEdit->SetBoundsRect(r);
-        FFilterEdit->SetVisible(true);
-        if (Focused() && FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+        FFilterRow->FilterEdit->SetBoundsRect(r);
+        FFilterRow->FilterEdit->SetVisible(true);
+        if (Focused() && FFilterRow->FilterEdit->CanFocus()) FFilterRow->FilterEdit->SetFocus();
     }
 }
 
 void TCustomDBGridVz::InitFilterEditorForColumn(int Index) {
-    if (!FFilterEdit) return;
+    if (!FFilterRow->FilterEdit) return;
     TColumnVz* col = Columns()->Items(Index);
     TSTColumnFilterVz* filter = col->STFilter();
-    FFilterEdit->SetColumn(col);
-    FFilterEdit->Items()->Clear();
-    FFilterEdit->OnCloseUp = [this](TObject* S, bool A) { FilterEditorCloseUp(S, A); };
-    FFilterEdit->OnClosingUp = [this](TObject* S, bool& A) { FilterEditorClosingUp(S, A); };
-    FFilterEdit->OnGetItemsList = [this](TObject* S) { FilterEditorGetItemsList(S); };
-    FFilterEdit->Clear();
-    FFilterEdit->EditButton()->SetVisible(true);
-    FFilterEdit->DropDownBox()->SetSizable(true);
-    FFilterEdit->SetText(filter->ExpressionStr());
-    FFilterEdit->DropDownBox()->SetWidth(filter->DropDownListWidth() > 0 ? filter->DropDownListWidth() : 100);
-    FFilterEdit->DropDownBox()->SetRows(filter->DropDownListRows() > 0 ? filter->DropDownListRows() : 17);
+    FFilterRow->FilterEdit->SetColumn(col);
+    FFilterRow->FilterEdit->Items()->Clear();
+    FFilterRow->FilterEdit->OnCloseUp = [this](TObject* S, bool A) { FilterEditorCloseUp(S, A); };
+    FFilterRow->FilterEdit->OnClosingUp = [this](TObject* S, bool& A) { FilterEditorClosingUp(S, A); };
+    FFilterRow->FilterEdit->OnGetItemsList = [this](TObject* S) { FilterEditorGetItemsList(S); };
+    FFilterRow->FilterEdit->Clear();
+    FFilterRow->FilterEdit->EditButton()->SetVisible(true);
+    FFilterRow->FilterEdit->DropDownBox()->SetSizable(true);
+    FFilterRow->FilterEdit->SetText(filter->ExpressionStr());
+    FFilterRow->FilterEdit->DropDownBox()->SetWidth(filter->DropDownListWidth() > 0 ? filter->DropDownListWidth() : 100);
+    FFilterRow->FilterEdit->DropDownBox()->SetRows(filter->DropDownListRows() > 0 ? filter->DropDownListRows() : 17);
 }
 
 void TCustomDBGridVz::HideFilterEditor() {
-    if (!FFilterEdit) return;
-    FFilterEdit->SetColumn(nullptr);
-    if (!FFilterEdit->Visible()) return;
-    if (Visible() && CanFocus() && FFilterEdit->Focused()) SetFocus();
-    FFilterEdit->SetVisible(false);
-    if (FFilterCol != -1) {
-        CommitFilterEditorText(FFilterCol);
+    if (!FFilterRow->FilterEdit) return;
+    FFilterRow->FilterEdit->SetColumn(nullptr);
+    if (!FFilterRow->FilterEdit->Visible()) return;
+    if (Visible() && CanFocus() && FFilterRow->FilterEdit->Focused()) SetFocus();
+    FFilterRow->FilterEdit->SetVisible(false);
+    if (FFilterRow->FilterCol != -1) {
+        CommitFilterEditorText(FFilterRow->FilterCol);
         if (HandleAllocated() && FilterRowCount() > 0) RepaintRow(TopDataOffset() - 1);
     }
 }
 
 void TCustomDBGridVz::CommitFilterEditorText(int Index) {
-    if (!FFilterEdit || !Columns() || Index < 0 || Index >= Columns()->Count()) return;
+    if (!FFilterRow->FilterEdit || !Columns() || Index < 0 || Index >= Columns()->Count()) return;
     TColumnVz* col = Columns()->Items(Index);
     if (col->FieldName().isEmpty() || !col->STFilter()) return;
-    if (FFilterEdit->Text() == col->STFilter()->ExpressionStr()) return;
-    col->STFilter()->ParseExpressionStr(FFilterEdit->Text());
+    if (FFilterRow->FilterEdit->Text() == col->STFilter()->ExpressionStr()) return;
+    col->STFilter()->ParseExpressionStr(FFilterRow->FilterEdit->Text());
 }
 
 void TCustomDBGridVz::SetFocus() {
-    const bool was = FFocusFromFilterEdit;
-    FFocusFromFilterEdit = FFilterEdit && FFilterEdit->Focused();
+    const bool was = FFilterRow->FocusFromFilterEdit;
+    FFilterRow->FocusFromFilterEdit = FFilterRow->FilterEdit && FFilterRow->FilterEdit->Focused();
     try {
         TCustomDBAxisGridVz::SetFocus();
     } catch (...) {
-        FFocusFromFilterEdit = was;
+        FFilterRow->FocusFromFilterEdit = was;
         throw;
     }
-    FFocusFromFilterEdit = was;
+    FFilterRow->FocusFromFilterEdit = was;
 }
 
 void TCustomDBGridVz::HostFocusIn() {
     // Whether the focus comes back from the editor itself (it hid, or handed the focus over): asked
     // for in code, or taken by the window (the form still names the editor then).
     TCustomForm* form = GetParentForm(this);
-    const bool fromEditor = FFocusFromFilterEdit || (FFilterEdit && form && form->ActiveControl() == FFilterEdit);
+    const bool fromEditor = FFilterRow->FocusFromFilterEdit || (FFilterRow->FilterEdit && form && form->ActiveControl() == FFilterRow->FilterEdit);
     if (FOptions.Contains(dgRowSelect) && Row() < RowCount()) RepaintRow(Row());
     TCustomDBAxisGridVz::HostFocusIn();
-    if (!fromEditor && FFilterEditMode && FFilterEdit && FFilterEdit->Visible() && FFilterEdit->CanFocus())
-        FFilterEdit->SetFocus();
+    if (!fromEditor && FFilterRow->FilterEditMode && FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterEdit->CanFocus())
+        FFilterRow->FilterEdit->SetFocus();
 }
 
 void TCustomDBGridVz::CommitCurrentFilterEditorText() {
-    if (FFilterEdit && FFilterEdit->Visible()) CommitFilterEditorText(FFilterCol);
+    if (FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible()) CommitFilterEditorText(FFilterRow->FilterCol);
 }
 
 // ---- the drop-down list ------------------------------------------------------------------------
@@ -252,14 +252,14 @@ void TCustomDBGridVz::DefaultFillSTFilterListValues(TColumnVz* Column, TStrings*
 }
 
 void TCustomDBGridVz::FilterEditorGetItemsList(TObject*) {
-    if (!FFilterEdit || !CanEditColumnFilter(FFilterCol)) return;
-    TSTColumnFilterVz* filter = Columns()->Items(FFilterCol)->STFilter();
-    TStrings* items = FFilterEdit->Items();
+    if (!FFilterRow->FilterEdit || !CanEditColumnFilter(FFilterRow->FilterCol)) return;
+    TSTColumnFilterVz* filter = Columns()->Items(FFilterRow->FilterCol)->STFilter();
+    TStrings* items = FFilterRow->FilterEdit->Items();
     FillSTFilterListValues(filter, items);
     // The list is as wide as its widest command with a check box's room and a scroll bar.
-    int width = FFilterEdit->DropDownBox()->Width();
+    int width = FFilterRow->FilterEdit->DropDownBox()->Width();
     TCanvas* measure = GetScreenCanvasVz();
-    measure->Font()->Assign(FFilterEdit->GetListFont());
+    measure->Font()->Assign(FFilterRow->FilterEdit->GetListFont());
     const int extra = CheckBoxSizeVz().cx + GetSystemMetrics(SM_CXVSCROLL) + 4 + 4;
     for (int i = 0; i < items->Count(); ++i) {
         auto* item = dynamic_cast<TDBGridFilterPopupListboxItemVz*>(items->Objects(i));
@@ -271,22 +271,22 @@ void TCustomDBGridVz::FilterEditorGetItemsList(TObject*) {
         if (!items->Objects(i)) items->SetObjects(i, STFilterListItemDataVz());
     items->EndUpdate();
     filter->ListValuesCheckingState.assign(size_t(items->Count()), false);
-    FFilterEdit->DropDownBox()->SetWidth(width);
+    FFilterRow->FilterEdit->DropDownBox()->SetWidth(width);
     filter->SetCheckedItemsFromExpression(items, filter->ListValuesCheckingState);
 }
 
 void TCustomDBGridVz::FilterEditorClosingUp(TObject*, bool& Accept) {
-    TSTColumnFilterVz* filter = FFilterEdit ? FFilterEdit->ColumnFilter() : nullptr;
+    TSTColumnFilterVz* filter = FFilterRow->FilterEdit ? FFilterRow->FilterEdit->ColumnFilter() : nullptr;
     if (!filter) return;
     filter->PopupListboxDownIndex = -1;
-    if (FFilterEdit->Visible()) {
-        filter->SetDropDownListWidth(FFilterEdit->PopupListbox()->Width());
-        filter->SetDropDownListRows(FFilterEdit->PopupListbox()->RowCount());
+    if (FFilterRow->FilterEdit->Visible()) {
+        filter->SetDropDownListWidth(FFilterRow->FilterEdit->PopupListbox()->Width());
+        filter->SetDropDownListRows(FFilterRow->FilterEdit->PopupListbox()->RowCount());
     }
-    TPopupListboxFormVz* list = FFilterEdit->PopupListbox();
+    TPopupListboxFormVz* list = FFilterRow->FilterEdit->PopupListbox();
     const int index = list->ItemIndex();
-    if (Accept && index >= 0 && index < FFilterEdit->Items()->Count()) {
-        if (auto* item = dynamic_cast<TCustomListboxItemVz*>(FFilterEdit->Items()->Objects(index))) {
+    if (Accept && index >= 0 && index < FFilterRow->FilterEdit->Items()->Count()) {
+        if (auto* item = dynamic_cast<TCustomListboxItemVz*>(FFilterRow->FilterEdit->Items()->Objects(index))) {
             item->Execute(list->ListGrid(), index, TPoint(-1, -1), TShiftState());
             Accept = false;
         }
@@ -302,7 +302,7 @@ void TCustomDBGridVz::FilterEditorCloseUp(TObject*, bool Accept) {
 // ---- keys --------------------------------------------------------------------------------------
 
 void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
-    if (!FFilterEdit || FFilterEdit->ListVisible()) return;
+    if (!FFilterRow->FilterEdit || FFilterRow->FilterEdit->ListVisible()) return;
     if (UseRightToLeftAlignment()) {
         if (Key == VK_LEFT) Key = VK_RIGHT;
         else if (Key == VK_RIGHT) Key = VK_LEFT;
@@ -310,9 +310,9 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     const int count = Columns()->Count();
     const bool ctrl = Shift.Contains(ssCtrl);
     const bool noShift = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
-    const String text = FFilterEdit->Text();
-    const int selStart = FFilterEdit->SelStart();
-    const int selLength = FFilterEdit->SelLength();
+    const String text = FFilterRow->FilterEdit->Text();
+    const int selStart = FFilterRow->FilterEdit->SelStart();
+    const int selLength = FFilterRow->FilterEdit->SelLength();
     const bool atEnd = selLength == 0 && selStart == text.size();
     const bool atStart = (selStart == 0 && selLength == 0) || (selLength == text.size() && selLength > 0);
     // The next editable filter cell from From in the direction Step (no wrapping), -1 when none.
@@ -323,14 +323,14 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     };
     auto moveTo = [&](int Index) {
         Key = 0;
-        if (Index >= 0 && Index != FFilterCol) MoveFilterEditTo(Index);
+        if (Index >= 0 && Index != FFilterRow->FilterCol) MoveFilterEditTo(Index);
     };
     switch (Key) {
         case VK_TAB:
             if (!FOptions.Contains(dgTabs)) break;
             {
                 const int step = Shift.Contains(ssShift) ? -1 : 1;
-                int i = next(FFilterCol + step, step);
+                int i = next(FFilterRow->FilterCol + step, step);
                 if (i < 0) i = next(step > 0 ? 0 : count - 1, step);  // wraps past the ends
                 moveTo(i);
             }
@@ -343,11 +343,11 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_LEFT:
             if (ctrl) moveTo(next(0, 1));
-            else if (atStart) moveTo(next(FFilterCol - 1, -1));
+            else if (atStart) moveTo(next(FFilterRow->FilterCol - 1, -1));
             break;
         case VK_RIGHT:
             if (ctrl) moveTo(next(count - 1, -1));
-            else if (atEnd) moveTo(next(FFilterCol + 1, 1));
+            else if (atEnd) moveTo(next(FFilterRow->FilterCol + 1, 1));
             break;
         case VK_UP:
             if (noShift) Key = 0;
@@ -356,7 +356,7 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             if ((noShift || (ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) && DataLink() &&
                 DataLink()->Active()) {
                 Key = 0;
-                const int col = FFilterCol;
+                const int col = FFilterRow->FilterCol;
                 SetSelectedIndex(col);
                 if (noShift) DataLink()->DataSet()->First();
                 StopFilterEdit();
@@ -364,8 +364,8 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             }
             break;
         case VK_F2:
-            FFilterEdit->SetSelStart(int(text.size()));
-            FFilterEdit->SetSelLength(0);
+            FFilterRow->FilterEdit->SetSelStart(int(text.size()));
+            FFilterRow->FilterEdit->SetSelLength(0);
             Key = 0;
             break;
         default:
@@ -378,18 +378,18 @@ void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
         Key = Char();
         return;
     }
-    TSTColumnFilterVz* filter = FFilterEdit ? FFilterEdit->ColumnFilter() : nullptr;
+    TSTColumnFilterVz* filter = FFilterRow->FilterEdit ? FFilterRow->FilterEdit->ColumnFilter() : nullptr;
     if (Key == u'\r') {
         Key = Char();
         InternalApplyFilter();
         return;
     }
     // Ctrl+Space on an open list runs the selected item and keeps the list open.
-    if (Key == u' ' && filter && FFilterEdit->ListVisible() && Shift.Contains(ssCtrl)) {
-        TPopupListboxFormVz* list = FFilterEdit->PopupListbox();
+    if (Key == u' ' && filter && FFilterRow->FilterEdit->ListVisible() && Shift.Contains(ssCtrl)) {
+        TPopupListboxFormVz* list = FFilterRow->FilterEdit->PopupListbox();
         const int index = list->ItemIndex();
-        if (index >= 0 && index < FFilterEdit->Items()->Count()) {
-            if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterEdit->Items()->Objects(index))) {
+        if (index >= 0 && index < FFilterRow->FilterEdit->Items()->Count()) {
+            if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterRow->FilterEdit->Items()->Objects(index))) {
                 if (!item->CloseOnExecute(list->ListGrid(), index))
                     item->Execute(list->ListGrid(), index, TPoint(-1, -1), Shift);
                 filter->EnterNotClearData = true;
@@ -403,7 +403,7 @@ void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
 // ---- applying ----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::InternalApplyFilter() {
-    if (FFilterEdit && FFilterEdit->Visible() && FFilterCol >= 0) CommitFilterEditorText(FFilterCol);
+    if (FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterCol >= 0) CommitFilterEditorText(FFilterRow->FilterCol);
     const int left = LeftCol();
     TFilterRowFinallyVz after{[this, left] {
         if (ComponentState().Contains(csDestroying)) return;
@@ -501,11 +501,11 @@ TPopupMenu* TCustomDBGridVz::FilterCellPopupMenu(const TGridCoord& Cell) {
     const int dataCol = GridColToDataCol(Cell.X);
     if (!CanEditColumnFilter(dataCol)) return nullptr;
     TColumnVz* column = Columns()->Items(dataCol);
-    if (!FFilterCellMenu) FFilterCellMenu = New<TPopupMenu>(this);
-    TMenuItem* items = FFilterCellMenu->Items();
+    if (!FFilterRow->FilterCellMenu) FFilterRow->FilterCellMenu = New<TPopupMenu>(this);
+    TMenuItem* items = FFilterRow->FilterCellMenu->Items();
     items->Clear();
     auto add = [&](const String& Caption, std::function<void()> Run) {
-        TMenuItem* item = New<TMenuItem>(FFilterCellMenu);
+        TMenuItem* item = New<TMenuItem>(FFilterRow->FilterCellMenu);
         item->SetCaption(Caption);
         if (Run) item->OnClick = [Run](TObject*) { Run(); };
         items->Add(item);
@@ -536,22 +536,22 @@ TPopupMenu* TCustomDBGridVz::FilterCellPopupMenu(const TGridCoord& Cell) {
         add(texts->Text(op.Caption) + u" ("_S + sign.trimmed() + u')',
             [this, dataCol, sign] { SetFilterCellOperator(dataCol, sign); });
     }
-    return FFilterCellMenu;
+    return FFilterRow->FilterCellMenu;
 }
 
 void TCustomDBGridVz::SetFilterCellOperator(int DataCol, const String& Sign) {
     if (!CanEditColumnFilter(DataCol)) return;
     TSTColumnFilterVz* filter = Columns()->Items(DataCol)->STFilter();
-    const bool editing = FFilterEdit && FFilterEdit->Visible() && FFilterCol == DataCol;
-    const String text = editing ? FFilterEdit->Text() : filter->ExpressionStr();
+    const bool editing = FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterCol == DataCol;
+    const String text = editing ? FFilterRow->FilterEdit->Text() : filter->ExpressionStr();
     if (!editing) StartFilterEdit(DataCol);
-    if (!FFilterEdit || FFilterCol != DataCol) return;
+    if (!FFilterRow->FilterEdit || FFilterRow->FilterCol != DataCol) return;
     // The operand the cell had stays; the condition is committed when the user leaves the cell.
     const String next = Sign + StripFilterOperatorVz(text);
-    FFilterEdit->SetText(next);
-    FFilterEdit->SetSelStart(int(next.size()));
-    FFilterEdit->SetSelLength(0);
-    if (FFilterEdit->Visible() && FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+    FFilterRow->FilterEdit->SetText(next);
+    FFilterRow->FilterEdit->SetSelStart(int(next.size()));
+    FFilterRow->FilterEdit->SetSelLength(0);
+    if (FFilterRow->FilterEdit->Visible() && FFilterRow->FilterEdit->CanFocus()) FFilterRow->FilterEdit->SetFocus();
 }
 
 // ---- the mouse --------------------------------------------------------------------------------
@@ -564,7 +564,7 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
         TRect button, box;
         TColumnVz* column = nullptr;
         if (TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
-            if (!(FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == column)) ShowTitleFilterList(column);
+            if (!(FFilterRow->InTitleFilterListboxVisible && FFilterRow->InTitleFilterListboxColumn == column)) ShowTitleFilterList(column);
             if (HandleAllocated() && TitleRowCount() > 0) RepaintRow(0);
             return true;
         }
@@ -572,7 +572,7 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
     if (FilterRowCount() == 0) return false;
     const int dataCol = RowPanelMode() ? RowPanelFilterColAt(X, Y) : GridColToDataCol(cell.X);
     if (cell.Y != TopDataOffset() - 1) {
-        if (FFilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();
+        if (FFilterRow->FilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();
         return false;
     }
     if (dataCol < 0 || cell.X < FIndicatorOffset || !CanEditColumnFilter(dataCol) ||
@@ -580,10 +580,10 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
         return false;
     if (FSelectedRows) FSelectedRows->Clear();
     StartFilterEdit(dataCol);
-    if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
+    if (Button == mbLeft && FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible()) {
         const TRect r = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterEdit->DropDown();
-        else if (FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterRow->FilterEdit->DropDown();
+        else if (FFilterRow->FilterEdit->CanFocus()) FFilterRow->FilterEdit->SetFocus();
     }
     return true;
 }
@@ -593,7 +593,7 @@ bool TCustomDBGridVz::FilterRowUpKey(TShiftState Shift) {
     if (!DataLink()->DataSet()->Bof() && !Shift.Contains(ssCtrl)) return false;
     const int count = Columns()->Count();
     // With whole-row selection: the first editable filter cell from the last one edited onward.
-    int index = FOptions.Contains(dgRowSelect) ? std::max(FFilterCol, 0) : SelectedIndex();
+    int index = FOptions.Contains(dgRowSelect) ? std::max(FFilterRow->FilterCol, 0) : SelectedIndex();
     if (!CanEditColumnFilter(index)) {
         int found = -1;
         for (int i = std::max(index, 0); i < count && found < 0; ++i)
@@ -660,3 +660,19 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     if (button.Bottom < ARect.Bottom) c->FillRect(TRect(button.Left, button.Bottom, button.Right, ARect.Bottom));
     (void)State;
 }
+
+// ---- the filter row's state --------------------------------------------------------------------
+
+TInplaceFilterEditVz* TCustomDBGridVz::FilterEdit() const { return FFilterRow->FilterEdit; }
+
+int TCustomDBGridVz::FilterCol() const { return FFilterRow->FilterCol; }
+
+bool TCustomDBGridVz::FilterEditMode() const { return FFilterRow->FilterEditMode; }
+
+TColumnVz* TCustomDBGridVz::InTitleFilterListboxColumn() const { return FFilterRow->InTitleFilterListboxColumn; }
+
+TGridDataGroupLevelVz* TCustomDBGridVz::InTitleFilterListboxGroupLevel() const {
+    return FFilterRow->InTitleFilterListboxGroupLevel;
+}
+
+bool TCustomDBGridVz::InTitleFilterListboxVisible() const { return FFilterRow->InTitleFilterListboxVisible; }

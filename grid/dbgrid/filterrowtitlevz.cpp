@@ -6,7 +6,7 @@
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/core/dynvarsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
@@ -39,7 +39,7 @@ bool TCustomDBGridVz::TitleFilterButtonShown(TColumnVz* Column) {
     if (!Column->STFilter()->ExpressionStr().isEmpty() || FSTFilter->FilterButtonDrawTime() == fbdtAlwaysVz ||
         ComponentState().Contains(csDesigning))
         return true;
-    if (FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == Column) return true;
+    if (FFilterRow->InTitleFilterListboxVisible && FFilterRow->InTitleFilterListboxColumn == Column) return true;
     const TGridCoord hot = HotTrackCell();
     if (FSTFilter->FilterButtonDrawTime() == fbdtWhenCellHotVz)
         return hot.Y == 0 && hot.X >= FIndicatorOffset && GridColToDataCol(hot.X) == Column->Index();
@@ -123,23 +123,23 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
     try {
         // Each column keeps the size the form last had over it; the form's own size is kept to
         // give back when it closes.
-        TDropDownFormCallParamsVz* size = Column->STFilter()->DropDownFormParams();
-        FInTitleFilterFormOwnSize = TSize{-1, -1};
+        TSTFilterFormSizeVz* size = Column->STFilter()->DropDownFormParams();
+        FFilterRow->InTitleFilterFormOwnSize = TSize{-1, -1};
         if (size->SaveFormSize()) {
-            FInTitleFilterFormOwnSize = TSize{form->Width(), form->Height()};
+            FFilterRow->InTitleFilterFormOwnSize = TSize{form->Width(), form->Height()};
             if (size->FormWidth() > 0) form->SetWidth(size->FormWidth());
             if (size->FormHeight() > 0) form->SetHeight(size->FormHeight());
         }
         dropDown->SetReadOnly(false);
-        FInTitleFilterListboxColumn = Column;
-        FInTitleFilterListboxVisible = true;
+        FFilterRow->InTitleFilterListboxColumn = Column;
+        FFilterRow->InTitleFilterListboxVisible = true;
         dropDown->ExecuteNomodal(screen, nullptr, UseRightToLeftAlignment() ? daRight : daLeft, params, sys,
                                  [this](TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
                                      InTitleFilterListClosed(F, Accept, D, S);
                                  });
     } catch (...) {
-        FInTitleFilterListboxVisible = false;
-        FInTitleFilterListboxColumn = nullptr;
+        FFilterRow->InTitleFilterListboxVisible = false;
+        FFilterRow->InTitleFilterListboxColumn = nullptr;
         params->Free();
         sys->Free();
         throw;
@@ -148,20 +148,20 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
 
 void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
                                               TDropDownFormSysParams* SysParams) {
-    TColumnVz* column = FInTitleFilterListboxColumn;
+    TColumnVz* column = FFilterRow->InTitleFilterListboxColumn;
     if (HandleAllocated() && !ComponentState().Contains(csDestroying)) PostMessage(Handle(), WM_USER, WPARAM(Handle()), LPARAM(column));
     if (DynParams) DynParams->Free();
     if (SysParams) SysParams->Free();
-    FInTitleFilterListboxVisible = false;
-    FInTitleFilterListboxColumn = nullptr;
+    FFilterRow->InTitleFilterListboxVisible = false;
+    FFilterRow->InTitleFilterListboxColumn = nullptr;
     if (Form && column && column->STFilter() && column->STFilter()->DropDownFormParams()->SaveFormSize()) {
-        TDropDownFormCallParamsVz* size = column->STFilter()->DropDownFormParams();
+        TSTFilterFormSizeVz* size = column->STFilter()->DropDownFormParams();
         size->SetFormWidth(Form->Width());
         size->SetFormHeight(Form->Height());
-        if (FInTitleFilterFormOwnSize.cx > 0) Form->SetWidth(FInTitleFilterFormOwnSize.cx);
-        if (FInTitleFilterFormOwnSize.cy > 0) Form->SetHeight(FInTitleFilterFormOwnSize.cy);
+        if (FFilterRow->InTitleFilterFormOwnSize.cx > 0) Form->SetWidth(FFilterRow->InTitleFilterFormOwnSize.cx);
+        if (FFilterRow->InTitleFilterFormOwnSize.cy > 0) Form->SetHeight(FFilterRow->InTitleFilterFormOwnSize.cy);
     }
-    FInTitleFilterFormOwnSize = TSize{-1, -1};
+    FFilterRow->InTitleFilterFormOwnSize = TSize{-1, -1};
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(Form);
     // The grid is repainted however applying ends.
     struct TRepaintVz {
@@ -178,14 +178,14 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
 }
 
 void TCustomDBGridVz::CloseOpenTitleFilterList() {
-    if (!FInTitleFilterListboxVisible || !DBGridTitleFilterFormRoutine) return;
+    if (!FFilterRow->InTitleFilterListboxVisible || !DBGridTitleFilterFormRoutine) return;
     TCustomForm* form = DBGridTitleFilterFormRoutine();
-    FInTitleFilterListboxColumn = nullptr;
+    FFilterRow->InTitleFilterListboxColumn = nullptr;
     if (form && form->Visible()) {
         form->SetModalResult(mrCancel);
         form->Close();
     }
-    FInTitleFilterListboxVisible = false;
+    FFilterRow->InTitleFilterListboxVisible = false;
 }
 
 bool TCustomDBGridVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
@@ -219,7 +219,7 @@ void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Col
         b.Bottom = b.Top + bh;
     }
     if (Pressed) b.Offset(1, 1);
-    const bool open = FInTitleFilterListboxVisible && FInTitleFilterListboxColumn == Column;
+    const bool open = FFilterRow->InTitleFilterListboxVisible && FFilterRow->InTitleFilterListboxColumn == Column;
     const bool filtered = !Column->STFilter()->ExpressionStr().isEmpty();
     const TEditButtonDrawBackTimeVz back = FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
     PaintEditButtonVz(C, b, clNone, filtered ? bcsDropDownVz : bcsAltDropDownVz, open ? 1 : 0, flat,

@@ -3,7 +3,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsvz.h"

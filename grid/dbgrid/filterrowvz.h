@@ -177,3 +177,18 @@ extern TDBGridTitleFilterFormRoutineVz& DBGridTitleFilterFormRoutine;
 // add-ons at start-up; unset, "(Условие...)" only keeps the edited text.
 using TDBGridSimpleFilterDialogRoutineVz = std::function<bool(TColumnVz* Column)>;
 extern TDBGridSimpleFilterDialogRoutineVz& DBGridSimpleFilterDialogRoutine;
+
+// The grid's filter row at work, an object the grid owns: the filter-row editor and the cell it
+// edits, the focus that comes back from it, the popup menu of a filter cell, and the title filter
+// form open over a column or a grouping level.
+struct TDBGridFilterRowStateVz {
+    TInplaceFilterEditVz* FilterEdit = nullptr;
+    int FilterCol = -1;
+    bool FilterEditMode = false;
+    bool FocusFromFilterEdit = false;  // the grid takes the focus from its filter-row editor
+    TPopupMenu* FilterCellMenu = nullptr;
+    TColumnVz* InTitleFilterListboxColumn = nullptr;
+    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel = nullptr;
+    bool InTitleFilterListboxVisible = false;
+    TSize InTitleFilterFormOwnSize{-1, -1};  // the form's size before a column's size was put on
+};

@@ -14,7 +14,7 @@
 
 // ---- TColumnFooterVz ---------------------------------------------------------------------------
 
-TColumnFooterVz::TColumnFooterVz(TCollection* Collection) : TCollectionItem(Collection) {
+TColumnFooterVz::TColumnFooterVz(TCollection* Collection) : TColumnFooterDataVz(Collection) {
     if (auto* fs = dynamic_cast<TColumnFootersVz*>(Collection)) FColumn = fs->Column();
 }
 
@@ -35,9 +35,7 @@ void TColumnFooterVz::AfterConstruction() {
 
 void TColumnFooterVz::BeforeDestruction() {
     InvalidateGridFooter();
-    if (FDBSum) FDBSum->Free();
-    FDBSum = nullptr;
-    TCollectionItem::BeforeDestruction();
+    TColumnFooterDataVz::BeforeDestruction();
 }
 
 void TColumnFooterVz::Published(TPublished<TColumnFooterVz>& P) {
@@ -69,6 +67,17 @@ void TColumnFooterVz::InvalidateGridFooter() {
 
 void TColumnFooterVz::NotifyColumn(bool AllItems) {
     if (FColumn) FColumn->NotifyChanged(AllItems);
+}
+
+String TColumnFooterVz::FooterColumnFieldName() { return FColumn ? FColumn->FieldName() : String(); }
+
+TDBSumListProducer* TColumnFooterVz::FooterSumList() {
+    TCustomDBGridVz* g = GridOfColumn();
+    return g ? g->SumList() : nullptr;
+}
+
+void TColumnFooterVz::FooterColumnEnsureSums() {
+    if (FColumn) FColumn->EnsureFooterSumValues();
 }
 
 TAlignment TColumnFooterVz::DefaultAlignment() {
@@ -145,12 +154,6 @@ bool TColumnFooterVz::AlignmentStored() {
 
 bool TColumnFooterVz::ColorStored() { return FAssignedValues.Contains(cvFooterColor) && FColor != DefaultColor(); }
 
-void TColumnFooterVz::SetDisplayFormat(const String& Value) {
-    if (FDisplayFormat == Value) return;
-    FDisplayFormat = Value;
-    NotifyColumn(false);
-}
-
 void TColumnFooterVz::SetEndEllipsis(bool Value) {
     FEndEllipsis = Value;
     NotifyColumn(false);
@@ -158,24 +161,6 @@ void TColumnFooterVz::SetEndEllipsis(bool Value) {
 
 void TColumnFooterVz::SetWordWrap(bool Value) {
     FWordWrap = Value;
-    NotifyColumn(false);
-}
-
-void TColumnFooterVz::SetValue(const String& Value) {
-    FValue = Value;
-    NotifyColumn(false);
-}
-
-void TColumnFooterVz::SetFieldName(const String& Value) {
-    FFieldName = Value;
-    if (FColumn) FColumn->EnsureFooterSumValues();
-    NotifyColumn(false);
-}
-
-void TColumnFooterVz::SetValueType(TFooterValueType Value) {
-    if (FValueType == Value) return;
-    FValueType = Value;
-    if (FColumn) FColumn->EnsureFooterSumValues();
     NotifyColumn(false);
 }
 
@@ -204,52 +189,6 @@ void TColumnFooterVz::Assign(TPersistent* Source) {
     if (s->FAssignedValues.Contains(cvFooterToolTips)) SetToolTips(s->ToolTips());
 }
 
-Variant TColumnFooterVz::SumValue() const { return FDBSum ? Variant(FDBSum->SumValue) : Null(); }
-
-void TColumnFooterVz::EnsureSumValue() {
-    TCustomDBGridVz* g = GridOfColumn();
-    if (!g || !g->SumList()) return;
-    const String name = FFieldName.isEmpty() ? FColumn->FieldName() : FFieldName;
-    const bool summed = FValueType == fvtSum || FValueType == fvtAvg || FValueType == fvtCount;
-    if (!FDBSum && !summed) return;
-    TDBSumCollection* sums = g->SumList()->SumCollection();
-    if (!FDBSum) {
-        sums->BeginUpdate();
-        TGroupFinallyVz done([sums] { sums->EndUpdate(); });
-        FDBSum = sums->Add();
-        if (FValueType == fvtCount) FDBSum->SetGroupOperation(goCount);
-        else {
-            FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
-            FDBSum->SetFieldName(name);
-        }
-        return;
-    }
-    switch (FValueType) {
-    case fvtSum:
-    case fvtAvg:
-        sums->BeginUpdate();
-        {
-            TGroupFinallyVz done([sums] { sums->EndUpdate(); });
-            FDBSum->SetGroupOperation(FValueType == fvtSum ? goSum : goAvg);
-            FDBSum->SetFieldName(name);
-        }
-        break;
-    case fvtCount:
-        sums->BeginUpdate();
-        {
-            TGroupFinallyVz done([sums] { sums->EndUpdate(); });
-            FDBSum->SetGroupOperation(goCount);
-            FDBSum->SetFieldName(String());
-        }
-        break;
-    default: {
-        TDBSum* s = FDBSum;
-        FDBSum = nullptr;
-        s->Free();
-    }
-    }
-}
-
 // ---- TColumnFootersVz --------------------------------------------------------------------------
 
 TColumnFootersVz::TColumnFootersVz(TColumnVz* Column, TClass FooterClass) : TCollection(FooterClass), FColumn(Column) {}
@@ -257,29 +196,6 @@ TColumnFootersVz::TColumnFootersVz(TColumnVz* Column, TClass FooterClass) : TCol
 TPersistent* TColumnFootersVz::GetOwner() { return FColumn; }
 
 // ---- the grid's footer area --------------------------------------------------------------------
-
-namespace {
-
-bool FooterFloatTypeVz(TFieldType T) { return T == ftFloat || T == ftCurrency || T == ftBCD || T == ftFMTBcd; }
-
-bool FooterFieldIsCurrencyVz(TField* F) {
-    if (auto* f = dynamic_cast<TFloatField*>(F)) return f->Currency();
-    if (auto* f = dynamic_cast<TBCDField*>(F)) return f->Currency();
-    if (auto* f = dynamic_cast<TFMTBCDField*>(F)) return f->Currency();
-    return false;
-}
-
-}  // namespace
-
-String FormatFooterSumVz(TColumnFooterVz* Footer, TField* Field, Currency Value) {
-    String fmt = Footer->DisplayFormat();
-    if (fmt.isEmpty())
-        if (auto* nf = dynamic_cast<TNumericField*>(Field)) fmt = nf->DisplayFormat();
-    if (!fmt.isEmpty()) return FormatFloat(fmt, Value.ToExtended());
-    if (FooterFloatTypeVz(Field->DataType()) && FooterFieldIsCurrencyVz(Field))
-        return CurrToStrF(Value, ffCurrency, FormatSettings.CurrencyDecimals);
-    return CurrToStrF(Value, ffGeneral, 0);
-}
 
 TColumnFooterVz* TColumnVz::UsedFooter(int Index) const {
     return Index >= 0 && Index < FFooters->Count() ? FFooters->Items(Index) : FFooter;
@@ -342,34 +258,8 @@ void TCustomDBGridVz::SumListAfterRecalcAll(TObject*) {
 }
 
 String TCustomDBGridVz::GetFooterValue(int Row, TColumnVz* Column) {
-    TColumnFooterVz* footer = Column->UsedFooter(Row);
-    TDataSet* ds = DataSource() ? DataSource()->DataSet() : nullptr;
-    switch (footer->ValueType()) {
-    case fvtSum:
-    case fvtAvg: {
-        if (!ds) return u"0"_S;
-        TField* f = ds->FindField(footer->FieldName().isEmpty() ? Column->FieldName() : footer->FieldName());
-        if (!f) return u"0"_S;
-        TDBSum* s = FSumList->SumCollection()->GetSumByOpAndFName(footer->ValueType() == fvtSum ? goSum : goAvg,
-                                                                  f->FieldName());
-        return s ? FormatFooterSumVz(footer, f, s->SumValue) : u"0"_S;
-    }
-    case fvtCount: {
-        TDBSum* s = FSumList->SumCollection()->GetSumByOpAndFName(goCount, String());
-        if (!s) return u"0"_S;
-        const Extended v = s->SumValue.ToExtended();
-        return footer->DisplayFormat().isEmpty() ? FloatToStr(v) : FormatFloat(footer->DisplayFormat(), v);
-    }
-    case fvtFieldValue: {
-        // A name that matches no field shows nothing rather than failing every paint.
-        if (!ds || !ds->Active() || footer->FieldName().isEmpty()) return String();
-        TField* f = ds->FindField(footer->FieldName());
-        return f ? FormatFieldTextVz(f, footer->DisplayFormat()) : String();
-    }
-    case fvtStaticText: return footer->Value();
-    case fvtNon: break;
-    }
-    return String();
+    return FooterValueTextVz(Column->UsedFooter(Row), Column->FieldName(),
+                             DataSource() ? DataSource()->DataSet() : nullptr, FSumList, FormatFieldTextVz);
 }
 
 void TCustomDBGridVz::DoGetFooterParams(int DataCol, int Row, TColumnVz* Column, TFont* AFont, TColor& Background,

@@ -1,10 +1,10 @@
 // Column footers of the data grid: each column has one footer definition for every column-footer
-// row (its single Footer, or the item of its Footers for that row). A footer shows nothing, a
-// total, an average or a record count kept by the grid's sum list, the value of a field in the
-// current record, or a fixed text. A footer with a total, an average or a count owns one sum
-// definition in the grid's sum list while its column belongs to a grid.
+// row (its single Footer, or the item of its Footers for that row). What a footer shows and its
+// sum definition in the grid's sum list are the model's (grid/dbmodel/footervaluesvz.h); the
+// footer here adds its alignment, colour, font, tooltips, wrapping and ellipsis.
 #pragma once
 
+#include "grid/dbmodel/footervaluesvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
@@ -15,14 +15,12 @@ class TColumnVz;
 class TCustomDBGridVz;
 class TDBSum;
 
-enum TFooterValueType { fvtNon, fvtSum, fvtAvg, fvtCount, fvtFieldValue, fvtStaticText };
-
 // The appearance values set on the footer itself rather than followed from the grid.
 enum TColumnFooterVzValue { cvFooterAlignment, cvFooterFont, cvFooterColor, cvFooterToolTips };
 using TColumnFooterValues = TSet<TColumnFooterVzValue, 8>;
 
-class TColumnFooterVz : public TCollectionItem {
-    SDELKA_CLASS(TColumnFooterVz, TCollectionItem)
+class TColumnFooterVz : public TColumnFooterDataVz {
+    SDELKA_CLASS(TColumnFooterVz, TColumnFooterDataVz)
 protected:
     explicit TColumnFooterVz(TCollection* Collection);
     ~TColumnFooterVz() override = default;
@@ -49,16 +47,8 @@ public:
     void SetFont(TFont* Value) { FFont->Assign(Value); }
     bool ToolTips();
     void SetToolTips(bool Value);
-    const String& DisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const String& Value);
     bool EndEllipsis() const { return FEndEllipsis; }
     void SetEndEllipsis(bool Value);
-    const String& FieldName() const { return FFieldName; }
-    void SetFieldName(const String& Value);
-    const String& Value() const { return FValue; }
-    void SetValue(const String& Value);
-    TFooterValueType ValueType() const { return FValueType; }
-    void SetValueType(TFooterValueType Value);
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool Value);
 
@@ -66,11 +56,6 @@ public:
     TColor DefaultColor();
     TFont* DefaultFont();
     bool DefaultToolTips();
-    // Null without a sum definition, else the definition's value as a Currency.
-    Variant SumValue() const;
-    TDBSum* DBSum() const { return FDBSum; }
-    // Keeps the sum definition in step with ValueType (only while the column belongs to a grid).
-    void EnsureSumValue();
 
     // The stored-tests of the form stream.
     bool AlignmentStored();
@@ -78,10 +63,15 @@ public:
     bool FontStored() const { return FAssignedValues.Contains(cvFooterFont); }
     bool ToolTipsStored() const { return FAssignedValues.Contains(cvFooterToolTips) && FToolTips; }
 
+protected:
+    String FooterColumnFieldName() override;
+    TDBSumListProducer* FooterSumList() override;
+    void FooterColumnEnsureSums() override;
+    void NotifyColumn(bool AllItems) override;
+
 private:
     void FontChanged(TObject* Sender);
     void RefreshDefaultFont();
-    void NotifyColumn(bool AllItems);
     void InvalidateGridFooter();
     TCustomDBGridVz* GridOfColumn() const;
 
@@ -91,13 +81,8 @@ private:
     TColor FColor = clWindow;
     TOwned<TFont> FFont;
     bool FToolTips = false;
-    String FDisplayFormat;
     bool FEndEllipsis = false;
-    String FFieldName;
-    String FValue;
-    TFooterValueType FValueType = fvtNon;
     bool FWordWrap = false;
-    TDBSum* FDBSum = nullptr;
     bool FCopyingFont = false;
 };
 
@@ -134,12 +119,6 @@ public:
 private:
     TColumnVz* FColumn;
 };
-
-class TField;
-class Currency;
-// A total or an average as the footer shows it: in the footer's format, else the field's, else
-// the field's number style (any field type, large integers included).
-String FormatFooterSumVz(TColumnFooterVz* Footer, TField* Field, Currency Value);
 
 // The grid's footer events.
 using TGetFooterParamsEvent =

@@ -2,7 +2,7 @@
 
 #include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"

@@ -235,5 +235,5 @@ void TCustomDBGridVz::Dispatch(TMessage& Message) {
     TCustomDBAxisGridVz::Dispatch(Message);
     // A cancelled mode closes the filter-row editor's open list as well (unless the editor or its
     // list sent it).
-    if (Message.Msg == CM_CANCELMODE && FFilterEdit) FFilterEdit->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
+    if (Message.Msg == CM_CANCELMODE && FilterEdit()) FilterEdit()->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
 }

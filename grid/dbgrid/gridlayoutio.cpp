@@ -4,7 +4,7 @@
 
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbmodel/gridlayoutvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/datasource.h"
 #include "platform/rtl/inifiles.h"

@@ -5,7 +5,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 

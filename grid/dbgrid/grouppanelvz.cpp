@@ -8,10 +8,11 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
@@ -163,7 +164,7 @@ bool TCustomDBGridVz::GroupPanelFilterButtonRect(int Index, TRect& ButtonRect) {
     if (!GroupPanelColumnFilterableVz(FSTFilter, column)) return false;
     // As in the titles: shown while the column filters, always by the settings, under the mouse
     // and while its list is open.
-    const bool open = FInTitleFilterListboxVisible && FInTitleFilterListboxGroupLevel == level;
+    const bool open = InTitleFilterListboxVisible() && InTitleFilterListboxGroupLevel() == level;
     if (column->STFilter()->ExpressionStr().isEmpty() && FSTFilter->FilterButtonDrawTime() != fbdtAlwaysVz &&
         !ComponentState().Contains(csDesigning) && FDataGrouping->FHotTrackGroupLevelIdx != Index && !open)
         return false;
@@ -318,10 +319,10 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
         X >= filter.Left && X < filter.Right && Y >= filter.Top && Y < filter.Bottom) {
         // The box's filter button: the column's filter list drops down under the box, or an
         // open one closes.
-        if (FInTitleFilterListboxVisible) {
+        if (InTitleFilterListboxVisible()) {
             CloseOpenTitleFilterList();
         } else {
-            FInTitleFilterListboxGroupLevel = level;
+            FFilterRow->InTitleFilterListboxGroupLevel = level;
             TRect box = level->GroupPanelRect();
             box.Top += FDataGrouping->Top();
             box.Bottom += FDataGrouping->Top();

@@ -5,7 +5,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "platform/db/datasource.h"
@@ -170,10 +171,10 @@ void TCustomDBGridVz::LayoutRowPanel() {
         TDBGridColumnsVz* cols = Columns();
         auto at = [cols](int I) { return I >= 0 && I < cols->Count() ? cols->Items(I) : nullptr; };
         TColumnVz* current = at(FInRowPanelCol);
-        TColumnVz* filter = at(FFilterCol);
+        TColumnVz* filter = at(FFilterRow->FilterCol);
         if (SortColumnsByRowPanelPlacement()) {
             if (current) FInRowPanelCol = current->Index();
-            if (filter) FFilterCol = filter->Index();
+            if (filter) FFilterRow->FilterCol = filter->Index();
             cols->RelayoutCellsInRowPanel();
         }
     }

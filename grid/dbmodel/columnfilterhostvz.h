@@ -5,6 +5,7 @@
 #pragma once
 
 #include "grid/dbmodel/textsearchvz.h"
+#include "grid/dbmodel/filterexprvz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/variant.h"
 
@@ -16,7 +17,7 @@ class TFont;
 class TStrings;
 class TSTColumnFilterVz;
 class TDBGridVzCenter;
-class TSTDBGridVzFilter;
+class TSTFilterRowSettingsVz;
 
 class IFilterHostGridVz;
 
@@ -62,7 +63,7 @@ public:
     virtual int STFilterColumnCount() = 0;
     virtual IFilterHostColumnVz* STFilterColumn(int Index) = 0;
     virtual TDBGridVzCenter* STFilterCenter() = 0;    // nullptr when the grid has none
-    virtual TSTDBGridVzFilter* STFilterSettings() = 0; // the grid's STFilter
+    virtual TSTFilterRowSettingsVz* STFilterSettings() = 0; // the grid's STFilter
     virtual void STFilterCenterGone() = 0;            // the centre is destroyed: Center = nil
     virtual bool STFilterDesigning() = 0;
     virtual bool STFilterLoading() = 0;
@@ -83,6 +84,14 @@ public:
     virtual void STFilterLayoutChanged() = 0;
     virtual void STFilterEndFilterEditing() = 0;
     virtual void STFilterRepaintInplaceEditor() = 0;
+    // The operator a column's filter text without one means: the behaviour centre's choice; a grid
+    // without a centre takes the automatic one.
+    virtual TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* Column,
+                                                               const TSTFilterExpressionVz& Expression) {
+        (void)Column;
+        (void)Expression;
+        return fdoAuto;
+    }
 
     // What the text search asks (ITextSearchGridVz), answered from the columns above; whether a
     // column's values can be read as text is the behaviour centre's, which the grid's side knows.

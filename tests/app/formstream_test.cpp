@@ -2,7 +2,7 @@
 // grouping, footers, filter row, detail panel and appearance settings, the data-aware editors (an
 // image with its picture, a rich edit with its text) and a report, written
 // together and read back into another container equal property by property.
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"

@@ -8,7 +8,7 @@
 //   item TEXT X Y           on F9: the screen point of each item of the open filter list
 //   error MESSAGE           an error the application would have shown in a message box
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/memtable/memtablevz.h"

@@ -13,7 +13,7 @@
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/lookupgridvz.h"
 #include "grid/addons/simplefiltervz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/memtable/memtablevz.h"

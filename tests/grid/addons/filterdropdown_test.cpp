@@ -5,7 +5,7 @@
 #include "grid/addons/simplefiltervz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/dbgrid/filterrowvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbeditvz.h"
 #include "grid/memtable/memtablevz.h"

@@ -1,7 +1,7 @@
 // The title filter in row panel mode: with the panels scrolled sideways the filter button is hit
 // where it is painted and the column's list opens under the column's title cell.
 #include "grid/addons/filterdropdownvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/memtable/memtablevz.h"

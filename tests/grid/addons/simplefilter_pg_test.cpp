@@ -2,7 +2,7 @@
 // the server's WHERE gives for the same condition, names with apostrophes included.
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/simplefiltervz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/memtable/memtablevz.h"

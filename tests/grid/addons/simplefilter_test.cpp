@@ -1,7 +1,7 @@
 // The custom filter dialog: the operator list follows the column's kind, a column filter opens as
 // its conditions, and OK writes the conditions back as the filter's text, quotes and all.
 #include "grid/addons/simplefiltervz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/editors/dbcomboboxvz.h"
 #include "grid/memtable/memtablevz.h"

@@ -5,7 +5,7 @@
 #include "support/input.h"
 
 #include "grid/axis/axisbarbuttonsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "platform/gui/shortcuts.h"
 
 namespace {

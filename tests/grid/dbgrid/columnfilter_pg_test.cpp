@@ -1,6 +1,6 @@
 // Column filters typed as a user types them filter the in-memory dataset to the rows the server's
 // WHERE gives, and their text form reads back to the same filter.
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/ado/adodb.h"

@@ -1,6 +1,6 @@
 // The column filter, the grid filter settings and the behaviour centre, over a grid of a small
 // in-memory table.
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/exceptions.h"

@@ -3,7 +3,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/core/settingskeepervz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/rtl/inifiles.h"
 #include "platform/rtl/registry.h"

@@ -2,7 +2,7 @@
 // search, row and detail panels and sum list reads back into another grid equal property by
 // property, and shows the same groups, footer texts and filter row; a fresh grid writes none of
 // them, and a stream that names a level's column the grid does not have still loads.
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/groupfootersvz.h"

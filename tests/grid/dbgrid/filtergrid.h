@@ -3,7 +3,7 @@
 // plain values the test sets.
 #pragma once
 
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/db/db.h"
 
@@ -94,6 +94,9 @@ public:
     void STFilterLayoutChanged() override { ++Layouts; }
     void STFilterEndFilterEditing() override {}
     void STFilterRepaintInplaceEditor() override {}
+    TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* C, const TSTFilterExpressionVz& E) override {
+        return Center ? Center->GetSTFilterDefaultOperator(this, C, E) : fdoAuto;
+    }
     int STFilterColumnOfField(const String& FieldName) override {
         for (auto& c : Columns)
             if (c->FieldName.compare(FieldName, Qt::CaseInsensitive) == 0) return c->Index;

@@ -1,7 +1,7 @@
 // The filter row as a user meets it: the editor over a filter cell, typed conditions applied with
 // Enter, the keys that move between filter cells, and the drop-down list of commands and values.
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"

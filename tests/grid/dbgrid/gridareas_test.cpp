@@ -7,7 +7,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "platform/gui/graphics.h"
 
 namespace {

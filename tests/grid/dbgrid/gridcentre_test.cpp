@@ -4,7 +4,7 @@
 
 #include "grid/axis/lookupdatavz.h"
 #include "grid/core/settingskeepervz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"

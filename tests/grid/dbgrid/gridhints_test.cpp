@@ -6,7 +6,7 @@
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/axis/placeboxvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "platform/gui/hints.h"
 #include "platform/gui/stdctrls.h"

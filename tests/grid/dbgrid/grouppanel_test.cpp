@@ -1,7 +1,7 @@
 // The grouping panel above the titles: its height with and without levels, a column title dragged
 // into it, its boxes pressed, dragged along it and dragged out of it.
 #include "groupsgridfixture.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/base/toolsvz.h"
 #include "support/input.h"
 #include "support/testutil.h"

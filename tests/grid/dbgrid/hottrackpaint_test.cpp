@@ -7,7 +7,7 @@
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "support/input.h"
 

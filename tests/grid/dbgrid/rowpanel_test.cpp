@@ -5,7 +5,7 @@
 #include "dbgridfixture.h"
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"

@@ -1,14 +1,9 @@
-#include "grid/dbgrid/columnfiltervz.h"
+#include "grid/dbmodel/columnfiltervz.h"
 
-#include "grid/base/buttonpaintvz.h"
-#include "grid/base/dropdownparamsvz.h"
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/gridcentervz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
-#include "platform/gui/colorprops.h"
 #include "platform/rtl/dateutils.h"
-#include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 
 // The link to the column filter's ListSource: reads the list's texts and keys when it becomes
@@ -79,7 +74,6 @@ void RefuseUnreadTextVz(TSTFilterExpressionVz& E) {
 
 TSTColumnFilterVz::TSTColumnFilterVz(IFilterHostColumnVz* AColumn)
     : FColumn(AColumn),
-      FDropDownFormParams(NewOwned<TDropDownFormCallParamsVz>()),
       FKeys(NewOwned<TStringList>()),
       FList(NewOwned<TStringList>()),
       FListLink(NewOwned<TSTFilterListLinkVz>(this)) {}
@@ -208,7 +202,7 @@ void TSTColumnFilterVz::ParseExpressionText(const String& Text, TSTFilterExpress
         AExpression.ExpressionType = botString;
     TSTFilterDefaultOperatorVz d = fdoAuto;
     IFilterHostGridVz* g = Grid();
-    if (g && g->STFilterCenter()) d = g->STFilterCenter()->GetSTFilterDefaultOperator(g, FColumn, AExpression);
+    if (g) d = g->STFilterDefaultOperator(FColumn, AExpression);
     ParseColumnFilterText(Text, AExpression, d);
     RefuseUnreadTextVz(AExpression);
     if (!GetListSource()) CheckRecodeKeyList(AExpression, true);
@@ -422,45 +416,10 @@ String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const
     return quote ? QuotedStr(text) : text;
 }
 
-// ---- TSTDBGridVzFilter -----------------------------------------------------------------------
+// ---- TSTFilterRowSettingsVz -------------------------------------------------------------------
 
-TSTDBGridVzFilter::TSTDBGridVzFilter(IFilterHostGridVz* AGrid) : FGrid(AGrid), FFont(NewOwned<TFont>()) {
-    RefreshDefaultFont();
-    FFont->OnChange = TNotifyEvent(this, &TSTDBGridVzFilter::FontChanged);
-}
-
-TSTDBGridVzFilter::~TSTDBGridVzFilter() = default;
-
-void TSTDBGridVzFilter::Published(TPublished<TSTDBGridVzFilter>& P) {
-    using C = TSTDBGridVzFilter;
-    using TStoredFn = std::function<bool(TObject*)>;
-    auto colour = [&P](const char* Name, TColor (C::*Get)() const, void (C::*Set)(TColor)) {
-        P.Integer(Name, Get, Set).Default(clDefault).Idents(ColorIntToIdent, IdentToColorInt);
-    };
-    P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(false);
-    P.Enum("Location", &C::Location, &C::SetLocation, {"stflUnderTitleFilterVz", "stflInTitleFilterVz"})
-        .Default(stflUnderTitleFilterVz);
-    P.Boolean("InstantApply", &C::InstantApply, &C::SetInstantApply)
-        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsInstantApplyStored(); }));
-    P.Boolean("Local", &C::Local, &C::SetLocal).Default(false);
-    P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
-    P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsFontStored(); }));
-    colour("Color", &C::Color, &C::SetColor);
-    colour("HorzLineColor", &C::HorzLineColor, &C::SetHorzLineColor);
-    colour("VertLineColor", &C::VertLineColor, &C::SetVertLineColor);
-    P.Integer("RowHeight", &C::RowHeight, &C::SetRowHeight).Default(0);
-    P.Integer("RowLines", &C::RowLines, &C::SetRowLines).Default(0);
-    P.Enum("FilterButtonDrawTime", &C::FilterButtonDrawTime, &C::SetFilterButtonDrawTime,
-           {"fbdtAlwaysVz", "fbdtWhenRowHotVz", "fbdtWhenCellHotVz"})
-        .Default(fbdtAlwaysVz);
-    // Written only once set: until then the grid's column defaults answer it.
-    P.Enum("FilterButtonDrawBackTime", [](C* F) { return F->FilterButtonDrawBackTime(edbtAlwaysVz); },
-           &C::SetFilterButtonDrawBackTime, {"edbtAlwaysVz", "edbtNeverVz", "edbtWhenHotVz"})
-        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->FilterButtonDrawBackTimeStored(); }));
-}
-
-void TSTDBGridVzFilter::Assign(TPersistent* Source) {
-    if (auto* s = dynamic_cast<TSTDBGridVzFilter*>(Source)) {
+void TSTFilterRowSettingsVz::Assign(TPersistent* Source) {
+    if (auto* s = dynamic_cast<TSTFilterRowSettingsVz*>(Source)) {
         SetVisible(s->Visible());
         SetLocal(s->Local());
         return;
@@ -468,11 +427,7 @@ void TSTDBGridVzFilter::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-void TSTDBGridVzFilter::Repaint() {
-    if (FGrid) FGrid->STFilterInvalidate();
-}
-
-void TSTDBGridVzFilter::SetVisible(bool Value) {
+void TSTFilterRowSettingsVz::SetVisible(bool Value) {
     if (FVisible == Value) return;
     FVisible = Value;
     if (!FGrid) return;
@@ -481,107 +436,27 @@ void TSTDBGridVzFilter::SetVisible(bool Value) {
     FGrid->STFilterRepaintInplaceEditor();
 }
 
-void TSTDBGridVzFilter::SetLocation(TSTFilterLocationVz Value) {
+void TSTFilterRowSettingsVz::SetLocation(TSTFilterLocationVz Value) {
     if (FLocation == Value) return;
     FLocation = Value;
     if (FGrid) FGrid->STFilterLayoutChanged();
 }
 
-void TSTDBGridVzFilter::SetInstantApply(bool Value) {
+void TSTFilterRowSettingsVz::SetInstantApply(bool Value) {
     FInstantApply = Value;
     FInstantApplyStored = true;
 }
 
-void TSTDBGridVzFilter::DefaultFont(TFont* AFont) {
-    if (FGrid && FGrid->STFilterGridFont()) AFont->Assign(FGrid->STFilterGridFont());
-    if (!IsCustomStyleActiveVz()) AFont->SetColor(clBlue);
-}
-
-void TSTDBGridVzFilter::RefreshDefaultFont() {
-    FRefreshingFont = true;
-    try {
-        DefaultFont(FFont.get());
-    } catch (...) {
-        FRefreshingFont = false;
-        throw;
-    }
-    FRefreshingFont = false;
-}
-
-void TSTDBGridVzFilter::FontChanged(TObject*) {
-    if (!FRefreshingFont && !(FGrid && (FGrid->STFilterFontChanging() || FGrid->STFilterLoading())))
-        FParentFont = false;
-    if (FGrid) FGrid->STFilterLayoutChanged();
-}
-
-void TSTDBGridVzFilter::SetParentFont(bool Value) {
-    if (FParentFont == Value) return;
-    FParentFont = Value;
-    if (Value) RefreshDefaultFont();
-    Repaint();
-}
-
-void TSTDBGridVzFilter::SetColor(TColor Value) {
-    if (FColor == Value) return;
-    FColor = Value;
-    Repaint();
-}
-
-void TSTDBGridVzFilter::SetHorzLineColor(TColor Value) {
-    if (FHorzLineColor == Value) return;
-    FHorzLineColor = Value;
-    Repaint();
-}
-
-void TSTDBGridVzFilter::SetVertLineColor(TColor Value) {
-    if (FVertLineColor == Value) return;
-    FVertLineColor = Value;
-    Repaint();
-}
-
-void TSTDBGridVzFilter::SetRowHeight(int Value) {
+void TSTFilterRowSettingsVz::SetRowHeight(int Value) {
     if (FRowHeight == Value) return;
     FRowHeight = Value;
     if (FGrid) FGrid->STFilterLayoutChanged();
 }
 
-void TSTDBGridVzFilter::SetRowLines(int Value) {
+void TSTFilterRowSettingsVz::SetRowLines(int Value) {
     if (FRowLines == Value) return;
     FRowLines = Value;
     if (FGrid) FGrid->STFilterLayoutChanged();
-}
-
-void TSTDBGridVzFilter::SetFilterButtonDrawTime(TDBGridFilterButtonDrawTimeVz Value) {
-    if (FFilterButtonDrawTime == Value) return;
-    FFilterButtonDrawTime = Value;
-    Repaint();
-}
-
-void TSTDBGridVzFilter::SetFilterButtonDrawBackTime(TEditButtonDrawBackTimeVz Value) {
-    FFilterButtonDrawBackTime = Value;
-    FFilterButtonDrawBackTimeStored = true;
-    Repaint();
-}
-
-void TSTDBGridVzFilter::SetFilterButtonDrawBackTimeStored(bool Value, TEditButtonDrawBackTimeVz Default) {
-    if (FFilterButtonDrawBackTimeStored == Value) return;
-    if (Value) FFilterButtonDrawBackTime = Default;
-    FFilterButtonDrawBackTimeStored = Value;
-    Repaint();
-}
-
-int TSTDBGridVzFilter::RowFullRowHeight(int TextHeightWithLeading, int GridDefaultRowHeight, int WgTextHeight,
-                                        int Interlinear) const {
-    if (FRowLines != 0 || FRowHeight != 0) return FRowHeight + FRowLines * TextHeightWithLeading;
-    TFont* gridFont = FGrid ? FGrid->STFilterGridFont() : nullptr;
-    if (!gridFont || gridFont->Size() == FFont->Size()) return GridDefaultRowHeight;
-    return WgTextHeight + Interlinear;
-}
-
-int TSTDBGridVzFilter::UpdateInplaceEditorButtonHeight(int RowHeight, int ButtonWidth, bool Flat) {
-    FInplaceEditorButtonHeight = RowHeight > RoundToInt(1.5 * ButtonWidth) ? GetEditButtonHeightVz(ButtonWidth, Flat)
-                                                                           : RowHeight;
-    return FInplaceEditorButtonHeight;
 }
 
 String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationTextProc& Builder,

@@ -1,13 +1,11 @@
 // The column filter (a column's STFilter: its condition as text and as a parsed expression, and
 // where the values of its drop-down list come from) and the grid's filter-row settings (the
-// grid's STFilter).
+// grid's STFilter without its look).
 #pragma once
 
-#include "grid/base/buttonsvz.h"
 #include "grid/core/datalinkvz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbmodel/filterexprvz.h"
-#include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/lists.h"
 
@@ -15,8 +13,23 @@
 #include <vector>
 
 class TDataSource;
-class TDropDownFormCallParamsVz;
 class TSTFilterListLinkVz;
+
+// The size the title's filter form had when it last closed over a column (-1: none yet).
+class TSTFilterFormSizeVz {
+public:
+    bool SaveFormSize() const { return FSaveFormSize; }
+    void SetSaveFormSize(bool Value) { FSaveFormSize = Value; }
+    int FormWidth() const { return FFormWidth; }
+    void SetFormWidth(int Value) { FFormWidth = Value; }
+    int FormHeight() const { return FFormHeight; }
+    void SetFormHeight(int Value) { FFormHeight = Value; }
+
+private:
+    bool FSaveFormSize = true;
+    int FFormWidth = -1;
+    int FFormHeight = -1;
+};
 
 class TSTColumnFilterVz : public TPersistent {
     SDELKA_CLASS(TSTColumnFilterVz, TPersistent)
@@ -47,7 +60,7 @@ public:
     int DropDownListWidth() const { return FDropDownListWidth; }
     void SetDropDownListWidth(int Value) { FDropDownListWidth = Value; }
     // The size the title's filter form had when it last closed over this column.
-    TDropDownFormCallParamsVz* DropDownFormParams() const { return FDropDownFormParams.get(); }
+    TSTFilterFormSizeVz* DropDownFormParams() { return &FDropDownFormParams; }
     const String& KeyCommaText() const { return FKeyCommaText; }
     void SetKeyCommaText(const String& Value) { FKeyCommaText = Value; }
     const Variant& KeyValues() const { return FKeyValues; }
@@ -113,7 +126,7 @@ private:
     String FDataField;
     int FDropDownListRows = 15;
     int FDropDownListWidth = 0;
-    TOwned<TDropDownFormCallParamsVz> FDropDownFormParams;
+    TSTFilterFormSizeVz FDropDownFormParams;
     String FKeyCommaText;
     String FKeyField;
     TOwned<TStringList> FKeys;
@@ -127,18 +140,17 @@ private:
 };
 
 enum TSTFilterLocationVz { stflUnderTitleFilterVz, stflInTitleFilterVz };
-enum TDBGridFilterButtonDrawTimeVz { fbdtAlwaysVz, fbdtWhenRowHotVz, fbdtWhenCellHotVz };
 
-// The grid's filter-row settings.
-class TSTDBGridVzFilter : public TPersistent {
-    SDELKA_CLASS(TSTDBGridVzFilter, TPersistent)
+// What the grid's filter row does: shown or not, where it stands, when a change applies and how
+// tall it is. The grid's STFilter (TSTDBGridVzFilter of grid/dbgrid/dbgridfiltervz.h) adds how
+// the row looks.
+class TSTFilterRowSettingsVz : public TPersistent {
+    SDELKA_CLASS(TSTFilterRowSettingsVz, TPersistent)
 protected:
-    explicit TSTDBGridVzFilter(IFilterHostGridVz* AGrid = nullptr);
-    ~TSTDBGridVzFilter() override;
+    explicit TSTFilterRowSettingsVz(IFilterHostGridVz* AGrid = nullptr) : FGrid(AGrid) {}
+    ~TSTFilterRowSettingsVz() override = default;
 
 public:
-
-    static void Published(TPublished<TSTDBGridVzFilter>& P);
     // Copies Visible and Local.
     void Assign(TPersistent* Source) override;
 
@@ -153,74 +165,25 @@ public:
     bool IsInstantApplyStored() const { return FInstantApplyStored; }
     bool Local() const { return FLocal; }
     void SetLocal(bool Value) { FLocal = Value; }
-
-    TFont* Font() const { return FFont.get(); }
-    void SetFont(TFont* Value) { FFont->Assign(Value); }
-    bool ParentFont() const { return FParentFont; }
-    void SetParentFont(bool Value);
-    bool IsFontStored() const { return !FParentFont; }
-    // The grid's font, blue unless a custom style paints the grid.
-    virtual void DefaultFont(TFont* AFont);
-    void RefreshDefaultFont();
-
-    TColor Color() const { return FColor; }
-    void SetColor(TColor Value);
-    TColor HorzLineColor() const { return FHorzLineColor; }
-    void SetHorzLineColor(TColor Value);
-    TColor VertLineColor() const { return FVertLineColor; }
-    void SetVertLineColor(TColor Value);
     int RowHeight() const { return FRowHeight; }
     void SetRowHeight(int Value);
     int RowLines() const { return FRowLines; }
     void SetRowLines(int Value);
-    TDBGridFilterButtonDrawTimeVz FilterButtonDrawTime() const { return FFilterButtonDrawTime; }
-    void SetFilterButtonDrawTime(TDBGridFilterButtonDrawTimeVz Value);
-    // The stored value once set, else Default (the grid column defaults' value).
-    TEditButtonDrawBackTimeVz FilterButtonDrawBackTime(TEditButtonDrawBackTimeVz Default) const {
-        return FFilterButtonDrawBackTimeStored ? FFilterButtonDrawBackTime : Default;
-    }
-    void SetFilterButtonDrawBackTime(TEditButtonDrawBackTimeVz Value);
-    bool FilterButtonDrawBackTimeStored() const { return FFilterButtonDrawBackTimeStored; }
-    void SetFilterButtonDrawBackTimeStored(bool Value, TEditButtonDrawBackTimeVz Default);
 
     int UpdateCount() const { return FUpdateCount; }
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate() { --FUpdateCount; }
 
-    // The row's height: RowHeight + RowLines text lines when either is set, else the grid's
-    // default row height when the filter font is the grid font's size, else a text line of the
-    // filter font and the grid's interlinear spacing. The measures are the caller's (the grid's
-    // canvas).
-    int RowFullRowHeight(int TextHeightWithLeading, int GridDefaultRowHeight, int WgTextHeight,
-                         int Interlinear) const;
-    // The in-place button's height: the row height unless it is above 1.5 button widths, then the
-    // toolkit's height for that width.
-    int UpdateInplaceEditorButtonHeight(int RowHeight, int ButtonWidth, bool Flat);
-    int InplaceEditorButtonHeight() const { return FInplaceEditorButtonHeight; }
-
-private:
-    void FontChanged(TObject* Sender);
-    void Repaint();
-
+protected:
     IFilterHostGridVz* FGrid;
     bool FVisible = false;
     TSTFilterLocationVz FLocation = stflUnderTitleFilterVz;
     bool FInstantApply = false;
     bool FInstantApplyStored = false;
     bool FLocal = false;
-    TOwned<TFont> FFont;
-    bool FParentFont = true;
-    bool FRefreshingFont = false;
-    TColor FColor = clDefault;
-    TColor FHorzLineColor = clDefault;
-    TColor FVertLineColor = clDefault;
     int FRowHeight = 0;
     int FRowLines = 0;
-    TDBGridFilterButtonDrawTimeVz FFilterButtonDrawTime = fbdtAlwaysVz;
-    TEditButtonDrawBackTimeVz FFilterButtonDrawBackTime = edbtAlwaysVz;
-    bool FFilterButtonDrawBackTimeStored = false;
     int FUpdateCount = 0;
-    int FInplaceEditorButtonHeight = 0;
 };
 
 // The dataset filter string of all filtered columns of a grid ("" when none).
