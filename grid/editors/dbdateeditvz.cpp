@@ -367,19 +367,6 @@ void TCustomDBDateTimeEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditBu
     Handled = true;
 }
 
-namespace {
-// The innermost enabled control of Form under the screen point.
-TControl* ControlAtScreenPointVz(TWinControl* Form, const TPoint& Screen) {
-    TControl* at = Form;
-    while (auto* w = dynamic_cast<TWinControl*>(at)) {
-        TControl* child = w->ControlAtPos(w->ScreenToClient(Screen), false, true);
-        if (!child) break;
-        at = child;
-    }
-    return at;
-}
-}  // namespace
-
 void TCustomDBDateTimeEditVz::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
     auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
     if (control && control == GetEditButtonControlByEditButton(EditButton())) {
