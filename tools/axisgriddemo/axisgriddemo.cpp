@@ -8,6 +8,9 @@
 //   due ID DATE QTY DEPTCODE  the same record's date, quantity and department code
 //   editor TEXT|SELECTED     on F11: the editor's text and its selected part
 //   cell COL ROW LIST        on F10: the grid's column and row and whether a list is open
+//   button X Y               on F9: the screen point of the ellipsis button drawn in the first
+//                            record's ID cell
+//   ellipsis ID              the ID column's ellipsis button was clicked, on that record
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG); so does creating
 // FILE.req (polled), which works while a popup that holds the keyboard is open.
 #include "grid/addons/lookupgridvz.h"
@@ -101,6 +104,15 @@ int main(int argc, char** argv) {
         name->PickList()->Add(String::fromUtf16(s));
     name->SetDropDownWidth(160);
     grid->FindFieldColumn(u"Qty"_S)->SetButtonStyle(cbsDropDown);
+    // The ID cells show an ellipsis button in every row; a press on another row's button goes to
+    // the editor's own button there.
+    TAxisBarVz* id = grid->FindFieldColumn(u"ID"_S);
+    id->SetButtonStyle(cbsEllipsis);
+    id->SetAlwaysShowEditButton(true);
+    id->EditButton()->OnEditButtonClick = [parts](TObject*, bool& Handled) {
+        Print(u"ellipsis "_S + parts->FieldByName(u"ID"_S)->AsString());
+        Handled = true;
+    };
 
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
@@ -113,6 +125,11 @@ int main(int argc, char** argv) {
             auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
             Print(u"cell "_S + QString::number(grid->Col()) + u' ' + QString::number(grid->Row()) + u' ' +
                   (e && e->ListVisible() ? u"open"_S : u"closed"_S));
+        } else if (Key == VK_F9) {
+            Key = 0;
+            const TRect r = grid->CellRect(grid->FindFieldColumn(u"ID"_S)->Index() + 1, 1);
+            const TPoint p = grid->ClientToScreen(TPoint(r.Right - 6, (r.Top + r.Bottom) / 2));
+            Print(u"button "_S + QString::number(p.X) + u' ' + QString::number(p.Y));
         } else if (Key == VK_F11 && grid->InplaceEditor()) {
             Key = 0;
             Print(u"editor "_S + grid->InplaceEditor()->Text() + u'|' + grid->InplaceEditor()->SelText());
