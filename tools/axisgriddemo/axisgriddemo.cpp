@@ -11,9 +11,12 @@
 //   button X Y               on F9: the screen point of the ellipsis button drawn in the first
 //                            record's ID cell
 //   ellipsis ID              the ID column's ellipsis button was clicked, on that record
+//   list FILTER|COUNT        on F8: the departments' filter and the records it leaves (the Dept
+//                            column's open list is filtered by the typed text)
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG); so does creating
 // FILE.req (polled), which works while a popup that holds the keyboard is open.
 #include "grid/addons/lookupgridvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/calculatorvz.h"
@@ -104,6 +107,15 @@ int main(int argc, char** argv) {
         name->PickList()->Add(String::fromUtf16(s));
     name->SetDropDownWidth(160);
     grid->FindFieldColumn(u"Qty"_S)->SetButtonStyle(cbsDropDown);
+    // The department code picks from the departments' list, narrowed to the codes that hold the
+    // typed text while it is open.
+    TAxisBarVz* dept = grid->FindFieldColumn(u"Dept"_S);
+    auto* deptSrc = New<TDataSource>(form);
+    deptSrc->SetDataSet(depts);
+    dept->DropDownBox()->SetListSource(deptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code"_S);
+    dept->DropDownBox()->SetListSourceAutoFilter(true);
+    dept->DropDownBox()->SetListSourceAutoFilterType(lsftContainsVz);
     // The ID cells show an ellipsis button in every row; a press on another row's button goes to
     // the editor's own button there.
     TAxisBarVz* id = grid->FindFieldColumn(u"ID"_S);
@@ -125,6 +137,10 @@ int main(int argc, char** argv) {
             auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
             Print(u"cell "_S + QString::number(grid->Col()) + u' ' + QString::number(grid->Row()) + u' ' +
                   (e && e->ListVisible() ? u"open"_S : u"closed"_S));
+        } else if (Key == VK_F8) {
+            Key = 0;
+            TDataSet* d = grid->FindFieldColumn(u"Dept"_S)->DropDownBox()->ListSource()->DataSet();
+            Print(u"list "_S + d->Filter() + u'|' + QString::number(d->RecordCount()));
         } else if (Key == VK_F9) {
             Key = 0;
             const TRect r = grid->CellRect(grid->FindFieldColumn(u"ID"_S)->Index() + 1, 1);
