@@ -444,6 +444,12 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // A press on the current cell of an editable grid opens the editor, as the base grid does.
         ShowEditor();
     }
+    // A press on an edit button drawn in the cell: the editor's own button takes it, not a drag.
+    if (Button == mbLeft && !indicator && !shift && !ctrl && PressInCellEditButton(Shift, X, Y)) {
+        FTracking = false;
+        FDataTracking = false;
+        FDBGridVzState = dgsNormal;
+    }
     // The release on the same cell is a click of it (the base grid's CellMouseClick).
     FMouseDownCell = cell;
     TCustomControlVz::MouseDown(Button, Shift, X, Y);

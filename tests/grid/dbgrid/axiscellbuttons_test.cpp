@@ -172,4 +172,33 @@ TEST_F(DBGridCellButtons, ALeftButtonInTheFirstColumnIsPressedWhereItIsPaintedPa
     sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(painted + 4, y));
 }
 
+// In the data grid too a press on the edit button drawn in another record's cell goes to the
+// editor's own button: drawn pressed while held, clicked by the release, with no cells selected by
+// the drag.
+TEST_F(DBGridCellButtons, AnEditButtonDrawnInACellIsPressedWhileTheMouseHoldsIt) {
+    TColumnVz* c = G->Columns()->Items(4);
+    c->SetAlwaysShowEditButton(true);
+    c->SetButtonStyle(cbsEllipsis);
+    int clicks = 0;
+    c->EditButton()->OnEditButtonClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    Application->ProcessMessages();
+    const TRect r = G->CellRect(G->DataColToGridCol(4), G->DataRowToGridRow(2));
+    const QPoint at(r.Right - 6, (r.Top + r.Bottom) / 2);
+    const QRect button(at.x() - 4, r.Top + 1, 8, r.Height() - 2);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecNo(), 3);
+    ASSERT_TRUE(G->InplaceEditor() && G->InplaceEditor()->Visible());
+    EXPECT_EQ(clicks, 0);
+    const QImage held = G->Handle()->grab().toImage().copy(button);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+    const QImage up = G->Handle()->grab().toImage().copy(button);
+    EXPECT_NE(held, up);
+}
+
 }  // namespace
