@@ -6,7 +6,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbgrid/datasethandlersvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"

@@ -15,7 +15,7 @@
 #include "platform/rtl/streams.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbgrid/datasethandlersvz.h"
 #include "platform/testing/memdata.h"
 #include "tests/support/input.h"
 

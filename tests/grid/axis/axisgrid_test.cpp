@@ -584,7 +584,9 @@ TEST_F(AxisGrid, TheFrameFollowsTheBordersOptions) {
         ASSERT_EQ(img.size(), QSize(560, 300));
         for (int i = 0; i < 2; ++i) {
             auto expect = [&](int X, int Y, QRgb Color) {
-                if (Color != none) EXPECT_EQ(img.pixel(X, Y) & 0xFFFFFF, Color) << X << "," << Y;
+                if (Color != none) {
+                    EXPECT_EQ(img.pixel(X, Y) & 0xFFFFFF, Color) << X << "," << Y;
+                }
             };
             expect(i, 150, c.Left[i]);
             expect(280, i, c.Top[i]);

@@ -83,6 +83,7 @@ public:
         return DefaultOperator;
     }
     int STFilterColumnOfField(const String&) override { return -1; }
+    bool SearchColumnReadable(int Index) override { return STFilterColumn(Index)->STFilterVisible(); }
     int SelectedIndex() override { return 0; }
     void SetSelectedIndex(int) override {}
     bool SearchPanelActive() override { return false; }
