@@ -8,6 +8,7 @@
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -80,12 +81,16 @@ void Key(QWidget* W, int QtKey, Qt::KeyboardModifiers Mods = Qt::NoModifier, con
     QCoreApplication::sendEvent(W, &release);
 }
 
-void Mouse(QWidget* W, QEvent::Type T, QPoint P, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-    QMouseEvent e(T, P, W->mapToGlobal(P), Qt::LeftButton, Buttons, Mods);
-    QCoreApplication::sendEvent(W, &e);
+// A mouse event at the client point P of the control.
+void Mouse(TWinControl* C, QEvent::Type T, QPoint P, Qt::MouseButtons Buttons,
+           Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QWidget* w = C->Handle();
+    const QPointF at = sdelka::test::ClientToWidget(C, P);
+    QMouseEvent e(T, at, w->mapToGlobal(at), Qt::LeftButton, Buttons, Mods);
+    QCoreApplication::sendEvent(w, &e);
 }
 
-void Click(QWidget* W, QPoint P) {
+void Click(TWinControl* W, QPoint P) {
     Mouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton);
     Mouse(W, QEvent::MouseButtonRelease, P, Qt::NoButton);
 }
@@ -121,7 +126,7 @@ protected:
     }
     static QImage Grab(TTestGrid* G) {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
     }
     static void Save(const QImage& Img, const char* Name) {
         QString dir = QDir::temp().filePath(QStringLiteral("sdelka-grid"));
@@ -673,7 +678,7 @@ TEST_F(GridVz, SidewaysStepsInRowSelectionPassOverHiddenColumns) {
 
 TEST_F(GridVz, ClicksFireCellEventsOnlyWhenPressAndReleaseShareACell) {
     auto* g = MakeGrid(400, 200);
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     Click(w, Center(g->CellRect(2, 2)));
     EXPECT_EQ(g->Col(), 2);
     ASSERT_EQ(g->CellEvents.size(), 2u);
@@ -688,7 +693,7 @@ TEST_F(GridVz, ClicksFireCellEventsOnlyWhenPressAndReleaseShareACell) {
 
 TEST_F(GridVz, ARefusedDoubleClickArrivesAsAPlainPress) {
     auto* g = MakeGrid(400, 200);
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     int dbl = 0;
     g->OnDblClick = [&](TObject*) { ++dbl; };
     QPoint p = Center(g->CellRect(2, 2));
@@ -711,7 +716,7 @@ TEST_F(GridVz, ARefusedDoubleClickArrivesAsAPlainPress) {
 TEST_F(GridVz, DraggingACellRangeSelectsIt) {
     auto* g = MakeGrid(400, 200);
     g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(1, 1)), Qt::LeftButton);
     EXPECT_EQ(g->GridState(), gsSelectingVz);
     Mouse(w, QEvent::MouseMove, Center(g->CellRect(3, 4)), Qt::LeftButton);
@@ -757,7 +762,7 @@ TEST_F(GridVz, DraggingABorderResizesAndAPressThereIsNoMouseDown) {
     auto* g = MakeGrid(400, 200);
     int downs = 0;
     g->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     Mouse(w, QEvent::MouseButtonPress, QPoint(150, 10), Qt::LeftButton);
     EXPECT_EQ(g->GridState(), gsColSizingVz);
     EXPECT_EQ(downs, 0);
@@ -786,7 +791,7 @@ TEST_F(GridVz, RightToLeftSizingFollowsThePointerFromWhereThePressLanded) {
     auto* g = MakeGrid(400, 200);
     g->SetBiDiMode(bdRightToLeft);
     ASSERT_EQ(g->ClientWidth(), 400);
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     for (int off : {-2, 0, 2}) {
         for (int move : {-10, 10}) {
             SCOPED_TRACE(testing::Message() << "off " << off << " move " << move);
@@ -805,7 +810,7 @@ TEST_F(GridVz, RightToLeftSizingFollowsThePointerFromWhereThePressLanded) {
 // still one on the column's other edge, 50 pixels away on the column's side in either reading.
 TEST_F(GridVz, TheSizingLinesStandOnBothEdgesOfTheSizedColumn) {
     auto* g = MakeGrid(400, 200);
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     const struct {
         TBiDiMode Mode;
         int Press, Moving, Still, Wrong;  // Wrong: where the other reading puts the still line
@@ -831,7 +836,7 @@ TEST_F(GridVz, TheSizingLinesStandOnBothEdgesOfTheSizedColumn) {
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     for (auto [half, want] : {std::pair{-10, 4}, std::pair{10, 5}}) {
         std::vector<int> order;
         g->SetColWidths(2, 51);  // marks the moved column
@@ -933,7 +938,7 @@ TEST_F(GridVz, TheEditorShowsTheCellAndNoRed) {
     g->SetRow(2);
     Key(g->Handle(), Qt::Key_F2);
     Application->ProcessMessages();
-    QImage img = g->Handle()->grab().toImage();
+    QImage img = sdelka::test::GrabClient(g);
     Save(img, "editor.png");
     TRect r = g->CellDataRect(2, 2);
     EXPECT_EQ(g->InplaceEditor()->BoundsRect(), r);
@@ -1020,7 +1025,7 @@ TEST_F(GridVz, HotTrackingRepaintsTheCellsThatEnterAndLeaveTheHotState) {
     g->SetBounds(0, 0, 400, 200);
     g->SetParent(Form);
     Form->Show();
-    QWidget* w = g->Handle();
+    TWinControl* w = g;
     Mouse(w, QEvent::MouseMove, Center(g->CellRect(2, 2)), Qt::NoButton);
     EXPECT_EQ(g->HotTrackCell(), (TGridCoord{2, 2}));
     EXPECT_EQ(g->Repainted, (std::vector<TGridCoord>{{2, 2}}));
@@ -1034,7 +1039,7 @@ TEST_F(GridVz, HotTrackingRepaintsTheCellsThatEnterAndLeaveTheHotState) {
     EXPECT_EQ(g->Repainted.back(), (TGridCoord{3, 2}));
     // The plain grid tracks nothing.
     auto* plain = MakeGrid();
-    Mouse(plain->Handle(), QEvent::MouseMove, Center(plain->CellRect(2, 2)), Qt::NoButton);
+    Mouse(plain, QEvent::MouseMove, Center(plain->CellRect(2, 2)), Qt::NoButton);
     EXPECT_EQ(plain->HotTrackCell(), (TGridCoord{-1, -1}));
 }
 
