@@ -78,6 +78,11 @@ void TDBGridFilterHostVz::SetSelectedIndex(int Value) { FGrid->SetSelectedIndex(
 bool TDBGridFilterHostVz::RowSelectOption() { return FGrid->Options().Contains(dgRowSelect); }
 
 IFilterHostGridVz::TSelectionKindVz TDBGridFilterHostVz::SelectionKind() {
+    // A search inside the selection keeps to the selected cells, whatever their kind.
+    if (TDBGridVzSelection* sel = FGrid->Selection()) {
+        if (sel->SelectionType() == gstRectangle && STFilterDataLinkActive()) return gskRectVz;
+        if (sel->SelectionType() == gstColumns && sel->Columns()->Count() > 0) return gskColumnsVz;
+    }
     return FGrid->SelectedRows() && FGrid->SelectedRows()->Count() > 0 ? gskRowsVz : gskNoneVz;
 }
 
@@ -92,6 +97,21 @@ void TDBGridFilterHostVz::SelectedRect(int& LeftCol, int& RightCol, TBookmark& T
     LeftCol = RightCol = -1;
     TopRow.clear();
     BottomRow.clear();
+    TDBGridVzSelection* sel = FGrid->Selection();
+    if (!sel || sel->SelectionType() != gstRectangle || !STFilterDataLinkActive()) return;
+    TDBGridVzSelectionRect* r = sel->Rect();
+    LeftCol = r->LeftCol();
+    RightCol = r->RightCol();
+    TopRow = r->TopRow();
+    BottomRow = r->BottomRow();
+}
+
+std::vector<int> TDBGridFilterHostVz::SelectedColumns() {
+    std::vector<int> r;
+    if (TDBGridVzSelection* sel = FGrid->Selection())
+        for (int i = 0; sel->SelectionType() == gstColumns && i < sel->Columns()->Count(); ++i)
+            r.push_back(sel->Columns()->Items(i)->Index());
+    return r;
 }
 
 void TDBGridFilterHostVz::SaveBookmark() {

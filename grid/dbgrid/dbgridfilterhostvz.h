@@ -53,7 +53,7 @@ public:
     TSelectionKindVz SelectionKind() override;
     std::vector<TBookmark> SelectedRows() override;
     void SelectedRect(int& LeftCol, int& RightCol, TBookmark& TopRow, TBookmark& BottomRow) override;
-    std::vector<int> SelectedColumns() override { return {}; }
+    std::vector<int> SelectedColumns() override;
     void SaveBookmark() override;
     void RestoreBookmark() override;
     bool TakeEscapePending() override { return false; }

@@ -220,4 +220,31 @@ TEST_F(GridSelection, MarkedRecordsOutliveALayoutPassAndGoWithTheDataLink) {
     EXPECT_EQ(G->SelectedRows()->Count(), 0);
 }
 
+
+TEST_F(GridSelection, ASearchInsideTheSelectionKeepsToItsRectangleOrColumns) {
+    // Cell (record r, column c) holds r*10+c.
+    auto find = [&](int Value) {
+        return LocateTextInGrid(G->FilterHost(), String(), IntToStr(Value), {ltoInsideSelectionVz, ltoAllFieldsVz},
+                                ltdAllVz, ltmWholeVz, 0, nullptr);
+    };
+    Sel()->Rect()->Select(2, Bm(2), false);
+    Sel()->Rect()->Select(4, Bm(5), true);
+    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+    T->First();
+    EXPECT_FALSE(find(71)) << "a cell below the rectangle";
+    EXPECT_FALSE(find(31)) << "a cell beside it";
+    EXPECT_EQ(T->RecNo(), 1) << "not found: the record stays";
+    EXPECT_TRUE(find(43));
+    EXPECT_EQ(T->RecNo(), 5);
+    EXPECT_EQ(G->SelectedIndex(), 3);
+
+    Sel()->Columns()->Select(Col(6), false);
+    Sel()->Columns()->Select(Col(8), true);
+    ASSERT_EQ(Sel()->SelectionType(), gstColumns);
+    EXPECT_FALSE(find(17));
+    EXPECT_TRUE(find(68));
+    EXPECT_EQ(T->RecNo(), 7);
+    EXPECT_EQ(G->SelectedIndex(), 8);
+}
+
 }  // namespace
