@@ -340,8 +340,8 @@ void TTimeCalendarViewVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
 void TTimeCalendarViewVz::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
     case WM_CANCELMODE:
+    case WM_KILLFOCUS:
     case CM_SHOWINGCHANGED: ClosePopupList(false); break;
-    case WM_KILLFOCUS: ClosePopupList(false); break;
     case CM_CANCELMODE:
         if (reinterpret_cast<TControl*>(Message.LParam) != FPopupList) ClosePopupList(false);
         break;
