@@ -1281,6 +1281,20 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
               [](TRpReport* R, bool V) { R->CreateInBGThread = V; })
         .Default(0);
     P.Component("PreviewController", &TRpReport::PreviewController, &TRpReport::SetPreviewController);
+    // The handlers, by the names the form that holds the report declares.
+    P.Event("AfterPrint", &TRpReport::AfterPrintEvent);
+    P.Event("AfterPreview", &TRpReport::AfterPreview);
+    P.Event("OnPreviewShowing", &TRpReport::OnPreviewShowing);
+    P.Event("BeforePrint", &TRpReport::BeforePrint);
+    P.Event("OnEndPage", &TRpReport::OnEndPage);
+    P.Event("OnStartPage", &TRpReport::OnStartPage);
+    P.Event("OnNeedData", &TRpReport::OnNeedData);
+    P.Event("OnGetPrinterSettings", &TRpReport::OnGetPrinterSettings);
+    P.Event("OnApplyPrinterSettings", &TRpReport::OnApplyPrinterSettings);
+    P.Event("OnPrevXEvent", &TRpReport::OnPrevXEvent);
+    P.Event("OnStandPrevEvent", &TRpReport::OnStandPrevEvent);
+    P.Event("onStandPrevMouseEvent", &TRpReport::onStandPrevMouseEvent);
+    P.Event("OnExport", &TRpReport::OnExport);
 }
 
 void TRpReport::AfterConstruction() {

@@ -17,6 +17,9 @@
 #include "grid/editors/dbimagevz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/dbricheditvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "grid/memtable/sqldatadrivervz.h"
+#include "platform/db/datasource.h"
 #include "report/rpreport.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
@@ -34,8 +37,10 @@ protected:
     ~TStreamedFormVz() override = default;
 
 public:
+    // A control placed on another (a report's band) is written under it.
     void GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) override {
-        for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<TControl*>(Components(i)); !c || !c->Parent()) Proc(Components(i));
     }
 };
 
@@ -131,6 +136,102 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     ASSERT_NE(report2, nullptr);
     EXPECT_EQ(report2->ReportTitle(), u"Сводная по зарплате"_S);
     UnRegisterClass(TStreamedFormVz::StaticClass());
+}
+
+// A form whose code declares its handlers: the stream names them.
+class THandlersFormVz : public TStreamedFormVz {
+    SDELKA_CLASS(THandlersFormVz, TStreamedFormVz)
+protected:
+    explicit THandlersFormVz(TComponent* AOwner) : TStreamedFormVz(AOwner) {
+        DeclareMethod(u"GridTitleClick"_S, &THandlersFormVz::GridTitleClick);
+        DeclareMethod(u"ColumnGetCellParams"_S, &THandlersFormVz::ColumnGetCellParams);
+        DeclareMethod(u"ReportBeforePrint"_S, &THandlersFormVz::ReportBeforePrint);
+        DeclareMethod(u"TableAfterOpen"_S, &THandlersFormVz::TableAfterOpen);
+        DeclareMethod(u"TableFilterRecord"_S, &THandlersFormVz::TableFilterRecord);
+        DeclareMethod(u"SourceDataChange"_S, &THandlersFormVz::SourceDataChange);
+        DeclareMethod(u"DriverReadRecord"_S, &THandlersFormVz::DriverReadRecord);
+        DeclareMethod(u"EditButtonClick"_S, &THandlersFormVz::EditButtonClick);
+    }
+    ~THandlersFormVz() override = default;
+
+public:
+    void GridTitleClick(TColumnVz*) {}
+    void ColumnGetCellParams(TColumnVz*, bool, TColCellParamsVz*) {}
+    void ReportBeforePrint(TObject*, bool&) {}
+    void TableAfterOpen(TDataSet*) {}
+    void TableFilterRecord(TDataSet*, bool&) {}
+    void SourceDataChange(TObject*, TField*) {}
+    void DriverReadRecord(TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, bool&) {}
+    void EditButtonClick(TObject*, bool&) {}
+};
+
+// The handlers of a grid and its columns, a report and its bands, a table, its data source and
+// driver and an editor go by the names the form declares, and are bound to the form read.
+TEST(FormStream, EventsGoByTheFormsMethodNames) {
+    RegisterClasses({THandlersFormVz::StaticClass(), TDBEditVz::StaticClass(), TRpReport::StaticClass(),
+                     TRpBand::StaticClass()});
+    TOwned<THandlersFormVz> form = NewOwned<THandlersFormVz>(nullptr);
+    form->SetName(u"Form5"_S);
+    THandlersFormVz* f = form.get();
+    auto* grid = Make<TDBGridVz>(f, u"Grid");
+    grid->Columns()->Add()->SetFieldName(u"fio"_S);
+    grid->OnTitleClick = TDBGridVzClickEvent(f, &THandlersFormVz::GridTitleClick);
+    grid->Columns()->Items(0)->OnGetCellParams = TColumnGetCellParamsEventVz(f, &THandlersFormVz::ColumnGetCellParams);
+    grid->OnColEnter = [](TObject*) {};  // set in code, with no name: not written
+    auto* report = Make<TRpReport>(f, u"Report");
+    report->BeforePrint = TRpReportBeforePrintEvent(f, &THandlersFormVz::ReportBeforePrint);
+    TRpBand* band = report->CreateBand(rbDetail);
+    band->SetNativeHeight(100);
+    band->BeforePrint = TRpBandBeforePrintEvent(f, &THandlersFormVz::ReportBeforePrint);
+    auto* table = Make<TMemTableVz>(f, u"Table");
+    table->AfterOpen = TDataSetNotifyEvent(f, &THandlersFormVz::TableAfterOpen);
+    table->SetOnFilterRecord(TFilterRecordEvent(f, &THandlersFormVz::TableFilterRecord));
+    auto* source = Make<TDataSource>(f, u"Source");
+    source->SetDataSet(table);
+    source->OnDataChange = TDataChangeEvent(f, &THandlersFormVz::SourceDataChange);
+    auto* driver = Make<TSQLDataDriverVz>(f, u"Driver");
+    driver->OnReadRecord = TDataDriverReadRecordVzEvent(f, &THandlersFormVz::DriverReadRecord);
+    auto* edit = Make<TDBEditVz>(f, u"Edit");
+    edit->OnButtonClick = TButtonClickEventVz(f, &THandlersFormVz::EditButtonClick);
+
+    const String written = Body(f);
+    for (const char16_t* line : {u"OnTitleClick = GridTitleClick", u"OnGetCellParams = ColumnGetCellParams",
+                                 u"BeforePrint = ReportBeforePrint", u"AfterOpen = TableAfterOpen",
+                                 u"OnFilterRecord = TableFilterRecord", u"OnDataChange = SourceDataChange",
+                                 u"DataSet = Table", u"OnReadRecord = DriverReadRecord",
+                                 u"OnButtonClick = EditButtonClick"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    EXPECT_EQ(written.count(u"BeforePrint = ReportBeforePrint"_S), 2) << written.toStdString();
+    EXPECT_FALSE(written.contains(u"OnColEnter"_S)) << written.toStdString();
+
+    TOwned<THandlersFormVz> copy = NewOwned<THandlersFormVz>(nullptr);
+    THandlersFormVz* c = copy.get();
+    TextToComponent(u"object Form5: THandlersFormVz"_S + written, c);
+    EXPECT_EQ(Body(c).toStdString(), written.toStdString());
+    auto* grid2 = dynamic_cast<TDBGridVz*>(c->FindComponent(u"Grid"_S));
+    auto* report2 = dynamic_cast<TRpReport*>(c->FindComponent(u"Report"_S));
+    auto* table2 = dynamic_cast<TMemTableVz*>(c->FindComponent(u"Table"_S));
+    auto* source2 = dynamic_cast<TDataSource*>(c->FindComponent(u"Source"_S));
+    auto* driver2 = dynamic_cast<TSQLDataDriverVz*>(c->FindComponent(u"Driver"_S));
+    auto* edit2 = dynamic_cast<TDBEditVz*>(c->FindComponent(u"Edit"_S));
+    ASSERT_TRUE(grid2 && report2 && table2 && source2 && driver2 && edit2);
+    EXPECT_TRUE(grid2->OnTitleClick == TDBGridVzClickEvent(c, &THandlersFormVz::GridTitleClick));
+    ASSERT_EQ(grid2->Columns()->Count(), 1);
+    EXPECT_TRUE(grid2->Columns()->Items(0)->OnGetCellParams ==
+                TColumnGetCellParamsEventVz(c, &THandlersFormVz::ColumnGetCellParams));
+    EXPECT_FALSE(grid2->OnColEnter.Assigned());
+    EXPECT_TRUE(report2->BeforePrint == TRpReportBeforePrintEvent(c, &THandlersFormVz::ReportBeforePrint));
+    ASSERT_NE(report2->Bands()->DetailBand(), nullptr);
+    EXPECT_TRUE(report2->Bands()->DetailBand()->BeforePrint ==
+                TRpBandBeforePrintEvent(c, &THandlersFormVz::ReportBeforePrint));
+    EXPECT_TRUE(table2->AfterOpen == TDataSetNotifyEvent(c, &THandlersFormVz::TableAfterOpen));
+    EXPECT_TRUE(table2->OnFilterRecord() == TFilterRecordEvent(c, &THandlersFormVz::TableFilterRecord));
+    EXPECT_EQ(source2->DataSet(), table2);
+    EXPECT_TRUE(source2->OnDataChange == TDataChangeEvent(c, &THandlersFormVz::SourceDataChange));
+    EXPECT_TRUE(driver2->OnReadRecord == TDataDriverReadRecordVzEvent(c, &THandlersFormVz::DriverReadRecord));
+    EXPECT_TRUE(edit2->OnButtonClick == TButtonClickEventVz(c, &THandlersFormVz::EditButtonClick));
+    UnRegisterClass(THandlersFormVz::StaticClass());
 }
 
 }  // namespace
