@@ -1213,7 +1213,11 @@ void TCustomRpReport::Cancel() {
     if (FRpPrinter) FRpPrinter->Cancel();
 }
 
-// ---- TRpReport ----------------------------------------------------------------------------------
+// ---- TRpBasePanel and TRpReport -------------------------------------------------------------------
+
+void TRpBasePanel::Published(TPublished<TRpBasePanel>& P) {
+    HideControlPropertiesRp(P, false);
+}
 
 void TRpReport::Published(TPublished<TRpReport>& P) {
     P.String("BackImageControl", [](TRpReport* R) { return R->BackImageControl; },

@@ -1,7 +1,7 @@
 // A form's worth of the libraries' components in one component stream: a data grid with its
 // grouping, footers, filter row, detail panel and appearance settings, the data-aware editors (an
 // image with its picture, a rich edit with its text) and a report, written
-// together and read back into another container equal property by property.
+// together and read back into another form equal property by property, on the same parents.
 #include "grid/dbgrid/columnfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -21,6 +21,7 @@
 #include "grid/memtable/sqldatadrivervz.h"
 #include "platform/db/datasource.h"
 #include "report/rpreport.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 
@@ -29,25 +30,19 @@
 namespace sdelka::test {
 namespace {
 
-// A form's stand-in: its children are the components it owns, in order.
-class TStreamedFormVz : public TComponent {
-    SDELKA_CLASS(TStreamedFormVz, TComponent)
+// A form: it writes the controls placed on it and the components it holds outside any control.
+class TStreamedFormVz : public TForm {
+    SDELKA_CLASS(TStreamedFormVz, TForm)
 protected:
-    explicit TStreamedFormVz(TComponent* AOwner) : TComponent(AOwner) {}
+    explicit TStreamedFormVz(TComponent* AOwner) : TForm(AOwner) {}
     ~TStreamedFormVz() override = default;
-
-public:
-    // A control placed on another (a report's band) is written under it.
-    void GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) override {
-        for (int i = 0; i < ComponentCount(); ++i)
-            if (auto* c = dynamic_cast<TControl*>(Components(i)); !c || !c->Parent()) Proc(Components(i));
-    }
 };
 
 template <class T>
 T* Make(TComponent* Owner, const char16_t* Name) {
     T* c = New<T>(Owner);
     c->SetName(String::fromUtf16(Name));
+    if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(dynamic_cast<TWinControl*>(Owner));
     return c;
 }
 
@@ -65,6 +60,7 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     form->SetName(u"WageForm"_S);
 
     auto* grid = Make<TDBGridVz>(form.get(), u"Grid");
+    grid->SetBounds(8, 40, 500, 300);
     grid->Columns()->BeginUpdate();
     for (const char16_t* f : {u"nom_group", u"fio", u"summa", u"hours"}) grid->Columns()->Add()->SetFieldName(String::fromUtf16(f));
     grid->Columns()->EndUpdate();
@@ -115,6 +111,9 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     EXPECT_EQ(Body(copy.get()).toStdString(), written.toStdString());
     auto* grid2 = static_cast<TDBGridVz*>(copy->FindComponent(u"Grid"_S));
     ASSERT_NE(grid2, nullptr);
+    EXPECT_EQ(grid2->Owner(), copy.get());
+    EXPECT_EQ(grid2->Parent(), copy.get());
+    EXPECT_EQ(grid2->BoundsRect(), grid->BoundsRect());
     TDBGridVzDataGroupsVz* dg2 = grid2->DataGrouping();
     ASSERT_EQ(dg2->GroupLevels()->Count(), 1);
     EXPECT_EQ(dg2->Level(0)->GridColumn(), grid2->Columns()->Items(0));
