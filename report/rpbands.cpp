@@ -126,6 +126,9 @@ void TRpCustomBand::Published(TPublished<TRpCustomBand>& P) {
     P.Boolean("KeepOnOnePage", [](TRpCustomBand* B) { return B->KeepOnOnePage; },
               [](TRpCustomBand* B, bool V) { B->KeepOnOnePage = V; })
         .Default(0);
+    // The layout's handlers, by the names the form that holds the report declares.
+    P.Event("BeforePrint", &TRpCustomBand::BeforePrint);
+    P.Event("AfterPrint", &TRpCustomBand::AfterPrint);
     P.Enum("BandType", &TRpCustomBand::BandType, &TRpCustomBand::SetBandType,
            {"rbTitle", "rbPageHeader", "rbDetail", "rbPageFooter", "rbSummary", "rbGroupHeader", "rbGroupFooter",
             "rbSubDetail", "rbColumnHeader", "rbOverlay", "rbWild", "rbChild"});

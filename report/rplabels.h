@@ -191,4 +191,5 @@ void PublishLabelCommon(TPublished<C>& P) {
     P.Object("Font", &C::Font, &C::SetFont);
     P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(1);
     P.Boolean("Transparent", &C::Transparent, &C::SetTransparent).Default(0);
+    P.Event("OnPrint", &C::OnPrint);
 }

@@ -140,6 +140,8 @@ void TRpPrintable::BeforeDestruction() {
 }
 
 void TRpPrintable::Published(TPublished<TRpPrintable>& P) {
+    // The printable's place is its Size, in the report's units: the control's are not written.
+    HideControlPropertiesRp(P, true);
     P.Boolean("Enabled", &TRpPrintable::Enabled, &TRpPrintable::SetEnabled).Default(1);
     P.Object("Frame", &TRpPrintable::Frame, &TRpPrintable::SetFrame);
     P.Object("Size", &TRpPrintable::Size, &TRpPrintable::SetSize);

@@ -148,6 +148,28 @@ private:
     TRpPrintable* FParent = nullptr;
 };
 
+// The control's own published properties, kept out of a report's streams: a report, band or
+// printable holds its place and look in properties of its own (its Size in the report's units).
+template <class C>
+void HideControlPropertiesRp(TPublished<C>& P, bool KeepEnabled) {
+    using T = TControl;
+    P.Integer("Left", &T::Left, &T::SetLeft).Stored(false);
+    P.Integer("Top", &T::Top, &T::SetTop).Stored(false);
+    P.Integer("Width", &T::Width, &T::SetWidth).Stored(false);
+    P.Integer("Height", &T::Height, &T::SetHeight).Stored(false);
+    P.Enum("Align", &T::Align, &T::SetAlign, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
+        .Stored(false);
+    P.Set("Anchors", &T::Anchors, &T::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"}).Stored(false);
+    P.Boolean("Visible", &T::Visible, &T::SetVisible).Stored(false);
+    if (!KeepEnabled) P.Boolean("Enabled", &T::Enabled, &T::SetEnabled).Stored(false);
+    P.Integer("Color", &T::Color, &T::SetColor).Stored(false);
+    P.Boolean("ParentColor", &T::ParentColor, &T::SetParentColor).Stored(false);
+    P.Object("Font", &T::Font, &T::SetFont).Stored(false);
+    P.Boolean("ParentFont", &T::ParentFont, &T::SetParentFont).Stored(false);
+    P.String("Hint", &T::Hint, &T::SetHint).Stored(false);
+    P.Boolean("ShowHint", &T::ShowHint, &T::SetShowHint).Stored(false);
+}
+
 class TRpPrintable : public TCustomControl {
     SDELKA_CLASS(TRpPrintable, TCustomControl)
 protected:

@@ -1213,7 +1213,11 @@ void TCustomRpReport::Cancel() {
     if (FRpPrinter) FRpPrinter->Cancel();
 }
 
-// ---- TRpReport ----------------------------------------------------------------------------------
+// ---- TRpBasePanel and TRpReport -------------------------------------------------------------------
+
+void TRpBasePanel::Published(TPublished<TRpBasePanel>& P) {
+    HideControlPropertiesRp(P, false);
+}
 
 void TRpReport::Published(TPublished<TRpReport>& P) {
     P.String("BackImageControl", [](TRpReport* R) { return R->BackImageControl; },
@@ -1281,6 +1285,20 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
               [](TRpReport* R, bool V) { R->CreateInBGThread = V; })
         .Default(0);
     P.Component("PreviewController", &TRpReport::PreviewController, &TRpReport::SetPreviewController);
+    // The handlers, by the names the form that holds the report declares.
+    P.Event("AfterPrint", &TRpReport::AfterPrintEvent);
+    P.Event("AfterPreview", &TRpReport::AfterPreview);
+    P.Event("OnPreviewShowing", &TRpReport::OnPreviewShowing);
+    P.Event("BeforePrint", &TRpReport::BeforePrint);
+    P.Event("OnEndPage", &TRpReport::OnEndPage);
+    P.Event("OnStartPage", &TRpReport::OnStartPage);
+    P.Event("OnNeedData", &TRpReport::OnNeedData);
+    P.Event("OnGetPrinterSettings", &TRpReport::OnGetPrinterSettings);
+    P.Event("OnApplyPrinterSettings", &TRpReport::OnApplyPrinterSettings);
+    P.Event("OnPrevXEvent", &TRpReport::OnPrevXEvent);
+    P.Event("OnStandPrevEvent", &TRpReport::OnStandPrevEvent);
+    P.Event("onStandPrevMouseEvent", &TRpReport::onStandPrevMouseEvent);
+    P.Event("OnExport", &TRpReport::OnExport);
 }
 
 void TRpReport::AfterConstruction() {

@@ -112,6 +112,9 @@ protected:
     ~TRpBasePanel() override;
 
 public:
+    // A band or report keeps its place and look in its own properties: the control's are not
+    // written.
+    static void Published(TPublished<TRpBasePanel>& P);
     int PanelZoom() const override { return FZoom; }
     // The panel's frame; on a report it is painted around the printable area of every page.
     TRpFrame* Frame() const { return FFrame; }

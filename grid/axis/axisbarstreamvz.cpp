@@ -111,6 +111,12 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Boolean("CellDataIsLink", &TAxisBarVz::CellDataIsLink, &TAxisBarVz::SetCellDataIsLink).Default(0);
     P.Object("Title", &TAxisBarVz::Title);
     P.Object("DropDownBox", &TAxisBarVz::DropDownBox, &TAxisBarVz::SetDropDownBox);
+    // The handlers, by the names the form that holds the grid declares.
+    P.Event("OnNotInList", &TAxisBarVz::OnNotInList);
+    P.Event("OnUpdateData", &TAxisBarVz::OnUpdateData);
+    P.Event("OnCellDataLinkClick", &TAxisBarVz::OnCellDataLinkClick);
+    P.Event("OnOpenDropDownForm", &TAxisBarVz::OnOpenDropDownForm);
+    P.Event("OnCloseDropDownForm", &TAxisBarVz::OnCloseDropDownForm);
 }
 
 void TGridAxisBarsVz::SaveToStream(TStream* S) {

@@ -41,6 +41,17 @@ void TColumnVz::Published(TPublished<TColumnVz>& P) {
         .Default(0);
     P.Integer("InRowLineHeight", &C::InRowLineHeight, [](C* Col, int V) { Col->SetInRowLineHeight(std::max(1, V)); })
         .Default(1);
+    P.Event("OnGetCellParams", &C::OnGetCellParams);
+    P.Event("OnGroupGetKeyValue", &C::OnGroupGetKeyValue);
+    P.Event("OnGroupGetKeyValueAsText", &C::OnGroupGetKeyValueAsText);
+    P.Event("OnDataHintShow", &C::OnDataHintShow);
+    P.Event("OnHintShowPause", &C::OnHintShowPause);
+    P.Event("OnCheckDrawRequiredState", &C::OnCheckDrawRequiredState);
+    P.Event("OnAdvDrawDataCell", &C::OnAdvDrawDataCell);
+    P.Event("OnGetHideDuplicatesValue", &C::OnGetHideDuplicatesValue);
+    P.Event("OnDataGroupFooterAggregateValue", &C::OnDataGroupFooterAggregateValue);
+    P.Event("OnDataGroupFooterFinalizeValue", &C::OnDataGroupFooterFinalizeValue);
+    P.Event("OnDataGroupFooterToDisplayText", &C::OnDataGroupFooterToDisplayText);
 }
 
 void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
@@ -98,6 +109,51 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("FooterParams", &C::FooterParams);
     P.Object("TreeViewParams", &C::TreeViewParams);
     P.Object("BackgroundData", &C::DBBackgroundData);
+    // The handlers, by the names the form that holds the grid declares.
+    P.Event("OnActiveGroupingStructChanged", &C::OnActiveGroupingStructChanged);
+    P.Event("OnAdvDrawDataCell", &C::OnAdvDrawDataCell);
+    P.Event("OnApplyFilter", &C::OnApplyFilter);
+    P.Event("OnBuildIndicatorTitleMenu", &C::OnBuildIndicatorTitleMenu);
+    P.Event("OnCellClick", &C::OnCellClick);
+    P.Event("OnCellMouseClick", &C::OnCellMouseClick);
+    P.Event("OnCellMouseDown", &C::OnCellMouseDown);
+    P.Event("OnCheckButton", &C::OnCheckButton);
+    P.Event("OnCheckRowHaveDetailPanel", &C::OnCheckRowHaveDetailPanel);
+    P.Event("OnColEnter", &C::OnColEnter);
+    P.Event("OnColExit", &C::OnColExit);
+    P.Event("OnColWidthsChanged", &C::OnColWidthsChanged);
+    P.Event("OnColumnMoved", &C::OnColumnMoved);
+    P.Event("OnDataGroupFooterAggregateValue", &C::OnDataGroupFooterAggregateValue);
+    P.Event("OnDataGroupFooterFinalizeValue", &C::OnDataGroupFooterFinalizeValue);
+    P.Event("OnDataGroupFooterToDisplayText", &C::OnDataGroupFooterToDisplayText);
+    P.Event("OnDataHintShow", &C::OnDataHintShow);
+    P.Event("OnDrawColumnCell", &C::OnDrawColumnCell);
+    P.Event("OnDrawDataCell", &C::OnDrawDataCell);
+    P.Event("OnDrawFooterCell", &C::OnDrawFooterCell);
+    P.Event("OnDrawTitleCell", &C::OnDrawTitleCell);
+    P.Event("OnEditButtonClick", &C::OnEditButtonClick);
+    P.Event("OnFillSTFilterListValues", &C::OnFillSTFilterListValues);
+    P.Event("OnGetBtnParams", &C::OnGetBtnParams);
+    P.Event("OnGetCellParams", &C::OnGetCellParams);
+    P.Event("OnGetFooterParams", &C::OnGetFooterParams);
+    P.Event("OnGetRowHeight", &C::OnGetRowHeight);
+    P.Event("OnGetTitleParams", &C::OnGetTitleParams);
+    P.Event("OnHintShowPause", &C::OnHintShowPause);
+    P.Event("OnIndicatorTitleMouseDown", &C::OnIndicatorTitleMouseDown);
+    P.Event("OnMouseWheelDown", &C::OnMouseWheelDown);
+    P.Event("OnMouseWheelUp", &C::OnMouseWheelUp);
+    P.Event("OnMoveRecords", &C::OnMoveRecords);
+    P.Event("OnNavigatorPanelButtonClick", &C::OnNavigatorPanelButtonClick);
+    P.Event("OnRowDetailPanelHide", &C::OnRowDetailPanelHide);
+    P.Event("OnRowDetailPanelShow", &C::OnRowDetailPanelShow);
+    P.Event("OnSelectedRowsItemChanged", &C::OnSelectedRowsItemChanged);
+    P.Event("OnSelectionChanged", &C::OnSelectionChanged);
+    P.Event("OnSortMarkingChanged", &C::OnSortMarkingChanged);
+    P.Event("OnSumListAfterRecalcAll", &C::OnSumListAfterRecalcAll);
+    P.Event("OnSumListRecalcAll", &C::OnSumListRecalcAll);
+    P.Event("OnTitleBtnClick", &C::OnTitleBtnClick);
+    P.Event("OnTitleClick", &C::OnTitleClick);
+    P.Event("OnTopLeftChanged", &C::OnTopLeftChanged);
 }
 
 void TDBGridVz::DefineProperties(TFiler* Filer) {

@@ -352,6 +352,7 @@ void TCustomDBCheckBoxVz::Published(TPublished<TCustomDBCheckBoxVz>& P) {
             return c->DataLink()->DataIndepended() && c->State() != cbUnchecked;
         }));
     P.Boolean("WordWrap", &T::WordWrap, &T::SetWordWrap).Default(0);
+    P.Event("OnUpdateData", &TCustomDBCheckBoxVz::OnUpdateData);
 }
 
 void TCustomDBCheckBoxVz::DefineProperties(TFiler* Filer) {

@@ -486,6 +486,8 @@ void TCustomDBDateTimeEditVz::Published(TPublished<TCustomDBDateTimeEditVz>& P) 
         .NoDefault()
         .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->Kind() != dtkCustomVz; }));
     P.String("EditFormat", &T::EditFormat, &T::SetEditFormat).Stored(false);
+    P.Event("OnCloseUp", &TCustomDBDateTimeEditVz::OnCloseUp);
+    P.Event("OnDropDown", &TCustomDBDateTimeEditVz::OnDropDown);
 }
 
 void TCustomDBDateTimeEditVz::DefineProperties(TFiler* Filer) {

@@ -900,6 +900,14 @@ void TCustomDBEditVz::Published(TPublished<TCustomDBEditVz>& P) {
     P.Boolean("HighlightRequired", &T::HighlightRequired, &T::SetHighlightRequired).Default(0);
     P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(0);
     P.Boolean("Tooltips", &T::Tooltips, &T::SetTooltips).Default(0);
+    P.Event("OnUpdateData", &TCustomDBEditVz::OnUpdateData);
+    P.Event("OnGetFieldData", &TCustomDBEditVz::OnGetFieldData);
+    P.Event("OnButtonClick", &TCustomDBEditVz::OnButtonClick);
+    P.Event("OnButtonDown", &TCustomDBEditVz::OnButtonDown);
+    P.Event("OnOpenDropDownForm", &TCustomDBEditVz::OnOpenDropDownForm);
+    P.Event("OnCloseDropDownForm", &TCustomDBEditVz::OnCloseDropDownForm);
+    P.Event("OnCheckDrawRequiredState", &TCustomDBEditVz::OnCheckDrawRequiredState);
+    P.Event("OnGetImageIndex", &TCustomDBEditVz::OnGetImageIndex);
 }
 
 void TDBEditVz::Published(TPublished<TDBEditVz>& P) {

@@ -400,6 +400,7 @@ void TCustomDBNumberEditVz::Published(TPublished<TCustomDBNumberEditVz>& P) {
         .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->Increment() != 1.0L; }));
     P.Extended("MaxValue", &T::MaxValue, &T::SetMaxValue).Stored(given(evMaxValueVz));
     P.Extended("MinValue", &T::MinValue, &T::SetMinValue).Stored(given(evMinValueVz));
+    P.Event("OnDropDown", &TCustomDBNumberEditVz::OnDropDown);
 }
 
 namespace {

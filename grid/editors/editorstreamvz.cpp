@@ -29,6 +29,8 @@ void TCustomDBImageVz::Published(TPublished<TCustomDBImageVz>& P) {
         .Default(ipReduceFitVz);
     P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
     P.Integer("Zoom", &T::Zoom, &T::SetZoom).Default(100);
+    P.Event("OnButtonClick", &T::OnButtonClick);
+    P.Event("OnButtonDown", &T::OnButtonDown);
 }
 
 void TCustomDBRichEditVz::Published(TPublished<TCustomDBRichEditVz>& P) {

@@ -34,6 +34,8 @@ void PublishSQLDriver(TPublished<C>& P) {
     P.String("DeleteSQL", &C::DeleteSQL, &C::SetDeleteSQL).Stored(false);
     P.Object("GetrecCommand", &C::GetrecCommand);
     P.String("GetrecSQL", &C::GetrecSQL, &C::SetGetrecSQL).Stored(false);
+    P.Event("OnExecuteCommand", &C::OnExecuteCommand);
+    P.Event("OnGetBackUpdatedValues", &C::OnGetBackUpdatedValues);
 }
 
 }  // namespace
@@ -41,6 +43,14 @@ void PublishSQLDriver(TPublished<C>& P) {
 void TDataDriverVz::Published(TPublished<TDataDriverVz>& P) {
     P.String("KeyFields", &TDataDriverVz::KeyFields, &TDataDriverVz::SetKeyFields);
     P.Component("ProviderDataSet", &TDataDriverVz::ProviderDataSet, &TDataDriverVz::SetProviderDataSet);
+    // The steps' handlers, by the names the form or data module that holds the driver declares.
+    P.Event("OnAssignFieldValue", &TDataDriverVz::OnAssignFieldValue);
+    P.Event("OnBuildDataStruct", &TDataDriverVz::OnBuildDataStruct);
+    P.Event("OnProduceDataReader", &TDataDriverVz::OnProduceDataReader);
+    P.Event("OnReadRecord", &TDataDriverVz::OnReadRecord);
+    P.Event("OnRefreshRecord", &TDataDriverVz::OnRefreshRecord);
+    P.Event("OnUpdateError", &TDataDriverVz::OnUpdateError);
+    P.Event("OnUpdateRecord", &TDataDriverVz::OnUpdateRecord);
 }
 
 void TSpecMacrosVz::Published(TPublished<TSpecMacrosVz>& P) {
@@ -103,6 +113,7 @@ void TADOCommandVz::Published(TPublished<TADOCommandVz>& P) {
 void TSQLDataDriverVz::Published(TPublished<TSQLDataDriverVz>& P) {
     P.Component("ConnectionProvider", &TSQLDataDriverVz::ConnectionProvider, &TSQLDataDriverVz::SetConnectionProvider);
     PublishSQLDriver(P);
+    P.Event("OnAssignCommandParam", &TSQLDataDriverVz::OnAssignCommandParam);
 }
 
 void TADODataDriverVz::Published(TPublished<TADODataDriverVz>& P) {

@@ -1384,6 +1384,12 @@ void TMemTableVz::Published(TPublished<TMemTableVz>& P) {
     P.Object("FieldDefs", [](TMemTableVz* T) { return T->FieldDefs(); })
         .Stored(std::function<bool(TObject*)>([](TObject* O) { return !static_cast<TMemTableVz*>(O)->Active(); }));
     P.Object("IndexDefs", [](TMemTableVz* T) { return T->IndexDefs(); });
+    P.Event("OnGetFieldValue", &TMemTableVz::OnGetFieldValue);
+    P.Event("OnSetFieldValue", &TMemTableVz::OnSetFieldValue);
+    P.Event("OnTreeNodeExpanding", &TMemTableVz::OnTreeNodeExpanding);
+    P.Event("OnRecordsViewTreeNodeExpanding", &TMemTableVz::OnRecordsViewTreeNodeExpanding);
+    P.Event("OnRecordsViewTreeNodeExpanded", &TMemTableVz::OnRecordsViewTreeNodeExpanded);
+    P.Event("OnRecordsViewCheckMoveNode", &TMemTableVz::OnRecordsViewCheckMoveNode);
 }
 
 // Forms create their tables by name when they are read.

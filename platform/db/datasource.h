@@ -14,6 +14,8 @@ protected:
     ~TDataSource() override;
 
 public:
+    // What a form stream holds (dbstreams.cpp): the data set by name, the switches, the handlers.
+    static void Published(TPublished<TDataSource>& P);
     void BeforeDestruction() override;
 
     TDataSet* DataSet() const { return FDataSet; }

@@ -58,6 +58,33 @@ void TDataSet::Published(TPublished<TDataSet>& P) {
     P.Boolean("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered).Default(0);
     P.Set("FilterOptions", &TDataSet::FilterOptions, &TDataSet::SetFilterOptions, {"foCaseInsensitive", "foNoPartialCompare"})
         .Default(0);
+    // The handlers, by the names the form or data module that holds the data set declares.
+    P.Event("BeforeOpen", &TDataSet::BeforeOpen);
+    P.Event("AfterOpen", &TDataSet::AfterOpen);
+    P.Event("BeforeClose", &TDataSet::BeforeClose);
+    P.Event("AfterClose", &TDataSet::AfterClose);
+    P.Event("BeforeInsert", &TDataSet::BeforeInsert);
+    P.Event("AfterInsert", &TDataSet::AfterInsert);
+    P.Event("BeforeEdit", &TDataSet::BeforeEdit);
+    P.Event("AfterEdit", &TDataSet::AfterEdit);
+    P.Event("BeforePost", &TDataSet::BeforePost);
+    P.Event("AfterPost", &TDataSet::AfterPost);
+    P.Event("BeforeCancel", &TDataSet::BeforeCancel);
+    P.Event("AfterCancel", &TDataSet::AfterCancel);
+    P.Event("BeforeDelete", &TDataSet::BeforeDelete);
+    P.Event("AfterDelete", &TDataSet::AfterDelete);
+    P.Event("BeforeScroll", &TDataSet::BeforeScroll);
+    P.Event("AfterScroll", &TDataSet::AfterScroll);
+    P.Event("BeforeRefresh", &TDataSet::BeforeRefresh);
+    P.Event("AfterRefresh", &TDataSet::AfterRefresh);
+    P.Event("OnCalcFields", &TDataSet::OnCalcFields);
+    P.Event("OnDeleteError", &TDataSet::OnDeleteError);
+    P.Event("OnEditError", &TDataSet::OnEditError);
+    P.EventOf<void(TDataSet*, bool&)>(
+        "OnFilterRecord", [](TDataSet* D) { return D->OnFilterRecord(); },
+        [](TDataSet* D, const TFilterRecordEvent& V) { D->SetOnFilterRecord(V); });
+    P.Event("OnNewRecord", &TDataSet::OnNewRecord);
+    P.Event("OnPostError", &TDataSet::OnPostError);
 }
 
 void TDataSet::Loaded() {

@@ -1,5 +1,6 @@
 // The data layer's definitions in a component stream: field and index definitions as collection
 // items, and parameters with their settings and, once bound, their value.
+#include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
 #include "platform/rtl/filer.h"
@@ -61,3 +62,20 @@ void TParam::DefineProperties(TFiler* Filer) {
         [this](TReader* R) { SetValue(R->ReadVariant()); },
         [this](TWriter* W) { W->WriteVariant(FData); }, FBound);
 }
+
+void TDataSource::Published(TPublished<TDataSource>& P) {
+    P.Boolean("AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit).Default(1);
+    P.Component("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
+    P.Boolean("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled).Default(1);
+    P.Event("OnDataChange", &TDataSource::OnDataChange);
+    P.Event("OnStateChange", &TDataSource::OnStateChange);
+    P.Event("OnUpdateData", &TDataSource::OnUpdateData);
+}
+
+namespace {
+// Made by name when a form stream names it.
+const bool DataSourceRegistered = [] {
+    if (!GetClass(u"TDataSource"_S)) RegisterClass(TDataSource::StaticClass());
+    return true;
+}();
+}  // namespace

@@ -206,6 +206,14 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    // What a form stream holds of a control (controlstream.cpp): its place and size, alignment
+    // and anchors, visibility, enabled state, colour and font, hint and handlers. Read from a
+    // stream, a control is put on the control it was read under.
+    static void Published(TPublished<TControl>& P);
+    TComponent* GetParentComponent() const override;
+    bool HasParent() const override { return true; }
+    void SetParentComponent(TComponent* Value) override;
+    void ReadState(TReader* Reader) override;
 
     // ---- position and size
     int Left() const { return FLeft; }
@@ -452,6 +460,10 @@ protected:
     ~TWinControl() override;
 
 public:
+    // Its handlers in a form stream; a stream writes the controls on it that the root owns as its
+    // children (controlstream.cpp).
+    static void Published(TPublished<TWinControl>& P);
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void BeforeDestruction() override;
 
     // Paints the control as it looks (background, its own painting, graphic children) into DC

@@ -22,6 +22,7 @@ protected:
     ~TCustomGroupBox() override = default;
 
 public:
+    static void Published(TPublished<TCustomGroupBox>& P);  // controlstream.cpp
     TRect AdjustClientRect() const override;
 
 protected:

@@ -46,6 +46,10 @@ protected:
     ~TCustomForm() override;
 
 public:
+    // A form writes the controls on it and the components it holds outside any control
+    // (controlstream.cpp).
+    static void Published(TPublished<TCustomForm>& P);
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void AfterConstruction() override;
     void BeforeDestruction() override;
 
@@ -191,6 +195,9 @@ protected:
     ~TDataModule() override = default;
 
 public:
+    // A data module writes the components it holds (controlstream.cpp).
+    static void Published(TPublished<TDataModule>& P);
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
     void AfterConstruction() override;
     void BeforeDestruction() override;
     TNotifyEvent OnCreate;

@@ -23,6 +23,7 @@ protected:
     ~TLabel() override = default;
 
 public:
+    static void Published(TPublished<TLabel>& P);  // controlstream.cpp
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
     TAlignment Alignment() const { return FAlignment; }
@@ -66,6 +67,7 @@ protected:
     ~TPanel() override = default;
 
 public:
+    static void Published(TPublished<TPanel>& P);  // controlstream.cpp
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
     TBevelCut BevelInner() const { return FBevelInner; }
@@ -103,6 +105,7 @@ protected:
     ~TEdit() override = default;
 
 public:
+    static void Published(TPublished<TEdit>& P);  // controlstream.cpp
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool Value);
     Char PasswordChar() const { return FPasswordChar; }
@@ -176,6 +179,7 @@ protected:
     ~TButton() override = default;
 
 public:
+    static void Published(TPublished<TButton>& P);  // controlstream.cpp
     bool Default() const { return FDefault; }
     void SetDefault(bool Value);
     bool Cancel() const { return FCancel; }
@@ -204,6 +208,7 @@ protected:
     ~TCheckBox() override = default;
 
 public:
+    static void Published(TPublished<TCheckBox>& P);  // controlstream.cpp
     bool Checked() const { return FState == cbChecked; }
     // A change fires OnClick, also when made by code.
     void SetChecked(bool Value) { SetState(Value ? cbChecked : cbUnchecked); }
@@ -232,6 +237,7 @@ protected:
     ~TRadioButton() override = default;
 
 public:
+    static void Published(TPublished<TRadioButton>& P);  // controlstream.cpp
     bool Checked() const { return FChecked; }
     // Checking turns the sibling radio buttons off and fires OnClick, also when made by code.
     void SetChecked(bool Value);
@@ -255,6 +261,7 @@ protected:
     ~TTimer() override;
 
 public:
+    static void Published(TPublished<TTimer>& P);  // controlstream.cpp
     void BeforeDestruction() override;
 
     bool Enabled() const { return FEnabled; }

@@ -52,6 +52,46 @@ bool IsValidIdent(const String& Ident) {
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {}
 
+TMethodTable& TComponent::DeclaredMethods() {
+    if (!FMethods) FMethods = std::make_unique<TMethodTable>();
+    return *FMethods;
+}
+
+// ---- Named methods ------------------------------------------------------------------------------
+
+void TMethodTable::Put(std::unique_ptr<TEntry> E) {
+    for (auto& e : FEntries)
+        if (e->Name.compare(E->Name, Qt::CaseInsensitive) == 0) {
+            e = std::move(E);
+            return;
+        }
+    FEntries.push_back(std::move(E));
+}
+
+const TMethodTable::TEntry* TMethodTable::Entry(const String& Name) const {
+    for (const auto& e : FEntries)
+        if (e->Name.compare(Name, Qt::CaseInsensitive) == 0) return e.get();
+    return nullptr;
+}
+
+TComponent* MethodRootOf(TObject* Instance) {
+    auto* p = dynamic_cast<TPersistent*>(Instance);
+    while (p) {
+        auto* c = dynamic_cast<TComponent*>(p);
+        if (c && c->MethodTable() && c->MethodTable()->Count() > 0) return c;
+        p = p->GetOwner();
+    }
+    return nullptr;
+}
+
+void BindEventText(TPropInfo& Info) {
+    Info.GetStr = [get = Info.GetMethod](TObject* o) { return get(o, MethodRootOf(o)); };
+    Info.SetStr = [set = Info.SetMethod, name = Info.Name](TObject* o, const String& v) {
+        if (!set(o, MethodRootOf(o), v))
+            throw EPropertyError(QStringLiteral("Method %1 for %2 is not declared").arg(v, name));
+    };
+}
+
 void TComponent::AfterConstruction() {
     TComponent* owner = FOwner;
     FOwner = nullptr;
@@ -335,8 +375,11 @@ bool TPropInfo::IsDefaultValue(TObject* Instance) const {
             return HasDefault && GetOrd(Instance) == Default;
         case pkSingle: case pkDouble: case pkExtended: case pkDate:
             return GetFloat(Instance) == 0;
-        case pkString: case pkEvent:
+        case pkString:
             return GetStr(Instance).isEmpty();
+        case pkEvent:
+            // A typed event's name depends on the root it is written with: the writer decides.
+            return GetMethod ? false : GetStr(Instance).isEmpty();
         case pkComponent:
             return GetObj(Instance) == nullptr;
         case pkClass:

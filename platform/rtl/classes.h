@@ -261,6 +261,53 @@ enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLe
 
 using TGetChildProc = std::function<void(TComponent* Child)>;
 
+// The methods a root component (a form, a data module) declares by name, so that a component
+// stream can name them as event handlers: an event whose handler is one of them is written as
+// "OnX = Name" and bound again through the root being read. A handler set in code that is not in
+// the table has no name and is not written.
+class TMethodTable {
+public:
+    // Declares Method under Name (an identifier; a second declaration of a name replaces it).
+    template <class Sig>
+    void Add(const String& Name, const TEvent<Sig>& Method) {
+        auto e = std::make_unique<TTyped<Sig>>();
+        e->Name = Name;
+        e->Method = Method;
+        Put(std::move(e));
+    }
+    // The name under which Method is declared with the same signature, or empty.
+    template <class Sig>
+    String NameOf(const TEvent<Sig>& Method) const {
+        if (!Method) return String();
+        for (const auto& e : FEntries)
+            if (auto* t = dynamic_cast<const TTyped<Sig>*>(e.get()); t && t->Method == Method) return t->Name;
+        return String();
+    }
+    // The method of that name (not case-sensitive) with the signature Sig; false when there is none.
+    template <class Sig>
+    bool Find(const String& Name, TEvent<Sig>& Method) const {
+        auto* t = dynamic_cast<const TTyped<Sig>*>(Entry(Name));
+        if (t) Method = t->Method;
+        return t != nullptr;
+    }
+    // True when a method of that name is declared, whatever its signature.
+    bool Contains(const String& Name) const { return Entry(Name) != nullptr; }
+    int Count() const { return static_cast<int>(FEntries.size()); }
+
+private:
+    struct TEntry {
+        virtual ~TEntry() = default;
+        String Name;
+    };
+    template <class Sig>
+    struct TTyped : TEntry {
+        TEvent<Sig> Method;
+    };
+    void Put(std::unique_ptr<TEntry> E);
+    const TEntry* Entry(const String& Name) const;
+    std::vector<std::unique_ptr<TEntry>> FEntries;
+};
+
 class TComponent : public TPersistent {
     SDELKA_CLASS(TComponent, TPersistent)
 protected:
@@ -299,6 +346,18 @@ public:
 
     TPersistent* GetOwner() override { return FOwner; }
     String GetNamePath() override { return FName; }
+
+    // The methods that a stream read or written with this component as its root names as event
+    // handlers: a form or data module declares its handlers, usually in its constructor:
+    //     DeclareMethod(u"GridDblClick"_S, &TForm5::GridDblClick);
+    template <class C, class R, class... A>
+    void DeclareMethod(const String& MethodName, R (C::*Method)(A...)) {
+        static_assert(std::is_base_of_v<TComponent, C>);
+        DeclaredMethods().Add(MethodName, TEvent<R(A...)>(static_cast<C*>(this), Method));
+    }
+    TMethodTable& DeclaredMethods();
+    // Nullptr while nothing is declared.
+    const TMethodTable* MethodTable() const { return FMethods.get(); }
 
     // Loading protocol: the component stream reader sets csLoading/csReading and calls Loaded
     // once every component of the stream has its properties.
@@ -350,6 +409,7 @@ private:
     std::vector<TComponent*> FFreeNotifies;
     String FName;
     NativeInt FTag = 0;
+    std::unique_ptr<TMethodTable> FMethods;
 };
 
 // True when Name is a valid identifier (letters, digits, underscore; not starting with a digit).
@@ -400,6 +460,12 @@ struct TPropInfo {
     std::function<void(TObject*, const String&)> SetStr;
     std::function<TObject*(TObject*)> GetObj;
     std::function<void(TObject*, TObject*)> SetObj;
+    // pkEvent of a typed event (a TEvent): the name of its handler among the methods Root
+    // declares (empty when unassigned or not declared there), and binding the method Root declares
+    // under a name (an empty name clears the event; false when Root declares no such method for
+    // the event's signature). GetStr/SetStr answer through the nearest owner that declares methods.
+    std::function<String(TObject*, TComponent* Root)> GetMethod;
+    std::function<bool(TObject*, TComponent* Root, const String& Name)> SetMethod;
     // Ordinal default: a property equal to it is not written. Without one (the framework's
     // "nodefault") the value is always written. Strings are written when not empty, floats when
     // not zero, references when assigned.
@@ -414,7 +480,7 @@ struct TPropInfo {
 
     bool IsOrdinal() const { return Kind <= pkSet || Kind == pkCurrency; }
     bool IsFloat() const { return Kind >= pkSingle && Kind <= pkDate; }
-    bool IsWritable() const { return SetOrd || SetFloat || SetStr || SetObj; }
+    bool IsWritable() const { return SetOrd || SetFloat || SetStr || SetObj || SetMethod; }
     bool IsStored(TObject* Instance) const { return StoredConst && (!StoredFn || StoredFn(Instance)); }
     // True when the value equals the property's default (and so is not written).
     bool IsDefaultValue(TObject* Instance) const;
@@ -452,6 +518,12 @@ public:
 private:
     TPropInfo& FInfo;
 };
+
+// The nearest of Instance and its owners (through GetOwner) that declares methods, or nullptr.
+TComponent* MethodRootOf(TObject* Instance);
+// Gives a typed event's entry its GetStr/SetStr, which name and bind its handler through the
+// instance's MethodRootOf (SetStr raises EPropertyError for a name declared nowhere).
+void BindEventText(TPropInfo& Info);
 
 // The declaration side of a class's property table. Getters and setters are member functions of
 // Cls (or of an ancestor); a property without a setter is read-only (a sub-object property is
@@ -513,6 +585,29 @@ public:
     // An event property streamed by handler name: the getter answers the name, the setter binds it.
     template <class G, class S = std::nullptr_t>
     TPropBuilder Event(const char* Name, G Get, S Set = nullptr) { return Str(Name, pkEvent, Get, Set); }
+    // A TEvent member, streamed by the name of its handler among the root's declared methods.
+    template <class C, class Sig>
+    TPropBuilder Event(const char* Name, TEvent<Sig> C::*Member) {
+        return EventOf<Sig>(Name, [Member](Cls* o) -> TEvent<Sig> { return o->*Member; },
+                            [Member](Cls* o, const TEvent<Sig>& v) { o->*Member = v; });
+    }
+    // A typed event behind a getter (answering the TEvent) and a setter (taking one).
+    template <class Sig, class G, class S>
+    TPropBuilder EventOf(const char* Name, G Get, S Set_) {
+        TPropInfo i = Base(Name, pkEvent);
+        i.GetMethod = [Get](TObject* o, TComponent* Root) -> ::String {
+            const TEvent<Sig> e = std::invoke(Get, static_cast<Cls*>(o));
+            return e && Root && Root->MethodTable() ? Root->MethodTable()->NameOf(e) : ::String();
+        };
+        i.SetMethod = [Set_](TObject* o, TComponent* Root, const ::String& N) -> bool {
+            TEvent<Sig> e;
+            if (!N.isEmpty() && (!Root || !Root->MethodTable() || !Root->MethodTable()->Find(N, e))) return false;
+            std::invoke(Set_, static_cast<Cls*>(o), e);
+            return true;
+        };
+        BindEventText(i);
+        return TPropBuilder(FTable.Add(std::move(i)));
+    }
     // An owned sub-object (TPersistent descendant); with a setter, reading assigns into it.
     template <class G, class S = std::nullptr_t>
     TPropBuilder Object(const char* Name, G Get, S Set = nullptr) { return Obj(Name, pkClass, Get, Set); }

@@ -439,10 +439,16 @@ void TWriter::WriteProperty(TPersistent* Instance, PPropInfo Prop) {
             WritePropName(Prop->Name);
             WriteString(Prop->GetStr(Instance));
             break;
-        case pkEvent:
+        case pkEvent: {
+            // A typed event goes by the name its handler has among the root's declared methods;
+            // a handler without one is not written.
+            String name = Prop->GetMethod ? Prop->GetMethod(Instance, FLookupRoot ? FLookupRoot : FRoot)
+                                          : Prop->GetStr(Instance);
+            if (name.isEmpty()) return;
             WritePropName(Prop->Name);
-            WriteIdent(Prop->GetStr(Instance));
+            WriteIdent(name);
             break;
+        }
         case pkComponent: {
             auto* c = static_cast<TComponent*>(Prop->GetObj(Instance));
             String name = ComponentRefName(c, FLookupRoot ? FLookupRoot : FRoot);
@@ -972,11 +978,24 @@ void TReader::ReadPropValue(TPersistent* Instance, PPropInfo Prop) {
         case pkDate: Prop->SetFloat(Instance, ReadDate()); break;
         case pkString: Prop->SetStr(Instance, ReadString()); break;
         case pkEvent: {
-            if (NextValue() == vaNil) {
-                ReadValue();
-                Prop->SetStr(Instance, String());
-            } else {
-                Prop->SetStr(Instance, ReadIdent());
+            String name;
+            if (NextValue() == vaNil) ReadValue();
+            else name = ReadIdent();
+            if (!Prop->SetMethod) {
+                Prop->SetStr(Instance, name);
+            } else if (!Prop->SetMethod(Instance, FRoot, name)) {
+                // The root being read declares no such method: the event stays unassigned, the
+                // rest of the stream reads, and the error is raised once everything is read
+                // (unless OnFindMethod or OnError takes it).
+                bool found = false;
+                bool error = true;
+                if (OnFindMethod) OnFindMethod(this, name, found, error);
+                if (error) {
+                    String msg = QStringLiteral("Error reading %1.%2: method %3 not found in %4")
+                                     .arg(Instance->GetNamePath(), Prop->Name, name,
+                                          FRoot ? FRoot->Name() : String());
+                    if (!Error(msg)) FMethodErrors.push_back(msg);
+                }
             }
             break;
         }
@@ -1116,9 +1135,11 @@ void TReader::ReadComponents(TComponent* AOwner, TComponent* AParent, const std:
         DoFixupReferences();
         for (TComponent* c : FLoaded) c->Loaded();
         FLoaded.clear();
+        RaiseMethodErrors();
     } catch (...) {
         FFixups.clear();
         FLoaded.clear();
+        FMethodErrors.clear();
         FOwner = savedOwner;
         FParent = savedParent;
         FRoot = savedRoot;
@@ -1147,6 +1168,14 @@ void TReader::ReadData(TComponent* Instance) {
     }
     FOwner = savedOwner;
     FParent = savedParent;
+}
+
+void TReader::RaiseMethodErrors() {
+    if (FMethodErrors.empty()) return;
+    String msg = FMethodErrors.front();
+    for (size_t i = 1; i < FMethodErrors.size(); ++i) msg += u'\n' + FMethodErrors[i];
+    FMethodErrors.clear();
+    throw EReadError(msg);
 }
 
 void TReader::DoFixupReferences() {
@@ -1195,8 +1224,10 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         std::vector<TComponent*> loaded;
         loaded.swap(FLoaded);
         for (TComponent* c : loaded) c->Loaded();
+        RaiseMethodErrors();
     } catch (...) {
         FFixups.clear();
+        FMethodErrors.clear();
         std::vector<TComponent*> loaded;
         loaded.swap(FLoaded);
         if (created) {

@@ -142,6 +142,9 @@ public:
     TComponent* ReadComponent(TComponent* Component);
     // The signature and the root record; Root may be nullptr (created from the stream's class,
     // which must be registered). Fix-ups are resolved and Loaded called on every component read.
+    // An event naming a method the root does not declare stays unassigned; once the whole stream
+    // is read, EReadError names every such event (a root the reader made is freed then), unless
+    // OnFindMethod clears its Error or OnError handles the message.
     TComponent* ReadRootComponent(TComponent* Root);
     // Reads child records until vaNull, created with AOwner and AParent; Proc gets each.
     void ReadComponents(TComponent* AOwner, TComponent* AParent, const std::function<void(TComponent*)>& Proc);
@@ -189,6 +192,8 @@ private:
     void SkipBytes(Int64 Count);
     void PropertyError(const String& Name);
     void DoFixupReferences();
+    // Raises the unknown handler names met while reading, one line each.
+    void RaiseMethodErrors();
     void FreeLoadedOnFailure();
     TComponent* FindRootByName(const String& Name);
 
@@ -198,6 +203,7 @@ private:
     bool FCanHandleExcepts = false;
     std::vector<Fixup> FFixups;
     std::vector<TComponent*> FLoaded;
+    std::vector<String> FMethodErrors;
     bool FDefinedHandled = false;  // DefineProperty consumed the current property
     friend class TNestingGuard;
     int FNesting = 0;

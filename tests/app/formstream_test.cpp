@@ -1,7 +1,7 @@
 // A form's worth of the libraries' components in one component stream: a data grid with its
 // grouping, footers, filter row, detail panel and appearance settings, the data-aware editors (an
 // image with its picture, a rich edit with its text) and a report, written
-// together and read back into another container equal property by property.
+// together and read back into another form equal property by property, on the same parents.
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -17,7 +17,11 @@
 #include "grid/editors/dbimagevz.h"
 #include "grid/editors/dbnumbereditvz.h"
 #include "grid/editors/dbricheditvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "grid/memtable/sqldatadrivervz.h"
+#include "platform/db/datasource.h"
 #include "report/rpreport.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 
@@ -26,23 +30,19 @@
 namespace sdelka::test {
 namespace {
 
-// A form's stand-in: its children are the components it owns, in order.
-class TStreamedFormVz : public TComponent {
-    SDELKA_CLASS(TStreamedFormVz, TComponent)
+// A form: it writes the controls placed on it and the components it holds outside any control.
+class TStreamedFormVz : public TForm {
+    SDELKA_CLASS(TStreamedFormVz, TForm)
 protected:
-    explicit TStreamedFormVz(TComponent* AOwner) : TComponent(AOwner) {}
+    explicit TStreamedFormVz(TComponent* AOwner) : TForm(AOwner) {}
     ~TStreamedFormVz() override = default;
-
-public:
-    void GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) override {
-        for (int i = 0; i < ComponentCount(); ++i) Proc(Components(i));
-    }
 };
 
 template <class T>
 T* Make(TComponent* Owner, const char16_t* Name) {
     T* c = New<T>(Owner);
     c->SetName(String::fromUtf16(Name));
+    if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(dynamic_cast<TWinControl*>(Owner));
     return c;
 }
 
@@ -60,6 +60,7 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     form->SetName(u"WageForm"_S);
 
     auto* grid = Make<TDBGridVz>(form.get(), u"Grid");
+    grid->SetBounds(8, 40, 500, 300);
     grid->Columns()->BeginUpdate();
     for (const char16_t* f : {u"nom_group", u"fio", u"summa", u"hours"}) grid->Columns()->Add()->SetFieldName(String::fromUtf16(f));
     grid->Columns()->EndUpdate();
@@ -110,6 +111,9 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     EXPECT_EQ(Body(copy.get()).toStdString(), written.toStdString());
     auto* grid2 = static_cast<TDBGridVz*>(copy->FindComponent(u"Grid"_S));
     ASSERT_NE(grid2, nullptr);
+    EXPECT_EQ(grid2->Owner(), copy.get());
+    EXPECT_EQ(grid2->Parent(), copy.get());
+    EXPECT_EQ(grid2->BoundsRect(), grid->BoundsRect());
     TDBGridVzDataGroupsVz* dg2 = grid2->DataGrouping();
     ASSERT_EQ(dg2->GroupLevels()->Count(), 1);
     EXPECT_EQ(dg2->Level(0)->GridColumn(), grid2->Columns()->Items(0));
@@ -131,6 +135,102 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     ASSERT_NE(report2, nullptr);
     EXPECT_EQ(report2->ReportTitle(), u"Сводная по зарплате"_S);
     UnRegisterClass(TStreamedFormVz::StaticClass());
+}
+
+// A form whose code declares its handlers: the stream names them.
+class THandlersFormVz : public TStreamedFormVz {
+    SDELKA_CLASS(THandlersFormVz, TStreamedFormVz)
+protected:
+    explicit THandlersFormVz(TComponent* AOwner) : TStreamedFormVz(AOwner) {
+        DeclareMethod(u"GridTitleClick"_S, &THandlersFormVz::GridTitleClick);
+        DeclareMethod(u"ColumnGetCellParams"_S, &THandlersFormVz::ColumnGetCellParams);
+        DeclareMethod(u"ReportBeforePrint"_S, &THandlersFormVz::ReportBeforePrint);
+        DeclareMethod(u"TableAfterOpen"_S, &THandlersFormVz::TableAfterOpen);
+        DeclareMethod(u"TableFilterRecord"_S, &THandlersFormVz::TableFilterRecord);
+        DeclareMethod(u"SourceDataChange"_S, &THandlersFormVz::SourceDataChange);
+        DeclareMethod(u"DriverReadRecord"_S, &THandlersFormVz::DriverReadRecord);
+        DeclareMethod(u"EditButtonClick"_S, &THandlersFormVz::EditButtonClick);
+    }
+    ~THandlersFormVz() override = default;
+
+public:
+    void GridTitleClick(TColumnVz*) {}
+    void ColumnGetCellParams(TColumnVz*, bool, TColCellParamsVz*) {}
+    void ReportBeforePrint(TObject*, bool&) {}
+    void TableAfterOpen(TDataSet*) {}
+    void TableFilterRecord(TDataSet*, bool&) {}
+    void SourceDataChange(TObject*, TField*) {}
+    void DriverReadRecord(TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, bool&) {}
+    void EditButtonClick(TObject*, bool&) {}
+};
+
+// The handlers of a grid and its columns, a report and its bands, a table, its data source and
+// driver and an editor go by the names the form declares, and are bound to the form read.
+TEST(FormStream, EventsGoByTheFormsMethodNames) {
+    RegisterClasses({THandlersFormVz::StaticClass(), TDBEditVz::StaticClass(), TRpReport::StaticClass(),
+                     TRpBand::StaticClass()});
+    TOwned<THandlersFormVz> form = NewOwned<THandlersFormVz>(nullptr);
+    form->SetName(u"Form5"_S);
+    THandlersFormVz* f = form.get();
+    auto* grid = Make<TDBGridVz>(f, u"Grid");
+    grid->Columns()->Add()->SetFieldName(u"fio"_S);
+    grid->OnTitleClick = TDBGridVzClickEvent(f, &THandlersFormVz::GridTitleClick);
+    grid->Columns()->Items(0)->OnGetCellParams = TColumnGetCellParamsEventVz(f, &THandlersFormVz::ColumnGetCellParams);
+    grid->OnColEnter = [](TObject*) {};  // set in code, with no name: not written
+    auto* report = Make<TRpReport>(f, u"Report");
+    report->BeforePrint = TRpReportBeforePrintEvent(f, &THandlersFormVz::ReportBeforePrint);
+    TRpBand* band = report->CreateBand(rbDetail);
+    band->SetNativeHeight(100);
+    band->BeforePrint = TRpBandBeforePrintEvent(f, &THandlersFormVz::ReportBeforePrint);
+    auto* table = Make<TMemTableVz>(f, u"Table");
+    table->AfterOpen = TDataSetNotifyEvent(f, &THandlersFormVz::TableAfterOpen);
+    table->SetOnFilterRecord(TFilterRecordEvent(f, &THandlersFormVz::TableFilterRecord));
+    auto* source = Make<TDataSource>(f, u"Source");
+    source->SetDataSet(table);
+    source->OnDataChange = TDataChangeEvent(f, &THandlersFormVz::SourceDataChange);
+    auto* driver = Make<TSQLDataDriverVz>(f, u"Driver");
+    driver->OnReadRecord = TDataDriverReadRecordVzEvent(f, &THandlersFormVz::DriverReadRecord);
+    auto* edit = Make<TDBEditVz>(f, u"Edit");
+    edit->OnButtonClick = TButtonClickEventVz(f, &THandlersFormVz::EditButtonClick);
+
+    const String written = Body(f);
+    for (const char16_t* line : {u"OnTitleClick = GridTitleClick", u"OnGetCellParams = ColumnGetCellParams",
+                                 u"BeforePrint = ReportBeforePrint", u"AfterOpen = TableAfterOpen",
+                                 u"OnFilterRecord = TableFilterRecord", u"OnDataChange = SourceDataChange",
+                                 u"DataSet = Table", u"OnReadRecord = DriverReadRecord",
+                                 u"OnButtonClick = EditButtonClick"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    EXPECT_EQ(written.count(u"BeforePrint = ReportBeforePrint"_S), 2) << written.toStdString();
+    EXPECT_FALSE(written.contains(u"OnColEnter"_S)) << written.toStdString();
+
+    TOwned<THandlersFormVz> copy = NewOwned<THandlersFormVz>(nullptr);
+    THandlersFormVz* c = copy.get();
+    TextToComponent(u"object Form5: THandlersFormVz"_S + written, c);
+    EXPECT_EQ(Body(c).toStdString(), written.toStdString());
+    auto* grid2 = dynamic_cast<TDBGridVz*>(c->FindComponent(u"Grid"_S));
+    auto* report2 = dynamic_cast<TRpReport*>(c->FindComponent(u"Report"_S));
+    auto* table2 = dynamic_cast<TMemTableVz*>(c->FindComponent(u"Table"_S));
+    auto* source2 = dynamic_cast<TDataSource*>(c->FindComponent(u"Source"_S));
+    auto* driver2 = dynamic_cast<TSQLDataDriverVz*>(c->FindComponent(u"Driver"_S));
+    auto* edit2 = dynamic_cast<TDBEditVz*>(c->FindComponent(u"Edit"_S));
+    ASSERT_TRUE(grid2 && report2 && table2 && source2 && driver2 && edit2);
+    EXPECT_TRUE(grid2->OnTitleClick == TDBGridVzClickEvent(c, &THandlersFormVz::GridTitleClick));
+    ASSERT_EQ(grid2->Columns()->Count(), 1);
+    EXPECT_TRUE(grid2->Columns()->Items(0)->OnGetCellParams ==
+                TColumnGetCellParamsEventVz(c, &THandlersFormVz::ColumnGetCellParams));
+    EXPECT_FALSE(grid2->OnColEnter.Assigned());
+    EXPECT_TRUE(report2->BeforePrint == TRpReportBeforePrintEvent(c, &THandlersFormVz::ReportBeforePrint));
+    ASSERT_NE(report2->Bands()->DetailBand(), nullptr);
+    EXPECT_TRUE(report2->Bands()->DetailBand()->BeforePrint ==
+                TRpBandBeforePrintEvent(c, &THandlersFormVz::ReportBeforePrint));
+    EXPECT_TRUE(table2->AfterOpen == TDataSetNotifyEvent(c, &THandlersFormVz::TableAfterOpen));
+    EXPECT_TRUE(table2->OnFilterRecord() == TFilterRecordEvent(c, &THandlersFormVz::TableFilterRecord));
+    EXPECT_EQ(source2->DataSet(), table2);
+    EXPECT_TRUE(source2->OnDataChange == TDataChangeEvent(c, &THandlersFormVz::SourceDataChange));
+    EXPECT_TRUE(driver2->OnReadRecord == TDataDriverReadRecordVzEvent(c, &THandlersFormVz::DriverReadRecord));
+    EXPECT_TRUE(edit2->OnButtonClick == TButtonClickEventVz(c, &THandlersFormVz::EditButtonClick));
+    UnRegisterClass(THandlersFormVz::StaticClass());
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "platform/rtl/streams.h"
 #include "tests/grid/dbgrid/dbgridfixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 struct DBGridStream : DBGridFixture {
@@ -96,8 +98,10 @@ struct DBGridStream : DBGridFixture {
 };
 
 TEST_F(DBGridStream, AFreshGridWritesNoneOfItsSettingsObjects) {
+    // Only the control's own place, size and colour: no settings object writes a property.
     const String text = ComponentToText(G);
-    EXPECT_FALSE(text.contains(u" = "_S)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(u"\\w\\.\\w+ = "_S))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Width = "_S)) << text.toStdString();
 }
 
 TEST_F(DBGridStream, AGroupedGridWithFootersFiltersAndPanelsReadsBackTheSame) {
