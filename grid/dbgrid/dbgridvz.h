@@ -1149,6 +1149,9 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // In DragMode dmAutomatic a left press is the grid's own: a drag begins only from a selected
+    // cell, on the first move after the press.
+    void WndProc(TMessage& Message) override;
     void GridTimerEvent(TObject* Sender) override;
     // The wheel scrolls a memory table's view (Shift moves the record, Ctrl+Shift a page); over
     // other data sets it moves the current record.
@@ -1293,6 +1296,9 @@ private:
     TGridCoord FPressedCell{-1, -1};
     bool FDataTracking = false;
     bool FIndicatorPressed = false;
+    // A press dispatched in automatic drag mode; a selected cell pressed in it (the next move drags).
+    bool FAutoDrag = false;
+    bool FSelectedCellPressed = false;
     bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
     TPopupMenu* FFilterCellMenu = nullptr;
