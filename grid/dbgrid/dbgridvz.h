@@ -856,6 +856,8 @@ public:
     void DrawIndicatorFooterRecordCount(const TRect& ARect);
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
+    // The cell's fill is the theme's (titles, indicator and footers by their fill styles).
+    bool IsCellFillThemed(int ACol, int ARow, TGridDrawState State);
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
     // DataRow -1: found from the node.
     void DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State,

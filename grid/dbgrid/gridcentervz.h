@@ -7,6 +7,7 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbmodel/filterexprvz.h"
 #include "grid/dbgrid/textsearchvz.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/messages.h"
 #include "platform/rtl/events.h"
