@@ -807,6 +807,8 @@ public:
     void DrawIndicatorFooterRecordCount(const TRect& ARect);
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
+    // The cell's fill is the theme's (titles, indicator and footers by their fill styles).
+    bool IsCellFillThemed(int ACol, int ARow, TGridDrawState State);
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State);
     // DataRow -1: found from the node.
     void DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node, TGridDrawState State,
@@ -1100,6 +1102,9 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // In DragMode dmAutomatic a left press is the grid's own: a drag begins only from a selected
+    // cell, on the first move after the press.
+    void WndProc(TMessage& Message) override;
     void GridTimerEvent(TObject* Sender) override;
     // The wheel scrolls a memory table's view (Shift moves the record, Ctrl+Shift a page); over
     // other data sets it moves the current record.
@@ -1245,6 +1250,9 @@ private:
     TGridCoord FPressedCell{-1, -1};
     bool FDataTracking = false;
     bool FIndicatorPressed = false;
+    // A press dispatched in automatic drag mode; a selected cell pressed in it (the next move drags).
+    bool FAutoDrag = false;
+    bool FSelectedCellPressed = false;
     bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;

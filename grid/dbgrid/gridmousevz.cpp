@@ -373,8 +373,13 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         if (!stepLater || rowDiff == 0) MoveCurrentCell(indicator ? Col() : cell.X, cell.Y, true, true);
         else if (!indicator) MoveCurrentCell(cell.X, Row(), true, true);
 
+        // In automatic drag mode a press on a selected cell picks the selection up: the next move
+        // drags it, a release without a move is a click.
+        if (FAutoDrag && !shift && Button == mbLeft && !indicator && column &&
+            FSelection->DataCellSelected(dataCol, ds->Bookmark()))
+            FSelectedCellPressed = true;
         // Dragging in the data area: a rectangle of cells.
-        if (!indicator && (!multi || !FOptions.Contains(dgRowSelect))) {
+        else if (!indicator && (!multi || !FOptions.Contains(dgRowSelect))) {
             FTracking = true;
             FDataTracking = true;
             if (!ctrl && !shift && FOptionsVz.Contains(dghClearSelection)) {
@@ -397,7 +402,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         }
 
         // Marking records: in the indicator, in a row-select grid, or where rectangles are not allowed.
-        if (IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
+        if (!FSelectedCellPressed && IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
             ((FOptions.Contains(dgRowSelect) && !checkBoxes) || indicator || (!rectAllowed && !checkBoxes))) {
             if (shift && rowDiff != 0 && !FSelectionAnchor.empty()) {
                 // The range runs from the anchor of the earlier press to the row clicked.
@@ -438,7 +443,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     if (Button == mbLeft && !indicator && MouseValueCyclingColumn(column) && GetCellAxisBar(cell.X, cell.Y) == column) {
         // No editor over a check box or an image: the release on this cell steps the value.
         FPressedCell = cell;
-    } else if (Button == mbLeft && !indicator && !shift && !ctrl &&
+    } else if (Button == mbLeft && !indicator && !shift && !ctrl && !FSelectedCellPressed &&
                (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && AllowsAutoShowEditor() &&
                FDBGridVzState != dgsRectSelecting) {
         // A press on the current cell of an editable grid opens the editor, as the base grid does.
@@ -573,6 +578,12 @@ bool TCustomDBGridVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TPoint before = FMoveMousePos;
     FMoveMousePos = TPoint(X, Y);
+    // A selected cell was pressed in automatic drag mode: the move drags the selection.
+    if (FSelectedCellPressed) {
+        FSelectedCellPressed = false;
+        BeginDrag(true, -1);
+        return;
+    }
     if (RowPanelMouseMove(Shift, X, Y)) return;
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
@@ -758,6 +769,13 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         return;
     }
 
+    // A selected cell pressed for a drag that never began: the press was a click after all.
+    if (FSelectedCellPressed) {
+        FSelectedCellPressed = false;
+        if (Shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
+            FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+        else ClearSelectionIfAllowed();
+    }
     const TGridCoord pressedCell = FPressedCell;
     FPressedCell = TGridCoord{-1, -1};
     FSelecting = false;
@@ -795,10 +813,32 @@ void TCustomDBGridVz::CancelMode() {
     FPressedCell = TGridCoord{-1, -1};
     FDataTracking = false;
     FIndicatorPressed = false;
+    FSelectedCellPressed = false;
     FSelecting = false;
     FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
+}
+
+void TCustomDBGridVz::WndProc(TMessage& Message) {
+    // In automatic drag mode the grid takes a left press itself (as in manual mode), and begins
+    // the drag from a selected cell only (MouseDown, then the first MouseMove).
+    if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic &&
+        !ComponentState().Contains(csDesigning)) {
+        FDragMode = dmManual;
+        FAutoDrag = true;
+        try {
+            TCustomDBAxisGridVz::WndProc(Message);
+        } catch (...) {
+            FAutoDrag = false;
+            FDragMode = dmAutomatic;
+            throw;
+        }
+        FAutoDrag = false;
+        FDragMode = dmAutomatic;
+        return;
+    }
+    TCustomDBAxisGridVz::WndProc(Message);
 }
 
 // ---- the wheel ---------------------------------------------------------------------------------

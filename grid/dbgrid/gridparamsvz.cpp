@@ -307,6 +307,19 @@ void TDBGridFooterParamsVz::SetRowLines(int Value) {
     Relayout();
 }
 
+TCellFillStyleVz TDBGridFooterParamsVz::GetActualFillStyle() {
+    TCellFillStyleVz s = FillStyle();
+    const bool themes = ThemesEnabledVz();
+    if (s == cfstDefaultVz) {
+        const bool footer3D = FGrid && FGrid->OptionsVz().Contains(dghFooter3D);
+        if (footer3D && themes) s = FGrid && FGrid->Flat() ? cfstGradientVz : cfstThemedVz;
+        else s = cfstSolidVz;
+    }
+    if (s == cfstGradientVz && !themes && !(FGrid && FGrid->Style() && FGrid->Style()->GradientEnabledInClassicTheme()))
+        s = cfstSolidVz;
+    return s;
+}
+
 // ---- the tree view -----------------------------------------------------------------------------
 
 void TGridTreeViewParamsVz::SetGlyphStyle(TTreeViewGlyphStyleVz Value) {

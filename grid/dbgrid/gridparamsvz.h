@@ -180,6 +180,8 @@ public:
     void SetRowHeight(int Value);
     int RowLines() const { return FRowLines; }
     void SetRowLines(int Value);
+    // The fill the footer cells take: as the indicator's, the default keyed on dghFooter3D.
+    TCellFillStyleVz GetActualFillStyle();
     // The heights the layout computed for each footer row.
     std::vector<int>& CalculatedRowHeights() { return FCalculatedRowHeights; }
 

@@ -8,6 +8,7 @@
 #include "platform/gui/drawtext.h"
 
 #include <QApplication>
+#include <cstdint>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QGesture>
@@ -312,6 +313,12 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_MOUSELEAVE: CMMouseLeave(Message); break;
     case CM_HINTSHOW: CMHintShow(Message); break;
     case CM_CANCELMODE: CMCancelMode(Message); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: WMMouseDown(Message); break;
     default: DefaultHandler(Message); break;
     }
 }
@@ -351,8 +358,63 @@ void TControl::DblClick() {
     if (OnDblClick) OnDblClick(this);
 }
 
+TMessage PressMessage(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const bool dbl = Shift.Contains(ssDouble);
+    TMessage m{};
+    m.Msg = Button == mbRight    ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
+            : Button == mbMiddle ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN)
+                                 : (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN);
+    WPARAM keys = 0;
+    if (Shift.Contains(ssLeft)) keys |= MK_LBUTTON;
+    if (Shift.Contains(ssRight)) keys |= MK_RBUTTON;
+    if (Shift.Contains(ssMiddle)) keys |= MK_MBUTTON;
+    if (Shift.Contains(ssShift)) keys |= MK_SHIFT;
+    if (Shift.Contains(ssCtrl)) keys |= MK_CONTROL;
+    if (Shift.Contains(ssAlt)) keys |= MK_ALT;
+    m.WParam = keys;
+    m.LParam = static_cast<LPARAM>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(Y)) << 16) |
+                                   static_cast<std::uint16_t>(X));
+    return m;
+}
+
+bool PressOfMessage(const TMessage& Message, TMouseButton& Button, TShiftState& Shift, TPoint& Pos) {
+    switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: Button = mbLeft; break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: Button = mbRight; break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: Button = mbMiddle; break;
+    default: return false;
+    }
+    const WPARAM keys = Message.WParam & 0xFFFF;
+    Shift = TShiftState{};
+    if (keys & MK_LBUTTON) Shift.Include(ssLeft);
+    if (keys & MK_RBUTTON) Shift.Include(ssRight);
+    if (keys & MK_MBUTTON) Shift.Include(ssMiddle);
+    if (keys & MK_SHIFT) Shift.Include(ssShift);
+    if (keys & MK_CONTROL) Shift.Include(ssCtrl);
+    if (keys & MK_ALT) Shift.Include(ssAlt);
+    if (Message.Msg == WM_LBUTTONDBLCLK || Message.Msg == WM_RBUTTONDBLCLK || Message.Msg == WM_MBUTTONDBLCLK)
+        Shift.Include(ssDouble);
+    const auto lp = static_cast<std::uint32_t>(Message.LParam);
+    Pos = TPoint(static_cast<std::int16_t>(lp & 0xFFFF), static_cast<std::int16_t>(lp >> 16));
+    return true;
+}
+
 void TControl::DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A control without double clicks gets a second press as a press.
     if (Shift.Contains(ssDouble) && !FControlStyle.Contains(csDoubleClicks)) Shift.Exclude(ssDouble);
+    TMessage m = PressMessage(Button, Shift, X, Y);
+    WndProc(m);
+}
+
+void TControl::WMMouseDown(TMessage& Message) {
+    TMouseButton Button = mbLeft;
+    TShiftState Shift;
+    TPoint p;
+    if (!PressOfMessage(Message, Button, Shift, p)) return;
+    const int X = p.X, Y = p.Y;
     if (Button == mbLeft && !Shift.Contains(ssDouble) && FDragMode == dmAutomatic) {
         // An automatic drag takes the press: the control sees no press of its own.
         BeginDrag(false);

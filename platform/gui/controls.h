@@ -184,6 +184,11 @@ using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int 
 using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
 using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
+// The press message of a mouse press (LParam the client point, WParam the MK_ key state with the
+// held buttons from Shift), and back: false when Message is no press.
+TMessage PressMessage(TMouseButton Button, TShiftState Shift, int X, int Y);
+bool PressOfMessage(const TMessage& Message, TMouseButton& Button, TShiftState& Shift, TPoint& Pos);
+
 // The drag object of the drag under way, or nullptr.
 TDragObject* CurrentDragObject();
 // Pixels the pointer must travel before a drag that was not begun at once starts (5).
@@ -337,6 +342,10 @@ public:
     virtual void DblClick();
 
     // Input entry points, as a parent routes them to a graphic control or the host calls them.
+    // A press reaches the control as its message (WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN
+    // ..., see PressMessage) through WndProc, so a control that overrides WndProc sees it before
+    // the framework's handling: a left press in DragMode dmAutomatic begins the drag and the
+    // control sees no press; any other press is a click's first half and MouseDown.
     void DoMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void DoMouseMove(TShiftState Shift, int X, int Y);
     void DoMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -396,6 +405,8 @@ protected:
     virtual void CMMouseLeave(TMessage& Message);
     virtual void CMHintShow(TMessage& Message) {}
     virtual void CMCancelMode(TMessage& Message) {}
+    // A press message (see DoMouseDown).
+    virtual void WMMouseDown(TMessage& Message);
     // The parent's area where this control's changes must be repainted.
     void InvalidateControl(bool IsVisible, bool IsOpaque);
 

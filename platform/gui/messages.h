@@ -90,6 +90,16 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+// The key state in the low word of a mouse message's WParam. MK_ALT is the framework's own: the
+// window system leaves Alt to the keyboard's state, the press messages a control gets carry it.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+constexpr WPARAM MK_ALT = 0x0800;
 // Files dropped on a window that accepts them (TWinControl::DragAcceptFiles): WParam points to
 // the TDropFiles of the drop, valid during the message.
 constexpr UINT WM_DROPFILES = 0x0233;

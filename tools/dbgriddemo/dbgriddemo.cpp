@@ -39,6 +39,7 @@
 //        "ind nums N,N,..." (the row numbers of the rows in view, top to bottom), "ind end"
 // With --editors the window ("Data grid editors") hosts a data-aware editor of each kind over the
 // grid's cells (editorsdemo.cpp).
+// With --drag the window ("Data grid drag") drags selected cells onto a list (dragdemo.cpp).
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -99,6 +100,7 @@ String TableText(TMemTableVz* T) {
 }  // namespace
 
 int RunHostedEditorsDemo(const QString& Shot);  // editorsdemo.cpp
+int RunCellsDragDemo(const QString& Shot);      // dragdemo.cpp
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
@@ -108,6 +110,13 @@ int main(int argc, char** argv) {
             for (int j = 1; j + 1 < argc; ++j)
                 if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
             return RunHostedEditorsDemo(shot);
+        }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--drag") == 0) {
+            QString shot;
+            for (int j = 1; j + 1 < argc; ++j)
+                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
+            return RunCellsDragDemo(shot);
         }
     bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {

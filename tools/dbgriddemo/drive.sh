@@ -12,7 +12,8 @@
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
 # and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
-# step; and a data-aware editor of each kind hosted over a cell, typed into and posted.
+# step; a data-aware editor of each kind hosted over a cell, typed into and posted; and selected
+# cells dragged onto a list.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -440,6 +441,41 @@ for want in "1 Name Винт" "2 Qty 12" "3 Day 05.03.2026" "4 Kind Гайка" 
             "7 Note Заметка" "8 Photo 12x9"; do
   grep -qxF "posted $want" "$out8" || { echo "MISSING: posted $want"; fail=1; }
 done
+
+# Dragging selected cells (--drag): a rectangle of Name and Qty over three records, selected by a
+# click and a Shift+click, pressed inside and carried onto the list at the right, which adds a line
+# per record; then a press outside the selection is a click of the grid's own and drags nothing.
+out9=$X11DEMO_WORK/drag.log
+demo_start "^Data grid drag$" "$build"/dbgriddemo --drag --shot "$build"/dbgriddemo-shot.png
+to_corner
+dreport() { after "^dlist " key F11; }
+after "^drop " key F10               # the grid has the keys
+click $(last_of "dcell 1 1 " 4-5)
+shiftclick $(last_of "dcell 2 3 " 4-5)
+dreport
+c=($(last_of "dcell 1 2 " 4-5)); d=($(last_of "drop " 2-3))
+xdotool mousemove ${c[0]} ${c[1]} mousedown 1 mousemove $((c[0] + 6)) ${c[1]}
+after "^dragover " xdotool mousemove ${d[0]} ${d[1]}
+after "^enddrag " xdotool mouseup 1
+dreport; shot drag-cells
+click $(last_of "dcell 0 5 " 4-5)
+dreport; shot drag-after
+finish "$out9"
+grep -v "^dcell \|^drop \|^shot " "$out9"
+dblock() { awk -v n="$1" '/^dselection /{b++} b==n' "$out9"; }
+indrag() { dblock "$1" | grep -qxF "$2" || { echo "MISSING in drag report $1: $2"; fail=1; }; }
+indrag 1 "dselection rectangle"
+indrag 1 "dlist 0"
+grep -qxF "dragover accepted" "$out9" || { echo "MISSING: the list accepts the grid's drag"; fail=1; }
+grep -qxF "enddrag list" "$out9" || { echo "MISSING: the drag ended on the list"; fail=1; }
+[ "$(grep -c "^enddrag " "$out9")" = 1 ] || { echo "MISSING: one drag only"; fail=1; }
+indrag 2 "dlist 3"
+for item in "Шайба|3" "Винт|10" "Заклёпка|6"; do indrag 2 "ditem $item"; done
+indrag 2 "dselection rectangle"      # the dragged cells stay selected
+indrag 2 "dcurrent 3"                # the press made the pressed cell current
+indrag 3 "dselection none"
+indrag 3 "dcurrent 6"
+indrag 3 "dlist 3"
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -1,6 +1,7 @@
 // The grid's themed branches with the desktop's themes on: a themed title is the style's header
 // section, a theme-defined sort marker the style's arrow; with themes off the plain look stays.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/footersvz.h"
 
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
@@ -95,6 +96,49 @@ TEST_F(ThemedPaint, ATreeSignAndASortArrowComeFromTheStyleWithThemesOn) {
     StyleServices()->SetEnabled(false);
     EXPECT_NE(marker(smstThemeDefinedVz), themedArrow);
     EXPECT_EQ(marker(smstThemeDefinedVz), marker(smstFrameVz)) << "without themes the frame stands in";
+}
+
+}  // namespace
+
+namespace {
+
+// A themed footer is the style's header section, as a themed title is; with themes off the footer
+// keeps its plain fill and raised frame.
+TEST_F(ThemedPaint, AThemedFooterIsTheStylesHeaderSectionOnlyWithThemesOn) {
+    G->SetFooterRowCount(1);
+    G->SetOptionsVz(G->OptionsVz() + dghFooter3D);
+    G->FooterParams()->SetFillStyle(cfstThemedVz);
+    G->Columns()->Items(1)->Footer()->SetValueType(fvtStaticText);
+    G->Columns()->Items(1)->Footer()->SetValue(u"Итого"_S);
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(1), G->RowCount());
+    ASSERT_GT(cell.Height(), 4);
+    const QImage plain = Grab(G);
+    EXPECT_FALSE(G->IsCellFillThemed(G->DataColToGridCol(1), G->RowCount(), TGridDrawState{}));
+    const TColor back = G->Columns()->Items(1)->Footer()->Color();
+    EXPECT_EQ(plain.pixel(cell.Left + 3, cell.Top + 3) & 0xFFFFFF, Rgb(back) & 0xFFFFFF);
+
+    StyleServices()->SetEnabled(true);
+    EXPECT_TRUE(G->IsCellFillThemed(G->DataColToGridCol(1), G->RowCount(), TGridDrawState{}));
+    const QImage themed = Grab(G);
+    // The footer cell less its grid lines (the line above the footers and its last column), the
+    // section's own right and bottom border pushed out of it.
+    const TRect box(0, 0, cell.Width() - 1, cell.Height() - 1);
+    TBitmap b;
+    b.SetSize(box.Width() + 2, box.Height() + 2);
+    b.Canvas()->Brush()->SetColor(back);
+    b.Canvas()->FillRect(TRect(0, 0, box.Width() + 2, box.Height() + 2));
+    StyleServices()->DrawHeaderSection(b.Canvas()->Handle(), TRect(0, 0, box.Width() + 2, box.Height() + 2), tsNormal);
+    const QImage style = b.Image().convertToFormat(QImage::Format_RGB32);
+    const TRect inCell(cell.Left, cell.Top + 1, cell.Right - 1, cell.Bottom);
+    EXPECT_EQ(Edges(themed, inCell), Edges(style, box));
+    EXPECT_NE(Edges(themed, inCell), Edges(plain, inCell));
+    // The footer's text is written over the section, not in a box of its own colour.
+    int dark = 0;
+    for (int y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+        for (int x = cell.Left + 2; x < cell.Right - 2; ++x)
+            if (qGray(themed.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 10);
 }
 
 }  // namespace

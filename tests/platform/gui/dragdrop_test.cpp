@@ -214,4 +214,64 @@ TEST_F(DragDropTest, FilesFromAnotherProgramReachTheWindowThatAcceptsThem) {
     EXPECT_TRUE(Target->Files.empty());
 }
 
+
+// A panel in automatic drag mode that sees its presses as messages first: a Ctrl+Alt press is its
+// own (handled as in manual mode), any other press goes on to the framework.
+class TPressTakingPanel : public TPanel {
+    SDELKA_CLASS(TPressTakingPanel, TPanel)
+protected:
+    explicit TPressTakingPanel(TComponent* AOwner) : TPanel(AOwner) {}
+
+public:
+    std::vector<UINT> Messages;
+    TShiftState TakenShift;
+    TPoint TakenPos{-1, -1};
+
+protected:
+    void WndProc(TMessage& Message) override {
+        TMouseButton button = mbLeft;
+        TShiftState shift;
+        TPoint pos;
+        if (PressOfMessage(Message, button, shift, pos)) {
+            Messages.push_back(Message.Msg);
+            if (shift.Contains(ssCtrl) && shift.Contains(ssAlt)) {
+                TakenShift = shift;
+                TakenPos = pos;
+                SetDragMode(dmManual);
+                TPanel::WndProc(Message);
+                SetDragMode(dmAutomatic);
+                return;
+            }
+        }
+        TPanel::WndProc(Message);
+    }
+};
+
+TEST_F(DragDropTest, AControlSeesItsPressAsAMessageBeforeTheAutomaticDrag) {
+    auto* panel = New<TPressTakingPanel>(Form);
+    panel->SetBounds(10, 120, 60, 60);
+    panel->SetParent(Form);
+    panel->SetDragMode(dmAutomatic);
+    int pressed = 0;
+    panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++pressed; };
+    Application->ProcessMessages();
+    QWidget* w = panel->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(7, 9), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(panel->Dragging()) << "the control took the press itself";
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(panel->TakenPos, TPoint(7, 9));
+    EXPECT_EQ(panel->TakenShift, (TShiftState{ssCtrl, ssAlt, ssLeft}));
+    SendMouse(w, QEvent::MouseButtonRelease, QPointF(7, 9));
+
+    // A plain press goes on to the framework, which begins the drag; a right press is a press.
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(7, 9));
+    EXPECT_TRUE(panel->Dragging());
+    EXPECT_EQ(pressed, 1);
+    panel->EndDrag(false);
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(7, 9), Qt::RightButton);
+    SendMouse(w, QEvent::MouseButtonRelease, QPointF(7, 9), Qt::RightButton);
+    EXPECT_EQ(pressed, 2);
+    EXPECT_EQ(panel->Messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
+}
+
 }  // namespace
