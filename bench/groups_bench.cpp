@@ -504,6 +504,18 @@ int main(int argc, char** argv) {
         table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(10000LL * (++turn))));
         table->Post();
     });
+    // The same kind of edit of the counted column (whole numbers, to and from Null): its footers
+    // move by the difference of the values; then the footers are checked against summing anew.
+    const double tEditCount = Median(5, [&] {
+        table->SetRecNo(N / 2 + turn);
+        table->Edit();
+        ++turn;
+        table->FieldByName(u"kol"_S)->SetValue(turn % 2 ? Null() : Variant(turn % 40));
+        table->Post();
+    });
+    const Check byDifference = TreeCheck(tree);
+    tree->RecalculateFootersValues();
+    const bool sameSums = TreeCheck(tree).Mix == byDifference.Mix;
     std::vector<TGroupDataTreeNodeVz*> after;
     for (TGroupDataTreeNodeVz* n = tree->GetFirst(); n; n = tree->GetNext(n))
         if (n->NodeType() != dntDataSetRecordVz) after.push_back(n);
@@ -533,6 +545,8 @@ int main(int argc, char** argv) {
     std::printf("== one change at %d rows (medians)\n", N);
     std::printf("%-28s %10.1f ms   (the same group nodes before and after: %s; full rebuilds: %d)\n", "edit inside a group",
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
+    std::printf("%-28s %10.1f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
+                sameSums ? "yes" : "NO");
     std::printf("%-28s %10.1f ms\n", "insert (append)", tInsert);
     std::printf("%-28s %10.1f ms\n", "delete", tDelete);
     std::printf("%-28s %10.1f ms   (rows listed anew from the whole tree: %lld)\n", "insert typed, new group", tTyped,
