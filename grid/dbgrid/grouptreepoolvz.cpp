@@ -1,8 +1,8 @@
 // The memory of the group tree's nodes. A tree over a large view holds a node per record, made and
 // freed by the hundred thousand at every regrouping: nodes are cut from large blocks (a pointer
-// bump, or a node freed before in the same block) that are aligned to their size and ask for large
-// pages, and a block goes back to the system as soon as its last node is freed (one empty block is
-// kept for the next build). Nodes of another size (a
+// bump, or a node freed before in the same block) aligned to their size, and a block whose last node
+// is freed is kept for the next build (as the general heap keeps what a tree of small nodes frees),
+// so that grouping again does not fault in fresh memory. Nodes of another size (a
 // node class derived from the tree's) come from the general heap. Under the address sanitizer
 // the memory not handed out is poisoned and a freed node is never handed out again (its block goes
 // when all its nodes have gone), so that a node used after it was freed is caught.
@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-
-#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SDELKA_GROUP_NODE_ASAN 1
@@ -52,7 +50,7 @@ struct TGroupNodeBlockVz {
 struct TGroupNodePoolVz {
     std::size_t NodeBytes = 0;
     TGroupNodeBlockVz* Room = nullptr;  // blocks that can hand out a node
-    TGroupNodeBlockVz* Spare = nullptr; // one empty block kept back
+    TGroupNodeBlockVz* Spare = nullptr; // empty blocks kept back, linked through Next
 
     static TGroupNodeBlockVz* BlockOf(void* P) {
         return reinterpret_cast<TGroupNodeBlockVz*>(reinterpret_cast<std::uintptr_t>(P) & ~(GroupNodeBlockBytes - 1));
@@ -76,16 +74,14 @@ struct TGroupNodePoolVz {
 
     TGroupNodeBlockVz* NewBlock() {
         TGroupNodeBlockVz* B = Spare;
-        Spare = nullptr;
+        if (B) Spare = B->Next;
         if (!B) {
             void* Mem = std::aligned_alloc(GroupNodeBlockBytes, GroupNodeBlockBytes);
             if (!Mem) throw std::bad_alloc();
-            // One large page for the block where the system allows it: a fresh block is then
-            // touched with one fault instead of one per small page.
-            madvise(Mem, GroupNodeBlockBytes, MADV_HUGEPAGE);
             B = new (Mem) TGroupNodeBlockVz;
         }
         const std::size_t Head = (sizeof(TGroupNodeBlockVz) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+        B->Prev = B->Next = nullptr;
         B->Free = nullptr;
         B->Bump = reinterpret_cast<char*>(B) + Head;
         B->End = reinterpret_cast<char*>(B) + GroupNodeBlockBytes;
@@ -115,7 +111,11 @@ struct TGroupNodePoolVz {
         TGroupNodeBlockVz* B = BlockOf(P);
         if (--B->Live == 0) {
             if (B->Listed) Unlist(B);
-            if (Spare) std::free(Spare);
+            if (SDELKA_GROUP_NODE_ASAN) {
+                std::free(B);
+                return;
+            }
+            B->Next = Spare;
             Spare = B;
             return;
         }
