@@ -1,5 +1,5 @@
-// The data grid's grouping against its practical limit (a hash GROUP BY over a plain array of the
-// same rows: one pass, no tree, no rows to show) and against the server (GROUP BY ROLLUP over the
+// The data grid's grouping against plain containers over a plain array of the same rows (ordered
+// maps, the yardstick, and a hash GROUP BY: one pass, no tree, no rows to show) and against the server (GROUP BY ROLLUP over the
 // same rows in the private cluster, statement and fetch), grouping by two columns with a footer
 // that sums a money column and counts an integer column. Every contender's groups and sums are
 // reduced to one checksum printed next to its time: a figure only counts when they agree. The
@@ -28,7 +28,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -37,12 +39,31 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
+// BENCH_GROUPS_CPU=1 times the work by the thread's processor time instead of the wall clock: on a
+// machine busy with other work the wall clock counts the waits for a processor as well.
+bool UseCpuClock() {
+    static const bool Cpu = [] {
+        const char* v = std::getenv("BENCH_GROUPS_CPU");
+        return v && *v && *v != '0';
+    }();
+    return Cpu;
+}
+
+double NowMs() {
+    if (UseCpuClock()) {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
 double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& After = {}) {
     std::vector<double> t;
     for (int i = 0; i < Runs; ++i) {
-        const auto a = Clock::now();
+        const double a = NowMs();
         Fn();
-        t.push_back(Ms(a, Clock::now()));
+        t.push_back(NowMs() - a);
         if (After) After();
     }
     std::sort(t.begin(), t.end());
@@ -196,42 +217,81 @@ struct Agg {
     long long Cents = 0, Count = 0, Rows = 0;
 };
 
-Check HashGroupBy(const std::vector<Row>& Rows, const std::vector<QString>& ShopT, const std::vector<QString>& PartT) {
-    QHash<QString, QHash<QString, Agg>> Detail;
-    QHash<QString, Agg> ByShop;
-    Agg All;
-    const QString NullKey = QStringLiteral("\x01");
-    for (std::size_t i = 0; i < Rows.size(); ++i) {
-        const Row& r = Rows[i];
-        const QString& s = r.ShopNull ? NullKey : ShopT[i];
-        Agg& d = Detail[s][PartT[i]];
-        Agg& b = ByShop[s];
-        for (Agg* a : {&d, &b, &All}) {
-            if (!r.SumNull) a->Cents += r.Cents;
-            if (!r.QtyNull) ++a->Count;
-            ++a->Rows;
-        }
-    }
-    // The same order as the tree (keys sorted, Null first), so that the mixed checksum agrees.
-    Check c;
-    QStringList shops = ByShop.keys();
+const QString& NullShopKey() {
+    static const QString K = QStringLiteral("\x01");
+    return K;
+}
+
+// Every contender's groups in the tree's order (keys by the variant comparison, Null first), so
+// that the mixed checksum agrees: Shops lists the shop keys, PartsOf a shop's part keys, DetailOf
+// and ShopOf the sums.
+template <class Shops, class PartsOf, class DetailOf, class ShopOf>
+Check EmitGroups(Shops shops, PartsOf partsOf, DetailOf detailOf, ShopOf shopOf, const Agg& All) {
+    const QString& NullKey = NullShopKey();
     std::sort(shops.begin(), shops.end(), [&](const QString& a, const QString& b) {
         if (a == NullKey || b == NullKey) return a == NullKey && b != NullKey;
         return CompareVarValuesVz(Variant(a), Variant(b)) == vrLessThan;
     });
+    Check c;
     for (const QString& s : shops) {
-        QStringList parts = Detail[s].keys();
+        QStringList parts = partsOf(s);
         std::sort(parts.begin(), parts.end(),
                   [](const QString& a, const QString& b) { return CompareVarValuesVz(Variant(a), Variant(b)) == vrLessThan; });
         for (const QString& p : parts) {
-            const Agg& a = Detail[s][p];
+            const Agg& a = detailOf(s, p);
             c.Add(a.Cents, a.Count, a.Rows);
         }
-        const Agg& a = ByShop[s];
+        const Agg& a = shopOf(s);
         c.Add(a.Cents, a.Count, a.Rows);
     }
     c.Add(All.Cents, All.Count, All.Rows);
     return c;
+}
+
+void AddRow(const Row& r, std::initializer_list<Agg*> To) {
+    for (Agg* a : To) {
+        if (!r.SumNull) a->Cents += r.Cents;
+        if (!r.QtyNull) ++a->Count;
+        ++a->Rows;
+    }
+}
+
+Check HashGroupBy(const std::vector<Row>& Rows, const std::vector<QString>& ShopT, const std::vector<QString>& PartT) {
+    QHash<QString, QHash<QString, Agg>> Detail;
+    QHash<QString, Agg> ByShop;
+    Agg All;
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const Row& r = Rows[i];
+        const QString& s = r.ShopNull ? NullShopKey() : ShopT[i];
+        AddRow(r, {&Detail[s][PartT[i]], &ByShop[s], &All});
+    }
+    return EmitGroups(
+        ByShop.keys(), [&](const QString& s) { return Detail[s].keys(); },
+        [&](const QString& s, const QString& p) -> const Agg& { return Detail[s][p]; },
+        [&](const QString& s) -> const Agg& { return ByShop[s]; }, All);
+}
+
+// The same over ordered maps: the groups come out sorted as the tree keeps them.
+Check MapGroupBy(const std::vector<Row>& Rows, const std::vector<QString>& ShopT, const std::vector<QString>& PartT) {
+    std::map<QString, std::map<QString, Agg>> Detail;
+    std::map<QString, Agg> ByShop;
+    Agg All;
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const Row& r = Rows[i];
+        const QString& s = r.ShopNull ? NullShopKey() : ShopT[i];
+        AddRow(r, {&Detail[s][PartT[i]], &ByShop[s], &All});
+    }
+    QStringList shops;
+    for (const auto& kv : ByShop) shops.append(kv.first);
+    return EmitGroups(
+        shops,
+        [&](const QString& s) {
+            QStringList parts;
+            for (const auto& kv : Detail[s]) parts.append(kv.first);
+            return parts;
+        },
+        [&](const QString& s, const QString& p) -> const Agg& { return Detail[s][p]; },
+        [&](const QString& s) -> const Agg& { return ByShop[s]; }, All);
 }
 
 // ---- the server -----------------------------------------------------------------------------------
@@ -359,7 +419,8 @@ int main(int argc, char** argv) {
     groups->GroupLevels()->Add()->SetColumn(columns->Items(2));
     groups->SetDefaultStateExpanded(true);
 
-    std::printf("== grouping %d rows by two columns with a footer (sum of money, count): project | limit | server\n", N);
+    std::printf("== grouping %d rows by two columns with a footer (sum of money, count); %s\n", N,
+                UseCpuClock() ? "the thread's processor time" : "wall clock");
     std::printf("   (rows loaded into the in-memory table in %.0f ms, not counted)\n", tLoad);
     // Before: every record placed by its own search down the tree and every footer stepped over
     // the values (the road still taken for keys of mixed kinds and for aggregating handlers).
@@ -367,20 +428,28 @@ int main(int argc, char** argv) {
     groups->GroupDataTree()->SetBulkBuild(false);
     groups->StepByStep = true;
     // BENCH_GROUPS_SKIP_BEFORE=1 leaves the figure of before out (for a profile of the rest).
+    // Each grouping starts from an empty tree, as the other contenders start from nothing: the
+    // previous run's tree is freed outside the timing.
+    auto Ungroup = [&] {
+        groups->SetActive(false);
+        groups->GroupDataTree()->Clear();
+        groups->GroupDataTree()->Root()->SetFooterItemCount(0);
+    };
     const double tBefore = !Env("BENCH_GROUPS_SKIP_BEFORE").empty() ? 0.0 : Median(3, [&] {
         groups->SetActive(true);
         old = TreeCheck(groups->GroupDataTree());
-    }, [&] { groups->SetActive(false); });
+    }, Ungroup);
     groups->GroupDataTree()->SetBulkBuild(true);
     groups->StepByStep = false;
     Check ours;
     const double tOurs = Median(3, [&] {
         groups->SetActive(true);
         ours = TreeCheck(groups->GroupDataTree());
-    }, [&] { groups->SetActive(false); });
+    }, Ungroup);
     groups->SetActive(true);
-    Check limit;
+    Check limit, map;
     const double tLimit = Median(3, [&] { limit = HashGroupBy(rows, shopT, partT); });
+    const double tMap = Median(3, [&] { map = MapGroupBy(rows, shopT, partT); });
 
     double tServer = 0;
     Check server;
@@ -410,13 +479,18 @@ int main(int argc, char** argv) {
     } else {
         std::printf("   (no cluster: eval \"$(scripts/pg-cluster.sh start build/pg-bench)\" for the server's column)\n");
     }
-    std::printf("%-28s %10.1f ms %10.1f ms %10.1f ms   x%6.2f of limit  x%5.2f of server\n", "group + footers", tOurs, tLimit,
-                tServer, tOurs / tLimit, haveServer ? tOurs / tServer : 0.0);
-    std::printf("%-28s %10.1f ms   x%6.2f of limit   (checksum %lld%s)\n", "  before: record by record", tBefore,
-                tBefore / tLimit, old.Mix, old.Mix == ours.Mix ? "" : "   MISMATCH");
-    std::printf("%-28s %13lld %13lld %13lld   (groups %lld | %lld | %lld)%s\n", "checksums", ours.Mix, limit.Mix, server.Mix,
-                ours.Groups, limit.Groups, server.Groups,
-                ours.Mix == limit.Mix && (!haveServer || ours.Mix == server.Mix) ? "" : "   MISMATCH");
+    // Side by side, each against std::map over the same rows, with its checksum over the values.
+    std::printf("%-34s %10s %10s   %s\n", "contender", "ms", "x std::map", "checksum (groups)");
+    auto Line = [&](const char* Name, double T, const Check& C) {
+        std::printf("%-34s %10.1f %10.2f   %lld (%lld)%s\n", Name, T, T / tMap, C.Mix, C.Groups,
+                    C.Mix == map.Mix ? "" : "   MISMATCH");
+    };
+    Line("grid grouping + footers", tOurs, ours);
+    if (tBefore > 0) Line("  before: record by record", tBefore, old);
+    Line("std::map (ordered)", tMap, map);
+    Line("hash GROUP BY (QHash)", tLimit, limit);
+    // The server's work is not this thread's: its figure is the wall clock's.
+    if (haveServer && !UseCpuClock()) Line("server GROUP BY ROLLUP", tServer, server);
 
     // One change at a time: the tree follows it, the footers are summed again.
     TGridGroupDataTreeVz* tree = groups->GroupDataTree();
@@ -430,6 +504,18 @@ int main(int argc, char** argv) {
         table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(10000LL * (++turn))));
         table->Post();
     });
+    // The same kind of edit of the counted column (whole numbers, to and from Null): its footers
+    // move by the difference of the values; then the footers are checked against summing anew.
+    const double tEditCount = Median(5, [&] {
+        table->SetRecNo(N / 2 + turn);
+        table->Edit();
+        ++turn;
+        table->FieldByName(u"kol"_S)->SetValue(turn % 2 ? Null() : Variant(turn % 40));
+        table->Post();
+    });
+    const Check byDifference = TreeCheck(tree);
+    tree->RecalculateFootersValues();
+    const bool sameSums = TreeCheck(tree).Mix == byDifference.Mix;
     std::vector<TGroupDataTreeNodeVz*> after;
     for (TGroupDataTreeNodeVz* n = tree->GetFirst(); n; n = tree->GetNext(n))
         if (n->NodeType() != dntDataSetRecordVz) after.push_back(n);
@@ -459,6 +545,8 @@ int main(int argc, char** argv) {
     std::printf("== one change at %d rows (medians)\n", N);
     std::printf("%-28s %10.1f ms   (the same group nodes before and after: %s; full rebuilds: %d)\n", "edit inside a group",
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
+    std::printf("%-28s %10.1f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
+                sameSums ? "yes" : "NO");
     std::printf("%-28s %10.1f ms\n", "insert (append)", tInsert);
     std::printf("%-28s %10.1f ms\n", "delete", tDelete);
     std::printf("%-28s %10.1f ms   (rows listed anew from the whole tree: %lld)\n", "insert typed, new group", tTyped,

@@ -136,6 +136,8 @@ void TGridGroupDataTreeVz::ForEachRecordNode(TGroupDataTreeNodeVz* P, const std:
 
 void TGridGroupDataTreeVz::RecalculateFootersValues() {
     TGridDataGroupsVz* G = FGridDataGroups;
+    // Outside a build the footers' fields may have changed: the values kept per record go.
+    if (!FFooterRows) FRowValues.reset();
     if (!G || !G->Footers() || !G->GroupLevels()) return;
     bool AnyFooters = G->Footers()->Count() > 0;
     for (int I = 0; !AnyFooters && I < G->GroupLevels()->Count(); ++I)

@@ -54,8 +54,13 @@ void TGroupDataTreeNodeVz::SetFooterItemCount(Integer Value) {
     FFooterItemCount = Value;
 }
 
+const String& TGroupDataTreeNodeVz::DisplayValue() const {
+    static const String Empty;
+    return FExtra ? FExtra->DisplayValue : Empty;
+}
+
 Variant TGroupDataTreeNodeVz::FullKey() const {
-    if (!VarIsEmpty(FFullKey) || FGroupDataTreeNodeType != dntDataSetRecordVz || !Parent()) return FFullKey;
+    if (FullKeyStored() || FGroupDataTreeNodeType != dntDataSetRecordVz || !Parent()) return FExtra ? FExtra->FullKey : Variant();
     const Integer Depth = Level() - 1;
     Variant Key = VarArrayCreate({0, Depth}, varVariant);
     const TGroupDataTreeNodeVz* N = this;
@@ -68,8 +73,8 @@ Variant TGroupDataTreeNodeVz::FullKey() const {
 }
 
 Variant TGroupDataTreeNodeVz::FooterValues(int Index) const {
-    if (Index < 0 || Index >= static_cast<int>(FFooterValue.size())) return Unassigned();
-    return FFooterValue[std::size_t(Index)];
+    if (!FExtra || Index < 0 || Index >= static_cast<int>(FExtra->FooterValue.size())) return Unassigned();
+    return FExtra->FooterValue[std::size_t(Index)];
 }
 
 Integer TGroupDataTreeNodeVz::RowHeight() {
@@ -641,6 +646,7 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
         TGroupFinallyVz Done([this] { FFooterRows = nullptr; });
         RecalculateFootersValues();
     }
+    KeepRowValues(Bulk ? &FooterRows : nullptr);
     RebuildFlatVisibleList();
     UpdateAllDataRowHeights();
 }
@@ -652,6 +658,7 @@ void TGridGroupDataTreeVz::RebuildDataTree(IMemTableVz* AIntMemTable) {
         TGroupFinallyVz End([this] { EndUpdate(); });
         Clear();
         Root()->SetFooterItemCount(0);
+        FRowValues.reset();
         FRecordNodes.clear();
         FRecordNodesValid = false;
         const Integer N = ActiveCount();
@@ -709,6 +716,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         FillRecordNode(Node, RecNum, Key);
     }
     if (FRecordNodesValid) FRecordNodes[std::size_t(RecNum)] = Node;
+    RowValuesInserted(RecNum);
     // A record typed in opens the groups it lands in. Only the rows that come into view are
     // listed: the new record's own chain of groups, or everything under the highest group that
     // was closed before (its closed row is taken out and listed again open).
@@ -740,6 +748,7 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     if (CompareVarValuesVz(Key, Node->FullKey()) != vrEqual) {
         Node->SetFullKey(Key);
         bool Relist = !UnlistRows(LoneChainTop(Node));
+        RowValuesRead(RecNum);
         UpdateRecordNodePosInTree(Node);
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
@@ -748,7 +757,10 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     } else {
         const Integer I = IndexOfVisibleNode(Node);
         if (I >= 0) G->UpdateDataRowHeight(I);
-        RecalculateFootersOnPaths({Node->Parent()});
+        if (!AdjustFootersForEdit(Node)) {
+            RowValuesRead(RecNum);
+            RecalculateFootersOnPaths({Node->Parent()});
+        }
     }
 }
 
@@ -778,6 +790,7 @@ void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     }
     if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes.size())
         FRecordNodes.erase(FRecordNodes.begin() + RecNum);
+    RowValuesDeleted(RecNum);
     ShiftViewNumbers(RecNum + 1, -1);
     if (Relist) RebuildFlatVisibleList();
     RecalculateFootersOnPaths({Survivor});

@@ -35,16 +35,20 @@ public:
     void SetDataGroupLevel(TGridDataGroupLevelVz* Value) { FDataGroupLevel = Value; }
     Integer DataSetRecordViewNo() const { return FDataSetRecordViewNo; }
     void SetDataSetRecordViewNo(Integer Value) { FDataSetRecordViewNo = Value; }
-    const String& DisplayValue() const { return FDisplayValue; }
-    void SetDisplayValue(const String& Value) { FDisplayValue = Value; }
+    const String& DisplayValue() const;
+    void SetDisplayValue(const String& Value) {
+        if (FExtra || !Value.isEmpty()) Extra().DisplayValue = Value;
+    }
     Integer FooterItemCount() const { return FFooterItemCount; }
     // Appends footer children at the end, or deletes them from the last one down.
     void SetFooterItemCount(Integer Value);
     // The keys of the record's groups and its view number, as an array (a record placed by a
     // rebuild keeps none of its own: it is read from the groups above it).
     Variant FullKey() const;
-    bool FullKeyStored() const { return !VarIsEmpty(FFullKey); }
-    void SetFullKey(const Variant& Value) { FFullKey = Value; }
+    bool FullKeyStored() const { return FExtra && !VarIsEmpty(FExtra->FullKey); }
+    void SetFullKey(const Variant& Value) {
+        if (FExtra || !VarIsEmpty(Value)) Extra().FullKey = Value;
+    }
     TGroupDataTreeNodeTypeVz NodeType() const { return FGroupDataTreeNodeType; }
     void SetNodeType(TGroupDataTreeNodeTypeVz Value) { FGroupDataTreeNodeType = Value; }
     const Variant& KeyValue() const { return FKeyValue; }
@@ -57,10 +61,10 @@ public:
     }
     bool RowHeightNeedUpdate() const { return FRowHeightNeedUpdate; }
     void SetRowHeightNeedUpdate(bool Value) { FRowHeightNeedUpdate = Value; }
-    std::vector<Variant>& FooterValue() { return FFooterValue; }
+    std::vector<Variant>& FooterValue() { return Extra().FooterValue; }
     // The values as they stood before their last step (a sum and a count for an average): what
     // the footers of a parent group are combined from.
-    std::vector<Variant>& FooterAcc() { return FFooterAcc; }
+    std::vector<Variant>& FooterAcc() { return Extra().FooterAcc; }
     // A copy of footer value Index (Unassigned out of range).
     Variant FooterValues(int Index) const;
 
@@ -92,15 +96,31 @@ public:
     // Starts a new record at the end of this group (see the tree's AppendDataRec).
     void AppendDataRec(IMemTableVz* AIntMemTable, TDataSet* ADataSet);
 
+protected:
+    // Nodes come from blocks of their own (grouptreepoolvz.cpp).
+    static void* operator new(std::size_t Size);
+    static void operator delete(void* P, std::size_t Size);
+
 private:
+    // What only some nodes hold (a group its text, a footer its values, a record placed one at a
+    // time its key), made on the first write: a record node of a rebuild has none, and a tree
+    // holds a node per record.
+    struct TExtraVz {
+        String DisplayValue;
+        std::vector<Variant> FooterValue;
+        std::vector<Variant> FooterAcc;
+        Variant FullKey;
+    };
+    TExtraVz& Extra() {
+        if (!FExtra) FExtra = std::make_unique<TExtraVz>();
+        return *FExtra;
+    }
+
     TGridDataGroupFooterVz* FDataGroupFooter = nullptr;
     TGridDataGroupLevelVz* FDataGroupLevel = nullptr;
     Integer FDataSetRecordViewNo = -1;
-    String FDisplayValue;
     Integer FFooterItemCount = 0;
-    std::vector<Variant> FFooterValue;
-    std::vector<Variant> FFooterAcc;
-    Variant FFullKey;
+    std::unique_ptr<TExtraVz> FExtra;
     TGroupDataTreeNodeTypeVz FGroupDataTreeNodeType = dntDataSetRecordVz;
     Variant FKeyValue;
     Integer FRowHeight = 0;
@@ -231,7 +251,16 @@ private:
     // the values to be summed the general way, when a field's values are not of one such kind.
     bool SumFootersTyped(const std::vector<TGroupDataTreeNodeVz*>& FooterNodes, const std::vector<TField*>& Fields);
     Integer ActiveCount() const;
+    // The values the footers read from every record, kept from the last build and following every
+    // record event, so that an edit changes its footers by the difference (groupfootersdeltavz.cpp).
+    void KeepRowValues(TGroupFooterRowsVz* Rows);
+    void RowValuesInserted(Integer RecNum);
+    void RowValuesDeleted(Integer RecNum);
+    void RowValuesRead(Integer RecNum);
+    // False, with nothing changed, when the difference cannot give what summing again gives.
+    bool AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec);
 
+    std::unique_ptr<TGroupFooterRowsVz> FRowValues;
     TGridDataGroupsVz* FGridDataGroups;
     std::vector<TGroupDataTreeNodeVz*> FFlatVisibleList;
     Integer FUpateCount = 0;

@@ -32,11 +32,20 @@ bool IsChildMode(TNodeAttachModeVz Mode) { return Mode == naAddChildVz || Mode =
 
 // ---- TBaseTreeNodeVz ----------------------------------------------------------------------------
 
-TBaseTreeNodeVz::TBaseTreeNodeVz()
-    : FItems(NewOwned<TObjectListVz>()), FVisibleItems(NewOwned<TObjectListVz>()) {}
+TBaseTreeNodeVz::TBaseTreeNodeVz() = default;
 
 TBaseTreeNodeVz::~TBaseTreeNodeVz() {
-    for (Integer I = 0; I < FItems->Count(); ++I) Item(I)->Free();
+    for (Integer I = 0; I < Count(); ++I) Item(I)->Free();
+}
+
+TObjectListVz* TBaseTreeNodeVz::MakeItems() const {
+    FItems = NewOwned<TObjectListVz>();
+    return FItems.get();
+}
+
+TObjectListVz* TBaseTreeNodeVz::MakeVisibleItems() const {
+    FVisibleItems = NewOwned<TObjectListVz>();
+    return FVisibleItems.get();
 }
 
 void TBaseTreeNodeVz::SetExpanded(bool Value) {
@@ -68,12 +77,13 @@ void TBaseTreeNodeVz::ChildVisibleChanged(TBaseTreeNodeVz* /*Child*/) { VisibleI
 void TBaseTreeNodeVz::VisibleItemsBecomeObsolete() { FVisibleItemsObsolete = true; }
 
 void TBaseTreeNodeVz::BuildVisibleItems() {
-    FVisibleItems->Clear();
+    TObjectListVz* L = VisibleItemsList();
+    L->Clear();
     for (Integer I = 0; I < Count(); ++I) {
         TBaseTreeNodeVz* C = Item(I);
-        if (C->Visible()) C->FVisibleIndex = FVisibleItems->Add(C);
+        if (C->Visible()) C->FVisibleIndex = L->Add(C);
     }
-    FVisibleCount = FVisibleItems->Count();
+    FVisibleCount = L->Count();
     FVisibleItemsObsolete = false;
     FHasVisibleChildren = FVisibleCount > 0;
 }
@@ -90,7 +100,7 @@ Integer TBaseTreeNodeVz::VisibleCount() {
 
 TObjectListVz* TBaseTreeNodeVz::VisibleItems() {
     if (FVisibleItemsObsolete) BuildVisibleItems();
-    return Count() == FVisibleCount ? FItems.get() : FVisibleItems.get();
+    return Count() == FVisibleCount ? Items() : VisibleItemsList();
 }
 
 TBaseTreeNodeVz* TBaseTreeNodeVz::VisibleItem(Integer Index) {
@@ -100,7 +110,7 @@ TBaseTreeNodeVz* TBaseTreeNodeVz::VisibleItem(Integer Index) {
 Integer TBaseTreeNodeVz::Add(TBaseTreeNodeVz* Child) {
     if (Child->Owner() != FOwner) throw Exception(QString::fromLatin1(SDifferentOwners));
     bool AllVisible = Count() == FVisibleCount;
-    Integer Pos = FItems->Add(Child);
+    Integer Pos = Items()->Add(Child);
     if (AllVisible && Child->Visible()) {
         Child->FVisibleIndex = Pos;
         ++FVisibleCount;
@@ -112,7 +122,7 @@ Integer TBaseTreeNodeVz::Add(TBaseTreeNodeVz* Child) {
 void TBaseTreeNodeVz::Insert(Integer Index, TBaseTreeNodeVz* Child) {
     if (Child->Owner() != FOwner) throw Exception(QString::fromLatin1(SDifferentOwners));
     bool AllVisible = Count() == FVisibleCount;
-    FItems->Insert(Index, Child);
+    Items()->Insert(Index, Child);
     // While every child is visible the visible list is not used, so it stays valid.
     if (AllVisible && Child->Visible())
         ++FVisibleCount;
@@ -121,13 +131,13 @@ void TBaseTreeNodeVz::Insert(Integer Index, TBaseTreeNodeVz* Child) {
 }
 
 void TBaseTreeNodeVz::Delete(Integer Index) {
-    FItems->Delete(Index);
+    Items()->Delete(Index);
     VisibleItemsBecomeObsolete();
 }
 
 void TBaseTreeNodeVz::Exchange(Integer Index1, Integer Index2) {
     if (Index1 == Index2) return;
-    FItems->Exchange(Index1, Index2);
+    Items()->Exchange(Index1, Index2);
     Item(Index1)->FIndex = Index1;
     Item(Index2)->FIndex = Index2;
 }
@@ -147,8 +157,8 @@ void TBaseTreeNodeVz::SetLevel(Integer NewLevel) {
 }
 
 void TBaseTreeNodeVz::Clear() {
-    FItems->Clear();
-    FVisibleItems->Clear();
+    if (FItems) FItems->Clear();
+    if (FVisibleItems) FVisibleItems->Clear();
     // The visible count still tells the old number of children: read it afresh next time.
     VisibleItemsBecomeObsolete();
 }
@@ -324,7 +334,7 @@ void TTreeListVz::Clear() { DeleteChildren(FRoot); }
 
 void TTreeListVz::UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer FromIndex, Integer ToIndex) {
     if (!Node) Node = FRoot;
-    Node->VisibleItemsList()->Clear();
+    if (Node->FVisibleItems) Node->FVisibleItems->Clear();
     if (FromIndex == -1) FromIndex = 0;
     if (ToIndex == -1) ToIndex = Node->Count() - 1;
     for (Integer I = FromIndex; I <= ToIndex; ++I) {

@@ -1,7 +1,7 @@
 // A general in-memory tree: a container with an invisible root node under which nodes of a
 // configurable node class form an ordered tree. Nodes carry a text, an untyped data object (not
 // owned), their level and index, expanded and visible flags, and a lazily rebuilt list of their
-// visible children. The tree attaches, moves, detaches and deletes nodes, walks them depth-first
+// visible children (both lists are made when first needed: a leaf has none). The tree attaches, moves, detaches and deletes nodes, walks them depth-first
 // (all nodes or only the visible ones), expands and collapses them with a veto event, and sorts
 // siblings with a compare routine. The in-memory dataset's tree mode, the data grid's row grouping
 // and its multi-level titles build their trees on it.
@@ -29,7 +29,7 @@ using TTreeNodeClassVz = TClass;
 class TBaseTreeNodeVz : public TPersistent {
     SDELKA_CLASS(TBaseTreeNodeVz, TPersistent)
 public:
-    // The virtual constructor: lists made, Visible set, Expanded clear, Index -1.
+    // The virtual constructor: Visible set, Expanded clear, Index -1, no lists yet.
     TBaseTreeNodeVz();
     // Frees every child first (each frees its own subtree), then the two lists.
     ~TBaseTreeNodeVz() override;
@@ -47,7 +47,7 @@ public:
     Integer Index() const { return FIndex; }
     void SetIndex(Integer Value) { FIndex = Value; }
     // The children in order; the list does not free them.
-    TObjectListVz* Items() const { return FItems.get(); }
+    TObjectListVz* Items() const { return FItems ? FItems.get() : MakeItems(); }
     Integer Level() const { return FLevel; }
     // Sets the level and renumbers the subtree below it. A level beyond the owner's MaxLevel for
     // this node or any of its descendants raises "TBaseTreeNodeVz.SetLevel: Max level exceed - "
@@ -71,11 +71,11 @@ public:
     TObjectListVz* VisibleItems();
     bool VisibleItemsObsolete() const { return FVisibleItemsObsolete; }
     // The node's own list of visible children as it stands (no rebuild).
-    TObjectListVz* VisibleItemsList() const { return FVisibleItems.get(); }
+    TObjectListVz* VisibleItemsList() const { return FVisibleItems ? FVisibleItems.get() : MakeVisibleItems(); }
 
     // ---- children ----
-    Integer Count() const { return FItems->Count(); }
-    TBaseTreeNodeVz* Item(Integer Index) const { return static_cast<TBaseTreeNodeVz*>(FItems->Items(Index)); }
+    Integer Count() const { return FItems ? FItems->Count() : 0; }
+    TBaseTreeNodeVz* Item(Integer Index) const { return static_cast<TBaseTreeNodeVz*>(Items()->Items(Index)); }
     // The Index-th visible child.
     TBaseTreeNodeVz* VisibleItem(Integer Index);
 
@@ -109,12 +109,16 @@ public:
     virtual void VisibleChanged();
 
 private:
+    friend class TTreeListVz;
+    TObjectListVz* MakeItems() const;
+    TObjectListVz* MakeVisibleItems() const;
+
     TObject* FData = nullptr;
     bool FExpanded = false;
     bool FHasChildren = false;
     bool FHasVisibleChildren = false;
     Integer FIndex = -1;
-    TOwned<TObjectListVz> FItems;
+    mutable TOwned<TObjectListVz> FItems;
     Integer FLevel = 0;
     TTreeListVz* FOwner = nullptr;
     TBaseTreeNodeVz* FParent = nullptr;
@@ -122,7 +126,7 @@ private:
     bool FVisible = true;
     Integer FVisibleCount = 0;
     Integer FVisibleIndex = -1;
-    TOwned<TObjectListVz> FVisibleItems;
+    mutable TOwned<TObjectListVz> FVisibleItems;
     bool FVisibleItemsObsolete = false;
 };
 

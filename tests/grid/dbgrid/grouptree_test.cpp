@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace groupstest;
 
@@ -189,6 +190,70 @@ TEST_P(GroupTreeChanges, MatchAFullRebuild) {
 
 INSTANTIATE_TEST_SUITE_P(Footers, GroupTreeChanges, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "SummedOverAll" : "SummedAlongPaths"; });
+
+// An edit that keeps a record in its groups moves the footers on its path by the difference of its
+// values where that gives what summing again gives (sums of 64-bit integers, counts, a maximum or a
+// minimum passed), else they are summed again; the values kept per record follow records that come
+// and go, so that after every step the footers equal those summed over every record.
+TEST(GroupTreeEdits, FootersFollowByTheDifference) {
+    FormatSettings.DecimalSeparator = u'.';
+    TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
+    T->FieldDefs()->Add(u"Shop"_S, ftString, 20);
+    T->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    T->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    T->CreateDataSet();
+    std::vector<TOwned<TTestGroupGrid>> Grids;
+    auto Make = [&] {
+        Grids.push_back(NewOwned<TTestGroupGrid>(nullptr));
+        TTestGroupGrid* G = Grids.back().get();
+        for (const char16_t* F : {u"Shop", u"Big", u"Qty", u"Big", u"Qty"}) G->Columns->Add(T.get(), String::fromUtf16(F));
+        G->Bind(T.get());
+        G->Groups->SetDefaultStateExpanded(true);
+        TGridDataGroupFooterVz* F = G->Groups->Footers()->Add();
+        F->SetVisible(true);
+        const TGroupFooterValueTypeVz Types[] = {gfvCountVz, gfvSumVz, gfvMaxVz, gfvMinVz, gfvCountVz};
+        for (int J = 0; J < 5; ++J) F->ColumnItems()->Items(J)->SetValueType(Types[J]);
+        G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(0));
+        G->Groups->SetActive(true);
+        return G;
+    };
+    std::mt19937 Rnd(81);
+    auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S)};
+    auto Big = [&] { return Pick(6) ? Variant(static_cast<long long>(Pick(2000)) * 3000000000LL - 3000000000000LL) : Null(); };
+    auto Qty = [&] { return Pick(5) ? Variant(Pick(50) - 10) : Null(); };
+    for (int R = 0; R < 40; ++R) T->AppendRecord({Shops[Pick(3)], Big(), Qty()});
+    TTestGroupGrid* G = Make();
+    // The other grid sums every footer over every record after each change (an aggregate event).
+    TTestGroupGrid* All = Make();
+    All->Groups->AggregateEvents = true;
+    for (int Step = 0; Step < 200; ++Step) {
+        const int Rows = T->RecordCount();
+        const int Op = Pick(10);
+        if (Op == 0) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Insert();
+            T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(3)]);
+            T->FieldByName(u"Big"_S)->SetValue(Big());
+            T->FieldByName(u"Qty"_S)->SetValue(Qty());
+            T->Post();
+        } else if (Op == 1 && Rows > 10) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Delete();
+        } else {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Edit();
+            // Mostly small steps, so that extremes are passed, kept and moved back.
+            if (Pick(2)) T->FieldByName(u"Big"_S)->SetValue(Big());
+            if (Pick(2)) T->FieldByName(u"Qty"_S)->SetValue(Qty());
+            if (Op == 2) T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(3)]);
+            T->Post();
+        }
+        ASSERT_EQ(Dump(G->Tree()), Dump(All->Tree())) << "step " << Step << " op " << Op;
+    }
+    const std::string Incremental = Dump(G->Tree());
+    EXPECT_EQ(Incremental, Dump(Make()->Tree()));
+}
 
 // A large table: a record appended, inserted inside the view (it starts blank, in groups of its
 // own, and moves when posted) or deleted moves only its own rows and its groups' sums; nothing is
@@ -392,6 +457,47 @@ TEST_F(GroupTreeFixture, BuildingInOneGoGivesTheTreeOfOneRecordAtATime) {
         EXPECT_EQ(VarArrayToStrVz(R->FullKey()), VarArrayToStrVz(One->Tree()->GetNodeByRecordViewNo(0)->FullKey()));
         Grids.clear();
     }
+}
+
+// The tree's nodes share large blocks of memory: nodes freed in a scattered order across several
+// blocks and made again never share memory with a node still alive.
+TEST_F(GroupTreeFixture, NodesFreedAndMadeAgainKeepTheirOwnValues) {
+    TGridGroupDataTreeVz* Tr = MakeGrid()->Tree();
+    std::vector<TGroupDataTreeNodeVz*> Live;
+    int Next = 0;
+    auto Make = [&](int Count) {
+        for (int I = 0; I < Count; ++I, ++Next) {
+            auto* N = static_cast<TGroupDataTreeNodeVz*>(Tr->CreateNode(String(), nullptr));
+            N->SetDataSetRecordViewNo(Next);
+            N->SetKeyValue(Variant(Next));
+            if (Next % 7 == 0) N->SetDisplayValue(QString::number(Next));
+            Live.push_back(N);
+        }
+    };
+    auto Check = [&] {
+        std::set<TGroupDataTreeNodeVz*> Seen(Live.begin(), Live.end());
+        ASSERT_EQ(Seen.size(), Live.size());
+        for (TGroupDataTreeNodeVz* N : Live) {
+            const int V = N->DataSetRecordViewNo();
+            ASSERT_EQ(N->KeyValue().AsInteger(), V);
+            ASSERT_EQ(N->DisplayValue(), V % 7 == 0 ? QString::number(V) : String());
+        }
+    };
+    Make(40000);
+    // Every third node, then a whole run in the middle (a block of its own emptied).
+    std::vector<TGroupDataTreeNodeVz*> Keep;
+    for (std::size_t I = 0; I < Live.size(); ++I) {
+        if (I % 3 == 0 || (I >= 12000 && I < 26000)) Live[I]->Free();
+        else Keep.push_back(Live[I]);
+    }
+    Live = Keep;
+    Make(30000);
+    Check();
+    for (TGroupDataTreeNodeVz* N : Live) N->Free();
+    Live.clear();
+    Make(1000);
+    Check();
+    for (TGroupDataTreeNodeVz* N : Live) N->Free();
 }
 
 }  // namespace

@@ -399,6 +399,34 @@ TEST_F(TreeFixture, MaxLevelIsEnforcedBeforeAnythingChanges) {
     EXPECT_EQ(top->Level(), 999);
 }
 
+// A node keeps no lists until it has children: a leaf answers as an empty node and takes its first
+// child by every road.
+TEST_F(TreeFixture, LeafWithoutListsAnswersAsEmptyAndTakesChildren) {
+    auto* a = Add("a");
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(a->VisibleCount(), 0);
+    EXPECT_FALSE(a->HasVisibleChildren());
+    EXPECT_EQ(a->VisibleItems()->Count(), 0);
+    EXPECT_THROW(a->Item(0), EListError);
+    Tree->UpdateNodeIndexes(a, true, -1, -1);
+    a->SortData(TCompareNodesVz(Tree, &TTreeListVz::CompareTreeNodes), Tree, true);
+    EXPECT_EQ(Tree->GetFirstChild(a), nullptr);
+
+    auto* b = Add("b");
+    Tree->AttachNode(Tree->CreateNode("b1", nullptr), b, naAddChildFirstVz, true);
+    auto* c = Add("c");
+    Tree->AttachNode(Tree->CreateNode("c1", nullptr), c, naAddChildVz, true);
+    Tree->AttachNode(Tree->CreateNode("c0", nullptr), Tree->GetFirstChild(c), naInsertVz, true);
+    auto* d = Add("d");
+    Tree->MoveTo(Tree->GetFirstChild(b), d, naAddChildVz, true);
+    EXPECT_EQ(Dump(b), "");
+    EXPECT_EQ(Dump(c), "c0,c1");
+    EXPECT_EQ(Dump(d), "b1");
+    EXPECT_EQ(Tree->GetFirstChild(c)->Index(), 0);
+    EXPECT_EQ(Tree->GetLastChild(c)->Index(), 1);
+    EXPECT_EQ(c->VisibleItem(1)->Text(), "c1");
+}
+
 TEST_F(TreeFixture, VisibleChildren) {
     auto* a = Add("a");
     auto* b = Add("b");
