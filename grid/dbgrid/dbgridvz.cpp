@@ -4,6 +4,7 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -42,6 +43,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowStateVz>();
+    FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
     FTreeViewParams = NewOwned<TGridTreeViewParamsVz>(this);
@@ -375,7 +377,7 @@ int TCustomDBGridVz::GridColToDataCol(int ACol) const {
 
 int TCustomDBGridVz::GetSelectedIndex() {
     // In row panel mode the grid has one data column; the selected column is the one current inside the panel.
-    if (RowPanelMode()) return Columns() && FInRowPanelCol >= 0 && FInRowPanelCol < Columns()->Count() ? FInRowPanelCol : -1;
+    if (RowPanelMode()) return Columns() && FRowPanelState->InRowPanelCol >= 0 && FRowPanelState->InRowPanelCol < Columns()->Count() ? FRowPanelState->InRowPanelCol : -1;
     return GridColToDataCol(Col());
 }
 

@@ -73,6 +73,7 @@ struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
 struct TRowPanelMouseStateVz;
 struct TDBGridFilterRowStateVz;
+struct TGridRowPanelStateVz;
 class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
@@ -546,8 +547,8 @@ public:
     void SetRowPanel(TGridRowPanelVz* Value);
     bool RowPanelMode() const;
     int InRowPanelLineHeight();
-    int GridMasterCellWidth() const { return FGridMasterCellWidth; }
-    int GridMasterCellHeight() const { return FGridMasterCellHeight; }
+    int GridMasterCellWidth() const;
+    int GridMasterCellHeight() const;
     void SetRowPanelMasterCellSize(int Width, int Height);
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
@@ -558,7 +559,7 @@ public:
     // a shown one at the same place); whether the order changed.
     bool SortColumnsByRowPanelPlacement();
     // The column current inside the panel; it is the grid's selected column in this mode.
-    int InRowPanelCol() const { return FInRowPanelCol; }
+    int InRowPanelCol() const;
     void SetInRowPanelCol(int Index);
     // Scrolls horizontally so that the column's data cell can be seen.
     void ScrollInRowPanelColIntoView(int Index);
@@ -1320,9 +1321,8 @@ private:
     TRowDetailPanelControlVz* FRowDetailControl = nullptr;
     int FRowDetailGridRow = -1;
     TGridRowPanelVz* FRowPanel = nullptr;
-    int FGridMasterCellWidth = 0;
-    int FGridMasterCellHeight = 0;
-    int FInRowPanelCol = 0;
+    // Row panel mode at work: the panel's size, the column current inside it.
+    std::unique_ptr<TGridRowPanelStateVz> FRowPanelState;
     std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
     TRowPanelMouseStateVz* RowPanelMouse();
     TBookmark FRowDetailBookmark;
