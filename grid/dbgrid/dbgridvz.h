@@ -74,6 +74,7 @@ struct TDBGridSearchStateVz;
 struct TRowPanelMouseStateVz;
 struct TDBGridFilterRowStateVz;
 struct TGridRowPanelStateVz;
+struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
@@ -522,7 +523,7 @@ public:
     // ---- row detail panel (detailpanelvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
-    TRowDetailPanelControlVz* RowDetailPanelControl() const { return FRowDetailControl; }
+    TRowDetailPanelControlVz* RowDetailPanelControl() const;
     // Places and sizes the control under the current record, or hides it.
     void UpdateRowDetailPanelControl();
     void RowDetailPanelVisibleChanged();
@@ -1318,14 +1319,14 @@ private:
     std::unique_ptr<TDBGridSearchStateVz> FSearch;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
-    TRowDetailPanelControlVz* FRowDetailControl = nullptr;
-    int FRowDetailGridRow = -1;
+    // The detail panel at work: its control, the grid row it opens under, the record it shows.
+    std::unique_ptr<TRowDetailPanelStateVz> FRowDetail;
+    int RowDetailGridRow() const;
     TGridRowPanelVz* FRowPanel = nullptr;
     // Row panel mode at work: the panel's size, the column current inside it.
     std::unique_ptr<TGridRowPanelStateVz> FRowPanelState;
     std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
     TRowPanelMouseStateVz* RowPanelMouse();
-    TBookmark FRowDetailBookmark;
     TDBGridDrawTitleCellParamsVz FTitleDrawParams;
 };
 
