@@ -5,7 +5,7 @@
 // serves the process; it keeps its settings and the history of searched texts between uses.
 #pragma once
 
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbmodel/textsearchvz.h"
 #include "platform/gui/forms.h"
 
 #include <vector>

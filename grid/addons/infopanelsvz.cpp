@@ -7,7 +7,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"

@@ -6,6 +6,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/datasethandlersvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -1307,5 +1308,12 @@ void RegisterAxisGridDataListVz() {
     // A bar's list defaults are of the list grid's own class, so they hold (and stream) its values.
     DropDownListColumnDefValuesFactory() = []() -> TAxisBarDefValuesVz* {
         return New<TDBLookupGridColumnDefValuesVz>();
+    };
+    // The list's filter takes the wildcard of its data set's kind: the in-memory table's own, else
+    // the one of the handler registered for its class.
+    DataSetLikeWildcardRoutine() = [](TDataSet* DataSet) -> String {
+        if (auto* mt = dynamic_cast<IMemTableVz*>(DataSet)) return mt->GetLikeWildcardAnyChars();
+        TDataSetHandlerVz* h = FindDataSetHandlerForDataSet(DataSet);
+        return h ? h->GetLikeWildcardForSeveralCharacters() : String();
     };
 }

@@ -316,6 +316,8 @@ public:
     bool Ctl3D() const { return FCtl3D; }
     void SetCtl3D(bool Value);
     int Border3DWidth() const;
+    // Its frame is its box's raised border, not a client edge of its own.
+    bool ClientEdge() const override { return false; }
     // Never narrower than two scroll bars nor lower than one row.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetColResizedControlWidth(int NewWidth) override;

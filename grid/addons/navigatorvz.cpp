@@ -1,16 +1,18 @@
 #include "grid/addons/navigatorvz.h"
 #include "grid/addons/clipboardexchangevz.h"
+#include "grid/addons/gridglyphsvz.h"
 #include "grid/addons/searchpanelvz.h"
 #include "grid/base/gridtoolctrlsvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/stdctrls.h"
 
@@ -47,40 +49,15 @@ void TNavButtonVz::Paint() {
     }
 }
 
-// The glyphs of the navigation buttons, drawn as small figures 10 pixels across.
+// The glyph of the button: its image in the navigator's list (the disabled list's when disabled),
+// centred.
 void TNavButtonVz::DrawGlyph(const TRect& R, bool IsEnabled) {
-    if (FImageIndex < 0 || FImageIndex >= NavButtonCountVz) return;
-    TCanvas* c = Canvas();
-    const TColor col = IsEnabled ? clBtnText : clGrayText;
-    c->Pen()->SetColor(col);
-    c->Brush()->SetColor(col);
-    c->Brush()->SetStyle(bsSolid);
-    const int x = R.Left + (R.Width() - 10) / 2;
-    const int y = R.Top + (R.Height() - 10) / 2;
-    auto left = [&](int X) { c->Polygon({TPoint(X + 5, y + 1), TPoint(X + 5, y + 9), TPoint(X + 1, y + 5)}); };
-    auto right = [&](int X) { c->Polygon({TPoint(X + 1, y + 1), TPoint(X + 1, y + 9), TPoint(X + 5, y + 5)}); };
-    switch (static_cast<TNavigateBtnVz>(FImageIndex)) {
-    case nbFirstVz: c->FillRect(TRect(x + 1, y + 1, x + 3, y + 10)); left(x + 3); break;
-    case nbPriorVz: left(x + 2); break;
-    case nbNextVz: right(x + 3); break;
-    case nbLastVz: right(x + 2); c->FillRect(TRect(x + 7, y + 1, x + 9, y + 10)); break;
-    case nbInsertVz: c->FillRect(TRect(x + 4, y + 1, x + 6, y + 9)); [[fallthrough]];
-    case nbDeleteVz: c->FillRect(TRect(x + 1, y + 4, x + 9, y + 6)); break;
-    case nbEditVz: c->Polygon({TPoint(x + 1, y + 8), TPoint(x + 7, y + 2), TPoint(x + 8, y + 3), TPoint(x + 2, y + 9)}); break;
-    case nbPostVz:
-        c->MoveTo(x + 1, y + 5); c->LineTo(x + 4, y + 8); c->LineTo(x + 9, y + 2);
-        c->MoveTo(x + 1, y + 6); c->LineTo(x + 4, y + 9); c->LineTo(x + 9, y + 3);
-        break;
-    case nbCancelVz:
-        c->MoveTo(x + 1, y + 1); c->LineTo(x + 9, y + 9); c->MoveTo(x + 8, y + 1); c->LineTo(x, y + 9);
-        break;
-    case nbRefreshVz:
-        c->Brush()->SetStyle(bsClear);
-        c->Rectangle(x + 1, y + 2, x + 9, y + 9);
-        c->Brush()->SetStyle(bsSolid);
-        c->Polygon({TPoint(x + 6, y), TPoint(x + 6, y + 4), TPoint(x + 9, y + 2)});
-        break;
-    }
+    auto* nav = dynamic_cast<TDBGridVzNavigatorPanel*>(Parent());
+    TCustomImageList* list = nav ? (IsEnabled ? nav->Images() : nav->DisabledImages()) : nullptr;
+    if (!list) list = IsEnabled ? GetDBGridIMList10Vz() : GetDBGridIMList10DisabledVz();
+    if (FImageIndex < 0 || FImageIndex >= list->Count()) return;
+    list->Draw(Canvas(), R.Left + (R.Width() - list->Width()) / 2, R.Top + (R.Height() - list->Height()) / 2,
+               FImageIndex, true);
 }
 
 void TNavButtonVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -214,6 +191,8 @@ void TDBGridVzNavigatorPanel::Notification(TComponent* AComponent, TOperation Op
     if (Operation != opRemove) return;
     if (AComponent == FGrid) FGrid = nullptr;
     if (AComponent == FSearchPanelControl) FSearchPanelControl = nullptr;
+    if (AComponent == FImages) FImages = nullptr;
+    if (AComponent == FDisabledImages) FDisabledImages = nullptr;
     if (FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
 }
 
@@ -250,6 +229,28 @@ void TDBGridVzNavigatorPanel::SetBorderColor(TColor Value) {
 void TDBGridVzNavigatorPanel::SetFlat(bool Value) {
     FFlat = Value;
     for (TNavButtonVz* b : FNavButtons) b->SetFlat(Value);
+}
+
+TCustomImageList* TDBGridVzNavigatorPanel::Images() const { return FImages ? FImages : GetDBGridIMList10Vz(); }
+
+void TDBGridVzNavigatorPanel::SetImages(TCustomImageList* Value) {
+    if (FImages == Value) return;
+    if (FImages) FImages->RemoveFreeNotification(this);
+    FImages = Value;
+    if (FImages) FImages->FreeNotification(this);
+    UpdateButtons();
+}
+
+TCustomImageList* TDBGridVzNavigatorPanel::DisabledImages() const {
+    return FDisabledImages ? FDisabledImages : GetDBGridIMList10DisabledVz();
+}
+
+void TDBGridVzNavigatorPanel::SetDisabledImages(TCustomImageList* Value) {
+    if (FDisabledImages == Value) return;
+    if (FDisabledImages) FDisabledImages->RemoveFreeNotification(this);
+    FDisabledImages = Value;
+    if (FDisabledImages) FDisabledImages->FreeNotification(this);
+    UpdateButtons();
 }
 
 void TDBGridVzNavigatorPanel::UpdateButtons() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TCustomImageList;
 class TStringList;
 class TPopupMenu;
 class TSearchPanelControlVz;
@@ -115,6 +116,12 @@ public:
     int ButtonWidth() const { return FButtonWidth; }
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
+    // The buttons' glyphs, image i for button i: the grid library's 10-pixel lists unless set (a
+    // disabled button draws from DisabledImages). Setting either lays the buttons out again.
+    TCustomImageList* Images() const;
+    void SetImages(TCustomImageList* Value);
+    TCustomImageList* DisabledImages() const;
+    void SetDisabledImages(TCustomImageList* Value);
 
     // The grid's search panel shown between the buttons and the selection box; writing moves the
     // old one out (no parent) and the new one in.
@@ -191,6 +198,8 @@ private:
     TPopupMenu* CopyMenu();
 
     TCustomDBGridVz* FGrid = nullptr;
+    TCustomImageList* FImages = nullptr;
+    TCustomImageList* FDisabledImages = nullptr;
     TOwned<TNavDataLinkVz> FDataLink;
     TNavButtonSetVz FVisibleButtons;
     TGridSBItemsVz FVisibleItems;

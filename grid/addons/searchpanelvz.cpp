@@ -1,5 +1,6 @@
 #include "grid/addons/searchpanelvz.h"
 
+#include "grid/addons/gridglyphsvz.h"
 #include "grid/addons/hitcountvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
@@ -8,6 +9,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 
@@ -59,28 +61,13 @@ void TNavFindButtonVz::Paint() {
     DrawGlyph(ClientRect());
 }
 
-// Small figures 10 pixels across: a cross, arrows down and up, a drop triangle and a funnel.
+// The glyph: its image in the search panel's 10-pixel list (the disabled list's when disabled),
+// centred.
 void TNavFindButtonVz::DrawGlyph(const TRect& R) {
-    TCanvas* c = Canvas();
-    const TColor col = Enabled() ? clBtnText : clGrayText;
-    c->Pen()->SetColor(col);
-    c->Brush()->SetColor(col);
-    c->Brush()->SetStyle(bsSolid);
-    const int x = R.Left + (R.Width() - 10) / 2, y = R.Top + (R.Height() - 10) / 2;
-    switch (FGlyphIndex) {
-    case 10:
-        c->MoveTo(x + 2, y + 2); c->LineTo(x + 8, y + 8);
-        c->MoveTo(x + 7, y + 2); c->LineTo(x + 1, y + 8);
-        break;
-    case 11: c->Polygon({TPoint(x + 1, y + 3), TPoint(x + 8, y + 3), TPoint(x + 4, y + 7)}); break;
-    case 12: c->Polygon({TPoint(x + 1, y + 7), TPoint(x + 8, y + 7), TPoint(x + 4, y + 3)}); break;
-    case 13: c->Polygon({TPoint(x + 2, y + 4), TPoint(x + 7, y + 4), TPoint(x + 4, y + 7)}); break;
-    case 14:
-        c->Polygon({TPoint(x + 1, y + 1), TPoint(x + 9, y + 1), TPoint(x + 6, y + 5), TPoint(x + 6, y + 9),
-                    TPoint(x + 4, y + 8), TPoint(x + 4, y + 5)});
-        break;
-    default: break;
-    }
+    TCustomImageList* list = Enabled() ? GetSearchPanelIMList10Vz() : GetSearchPanelIMList10DisabledVz();
+    if (FGlyphIndex < 0 || FGlyphIndex >= list->Count()) return;
+    list->Draw(Canvas(), R.Left + (R.Width() - list->Width()) / 2, R.Top + (R.Height() - list->Height()) / 2,
+               FGlyphIndex, true);
 }
 
 // ---- the find editor --------------------------------------------------------------------------

@@ -532,7 +532,7 @@ void TAxisBarVz::DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const Stri
     if (FCaseInsensitiveTextSearch) opts.Include(foCaseInsensitive);
     else opts.Exclude(foCaseInsensitive);
     DataSet->SetFilterOptions(opts);
-    const String w = u"%"_S;
+    const String w = FDropDownBox->GetLikeWildcardForSeveralCharacters();
     String quoted = FilterText;
     quoted.replace(u"'"_S, u"''"_S);
     const String p = Operation == lsftContainsVz ? w : String();

@@ -14,6 +14,7 @@ struct TAxisGridRoutinesVz {
     TEditMemoRoutineVz EditMemo;
     TEditPictureRoutineVz EditPicture;
     TAxisGridDataListFactoryVz DataListFactory;
+    TDataSetLikeWildcardRoutineVz DataSetLikeWildcard;
 };
 TAxisGridRoutinesVz& AxisGridRoutinesVz() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TAxisGridRoutinesVz>>(); }
 }  // namespace
@@ -23,6 +24,8 @@ TEditMemoRoutineVz& EditMemoRoutine() { return AxisGridRoutinesVz().EditMemo; }
 TEditPictureRoutineVz& EditPictureRoutine() { return AxisGridRoutinesVz().EditPicture; }
 
 TAxisGridDataListFactoryVz& AxisGridDataListFactory() { return AxisGridRoutinesVz().DataListFactory; }
+
+TDataSetLikeWildcardRoutineVz& DataSetLikeWildcardRoutine() { return AxisGridRoutinesVz().DataSetLikeWildcard; }
 
 double CalculatorStartValueVz(const String& Text) {
     Double value = 0;

@@ -34,6 +34,12 @@ using TEditPictureRoutineVz = std::function<bool(TPicture* Picture)>;
 TEditMemoRoutineVz& EditMemoRoutine();
 TEditPictureRoutineVz& EditPictureRoutine();
 
+// The LIKE wildcard for several characters that a data set's own filter takes, answered by the code
+// that knows its kind (the in-memory table, a registered dataset handler); empty when none does. The
+// grid add-ons install it with the drop-down list; without it a bar's list filters with "*".
+using TDataSetLikeWildcardRoutineVz = std::function<String(TDataSet* DataSet)>;
+TDataSetLikeWildcardRoutineVz& DataSetLikeWildcardRoutine();
+
 // What the in-place editor hands its drop-down data list before showing it.
 struct TAxisGridDataListSetupVz {
     TDataSet* ListDataSet = nullptr;

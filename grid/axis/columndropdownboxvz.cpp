@@ -1,6 +1,7 @@
 #include "grid/axis/columndropdownboxvz.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/specrowvz.h"
 #include "platform/db/datasource.h"
 
@@ -85,6 +86,15 @@ void TColumnDropDownBoxVz::SetListSource(TDataSource* Value) {
     IAxisBarsGridVz* g = FOwner->Grid();
     if (Value && g && g->AxisGridComponent()) Value->FreeNotification(g->AxisGridComponent());
     FOwner->NotifyChanged(false);
+}
+
+String TColumnDropDownBoxVz::GetLikeWildcardForSeveralCharacters() {
+    TDataSet* list = FListSource ? FListSource->DataSet() : nullptr;
+    if (list && DataSetLikeWildcardRoutine()) {
+        const String own = DataSetLikeWildcardRoutine()(list);
+        if (!own.isEmpty()) return own;
+    }
+    return u"*"_S;
 }
 
 String TColumnDropDownBoxVz::GetActualListField() {

@@ -102,6 +102,9 @@ public:
 
     // The first of the list fields; empty without any.
     virtual String GetActualListField();
+    // The filter's wildcard for several characters: "*", unless the list data set's kind answers
+    // its own (through DataSetLikeWildcardRoutine: the in-memory table's "%").
+    String GetLikeWildcardForSeveralCharacters();
 
 private:
     ILookupGridOwnerVz* LookupGridOwner() const { return FOwner; }

@@ -68,7 +68,12 @@ int TCustomDBAxisGridVz::BorderWidth() const {
     return FBorder && FBorder->ExtendedDraw() && BorderStyle() == bsSingle ? 1 : 0;
 }
 
+bool TCustomDBAxisGridVz::ClientEdge() const {
+    return FBorder && !FBorder->ExtendedDraw() && BorderStyle() == bsSingle;
+}
+
 TRect TCustomDBAxisGridVz::NonClientBorder() const {
+    if (ClientEdge()) return TCustomGridVz::NonClientBorder();
     const int w = BorderWidth();
     if (w == 0) return TRect(0, 0, 0, 0);
     const TEdgeBorders e = FBorder->EdgeBorders();

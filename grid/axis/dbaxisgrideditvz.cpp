@@ -6,6 +6,7 @@
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/specrowvz.h"
+#include "grid/base/toolsvz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
@@ -261,8 +262,29 @@ void TCustomDBAxisGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     FDownMouseMessageTime = static_cast<unsigned>(std::fmod(Now() * 86400000.0, 4294967296.0));
     if (FDownMouseMessageTime == 0) FDownMouseMessageTime = 1;
     TCustomGridVz::MouseDown(Button, Shift, X, Y);
-    // A press on a cell button: the cell is current by now, the button takes the press.
-    PressCellButton(Button, Shift, X, Y, false);
+    // A press on a cell button: the cell is current by now, the button takes the press; on an
+    // edit button drawn in the cell the editor's own button does.
+    if (!PressCellButton(Button, Shift, X, Y, false) && Button == mbLeft) PressInCellEditButton(Shift, X, Y);
+}
+
+bool TCustomDBAxisGridVz::PressInCellEditButton(TShiftState Shift, int X, int Y) {
+    const TGridCoord cell = MouseCoord(X, Y);
+    if (cell.X != Col() || cell.Y != Row()) return false;
+    TAxisBarVz* bar = GetCellAxisBar(cell.X, cell.Y);
+    const TRect cr = CellRect(cell.X, cell.Y);
+    TEditButtonVz* button = GetInCellButtonAtPos(cell.X, cell.Y, bar, X - cr.Left, Y - cr.Top);
+    if (!button || dynamic_cast<TCellButtonVz*>(button)) return false;
+    ShowEditor();
+    TWinControl* editor = InplaceEditor();
+    if (!editor || !editor->Visible()) return false;
+    const TPoint screen = ClientToScreen(TPoint(X, Y));
+    TControl* target = ControlAtScreenPointVz(editor, screen);
+    if (!target || target == this || !editor->ClientRect().Contains(editor->ScreenToClient(screen))) return false;
+    FInCellPressTarget = target;
+    target->FreeNotification(this);
+    const TPoint p = target->ScreenToClient(screen);
+    target->DoMouseDown(mbLeft, Shift, p.X, p.Y);
+    return true;
 }
 
 TCellButtonVz* TCustomDBAxisGridVz::CellButtonAtPos(int X, int Y, TGridCoord& Cell, TRect& ButtonRect) {
@@ -313,6 +335,13 @@ void TCustomDBAxisGridVz::HoldCellButtonPress(TCellButtonVz* B, const TGridCoord
 
 void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomGridVz::MouseUp(Button, Shift, X, Y);
+    if (TControl* target = FInCellPressTarget; target && Button == mbLeft) {
+        FInCellPressTarget = nullptr;
+        target->RemoveFreeNotification(this);
+        const TPoint p = target->ScreenToClient(ClientToScreen(TPoint(X, Y)));
+        target->DoMouseUp(Button, Shift, p.X, p.Y);
+        return;
+    }
     TCellButtonVz* b = FMouseDownCellButton;
     if (!b || Button != mbLeft) return;
     HoldMouseDownCellButton(nullptr);
@@ -358,6 +387,10 @@ void TCustomDBAxisGridVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomDBAxisGridVz::CancelMode() {
+    if (FInCellPressTarget) {
+        FInCellPressTarget->RemoveFreeNotification(this);
+        FInCellPressTarget = nullptr;
+    }
     // The release will not come: the held button lets go.
     if (TCellButtonVz* b = FMouseDownCellButton) {
         HoldMouseDownCellButton(nullptr);
@@ -369,6 +402,11 @@ void TCustomDBAxisGridVz::CancelMode() {
 
 void TCustomDBAxisGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     FMoveMousePos = TPoint(X, Y);
+    if (TControl* target = FInCellPressTarget) {
+        const TPoint p = target->ScreenToClient(ClientToScreen(TPoint(X, Y)));
+        target->DoMouseMove(Shift, p.X, p.Y);
+        return;
+    }
     TCustomGridVz::MouseMove(Shift, X, Y);
 }
 

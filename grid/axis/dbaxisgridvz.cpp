@@ -424,6 +424,7 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
 
 void TCustomDBAxisGridVz::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomGridVz::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FInCellPressTarget) FInCellPressTarget = nullptr;
     if (Operation != opRemove || !FAxisBars) return;
     if (auto* menu = dynamic_cast<TPopupMenu*>(AComponent)) {
         for (int i = 0; i < FAxisBars->Count(); ++i)

@@ -102,6 +102,9 @@ public:
     // The width of the border on each edge it names: 1 for a single border style while the
     // border's extended drawing is on, else none.
     int BorderWidth() const;
+    // While the border's extended drawing is off, a grid of the single border style has the
+    // client edge (the system's sunken edge around its cells) instead.
+    bool ClientEdge() const override;
     TRect NonClientBorder() const override;
 
     // ---- update and layout locks
@@ -260,6 +263,13 @@ public:
     bool PressCellButtonByShortCut(TShortCut ShortCut);
     // The cell button at (X, Y) (client coordinates), its cell and its rectangle in the cell.
     TCellButtonVz* CellButtonAtPos(int X, int Y, TGridCoord& Cell, TRect& ButtonRect);
+    // A left press at (X, Y) on an edit button drawn in the current cell: the editor is shown and
+    // the control of its own under the pointer (its real button) takes the press; the moves and
+    // the release that still come to the grid go on to it. False when no such button lies there or
+    // the editor did not show.
+    bool PressInCellEditButton(TShiftState Shift, int X, int Y);
+    // The editor's control that holds a press begun on an in-cell edit button; nil when none.
+    TControl* InCellPressTarget() const { return FInCellPressTarget; }
     virtual void UpdateCellTextBoundsAtPos(int Col, int Row);
     void UpdateCellTextBounds(int Col, int Row, TAxisBarVz* Bar);
     void CalcCellTextBounds(const TSize& CellSize, TAxisBarVz* Bar);
@@ -457,6 +467,7 @@ protected:
     TAxisBarVz* FHotTrackAxisBar = nullptr;
     TEditButtonVz* FHotTrackInCellControl = nullptr;
     TCellButtonVz* FMouseDownCellButton = nullptr;
+    TControl* FInCellPressTarget = nullptr;
     std::vector<TAxisBarVz*> FVisibleAxisBars;
     bool FVisibleAxisBarsValid = false;
     unsigned FVisibleAxisBarsStamp = 0;

@@ -31,8 +31,6 @@ class TInplaceEdit;
 class TInplaceEditCoreControl;
 }
 
-SDELKA_EXCEPTION(EInvalidGridOperationVz, Exception)
-
 TGridCoord MakeGridCoord(int X, int Y);
 // Smaller index first on each axis.
 TGridRect GridRectFromCoords(const TGridCoord& C1, const TGridCoord& C2);

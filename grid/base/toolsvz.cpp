@@ -385,6 +385,16 @@ TRect GetControlScreenRectVz(TControl* Control) {
     return TRect(o.X, o.Y, o.X + Control->Width(), o.Y + Control->Height());
 }
 
+TControl* ControlAtScreenPointVz(TWinControl* Parent, const TPoint& Screen) {
+    TControl* at = Parent;
+    while (auto* w = dynamic_cast<TWinControl*>(at)) {
+        TControl* child = w->ControlAtPos(w->ScreenToClient(Screen), false, true);
+        if (!child) break;
+        at = child;
+    }
+    return at;
+}
+
 bool IsWithinDoubleClickVz(const TPoint& FirstClick, const TPoint& SecondClick, unsigned ElapsedMs) {
     return ElapsedMs <= GetDoubleClickTime() &&
            std::abs(SecondClick.X - FirstClick.X) <= GetSystemMetrics(SM_CXDOUBLECLK) &&

@@ -94,6 +94,8 @@ TPoint InterpolatePointVz(const TPoint& P1, const TPoint& P2, double Fraction);
 bool PointInRectVz(const TRect& R, const TPoint& P);
 // The control's client origin on the screen, extended by its Width and Height.
 TRect GetControlScreenRectVz(TControl* Control);
+// The innermost enabled control of Parent (Parent itself when none) under the screen point.
+TControl* ControlAtScreenPointVz(TWinControl* Parent, const TPoint& Screen);
 // True when the second click came within the double-click time of the first and no farther from
 // it than the double-click distances.
 bool IsWithinDoubleClickVz(const TPoint& FirstClick, const TPoint& SecondClick, unsigned ElapsedMs);

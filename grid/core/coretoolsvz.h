@@ -17,6 +17,9 @@
 class TField;
 class TDataSet;
 
+// Misuse of a grid: a cell index out of range, a selection of a grid without data.
+SDELKA_EXCEPTION(EInvalidGridOperationVz, Exception)
+
 // ---- array types --------------------------------------------------------------------------------
 using TDWORDArrayVz = std::vector<std::uint32_t>;
 using TVariantDynArray = std::vector<Variant>;

@@ -104,6 +104,8 @@ void TDBGridFilterHostVz::RestoreBookmark() {
     if (ds && ds->Active() && ds->BookmarkValid(FSavedBookmark)) ds->GotoBookmark(FSavedBookmark);
 }
 
+bool TDBGridFilterHostVz::SearchColumnReadable(int Index) { return SearchColumnReadableVz(this, Index); }
+
 TSTFilterDefaultOperatorVz TDBGridFilterHostVz::STFilterDefaultOperator(IFilterHostColumnVz* Column,
                                                                         const TSTFilterExpressionVz& Expression) {
     TDBGridVzCenter* center = STFilterCenter();

@@ -39,6 +39,7 @@ public:
     void STFilterLayoutChanged() override;
     void STFilterEndFilterEditing() override;
     void STFilterRepaintInplaceEditor() override;
+    bool SearchColumnReadable(int Index) override;
     TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* Column,
                                                        const TSTFilterExpressionVz& Expression) override;
     int STFilterColumnOfField(const String& FieldName) override;

@@ -5,7 +5,7 @@
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/overlayvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/grouptreevz.h"

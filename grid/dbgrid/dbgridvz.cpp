@@ -14,25 +14,13 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
-
-TColumnVzRestoreParams GridToColumnRestoreParamsVz(TDBGridVzRestoreParams P) {
-    TColumnVzRestoreParams r;
-    if (P.Contains(grpColIndexVz)) r.Include(crpColIndexVz);
-    if (P.Contains(grpColWidthsVz)) r.Include(crpColWidthsVz);
-    if (P.Contains(grpSortMarkerVz)) r.Include(crpSortMarkerVz);
-    if (P.Contains(grpColVisibleVz)) r.Include(crpColVisibleVz);
-    if (P.Contains(grpDropDownRowsVz)) r.Include(crpDropDownRowsVz);
-    if (P.Contains(grpDropDownWidthVz)) r.Include(crpDropDownWidthVz);
-    if (P.Contains(grpRowPanelColPlacementVz)) r.Include(crpRowPanelColPlacementVz);
-    return r;
-}
 
 // ---- construction ------------------------------------------------------------------------------
 
@@ -62,8 +50,9 @@ void TCustomDBGridVz::AfterConstruction() {
     TCustomDBAxisGridVz::AfterConstruction();
     UseGlobalStyle();
     FHeadTree = New<TDBGridMultiTitleTreeListVz>();
-    FSelectedRows = New<TBookmarkListVz>(this);
-    FSelection = New<TDBGridVzSelection>(this);
+    FSelectionHost = std::make_unique<TDBGridSelectionHostVz>(this);
+    FSelectedRows = New<TBookmarkListVz>(FSelectionHost.get());
+    FSelection = New<TDBGridVzSelection>(FSelectionHost.get());
     FFilterHost = std::make_unique<TDBGridFilterHostVz>(this);
     FSTFilter = New<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = New<TDBGridVzDataGroupsVz>(this);
@@ -539,67 +528,6 @@ void TCustomDBGridVz::FontChanged() {
     if (FSTFilter && FSTFilter->ParentFont()) FSTFilter->RefreshDefaultFont();
     UpdateStdDefaultRowHeight();
     LayoutChanged();
-}
-
-// ---- selected rows -----------------------------------------------------------------------------
-
-TDataSet* TBookmarkListVz::GetDataSet() {
-    return FGrid && FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
-}
-
-void TBookmarkListVz::SetCurrentRowSelected(bool Value) {
-    TDataSet* ds = GetDataSet();
-    if (!ds || !ds->Active() || ds->IsEmpty()) return;
-    TBMListVz::SetCurrentRowSelected(Value);
-    FGrid->RepaintRow(FGrid->Row());
-}
-
-void TBookmarkListVz::Invalidate() {
-    if (FGrid) FGrid->Invalidate();
-}
-
-void TBookmarkListVz::Changed() {
-    TBMListVz::Changed();
-    // Marking records makes the grid's selection a record selection.
-    if (TDBGridVzSelection* sel = FGrid ? FGrid->Selection() : nullptr) {
-        if (sel->SelectionType() != gstRecordBookmarks && Count() > 0) {
-            sel->Clear();
-            sel->SetSelectionType(gstRecordBookmarks);
-        }
-        sel->UpdateState();
-        sel->SelectionChanged();
-    }
-    Invalidate();
-}
-
-void TBookmarkListVz::UpdateState() {
-    if (TDBGridVzSelection* sel = FGrid ? FGrid->Selection() : nullptr) sel->UpdateState();
-}
-
-void TBookmarkListVz::ItemChanged(const TBookmark& Item, TListNotification Action) {
-    if (FGrid && !FGrid->ComponentState().Contains(csDestroying) && FGrid->OnSelectedRowsItemChanged)
-        FGrid->OnSelectedRowsItemChanged(FGrid, Item, Action);
-}
-
-void TBookmarkListVz::AppendItem(const TBookmark& Item) {
-    TBMListVz::AppendItem(Item);
-    ItemChanged(Item, lnAdded);
-}
-
-void TBookmarkListVz::InsertItem(int Index, const TBookmark& Item) {
-    TBMListVz::InsertItem(Index, Item);
-    ItemChanged(Item, lnAdded);
-}
-
-void TBookmarkListVz::DeleteItem(int Index) {
-    const TBookmark item = Items(Index);
-    TBMListVz::DeleteItem(Index);
-    ItemChanged(item, lnDeleted);
-}
-
-void TBookmarkListVz::Assign(TBookmarkListVz* Rows) {
-    Clear();
-    for (int i = 0; i < Rows->Count(); ++i) AppendItem(Rows->Items(i));
 }
 
 void TCustomDBGridVz::SetDataSource(TDataSource* Value) {

@@ -19,7 +19,8 @@
 //   gridoverridesvz.cpp answers to the base classes, values for sorting outside the data set
 //   footersvz.*         column footers, their texts, the footer area and the sum list's notices
 //   gridlayoutio.cpp    saving and restoring the column layout (INI files, settings keepers)
-//   gridselectvz.*      the selection: records, a rectangle of cells, columns or everything
+//   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
+//                       reactions and the cells a selection covers
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
 //   gridmenusvz.*       the popup menu of a cell, the group footer's aggregate menu
 //   columnsvz.*, titlesvz.*, gridparamsvz.*, gridstylevz.*  the columns, the title tree, the
@@ -37,7 +38,9 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbmodel/textsearchvz.h"
+#include "grid/dbmodel/gridlayoutvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/titlesvz.h"
 
 #include <functional>
@@ -47,6 +50,7 @@
 class IMemTableVz;
 class IFilterHostGridVz;
 class TDBGridFilterHostVz;
+class TDBGridSelectionHostVz;
 class TSTDBGridVzFilter;
 class TCustomIniFile;
 class TRegIniFile;
@@ -94,9 +98,6 @@ using TDBGridVzOptions = TSet<TDBGridVzOption, 32>;
 enum TDBGridVzIndicatorOption { gioShowRowIndicatorVz, gioShowRecNoVz, gioShowRowselCheckboxesVz };
 using TDBGridVzIndicatorOptions = TSet<TDBGridVzIndicatorOption, 8>;
 
-enum TDBGridVzSelectionType { gstRecordBookmarks, gstRectangle, gstColumns, gstAll, gstNon };
-using TDBGridVzAllowedSelections = TSet<TDBGridVzSelectionType, 8>;
-
 enum TDBGridVzEditAction { geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz };
 using TDBGridVzEditActions = TSet<TDBGridVzEditAction, 8>;
 
@@ -104,30 +105,6 @@ enum TDBGridVzState {
     dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown, dgsColSizing,
     dgsRowMoving, dgsTitleFilterButtonDown, dgsGroupPanelTitleMoving, dgsGroupPanelTitleDown
 };
-
-// What a restore takes from a saved layout.
-enum TColumnVzRestoreParam {
-    crpColIndexVz, crpColWidthsVz, crpSortMarkerVz, crpColVisibleVz, crpDropDownRowsVz, crpDropDownWidthVz,
-    crpRowPanelColPlacementVz
-};
-using TColumnVzRestoreParams = TSet<TColumnVzRestoreParam, 8>;
-enum TDBGridVzRestoreParam {
-    grpColIndexVz, grpColWidthsVz, grpSortMarkerVz, grpColVisibleVz, grpRowHeightVz, grpDropDownRowsVz,
-    grpDropDownWidthVz, grpRowPanelColPlacementVz
-};
-using TDBGridVzRestoreParams = TSet<TDBGridVzRestoreParam, 8>;
-enum TDBGridVzSettingsKeeperOption : int {
-    gskoRowHeightVz, gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz, gskoSearchPanelWholeWordsVz,
-    gskoSearchPanelBeginsWithVz
-};
-using TDBGridVzSettingsKeeperOptions = TSet<TDBGridVzSettingsKeeperOption, 8>;
-enum TColumnVzSettingsKeeperOption : int {
-    cskoColIndexVz, cskoColWidthsVz, cskoSortMarkerVz, cskoColVisibleVz, cskoDropDownRowsVz, cskoDropDownWidthVz,
-    cskoRowPanelColPlacementVz, cskoColSTFilterVz
-};
-using TColumnVzSettingsKeeperOptions = TSet<TColumnVzSettingsKeeperOption, 8>;
-
-TColumnVzRestoreParams GridToColumnRestoreParamsVz(TDBGridVzRestoreParams P);
 
 using TDBGridVzClickEvent = TEvent<void(TColumnVz* Column)>;
 using TDrawColumnVzCellEvent =
@@ -180,31 +157,6 @@ private:
 using TDBGridVzSelectedRowsItemChangedEvent =
     TEvent<void(TCustomDBGridVz* Sender, const TBookmark& Item, TListNotification Action)>;
 
-// The bookmarks of the records selected in a grid with dgMultiSelect; a change repaints the grid.
-class TBookmarkListVz : public TBMListVz {
-    SDELKA_CLASS(TBookmarkListVz, TBMListVz)
-protected:
-    explicit TBookmarkListVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
-    ~TBookmarkListVz() override = default;
-
-public:
-    TCustomDBGridVz* Grid() const { return FGrid; }
-    TDataSet* GetDataSet() override;
-    // Selecting the current row of an empty data set does nothing.
-    void SetCurrentRowSelected(bool Value) override;
-    void Invalidate() override;
-    void Changed() override;
-    void UpdateState() override;
-    void AppendItem(const TBookmark& Item) override;
-    void InsertItem(int Index, const TBookmark& Item) override;
-    void DeleteItem(int Index) override;
-    void Assign(TBookmarkListVz* Rows);
-
-private:
-    void ItemChanged(const TBookmark& Item, TListNotification Action);
-    TCustomDBGridVz* FGrid;
-};
-
 // The extra panel beside the horizontal scroll bar: the navigator with its info boxes and, when
 // the search panel stands there, the search panel. The grid add-ons make the panel control
 // (DBGridVzCreateScrollBarPanelProc); without them Visible changes nothing.
@@ -251,9 +203,7 @@ private:
 
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
-    friend class TDBGridVzSelection;
-    friend class TDBGridVzSelectionRect;
-    friend class TDBGridVzSelectionCols;
+    friend class TDBGridSelectionHostVz;
     friend struct TDBGridSearchStateVz;
     friend class TDBGridLineParamsVz;
 
@@ -1273,6 +1223,7 @@ private:
     TColumnsVzList FSortMarkedColumns;
     TBookmarkListVz* FSelectedRows = nullptr;
     TDBGridVzSelection* FSelection = nullptr;
+    std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
     // A Shift range of records being extended: where it started, whether that record was
     // selected before, and whether the range unselects.
     bool FSelecting = false;

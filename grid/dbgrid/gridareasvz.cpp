@@ -1,7 +1,7 @@
 // The zones of the data grid's cells, and the hits of a searched or highlighted text painted over
 // the text of a data cell with the count of the hits the cell cannot show.
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 
 #include "grid/base/buttonpaintvz.h"

@@ -4,7 +4,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridmenusvz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/menus.h"
 

@@ -6,7 +6,8 @@
 
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbmodel/filterexprvz.h"
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbgrid/datasethandlersvz.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/messages.h"
 #include "platform/rtl/events.h"

@@ -3,7 +3,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/clipbrd.h"

@@ -1,10 +1,9 @@
-// Saving and restoring the column layout: one text record per column in an INI section (key
-// "GridName.FieldName", value "Index,Width,SortMarker,Visible,SortIndex,DropDownRows,DropDownWidth,
-// InRowLinePos,InRowLineHeight"), the grid's record "RowHeight,RowLines" under "(Default)", and the
-// same values as named entries of a settings keeper.
+// Saving and restoring the column layout: the grid takes the values of its columns and applies
+// what a store holds; the records and keeper entries themselves are grid/dbmodel/gridlayoutvz.h's.
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/core/settingskeepervz.h"
+#include "grid/dbmodel/gridlayoutvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/datasource.h"
@@ -14,69 +13,8 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 
 namespace {
-const String GridRecordKey = u"(Default)"_S;
-
-// No stored position, size or count of a layout goes beyond what a screen could show: a larger one
-// comes from a damaged or hand-edited store and is taken as no value (the sums of the sizes the
-// grid makes would overflow).
-constexpr int StoredLayoutLimitVz = 32767;
-bool InStoredLayoutRangeVz(Integer V) { return V >= -StoredLayoutLimitVz && V <= StoredLayoutLimitVz; }
-
-// The words of a record, split at runs of blanks and commas; a word that is no number, or a number
-// out of range, is empty.
-std::vector<std::optional<int>> SplitLayoutRecordVz(const String& Value) {
-    std::vector<std::optional<int>> words;
-    String cur;
-    auto flush = [&] {
-        if (cur.isEmpty()) return;
-        bool ok = false;
-        const int v = cur.toInt(&ok);
-        words.push_back(ok && InStoredLayoutRangeVz(v) ? std::optional<int>(v) : std::nullopt);
-        cur.clear();
-    };
-    for (QChar ch : Value) {
-        if (ch == u' ' || ch == u',' || ch == u'\t') flush();
-        else cur += ch;
-    }
-    flush();
-    return words;
-}
-
-// A number of a settings keeper, taken only within the same range as a record's words.
-bool StoredIntegerVz(TSettingsKeeperVz* Keeper, const String& Key, Integer& Value) {
-    Integer v = 0;
-    if (!Keeper->TryGetIntegerValue(Key, v) || !InStoredLayoutRangeVz(v)) return false;
-    Value = v;
-    return true;
-}
-
-std::optional<int> WordAt(const std::vector<std::optional<int>>& W, std::size_t I) {
-    return I < W.size() ? W[I] : std::nullopt;
-}
-
-const char16_t* SortMarkerIdentVz(TSortMarkerVz M) {
-    switch (M) {
-    case smDownVz: return u"smDownVz";
-    case smUpVz: return u"smUpVz";
-    default: return u"smNoneVz";
-    }
-}
-
-std::optional<TSortMarkerVz> SortMarkerFromIdentVz(const String& S) {
-    if (S == u"smNoneVz"_S) return smNoneVz;
-    if (S == u"smDownVz"_S) return smDownVz;
-    if (S == u"smUpVz"_S) return smUpVz;
-    return std::nullopt;
-}
-
-std::optional<bool> BoolFromIdentVz(const String& S) {
-    if (S.compare(u"True"_S, Qt::CaseInsensitive) == 0) return true;
-    if (S.compare(u"False"_S, Qt::CaseInsensitive) == 0) return false;
-    return std::nullopt;
-}
 
 // Switches auto-fit off and takes the grid's update bracket for a restore; both come back on every
 // way out, and auto-fit then re-records the initial widths from the restored widths.
@@ -118,14 +56,23 @@ static std::vector<TColumnVz*> KeyedColumnsVz(TDBGridColumnsVz* Cols) {
     return r;
 }
 
+// A column's values as a layout stores them.
+static TColumnLayoutVz ColumnLayoutOfVz(TColumnVz* c) {
+    TColumnLayoutVz l;
+    l.Index = c->Index();
+    l.Width = c->Width();
+    l.SortMarker = static_cast<int>(c->Title()->SortMarker());
+    l.Visible = c->Visible();
+    l.SortIndex = c->Title()->SortIndex();
+    l.DropDownRows = static_cast<int>(c->DropDownRows());
+    l.DropDownWidth = c->DropDownWidth();
+    l.InRowLinePos = c->InRowLinePos();
+    l.InRowLineHeight = c->InRowLineHeight();
+    return l;
+}
+
 void TCustomDBGridVz::SaveColumnRecords(const TLayoutWriteVz& Write) {
-    for (TColumnVz* c : KeyedColumnsVz(Columns())) {
-        const String v = Format(u"%d,%d,%d,%d,%d,%d,%d,%d,%d"_S,
-                                {c->Index(), c->Width(), static_cast<int>(c->Title()->SortMarker()), c->Visible() ? 1 : 0,
-                                 c->Title()->SortIndex(), static_cast<int>(c->DropDownRows()), c->DropDownWidth(),
-                                 c->InRowLinePos(), c->InRowLineHeight()});
-        Write(Name() + u"."_S + c->FieldName(), v);
-    }
+    for (TColumnVz* c : KeyedColumnsVz(Columns())) Write(Name() + u"."_S + c->FieldName(), ColumnLayoutRecordVz(ColumnLayoutOfVz(c)));
 }
 
 void TCustomDBGridVz::SaveColumnsLayout(TCustomIniFile* ACustIni, const String& Section) {
@@ -142,23 +89,20 @@ void TCustomDBGridVz::RestoreColumnRecords(const TLayoutReadVz& Read, TColumnVzR
             pendingSort[c] = 0;
             continue;
         }
-        const auto w = SplitLayoutRecordVz(rec);
-        if (auto v = WordAt(w, 0)) target[c] = *v;
-        if (P.Contains(crpColWidthsVz))
-            if (auto v = WordAt(w, 1)) c->SetWidth(*v);
+        const TColumnLayoutVz w = ReadColumnLayoutRecordVz(rec);
+        if (w.Index) target[c] = *w.Index;
+        if (P.Contains(crpColWidthsVz) && w.Width) c->SetWidth(*w.Width);
         if (P.Contains(crpSortMarkerVz)) {
-            if (auto v = WordAt(w, 2); v && *v >= 0 && *v <= 2) c->Title()->SetSortMarker(static_cast<TSortMarkerVz>(*v));
-            pendingSort[c] = WordAt(w, 4).value_or(0);
+            if (w.SortMarker) c->Title()->SetSortMarker(static_cast<TSortMarkerVz>(*w.SortMarker));
+            pendingSort[c] = w.SortIndex.value_or(0);
         }
-        if (P.Contains(crpColVisibleVz))
-            if (auto v = WordAt(w, 3)) c->SetVisible(*v != 0);
-        if (P.Contains(crpDropDownRowsVz))
-            if (auto v = WordAt(w, 5)) c->SetDropDownRows(static_cast<unsigned>(std::max(0, *v)));
-        if (P.Contains(crpDropDownWidthVz))
-            if (auto v = WordAt(w, 6)) c->SetDropDownWidth(*v);
+        if (P.Contains(crpColVisibleVz) && w.Visible) c->SetVisible(*w.Visible);
+        if (P.Contains(crpDropDownRowsVz) && w.DropDownRows)
+            c->SetDropDownRows(static_cast<unsigned>(std::max(0, *w.DropDownRows)));
+        if (P.Contains(crpDropDownWidthVz) && w.DropDownWidth) c->SetDropDownWidth(*w.DropDownWidth);
         if (P.Contains(crpRowPanelColPlacementVz)) {
-            if (auto v = WordAt(w, 7)) c->SetInRowLinePos(*v);
-            if (auto v = WordAt(w, 8)) c->SetInRowLineHeight(*v);
+            if (w.InRowLinePos) c->SetInRowLinePos(*w.InRowLinePos);
+            if (w.InRowLineHeight) c->SetInRowLineHeight(*w.InRowLineHeight);
         }
     }
     if (P.Contains(crpSortMarkerVz)) {
@@ -212,21 +156,23 @@ void TCustomDBGridVz::RestoreColumnsLayoutIni(const String& IniFileName, const S
 
 void TCustomDBGridVz::SaveGridLayout(TCustomIniFile* ACustIni, const String& Section) {
     SaveColumnsLayout(ACustIni, Section);
-    ACustIni->WriteString(Section, GridRecordKey, Format(u"%d,%d"_S, {FRowHeight, FRowLines}));
+    ACustIni->WriteString(Section, GridLayoutRecordKeyVz(), GridLayoutRecordVz(FRowHeight, FRowLines));
 }
 
 void TCustomDBGridVz::RestoreGridLayout(TCustomIniFile* ACustIni, const String& Section, TDBGridVzRestoreParams P) {
     TLayoutRestoreScopeVz scope(this);
     RestoreColumnRecords([&](const String& Key) { return ACustIni->ReadString(Section, Key, String()); },
                          GridToColumnRestoreParamsVz(P));
-    RestoreGridRecord(ACustIni->ReadString(Section, GridRecordKey, String()), P);
+    RestoreGridRecord(ACustIni->ReadString(Section, GridLayoutRecordKeyVz(), String()), P);
 }
 
 void TCustomDBGridVz::RestoreGridRecord(const String& Record, TDBGridVzRestoreParams P) {
     if (!P.Contains(grpRowHeightVz)) return;
-    const auto w = SplitLayoutRecordVz(Record);
-    SetRowHeight(WordAt(w, 0).value_or(0));
-    SetRowLines(WordAt(w, 1).value_or(0));
+    int rowHeight = 0;
+    int rowLines = 0;
+    ReadGridLayoutRecordVz(Record, rowHeight, rowLines);
+    SetRowHeight(rowHeight);
+    SetRowLines(rowLines);
 }
 
 // ---- the registry ------------------------------------------------------------------------------
@@ -246,7 +192,7 @@ void TCustomDBGridVz::RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnVzRestor
 // The grid's record is the section's unnamed value.
 void TCustomDBGridVz::SaveGridLayout(TRegIniFile* ARegIni) {
     SaveColumnsLayout(ARegIni);
-    ARegIni->WriteString(DefaultLayoutSection(), String(), Format(u"%d,%d"_S, {FRowHeight, FRowLines}));
+    ARegIni->WriteString(DefaultLayoutSection(), String(), GridLayoutRecordVz(FRowHeight, FRowLines));
 }
 
 void TCustomDBGridVz::RestoreGridLayout(TRegIniFile* ARegIni, TDBGridVzRestoreParams P) {
@@ -286,10 +232,10 @@ TSettingsKeeperVz* TCustomDBGridVz::WriteSettings(TSettingsKeeperVz* Keeper, TDB
 }
 
 void TCustomDBGridVz::WriteGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
-    if (GridOptions.Contains(gskoRowHeightVz)) {
-        Keeper->Add(u"RowHeight"_S, FRowHeight);
-        Keeper->Add(u"RowLines"_S, FRowLines);
-    }
+    TGridLayoutVz rows;
+    rows.RowHeight = FRowHeight;
+    rows.RowLines = FRowLines;
+    WriteGridRowLayoutSettingsVz(Keeper, rows, GridOptions);
     const TDBGridVzSettingsKeeperOptions panel{gskoSearchPanelScopesVz, gskoSearchPanelCaseSensitiveVz,
                                                gskoSearchPanelWholeWordsVz, gskoSearchPanelBeginsWithVz};
     if ((GridOptions * panel).Empty()) return;
@@ -305,30 +251,22 @@ void TCustomDBGridVz::WriteGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSett
 
 void TCustomDBGridVz::WriteSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
     TDBGridSearchPanelVz* p = SearchPanel();
-    auto ident = [](bool B) { return B ? u"True" : u"False"; };
-    if (GridOptions.Contains(gskoSearchPanelScopesVz))
-        Keeper->Add(u"SearchScope"_S, p->SearchScope() == gssCurrentColumnVz ? u"gssCurrentColumnVz" : u"gssEntireGridVz");
-    if (GridOptions.Contains(gskoSearchPanelCaseSensitiveVz)) Keeper->Add(u"CaseSensitive"_S, ident(p->CaseSensitive()));
-    if (GridOptions.Contains(gskoSearchPanelWholeWordsVz)) Keeper->Add(u"WholeWords"_S, ident(p->WholeWords()));
-    if (GridOptions.Contains(gskoSearchPanelBeginsWithVz))
-        Keeper->Add(u"CellBeginsWithMode"_S, ident(p->CellBeginsWithMode()));
+    TGridLayoutVz l;
+    l.SearchCurrentColumnScope = p->SearchScope() == gssCurrentColumnVz;
+    l.SearchCaseSensitive = p->CaseSensitive();
+    l.SearchWholeWords = p->WholeWords();
+    l.SearchCellBeginsWithMode = p->CellBeginsWithMode();
+    WriteSearchPanelLayoutSettingsVz(Keeper, l, GridOptions);
 }
 
 void TCustomDBGridVz::ReadSearchPanelSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
     TDBGridSearchPanelVz* p = SearchPanel();
-    String s;
-    // A text that names no value of its kind leaves the setting as it is.
-    if (GridOptions.Contains(gskoSearchPanelScopesVz) && Keeper->TryGetStringValue(u"SearchScope"_S, s)) {
-        if (s == u"gssCurrentColumnVz"_S) p->SetSearchScope(gssCurrentColumnVz);
-        else if (s == u"gssEntireGridVz"_S) p->SetSearchScope(gssEntireGridVz);
-    }
-    auto flag = [&](TDBGridVzSettingsKeeperOption O, const char16_t* Key, void (TDBGridSearchPanelVz::*Set)(bool)) {
-        if (GridOptions.Contains(O) && Keeper->TryGetStringValue(String::fromUtf16(Key), s))
-            if (auto b = BoolFromIdentVz(s)) (p->*Set)(*b);
-    };
-    flag(gskoSearchPanelCaseSensitiveVz, u"CaseSensitive", &TDBGridSearchPanelVz::SetCaseSensitive);
-    flag(gskoSearchPanelWholeWordsVz, u"WholeWords", &TDBGridSearchPanelVz::SetWholeWords);
-    flag(gskoSearchPanelBeginsWithVz, u"CellBeginsWithMode", &TDBGridSearchPanelVz::SetCellBeginsWithMode);
+    TGridLayoutVz l;
+    ReadSearchPanelLayoutSettingsVz(Keeper, l, GridOptions);
+    if (l.SearchCurrentColumnScope) p->SetSearchScope(*l.SearchCurrentColumnScope ? gssCurrentColumnVz : gssEntireGridVz);
+    if (l.SearchCaseSensitive) p->SetCaseSensitive(*l.SearchCaseSensitive);
+    if (l.SearchWholeWords) p->SetWholeWords(*l.SearchWholeWords);
+    if (l.SearchCellBeginsWithMode) p->SetCellBeginsWithMode(*l.SearchCellBeginsWithMode);
 }
 
 TSettingsKeeperVz* TCustomDBGridVz::WriteSettings(TSettingsKeeperVz* Keeper) {
@@ -360,20 +298,9 @@ void TCustomDBGridVz::WriteColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzS
 
 void TCustomDBGridVz::WriteColumnSettings(TSettingsKeeperVz* Keeper, TColumnVz* Column,
                                           TColumnVzSettingsKeeperOptions O) {
-    if (O.Contains(cskoColIndexVz)) Keeper->Add(u"ColIndex"_S, Column->Index());
-    if (O.Contains(cskoColWidthsVz)) Keeper->Add(u"ColWidth"_S, Column->Width());
-    if (O.Contains(cskoSortMarkerVz)) {
-        Keeper->Add(u"TitleSortMarker"_S, SortMarkerIdentVz(Column->Title()->SortMarker()));
-        Keeper->Add(u"TitleSortIndex"_S, Column->Title()->SortIndex());
-    }
-    if (O.Contains(cskoColVisibleVz)) Keeper->Add(u"Visible"_S, Column->Visible() ? u"True" : u"False");
-    if (O.Contains(cskoDropDownRowsVz)) Keeper->Add(u"DropDownRows"_S, static_cast<int>(Column->DropDownRows()));
-    if (O.Contains(cskoDropDownWidthVz)) Keeper->Add(u"DropDownWidth"_S, Column->DropDownWidth());
-    if (O.Contains(cskoRowPanelColPlacementVz)) {
-        Keeper->Add(u"InRowLinePos"_S, Column->InRowLinePos());
-        Keeper->Add(u"InRowLineHeight"_S, Column->InRowLineHeight());
-    }
-    if (O.Contains(cskoColSTFilterVz)) Keeper->Add(u"STFilterExpressionStr"_S, Column->GetSTFilter()->ExpressionStr());
+    TColumnLayoutVz l = ColumnLayoutOfVz(Column);
+    if (O.Contains(cskoColSTFilterVz)) l.STFilterExpressionStr = Column->GetSTFilter()->ExpressionStr();
+    WriteColumnLayoutSettingsVz(Keeper, l, O);
 }
 
 void TCustomDBGridVz::ReadSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions,
@@ -384,25 +311,17 @@ void TCustomDBGridVz::ReadSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsK
 }
 
 void TCustomDBGridVz::ReadGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions) {
-    if (GridOptions.Contains(gskoRowHeightVz)) {
-        Integer v = 0;
-        if (StoredIntegerVz(Keeper, u"RowHeight"_S, v)) SetRowHeight(v);
-        if (StoredIntegerVz(Keeper, u"RowLines"_S, v)) SetRowLines(v);
-    }
+    TGridLayoutVz rows;
+    ReadGridRowLayoutSettingsVz(Keeper, rows, GridOptions);
+    if (rows.RowHeight) SetRowHeight(*rows.RowHeight);
+    if (rows.RowLines) SetRowLines(*rows.RowLines);
     TSettingsKeeperVz* panel = nullptr;
     if (Keeper->TryGetSubsettingsValue(u"SearchPanel"_S, panel)) ReadSearchPanelSettings(panel, GridOptions);
 }
 
 void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSettingsKeeperOptions ColumnOptions) {
     TLayoutRestoreScopeVz scope(this);
-    std::vector<TSettingsPairVz> pairs;
-    for (const TSettingsPairVz& p : Keeper->ToArray()) {
-        TSettingsKeeperVz* sub = nullptr;
-        if (Keeper->TryGetSubsettingsValue(p.Key, sub)) pairs.push_back(p);
-    }
-    const auto* cmp = TSettingsKeeperVzCollectionByIndexComparer::Ordinal();
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [cmp](const TSettingsPairVz& a, const TSettingsPairVz& b) { return cmp->Compare(a, b) < 0; });
+    const std::vector<TSettingsPairVz> pairs = ColumnLayoutSettingsInOrderVz(Keeper);
     bool filterChanged = false;
     for (const TSettingsPairVz& p : pairs) {
         auto* c = static_cast<TColumnVz*>(FindFieldColumn(p.Key));
@@ -419,30 +338,21 @@ void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSe
 
 void TCustomDBGridVz::ReadColumnSettings(TSettingsKeeperVz* Keeper, TColumnVz* Column,
                                          TColumnVzSettingsKeeperOptions O) {
-    Integer v = 0;
-    String s;
-    if (O.Contains(cskoColIndexVz) && StoredIntegerVz(Keeper, u"ColIndex"_S, v) && v >= 0 && v < Columns()->Count())
-        Column->SetIndex(v);
-    if (O.Contains(cskoColWidthsVz) && StoredIntegerVz(Keeper, u"ColWidth"_S, v)) Column->SetWidth(v);
-    if (O.Contains(cskoSortMarkerVz)) {
-        if (Keeper->TryGetStringValue(u"TitleSortMarker"_S, s))
-            if (auto m = SortMarkerFromIdentVz(s)) Column->Title()->SetSortMarker(*m);
-        if (StoredIntegerVz(Keeper, u"TitleSortIndex"_S, v)) Column->Title()->SetSortIndex(v);
-    }
-    if (O.Contains(cskoColVisibleVz) && Keeper->TryGetStringValue(u"Visible"_S, s))
-        if (auto b = BoolFromIdentVz(s)) Column->SetVisible(*b);
-    if (O.Contains(cskoDropDownRowsVz) && StoredIntegerVz(Keeper, u"DropDownRows"_S, v))
-        Column->SetDropDownRows(static_cast<unsigned>(std::max<Integer>(0, v)));
-    if (O.Contains(cskoDropDownWidthVz) && StoredIntegerVz(Keeper, u"DropDownWidth"_S, v)) Column->SetDropDownWidth(v);
-    if (O.Contains(cskoRowPanelColPlacementVz)) {
-        if (StoredIntegerVz(Keeper, u"InRowLinePos"_S, v)) Column->SetInRowLinePos(v);
-        if (StoredIntegerVz(Keeper, u"InRowLineHeight"_S, v)) Column->SetInRowLineHeight(v);
-    }
-    if (O.Contains(cskoColSTFilterVz) && Keeper->TryGetStringValue(u"STFilterExpressionStr"_S, s)) {
+    const TColumnLayoutVz l = ReadColumnLayoutSettingsVz(Keeper, O);
+    if (l.Index && *l.Index >= 0 && *l.Index < Columns()->Count()) Column->SetIndex(*l.Index);
+    if (l.Width) Column->SetWidth(*l.Width);
+    if (l.SortMarker) Column->Title()->SetSortMarker(static_cast<TSortMarkerVz>(*l.SortMarker));
+    if (l.SortIndex) Column->Title()->SetSortIndex(*l.SortIndex);
+    if (l.Visible) Column->SetVisible(*l.Visible);
+    if (l.DropDownRows) Column->SetDropDownRows(static_cast<unsigned>(std::max(0, *l.DropDownRows)));
+    if (l.DropDownWidth) Column->SetDropDownWidth(*l.DropDownWidth);
+    if (l.InRowLinePos) Column->SetInRowLinePos(*l.InRowLinePos);
+    if (l.InRowLineHeight) Column->SetInRowLineHeight(*l.InRowLineHeight);
+    if (l.STFilterExpressionStr) {
         // A filter text that no longer parses (a changed field type, a hand-edited store) is
         // skipped: the rest of the layout still comes back.
         try {
-            Column->GetSTFilter()->SetExpressionStr(s);
+            Column->GetSTFilter()->SetExpressionStr(*l.STFilterExpressionStr);
         } catch (const Exception&) {
         }
     }

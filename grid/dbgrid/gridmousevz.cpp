@@ -11,7 +11,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridnavvz.h"
@@ -443,6 +443,12 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                FDBGridVzState != dgsRectSelecting) {
         // A press on the current cell of an editable grid opens the editor, as the base grid does.
         ShowEditor();
+    }
+    // A press on an edit button drawn in the cell: the editor's own button takes it, not a drag.
+    if (Button == mbLeft && !indicator && !shift && !ctrl && PressInCellEditButton(Shift, X, Y)) {
+        FTracking = false;
+        FDataTracking = false;
+        FDBGridVzState = dgsNormal;
     }
     // The release on the same cell is a click of it (the base grid's CellMouseClick).
     FMouseDownCell = cell;

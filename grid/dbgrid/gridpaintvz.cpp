@@ -3,7 +3,7 @@
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"

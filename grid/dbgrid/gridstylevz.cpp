@@ -5,7 +5,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/themes.h"

@@ -1,7 +1,7 @@
 // The data grid's grouping object and levels, and the grid's side of grouping: its row count
 // over the group tree's visible rows, the node of a row and the group indent's width.
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupfootersvz.h"

@@ -3,7 +3,7 @@
 // grid add-ons; the settings reach the grid only through ISearchPanelGridVz.
 #pragma once
 
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbmodel/textsearchvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/rtl/classes.h"

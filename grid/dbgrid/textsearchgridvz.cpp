@@ -9,7 +9,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/lists.h"

@@ -3,7 +3,7 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/popupwnd.h"

@@ -4,6 +4,7 @@
 // its columns implement them.
 #pragma once
 
+#include "grid/dbmodel/textsearchvz.h"
 #include "grid/dbmodel/filterexprvz.h"
 #include "platform/db/db.h"
 #include "platform/rtl/variant.h"
@@ -54,8 +55,8 @@ protected:
     ~IFilterHostColumnVz() = default;
 };
 
-// The grid as its filter models see it.
-class IFilterHostGridVz {
+// The grid as its filter models and its text search see it.
+class IFilterHostGridVz : public ITextSearchGridVz {
 public:
     virtual TDataSet* STFilterDataSet() = 0;          // nullptr without data source or dataset
     virtual bool STFilterDataLinkActive() = 0;
@@ -92,27 +93,15 @@ public:
         return fdoAuto;
     }
 
-    // What the text search reads and moves.
-    virtual int STFilterColumnOfField(const String& FieldName) = 0;  // -1 when none
-    virtual int SelectedIndex() = 0;
-    virtual void SetSelectedIndex(int Value) = 0;
-    virtual bool SearchPanelActive() = 0;
-    virtual int SearchPanelFoundColumnIndex() = 0;
-    virtual void SetSearchPanelFoundColumnIndex(int Value) = 0;
-    virtual bool RowSelectOption() = 0;                // dgRowSelect in Options
-    // The grid's selection: rows (bookmarks in list order), a rectangle (column range and the
-    // bookmarks of its top and bottom rows) or columns (their indexes).
-    enum TSelectionKindVz { gskNoneVz, gskRowsVz, gskRectVz, gskColumnsVz };
-    virtual TSelectionKindVz SelectionKind() = 0;
-    virtual std::vector<TBookmark> SelectedRows() = 0;
-    virtual void SelectedRect(int& LeftCol, int& RightCol, TBookmark& TopRow, TBookmark& BottomRow) = 0;
-    virtual std::vector<int> SelectedColumns() = 0;
-    virtual void SaveBookmark() = 0;
-    virtual void RestoreBookmark() = 0;
-    // The stop checks of a long search: an Escape key-down waiting for the grid's window (taken
-    // from the queue), any key-down waiting for the focused window (left there).
-    virtual bool TakeEscapePending() = 0;
-    virtual bool KeyPending() = 0;
+    // What the text search asks (ITextSearchGridVz), answered from the columns above; whether a
+    // column's values can be read as text is the behaviour centre's, which the grid's side knows.
+    TDataSet* SearchDataSet() override { return STFilterDataSet(); }
+    int SearchColumnCount() override { return STFilterColumnCount(); }
+    bool SearchColumnVisible(int Index) override { return STFilterColumn(Index)->STFilterVisible(); }
+    String SearchCellText(int Index, bool DisplayText) override {
+        IFilterHostColumnVz* c = STFilterColumn(Index);
+        return DisplayText ? c->STFilterDisplayText() : c->STFilterEditText();
+    }
 
 protected:
     ~IFilterHostGridVz() = default;

@@ -367,6 +367,40 @@ void TCustomDBDateTimeEditVz::EditButtonDefaultActionDown(TEditButtonVz* AEditBu
     Handled = true;
 }
 
+void TCustomDBDateTimeEditVz::EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) {
+    auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
+    if (control && control == GetEditButtonControlByEditButton(EditButton())) {
+        const TPoint screen = control->ClientToScreen(TPoint(X, Y));
+        if (FDragCalendarTarget && (!FCalendarVisible || !FDropDownCalendar)) FDragCalendarTarget = nullptr;
+        if (FDragCalendarTarget) {
+            const TPoint p = FDragCalendarTarget->ScreenToClient(screen);
+            FDragCalendarTarget->DoMouseMove(Shift, p.X, p.Y);
+            return;
+        }
+        if (FCalendarVisible && FDropDownCalendar && FDropDownCalendar->Visible() && Shift.Contains(ssLeft) &&
+            FDropDownCalendar->ClientRect().Contains(FDropDownCalendar->ScreenToClient(screen))) {
+            // The calendar takes a press there; the moves and the release that still come to the
+            // button are handed on to it.
+            FDragCalendarTarget = ControlAtScreenPointVz(FDropDownCalendar, screen);
+            const TPoint p = FDragCalendarTarget->ScreenToClient(screen);
+            FDragCalendarTarget->DoMouseDown(mbLeft, Shift, p.X, p.Y);
+            return;
+        }
+    }
+    TCustomDBEditVz::EditButtonMouseMove(Sender, Shift, X, Y);
+}
+
+void TCustomDBDateTimeEditVz::EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TControl* target = FDragCalendarTarget;
+    FDragCalendarTarget = nullptr;
+    auto* control = dynamic_cast<TControl*>(Sender);
+    if (target && control && FCalendarVisible) {
+        const TPoint p = target->ScreenToClient(control->ClientToScreen(TPoint(X, Y)));
+        target->DoMouseUp(Button, Shift, p.X, p.Y);
+    }
+    TCustomDBEditVz::EditButtonMouseUp(Sender, Button, Shift, X, Y);
+}
+
 void TCustomDBDateTimeEditVz::FilterMRUItem(const String& AText, bool& Accept) {
     String prefix = EditText();
     while (!prefix.isEmpty() && (prefix.back() == u' ' || prefix.back() == FormatSettings.DateSeparator))

@@ -82,6 +82,10 @@ protected:
     void EditButtonDefaultActionDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl,
                                      bool& Handled) override;
     void EditButtonDefaultActionClick(TEditButtonVz*, TEditButtonControlVz*, bool&) override {}
+    // A drag from the main button that enters the open calendar goes on there: the calendar takes
+    // a press where the pointer came in, then the moves and the release.
+    void EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y) override;
+    void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // A copy painted for a field shows its value in the edit's display format.
     String GetDisplayTextForPaintCopy() override;
     // Writes the control's own display text (the text is then not parsed).
@@ -102,6 +106,7 @@ private:
     TRect FIgnoreMouseScreenRect;
     bool FIgnoreNextDropDown = false;
     bool FClosingFromPicker = false;
+    TControl* FDragCalendarTarget = nullptr;  // the calendar's control that took a drag from the button
     TDateTimeElementsMaskPosVz FDateTimeMaskPos;
     bool FFourDigitYear = false;
     Variant FValue;

@@ -542,6 +542,10 @@ void TCustomDBEditVz::Dispatch(TMessage& Message) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
         if (FWantTabs) Message.Result |= DLGC_WANTTAB;
         if (FWantReturns) Message.Result |= DLGC_WANTALLKEYS;
+        // Hosted, the editor keeps Tab when its grid takes it (a grid that moves between cells
+        // with Tab): the key then reaches the grid's handler first instead of moving the focus.
+        if (FInplaceEditHolder && (FInplaceEditHolder->Perform(WM_GETDLGCODE) & DLGC_WANTTAB) != 0)
+            Message.Result |= DLGC_WANTTAB;
         return;
     }
     TCustomMaskEdit::Dispatch(Message);

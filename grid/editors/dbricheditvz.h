@@ -26,6 +26,8 @@ public:
     // What a form stream holds of the control (editorstreamvz.cpp): the binding, and the text of
     // its own while it is bound to no field.
     static void Published(TPublished<TCustomDBRichEditVz>& P);
+    // The text with its formatting, as "RtfText" (older streams hold plain "Lines").
+    void DefineProperties(TFiler* Filer) override;
     void BeforeDestruction() override;
 
     // ---- caption label

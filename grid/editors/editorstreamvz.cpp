@@ -5,6 +5,7 @@
 #include "grid/editors/dbricheditvz.h"
 #include "grid/editors/fielddatalinkvz.h"
 #include "platform/db/datasource.h"
+#include "platform/rtl/filer.h"
 
 #include <functional>
 
@@ -35,13 +36,19 @@ void TCustomDBRichEditVz::Published(TPublished<TCustomDBRichEditVz>& P) {
     P.Boolean("AutoDisplay", &T::AutoDisplay, &T::SetAutoDisplay).Default(true);
     P.String("DataField", &T::DataField, &T::SetDataField);
     P.Component("DataSource", &T::DataSource, &T::SetDataSource);
-    // The paragraphs as lines of text.
-    P.Object("Lines", &T::Lines, &T::SetLines).Stored(TStoredFn([](TObject* O) {
-        auto* c = static_cast<T*>(O);
-        return c->DataIndepended() && c->Lines()->Count() > 0;
-    }));
+    // The paragraphs as lines of plain text: read from older streams, written as "RtfText" now.
+    P.Object("Lines", &T::Lines, &T::SetLines).Stored(false);
     P.Boolean("PlainText", &T::PlainText, &T::SetPlainText).Default(false);
     P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+}
+
+// The control's own text in Rich Text Format (fonts, colours, bold, paragraphs kept), while it is
+// bound to no field and holds any text.
+void TCustomDBRichEditVz::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"RtfText"_S, [this](TReader* R) { SetRtfText(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(RtfText()); }, DataIndepended() && Lines()->Count() > 0);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "grid/editors/timeviewsvz.h"
 
 #include "grid/base/graphutilsvz.h"
+#include "grid/base/listboxvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/editors/datetimepickervz.h"
@@ -304,7 +305,49 @@ void TTimeCalendarViewVz::AfterConstruction() {
     FTimer->SetEnabled(false);
     FTimer->OnTimer = [this](TObject* Sender) { RepeatTimer(Sender); };
     ResetGrid();
+    FPopupList = New<TPopupListboxVz>(this);
+    FPopupList->SetVisible(false);
+    FPopupList->SetCtl3D(false);
+    FPopupList->SetItemAlignment(taCenter);
+    FPopupList->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        PopupListMouseUp(Sender, Button, Shift, X, Y);
+    };
     FActiveRegion = tcarHoursVz;
+}
+
+void TTimeCalendarViewVz::ClosePopupList(bool Accept) {
+    if (!FPopupList || !FPopupList->Visible()) return;
+    FPopupList->Hide();
+    const int index = FPopupList->ItemIndex();
+    if (!Accept || index < 0) return;
+    TDateTimeCalendarPickerVz* picker = Calendar();
+    if (!picker) return;
+    const int n = StrToInt(FPopupList->GetItemText(index).trimmed());
+    const Word keep = RecodeLeaveFieldAsIs;
+    const Word h = FPopupListKind == tclcHoursVz ? Word(n) : keep, m = FPopupListKind == tclcMinutesVz ? Word(n) : keep,
+               sec = FPopupListKind == tclcSecondsVz ? Word(n) : keep;
+    picker->SetDateTime(RecodeDateTime(picker->DateTime(), keep, keep, keep, h, m, sec, keep));
+    picker->DateTimeUnitChosen(FPopupListKind == tclcHoursVz ? 4 : FPopupListKind == tclcMinutesVz ? 5 : 6);
+}
+
+void TTimeCalendarViewVz::PopupListMouseUp(TObject*, TMouseButton, TShiftState, int, int) { ClosePopupList(true); }
+
+void TTimeCalendarViewVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    ClosePopupList(false);
+    TCustomCalendarViewVz::MouseDown(Button, Shift, X, Y);
+}
+
+void TTimeCalendarViewVz::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_CANCELMODE:
+    case CM_SHOWINGCHANGED: ClosePopupList(false); break;
+    case WM_KILLFOCUS: ClosePopupList(false); break;
+    case CM_CANCELMODE:
+        if (reinterpret_cast<TControl*>(Message.LParam) != FPopupList) ClosePopupList(false);
+        break;
+    default: break;
+    }
+    TCustomCalendarViewVz::Dispatch(Message);
 }
 
 void TTimeCalendarViewVz::UpdateLocaleTimeFormat() {
@@ -435,7 +478,10 @@ void TTimeCalendarViewVz::DrawCellData(int ACol, int ARow, TGridDrawState State,
         WriteCellTextVz(Canvas(), ARect, false, 0, 0, text, taCenter, tlCenter, false, false, 0, 0, false, true);
 }
 
-void TTimeCalendarViewVz::DateTimeChanged() { Invalidate(); }
+void TTimeCalendarViewVz::DateTimeChanged() {
+    Invalidate();
+    ClosePopupList(false);
+}
 String TTimeCalendarViewVz::GetDateInfoText() { return DateToStr(FDate); }
 TDateTime TTimeCalendarViewVz::GetNextPeriodDate(bool MoveForward, TDateTime ADateTime) {
     return IncDay(ADateTime, MoveForward ? 1 : -1);

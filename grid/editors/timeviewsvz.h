@@ -6,10 +6,13 @@
 
 #include "grid/editors/calendarviewsvz.h"
 
+class TPopupListboxVz;
+
 class TTimer;
 
 enum TTimeCalendarViewColTypeVz { tcvctHourVz, tcvctMinuteVz, tcvctSecondVz, tcvctAmPmVz, tcvctColonVz, tcvctBlankVz };
 enum TTimeCalendarViewActiveRegionVz { tcarHoursVz, tcarMinutesVz, tcarSecondsVz, tcarOKButtonVz };
+enum TTimeCalendarViewPopupListKindVz { tclcHoursVz, tclcMinutesVz, tclcSecondsVz };
 enum TTimeCalendarViewPressedButtonTypeVz {
     tcpbtHoursUpVz, tcpbtHoursDownVz, tcpbtMinutesUpVz, tcpbtMinutesDownVz, tcpbtSecondsUpVz, tcpbtSecondsDownVz
 };
@@ -175,6 +178,16 @@ public:
     void IncrementHour(int N);
     void IncrementMinute(int N);
     void IncrementSecond(int N);
+    // The page's list of values: made hidden with the page and closed by a press on the page, a
+    // change of the value, a cancelled mode, the page hidden or the focus gone; nothing on the
+    // page opens it. Closed accepting (a release on it), its selected number becomes the hour,
+    // minute or second that PopupListKind names, and that unit counts as chosen.
+    TPopupListboxVz* PopupList() const { return FPopupList; }
+    TTimeCalendarViewPopupListKindVz PopupListKind() const { return FPopupListKind; }
+    void SetPopupListKind(TTimeCalendarViewPopupListKindVz Value) { FPopupListKind = Value; }
+    void ClosePopupList(bool Accept);
+    virtual void PopupListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void Dispatch(TMessage& Message) override;
     // Lays the page out for the picker's units and the clock.
     void ResetGrid();
     void ResetRegion();
@@ -187,6 +200,7 @@ protected:
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override { return MouseWheelAt(MousePos, false); }
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override { return MouseWheelAt(MousePos, true); }
 
@@ -205,4 +219,6 @@ private:
     TGridCoord FPressedCell{-1, -1};
     TTimer* FTimer = nullptr;
     std::vector<TTimeCalendarViewActiveRegionVz> FVisibleRegions;
+    TPopupListboxVz* FPopupList = nullptr;
+    TTimeCalendarViewPopupListKindVz FPopupListKind = tclcHoursVz;
 };

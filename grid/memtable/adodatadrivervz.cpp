@@ -11,14 +11,6 @@ namespace {
 
 const char* const SOddParamValues = "ExecuteSQLGetRecordAsVarArray needs name/value pairs: %1 elements given";
 
-// Frees a dataset made here unless it is handed out.
-struct DataSetGuard {
-    TDataSet* DS = nullptr;
-    ~DataSetGuard() {
-        if (DS) DS->Free();
-    }
-    TDataSet* Release() { return std::exchange(DS, nullptr); }
-};
 
 void BindMacroParams(TCustomSQLCommandVz* Command, TParameters* Into) {
     if (!Command->DataDriver()) return;
@@ -56,17 +48,17 @@ int ExecuteSQLCommandOnADOConnection(TADOConnection* Connection, TCustomSQLComma
                 if (TParameter* p = Source->FindParam(params->Items(i)->Name())) params->Items(i)->SetValue(p->Value());
         }
     };
-    DataSetGuard guard;
+    TOwned<TDataSet> guard;
     if (Command->CommandType() == cthTable) {
         auto* t = New<TADOTable>(nullptr);
-        guard.DS = t;
+        guard.reset(t);
         t->SetConnection(Connection);
         t->SetTableName(Command->FinalCommandText());
         if (CommandTimeout >= 0) t->SetCommandTimeout(CommandTimeout);
         t->Open();
     } else if (Command->CommandType() == cthStoredProc) {
         auto* sp = New<TADOStoredProc>(nullptr);
-        guard.DS = sp;
+        guard.reset(sp);
         sp->SetConnection(Connection);
         sp->SetProcedureName(Command->FinalCommandText());
         if (CommandTimeout >= 0) sp->SetCommandTimeout(CommandTimeout);
@@ -76,7 +68,7 @@ int ExecuteSQLCommandOnADOConnection(TADOConnection* Connection, TCustomSQLComma
         copyBack(sp->Parameters());
     } else {
         auto* q = New<TADOQuery>(nullptr);
-        guard.DS = q;
+        guard.reset(q);
         q->SetConnection(Connection);
         if (CommandTimeout >= 0) q->SetCommandTimeout(CommandTimeout);
         q->SetParamCheck(Command->ParamCheck());
@@ -86,8 +78,8 @@ int ExecuteSQLCommandOnADOConnection(TADOConnection* Connection, TCustomSQLComma
         else q->Open();
         copyBack(q->Parameters());
     }
-    if (guard.DS->Active()) {
-        Cursor = guard.Release();
+    if (guard->Active()) {
+        Cursor = guard.release();
         FreeOnEof = true;
     }
     return result;
@@ -96,12 +88,9 @@ int ExecuteSQLCommandOnADOConnection(TADOConnection* Connection, TCustomSQLComma
 // ---- TADOCommandVz ------------------------------------------------------------------------------
 
 TADOCommandVz::TADOCommandVz(TADODataDriverVz* ADataDriver)
-    : TCustomSQLCommandVz(ADataDriver), FParameters(New<TParameters>(nullptr)) {}
+    : TCustomSQLCommandVz(ADataDriver), FParameters(NewOwned<TParameters>(nullptr)) {}
 
-TADOCommandVz::~TADOCommandVz() {
-    FParameters->Free();
-    if (FParams) FParams->Free();
-}
+TADOCommandVz::~TADOCommandVz() = default;
 
 void TADOCommandVz::SetParameters(TParameters* Value) { FParameters->Assign(Value); }
 
@@ -113,9 +102,9 @@ void TADOCommandVz::TextChanged() {
 void TADOCommandVz::RebuildParams() { FParameters->ParseSQL(CommandText(), true); }
 
 TParams* TADOCommandVz::GetParams() {
-    if (!FParams) FParams = New<TParams>(nullptr);
-    FParameters->AssignToParams(FParams);
-    return FParams;
+    if (!FParams) FParams = NewOwned<TParams>(nullptr);
+    FParameters->AssignToParams(FParams.get());
+    return FParams.get();
 }
 
 void TADOCommandVz::SetParams(TParams* AParams) {
@@ -126,7 +115,7 @@ void TADOCommandVz::Assign(TPersistent* Source) {
     TCustomSQLCommandVz::Assign(Source);
     if (auto* src = dynamic_cast<TADOCommandVz*>(Source)) {
         SetParamCheck(src->ParamCheck());
-        FParameters->Assign(src->FParameters);
+        FParameters->Assign(src->FParameters.get());
         FCommandTimeout = src->FCommandTimeout;
     } else if (auto* base = dynamic_cast<TBaseSQLCommandVz*>(Source)) {
         SetParamCheck(base->ParamCheck());
@@ -172,9 +161,7 @@ int TADOCommandVz::Execute(TDataSet*& Cursor, bool& FreeOnEof) {
 
 // ---- TADODataDriverVz ---------------------------------------------------------------------------
 
-TADODataDriverVz::~TADODataDriverVz() {
-    if (FOwnConnection) FOwnConnection->Free();
-}
+TADODataDriverVz::~TADODataDriverVz() = default;
 
 TCustomSQLCommandVz* TADODataDriverVz::CreateCommand() { return New<TADOCommandVz>(this); }
 
@@ -192,10 +179,7 @@ void TADODataDriverVz::SetConnectionString(const String& Value) {
     if (Value == FConnectionString) return;
     if (!Value.isEmpty()) SetConnectionProvider(nullptr);
     FConnectionString = Value;
-    if (FOwnConnection) {
-        FOwnConnection->Free();
-        FOwnConnection = nullptr;
-    }
+    FOwnConnection.reset();
 }
 
 void TADODataDriverVz::SetConnectionProvider(TADOConnectionProviderVz* Value) {
@@ -214,11 +198,11 @@ TADOConnection* TADODataDriverVz::Connection() {
     if (FADOConnection) return FADOConnection;
     if (FConnectionString.isEmpty()) return nullptr;
     if (!FOwnConnection) {
-        FOwnConnection = New<TADOConnection>(nullptr);
+        FOwnConnection = NewOwned<TADOConnection>(nullptr);
         FOwnConnection->SetLoginPrompt(false);
         FOwnConnection->SetConnectionString(FConnectionString);
     }
-    return FOwnConnection;
+    return FOwnConnection.get();
 }
 
 IConnectionProviderVz* TADODataDriverVz::GetConnectionProvider() const { return FConnectionProvider; }
@@ -306,15 +290,10 @@ int TADODataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
     const int first = VarArrayLowBound(rows, 2), last = VarArrayHighBound(rows, 2);
     int added = 0;
     for (int r = first; r <= last; ++r) {
-        TMemoryRecordVz* rec = list->NewRecord();
-        try {
-            for (size_t i = 0; i < map.size(); ++i)
-                if (map[i] >= 0) rec->SetDataValue(static_cast<int>(i), dvvValueVz, VarArrayGet(rows, {map[i], r}));
-        } catch (...) {
-            rec->Free();
-            throw;
-        }
-        list->FetchRecord(rec);
+        TOwned<TMemoryRecordVz> rec(list->NewRecord());
+        for (size_t i = 0; i < map.size(); ++i)
+            if (map[i] >= 0) rec->SetDataValue(static_cast<int>(i), dvvValueVz, VarArrayGet(rows, {map[i], r}));
+        list->FetchRecord(rec.release());
         ++added;
     }
     SetProviderEOF(true);
@@ -351,13 +330,13 @@ void TADODataDriverVz::EndRecordUpdate(bool Success) {
 
 TADOInlineConnectionVz::TADOInlineConnectionVz(TADOConnectionProviderVz* AConnectionProvider)
     : TCustomInlineConnectionVz(AConnectionProvider), FProvider(AConnectionProvider),
-      FConnection(New<TADOConnection>(nullptr)) {
+      FConnection(NewOwned<TADOConnection>(nullptr)) {
     FConnection->SetLoginPrompt(false);
     FConnection->BeforeConnect = TNotifyEvent(this, &TADOInlineConnectionVz::ConnectionBeforeConnect);
     FConnection->AfterConnect = TNotifyEvent(this, &TADOInlineConnectionVz::ConnectionAfterConnect);
 }
 
-TADOInlineConnectionVz::~TADOInlineConnectionVz() { FConnection->Free(); }
+TADOInlineConnectionVz::~TADOInlineConnectionVz() = default;
 
 bool TADOInlineConnectionVz::GetConnected() { return FConnection->Connected(); }
 
@@ -437,9 +416,9 @@ void TADOInlineConnectionVz::ConnectionAfterConnect(TObject*) {
 // ---- TADOConnectionProviderVz -------------------------------------------------------------------
 
 TADOConnectionProviderVz::TADOConnectionProviderVz(TComponent* AOwner)
-    : TConnectionProviderVz(AOwner), FInlineConnection(New<TADOInlineConnectionVz>(this)) {}
+    : TConnectionProviderVz(AOwner), FInlineConnection(NewOwned<TADOInlineConnectionVz>(this)) {}
 
-TADOConnectionProviderVz::~TADOConnectionProviderVz() { FInlineConnection->Free(); }
+TADOConnectionProviderVz::~TADOConnectionProviderVz() = default;
 
 // The inline ADO connection's own events.
 const TDisconnectEvent& TADOConnectionProviderVz::OnInlineConnectionDisconnect() const { return InlineADOConnection()->OnDisconnect; }
@@ -531,7 +510,7 @@ void TADOConnectionProviderVz::GetDataReaderForSQL(const String& SQLText, TParam
     Cursor = nullptr;
     FreeOnEof = false;
     auto* q = New<TADOQuery>(nullptr);
-    DataSetGuard guard{q};
+    TOwned<TDataSet> guard(q);
     q->SetConnection(CurrentTimeConnection());
     q->SQL()->SetText(SQLText);
     if (AParams)
@@ -539,7 +518,7 @@ void TADOConnectionProviderVz::GetDataReaderForSQL(const String& SQLText, TParam
             if (TParameter* p = q->Parameters()->FindParam(AParams->Items(i)->Name())) p->Assign(AParams->Items(i));
     q->Open();
     if (q->Active()) {
-        Cursor = guard.Release();
+        Cursor = guard.release();
         FreeOnEof = true;
     }
     Processed = true;
@@ -551,7 +530,7 @@ std::vector<Variant> TADOConnectionProviderVz::ExecuteSQLGetRecordAsVarArray(con
         throw Exception(QString::fromLatin1(SOddParamValues).arg(ParamValues.size()));
     std::vector<Variant> result;
     auto* q = New<TADOQuery>(nullptr);
-    DataSetGuard guard{q};
+    TOwned<TDataSet> guard(q);
     q->SetConnection(CurrentTimeConnection());
     q->SQL()->SetText(SQLText);
     for (size_t i = 0; i < ParamValues.size(); i += 2) {

@@ -41,7 +41,7 @@ public:
     static void Published(TPublished<TADOCommandVz>& P);
 
     TAssignParameterVzEvent OnAssignParameter;
-    TParameters* Parameters() const { return FParameters; }
+    TParameters* Parameters() const { return FParameters.get(); }
     void SetParameters(TParameters* Value);
     int CommandTimeout() const { return FCommandTimeout; }
     void SetCommandTimeout(int Value) { FCommandTimeout = Value; }
@@ -61,8 +61,8 @@ protected:
                                          TParameter* Parameter);
 
 private:
-    TParameters* FParameters = nullptr;
-    TParams* FParams = nullptr;
+    TOwned<TParameters> FParameters;
+    TOwned<TParams> FParams;
     int FCommandTimeout = 30;
 };
 
@@ -124,7 +124,7 @@ private:
     TADOConnection* FADOConnection = nullptr;
     String FConnectionString;
     TADOConnectionProviderVz* FConnectionProvider = nullptr;
-    TADOConnection* FOwnConnection = nullptr;
+    TOwned<TADOConnection> FOwnConnection;
     TADOApplyTransactionVz FApply;
     TProviderApplyTransactionVz FProviderApply;
 };
@@ -137,7 +137,7 @@ public:
     explicit TADOInlineConnectionVz(TADOConnectionProviderVz* AConnectionProvider);
     ~TADOInlineConnectionVz() override;
 
-    TADOConnection* InlineConnection() const { return FConnection; }
+    TADOConnection* InlineConnection() const { return FConnection.get(); }
     const String& ConnectionString() const { return FConnectionString; }
     void SetConnectionString(const String& Value);
     int CommandTimeout() const;
@@ -190,7 +190,7 @@ private:
     void ConnectionAfterConnect(TObject* Sender);
 
     TADOConnectionProviderVz* FProvider;
-    TADOConnection* FConnection = nullptr;
+    TOwned<TADOConnection> FConnection;
     String FConnectionString;
     bool FUseAtRunTime = false;
     bool FUseAtRunTimeStored = false;
@@ -210,7 +210,7 @@ public:
     static void Published(TPublished<TADOConnectionProviderVz>& P);
     TADOConnection* Connection() const { return FConnection; }
     void SetConnection(TADOConnection* Value);
-    TADOInlineConnectionVz* InlineConnection() const { return FInlineConnection; }
+    TADOInlineConnectionVz* InlineConnection() const { return FInlineConnection.get(); }
     // Where "%PROJECT_PATH%" points (empty: no project folder is known here).
     String Path() const { return String(); }
 
@@ -268,6 +268,6 @@ private:
     TADOConnection* InlineADOConnection() const { return FInlineConnection->InlineConnection(); }
 
     TADOConnection* FConnection = nullptr;
-    TADOInlineConnectionVz* FInlineConnection = nullptr;
+    TOwned<TADOInlineConnectionVz> FInlineConnection;
     TADOConnection* FTransactionConnection = nullptr;  // the connection of the transaction begun here
 };

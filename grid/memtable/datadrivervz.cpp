@@ -97,10 +97,8 @@ void TDataDriverVz::SetProviderEOF(bool Value) {
     if (Value == FProviderEOF) return;
     FProviderEOF = Value;
     if (Value && FReaderDataSet && FReaderDataSetFreeOnEof) {
-        TDataSet* r = FReaderDataSet;
-        FReaderDataSet = nullptr;
+        TOwned<TDataSet> r(std::exchange(FReaderDataSet, nullptr));
         FReaderDataSetFreeOnEof = false;
-        r->Free();
     }
 }
 
@@ -153,21 +151,13 @@ int TDataDriverVz::ReadData(TMemTableDataVz* MemTableData, int Count) {
     TRecordsListVz* list = MemTableData->RecordsList();
     int added = 0;
     for (;;) {
-        TMemoryRecordVz* rec = list->NewRecord();
+        TOwned<TMemoryRecordVz> rec(list->NewRecord());
         bool eof = false;
-        try {
-            if (OnReadRecord.Assigned()) OnReadRecord(this, MemTableData, rec, eof);
-            else DefaultReadRecord(MemTableData, rec, eof);
-        } catch (...) {
-            rec->Free();
-            throw;
-        }
+        if (OnReadRecord.Assigned()) OnReadRecord(this, MemTableData, rec.get(), eof);
+        else DefaultReadRecord(MemTableData, rec.get(), eof);
         if (eof != FProviderEOF) SetProviderEOF(eof);
-        if (eof) {
-            rec->Free();
-            break;
-        }
-        list->FetchRecord(rec);
+        if (eof) break;
+        list->FetchRecord(rec.release());
         ++added;
         if (--Count == 0) break;
     }

@@ -20,6 +20,24 @@ class TMemoryRecordVz;
 class TDataDriverVz;
 class TADOConnection;
 
+// A cursor a command hands out with FreeOnEof set is the caller's: the holder frees it when its
+// scope ends, also when an exception passes (the two refer to the caller's variables, which the
+// command fills in).
+class TDataDriverCursorHolderVz {
+public:
+    TDataDriverCursorHolderVz(TDataSet*& Cursor, bool& FreeOnEof) : FCursor(Cursor), FFreeOnEof(FreeOnEof) {}
+    ~TDataDriverCursorHolderVz() {
+        if (FCursor && FFreeOnEof) FCursor->Free();
+        FCursor = nullptr;
+    }
+    TDataDriverCursorHolderVz(const TDataDriverCursorHolderVz&) = delete;
+    TDataDriverCursorHolderVz& operator=(const TDataDriverCursorHolderVz&) = delete;
+
+private:
+    TDataSet*& FCursor;
+    bool& FFreeOnEof;
+};
+
 // One apply of cached updates on an ADO connection: one transaction (unless the caller holds one
 // already), each record behind a savepoint of its own so that a failing record is undone alone.
 class TADOApplyTransactionVz {

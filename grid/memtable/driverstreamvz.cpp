@@ -140,23 +140,21 @@ void TADOInlineConnectionVz::Published(TPublished<TADOInlineConnectionVz>& P) {
     P.Boolean("UseAtRunTime", &C::UseAtRunTime, &C::SetUseAtRunTime)
         .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->UseAtRunTimeStored(); }));
     P.Boolean("UseAtRunTimeStored", &C::UseAtRunTimeStored, &C::SetUseAtRunTimeStored).Default(false);
-    P.Set("Attributes", &C::Attributes, &C::SetAttributes, {"xaCommitRetaining", "xaAbortRetaining"}).Default(0);
+    P.Set("Attributes", &C::Attributes, &C::SetAttributes, XactAttributeNames).Default(0);
     P.Integer("CommandTimeout", &C::CommandTimeout, &C::SetCommandTimeout).Default(30);
     P.Integer("ConnectionTimeout", &C::ConnectionTimeout, &C::SetConnectionTimeout).Default(15);
     P.Enum("ConnectOptions", &C::ConnectOptions, &C::SetConnectOptions, {"coConnectUnspecified", "coAsyncConnect"})
         .Default(coConnectUnspecified);
-    P.Enum("CursorLocation", &C::CursorLocation, &C::SetCursorLocation, {"clUseServer", "clUseClient"})
+    P.Enum("CursorLocation", &C::CursorLocation, &C::SetCursorLocation, CursorLocationNames)
         .Default(clUseClient);
     P.String("DefaultDatabase", &C::DefaultDatabase, &C::SetDefaultDatabase);
     P.Enum("IsolationLevel", &C::IsolationLevel, &C::SetIsolationLevel,
-           {"ilUnspecified", "ilChaos", "ilReadUncommitted", "ilBrowse", "ilCursorStability", "ilReadCommitted",
-            "ilRepeatableRead", "ilSerializable", "ilIsolated"})
+           IsolationLevelNames)
         .Default(ilCursorStability);
     P.Boolean("KeepConnection", &C::KeepConnection, &C::SetKeepConnection).Default(true);
     P.Boolean("LoginPrompt", &C::LoginPrompt, &C::SetLoginPrompt).Default(false);
     P.Enum("Mode", &C::Mode, &C::SetMode,
-           {"cmUnknown", "cmRead", "cmWrite", "cmReadWrite", "cmShareDenyRead", "cmShareDenyWrite", "cmShareExclusive",
-            "cmShareDenyNone"})
+           ConnectModeNames)
         .Default(cmUnknown);
     P.String("Provider", &C::Provider, &C::SetProvider).Stored(TStoredFn([](TObject* O) {
         return static_cast<C*>(O)->InlineConnection()->IsProviderStored();

@@ -17,7 +17,7 @@ const char* const SServerTypeMissing = "Server type w ith name \"%1\" does not e
 
 struct TServerTypeRegistry {
     std::vector<std::pair<String, TServerSpecOperationsFactoryVz>> Items;
-    TServerSpecOperationsVz* Default = nullptr;
+    TOwned<TServerSpecOperationsVz> Default;
     TServerTypeRegistry() {
         Items.emplace_back(TServerSpecOperationsVz::GetServerTypeName(),
                            [] { return New<TServerSpecOperationsVz>(); });
@@ -29,9 +29,8 @@ struct TServerTypeRegistry {
         Add<TSybaseSpecOperationsVz>();
         Add<TMSAccessSpecOperationsVz>();
         Add<TPostgreSQLSpecOperationsVz>();
-        Default = New<TServerSpecOperationsVz>();
+        Default = NewOwned<TServerSpecOperationsVz>();
     }
-    ~TServerTypeRegistry() { Default->Free(); }
     template <class T>
     void Add() {
         Items.emplace_back(T::GetServerTypeName(), [] { return static_cast<TServerSpecOperationsVz*>(New<T>()); });
@@ -49,10 +48,7 @@ TServerTypeRegistry& Registry() {
 }
 
 struct TResolverHolder {
-    TSQLDataDriverResolver* Resolver = New<TSQLDataDriverResolver>();
-    ~TResolverHolder() {
-        if (Resolver) Resolver->Free();
-    }
+    TOwned<TSQLDataDriverResolver> Resolver = NewOwned<TSQLDataDriverResolver>();
 };
 
 TResolverHolder& Resolver() {
@@ -89,7 +85,7 @@ TServerSpecOperationsVz* CreateServerSpecOperations(const String& ServerTypeName
     return Registry().Items[static_cast<size_t>(i)].second();
 }
 
-TServerSpecOperationsVz* DefaultServerSpecOperations() { return Registry().Default; }
+TServerSpecOperationsVz* DefaultServerSpecOperations() { return Registry().Default.get(); }
 
 // ---- TServerSpecOperationsVz --------------------------------------------------------------------
 
@@ -183,16 +179,11 @@ Variant TServerSpecOperationsVz::ServiceQueryValue(TCustomSQLDataDriverVz* Drive
     if (Params) cmd->SetParams(Params);
     TDataSet* cursor = nullptr;
     bool freeOnEof = false;
+    TDataDriverCursorHolderVz held(cursor, freeOnEof);
     Variant result;
-    try {
-        cmd->Execute(cursor, freeOnEof);
-        if (cursor && cursor->Active() && !cursor->IsEmpty() && cursor->Fields()->Count() > 0)
-            result = cursor->Fields()->Fields(0)->AsVariant();
-    } catch (...) {
-        if (cursor && freeOnEof) cursor->Free();
-        throw;
-    }
-    if (cursor && freeOnEof) cursor->Free();
+    cmd->Execute(cursor, freeOnEof);
+    if (cursor && cursor->Active() && !cursor->IsEmpty() && cursor->Fields()->Count() > 0)
+        result = cursor->Fields()->Fields(0)->AsVariant();
     return result;
 }
 
@@ -256,16 +247,10 @@ bool TPostgreSQLSpecOperationsVz::UpdateRecord(TCustomSQLDataDriverVz* SQLDataDr
     const String sequence = sp->Values(u"SEQUENCE"_S);
     const String field = sp->Values(u"SEQUENCE_FIELD"_S);
     if (MemRec->UpdateStatus() == usInserted && !sequence.isEmpty() && MemRec->DataStruct()->FieldIndex(field) >= 0) {
-        TParams* params = New<TParams>(nullptr);
-        Variant v;
-        try {
-            params->CreateParam(ftWideString, u"SEQUENCE_NAME"_S, ptInput)->SetValue(Variant(sequence));
-            v = ServiceQueryValue(SQLDataDriver, u"select nextval(cast(:SEQUENCE_NAME as regclass))"_S, params);
-        } catch (...) {
-            params->Free();
-            throw;
-        }
-        params->Free();
+        TOwned<TParams> params = NewOwned<TParams>(nullptr);
+        params->CreateParam(ftWideString, u"SEQUENCE_NAME"_S, ptInput)->SetValue(Variant(sequence));
+        const Variant v =
+            ServiceQueryValue(SQLDataDriver, u"select nextval(cast(:SEQUENCE_NAME as regclass))"_S, params.get());
         if (!VarIsEmpty(v)) StoreRecordValue(MemRec, field, v);
     }
     return SQLDataDriver->DoUpdateRecord(MemTableData, MemRec);
@@ -279,31 +264,26 @@ void TPostgreSQLSpecOperationsVz::GetBackUpdatedValues(TMemoryRecordVz* MemRec, 
     // A statement that sent the field's value itself made no value of the server's.
     if (TParams* sent = Command->GetParams(); sent && sent->FindParam(field)) return;
     const String table = drv->DynaSQLParams()->UpdateTable.trimmed();
-    TParams* params = New<TParams>(nullptr);
-    Variant v;
-    try {
-        String sql = u"select lastval()"_S;
-        if (!table.isEmpty()) {
-            // The column's own sequence: a value another table drew in between is never taken.
-            sql = u"select currval(pg_get_serial_sequence(:TABLE_NAME, :FIELD_NAME))"_S;
-            params->CreateParam(ftWideString, u"TABLE_NAME"_S, ptInput)->SetValue(Variant(QuotedSQLName(table, true, drv)));
-            params->CreateParam(ftWideString, u"FIELD_NAME"_S, ptInput)->SetValue(Variant(field));
-        }
-        v = ServiceQueryValue(drv, sql, params);
-    } catch (...) {
-        params->Free();
-        throw;
+    TOwned<TParams> params = NewOwned<TParams>(nullptr);
+    String sql = u"select lastval()"_S;
+    if (!table.isEmpty()) {
+        // The column's own sequence: a value another table drew in between is never taken.
+        sql = u"select currval(pg_get_serial_sequence(:TABLE_NAME, :FIELD_NAME))"_S;
+        params->CreateParam(ftWideString, u"TABLE_NAME"_S, ptInput)->SetValue(Variant(QuotedSQLName(table, true, drv)));
+        params->CreateParam(ftWideString, u"FIELD_NAME"_S, ptInput)->SetValue(Variant(field));
     }
-    params->Free();
+    const Variant v = ServiceQueryValue(drv, sql, params.get());
     if (!VarIsEmpty(v) && !VarIsNull(v)) StoreRecordValue(MemRec, field, v);
 }
 
 // ---- the resolver -------------------------------------------------------------------------------
 
-TSQLDataDriverResolver* GetSQLDataDriverResolver() { return Resolver().Resolver; }
+TSQLDataDriverResolver* GetSQLDataDriverResolver() { return Resolver().Resolver.get(); }
 
 TSQLDataDriverResolver* SetSQLDataDriverResolver(TSQLDataDriverResolver* Value) {
-    return std::exchange(Resolver().Resolver, Value);
+    TSQLDataDriverResolver* old = Resolver().Resolver.release();
+    Resolver().Resolver.reset(Value);
+    return old;
 }
 
 int TSQLDataDriverResolver::ExecuteCommand(TCustomSQLDataDriverVz* SQLDataDriver, TCustomSQLCommandVz* Command,
@@ -368,9 +348,7 @@ void TCustomInlineConnectionVz::SetConnected(bool Value) {
 
 // ---- TConnectionProviderVz ----------------------------------------------------------------------
 
-TConnectionProviderVz::~TConnectionProviderVz() {
-    if (FServerSpecOperations) FServerSpecOperations->Free();
-}
+TConnectionProviderVz::~TConnectionProviderVz() = default;
 
 String TConnectionProviderVz::GetServerType() const {
     return FServerSpecOperations ? FServerSpecOperations->ServerTypeName() : String();
@@ -378,11 +356,8 @@ String TConnectionProviderVz::GetServerType() const {
 
 void TConnectionProviderVz::SetServerType(const String& Value) {
     if (Value == GetServerType()) return;
-    if (FServerSpecOperations) {
-        FServerSpecOperations->Free();
-        FServerSpecOperations = nullptr;
-    }
-    if (!Value.isEmpty()) FServerSpecOperations = CreateServerSpecOperations(Value);
+    FServerSpecOperations.reset();
+    if (!Value.isEmpty()) FServerSpecOperations.reset(CreateServerSpecOperations(Value));
 }
 
 int TConnectionProviderVz::ExecuteCommand(TCustomSQLDataDriverVz* SQLDataDriver, TCustomSQLCommandVz* Command,
@@ -398,8 +373,8 @@ bool TConnectionProviderVz::ExecuteTransactionStatement(TCustomSQLDataDriverVz* 
     cmd->SetCommandText(SQLText);
     TDataSet* cursor = nullptr;
     bool freeOnEof = false, processed = false;
+    TDataDriverCursorHolderVz held(cursor, freeOnEof);
     ExecuteCommand(SQLDataDriver, cmd, cursor, freeOnEof, processed);
-    if (cursor && freeOnEof) cursor->Free();
     return processed;
 }
 
@@ -478,29 +453,19 @@ void TConnectionProviderVz::FillMemTableForSQL(const String& SQLText, TParams* A
                                                bool& Processed) {
     TDataSet* cursor = nullptr;
     bool freeOnEof = false;
+    TDataDriverCursorHolderVz held(cursor, freeOnEof);
     Processed = false;
     GetDataReaderForSQL(SQLText, AParams, cursor, freeOnEof, Processed);
     if (!Processed || !cursor) return;
-    try {
-        MemTableData->DestroyTable();
-        MemTableData->DataStruct()->BuildStructFromFields(cursor->Fields());
-        TRecordsListVz* list = MemTableData->RecordsList();
-        const int n = cursor->Fields()->Count();
-        for (cursor->First(); !cursor->Eof(); cursor->Next()) {
-            TMemoryRecordVz* rec = list->NewRecord();
-            try {
-                for (int i = 0; i < n; ++i) rec->SetFieldValue(i, cursor->Fields()->Fields(i));
-            } catch (...) {
-                rec->Free();
-                throw;
-            }
-            list->FetchRecord(rec);
-        }
-    } catch (...) {
-        if (freeOnEof) cursor->Free();
-        throw;
+    MemTableData->DestroyTable();
+    MemTableData->DataStruct()->BuildStructFromFields(cursor->Fields());
+    TRecordsListVz* list = MemTableData->RecordsList();
+    const int n = cursor->Fields()->Count();
+    for (cursor->First(); !cursor->Eof(); cursor->Next()) {
+        TOwned<TMemoryRecordVz> rec(list->NewRecord());
+        for (int i = 0; i < n; ++i) rec->SetFieldValue(i, cursor->Fields()->Fields(i));
+        list->FetchRecord(rec.release());
     }
-    if (freeOnEof) cursor->Free();
 }
 
 int TConnectionProviderVz::ExecuteSQL(const String&, TParams*, bool& Processed) {
@@ -515,7 +480,7 @@ TServerSpecOperationsVz* TConnectionProviderVz::GetServerSpecOperations() {
         OnGetServerSpecOperations(processed, ops);
         if (processed) return ops;
     }
-    return FServerSpecOperations;
+    return FServerSpecOperations.get();
 }
 
 void TConnectionProviderVz::UpdateRecord(TCustomSQLDataDriverVz* SQLDataDriver, TMemTableDataVz* MemTableData,

@@ -311,7 +311,7 @@ public:
     TResolverGetServerSpecOperationsVz OnGetServerSpecOperations;
     TResolverUpdateRecordVzEvent OnUpdateRecord;
 
-    TServerSpecOperationsVz* ServerSpecOperations() const { return FServerSpecOperations; }
+    TServerSpecOperationsVz* ServerSpecOperations() const { return FServerSpecOperations.get(); }
     // The server type of the operations ("" without); setting an unknown name raises and leaves
     // the provider without operations.
     virtual String GetServerType() const;
@@ -358,6 +358,6 @@ protected:
     bool ExecuteTransactionStatement(TCustomSQLDataDriverVz* SQLDataDriver, const String& SQLText);
 
 private:
-    TServerSpecOperationsVz* FServerSpecOperations = nullptr;
+    TOwned<TServerSpecOperationsVz> FServerSpecOperations;
     bool FInTransaction = false;
 };

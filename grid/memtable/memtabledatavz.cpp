@@ -734,14 +734,6 @@ void TRecordsListVz::ReadData(TReader* Reader) {
 
 namespace {
 const std::initializer_list<const char*> AlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
-const std::initializer_list<const char*> FieldTypeIdents{
-    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat", "ftCurrency", "ftBCD",
-    "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes", "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic",
-    "ftFmtMemo", "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor", "ftFixedChar", "ftWideString",
-    "ftLargeint", "ftADT", "ftArray", "ftReference", "ftDataSet", "ftOraBlob", "ftOraClob", "ftVariant",
-    "ftInterface", "ftIDispatch", "ftGuid", "ftTimeStamp", "ftFMTBcd", "ftFixedWideChar", "ftWideMemo",
-    "ftOraTimeStamp", "ftOraInterval", "ftLongWord", "ftShortint", "ftByte", "ftExtended", "ftConnection",
-    "ftParams", "ftStream", "ftTimeStampOffset", "ftObject", "ftSingle"};
 
 template <class C>
 void CommonHead(TPublished<C>& P, TAlignment DefaultAlignment) {
@@ -807,7 +799,7 @@ void TMTBlobDataFieldVz::Published(TPublished<TMTBlobDataFieldVz>& P) {
     using C = TMTBlobDataFieldVz;
     CommonHead(P, taLeftJustify);
     EditMaskRequiredVisible(P);
-    P.Enum("BlobType", &C::BlobType, &C::SetBlobType, FieldTypeIdents).Default(ftBlob);
+    P.Enum("BlobType", &C::BlobType, &C::SetBlobType, FieldTypeIdentNames()).Default(ftBlob);
     P.Boolean("GraphicHeader", &C::GraphicHeader, &C::SetGraphicHeader).Default(1);
     P.Boolean("Transliterate", &C::Transliterate, &C::SetTransliterate).NoDefault();
 }

@@ -430,14 +430,18 @@ bool TCustomMemTableVz::MoveRecord(int FromIndex, int ToIndex, int TreeLevel, bo
         throw;
     }
     EndViewUpdate(false);
+    StayOnMovedRecord(cur);
+    return true;
+}
+
+void TCustomMemTableVz::StayOnMovedRecord(TMemoryRecordVz* Current) {
     FRecordsViewUpdated = false;
-    if (cur) {
-        const int row = FRecordsView->IndexOfLiveRec(cur);
+    if (Current) {
+        const int row = FRecordsView->IndexOfLiveRec(Current);
         if (row >= 0) FRecordPos = row;
     }
     ClearBuffers();
     Resync({});
-    return true;
 }
 
 bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly) {
@@ -517,13 +521,7 @@ bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, 
         throw;
     }
     EndViewUpdate(false);
-    FRecordsViewUpdated = false;
-    if (cur) {
-        const int row = FRecordsView->IndexOfLiveRec(cur);
-        if (row >= 0) FRecordPos = row;
-    }
-    ClearBuffers();
-    Resync({});
+    StayOnMovedRecord(cur);
     return true;
 }
 

@@ -606,6 +606,8 @@ private:
     void ReleaseRecordBuffers(const TMemoryRecordVz* Rec, bool Alive);
     void ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex);
     bool MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, bool CheckOnly);
+    // After a move of records the cursor stays on the record it was on (when still shown).
+    void StayOnMovedRecord(TMemoryRecordVz* Current);
     // The store's field-calculation hook while open with internal-calculated fields.
     void CalcInternalFields(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues);
     int GridRowOfViewIndex(int Index) const;

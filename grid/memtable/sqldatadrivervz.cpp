@@ -35,15 +35,6 @@ bool PlainName(const String& Name) {
     return true;
 }
 
-// Frees a cursor handed out with FreeOnEof when the scope ends.
-struct CursorGuard {
-    TDataSet*& C;
-    bool& F;
-    ~CursorGuard() {
-        if (C && F) C->Free();
-        C = nullptr;
-    }
-};
 
 }  // namespace
 
@@ -94,18 +85,18 @@ void TSpecMacrosVz::Assign(TPersistent* Source) {
 }
 
 TMacroVarsVz::TMacroVarsVz(TCustomSQLDataDriverVz* ADataDriver)
-    : FDataDriver(ADataDriver), FMacros(New<TStringVarsVz>(this)), FSpecMacros(New<TSpecMacrosVz>()) {}
+    : FDataDriver(ADataDriver), FMacros(NewOwned<TStringVarsVz>(this)), FSpecMacros(NewOwned<TSpecMacrosVz>()) {}
 
 TMacroVarsVz::~TMacroVarsVz() {
-    FMacros->Free();
-    FSpecMacros->Free();
+    FMacros.reset();
+    FSpecMacros.reset();
 }
 
 void TMacroVarsVz::Assign(TPersistent* Source) {
     if (auto* src = dynamic_cast<TMacroVarsVz*>(Source)) {
-        FSpecMacros->Assign(src->FSpecMacros);
+        FSpecMacros->Assign(src->FSpecMacros.get());
         SpecMacrosUsages = src->SpecMacrosUsages;
-        FMacros->Assign(src->FMacros);
+        FMacros->Assign(src->FMacros.get());
         return;
     }
     TPersistent::Assign(Source);
@@ -339,7 +330,7 @@ void TCustomSQLCommandVz::SetCommandText(const String& Value) {
 }
 
 void TCustomSQLDataDriverVz::CommandTextChanged(TCustomSQLCommandVz* Command) {
-    if (Command && Command == FSelectCommand) StructChanged();
+    if (Command && Command == FSelectCommand.get()) StructChanged();
 }
 
 void TCustomSQLCommandVz::TextChanged() {
@@ -388,9 +379,9 @@ void TCustomSQLCommandVz::Assign(TPersistent* Source) {
 // ---- TBaseSQLCommandVz --------------------------------------------------------------------------
 
 TBaseSQLCommandVz::TBaseSQLCommandVz(TCustomSQLDataDriverVz* ADataDriver)
-    : TCustomSQLCommandVz(ADataDriver), FParams(New<TParams>(nullptr)) {}
+    : TCustomSQLCommandVz(ADataDriver), FParams(NewOwned<TParams>(nullptr)) {}
 
-TBaseSQLCommandVz::~TBaseSQLCommandVz() { FParams->Free(); }
+TBaseSQLCommandVz::~TBaseSQLCommandVz() = default;
 
 void TBaseSQLCommandVz::TextChanged() {
     TCustomSQLCommandVz::TextChanged();
@@ -398,20 +389,14 @@ void TBaseSQLCommandVz::TextChanged() {
 }
 
 void TBaseSQLCommandVz::RebuildParams() {
-    TParams* fresh = New<TParams>(nullptr);
-    try {
-        fresh->ParseSQL(CommandText(), true);
-        fresh->AssignValues(FParams);
-        FParams->Assign(fresh);
-    } catch (...) {
-        fresh->Free();
-        throw;
-    }
-    fresh->Free();
+    TOwned<TParams> fresh = NewOwned<TParams>(nullptr);
+    fresh->ParseSQL(CommandText(), true);
+    fresh->AssignValues(FParams.get());
+    FParams->Assign(fresh.get());
 }
 
 void TBaseSQLCommandVz::SetParams(TParams* AParams) {
-    if (AParams && AParams != FParams) FParams->Assign(AParams);
+    if (AParams && AParams != FParams.get()) FParams->Assign(AParams);
 }
 
 void TBaseSQLCommandVz::RefreshParams(TMemoryRecordVz* MemRecord, TDataValueVersionVz DataValueVersion) {
@@ -432,7 +417,7 @@ void TBaseSQLCommandVz::Assign(TPersistent* Source) {
     TCustomSQLCommandVz::Assign(Source);
     if (auto* src = dynamic_cast<TBaseSQLCommandVz*>(Source)) {
         SetParamCheck(src->ParamCheck());
-        FParams->Assign(src->FParams);
+        FParams->Assign(src->FParams.get());
     } else if (auto* other = dynamic_cast<TCustomSQLCommandVz*>(Source)) {
         if (TParams* p = other->GetParams()) FParams->Assign(p);
     }
@@ -446,34 +431,38 @@ TCustomSQLDataDriverVz::TCustomSQLDataDriverVz(TComponent* AOwner) : TDataDriver
 
 void TCustomSQLDataDriverVz::AfterConstruction() {
     TDataDriverVz::AfterConstruction();
-    FSelectCommand = CreateSelectCommand();
-    FSelectCommand->SetCommandType(DefaultCommandTypeFor(FSelectCommand));
-    FUpdateCommand = CreateUpdateCommand();
-    FUpdateCommand->SetCommandType(DefaultCommandTypeFor(FUpdateCommand));
-    FInsertCommand = CreateInsertCommand();
-    FInsertCommand->SetCommandType(DefaultCommandTypeFor(FInsertCommand));
-    FDeleteCommand = CreateDeleteCommand();
-    FDeleteCommand->SetCommandType(DefaultCommandTypeFor(FDeleteCommand));
-    FGetrecCommand = CreateGetrecCommand();
-    FGetrecCommand->SetCommandType(DefaultCommandTypeFor(FGetrecCommand));
-    FSpecParams = New<TStringList>();
-    FServiceCommand = CreateCommand();
+    FSelectCommand.reset(CreateSelectCommand());
+    FSelectCommand->SetCommandType(DefaultCommandTypeFor(FSelectCommand.get()));
+    FUpdateCommand.reset(CreateUpdateCommand());
+    FUpdateCommand->SetCommandType(DefaultCommandTypeFor(FUpdateCommand.get()));
+    FInsertCommand.reset(CreateInsertCommand());
+    FInsertCommand->SetCommandType(DefaultCommandTypeFor(FInsertCommand.get()));
+    FDeleteCommand.reset(CreateDeleteCommand());
+    FDeleteCommand->SetCommandType(DefaultCommandTypeFor(FDeleteCommand.get()));
+    FGetrecCommand.reset(CreateGetrecCommand());
+    FGetrecCommand->SetCommandType(DefaultCommandTypeFor(FGetrecCommand.get()));
+    FSpecParams = NewOwned<TStringList>();
+    FServiceCommand.reset(CreateCommand());
     FServiceCommand->SetCommandType(cthUpdateQuery);
-    FDynaSQLParams = New<TDynaSQLParamsVz>(this);
-    FMacroVars = New<TMacroVarsVz>(this);
+    FDynaSQLParams = NewOwned<TDynaSQLParamsVz>(this);
+    FMacroVars = NewOwned<TMacroVarsVz>(this);
 }
 
 TCustomSQLDataDriverVz::~TCustomSQLDataDriverVz() {
-    if (FDynaSQLParams) FDynaSQLParams->Free();
-    for (TCustomSQLCommandVz* c :
-         {FSelectCommand, FUpdateCommand, FInsertCommand, FDeleteCommand, FGetrecCommand, FServiceCommand})
-        if (c) c->Free();
-    if (FSpecParams) FSpecParams->Free();
-    if (FMacroVars) FMacroVars->Free();
+    // The generated statements' settings go first, then the commands, which still see the macros.
+    FDynaSQLParams.reset();
+    FSelectCommand.reset();
+    FUpdateCommand.reset();
+    FInsertCommand.reset();
+    FDeleteCommand.reset();
+    FGetrecCommand.reset();
+    FServiceCommand.reset();
+    FSpecParams.reset();
+    FMacroVars.reset();
 }
 
 TSQLCommandTypeVz TCustomSQLDataDriverVz::DefaultCommandTypeFor(const TCustomSQLCommandVz* Command) const {
-    return Command == FSelectCommand || Command == FGetrecCommand ? cthSelectQuery : cthUpdateQuery;
+    return Command == FSelectCommand.get() || Command == FGetrecCommand.get() ? cthSelectQuery : cthUpdateQuery;
 }
 
 int TCustomSQLDataDriverVz::ExecuteCommand(TCustomSQLCommandVz* Command, TDataSet*& Cursor, bool& FreeOnEof) {
@@ -523,7 +512,7 @@ void TCustomSQLDataDriverVz::DefaultProduceDataReader(TDataSet*& DataReader, boo
     }
     DataReader = nullptr;
     FreeOnEof = false;
-    ExecuteCommand(FSelectCommand, DataReader, FreeOnEof);
+    ExecuteCommand(FSelectCommand.get(), DataReader, FreeOnEof);
 }
 
 void TCustomSQLDataDriverVz::DefaultBuildDataStruct(TMTDataStructVz* DataStruct) {
@@ -533,8 +522,8 @@ void TCustomSQLDataDriverVz::DefaultBuildDataStruct(TMTDataStructVz* DataStruct)
     }
     TDataSet* cursor = nullptr;
     bool freeOnEof = false;
-    CursorGuard guard{cursor, freeOnEof};
-    ExecuteCommand(FSelectCommand, cursor, freeOnEof);
+    TDataDriverCursorHolderVz guard(cursor, freeOnEof);
+    ExecuteCommand(FSelectCommand.get(), cursor, freeOnEof);
     if (!cursor) DatabaseError(QString::fromLatin1(SSelectNoDataSet), this);
     cursor->Open();
     DataStruct->BuildStructFromFields(cursor->Fields());
@@ -570,26 +559,26 @@ bool TCustomSQLDataDriverVz::DefaultUpdateRecord(TMemTableDataVz* MemTableData, 
 bool TCustomSQLDataDriverVz::DoUpdateRecord(TMemTableDataVz* MemTableData, TMemoryRecordVz* MemRec) {
     if (ResolveToDataSet()) return TDataDriverVz::DefaultUpdateRecord(MemTableData, MemRec);
     const TUpdateStatus status = MemRec->UpdateStatus();
-    TCustomSQLCommandVz* cmd = status == usModified   ? FUpdateCommand
-                               : status == usInserted ? FInsertCommand
-                               : status == usDeleted  ? FDeleteCommand
+    TCustomSQLCommandVz* cmd = status == usModified   ? FUpdateCommand.get()
+                               : status == usInserted ? FInsertCommand.get()
+                               : status == usDeleted  ? FDeleteCommand.get()
                                                       : nullptr;
     if (!cmd) return false;
     const TDynaSQLOptionsVz& o = FDynaSQLParams->Options;
     if ((status == usModified && o.Contains(dsoDynamicSQLUpdateVz)) ||
         (status == usInserted && o.Contains(dsoDynamicSQLInsertVz)) ||
         (status == usDeleted && o.Contains(dsoDynamicSQLDeleteVz))) {
-        GenerateDynamicSQLCommand(MemRec, FServiceCommand);
+        GenerateDynamicSQLCommand(MemRec, FServiceCommand.get());
         // An update with nothing to set writes nothing and is done.
         if (FServiceCommand->CommandText().isEmpty()) return true;
-        cmd = FServiceCommand;
+        cmd = FServiceCommand.get();
     }
     const String what = QString::fromLatin1(StatusName(status));
     if (cmd->CommandText().trimmed().isEmpty()) DatabaseError(QString::fromLatin1(SNoCommandFor).arg(what), this);
     cmd->RefreshParams(MemRec, dvvValueVz);
     TDataSet* cursor = nullptr;
     bool freeOnEof = false;
-    CursorGuard guard{cursor, freeOnEof};
+    TDataDriverCursorHolderVz guard(cursor, freeOnEof);
     const int n = ExecuteCommand(cmd, cursor, freeOnEof);
     if (!cmd->Executed()) DatabaseError(QString::fromLatin1(SNothingRan).arg(what), this);
     if (n == 0) DatabaseError(QString::fromLatin1(SNoRowTouched), this);
@@ -622,8 +611,8 @@ void TCustomSQLDataDriverVz::DefaultRefreshRecord(TMemoryRecordVz* MemRec) {
     FGetrecCommand->RefreshParams(MemRec, dvvOldestValue);
     TDataSet* cursor = nullptr;
     bool freeOnEof = false;
-    CursorGuard guard{cursor, freeOnEof};
-    ExecuteCommand(FGetrecCommand, cursor, freeOnEof);
+    TDataDriverCursorHolderVz guard(cursor, freeOnEof);
+    ExecuteCommand(FGetrecCommand.get(), cursor, freeOnEof);
     if (!cursor || !cursor->Active() || cursor->IsEmpty()) throw Exception(QString::fromLatin1(SNoFreshRecord));
     MemRec->EditForRefresh();
     try {

@@ -85,16 +85,16 @@ public:
     ~TMacroVarsVz() override;
     static void Published(TPublished<TMacroVarsVz>& P);
     TCustomSQLDataDriverVz* DataDriver() const { return FDataDriver; }
-    TStringVarsVz* Macros() const { return FMacros; }
-    TSpecMacrosVz* SpecMacros() const { return FSpecMacros; }
+    TStringVarsVz* Macros() const { return FMacros.get(); }
+    TSpecMacrosVz* SpecMacros() const { return FSpecMacros.get(); }
     TSpecMacrosUsagesVz SpecMacrosUsages{smuFilterAsWhereClauseVz, smuSortOrderAsOrderByClauseVz};
     String Apply(const String& Text) const;
     void Assign(TPersistent* Source) override;
 
 private:
     TCustomSQLDataDriverVz* FDataDriver;
-    TStringVarsVz* FMacros = nullptr;
-    TSpecMacrosVz* FSpecMacros = nullptr;
+    TOwned<TStringVarsVz> FMacros;
+    TOwned<TSpecMacrosVz> FSpecMacros;
 };
 
 // What generated insert, update and delete statements write: the table, the fields (comma text)
@@ -179,10 +179,10 @@ public:
     ~TBaseSQLCommandVz() override;
     static void Published(TPublished<TBaseSQLCommandVz>& P);
 
-    TParams* Params() const { return FParams; }
+    TParams* Params() const { return FParams.get(); }
     TAssignParamVzEvent OnAssignParam;
 
-    TParams* GetParams() override { return FParams; }
+    TParams* GetParams() override { return FParams.get(); }
     void SetParams(TParams* AParams) override;
     // Parses the text for ":name" parameters, keeping the values of those that were there.
     void RebuildParams() override;
@@ -194,7 +194,7 @@ protected:
     virtual void DefaultRefreshParam(TMemoryRecordVz* MemRecord, TDataValueVersionVz DataValueVersion, TParam* Param);
 
 private:
-    TParams* FParams = nullptr;
+    TOwned<TParams> FParams;
 };
 
 class TSQLCommandVz : public TBaseSQLCommandVz {
@@ -218,11 +218,11 @@ protected:
 public:
     void AfterConstruction() override;
 
-    TCustomSQLCommandVz* SelectCommand() const { return FSelectCommand; }
-    TCustomSQLCommandVz* UpdateCommand() const { return FUpdateCommand; }
-    TCustomSQLCommandVz* InsertCommand() const { return FInsertCommand; }
-    TCustomSQLCommandVz* DeleteCommand() const { return FDeleteCommand; }
-    TCustomSQLCommandVz* GetrecCommand() const { return FGetrecCommand; }
+    TCustomSQLCommandVz* SelectCommand() const { return FSelectCommand.get(); }
+    TCustomSQLCommandVz* UpdateCommand() const { return FUpdateCommand.get(); }
+    TCustomSQLCommandVz* InsertCommand() const { return FInsertCommand.get(); }
+    TCustomSQLCommandVz* DeleteCommand() const { return FDeleteCommand.get(); }
+    TCustomSQLCommandVz* GetrecCommand() const { return FGetrecCommand.get(); }
     // The commands' texts, and their final texts with the macros substituted.
     String SelectSQL() const { return FSelectCommand->CommandText(); }
     void SetSelectSQL(const String& Value) { FSelectCommand->SetCommandText(Value); }
@@ -241,14 +241,14 @@ public:
     String FinalGetrecSQL() const { return FGetrecCommand->FinalCommandText(); }
     // Name=value pairs: "AUTO_INCREMENT_FIELD" names a numeric field the server numbers;
     // "SEQUENCE" and "SEQUENCE_FIELD" a sequence an inserted record takes its key from.
-    TStrings* SpecParams() const { return FSpecParams; }
-    TDynaSQLParamsVz* DynaSQLParams() const { return FDynaSQLParams; }
-    TMacroVarsVz* MacroVars() const { return FMacroVars; }
+    TStrings* SpecParams() const { return FSpecParams.get(); }
+    TDynaSQLParamsVz* DynaSQLParams() const { return FDynaSQLParams.get(); }
+    TMacroVarsVz* MacroVars() const { return FMacroVars.get(); }
     // Not owned; nullptr: the resolver's, else the plain ones.
     TServerSpecOperationsVz* ServerSpecOperations() const { return FServerSpecOperations; }
     void SetServerSpecOperations(TServerSpecOperationsVz* Value) { FServerSpecOperations = Value; }
     // The command that runs generated statements and key queries.
-    TCustomSQLCommandVz* ServiceCommand() const { return FServiceCommand; }
+    TCustomSQLCommandVz* ServiceCommand() const { return FServiceCommand.get(); }
 
     TDataDriverExecuteCommandVzEvent OnExecuteCommand;
     TDataDriverGetBackUpdatedValuesVzEvent OnGetBackUpdatedValues;
@@ -311,15 +311,15 @@ protected:
     TServerSpecOperationsVz* EffectiveServerSpecOperations() const;
 
 private:
-    TCustomSQLCommandVz* FSelectCommand = nullptr;
-    TCustomSQLCommandVz* FUpdateCommand = nullptr;
-    TCustomSQLCommandVz* FInsertCommand = nullptr;
-    TCustomSQLCommandVz* FDeleteCommand = nullptr;
-    TCustomSQLCommandVz* FGetrecCommand = nullptr;
-    TStrings* FSpecParams = nullptr;
-    TDynaSQLParamsVz* FDynaSQLParams = nullptr;
-    TCustomSQLCommandVz* FServiceCommand = nullptr;
-    TMacroVarsVz* FMacroVars = nullptr;
+    TOwned<TCustomSQLCommandVz> FSelectCommand;
+    TOwned<TCustomSQLCommandVz> FUpdateCommand;
+    TOwned<TCustomSQLCommandVz> FInsertCommand;
+    TOwned<TCustomSQLCommandVz> FDeleteCommand;
+    TOwned<TCustomSQLCommandVz> FGetrecCommand;
+    TOwned<TStrings> FSpecParams;
+    TOwned<TDynaSQLParamsVz> FDynaSQLParams;
+    TOwned<TCustomSQLCommandVz> FServiceCommand;
+    TOwned<TMacroVarsVz> FMacroVars;
     TServerSpecOperationsVz* FServerSpecOperations = nullptr;
 };
 

@@ -555,23 +555,21 @@ bool TADOConnection::IsProviderStored() const {
 
 void TADOConnection::Published(TPublished<TADOConnection>& P) {
     using C = TADOConnection;
-    P.Set("Attributes", &C::Attributes, &C::SetAttributes, {"xaCommitRetaining", "xaAbortRetaining"}).Default(0);
+    P.Set("Attributes", &C::Attributes, &C::SetAttributes, XactAttributeNames).Default(0);
     P.Integer("CommandTimeout", &C::CommandTimeout, &C::SetCommandTimeout).Default(30);
     P.Boolean("Connected", &C::Connected, &C::SetConnected).Default(false);
     P.String("ConnectionString", &C::ConnectionString, &C::SetConnectionString);
     P.Integer("ConnectionTimeout", &C::ConnectionTimeout, &C::SetConnectionTimeout).Default(15);
-    P.Enum("CursorLocation", &C::CursorLocation, &C::SetCursorLocation, {"clUseServer", "clUseClient"})
+    P.Enum("CursorLocation", &C::CursorLocation, &C::SetCursorLocation, CursorLocationNames)
         .Default(clUseClient);
     P.String("DefaultDatabase", &C::DefaultDatabase, &C::SetDefaultDatabase);
     P.Enum("IsolationLevel", &C::IsolationLevel, &C::SetIsolationLevel,
-           {"ilUnspecified", "ilChaos", "ilReadUncommitted", "ilBrowse", "ilCursorStability", "ilReadCommitted",
-            "ilRepeatableRead", "ilSerializable", "ilIsolated"})
+           IsolationLevelNames)
         .Default(ilCursorStability);
     P.Boolean("KeepConnection", &C::KeepConnection, &C::SetKeepConnection).Default(true);
     P.Boolean("LoginPrompt", &C::LoginPrompt, &C::SetLoginPrompt).Default(true);
     P.Enum("Mode", &C::Mode, &C::SetMode,
-           {"cmUnknown", "cmRead", "cmWrite", "cmReadWrite", "cmShareDenyRead", "cmShareDenyWrite", "cmShareExclusive",
-            "cmShareDenyNone"})
+           ConnectModeNames)
         .Default(cmUnknown);
     P.String("Provider", &C::Provider, &C::SetProvider).Stored(std::function<bool(TObject*)>([](TObject* O) {
         return static_cast<C*>(O)->IsProviderStored();

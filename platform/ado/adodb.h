@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,16 @@ enum TConnectMode {
 };
 enum TXactAttribute { xaCommitRetaining, xaAbortRetaining };
 using TXactAttributes = TSet<TXactAttribute, 8>;
+
+// The names streams give the connection settings' values (a connection's and an inline one's).
+inline constexpr std::initializer_list<const char*> XactAttributeNames = {"xaCommitRetaining", "xaAbortRetaining"};
+inline constexpr std::initializer_list<const char*> CursorLocationNames = {"clUseServer", "clUseClient"};
+inline constexpr std::initializer_list<const char*> IsolationLevelNames = {
+    "ilUnspecified",   "ilChaos",          "ilReadUncommitted", "ilBrowse",     "ilCursorStability",
+    "ilReadCommitted", "ilRepeatableRead", "ilSerializable",    "ilIsolated"};
+inline constexpr std::initializer_list<const char*> ConnectModeNames = {
+    "cmUnknown",        "cmRead",           "cmWrite",          "cmReadWrite",
+    "cmShareDenyRead",  "cmShareDenyWrite", "cmShareExclusive", "cmShareDenyNone"};
 
 // ---- parameters --------------------------------------------------------------------------------
 class TParameter : public TCollectionItem {

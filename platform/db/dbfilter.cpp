@@ -402,9 +402,10 @@ bool Truth(const Variant& v) {
 
 }  // namespace
 
-bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive) {
+bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive, bool StarAnyRun) {
     String t = CaseInsensitive ? AnsiUpperCase(Text) : Text;
     String p = CaseInsensitive ? AnsiUpperCase(Pattern) : Pattern;
+    const auto anyRun = [StarAnyRun](QChar c) { return c == QLatin1Char('%') || (StarAnyRun && c == QLatin1Char('*')); };
     // Iterative wildcard match with back-tracking to the last '%'.
     int ti = 0, pi = 0, star = -1, mark = 0;
     const int tn = static_cast<int>(t.size()), pn = static_cast<int>(p.size());
@@ -421,7 +422,7 @@ bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive) 
             ++pi;
             continue;
         }
-        if (pi < pn && p[pi] == QLatin1Char('%')) {
+        if (pi < pn && anyRun(p[pi])) {
             star = pi++;
             mark = ti;
         } else if (star >= 0) {
@@ -431,7 +432,7 @@ bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive) 
             return false;
         }
     }
-    while (pi < pn && p[pi] == QLatin1Char('%')) ++pi;
+    while (pi < pn && anyRun(p[pi])) ++pi;
     return pi == pn;
 }
 
@@ -585,7 +586,7 @@ Variant TFilterExpr::Eval(const TExprNode* Node) const {
         case coLIKE: {
             Variant a = Eval(args[0].get()), b = Eval(args[1].get());
             if (VarIsNullish(a) || VarIsNullish(b)) return false;
-            return MatchLike(VarToStr(a), VarToStr(b), FOptions.Contains(foCaseInsensitive));
+            return MatchLike(VarToStr(a), VarToStr(b), FOptions.Contains(foCaseInsensitive), true);
         }
         case coIN: {
             for (auto& item : args[1]->Args)

@@ -17,8 +17,8 @@
 // type (dates in the settings' short format); "= NULL" and "<> NULL" mean IS NULL and IS NOT
 // NULL; any other comparison with Null is false. Texts compare case-insensitively with
 // foCaseInsensitive; unless foNoPartialCompare, a text constant ending in '*' compared with
-// = or <> matches texts that start with what comes before the '*'. LIKE takes % (any run) and
-// _ (one character); "\%", "\_" and "\\" stand for themselves.
+// = or <> matches texts that start with what comes before the '*'. LIKE takes % or * (any run)
+// and _ (one character); "\%", "\*", "\_" and "\\" stand for themselves.
 #pragma once
 
 #include "platform/db/db.h"
@@ -80,9 +80,10 @@ private:
     std::vector<String> FFieldNames;
 };
 
-// LIKE matching: % any run, _ one character, a backslash makes the next character stand for itself
-// (as SQL's LIKE with its default escape does).
-bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive);
+// LIKE matching: % any run (and * with StarAnyRun, as a dataset's filter takes it), _ one
+// character, a backslash makes the next character stand for itself (as SQL's LIKE with its default
+// escape does).
+bool MatchLike(const String& Text, const String& Pattern, bool CaseInsensitive, bool StarAnyRun = false);
 
 // ---- parsed-expression bytes ---------------------------------------------------------------------
 // TExprParser writes a filter or aggregate text as the framework's parsed-expression data, which

@@ -5,6 +5,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/cursors.h"
+#include "platform/gui/drawtext.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -1233,6 +1234,12 @@ TRect TWinControl::ClientRect() const {
     return TRect(0, 0, std::max(0, FWidth - b.Left - b.Right), std::max(0, FHeight - b.Top - b.Bottom));
 }
 
+void TWinControl::SetClientEdge(bool Value) {
+    if (Value == FClientEdge) return;
+    FClientEdge = Value;
+    FrameChanged();
+}
+
 void TWinControl::FrameChanged() {
     ClientOffsetChanged();
     if (FHandle) FHandle->update();
@@ -1247,6 +1254,10 @@ void TWinControl::PaintNonClient(HDC DC) {
     DC->FillRect(TRect(0, FHeight - b.Bottom, FWidth, FHeight), brush);
     DC->FillRect(TRect(0, b.Top, b.Left, FHeight - b.Bottom), brush);
     DC->FillRect(TRect(FWidth - b.Right, b.Top, FWidth, FHeight - b.Bottom), brush);
+    if (ClientEdge()) {
+        TRect r(0, 0, FWidth, FHeight);
+        DrawEdge(DC, r, EDGE_SUNKEN, BF_RECT);
+    }
 }
 
 void TWinControl::PaintHandler(QEvent* Event) {

@@ -560,10 +560,19 @@ public:
     }
 
     // ---- the non-client frame
+    // The client-edge style: the window keeps a sunken edge of ClientEdgeWidth pixels around its
+    // client area, which the default PaintNonClient draws. Off by default; a descendant may answer
+    // it from its own settings (and call FrameChanged when they change).
+    static constexpr int ClientEdgeWidth = 2;
+    virtual bool ClientEdge() const { return FClientEdge; }
+    void SetClientEdge(bool Value);
     // The border a control reserves on each side of its window (the widths in Left, Top, Right,
     // Bottom): its client area is the window less the border, and it paints the border itself
-    // (PaintNonClient). None by default.
-    virtual TRect NonClientBorder() const { return TRect(0, 0, 0, 0); }
+    // (PaintNonClient). The client edge's by default.
+    virtual TRect NonClientBorder() const {
+        const int e = ClientEdge() ? ClientEdgeWidth : 0;
+        return TRect(e, e, e, e);
+    }
     // The border's widths or look changed: the client area, the children and the painting follow
     // (what a frame change does to a window).
     void FrameChanged();
@@ -584,7 +593,8 @@ protected:
     virtual void AlignControls(TControl* AControl, TRect& Rect);
     virtual void PaintWindow(HDC DC) {}
     // Paints the border of NonClientBorder into DC, whose origin is the window's top-left corner;
-    // the default fills it with the control's colour.
+    // the default fills it with the control's colour and draws the client edge's sunken edge on
+    // its outer pixels.
     virtual void PaintNonClient(HDC DC);
     // Paints the background (Color), then PaintWindow, then graphic children.
     virtual void PaintHandler(QEvent* Event);
@@ -618,6 +628,7 @@ protected:
     bool FTabStop = false;
     TInteractiveGestures FInteractiveGestures;
     bool FAcceptFiles = false;
+    bool FClientEdge = false;
 
 private:
     friend class TControl;

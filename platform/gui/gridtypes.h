@@ -1,8 +1,10 @@
 // The value types every grid shares, the framework's own grids and the grid library's alike: cell
-// coordinates and ranges, the draw state handed to each cell's painting, and the scroll-bar codes
-// of WM_HSCROLL/WM_VSCROLL. Kept apart so a grid's header needs no other grid's classes.
+// coordinates and ranges (from platform/rtl/gridcoords.h), the draw state handed to each cell's
+// painting, and the scroll-bar codes of WM_HSCROLL/WM_VSCROLL. Kept apart so a grid's header
+// needs no other grid's classes.
 #pragma once
 
+#include "platform/rtl/gridcoords.h"
 #include "platform/rtl/system.h"
 
 // Scroll-bar codes and bars of WM_HSCROLL/WM_VSCROLL (the same values as TScrollCode).
@@ -29,27 +31,3 @@ constexpr int SB_ENDSCROLL = 8;
 enum TGridDrawStateItem { gdSelected, gdFocused, gdFixed, gdHotTrack, gdPressed, gdRowSelected, gdCurrent };
 using TGridDrawState = TSet<TGridDrawStateItem, 8>;
 
-// A cell: X the column, Y the row; (-1, -1) stands for no cell.
-struct TGridCoord {
-    int X = 0;
-    int Y = 0;
-    constexpr bool operator==(const TGridCoord& o) const { return X == o.X && Y == o.Y; }
-    constexpr bool operator!=(const TGridCoord& o) const { return !(*this == o); }
-};
-
-// A range of cells, bounds included.
-struct TGridRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-    constexpr TGridCoord TopLeft() const { return {Left, Top}; }
-    constexpr TGridCoord BottomRight() const { return {Right, Bottom}; }
-    constexpr bool Contains(int ACol, int ARow) const {
-        return ACol >= Left && ACol <= Right && ARow >= Top && ARow <= Bottom;
-    }
-    constexpr bool operator==(const TGridRect& o) const {
-        return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
-    }
-    constexpr bool operator!=(const TGridRect& o) const { return !(*this == o); }
-};

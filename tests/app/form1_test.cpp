@@ -32,7 +32,7 @@ protected:
     static void DoubleClickCurrentRow() {
         TDBGrid* g = Form1->DBGrid2;
         const TRect r = g->CellRect(g->Col(), g->Row());
-        DoubleClick(g->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
     }
 };
 
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, DoubleClickBelowTheRowsTogglesNothing) {
         const int id = CurrentId();
         const TRect last = g->CellRect(g->Col(), g->RowCount() - 1);
         ASSERT_LT(last.Bottom + 10, g->ClientHeight());
-        DoubleClick(g->Handle(), QPointF((last.Left + last.Right) / 2.0, last.Bottom + 10));
+        DoubleClick(g, QPointF((last.Left + last.Right) / 2.0, last.Bottom + 10));
         EXPECT_EQ(OkOf(id), before[0]);
         // on a row it toggles
         DoubleClickCurrentRow();

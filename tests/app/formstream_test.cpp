@@ -101,7 +101,7 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     for (const char16_t* line : {u"object Grid: TDBGridVz", u"DataGrouping.Active = True", u"FooterRowCount = 1",
                                  u"STFilter.Visible = True", u"RowDetailPanel.Active = True", u"object Rich: TDBRichEditVz",
                                  u"object Report: TRpReport", u"TitleParams.Color = clMoneyGreen",
-                                 u"GridLineParams.DataVertLines = False", u"Picture.Data", u"Lines.Strings"})
+                                 u"GridLineParams.DataVertLines = False", u"Picture.Data", u"RtfText"})
         EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
                                                                << written.toStdString();
 

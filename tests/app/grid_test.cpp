@@ -61,14 +61,14 @@ TEST_F(RecordsGridTest, AcceptanceColoursAsPainted) {
         {
             TDBGrid* g = Form1->DBGrid2;
             const TRect r = g->CellRect(g->Col(), g->Row());
-            sdelka::test::DoubleClick(g->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+            sdelka::test::DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
         }
         EXPECT_EQ(q->RecNo(), 2);
         EXPECT_EQ(Db().Value("select ok from accounts_dep.smena where id = " + std::to_string(ids[1])), "ok");
         q->SetRecNo(3);  // the selection away from the rows looked at
 
         TDBGrid* grid = Form1->DBGrid2;
-        const QImage image = grid->Handle()->grab().toImage();
+        const QImage image = sdelka::test::GrabClient(grid);
         image.save(QString::fromStdString(::testing::TempDir()) + QStringLiteral("sdelka_records_grid.png"));
         const int col = grid->ColumnToGridCol(OkColumnIndex());
         ASSERT_GE(col, 0);
@@ -82,7 +82,7 @@ TEST_F(RecordsGridTest, AcceptanceColoursAsPainted) {
         Db().Exec("update accounts_dep.smena set ok = 'no' where id = " + std::to_string(ids[2]));
         Click(Form1->Button8);
         q->SetRecNo(1);
-        const QImage again = grid->Handle()->grab().toImage();
+        const QImage again = sdelka::test::GrabClient(grid);
         const TRect cell3 = grid->CellRect(col, grid->TitleOffset() + 2);
         EXPECT_GT(PixelsNear(again, cell3, RefusedColor), 3);
         EXPECT_EQ(PixelsNear(again, cell3, AcceptedColor), 0);

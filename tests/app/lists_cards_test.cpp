@@ -238,14 +238,14 @@ TEST_F(ListAndCardWindows, WheelStepsTheFocusedLookupOneRowPerNotch) {
     ASSERT_EQ(Form2->ActiveControl(), lookup);
     lookup->SelectItem(0);
     const QPointF middle(lookup->Width() / 2.0, lookup->Height() / 2.0);
-    sdelka::test::Wheel(lookup->Handle(), middle, -1);  // towards the user: the next row
+    sdelka::test::Wheel(lookup, middle, -1);  // towards the user: the next row
     EXPECT_EQ(lookup->ItemIndex(), 1);
     EXPECT_EQ(lookup->KeyValue(), lookup->ItemKey(1));
-    sdelka::test::Wheel(lookup->Handle(), middle, -2);
+    sdelka::test::Wheel(lookup, middle, -2);
     EXPECT_EQ(lookup->ItemIndex(), 3);
-    sdelka::test::Wheel(lookup->Handle(), middle, 1);
+    sdelka::test::Wheel(lookup, middle, 1);
     EXPECT_EQ(lookup->ItemIndex(), 2);
-    sdelka::test::Wheel(lookup->Handle(), middle, 5);  // not past the first row
+    sdelka::test::Wheel(lookup, middle, 5);  // not past the first row
     EXPECT_EQ(lookup->ItemIndex(), 0);
     Form2->Hide();
 }

@@ -433,7 +433,7 @@ TEST_F(TimesheetWindowTest, ShiftCellsStandOut) {
             q->First();
             // a 30-day month after March: day 31 stays, read-only and with a grey title
             Form19->Show();
-            const QImage image = grid->Handle()->grab().toImage();
+            const QImage image = sdelka::test::GrabClient(grid);
             auto pixel = [&](int Day) {
                 const TRect r = grid->CellRect(grid->IndicatorOffset() + Day, grid->TitleOffset() + row - 1);
                 return image.pixel(r.Left + 2, r.Top + 2) & 0xFFFFFF;

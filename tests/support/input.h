@@ -6,8 +6,10 @@
 #include "platform/gui/controls.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -97,5 +99,54 @@ inline void SendKeyToWindow(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QCoreApplication::sendEvent(window, &release);
 }
+
+// ---- in a control's client coordinates --------------------------------------------------------
+// A windowed control may reserve a frame around its client area (a border, a sunken edge), and
+// what it answers (cell rectangles, hit tests, the mouse coordinates its handlers get) is in client
+// coordinates. These send input at client points and grab the client area, whatever its frame.
+
+// A client point of C as a point of its widget.
+inline QPointF ClientToWidget(TWinControl* C, QPointF P) {
+    const TPoint o = C->ClientOffset();
+    return P + QPointF(o.X, o.Y);
+}
+
+inline void SendMouse(TWinControl* C, QEvent::Type Type, QPointF P, Qt::MouseButton B = Qt::LeftButton,
+                      Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    SendMouse(C->Handle(), Type, ClientToWidget(C, P), B, Mods);
+}
+
+inline void Click(TWinControl* C, QPointF P, bool Double = false, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    Click(C->Handle(), ClientToWidget(C, P), Double, Mods);
+}
+
+inline void DoubleClick(TWinControl* C, QPointF P) { Click(C, P, true); }
+
+// A move to the client point P with Held down (a drag in progress).
+inline void SendHeldMove(TWinControl* C, QPointF P, Qt::MouseButtons Held = Qt::LeftButton,
+                         Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    QWidget* w = C->Handle();
+    const QPointF p = ClientToWidget(C, P);
+    QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Held, Mods);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+inline void Wheel(TWinControl* C, QPointF P, int Notches, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
+    Wheel(C->Handle(), ClientToWidget(C, P), Notches, Mods);
+}
+
+inline void SendMouseToWindow(TWinControl* C, QEvent::Type Type, QPointF P, Qt::MouseButton B = Qt::LeftButton) {
+    SendMouseToWindow(C->Handle(), Type, ClientToWidget(C, P), B);
+}
+
+// The client area's picture, its (0, 0) at the client area's origin.
+inline QImage GrabClient(TWinControl* C) {
+    const TPoint o = C->ClientOffset();
+    const TRect r = C->ClientRect();
+    return C->Handle()->grab(QRect(o.X, o.Y, r.Width(), r.Height())).toImage();
+}
+
+// The whole window's picture, frame and all.
+inline QImage GrabWindow(TWinControl* C) { return C->Handle()->grab().toImage(); }
 
 }  // namespace sdelka::test

@@ -7,10 +7,17 @@
 //   post ID NAME DEPT        a record was written (DEPT is the department's name)
 //   due ID DATE QTY DEPTCODE  the same record's date, quantity and department code
 //   editor TEXT|SELECTED     on F11: the editor's text and its selected part
+//   at X Y                   on F10, first: the screen point of the current cell's middle
 //   cell COL ROW LIST        on F10: the grid's column and row and whether a list is open
+//   button X Y               on F9: the screen point of the ellipsis button drawn in the first
+//                            record's ID cell
+//   ellipsis ID              the ID column's ellipsis button was clicked, on that record
+//   list FILTER|COUNT        on F8: the departments' filter and the records it leaves (the Dept
+//                            column's open list is filtered by the typed text)
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG); so does creating
 // FILE.req (polled), which works while a popup that holds the keyboard is open.
 #include "grid/addons/lookupgridvz.h"
+#include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/calculatorvz.h"
@@ -101,6 +108,24 @@ int main(int argc, char** argv) {
         name->PickList()->Add(String::fromUtf16(s));
     name->SetDropDownWidth(160);
     grid->FindFieldColumn(u"Qty"_S)->SetButtonStyle(cbsDropDown);
+    // The department code picks from the departments' list, narrowed to the codes that hold the
+    // typed text while it is open.
+    TAxisBarVz* dept = grid->FindFieldColumn(u"Dept"_S);
+    auto* deptSrc = New<TDataSource>(form);
+    deptSrc->SetDataSet(depts);
+    dept->DropDownBox()->SetListSource(deptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code"_S);
+    dept->DropDownBox()->SetListSourceAutoFilter(true);
+    dept->DropDownBox()->SetListSourceAutoFilterType(lsftContainsVz);
+    // The ID cells show an ellipsis button in every row; a press on another row's button goes to
+    // the editor's own button there.
+    TAxisBarVz* id = grid->FindFieldColumn(u"ID"_S);
+    id->SetButtonStyle(cbsEllipsis);
+    id->SetAlwaysShowEditButton(true);
+    id->EditButton()->OnEditButtonClick = [parts](TObject*, bool& Handled) {
+        Print(u"ellipsis "_S + parts->FieldByName(u"ID"_S)->AsString());
+        Handled = true;
+    };
 
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
@@ -111,8 +136,20 @@ int main(int argc, char** argv) {
         if (Key == VK_F10) {
             Key = 0;
             auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+            const TRect r = grid->CellRect(grid->Col(), grid->Row());
+            const TPoint at = grid->ClientToScreen(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            Print(u"at "_S + QString::number(at.X) + u' ' + QString::number(at.Y));
             Print(u"cell "_S + QString::number(grid->Col()) + u' ' + QString::number(grid->Row()) + u' ' +
                   (e && e->ListVisible() ? u"open"_S : u"closed"_S));
+        } else if (Key == VK_F8) {
+            Key = 0;
+            TDataSet* d = grid->FindFieldColumn(u"Dept"_S)->DropDownBox()->ListSource()->DataSet();
+            Print(u"list "_S + d->Filter() + u'|' + QString::number(d->RecordCount()));
+        } else if (Key == VK_F9) {
+            Key = 0;
+            const TRect r = grid->CellRect(grid->FindFieldColumn(u"ID"_S)->Index() + 1, 1);
+            const TPoint p = grid->ClientToScreen(TPoint(r.Right - 6, (r.Top + r.Bottom) / 2));
+            Print(u"button "_S + QString::number(p.X) + u' ' + QString::number(p.Y));
         } else if (Key == VK_F11 && grid->InplaceEditor()) {
             Key = 0;
             Print(u"editor "_S + grid->InplaceEditor()->Text() + u'|' + grid->InplaceEditor()->SelText());

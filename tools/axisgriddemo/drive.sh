@@ -4,7 +4,8 @@
 # Ctrl+C/Ctrl+V, F2 taking the selection away, the pick list opened with Alt+Down and closed with
 # Escape and with Enter; the looked-up department's list dropped down with Alt+Down, a name typed
 # into it and taken with Enter (the code written); the calendar of a date cell and the calculator
-# of a number cell.
+# of a number cell; an ellipsis button drawn in another record's cell, pressed and released; the
+# department code's open list narrowed by the typed text.
 #   tools/axisgriddemo/drive.sh [build dir]     (screenshots go to build dir/axisgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -53,10 +54,12 @@ after "^due 2 " key Down             # moving off writes the record
 cell Tab                             # the third part date
 # The calendar and the calculator take the keyboard: from here on the pointer and the keys go
 # through the X server, as a user gives them; each popup is awaited as a window of its own.
-click_at 440 88
+at=($(last_of "at " 2-3))
+click_at "${at[0]}" "${at[1]}"      # the date cell
 after_window xdotool key alt+Down
 shot2 calendar
-click_at 469 186                     # the 17th
+# The calendar opens under the cell: the 17th is in its fourth week's Tuesday column.
+click_at $((at[0] + 19)) $((at[1] + 103))
 again_until "^cell 5 3 closed" key F10
 editor
 xdotool key Tab
@@ -67,6 +70,20 @@ xdotool key Return
 again_until "^cell 6 3 closed" key F10
 editor
 after "^due 3 " key Up
+# The ellipsis button drawn in the first record's ID cell: held down it shows pressed (the
+# screenshot), released it clicks on that record.
+after "^button " key F9
+xdotool mousemove $(last_of "button " 2-3) mousedown 1
+shot2 pressed
+after "^ellipsis " xdotool mouseup 1
+# The department code's list, open, narrowed by the typed text to the codes holding it: the
+# in-memory list takes its own wildcard.
+cell Right Right                     # the first part's department code
+cell alt+Down
+after "^list " key ctrl+a 3 F8
+shot2 listfilter
+after "^list " key Escape F8
+key Escape
 out=$DEMO_OUT
 demo_stop
 fail=0
@@ -90,5 +107,9 @@ check "editor 17.03.2026|17.03.2026"
 check "cell 6 3 closed"              # the calculator closed with Enter
 check "editor 15|15"                 # 5 * 3
 check "due 3 2026-03-17 15 4"
+check "ellipsis 1"                   # the press on the first record's drawn button
+check "cell 3 1 open"                # the department code's list dropped down
+check "list [Code] like '%3%'|1"     # narrowed while open
+check "list |4"                      # whole again once closed
 [ $fail = 0 ] && echo "axisgriddemo: all checks passed"
 exit $fail

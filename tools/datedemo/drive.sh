@@ -4,7 +4,8 @@
 # opens the calendar on the value, a click on a day picks it, the header zooms out to the months,
 # a month and a day are picked by clicks, and Page Down then Escape leave the value as it was; a
 # time edit opens the time page, whose hours arrow steps 23 to 00 and whose OK takes the time; the
-# date edit's button opens the calendar and its next press closes it (the calendar opened once).
+# date edit's button opens the calendar and its next press closes it (the calendar opened once);
+# a drag from the button into the open calendar picks the day it is released on.
 #   tools/datedemo/drive.sh [build dir]   (pictures of the calendar: build dir/datedemo-VIEW-N.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -50,6 +51,14 @@ after "^shot .*-days-" click_at "$bx" "$by"
 after "^closeup 0 " xdotool mousemove "$bx" "$by" mousedown 1
 xdotool mouseup 1
 after "^text " xdotool key Up
+# A drag from the button: the press opens the calendar, the pointer goes on into it with the
+# button held, and the release on a day picks it.
+after "^shot .*-days-" xdotool mousemove "$bx" "$by" mousedown 1
+xdotool mousemove $(cell 4 3)
+sleep 0.3
+xdotool mousemove_relative 1 1
+after "^closeup " xdotool mouseup 1
+dragged=$(last_of "closeup " 2)
 opened=$(demo_count "^opened ")
 out=$DEMO_OUT
 demo_stop
@@ -71,6 +80,7 @@ check "^view time$"
 check "^closeup 1 00:15$"
 check "^shot .*datedemo-time-"
 check "^shape 8 7$"
-[ "$opened" = 4 ] || { echo "the date edit's calendar opened $opened times, not 4"; fail=1; }
+[ "$opened" = 5 ] || { echo "the date edit's calendar opened $opened times, not 5"; fail=1; }
+[ "$dragged" = 1 ] || { echo "MISSING: a day picked by a drag from the button"; fail=1; }
 [ $fail = 0 ] && echo "datedemo: all checks passed"
 exit $fail

@@ -411,7 +411,11 @@ after "^ecell Photo 7 " key F10      # the grid has the keys
 host() { click $(last_of "ecell $1 $2 " 4-5); after "^hosted $1\$" key F3; }
 post() { after "^hidden $1\$" key F5; after "^posted " key Down; }
 etype() { xdotool type --window "$win" --delay 120 "$1"; }
-host Name 0; etype "Винт"; post Name
+host Name 0; etype "Винт"
+# The grid moves between its cells with Tab: the hosted editor keeps the key (and types no tab).
+key Tab; after "^focus Name " key F6
+[ "$(last_of "focus Name " 3)" = 1 ] || { echo "MISSING: Tab kept by the hosted editor"; fail=1; }
+post Name
 host Qty 1; etype "12"; post Qty
 host Day 2; etype "05032026"; post Day
 host Kind 3; etype "Гайка"; post Kind

@@ -7,6 +7,7 @@
 //   F3:  the editor of the grid's current column placed over the current cell, focused:
 //        "hosted FIELD"
 //   F5:  the hosted editor hidden, the focus back in the grid: "hidden FIELD"
+//   F6:  whether the hosted editor has the focus: "focus FIELD 1" (0 when it went elsewhere)
 //   F12: with --shot FILE, a screenshot of the whole screen saved to FILE: "shot FILE"
 //   every post of the table prints "posted ID FIELD VALUE" for the field last edited (a picture
 //   as its width and height, "WxH")
@@ -175,9 +176,8 @@ int RunHostedEditorsDemo(const QString& Shot) {
             if (it == editors.end()) return;
             hosted = it->second;
             edited = field;
+            // Every editor stands over the current cell, as high as the cell.
             TRect r = grid->CellRect(grid->Col(), grid->Row());
-            // The picture and the rich text want more room than one row: they stand below the cell's top.
-            if (hosted == photo || hosted == note) r.Bottom = r.Top + 80;
             if (auto* e = dynamic_cast<TCustomDBEditVz*>(hosted)) e->Move(r);
             else {
                 if (hosted->Parent() == form) {
@@ -191,6 +191,9 @@ int RunHostedEditorsDemo(const QString& Shot) {
             }
             PrintLine(u"hosted "_S + field);
             PrintLine(QStringLiteral("focus %1 %2").arg(field).arg(hosted->Focused() ? 1 : 0));
+        } else if (Key == VK_F6 && hosted) {
+            Key = 0;
+            PrintLine(QStringLiteral("focus %1 %2").arg(edited).arg(hosted->Focused() ? 1 : 0));
         } else if (Key == VK_F12 && !Shot.isEmpty()) {
             Key = 0;
             QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);

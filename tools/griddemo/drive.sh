@@ -11,8 +11,9 @@ x11demo_start --no-wm
 demo_start "^Grid$" "$build"/griddemo --width 640 --height 400 --cols 12 --rows 100 --shot "$build"/griddemo-shot.png
 to_corner
 wait_line "^cell 1 1$" >/dev/null
-# Client coordinates of the window: the frame is none under a bare X server.
-geom=$(xdotool getwindowgeometry --shell "$win"); eval "$geom"
+# Points in the grid are taken from its client area's top-left corner on the screen (F9).
+origin() { after "^origin " xdotool key --window "$win" F9; read -r X Y <<<"$(last_of "origin " 2-3)"; }
+origin
 # Each key is awaited by the line the grid prints on what it causes: the current cell, the edit,
 # the screenshot (F12, which also marks that the mouse drags before it are done), the column
 # moved, the widths after sizing.
@@ -46,7 +47,7 @@ demo_start "^Grid$" "$build"/griddemo --width 640 --height 400 --cols 12 --rows 
   --contra-rows 1 --shot "$build"/griddemo-contra.png
 to_corner
 wait_line "^cell 1 1$" >/dev/null
-geom=$(xdotool getwindowgeometry --shell "$win"); eval "$geom"
+origin
 after "^bars " key F8
 after "^shot " key F12
 # A wheel notch from the X server (button 5: one notch down), then eight eighths of a notch.

@@ -13,6 +13,7 @@
 //   wheel N             (F7) N small wheel turns of 15 (an eighth of a notch each, as a touchpad
 //                       or a high-resolution wheel sends them) were given to the grid: X sends a
 //                       wheel only as whole notches (buttons 4 and 5), so they come from here
+//   origin X Y          (F9) the screen point of the grid's client area's top-left corner
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/base/gridsvz.h"
 #include "platform/gui/forms.h"
@@ -151,6 +152,13 @@ int main(int argc, char** argv) {
             TGridScrollBarPanelControlVz* h = grid->HorzScrollBarPanelControl();
             std::printf("bars vert %d %s horz %d %s top %d\n", v->Width(), shows(v) ? "on" : "off", h->Height(),
                         shows(h) ? "on" : "off", grid->TopRow());
+            std::fflush(stdout);
+            return;
+        }
+        if (Key == VK_F9) {
+            Key = 0;
+            const TPoint o = grid->ClientToScreen(TPoint(0, 0));
+            std::printf("origin %d %d\n", o.X, o.Y);
             std::fflush(stdout);
             return;
         }

@@ -15,6 +15,8 @@
 #include "platform/rtl/streams.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/datasethandlersvz.h"
+#include "platform/testing/memdata.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +92,7 @@ struct AxisDataList : ::testing::Test {
     }
     void ClickTitle(TPopupInnerDataGridVz* List) {
         const TRect r = List->CellRect(List->DataColToGridCol(0), 0);
-        Click(List->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        Click(List, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
         Application->ProcessMessages();
     }
     String FirstTitle() {
@@ -130,7 +132,7 @@ TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTit
     ASSERT_TRUE(list);
     const String before = Depts->SortOrder();
     const TRect r = list->CellRect(list->DataColToGridCol(0), 0);
-    Click(list->Handle(), QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0), false, Qt::ControlModifier);
+    Click(list, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0), false, Qt::ControlModifier);
     Application->ProcessMessages();
     EXPECT_EQ(Depts->SortOrder(), before);
     SendKey(QApplication::focusWidget(), Qt::Key_Control, Qt::NoModifier);
@@ -377,6 +379,47 @@ TEST_F(AxisDataList, TheDropDownBoxColumnDefaultsSurviveAStreamAndReachTheOpenLi
     EXPECT_TRUE(c->ToolTips());
     EXPECT_TRUE(c->Footer()->ToolTips());
     SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+}
+
+// The list's filter takes the wildcard of its data set's kind: the in-memory table's "%", a handler's
+// own for the classes it serves, "*" for any other data set (the framework's filter reads it).
+class TQuestionMarkHandler : public TDataSetHandlerVz {
+    SDELKA_CLASS(TQuestionMarkHandler, TDataSetHandlerVz)
+protected:
+    TQuestionMarkHandler() : TDataSetHandlerVz(TTestTableDataSet::StaticClass()) {}
+
+public:
+    String GetLikeWildcardForSeveralCharacters() override { return u"?"_S; }
+};
+
+TEST_F(AxisDataList, TheOpenListFiltersWithTheWildcardOfItsDataSetsKind) {
+    auto* plain = New<TTestTableDataSet>(Form);
+    plain->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+    plain->CreateDataSet();
+    for (const char16_t* s : {u"Резка", u"Сварка", u"Абразив"}) plain->AppendRecord({Variant(String::fromUtf16(s))});
+    TColumnDropDownBoxVz* box = DeptList();
+    box->SetListSourceAutoFilter(true);
+    EXPECT_EQ(box->GetLikeWildcardForSeveralCharacters(), u"%"_S);
+    ASSERT_TRUE(Open());
+    SendKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, u"С"_S);
+    EXPECT_EQ(Depts->Filter(), u"[Title] like 'С%'"_S);
+    EXPECT_EQ(Depts->RecordCount(), 1);
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+
+    DeptSrc->SetDataSet(plain);
+    EXPECT_EQ(box->GetLikeWildcardForSeveralCharacters(), u"*"_S);
+    ASSERT_TRUE(Open());
+    SendKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, u"С"_S);
+    EXPECT_EQ(plain->Filter(), u"[Title] like 'С*'"_S);
+    EXPECT_EQ(plain->RecordCount(), 1);
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+
+    auto* handler = New<TQuestionMarkHandler>();
+    RegisterDataSetHandler(handler);
+    EXPECT_EQ(box->GetLikeWildcardForSeveralCharacters(), u"?"_S);
+    UnregisterDataSetHandler(handler);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtabledatavz.h"
 #include "grid/memtable/memtablevz.h"

@@ -250,7 +250,7 @@ struct GridTitleFilter : GridFilterDropDown {
 
 TEST_F(GridTitleFilter, ButtonOpensTheColumnsValuesAndOkFiltersTheTickedOnes) {
     Col(1)->STFilter()->SetExpressionStr(u"='Петров'"_S);
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     EXPECT_EQ(F->Column(), Col(1));
     EXPECT_TRUE(G->InTitleFilterListboxVisible());
@@ -265,7 +265,7 @@ TEST_F(GridTitleFilter, ButtonOpensTheColumnsValuesAndOkFiltersTheTickedOnes) {
     EXPECT_EQ(Ids(), "1245");
     // Cancel leaves the filter as it was.
     Application->ProcessMessages();
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     F->ListValuesCheckingState().assign(F->ListValuesCheckingState().size(), false);
     sdelka::test::Click(F->bCancel);
@@ -273,35 +273,35 @@ TEST_F(GridTitleFilter, ButtonOpensTheColumnsValuesAndOkFiltersTheTickedOnes) {
 }
 
 TEST_F(GridTitleFilter, ThePressThatClosedTheListDoesNotReopenIt) {
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     sdelka::test::SendKey(F->Handle(), Qt::Key_Escape);
     ASSERT_FALSE(F->Visible());
     // The same press reaches the grid before the closing notice is handled.
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     EXPECT_FALSE(F->Visible());
     Application->ProcessMessages();
     // Another column's button, or the same one later, opens it.
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     EXPECT_TRUE(F->Visible());
 }
 
 // The form keeps, per column, the size the user gave it there; another column opens it at its own.
 TEST_F(GridTitleFilter, EachColumnReopensTheFormAtTheSizeItLastHadThere) {
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     const int w = F->Width(), h = F->Height();
     F->SetBounds(F->Left(), F->Top(), w + 60, h + 40);
     sdelka::test::Click(F->bCancel);
     Application->ProcessMessages();
     EXPECT_EQ(F->Width(), w) << "the form gets its own size back";
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     EXPECT_EQ(F->Width(), w + 60);
     EXPECT_EQ(F->Height(), h + 40);
     sdelka::test::Click(F->bCancel);
     Application->ProcessMessages();
-    sdelka::test::Click(G->Handle(), Button(0));
+    sdelka::test::Click(G, Button(0));
     ASSERT_TRUE(F->Visible());
     EXPECT_EQ(F->Width(), w);
     EXPECT_EQ(F->Height(), h);
@@ -317,7 +317,7 @@ TEST_F(GridTitleFilter, CtrlTOpensTheCurrentColumnsList) {
 }
 
 TEST_F(GridTitleFilter, AGridFreedWithItsListOpenClosesItUnapplied) {
-    sdelka::test::Click(G->Handle(), Button(1));
+    sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     F->ListValuesCheckingState()[0] = true;
     FreeAndNil(Form);

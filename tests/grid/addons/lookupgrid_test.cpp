@@ -187,7 +187,7 @@ TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
     Bind();
     G->SetKeyValue(10);
     using sdelka::test::SendMouse;
-    SendMouse(G->Handle(), QEvent::MouseButtonPress, RowPoint(G, 1));
+    SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 1));
     EXPECT_EQ(G->KeyValue(), Variant(11));
     const int h = G->ClientHeight();
     // One step per timer tick: 185 ms one pixel below the rows, 50 ms at ten, none from fourteen.
@@ -198,7 +198,7 @@ TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
     int before = Current();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Beyond);
-        SendMouse(G->Handle(), QEvent::MouseMove, QPointF(20, h - 1 + c.Beyond), Qt::NoButton);
+        SendMouse(G, QEvent::MouseMove, QPointF(20, h - 1 + c.Beyond), Qt::NoButton);
         EXPECT_TRUE(G->GridTimer()->Enabled());
         if (c.Interval > 0) EXPECT_EQ(G->GridTimer()->Interval(), c.Interval);
         else EXPECT_LE(G->GridTimer()->Interval(), 1u);  // as soon as the timer can
@@ -207,15 +207,15 @@ TEST_F(LookupGrid, ADragPastTheEdgeScrollsFasterTheFartherItGoes) {
         before = Current();
     }
     // Back inside, the scrolling stops; the release chooses the row under the pointer.
-    SendMouse(G->Handle(), QEvent::MouseMove, RowPoint(G, 0), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, RowPoint(G, 0), Qt::NoButton);
     EXPECT_FALSE(G->GridTimer()->Enabled());
-    SendMouse(G->Handle(), QEvent::MouseButtonRelease, RowPoint(G, 0));
+    SendMouse(G, QEvent::MouseButtonRelease, RowPoint(G, 0));
     EXPECT_EQ(G->KeyValue(), Variant(Current()));
     // Above the rows it goes back up.
-    SendMouse(G->Handle(), QEvent::MouseButtonPress, RowPoint(G, 0));
-    SendMouse(G->Handle(), QEvent::MouseMove, QPointF(20, -5), Qt::NoButton);
+    SendMouse(G, QEvent::MouseButtonPress, RowPoint(G, 0));
+    SendMouse(G, QEvent::MouseMove, QPointF(20, -5), Qt::NoButton);
     EXPECT_LT(Current(), before);
-    SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(20, -5));
+    SendMouse(G, QEvent::MouseButtonRelease, QPointF(20, -5));
     EXPECT_FALSE(G->GridTimer()->Enabled());
 }
 
@@ -232,7 +232,7 @@ TEST_F(LookupGrid, TheWheelShowsTheNextOrPreviousRecordsWithoutChoosing) {
         const int rows = G->VisibleDataRowCount();
         ASSERT_GT(rows, 2);
         const int top = G->TopRow();
-        sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), -1);
+        sdelka::test::Wheel(G, RowPoint(G, 0), -1);
         if (window) {
             EXPECT_EQ(Workers->RecNo(), rows + 1) << "the record after the last visible one";
         } else {
@@ -240,7 +240,7 @@ TEST_F(LookupGrid, TheWheelShowsTheNextOrPreviousRecordsWithoutChoosing) {
             EXPECT_EQ(Workers->RecNo(), 1);
         }
         EXPECT_EQ(G->KeyValue(), Variant(10));
-        sdelka::test::Wheel(G->Handle(), RowPoint(G, 0), 1);
+        sdelka::test::Wheel(G, RowPoint(G, 0), 1);
         if (window) EXPECT_LT(Workers->RecNo(), rows + 1);
         else EXPECT_EQ(G->TopRow(), top);
         EXPECT_EQ(G->KeyValue(), Variant(10));
@@ -258,7 +258,7 @@ TEST_F(LookupGrid, OverAnInMemoryTableTheRowsScrollOverAllTheRecords) {
     EXPECT_EQ(Workers->RecNo(), 46);
     EXPECT_EQ(G->TopRow() - G->TopDataOffset(), 45 - rows / 2);
     // A click picks the record of the row under the pointer, wherever the rows stand.
-    sdelka::test::Click(G->Handle(), RowPoint(G, 1));
+    sdelka::test::Click(G, RowPoint(G, 1));
     EXPECT_EQ(G->KeyValue(), Variant(100 + (45 - rows / 2) + 1 - 5));
     EXPECT_EQ(G->SelectedItem(), u"Рабочий "_S + IntToStr((45 - rows / 2) + 1 - 5));
     // The keys move the key by records and keep it in view.
@@ -300,9 +300,9 @@ TEST_F(LookupGrid, TheSpecialRowIsARowOfItsOwnAboveTheData) {
     EXPECT_EQ(G->TopDataOffset(), top + 1);
     EXPECT_EQ(G->RowHeights(top), G->DefaultRowHeight());
     // A click on it chooses it; one on the first data row the first record.
-    sdelka::test::Click(G->Handle(), QPointF(20, G->TitleHeightNow() + 3));
+    sdelka::test::Click(G, QPointF(20, G->TitleHeightNow() + 3));
     EXPECT_TRUE(G->SpecRowSelected());
-    sdelka::test::Click(G->Handle(), RowPoint(G, 0));
+    sdelka::test::Click(G, RowPoint(G, 0));
     EXPECT_EQ(G->KeyValue(), Variant(10));
     G->SpecRow()->SetVisible(false);
     EXPECT_EQ(G->TopDataOffset(), top);
@@ -411,13 +411,13 @@ TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {
     const int row = G->TopDataOffset() - 1;
     const TRect fioCell = G->CellRect(G->DataColToGridCol(0), row), tabCell = G->CellRect(G->DataColToGridCol(1), row);
     G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     EXPECT_GT(CountColor(img, fioCell, clYellow), fioCell.Width() * fioCell.Height() / 2);
     EXPECT_EQ(CountColor(img, tabCell, clLime), 64);
     EXPECT_GT(CountColor(img, tabCell, clAqua), 0) << "the rest of the cell in the row's colour";
     tab->SpecCell()->SetImageIndex(-1);  // no image: the text again
     G->Invalidate();
-    EXPECT_EQ(CountColor(G->Handle()->grab().toImage(), tabCell, clLime), 0);
+    EXPECT_EQ(CountColor(sdelka::test::GrabClient(G), tabCell, clLime), 0);
 }
 
 TEST_F(LookupGrid, AMovedColumnTakesItsSpecialTextAlong) {
@@ -445,7 +445,7 @@ TEST_F(LookupGrid, OnlyTheKeysRowIsPaintedChosen) {
         G->SetKeyValue(12);
         Application->ProcessMessages();
         G->Invalidate();
-        const QImage img = G->Handle()->grab().toImage();
+        const QImage img = sdelka::test::GrabClient(G);
         for (int i = 0; i < 5; ++i) {
             const TRect r = G->CellRect(G->DataColToGridCol(0), G->TopDataOffset() + i);
             if (i == 2) EXPECT_GT(CountColor(img, r, clHighlight), r.Width() * r.Height() / 2) << window;

@@ -6,7 +6,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -14,6 +14,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/imaging.h"
 #include "platform/testing/scriptedresponder.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,51 @@ TEST_F(Navigator, LaysTheItemsOutAndKeysSkipHiddenButtons) {
     key = VK_SPACE;
     N->DoKeyDown(key, {});
     EXPECT_EQ(Current(), 2);
+}
+
+// A button shows its image of the navigator's list, an enabled one from Images and a disabled one
+// from DisabledImages; by default the grid library's lists, whose images differ button by button.
+TEST_F(Navigator, ButtonsShowTheImagesOfTheirListsByState) {
+    // How many pixels of a colour the button shows.
+    auto count = [&](TNavigateBtnVz B, QRgb Rgb) {
+        N->Repaint();
+        Application->ProcessMessages();
+        const TNavButtonVz* b = N->NavButtons(B);
+        const QImage img = N->Handle()->grab().toImage().copy(b->Left(), b->Top(), b->Width(), b->Height());
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (Rgb & 0xFFFFFF);
+        return n;
+    };
+    ASSERT_TRUE(On(nbNextVz));
+    ASSERT_FALSE(On(nbPostVz));
+    const QRgb text = ColorToRGB(clBtnText), grey = ColorToRGB(clGrayText);
+    const QRgb textRgb = qRgb(GetRValue(text), GetGValue(text), GetBValue(text));
+    const QRgb greyRgb = qRgb(GetRValue(grey), GetGValue(grey), GetBValue(grey));
+    EXPECT_GT(count(nbNextVz, textRgb), 10);  // the default figure of an enabled button
+    EXPECT_GT(count(nbPostVz, greyRgb), 10);  // and of a disabled one
+    EXPECT_NE(N->Images()->GetImage(nbNextVz), N->Images()->GetImage(nbPriorVz));
+    // Lists of one's own: a solid red image for every button, blue for the disabled ones.
+    auto solid = [&](TColor Colour) {
+        auto* list = New<TImageList>(Form);
+        list->SetWidth(10);
+        list->SetHeight(10);
+        TBitmap bmp;
+        bmp.SetSize(10, 10);
+        bmp.Canvas()->Brush()->SetColor(Colour);
+        bmp.Canvas()->FillRect(TRect(0, 0, 10, 10));
+        for (int i = 0; i < 10; ++i) list->Add(&bmp, nullptr);
+        return list;
+    };
+    N->SetImages(solid(clRed));
+    N->SetDisabledImages(solid(clBlue));
+    EXPECT_EQ(count(nbNextVz, qRgb(255, 0, 0)), 100);
+    EXPECT_EQ(count(nbNextVz, qRgb(0, 0, 255)), 0);
+    EXPECT_EQ(count(nbPostVz, qRgb(0, 0, 255)), 100);
+    // A list freed goes back to the library's.
+    N->Images()->Free();
+    EXPECT_EQ(count(nbNextVz, qRgb(255, 0, 0)), 0);
+    EXPECT_GT(count(nbNextVz, textRgb), 10);
 }
 
 TEST_F(Navigator, ButtonStatesFollowThePositionTheEditStateAndTheGrid) {

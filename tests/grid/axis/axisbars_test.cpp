@@ -537,10 +537,11 @@ TEST_F(BarsFixture, WritersAskCanModifyBeforeEditing) {
 TEST_F(BarsFixture, ATextFilterDoublesApostrophesAndWrapsContainsInWildcards) {
     TAxisBarVz* b = Bar(u"Name"_S);
     b->DefaultDropDownBoxApplyTextFilter(T.get(), u"Name"_S, lsftContainsVz, u"O'B"_S);
-    EXPECT_EQ(T->Filter(), u"[Name] like '%O''B%'"_S);
+    // no list data set of a kind that answers its own: the wildcard is "*"
+    EXPECT_EQ(T->Filter(), u"[Name] like '*O''B*'"_S);
     EXPECT_TRUE(T->Filtered());
     b->DefaultDropDownBoxApplyTextFilter(T.get(), u"Name"_S, lsftBeginsWithVz, u"Б"_S);
-    EXPECT_EQ(T->Filter(), u"[Name] like 'Б%'"_S);
+    EXPECT_EQ(T->Filter(), u"[Name] like 'Б*'"_S);
     T->SetFiltered(false);
 }
 

@@ -7,6 +7,7 @@
 #include "grid/base/toolsvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
     }
     QImage Grab() {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
     }
     // The bands of pixel rows in R that hold ink (not Back): one per line of text.
     static std::vector<std::pair<int, int>> Lines(const QImage& Img, const TRect& R, QRgb Back, int& Left) {

@@ -12,6 +12,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/dateutils.h"
+#include "platform/testing/memdata.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,11 @@ protected:
             LastDataList = l.get();
             return l;
         };
+        // As the add-ons answer it: the in-memory table filters with its own wildcard.
+        DataSetLikeWildcardRoutine() = [](TDataSet* D) -> String {
+            auto* m = dynamic_cast<IMemTableVz*>(D);
+            return m ? m->GetLikeWildcardAnyChars() : String();
+        };
         GetViZevManager()->SetPopupDateTimePickerClass(TFakePickerVz::StaticClass());
         GetViZevManager()->SetPopupCalculatorClass(TFakeCalculatorVz::StaticClass());
         Form = New<TForm>(nullptr);
@@ -262,6 +268,36 @@ TEST_F(AxisDropDowns, AnOpenDataListIsFilteredByTheTypedTextUntilItCloses) {
     SendKey(w, Qt::Key_Return);
     EXPECT_FALSE(Edit()->ListVisible());
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
+}
+
+// A list data set of the framework's own kind (no in-memory table, no handler) filters with "*": typed
+// text narrows the open list through the data set's filter, at the start or anywhere in the text.
+TEST_F(AxisDropDowns, AFrameworkListDataSetIsFilteredWithTheStarWildcard) {
+    auto* list = New<TTestTableDataSet>(Form);
+    list->FieldDefs()->Add(u"Code"_S, ftString, 5);
+    list->CreateDataSet();
+    for (const char16_t* s : {u"13", u"23", u"31", u"4"}) list->AppendRecord({Variant(String::fromUtf16(s))});
+    TAxisBarVz* dept = Bar(u"Dept");
+    TDataSource* listSrc = New<TDataSource>(Form);
+    listSrc->SetDataSet(list);
+    dept->DropDownBox()->SetListSource(listSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Code"_S);
+    dept->DropDownBox()->SetListSourceAutoFilter(true);
+    EXPECT_EQ(dept->DropDownBox()->GetLikeWildcardForSeveralCharacters(), u"*"_S);
+    struct Case { TListSearchFilterTypeVz Type; const char16_t* Filter; int Rows; };
+    for (const Case& c : {Case{lsftBeginsWithVz, u"[Code] like '3*'", 1}, Case{lsftContainsVz, u"[Code] like '*3*'", 3}}) {
+        dept->DropDownBox()->SetListSourceAutoFilterType(c.Type);
+        QWidget* w = Enter(dept);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        SendKey(w, Qt::Key_A, Qt::ControlModifier);
+        Type(w, u"3"_S);
+        EXPECT_EQ(list->Filter(), String::fromUtf16(c.Filter));
+        EXPECT_EQ(list->RecordCount(), c.Rows) << c.Type;
+        SendKey(w, Qt::Key_Escape);
+        EXPECT_EQ(list->RecordCount(), 4);
+        SendKey(w, Qt::Key_Escape);
+    }
 }
 
 // Delete over the whole text of a lookup cell with its list open clears the key in the list too:

@@ -98,7 +98,7 @@ protected:
     void Down() { SendKey(QApplication::focusWidget(), Qt::Key_Down); }
     QImage Grab() {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
     }
     TForm* Form = nullptr;
     TADOConnection* Conn = nullptr;

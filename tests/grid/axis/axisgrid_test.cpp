@@ -76,7 +76,12 @@ protected:
     }
     QImage Grab() {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
+    }
+    // The whole window, its frame too.
+    QImage GrabWindow() {
+        G->Invalidate();
+        return sdelka::test::GrabWindow(G);
     }
     // A table of one picture field holding one record: a W x H bitmap of colour C.
     static TOwned<TMemTableVz> PictureTable(TColor C, int W, int H) {
@@ -514,46 +519,79 @@ TEST_F(AxisGrid, FlatGridsSpaceLinesMoreTightly) {
     EXPECT_EQ(G->Interlinear(), 2);
 }
 
-// The border: a raised grid draws none; a flat 3D grid reserves one pixel on every edge and draws
-// a sunken edge there; the edges and the colour are its own, and a stored ExtendedDraw decides.
-TEST_F(AxisGrid, TheBorderTakesItsEdgesFromTheClientArea) {
+// The frame around the cells, over the border's options: with its extended drawing off a grid of
+// the single border style has the client edge (two pixels of the system's sunken edge); with it on
+// (by default a flat grid's when it is 3D, coloured or not on every edge) each named edge takes one
+// pixel, a sunken outer edge for the default colour (one-coloured without 3D) or a line in the
+// colour. The client area is what is left, and cells keep their client coordinates.
+TEST_F(AxisGrid, TheFrameFollowsTheBordersOptions) {
     G->SetDataSource(Src);
     G->AxisBars()->AddAllBars(true);
     Show();
-    EXPECT_FALSE(G->Border()->ExtendedDraw());
-    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 300));
-    const TRect cellBefore = G->CellRect(1, 1);
-
-    G->SetFlat(true);
-    EXPECT_TRUE(G->Border()->ExtendedDraw());
-    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 558, 298));
-    QImage img = Grab();
-    // A sunken outer edge: the button shadow on the left and top, the highlight on the right and bottom.
-    const QRgb shadow = QColor(ColorToQColor(clBtnShadow)).rgb() & 0xFFFFFF;
-    const QRgb light = QColor(ColorToQColor(clBtnHighlight)).rgb() & 0xFFFFFF;
-    EXPECT_EQ(img.pixel(0, 150) & 0xFFFFFF, shadow);
-    EXPECT_EQ(img.pixel(200, 0) & 0xFFFFFF, shadow);
-    EXPECT_EQ(img.pixel(559, 150) & 0xFFFFFF, light);
-    EXPECT_EQ(img.pixel(200, 299) & 0xFFFFFF, light);
-
-    // Only the top edge, in red lines.
-    G->Border()->SetEdgeBorders(TEdgeBorders{ebTop});
-    G->Border()->SetColor(clRed);
-    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 299));
-    EXPECT_EQ(G->ClientToScreen(TPoint(0, 0)), TPoint::FromQPoint(G->Handle()->mapToGlobal(QPoint(0, 1))));
-    img = Grab();
-    EXPECT_EQ(img.pixel(200, 0) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
-    EXPECT_NE(img.pixel(0, 150) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);
-
-    // Extended drawing switched off by hand: no border; no single border style: none either.
-    G->Border()->SetExtendedDraw(false);
-    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 300));
-    G->Border()->SetExtendedDrawStored(false);
-    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 299));
-    G->SetBorderStyle(bsNone);
-    EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560, 300));
-    G->SetFlat(false);
-    EXPECT_EQ(G->CellRect(1, 1).Left, cellBefore.Left);
+    const TRect cell = G->CellRect(1, 1);
+    auto sys = [](int Index) { return QColor(ColorToQColor(static_cast<TColor>(GetSysColor(Index)))).rgb() & 0xFFFFFF; };
+    const QRgb shadow = sys(COLOR_BTNSHADOW), dark = sys(COLOR_3DDKSHADOW), light = sys(COLOR_3DLIGHT),
+               highlight = sys(COLOR_BTNHIGHLIGHT), frame = sys(COLOR_WINDOWFRAME), red = qRgb(255, 0, 0) & 0xFFFFFF;
+    const TEdgeBorders all{ebLeft, ebTop, ebRight, ebBottom};
+    const QRgb none = 0x1000000;  // a client pixel: not checked
+    struct Case {
+        const char* Name;
+        bool Flat, Ctl3D;
+        TColor Color;
+        TEdgeBorders Edges;
+        int Stored;  // -1: ExtendedDraw not stored; 0 or 1: stored so
+        TFormBorderStyle Style;
+        TRect Frame;        // the widths on the left, top, right and bottom
+        QRgb Left[2], Top[2], Right[2], Bottom[2];  // the outer pixel of each side, then the next
+    };
+    const Case cases[] = {
+        {"raised", false, true, clDefault, all, -1, bsSingle, {2, 2, 2, 2},
+         {shadow, dark}, {shadow, dark}, {highlight, light}, {highlight, light}},
+        {"flat 3D", true, true, clDefault, all, -1, bsSingle, {1, 1, 1, 1},
+         {shadow, none}, {shadow, none}, {highlight, none}, {highlight, none}},
+        {"flat without 3D", true, false, clDefault, all, -1, bsSingle, {2, 2, 2, 2},
+         {shadow, dark}, {shadow, dark}, {highlight, light}, {highlight, light}},
+        {"flat without 3D, drawn", true, false, clDefault, all, 1, bsSingle, {1, 1, 1, 1},
+         {frame, none}, {frame, none}, {frame, none}, {frame, none}},
+        {"red on the left and top", true, true, clRed, TEdgeBorders{ebLeft, ebTop}, -1, bsSingle, {1, 1, 0, 0},
+         {red, none}, {red, none}, {none, none}, {none, none}},
+        {"raised, drawn, bottom only", false, true, clDefault, TEdgeBorders{ebBottom}, 1, bsSingle, {0, 0, 0, 1},
+         {none, none}, {none, none}, {none, none}, {highlight, none}},
+        {"flat, not drawn", true, true, clRed, all, 0, bsSingle, {2, 2, 2, 2},
+         {shadow, dark}, {shadow, dark}, {highlight, light}, {highlight, light}},
+        {"no border style", false, true, clDefault, all, -1, bsNone, {0, 0, 0, 0},
+         {none, none}, {none, none}, {none, none}, {none, none}},
+        {"flat, no border style", true, true, clRed, all, -1, bsNone, {0, 0, 0, 0},
+         {none, none}, {none, none}, {none, none}, {none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetBorderStyle(c.Style);
+        G->SetFlat(c.Flat);
+        G->Border()->SetCtl3D(c.Ctl3D);
+        G->Border()->SetColor(c.Color);
+        G->Border()->SetEdgeBorders(c.Edges);
+        if (c.Stored < 0) G->Border()->SetExtendedDrawStored(false);
+        else G->Border()->SetExtendedDraw(c.Stored == 1);
+        Application->ProcessMessages();
+        const TRect& f = c.Frame;
+        EXPECT_EQ(G->ClientEdge(), f.Left == 2);
+        EXPECT_EQ(G->ClientRect(), TRect(0, 0, 560 - f.Left - f.Right, 300 - f.Top - f.Bottom));
+        EXPECT_EQ(G->ClientToScreen(TPoint(0, 0)),
+                  TPoint::FromQPoint(G->Handle()->mapToGlobal(QPoint(f.Left, f.Top))));
+        EXPECT_EQ(G->CellRect(1, 1), cell);
+        const QImage img = GrabWindow();
+        ASSERT_EQ(img.size(), QSize(560, 300));
+        for (int i = 0; i < 2; ++i) {
+            auto expect = [&](int X, int Y, QRgb Color) {
+                if (Color != none) EXPECT_EQ(img.pixel(X, Y) & 0xFFFFFF, Color) << X << "," << Y;
+            };
+            expect(i, 150, c.Left[i]);
+            expect(280, i, c.Top[i]);
+            expect(559 - i, 150, c.Right[i]);
+            expect(280, 299 - i, c.Bottom[i]);
+        }
+    }
 }
 
 TEST_F(AxisGrid, AHintShowsOnlyForATextThatDoesNotFit) {
@@ -588,7 +626,7 @@ TEST_F(AxisGrid, AllowedOperationsDecideWhetherARecordMayBeEdited) {
 TEST_F(AxisGrid, ThePressTimeIsHandedOutOnce) {
     G->SetDataSource(Src);
     Show();
-    Click(G->Handle(), QPointF(60, 30));
+    Click(G, QPointF(60, 30));
     TPoint p;
     unsigned t1 = 0, t2 = 0;
     G->TakeMouseDownPoint(p, t1);
@@ -786,9 +824,9 @@ TEST_F(AxisGrid, ARightAlignedLinkIsHotOnlyOverItsText) {
     b->SetCellDataIsLink(true);
     Show();
     const TRect r = G->CellRect(2, 2);
-    SendMouse(G->Handle(), QEvent::MouseMove, QPointF(r.Right - 8, r.Top + 8));
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Right - 8, r.Top + 8));
     EXPECT_TRUE(G->IsHotTrackTextLink());
-    SendMouse(G->Handle(), QEvent::MouseMove, QPointF(r.Left + 4, r.Top + 8));
+    SendMouse(G, QEvent::MouseMove, QPointF(r.Left + 4, r.Top + 8));
     EXPECT_FALSE(G->IsHotTrackTextLink());
 }
 
@@ -904,8 +942,8 @@ protected:
         r.Offset(cr.Left, cr.Top);
         return r;
     }
-    void Press(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
-    void Release(const TPoint& P) { SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
+    void Press(const TPoint& P) { SendMouse(G, QEvent::MouseButtonPress, QPointF(P.X, P.Y)); }
+    void Release(const TPoint& P) { SendMouse(G, QEvent::MouseButtonRelease, QPointF(P.X, P.Y)); }
     double Value() { return T->FieldByName(u"Price"_S)->AsFloat(); }
 
     TAxisBarVz* Price = nullptr;
@@ -1143,9 +1181,9 @@ TEST_F(AxisCellButtons, ACellButtonIsDrawnFromItsParametersAndOnDrawMayDrawItIts
     B->OnGetEnabledState = nullptr;
     const TRect r = ButtonRect(2);
     handle = true;
-    QImage img = G->Handle()->grab().toImage();
+    QImage img = sdelka::test::GrabClient(G);
     G->Repaint();
-    img = G->Handle()->grab().toImage();
+    img = sdelka::test::GrabClient(G);
     const QRgb back = img.pixel(G->CellRect(col, 2).Left + 20, r.Top + r.Height() / 2);
     int differing = 0;
     for (int x = r.Left + 1; x < r.Right - 1; ++x)
@@ -1153,7 +1191,7 @@ TEST_F(AxisCellButtons, ACellButtonIsDrawnFromItsParametersAndOnDrawMayDrawItIts
     EXPECT_EQ(differing, 0);
     handle = false;
     G->Repaint();
-    img = G->Handle()->grab().toImage();
+    img = sdelka::test::GrabClient(G);
     differing = 0;
     for (int x = r.Left + 1; x < r.Right - 1; ++x)
         for (int y = r.Top + 1; y < r.Bottom - 1; ++y) differing += img.pixel(x, y) != back;

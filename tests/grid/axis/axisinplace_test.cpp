@@ -195,7 +195,7 @@ TEST_F(AxisInplace, APickListDrawsItsFrameAroundWholeRows) {
     TPopupListboxGridVz* grid = list->ListGrid();
     ASSERT_EQ(list->GetBorderSize(), 4);
     EXPECT_EQ(grid->Height(), 2 * list->ItemHeight() + 4);
-    const QImage img = grid->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(grid);
     auto rgb = [](TColor C) { return ColorToQColor(C).rgb(); };
     const int midY = img.height() / 2, midX = img.width() / 2;
     EXPECT_EQ(img.pixel(0, midY), rgb(clBtnShadow));

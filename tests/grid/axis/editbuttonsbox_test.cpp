@@ -9,6 +9,7 @@
 #include "platform/gui/hints.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/streams.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,37 @@ TEST_F(EditButtonsBox, AnInCellButtonsHintCoversTheButtonOnly) {
     TDBAxisGridDataHintParamsVz text;
     G->DefaultFillDataHintShowInfo(TPoint(r.Left + 4, r.Top + 4), cell, name, &text);
     EXPECT_NE(text.HintStr, u"Выбрать"_S);
+}
+
+// A press on the edit button drawn in another record's cell makes the cell current, and the
+// editor's own button takes the press: drawn pressed while the mouse holds it, clicked by the
+// release.
+TEST_F(EditButtonsBox, AnEditButtonDrawnInACellIsPressedWhileTheMouseHoldsIt) {
+    TAxisBarVz* name = G->FindFieldColumn(u"Name"_S);
+    name->SetAlwaysShowEditButton(true);
+    name->SetButtonStyle(cbsEllipsis);
+    int clicks = 0;
+    name->EditButton()->OnEditButtonClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    Application->ProcessMessages();
+    const TRect r = G->CellRect(name->Index() + 1, 3);
+    const QPoint at(r.Right - 6, (r.Top + r.Bottom) / 2);
+    const QRect button(at.x() - 4, r.Top + 1, 8, r.Height() - 2);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(G->Row(), 3);
+    ASSERT_TRUE(G->InplaceEditor() && G->InplaceEditor()->Visible());
+    EXPECT_NE(G->InCellPressTarget(), nullptr);
+    EXPECT_EQ(clicks, 0);
+    const QImage held = G->Handle()->grab().toImage().copy(button);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(G->InCellPressTarget(), nullptr);
+    const QImage up = G->Handle()->grab().toImage().copy(button);
+    EXPECT_NE(held, up);  // the pressed face, then the raised one
 }
 
 }  // namespace editbuttonsbox_test

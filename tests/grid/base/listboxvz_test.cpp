@@ -107,7 +107,7 @@ TEST_F(ListboxVz, DownWithNothingSelectedSelectsTheFirstItem) {
     EXPECT_EQ(l->ItemIndex(), 0);
     SendKey(l->Handle(), Qt::Key_Down);
     EXPECT_EQ(l->ItemIndex(), 1);
-    Click(l->Handle(), Mid(l->ItemRect(3)));
+    Click(l, Mid(l->ItemRect(3)));
     EXPECT_EQ(l->ItemIndex(), 3);
 }
 
@@ -184,10 +184,10 @@ TEST_F(ListboxVz, PopupItemsDecideWhetherAClickClosesTheList) {
     p->Show();
     int ups = 0;
     p->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
-    Click(p->Handle(), Mid(p->ItemRect(0)));
+    Click(p, Mid(p->ItemRect(0)));
     EXPECT_FALSE(p->IsMouseUpCloseListbox());
     EXPECT_EQ(ups, 1);
-    Click(p->Handle(), Mid(p->ItemRect(1)));
+    Click(p, Mid(p->ItemRect(1)));
     EXPECT_TRUE(p->IsMouseUpCloseListbox());
     EXPECT_EQ(p->ItemIndex(), 1);
 }
@@ -268,7 +268,7 @@ TEST_F(ListboxVz, PopupsLeaveTheActivationAndTheFocusWhereTheyWere) {
     EXPECT_TRUE(p->Handle()->isVisible());
     EXPECT_TRUE(p->Handle()->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(p->Handle()->pos(), QPoint(110, 130));
-    Click(p->Handle(), Mid(p->ItemRect(3)));
+    Click(p, Mid(p->ItemRect(3)));
     Application->ProcessMessages();
     EXPECT_EQ(p->ItemIndex(), 3);
     EXPECT_EQ(Screen->ActiveForm(), Form);

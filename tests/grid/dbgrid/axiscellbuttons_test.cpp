@@ -59,11 +59,11 @@ TEST_F(DBGridCellButtons, TheGridAnswersTheColumnOfARecordsCellAndNothingElsewhe
 TEST_F(DBGridCellButtons, APressOnACellButtonMakesItsRecordCurrentAndStepsItsValue) {
     const TRect r = ButtonRect(2);
     const TPoint p(r.Left + 3, r.Top + 2);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(p.X, p.Y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(p.X, p.Y));
     EXPECT_EQ(G->MouseDownCellButton(), B);
     EXPECT_EQ(T->RecNo(), 3);
     EXPECT_EQ(T->FieldByName(u"C2"_S)->AsInteger(), 23);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(p.X, p.Y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(p.X, p.Y));
     EXPECT_EQ(G->MouseDownCellButton(), nullptr);
     EXPECT_FALSE(B->Timer()->Enabled());
     T->Post();
@@ -104,7 +104,7 @@ TEST_F(DBGridCellButtons, ButtonsInCellsAreMoreTransparentAwayFromTheFocusedCell
     EXPECT_EQ(t(other, cur), 0);
     G->SetOptionsVz(G->OptionsVz() - dghRowHighlight);
     const TRect hot = G->CellRect(col, below);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseMove, QPointF(hot.Left + 5, hot.Top + 3), Qt::NoButton);
+    sdelka::test::SendMouse(G, QEvent::MouseMove, QPointF(hot.Left + 5, hot.Top + 3), Qt::NoButton);
     ASSERT_EQ(G->HotTrackCell(), (TGridCoord{col, below}));
     EXPECT_EQ(t(col, below), 30);
     G->STFilter()->SetVisible(true);
@@ -116,7 +116,7 @@ TEST_F(DBGridCellButtons, ButtonsInCellsAreMoreTransparentAwayFromTheFocusedCell
     G->STFilter()->SetVisible(false);
 
     // The face as painted: the focused cell's is opaque, the next row's lets the cell through.
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseMove, QPointF(2, 2), Qt::NoButton);
+    sdelka::test::SendMouse(G, QEvent::MouseMove, QPointF(2, 2), Qt::NoButton);
     G->SetFocus();
     Application->ProcessMessages();
     const QImage img = Grab(G);
@@ -164,12 +164,41 @@ TEST_F(DBGridCellButtons, ALeftButtonInTheFirstColumnIsPressedWhereItIsPaintedPa
     TRect hit;
     ASSERT_TRUE(G->CellButtonRect(TGridCoord{col, row}, left, hit));
     EXPECT_EQ(hit.Left + cell.Left, painted) << "hit-tested where the button is painted";
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(cell.Left + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(cell.Left + 4, y));
     EXPECT_EQ(G->MouseDownCellButton(), nullptr);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(cell.Left + 4, y));
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, QPointF(painted + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(cell.Left + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonPress, QPointF(painted + 4, y));
     EXPECT_EQ(G->MouseDownCellButton(), left);
-    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, QPointF(painted + 4, y));
+    sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPointF(painted + 4, y));
+}
+
+// In the data grid too a press on the edit button drawn in another record's cell goes to the
+// editor's own button: drawn pressed while held, clicked by the release, with no cells selected by
+// the drag.
+TEST_F(DBGridCellButtons, AnEditButtonDrawnInACellIsPressedWhileTheMouseHoldsIt) {
+    TColumnVz* c = G->Columns()->Items(4);
+    c->SetAlwaysShowEditButton(true);
+    c->SetButtonStyle(cbsEllipsis);
+    int clicks = 0;
+    c->EditButton()->OnEditButtonClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    Application->ProcessMessages();
+    const TRect r = G->CellRect(G->DataColToGridCol(4), G->DataRowToGridRow(2));
+    const QPoint at(r.Right - 6, (r.Top + r.Bottom) / 2);
+    const QRect button(at.x() - 4, r.Top + 1, 8, r.Height() - 2);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonPress, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecNo(), 3);
+    ASSERT_TRUE(G->InplaceEditor() && G->InplaceEditor()->Visible());
+    EXPECT_EQ(clicks, 0);
+    const QImage held = G->Handle()->grab().toImage().copy(button);
+    sdelka::test::SendMouse(G->Handle(), QEvent::MouseButtonRelease, at);
+    Application->ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+    const QImage up = G->Handle()->grab().toImage().copy(button);
+    EXPECT_NE(held, up);
 }
 
 }  // namespace

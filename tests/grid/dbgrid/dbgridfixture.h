@@ -1,5 +1,5 @@
 // A data grid on a borderless form over an in-memory table of ten columns (C0..C9, integers) with
-// a few records; helpers to grab the grid's window as an image.
+// a few records; helpers to grab the grid's client area or its whole window as an image.
 #pragma once
 
 #include "grid/core/uitextsvz.h"
@@ -8,6 +8,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,12 @@ protected:
     }
     QImage Grab(TDBGridVz* Grid) {
         Grid->Invalidate();
-        return Grid->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(Grid);
+    }
+    // The whole window, its frame too.
+    QImage GrabWindow(TDBGridVz* Grid) {
+        Grid->Invalidate();
+        return sdelka::test::GrabWindow(Grid);
     }
     static void Save(const QImage& Img, const char* Name) {
         const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));

@@ -64,7 +64,7 @@ TEST_F(DetailPanelTest, RightToLeftReadingMirrorsTheSignAndThePanel) {
     const int y = first.Top + 5;
     EXPECT_TRUE(G->RowDetailPanelSignAtPos(first.Right - 9, y));
     EXPECT_FALSE(G->RowDetailPanelSignAtPos(first.Left + 9, y));
-    sdelka::test::Click(G->Handle(), QPointF(first.Right - 9, y));
+    sdelka::test::Click(G, QPointF(first.Right - 9, y));
     Application->ProcessMessages();
     ASSERT_TRUE(Panel()->Visible());
     EXPECT_EQ(T->RecNo(), 3);

@@ -104,6 +104,7 @@ public:
     }
     int SelectedIndex() override { return Selected; }
     void SetSelectedIndex(int Value) override { Selected = Value; }
+    bool SearchColumnReadable(int Index) override { return SearchColumnReadableVz(this, Index); }
     bool SearchPanelActive() override { return PanelActive; }
     int SearchPanelFoundColumnIndex() override { return FoundColumn; }
     void SetSearchPanelFoundColumnIndex(int Value) override { FoundColumn = Value; }

@@ -75,7 +75,7 @@ protected:
     int IndexOf(const String& Text) { return G->FilterEdit()->Items()->IndexOf(Text); }
     // Presses on one item and releases on another (the same for a click).
     void Drag(int From, int To) {
-        QWidget* list = G->FilterEdit()->PopupListbox()->ListGrid()->Handle();
+        auto* list = G->FilterEdit()->PopupListbox()->ListGrid();
         const TRect a = G->FilterEdit()->PopupListbox()->ListGrid()->ItemRect(From);
         const TRect b = G->FilterEdit()->PopupListbox()->ListGrid()->ItemRect(To);
         const QPointF pa(a.Left + 20, (a.Top + a.Bottom) / 2.0), pb(b.Left + 20, (b.Top + b.Bottom) / 2.0);
@@ -366,28 +366,28 @@ TEST_F(FilterRowTest, TheCentresSortMarkerRules) {
 namespace {
 TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheList) {
     const TRect r = G->CellRect(G->DataColToGridCol(0), 1);
-    SendMouseToWindow(G->Handle(), QEvent::MouseButtonPress, QPointF(r.Left + 10, (r.Top + r.Bottom) / 2.0));
-    SendMouseToWindow(G->Handle(), QEvent::MouseButtonRelease, QPointF(r.Left + 10, (r.Top + r.Bottom) / 2.0));
+    SendMouseToWindow(G, QEvent::MouseButtonPress, QPointF(r.Left + 10, (r.Top + r.Bottom) / 2.0));
+    SendMouseToWindow(G, QEvent::MouseButtonRelease, QPointF(r.Left + 10, (r.Top + r.Bottom) / 2.0));
     ProcessEvents();
     EXPECT_TRUE(G->FilterEditMode());
     EXPECT_EQ(G->FilterCol(), 0);
     ASSERT_NE(G->FilterEdit(), nullptr);
     EXPECT_TRUE(G->FilterEdit()->Focused());
     const TRect b = G->CellRect(G->DataColToGridCol(2), 1);
-    Click(G->Handle(), QPointF(b.Right - 5, (b.Top + b.Bottom) / 2.0));
+    Click(G, QPointF(b.Right - 5, (b.Top + b.Bottom) / 2.0));
     ProcessEvents();
     EXPECT_EQ(G->FilterCol(), 2);
     EXPECT_TRUE(G->FilterEdit()->ListVisible());
     G->FilterEdit()->CloseUp(false);
     const TRect d = G->CellRect(G->DataColToGridCol(1), 3);
-    Click(G->Handle(), QPointF(d.Left + 5, (d.Top + d.Bottom) / 2.0));
+    Click(G, QPointF(d.Left + 5, (d.Top + d.Bottom) / 2.0));
     ProcessEvents();
     EXPECT_FALSE(G->FilterEditMode());
 }
 }  // namespace
 
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/shortcuts.h"

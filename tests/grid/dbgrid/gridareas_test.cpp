@@ -4,7 +4,8 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "platform/gui/graphics.h"

@@ -7,7 +7,8 @@
 
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "platform/gui/menus.h"
 #include "support/input.h"
 
@@ -24,8 +25,8 @@ protected:
     }
     void ClickAt(const TRect& Cell, Qt::MouseButton B = Qt::LeftButton) {
         const QPoint p((Cell.Left + Cell.Right) / 2, (Cell.Top + Cell.Bottom) / 2);
-        SendMouse(W, QEvent::MouseButtonPress, p, B);
-        SendMouse(W, QEvent::MouseButtonRelease, p, B);
+        SendMouse(G, QEvent::MouseButtonPress, p, B);
+        SendMouse(G, QEvent::MouseButtonRelease, p, B);
     }
     static int Count(const QImage& Img, const TRect& R, QRgb C) {
         int n = 0;

@@ -187,7 +187,7 @@ TEST_F(GridHints, RestingOnACutNameShowsItAtOnceInItsFontAndMovingOnToAShortOneT
     Application->SetHintPause(5000);  // only the cells' own pause (none) lets a hint show here
     auto move = [&](const TRect& R) {
         const TPoint p = Mid(R);
-        SendMouse(G->Handle(), QEvent::MouseMove, QPoint(p.X, p.Y), Qt::NoButton);
+        SendMouse(G, QEvent::MouseMove, QPoint(p.X, p.Y), Qt::NoButton);
     };
     G->Columns()->Items(0)->Font()->SetSize(15);
     G->SetRowHeight(40);  // tall enough for the names in that font: only their width can cut them
@@ -273,8 +273,8 @@ TEST_F(GridHints, TitlesCtrlClickedSortOnceWhenCtrlIsReleasedOrTheFocusLeaves) {
     auto ctrlClick = [&](int DataCol) {
         const TRect r = Cell(DataCol, -1);
         const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2 - 3);
-        SendMouse(G->Handle(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::ControlModifier);
-        SendMouse(G->Handle(), QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::ControlModifier);
+        SendMouse(G, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::ControlModifier);
+        SendMouse(G, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::ControlModifier);
     };
     ctrlClick(0);
     ctrlClick(1);

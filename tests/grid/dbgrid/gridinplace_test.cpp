@@ -72,7 +72,7 @@ TEST_F(GridInplace, TypingEditsTheCellEnterWritesTheFieldAndMovingOffPosts) {
     const TRect ed = Edit()->BoundsRect();
     EXPECT_TRUE(ed.Left >= cell.Left && ed.Right <= cell.Right && ed.Top >= cell.Top && ed.Bottom <= cell.Bottom)
         << ed.Left << "," << ed.Top << "," << ed.Right << "," << ed.Bottom;
-    Save(G->Handle()->grab().toImage(), "inplace-editor.png");
+    Save(sdelka::test::GrabClient(G), "inplace-editor.png");
     Key(Qt::Key_Return);
     EXPECT_FALSE(EditorShown());
     EXPECT_EQ(C1(), 73);

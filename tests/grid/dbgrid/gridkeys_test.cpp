@@ -4,7 +4,8 @@
 
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"

@@ -4,6 +4,7 @@
 
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
+#include "support/input.h"
 
 #include <functional>
 #include <tuple>
@@ -274,7 +275,7 @@ TEST_F(GroupingLines, GroupFooterRowsAndTheRecordsBeforeThem) {
     EXPECT_EQ(At(2, 4, cbtBottomVz).Color, clRed);
     auto grab = [&] {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
     };
     auto cell = [&](int DataCol, int DataRow) {
         return G->CellRect(G->DataColToGridCol(DataCol), G->TopDataOffset() + DataRow);
@@ -338,7 +339,7 @@ TEST_F(GroupingLines, TheGroupIndentDrawsTheFirstColumnsBottomLines) {
     }
     auto grab = [&](const char* Name) {
         G->Invalidate();
-        QImage img = G->Handle()->grab().toImage();
+        QImage img = sdelka::test::GrabClient(G);
         img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-indent-%1.png").arg(QLatin1String(Name))));
         return img;
     };
@@ -401,7 +402,7 @@ TEST_F(GroupingLines, AGroupRowsBottomLineIsItsOwnInEveryColumn) {
     };
     auto grab = [&](const char* Name) {
         G->Invalidate();
-        QImage img = G->Handle()->grab().toImage();
+        QImage img = sdelka::test::GrabClient(G);
         img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-row-line-%1.png").arg(QLatin1String(Name))));
         return img;
     };
@@ -469,7 +470,7 @@ TEST_F(GroupingLines, EachEnclosingGroupsBoxClosesWhereItsGroupEnds) {
     ASSERT_EQ(kinds, "ggrggg") << Rows();
     ASSERT_EQ(G->ExtraFirstColumnWidth(), 36);
     G->Invalidate();
-    QImage img = G->Handle()->grab().toImage();
+    QImage img = sdelka::test::GrabClient(G);
     img.save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-indent-levels.png")));
     auto bottom = [&](int DataRow, int X) {
         const TRect r = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + DataRow);
@@ -492,7 +493,7 @@ TEST_F(GroupingLines, EachEnclosingGroupsBoxClosesWhereItsGroupEnds) {
             footerRow = r;
     ASSERT_GE(footerRow, 0) << Rows();
     G->Invalidate();
-    img = G->Handle()->grab().toImage();
+    img = sdelka::test::GrabClient(G);
     const TRect f = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() + footerRow);
     EXPECT_EQ(img.pixel(f.Left + 5, f.Top + 3), rgb(inner));
 }

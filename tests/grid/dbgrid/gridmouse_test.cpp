@@ -5,7 +5,8 @@
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
@@ -36,12 +37,11 @@ protected:
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
     void ClickAt(QPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-        SendMouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton, Mods);
-        SendMouse(W, QEvent::MouseButtonRelease, P, Qt::LeftButton, Mods);
+        SendMouse(G, QEvent::MouseButtonPress, P, Qt::LeftButton, Mods);
+        SendMouse(G, QEvent::MouseButtonRelease, P, Qt::LeftButton, Mods);
     }
     void DragTo(QPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::LeftButton, Mods);
-        QCoreApplication::sendEvent(W, &e);
+        sdelka::test::SendHeldMove(G, P, Qt::LeftButton, Mods);
     }
     // The C0 values of the marked records, as "10,20".
     String Marked() {
@@ -77,29 +77,29 @@ TEST_F(GridMouse, IndicatorClicksMarkRecordsAndShiftExtendsFromTheAnchor) {
     EXPECT_EQ(Sel()->SelectionType(), gstRecordBookmarks);
 
     // Dragging down the indicator marks the rows passed.
-    SendMouse(W, QEvent::MouseButtonPress, At(-1, 3));
+    SendMouse(G, QEvent::MouseButtonPress, At(-1, 3));
     DragTo(At(-1, 4));
     DragTo(At(-1, 5));
-    SendMouse(W, QEvent::MouseButtonRelease, At(-1, 5));
+    SendMouse(G, QEvent::MouseButtonRelease, At(-1, 5));
     EXPECT_EQ(Marked(), u"30,40,50"_S);
 }
 
 TEST_F(GridMouse, MovingThePointerOverCellsTracksTheTextUnderIt) {
     TScriptedResponder resp;
     SetResponder(&resp);
-    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
-    SendMouse(W, QEvent::MouseMove, At(2, 3), Qt::NoButton);
-    SendMouse(W, QEvent::MouseMove, At(2, -1), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(2, -1), Qt::NoButton);
     SetResponder(nullptr);
     EXPECT_EQ(resp.MessageCount(), 0) << "no error for a pointer passing over the grid";
-    SendMouse(W, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
     EXPECT_FALSE(G->MouseCellTextBounds().empty());
 }
 
 TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     G->SetOptionsVz(G->OptionsVz() + dghHotTrack + dghRowHighlight);
     G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
-    SendMouse(W, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{G->DataColToGridCol(2), G->DataRowToGridRow(3)}));
     EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
     EXPECT_EQ(G->HotTrackEditButton(), -1);
@@ -107,14 +107,14 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     // The indicator: no column; the check box is hot only under the pointer.
     const TRect box = G->RowselCheckboxRect(G->DataRowToGridRow(3));
     ASSERT_GT(box.Width(), 0);
-    SendMouse(W, QEvent::MouseMove, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2), Qt::NoButton);
     EXPECT_EQ(G->HotTrackColumn(), nullptr);
     EXPECT_EQ(G->HotTrackEditButton(), 0);
     if (box.Right + 2 < G->CellRect(0, 0).Right) {
-        SendMouse(W, QEvent::MouseMove, QPoint(box.Right + 1, box.Top + 2), Qt::NoButton);
+        SendMouse(G, QEvent::MouseMove, QPoint(box.Right + 1, box.Top + 2), Qt::NoButton);
         EXPECT_EQ(G->HotTrackEditButton(), -1) << "the arrow strip beside the box";
     }
-    SendMouse(W, QEvent::MouseMove, At(1, 5), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(1, 5), Qt::NoButton);
     EXPECT_EQ(G->HotTrackEditButton(), -1);
     EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(1));
 
@@ -127,7 +127,7 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
 
 TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestInterval) {
     ClickAt(At(-1, 0));
-    SendMouse(W, QEvent::MouseButtonPress, At(-1, 2));
+    SendMouse(G, QEvent::MouseButtonPress, At(-1, 2));
     // The data area ends with the last row shown whole.
     const TRect data{0, 0, 0, G->CellRect(0, G->LastFullVisibleRow()).Bottom};
     DragTo(QPoint(At(-1, 2).x(), data.Bottom + 60));  // 61 pixels past the last pixel row
@@ -136,7 +136,7 @@ TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestIn
     ASSERT_NE(G->GridTimer(), nullptr);
     EXPECT_TRUE(G->GridTimer()->Enabled());
     EXPECT_LE(G->GridTimer()->Interval(), TTimer::MinInterval) << "200 - 15 * 61 is below 0: the shortest timer";
-    SendMouse(W, QEvent::MouseButtonRelease, QPoint(At(-1, 2).x(), data.Bottom + 60));
+    SendMouse(G, QEvent::MouseButtonRelease, QPoint(At(-1, 2).x(), data.Bottom + 60));
     EXPECT_FALSE(G->GridTimer()->Enabled()) << "the release stops the scrolling";
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
 }
@@ -153,10 +153,10 @@ TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
     EXPECT_EQ(Current(), 3) << "copying leaves the current record";
 
     // A drag from (4, 6) to (5, 5): a new rectangle, upward.
-    SendMouse(W, QEvent::MouseButtonPress, At(4, 6));
+    SendMouse(G, QEvent::MouseButtonPress, At(4, 6));
     DragTo(At(5, 6));
     DragTo(At(5, 5));
-    SendMouse(W, QEvent::MouseButtonRelease, At(5, 5));
+    SendMouse(G, QEvent::MouseButtonRelease, At(5, 5));
     ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
     sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard()->AsText(), u"54\t55\r\n64\t65\r\n"_S);
@@ -264,8 +264,8 @@ TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     EXPECT_EQ(sortings, 1);
 
     // A press that leaves the title before the release is no click.
-    SendMouse(W, QEvent::MouseButtonPress, At(3, -1));
-    SendMouse(W, QEvent::MouseButtonRelease, At(3, 2));
+    SendMouse(G, QEvent::MouseButtonPress, At(3, -1));
+    SendMouse(G, QEvent::MouseButtonRelease, At(3, 2));
     EXPECT_EQ(titleClicks, 4);
     EXPECT_FALSE(G->TitlePressed(G->DataColToGridCol(3)));
 }
@@ -300,9 +300,9 @@ TEST_F(GridMouse, AClickOnATitleThatCannotBeSortedEndsThePressBeforeItSaysSo) {
         idleAtMessage = G->DBGridVzState() == dgsNormal && G->GridState() == gsNormalVz;
     };
     SetResponder(&resp);
-    SendMouse(W, QEvent::MouseButtonPress, At(1, -1));
+    SendMouse(G, QEvent::MouseButtonPress, At(1, -1));
     EXPECT_TRUE(G->TitlePressed(G->DataColToGridCol(1)));
-    SendMouse(W, QEvent::MouseButtonRelease, At(1, -1));
+    SendMouse(G, QEvent::MouseButtonRelease, At(1, -1));
     SetResponder(nullptr);
     ASSERT_EQ(resp.MessageCount(), 1);
     EXPECT_TRUE(resp.LastCall().Text.startsWith(u"Сортировка по этому полю невозможна"_S)) << sdelka::test::S(resp.LastCall().Text);
@@ -329,8 +329,8 @@ TEST_F(GridMouse, AClickOnACheckBoxCellStepsItsValue) {
     EXPECT_FALSE(G->IsEditorVisible()) << "no editor over a check box";
     ClickAt(At(1, 0), Qt::ShiftModifier);
     EXPECT_EQ(f->AsInteger(), 1);
-    SendMouse(W, QEvent::MouseButtonPress, At(1, 0));
-    SendMouse(W, QEvent::MouseButtonRelease, At(2, 0));
+    SendMouse(G, QEvent::MouseButtonPress, At(1, 0));
+    SendMouse(G, QEvent::MouseButtonRelease, At(2, 0));
     EXPECT_EQ(f->AsInteger(), 1) << "released on another cell";
     c1->SetReadOnly(true);
     ClickAt(At(1, 0));
@@ -339,7 +339,7 @@ TEST_F(GridMouse, AClickOnACheckBoxCellStepsItsValue) {
     c1->SetDblClickNextVal(true);
     ClickAt(At(1, 0));
     EXPECT_EQ(f->AsInteger(), 1) << "a single click on a column that steps on a double click";
-    sdelka::test::DoubleClick(W, At(1, 0));
+    sdelka::test::DoubleClick(G, At(1, 0));
     EXPECT_EQ(f->AsInteger(), 0);
     T->Cancel();
 }
@@ -347,21 +347,21 @@ TEST_F(GridMouse, AClickOnACheckBoxCellStepsItsValue) {
 TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     const TRect r = G->CellRect(G->DataColToGridCol(2), 0);
     const int before = G->Columns()->Items(2)->Width();
-    SendMouse(W, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
+    SendMouse(G, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
     DragTo(QPoint(r.Right + 30, r.Top + 4));
-    SendMouse(W, QEvent::MouseButtonRelease, QPoint(r.Right + 30, r.Top + 4));
+    SendMouse(G, QEvent::MouseButtonRelease, QPoint(r.Right + 30, r.Top + 4));
     EXPECT_NEAR(G->Columns()->Items(2)->Width(), before + 30, 2);
 
     G->Columns()->Items(1)->Title()->SetTitleButton(true);
     const QPoint from = At(1, -1);
     const QPoint to = At(4, -1);
     G->SetOptionsVz(G->OptionsVz() - dghColumnMove);
-    SendMouse(W, QEvent::MouseButtonPress, from);
+    SendMouse(G, QEvent::MouseButtonPress, from);
     DragTo(to);
-    SendMouse(W, QEvent::MouseButtonRelease, to);
+    SendMouse(G, QEvent::MouseButtonRelease, to);
     EXPECT_EQ(G->Columns()->Items(1)->FieldName(), u"C1"_S) << "no moving without dghColumnMove";
     G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
-    SendMouse(W, QEvent::MouseButtonPress, from);
+    SendMouse(G, QEvent::MouseButtonPress, from);
     DragTo(QPoint(from.x() + 10, from.y()));
     DragTo(to);
     sdelka::test::Wait(150);  // the grid's timer follows the pointer while a column moves
@@ -370,7 +370,7 @@ TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     EXPECT_TRUE(floating->Visible());
     EXPECT_EQ(floating->DrawObject(), G->Columns()->Items(1)->Title());
     EXPECT_LT(floating->Top(), G->ClientToScreen(TPoint(0, 0)).Y);
-    SendMouse(W, QEvent::MouseButtonRelease, to);
+    SendMouse(G, QEvent::MouseButtonRelease, to);
     EXPECT_FALSE(floating->Visible());
     EXPECT_NE(G->Columns()->Items(1)->FieldName(), u"C1"_S) << "the column moved";
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
@@ -390,11 +390,11 @@ TEST_F(GridMouse, SelectedColumnsAreSizedAndMovedAsABlock) {
         return s;
     };
     auto drag = [&](QPoint From, QPoint To) {
-        SendMouse(W, QEvent::MouseButtonPress, From);
+        SendMouse(G, QEvent::MouseButtonPress, From);
         DragTo(QPoint(From.x() + 10, From.y()));
         DragTo(To);
         sdelka::test::Wait(150);  // a moving column follows the pointer on the grid's timer
-        SendMouse(W, QEvent::MouseButtonRelease, To);
+        SendMouse(G, QEvent::MouseButtonRelease, To);
     };
     ClickAt(strip(2));
     ClickAt(strip(3), Qt::ControlModifier);
@@ -422,9 +422,9 @@ TEST_F(GridMouse, AFrozenColumnIsSizedByItsTitleBorderAndStaysFrozen) {
     G->SetLeftCol(G->FixedColCount() + 3);  // the scrolling columns moved on; the frozen ones stay
     const TRect r = G->CellRect(G->DataColToGridCol(1), 0);
     const int before = G->Columns()->Items(1)->Width();
-    SendMouse(W, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
+    SendMouse(G, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
     DragTo(QPoint(r.Right + 25, r.Top + 4));
-    SendMouse(W, QEvent::MouseButtonRelease, QPoint(r.Right + 25, r.Top + 4));
+    SendMouse(G, QEvent::MouseButtonRelease, QPoint(r.Right + 25, r.Top + 4));
     EXPECT_NEAR(G->Columns()->Items(1)->Width(), before + 25, 2);
     EXPECT_EQ(G->FrozenColCount(), 2);
     EXPECT_EQ(G->GridState(), gsNormalVz);
@@ -436,12 +436,12 @@ TEST_F(GridMouse, ADoubleClickOnATitleBorderFitsTheColumnInsteadOfADoubleClick) 
     G->Columns()->Items(1)->SetWidth(220);
     const TRect r = G->CellRect(G->DataColToGridCol(1), 0);
     const QPoint border(r.Right, r.Top + 4);
-    sdelka::test::DoubleClick(W, border);
+    sdelka::test::DoubleClick(G, border);
     EXPECT_EQ(G->Columns()->Items(1)->Width(), 220) << "without the option the border is no fitting place";
     EXPECT_EQ(dblClicks, 1);
 
     G->SetOptionsVz(G->OptionsVz() + dghDblClickOptimizeColWidth);
-    sdelka::test::DoubleClick(W, border);
+    sdelka::test::DoubleClick(G, border);
     const int fitted = G->Columns()->Items(1)->Width();
     EXPECT_LT(fitted, 100) << "three-digit numbers and the title C1";
     EXPECT_GT(fitted, 20);
@@ -457,28 +457,28 @@ TEST_F(GridMouse, ADoubleClickOnATitleBorderFitsTheColumnInsteadOfADoubleClick) 
 
 TEST_F(GridMouse, TheWheelScrollsAMemoryTablesViewAndMovesTheRecordWithShiftOrOverOtherDataSets) {
     const QPoint p = At(1, 2);
-    sdelka::test::Wheel(W, p, -1);
+    sdelka::test::Wheel(G, p, -1);
     EXPECT_EQ(Current(), 0) << "the view scrolls, the record stays";
     EXPECT_GT(G->TopRow(), G->TopDataOffset());
-    sdelka::test::Wheel(W, p, -1, Qt::ShiftModifier);
+    sdelka::test::Wheel(G, p, -1, Qt::ShiftModifier);
     EXPECT_EQ(Current(), 1);
-    sdelka::test::Wheel(W, p, -1, Qt::ShiftModifier | Qt::ControlModifier);
+    sdelka::test::Wheel(G, p, -1, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(Current(), 1 + G->VisibleDataRowCount()) << "Ctrl+Shift: a page";
-    sdelka::test::Wheel(W, p, 1, Qt::ShiftModifier);
+    sdelka::test::Wheel(G, p, 1, Qt::ShiftModifier);
     EXPECT_EQ(Current(), G->VisibleDataRowCount());
 
     // An application's handler takes the wheel first.
     G->OnMouseWheelDown = [](TObject*, TShiftState, int, TPoint, bool& Handled) { Handled = true; };
-    sdelka::test::Wheel(W, p, -1, Qt::ShiftModifier);
+    sdelka::test::Wheel(G, p, -1, Qt::ShiftModifier);
     EXPECT_EQ(Current(), G->VisibleDataRowCount());
     G->OnMouseWheelDown = nullptr;
 
     // Without the view over every row, the wheel moves the record.
     DBGridVzCenter()->UseExtendedScrollingForMemTable = false;
     T->First();
-    sdelka::test::Wheel(W, p, -2);
+    sdelka::test::Wheel(G, p, -2);
     EXPECT_EQ(Current(), 2);
-    sdelka::test::Wheel(W, p, 1);
+    sdelka::test::Wheel(G, p, 1);
     EXPECT_EQ(Current(), 1);
 }
 
@@ -494,11 +494,11 @@ TEST_F(GridMouse, TracedSizingFollowsTheBorderAndABlockTakesTheWidthOfOneColumn)
         const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
         const QPoint from(r.Right - 1, r.Top + 4);
         const int before = G->Columns()->Items(DataCol)->Width();
-        SendMouse(W, QEvent::MouseButtonPress, from);
+        SendMouse(G, QEvent::MouseButtonPress, from);
         DragTo(QPoint(from.x() + By / 2, from.y()));
         DragTo(QPoint(from.x() + By, from.y()));
         const int during = G->Columns()->Items(DataCol)->Width();
-        SendMouse(W, QEvent::MouseButtonRelease, QPoint(from.x() + By, from.y()));
+        SendMouse(G, QEvent::MouseButtonRelease, QPoint(from.x() + By, from.y()));
         EXPECT_EQ(G->GridState(), gsNormalVz);
         return std::pair<int, int>(during - before, G->Columns()->Items(DataCol)->Width() - before);
     };
@@ -529,9 +529,9 @@ TEST_F(GridMouse, AWidenedAutoFitColumnTakesFromTheNextOrFromTheWholeRightPart) 
     };
     auto widen = [&](int By) {
         const TRect r = G->CellRect(G->DataColToGridCol(1), 0);
-        SendMouse(W, QEvent::MouseButtonPress, QPoint(r.Right - 1, r.Top + 4));
+        SendMouse(G, QEvent::MouseButtonPress, QPoint(r.Right - 1, r.Top + 4));
         DragTo(QPoint(r.Right - 1 + By, r.Top + 4));
-        SendMouse(W, QEvent::MouseButtonRelease, QPoint(r.Right - 1 + By, r.Top + 4));
+        SendMouse(G, QEvent::MouseButtonRelease, QPoint(r.Right - 1 + By, r.Top + 4));
         Application->ProcessMessages();
     };
     const std::vector<int> start = widths();

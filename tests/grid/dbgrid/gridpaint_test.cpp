@@ -250,7 +250,7 @@ TEST_F(GridPaint, TheScrollBarCornerEdgesTakeTheButtonFace) {
         Application->ProcessMessages();
         ASSERT_TRUE(G->VertScrollBar()->IsScrollBarShowing());
         ASSERT_TRUE(G->HorzScrollBar()->IsScrollBarShowing());
-        const QImage img = Grab(G);
+        const QImage img = GrabWindow(G);
         const int w = G->Width(), h = G->Height();
         const int left = w - 1 - GetSystemMetrics(SM_CXVSCROLL), top = h - 1 - GetSystemMetrics(SM_CYHSCROLL);
         const QRgb face = Rgb(clBtnFace);

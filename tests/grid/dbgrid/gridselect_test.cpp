@@ -1,7 +1,8 @@
 // The grid's selection: kinds and their transitions, the cell rectangle between two records, the
 // column list with its Shift ranges, and the errors of a grid without data.
 #include "dbgridfixture.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "support/testutil.h"
 
 namespace {

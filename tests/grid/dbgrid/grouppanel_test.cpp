@@ -33,12 +33,10 @@ protected:
         const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
-    void Press(QPoint P) { SendMouse(W, QEvent::MouseButtonPress, P); }
-    void Release(QPoint P) { SendMouse(W, QEvent::MouseButtonRelease, P); }
+    void Press(QPoint P) { SendMouse(G, QEvent::MouseButtonPress, P); }
+    void Release(QPoint P) { SendMouse(G, QEvent::MouseButtonRelease, P); }
     void DragTo(QPoint P) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(W, &e);
+        sdelka::test::SendHeldMove(G, P, Qt::LeftButton, Qt::NoModifier);
     }
     // Drags a column's title from the grid and lets it go at P.
     void DragTitleTo(int DataCol, QPoint P) {
@@ -72,7 +70,7 @@ TEST_F(GroupPanelFixture, TakesTheTopMarginAndShowsItsBoxesOrThePrompt) {
     EXPECT_EQ(G->CellRect(0, 0).Top, box.Bottom + 5);
 
     // The panel's pixels: its colour around the box, the box framed, the titles below.
-    QImage shot = W->grab().toImage();
+    QImage shot = sdelka::test::GrabClient(G);
     const QColor face = QColor::fromRgb(ColorToRGB(clBtnFace) & 0xFF, (ColorToRGB(clBtnFace) >> 8) & 0xFF,
                                         (ColorToRGB(clBtnFace) >> 16) & 0xFF);
     EXPECT_EQ(shot.pixelColor(box.Right + 3, box.Top + 1), face);
@@ -82,7 +80,7 @@ TEST_F(GroupPanelFixture, TakesTheTopMarginAndShowsItsBoxesOrThePrompt) {
     Application->ProcessMessages();
     c->Font()->Assign(G->Font());
     EXPECT_EQ(G->OutBoundaryData()->TopIndent(), s + c->TextHeight(u"Wg"_S) + G->Interlinear() + 8);
-    shot = W->grab().toImage();
+    shot = sdelka::test::GrabClient(G);
     // The prompt is written in the panel: some pixels of its first line are not the panel's colour.
     int inked = 0;
     for (int x = 0; x < 200; ++x)
@@ -222,15 +220,14 @@ TEST_F(GroupPanelFixture, AColumnThatCannotBeComparedIsRefused) {
 // The box under the mouse is lit and goes back when the mouse moves off it or leaves the grid.
 TEST_F(GroupPanelFixture, TheBoxUnderTheMouseIsHot) {
     auto move = [this](QPoint P) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(W, &e);
+        sdelka::test::SendMouse(G, QEvent::MouseMove, P, Qt::NoButton, Qt::NoModifier);
     };
     const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
     // A point of the box's face clear of its caption and marker.
     const QPoint face(box.Left + 3, DG()->Top() + box.Bottom - 3);
     auto faceColor = [&] {
         G->Invalidate();
-        return W->grab().toImage().pixelColor(face);
+        return sdelka::test::GrabClient(G).pixelColor(face);
     };
     const QColor cold = faceColor();
     move(Box(0));
@@ -260,15 +257,13 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
     EXPECT_GT(box.Width(), plain);
     TRect button;
     EXPECT_FALSE(G->GroupPanelFilterButtonRect(0, button)) << "only under the mouse";
-    QMouseEvent e(QEvent::MouseMove, QPointF(Box(0)), QPointF(W->mapToGlobal(Box(0))), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(W, &e);
+    sdelka::test::SendMouse(G, QEvent::MouseMove, Box(0), Qt::NoButton, Qt::NoModifier);
     ASSERT_TRUE(G->GroupPanelFilterButtonRect(0, button));
     // At the box's right edge, inside its frame.
     EXPECT_GE(button.Right, box.Right - 2);
     EXPECT_LE(button.Right, box.Right - 1);
     G->Invalidate();
-    const QImage img = W->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
     QDir().mkpath(dir);
     img.save(dir + QStringLiteral("/grouppanel-filter.png"));
@@ -281,7 +276,7 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     // Shown always by the settings.
     G->STFilter()->SetFilterButtonDrawTime(fbdtAlwaysVz);
-    QCoreApplication::sendEvent(W, &e);
+    sdelka::test::SendMouse(G, QEvent::MouseMove, Box(0), Qt::NoButton, Qt::NoModifier);
     EXPECT_TRUE(G->GroupPanelFilterButtonRect(0, button));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/themes.h"
+#include "support/input.h"
 
 #include <QImage>
 
@@ -30,7 +31,7 @@ protected:
     }
     QImage Grab() {
         G->Invalidate();
-        return G->Handle()->grab().toImage();
+        return sdelka::test::GrabClient(G);
     }
     static QRgb Rgb(TColor C) {
         const COLORREF c = ColorToRGB(C);

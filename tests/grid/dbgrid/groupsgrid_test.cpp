@@ -4,9 +4,9 @@
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -14,6 +14,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_F(GroupsGridFixture, RowsFollowTheGroupTreeAndItsFooters) {
 TEST_F(GroupsGridFixture, PaintsGroupAndFooterRows) {
     Tree()->Root()->Items(0)->SetExpanded(true);
     G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
     QDir().mkpath(dir);
     img.save(dir + QStringLiteral("/grouping.png"));
@@ -361,7 +362,7 @@ TEST_F(GroupsGridFixture, GroupRowsShowTheImageTheApplicationGives) {
     EXPECT_EQ(G->RowHeights(top), 42);
     EXPECT_EQ(G->RowHeights(top + 1), plain);
     G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     const TRect cell = G->CellRect(G->DataColToGridCol(1), top);
     const QColor inBox = img.pixelColor(cell.Left + 18 + 2 + 10, cell.Top + 21);
     EXPECT_EQ(inBox, QColor(Qt::red)) << inBox.name().toStdString();
@@ -651,7 +652,7 @@ TEST_F(GroupsGridFixture, ApplicationEventsShapeGroupRowsAndFooterCells) {
     };
     Tree()->Root()->Items(0)->SetExpanded(true);
     G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     const int top = G->TopDataOffset();
     const TRect group = G->CellRect(G->DataColToGridCol(2), top);
     const TRect footer = G->CellRect(G->DataColToGridCol(2), top + 4);
@@ -681,7 +682,7 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     G->Invalidate();
     const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
     QDir().mkpath(dir);
-    G->Handle()->grab().toImage().save(dir + QStringLiteral("/footer-in-group-row.png"));
+    sdelka::test::GrabClient(G).save(dir + QStringLiteral("/footer-in-group-row.png"));
     // Both group rows show their sums under SUMMA; NAME (the static text) keeps the caption.
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());

@@ -71,8 +71,8 @@ TEST_F(HotPaint, TheRowUnderTheMouseIsLitWithItsCellBrightestOrOnlyTheCellWithou
     };
     for (const Case& c : cases) {
         G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghHotTrack, dghRowHighlight} + c.Options);
-        SendMouse(W, QEvent::MouseMove, At(1, 1), Qt::NoButton);  // off the row first: it repaints
-        SendMouse(W, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+        SendMouse(G, QEvent::MouseMove, At(1, 1), Qt::NoButton);  // off the row first: it repaints
+        SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
         const QImage img = Grab(G);
         Save(img, c.Grab);
         const QRgb hot = Back(img, 2, 3), beside = Back(img, 5, 3), otherRow = Back(img, 5, 2);
@@ -104,17 +104,17 @@ TEST_F(HotPaint, TitlesShowingFilterButtonsWhileTheMouseIsOnThemRepaintAsItComes
         const TRect r = G->CellRect(G->DataColToGridCol(DataCol), 0);
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     };
-    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(1, 2), Qt::NoButton);
     Application->ProcessMessages();
     painted = 0;
-    SendMouse(W, QEvent::MouseMove, title(1), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, title(1), Qt::NoButton);
     Application->ProcessMessages();
     EXPECT_GT(painted, 0) << "onto the titles: every title shows its button";
     EXPECT_TRUE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
-    SendMouse(W, QEvent::MouseMove, title(2), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, title(2), Qt::NoButton);
     Application->ProcessMessages();
     painted = 0;
-    SendMouse(W, QEvent::MouseMove, At(1, 2), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, At(1, 2), Qt::NoButton);
     Application->ProcessMessages();
     EXPECT_GT(painted, 0) << "off the titles: the buttons go";
     EXPECT_FALSE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
@@ -151,7 +151,7 @@ TEST_F(HotPaint, GradientTitlesRunDownToTheirColourAndLightTheOneUnderTheMouse) 
     };
     auto overTitle = [&](int DataCol) {
         const TRect r = titleRect(DataCol);
-        SendMouse(W, QEvent::MouseMove, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), Qt::NoButton);
+        SendMouse(G, QEvent::MouseMove, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), Qt::NoButton);
     };
     struct Case {
         TCellFillStyleVz Fill;
@@ -173,7 +173,7 @@ TEST_F(HotPaint, GradientTitlesRunDownToTheirColourAndLightTheOneUnderTheMouse) 
         G->TitleParams()->SetFillStyle(c.Fill);
         G->SetOptionsVz(c.Fixed3D ? G->OptionsVz() + TDBGridVzOptions{dghFixed3D}
                                   : G->OptionsVz() - TDBGridVzOptions{dghFixed3D});
-        SendMouse(W, QEvent::MouseMove, At(1, 1), Qt::NoButton);
+        SendMouse(G, QEvent::MouseMove, At(1, 1), Qt::NoButton);
         const QImage plain = Grab(G);
         EXPECT_EQ(bottom(plain, 2), title);
         if (c.Gradient) {
@@ -224,7 +224,7 @@ TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse
     EXPECT_EQ(CountColor(img, box(1), frame), 0);
 
     const TRect b = box(1);
-    SendMouse(W, QEvent::MouseMove, QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2), Qt::NoButton);
+    SendMouse(G, QEvent::MouseMove, QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2), Qt::NoButton);
     ASSERT_EQ(G->HotTrackEditButton(), 0);
     const QImage hot = Grab(G);
     Save(hot, "rowsel-checkbox-hot.png");
@@ -333,7 +333,7 @@ TEST_F(GroupCheckBoxes, AGroupWithMarkedRecordsShowsAStackGrayedOrChecked) {
     const QRgb back = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     auto ink = [&](int Row) {
         G->Invalidate();
-        const QImage img = G->Handle()->grab().toImage();
+        const QImage img = sdelka::test::GrabClient(G);
         const TRect r = G->CellRect(0, Row);
         return r.Width() * r.Height() - CountColor(img, r, back);
     };
@@ -358,7 +358,7 @@ TEST_F(GroupCheckBoxes, AGroupWithMarkedRecordsShowsAStackGrayedOrChecked) {
         EXPECT_EQ(const_cast<TGroupDataTreeNodeVz*>(group)->ChildSelectionState(), st.State);
         EXPECT_GT(ink(bushes), plain + 20) << "a stack of two boxes";
     }
-    G->Handle()->grab().toImage().save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-checkboxes.png")));
+    sdelka::test::GrabClient(G).save(QDir::temp().filePath(QStringLiteral("sdelka-dbgrid/group-checkboxes.png")));
 }
 
 }  // namespace

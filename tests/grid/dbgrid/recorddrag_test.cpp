@@ -24,15 +24,13 @@ protected:
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
     void MoveTo(QPoint P) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(W, &e);
+        sdelka::test::SendHeldMove(G, P, Qt::LeftButton, Qt::NoModifier);
     }
     void Drag(int From, int To, bool Release = true) {
-        SendMouse(W, QEvent::MouseButtonPress, Indicator(From));
+        SendMouse(G, QEvent::MouseButtonPress, Indicator(From));
         MoveTo(Indicator(To) + QPoint(0, 1));
         MoveTo(Indicator(To));
-        if (Release) SendMouse(W, QEvent::MouseButtonRelease, Indicator(To));
+        if (Release) SendMouse(G, QEvent::MouseButtonRelease, Indicator(To));
     }
     // The records in the table's order, by their first value / 10: "0 2 3 1 4 ...".
     std::string Order() {
@@ -48,7 +46,7 @@ protected:
 };
 
 TEST_F(RecordDrag, TheLineShowsWhereTheRecordGoesAndTheReleaseMovesItThere) {
-    SendMouse(W, QEvent::MouseButtonPress, Indicator(1));
+    SendMouse(G, QEvent::MouseButtonPress, Indicator(1));
     EXPECT_EQ(G->DBGridVzState(), dgsRowMoving);
     MoveTo(Indicator(4));
     TGridMoveLineVz* line = GetGridMoveLine();
@@ -57,7 +55,7 @@ TEST_F(RecordDrag, TheLineShowsWhereTheRecordGoesAndTheReleaseMovesItThere) {
     // Going down, the line stands under the drop row.
     const int rowBottom = G->ClientToScreen(TPoint(0, G->CellRect(0, G->DataRowToGridRow(4)).Bottom)).Y;
     EXPECT_EQ(line->Top() + 4, rowBottom);
-    SendMouse(W, QEvent::MouseButtonRelease, Indicator(4));
+    SendMouse(G, QEvent::MouseButtonRelease, Indicator(4));
     EXPECT_FALSE(line->Visible());
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     EXPECT_EQ(Order(), "0 2 3 4 1 5 6 7 8 9 10 11");
@@ -76,7 +74,7 @@ TEST_F(RecordDrag, ACancelledDragOrARefusingHandlerMovesNothing) {
     G->CancelMode();
     EXPECT_FALSE(GetGridMoveLine()->Visible());
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
-    SendMouse(W, QEvent::MouseButtonRelease, Indicator(6));
+    SendMouse(G, QEvent::MouseButtonRelease, Indicator(6));
     EXPECT_EQ(Order(), "0 1 2 3 4 5 6 7 8 9 10 11");
 
     // The application's handler answers where records may go; the line never reaches a refused place.
@@ -99,9 +97,9 @@ TEST_F(RecordDrag, MarkedRecordsGoTogetherAndOnlyFromOneOfThem) {
     }
     T->First();
     // A press on an unmarked record marks, as without dragging.
-    SendMouse(W, QEvent::MouseButtonPress, Indicator(3));
+    SendMouse(G, QEvent::MouseButtonPress, Indicator(3));
     EXPECT_NE(G->DBGridVzState(), dgsRowMoving);
-    SendMouse(W, QEvent::MouseButtonRelease, Indicator(3));
+    SendMouse(G, QEvent::MouseButtonRelease, Indicator(3));
     for (int r : {6, 8}) {
         T->SetRecNo(r + 1);
         G->SelectedRows()->SetCurrentRowSelected(true);

@@ -88,17 +88,14 @@ TEST_F(RowHeights, FittedToTextTheHeightBecomesWholeLinesAndIsWrittenBack) {
 
 TEST_F(RowHeights, ARowSizedByTheUserGivesEveryRowItsHeightAndStays) {
     G->SetRowSizingAllowed(true);
-    QWidget* w = G->Handle();
     const int row = G->TopDataOffset() + 1;
     const TRect r = G->CellRect(0, row);
     const int std = G->StdDataRowHeight();
-    SendMouse(w, QEvent::MouseButtonPress, QPoint(5, r.Bottom - 1));
+    SendMouse(G, QEvent::MouseButtonPress, QPoint(5, r.Bottom - 1));
     {
-        QMouseEvent e(QEvent::MouseMove, QPointF(5, r.Bottom + 11), w->mapToGlobal(QPointF(5, r.Bottom + 11)),
-                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
+        sdelka::test::SendHeldMove(G, QPointF(5, r.Bottom + 11), Qt::LeftButton, Qt::NoModifier);
     }
-    SendMouse(w, QEvent::MouseButtonRelease, QPoint(5, r.Bottom + 11));
+    SendMouse(G, QEvent::MouseButtonRelease, QPoint(5, r.Bottom + 11));
     Application->ProcessMessages();
     const int sized = G->RowHeights(row);
     ASSERT_GT(sized, std) << "the drag sized the row";
@@ -205,7 +202,7 @@ TEST_F(AutoFitRows, EachRecordGetsTheHeightOfItsWrappedTextAndShowsItWhole) {
     // The wrapped text is painted below its first line: text pixels in the lower part of the cell.
     const TRect cell = G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(2));
     G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     int dark = 0;
     for (int y = cell.Top + Std; y < cell.Bottom - 2; ++y)
         for (int x = cell.Left + 2; x < cell.Right - 2; ++x)

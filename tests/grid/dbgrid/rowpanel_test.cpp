@@ -208,14 +208,13 @@ protected:
                      : QPoint(G->RowPanelLayoutX((r.Left + r.Right) / 2), r.Bottom);
     }
     void Press(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
-        sdelka::test::SendMouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton, M);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, P, Qt::LeftButton, M);
     }
     void MoveTo(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(P), QPointF(W->mapToGlobal(P)), Qt::NoButton, Qt::LeftButton, M);
-        QCoreApplication::sendEvent(W, &e);
+        sdelka::test::SendHeldMove(G, P, Qt::LeftButton, M);
     }
     void Release(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
-        sdelka::test::SendMouse(W, QEvent::MouseButtonRelease, P, Qt::LeftButton, M);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, P, Qt::LeftButton, M);
     }
     void Drag(QPoint From, QPoint To, Qt::KeyboardModifiers M = Qt::NoModifier) {
         Press(From, M);
@@ -491,7 +490,7 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
 TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
     // A double click on a right edge with no cell after it stretches the cell to the panel's end.
     const int end = C("C2")->RowPlacement().Left + C("C2")->RowPlacement().Width;
-    sdelka::test::Click(W, Edge("C5", true), true);
+    sdelka::test::Click(G, Edge("C5", true), true);
     EXPECT_EQ(C("C5")->RowPlacement().Left + C("C5")->RowPlacement().Width, end);
     EXPECT_EQ(C("C4")->Width(), 150) << "the cell above keeps its width";
 
@@ -512,13 +511,13 @@ TEST_F(RowPanelMoves, PressesStretchCellsStepCheckBoxesAndMarkRecords) {
     G->SetOptions(G->Options() + dgMultiSelect + dgRowSelect);
     Press(At("C4", 1));
     Release(At("C4", 1));
-    Press(At("C4", 3), Qt::ControlModifier);
-    Release(At("C4", 3), Qt::ControlModifier);
+    Press(At("C4", 2), Qt::ControlModifier);
+    Release(At("C4", 2), Qt::ControlModifier);
     EXPECT_EQ(G->SelectedRows()->Count(), 2);
-    Press(At("C4", 2));
-    Release(At("C4", 2));
+    Press(At("C4", 0));
+    Release(At("C4", 0));
     EXPECT_EQ(G->SelectedRows()->Count(), 1);
-    EXPECT_EQ(Record(), 2);
+    EXPECT_EQ(Record(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The grid's text search, the dataset-handler registry and the search panel settings.
 #include "grid/dbgrid/searchpanelparamsvz.h"
-#include "grid/dbgrid/textsearchvz.h"
+#include "grid/dbgrid/datasethandlersvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/testing/memdata.h"
 

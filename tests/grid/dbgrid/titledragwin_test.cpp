@@ -3,7 +3,8 @@
 // the columns moved together.
 #include "dbgridfixture.h"
 #include "grid/dbgrid/columnsvz.h"
-#include "grid/dbgrid/gridselectvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "tests/support/input.h"
@@ -100,7 +101,6 @@ TEST_F(TitleDragWin, AColumnMovedByItsTitleKeepsTheArrowHeadUnderTheWindow) {
     Style->SetTitleStartColumnMovingAnimationTime(0);
     Style->SetTitleFinishColumnMovingAnimationTime(0);
     G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
-    QWidget* w = G->Handle();
     const TRect from = G->CellRect(G->DataColToGridCol(1), 0), to = G->CellRect(G->DataColToGridCol(4), 0);
     const int width = G->Columns()->Items(1)->Width();
     auto screenX = [&](int X) { return G->ClientToScreen(TPoint(X, 0)).X; };
@@ -120,18 +120,16 @@ TEST_F(TitleDragWin, AColumnMovedByItsTitleKeepsTheArrowHeadUnderTheWindow) {
     };
     for (const Case& c : cases) {
         const QPoint press(from.Left + c.Grab, from.Top + 4), target(to.Left + c.Pointer, to.Top + 4);
-        sdelka::test::SendMouse(w, QEvent::MouseButtonPress, press);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, press);
         for (const QPoint p : {QPoint(press.x() + 10, press.y()), target}) {
-            QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::LeftButton,
-                          Qt::NoModifier);
-            QCoreApplication::sendEvent(w, &e);
+            sdelka::test::SendHeldMove(G, p, Qt::LeftButton, Qt::NoModifier);
         }
         sdelka::test::Wait(150);  // the grid's timer follows the pointer while a column moves
         ASSERT_TRUE(Win->Visible()) << c.Grab << ' ' << c.Pointer;
         EXPECT_EQ(Win->MovePointPos(), screenX(to.Left)) << c.Grab << ' ' << c.Pointer;
         EXPECT_EQ(Win->Left(), screenX(to.Left + c.Left)) << c.Grab << ' ' << c.Pointer;
         EXPECT_EQ(Win->MovePoint()->Left(), screenX(to.Left) - 3);
-        sdelka::test::SendMouse(w, QEvent::MouseButtonRelease, target);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, target);
         EXPECT_FALSE(Win->Visible());
     }
 }

@@ -9,6 +9,7 @@
 
 #include "pgrows.h"
 #include "support/pg_fixture.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F(TreeAreaPgTest, RowsFollowTheRecursiveQueryAndButtonsCollapseNodes) {
     ASSERT_TRUE(G->TreeViewMode());
     EXPECT_EQ(Rows(), Server());
     G->Invalidate();
-    const QImage img = G->Handle()->grab().toImage();
+    const QImage img = sdelka::test::GrabClient(G);
     const QString dir = QDir::temp().filePath(QStringLiteral("sdelka-dbgrid"));
     QDir().mkpath(dir);
     img.save(dir + QStringLiteral("/treearea.png"));

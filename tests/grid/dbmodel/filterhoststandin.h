@@ -83,6 +83,7 @@ public:
         return DefaultOperator;
     }
     int STFilterColumnOfField(const String&) override { return -1; }
+    bool SearchColumnReadable(int) override { return true; }
     int SelectedIndex() override { return 0; }
     void SetSelectedIndex(int) override {}
     bool SearchPanelActive() override { return false; }

@@ -2,6 +2,7 @@
 // ends, picking by click (a 29 February keeps a valid day), keys, the wheel, the zoom chain by
 // units, the today line, the time page and its unit pages (wrap-around, snapping that carries,
 // the 12-hour page, the region cycle) and the popup form's close callback.
+#include "grid/base/listboxvz.h"
 #include "grid/base/vizevmanagervz.h"
 #include "grid/editors/datetimepickervz.h"
 #include "grid/editors/pickerstylevz.h"
@@ -287,6 +288,53 @@ TEST_F(PickerTest, TimePageArrowsWrapWithinTheirUnit) {
     EXPECT_TRUE(t->MouseWheelAt(t->ClientToScreen(TPoint(blankCell.Left + 1, blankCell.Top + 1)), true));
     EXPECT_TRUE(t->MouseWheelAt(t->ClientToScreen(TPoint(-50, -50)), false));
     EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 10, 2, 0)));
+}
+
+// The time page's value list is made hidden and nothing on the page opens it; shown, a release on
+// it takes the selected number as the unit it is for, while a press on the page or a change of the
+// value closes it without taking anything.
+TEST_F(PickerTest, TheTimePagesValueListTakesItsNumberOnlyWhenReleasedOnIt) {
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    TPopupListboxVz* list = t->PopupList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->Visible());
+    Picker->SetDateTime(DT(2026, 1, 1, 10, 0, 0));
+    Picker->ShowCalendarView(t, false, false);
+    Click(3, 1);  // an arrow of the page (a minute on): the list stays hidden
+    EXPECT_FALSE(list->Visible());
+    // Shown with its second item selected.
+    auto open = [&](TTimeCalendarViewPopupListKindVz Kind, const char* Item) {
+        list->Items()->Clear();
+        list->Items()->Add(String("05"));
+        list->Items()->Add(String(Item));
+        t->SetPopupListKind(Kind);
+        list->SetItemIndex(1);
+        list->Show();
+        ASSERT_TRUE(list->Visible());
+    };
+    struct Case {
+        TTimeCalendarViewPopupListKindVz kind;
+        const char* item;
+        TDateTime to;
+    };
+    for (const Case& c : {Case{tclcMinutesVz, "35", DT(2026, 1, 1, 10, 35, 0)},
+                          Case{tclcSecondsVz, "40", DT(2026, 1, 1, 10, 35, 40)},
+                          Case{tclcHoursVz, "07", DT(2026, 1, 1, 7, 35, 40)}}) {
+        open(c.kind, c.item);
+        const TRect r = list->ItemRect(1);
+        list->DoMouseUp(mbLeft, {}, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        EXPECT_FALSE(list->Visible()) << c.item;
+        EXPECT_EQ(Str(Picker->DateTime()), Str(c.to)) << c.item;
+    }
+    // A press on the page, or a new value, closes it and takes nothing from it.
+    open(tclcMinutesVz, "50");
+    t->DoMouseDown(mbLeft, {}, 1, 1);
+    t->DoMouseUp(mbLeft, {}, 1, 1);
+    EXPECT_FALSE(list->Visible());
+    open(tclcMinutesVz, "50");
+    Picker->SetDateTime(DT(2026, 2, 2, 8, 0, 0));
+    EXPECT_FALSE(list->Visible());
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 2, 2, 8, 0, 0)));
 }
 
 TEST_F(PickerTest, SnappedStepsStayOnTheMinutesPageCells) {

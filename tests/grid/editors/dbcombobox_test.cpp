@@ -117,10 +117,10 @@ TEST_F(DBComboBox, ArrowsAndWheelStepThroughTheUsableItems) {
     Cb->SetText(String());
     Key(Qt::Key_Down);  // from nothing, Down goes to the first
     EXPECT_EQ(Cb->ItemIndex(), 0);
-    Wheel(Cb->Handle(), QPointF(20, 10), -1);  // a turn down steps forward
+    Wheel(Cb, QPointF(20, 10), -1);  // a turn down steps forward
     EXPECT_EQ(Cb->Text(), u"два"_S);
     Cb->SetReadOnly(true);
-    Wheel(Cb->Handle(), QPointF(20, 10), -1);  // a read-only combo keeps its value
+    Wheel(Cb, QPointF(20, 10), -1);  // a read-only combo keeps its value
     EXPECT_EQ(Cb->Text(), u"два"_S);
 }
 
@@ -232,7 +232,7 @@ TEST_F(DBComboBox, DropDownListOpensPicksAndCloses) {
 TEST_F(DBComboBox, ListOnlyComboOpensOnAClickAndPicksWithTheMouse) {
     SetItems({u"первый", u"второй"});
     Cb->SetLimitTextToListValues(true);
-    Click(Cb->Handle(), QPointF(20, 10));
+    Click(Cb, QPointF(20, 10));
     ASSERT_TRUE(Cb->ListVisible());  // the click that opened it does not close it
     EXPECT_EQ(Cb->Cursor(), crArrow);
     TPopupListboxFormVz* list = Cb->PopupListbox();

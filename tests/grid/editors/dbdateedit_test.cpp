@@ -149,7 +149,7 @@ TEST_F(DBDateEdit, ArrowsAndTheWheelStepTheElementAtTheCaret) {
         Ed->SetSelLength(0);
         if (c.step == 1) Key(Qt::Key_Up);
         else if (c.step == -1) Key(Qt::Key_Down);
-        else Wheel(Ed->Handle(), QPointF(5, 5), c.step > 0 ? 1 : -1);
+        else Wheel(Ed, QPointF(5, 5), c.step > 0 ? 1 : -1);
         EXPECT_EQ(Ed->EditText(), String::fromUtf16(c.shown)) << Str(c.from);
         EXPECT_EQ(Ed->SelLength(), Ed->SelStart() == 6 && Ed->EditFormat() == u"DD/MM/YYYY"_S ? 4 : 2);
         Leave();
@@ -220,6 +220,39 @@ TEST_F(DBDateEdit, TheMainButtonDropsDownOrStepsAsItsStyleSays) {
     Leave();
     T->Post();
     EXPECT_EQ(Str(Made()), Str(DT(2025, 2, 28, 9)));
+}
+
+// A press on the drop-down button opens the calendar; with the button still held the pointer goes
+// into the calendar, which takes a press where the pointer enters it: the release on that day
+// picks it, as a click there would.
+TEST_F(DBDateEdit, ADragFromTheButtonIntoTheOpenCalendarPicksTheDayWhereItIsReleased) {
+    Make(DT(2024, 2, 10, 17, 45));
+    TControl* button = Ed->GetEditButtonControlByEditButton(Ed->EditButton());
+    QWidget* box = Ed->ButtonsBox()->Handle();
+    const QPointF press(button->Left() + button->Width() / 2.0, button->Top() + button->Height() / 2.0);
+    SendMouse(box, QEvent::MouseButtonPress, press);
+    ASSERT_TRUE(Ed->CalendarVisible());
+    auto* form = dynamic_cast<TPopupDateTimeCalendarFormVz*>(Ed->GetDropDownCalendar());
+    ASSERT_NE(form, nullptr);
+    TDaysCalendarViewVz* days = form->Calendar()->DaysView();
+    ASSERT_EQ(form->Calendar()->CurrentCalendarView(), days);
+    const TRect r = days->CellRect(4, 5);  // Thursday of the fifth week: 29 February
+    ASSERT_EQ(days->CellText(4, 5), String("29"));
+    const QPoint at = days->Handle()->mapToGlobal(QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    SendHeldMove(box, days->Handle()->mapToGlobal(QPoint(r.Left + 2, r.Top + 2)));  // the calendar takes the press
+    SendHeldMove(box, at);
+    SendMouse(box, QEvent::MouseButtonRelease, box->mapFromGlobal(QPointF(at)));
+    Application->ProcessMessages();
+    EXPECT_FALSE(Ed->CalendarVisible());
+    EXPECT_EQ(Ed->EditText(), u"29.02.2024"_S);
+
+    // A release back on the button leaves the calendar open, as a plain click does.
+    SendMouse(box, QEvent::MouseButtonPress, press);
+    ASSERT_TRUE(Ed->CalendarVisible());
+    SendMouse(box, QEvent::MouseButtonRelease, press);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Ed->CalendarVisible());
+    Ed->CloseUp(false);
 }
 
 TEST_F(DBDateEdit, BadFormatsAndTextsRaiseAndChangeNothing) {

@@ -174,12 +174,12 @@ TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
 
 TEST_F(DBImage, WheelZoomsTemporarilyAndEscResetsZoomAndPan) {
     Img->SetFocus();
-    for (int i = 0; i < 3; ++i) Wheel(Img->Handle(), QPointF(50, 50), 1);
+    for (int i = 0; i < 3; ++i) Wheel(Img, QPointF(50, 50), 1);
     EXPECT_EQ(Img->Zoom(), 130);
     EXPECT_TRUE(Img->ZoomIsTemporary());
-    SendMouse(Img->Handle(), QEvent::MouseButtonPress, QPointF(50, 50));
-    SendMouse(Img->Handle(), QEvent::MouseMove, QPointF(60, 45));
-    SendMouse(Img->Handle(), QEvent::MouseButtonRelease, QPointF(60, 45));
+    SendMouse(Img, QEvent::MouseButtonPress, QPointF(50, 50));
+    SendMouse(Img, QEvent::MouseMove, QPointF(60, 45));
+    SendMouse(Img, QEvent::MouseButtonRelease, QPointF(60, 45));
     EXPECT_EQ(Img->ImagePos(), TPoint(10, -5));
     SendKey(Img->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
     EXPECT_EQ(Img->Zoom(), 100);

@@ -142,7 +142,7 @@ TEST_F(DBNumberEdit, ArrowsStepAndAnEmptyValueStartsAtTheIncrement) {
     Key(Qt::Key_Up);
     Key(Qt::Key_Up);
     EXPECT_EQ(Ed->Value(), Variant(3.0));
-    Wheel(Ed->Handle(), QPointF(5, 5), -1);
+    Wheel(Ed, QPointF(5, 5), -1);
     EXPECT_EQ(Ed->Value(), Variant(2.0));
     Other->SetFocus();
     EXPECT_EQ(Price(), Variant(2.0));

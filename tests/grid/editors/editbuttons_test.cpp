@@ -303,10 +303,10 @@ TEST(InplaceEdit, TheHolderSeesKeysFirstAndPlacesTheEditor) {
     const TPoint at = ed->ClientToScreen(TPoint(10, 9));
     holder->DownPos = at;
     holder->DownTime = static_cast<unsigned>(std::fmod(Now() * 86400000.0, 4294967296.0));
-    Click(ed->Handle(), QPointF(10, 9));
+    Click(ed, QPointF(10, 9));
     EXPECT_EQ(qobject_cast<QLineEdit*>(ed->Handle())->selectedText().trimmed(), u"два"_S);
     EXPECT_EQ(holder->DownTime, 0u);  // taken
-    Click(ed->Handle(), QPointF(10, 9));  // no grid press before it: an ordinary click
+    Click(ed, QPointF(10, 9));  // no grid press before it: an ordinary click
     EXPECT_FALSE(qobject_cast<QLineEdit*>(ed->Handle())->hasSelectedText());
 
     ed->Move(TRect());  // an empty place hides it and the focus goes back to the grid

@@ -159,7 +159,8 @@ TEST(EditorStreams, AnUnboundImageAndRichEditReadBackTheirPictureAndText) {
 
     const String form = ComponentToText(root.get());
     EXPECT_EQ(form.count(u"Picture.Data"_S), 1) << form.toStdString();
-    EXPECT_EQ(form.count(u"Lines.Strings"_S), 1) << form.toStdString();
+    EXPECT_EQ(form.count(u"RtfText"_S), 1) << form.toStdString();
+    EXPECT_FALSE(form.contains(u"Lines.Strings"_S)) << form.toStdString();
     EXPECT_TRUE(form.contains(u"PicturePlacement = ipCenterCenterVz"_S)) << form.toStdString();
 
     for (bool binary : {true, false}) {
@@ -199,6 +200,90 @@ TEST(EditorStreams, AnUnboundImageAndRichEditReadBackTheirPictureAndText) {
         EXPECT_EQ(br->DataField(), u"Memo"_S);
         EXPECT_EQ(ComponentToText(copy.get()).toStdString(), form.toStdString());
     }
+}
+
+// The rich edit's own text keeps its formatting through a stream, binary or text: what the user
+// sees at each place (font, size, bold, colour, alignment) reads back; a stream written before the
+// text went as Rich Text Format, with plain lines, still reads.
+TEST(EditorStreams, ARichEditKeepsItsFormattingAndReadsOlderPlainLines) {
+    TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
+    root->SetName(u"Root"_S);
+    auto* rich = New<TDBRichEditVz>(root.get());
+    rich->SetName(u"Note"_S);
+    rich->Lines()->Add(u"Итого за смену"_S);
+    rich->Lines()->Add(u"plain tail"_S);
+    rich->SetSelStart(0);
+    rich->SetSelLength(5);
+    rich->SelAttributes()->SetStyle(TFontStyles{fsBold});
+    rich->SelAttributes()->SetColor(clRed);
+    rich->SelAttributes()->SetName(u"Courier New"_S);
+    rich->SelAttributes()->SetSize(14);
+    rich->Paragraph()->SetAlignment(taCenter);
+
+    struct Seen {
+        String Text, Name;
+        int Size;
+        bool Bold;
+        TColor Color;
+        TAlignment Align;
+    };
+    auto at = [](TCustomRichEdit* r, int Pos) {
+        r->SetSelStart(Pos);
+        r->SetSelLength(1);
+        return Seen{r->SelText(),
+                    r->SelAttributes()->Name(),
+                    r->SelAttributes()->Size(),
+                    r->SelAttributes()->Style().Contains(fsBold),
+                    r->SelAttributes()->Color(),
+                    r->Paragraph()->Alignment()};
+    };
+    const int tail = 16;  // the "p" of the second paragraph
+    const Seen head0 = at(rich, 0), tail0 = at(rich, tail);
+    ASSERT_TRUE(head0.Bold);
+    ASSERT_FALSE(tail0.Bold);
+
+    const String form = ComponentToText(root.get());
+    EXPECT_TRUE(form.contains(u"RtfText = '{\\rtf"_S)) << form.toStdString();
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TOwned<TEditorsRoot> copy = NewOwned<TEditorsRoot>(nullptr);
+        if (binary) {
+            TMemoryStream s;
+            WriteComponentToStream(&s, root.get());
+            s.SetPosition(0);
+            ReadComponentFromStream(&s, copy.get());
+        } else {
+            TextToComponent(form, copy.get());
+        }
+        auto* r = Find<TDBRichEditVz>(copy.get(), "Note");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Lines()->Text(), rich->Lines()->Text());
+        for (auto [pos, want] : {std::pair{0, head0}, std::pair{tail, tail0}}) {
+            SCOPED_TRACE(pos);
+            const Seen got = at(r, pos);
+            EXPECT_EQ(got.Text, want.Text);
+            EXPECT_EQ(got.Name, want.Name);
+            EXPECT_EQ(got.Size, want.Size);
+            EXPECT_EQ(got.Bold, want.Bold);
+            EXPECT_EQ(got.Color, want.Color);
+            EXPECT_EQ(got.Align, want.Align);
+        }
+    }
+
+    TOwned<TEditorsRoot> old = NewOwned<TEditorsRoot>(nullptr);
+    TextToComponent(u"object Root: TEditorsRoot\n"
+                    u"  object Note: TDBRichEditVz\n"
+                    u"    Lines.Strings = (\n"
+                    u"      'first'\n"
+                    u"      '{\\rtf1 not read as rtf}')\n"
+                    u"  end\n"
+                    u"end\n"_S,
+                    old.get());
+    auto* r = Find<TDBRichEditVz>(old.get(), "Note");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Lines()->Count(), 2);
+    EXPECT_EQ(r->Lines()->Strings(0), u"first"_S);
+    EXPECT_EQ(r->Lines()->Strings(1), u"{\\rtf1 not read as rtf}"_S);
 }
 
 }  // namespace editorstreams_test

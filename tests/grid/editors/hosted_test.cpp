@@ -12,13 +12,16 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/memo.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace hosted_test {
 
@@ -125,11 +128,59 @@ TEST_F(HostedEditors, TheGridsPressMakesOneDoubleClickWithTheEditorsPress) {
     // A press on the grid where the editor then lies, and the editor's own press there.
     grid->DoMouseDown(mbLeft, {ssLeft}, 30, 39);
     grid->DoMouseUp(mbLeft, {}, 30, 39);
-    Click(ed->Handle(), QPointF(10, 9));
+    Click(ed, QPointF(10, 9));
     EXPECT_EQ(line->selectedText().trimmed(), u"два"_S);
-    Click(ed->Handle(), QPointF(10, 9));  // the grid's press was taken: an ordinary click
+    Click(ed, QPointF(10, 9));  // the grid's press was taken: an ordinary click
     EXPECT_FALSE(line->hasSelectedText());
     FreeAndNil(form);
+}
+
+// An axis grid that notes the keys its hosted editor hands it first.
+class TKeyHostGrid : public THostGrid {
+    SDELKA_CLASS(TKeyHostGrid, THostGrid)
+protected:
+    explicit TKeyHostGrid(TComponent* AOwner) : THostGrid(AOwner) {}
+    ~TKeyHostGrid() override = default;
+public:
+    void HandleEditorKeyDown(TWinControl* Editor, Word& Key, TShiftState Shift) override {
+        Keys.push_back(Key);
+        THostGrid::HandleEditorKeyDown(Editor, Key, Shift);
+    }
+    std::vector<Word> Keys;
+};
+
+// In a grid that moves between its cells with Tab the hosted editor keeps Tab: the key goes to the
+// grid's handler and the focus stays; in any other grid Tab moves the focus on to the next control.
+TEST_F(HostedEditors, AHostedEditorKeepsTabOnlyInAGridThatTakesTab) {
+    for (const bool tabs : {true, false}) {
+        SCOPED_TRACE(tabs ? "goTabsVz" : "no goTabsVz");
+        TForm* form = New<TForm>(nullptr);
+        form->SetBounds(0, 0, 400, 240);
+        TKeyHostGrid* grid = New<TKeyHostGrid>(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 200);
+        TGridOptionsVz options = grid->Options() + goEditingVz;
+        if (tabs) options.Include(goTabsVz);
+        else options.Exclude(goTabsVz);
+        grid->SetOptions(options);
+        TEdit* next = New<TEdit>(form);
+        next->SetParent(form);
+        next->SetBounds(0, 210, 100, 20);
+        TDBEditVz* ed = New<TDBEditVz>(form);
+        ed->SetParent(grid);
+        ed->SetInplaceEditHolder(grid);
+        form->Show();
+        grid->SetFocus();
+        Application->ProcessMessages();
+        ed->Move(TRect(20, 30, 160, 50));
+        ASSERT_TRUE(ed->TWinControl::Focused());
+        SendKey(ed->Handle(), Qt::Key_Tab);
+        Application->ProcessMessages();
+        EXPECT_EQ(ed->TWinControl::Focused(), tabs);
+        EXPECT_EQ(std::count(grid->Keys.begin(), grid->Keys.end(), Word(VK_TAB)), tabs ? 1 : 0);
+        EXPECT_EQ(ed->Text(), String());  // no tab typed: the editor itself does not want tabs
+        FreeAndNil(form);
+    }
 }
 
 // A drop-down button of a text bar that names no form opens the shared memo window with the

@@ -441,6 +441,10 @@ TEST_F(DataSetTest, FilterExpressions) {
         {"NAME like '_о%'", {6, 8, 10}, {}},
         {"NAME not like '%ов'", {4, 9}, {}},
         {"NAME like 'и%'", {1, 4}, {foCaseInsensitive}},
+        // "*" stands for any run in a pattern as "%" does
+        {"NAME like 'С*'", {3, 7}, {}},
+        {"NAME like '*и*ов'", {3, 7, 10}, {}},
+        {"NAME like '*ов*'", {1, 2, 3, 4, 5, 6, 7, 8, 10}, {}},
         {"NAME = 'Иван*'", {1}, {}},
         {"NAME = 'Иван*'", {}, {foNoPartialCompare}},
         {"ID in (2, 4, 11)", {2, 4}, {}},

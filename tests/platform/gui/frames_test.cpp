@@ -107,4 +107,64 @@ TEST_F(FramesTest, PressesOnTheFrameAreNotTheClientAreas) {
     EXPECT_EQ(C->Pressed, TPoint(10, 10)) << "client coordinates";
 }
 
+// A control of the client-edge style: blue inside, where it notes the presses it gets.
+class TEdged : public TCustomControl {
+    SDELKA_CLASS(TEdged, TCustomControl)
+protected:
+    explicit TEdged(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+public:
+    TPoint Pressed{-100, -100};
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(0, 0, 255)));
+        Canvas()->FillRect(TRect(-10, -10, Width() + 10, Height() + 10));
+    }
+    void MouseDown(TMouseButton, TShiftState, int X, int Y) override { Pressed = TPoint(X, Y); }
+};
+
+// The client-edge style keeps two pixels on every side: the client rectangle, its screen mapping,
+// the mouse and the painting are the client area's, and the frame is the system's sunken edge
+// (the shadow outside the dark shadow on the left and top, the highlight outside the light on the
+// right and bottom).
+TEST_F(FramesTest, TheClientEdgeIsASunkenEdgeTwoPixelsWideAroundTheClientArea) {
+    auto* e = New<TEdged>(Form);
+    e->SetBounds(120, 10, 100, 80);
+    e->SetParent(Form);
+    Application->ProcessMessages();
+    EXPECT_EQ(e->ClientRect(), TRect(0, 0, 100, 80));
+    e->SetClientEdge(true);
+    EXPECT_EQ(e->ClientRect(), TRect(0, 0, 96, 76));
+    EXPECT_EQ(e->ClientToScreen(TPoint(0, 0)), TPoint::FromQPoint(e->Handle()->mapToGlobal(QPoint(2, 2))));
+    EXPECT_EQ(e->ScreenToClient(TPoint::FromQPoint(e->Handle()->mapToGlobal(QPoint(12, 7)))), TPoint(10, 5));
+
+    SendMouse(e->Handle(), QEvent::MouseButtonPress, QPointF(12, 7));
+    SendMouse(e->Handle(), QEvent::MouseButtonRelease, QPointF(12, 7));
+    EXPECT_EQ(e->Pressed, TPoint(10, 5));
+    e->Pressed = TPoint(-100, -100);
+    SendMouse(e->Handle(), QEvent::MouseButtonPress, QPointF(1, 40));
+    EXPECT_EQ(e->Pressed, TPoint(-100, -100)) << "the edge takes no presses";
+    SendMouse(e->Handle(), QEvent::MouseButtonRelease, QPointF(1, 40));
+
+    e->Invalidate();
+    const QImage img = e->Handle()->grab().toImage();
+    auto sys = [](int Index) { return QColor(ColorToQColor(static_cast<TColor>(GetSysColor(Index)))).rgb() & 0xFFFFFF; };
+    const QRgb blue = qRgb(0, 0, 255) & 0xFFFFFF;
+    struct Probe {
+        int X, Y;
+        QRgb Color;
+    } probes[] = {
+        {0, 40, sys(COLOR_BTNSHADOW)},     {1, 40, sys(COLOR_3DDKSHADOW)},    {2, 40, blue},
+        {50, 0, sys(COLOR_BTNSHADOW)},     {50, 1, sys(COLOR_3DDKSHADOW)},    {50, 2, blue},
+        {99, 40, sys(COLOR_BTNHIGHLIGHT)}, {98, 40, sys(COLOR_3DLIGHT)},      {97, 40, blue},
+        {50, 79, sys(COLOR_BTNHIGHLIGHT)}, {50, 78, sys(COLOR_3DLIGHT)},      {50, 77, blue},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(img.pixel(p.X, p.Y) & 0xFFFFFF, p.Color) << p.X << "," << p.Y;
+
+    e->SetClientEdge(false);
+    EXPECT_EQ(e->ClientRect(), TRect(0, 0, 100, 80));
+    EXPECT_EQ(e->ClientToScreen(TPoint(0, 0)), TPoint::FromQPoint(e->Handle()->mapToGlobal(QPoint(0, 0))));
+}
+
 }  // namespace

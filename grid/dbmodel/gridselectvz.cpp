@@ -1,61 +1,79 @@
 // The grid's selection: records, a rectangle of cells, columns or everything.
-#include "grid/dbgrid/gridselectvz.h"
-#include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbmodel/gridselectvz.h"
 
-#include "grid/axis/axisgridlinkvz.h"
-#include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
-#include "grid/memtable/memtablevz.h"
+#include "grid/core/coretoolsvz.h"
 
 #include <algorithm>
 
-namespace {
+// ---- selected rows -----------------------------------------------------------------------------
 
-// The data row (0-based, below the title rows) that shows a record, or -1 when the record cannot be
-// placed: the memory table's row of the bookmark (through the group tree when the grid groups), or
-// the position among the records the data link holds.
-int SelDataRowOfBookmarkVz(TCustomDBGridVz* G, const TBookmark& Bm) {
-    if (Bm.empty()) return -1;
-    if (IMemTableVz* t = G->MemTableInt()) {
-        const int at = t->InstantReadIndexOfBookmark(Bm);
-        if (at < 0 || !G->GroupingWorks()) return at;
-        return G->DataGrouping()->GroupDataTree()->IndexOfVisibleRecordViewNo(at);
-    }
-    return -1;
+TDataSet* TBookmarkListVz::GetDataSet() {
+    return FGrid ? FGrid->SelDataSet() : nullptr;
 }
 
-// Runs Body(i, bookmark) over the records the data link holds; the active record is put back after.
-template <typename F> void SelScanLinkRecordsVz(TCustomDBGridVz* G, F Body) {
-    TAxisGridDataLinkVz* link = G->DataLink();
-    TDataSet* ds = link->DataSet();
-    const int saved = link->ActiveRecord();
-    try {
-        for (int i = 0; i < link->RecordCount(); ++i) {
-            link->SetActiveRecord(i);
-            if (!Body(i, ds->Bookmark())) break;
+void TBookmarkListVz::SetCurrentRowSelected(bool Value) {
+    TDataSet* ds = GetDataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    TBMListVz::SetCurrentRowSelected(Value);
+    FGrid->SelRepaintCurrentRow();
+}
+
+void TBookmarkListVz::Invalidate() {
+    if (FGrid) FGrid->SelInvalidate();
+}
+
+void TBookmarkListVz::Changed() {
+    TBMListVz::Changed();
+    // Marking records makes the grid's selection a record selection.
+    if (TDBGridVzSelection* sel = FGrid ? FGrid->SelSelection() : nullptr) {
+        if (sel->SelectionType() != gstRecordBookmarks && Count() > 0) {
+            sel->Clear();
+            sel->SetSelectionType(gstRecordBookmarks);
         }
-    } catch (...) {
-        link->SetActiveRecord(saved);
-        throw;
+        sel->UpdateState();
+        sel->SelectionChanged();
     }
-    link->SetActiveRecord(saved);
+    Invalidate();
 }
 
-bool SelLinkActiveVz(TCustomDBGridVz* G) {
-    return G && G->DataLink() && G->DataLink()->DataSet() && G->DataLink()->Active();
+void TBookmarkListVz::UpdateState() {
+    if (TDBGridVzSelection* sel = FGrid ? FGrid->SelSelection() : nullptr) sel->UpdateState();
 }
 
-}  // namespace
+void TBookmarkListVz::ItemChanged(const TBookmark& Item, TListNotification Action) {
+    if (FGrid && !FGrid->SelDestroying()) FGrid->SelRowsItemChanged(Item, Action);
+}
+
+void TBookmarkListVz::AppendItem(const TBookmark& Item) {
+    TBMListVz::AppendItem(Item);
+    ItemChanged(Item, lnAdded);
+}
+
+void TBookmarkListVz::InsertItem(int Index, const TBookmark& Item) {
+    TBMListVz::InsertItem(Index, Item);
+    ItemChanged(Item, lnAdded);
+}
+
+void TBookmarkListVz::DeleteItem(int Index) {
+    const TBookmark item = Items(Index);
+    TBMListVz::DeleteItem(Index);
+    ItemChanged(item, lnDeleted);
+}
+
+void TBookmarkListVz::Assign(TBookmarkListVz* Rows) {
+    Clear();
+    for (int i = 0; i < Rows->Count(); ++i) AppendItem(Rows->Items(i));
+}
 
 // ---- rectangle ---------------------------------------------------------------------------------
 
 void TDBGridVzSelectionRect::CheckLinkActive(const char* Message) const {
-    if (!FGrid || !FGrid->DataSource() || !FGrid->DataSource()->DataSet() || !FGrid->DataLink()->Active())
+    if (!FGrid || !FGrid->SelDataSet() || !FGrid->SelDataLinkActive())
         throw Exception(String::fromLatin1(Message));
 }
 
 int TDBGridVzSelectionRect::CompareRows(const TBookmark& A, const TBookmark& B) const {
-    return FGrid->DataLink()->DataSet()->CompareBookmarks(A, B);
+    return FGrid->SelDataSet()->CompareBookmarks(A, B);
 }
 
 TBookmark TDBGridVzSelectionRect::TopRow() {
@@ -82,41 +100,13 @@ void TDBGridVzSelectionRect::Clear() {
     FAnchor = TDBCell{};
     FShiftCell = TDBCell{};
     if (FGrid) {
-        FGrid->Invalidate();
-        FGrid->Selection()->SelectionChanged();
+        FGrid->SelInvalidate();
+        FGrid->SelSelection()->SelectionChanged();
     }
-}
-
-TRect TDBGridVzSelectionRect::ClientRectOf(const TDBCell& A, const TDBCell& B) {
-    if (A.Col < 0 || B.Col < 0 || !SelLinkActiveVz(FGrid)) return TRect{};
-    const bool aFirst = CompareRows(A.Row, B.Row) <= 0;
-    const TBookmark& top = aFirst ? A.Row : B.Row;
-    const TBookmark& bottom = aFirst ? B.Row : A.Row;
-    int topRow = -1;
-    int bottomRow = -1;
-    if (FGrid->MemTableInt()) {
-        topRow = SelDataRowOfBookmarkVz(FGrid, top);
-        bottomRow = SelDataRowOfBookmarkVz(FGrid, bottom);
-    } else {
-        // A top row before the first record held counts as the first, one not found as the count;
-        // a bottom row after the last counts as the last visible data row.
-        const int count = FGrid->DataLink()->RecordCount();
-        topRow = count;
-        SelScanLinkRecordsVz(FGrid, [&](int i, const TBookmark& bm) {
-            if (topRow == count && CompareRows(bm, top) >= 0) topRow = i;
-            if (CompareRows(bm, bottom) <= 0) bottomRow = i;
-            return true;
-        });
-        bottomRow = std::min(bottomRow, FGrid->VisibleDataRowCount() - 1);
-    }
-    if (topRow < 0 || bottomRow < 0) return TRect{};
-    const int rows = FGrid->TopDataOffset();
-    return FGrid->CellRangeRect(FGrid->DataColToGridCol(std::min(A.Col, B.Col)), topRow + rows,
-                                FGrid->DataColToGridCol(std::max(A.Col, B.Col)), bottomRow + rows);
 }
 
 void TDBGridVzSelectionRect::Select(int ACol, const TBookmark& ARow, bool AddSel) {
-    TDBGridVzSelection* sel = FGrid->Selection();
+    TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstRectangle) sel->Clear();
     const TDBCell oldAnchor = FAnchor;
     const TDBCell oldShift = FShiftCell;
@@ -129,18 +119,7 @@ void TDBGridVzSelectionRect::Select(int ACol, const TBookmark& ARow, bool AddSel
     FShiftCell.Row = ARow;
     const bool oneCell = FAnchor.Col == FShiftCell.Col && FAnchor.Row == FShiftCell.Row;
     sel->SetSelectionType(oneCell ? gstNon : gstRectangle);
-    if (FGrid->HandleAllocated()) {
-        // Repaint what the rectangle covered and what it covers now; a row spanning rectangle
-        // growing from one cell is repainted across the whole row.
-        TRect was = ClientRectOf(oldAnchor, oldShift);
-        const TRect now = ClientRectOf(FAnchor, FShiftCell);
-        if (oldAnchor.Col == oldShift.Col && oldAnchor.Row == oldShift.Row && !was.IsEmpty()) {
-            was.Left = 0;
-            was.Right = FGrid->ClientWidth();
-        }
-        if (!was.IsEmpty()) FGrid->TWinControl::InvalidateRect(was);
-        if (!now.IsEmpty()) FGrid->TWinControl::InvalidateRect(now);
-    }
+    FGrid->SelRepaintRectangle(oldAnchor, oldShift, FAnchor, FShiftCell);
     if (oldAnchor.Col != FAnchor.Col || oldAnchor.Row != FAnchor.Row || oldShift.Col != FShiftCell.Col ||
         oldShift.Row != FShiftCell.Row)
         sel->SelectionChanged();
@@ -159,31 +138,12 @@ bool TDBGridVzSelectionRect::DataCellSelected(int DataCol, const TBookmark& Data
 TGridRect TDBGridVzSelectionRect::SelectionToGridRect() {
     // The data link is looked at before the corners, so a grid without data says so itself.
     if (!FGrid) throw EInvalidGridOperationVz(u"Selection rectangle: the selection belongs to no grid"_S);
-    if (!FGrid->DataSource() || !FGrid->DataSource()->DataSet())
-        throw EInvalidGridOperationVz(u"Selection rectangle: the grid has no data set"_S);
-    if (!FGrid->DataLink()->Active())
+    if (!FGrid->SelDataSet()) throw EInvalidGridOperationVz(u"Selection rectangle: the grid has no data set"_S);
+    if (!FGrid->SelDataLinkActive())
         throw EInvalidGridOperationVz(u"Selection rectangle: the grid's data set is not open"_S);
     const TGridRect none{-1, -1, -1, -1};
     if (FAnchor.Col < 0 || FAnchor.Row.empty() || FShiftCell.Row.empty()) return none;
-    const int left = FGrid->DataColToGridCol(LeftCol());
-    const int right = FGrid->DataColToGridCol(RightCol());
-    const TBookmark top = TopRow();
-    const TBookmark bottom = BottomRow();
-    int topRow = -1;
-    int bottomRow = -1;
-    if (FGrid->MemTableInt()) {
-        topRow = SelDataRowOfBookmarkVz(FGrid, top);
-        bottomRow = SelDataRowOfBookmarkVz(FGrid, bottom);
-    } else {
-        SelScanLinkRecordsVz(FGrid, [&](int i, const TBookmark& bm) {
-            if (topRow < 0 && CompareRows(bm, top) >= 0) topRow = i;
-            if (CompareRows(bm, bottom) <= 0) bottomRow = i;
-            return true;
-        });
-    }
-    if (topRow < 0 || bottomRow < 0 || bottomRow < topRow) return none;
-    const int rows = FGrid->TopDataOffset();
-    return TGridRect{left, topRow + rows, right, bottomRow + rows};
+    return FGrid->SelCellsGridRect(LeftCol(), RightCol(), TopRow(), BottomRow());
 }
 
 void TDBGridVzSelectionRect::Assign(TDBGridVzSelectionRect* Source) {
@@ -195,22 +155,22 @@ void TDBGridVzSelectionRect::Assign(TDBGridVzSelectionRect* Source) {
 // ---- columns -----------------------------------------------------------------------------------
 
 void TDBGridVzSelectionCols::RepaintColumn(TColumnVz* Column) {
-    if (FGrid && Column && FGrid->HandleAllocated()) FGrid->RepaintColumn(FGrid->DataColToGridCol(Column->Index()));
+    if (FGrid && Column) FGrid->SelRepaintColumn(Column);
 }
 
 void TDBGridVzSelectionCols::Changed() {
-    if (FGrid) FGrid->Selection()->SelectionChanged();
+    if (FGrid) FGrid->SelSelection()->SelectionChanged();
 }
 
 void TDBGridVzSelectionCols::AddSorted(TColumnVz* Column) {
     int at = 0;
-    while (at < FList.Count() && FList.Items(at)->Index() <= Column->Index()) ++at;
+    while (at < FList.Count() && FGrid->SelColumnIndex(FList.Items(at)) <= FGrid->SelColumnIndex(Column)) ++at;
     FList.Insert(at, Column);
     Changed();
 }
 
 void TDBGridVzSelectionCols::Clear() {
-    if (!FGrid || FGrid->ComponentState().Contains(csDestroying)) {
+    if (!FGrid || FGrid->SelDestroying()) {
         FList.Clear();
         FShiftSelectedCols.Clear();
         return;
@@ -221,13 +181,13 @@ void TDBGridVzSelectionCols::Clear() {
     FShiftSelectedCols.Clear();
     FAnchor = nullptr;
     FShiftCol = nullptr;
-    TDBGridVzSelection* sel = FGrid->Selection();
+    TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstNon) sel->SetSelectionType(gstNon);
     else if (hadAny) sel->SelectionChanged();
 }
 
 void TDBGridVzSelectionCols::Select(TColumnVz* ACol, bool AddSel) {
-    TDBGridVzSelection* sel = FGrid->Selection();
+    TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstColumns) sel->Clear();
     if (!AddSel) Clear();
     if (IndexOf(ACol) < 0) AddSorted(ACol);
@@ -239,7 +199,7 @@ void TDBGridVzSelectionCols::Select(TColumnVz* ACol, bool AddSel) {
 }
 
 void TDBGridVzSelectionCols::InvertSelect(TColumnVz* ACol) {
-    TDBGridVzSelection* sel = FGrid->Selection();
+    TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstColumns) sel->Clear();
     if (IndexOf(ACol) < 0) {
         AddSorted(ACol);
@@ -255,15 +215,15 @@ void TDBGridVzSelectionCols::InvertSelect(TColumnVz* ACol) {
 }
 
 void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
-    TDBGridVzSelection* sel = FGrid->Selection();
+    TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstColumns) sel->Clear();
     if (!FAnchor) {
         Select(ACol, true);
         FAnchor = ACol;
     } else {
-        const int a = FAnchor->Index();
-        const int s = FShiftCol ? FShiftCol->Index() : a;
-        const int n = ACol->Index();
+        const int a = FGrid->SelColumnIndex(FAnchor);
+        const int s = FShiftCol ? FGrid->SelColumnIndex(FShiftCol) : a;
+        const int n = FGrid->SelColumnIndex(ACol);
         // The walk: from Start to Stop with a step of +-1, widening or narrowing the range, switching
         // mode when it passes the anchor at Flip.
         int start = s, stop = n, flip = -1;
@@ -287,14 +247,13 @@ void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
         }
         const int step = stop >= start ? 1 : -1;
         const bool anchorListed = IndexOf(FAnchor) >= 0;
-        TDBGridColumnsVz* cols = FGrid->Columns();
         for (int i = start;; i += step) {
             if (i == flip) widen = !widen;
-            if (i >= 0 && i < cols->Count()) {
-                TColumnVz* k = cols->Items(i);
+            if (i >= 0 && i < FGrid->SelColumnCount()) {
+                TColumnVz* k = FGrid->SelColumn(i);
                 const bool listed = IndexOf(k) >= 0;
                 if (widen) {
-                    if (anchorListed && !listed && k->Visible()) {
+                    if (anchorListed && !listed && FGrid->SelColumnVisible(k)) {
                         AddSorted(k);
                         FShiftSelectedCols.Add(k);
                         RepaintColumn(k);
@@ -311,7 +270,7 @@ void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
                     }
                     RepaintColumn(k);
                     Changed();
-                } else if (!anchorListed && !listed && k->Visible()) {
+                } else if (!anchorListed && !listed && FGrid->SelColumnVisible(k)) {
                     if (FShiftSelectedCols.IndexOf(k) >= 0) {
                         AddSorted(k);
                         FShiftSelectedCols.Remove(k);
@@ -329,16 +288,17 @@ void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
 
 void TDBGridVzSelectionCols::Refresh() {
     // Columns are matched by address only: one that left the grid may be gone already.
-    TDBGridColumnsVz* cols = FGrid ? FGrid->Columns() : nullptr;
-    auto inGrid = [cols](TColumnVz* c) {
-        for (int i = 0; cols && i < cols->Count(); ++i)
-            if (cols->Items(i) == c) return true;
+    ISelectionHostGridVz* grid = FGrid;
+    auto inGrid = [grid](TColumnVz* c) {
+        for (int i = 0; grid && i < grid->SelColumnCount(); ++i)
+            if (grid->SelColumn(i) == c) return true;
         return false;
     };
     std::vector<TColumnVz*> v;
     for (TColumnVz* c : FList.Vector())
         if (inGrid(c)) v.push_back(c);
-    std::stable_sort(v.begin(), v.end(), [](TColumnVz* x, TColumnVz* y) { return x->Index() < y->Index(); });
+    std::stable_sort(v.begin(), v.end(),
+                     [grid](TColumnVz* x, TColumnVz* y) { return grid->SelColumnIndex(x) < grid->SelColumnIndex(y); });
     FList.Clear();
     for (TColumnVz* c : v) FList.Add(c);
     if (FAnchor && !inGrid(FAnchor)) FAnchor = nullptr;
@@ -356,8 +316,8 @@ void TDBGridVzSelectionCols::ColumnDeleting(TColumnVz* Column) {
 
 TGridRect TDBGridVzSelectionCols::SelectionToGridRect() {
     if (FList.Count() == 0 || !FGrid) return TGridRect{-1, -1, -1, -1};
-    return TGridRect{FGrid->DataColToGridCol(FList.Items(0)->Index()), 0,
-                     FGrid->DataColToGridCol(FList.Items(FList.Count() - 1)->Index()), FGrid->RowCount() - 1};
+    return FGrid->SelColumnsGridRect(FGrid->SelColumnIndex(FList.Items(0)),
+                                     FGrid->SelColumnIndex(FList.Items(FList.Count() - 1)));
 }
 
 void TDBGridVzSelectionCols::AssignList(const TColumnsVzList& Source) {
@@ -368,7 +328,7 @@ void TDBGridVzSelectionCols::AssignList(const TColumnsVzList& Source) {
 
 // ---- the selection -----------------------------------------------------------------------------
 
-TDBGridVzSelection::TDBGridVzSelection(TCustomDBGridVz* AGrid) : FGrid(AGrid) {
+TDBGridVzSelection::TDBGridVzSelection(ISelectionHostGridVz* AGrid) : FGrid(AGrid) {
     FColumns = New<TDBGridVzSelectionCols>(AGrid);
     FRect = New<TDBGridVzSelectionRect>(AGrid);
     if (!AGrid) FBMList = New<TBookmarkListVz>(nullptr);
@@ -380,22 +340,20 @@ TDBGridVzSelection::~TDBGridVzSelection() {
     if (FBMList) FBMList->Free();
 }
 
-TBookmarkListVz* TDBGridVzSelection::Rows() const { return FGrid ? FGrid->SelectedRows() : FBMList; }
+TBookmarkListVz* TDBGridVzSelection::Rows() const { return FGrid ? FGrid->SelSelectedRows() : FBMList; }
 
 void TDBGridVzSelection::SetSelectionType(TDBGridVzSelectionType Value) {
     if (Value == FSelectionType) return;
     FSelectionType = Value;
     SelectionChanged();
-    if (FGrid) FGrid->RepaintInplaceEditor();
+    if (FGrid) FGrid->SelRepaintInplaceEditor();
 }
 
 void TDBGridVzSelection::Clear() {
     const TDBGridVzSelectionType old = FSelectionType;
     FSelectionType = gstNon;
     auto showEditor = [this] {
-        if (FGrid && FGrid->Options().Contains(dgAlwaysShowEditor) && FGrid->AllowsAutoShowEditor() &&
-            !FGrid->ComponentState().Contains(csDestroying) && FGrid->HandleAllocated())
-            FGrid->ShowEditor();
+        if (FGrid) FGrid->SelShowEditorAfterClear();
     };
     try {
         switch (old) {
@@ -404,8 +362,8 @@ void TDBGridVzSelection::Clear() {
         case gstColumns: FColumns->Clear(); break;
         case gstAll:
             if (FGrid) {
-                FGrid->SelectionChanged();
-                FGrid->Invalidate();
+                FGrid->SelSelectionChanged();
+                FGrid->SelInvalidate();
             }
             break;
         case gstNon: break;
@@ -422,8 +380,8 @@ void TDBGridVzSelection::SelectAll() {
     if (FSelectionType != gstNon) Clear();
     FSelectionType = gstAll;
     if (FGrid) {
-        FGrid->Invalidate();
-        FGrid->SelectionChanged();
+        FGrid->SelInvalidate();
+        FGrid->SelSelectionChanged();
     }
 }
 
@@ -435,8 +393,8 @@ bool TDBGridVzSelection::DataCellSelected(int DataCol, const TBookmark& DataRow)
     }
     case gstRectangle: return DataCol >= 0 && FRect->DataCellSelected(DataCol, DataRow);
     case gstColumns:
-        return DataCol >= 0 && FGrid && DataCol < FGrid->Columns()->Count() &&
-               FColumns->IndexOf(FGrid->Columns()->Items(DataCol)) >= 0;
+        return DataCol >= 0 && FGrid && DataCol < FGrid->SelColumnCount() &&
+               FColumns->IndexOf(FGrid->SelColumn(DataCol)) >= 0;
     case gstAll: return true;
     case gstNon: break;
     }
@@ -447,14 +405,14 @@ TGridRect TDBGridVzSelection::SelectionToGridRect() {
     switch (FSelectionType) {
     case gstRecordBookmarks: {
         TGridRect r{-1, -1, -1, -1};
-        if (FGrid) r = FGrid->SelectedRowsToGridRect();
+        if (FGrid) r = FGrid->SelRowsGridRect();
         return r;
     }
     case gstRectangle: return FRect->SelectionToGridRect();
     case gstColumns: return FColumns->SelectionToGridRect();
     case gstAll:
         // The last column and row indexes, so the rectangle can be used as it stands.
-        if (FGrid) return TGridRect{0, 0, FGrid->ColCount() - 1, FGrid->RowCount() - 1};
+        if (FGrid) return FGrid->SelAllGridRect();
         break;
     case gstNon: break;
     }
@@ -466,7 +424,7 @@ void TDBGridVzSelection::Refresh() {
         if (FGrid) Rows()->Refresh(true);
     } else if (FSelectionType == gstColumns && FColumns->Count() == 0) {
         FSelectionType = gstNon;
-        if (FGrid) FGrid->Invalidate();
+        if (FGrid) FGrid->SelInvalidate();
     }
 }
 
@@ -474,12 +432,12 @@ void TDBGridVzSelection::UpdateState() {
     if ((FSelectionType == gstRecordBookmarks && Rows()->Count() == 0) ||
         (FSelectionType == gstColumns && FColumns->Count() == 0)) {
         FSelectionType = gstNon;
-        if (FGrid) FGrid->Invalidate();
+        if (FGrid) FGrid->SelInvalidate();
     }
 }
 
 void TDBGridVzSelection::LinkActiveChanged(bool Active) {
-    if (FGrid) FGrid->SelectedRows()->SetLinkActive(Active);
+    if (FGrid) FGrid->SelSelectedRows()->SetLinkActive(Active);
     Clear();
 }
 
@@ -514,71 +472,9 @@ void TDBGridVzSelection::EndUpdate() {
 
 void TDBGridVzSelection::SelectionChanged() {
     if (FGrid && FUpdateCount == 0) {
-        FGrid->SelectionChanged();
+        FGrid->SelSelectionChanged();
         FSelectionChanged = false;
     } else {
         FSelectionChanged = true;
     }
-}
-
-// ---- the grid's side ---------------------------------------------------------------------------
-
-bool TCustomDBGridVz::IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const {
-    if (Kind == gstNon) return true;
-    if (!FOptions.Contains(dgMultiSelect) || !FAllowedSelections.Contains(Kind)) return false;
-    if ((Kind == gstRectangle || Kind == gstColumns) && FOptions.Contains(dgRowSelect)) return false;
-    return true;
-}
-
-void TCustomDBGridVz::SetAllowedSelections(TDBGridVzAllowedSelections Value) {
-    if (Value == FAllowedSelections) return;
-    FAllowedSelections = Value;
-    if (FSelection && FSelection->SelectionType() != gstNon && !Value.Contains(FSelection->SelectionType()))
-        FSelection->Clear();
-}
-
-void TCustomDBGridVz::SelectionChanged() {
-    if (ComponentState().Contains(csDestroying)) return;
-    if (FSelection && FSelection->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
-    if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->GridSelectionChanged();
-    if (OnSelectionChanged) OnSelectionChanged(this);
-}
-
-TGridRect TCustomDBGridVz::SelectedRowsToGridRect() {
-    // The selected records among the rows the grid can place: the span from the first to the last.
-    TGridRect r{-1, -1, -1, -1};
-    if (!FSelectedRows || FSelectedRows->Count() == 0 || !SelLinkActiveVz(this)) return r;
-    int lo = -1;
-    int hi = -1;
-    auto take = [&](int DataRow) {
-        if (DataRow < 0) return;
-        lo = lo < 0 ? DataRow : std::min(lo, DataRow);
-        hi = std::max(hi, DataRow);
-    };
-    if (MemTableInt()) {
-        for (int i = 0; i < FSelectedRows->Count(); ++i) take(SelDataRowOfBookmarkVz(this, FSelectedRows->Items(i)));
-    } else {
-        SelScanLinkRecordsVz(this, [&](int i, const TBookmark& bm) {
-            int at = 0;
-            if (FSelectedRows->Find(bm, at)) take(i);
-            return true;
-        });
-    }
-    if (lo < 0) return r;
-    const int first = FIndicatorOffset;
-    return TGridRect{first, lo + TopDataOffset(), ColCount() - 1, hi + TopDataOffset()};
-}
-
-bool TCustomDBGridVz::DataCellSelectedForPaint(int DataCol) {
-    if (!FSelection || !FOptions.Contains(dgMultiSelect)) return false;
-    switch (FSelection->SelectionType()) {
-    case gstNon: return false;
-    case gstAll: return true;
-    case gstColumns: return FSelection->DataCellSelected(DataCol, TBookmark());
-    case gstRecordBookmarks:
-        if (FSelectedRows->Count() == 0) return false;
-        break;
-    case gstRectangle: break;
-    }
-    return FSelection->DataCellSelected(DataCol, DataLink()->DataSet()->Bookmark());
 }

@@ -1,34 +1,13 @@
-// The data grid's text search over its cells (the default of the behaviour centre's locate), and
-// the registry of dataset handlers through which code that knows a kind of dataset filters,
-// sorts and searches for the grid.
+// The registry of dataset handlers through which code that knows a kind of dataset filters,
+// sorts and searches for the data grid, with the in-memory table's handler.
 #pragma once
 
 #include "grid/dbmodel/columnfilterhostvz.h"
+#include "grid/dbmodel/textsearchvz.h"
 #include "platform/rtl/classes.h"
-
-#include <functional>
 
 class TStrings;
 class TBMListVz;
-
-enum TLocateTextOptionVz {
-    ltoCaseInsensitiveVz, ltoAllFieldsVz, ltoMatchFormatVz, ltoIgnoteCurrentPosVz, ltoStopOnEscapeVz,
-    ltoInsideSelectionVz, ltoRestartAfterLastHitVz, ltoWholeWordsVz, ltoStopKeyMessageVz
-};
-using TLocateTextOptionsVz = TSet<TLocateTextOptionVz>;
-enum TLocateTextDirectionVz { ltdUpVz, ltdDownVz, ltdAllVz };
-enum TLocateTextMatchingVz { ltmAnyPartVz, ltmWholeVz, ltmFromBegingVz };
-enum TLocateTextTreeFindRangeVz { lttInAllNodesVz, lttInExpandedNodesVz, lttInCurrentLevelVz, lttInCurrentNodeVz };
-
-// The cell test a caller may give instead of the text comparison (Column: the grid's column index).
-using TLocateTextCheckCellVz = std::function<void(int Column, bool& Found)>;
-
-// Searches the grid's cells for Text. Found: the dataset stays on the found record and the found
-// column is marked (the search panel's FoundColumnIndex while it is active, else SelectedIndex);
-// not found: the grid's position is put back. TimeOut in milliseconds, 0 for none.
-bool LocateTextInGrid(IFilterHostGridVz* Grid, const String& FieldName, const String& Text,
-                      TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
-                      TLocateTextMatchingVz Matching, int TimeOut, const TLocateTextCheckCellVz& CheckCell);
 
 // Code that knows one dataset class (and its descendants) and does the grid's dataset work.
 class TDataSetHandlerVz : public TObject {
@@ -65,3 +44,7 @@ TDataSetHandlerVz* FindDataSetHandlerForClass(TClass DataSetClass);
 TDataSetHandlerVz* FindDataSetHandlerForDataSet(TDataSet* DataSet);
 // 0 for the class itself, 1 for its parent ... ; the largest integer when no ancestor has Name.
 int ClassNameInheritanceDistance(TClass Class, const String& ClassName);
+
+// The text search's test of a column: shown, and its values readable as text by the grid's
+// behaviour centre (every shown column when the grid has none).
+bool SearchColumnReadableVz(IFilterHostGridVz* Grid, int Index);

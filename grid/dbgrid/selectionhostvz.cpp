@@ -1,0 +1,235 @@
+// The grid's side of its selection: what the selection asks of the grid, and the grid's own
+// selection operations.
+#include "grid/dbgrid/selectionhostvz.h"
+
+#include "grid/axis/axisgridlinkvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/memtable/memtablevz.h"
+
+#include <algorithm>
+
+namespace {
+
+// The data row (0-based, below the title rows) that shows a record, or -1 when the record cannot be
+// placed: the memory table's row of the bookmark (through the group tree when the grid groups), or
+// the position among the records the data link holds.
+int SelDataRowOfBookmarkVz(TCustomDBGridVz* G, const TBookmark& Bm) {
+    if (Bm.empty()) return -1;
+    if (IMemTableVz* t = G->MemTableInt()) {
+        const int at = t->InstantReadIndexOfBookmark(Bm);
+        if (at < 0 || !G->GroupingWorks()) return at;
+        return G->DataGrouping()->GroupDataTree()->IndexOfVisibleRecordViewNo(at);
+    }
+    return -1;
+}
+
+// Runs Body(i, bookmark) over the records the data link holds; the active record is put back after.
+template <typename F> void SelScanLinkRecordsVz(TCustomDBGridVz* G, F Body) {
+    TAxisGridDataLinkVz* link = G->DataLink();
+    TDataSet* ds = link->DataSet();
+    const int saved = link->ActiveRecord();
+    try {
+        for (int i = 0; i < link->RecordCount(); ++i) {
+            link->SetActiveRecord(i);
+            if (!Body(i, ds->Bookmark())) break;
+        }
+    } catch (...) {
+        link->SetActiveRecord(saved);
+        throw;
+    }
+    link->SetActiveRecord(saved);
+}
+
+bool SelLinkActiveVz(TCustomDBGridVz* G) {
+    return G && G->DataLink() && G->DataLink()->DataSet() && G->DataLink()->Active();
+}
+
+}  // namespace
+
+// ---- what the selection asks of the grid -------------------------------------------------------
+
+TDBGridVzSelection* TDBGridSelectionHostVz::SelSelection() { return FGrid->Selection(); }
+
+TBookmarkListVz* TDBGridSelectionHostVz::SelSelectedRows() { return FGrid->SelectedRows(); }
+
+TDataSet* TDBGridSelectionHostVz::SelDataSet() {
+    return FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
+}
+
+bool TDBGridSelectionHostVz::SelDataLinkActive() { return FGrid->DataLink() && FGrid->DataLink()->Active(); }
+
+bool TDBGridSelectionHostVz::SelDestroying() { return FGrid->ComponentState().Contains(csDestroying); }
+
+int TDBGridSelectionHostVz::SelColumnCount() { return FGrid->Columns() ? FGrid->Columns()->Count() : 0; }
+
+TColumnVz* TDBGridSelectionHostVz::SelColumn(int Index) { return FGrid->Columns()->Items(Index); }
+
+int TDBGridSelectionHostVz::SelColumnIndex(TColumnVz* Column) { return Column->Index(); }
+
+bool TDBGridSelectionHostVz::SelColumnVisible(TColumnVz* Column) { return Column->Visible(); }
+
+void TDBGridSelectionHostVz::SelSelectionChanged() { FGrid->SelectionChanged(); }
+
+void TDBGridSelectionHostVz::SelInvalidate() { FGrid->Invalidate(); }
+
+void TDBGridSelectionHostVz::SelRepaintCurrentRow() { FGrid->RepaintRow(FGrid->Row()); }
+
+void TDBGridSelectionHostVz::SelRepaintColumn(TColumnVz* Column) {
+    if (FGrid->HandleAllocated()) FGrid->RepaintColumn(FGrid->DataColToGridCol(Column->Index()));
+}
+
+void TDBGridSelectionHostVz::SelRepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift,
+                                                 const TDBCell& Anchor, const TDBCell& Shift) {
+    if (!FGrid->HandleAllocated()) return;
+    // Repaint what the rectangle covered and what it covers now; a row spanning rectangle
+    // growing from one cell is repainted across the whole row.
+    TRect was = ClientRectOf(OldAnchor, OldShift);
+    const TRect now = ClientRectOf(Anchor, Shift);
+    if (OldAnchor.Col == OldShift.Col && OldAnchor.Row == OldShift.Row && !was.IsEmpty()) {
+        was.Left = 0;
+        was.Right = FGrid->ClientWidth();
+    }
+    if (!was.IsEmpty()) FGrid->TWinControl::InvalidateRect(was);
+    if (!now.IsEmpty()) FGrid->TWinControl::InvalidateRect(now);
+}
+
+void TDBGridSelectionHostVz::SelRepaintInplaceEditor() { FGrid->RepaintInplaceEditor(); }
+
+void TDBGridSelectionHostVz::SelShowEditorAfterClear() {
+    if (FGrid->Options().Contains(dgAlwaysShowEditor) && FGrid->AllowsAutoShowEditor() &&
+        !FGrid->ComponentState().Contains(csDestroying) && FGrid->HandleAllocated())
+        FGrid->ShowEditor();
+}
+
+void TDBGridSelectionHostVz::SelRowsItemChanged(const TBookmark& Item, TListNotification Action) {
+    if (FGrid->OnSelectedRowsItemChanged) FGrid->OnSelectedRowsItemChanged(FGrid, Item, Action);
+}
+
+TGridRect TDBGridSelectionHostVz::SelRowsGridRect() { return FGrid->SelectedRowsToGridRect(); }
+
+TGridRect TDBGridSelectionHostVz::SelCellsGridRect(int LeftCol, int RightCol, const TBookmark& Top,
+                                                   const TBookmark& Bottom) {
+    const TGridRect none{-1, -1, -1, -1};
+    const int left = FGrid->DataColToGridCol(LeftCol);
+    const int right = FGrid->DataColToGridCol(RightCol);
+    const TBookmark& top = Top;
+    const TBookmark& bottom = Bottom;
+    int topRow = -1;
+    int bottomRow = -1;
+    if (FGrid->MemTableInt()) {
+        topRow = SelDataRowOfBookmarkVz(FGrid, top);
+        bottomRow = SelDataRowOfBookmarkVz(FGrid, bottom);
+    } else {
+        SelScanLinkRecordsVz(FGrid, [&](int i, const TBookmark& bm) {
+            if (topRow < 0 && CompareRows(bm, top) >= 0) topRow = i;
+            if (CompareRows(bm, bottom) <= 0) bottomRow = i;
+            return true;
+        });
+    }
+    if (topRow < 0 || bottomRow < 0 || bottomRow < topRow) return none;
+    const int rows = FGrid->TopDataOffset();
+    return TGridRect{left, topRow + rows, right, bottomRow + rows};
+}
+
+TGridRect TDBGridSelectionHostVz::SelColumnsGridRect(int FirstIndex, int LastIndex) {
+    return TGridRect{FGrid->DataColToGridCol(FirstIndex), 0, FGrid->DataColToGridCol(LastIndex), FGrid->RowCount() - 1};
+}
+
+TGridRect TDBGridSelectionHostVz::SelAllGridRect() { return TGridRect{0, 0, FGrid->ColCount() - 1, FGrid->RowCount() - 1}; }
+
+int TDBGridSelectionHostVz::CompareRows(const TBookmark& A, const TBookmark& B) const {
+    return FGrid->DataLink()->DataSet()->CompareBookmarks(A, B);
+}
+
+TRect TDBGridSelectionHostVz::ClientRectOf(const TDBCell& A, const TDBCell& B) {
+    if (A.Col < 0 || B.Col < 0 || !SelLinkActiveVz(FGrid)) return TRect{};
+    const bool aFirst = CompareRows(A.Row, B.Row) <= 0;
+    const TBookmark& top = aFirst ? A.Row : B.Row;
+    const TBookmark& bottom = aFirst ? B.Row : A.Row;
+    int topRow = -1;
+    int bottomRow = -1;
+    if (FGrid->MemTableInt()) {
+        topRow = SelDataRowOfBookmarkVz(FGrid, top);
+        bottomRow = SelDataRowOfBookmarkVz(FGrid, bottom);
+    } else {
+        // A top row before the first record held counts as the first, one not found as the count;
+        // a bottom row after the last counts as the last visible data row.
+        const int count = FGrid->DataLink()->RecordCount();
+        topRow = count;
+        SelScanLinkRecordsVz(FGrid, [&](int i, const TBookmark& bm) {
+            if (topRow == count && CompareRows(bm, top) >= 0) topRow = i;
+            if (CompareRows(bm, bottom) <= 0) bottomRow = i;
+            return true;
+        });
+        bottomRow = std::min(bottomRow, FGrid->VisibleDataRowCount() - 1);
+    }
+    if (topRow < 0 || bottomRow < 0) return TRect{};
+    const int rows = FGrid->TopDataOffset();
+    return FGrid->CellRangeRect(FGrid->DataColToGridCol(std::min(A.Col, B.Col)), topRow + rows,
+                                FGrid->DataColToGridCol(std::max(A.Col, B.Col)), bottomRow + rows);
+}
+
+// ---- the grid's side ---------------------------------------------------------------------------
+
+bool TCustomDBGridVz::IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const {
+    if (Kind == gstNon) return true;
+    if (!FOptions.Contains(dgMultiSelect) || !FAllowedSelections.Contains(Kind)) return false;
+    if ((Kind == gstRectangle || Kind == gstColumns) && FOptions.Contains(dgRowSelect)) return false;
+    return true;
+}
+
+void TCustomDBGridVz::SetAllowedSelections(TDBGridVzAllowedSelections Value) {
+    if (Value == FAllowedSelections) return;
+    FAllowedSelections = Value;
+    if (FSelection && FSelection->SelectionType() != gstNon && !Value.Contains(FSelection->SelectionType()))
+        FSelection->Clear();
+}
+
+void TCustomDBGridVz::SelectionChanged() {
+    if (ComponentState().Contains(csDestroying)) return;
+    if (FSelection && FSelection->SelectionType() == gstRecordBookmarks && GroupingWorks()) Invalidate();
+    if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->GridSelectionChanged();
+    if (OnSelectionChanged) OnSelectionChanged(this);
+}
+
+TGridRect TCustomDBGridVz::SelectedRowsToGridRect() {
+    // The selected records among the rows the grid can place: the span from the first to the last.
+    TGridRect r{-1, -1, -1, -1};
+    if (!FSelectedRows || FSelectedRows->Count() == 0 || !SelLinkActiveVz(this)) return r;
+    int lo = -1;
+    int hi = -1;
+    auto take = [&](int DataRow) {
+        if (DataRow < 0) return;
+        lo = lo < 0 ? DataRow : std::min(lo, DataRow);
+        hi = std::max(hi, DataRow);
+    };
+    if (MemTableInt()) {
+        for (int i = 0; i < FSelectedRows->Count(); ++i) take(SelDataRowOfBookmarkVz(this, FSelectedRows->Items(i)));
+    } else {
+        SelScanLinkRecordsVz(this, [&](int i, const TBookmark& bm) {
+            int at = 0;
+            if (FSelectedRows->Find(bm, at)) take(i);
+            return true;
+        });
+    }
+    if (lo < 0) return r;
+    const int first = FIndicatorOffset;
+    return TGridRect{first, lo + TopDataOffset(), ColCount() - 1, hi + TopDataOffset()};
+}
+
+bool TCustomDBGridVz::DataCellSelectedForPaint(int DataCol) {
+    if (!FSelection || !FOptions.Contains(dgMultiSelect)) return false;
+    switch (FSelection->SelectionType()) {
+    case gstNon: return false;
+    case gstAll: return true;
+    case gstColumns: return FSelection->DataCellSelected(DataCol, TBookmark());
+    case gstRecordBookmarks:
+        if (FSelectedRows->Count() == 0) return false;
+        break;
+    case gstRectangle: break;
+    }
+    return FSelection->DataCellSelected(DataCol, DataLink()->DataSet()->Bookmark());
+}
