@@ -199,7 +199,7 @@ void TCustomDBGridVz::SyncDataRowHeights() {
     if (RowCount() <= top || (RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight))
         return;
     for (int r = top; r < FullRowCount(); ++r)
-        if (r != FRowDetailGridRow && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
+        if (r != RowDetailGridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::UpdateBarExtents() {

@@ -4,6 +4,8 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
+#include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
@@ -30,6 +32,8 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowStateVz>();
+    FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
+    FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
     FTreeViewParams = NewOwned<TGridTreeViewParamsVz>(this);
@@ -53,10 +57,10 @@ void TCustomDBGridVz::AfterConstruction() {
     FSTFilter = New<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = New<TDBGridVzDataGroupsVz>(this);
     FSumList = New<TDBGridVzSumList>(this);
-    FRowDetailControl = New<TRowDetailPanelControlVz>(this);
-    FRowDetailControl->SetName(u"RowDetailData"_S);
-    FRowDetailControl->SetVisible(false);
-    FRowDetailControl->SetParent(this);
+    FRowDetail->Control = New<TRowDetailPanelControlVz>(this);
+    FRowDetail->Control->SetName(u"RowDetailData"_S);
+    FRowDetail->Control->SetVisible(false);
+    FRowDetail->Control->SetParent(this);
     FRowDetailPanel = New<TRowDetailPanelVz>(this);
     FRowPanel = New<TGridRowPanelVz>(this);
     FSearch->CreateControl();
@@ -364,7 +368,7 @@ int TCustomDBGridVz::GridColToDataCol(int ACol) const {
 
 int TCustomDBGridVz::GetSelectedIndex() {
     // In row panel mode the grid has one data column; the selected column is the one current inside the panel.
-    if (RowPanelMode()) return Columns() && FInRowPanelCol >= 0 && FInRowPanelCol < Columns()->Count() ? FInRowPanelCol : -1;
+    if (RowPanelMode()) return Columns() && FRowPanelState->InRowPanelCol >= 0 && FRowPanelState->InRowPanelCol < Columns()->Count() ? FRowPanelState->InRowPanelCol : -1;
     return GridColToDataCol(Col());
 }
 
@@ -407,7 +411,7 @@ void TCustomDBGridVz::UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlace
     TRect r(0, 0, ColWidths(ACol), RowHeights(ARow));
     if (LinesVisible(false)) r.Right -= GetVertLineWidth();
     if (LinesVisible(true)) r.Bottom -= GetHorzLineWidth();
-    if (FRowDetailPanel->Visible() && ARow == FRowDetailGridRow && r.Height() > FStdDefaultRowHeight)
+    if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow && r.Height() > FStdDefaultRowHeight)
         r.Bottom = r.Top + FStdDefaultRowHeight;
     const int margin = std::min(CellPlaceBoxLeftMargin(ACol, ARow), r.Right);
     BuildCellPlaceBox(ACol, ARow, TRect(0, 0, r.Right - margin, r.Bottom), bar, Box);

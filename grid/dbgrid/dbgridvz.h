@@ -77,6 +77,8 @@ struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
 struct TRowPanelMouseStateVz;
 struct TDBGridFilterRowStateVz;
+struct TGridRowPanelStateVz;
+struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 
 enum TDBGridOption {
@@ -471,7 +473,7 @@ public:
     // ---- row detail panel (detailpanelvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
-    TRowDetailPanelControlVz* RowDetailPanelControl() const { return FRowDetailControl; }
+    TRowDetailPanelControlVz* RowDetailPanelControl() const;
     // Places and sizes the control under the current record, or hides it.
     void UpdateRowDetailPanelControl();
     void RowDetailPanelVisibleChanged();
@@ -496,8 +498,8 @@ public:
     void SetRowPanel(TGridRowPanelVz* Value);
     bool RowPanelMode() const;
     int InRowPanelLineHeight();
-    int GridMasterCellWidth() const { return FGridMasterCellWidth; }
-    int GridMasterCellHeight() const { return FGridMasterCellHeight; }
+    int GridMasterCellWidth() const;
+    int GridMasterCellHeight() const;
     void SetRowPanelMasterCellSize(int Width, int Height);
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
@@ -508,7 +510,7 @@ public:
     // a shown one at the same place); whether the order changed.
     bool SortColumnsByRowPanelPlacement();
     // The column current inside the panel; it is the grid's selected column in this mode.
-    int InRowPanelCol() const { return FInRowPanelCol; }
+    int InRowPanelCol() const;
     void SetInRowPanelCol(int Index);
     // Scrolls horizontally so that the column's data cell can be seen.
     void ScrollInRowPanelColIntoView(int Index);
@@ -1276,15 +1278,14 @@ private:
     std::unique_ptr<TDBGridSearchStateVz> FSearch;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
-    TRowDetailPanelControlVz* FRowDetailControl = nullptr;
-    int FRowDetailGridRow = -1;
+    // The detail panel at work: its control, the grid row it opens under, the record it shows.
+    std::unique_ptr<TRowDetailPanelStateVz> FRowDetail;
+    int RowDetailGridRow() const;
     TGridRowPanelVz* FRowPanel = nullptr;
-    int FGridMasterCellWidth = 0;
-    int FGridMasterCellHeight = 0;
-    int FInRowPanelCol = 0;
+    // Row panel mode at work: the panel's size, the column current inside it.
+    std::unique_ptr<TGridRowPanelStateVz> FRowPanelState;
     std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
     TRowPanelMouseStateVz* RowPanelMouse();
-    TBookmark FRowDetailBookmark;
     TDBGridDrawTitleCellParamsVz FTitleDrawParams;
 };
 

@@ -288,7 +288,7 @@ int TCustomDBGridVz::CurrentDetailGridRow() {
 
 void TCustomDBGridVz::RowDetailPanelVisibleChanged() {
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    FRowDetailBookmark = FRowDetailPanel->Visible() && ds ? ds->GetBookmark() : TBookmark();
+    FRowDetail->Bookmark = FRowDetailPanel->Visible() && ds ? ds->GetBookmark() : TBookmark();
     UpdateRowDetailPanelControl();
     if (FRowDetailPanel->Visible() && HandleAllocated()) {
         // The opened panel in view: scroll down so the row's bottom reaches the client bottom,
@@ -315,17 +315,17 @@ void TCustomDBGridVz::RowDetailPanelVisibleChanged() {
 void TCustomDBGridVz::CheckRowDetailPanelRecord() {
     if (!FRowDetailPanel || !FRowDetailPanel->Visible()) return;
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (!DataLink()->Active() || !ds || ds->IsEmpty() || ds->GetBookmark() != FRowDetailBookmark)
+    if (!DataLink()->Active() || !ds || ds->IsEmpty() || ds->GetBookmark() != FRowDetail->Bookmark)
         FRowDetailPanel->SetVisible(false);
     if (FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
 }
 
 void TCustomDBGridVz::UpdateRowDetailPanelControl() {
-    TRowDetailPanelControlVz* c = FRowDetailControl;
+    TRowDetailPanelControlVz* c = FRowDetail->Control;
     if (!c || !HandleAllocated() || ComponentState().Contains(csDestroying)) return;
     // The enlarged row of the last placing gets its standard height back.
-    if (FRowDetailGridRow >= 0 && FRowDetailGridRow < RowCount()) SetRowHeights(FRowDetailGridRow, FStdDefaultRowHeight);
-    FRowDetailGridRow = -1;
+    if (FRowDetail->GridRow >= 0 && FRowDetail->GridRow < RowCount()) SetRowHeights(FRowDetail->GridRow, FStdDefaultRowHeight);
+    FRowDetail->GridRow = -1;
     const int row = CurrentDetailGridRow();
     const bool show = FRowDetailPanel->Active() && FRowDetailPanel->Visible() && row >= TopRow() && row >= 0;
     if (!show) {
@@ -335,7 +335,7 @@ void TCustomDBGridVz::UpdateRowDetailPanelControl() {
     }
     const int panelHeight = FRowDetailPanel->Height();
     SetRowHeights(row, FStdDefaultRowHeight + panelHeight);
-    FRowDetailGridRow = row;
+    FRowDetail->GridRow = row;
     TColumnVz* first = FirstVisibleColumn();
     const int gc = first ? DataColToGridCol(first->Index()) : FixedColCount();
     // Worked out in the grid's left-to-right reading, mirrored at the end for right-to-left.
@@ -463,7 +463,7 @@ TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
 // ---- streaming ---------------------------------------------------------------------------------
 
 void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
-    if (FRowDetailControl) Proc(FRowDetailControl);
+    if (FRowDetail->Control) Proc(FRowDetail->Control);
 }
 
 void TCustomDBGridVz::ReadState(TReader* Reader) {
@@ -472,14 +472,14 @@ void TCustomDBGridVz::ReadState(TReader* Reader) {
     const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
     const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
     Reader->OnCreateComponent = [this, oldCreate](TReader* R, TClass ComponentClass, TComponent*& Component) {
-        if (FRowDetailControl && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
-            Component = FRowDetailControl;
+        if (FRowDetail->Control && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
+            Component = FRowDetail->Control;
         else if (oldCreate)
             oldCreate(R, ComponentClass, Component);
     };
     Reader->OnAncestorNotFound = [this, oldAncestor](TReader* R, const String& Name, TClass ComponentClass,
                                                      TComponent*& Component) {
-        if (FRowDetailControl && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetailControl;
+        if (FRowDetail->Control && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetail->Control;
         else if (oldAncestor) oldAncestor(R, Name, ComponentClass, Component);
     };
     try {
@@ -492,3 +492,9 @@ void TCustomDBGridVz::ReadState(TReader* Reader) {
     Reader->OnCreateComponent = oldCreate;
     Reader->OnAncestorNotFound = oldAncestor;
 }
+
+// ---- the detail panel's state ------------------------------------------------------------------
+
+TRowDetailPanelControlVz* TCustomDBGridVz::RowDetailPanelControl() const { return FRowDetail->Control; }
+
+int TCustomDBGridVz::RowDetailGridRow() const { return FRowDetail->GridRow; }

@@ -5,6 +5,7 @@
 // RowDetailPanelControl.
 #pragma once
 
+#include "platform/db/db.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/stdctrls.h"
 
@@ -116,4 +117,12 @@ private:
     bool FVertSizing = false;
     int FSizingBarHeight = 8;
     bool FSizingBarBeveled = true;
+};
+
+// The detail panel at work, an object the grid owns: the control the panel shows (the grid's one
+// streamed child), the grid row it is open under (-1: none) and the record it was opened for.
+struct TRowDetailPanelStateVz {
+    TRowDetailPanelControlVz* Control = nullptr;
+    int GridRow = -1;
+    TBookmark Bookmark;
 };

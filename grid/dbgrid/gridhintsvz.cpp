@@ -152,7 +152,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         params.HintColor = info->HintColor;
         params.HintFont = Screen->HintFont();
         params.CursorRect = cellRect;
-        if (FRowDetailPanel->Visible() && cell.Y == FRowDetailGridRow)
+        if (FRowDetailPanel->Visible() && cell.Y == RowDetailGridRow())
             params.CursorRect.Bottom = std::min(params.CursorRect.Bottom, params.CursorRect.Top + FStdDefaultRowHeight);
         params.ReshowTimeout = info->ReshowTimeout;
         params.HideTimeout = info->HideTimeout;

@@ -461,7 +461,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomDBGridVz::EnterRowDetailPanel() {
-    TWinControl* panel = FRowDetailControl;
+    TWinControl* panel = RowDetailPanelControl();
     if (!panel || !panel->Visible()) return;
     TWinControl* target = FRowDetailPanel->ActiveControl();
     if (!target || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning))

@@ -11,6 +11,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "platform/db/datasource.h"
 
 #include <algorithm>
@@ -576,7 +577,7 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
     }
     const TRect panel = RowPanelTitleOrigin();
     const int pitch = std::max(1, InRowPanelLineHeight() + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
-    const int lastLine = std::max(0, FGridMasterCellHeight / pitch);
+    const int lastLine = std::max(0, FRowPanelState->MasterCellHeight / pitch);
     const int line = std::clamp((Y - panel.Top) / pitch, 0, lastLine);
     const int x = RowPanelLayoutX(X) - panel.Left;
     int target = -1, targetRight = -1;

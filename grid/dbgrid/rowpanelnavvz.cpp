@@ -105,12 +105,12 @@ TColumnVz* TDBGridColumnsVz::GetBottomColumn(TColumnVz* Column) { return NavWalk
 // ---- the current column inside the panel -------------------------------------------------------
 
 void TCustomDBGridVz::SetInRowPanelCol(int Index) {
-    if (Index == FInRowPanelCol) return;
+    if (Index == FRowPanelState->InRowPanelCol) return;
     // The editor's text belongs to the column it was opened for: it goes there before the move.
     const bool editing = RowPanelMode() && IsEditorVisible();
     if (editing) HideEdit();
     ScrollInRowPanelColIntoView(Index);
-    FInRowPanelCol = Index;
+    FRowPanelState->InRowPanelCol = Index;
     if (Columns()) Columns()->SetUpDownBaseColumn(nullptr);
     if (!RowPanelMode()) return;
     if (editing || FOptions.Contains(dgAlwaysShowEditor)) {

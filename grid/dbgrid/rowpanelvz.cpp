@@ -158,8 +158,8 @@ int TCustomDBGridVz::RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level) {
 }
 
 void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
-    FGridMasterCellWidth = Width;
-    FGridMasterCellHeight = Height;
+    FRowPanelState->MasterCellWidth = Width;
+    FRowPanelState->MasterCellHeight = Height;
 }
 
 // The grid has one scrolling column as wide as a panel, and rows as high as one.
@@ -170,10 +170,10 @@ void TCustomDBGridVz::LayoutRowPanel() {
     if (HandleAllocated()) {
         TDBGridColumnsVz* cols = Columns();
         auto at = [cols](int I) { return I >= 0 && I < cols->Count() ? cols->Items(I) : nullptr; };
-        TColumnVz* current = at(FInRowPanelCol);
+        TColumnVz* current = at(FRowPanelState->InRowPanelCol);
         TColumnVz* filter = at(FFilterRow->FilterCol);
         if (SortColumnsByRowPanelPlacement()) {
-            if (current) FInRowPanelCol = current->Index();
+            if (current) FRowPanelState->InRowPanelCol = current->Index();
             if (filter) FFilterRow->FilterCol = filter->Index();
             cols->RelayoutCellsInRowPanel();
         }
@@ -181,22 +181,22 @@ void TCustomDBGridVz::LayoutRowPanel() {
     // The current column inside the panel stays a shown one (a column hidden or removed hands it on
     // to the next shown column, or the one before).
     if (const int n = Columns()->Count(); n > 0) {
-        const int at = std::clamp(FInRowPanelCol, 0, n - 1);
+        const int at = std::clamp(FRowPanelState->InRowPanelCol, 0, n - 1);
         int to = -1;
         for (int i = at; i < n && to < 0; ++i)
             if (Columns()->Items(i)->Visible()) to = i;
         for (int i = at - 1; i >= 0 && to < 0; --i)
             if (Columns()->Items(i)->Visible()) to = i;
-        if (to >= 0) FInRowPanelCol = to;
+        if (to >= 0) FRowPanelState->InRowPanelCol = to;
     }
     SetFrozenColCount(0);
     SetFixedColCount(FIndicatorOffset);
     SetColCount(FIndicatorOffset + 1);
     const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
-    SetColWidths(FIndicatorOffset, FGridMasterCellWidth + FExtraFirstColumnWidth + line);
+    SetColWidths(FIndicatorOffset, FRowPanelState->MasterCellWidth + FExtraFirstColumnWidth + line);
     const int rowLine = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
-    FStdDefaultRowHeight = FGridMasterCellHeight + rowLine;
-    FTitleRowHeight = FGridMasterCellHeight + rowLine;
+    FStdDefaultRowHeight = FRowPanelState->MasterCellHeight + rowLine;
+    FTitleRowHeight = FRowPanelState->MasterCellHeight + rowLine;
 }
 
 void TCustomDBGridVz::DrawRowPanelCell(int ACol, int ARow, TGridDrawState State, TRect ARect) {
@@ -273,7 +273,7 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
         if (node->NodeType() != dntDataSetRecordVz) return;
     }
     const bool current = IsCurrentDataRow(dataRow);
-    const bool singleLine = FGridMasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
+    const bool singleLine = FRowPanelState->MasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
     const TColor bright = clSilver;
     const TColor lines = current || singleLine ? bright : MixColorsByPercentVz(bright, clWindow, 66);
     if (!current) InstantReadEnterRow(dataRow);
@@ -325,7 +325,7 @@ void TCustomDBGridVz::DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect
 // ---- the filter row ----------------------------------------------------------------------------
 
 int TCustomDBGridVz::RowPanelFilterRowHeight() {
-    return FGridMasterCellHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+    return FRowPanelState->MasterCellHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
 }
 
 TRect TCustomDBGridVz::RowPanelFilterCellRect(int DataCol) {
@@ -386,3 +386,11 @@ bool TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
     Columns()->EndUpdate();
     return true;
 }
+
+// ---- row panel mode's state --------------------------------------------------------------------
+
+int TCustomDBGridVz::GridMasterCellWidth() const { return FRowPanelState->MasterCellWidth; }
+
+int TCustomDBGridVz::GridMasterCellHeight() const { return FRowPanelState->MasterCellHeight; }
+
+int TCustomDBGridVz::InRowPanelCol() const { return FRowPanelState->InRowPanelCol; }

@@ -46,3 +46,11 @@ private:
     TGridRowPanelNavKeysNavigationTypeVz FNavKeys = rpntRowToRowVz;
     TGridRowPanelTabNavigationTypeVz FTab = rpntUpToDownPriorityVz;
 };
+
+// Row panel mode at work, an object the grid owns: the size of a record's panel (the master cell)
+// and the column current inside the panel.
+struct TGridRowPanelStateVz {
+    int MasterCellWidth = 0;
+    int MasterCellHeight = 0;
+    int InRowPanelCol = 0;
+};

@@ -83,7 +83,7 @@ public:
         return DefaultOperator;
     }
     int STFilterColumnOfField(const String&) override { return -1; }
-    bool SearchColumnReadable(int Index) override { return STFilterColumn(Index)->STFilterVisible(); }
+    bool SearchColumnReadable(int) override { return true; }
     int SelectedIndex() override { return 0; }
     void SetSelectedIndex(int) override {}
     bool SearchPanelActive() override { return false; }
