@@ -11,6 +11,7 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
@@ -18,15 +19,6 @@
 #include <algorithm>
 
 namespace {
-// Runs a routine when the scope ends, also on an exception.
-template <class F>
-struct TFilterRowFinallyVz {
-    F f;
-    ~TFilterRowFinallyVz() { f(); }
-};
-template <class F>
-TFilterRowFinallyVz(F) -> TFilterRowFinallyVz<F>;
-
 int FilterRowButtonWidthVz(bool Flat) { return Flat ? DefaultEditButtonWidthVz() : GetSystemMetrics(SM_CXVSCROLL); }
 }  // namespace
 
@@ -405,7 +397,7 @@ void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
 void TCustomDBGridVz::InternalApplyFilter() {
     if (FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterCol >= 0) CommitFilterEditorText(FFilterRow->FilterCol);
     const int left = LeftCol();
-    TFilterRowFinallyVz after{[this, left] {
+    TGroupFinallyVz after{[this, left] {
         if (ComponentState().Contains(csDestroying)) return;
         if (left >= FixedColCount() && left < ColCount() && left != LeftCol()) SetLeftCol(left);
         UpdateFilterEditor(false);
@@ -417,7 +409,7 @@ void TCustomDBGridVz::InternalApplyFilter() {
 
 void TCustomDBGridVz::DefaultApplyFilter() {
     BeginUpdate();
-    TFilterRowFinallyVz after{[this] {
+    TGroupFinallyVz after{[this] {
         EndUpdate();
         if (ComponentState().Contains(csDestroying)) return;
         DataLinkDataChanged();

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/classes.h"
 
+#include <exception>
 #include <utility>
 
 class TField;
@@ -35,16 +36,28 @@ inline IDataGroupsColumnVz* DataGroupsColumnVz(TPersistent* Column) {
     return dynamic_cast<IDataGroupsColumnVz*>(Column);
 }
 
-// Runs an action when the scope ends, also when an exception passes (the grouping code's
-// try/finally blocks: instant reads, update brackets, the grid's guards).
+// Runs an action when the scope ends, also when an exception passes (the grid library's
+// try/finally blocks: instant reads, update brackets, the grid's guards). An error the action
+// raises reaches the caller as a finally block's would; while another error is already on its
+// way out, that first one is the one the caller gets.
 template <class F>
 class TGroupFinallyVz {
 public:
     explicit TGroupFinallyVz(F Action) : FAction(std::move(Action)) {}
-    ~TGroupFinallyVz() { FAction(); }
+    ~TGroupFinallyVz() noexcept(false) {
+        if (std::uncaught_exceptions() > FUncaught) {
+            try {
+                FAction();
+            } catch (...) {
+            }
+            return;
+        }
+        FAction();
+    }
     TGroupFinallyVz(const TGroupFinallyVz&) = delete;
     TGroupFinallyVz& operator=(const TGroupFinallyVz&) = delete;
 
 private:
     F FAction;
+    int FUncaught = std::uncaught_exceptions();
 };
