@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
             for (int row = 0; row < grid->VisibleDataRowCount(); ++row)
                 nums += (row ? QStringLiteral(",") : QString()) + grid->IndicatorRecNoText(row);
             Print(QStringLiteral("ind nums ") + nums);
+            Print(QStringLiteral("ind qty ") + table->FieldByName(u"Qty"_S)->AsString());
             Print(u"ind end"_S);
             return;
         }

@@ -2,7 +2,7 @@
 # Drives the data grid demo under a virtual X server with xdotool and checks what it reports and
 # what it puts on the clipboard: records marked by clicks in the indicator with Shift, a rectangle
 # of cells by Shift+click, Ctrl+C of each (the clipboard read back with xclip), columns selected in
-# the strip under the titles, a column sized by dragging its title border, the wheel over the view
+# the strip under the titles, sized as one block by dragging one title's border, the wheel over the view
 # (with Shift over the records), a column fitted by a double click on its border, the first record
 # dragged by the indicator below the fourth, and sorting by a title click and back; every data row
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
@@ -218,6 +218,8 @@ inblock 2 "marked "
 clipped "clipboard Винт|10~/Заклёпка|6~/Шпилька|2~/Болт|9~/"
 inblock 3 "selection columns"
 inblock 4 "width Name 140"
+inblock 4 "width Qty 140"               # the selected columns are sized as one block
+inblock 4 "width Price 140"
 inblock 5 "sort Qty down"
 inblock 5 "first 3 10"                # down: the largest quantity first
 inblock 6 "sort Qty up"
@@ -368,7 +370,8 @@ read -r gh gth gstd < <(grep "^grouprow " "$out6" | tail -1 | cut -d" " -f2-4)
 # current row's glyph as the screen shows it ("ind glyph", '#' black), the data set's state and the
 # row numbers in view ("ind nums"). A digit typed into Qty edits the record (the edit glyph), Escape
 # cancels (the arrow), Insert inserts (the insert glyph, no number on that row); after Ctrl+End the
-# rows show the records' own numbers up to 200, with the marks of every tenth between.
+# rows show the records' own numbers up to 200, with the marks of every tenth between; there
+# Ctrl+' sets Qty from the record before ("ind qty"), and Escape takes it back.
 out7=$X11DEMO_WORK/indicator.log
 demo_start "^Data grid indicator$" "$build"/dbgriddemo --indicator --shot "$build"/dbgriddemo-shot.png
 to_corner
@@ -381,6 +384,8 @@ shot indicator-insert
 ind Escape
 ind ctrl+End
 shot indicator-end
+ind ctrl+apostrophe                  # Qty of record 200 (3) takes record 199's (7)
+ind Escape
 finish "$out7"
 iblock() { awk -v n="$1" '/^ind glyph /{b++} b==n' "$out7"; }
 arrow="..#......|..##.....|..###....|..####...|..#####..|..####...|..###....|..##.....|..#......"
@@ -401,6 +406,11 @@ last=${nums##*,}
 [ "$last" = 200 ] || { echo "MISSING: the last row's number 200 after Ctrl+End (got $nums)"; fail=1; }
 echo "$nums" | tr , "\n" | grep -qx 190 || { echo "MISSING: the mark 190 among $nums"; fail=1; }
 echo "$nums" | tr , "\n" | grep -qxE '[0-9]{1,2}' && { echo "MISSING: screen row numbers instead of records' ($nums)"; fail=1; }
+inind 6 "qty 3"
+inind 7 "state edit"
+inind 7 "qty 7"
+inind 8 "state browse"
+inind 8 "qty 3"
 
 # Hosted editors (--editors): on each record in turn a click makes the cell of one column current,
 # F3 hosts that column's editor over it, the keys go into the editor, F5 hides it (it writes the
