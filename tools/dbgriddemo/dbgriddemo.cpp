@@ -2,7 +2,8 @@
 // server: columns ID, "Name" (Cyrillic part names), "Qty" and "Price", several records selectable,
 // titles that sort when clicked. It tells a driving script where things are and what it holds:
 //   F10: "cell COL ROW X Y" (screen centre of data column COL, data row ROW; column -1 is the
-//        indicator), "title COL X Y" (a title's upper part), "strip COL X Y" (the strip at the
+//        indicator), "title COL X Y" (a title's upper part; column -1 the indicator's title),
+//        "strip COL X Y" (the strip at the
 //        bottom of a title that selects columns), "border COL X Y" (a title's right edge)
 //   F11: "current ID", "selection KIND", "marked ID,ID,...", "width FIELD N" per column (and
 //        "hidden FIELD" after a hidden one's),
@@ -351,6 +352,7 @@ int main(int argc, char** argv) {
                     const TPoint p = grid->ClientToScreen(TPoint((cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2));
                     Print(QStringLiteral("cell %1 %2 %3 %4").arg(c).arg(r).arg(p.X).arg(p.Y));
                 }
+            at("title", -1, 0, 0, 0, 0);  // the indicator's title
             for (int c = 0; c < grid->Columns()->Count(); ++c) {
                 at("title", c, grid->DataColToGridCol(c), 0, 0, -4);
                 at("strip", c, grid->DataColToGridCol(c), 0, 0, 3);

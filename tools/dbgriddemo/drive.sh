@@ -8,7 +8,8 @@
 # of one height; before that, the keyboard: arrows, a page down, Ctrl+End and Ctrl+Home, a search
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
 # second title dragged into the grouping panel groups the records by its column and its box dragged
-# back out into the grid ungroups them; then row panels:
+# back out into the grid ungroups them, and the indicator's title clicked twice selects every
+# record and clears the selection again; then row panels:
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
 # and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
@@ -157,6 +158,11 @@ after "^panel 0 " key F5; places
 b=($(place box 0)); c=($(cell 0 1))
 drag ${b[0]} ${b[1]} $((b[0] + 12)) ${b[1]} ${b[0]} ${c[1]} ${c[0]} ${c[1]}
 after "^groups " key F4; report; shot ungrouped
+# The indicator's title: a first click selects every record, a second one clears the selection.
+places
+click $(place title -1); report
+sleep 0.6                            # two clicks, not a double click
+click $(place title -1); report
 finish "$out"
 
 grep -v "^cell \|^title \|^strip \|^border \|^shot " "$out"
@@ -233,6 +239,8 @@ check "group Qty: 0 (2)"
 [ "$(grep "^groups" "$out" | tail -1)" = "groups " ] || { echo "MISSING: the level dragged out of the panel ungrouped"; fail=1; }
 block 8 | grep -q "^width Qty " && ! block 8 | grep -q "^hidden " ||
   { echo "MISSING: every column shown again after ungrouping"; fail=1; }
+inblock 9 "selection all"
+inblock 10 "selection none"
 
 # The clipboard between two grids (--exchange): every record of the first grid copied with Ctrl+A
 # and Ctrl+C, the text flavour read back with xclip, and pasted with Ctrl+V into the empty second
