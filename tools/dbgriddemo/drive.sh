@@ -9,7 +9,8 @@
 # typed in Cyrillic on the names, and a range of records marked with Shift+arrows; last, the
 # second title dragged into the grouping panel groups the records by its column and its box dragged
 # back out into the grid ungroups them, and the indicator's title clicked twice selects every
-# record and clears the selection again; then row panels:
+# record and clears the selection again, and two selected columns moved as a block by one of
+# their titles; then row panels:
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
 # and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
@@ -163,6 +164,13 @@ places
 click $(place title -1); report
 sleep 0.6                            # two clicks, not a double click
 click $(place title -1); report
+# A block of selected columns moved by one of its titles: Qty and Price, selected in the strip,
+# dragged by Qty's title onto Name's, go past Name together.
+places
+click $(place strip 1); shiftclick $(place strip 2)
+t=($(place title 1)); u=($(place title 3))
+drag ${t[0]} ${t[1]} $((t[0] + 12)) ${t[1]} ${u[0]} ${u[1]}
+report
 finish "$out"
 
 grep -v "^cell \|^title \|^strip \|^border \|^shot " "$out"
@@ -241,6 +249,8 @@ block 8 | grep -q "^width Qty " && ! block 8 | grep -q "^hidden " ||
   { echo "MISSING: every column shown again after ungrouping"; fail=1; }
 inblock 9 "selection all"
 inblock 10 "selection none"
+order=$(block 11 | grep "^width " | cut -d" " -f2 | tr "\n" " ")
+[ "$order" = "ID Name Qty Price " ] || { echo "MISSING: the selected block moved past Name (columns: $order)"; fail=1; }
 
 # The clipboard between two grids (--exchange): every record of the first grid copied with Ctrl+A
 # and Ctrl+C, the text flavour read back with xclip, and pasted with Ctrl+V into the empty second
