@@ -116,7 +116,9 @@ xdotool mousemove $(cell 1 3)
 xdotool click 5; sync; xdotool click 5
 viewed
 keys
-xdotool keydown shift click 5 keyup shift
+# The demo is given time to see Shift go down before the wheel turns: on a loaded machine the
+# notch sent in the same breath once came through as a plain one.
+xdotool keydown shift; sleep 0.3; xdotool click 5; sleep 0.3; xdotool keyup shift
 keys
 xdotool click 4; sync; xdotool click 4
 viewed; shot wheel
