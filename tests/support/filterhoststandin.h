@@ -7,7 +7,7 @@
 
 #include "grid/dbmodel/columnfiltervz.h"
 #include "platform/db/db.h"
-#include "support/textprint.h"
+#include "textprint.h"
 
 #include <memory>
 #include <vector>

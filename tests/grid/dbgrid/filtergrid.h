@@ -4,7 +4,7 @@
 
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "support/filterhoststandin.h"
+#include "tests/support/filterhoststandin.h"
 
 // The strings of a list joined by "|".
 inline String JoinedVz(TStrings* L) {
