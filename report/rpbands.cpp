@@ -59,7 +59,10 @@ void TRpCustomBand::AfterConstruction() {
 
 void TRpCustomBand::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ComponentState().Contains(csLoading)) {
-        if (AHeight != 40) LoadedHeight = AHeight;
+        // Only a height the stream itself gives is remembered: the size applying itself while the
+        // band is read (with its defaults, before its stored values come) is not one, and would
+        // later replace a stored height of 40 pixels.
+        if (AHeight != 40 && !(FSize && FSize->ParentUpdating())) LoadedHeight = AHeight;
         return;
     }
     if (!FParentReport) inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
