@@ -772,6 +772,7 @@ void TRpSubDetail::Published(TPublished<TRpSubDetail>& P) {
     P.Component("DataSet", &TRpSubDetail::DataSet, &TRpSubDetail::SetDataSet);
     P.Component("FooterBand", &TRpSubDetail::FooterBand, &TRpSubDetail::SetFooterBand);
     P.Component("HeaderBand", &TRpSubDetail::HeaderBand, &TRpSubDetail::SetHeaderBand);
+    P.EventOf<void(TObject*, bool&)>("OnNeedData", &TRpSubDetail::OnNeedData, &TRpSubDetail::SetOnNeedData);
     P.Boolean("PrintBefore", &TRpSubDetail::PrintBefore, &TRpSubDetail::SetPrintBefore).Default(0);
     P.Boolean("PrintIfEmpty", &TRpSubDetail::PrintIfEmpty, &TRpSubDetail::SetPrintIfEmpty).Default(1);
     P.Component("Master", &TRpSubDetail::Master, &TRpSubDetail::SetMaster);
@@ -836,5 +837,6 @@ void TRpSubDetail::SetFooterBand(TRpCustomBand* Value) {
         Value->FreeNotification(FController);
     }
 }
+TRpOnNeedDataEvent TRpSubDetail::OnNeedData() const { return FController->OnNeedData; }
 void TRpSubDetail::SetOnNeedData(const TRpOnNeedDataEvent& Value) { FController->OnNeedData = Value; }
 
