@@ -219,6 +219,28 @@ TEST_F(AxisDataList, TheOpenListShowsItsSizeGripOnlyWhenTheBarAsksForSizing) {
     }
 }
 
+// Typing into the open list puts the record into editing, which reloads the editor while the list
+// stays open: Escape and Enter still close it afterwards, Escape giving the text and the whole
+// list back, Enter taking the row the typed text found.
+TEST_F(AxisDataList, TheOpenListStillClosesByKeyAfterTheTypedTextReloadedTheEditor) {
+    DeptList()->SetListSourceAutoFilter(true);
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        ASSERT_TRUE(Open()) << key;
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        SendKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, u"С"_S);
+        ASSERT_EQ(Depts->RecordCount(), 1) << key;
+        ASSERT_EQ(T->State(), dsEdit) << key;
+        SendKey(QApplication::focusWidget(), key);
+        EXPECT_FALSE(Edit()->ListVisible()) << key;
+        EXPECT_EQ(Depts->Filter(), String()) << key;
+        EXPECT_EQ(Depts->RecordCount(), 4) << key;
+        EXPECT_EQ(Edit()->Text(), u"Сварка"_S) << key;
+        // The main button's next press opens the list again.
+        EXPECT_FALSE(Edit()->DroppedDown()) << key;
+    }
+}
+
 // The special row's cells stand under their columns: a column the user moves in the open list takes
 // its cell with it, and the bar keeps the new order for the next time the list opens.
 TEST_F(AxisDataList, AColumnMovedInTheOpenListTakesItsSpecialRowCellAlongOnTheBar) {
