@@ -22,6 +22,8 @@
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
+//   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
+//   textsearchgridvz.*  the search panel at work: its control and place, the search filter
 //   gridmenusvz.*       the popup menu of a cell, the group footer's aggregate menu
 //   columnsvz.*, titlesvz.*, gridparamsvz.*, gridstylevz.*  the columns, the title tree, the
 //                       appearance objects and the shared draw style
@@ -80,6 +82,7 @@ struct TDBGridFilterRowStateVz;
 struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
+class TDBGridTitleDragVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -1232,7 +1235,8 @@ private:
     // A Shift range of records being extended: where it started, whether that record was
     // selected before, and whether the range unselects.
     bool FSelecting = false;
-    bool FTitleDragShown = false;
+    // A column moved by its title: its floating title, the insertion point, the drop.
+    std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
     TBookmark FSelectionAnchor;
     bool FSelectionAnchorSelected = false;
     bool FAntiSelection = false;

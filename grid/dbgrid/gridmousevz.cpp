@@ -874,53 +874,25 @@ void TCustomDBGridVz::DrawMove() {
     const int dataCol = GridColToDataCol(FMoveFromIndex);
     if (dataCol < 0 || dataCol >= Columns()->Count()) return;
     TColumnVz* column = Columns()->Items(dataCol);
-    TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin();
-    if (!win) return;
-    const TRect cell = CellRect(FMoveFromIndex, 0);
-    const int w = column->Width(), h = cell.Height();
+    TDBGridTitleDragVz::TMoveVz m;
+    m.SourceCell = CellRect(FMoveFromIndex, 0);
     const int idx = std::min(FMoveToIndex, ColCount() - 1);
-    const TRect dest = CellRect(idx, 0);
-    const bool after = FMovePosRightSite || FMoveToIndex > idx;
-    // The insertion point stays inside the scrolling area.
-    const int scrollLeft = static_cast<int>(HorzAxis()->FixedBoundary());
-    const int scrollRight = std::max(scrollLeft, static_cast<int>(HorzAxis()->ContraStart()) - 1);
-    const int markerClient = std::clamp(after ? dest.Right : dest.Left, scrollLeft, scrollRight);
-    // One title height plus 5 pixels above the titles, at the grab offset from the pointer. An
-    // insertion point near one of the window's frame lines nudges the window so that the line
-    // stands 4 pixels clear of it: the arrow's head (3 pixels each side) is then under the window
-    // and never cut by the frame.
-    int left = FMouseMovePos.X - FMoveFromCellOriginDistance;
-    const int frameRight = left + w - 1;
-    if (w >= 9) {
-        if (std::abs(markerClient - left) < 4) left = markerClient - 4;
-        else if (std::abs(markerClient - frameRight) < 4) left = markerClient + 4 - (w - 1);
-    }
-    const TPoint pos = ClientToScreen(TPoint(left, cell.Top - h - 5));
-    const int markerX = ClientToScreen(TPoint(markerClient, 0)).X;
-    const int markerSize = std::max(0, ClientHeight() - cell.Top);
-    if (!FTitleDragShown) {
-        FTitleDragShown = true;
-        const TPoint from = ClientToScreen(TPoint(cell.Left, cell.Top));
-        win->StartShowAnimated(column->Title(), TRect(from.X, from.Y, from.X + cell.Width(), from.Y + h), pos, w, h,
-                               markerX, markerSize);
-    } else {
-        win->SetBounds(pos.X, pos.Y, w, h, markerX, markerSize);
-    }
+    m.DestCell = CellRect(idx, 0);
+    m.After = FMovePosRightSite || FMoveToIndex > idx;
+    m.ColumnWidth = column->Width();
+    m.ScrollLeft = static_cast<int>(HorzAxis()->FixedBoundary());
+    m.ScrollRight = static_cast<int>(HorzAxis()->ContraStart()) - 1;
+    m.PointerX = FMouseMovePos.X;
+    m.GrabOffset = FMoveFromCellOriginDistance;
+    m.ClientHeight = ClientHeight();
+    FTitleDrag->Track(column, m);
 }
 
 void TCustomDBGridVz::HideMove() {
-    if (FTitleDragShown) {
-        FTitleDragShown = false;
-        if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) {
-            // Into the destination cell, as wide as the moved column.
-            const int idx = std::clamp(std::min(FMoveToIndex, ColCount() - 1), 0, std::max(0, ColCount() - 1));
-            TRect r = CellRect(idx, 0);
-            const int w = win->Width();
-            if (FMoveToIndex > FMoveFromIndex) r.Left = r.Right - w;
-            else r.Right = r.Left + w;
-            const TPoint tl = ClientToScreen(TPoint(r.Left, r.Top));
-            win->HideAnimated(TRect(tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height()));
-        }
+    if (FTitleDrag->Shown()) {
+        // Into the destination cell, as wide as the moved column.
+        const int idx = std::clamp(std::min(FMoveToIndex, ColCount() - 1), 0, std::max(0, ColCount() - 1));
+        FTitleDrag->Drop(CellRect(idx, 0), FMoveToIndex > FMoveFromIndex);
     }
     TCustomDBAxisGridVz::HideMove();
 }
