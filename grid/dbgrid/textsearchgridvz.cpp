@@ -437,3 +437,13 @@ String TCustomDBGridVz::FindDialogStartText() {
 bool TDBGridFilterHostVz::SearchPanelActive() { return FGrid->SearchPanel()->Active(); }
 int TDBGridFilterHostVz::SearchPanelFoundColumnIndex() { return FGrid->SearchPanel()->FoundColumnIndex(); }
 void TDBGridFilterHostVz::SetSearchPanelFoundColumnIndex(int Value) { FGrid->SearchPanel()->SetFoundColumnIndex(Value); }
+
+bool TDBGridFilterHostVz::TakeEscapePending() {
+    TMsg m;
+    return PeekKeyDown(m, nullptr, VK_ESCAPE, PM_REMOVE);
+}
+
+bool TDBGridFilterHostVz::KeyPending() {
+    TMsg m;
+    return PeekKeyDown(m, nullptr, 0, PM_NOREMOVE);
+}
