@@ -132,6 +132,8 @@ void TDBGridSearchStateVz::ApplySearchFilter(const String& Text) {
     // A column selection present now stays the columns searched, whatever the selection does later.
     if (Grid->Selection() && Grid->Selection()->SelectionType() == gstColumns)
         FilterColumns = Grid->Selection()->Columns()->List().Vector();
+    // A key pressed while the filter runs waits for it (see SearchFilterRecord).
+    TKeyWatch watch;
     Applying = true;
     ApplyStart = GetTickCountVz();
     WaitCursor = false;
@@ -180,8 +182,9 @@ void TDBGridSearchStateVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
     IMemTableVz* mt = Grid->MemTableInt();
     if (Settings->FilterOnTyping() && mt && Grid->HandleAllocated()) {
         TMsg m;
-        // A newer keystroke restarts the filter: this pass need not run to its end.
-        if (PeekMessage(m, Grid->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) mt->SetFilterAborted();
+        // A newer keystroke (in the find editor, or anywhere) restarts the filter: this pass need
+        // not run to its end.
+        if (PeekKeyDown(m, nullptr, 0, PM_NOREMOVE)) mt->SetFilterAborted();
     }
     if (Applying && !WaitCursor && GetTickCountVz() - ApplyStart > 1000) {
         WaitCursor = true;

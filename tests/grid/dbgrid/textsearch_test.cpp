@@ -371,4 +371,36 @@ TEST_F(SearchStoppedByEscape, TheSearchEndsThereAndTheGridNeverGetsTheKey) {
     EXPECT_EQ(GridKeys, std::vector<Word>{VK_ESCAPE});
 }
 
+// The search filter that follows the typing stops its pass over the records at a newer key press
+// (the next letter typed), which then reaches its window as usual.
+class SearchFilterOnTyping : public DBGridFixture {
+protected:
+    SearchFilterOnTyping() { Records = 3000; }
+};
+
+TEST_F(SearchFilterOnTyping, ANewerKeyPressStopsThePassAndStillArrives) {
+    Show();
+    std::vector<Word> keys;
+    G->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { keys.push_back(Key); };
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetFilterOnTyping(true);
+    int tests = 0;
+    p->OnCheckCellHitSearch = [&](TCustomDBGridVz*, TColumnVz*, bool& Accept) {
+        Accept = false;
+        if (++tests == 5000) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::instance()->notify(G->Handle(), &e);
+        }
+    };
+    G->ApplySearchFilter(u"zz"_S);
+    // Ten columns a record: the pass ended with the record the key came during.
+    EXPECT_GE(tests, 5000);
+    EXPECT_LE(tests, 5010);
+    EXPECT_TRUE(keys.empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(keys, std::vector<Word>{'X'});
+    G->ClearSearchFilter();
+}
+
 }  // namespace
