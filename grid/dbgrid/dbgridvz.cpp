@@ -44,6 +44,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
     FSearch = std::make_unique<TDBGridSearchStateVz>(this);
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
+    FRange = std::make_unique<TDBGridRecordRangeVz>();
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;

@@ -83,6 +83,7 @@ struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
+struct TDBGridRecordRangeVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -1232,14 +1233,10 @@ private:
     TBookmarkListVz* FSelectedRows = nullptr;
     TDBGridVzSelection* FSelection = nullptr;
     std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
-    // A Shift range of records being extended: where it started, whether that record was
-    // selected before, and whether the range unselects.
-    bool FSelecting = false;
+    // A Shift range of records being extended by the keys or the mouse (selectionhostvz.h).
+    std::unique_ptr<TDBGridRecordRangeVz> FRange;
     // A column moved by its title: its floating title, the insertion point, the drop.
     std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
-    TBookmark FSelectionAnchor;
-    bool FSelectionAnchorSelected = false;
-    bool FAntiSelection = false;
     // While above 0 the grid keeps its row when the data set scrolls.
     int FLockRowPosFromDatasetPos = 0;
     // The mouse: the operation running, the press, a held title button, tracking of a selection drag.

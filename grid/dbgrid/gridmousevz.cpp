@@ -10,6 +10,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
@@ -37,7 +38,7 @@ constexpr int ColSelectionStripHeightVz = 7;
 
 void TCustomDBGridVz::ClearSelectionIfAllowed() {
     if (FOptionsVz.Contains(dghClearSelection)) FSelection->Clear();
-    FSelecting = false;
+    FRange->Selecting = false;
 }
 
 void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd) {
@@ -68,20 +69,20 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                 if (FOptions.Contains(dgMultiSelect)) {
                     if (!extending) {
                         ClearSelectionIfAllowed();
-                    } else if (FSelecting) {
+                    } else if (FRange->Selecting) {
                         // Stepping back toward the anchor gives the row left behind its state from
                         // before the range; stepping away marks the row reached.
-                        const int order = ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor);
+                        const int order = ds->CompareBookmarks(ds->Bookmark(), FRange->Anchor);
                         if (order != 0 && (order > 0) != (dir > 0)) {
-                            FSelectedRows->SetCurrentRowSelected(FAntiSelection ? FSelectionAnchorSelected : false);
+                            FSelectedRows->SetCurrentRowSelected(FRange->LeftValue());
                         } else {
                             reachSelected = true;
                         }
                     } else {
-                        FSelectionAnchor = ds->Bookmark();
-                        FSelectionAnchorSelected = FSelectedRows->CurrentRowSelected();
-                        FSelectedRows->SetCurrentRowSelected(FAntiSelection ? !FSelectionAnchorSelected : true);
-                        FSelecting = true;
+                        FRange->Anchor = ds->Bookmark();
+                        FRange->AnchorSelected = FSelectedRows->CurrentRowSelected();
+                        FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
+                        FRange->Selecting = true;
                         reachSelected = true;
                     }
                 }
@@ -90,7 +91,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                     break;
                 }
                 if (reachSelected)
-                    FSelectedRows->SetCurrentRowSelected(FAntiSelection ? !FSelectionAnchorSelected : true);
+                    FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
                 if (!ToEnd) --left;
             }
         } catch (...) {
@@ -404,13 +405,13 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // Marking records: in the indicator, in a row-select grid, or where rectangles are not allowed.
         if (!FSelectedCellPressed && IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
             ((FOptions.Contains(dgRowSelect) && !checkBoxes) || indicator || (!rectAllowed && !checkBoxes))) {
-            if (shift && rowDiff != 0 && !FSelectionAnchor.empty()) {
+            if (shift && rowDiff != 0 && !FRange->Anchor.empty()) {
                 // The range runs from the anchor of the earlier press to the row clicked.
-                FSelecting = true;
-                FAntiSelection = true;
+                FRange->Selecting = true;
+                FRange->AntiSelection = true;
                 MoveAndSelect(true, rowDiff, true, false);
             } else {
-                FSelecting = false;
+                FRange->Selecting = false;
                 if (ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes) {
                     FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
                 } else {
@@ -424,14 +425,14 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                     }
                     FSelection->EndUpdate();
                 }
-                FSelectionAnchor = ds->Bookmark();
-                FSelectionAnchorSelected = !FSelectedRows->CurrentRowSelected();
-                FAntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
+                FRange->Anchor = ds->Bookmark();
+                FRange->AnchorSelected = !FSelectedRows->CurrentRowSelected();
+                FRange->AntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
             }
             if (FOptions.Contains(dgRowSelect) || !rectAllowed || indicator) {
                 FIndicatorPressed = true;
                 FTracking = true;
-                FSelecting = true;
+                FRange->Selecting = true;
                 FDBGridVzState = dgsRowSelecting;
             }
         }
@@ -778,7 +779,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
     const TGridCoord pressedCell = FPressedCell;
     FPressedCell = TGridCoord{-1, -1};
-    FSelecting = false;
+    FRange->Selecting = false;
     const bool wasTracking = FTracking || FIndicatorPressed || FDataTracking;
     FTracking = false;
     FDataTracking = false;
@@ -814,7 +815,7 @@ void TCustomDBGridVz::CancelMode() {
     FDataTracking = false;
     FIndicatorPressed = false;
     FSelectedCellPressed = false;
-    FSelecting = false;
+    FRange->Selecting = false;
     FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
