@@ -93,7 +93,7 @@ bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) {
         MT->InstantReadEnter(V);
         TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
         for (std::size_t S = 0; S < W; ++S)
-            NewNull[S] = FooterSlotNumberVz(Rows->Fields[S]->AsVariant(), Kind[S], NewRaw[S]) ? 0 : 1;
+            NewNull[S] = FooterSlotNumberVz(FooterFieldValueVz(Rows->Fields[S]), Kind[S], NewRaw[S]) ? 0 : 1;
     }
     if (Kind != Rows->Kind) return false;
     const std::size_t At = std::size_t(V) * W;
