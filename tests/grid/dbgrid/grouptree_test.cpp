@@ -255,10 +255,10 @@ TEST(GroupTreeEdits, FootersFollowByTheDifference) {
     EXPECT_EQ(Incremental, Dump(Make()->Tree()));
 }
 
-// Money in a real-number field is summed in exact ten-thousandths: an edit moves its group's sums
-// by the difference, reading the edited record alone (never the group's other records), and after
-// many edits the sums are to the cent what summing every record anew gives, and what the
-// amounts' exact sum is.
+// Money in a real-number field is summed in exact ten-thousandths: an edit (or an appended record)
+// moves its groups' sums by the difference, reading that record alone (never the group's other
+// records), and after many edits the sums are to the cent what summing every record anew gives,
+// and what the amounts' exact sum is.
 TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
     FormatSettings.DecimalSeparator = u'.';
     TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
@@ -299,6 +299,14 @@ TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
         Reads = 0;
         T->Post();
         ASSERT_LT(Reads, 20) << "step " << Step;
+    }
+    // Records appended to standing groups add their amounts the same way.
+    for (int Step = 0; Step < 300; ++Step) {
+        ShopOf.push_back(int(Rnd() % 3));
+        Amount.push_back(Cents());
+        Reads = 0;
+        T->AppendRecord({Shops[ShopOf.back()], Variant(double(Amount.back()) / 100)});
+        ASSERT_LT(Reads, 20) << "append " << Step;
     }
     T->OnGetFieldValue = nullptr;
 
