@@ -3,6 +3,7 @@
 #include "grid/dbgrid/footersvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/grouptreevz.h"
