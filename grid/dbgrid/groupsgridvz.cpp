@@ -5,8 +5,8 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
-#include "grid/dbgrid/groupfootersvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"

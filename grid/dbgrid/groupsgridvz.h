@@ -5,7 +5,7 @@
 #pragma once
 
 #include "grid/dbgrid/grouppanelvz.h"
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 #include "grid/base/gridsvz.h"
 
 class TCustomDBGridVz;

@@ -1,6 +1,6 @@
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "grid/core/coretoolsvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "platform/rtl/events.h"
 
 class IMemTableVz;
