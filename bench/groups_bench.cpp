@@ -11,8 +11,8 @@
 //   bench_groups [rows]      (default 1 000 000; needs the cluster for the server's column:
 //                             eval "$(scripts/pg-cluster.sh start build/pg-bench)")
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/groupsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/collections.h"

@@ -8,7 +8,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/dialogs.h"

@@ -8,7 +8,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/titleshostvz.h"

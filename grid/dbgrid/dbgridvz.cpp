@@ -8,7 +8,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"

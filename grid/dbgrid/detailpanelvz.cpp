@@ -5,7 +5,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/rtl/filer.h"
 

@@ -3,7 +3,7 @@
 // value once at its top (the row lines inside the run take the cell's colour). The first row on
 // screen always shows its value.
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 
 #include "grid/core/valueutilsvz.h"
 

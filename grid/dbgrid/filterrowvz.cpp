@@ -6,7 +6,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 
 #include <QApplication>
 

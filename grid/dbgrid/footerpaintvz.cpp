@@ -5,9 +5,9 @@
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "platform/db/datasource.h"
 

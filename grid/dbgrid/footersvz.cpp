@@ -3,9 +3,10 @@
 #include "grid/dbgrid/footersvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbgrid/groupappearancevz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"

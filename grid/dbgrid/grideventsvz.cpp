@@ -2,7 +2,7 @@
 // parameters), the indicator title's press and menu, group footer values, the navigator of the
 // scroll bar's panel, the moved view and the click on a cell handed to the behaviour centre.
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
 void TCustomDBGridVz::DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State) {

@@ -10,7 +10,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"

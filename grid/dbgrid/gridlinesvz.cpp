@@ -7,7 +7,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 
 // ---- the settings ------------------------------------------------------------------------------
 

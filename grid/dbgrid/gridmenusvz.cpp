@@ -5,8 +5,8 @@
 #include "grid/base/dragwinvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 

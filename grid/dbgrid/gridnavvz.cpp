@@ -6,7 +6,7 @@
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"

@@ -5,7 +5,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
 
 #include "grid/base/buttonpaintvz.h"

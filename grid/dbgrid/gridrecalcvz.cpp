@@ -5,10 +5,10 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/groupsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/lookuprowreadervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"

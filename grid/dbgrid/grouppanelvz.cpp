@@ -11,6 +11,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -102,7 +103,7 @@ void TCustomDBGridVz::CalcGroupPanelRects() {
     TCanvas* c = GroupPanelMeasureCanvasVz(this, Font());
     int left = w, top = s;
     for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
-        TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(i);
+        TDBGridVzDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(i);
         auto* column = dynamic_cast<TColumnVz*>(level->Column());
         if (!column) continue;
         int width = c->TextWidth(column->Title()->Caption()) + Interlinear() + 7 + 16;

@@ -4,8 +4,9 @@
 #include "grid/dbmodel/gridselectvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/groupappearancevz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -215,6 +216,20 @@ void TDBGridVzDataGroupsVz::MemTableChanged(IMemTableVz* Old, IMemTableVz* NewTa
 
 TGridDataGroupLevelsVz* TDBGridVzDataGroupsVz::CreateGroupLevels() {
     return New<TGridDataGroupLevelsVz>(this, TDBGridVzDataGroupLevelVz::StaticClass());
+}
+
+std::unique_ptr<TGroupLookVz> TDBGridVzDataGroupsVz::CreateGroupLook(std::function<void()> Invalidate) {
+    return NewGroupAppearanceVz(std::move(Invalidate));
+}
+
+TColor TDBGridVzDataGroupsVz::GetDefaultColor() const {
+    TCustomDBGridVz* g = DBGrid();
+    return g ? g->Color() : inherited::GetDefaultColor();
+}
+
+TFont* TDBGridVzDataGroupsVz::GetDefaultFont() const {
+    TCustomDBGridVz* g = DBGrid();
+    return g ? g->Font() : inherited::GetDefaultFont();
 }
 
 TColor TDBGridVzDataGroupsVz::GetDefaultFooterColor() const { return DBGrid()->FooterParams()->Color(); }

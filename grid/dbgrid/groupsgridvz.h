@@ -5,7 +5,7 @@
 #pragma once
 
 #include "grid/dbgrid/grouppanelvz.h"
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 #include "grid/base/gridsvz.h"
 
 class TCustomDBGridVz;
@@ -78,6 +78,10 @@ public:
     // Run after the grid's OnDataGroupGetRowText, when the level has a column.
     TDBGridVzDataGroupGetGroupRowTextEvent OnGetGroupRowText;
 
+    // The level's box in the grouping panel (relative to the panel's top), laid out by the grid.
+    const TRect& GroupPanelRect() const { return FGroupPanelRect; }
+    void SetGroupPanelRect(const TRect& Value) { FGroupPanelRect = Value; }
+
     void InvalidateGrid() override;
     // The column field's value, then OnGetKeyValue.
     Variant GetKeyValue() override;
@@ -89,6 +93,7 @@ public:
 private:
     friend class TDBGridVzDataGroupsVz;
     String FLoadingColumnName;
+    TRect FGroupPanelRect{};
 };
 
 // The grouping object of a data grid.
@@ -102,6 +107,10 @@ public:
     void BeforeDestruction() override;
     TCustomDBGridVz* DBGrid() const;
     TDBGridVzDataGroupLevelVz* Level(int Index) const;
+    // The active levels as the grid's levels.
+    TDBGridVzDataGroupLevelVz* ActiveGroupLevels(int Index) const {
+        return static_cast<TDBGridVzDataGroupLevelVz*>(TGridDataGroupsVz::ActiveGroupLevels(Index));
+    }
 
     // Grouping works over an active in-memory table of the grid; with at least one active level
     // the grid shows the group tree's rows.
@@ -138,6 +147,11 @@ public:
 
     void GridGroupPanelChanged() override;
     TGridDataGroupLevelsVz* CreateGroupLevels() override;
+    // The grid's look: fonts, and colours named in streams.
+    std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override;
+    // The grid's colour and font.
+    TColor GetDefaultColor() const override;
+    TFont* GetDefaultFont() const override;
     TColor GetDefaultFooterColor() const override;
     TFont* GetDefaultFooterFont() const override;
     void ActiveChanged() override;

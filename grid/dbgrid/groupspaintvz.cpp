@@ -5,7 +5,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "platform/gui/imaging.h"
 

@@ -10,7 +10,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
 

@@ -7,7 +7,7 @@
 #include "grid/base/dragwinvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 

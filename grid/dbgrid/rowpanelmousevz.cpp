@@ -9,7 +9,7 @@
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "platform/db/datasource.h"

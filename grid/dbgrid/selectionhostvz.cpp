@@ -5,7 +5,7 @@
 #include "grid/axis/axisgridlinkvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/memtable/memtablevz.h"
 

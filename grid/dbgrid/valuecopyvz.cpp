@@ -5,7 +5,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"

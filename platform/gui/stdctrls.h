@@ -4,6 +4,7 @@
 
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
+#include "platform/rtl/checkboxstate.h"
 
 #include <memory>
 
@@ -14,7 +15,6 @@ class QTimer;
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class TLabel : public TGraphicControl {
     SDELKA_CLASS(TLabel, TGraphicControl)

@@ -6,7 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/footersvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/groupsgridvz.h"

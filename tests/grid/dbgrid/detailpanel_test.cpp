@@ -5,7 +5,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "support/input.h"
 
 namespace {

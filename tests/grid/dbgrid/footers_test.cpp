@@ -1,7 +1,7 @@
 // Column footers: their texts by value type and format, their sum definitions in the grid's sum
 // list, the font that follows the grid's until set, and the footer row as painted.
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 
 #include "dbgridfixture.h"

@@ -3,7 +3,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "support/input.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 #include "grid/dbgrid/gridmenusvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"

@@ -7,7 +7,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"

@@ -3,8 +3,9 @@
 // keeps the group tree up to date the way the grid does.
 #pragma once
 
-#include "grid/dbgrid/groupsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbgrid/groupappearancevz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/collections.h"
@@ -58,6 +59,9 @@ public:
     int StructRebuilds = 0;
     std::function<bool(TGridDataGroupFooterColumnItemVz*, Variant&)> OnFinalize;
 
+    std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override {
+        return NewGroupAppearanceVz(std::move(Invalidate));
+    }
     IMemTableVz* GridMemTable() override { return Table; }
     TDataSet* GridDataSet() override { return Table; }
     TCollection* GridColumns() override { return Columns; }

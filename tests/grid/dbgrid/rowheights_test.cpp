@@ -4,7 +4,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/base/toolsvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "platform/rtl/inifiles.h"

@@ -1,9 +1,9 @@
-#include "grid/dbgrid/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/groupfootersrowsvz.h"
-#include "grid/dbgrid/groupsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupfootersrowsvz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/exceptions.h"
@@ -12,12 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-bool FooterFontsDiffer(const TFont* A, const TFont* B) {
-    return A->Name() != B->Name() || A->Height() != B->Height() || A->Style() != B->Style() ||
-           A->Color() != B->Color() || A->Charset() != B->Charset() || A->Orientation() != B->Orientation() ||
-           A->Pitch() != B->Pitch() || A->Quality() != B->Quality() || A->PixelsPerInch() != B->PixelsPerInch();
-}
 
 bool ColumnInCollection(TCollection* Columns, TPersistent* Column) {
     if (!Column) return false;
@@ -42,72 +36,19 @@ const char16_t* FunctionNamePrefix(TGroupFooterValueTypeVz T) {
     }
 }
 
+// The grouping object of the footers or column items an item is being made for (its collection
+// takes it only after it is made).
+TGridDataGroupsVz* FootersMasterGroups(TCollection* Footers) {
+    auto* C = static_cast<TGridDataGroupFootersVz*>(Footers);
+    return C ? C->GetMasterGroups() : nullptr;
+}
+
+TGridDataGroupsVz* ItemsMasterGroups(TCollection* Items) {
+    auto* C = static_cast<TGridDataGroupFooterColumnItemsVz*>(Items);
+    return C && C->Footer() ? C->Footer()->MasterGroups() : nullptr;
+}
+
 }  // namespace
-
-bool CopyParentFontVz(TFont* Own, TFont* Default) {
-    if (!Own || !Default || Own == Default || !FooterFontsDiffer(Own, Default)) return false;
-    TNotifyEvent Saved = Own->OnChange;
-    Own->OnChange.Clear();
-    TGroupFinallyVz Restore([&] { Own->OnChange = Saved; });
-    Own->Assign(Default);
-    return true;
-}
-
-TGroupAppearanceVz::TGroupAppearanceVz(std::function<void()> Invalidate)
-    : FInvalidate(std::move(Invalidate)), FFont(NewOwned<TFont>()) {
-    FFont->OnChange = [this](TObject*) {
-        if (FCopyingFont) return;
-        FParentFont = false;
-        FInvalidate();
-    };
-}
-
-void TGroupAppearanceVz::SetColor(TColor Value) {
-    FColor = Value;
-    FParentColor = false;
-    FInvalidate();
-}
-
-void TGroupAppearanceVz::SetParentColor(bool Value) {
-    if (FParentColor == Value) return;
-    FParentColor = Value;
-    FInvalidate();
-}
-
-TFont* TGroupAppearanceVz::Font(TFont* Default) {
-    if (FParentFont && Default) {
-        FCopyingFont = true;
-        TGroupFinallyVz Done([this] { FCopyingFont = false; });
-        CopyParentFontVz(FFont.get(), Default);
-    }
-    return FFont.get();
-}
-
-void TGroupAppearanceVz::SetParentFont(bool Value, TFont* Default) {
-    if (FParentFont == Value) return;
-    FParentFont = Value;
-    if (Value) Font(Default);
-    FInvalidate();
-}
-
-void TGroupAppearanceVz::Assign(const TGroupAppearanceVz& Source) {
-    FColor = Source.FColor;
-    FParentColor = Source.FParentColor;
-    FCopyingFont = true;
-    TGroupFinallyVz Done([this] { FCopyingFont = false; });
-    FFont->Assign(Source.FFont.get());
-    FParentFont = Source.FParentFont;
-}
-
-void GroupColorIdentsVz(TPropBuilder Builder) {
-    Builder.Idents([](Int64 V, String& S) { return ColorToIdent(TColor(V), S); },
-                   [](const String& S, Int64& V) {
-                       TColor C;
-                       if (!IdentToColor(S, C)) return false;
-                       V = C;
-                       return true;
-                   });
-}
 
 // ---- TGridDataGroupFootersDefValuesVz ----
 
@@ -138,11 +79,11 @@ void TGridDataGroupFooterColumnItemVz::Published(TPublished<TGridDataGroupFooter
     using C = TGridDataGroupFooterColumnItemVz;
     P.Enum("Alignment", &C::Alignment, &C::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
         .Default(taRightJustify);
-    GroupColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
+    GroupModelColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
         return !static_cast<C*>(O)->ParentColor();
     })));
     P.String("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat);
-    P.Object("Font", &C::Font, &C::SetFont).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Object("Font", &C::FontObject, &C::SetFontObject).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
     P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor).Default(true);
     P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
     P.Boolean("RunTimeCustomizable", &C::RunTimeCustomizable, &C::SetRunTimeCustomizable)
@@ -158,15 +99,17 @@ void TGridDataGroupFooterColumnItemVz::Published(TPublished<TGridDataGroupFooter
 }
 
 TGridDataGroupFooterColumnItemVz::TGridDataGroupFooterColumnItemVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook([this] { InvalidateGrid(); }) {}
+    : TCollectionItem(Collection), FLook(NewGroupLookVz(ItemsMasterGroups(Collection), [this] { InvalidateGrid(); })) {}
 
-TColor TGridDataGroupFooterColumnItemVz::Color() const { return FLook.Color(Footer() ? Footer()->Color() : FLook.OwnColor()); }
+TColor TGridDataGroupFooterColumnItemVz::Color() const { return FLook->Color(Footer() ? Footer()->Color() : FLook->OwnColor()); }
 
-void TGridDataGroupFooterColumnItemVz::SetColor(TColor Value) { FLook.SetColor(Value); }
+void TGridDataGroupFooterColumnItemVz::SetColor(TColor Value) { FLook->SetColor(Value); }
 
-TFont* TGridDataGroupFooterColumnItemVz::Font() { return FLook.Font(Footer() ? Footer()->Font() : nullptr); }
+TFont* TGridDataGroupFooterColumnItemVz::Font() { return FLook->Font(Footer() ? Footer()->Font() : nullptr); }
 
-void TGridDataGroupFooterColumnItemVz::SetParentFont(bool Value) { FLook.SetParentFont(Value, Footer() ? Footer()->Font() : nullptr); }
+TPersistent* TGridDataGroupFooterColumnItemVz::FontObject() { return FLook->FontObject(Footer() ? Footer()->Font() : nullptr); }
+
+void TGridDataGroupFooterColumnItemVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, Footer() ? Footer()->Font() : nullptr); }
 
 TGridDataGroupFooterColumnItemVz::~TGridDataGroupFooterColumnItemVz() = default;
 
@@ -177,7 +120,7 @@ void TGridDataGroupFooterColumnItemVz::Assign(TPersistent* Source) {
         return;
     }
     FAlignment = S->FAlignment;
-    FLook.Assign(S->FLook);
+    FLook->Assign(*S->FLook);
     FDisplayFormat = S->FDisplayFormat;
     FValueType = S->FValueType;
     FShowFunctionName = S->FShowFunctionName;
@@ -465,13 +408,13 @@ void TGridDataGroupFooterColumnItemsVz::FooterValuesChanged() {
 
 void TGridDataGroupFooterVz::Published(TPublished<TGridDataGroupFooterVz>& P) {
     using C = TGridDataGroupFooterVz;
-    GroupColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
+    GroupModelColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
         return !static_cast<C*>(O)->ParentColor();
     })));
     P.Object("ColumnItems", &C::ColumnItems, &C::SetColumnItems).Stored(TGroupStoredFnVz([](TObject* O) {
         return static_cast<C*>(O)->ColumnItems()->Count() > 0;
     }));
-    P.Object("Font", &C::Font, &C::SetFont).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Object("Font", &C::FontObject, &C::SetFontObject).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
     P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor).Default(true);
     P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(true);
     P.Boolean("RunTimeCustomizable", &C::RunTimeCustomizable, &C::SetRunTimeCustomizable)
@@ -484,17 +427,19 @@ void TGridDataGroupFooterVz::Published(TPublished<TGridDataGroupFooterVz>& P) {
 }
 
 TGridDataGroupFooterVz::TGridDataGroupFooterVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook([this] { InvalidateGrid(); }) {
+    : TCollectionItem(Collection), FLook(NewGroupLookVz(FootersMasterGroups(Collection), [this] { InvalidateGrid(); })) {
     FColumnItems = NewOwned<TGridDataGroupFooterColumnItemsVz>(this, TGridDataGroupFooterColumnItemVz::StaticClass());
 }
 
-TColor TGridDataGroupFooterVz::Color() const { return FLook.Color(DefaultColor()); }
+TColor TGridDataGroupFooterVz::Color() const { return FLook->Color(DefaultColor()); }
 
-void TGridDataGroupFooterVz::SetColor(TColor Value) { FLook.SetColor(Value); }
+void TGridDataGroupFooterVz::SetColor(TColor Value) { FLook->SetColor(Value); }
 
-TFont* TGridDataGroupFooterVz::Font() { return FLook.Font(DefaultFont()); }
+TFont* TGridDataGroupFooterVz::Font() { return FLook->Font(DefaultFont()); }
 
-void TGridDataGroupFooterVz::SetParentFont(bool Value) { FLook.SetParentFont(Value, DefaultFont()); }
+TPersistent* TGridDataGroupFooterVz::FontObject() { return FLook->FontObject(DefaultFont()); }
+
+void TGridDataGroupFooterVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, DefaultFont()); }
 
 TGridDataGroupFooterVz::~TGridDataGroupFooterVz() = default;
 
@@ -513,7 +458,7 @@ void TGridDataGroupFooterVz::Assign(TPersistent* Source) {
         inherited::Assign(Source);
         return;
     }
-    FLook.Assign(S->FLook);
+    FLook->Assign(*S->FLook);
     FVisible = S->FVisible;
     FColumnItems->Assign(S->ColumnItems());
     FShowFunctionName = S->FShowFunctionName;
@@ -535,7 +480,7 @@ TColor TGridDataGroupFooterVz::DefaultColor() const {
     TGridDataGroupFootersVz* C = FootersCollection();
     if (C && C->GroupLevel()) return C->GroupLevel()->GetDefaultFooterColor();
     if (TGridDataGroupsVz* G = MasterGroups()) return G->GetDefaultFooterColor();
-    return clWindow;
+    return GroupWindowColorVz;
 }
 
 TFont* TGridDataGroupFooterVz::DefaultFont() const {

@@ -6,7 +6,7 @@
 // node class derived from the tree's) come from the general heap. Under the address sanitizer
 // the memory not handed out is poisoned and a freed node is never handed out again (its block goes
 // when all its nodes have gone), so that a node used after it was freed is caught.
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 
 #include <cstdint>
 #include <cstdlib>

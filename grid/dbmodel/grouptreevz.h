@@ -7,7 +7,7 @@
 
 #include "grid/dbmodel/groupsintfvz.h"
 #include "grid/memtable/treelistvz.h"
-#include "platform/gui/stdctrls.h"
+#include "platform/rtl/checkboxstate.h"
 #include "platform/rtl/variant.h"
 
 #include <cstdint>

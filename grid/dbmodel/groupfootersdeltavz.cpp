@@ -5,10 +5,10 @@
 // value beyond it; whatever the difference cannot give exactly as summing again would (a sum of
 // 32-bit integers, whose type follows its running value, real numbers, averages, a value that comes
 // from or goes to Null under a sum, the extreme itself moving back) is summed again as before.
-#include "grid/dbgrid/groupfootersrowsvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
-#include "grid/dbgrid/groupsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupfootersrowsvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/currency.h"

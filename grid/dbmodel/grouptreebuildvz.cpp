@@ -4,11 +4,11 @@
 // counting pass per level, and the groups are then made (or found among the groups that survive a
 // rebuild) in a single walk that appends each record to its group. The result is the tree that
 // adding the records one at a time gives, at a fraction of the cost.
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/groupfootersrowsvz.h"
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupfootersrowsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/sysutils.h"
 

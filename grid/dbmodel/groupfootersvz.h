@@ -6,7 +6,7 @@
 #pragma once
 
 #include "grid/dbmodel/groupsintfvz.h"
-#include "platform/gui/graphics.h"
+#include "grid/dbmodel/grouplookvz.h"
 #include "platform/rtl/collections.h"
 #include "platform/rtl/variant.h"
 
@@ -18,43 +18,6 @@ class TGridDataGroupLevelVz;
 class TGridDataGroupFooterVz;
 class TGridDataGroupFootersVz;
 class TGroupDataTreeNodeVz;
-
-// Copies Default into Own when they differ, without Own's change notification (so that a font that
-// follows its parent does not take the copy for a change of its own). True when it copied.
-bool CopyParentFontVz(TFont* Own, TFont* Default);
-// The stored-test of a published property that depends on the object.
-using TGroupStoredFnVz = std::function<bool(TObject*)>;
-// Lets a published colour property stream the colours' names (clWindow ...).
-void GroupColorIdentsVz(TPropBuilder Builder);
-
-// The colour and font of a grouping object, a level, a footer or a column item: its own, or its
-// parent's while ParentColor / ParentFont. Setting the colour or changing the font clears the
-// parent flag and repaints; a font that follows its parent is copied again when read.
-class TGroupAppearanceVz {
-public:
-    explicit TGroupAppearanceVz(std::function<void()> Invalidate);
-    TColor Color(TColor Default) const { return FParentColor ? Default : FColor; }
-    TColor OwnColor() const { return FColor; }
-    void SetColor(TColor Value);
-    bool ParentColor() const { return FParentColor; }
-    void SetParentColor(bool Value);
-    // The own font, first copied from Default while ParentFont (a nil Default leaves it).
-    TFont* Font(TFont* Default);
-    TFont* OwnFont() const { return FFont.get(); }
-    void SetFont(TFont* Value) { FFont->Assign(Value); }
-    bool ParentFont() const { return FParentFont; }
-    void SetParentFont(bool Value, TFont* Default);
-    // Copies colour, font and both flags, without repainting.
-    void Assign(const TGroupAppearanceVz& Source);
-
-private:
-    std::function<void()> FInvalidate;
-    TOwned<TFont> FFont;
-    TColor FColor = clWindow;
-    bool FParentColor = true;
-    bool FParentFont = true;
-    bool FCopyingFont = false;
-};
 
 // The defaults of ShowFunctionName and RunTimeCustomizable for every footer of a grouping object.
 class TGridDataGroupFootersDefValuesVz : public TPersistent {
@@ -96,11 +59,14 @@ public:
     void SetAlignment(TAlignment Value);
     TColor Color() const;
     void SetColor(TColor Value);
-    bool ParentColor() const { return FLook.ParentColor(); }
-    void SetParentColor(bool Value) { FLook.SetParentColor(Value); }
+    bool ParentColor() const { return FLook->ParentColor(); }
+    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
     TFont* Font();
-    void SetFont(TFont* Value) { FLook.SetFont(Value); }
-    bool ParentFont() const { return FLook.ParentFont(); }
+    void SetFont(TFont* Value) { FLook->SetFont(Value); }
+    // The font as the streams see it.
+    TPersistent* FontObject();
+    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
+    bool ParentFont() const { return FLook->ParentFont(); }
     void SetParentFont(bool Value);
     const String& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const String& Value);
@@ -158,7 +124,7 @@ private:
     void ValuesChanged();
 
     TAlignment FAlignment = taRightJustify;
-    TGroupAppearanceVz FLook;
+    std::unique_ptr<TGroupLookVz> FLook;
     TGroupFooterValueTypeVz FValueType = gfvNonVz;
     TPersistent* FColumn = nullptr;
     String FFieldName;
@@ -216,11 +182,14 @@ public:
 
     TColor Color() const;
     void SetColor(TColor Value);
-    bool ParentColor() const { return FLook.ParentColor(); }
-    void SetParentColor(bool Value) { FLook.SetParentColor(Value); }
+    bool ParentColor() const { return FLook->ParentColor(); }
+    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
     TFont* Font();
-    void SetFont(TFont* Value) { FLook.SetFont(Value); }
-    bool ParentFont() const { return FLook.ParentFont(); }
+    void SetFont(TFont* Value) { FLook->SetFont(Value); }
+    // The font as the streams see it.
+    TPersistent* FontObject();
+    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
+    bool ParentFont() const { return FLook->ParentFont(); }
     void SetParentFont(bool Value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
@@ -260,7 +229,7 @@ protected:
 
 private:
     TOwned<TGridDataGroupFooterColumnItemsVz> FColumnItems;
-    TGroupAppearanceVz FLook;
+    std::unique_ptr<TGroupLookVz> FLook;
     bool FVisible = false;
     bool FRowHeightNeedUpdate = false;
     bool FShowFunctionName = false;

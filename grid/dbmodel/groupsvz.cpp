@@ -1,10 +1,9 @@
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
-#include "platform/gui/controls.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
@@ -22,7 +21,7 @@ String GroupsGridName(TComponent* Grid) { return Grid ? Grid->Name() : String();
 
 void TGridGroupLinePenVz::Published(TPublished<TGridGroupLinePenVz>& P) {
     using C = TGridGroupLinePenVz;
-    GroupColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Default(clDefault));
+    GroupModelColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Default(GroupDefaultColorVz));
     P.Integer("Width", &C::Width, &C::SetWidth).Default(1);
 }
 
@@ -96,15 +95,19 @@ void TGridDataGroupRowDefValuesVz::SetRowLines(Integer Value) {
 // ---- TGridDataGroupLevelVz ----
 
 TGridDataGroupLevelVz::TGridDataGroupLevelVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook([this] { InvalidateGrid(); }) {
+    : TCollectionItem(Collection),
+      FLook(NewGroupLookVz(Collection ? static_cast<TGridDataGroupLevelsVz*>(Collection)->DataGroup() : nullptr,
+                           [this] { InvalidateGrid(); })) {
     FFooters = NewOwned<TGridDataGroupFootersVz>(this, TGridDataGroupFooterVz::StaticClass());
 }
 
-TColor TGridDataGroupLevelVz::Color() const { return FLook.Color(DataGroups() ? DataGroups()->Color() : FLook.OwnColor()); }
+TColor TGridDataGroupLevelVz::Color() const { return FLook->Color(DataGroups() ? DataGroups()->Color() : FLook->OwnColor()); }
 
-TFont* TGridDataGroupLevelVz::Font() { return FLook.Font(DataGroups() ? DataGroups()->Font() : nullptr); }
+TFont* TGridDataGroupLevelVz::Font() { return FLook->Font(DataGroups() ? DataGroups()->Font() : nullptr); }
 
-void TGridDataGroupLevelVz::SetParentFont(bool Value) { FLook.SetParentFont(Value, DataGroups() ? DataGroups()->Font() : nullptr); }
+TPersistent* TGridDataGroupLevelVz::FontObject() { return FLook->FontObject(DataGroups() ? DataGroups()->Font() : nullptr); }
+
+void TGridDataGroupLevelVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, DataGroups() ? DataGroups()->Font() : nullptr); }
 
 TGridDataGroupLevelVz::~TGridDataGroupLevelVz() = default;
 
@@ -121,7 +124,7 @@ void TGridDataGroupLevelVz::Assign(TPersistent* Source) {
     });
     FColumn = S->FColumn;
     FSortOrder = S->FSortOrder;
-    FLook.Assign(S->FLook);
+    FLook->Assign(*S->FLook);
     FParentFooters = S->FParentFooters;
     FFooters->Assign(S->FFooters.get());
     FFooterInGroupRow = S->FFooterInGroupRow;
@@ -230,7 +233,7 @@ void TGridDataGroupLevelVz::CollapseNodes() { SetNodesExpanded(false); }
 void TGridDataGroupLevelVz::ExpandNodes() { SetNodesExpanded(true); }
 
 TColor TGridDataGroupLevelVz::GetDefaultFooterColor() const {
-    return DataGroups() ? DataGroups()->GetDefaultFooterColor() : clWindow;
+    return DataGroups() ? DataGroups()->GetDefaultFooterColor() : GroupWindowColorVz;
 }
 
 TFont* TGridDataGroupLevelVz::GetDefaultFooterFont() const {
@@ -294,11 +297,11 @@ void TGridDataGroupLevelsVz::SortOrderChanged(TGridDataGroupLevelVz* Level) {
 void TGridDataGroupsVz::Published(TPublished<TGridDataGroupsVz>& P) {
     using C = TGridDataGroupsVz;
     P.Boolean("Active", &C::Active, &C::SetActive).Default(false);
-    GroupColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
+    GroupModelColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
         return !static_cast<C*>(O)->ParentColor();
     })));
     P.Boolean("DefaultStateExpanded", &C::DefaultStateExpanded, &C::SetDefaultStateExpanded).Default(false);
-    P.Object("Font", &C::Font, &C::SetFont).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
+    P.Object("Font", &C::FontObject, &C::SetFontObject).Stored(TGroupStoredFnVz([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
     P.Object("Footers", &C::Footers, &C::SetFooters).Stored(TGroupStoredFnVz([](TObject* O) { return static_cast<C*>(O)->Footers()->Count() > 0; }));
     P.Object("FootersDefValues", &C::FootersDefValues, &C::SetFootersDefValues);
     P.Object("GroupLevels", &C::GroupLevels, &C::SetGroupLevels).Stored(TGroupStoredFnVz([](TObject* O) {
@@ -311,7 +314,7 @@ void TGridDataGroupsVz::Published(TPublished<TGridDataGroupsVz>& P) {
     P.Boolean("ShiftFolldataGroupRow", &C::ShiftFolldataGroupRow, &C::SetShiftFolldataGroupRow).Default(true);
 }
 
-TGridDataGroupsVz::TGridDataGroupsVz(TComponent* AGrid) : FLook([this] { InvalidateGrid(); }), FGrid(AGrid) {
+TGridDataGroupsVz::TGridDataGroupsVz(TComponent* AGrid) : FGrid(AGrid) {
     FFootersDefValues = NewOwned<TGridDataGroupFootersDefValuesVz>(this);
     FGroupRowDefValues = NewOwned<TGridDataGroupRowDefValuesVz>(this);
 }
@@ -320,6 +323,7 @@ TGridDataGroupsVz::~TGridDataGroupsVz() = default;
 
 void TGridDataGroupsVz::AfterConstruction() {
     inherited::AfterConstruction();
+    FLook = CreateGroupLook([this] { InvalidateGrid(); });
     FGroupLevels.reset(CreateGroupLevels());
     FGroupDataTree = NewOwned<TGridGroupDataTreeVz>(this, TGroupDataTreeNodeVz::StaticClass());
     FFooters = NewOwned<TGridDataGroupFootersVz>(this, TGridDataGroupFooterVz::StaticClass());
@@ -402,19 +406,19 @@ TGridDataGroupLevelsVz* TGridDataGroupsVz::CreateGroupLevels() {
     return New<TGridDataGroupLevelsVz>(this, TGridDataGroupLevelVz::StaticClass());
 }
 
-TColor TGridDataGroupsVz::GetDefaultColor() const {
-    if (auto* C = dynamic_cast<TControl*>(FGrid)) return C->Color();
-    return FLook.OwnColor();
+std::unique_ptr<TGroupLookVz> TGridDataGroupsVz::CreateGroupLook(std::function<void()> Invalidate) {
+    return std::make_unique<TGroupLookVz>(std::move(Invalidate));
 }
 
-TFont* TGridDataGroupsVz::GetDefaultFont() const {
-    if (auto* C = dynamic_cast<TControl*>(FGrid)) return C->Font();
-    return FLook.OwnFont();
+std::unique_ptr<TGroupLookVz> NewGroupLookVz(TGridDataGroupsVz* Master, std::function<void()> Invalidate) {
+    return Master ? Master->CreateGroupLook(std::move(Invalidate)) : std::make_unique<TGroupLookVz>(std::move(Invalidate));
 }
 
-void TGridDataGroupsVz::InvalidateGrid() {
-    if (auto* C = dynamic_cast<TControl*>(FGrid)) C->Invalidate();
-}
+TColor TGridDataGroupsVz::GetDefaultColor() const { return FLook->OwnColor(); }
+
+TFont* TGridDataGroupsVz::GetDefaultFont() const { return FLook->OwnFont(); }
+
+void TGridDataGroupsVz::InvalidateGrid() {}
 
 void TGridDataGroupsVz::RebuildActiveGroupLevels() {
     FActiveGroupLevels.clear();

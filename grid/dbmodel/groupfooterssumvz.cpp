@@ -4,10 +4,10 @@
 // numbers) the running values are kept as plain numbers and turned into values only at the end,
 // with the same results, types and errors as stepping the values one record at a time; anything
 // else (other kinds, handlers that aggregate) takes the general road.
-#include "grid/dbgrid/groupfootersvz.h"
-#include "grid/dbgrid/groupfootersrowsvz.h"
-#include "grid/dbgrid/groupsvz.h"
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/groupfootersrowsvz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/currency.h"

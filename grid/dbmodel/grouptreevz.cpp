@@ -1,8 +1,8 @@
-#include "grid/dbgrid/grouptreevz.h"
+#include "grid/dbmodel/grouptreevz.h"
 
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/groupfootersrowsvz.h"
-#include "grid/dbgrid/groupsvz.h"
+#include "grid/dbmodel/groupfootersrowsvz.h"
+#include "grid/dbmodel/groupsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "grid/core/coretoolsvz.h"
-#include "grid/dbgrid/groupfootersvz.h"
-#include "platform/gui/types.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "platform/rtl/events.h"
 
 class IMemTableVz;
@@ -40,7 +39,7 @@ public:
 
 private:
     TGridDataGroupRowDefValuesVz* FOwner;
-    TColor FColor = clDefault;
+    TColor FColor = GroupDefaultColorVz;
     Integer FWidth = 1;
 };
 
@@ -90,18 +89,19 @@ public:
     void Assign(TPersistent* Source) override;
 
     TColor Color() const;
-    void SetColor(TColor Value) { FLook.SetColor(Value); }
-    bool ParentColor() const { return FLook.ParentColor(); }
-    void SetParentColor(bool Value) { FLook.SetParentColor(Value); }
+    void SetColor(TColor Value) { FLook->SetColor(Value); }
+    bool ParentColor() const { return FLook->ParentColor(); }
+    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
     TFont* Font();
-    void SetFont(TFont* Value) { FLook.SetFont(Value); }
-    bool ParentFont() const { return FLook.ParentFont(); }
+    void SetFont(TFont* Value) { FLook->SetFont(Value); }
+    // The font as the streams see it.
+    TPersistent* FontObject();
+    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
+    bool ParentFont() const { return FLook->ParentFont(); }
     void SetParentFont(bool Value);
     // The grid column whose field gives the key; a level without one takes no part in grouping.
     TPersistent* Column() const { return FColumn; }
     void SetColumn(TPersistent* Value);
-    const TRect& GroupPanelRect() const { return FGroupPanelRect; }
-    void SetGroupPanelRect(const TRect& Value) { FGroupPanelRect = Value; }
     bool ParentFooters() const { return FParentFooters; }
     void SetParentFooters(bool Value) { FParentFooters = Value; }
     TGridDataGroupFootersVz* Footers() const { return FFooters.get(); }
@@ -151,12 +151,11 @@ protected:
 private:
     void SetNodesExpanded(bool Value);
 
-    TGroupAppearanceVz FLook;
+    std::unique_ptr<TGroupLookVz> FLook;
     TPersistent* FColumn = nullptr;
     bool FFooterInGroupRow = false;
     bool FFooterInGroupRowStored = false;
     TOwned<TGridDataGroupFootersVz> FFooters;
-    TRect FGroupPanelRect{};
     bool FParentFooters = true;
     Integer FRowHeight = 0;
     bool FRowHeightStored = false;
@@ -207,14 +206,17 @@ public:
     TComponent* Grid() const { return FGrid; }
     bool Active() const { return FActive; }
     void SetActive(bool Value);
-    TColor Color() const { return FLook.Color(GetDefaultColor()); }
-    void SetColor(TColor Value) { FLook.SetColor(Value); }
-    bool ParentColor() const { return FLook.ParentColor(); }
-    void SetParentColor(bool Value) { FLook.SetParentColor(Value); }
-    TFont* Font() { return FLook.Font(GetDefaultFont()); }
-    void SetFont(TFont* Value) { FLook.SetFont(Value); }
-    bool ParentFont() const { return FLook.ParentFont(); }
-    void SetParentFont(bool Value) { FLook.SetParentFont(Value, GetDefaultFont()); }
+    TColor Color() const { return FLook->Color(GetDefaultColor()); }
+    void SetColor(TColor Value) { FLook->SetColor(Value); }
+    bool ParentColor() const { return FLook->ParentColor(); }
+    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
+    TFont* Font() { return FLook->Font(GetDefaultFont()); }
+    void SetFont(TFont* Value) { FLook->SetFont(Value); }
+    // The font as the streams see it.
+    TPersistent* FontObject() { return FLook->FontObject(GetDefaultFont()); }
+    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
+    bool ParentFont() const { return FLook->ParentFont(); }
+    void SetParentFont(bool Value) { FLook->SetParentFont(Value, GetDefaultFont()); }
     bool DefaultStateExpanded() const { return FDefaultStateExpanded; }
     void SetDefaultStateExpanded(bool Value) { FDefaultStateExpanded = Value; }
     TGridDataGroupFootersVz* Footers() const { return FFooters.get(); }
@@ -246,6 +248,9 @@ public:
 
     // ---- configuration hub ----
     virtual TGridDataGroupLevelsVz* CreateGroupLevels();
+    // The look of the grouping object and of each of its levels, footers and column items
+    // (colours only here; the grid's has fonts).
+    virtual std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate);
     virtual TColor GetDefaultColor() const;
     virtual TFont* GetDefaultFont() const;
     virtual TColor GetDefaultFooterColor() const { return GetDefaultColor(); }
@@ -302,7 +307,7 @@ private:
     std::vector<TGridDataGroupLevelVz*> FActiveGroupLevels;
     bool FColumsLoaded = false;
     bool FDefaultStateExpanded = false;
-    TGroupAppearanceVz FLook;
+    std::unique_ptr<TGroupLookVz> FLook;
     TOwned<TGridDataGroupFootersVz> FFooters;
     TOwned<TGridDataGroupFootersDefValuesVz> FFootersDefValues;
     TComponent* FGrid;
@@ -313,3 +318,6 @@ private:
     Variant FInsertingKeyValue;
     bool FShiftFolldataGroupRow = true;
 };
+
+// The look a grouping model's part gets from its grouping object (colours only without one).
+std::unique_ptr<TGroupLookVz> NewGroupLookVz(TGridDataGroupsVz* Master, std::function<void()> Invalidate);
