@@ -6,15 +6,14 @@
 #include "report/rpevaluator.h"
 #include "report/rpevenvironment.h"
 #include "report/rpevextra.h"
+#include "report/rpreportparts.h"
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+using namespace RpReportParts;
 
 namespace {
-
-// Page values by index, in native units.
-enum { pgBottom = 0, pgLength = 1, pgTop = 2 };
 
 TRpCustomBand* OwnedBand(TComponent* Owner, const String& Name) {
     if (!Owner) return nullptr;

@@ -1,5 +1,5 @@
-// What the report component's own sources share (rpreport.cpp, rpbands.cpp, rprun.cpp); nothing
-// outside the report library includes it.
+// What the report component's own sources share (rpreport.cpp, rpbands.cpp, rprun.cpp,
+// rplabelreport.cpp); nothing outside the report library includes it.
 #pragma once
 
 #include <atomic>
