@@ -48,7 +48,7 @@ void TAxisBarCaptionDefValuesVz::SetEndEllipsis(bool Value) {
 void TAxisBarCaptionDefValuesVz::Published(TPublished<TAxisBarCaptionDefValuesVz>& P) {
     using T = TAxisBarCaptionDefValuesVz;
     // Alignment and colour are written once set: unset, they follow the grid that reads them.
-    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, AlignmentNames)
         .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->AlignmentAssigned(); }));
     P.Integer("Color", [](T* t) { return t->FColor; }, &T::SetColor)
         .Idents(ColorIntToIdent, IdentToColorInt)

@@ -57,8 +57,7 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Integer("Color", &TAxisBarVz::Color, &TAxisBarVz::SetColor)
         .Idents(ColorIntToIdent, IdentToColorInt)
         .Stored(differs(cvColor, &TAxisBarVz::Color, &TAxisBarVz::DefaultColor));
-    P.Enum("Alignment", &TAxisBarVz::Alignment, &TAxisBarVz::SetAlignment,
-           {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TAxisBarVz::Alignment, &TAxisBarVz::SetAlignment, AlignmentNames)
         .Stored(has(cvAlignment));
     P.Object("Font", &TAxisBarVz::Font, &TAxisBarVz::SetFont).Stored(has(cvFont));
     P.Boolean("ReadOnly", &TAxisBarVz::ReadOnly, &TAxisBarVz::SetReadOnly)

@@ -191,7 +191,7 @@ void TAxisBarTitleVz::Published(TPublished<TAxisBarTitleVz>& P) {
     auto stored = [](bool (T::*Test)()) {
         return std::function<bool(TObject*)>([Test](TObject* o) { return (static_cast<T*>(o)->*Test)(); });
     };
-    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, AlignmentNames)
         .Stored(stored(&T::IsAlignmentStored));
     P.String("Caption", &T::Caption, &T::SetCaption).Stored(stored(&T::IsCaptionStored));
     P.Integer("Color", &T::Color, &T::SetColor)

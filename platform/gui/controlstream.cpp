@@ -116,7 +116,7 @@ void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 
 void TLabel::Published(TPublished<TLabel>& P) {
     P.String("Caption", &TLabel::Caption, &TLabel::SetCaption);
-    P.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames)
         .Default(taLeftJustify);
     P.Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(1);
     P.Boolean("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap).Default(0);
@@ -125,7 +125,7 @@ void TLabel::Published(TPublished<TLabel>& P) {
 
 void TPanel::Published(TPublished<TPanel>& P) {
     P.String("Caption", &TPanel::Caption, &TPanel::SetCaption);
-    P.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, AlignmentNames)
         .Default(taCenter);
 }
 
