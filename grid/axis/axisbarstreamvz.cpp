@@ -88,7 +88,7 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
          cvDropDownShowTitles);
     flag("HighlightRequired", &TAxisBarVz::HighlightRequired, &TAxisBarVz::SetHighlightRequired, cvHighlightRequired);
     flag("TextEditing", &TAxisBarVz::TextEditing, &TAxisBarVz::SetTextEditing, cvTextEditing);
-    P.Enum("Layout", &TAxisBarVz::Layout, &TAxisBarVz::SetLayout, {"tlTop", "tlCenter", "tlBottom"})
+    P.Enum("Layout", &TAxisBarVz::Layout, &TAxisBarVz::SetLayout, TextLayoutNames)
         .Stored(differs(cvLayout, &TAxisBarVz::Layout, &TAxisBarVz::Layout));
     P.Boolean("Visible", &TAxisBarVz::Visible, &TAxisBarVz::SetVisible).Default(1);
     P.String("DisplayFormat", &TAxisBarVz::DisplayFormat, &TAxisBarVz::SetDisplayFormat);

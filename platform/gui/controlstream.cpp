@@ -21,9 +21,9 @@ void TControl::Published(TPublished<TControl>& P) {
     P.Integer("Top", &C::Top, &C::SetTop).Default(0);
     P.Integer("Width", &C::Width, &C::SetWidth).NoDefault();
     P.Integer("Height", &C::Height, &C::SetHeight).NoDefault();
-    P.Enum("Align", &C::Align, &C::SetAlign, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
+    P.Enum("Align", &C::Align, &C::SetAlign, AlignNames)
         .Default(alNone);
-    P.Set("Anchors", &C::Anchors, &C::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"})
+    P.Set("Anchors", &C::Anchors, &C::SetAnchors, AnchorKindNames)
         .Default(TAnchors{akLeft, akTop}.ToBits());
     P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(1);
     P.Boolean("Enabled", &C::Enabled, &C::SetEnabled).Default(1);
