@@ -60,9 +60,9 @@ void TControl::Published(TPublished<TControl>& P) {
     P.Integer("Top", &C::Top, &C::SetTop).Default(0);
     P.Integer("Width", &C::Width, &C::SetWidth).NoDefault();
     P.Integer("Height", &C::Height, &C::SetHeight).NoDefault();
-    P.Enum("Align", &C::Align, &C::SetAlign, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
+    P.Enum("Align", &C::Align, &C::SetAlign, AlignNames)
         .Default(alNone);
-    P.Set("Anchors", &C::Anchors, &C::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"})
+    P.Set("Anchors", &C::Anchors, &C::SetAnchors, AnchorKindNames)
         .Default(TAnchors{akLeft, akTop}.ToBits());
     P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(1);
     P.Boolean("Enabled", &C::Enabled, &C::SetEnabled).Default(1);
@@ -219,7 +219,7 @@ void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 
 void TLabel::Published(TPublished<TLabel>& P) {
     P.String("Caption", &TLabel::Caption, &TLabel::SetCaption);
-    P.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames)
         .Default(taLeftJustify);
     P.Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(1);
     P.Boolean("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap).Default(0);
@@ -228,7 +228,7 @@ void TLabel::Published(TPublished<TLabel>& P) {
 
 void TPanel::Published(TPublished<TPanel>& P) {
     P.String("Caption", &TPanel::Caption, &TPanel::SetCaption);
-    P.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, AlignmentNames)
         .Default(taCenter);
 }
 
