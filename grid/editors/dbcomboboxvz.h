@@ -53,6 +53,8 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    // Its lists and their matching in a form stream (editorstreamvz.cpp).
+    static void Published(TPublished<TCustomDBComboBoxVz>& P);
 
     TStrings* Items() const { return FItems.get(); }
     void SetItems(TStrings* Value) { FItems->Assign(Value); }
