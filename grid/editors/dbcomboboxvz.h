@@ -19,6 +19,7 @@ public:
     TDropDownBoxVz() = default;
     // Align, Rows, Width and Sizable (not AutoDrop).
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TDropDownBoxVz>& P);  // editorstreamvz.cpp
 
     TDropDownAlign Align() const { return FAlign; }
     void SetAlign(TDropDownAlign Value) { FAlign = Value; }

@@ -63,10 +63,20 @@ void TCustomDBEditVz::DefineProperties(TFiler* Filer) {
         [this](TWriter* W) { W->WriteString(EditMask()); }, AssignedValues().Contains(evEditMaskVz));
 }
 
+void TDropDownBoxVz::Published(TPublished<TDropDownBoxVz>& P) {
+    using T = TDropDownBoxVz;
+    P.Enum("Align", &T::Align, &T::SetAlign, {"daLeft", "daRight", "daCenter"}).Default(daLeft);
+    P.Boolean("AutoDrop", &T::AutoDrop, &T::SetAutoDrop).Default(0);
+    P.Integer("Rows", &T::Rows, &T::SetRows).Default(7);
+    P.Boolean("Sizable", &T::Sizable, &T::SetSizable).Default(0);
+    P.Integer("Width", &T::Width, &T::SetWidth).Default(0);
+}
+
 void TCustomDBComboBoxVz::Published(TPublished<TCustomDBComboBoxVz>& P) {
     using T = TCustomDBComboBoxVz;
     P.Boolean("CaseInsensitiveTextSearch", &T::CaseInsensitiveTextSearch, &T::SetCaseInsensitiveTextSearch)
         .Default(1);
+    P.Object("DropDownBox", &T::DropDownBox, &T::SetDropDownBox);
     P.Object("Items", &T::Items, &T::SetItems);
     P.Object("KeyItems", &T::KeyItems, &T::SetKeyItems);
     P.Boolean("LimitTextToListValues", &T::LimitTextToListValues, &T::SetLimitTextToListValues)

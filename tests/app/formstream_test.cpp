@@ -118,6 +118,8 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     combo->KeyItems()->Add(u"1"_S);
     combo->KeyItems()->Add(u"2"_S);
     combo->SetCaseInsensitiveTextSearch(false);
+    combo->DropDownBox()->SetRows(12);
+    combo->DropDownBox()->SetAutoDrop(true);
     auto* menu = New<TPopupMenu>(form.get());
     menu->SetName(u"GridMenu"_S);
     auto* item = New<TMenuItem>(form.get());
@@ -220,6 +222,8 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     EXPECT_EQ(combo2->Items()->Text(), combo->Items()->Text());
     EXPECT_EQ(combo2->KeyItems()->Text(), combo->KeyItems()->Text());
     EXPECT_FALSE(combo2->CaseInsensitiveTextSearch());
+    EXPECT_EQ(combo2->DropDownBox()->Rows(), 12);
+    EXPECT_TRUE(combo2->DropDownBox()->AutoDrop());
     UnRegisterClass(TStreamedFormVz::StaticClass());
 }
 
