@@ -129,6 +129,9 @@ protected:
 public:
     void AfterConstruction() override;
     void Assign(TPersistent* Source) override;
+    // What a form stream holds of a button: its look, keys, menu, form and handlers (the glyph's
+    // bitmap is not written).
+    static void Published(TPublished<TEditButtonVz>& P);
 
     TBasicAction* Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
     void SetAction(TBasicAction* Value);

@@ -130,7 +130,7 @@ void TControl::DefineProperties(TFiler* Filer) {
             if (!Reader->ReadBoolean() && FParent) SetParent(nullptr);
         },
         [](TWriter* Writer) { Writer->WriteBoolean(false); },
-        !FParent && Filer->Root() != this && !dynamic_cast<TCustomForm*>(this));
+        !FParent && Owner() && Owner() == Filer->Root() && !dynamic_cast<TCustomForm*>(this));
 }
 
 void TWinControl::Published(TPublished<TWinControl>& P) {
@@ -247,7 +247,13 @@ void TCustomGroupBox::Published(TPublished<TCustomGroupBox>& P) {
     P.String("Caption", &TCustomGroupBox::Caption, &TCustomGroupBox::SetCaption);
 }
 
-void TEdit::Published(TPublished<TEdit>& P) { P.String("Text", &TEdit::Text, &TEdit::SetText); }
+void TEdit::Published(TPublished<TEdit>& P) {
+    P.Boolean("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect).Default(1);
+    P.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0);
+    P.Char("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0);
+    P.Boolean("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(0);
+    P.String("Text", &TEdit::Text, &TEdit::SetText);
+}
 
 void TMenuItem::Published(TPublished<TMenuItem>& P) {
     using C = TMenuItem;
