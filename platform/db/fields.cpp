@@ -1221,12 +1221,12 @@ Variant TMemoField::AsVariant() const {
 }
 
 bool HasGraphicHeader(const TBytes& Bytes, int& HeaderSize) {
-    // Count 1 (word), type 1 (word), then the size of the rest (dword).
+    // Count 1 (word), type 0x0100 (word), then the size of the rest (dword).
     HeaderSize = 0;
     if (Bytes.size() < 8) return false;
     auto word = [&](size_t i) { return static_cast<unsigned>(Bytes[i]) | (static_cast<unsigned>(Bytes[i + 1]) << 8); };
     unsigned size = word(4) | (word(6) << 16);
-    if (word(0) == 1 && word(2) == 1 && size == Bytes.size() - 8) {
+    if (word(0) == 1 && word(2) == 0x0100 && size == Bytes.size() - 8) {
         HeaderSize = 8;
         return true;
     }

@@ -853,7 +853,7 @@ public:
     TBytes GraphicData() const;
 };
 // The header the framework puts before a bitmap in a graphic field: true when Bytes start with
-// it; HeaderSize receives its length (8 bytes: count 1, type 1, size).
+// it; HeaderSize receives its length (8 bytes: count 1, type 0x0100, size of the rest).
 bool HasGraphicHeader(const TBytes& Bytes, int& HeaderSize);
 
 // A stream over a blob field's value: reading gets the value at creation; writing collects

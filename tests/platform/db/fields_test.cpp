@@ -275,4 +275,31 @@ TEST(FieldNames, FoundIgnoringCaseThroughRenamesMovesAndRemovals) {
     ds->Free();
 }
 
+// The header the framework wrote before a graphic field's bitmap: count 1, type 0x0100, then the
+// size of what follows; anything else is the picture's own first bytes.
+TEST(GraphicHeader, IsTakenOnlyWithItsTypeAndASizeThatFits) {
+    const TBytes bmp = {'B', 'M', 1, 2, 3, 4};
+    auto with = [&](std::initializer_list<unsigned char> head) {
+        TBytes b(head);
+        b.insert(b.end(), bmp.begin(), bmp.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        TBytes bytes;
+        bool header;
+    } cases[] = {
+        {"the framework's header", with({1, 0, 0x00, 0x01, 6, 0, 0, 0}), true},
+        {"type 1", with({1, 0, 1, 0, 6, 0, 0, 0}), false},
+        {"a count of 2", with({2, 0, 0x00, 0x01, 6, 0, 0, 0}), false},
+        {"a size that does not fit", with({1, 0, 0x00, 0x01, 7, 0, 0, 0}), false},
+        {"no header", bmp, false},
+    };
+    for (const Case& c : cases) {
+        int size = -1;
+        EXPECT_EQ(HasGraphicHeader(c.bytes, size), c.header) << c.what;
+        EXPECT_EQ(size, c.header ? 8 : 0) << c.what;
+    }
+}
+
 }  // namespace
