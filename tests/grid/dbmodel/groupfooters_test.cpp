@@ -2,6 +2,8 @@
 // columns, over the stand-in grid without the GUI library.
 #include "support/groupstestgrid.h"
 
+#include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +196,43 @@ TEST_F(GroupFootersFixture, ItemsFollowTheGridColumns) {
     EXPECT_EQ(Item(F, 4)->Column(), nullptr);
     G->Groups->ColumnsChanged();
     EXPECT_EQ(F->ColumnItems()->Count(), 3);
+}
+
+// Without the grid's look the models keep their colours, have no fonts and stream their colours
+// as numbers; a font of their own is neither written nor asked for.
+TEST_F(GroupFootersFixture, ColoursWithoutTheGridsLook) {
+    TGridDataGroupsVz* A = G->Groups.get();
+    TGridDataGroupLevelVz* L = A->GroupLevels()->Add();
+    TGridDataGroupFooterVz* F = A->Footers()->Add();
+    TGridDataGroupFooterColumnItemVz* I = Item(F, 1);
+    const TColor Yellow = 0x00FFFF, Green = 0x008000;
+    A->SetColor(Yellow);
+    EXPECT_EQ(L->Color(), Yellow);
+    EXPECT_EQ(I->Color(), Yellow);
+    F->SetColor(Green);
+    EXPECT_EQ(I->Color(), Green);
+    EXPECT_FALSE(F->ParentColor());
+    EXPECT_EQ(A->Font(), nullptr);
+    EXPECT_EQ(I->Font(), nullptr);
+    L->SetParentFont(false);
+    I->SetParentFont(true);
+
+    auto Stream = NewOwned<TMemoryStream>();
+    WriteComponentToStream(Stream.get(), G.get());
+    auto Text = NewOwned<TMemoryStream>();
+    Stream->SetPosition(0);
+    ObjectBinaryToText(Stream.get(), Text.get());
+    const QByteArray Dfm(static_cast<const char*>(Text->Memory()), int(Text->Size()));
+    EXPECT_TRUE(Dfm.contains("Color = 65535")) << Dfm.toStdString();
+    EXPECT_FALSE(Dfm.contains("Font")) << Dfm.toStdString();
+
+    auto Copy = NewOwned<TTestGroupGrid>(nullptr);
+    Stream->SetPosition(0);
+    ReadComponentFromStream(Stream.get(), Copy.get());
+    EXPECT_EQ(Copy->Groups->Color(), Yellow);
+    ASSERT_EQ(Copy->Groups->Footers()->Count(), 1);
+    EXPECT_EQ(Copy->Groups->Footers()->Items(0)->Color(), Green);
+    EXPECT_EQ(Copy->Groups->Footers()->Items(0)->ColumnItems()->Items(1)->Color(), Green);
 }
 
 }  // namespace
