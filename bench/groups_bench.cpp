@@ -448,6 +448,29 @@ int main(int argc, char** argv) {
     }, Ungroup);
     groups->SetActive(true);
     Check limit, map;
+    // The floor under any grouping of the table: reading every record's two keys and two summed
+    // values through the table's instant reads and the fields, as the grouping does once.
+    long long readCents = 0, readCounts = 0, readKeys = 0;
+    const double tReads = Median(3, [&] {
+        readCents = readCounts = readKeys = 0;
+        TField* Keys[] = {table->FieldByName(u"ceh"_S), table->FieldByName(u"nom"_S)};
+        TField* Sum = table->FieldByName(u"summa"_S);
+        TField* Qty = table->FieldByName(u"kol"_S);
+        for (int r = 0; r < table->InstantReadRowCount(); ++r) {
+            table->InstantReadEnter(r);
+            for (TField* k : Keys) readKeys += VarIsNull(k->AsVariant()) ? 0 : 1;
+            const Variant v = Sum->AsVariant();
+            if (!VarIsNull(v)) readCents += Currency(v.AsDouble()).Raw() / 100;
+            if (!VarIsNull(Qty->AsVariant())) ++readCounts;
+            table->InstantReadLeave();
+        }
+    });
+    long long rowCents = 0, rowCounts = 0, rowKeys = 0;
+    for (const Row& r : rows) {
+        rowCents += r.SumNull ? 0 : r.Cents;
+        rowCounts += r.QtyNull ? 0 : 1;
+        rowKeys += r.ShopNull ? 1 : 2;
+    }
     const double tLimit = Median(3, [&] { limit = HashGroupBy(rows, shopT, partT); });
     const double tMap = Median(3, [&] { map = MapGroupBy(rows, shopT, partT); });
 
@@ -491,6 +514,11 @@ int main(int argc, char** argv) {
     Line("hash GROUP BY (QHash)", tLimit, limit);
     // The server's work is not this thread's: its figure is the wall clock's.
     if (haveServer && !UseCpuClock()) Line("server GROUP BY ROLLUP", tServer, server);
+    // Not a grouping: its checksum is the values read, against the rows' own.
+    std::printf("%-34s %10.1f %10.2f   cents %lld, counted %lld, keys %lld%s\n", "the table's reads alone", tReads, tReads / tMap,
+                readCents, readCounts, readKeys,
+                readCents == rowCents && readCounts == rowCounts && readKeys == rowKeys ? "" : "   MISMATCH");
+    std::printf("   (the grid's grouping over its reads: %.1f ms, %.2f x std::map)\n", tOurs - tReads, (tOurs - tReads) / tMap);
 
     // One change at a time: the tree follows it, the footers are summed again.
     TGridGroupDataTreeVz* tree = groups->GroupDataTree();

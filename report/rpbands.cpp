@@ -59,7 +59,10 @@ void TRpCustomBand::AfterConstruction() {
 
 void TRpCustomBand::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ComponentState().Contains(csLoading)) {
-        if (AHeight != 40) LoadedHeight = AHeight;
+        // Only a height the stream itself gives is remembered: the size applying itself while the
+        // band is read (with its defaults, before its stored values come) is not one, and would
+        // later replace a stored height of 40 pixels.
+        if (AHeight != 40 && !(FSize && FSize->ParentUpdating())) LoadedHeight = AHeight;
         return;
     }
     if (!FParentReport) inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -769,6 +772,7 @@ void TRpSubDetail::Published(TPublished<TRpSubDetail>& P) {
     P.Component("DataSet", &TRpSubDetail::DataSet, &TRpSubDetail::SetDataSet);
     P.Component("FooterBand", &TRpSubDetail::FooterBand, &TRpSubDetail::SetFooterBand);
     P.Component("HeaderBand", &TRpSubDetail::HeaderBand, &TRpSubDetail::SetHeaderBand);
+    P.EventOf<void(TObject*, bool&)>("OnNeedData", &TRpSubDetail::OnNeedData, &TRpSubDetail::SetOnNeedData);
     P.Boolean("PrintBefore", &TRpSubDetail::PrintBefore, &TRpSubDetail::SetPrintBefore).Default(0);
     P.Boolean("PrintIfEmpty", &TRpSubDetail::PrintIfEmpty, &TRpSubDetail::SetPrintIfEmpty).Default(1);
     P.Component("Master", &TRpSubDetail::Master, &TRpSubDetail::SetMaster);
@@ -833,5 +837,6 @@ void TRpSubDetail::SetFooterBand(TRpCustomBand* Value) {
         Value->FreeNotification(FController);
     }
 }
+TRpOnNeedDataEvent TRpSubDetail::OnNeedData() const { return FController->OnNeedData; }
 void TRpSubDetail::SetOnNeedData(const TRpOnNeedDataEvent& Value) { FController->OnNeedData = Value; }
 

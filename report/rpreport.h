@@ -400,6 +400,8 @@ public:
     void SetHeaderBand(TRpCustomBand* Value);
     TRpCustomBand* FooterBand() const;
     void SetFooterBand(TRpCustomBand* Value);
+    // The controller's: asked for the next record when the sub-detail has no dataset.
+    TRpOnNeedDataEvent OnNeedData() const;
     void SetOnNeedData(const TRpOnNeedDataEvent& Value);
 
 private:

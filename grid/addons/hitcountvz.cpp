@@ -8,54 +8,15 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QPointer>
-
 #include <algorithm>
 #include <chrono>
-
-namespace {
-
-// Sees every key press the window system hands to a window of the program (before the window
-// passes it to its focused control) and counts it.
-class TWindowKeyPressCounterVz : public QObject {
-public:
-    quint64 Serial = 0;
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::KeyPress && Watched->isWindowType()) ++Serial;
-        return false;
-    }
-};
-
-}  // namespace
-
-quint64 WindowKeyPressSerialVz() {
-    static QPointer<TWindowKeyPressCounterVz> counter;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return 0;
-    // One counter for each application object (tests make a new one now and then).
-    if (!counter || counter->parent() != app) {
-        counter = new TWindowKeyPressCounterVz;
-        counter->setParent(app);
-        app->installEventFilter(counter);
-    }
-    return counter->Serial;
-}
-
-bool KeyDownPendingVz() {
-    TMsg m;
-    TWinControl* focused = Screen ? Screen->ActiveControl() : nullptr;
-    const HWND wnd = focused && focused->HandleAllocated() ? focused->Handle() : HWND(0);
-    return PeekMessage(m, wnd, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
-}
 
 // ---- the counting thread ----------------------------------------------------------------------
 
 TSearchResultThread::TSearchResultThread(TCustomDBGridVz* Grid) : TThread(true), FGrid(Grid) {
     FColCount = Grid->VisibleColumns().Count();
     FRowCount = Grid->MemTableInt() ? Grid->MemTableInt()->InstantReadRowCount() : 0;
-    FKeySerial = WindowKeyPressSerialVz();
+    FKeySerial = KeyPressSerial();
 }
 
 void TSearchResultThread::Execute() {
@@ -96,7 +57,7 @@ void TSearchResultThread::DoGetHitCountAt() {
     FBatchRows = 0;
     IMemTableVz* mt = FGrid->MemTableInt();
     if (!mt) return;
-    if (KeyDownPendingVz() || WindowKeyPressSerialVz() != FKeySerial) Terminate();
+    if (KeyPressSerial() != FKeySerial) Terminate();
     // Rows may have gone since the count started.
     const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);
     const TColumnsVzList cols = FGrid->VisibleColumns();

@@ -1,13 +1,13 @@
 // Counting the cells that match a grid's search text: a worker thread paces the count and
 // publishes a partial sum every 500 ms, while every row is tested on the user-interface thread
-// through a synchronised call (the record store's views are not thread-safe). A key waiting for the
-// focused window, or one the window system delivered since the count started, ends the count after
-// the rows in hand.
+// through a synchronised call (the record store's views are not thread-safe). A key the window
+// system handed to one of the program's windows since the count started ends the count after the
+// rows in hand.
 #pragma once
 
 #include "platform/rtl/threads.h"
 
-#include <QtGlobal>
+#include <cstdint>
 
 class TCustomDBGridVz;
 
@@ -43,12 +43,5 @@ private:
     int FBatchLimit = 1;
     int FBatchRows = 0;
     int FDoGetHitCountAtResult = 0;
-    quint64 FKeySerial = 0;
+    std::uint64_t FKeySerial = 0;
 };
-
-// Whether a key-down message waits for the window that has the focus.
-bool KeyDownPendingVz();
-// A number that grows with every key press the window system hands to one of the program's
-// windows: work that runs over several turns of the event loop notes it when it starts and stops
-// once it has changed, since such a key has been handled before the work's next turn.
-quint64 WindowKeyPressSerialVz();

@@ -614,7 +614,9 @@ void TDBLookupGridVz::UpdateColumnsAutoFit() {
     try {
         if (FLGAutoFitColWidths) {
             // The data grid fits the columns to the client width; the widths stay when it stops.
+            FScrollBarToggled = false;
             TCustomDBGridVz::SetAutoFitColWidths(true);
+            RefitAfterScrollBarToggled();
             for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->SetInitWidth(Columns()->Items(i)->Width());
             TCustomDBGridVz::SetAutoFitColWidths(false);
         }
@@ -668,8 +670,10 @@ void TDBLookupGridVz::Resize() {
     // The columns refit to the new width.
     FInternalWidthSetting = true;
     try {
+        FScrollBarToggled = false;
         TCustomDBGridVz::SetAutoFitColWidths(true);
         TCustomDBGridVz::Resize();
+        RefitAfterScrollBarToggled();
         for (int i = 0; i < Columns()->Count(); ++i) Columns()->Items(i)->SetInitWidth(Columns()->Items(i)->Width());
         TCustomDBGridVz::SetAutoFitColWidths(false);
     } catch (...) {
@@ -677,6 +681,21 @@ void TDBLookupGridVz::Resize() {
         throw;
     }
     FInternalWidthSetting = false;
+}
+
+void TDBLookupGridVz::ScrollBarShowingChanged() {
+    TCustomDBGridVz::ScrollBarShowingChanged();
+    if (!FLGAutoFitColWidths || !HandleAllocated()) return;
+    if (FInternalWidthSetting) FScrollBarToggled = true;  // refitted once the fitting at work is done
+    else UpdateColumnsAutoFit();
+}
+
+void TDBLookupGridVz::RefitAfterScrollBarToggled() {
+    // The rows counted after the columns fitted can bring or take the scroll bar: fit once more to
+    // the width it leaves.
+    if (!FScrollBarToggled) return;
+    FScrollBarToggled = false;
+    LayoutChanged();
 }
 
 // ---- painting
@@ -1250,6 +1269,10 @@ public:
         FBox->SetRowCount(Setup.Rows);
         FBox->SetKeyValue(Setup.KeyValue);
         FBox->StopInitSize();
+        // The windows first: only then does the list know whether its rows need a scroll bar, and
+        // the columns fit the width it leaves.
+        FBox->HandleNeeded();
+        FBox->InnerDataGrid()->HandleNeeded();
         FBox->SetClientWidth(width);
         FBox->SetClientHeight(FBox->InnerDataGrid()->CalcAutoHeightForRowCount(Setup.Rows) + 2 * FBox->FrameWidth());
         FBox->SetSizeGripAlwaysShow(Setup.SizeGripAlwaysShow);

@@ -223,6 +223,9 @@ protected:
     void LookupAutoScrollSelecting();
     void ColumnWidthsChanged() override;
     void Resize() override;
+    // A scroll bar shown or hidden changes the width the columns share, as a new size does.
+    void ScrollBarShowingChanged() override;
+    void RefitAfterScrollBarToggled();
     bool IsTracking() const { return FLookupTracking; }
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
@@ -282,6 +285,7 @@ private:
     int FMousePos = 0;
     bool FLGAutoFitColWidths = false;
     bool FInternalWidthSetting = false;
+    bool FScrollBarToggled = false;  // the vertical scroll bar came or went while the columns fitted
     TOwned<TGridHighlightTextParamsVz> FHighlightTextParams;
 };
 

@@ -652,11 +652,13 @@ void TDBAxisGridInplaceEdit::CloseUp(bool Accept) {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
     if (!g || !bar) return;
+    // The grid reloads the editor under an open list: the list stays open, its button held and
+    // the next close-up (a key, a click) closing it.
+    if (FLockCloseList) return;
     Variant key = Variant::Null();
     FDroppedDown = false;
     const int first = FirstVisibleButtonIndex();
     if (first >= 0) FButtons[first].Control->SetAlwaysDown(false);
-    if (FLockCloseList) return;
     const bool dataList = FDataList && FActiveList == FDataList->ListControl();
     const bool calendar = FPopupMonthCalendar && FActiveList == FPopupMonthCalendar;
     const bool calculator = FPopupCalculator && FActiveList == FPopupCalculator;

@@ -116,13 +116,13 @@ TDropDownFormGlobalRefVz& DropDownFormGlobalRefVz();
 enum TDropDownPassParamsVz { pspByFieldNamesVz, pspFieldValueVz, pspRecordValuesVz, pspCustomValuesVz };
 
 using TCheckDataIsReadOnlyEventVz = TEvent<void(bool& ReadOnly)>;
-using TEditControlCloseDropDownFormEventVz = std::function<void(TWinControl* EditControl, TEditButtonVz* Button,
-                                                                bool Accept, TCustomForm* DropDownForm,
-                                                                TDynVarsVz* DynParams)>;
+// The editors' drop-down form events: handlers a form stream names by their methods.
+using TEditControlCloseDropDownFormEventVz = TEvent<void(TWinControl* EditControl, TEditButtonVz* Button,
+                                                         bool Accept, TCustomForm* DropDownForm, TDynVarsVz* DynParams)>;
 using TGetDropDownFormEventVz = std::function<void(TCustomForm*& DropDownForm, bool& FreeFormOnClose)>;
 using TGetVarValueProcVz = std::function<void(Variant& VarValue)>;
 using TEditControlShowDropDownFormEventVz =
-    std::function<void(TWinControl* EditControl, TEditButtonVz* Button, TCustomForm*& DropDownForm, TDynVarsVz* DynParams)>;
+    TEvent<void(TWinControl* EditControl, TEditButtonVz* Button, TCustomForm*& DropDownForm, TDynVarsVz* DynParams)>;
 using TSetVarValueProcVz = std::function<void(const Variant& VarValue)>;
 
 class TDropDownFormCallParamsVz : public TPersistent {

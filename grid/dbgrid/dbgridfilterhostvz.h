@@ -56,8 +56,10 @@ public:
     std::vector<int> SelectedColumns() override;
     void SaveBookmark() override;
     void RestoreBookmark() override;
-    bool TakeEscapePending() override { return false; }
-    bool KeyPending() override { return false; }
+    // Keys the user pressed while a search runs, for any window of the program (the grid or its
+    // search editor has the focus), as the platform's key watch sees them (textsearchgridvz.cpp).
+    bool TakeEscapePending() override;
+    bool KeyPending() override;
 
 private:
     TCustomDBGridVz* FGrid;

@@ -17,6 +17,7 @@
 #include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -42,6 +43,8 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
     FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
     FSearch = std::make_unique<TDBGridSearchStateVz>(this);
+    FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
+    FRange = std::make_unique<TDBGridRecordRangeVz>();
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;

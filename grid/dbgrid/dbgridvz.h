@@ -22,6 +22,8 @@
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
+//   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
+//   textsearchgridvz.*  the search panel at work: its control and place, the search filter
 //   gridmenusvz.*       the popup menu of a cell, the group footer's aggregate menu
 //   columnsvz.*, titlesvz.*, gridparamsvz.*, gridstylevz.*  the columns, the title tree, the
 //                       appearance objects and the shared draw style
@@ -80,6 +82,8 @@ struct TDBGridFilterRowStateVz;
 struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
+class TDBGridTitleDragVz;
+struct TDBGridRecordRangeVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -1229,13 +1233,10 @@ private:
     TBookmarkListVz* FSelectedRows = nullptr;
     TDBGridVzSelection* FSelection = nullptr;
     std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
-    // A Shift range of records being extended: where it started, whether that record was
-    // selected before, and whether the range unselects.
-    bool FSelecting = false;
-    bool FTitleDragShown = false;
-    TBookmark FSelectionAnchor;
-    bool FSelectionAnchorSelected = false;
-    bool FAntiSelection = false;
+    // A Shift range of records being extended by the keys or the mouse (selectionhostvz.h).
+    std::unique_ptr<TDBGridRecordRangeVz> FRange;
+    // A column moved by its title: its floating title, the insertion point, the drop.
+    std::unique_ptr<TDBGridTitleDragVz> FTitleDrag;
     // While above 0 the grid keeps its row when the data set scrolls.
     int FLockRowPosFromDatasetPos = 0;
     // The mouse: the operation running, the press, a held title button, tracking of a selection drag.

@@ -12,6 +12,7 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/messages.h"
 
 #include <algorithm>
 #include <utility>
@@ -86,6 +87,8 @@ bool TDBGridVzCenter::LocateText(IFilterHostGridVz* Grid, const String& FieldNam
                                  TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                  TLocateTextMatchingVz Matching, TLocateTextTreeFindRangeVz TreeFindRange,
                                  int TimeOut, const TLocateTextCheckCellVz& CheckCell) {
+    // The user may stop a search that runs long with Escape (or any key, as the options say).
+    TKeyWatch watch;
     if (OnLocateText) return OnLocateText(Grid, FieldName, Text, Options, Direction, Matching, TreeFindRange);
     return DefaultLocateText(Grid, FieldName, Text, Options, Direction, Matching, TreeFindRange, TimeOut, CheckCell);
 }

@@ -9,6 +9,7 @@
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -44,7 +45,7 @@ static bool KeysRectSelectionAllowed(TCustomDBGridVz* G) { return G->IsSelection
 
 void TCustomDBGridVz::ResetSelection() {
     if (FOptions.Contains(dgMultiSelect) && FSelectedRows) FSelectedRows->Clear();
-    FSelecting = false;
+    FRange->Selecting = false;
     if (FSelection->SelectionType() != gstNon) {
         FSelection->Clear();
         Invalidate();
@@ -198,7 +199,7 @@ void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }
 
 void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
     TDBGridVzNavStateVz* n = Nav();
-    FAntiSelection = Shift.Contains(ssCtrl) || !FOptionsVz.Contains(dghClearSelection);
+    FRange->AntiSelection = Shift.Contains(ssCtrl) || !FOptionsVz.Contains(dghClearSelection);
     if (OnKeyDown) OnKeyDown(this, Key, Shift);
     if (Key == 0) return;
     if (UseRightToLeftAlignment()) {

@@ -10,6 +10,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
@@ -37,7 +38,7 @@ constexpr int ColSelectionStripHeightVz = 7;
 
 void TCustomDBGridVz::ClearSelectionIfAllowed() {
     if (FOptionsVz.Contains(dghClearSelection)) FSelection->Clear();
-    FSelecting = false;
+    FRange->Selecting = false;
 }
 
 void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd) {
@@ -68,20 +69,20 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                 if (FOptions.Contains(dgMultiSelect)) {
                     if (!extending) {
                         ClearSelectionIfAllowed();
-                    } else if (FSelecting) {
+                    } else if (FRange->Selecting) {
                         // Stepping back toward the anchor gives the row left behind its state from
                         // before the range; stepping away marks the row reached.
-                        const int order = ds->CompareBookmarks(ds->Bookmark(), FSelectionAnchor);
+                        const int order = ds->CompareBookmarks(ds->Bookmark(), FRange->Anchor);
                         if (order != 0 && (order > 0) != (dir > 0)) {
-                            FSelectedRows->SetCurrentRowSelected(FAntiSelection ? FSelectionAnchorSelected : false);
+                            FSelectedRows->SetCurrentRowSelected(FRange->LeftValue());
                         } else {
                             reachSelected = true;
                         }
                     } else {
-                        FSelectionAnchor = ds->Bookmark();
-                        FSelectionAnchorSelected = FSelectedRows->CurrentRowSelected();
-                        FSelectedRows->SetCurrentRowSelected(FAntiSelection ? !FSelectionAnchorSelected : true);
-                        FSelecting = true;
+                        FRange->Anchor = ds->Bookmark();
+                        FRange->AnchorSelected = FSelectedRows->CurrentRowSelected();
+                        FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
+                        FRange->Selecting = true;
                         reachSelected = true;
                     }
                 }
@@ -90,7 +91,7 @@ void TCustomDBGridVz::MoveAndSelect(bool Select, int Distance, bool RowMode, boo
                     break;
                 }
                 if (reachSelected)
-                    FSelectedRows->SetCurrentRowSelected(FAntiSelection ? !FSelectionAnchorSelected : true);
+                    FSelectedRows->SetCurrentRowSelected(FRange->ReachedValue());
                 if (!ToEnd) --left;
             }
         } catch (...) {
@@ -404,13 +405,13 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         // Marking records: in the indicator, in a row-select grid, or where rectangles are not allowed.
         if (!FSelectedCellPressed && IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
             ((FOptions.Contains(dgRowSelect) && !checkBoxes) || indicator || (!rectAllowed && !checkBoxes))) {
-            if (shift && rowDiff != 0 && !FSelectionAnchor.empty()) {
+            if (shift && rowDiff != 0 && !FRange->Anchor.empty()) {
                 // The range runs from the anchor of the earlier press to the row clicked.
-                FSelecting = true;
-                FAntiSelection = true;
+                FRange->Selecting = true;
+                FRange->AntiSelection = true;
                 MoveAndSelect(true, rowDiff, true, false);
             } else {
-                FSelecting = false;
+                FRange->Selecting = false;
                 if (ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes) {
                     FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
                 } else {
@@ -424,14 +425,14 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                     }
                     FSelection->EndUpdate();
                 }
-                FSelectionAnchor = ds->Bookmark();
-                FSelectionAnchorSelected = !FSelectedRows->CurrentRowSelected();
-                FAntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
+                FRange->Anchor = ds->Bookmark();
+                FRange->AnchorSelected = !FSelectedRows->CurrentRowSelected();
+                FRange->AntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
             }
             if (FOptions.Contains(dgRowSelect) || !rectAllowed || indicator) {
                 FIndicatorPressed = true;
                 FTracking = true;
-                FSelecting = true;
+                FRange->Selecting = true;
                 FDBGridVzState = dgsRowSelecting;
             }
         }
@@ -778,7 +779,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
     const TGridCoord pressedCell = FPressedCell;
     FPressedCell = TGridCoord{-1, -1};
-    FSelecting = false;
+    FRange->Selecting = false;
     const bool wasTracking = FTracking || FIndicatorPressed || FDataTracking;
     FTracking = false;
     FDataTracking = false;
@@ -814,7 +815,7 @@ void TCustomDBGridVz::CancelMode() {
     FDataTracking = false;
     FIndicatorPressed = false;
     FSelectedCellPressed = false;
-    FSelecting = false;
+    FRange->Selecting = false;
     FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
@@ -874,53 +875,25 @@ void TCustomDBGridVz::DrawMove() {
     const int dataCol = GridColToDataCol(FMoveFromIndex);
     if (dataCol < 0 || dataCol >= Columns()->Count()) return;
     TColumnVz* column = Columns()->Items(dataCol);
-    TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin();
-    if (!win) return;
-    const TRect cell = CellRect(FMoveFromIndex, 0);
-    const int w = column->Width(), h = cell.Height();
+    TDBGridTitleDragVz::TMoveVz m;
+    m.SourceCell = CellRect(FMoveFromIndex, 0);
     const int idx = std::min(FMoveToIndex, ColCount() - 1);
-    const TRect dest = CellRect(idx, 0);
-    const bool after = FMovePosRightSite || FMoveToIndex > idx;
-    // The insertion point stays inside the scrolling area.
-    const int scrollLeft = static_cast<int>(HorzAxis()->FixedBoundary());
-    const int scrollRight = std::max(scrollLeft, static_cast<int>(HorzAxis()->ContraStart()) - 1);
-    const int markerClient = std::clamp(after ? dest.Right : dest.Left, scrollLeft, scrollRight);
-    // One title height plus 5 pixels above the titles, at the grab offset from the pointer. An
-    // insertion point near one of the window's frame lines nudges the window so that the line
-    // stands 4 pixels clear of it: the arrow's head (3 pixels each side) is then under the window
-    // and never cut by the frame.
-    int left = FMouseMovePos.X - FMoveFromCellOriginDistance;
-    const int frameRight = left + w - 1;
-    if (w >= 9) {
-        if (std::abs(markerClient - left) < 4) left = markerClient - 4;
-        else if (std::abs(markerClient - frameRight) < 4) left = markerClient + 4 - (w - 1);
-    }
-    const TPoint pos = ClientToScreen(TPoint(left, cell.Top - h - 5));
-    const int markerX = ClientToScreen(TPoint(markerClient, 0)).X;
-    const int markerSize = std::max(0, ClientHeight() - cell.Top);
-    if (!FTitleDragShown) {
-        FTitleDragShown = true;
-        const TPoint from = ClientToScreen(TPoint(cell.Left, cell.Top));
-        win->StartShowAnimated(column->Title(), TRect(from.X, from.Y, from.X + cell.Width(), from.Y + h), pos, w, h,
-                               markerX, markerSize);
-    } else {
-        win->SetBounds(pos.X, pos.Y, w, h, markerX, markerSize);
-    }
+    m.DestCell = CellRect(idx, 0);
+    m.After = FMovePosRightSite || FMoveToIndex > idx;
+    m.ColumnWidth = column->Width();
+    m.ScrollLeft = static_cast<int>(HorzAxis()->FixedBoundary());
+    m.ScrollRight = static_cast<int>(HorzAxis()->ContraStart()) - 1;
+    m.PointerX = FMouseMovePos.X;
+    m.GrabOffset = FMoveFromCellOriginDistance;
+    m.ClientHeight = ClientHeight();
+    FTitleDrag->Track(column, m);
 }
 
 void TCustomDBGridVz::HideMove() {
-    if (FTitleDragShown) {
-        FTitleDragShown = false;
-        if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) {
-            // Into the destination cell, as wide as the moved column.
-            const int idx = std::clamp(std::min(FMoveToIndex, ColCount() - 1), 0, std::max(0, ColCount() - 1));
-            TRect r = CellRect(idx, 0);
-            const int w = win->Width();
-            if (FMoveToIndex > FMoveFromIndex) r.Left = r.Right - w;
-            else r.Right = r.Left + w;
-            const TPoint tl = ClientToScreen(TPoint(r.Left, r.Top));
-            win->HideAnimated(TRect(tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height()));
-        }
+    if (FTitleDrag->Shown()) {
+        // Into the destination cell, as wide as the moved column.
+        const int idx = std::clamp(std::min(FMoveToIndex, ColCount() - 1), 0, std::max(0, ColCount() - 1));
+        FTitleDrag->Drop(CellRect(idx, 0), FMoveToIndex > FMoveFromIndex);
     }
     TCustomDBAxisGridVz::HideMove();
 }

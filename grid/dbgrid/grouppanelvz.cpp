@@ -496,10 +496,7 @@ bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) 
     if (GridState() == gsColMovingVz && InGroupPanel(X, Y)) {
         const int dataCol = GridColToDataCol(FMoveFromIndex);
         if (dataCol < 0 || dataCol >= Columns()->Count()) return false;
-        if (FTitleDragShown) {
-            FTitleDragShown = false;
-            if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) win->Hide();
-        }
+        FTitleDrag->Cancel();
         TCustomDBAxisGridVz::CancelMode();
         FDataGrouping->FMovingColumn = Columns()->Items(dataCol);
         FDataGrouping->FGroupDataMovingIndex = -1;

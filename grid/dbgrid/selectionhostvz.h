@@ -44,3 +44,18 @@ private:
     TRect ClientRectOf(const TDBCell& A, const TDBCell& B);
     TCustomDBGridVz* FGrid;
 };
+
+// A range of records being extended with Shift (by the arrows or by presses in the indicator), an
+// object the grid owns: whether one is being extended, the record it started at, whether that
+// record was selected before, and whether the range unselects what it reaches (Ctrl, or a grid
+// that keeps its selection) rather than selects it.
+struct TDBGridRecordRangeVz {
+    bool Selecting = false;
+    TBookmark Anchor;
+    bool AnchorSelected = false;
+    bool AntiSelection = false;
+    // What a record the range reaches becomes, and what one it leaves behind (stepping back
+    // toward the anchor) goes back to.
+    bool ReachedValue() const { return AntiSelection ? !AnchorSelected : true; }
+    bool LeftValue() const { return AntiSelection && AnchorSelected; }
+};

@@ -74,7 +74,7 @@ void TDBGridSearchStateVz::Release() {
 
 void TDBGridSearchStateVz::SearchPanelInvalidate() { Grid->Invalidate(); }
 void TDBGridSearchStateVz::SearchPanelInvalidateRow() { Grid->Invalidate(); }
-void TDBGridSearchStateVz::SearchPanelReplaceControl() { Grid->UpdateSearchPanelBounds(); }
+void TDBGridSearchStateVz::SearchPanelReplaceControl() { PlaceControl(); }
 
 void TDBGridSearchStateVz::SearchPanelResetVisibleControls() {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->ResetVisibleControls();
@@ -132,6 +132,8 @@ void TDBGridSearchStateVz::ApplySearchFilter(const String& Text) {
     // A column selection present now stays the columns searched, whatever the selection does later.
     if (Grid->Selection() && Grid->Selection()->SelectionType() == gstColumns)
         FilterColumns = Grid->Selection()->Columns()->List().Vector();
+    // A key pressed while the filter runs waits for it (see SearchFilterRecord).
+    TKeyWatch watch;
     Applying = true;
     ApplyStart = GetTickCountVz();
     WaitCursor = false;
@@ -180,8 +182,9 @@ void TDBGridSearchStateVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
     IMemTableVz* mt = Grid->MemTableInt();
     if (Settings->FilterOnTyping() && mt && Grid->HandleAllocated()) {
         TMsg m;
-        // A newer keystroke restarts the filter: this pass need not run to its end.
-        if (PeekMessage(m, Grid->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) mt->SetFilterAborted();
+        // A newer keystroke (in the find editor, or anywhere) restarts the filter: this pass need
+        // not run to its end.
+        if (PeekKeyDown(m, nullptr, 0, PM_NOREMOVE)) mt->SetFilterAborted();
     }
     if (Applying && !WaitCursor && GetTickCountVz() - ApplyStart > 1000) {
         WaitCursor = true;
@@ -339,26 +342,27 @@ void TDBGridVzScrollBarPanel::NavigatorSettingsChanged() {
         x->UpdateNavigatorItems(FNavigatorButtons, FVisibleItems);
 }
 
-void TCustomDBGridVz::UpdateSearchPanelBounds() {
-    TWinControl* c = FSearch->Control;
-    IDBGridSearchPanelControlVz* pc = FSearch->PanelControl();
-    TDBGridSearchPanelVz* p = SearchPanel();
+void TDBGridSearchStateVz::PlaceControl() {
+    TCustomDBGridVz* g = Grid;
+    TWinControl* c = Control;
+    IDBGridSearchPanelControlVz* pc = PanelControl();
+    TDBGridSearchPanelVz* p = Settings.get();
     if (!c || !pc) return;
     const TRect oldBounds = c->BoundsRect();
     const bool oldVisible = c->Visible();
-    const int oldIndent = OutBoundaryData()->TopIndent();
+    const int oldIndent = g->OutBoundaryData()->TopIndent();
     auto hide = [&] {
         c->SetBounds(0, 0, 0, 0);
         c->SetVisible(false);
     };
-    IDBGridVzScrollBarExtraPanelVz* extra = ScrollBarExtraPanel();
+    IDBGridVzScrollBarExtraPanelVz* extra = g->ScrollBarExtraPanel();
     const bool inExtra = extra && extra->ExtraSearchPanelControl() == c;
     if (p->Visible() && p->Location() == splHorzScrollBarExtraPanelVz && extra) {
         // Beside the horizontal scroll bar, in the navigator (shown with the scroll bar's extra panel).
         pc->SetLocation(splHorzScrollBarExtraPanelVz);
         if (!inExtra) extra->SetExtraSearchPanelControl(c);
-        if (HandleAllocated()) {
-            c->Font()->Assign(Font());
+        if (g->HandleAllocated()) {
+            c->Font()->Assign(g->Font());
             pc->ResetVisibleControls();
             c->SetVisible(true);
             extra->ResetExtraPanelWidth();
@@ -368,7 +372,7 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
         // scroll-bar panel: the control does not show.
         if (inExtra) {
             extra->SetExtraSearchPanelControl(nullptr);
-            c->SetParent(this);
+            c->SetParent(g);
             extra->ResetExtraPanelWidth();
         }
         pc->SetLocation(p->Location());
@@ -378,21 +382,23 @@ void TCustomDBGridVz::UpdateSearchPanelBounds() {
             extra->SetExtraSearchPanelControl(nullptr);
             extra->ResetExtraPanelWidth();
         }
-        if (c->Parent() != this) c->SetParent(this);
+        if (c->Parent() != g) c->SetParent(g);
         pc->SetLocation(splGridTopVz);
-        if (HandleAllocated()) {
-            c->Font()->Assign(Font());
+        if (g->HandleAllocated()) {
+            c->Font()->Assign(g->Font());
             pc->ResetVisibleControls();
             const int h = pc->CalcAutoHeight();
-            const TRect r(0, 0, std::max(0, ClientWidth()), h);
+            const TRect r(0, 0, std::max(0, g->ClientWidth()), h);
             if (c->BoundsRect() != r) c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
             c->SetVisible(true);
         }
     }
-    UpdateTopIndent();  // the search panel's height, and the grouping panel's below it
-    if (c->BoundsRect() != oldBounds || c->Visible() != oldVisible || OutBoundaryData()->TopIndent() != oldIndent)
-        LayoutChanged();
+    g->UpdateTopIndent();  // the search panel's height, and the grouping panel's below it
+    if (c->BoundsRect() != oldBounds || c->Visible() != oldVisible || g->OutBoundaryData()->TopIndent() != oldIndent)
+        g->LayoutChanged();
 }
+
+void TCustomDBGridVz::UpdateSearchPanelBounds() { FSearch->PlaceControl(); }
 
 void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                          const TCellTextLayoutVz& Layout) {
@@ -434,3 +440,13 @@ String TCustomDBGridVz::FindDialogStartText() {
 bool TDBGridFilterHostVz::SearchPanelActive() { return FGrid->SearchPanel()->Active(); }
 int TDBGridFilterHostVz::SearchPanelFoundColumnIndex() { return FGrid->SearchPanel()->FoundColumnIndex(); }
 void TDBGridFilterHostVz::SetSearchPanelFoundColumnIndex(int Value) { FGrid->SearchPanel()->SetFoundColumnIndex(Value); }
+
+bool TDBGridFilterHostVz::TakeEscapePending() {
+    TMsg m;
+    return PeekKeyDown(m, nullptr, VK_ESCAPE, PM_REMOVE);
+}
+
+bool TDBGridFilterHostVz::KeyPending() {
+    TMsg m;
+    return PeekKeyDown(m, nullptr, 0, PM_NOREMOVE);
+}

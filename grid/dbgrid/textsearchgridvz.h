@@ -72,7 +72,9 @@ using TDBGridVzFindDialogProc =
     std::function<void(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFieldName, bool Modal)>;
 extern TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc;
 
-// What a data grid keeps for its search panel.
+// The grid's search panel at work, an object the grid owns: the settings (the grid's
+// SearchPanel), the panel control and its place (above the titles, beside the horizontal scroll
+// bar or nowhere), the search editing state and the search filter.
 struct TDBGridSearchStateVz : ISearchPanelGridVz {
     explicit TDBGridSearchStateVz(TCustomDBGridVz* AGrid);
     ~TDBGridSearchStateVz();
@@ -84,6 +86,9 @@ struct TDBGridSearchStateVz : ISearchPanelGridVz {
     void CreateControl();
     void Release();
     IDBGridSearchPanelControlVz* PanelControl() const;
+    // Places the control where the settings say (hidden: bounds 0, 0, 0, 0), keeps the room for
+    // it above the titles and lays the grid out again when its place, visibility or room changed.
+    void PlaceControl();
 
     TCustomDBGridVz* Grid;
     TOwned<TDBGridSearchPanelVz> Settings;

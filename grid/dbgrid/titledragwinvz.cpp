@@ -8,6 +8,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/popupwnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ================================================================================================
@@ -199,4 +200,69 @@ void TDBGridTitleDragWin::PaintWindow(HDC DC) {
     }
     FCanvas->SetHandle(nullptr);
     FCanvas->Unlock();
+}
+
+// ================================================================================================
+// TDBGridTitleDragVz
+
+TDBGridTitleDragVz::TPlaceVz TDBGridTitleDragVz::Place(const TMoveVz& Move) {
+    TPlaceVz p;
+    const int w = Move.ColumnWidth, h = Move.SourceCell.Height();
+    // The insertion point stays inside the scrolling area.
+    const int scrollRight = std::max(Move.ScrollLeft, Move.ScrollRight);
+    p.MarkerX = std::clamp(Move.After ? Move.DestCell.Right : Move.DestCell.Left, Move.ScrollLeft, scrollRight);
+    p.MarkerSize = std::max(0, Move.ClientHeight - Move.SourceCell.Top);
+    // An insertion point near one of the window's frame lines nudges the window so that the line
+    // stands 4 pixels clear of it: the arrow's head (3 pixels each side) is then under the window
+    // and never cut by the frame.
+    int left = Move.PointerX - Move.GrabOffset;
+    const int frameRight = left + w - 1;
+    if (w >= 9) {
+        if (std::abs(p.MarkerX - left) < 4) left = p.MarkerX - 4;
+        else if (std::abs(p.MarkerX - frameRight) < 4) left = p.MarkerX + 4 - (w - 1);
+    }
+    p.WindowPos = TPoint(left, Move.SourceCell.Top - h - 5);
+    return p;
+}
+
+TRect TDBGridTitleDragVz::DropRect(TRect DestCell, int Width, bool MovesRight) {
+    if (MovesRight) DestCell.Left = DestCell.Right - Width;
+    else DestCell.Right = DestCell.Left + Width;
+    return DestCell;
+}
+
+void TDBGridTitleDragVz::Track(TColumnVz* AColumn, const TMoveVz& Move) {
+    TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin();
+    if (!win || !AColumn) return;
+    FPlace = Place(Move);
+    const int w = Move.ColumnWidth, h = Move.SourceCell.Height();
+    const TPoint pos = FGrid->ClientToScreen(FPlace.WindowPos);
+    const int markerX = FGrid->ClientToScreen(TPoint(FPlace.MarkerX, 0)).X;
+    if (!FShown) {
+        FShown = true;
+        FColumn = AColumn;
+        const TPoint from = FGrid->ClientToScreen(TPoint(Move.SourceCell.Left, Move.SourceCell.Top));
+        win->StartShowAnimated(AColumn->Title(), TRect(from.X, from.Y, from.X + Move.SourceCell.Width(), from.Y + h),
+                               pos, w, h, markerX, FPlace.MarkerSize);
+    } else {
+        win->SetBounds(pos.X, pos.Y, w, h, markerX, FPlace.MarkerSize);
+    }
+}
+
+void TDBGridTitleDragVz::Drop(const TRect& DestCell, bool MovesRight) {
+    if (!FShown) return;
+    FShown = false;
+    FColumn = nullptr;
+    if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) {
+        const TRect r = DropRect(DestCell, win->Width(), MovesRight);
+        const TPoint tl = FGrid->ClientToScreen(TPoint(r.Left, r.Top));
+        win->HideAnimated(TRect(tl.X, tl.Y, tl.X + r.Width(), tl.Y + r.Height()));
+    }
+}
+
+void TDBGridTitleDragVz::Cancel() {
+    if (!FShown) return;
+    FShown = false;
+    FColumn = nullptr;
+    if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) win->Hide();
 }

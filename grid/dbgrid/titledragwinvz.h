@@ -8,6 +8,7 @@
 #include "grid/base/dragwinvz.h"
 
 class TColumnTitleVz;
+class TColumnVz;
 class TCustomDBGridVz;
 
 // The arrow under the floating title: a head 7 pixels wide and a stem down to its bottom.
@@ -75,4 +76,56 @@ private:
     int FMovePointPos = 5;
     int FMovePointSize = 4;
     TOwned<TCanvas> FCanvas;
+};
+
+// A column moved by its title, an object the grid owns: whether the floating title shows, the
+// column it shows, where the window and the arrow at the insertion point stand, and where the
+// title flies when it is dropped. The grid tells it the move in its client coordinates; the
+// object places the process's title window (screen coordinates) through the grid.
+class TDBGridTitleDragVz {
+public:
+    // The move as the grid sees it: the dragged title's cell, the destination title cell and
+    // whether the insertion point is its right edge (dropping past the last column), the
+    // scrolling area's left and right edges, the pointer and its offset from the title's left edge.
+    struct TMoveVz {
+        TRect SourceCell;
+        TRect DestCell;
+        bool After = false;
+        int ColumnWidth = 0;
+        int ScrollLeft = 0;
+        int ScrollRight = 0;
+        int PointerX = 0;
+        int GrabOffset = 0;
+        int ClientHeight = 0;
+    };
+    // Where the window stands (one title height plus 5 pixels above the titles, at the grab
+    // offset from the pointer) and the insertion point (kept inside the scrolling area) with the
+    // height of its arrow, in client coordinates.
+    struct TPlaceVz {
+        TPoint WindowPos;
+        int MarkerX = 0;
+        int MarkerSize = 0;
+    };
+    static TPlaceVz Place(const TMoveVz& Move);
+    // The destination cell the dropped title flies into, as wide as the moved column: at the
+    // cell's right edge when the column moves right, else at its left edge.
+    static TRect DropRect(TRect DestCell, int Width, bool MovesRight);
+
+    explicit TDBGridTitleDragVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    bool Shown() const { return FShown; }
+    // The column whose title is dragged (nil while none shows).
+    TColumnVz* Column() const { return FColumn; }
+    const TPlaceVz& LastPlace() const { return FPlace; }
+    // The pointer moved: the first move flies the title out of its cell, later ones move it.
+    void Track(TColumnVz* AColumn, const TMoveVz& Move);
+    // The column is dropped: the title flies into the destination cell and hides.
+    void Drop(const TRect& DestCell, bool MovesRight);
+    // The move became something else (a drop into the grouping panel): the title hides at once.
+    void Cancel();
+
+private:
+    TCustomDBGridVz* FGrid;
+    bool FShown = false;
+    TColumnVz* FColumn = nullptr;
+    TPlaceVz FPlace;
 };

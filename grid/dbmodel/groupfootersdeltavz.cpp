@@ -74,7 +74,11 @@ void TGridGroupDataTreeVz::RowValuesRead(Integer RecNum) {
     Rows->ReadRow(std::size_t(RecNum));
 }
 
-bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) {
+bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) { return AdjustFootersByRecord(Rec, false); }
+
+bool TGridGroupDataTreeVz::AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec) { return AdjustFootersByRecord(Rec, true); }
+
+bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupFooterRowsVz* Rows = FRowValues.get();
     IMemTableVz* MT = G ? G->GridMemTable() : nullptr;
@@ -85,18 +89,19 @@ bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) {
     for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I)
         if (G->ActiveGroupLevels(I)->UsedFooters() != G->Footers()) return false;
 
-    // The record's values now; a field whose values turn to another kind is summed again.
+    // The record's values now (a record just inserted has them read already); a field whose
+    // values turn to another kind is summed again.
+    const std::size_t At = std::size_t(V) * W;
     std::vector<TFooterSlotKindVz> Kind = Rows->Kind;
-    std::vector<long long> NewRaw(W, 0);
-    std::vector<unsigned char> NewNull(W, 1);
-    {
+    std::vector<long long> NewRaw(Rows->Raw.begin() + std::ptrdiff_t(At), Rows->Raw.begin() + std::ptrdiff_t(At + W));
+    std::vector<unsigned char> NewNull(Rows->Null.begin() + std::ptrdiff_t(At), Rows->Null.begin() + std::ptrdiff_t(At + W));
+    if (!Inserted) {
         MT->InstantReadEnter(V);
         TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
         for (std::size_t S = 0; S < W; ++S)
-            NewNull[S] = FooterSlotNumberVz(Rows->Fields[S]->AsVariant(), Kind[S], NewRaw[S]) ? 0 : 1;
+            NewNull[S] = FooterSlotNumberVz(FooterFieldValueVz(Rows->Fields[S]), Kind[S], NewRaw[S]) ? 0 : 1;
     }
     if (Kind != Rows->Kind) return false;
-    const std::size_t At = std::size_t(V) * W;
 
     // Every change is worked out before any is made, so that a footer the difference cannot serve
     // leaves every value as it was for the summing again.
@@ -120,17 +125,51 @@ bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) {
             for (int J = 0; J < Items->Count(); ++J) {
                 TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
                 const TGroupFooterValueTypeVz T = Item->ValueType();
+                const Variant& A = Acc[std::size_t(J)];
+                // One more record: an item that shows nothing holds an empty text from its
+                // second record on; the texts stay.
+                if (Inserted && VarIsEmpty(A)) return false;
+                if (Inserted && T == gfvNonVz) {
+                    Plan.push_back({&Acc, J, Variant(String())});
+                    continue;
+                }
                 TField* Field = Item->Field();
                 if (!FooterDeltaReadsValue(T) || !Field) continue;
                 const int S = Rows->IndexOf(Field);
                 if (S < 0) return false;
-                const bool OldNull = Rows->Null[At + std::size_t(S)] != 0;
                 const bool NowNull = NewNull[std::size_t(S)] != 0;
-                const long long Old = Rows->Raw[At + std::size_t(S)];
                 const long long Now = NewRaw[std::size_t(S)];
-                if (OldNull == NowNull && (OldNull || Old == Now)) continue;
-                const Variant& A = Acc[std::size_t(J)];
                 const TFooterSlotKindVz K2 = Kind[std::size_t(S)];
+                if (Inserted) {
+                    // The record's value joins the group's: nothing from a Null.
+                    if (NowNull) continue;
+                    switch (T) {
+                    case gfvCountVz:
+                        if (VarIsNullish(A)) return false;
+                        Plan.push_back({&Acc, J, A + Variant(1)});
+                        break;
+                    case gfvSumVz:
+                        if (K2 != fskCurrencyVz && K2 != fskInt64Vz) return false;
+                        Plan.push_back({&Acc, J, VarIsNull(A) ? FooterDeltaNumber(K2, Now) : A + FooterDeltaNumber(K2, Now)});
+                        break;
+                    case gfvMaxVz:
+                    case gfvMinVz: {
+                        if (K2 == fskDoubleVz || K2 == fskOtherVz) return false;
+                        if (VarIsNull(A)) {
+                            Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
+                            break;
+                        }
+                        const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
+                        if (T == gfvMaxVz ? Now > Ext : Now < Ext) Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
+                        break;
+                    }
+                    default: return false;
+                    }
+                    continue;
+                }
+                const bool OldNull = Rows->Null[At + std::size_t(S)] != 0;
+                const long long Old = Rows->Raw[At + std::size_t(S)];
+                if (OldNull == NowNull && (OldNull || Old == Now)) continue;
                 switch (T) {
                 case gfvCountVz:
                     if (VarIsNullish(A)) return false;

@@ -30,5 +30,9 @@ struct TGroupFooterRowsVz {
 };
 
 TFooterSlotKindVz FooterSlotKindOfVz(TVarType T);
+// The value a footer reads from a field of the current record: a money field (a real-number field
+// of the money type, or one that shows money) as money, so that its sums are kept in exact
+// ten-thousandths and never drift the way sums of real numbers do; any other field as its value.
+Variant FooterFieldValueVz(TField* F);
 // One value into its kind and number; false when it is Null.
 bool FooterSlotNumberVz(const Variant& X, TFooterSlotKindVz& Kind, long long& Raw);

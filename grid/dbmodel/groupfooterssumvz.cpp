@@ -47,6 +47,16 @@ TFooterSlotKindVz FooterSlotKindOfVz(TVarType T) {
     }
 }
 
+Variant FooterFieldValueVz(TField* F) {
+    if (!F) return Null();
+    Variant V = F->AsVariant();
+    if (V.VType() == varDouble) {
+        auto* FF = dynamic_cast<TFloatField*>(F);
+        if (F->DataType() == ftCurrency || (FF && FF->Currency())) return Variant(Currency(V.AsDouble()));
+    }
+    return V;
+}
+
 bool FooterSlotNumberVz(const Variant& X, TFooterSlotKindVz& Kind, long long& Raw) {
     if (VarIsNullish(X)) return false;
     const TFooterSlotKindVz K = FooterSlotKindOfVz(X.VType());
@@ -89,7 +99,7 @@ bool TGroupFooterRowsVz::Prepare(TGridDataGroupsVz* G, std::size_t Rows) {
 void TGroupFooterRowsVz::ReadRow(std::size_t Row) {
     const std::size_t At = Row * Fields.size();
     for (std::size_t S = 0; S < Fields.size(); ++S)
-        Null[At + S] = FooterSlotNumberVz(Fields[S]->AsVariant(), Kind[S], Raw[At + S]) ? 0 : 1;
+        Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Fields[S]), Kind[S], Raw[At + S]) ? 0 : 1;
 }
 
 int TGroupFooterRowsVz::IndexOf(TField* F) const {
@@ -163,7 +173,7 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
             TGroupFinallyVz Leave([MT] {
                 if (MT) MT->InstantReadLeave();
             });
-            for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = Fields[S] ? Fields[S]->AsVariant() : Null();
+            for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = FooterFieldValueVz(Fields[S]);
             TGroupDataTreeNodeVz* N = R;
             for (TGroupDataTreeNodeVz* P = N->Parent(); P; N = P, P = P->Parent()) {
                 for (Integer K = 0; K < P->FooterItemCount(); ++K) {

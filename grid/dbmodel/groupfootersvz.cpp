@@ -1,6 +1,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 
 #include "grid/core/valueutilsvz.h"
+#include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -240,7 +241,7 @@ bool TGridDataGroupFooterColumnItemVz::CheckCustomConvertToDisplayText(Variant& 
 
 void TGridDataGroupFooterColumnItemVz::AggregateValue(Variant& AValue, TGroupDataTreeNodeVz* Node) {
     TField* F = Field();
-    AggregateFieldValue(AValue, F ? F->AsVariant() : Null(), Node);
+    AggregateFieldValue(AValue, FooterFieldValueVz(F), Node);
 }
 
 void TGridDataGroupFooterColumnItemVz::AggregateFieldValue(Variant& AValue, const Variant& V, TGroupDataTreeNodeVz* Node) {
@@ -724,7 +725,7 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
                 TGroupFinallyVz Leave([MT] {
                     if (MT) MT->InstantReadLeave();
                 });
-                for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = Fields[S] ? Fields[S]->AsVariant() : Null();
+                for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = FooterFieldValueVz(Fields[S]);
                 for (Integer K = 0; K < N->FooterItemCount(); ++K) {
                     TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
                     std::vector<Variant>& Acc = N->FooterItems(K)->FooterAcc();

@@ -167,6 +167,12 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     Path[0] = Root();
     TGroupDataTreeNodeVz* Leaf = nullptr;
     FRecordNodes.assign(R, nullptr);
+    // New groups get their footers once their records stand in them: a record is then appended
+    // to its group rather than put before the footers.
+    std::vector<TGroupDataTreeNodeVz*> NewGroups;
+    TGroupFinallyVz GiveFooters([&NewGroups] {
+        for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
+    });
     for (int Row : Sorted) {
         Integer From = N;
         for (Integer I = 0; I < N; ++I)
@@ -225,7 +231,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                 }
                 Group->SetExpanded(G->DefaultStateExpanded());
                 Group->RowDataChanged();
-                Group->ResetFooters();
+                NewGroups.push_back(Group);
                 Path[L + 1] = Group;
             }
             Leaf = Path[std::size_t(N)];

@@ -59,7 +59,25 @@ const String& TGroupDataTreeNodeVz::DisplayValue() const {
     return FExtra ? FExtra->DisplayValue : Empty;
 }
 
+void TGroupDataTreeNodeVz::FollowViewShifts() const {
+    const TGridGroupDataTreeVz* T = Owner();
+    const std::vector<TGridGroupDataTreeVz::TViewShiftVz>& Shifts = T->FViewShifts;
+    // A node that saw none of the notes kept (made since) has nothing before them to follow.
+    std::size_t I = FViewShiftsSeen > T->FViewShiftBase ? std::size_t(FViewShiftsSeen - T->FViewShiftBase) : 0;
+    Integer V = FDataSetRecordViewNo;
+    for (; I < Shifts.size(); ++I)
+        if (V >= Shifts[I].From) V += Shifts[I].Delta;
+    FViewShiftsSeen = T->ViewShiftCount();
+    if (V == FDataSetRecordViewNo) return;
+    FDataSetRecordViewNo = V;
+    if (FGroupDataTreeNodeType == dntDataSetRecordVz) {
+        FKeyValue = Variant(V);
+        if (FullKeyStored()) SetGroupTreeKeyTail(FExtra->FullKey, V);
+    }
+}
+
 Variant TGroupDataTreeNodeVz::FullKey() const {
+    DataSetRecordViewNo();
     if (FullKeyStored() || FGroupDataTreeNodeType != dntDataSetRecordVz || !Parent()) return FExtra ? FExtra->FullKey : Variant();
     const Integer Depth = Level() - 1;
     Variant Key = VarArrayCreate({0, Depth}, varVariant);
@@ -68,7 +86,7 @@ Variant TGroupDataTreeNodeVz::FullKey() const {
         N = N->Parent();
         Key.PutElement(I, N->KeyValue());
     }
-    Key.PutElement(Depth, Variant(FDataSetRecordViewNo));
+    Key.PutElement(Depth, Variant(DataSetRecordViewNo()));
     return Key;
 }
 
@@ -90,7 +108,7 @@ void TGroupDataTreeNodeVz::UpdateRowHeight() {
         return;
     }
     IMemTableVz* MT = G->GridMemTable();
-    if (MT) MT->InstantReadEnter(FDataSetRecordViewNo);
+    if (MT) MT->InstantReadEnter(DataSetRecordViewNo());
     TGroupFinallyVz Leave([MT] {
         if (MT) MT->InstantReadLeave();
     });
@@ -129,7 +147,7 @@ bool TGroupDataTreeNodeVz::RecordNodeLastInGroup() const {
 }
 
 Integer TGroupDataTreeNodeVz::RowRecordViewNo() const {
-    if (FGroupDataTreeNodeType != dntDataGroupFooterVz) return FDataSetRecordViewNo;
+    if (FGroupDataTreeNodeType != dntDataGroupFooterVz) return DataSetRecordViewNo();
     // The footers follow their group's data children: the last record below the group comes
     // right before them.
     const TGroupDataTreeNodeVz* N = Parent();
@@ -473,45 +491,14 @@ void TGridGroupDataTreeVz::FillRecordNode(TGroupDataTreeNodeVz* Node, Integer Vi
     Node->RowDataChanged();
 }
 
-void TGridGroupDataTreeVz::ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From, Integer Delta) {
-    const Integer V = N->DataSetRecordViewNo();
-    if (V < From) return;
-    N->SetDataSetRecordViewNo(V + Delta);
-    if (N->NodeType() == dntDataSetRecordVz) {
-        N->SetKeyValue(Variant(V + Delta));
-        if (N->FullKeyStored()) {
-            Variant K = N->FullKey();
-            SetGroupTreeKeyTail(K, V + Delta);
-            N->SetFullKey(K);
-        }
-    }
-}
-
 void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
-    if (!FRecordNodesValid) {
-        for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) ShiftViewNumber(N, From, Delta);
-        return;
-    }
-    // The records through their look-up (a slot may already be one ahead of its node's number:
-    // a deleted record's slot is gone before the numbers after it move), the groups by a walk that
-    // stops above the records.
-    for (std::size_t I = std::size_t(std::max<Integer>(0, From - 1)); I < FRecordNodes.size(); ++I)
-        if (TGroupDataTreeNodeVz* N = FRecordNodes[I]) ShiftViewNumber(N, From, Delta);
-    struct Groups {
-        TGridGroupDataTreeVz* T;
-        Integer From, Delta;
-        void operator()(TGroupDataTreeNodeVz* P) const {
-            // A group holds either groups or records.
-            if (P->Count() == 0 || P->Items(0)->NodeType() == dntDataSetRecordVz) return;
-            for (Integer I = 0; I < P->Count(); ++I) {
-                TGroupDataTreeNodeVz* C = P->Items(I);
-                if (C->NodeType() != dntDataGroupVz) continue;
-                T->ShiftViewNumber(C, From, Delta);
-                (*this)(C);
-            }
-        }
-    };
-    Groups{this, From, Delta}(Root());
+    FViewShifts.push_back({From, Delta});
+    // Kept notes cost a node that catches up one step each: past a few thousand every node is
+    // brought up to date (a walk of the tree once in so many records coming or going).
+    if (FViewShifts.size() < 4096) return;
+    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) N->DataSetRecordViewNo();
+    FViewShiftBase += std::uint32_t(FViewShifts.size());
+    FViewShifts.clear();
 }
 
 void TGridGroupDataTreeVz::DeleteRecordNodes() {
@@ -736,7 +723,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         ExpandNodePathToView(Node);
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
-    RecalculateFootersOnPaths({Node->Parent()});
+    if (!AdjustFootersForInsert(Node)) RecalculateFootersOnPaths({Node->Parent()});
     G->UpdateGroupingRowCount();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/checkboxstate.h"
 #include "platform/rtl/variant.h"
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -33,8 +34,9 @@ public:
     void SetDataGroupFooter(TGridDataGroupFooterVz* Value) { FDataGroupFooter = Value; }
     TGridDataGroupLevelVz* DataGroupLevel() const { return FDataGroupLevel; }
     void SetDataGroupLevel(TGridDataGroupLevelVz* Value) { FDataGroupLevel = Value; }
-    Integer DataSetRecordViewNo() const { return FDataSetRecordViewNo; }
-    void SetDataSetRecordViewNo(Integer Value) { FDataSetRecordViewNo = Value; }
+    // The tree renumbers its nodes lazily: a number is brought up to date when it is read.
+    inline Integer DataSetRecordViewNo() const;
+    inline void SetDataSetRecordViewNo(Integer Value);
     const String& DisplayValue() const;
     void SetDisplayValue(const String& Value) {
         if (FExtra || !Value.isEmpty()) Extra().DisplayValue = Value;
@@ -51,7 +53,11 @@ public:
     }
     TGroupDataTreeNodeTypeVz NodeType() const { return FGroupDataTreeNodeType; }
     void SetNodeType(TGroupDataTreeNodeTypeVz Value) { FGroupDataTreeNodeType = Value; }
-    const Variant& KeyValue() const { return FKeyValue; }
+    // A record's key is its view number, renumbered with it.
+    const Variant& KeyValue() const {
+        if (FGroupDataTreeNodeType == dntDataSetRecordVz) DataSetRecordViewNo();
+        return FKeyValue;
+    }
     void SetKeyValue(const Variant& Value) { FKeyValue = Value; }
     // Recomputed on read when flagged.
     Integer RowHeight();
@@ -116,13 +122,18 @@ private:
         return *FExtra;
     }
 
+    // Applies the renumberings of the tree this node has not seen yet.
+    void FollowViewShifts() const;
+
     TGridDataGroupFooterVz* FDataGroupFooter = nullptr;
     TGridDataGroupLevelVz* FDataGroupLevel = nullptr;
-    Integer FDataSetRecordViewNo = -1;
+    mutable Integer FDataSetRecordViewNo = -1;
+    // How many of the tree's renumberings the number has followed.
+    mutable std::uint32_t FViewShiftsSeen = 0;
     Integer FFooterItemCount = 0;
     std::unique_ptr<TExtraVz> FExtra;
     TGroupDataTreeNodeTypeVz FGroupDataTreeNodeType = dntDataSetRecordVz;
-    Variant FKeyValue;
+    mutable Variant FKeyValue;
     Integer FRowHeight = 0;
     bool FRowHeightNeedUpdate = true;
 };
@@ -219,10 +230,16 @@ public:
 
     void ExpandedChanged(TBaseTreeNodeVz* Node) override;
 
+    // How many times view numbers were moved (by an inserted or deleted record) since the tree was
+    // made: a node whose number has followed fewer catches up when it is read.
+    std::uint32_t ViewShiftCount() const { return FViewShiftBase + std::uint32_t(FViewShifts.size()); }
+
 private:
+    friend class TGroupDataTreeNodeVz;
     static TGroupDataTreeNodeVz* Cast(TBaseTreeNodeVz* N) { return static_cast<TGroupDataTreeNodeVz*>(N); }
     void FillRecordNode(TGroupDataTreeNodeVz* Node, Integer ViewNo, const Variant& FullKey);
-    void ShiftViewNumber(TGroupDataTreeNodeVz* N, Integer From, Integer Delta);
+    // Every number from From on moves by Delta: noted, and applied to each node when it is next
+    // read; once many are noted, every node is brought up to date and the notes go.
     void ShiftViewNumbers(Integer From, Integer Delta);
     // Whether a node is a row of the flat list when its path is open (see RebuildFlatVisibleList).
     bool IsRowNode(TGroupDataTreeNodeVz* N) const;
@@ -259,6 +276,9 @@ private:
     void RowValuesRead(Integer RecNum);
     // False, with nothing changed, when the difference cannot give what summing again gives.
     bool AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec);
+    // The same for a record just inserted into standing groups: its values join theirs.
+    bool AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec);
+    bool AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted);
 
     std::unique_ptr<TGroupFooterRowsVz> FRowValues;
     TGridDataGroupsVz* FGridDataGroups;
@@ -273,4 +293,24 @@ private:
     bool FBulkBuild = true;
     // The nearest ancestor that DeleteRecordNode left standing.
     TGroupDataTreeNodeVz* FSurvivingParent = nullptr;
+    struct TViewShiftVz {
+        Integer From, Delta;
+    };
+    // The renumberings not yet applied to every node; FViewShiftBase were applied before them.
+    std::vector<TViewShiftVz> FViewShifts;
+    std::uint32_t FViewShiftBase = 0;
 };
+
+inline Integer TGroupDataTreeNodeVz::DataSetRecordViewNo() const {
+    // A number below 0 is never moved.
+    if (FDataSetRecordViewNo >= 0) {
+        const TTreeListVz* T = TBaseTreeNodeVz::Owner();
+        if (T && FViewShiftsSeen != static_cast<const TGridGroupDataTreeVz*>(T)->ViewShiftCount()) FollowViewShifts();
+    }
+    return FDataSetRecordViewNo;
+}
+
+inline void TGroupDataTreeNodeVz::SetDataSetRecordViewNo(Integer Value) {
+    FDataSetRecordViewNo = Value;
+    if (const TTreeListVz* T = TBaseTreeNodeVz::Owner()) FViewShiftsSeen = static_cast<const TGridGroupDataTreeVz*>(T)->ViewShiftCount();
+}

@@ -31,6 +31,8 @@ void TCustomDBImageVz::Published(TPublished<TCustomDBImageVz>& P) {
     P.Integer("Zoom", &T::Zoom, &T::SetZoom).Default(100);
     P.Event("OnButtonClick", &T::OnButtonClick);
     P.Event("OnButtonDown", &T::OnButtonDown);
+    P.Event("OnOpenDropDownForm", &T::OnOpenDropDownForm);
+    P.Event("OnCloseDropDownForm", &T::OnCloseDropDownForm);
 }
 
 void TCustomDBRichEditVz::Published(TPublished<TCustomDBRichEditVz>& P) {
@@ -42,6 +44,8 @@ void TCustomDBRichEditVz::Published(TPublished<TCustomDBRichEditVz>& P) {
     P.Object("Lines", &T::Lines, &T::SetLines).Stored(false);
     P.Boolean("PlainText", &T::PlainText, &T::SetPlainText).Default(false);
     P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(false);
+    P.Event("OnOpenDropDownForm", &T::OnOpenDropDownForm);
+    P.Event("OnCloseDropDownForm", &T::OnCloseDropDownForm);
 }
 
 // The control's own text in Rich Text Format (fonts, colours, bold, paragraphs kept), while it is

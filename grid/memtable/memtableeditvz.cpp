@@ -272,27 +272,11 @@ int TCustomMemTableVz::ApplyUpdates(int MaxErrors) {
 
 void TCustomMemTableVz::CancelUpdates() {
     if (Active()) CheckBrowseMode();
-    BeginViewUpdate();
-    try {
-        FRecordsView->CancelUpdates();
-    } catch (...) {
-        EndViewUpdate(true);
-        throw;
-    }
-    EndViewUpdate(false);
-    FRecordsViewUpdated = false;
-    ResyncView();
+    ChangeLogInViewUpdate([this] { FRecordsView->CancelUpdates(); }, true);
 }
 
 void TCustomMemTableVz::MergeChangeLog() {
-    BeginViewUpdate();
-    try {
-        FRecordsView->MergeChangeLog();
-    } catch (...) {
-        EndViewUpdate(true);
-        throw;
-    }
-    EndViewUpdate(true);
+    ChangeLogInViewUpdate([this] { FRecordsView->MergeChangeLog(); }, false);
 }
 
 void TCustomMemTableVz::RevertRecord() {
@@ -300,16 +284,22 @@ void TCustomMemTableVz::RevertRecord() {
     CheckBrowseMode();
     UpdateCursorPos();
     if (RecordCount() == 0) throw Exception(L1(SNoRecords));
+    ChangeLogInViewUpdate([this] { FRecordsView->RevertRecord(RecNo() - 1); }, true);
+}
+
+void TCustomMemTableVz::ChangeLogInViewUpdate(const std::function<void()>& Work, bool ResyncAfter) {
     BeginViewUpdate();
     try {
-        FRecordsView->RevertRecord(RecNo() - 1);
+        Work();
     } catch (...) {
         EndViewUpdate(true);
         throw;
     }
-    EndViewUpdate(false);
-    FRecordsViewUpdated = false;
-    ResyncView();
+    EndViewUpdate(!ResyncAfter);
+    if (ResyncAfter) {
+        FRecordsViewUpdated = false;
+        ResyncView();
+    }
 }
 
 void TCustomMemTableVz::RefreshRecord() {

@@ -587,6 +587,10 @@ private:
     void FillBufferFromRow(int RowNum, TMTRecBuf* Buf);
     void FillBufferFromItem(TMemRecViewVz* Item, int RowNum, TMTRecBuf* Buf);
     void ResyncView();
+    // Runs Work, a change of the view's change log, inside one view update. With ResyncAfter the
+    // cursor is put on its record again afterwards and the window read anew; else the update's
+    // end catches up what Work changed. An error ends the update with that catch-up and goes on.
+    void ChangeLogInViewUpdate(const std::function<void()>& Work, bool ResyncAfter);
     void AfterTreeChange();
     void UpdateDetailMode(bool Refresh);
     void MasterChanged();

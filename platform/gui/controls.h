@@ -212,9 +212,12 @@ protected:
 public:
     void BeforeDestruction() override;
     // What a form stream holds of a control (controlstream.cpp): its place and size, alignment
-    // and anchors, visibility, enabled state, colour and font, hint and handlers. Read from a
-    // stream, a control is put on the control it was read under.
+    // and anchors, visibility, enabled state, colour and font, hint, cursor, popup menu and
+    // handlers. Read from a stream, a control is put on the control it was read under; one that
+    // was placed on no control ("HasParent = False") is taken off it again.
     static void Published(TPublished<TControl>& P);
+    void DefineProperties(TFiler* Filer) override;
+    void AfterConstruction() override;
     TComponent* GetParentComponent() const override;
     bool HasParent() const override { return true; }
     void SetParentComponent(TComponent* Value) override;
@@ -420,6 +423,9 @@ protected:
     bool FEnabled = true;
     TColor FColor = clWindow;
     bool FParentColor = true;
+    // The colour the control had when it was made: a stream writes only what differs from it.
+    TColor FColorDefault = clWindow;
+    bool FParentColorDefault = true;
     bool FParentFont = true;
     TOwned<TFont> FFont;
     TCursor FCursor = crDefault;
@@ -471,10 +477,13 @@ protected:
     ~TWinControl() override;
 
 public:
-    // Its handlers in a form stream; a stream writes the controls on it that the root owns as its
-    // children (controlstream.cpp).
+    // Its tab order, tab stop and handlers in a form stream; a stream writes the controls on it
+    // that the root owns as its children (controlstream.cpp). The tab orders read are applied
+    // once the stream is read, all the siblings' together.
     static void Published(TPublished<TWinControl>& P);
     void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void AfterConstruction() override;
+    void Loaded() override;
     void BeforeDestruction() override;
 
     // Paints the control as it looks (background, its own painting, graphic children) into DC
@@ -665,6 +674,8 @@ private:
     int FWidgetHolds = 0;
     std::vector<TControl*> FControls;   // children in control (z) order
     std::vector<TWinControl*> FTabList; // window children in tab order
+    int FLoadedTabOrder = -1;           // the tab order a stream gave, until it is applied
+    bool FTabStopDefault = false;       // the tab stop the control had when it was made
     int FAlignLevel = 0;
     bool FAligning = false;
     TControl* FMouseCapture = nullptr;  // graphic child that has the mouse

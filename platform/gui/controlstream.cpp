@@ -6,13 +6,52 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
 using TStoredFn = std::function<bool(TObject*)>;
+
+// The framework's cursors by name, in a stream as in its text form.
+struct TCursorName {
+    TCursor Value;
+    const char* Name;
+};
+constexpr TCursorName CursorNames[] = {
+    {crDefault, "crDefault"},     {crNone, "crNone"},       {crArrow, "crArrow"},       {crCross, "crCross"},
+    {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},   {crSizeNWSE, "crSizeNWSE"},
+    {crSizeWE, "crSizeWE"},       {crUpArrow, "crUpArrow"}, {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},   {crVSplit, "crVSplit"},     {crMultiDrag, "crMultiDrag"},
+    {crSQLWait, "crSQLWait"},     {crNo, "crNo"},           {crAppStart, "crAppStart"}, {crHelp, "crHelp"},
+    {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+};
+
+bool CursorToIdent(Int64 Value, String& Ident) {
+    for (const TCursorName& c : CursorNames)
+        if (c.Value == Value) {
+            Ident = QString::fromLatin1(c.Name);
+            return true;
+        }
+    return false;
+}
+
+bool IdentToCursor(const String& Ident, Int64& Value) {
+    for (const TCursorName& c : CursorNames)
+        if (Ident.compare(QLatin1String(c.Name), Qt::CaseInsensitive) == 0) {
+            Value = c.Value;
+            return true;
+        }
+    // the framework's older name of crSizeAll
+    if (Ident.compare(QLatin1String("crSize"), Qt::CaseInsensitive) == 0) {
+        Value = crSize;
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 void TControl::Published(TPublished<TControl>& P) {
@@ -27,15 +66,26 @@ void TControl::Published(TPublished<TControl>& P) {
         .Default(TAnchors{akLeft, akTop}.ToBits());
     P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(1);
     P.Boolean("Enabled", &C::Enabled, &C::SetEnabled).Default(1);
+    // A colour of its own is written when the control was made with its parent's or with another;
+    // ParentColor when it is not what the control was made with.
     P.Integer("Color", &C::Color, &C::SetColor)
         .NoDefault()
-        .Stored(TStoredFn([](TObject* O) { return !static_cast<C*>(O)->ParentColor(); }))
+        .Stored(TStoredFn([](TObject* O) {
+            auto* c = static_cast<C*>(O);
+            return !c->FParentColor && (c->FParentColorDefault || c->FColor != c->FColorDefault);
+        }))
         .Idents(ColorIntToIdent, IdentToColorInt);
-    P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor).Default(1);
+    P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor)
+        .Stored(TStoredFn([](TObject* O) {
+            auto* c = static_cast<C*>(O);
+            return c->FParentColor != c->FParentColorDefault;
+        }));
     P.Object("Font", &C::Font, &C::SetFont).Stored(TStoredFn([](TObject* O) { return !static_cast<C*>(O)->ParentFont(); }));
     P.Boolean("ParentFont", &C::ParentFont, &C::SetParentFont).Default(1);
     P.String("Hint", &C::Hint, &C::SetHint);
     P.Boolean("ShowHint", &C::ShowHint, &C::SetShowHint).Default(0);
+    P.Integer("Cursor", &C::Cursor, &C::SetCursor).Default(crDefault).Idents(CursorToIdent, IdentToCursor);
+    P.Component("PopupMenu", &C::PopupMenu, &C::SetPopupMenu);
     P.Event("OnClick", &C::OnClick);
     P.Event("OnDblClick", &C::OnDblClick);
     P.Event("OnMouseDown", &C::OnMouseDown);
@@ -51,6 +101,12 @@ void TControl::Published(TPublished<TControl>& P) {
     P.Event("OnEndDrag", &C::OnEndDrag);
 }
 
+void TControl::AfterConstruction() {
+    inherited::AfterConstruction();
+    FColorDefault = FColor;
+    FParentColorDefault = FParentColor;
+}
+
 TComponent* TControl::GetParentComponent() const { return FParent; }
 
 void TControl::SetParentComponent(TComponent* Value) {
@@ -64,13 +120,58 @@ void TControl::ReadState(TReader* Reader) {
     inherited::ReadState(Reader);
 }
 
+// A control its owner writes although it is placed on no control (a report made in code) says so,
+// and is taken off the control it was read under.
+void TControl::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        QStringLiteral("HasParent"),
+        [this](TReader* Reader) {
+            if (!Reader->ReadBoolean() && FParent) SetParent(nullptr);
+        },
+        [](TWriter* Writer) { Writer->WriteBoolean(false); },
+        !FParent && Filer->Root() != this && !dynamic_cast<TCustomForm*>(this));
+}
+
 void TWinControl::Published(TPublished<TWinControl>& P) {
     using C = TWinControl;
+    // Read while the siblings are still coming, a tab order waits for Loaded.
+    P.Integer("TabOrder", &C::TabOrder, [](C* W, int V) {
+         if (W->ComponentState().Contains(csLoading)) W->FLoadedTabOrder = V;
+         else W->SetTabOrder(V);
+     }).Default(-1);
+    P.Boolean("TabStop", &C::TabStop, &C::SetTabStop)
+        .Stored(TStoredFn([](TObject* O) {
+            auto* W = static_cast<C*>(O);
+            return W->TabStop() != W->FTabStopDefault;
+        }));
     P.Event("OnEnter", &C::OnEnter);
     P.Event("OnExit", &C::OnExit);
     P.Event("OnKeyDown", &C::OnKeyDown);
     P.Event("OnKeyPress", &C::OnKeyPress);
     P.Event("OnKeyUp", &C::OnKeyUp);
+}
+
+void TWinControl::AfterConstruction() {
+    inherited::AfterConstruction();
+    FTabStopDefault = FTabStop;
+}
+
+// The tab orders read for the children of one parent go in from the lowest, so that each lands
+// where it was written whatever the order the children were read in.
+void TWinControl::Loaded() {
+    inherited::Loaded();
+    if (FLoadedTabOrder < 0 || !FParent) return;
+    std::vector<TWinControl*> pending;
+    for (TWinControl* c : FParent->FTabList)
+        if (c->FLoadedTabOrder >= 0) pending.push_back(c);
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->FLoadedTabOrder < b->FLoadedTabOrder; });
+    for (TWinControl* c : pending) {
+        const int order = c->FLoadedTabOrder;
+        c->FLoadedTabOrder = -1;
+        c->SetTabOrder(order);
+    }
 }
 
 // The controls placed on it that the root owns; the parts a control makes and owns itself (a
@@ -99,8 +200,10 @@ void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
     for (int i = 0; i < ControlCount(); ++i)
         if (TControl* c = Controls(i); c->Owner() == Root) Proc(c);
     if (Root != this) return;
+    // Then what it holds outside any control: components, and controls placed on none (other
+    // forms it owns are windows of their own).
     for (int i = 0; i < ComponentCount(); ++i)
-        if (TComponent* c = Components(i); !dynamic_cast<TControl*>(c) && !c->GetParentComponent()) Proc(c);
+        if (TComponent* c = Components(i); !c->GetParentComponent() && !dynamic_cast<TCustomForm*>(c)) Proc(c);
 }
 
 void TDataModule::Published(TPublished<TDataModule>& P) {
@@ -146,6 +249,51 @@ void TCustomGroupBox::Published(TPublished<TCustomGroupBox>& P) {
 
 void TEdit::Published(TPublished<TEdit>& P) { P.String("Text", &TEdit::Text, &TEdit::SetText); }
 
+void TMenuItem::Published(TPublished<TMenuItem>& P) {
+    using C = TMenuItem;
+    P.Boolean("AutoCheck", &C::AutoCheck, &C::SetAutoCheck).Default(0);
+    P.String("Caption", &C::Caption, &C::SetCaption);
+    P.Boolean("Checked", &C::Checked, &C::SetChecked).Default(0);
+    P.Boolean("Default", &C::Default, &C::SetDefault).Default(0);
+    P.Boolean("Enabled", &C::Enabled, &C::SetEnabled).Default(1);
+    P.Integer("GroupIndex", &C::GroupIndex, &C::SetGroupIndex).Default(0);
+    P.String("Hint", &C::Hint, &C::SetHint);
+    P.Integer("ImageIndex", &C::ImageIndex, &C::SetImageIndex).Default(-1);
+    P.Boolean("RadioItem", &C::RadioItem, &C::SetRadioItem).Default(0);
+    P.Integer("ShortCut", &C::ShortCut, &C::SetShortCut).Default(0);
+    P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(1);
+    P.Event("OnClick", &C::OnClick);
+}
+
+// An item of the first level belongs to the menu, a deeper one to its parent item.
+TComponent* TMenuItem::GetParentComponent() const {
+    if (!FParent) return FMenu;
+    return FParent->FMenu ? static_cast<TComponent*>(FParent->FMenu) : FParent;
+}
+
+void TMenuItem::SetParentComponent(TComponent* Value) {
+    if (FParent) return;
+    if (auto* m = dynamic_cast<TMenu*>(Value)) m->Items()->Add(this);
+    else if (auto* i = dynamic_cast<TMenuItem*>(Value)) i->Add(this);
+}
+
+void TMenuItem::ReadState(TReader* Reader) {
+    if (Reader->Parent() && Reader->Parent() != this) SetParentComponent(Reader->Parent());
+    inherited::ReadState(Reader);
+}
+
+void TMenuItem::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    for (TMenuItem* i : FItems) Proc(i);
+}
+
+void TMenu::GetChildren(const TGetChildProc& Proc, TComponent* Root) { FItems->GetChildren(Proc, Root); }
+
+void TCustomPopupMenu::Published(TPublished<TCustomPopupMenu>& P) {
+    using C = TCustomPopupMenu;
+    P.Boolean("AutoPopup", &C::AutoPopup, &C::SetAutoPopup).Default(1);
+    P.Event("OnPopup", &C::OnPopup);
+}
+
 void TTimer::Published(TPublished<TTimer>& P) {
     P.Boolean("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(1);
     P.Integer("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000);
@@ -157,7 +305,8 @@ namespace {
 const bool StandardControlsRegistered = [] {
     for (TClass c : {TForm::StaticClass(), TDataModule::StaticClass(), TLabel::StaticClass(), TPanel::StaticClass(),
                      TButton::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(),
-                     TGroupBox::StaticClass(), TEdit::StaticClass(), TTimer::StaticClass()})
+                     TGroupBox::StaticClass(), TEdit::StaticClass(), TTimer::StaticClass(), TPopupMenu::StaticClass(),
+                     TMenuItem::StaticClass()})
         if (!GetClass(c->ClassName())) RegisterClass(c);
     return true;
 }();

@@ -65,6 +65,14 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    // In a form stream an item is written under its menu or parent item, with its look and its
+    // handler (controlstream.cpp).
+    static void Published(TPublished<TMenuItem>& P);
+    bool HasParent() const override { return true; }
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* Value) override;
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+    void ReadState(TReader* Reader) override;
 
     // ---- properties
     const String& Caption() const { return FCaption; }
@@ -188,6 +196,8 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    // A stream writes the menu's items as its children (controlstream.cpp).
+    void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
     // The root item: the items of the menu are its children.
     TMenuItem* Items() const { return FItems; }
@@ -238,6 +248,7 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    static void Published(TPublished<TCustomPopupMenu>& P);
     QWidget* Handle() override;
     QMenu* Menu();
 

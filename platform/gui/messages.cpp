@@ -262,7 +262,7 @@ void DeliverOne() {
     }
     TWinControl* c = LiveTarget(q.Msg.hwnd, q.Serial);
     if (!c) return;
-    if (DeliverHeldMouse(q.Msg)) return;
+    if (DeliverHeldInput(q.Msg)) return;
     GuardedCall(c, [&] { c->Perform(q.Msg.message, q.Msg.wParam, q.Msg.lParam); });
 }
 
@@ -332,6 +332,22 @@ bool PeekMessage(TMsg& Msg, HWND Wnd, UINT MsgFilterMin, UINT MsgFilterMax, UINT
         return true;
     }
     return false;
+}
+
+bool PeekKeyDown(TMsg& Msg, HWND Wnd, Word VKey, UINT RemoveMsg) {
+    {
+        auto& s = State();
+        std::lock_guard<std::mutex> g(s.Lock);
+        for (auto it = s.Queue.begin(); it != s.Queue.end(); ++it) {
+            if (!Matches(*it, Wnd, WM_KEYDOWN, WM_KEYDOWN)) continue;
+            if (VKey && static_cast<Word>(it->Msg.wParam & 0xFFFF) != VKey) continue;
+            Msg = it->Msg;
+            Msg.wParam &= 0xFFFF;
+            if (RemoveMsg & PM_REMOVE) s.Queue.erase(it);
+            return true;
+        }
+    }
+    return IsUIThread() && KeyboardKeyDown(Msg, Wnd, VKey, RemoveMsg & PM_REMOVE);
 }
 
 int PurgeMessages(UINT Msg, HWND Wnd) {

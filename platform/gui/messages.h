@@ -291,8 +291,38 @@ void NoteMessageTime(unsigned long Time);
 // taken out of the queue never does, nor does its release. The program's own (not spontaneous)
 // events go straight. Installed with the Qt application.
 void InstallClickQueue();
-// The queue's delivery of a held mouse event (true when the message was one).
-bool DeliverHeldMouse(const TMsg& Msg);
+// The queue's delivery of a held mouse or key event (true when the message was one).
+bool DeliverHeldInput(const TMsg& Msg);
+
+// ---- keys pressed while the program works ------------------------------------------------------
+// While the user-interface thread works through a long task (a search over many records) the event
+// loop does not run, and a key the user presses meanwhile waits in the window system. A task that
+// the user may stop with a key runs inside a TKeyWatch (watches nest; the outermost counts; an
+// event loop that the task runs, a dialog's, takes its keys as ever):
+// - a key event that the window system delivers to a framework window while a watch lives (a
+//   nested event loop, a test that types from inside the task) waits in the queue as WM_KEYDOWN or
+//   WM_KEYUP (WParam the virtual key in its low word), as a real click does, and what follows it
+//   for that window waits behind it; a press taken out of the queue never arrives, nor its release;
+// - PeekKeyDown also asks the window system's keyboard for a key that went down since the watch
+//   began (the keys already down then count once released and pressed again): such a key-down is
+//   for the focused window, and taken, its press and release are dropped when they come.
+class TKeyWatch {
+public:
+    TKeyWatch();
+    ~TKeyWatch();
+    TKeyWatch(const TKeyWatch&) = delete;
+    TKeyWatch& operator=(const TKeyWatch&) = delete;
+};
+// A watch lives and no event loop runs inside it.
+bool KeyWatchActive();
+// A key-down for Wnd (nullptr: any window) of the virtual key VKey (0: any key) waiting in the queue
+// or, inside a watch, on the keyboard; PM_REMOVE takes it. Msg gets its window and virtual key.
+bool PeekKeyDown(TMsg& Msg, HWND Wnd, Word VKey, UINT RemoveMsg);
+// The keyboard part of PeekKeyDown (inputqueue.cpp).
+bool KeyboardKeyDown(TMsg& Msg, HWND Wnd, Word VKey, bool Take);
+// A number that grows with every key press handed to one of the program's windows: work that runs
+// over several turns of the event loop notes it when it starts and stops once it has changed.
+std::uint64_t KeyPressSerial();
 
 // Number of messages waiting in the queue.
 int PostedMessageCount();

@@ -150,6 +150,9 @@ protected:
         DeclareMethod(u"SourceDataChange"_S, &THandlersFormVz::SourceDataChange);
         DeclareMethod(u"DriverReadRecord"_S, &THandlersFormVz::DriverReadRecord);
         DeclareMethod(u"EditButtonClick"_S, &THandlersFormVz::EditButtonClick);
+        DeclareMethod(u"ImageOpenDropDown"_S, &THandlersFormVz::ImageOpenDropDown);
+        DeclareMethod(u"ImageCloseDropDown"_S, &THandlersFormVz::ImageCloseDropDown);
+        DeclareMethod(u"SubNeedData"_S, &THandlersFormVz::SubNeedData);
     }
     ~THandlersFormVz() override = default;
 
@@ -162,13 +165,16 @@ public:
     void SourceDataChange(TObject*, TField*) {}
     void DriverReadRecord(TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, bool&) {}
     void EditButtonClick(TObject*, bool&) {}
+    void ImageOpenDropDown(TWinControl*, TEditButtonVz*, TCustomForm*&, TDynVarsVz*) {}
+    void ImageCloseDropDown(TWinControl*, TEditButtonVz*, bool, TCustomForm*, TDynVarsVz*) {}
+    void SubNeedData(TObject*, bool&) {}
 };
 
 // The handlers of a grid and its columns, a report and its bands, a table, its data source and
 // driver and an editor go by the names the form declares, and are bound to the form read.
 TEST(FormStream, EventsGoByTheFormsMethodNames) {
     RegisterClasses({THandlersFormVz::StaticClass(), TDBEditVz::StaticClass(), TRpReport::StaticClass(),
-                     TRpBand::StaticClass()});
+                     TRpBand::StaticClass(), TRpSubDetail::StaticClass()});
     TOwned<THandlersFormVz> form = NewOwned<THandlersFormVz>(nullptr);
     form->SetName(u"Form5"_S);
     THandlersFormVz* f = form.get();
@@ -192,13 +198,24 @@ TEST(FormStream, EventsGoByTheFormsMethodNames) {
     driver->OnReadRecord = TDataDriverReadRecordVzEvent(f, &THandlersFormVz::DriverReadRecord);
     auto* edit = Make<TDBEditVz>(f, u"Edit");
     edit->OnButtonClick = TButtonClickEventVz(f, &THandlersFormVz::EditButtonClick);
+    auto* sub = New<TRpSubDetail>(f);
+    sub->SetName(u"Sub"_S);
+    sub->SetParent(report);
+    sub->SetOnNeedData(TRpOnNeedDataEvent(f, &THandlersFormVz::SubNeedData));
+    auto* image = Make<TDBImageVz>(f, u"Image");
+    image->OnOpenDropDownForm = TEditControlShowDropDownFormEventVz(f, &THandlersFormVz::ImageOpenDropDown);
+    image->OnCloseDropDownForm = TEditControlCloseDropDownFormEventVz(f, &THandlersFormVz::ImageCloseDropDown);
+    auto* rich = Make<TDBRichEditVz>(f, u"Rich");
+    rich->OnOpenDropDownForm = TEditControlShowDropDownFormEventVz(f, &THandlersFormVz::ImageOpenDropDown);
+    rich->OnCloseDropDownForm = TEditControlCloseDropDownFormEventVz(f, &THandlersFormVz::ImageCloseDropDown);
 
     const String written = Body(f);
     for (const char16_t* line : {u"OnTitleClick = GridTitleClick", u"OnGetCellParams = ColumnGetCellParams",
                                  u"BeforePrint = ReportBeforePrint", u"AfterOpen = TableAfterOpen",
                                  u"OnFilterRecord = TableFilterRecord", u"OnDataChange = SourceDataChange",
                                  u"DataSet = Table", u"OnReadRecord = DriverReadRecord",
-                                 u"OnButtonClick = EditButtonClick"})
+                                 u"OnButtonClick = EditButtonClick", u"OnNeedData = SubNeedData",
+                                 u"OnOpenDropDownForm = ImageOpenDropDown", u"OnCloseDropDownForm = ImageCloseDropDown"})
         EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
                                                                << written.toStdString();
     EXPECT_EQ(written.count(u"BeforePrint = ReportBeforePrint"_S), 2) << written.toStdString();
@@ -230,6 +247,19 @@ TEST(FormStream, EventsGoByTheFormsMethodNames) {
     EXPECT_TRUE(source2->OnDataChange == TDataChangeEvent(c, &THandlersFormVz::SourceDataChange));
     EXPECT_TRUE(driver2->OnReadRecord == TDataDriverReadRecordVzEvent(c, &THandlersFormVz::DriverReadRecord));
     EXPECT_TRUE(edit2->OnButtonClick == TButtonClickEventVz(c, &THandlersFormVz::EditButtonClick));
+    auto* sub2 = dynamic_cast<TRpSubDetail*>(c->FindComponent(u"Sub"_S));
+    auto* image2 = dynamic_cast<TDBImageVz*>(c->FindComponent(u"Image"_S));
+    auto* rich2 = dynamic_cast<TDBRichEditVz*>(c->FindComponent(u"Rich"_S));
+    ASSERT_TRUE(sub2 && image2 && rich2);
+    EXPECT_TRUE(sub2->OnNeedData() == TRpOnNeedDataEvent(c, &THandlersFormVz::SubNeedData));
+    EXPECT_TRUE(image2->OnOpenDropDownForm ==
+                TEditControlShowDropDownFormEventVz(c, &THandlersFormVz::ImageOpenDropDown));
+    EXPECT_TRUE(image2->OnCloseDropDownForm ==
+                TEditControlCloseDropDownFormEventVz(c, &THandlersFormVz::ImageCloseDropDown));
+    EXPECT_TRUE(rich2->OnOpenDropDownForm ==
+                TEditControlShowDropDownFormEventVz(c, &THandlersFormVz::ImageOpenDropDown));
+    EXPECT_TRUE(rich2->OnCloseDropDownForm ==
+                TEditControlCloseDropDownFormEventVz(c, &THandlersFormVz::ImageCloseDropDown));
     UnRegisterClass(THandlersFormVz::StaticClass());
 }
 

@@ -1245,3 +1245,53 @@ TEST(RpReport, DesignSettingsSurviveAComponentStream) {
     EXPECT_TRUE(Old->SnapToGrid);
     EXPECT_FALSE(Old->Frame()->AnyFrame());
 }
+
+// Bands of every kind, made in code with and without a height of their own, keep their heights (in
+// native units and on the screen) through a component stream.
+TEST(RpReport, BandHeightsSurviveAComponentStream) {
+    RegisterClasses({TRpReport::StaticClass(), TRpBand::StaticClass(), TRpGroup::StaticClass(),
+                     TRpChildBand::StaticClass(), TRpSubDetail::StaticClass()});
+    TOwned<TRpReport> Report = NewOwned<TRpReport>(nullptr);
+    TRpReport* R = Report.get();
+    R->SetName(u"Report"_s);
+    std::vector<TRpCustomBand*> Bands;
+    for (TRpBandType T : {rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbColumnHeader, rbOverlay}) {
+        Bands.push_back(R->CreateBand(T));
+        Bands.push_back(R->CreateBand(T));
+    }
+    auto Add = [&](TRpCustomBand* B, const String& Name) {
+        B->SetParent(R);
+        B->SetName(Name);
+        Bands.push_back(B);
+    };
+    Add(New<TRpGroup>(R), u"Group1"_s);
+    Add(New<TRpGroup>(R), u"Group2"_s);
+    Add(New<TRpSubDetail>(R), u"Sub1"_s);
+    Add(New<TRpSubDetail>(R), u"Sub2"_s);
+    Bands[0]->SetHasChild(true);
+    Add(Bands[0]->ChildBand(), u"Child1"_s);
+    Bands[2]->SetHasChild(true);
+    Add(Bands[2]->ChildBand(), u"Child2"_s);
+    // every second band gets a height of its own, in native units or in the report's units
+    for (size_t i = 1; i < Bands.size(); i += 2) {
+        if (i % 4 == 1)
+            Bands[i]->SetNativeHeight(137 + Extended(i));
+        else
+            Bands[i]->Size()->SetHeight(9.5);
+    }
+    std::vector<std::pair<double, int>> Before;
+    for (TRpCustomBand* B : Bands) Before.emplace_back(double(B->NativeHeight()), B->Height());
+
+    TMemoryStream M;
+    WriteComponentToStream(&M, R);
+    M.SetPosition(0);
+    TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+    ReadComponentFromStream(&M, Read.get());
+    for (size_t i = 0; i < Bands.size(); ++i) {
+        SCOPED_TRACE(Bands[i]->Name().toStdString());
+        auto* B = dynamic_cast<TRpCustomBand*>(Read->FindComponent(Bands[i]->Name()));
+        ASSERT_NE(B, nullptr);
+        EXPECT_NEAR(double(B->NativeHeight()), Before[i].first, 1e-6);
+        EXPECT_EQ(B->Height(), Before[i].second);
+    }
+}

@@ -14,6 +14,10 @@
 //   ellipsis ID              the ID column's ellipsis button was clicked, on that record
 //   list FILTER|COUNT        on F8: the departments' filter and the records it leaves (the Dept
 //                            column's open list is filtered by the typed text)
+//   strip N                  on F8 while a data list is open, after the list line: the pixels at the
+//                            right end of its selected row, as the screen shows them, that its
+//                            highlight does not reach (up to the last column's line and the scroll
+//                            bar, when one stands there)
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG); so does creating
 // FILE.req (polled), which works while a popup that holds the keyboard is open.
 #include "grid/addons/lookupgridvz.h"
@@ -30,6 +34,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
@@ -145,6 +150,21 @@ int main(int argc, char** argv) {
             Key = 0;
             TDataSet* d = grid->FindFieldColumn(u"Dept"_S)->DropDownBox()->ListSource()->DataSet();
             Print(u"list "_S + d->Filter() + u'|' + QString::number(d->RecordCount()));
+            auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(grid->InplaceEditor());
+            auto* box = e && e->ListVisible() ? dynamic_cast<TPopupDataGridBoxVz*>(e->ActiveList()) : nullptr;
+            if (box) {
+                TPopupInnerDataGridVz* l = box->InnerDataGrid();
+                const TRect row = l->CellRect(l->DataColToGridCol(l->Columns()->Count() - 1), l->Row());
+                const int edge = l->ClientWidth() - (l->VertScrollBar()->IsScrollBarShowing() ? l->VertScrollBar()->ActualSize() : 0);
+                // The last column's line stands at the edge itself.
+                const TPoint at = l->ClientToScreen(TPoint(edge - 1 - l->GridLineWidth(), (row.Top + row.Bottom) / 2));
+                const QImage img = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                const TColor c = ColorToRGB(clHighlight);
+                const QRgb highlight = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+                int strip = 0;
+                while (strip < edge && img.pixel(at.X - strip, at.Y) != highlight) ++strip;
+                Print(u"strip "_S + QString::number(strip));
+            }
         } else if (Key == VK_F9) {
             Key = 0;
             const TRect r = grid->CellRect(grid->FindFieldColumn(u"ID"_S)->Index() + 1, 1);

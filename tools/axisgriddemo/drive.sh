@@ -5,7 +5,7 @@
 # Escape and with Enter; the looked-up department's list dropped down with Alt+Down, a name typed
 # into it and taken with Enter (the code written); the calendar of a date cell and the calculator
 # of a number cell; an ellipsis button drawn in another record's cell, pressed and released; the
-# department code's open list narrowed by the typed text.
+# department code's open list narrowed by the typed text, its columns reaching its right edge.
 #   tools/axisgriddemo/drive.sh [build dir]     (screenshots go to build dir/axisgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -110,6 +110,7 @@ check "due 3 2026-03-17 15 4"
 check "ellipsis 1"                   # the press on the first record's drawn button
 check "cell 3 1 open"                # the department code's list dropped down
 check "list [Code] like '%3%'|1"     # narrowed while open
+check "strip 0"                      # its selected row highlighted up to the list's right edge
 check "list |4"                      # whole again once closed
 [ $fail = 0 ] && echo "axisgriddemo: all checks passed"
 exit $fail

@@ -41,6 +41,12 @@
 // With --editors the window ("Data grid editors") hosts a data-aware editor of each kind over the
 // grid's cells (editorsdemo.cpp).
 // With --drag the window ("Data grid drag") drags selected cells onto a list (dragdemo.cpp).
+// With --search the window ("Data grid search") searches as the user types through 100 000 records
+// whose names are slow to read (about 50 microseconds each, so that a search through them all runs
+// for seconds), and the user may stop it with Escape:
+//   F8:  "search reads N" (the names read so far), "search escapes N" (the Escape presses the grid
+//        got), "search text TEXT" (the in-place search's text, "-" when none runs), "search current ID",
+//        "search end"
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -62,6 +68,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -103,6 +110,61 @@ String TableText(TMemTableVz* T) {
 int RunHostedEditorsDemo(const QString& Shot);  // editorsdemo.cpp
 int RunCellsDragDemo(const QString& Shot);      // dragdemo.cpp
 
+namespace {
+
+int RunLongSearchDemo() {
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    form->SetCaption(QStringLiteral("Data grid search"));
+    form->SetBounds(0, 0, 560, 320);
+    auto* table = New<TMemTableVz>(form);
+    table->FieldDefs()->Add(u"ID"_S, ftInteger);
+    table->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+    table->CreateDataSet();
+    table->DisableControls();
+    for (int i = 1; i <= 100000; ++i) table->AppendRecord({Variant(i), Variant(u"Деталь "_S + String::number(i))});
+    table->First();
+    table->EnableControls();
+    long long reads = 0;
+    table->FieldByName(u"Name"_S)->OnGetText = [&reads](TField* Sender, String& Text, bool) {
+        ++reads;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        Text = Sender->AsString();
+    };
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(table);
+    auto* grid = New<TDBGridVz>(form);
+    grid->SetName(u"Grid"_S);
+    grid->SetParent(form);
+    grid->SetAlign(alClient);
+    grid->SetOptions(grid->Options() - dgEditing);
+    grid->SetOptionsVz(grid->OptionsVz() + dghIncSearch);
+    grid->SetDataSource(src);
+    grid->SetSelectedIndex(1);
+    int escapes = 0;
+    grid->OnKeyDown = [&escapes](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_ESCAPE) ++escapes;
+    };
+    form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+        if (Key != VK_F8) return;
+        Key = 0;
+        Print(QStringLiteral("search reads %1").arg(reads));
+        Print(QStringLiteral("search escapes %1").arg(escapes));
+        Print(u"search text "_S + (grid->InplaceSearching() ? grid->InplaceSearchText() : u"-"_S));
+        Print(u"search current "_S + table->FieldByName(u"ID"_S)->AsString());
+        Print(u"search end"_S);
+    };
+    Application->Run();
+    DoneApplication();
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
     for (int i = 1; i < argc; ++i)
@@ -119,6 +181,8 @@ int main(int argc, char** argv) {
                 if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
             return RunCellsDragDemo(shot);
         }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--search") == 0) return RunLongSearchDemo();
     bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;

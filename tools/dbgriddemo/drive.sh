@@ -14,8 +14,9 @@
 # the arrows stepping cell to cell, a click on a panel's cell, a title cell's edge sized, a sort,
 # and the same panels read right to left; last, a grid grouped by name walked with Down and Up over
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
-# step; a data-aware editor of each kind hosted over a cell, typed into and posted; and selected
-# cells dragged onto a list.
+# step; a data-aware editor of each kind hosted over a cell, typed into and posted; selected
+# cells dragged onto a list; and a search through many records stopped by Escape pressed on the
+# keyboard while it runs.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -116,7 +117,9 @@ xdotool mousemove $(cell 1 3)
 xdotool click 5; sync; xdotool click 5
 viewed
 keys
-xdotool keydown shift click 5 keyup shift
+# The demo is given time to see Shift go down before the wheel turns: on a loaded machine the
+# notch sent in the same breath once came through as a plain one.
+xdotool keydown shift; sleep 0.3; xdotool click 5; sleep 0.3; xdotool keyup shift
 keys
 xdotool click 4; sync; xdotool click 4
 viewed; shot wheel
@@ -504,6 +507,33 @@ indrag 2 "dcurrent 3"                # the press made the pressed cell current
 indrag 3 "dselection none"
 indrag 3 "dcurrent 6"
 indrag 3 "dlist 3"
+
+# A long search (--search): a letter that no name begins with sends the in-place search through
+# all 100 000 records (seconds of reading); Escape pressed on the keyboard meanwhile (through the
+# X server's keyboard, as a user presses it, not sent to the window) ends the search where it is,
+# the current record the one it started from, and the grid never gets the key (its in-place search
+# goes on). Escape pressed again, with no search running, is the grid's: it ends the in-place search.
+out10=$X11DEMO_WORK/search.log
+demo_start "^Data grid search$" "$build"/dbgriddemo --search
+to_corner
+sreport() { after "^search end" key "$@" F8; }
+sreport
+reads0=$(last_of "search reads " 3)
+key q
+sleep 0.5
+xdotool keydown Escape sleep 0.1 keyup Escape
+sreport
+reads1=$(last_of "search reads " 3)
+sreport Escape
+finish "$out10"
+sblock() { awk -v n="$1" '/^search reads /{b++} b==n' "$out10"; }
+insearch() { sblock "$1" | grep -qxF "$2" || { echo "MISSING in search report $1: '$2'"; sblock "$1"; fail=1; }; }
+[ $((reads1 - reads0)) -lt 90000 ] || { echo "MISSING: Escape stops the search (it read $((reads1 - reads0)) names)"; fail=1; }
+insearch 2 "search escapes 0"
+insearch 2 "search text "
+insearch 2 "search current 1"
+insearch 3 "search escapes 1"
+insearch 3 "search text -"
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -219,6 +219,77 @@ TEST_F(AxisDataList, TheOpenListShowsItsSizeGripOnlyWhenTheBarAsksForSizing) {
     }
 }
 
+// Typing into the open list puts the record into editing, which reloads the editor while the list
+// stays open: Escape and Enter still close it afterwards, Escape giving the text and the whole
+// list back, Enter taking the row the typed text found.
+TEST_F(AxisDataList, TheOpenListStillClosesByKeyAfterTheTypedTextReloadedTheEditor) {
+    DeptList()->SetListSourceAutoFilter(true);
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        ASSERT_TRUE(Open()) << key;
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        SendKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, u"С"_S);
+        ASSERT_EQ(Depts->RecordCount(), 1) << key;
+        ASSERT_EQ(T->State(), dsEdit) << key;
+        SendKey(QApplication::focusWidget(), key);
+        EXPECT_FALSE(Edit()->ListVisible()) << key;
+        EXPECT_EQ(Depts->Filter(), String()) << key;
+        EXPECT_EQ(Depts->RecordCount(), 4) << key;
+        EXPECT_EQ(Edit()->Text(), u"Сварка"_S) << key;
+        // The main button's next press opens the list again.
+        EXPECT_FALSE(Edit()->DroppedDown()) << key;
+    }
+}
+
+// The open list's columns share its whole client width: a scroll bar takes its strip at the right
+// only while the list holds more records than rows, and a list narrowed while open keeps its
+// columns to the edge. The selected row's highlight reaches the edge on the screen too.
+TEST_F(AxisDataList, TheOpenListsColumnsReachItsRightEdgeUnlessAScrollBarStandsThere) {
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    dept->DropDownBox()->SetListSource(DeptSrc);
+    dept->DropDownBox()->SetListFieldNames(u"Title;Code"_S);
+    dept->DropDownBox()->SetListSourceAutoFilter(true);
+    const QRgb highlight = [] {
+        const TColor c = ColorToRGB(clHighlight);
+        return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    }();
+    const struct {
+        int Rows;
+        bool Sizing, Titles, ScrollBar;
+    } cases[] = {{7, false, false, false}, {7, true, true, false}, {2, false, false, true}, {2, true, true, true}};
+    for (const auto& c : cases) {
+        dept->SetDropDownRows(c.Rows);
+        dept->SetDropDownSizing(c.Sizing);
+        dept->SetDropDownShowTitles(c.Titles);
+        TPopupInnerDataGridVz* list = Open();
+        ASSERT_TRUE(list) << c.Rows;
+        Application->ProcessMessages();
+        const auto where = ::testing::Message() << "rows " << c.Rows << " sizing " << c.Sizing;
+        EXPECT_EQ(list->VertScrollBar()->IsScrollBarShowing(), c.ScrollBar) << where;
+        const int edge = list->ClientWidth() - (c.ScrollBar ? list->VertScrollBar()->ActualSize() : 0);
+        const int last = list->DataColToGridCol(list->Columns()->Count() - 1);
+        const TRect cell = list->CellRect(last, list->DataRowToGridRow(0));
+        EXPECT_GE(cell.Right, edge - list->GridLineWidth()) << where;
+        EXPECT_LE(cell.Right, edge) << where;
+        // The row chosen with Down is highlighted up to the edge.
+        SendKey(QApplication::focusWidget(), Qt::Key_Down);
+        Application->ProcessMessages();
+        const TRect chosen = list->CellRect(last, list->Row());
+        ASSERT_FALSE(VarIsNull(list->KeyValue())) << where;
+        EXPECT_EQ(GrabClient(list).pixel(edge - 2, (chosen.Top + chosen.Bottom) / 2), highlight) << where;
+        // Narrowed to one record while open, the list still fills its width.
+        SendKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, u"Р"_S);
+        Application->ProcessMessages();
+        ASSERT_EQ(Depts->RecordCount(), 1) << where;
+        EXPECT_FALSE(list->VertScrollBar()->IsScrollBarShowing()) << where;
+        EXPECT_EQ(list->CellRect(last, list->DataRowToGridRow(0)).Right,
+                  cell.Right + (c.ScrollBar ? list->VertScrollBar()->ActualSize() : 0))
+            << where;
+        SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+}
+
 // The special row's cells stand under their columns: a column the user moves in the open list takes
 // its cell with it, and the bar keeps the new order for the next time the list opens.
 TEST_F(AxisDataList, AColumnMovedInTheOpenListTakesItsSpecialRowCellAlongOnTheBar) {

@@ -2,6 +2,7 @@
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/datasethandlersvz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/testing/computeddata.h"
 #include "platform/testing/memdata.h"
 
 #include "dbgridfixture.h"
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -285,6 +290,117 @@ TEST_F(SearchHighlight, HitsCoverTheFoundLettersInEitherReadingDirection) {
             G->RemoveHighlightTextParams(registered.get());
             Form->Hide();
         }
+}
+
+// A search over many records that the user stops with Escape. The grid searches as the user
+// types (dghIncSearch) through a data set of rows computed as they are read; the window system
+// hands the grid a real Escape while the data set reads one of them, as a key the user presses
+// while the search runs.
+class SearchStoppedByEscape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = New<TForm>(nullptr);
+        Form->SetBounds(0, 0, 400, 240);
+        Data = New<TComputedDataSet>(Form);
+        Data->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        Data->OpenRows(Rows, [this](int, int Row) -> Variant {
+            Read = std::max(Read, Row);
+            if (Row == EscapeAt && !Pressed) {
+                Pressed = true;
+                for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent e(t, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+                    QSpontaneKeyEvent::setSpontaneous(&e);
+                    QApplication::instance()->notify(G->Handle(), &e);
+                }
+            }
+            return Variant(u"r"_S + String::number(Row));
+        });
+        Src = New<TDataSource>(Form);
+        Src->SetDataSet(Data);
+        G = New<TDBGridVz>(Form);
+        G->SetBounds(0, 0, 400, 240);
+        G->SetParent(Form);
+        G->SetDataSource(Src);
+        G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghIncSearch});
+        G->SetOptions(G->Options() - TDBGridOptions{dgEditing});
+        G->OnKeyDown = [this](TObject*, Word& Key, TShiftState) { GridKeys.push_back(Key); };
+        Form->Show();
+        G->SetFocus();
+        Application->ProcessMessages();
+    }
+    void TearDown() override {
+        FreeAndNil(Form);
+        Application->ProcessMessages();
+    }
+    static constexpr int Rows = 60000;
+    int EscapeAt = -1;
+    bool Pressed = false;
+    int Read = -1;
+    std::vector<Word> GridKeys;
+    TForm* Form = nullptr;
+    TComputedDataSet* Data = nullptr;
+    TDataSource* Src = nullptr;
+    TDBGridVz* G = nullptr;
+};
+
+TEST_F(SearchStoppedByEscape, TheSearchEndsThereAndTheGridNeverGetsTheKey) {
+    Data->MoveBy(4);
+    const int start = Data->RecNo();
+    // Unstopped, a text that no row begins with is looked for in every row.
+    sdelka::test::SendKey(G->Handle(), 0, Qt::NoModifier, QStringLiteral("q"));
+    EXPECT_EQ(Read, Rows - 1);
+    EXPECT_EQ(Data->RecNo(), start);
+    sdelka::test::SendKey(G->Handle(), Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    Application->ProcessMessages();
+    GridKeys.clear();
+
+    Read = -1;
+    EscapeAt = 2000;
+    sdelka::test::SendKey(G->Handle(), 0, Qt::NoModifier, QStringLiteral("q"));
+    EXPECT_TRUE(Pressed);
+    EXPECT_GE(Read, EscapeAt);
+    EXPECT_LT(Read, EscapeAt + 100);
+    // Not found: back on the record the search started from.
+    EXPECT_EQ(Data->RecNo(), start);
+    // The search took the key: it never reaches the grid, nor does its release wait anywhere.
+    Application->ProcessMessages();
+    EXPECT_TRUE(GridKeys.empty());
+    EXPECT_EQ(PostedMessageCount(), 0);
+    // The next Escape is the grid's again.
+    sdelka::test::SendKey(G->Handle(), Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    EXPECT_EQ(GridKeys, std::vector<Word>{VK_ESCAPE});
+}
+
+// The search filter that follows the typing stops its pass over the records at a newer key press
+// (the next letter typed), which then reaches its window as usual.
+class SearchFilterOnTyping : public DBGridFixture {
+protected:
+    SearchFilterOnTyping() { Records = 3000; }
+};
+
+TEST_F(SearchFilterOnTyping, ANewerKeyPressStopsThePassAndStillArrives) {
+    Show();
+    std::vector<Word> keys;
+    G->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { keys.push_back(Key); };
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetFilterOnTyping(true);
+    int tests = 0;
+    p->OnCheckCellHitSearch = [&](TCustomDBGridVz*, TColumnVz*, bool& Accept) {
+        Accept = false;
+        if (++tests == 5000) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::instance()->notify(G->Handle(), &e);
+        }
+    };
+    G->ApplySearchFilter(u"zz"_S);
+    // Ten columns a record: the pass ended with the record the key came during.
+    EXPECT_GE(tests, 5000);
+    EXPECT_LE(tests, 5010);
+    EXPECT_TRUE(keys.empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(keys, std::vector<Word>{'X'});
+    G->ClearSearchFilter();
 }
 
 }  // namespace

@@ -134,4 +134,80 @@ TEST_F(TitleDragWin, AColumnMovedByItsTitleKeepsTheArrowHeadUnderTheWindow) {
     }
 }
 
+// The title drag's own rules, without a window: the insertion point never leaves the scrolling
+// area (a drop before a frozen column or after a pinned one shows at the area's edge), a window
+// narrower than 9 pixels is never nudged, and the dropped title flies into the side of the
+// destination cell the column moves to.
+TEST(TitleDragPlace, KeepsTheInsertionPointInTheScrollingAreaAndClearOfTheFrame) {
+    struct Case {
+        const char* Name;
+        TRect Dest;
+        bool After;
+        int Width, Pointer, Grab;
+        int MarkerX, Left;
+    };
+    // Titles 20 pixels high at y = 30; the scrolling area from x = 50 to x = 300.
+    const Case cases[] = {
+        {"inside", {100, 30, 160, 50}, false, 60, 200, 10, 100, 190},
+        {"past the last", {100, 30, 160, 50}, true, 60, 200, 10, 160, 190},
+        {"before a frozen column", {10, 30, 50, 50}, false, 60, 200, 10, 50, 190},
+        {"after a pinned column", {320, 30, 380, 50}, true, 60, 200, 10, 300, 190},
+        {"left frame near", {100, 30, 160, 50}, false, 60, 112, 10, 100, 96},
+        {"right frame near", {100, 30, 160, 50}, false, 60, 50, 10, 100, 45},
+        {"narrow, not nudged", {100, 30, 160, 50}, false, 8, 112, 10, 100, 102},
+    };
+    for (const Case& c : cases) {
+        TDBGridTitleDragVz::TMoveVz m;
+        m.SourceCell = TRect{200, 30, 260, 50};
+        m.DestCell = c.Dest;
+        m.After = c.After;
+        m.ColumnWidth = c.Width;
+        m.ScrollLeft = 50;
+        m.ScrollRight = 300;
+        m.PointerX = c.Pointer;
+        m.GrabOffset = c.Grab;
+        m.ClientHeight = 230;
+        const TDBGridTitleDragVz::TPlaceVz p = TDBGridTitleDragVz::Place(m);
+        EXPECT_EQ(p.MarkerX, c.MarkerX) << c.Name;
+        EXPECT_EQ(p.WindowPos, (TPoint{c.Left, 30 - 20 - 5})) << c.Name;
+        EXPECT_EQ(p.MarkerSize, 200) << c.Name;
+    }
+    EXPECT_EQ(TDBGridTitleDragVz::DropRect(TRect{100, 30, 160, 50}, 40, true), (TRect{120, 30, 160, 50}));
+    EXPECT_EQ(TDBGridTitleDragVz::DropRect(TRect{100, 30, 160, 50}, 40, false), (TRect{100, 30, 140, 50}));
+}
+
+// A move that turns into a drop into the grouping panel hides the title at once; the next move
+// flies a title out of its cell again.
+TEST_F(TitleDragWin, ACancelledMoveHidesTheTitleAndTheNextStartsAfresh) {
+    Style->SetTitleStartColumnMovingAnimationTime(0);
+    Style->SetTitleFinishColumnMovingAnimationTime(0);
+    TDBGridTitleDragVz drag(G);
+    TDBGridTitleDragVz::TMoveVz m;
+    m.SourceCell = G->CellRect(G->DataColToGridCol(1), 0);
+    m.DestCell = G->CellRect(G->DataColToGridCol(3), 0);
+    m.ColumnWidth = G->Columns()->Items(1)->Width();
+    m.ScrollLeft = 0;
+    m.ScrollRight = G->ClientWidth();
+    m.PointerX = m.DestCell.Left + 30;
+    m.GrabOffset = 10;
+    m.ClientHeight = G->ClientHeight();
+    drag.Track(G->Columns()->Items(1), m);
+    ASSERT_TRUE(drag.Shown());
+    EXPECT_EQ(drag.Column(), G->Columns()->Items(1));
+    EXPECT_TRUE(Win->Visible());
+    EXPECT_EQ(Win->DrawObject(), G->Columns()->Items(1)->Title());
+    drag.Cancel();
+    EXPECT_FALSE(drag.Shown());
+    EXPECT_EQ(drag.Column(), nullptr);
+    EXPECT_FALSE(Win->Visible());
+    drag.Drop(m.DestCell, true);  // nothing shows: nothing flies
+    EXPECT_FALSE(Win->Visible());
+    drag.Track(G->Columns()->Items(2), m);
+    EXPECT_TRUE(Win->Visible());
+    EXPECT_EQ(Win->DrawObject(), G->Columns()->Items(2)->Title());
+    drag.Drop(m.DestCell, true);
+    EXPECT_FALSE(Win->Visible());
+    EXPECT_FALSE(drag.Shown());
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/exceptions.h"
 
-#include "filterhoststandin.h"
+#include "support/filterhoststandin.h"
 
 #include <gtest/gtest.h>
 

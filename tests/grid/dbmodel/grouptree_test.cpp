@@ -255,6 +255,76 @@ TEST(GroupTreeEdits, FootersFollowByTheDifference) {
     EXPECT_EQ(Incremental, Dump(Make()->Tree()));
 }
 
+// Money in a real-number field is summed in exact ten-thousandths: an edit (or an appended record)
+// moves its groups' sums by the difference, reading that record alone (never the group's other
+// records), and after many edits the sums are to the cent what summing every record anew gives,
+// and what the amounts' exact sum is.
+TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
+    FormatSettings.DecimalSeparator = u'.';
+    TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
+    T->FieldDefs()->Add(u"Shop"_S, ftString, 20);
+    T->FieldDefs()->Add(u"Amount"_S, ftCurrency);
+    T->CreateDataSet();
+    std::mt19937 Rnd(7);
+    auto Cents = [&] { return static_cast<long long>(Rnd() % 20000001) - 10000000; };
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S)};
+    std::vector<long long> Amount;
+    std::vector<int> ShopOf;
+    T->DisableControls();
+    for (int R = 0; R < 600; ++R) {
+        ShopOf.push_back(R % 3);
+        Amount.push_back(Cents());
+        T->AppendRecord({Shops[R % 3], Variant(double(Amount.back()) / 100)});
+    }
+    T->EnableControls();
+    auto G = NewOwned<TTestGroupGrid>(nullptr);
+    for (const char16_t* F : {u"Shop", u"Amount", u"Amount"}) G->Columns->Add(T.get(), String::fromUtf16(F));
+    G->Bind(T.get());
+    TGridDataGroupFooterVz* F = G->Groups->Footers()->Add();
+    F->ColumnItems()->Items(1)->SetValueType(gfvSumVz);
+    F->ColumnItems()->Items(2)->SetValueType(gfvCountVz);
+    G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(0));
+    G->Groups->SetActive(true);
+    TGridGroupDataTreeVz* Tr = G->Tree();
+
+    int Reads = 0;
+    TField* AmountField = T->FieldByName(u"Amount"_S);
+    T->OnGetFieldValue = [&](TCustomMemTableVz*, TField* Fd, Variant&) { Reads += Fd == AmountField; };
+    for (int Step = 0; Step < 2000; ++Step) {
+        const int Row = int(Rnd() % Amount.size());
+        Amount[std::size_t(Row)] = Cents();
+        T->SetRecNo(Row + 1);
+        T->Edit();
+        AmountField->SetValue(Variant(double(Amount[std::size_t(Row)]) / 100));
+        Reads = 0;
+        T->Post();
+        ASSERT_LT(Reads, 20) << "step " << Step;
+    }
+    // Records appended to standing groups add their amounts the same way.
+    for (int Step = 0; Step < 300; ++Step) {
+        ShopOf.push_back(int(Rnd() % 3));
+        Amount.push_back(Cents());
+        Reads = 0;
+        T->AppendRecord({Shops[ShopOf.back()], Variant(double(Amount.back()) / 100)});
+        ASSERT_LT(Reads, 20) << "append " << Step;
+    }
+    T->OnGetFieldValue = nullptr;
+
+    auto SumOf = [](TGroupDataTreeNodeVz* N) { return N->FooterItems(0)->FooterValues(1).AsCurrency().Raw(); };
+    long long All = 0;
+    for (int S = 0; S < 3; ++S) {
+        long long Exact = 0;
+        for (std::size_t R = 0; R < Amount.size(); ++R)
+            if (ShopOf[R] == S) Exact += Amount[R];
+        All += Exact;
+        EXPECT_EQ(SumOf(Tr->Root()->Items(S)), Exact * 100) << "shop " << S;
+    }
+    EXPECT_EQ(SumOf(Tr->Root()), All * 100);
+    const std::string ByDifference = Dump(Tr);
+    Tr->RecalculateFootersValues();
+    EXPECT_EQ(Dump(Tr), ByDifference);
+}
+
 // A large table: a record appended, inserted inside the view (it starts blank, in groups of its
 // own, and moves when posted) or deleted moves only its own rows and its groups' sums; nothing is
 // built again from the whole table or tree, the rows are not listed anew, also when every change
@@ -308,6 +378,47 @@ TEST_P(GroupTreeRecordsComingAndGoing, RebuildNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Footers, GroupTreeRecordsComingAndGoing, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& I) { return I.param ? "SummedOverAll" : "SummedAlongPaths"; });
+
+// Records coming and going renumber the records after them. Over thousands of changes (the
+// numbers are moved when they are next read) every record keeps its number in the view, its key
+// and its place, read at any time, and the tree stays what a fresh build gives.
+TEST_F(GroupTreeFixture, ThousandsOfInsertsAndDeletesKeepEveryViewNumber) {
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Null()};
+    for (int I = 0; I < 40; ++I) Add(Shops[I % 3], Variant(I % 4), Variant(double(I)), Variant(I % 5));
+    TTestGroupGrid* G = MakeGrid();
+    TGridGroupDataTreeVz* Tr = G->Tree();
+    std::mt19937 Rnd(12);
+    auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
+    auto CheckNumbers = [&](int Step) {
+        for (int V = 0; V < T->RecordCount(); ++V) {
+            TGroupDataTreeNodeVz* N = Tr->GetNodeByRecordViewNo(V);
+            ASSERT_NE(N, nullptr) << "step " << Step;
+            ASSERT_EQ(N->DataSetRecordViewNo(), V) << "step " << Step;
+            ASSERT_EQ(N->KeyValue().AsInteger(), V) << "step " << Step;
+        }
+    };
+    for (int Step = 0; Step < 6000; ++Step) {
+        const int Rows = T->RecordCount();
+        if (Rows < 20 || (Rows < 60 && Pick(2))) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Insert();
+            T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(3)]);
+            T->FieldByName(u"Kind"_S)->SetValue(Variant(Pick(4)));
+            T->Post();
+        } else {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Delete();
+        }
+        // Now and then a few numbers are read, so that nodes catch up at different times.
+        if (Step % 7 == 0) Tr->GetNodeByRecordViewNo(Pick(T->RecordCount()))->DataSetRecordViewNo();
+        if (Step % 1500 == 0) {
+            CheckNumbers(Step);
+            ASSERT_FALSE(HasFailure());
+        }
+    }
+    CheckNumbers(6000);
+    ExpectSameAsFresh(Tr);
+}
 
 TEST_F(GroupTreeFixture, FlatListFollowsExpansionAndFooterSettings) {
     AddSample();

@@ -38,6 +38,20 @@ T* Find(TComponent* Root, const char* Name) {
     return dynamic_cast<T*>(Root->FindComponent(String::fromLatin1(Name)));
 }
 
+// A copy of Root read back from its binary stream, or from Form, its text.
+TOwned<TEditorsRoot> ReadBack(TComponent* Root, const String& Form, bool Binary) {
+    TOwned<TEditorsRoot> copy = NewOwned<TEditorsRoot>(nullptr);
+    if (Binary) {
+        TMemoryStream s;
+        WriteComponentToStream(&s, Root);
+        s.SetPosition(0);
+        ReadComponentFromStream(&s, copy.get());
+    } else {
+        TextToComponent(Form, copy.get());
+    }
+    return copy;
+}
+
 TEST(EditorStreams, EachEditorReadsBackWhatItWasGiven) {
     TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
     root->SetName(u"Root"_S);
@@ -128,9 +142,9 @@ TEST(EditorStreams, EachEditorReadsBackWhatItWasGiven) {
     EXPECT_EQ(p->ValueUnchecked(), u"False"_S);
 }
 
-// The image and the rich edit keep a picture and a text of their own in the stream while they
-// are bound to no field; bound ones show their field's and write none.
-TEST(EditorStreams, AnUnboundImageAndRichEditReadBackTheirPictureAndText) {
+// The image keeps a picture of its own in the stream while it is bound to no field; a bound one
+// shows its field's and writes none.
+TEST(EditorStreams, AnUnboundImageReadsBackItsPicture) {
     TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
     root->SetName(u"Root"_S);
     QImage img(3, 2, QImage::Format_ARGB32);
@@ -147,33 +161,16 @@ TEST(EditorStreams, AnUnboundImageAndRichEditReadBackTheirPictureAndText) {
     boundImage->SetName(u"BoundPhoto"_S);
     boundImage->SetDataField(u"Photo"_S);
     boundImage->Picture()->SetGraphic(bmp.get());
-    auto* rich = New<TDBRichEditVz>(root.get());
-    rich->SetName(u"Note"_S);
-    rich->Lines()->Add(u"Первая строка"_S);
-    rich->Lines()->Add(u"second line"_S);
-    auto* boundRich = New<TDBRichEditVz>(root.get());
-    boundRich->SetName(u"BoundNote"_S);
-    boundRich->SetDataField(u"Memo"_S);
     auto* empty = New<TDBImageVz>(root.get());
     empty->SetName(u"Empty"_S);
 
     const String form = ComponentToText(root.get());
     EXPECT_EQ(form.count(u"Picture.Data"_S), 1) << form.toStdString();
-    EXPECT_EQ(form.count(u"RtfText"_S), 1) << form.toStdString();
-    EXPECT_FALSE(form.contains(u"Lines.Strings"_S)) << form.toStdString();
     EXPECT_TRUE(form.contains(u"PicturePlacement = ipCenterCenterVz"_S)) << form.toStdString();
 
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        TOwned<TEditorsRoot> copy = NewOwned<TEditorsRoot>(nullptr);
-        if (binary) {
-            TMemoryStream s;
-            WriteComponentToStream(&s, root.get());
-            s.SetPosition(0);
-            ReadComponentFromStream(&s, copy.get());
-        } else {
-            TextToComponent(form, copy.get());
-        }
+        TOwned<TEditorsRoot> copy = ReadBack(root.get(), form, binary);
         auto* i = Find<TDBImageVz>(copy.get(), "Photo");
         ASSERT_NE(i, nullptr);
         ASSERT_NE(i->Picture()->Graphic(), nullptr);
@@ -190,22 +187,15 @@ TEST(EditorStreams, AnUnboundImageAndRichEditReadBackTheirPictureAndText) {
         auto* e = Find<TDBImageVz>(copy.get(), "Empty");
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->Picture()->Graphic(), nullptr);
-        auto* r = Find<TDBRichEditVz>(copy.get(), "Note");
-        ASSERT_NE(r, nullptr);
-        ASSERT_EQ(r->Lines()->Count(), 2);
-        EXPECT_EQ(r->Lines()->Strings(0), u"Первая строка"_S);
-        EXPECT_EQ(r->Lines()->Strings(1), u"second line"_S);
-        auto* br = Find<TDBRichEditVz>(copy.get(), "BoundNote");
-        ASSERT_NE(br, nullptr);
-        EXPECT_EQ(br->DataField(), u"Memo"_S);
         EXPECT_EQ(ComponentToText(copy.get()).toStdString(), form.toStdString());
     }
 }
 
-// The rich edit's own text keeps its formatting through a stream, binary or text: what the user
-// sees at each place (font, size, bold, colour, alignment) reads back; a stream written before the
-// text went as Rich Text Format, with plain lines, still reads.
-TEST(EditorStreams, ARichEditKeepsItsFormattingAndReadsOlderPlainLines) {
+// The rich edit's own text, while it is bound to no field, keeps its formatting through a stream,
+// binary or text: what the user sees at each place (font, size, bold, colour, alignment) reads
+// back; a bound one shows its field's and writes none. A stream written before the text went as
+// Rich Text Format, with plain lines, still reads.
+TEST(EditorStreams, AnUnboundRichEditKeepsItsFormattingAndReadsOlderPlainLines) {
     TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
     root->SetName(u"Root"_S);
     auto* rich = New<TDBRichEditVz>(root.get());
@@ -219,6 +209,9 @@ TEST(EditorStreams, ARichEditKeepsItsFormattingAndReadsOlderPlainLines) {
     rich->SelAttributes()->SetName(u"Courier New"_S);
     rich->SelAttributes()->SetSize(14);
     rich->Paragraph()->SetAlignment(taCenter);
+    auto* boundRich = New<TDBRichEditVz>(root.get());
+    boundRich->SetName(u"BoundNote"_S);
+    boundRich->SetDataField(u"Memo"_S);
 
     struct Seen {
         String Text, Name;
@@ -244,17 +237,11 @@ TEST(EditorStreams, ARichEditKeepsItsFormattingAndReadsOlderPlainLines) {
 
     const String form = ComponentToText(root.get());
     EXPECT_TRUE(form.contains(u"RtfText = '{\\rtf"_S)) << form.toStdString();
+    EXPECT_EQ(form.count(u"RtfText"_S), 1) << form.toStdString();
+    EXPECT_FALSE(form.contains(u"Lines.Strings"_S)) << form.toStdString();
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        TOwned<TEditorsRoot> copy = NewOwned<TEditorsRoot>(nullptr);
-        if (binary) {
-            TMemoryStream s;
-            WriteComponentToStream(&s, root.get());
-            s.SetPosition(0);
-            ReadComponentFromStream(&s, copy.get());
-        } else {
-            TextToComponent(form, copy.get());
-        }
+        TOwned<TEditorsRoot> copy = ReadBack(root.get(), form, binary);
         auto* r = Find<TDBRichEditVz>(copy.get(), "Note");
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->Lines()->Text(), rich->Lines()->Text());
@@ -268,6 +255,10 @@ TEST(EditorStreams, ARichEditKeepsItsFormattingAndReadsOlderPlainLines) {
             EXPECT_EQ(got.Color, want.Color);
             EXPECT_EQ(got.Align, want.Align);
         }
+        auto* br = Find<TDBRichEditVz>(copy.get(), "BoundNote");
+        ASSERT_NE(br, nullptr);
+        EXPECT_EQ(br->DataField(), u"Memo"_S);
+        EXPECT_EQ(ComponentToText(copy.get()).toStdString(), form.toStdString());
     }
 
     TOwned<TEditorsRoot> old = NewOwned<TEditorsRoot>(nullptr);

@@ -2,10 +2,12 @@
 // were placed on, with their place, size, caption, look and handlers; the components outside any
 // parent; read back into another form with their owner and parents kept.
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace {
 
@@ -23,6 +25,15 @@ public:
     void SaveClick(TObject*) {}
     void Timer1Timer(TObject*) {}
 };
+
+std::vector<String> TabOrderNames(TWinControl* Parent) {
+    std::vector<TWinControl*> list;
+    Parent->GetTabOrderList(list);
+    std::vector<String> names;
+    for (TWinControl* c : list)
+        if (c->Parent() == Parent) names.push_back(c->Name());
+    return names;
+}
 
 template <class T>
 T* Place(TComponent* Owner, TWinControl* Parent, const char* Name) {
@@ -107,6 +118,134 @@ TEST(ControlStream, AFormWritesWhatItHoldsAndReadsItBackOnTheSameParents) {
     EXPECT_EQ(timer2->Interval(), 30000u);
     EXPECT_TRUE(timer2->OnTimer == TNotifyEvent(c, &TTimesheetForm::Timer1Timer));
     UnRegisterClass(TTimesheetForm::StaticClass());
+}
+
+// The tab order and tab stops of the controls, their cursors and popup menu (with its items, found
+// again by name), and a control the form owns that is placed on no control, which comes back
+// placed on none.
+TEST(ControlStream, TabOrderCursorPopupMenuAndAControlPlacedOnNoneReadBack) {
+    RegisterClass(TTimesheetForm::StaticClass());
+    TOwned<TTimesheetForm> form = NewOwned<TTimesheetForm>(nullptr);
+    TTimesheetForm* f = form.get();
+    f->SetName(u"TimesheetForm"_S);
+    std::vector<TEdit*> edits;
+    for (const char* name : {"E1", "E2", "E3", "E4"}) edits.push_back(Place<TEdit>(f, f, name));
+    // an order that the siblings' tab orders, applied one by one as read, would not give back
+    edits[3]->SetTabOrder(0);
+    edits[2]->SetTabOrder(1);
+    ASSERT_EQ(TabOrderNames(f), (std::vector<String>{u"E4"_S, u"E3"_S, u"E1"_S, u"E2"_S}));
+    edits[1]->SetTabStop(false);
+    auto* panel = Place<TPanel>(f, f, "Tools");
+    panel->SetTabStop(true);
+    panel->SetCursor(crHandPoint);
+    edits[0]->SetCursor(crSQLWait);
+    edits[2]->SetCursor(5);  // a cursor of the program's own, by number
+    auto* menu = Place<TPopupMenu>(f, nullptr, "EditMenu");
+    auto* copyItem = Place<TMenuItem>(f, nullptr, "CopyItem");
+    copyItem->SetCaption(u"Копировать"_S);
+    copyItem->SetShortCut(ShortCut(u'C', TShiftState{ssCtrl}));
+    copyItem->OnClick = TNotifyEvent(f, &TTimesheetForm::SaveClick);
+    auto* moreItem = Place<TMenuItem>(f, nullptr, "MoreItem");
+    moreItem->SetCaption(u"Ещё"_S);
+    auto* wrapItem = Place<TMenuItem>(f, nullptr, "WrapItem");
+    wrapItem->SetCaption(u"Перенос"_S);
+    wrapItem->SetChecked(true);
+    menu->Items()->Add({copyItem, moreItem});
+    moreItem->Add(wrapItem);
+    edits[0]->SetPopupMenu(menu);
+    panel->SetPopupMenu(menu);
+    auto* unplaced = Place<TPanel>(f, nullptr, "Unplaced");
+    unplaced->SetCaption(u"Сводка"_S);
+    unplaced->SetBounds(0, 0, 120, 80);
+
+    const String written = Body(f);
+    for (const char16_t* line : {u"TabOrder = 2", u"TabStop = False", u"TabStop = True", u"Cursor = crHandPoint",
+                                 u"Cursor = crSQLWait", u"Cursor = 5", u"PopupMenu = EditMenu",
+                                 u"object EditMenu: TPopupMenu", u"object WrapItem: TMenuItem", u"HasParent = False"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << String::fromUtf16(line).toStdString() << "\n"
+                                                               << written.toStdString();
+    // the items go under their menu, the submenu's under its item
+    EXPECT_LT(written.indexOf(u"object EditMenu"_S), written.indexOf(u"object MoreItem"_S));
+    EXPECT_LT(written.indexOf(u"object MoreItem"_S), written.indexOf(u"object WrapItem"_S));
+    EXPECT_EQ(written.count(u"TabStop = "_S), 2) << written.toStdString();
+
+    TOwned<TTimesheetForm> copy = NewOwned<TTimesheetForm>(nullptr);
+    TTimesheetForm* c = copy.get();
+    TextToComponent(u"object TimesheetForm: TTimesheetForm"_S + written, c);
+    EXPECT_EQ(Body(c).toStdString(), written.toStdString());
+    EXPECT_EQ(TabOrderNames(c), (std::vector<String>{u"E4"_S, u"E3"_S, u"E1"_S, u"E2"_S, u"Tools"_S}));
+    auto* e1 = dynamic_cast<TEdit*>(c->FindComponent(u"E1"_S));
+    auto* e2 = dynamic_cast<TEdit*>(c->FindComponent(u"E2"_S));
+    auto* e3 = dynamic_cast<TEdit*>(c->FindComponent(u"E3"_S));
+    auto* panel2 = dynamic_cast<TPanel*>(c->FindComponent(u"Tools"_S));
+    auto* menu2 = dynamic_cast<TPopupMenu*>(c->FindComponent(u"EditMenu"_S));
+    auto* unplaced2 = dynamic_cast<TPanel*>(c->FindComponent(u"Unplaced"_S));
+    ASSERT_TRUE(e1 && e2 && e3 && panel2 && menu2 && unplaced2);
+    EXPECT_TRUE(e1->TabStop());
+    EXPECT_FALSE(e2->TabStop());
+    EXPECT_TRUE(panel2->TabStop());
+    EXPECT_EQ(panel2->Cursor(), crHandPoint);
+    EXPECT_EQ(e1->Cursor(), crSQLWait);
+    EXPECT_EQ(e3->Cursor(), 5);
+    EXPECT_EQ(e1->PopupMenu(), menu2);
+    EXPECT_EQ(panel2->PopupMenu(), menu2);
+    EXPECT_EQ(e2->PopupMenu(), nullptr);
+    ASSERT_EQ(menu2->Items()->Count(), 2);
+    TMenuItem* copy2 = menu2->Items()->Items(0);
+    EXPECT_EQ(copy2->Name(), u"CopyItem"_S);
+    EXPECT_EQ(copy2->Caption(), u"Копировать"_S);
+    EXPECT_EQ(copy2->ShortCut(), ShortCut(u'C', TShiftState{ssCtrl}));
+    EXPECT_TRUE(copy2->OnClick == TNotifyEvent(c, &TTimesheetForm::SaveClick));
+    ASSERT_EQ(menu2->Items()->Items(1)->Count(), 1);
+    EXPECT_TRUE(menu2->Items()->Items(1)->Items(0)->Checked());
+    EXPECT_EQ(unplaced2->Owner(), c);
+    EXPECT_EQ(unplaced2->Parent(), nullptr);
+    EXPECT_EQ(unplaced2->Caption(), u"Сводка"_S);
+    EXPECT_EQ(unplaced2->BoundsRect(), unplaced->BoundsRect());
+    UnRegisterClass(TTimesheetForm::StaticClass());
+}
+
+// Colour and ParentColor are written only where they differ from what the control was made with:
+// an edit is made with a colour of its own, a label with its parent's.
+TEST(ControlStream, ColourIsWrittenWhereItDiffersFromTheControlsOwnDefault) {
+    struct Case {
+        const char* Name;
+        bool Edit;
+        std::function<void(TControl*)> Set;
+        const char16_t* Color;        // the line expected, or nullptr for none
+        const char16_t* ParentColor;  // likewise
+    };
+    const Case cases[] = {
+        {"edit as made", true, [](TControl*) {}, nullptr, nullptr},
+        {"edit in its own colour again", true, [](TControl* c) { c->SetColor(clWindow); }, nullptr, nullptr},
+        {"edit in another colour", true, [](TControl* c) { c->SetColor(clYellow); }, u"Color = clYellow", nullptr},
+        {"edit in its parent's colour", true, [](TControl* c) { c->SetParentColor(true); }, nullptr,
+         u"ParentColor = True"},
+        {"label as made", false, [](TControl*) {}, nullptr, nullptr},
+        {"label in a colour", false, [](TControl* c) { c->SetColor(clRed); }, u"Color = clRed",
+         u"ParentColor = False"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TOwned<TForm> form = NewOwned<TForm>(nullptr);
+        form->SetName(u"ColourForm"_S);
+        form->SetColor(clMoneyGreen);
+        TControl* c = k.Edit ? static_cast<TControl*>(Place<TEdit>(form.get(), form.get(), "Probe"))
+                             : Place<TLabel>(form.get(), form.get(), "Probe");
+        k.Set(c);
+        const String written = Body(form.get());
+        const String probe = written.mid(written.indexOf(u"object Probe"_S));
+        for (auto [line, key] : {std::pair{k.Color, u" Color = "}, std::pair{k.ParentColor, u"ParentColor = "}}) {
+            if (line) EXPECT_TRUE(probe.contains(String::fromUtf16(line))) << probe.toStdString();
+            else EXPECT_FALSE(probe.contains(String::fromUtf16(key))) << probe.toStdString();
+        }
+        TOwned<TForm> copy = NewOwned<TForm>(nullptr);
+        TextToComponent(u"object ColourForm: TForm"_S + written, copy.get());
+        auto* c2 = dynamic_cast<TControl*>(copy->FindComponent(u"Probe"_S));
+        ASSERT_NE(c2, nullptr);
+        EXPECT_EQ(c2->ParentColor(), c->ParentColor());
+        EXPECT_EQ(c2->Color(), c->Color());
+    }
 }
 
 TEST(ControlStream, ADataModuleWritesTheComponentsItHolds) {

@@ -8,7 +8,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -256,6 +259,69 @@ TEST_F(PostedMessages, RealClicksWaitInTheQueueAndATakenPressNeverArrives) {
     EXPECT_TRUE(seen.empty());
     RealMouse(W->Handle(), QEvent::MouseButtonRelease, QPoint(1, 1));
     EXPECT_EQ(seen, (std::vector<std::string>{"up 1,1"}));
+}
+
+// A key event as the window system delivers it (spontaneous), through the application.
+void RealKey(QWidget* W, QEvent::Type Type, int Key) {
+    QKeyEvent e(Type, Key, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(W, &e);
+}
+
+// A task that the user may stop with a key runs inside a key watch: a key pressed meanwhile waits
+// in the queue, where the task finds an Escape behind other keys and takes it (it never reaches
+// the window, nor its release); what the task leaves reaches the window afterwards, in order.
+// Outside a watch keys go straight to the window.
+TEST_F(PostedMessages, KeysPressedDuringAWatchedTaskWaitInTheQueue) {
+    std::vector<std::string> seen;
+    W->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { seen.push_back("down " + std::to_string(Key)); };
+    W->OnKeyUp = [&](TObject*, Word& Key, TShiftState) { seen.push_back("up " + std::to_string(Key)); };
+    const HWND h = W->Handle();
+    TMsg m;
+    {
+        TKeyWatch watch;
+        TKeyWatch nested;  // watches nest
+        RealKey(h, QEvent::KeyPress, Qt::Key_A);
+        RealKey(h, QEvent::KeyRelease, Qt::Key_A);
+        EXPECT_FALSE(PeekKeyDown(m, h, VK_ESCAPE, PM_REMOVE));
+        RealKey(h, QEvent::KeyPress, Qt::Key_Escape);
+        RealKey(h, QEvent::KeyRelease, Qt::Key_Escape);
+        RealKey(h, QEvent::KeyPress, Qt::Key_B);
+        EXPECT_TRUE(seen.empty());
+        ASSERT_TRUE(PeekKeyDown(m, nullptr, 0, PM_NOREMOVE));  // any key: the first one
+        EXPECT_EQ(m.hwnd, h);
+        EXPECT_EQ(m.wParam, WPARAM('A'));
+        ASSERT_TRUE(PeekKeyDown(m, h, VK_ESCAPE, PM_REMOVE));
+        EXPECT_EQ(m.wParam, WPARAM(VK_ESCAPE));
+        EXPECT_FALSE(PeekKeyDown(m, h, VK_ESCAPE, PM_NOREMOVE));
+        EXPECT_TRUE(KeyWatchActive());
+    }
+    EXPECT_FALSE(KeyWatchActive());
+    EXPECT_TRUE(seen.empty());
+    // The release of B comes after the watch: it waits behind its press.
+    RealKey(h, QEvent::KeyRelease, Qt::Key_B);
+    EXPECT_TRUE(seen.empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 65", "up 65", "down 66", "up 66"}));
+    EXPECT_EQ(PostedMessageCount(), 0);
+    seen.clear();
+    RealKey(h, QEvent::KeyPress, Qt::Key_Escape);
+    RealKey(h, QEvent::KeyRelease, Qt::Key_Escape);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 27", "up 27"}));
+    EXPECT_FALSE(PeekKeyDown(m, nullptr, 0, PM_NOREMOVE));
+    // An event loop that the task runs (a dialog's) takes its keys as ever.
+    seen.clear();
+    {
+        TKeyWatch watch;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            RealKey(h, QEvent::KeyPress, Qt::Key_C);
+            RealKey(h, QEvent::KeyRelease, Qt::Key_C);
+            loop.quit();
+        });
+        loop.exec();
+        EXPECT_EQ(seen, (std::vector<std::string>{"down 67", "up 67"}));
+    }
 }
 
 }  // namespace
