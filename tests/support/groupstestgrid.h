@@ -1,9 +1,9 @@
 // A stand-in for the data grid in the grouping tests: columns that name fields of an in-memory
 // table, a grouping object that reads that table, and a receiver of the table's view events that
-// keeps the group tree up to date the way the grid does.
+// keeps the group tree up to date the way the grid does. The models' tests use it without the GUI
+// library; the data grid's tests of the models' look give it the grid's look.
 #pragma once
 
-#include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -59,9 +59,8 @@ public:
     int StructRebuilds = 0;
     std::function<bool(TGridDataGroupFooterColumnItemVz*, Variant&)> OnFinalize;
 
-    std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override {
-        return NewGroupAppearanceVz(std::move(Invalidate));
-    }
+    // The stand-in grid's look (see TTestGroupGrid::MakeGroupLook).
+    std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override;
     IMemTableVz* GridMemTable() override { return Table; }
     TDataSet* GridDataSet() override { return Table; }
     TCollection* GridColumns() override { return Columns; }
@@ -107,6 +106,11 @@ public:
         T->RegisterEventReceiver(this);
     }
     TGridGroupDataTreeVz* Tree() const { return Groups->GroupDataTree(); }
+    // The look of the grouping object and its parts: the models' own (colours, no fonts) unless a
+    // test's grid gives another.
+    virtual std::unique_ptr<TGroupLookVz> MakeGroupLook(std::function<void()> Invalidate) {
+        return std::make_unique<TGroupLookVz>(std::move(Invalidate));
+    }
 
     void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int) override {
         if (!Groups->IsGroupingWorks()) return;
@@ -123,6 +127,11 @@ public:
         }
     }
 };
+
+inline std::unique_ptr<TGroupLookVz> TTestDataGroups::CreateGroupLook(std::function<void()> Invalidate) {
+    auto* G = dynamic_cast<TTestGroupGrid*>(Grid());
+    return G ? G->MakeGroupLook(std::move(Invalidate)) : TGridDataGroupsVz::CreateGroupLook(std::move(Invalidate));
+}
 
 }  // namespace groupstest
 

@@ -1,6 +1,6 @@
 // The group tree over 10 000 piece-work rows read from the private cluster: its group rows and
 // footer sums equal the server's GROUP BY ROLLUP, before and after the rows change.
-#include "groupstestgrid.h"
+#include "support/groupstestgrid.h"
 
 #include "platform/ado/adodb.h"
 #include "platform/rtl/sysutils.h"

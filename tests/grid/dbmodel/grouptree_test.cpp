@@ -1,6 +1,6 @@
 // The group tree over an in-memory table: building, following the table's changes, expansion,
 // re-sorting and changes of the level structure.
-#include "groupstestgrid.h"
+#include "support/groupstestgrid.h"
 
 #include "grid/core/valueutilsvz.h"
 #include "platform/rtl/sysutils.h"
