@@ -300,9 +300,10 @@ bool DeliverHeldInput(const TMsg& Msg);
 // the user may stop with a key runs inside a TKeyWatch (watches nest; the outermost counts; an
 // event loop that the task runs, a dialog's, takes its keys as ever):
 // - a key event that the window system delivers to a framework window while a watch lives (a
-//   nested event loop, a test that types from inside the task) waits in the queue as WM_KEYDOWN or
-//   WM_KEYUP (WParam the virtual key in its low word), as a real click does, and what follows it
-//   for that window waits behind it; a press taken out of the queue never arrives, nor its release;
+//   pass of the event loop that the task asks for, a test that types from inside the task) waits
+//   in the queue as WM_KEYDOWN or WM_KEYUP (WParam the virtual key in its low word), as a real
+//   click does, and what follows it for that window waits behind it; a press taken out of the
+//   queue never arrives, nor its release;
 // - PeekKeyDown also asks the window system's keyboard for a key that went down since the watch
 //   began (the keys already down then count once released and pressed again): such a key-down is
 //   for the focused window, and taken, its press and release are dropped when they come.
