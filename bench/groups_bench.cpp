@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -460,7 +461,7 @@ int main(int argc, char** argv) {
             table->InstantReadEnter(r);
             for (TField* k : Keys) readKeys += VarIsNull(k->AsVariant()) ? 0 : 1;
             const Variant v = Sum->AsVariant();
-            if (!VarIsNull(v)) readCents += Currency(v.AsDouble()).Raw() / 100;
+            if (!VarIsNull(v)) readCents += std::llround(v.AsDouble() * 100);
             if (!VarIsNull(Qty->AsVariant())) ++readCounts;
             table->InstantReadLeave();
         }
@@ -568,17 +569,28 @@ int main(int argc, char** argv) {
         table->Post();
     });
     const long long listsTyped = tree->FlatListBuilds() - listsBefore;
+    // The same typed into a group that stands already (of some two thousand records).
+    const double tTypedOld = Median(3, [&] {
+        table->SetRecNo(N / 3 + turn);
+        table->Insert();
+        table->FieldByName(u"id"_S)->SetValue(Variant(N + 1 + turn++));
+        table->FieldByName(u"ceh"_S)->SetValue(Variant(u"Сборочный"_S));
+        table->FieldByName(u"nom"_S)->SetValue(Variant(u"Валы гр.1"_S));
+        table->FieldByName(u"summa"_S)->SetValue(Variant(Currency(2.5)));
+        table->Post();
+    });
     const double tRebuild = Median(3, [&] { tree->RebuildDataTreeEx(table.get()); });
     const double tFooters = Median(3, [&] { tree->RecalculateFootersValues(); });
     std::printf("== one change at %d rows (medians)\n", N);
-    std::printf("%-28s %10.1f ms   (the same group nodes before and after: %s; full rebuilds: %d)\n", "edit inside a group",
+    std::printf("%-28s %10.3f ms   (the same group nodes before and after: %s; full rebuilds: %d)\n", "edit inside a group",
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
-    std::printf("%-28s %10.1f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
+    std::printf("%-28s %10.3f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
                 sameSums ? "yes" : "NO");
-    std::printf("%-28s %10.1f ms\n", "insert (append)", tInsert);
-    std::printf("%-28s %10.1f ms\n", "delete", tDelete);
-    std::printf("%-28s %10.1f ms   (rows listed anew from the whole tree: %lld)\n", "insert typed, new group", tTyped,
+    std::printf("%-28s %10.3f ms\n", "insert (append)", tInsert);
+    std::printf("%-28s %10.3f ms\n", "delete", tDelete);
+    std::printf("%-28s %10.3f ms   (rows listed anew from the whole tree: %lld)\n", "insert typed, new group", tTyped,
                 listsTyped);
+    std::printf("%-28s %10.3f ms\n", "insert typed, old group", tTypedOld);
     std::printf("%-28s %10.1f ms   (of which summing the footers again: %.1f ms)\n", "full rebuild, for scale", tRebuild,
                 tFooters);
     table->UnregisterEventReceiver(grid.get());

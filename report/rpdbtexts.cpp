@@ -32,7 +32,7 @@ void TRpDBText::Published(TPublished<TRpDBText>& P) {
     P.Integer("MaxBreakChars", &TRpDBText::MaxBreakChars, &TRpDBText::SetMaxBreakChars).Default(5);
     P.Integer("XLColumn", &TRpDBText::XLColumn, &TRpDBText::SetXLColumn).Default(0);
     P.Enum("VerticalAlignment", &TRpDBText::VerticalAlignment, &TRpDBText::SetVerticalAlignment,
-           {"tlTop", "tlCenter", "tlBottom"})
+           TextLayoutNames)
         .Default(tlTop);
 }
 
@@ -349,7 +349,7 @@ void TRpSysData::Published(TPublished<TRpSysData>& P) {
         .Default(exptText);
     P.Integer("XLColumn", &TRpSysData::XLColumn, &TRpSysData::SetXLColumn).Default(0);
     P.Enum("VerticalAlignment", &TRpSysData::VerticalAlignment, &TRpSysData::SetVerticalAlignment,
-           {"tlTop", "tlCenter", "tlBottom"})
+           TextLayoutNames)
         .Default(tlTop);
 }
 

@@ -755,7 +755,7 @@ void TRpLabel::Published(TPublished<TRpLabel>& P) {
     P.Enum("WrapStyle", &TRpLabel::WrapStyle, &TRpLabel::SetWrapStyle, {"BreakOnSpaces", "BreakAnywhere"})
         .Default(BreakOnSpaces);
     P.Enum("VerticalAlignment", &TRpLabel::VerticalAlignment, &TRpLabel::SetVerticalAlignment,
-           {"tlTop", "tlCenter", "tlBottom"})
+           TextLayoutNames)
         .Default(tlTop);
 }
 

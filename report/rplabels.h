@@ -180,7 +180,7 @@ protected:
 // Publishes the properties every text printable shares (the label, memo and the data texts).
 template <class C>
 void PublishLabelCommon(TPublished<C>& P) {
-    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, AlignmentNames)
         .Default(taLeftJustify);
     P.Boolean("AlignToBand", &C::AlignToBand, &C::SetAlignToBand).Default(0);
     P.Boolean("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(1);

@@ -157,9 +157,9 @@ void HideControlPropertiesRp(TPublished<C>& P, bool KeepEnabled) {
     P.Integer("Top", &T::Top, &T::SetTop).Stored(false);
     P.Integer("Width", &T::Width, &T::SetWidth).Stored(false);
     P.Integer("Height", &T::Height, &T::SetHeight).Stored(false);
-    P.Enum("Align", &T::Align, &T::SetAlign, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
+    P.Enum("Align", &T::Align, &T::SetAlign, AlignNames)
         .Stored(false);
-    P.Set("Anchors", &T::Anchors, &T::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"}).Stored(false);
+    P.Set("Anchors", &T::Anchors, &T::SetAnchors, AnchorKindNames).Stored(false);
     P.Boolean("Visible", &T::Visible, &T::SetVisible).Stored(false);
     if (!KeepEnabled) P.Boolean("Enabled", &T::Enabled, &T::SetEnabled).Stored(false);
     P.Integer("Color", &T::Color, &T::SetColor).Stored(false);

@@ -1249,7 +1249,7 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
            {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"})
         .Default(fsNormal);
     P.Enum("PreviewInitialState", [](TRpReport* R) { return R->PreviewInitialState; },
-           [](TRpReport* R, TWindowState V) { R->PreviewInitialState = V; }, {"wsNormal", "wsMinimized", "wsMaximized"})
+           [](TRpReport* R, TWindowState V) { R->PreviewInitialState = V; }, WindowStateNames)
         .Default(wsNormal);
     P.Integer("PreviewWidth", [](TRpReport* R) { return R->FPreviewWidth; }, &TRpReport::SetPreviewWidth).Default(0);
     P.Integer("PreviewHeight", [](TRpReport* R) { return R->FPreviewHeight; }, &TRpReport::SetPreviewHeight).Default(0);

@@ -36,8 +36,7 @@ void TRpCustomRichText::AfterConstruction() {
 }
 
 void TRpCustomRichText::Published(TPublished<TRpCustomRichText>& P) {
-    P.Enum("Alignment", &TRpCustomRichText::GetTextAlignment, &TRpCustomRichText::SetAlignment,
-           {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TRpCustomRichText::GetTextAlignment, &TRpCustomRichText::SetAlignment, AlignmentNames)
         .Default(taLeftJustify);
     P.Boolean("AutoStretch", &TRpCustomRichText::AutoStretch, &TRpCustomRichText::SetAutoStretch).Default(0);
     P.Integer("Color", &TRpCustomRichText::TextColor, &TRpCustomRichText::SetTextColor).NoDefault();

@@ -154,7 +154,7 @@ void TRpPage::Published(TPublished<TRpPage>& P) {
     P.Extended("RightMargin", &TRpPage::RightMargin, &TRpPage::SetRightMargin).Stored(false);
     P.Extended("ColumnSpace", &TRpPage::ColumnSpace, &TRpPage::SetColumnSpace).Stored(false);
     P.Integer("Columns", &TRpPage::Columns, &TRpPage::SetColumns);
-    P.Enum("Orientation", &TRpPage::Orientation, &TRpPage::SetOrientation, {"poPortrait", "poLandscape"});
+    P.Enum("Orientation", &TRpPage::Orientation, &TRpPage::SetOrientation, PrinterOrientationNames);
     {
         TPropBuilder b = P.Enum("PaperSize", &TRpPage::PaperSize, &TRpPage::SetPaperSize, {});
         for (auto n : RpPaperSizeNames) b.Info().EnumNames.push_back(QString::fromLatin1(n));

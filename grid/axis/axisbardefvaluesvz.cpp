@@ -48,13 +48,13 @@ void TAxisBarCaptionDefValuesVz::SetEndEllipsis(bool Value) {
 void TAxisBarCaptionDefValuesVz::Published(TPublished<TAxisBarCaptionDefValuesVz>& P) {
     using T = TAxisBarCaptionDefValuesVz;
     // Alignment and colour are written once set: unset, they follow the grid that reads them.
-    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, AlignmentNames)
         .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->AlignmentAssigned(); }));
     P.Integer("Color", [](T* t) { return t->FColor; }, &T::SetColor)
         .Idents(ColorIntToIdent, IdentToColorInt)
         .Stored(std::function<bool(TObject*)>([](TObject* o) { return static_cast<T*>(o)->ColorAssigned(); }));
     P.Boolean("EndEllipsis", &T::EndEllipsis, &T::SetEndEllipsis).Default(0);
-    P.Enum("Orientation", &T::Orientation, &T::SetOrientation, {"tohHorizontal", "tohVertical"})
+    P.Enum("Orientation", &T::Orientation, &T::SetOrientation, TextOrientationNamesVz)
         .Default(tohHorizontal);
     P.Boolean("TitleButton", &T::TitleButton, &T::SetTitleButton).Default(0);
     P.Boolean("ToolTips", &T::ToolTips, &T::SetToolTips).Default(0);
@@ -108,11 +108,11 @@ void TAxisBarDefValuesVz::Published(TPublished<TAxisBarDefValuesVz>& P) {
     P.Boolean("DropDownShowTitles", &T::DropDownShowTitles, &T::SetDropDownShowTitles).Default(0);
     P.Boolean("DropDownSizing", &T::DropDownSizing, &T::SetDropDownSizing).Default(0);
     P.Enum("EditButtonDrawBackTime", &T::EditButtonDrawBackTime, &T::SetEditButtonDrawBackTime,
-           {"edbtAlwaysVz", "edbtNeverVz", "edbtWhenHotVz"})
+           EditButtonDrawBackTimeNamesVz)
         .Default(edbtAlwaysVz);
     P.Boolean("EndEllipsis", &T::EndEllipsis, &T::SetEndEllipsis).Default(0);
     P.Boolean("HighlightRequired", &T::HighlightRequired, &T::SetHighlightRequired).Default(0);
-    P.Enum("Layout", &T::Layout, &T::SetLayout, {"tlTop", "tlCenter", "tlBottom"}).Default(tlTop);
+    P.Enum("Layout", &T::Layout, &T::SetLayout, TextLayoutNames).Default(tlTop);
     P.Object("Title", &T::Title, &T::SetTitle);
     P.Boolean("ToolTips", &T::ToolTips, &T::SetToolTips).Default(0);
 }

@@ -57,8 +57,7 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
     P.Integer("Color", &TAxisBarVz::Color, &TAxisBarVz::SetColor)
         .Idents(ColorIntToIdent, IdentToColorInt)
         .Stored(differs(cvColor, &TAxisBarVz::Color, &TAxisBarVz::DefaultColor));
-    P.Enum("Alignment", &TAxisBarVz::Alignment, &TAxisBarVz::SetAlignment,
-           {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TAxisBarVz::Alignment, &TAxisBarVz::SetAlignment, AlignmentNames)
         .Stored(has(cvAlignment));
     P.Object("Font", &TAxisBarVz::Font, &TAxisBarVz::SetFont).Stored(has(cvFont));
     P.Boolean("ReadOnly", &TAxisBarVz::ReadOnly, &TAxisBarVz::SetReadOnly)
@@ -89,7 +88,7 @@ void TAxisBarVz::Published(TPublished<TAxisBarVz>& P) {
          cvDropDownShowTitles);
     flag("HighlightRequired", &TAxisBarVz::HighlightRequired, &TAxisBarVz::SetHighlightRequired, cvHighlightRequired);
     flag("TextEditing", &TAxisBarVz::TextEditing, &TAxisBarVz::SetTextEditing, cvTextEditing);
-    P.Enum("Layout", &TAxisBarVz::Layout, &TAxisBarVz::SetLayout, {"tlTop", "tlCenter", "tlBottom"})
+    P.Enum("Layout", &TAxisBarVz::Layout, &TAxisBarVz::SetLayout, TextLayoutNames)
         .Stored(differs(cvLayout, &TAxisBarVz::Layout, &TAxisBarVz::Layout));
     P.Boolean("Visible", &TAxisBarVz::Visible, &TAxisBarVz::SetVisible).Default(1);
     P.String("DisplayFormat", &TAxisBarVz::DisplayFormat, &TAxisBarVz::SetDisplayFormat);

@@ -191,7 +191,7 @@ void TAxisBarTitleVz::Published(TPublished<TAxisBarTitleVz>& P) {
     auto stored = [](bool (T::*Test)()) {
         return std::function<bool(TObject*)>([Test](TObject* o) { return (static_cast<T*>(o)->*Test)(); });
     };
-    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, AlignmentNames)
         .Stored(stored(&T::IsAlignmentStored));
     P.String("Caption", &T::Caption, &T::SetCaption).Stored(stored(&T::IsCaptionStored));
     P.Integer("Color", &T::Color, &T::SetColor)
@@ -201,7 +201,7 @@ void TAxisBarTitleVz::Published(TPublished<TAxisBarTitleVz>& P) {
     P.Object("Font", &T::Font, &T::SetFont).Stored(stored(&T::IsFontStored));
     P.String("Hint", &T::Hint, &T::SetHint);
     P.Integer("ImageIndex", &T::ImageIndex, &T::SetImageIndex).Default(-1);
-    P.Enum("Orientation", &T::Orientation, &T::SetOrientation, {"tohHorizontal", "tohVertical"})
+    P.Enum("Orientation", &T::Orientation, &T::SetOrientation, TextOrientationNamesVz)
         .Stored(stored(&T::IsOrientationStored));
     P.Boolean("TitleButton", &T::TitleButton, &T::SetTitleButton).Stored(stored(&T::IsTitleButtonStored));
     P.Boolean("ToolTips", &T::ToolTips, &T::SetToolTips).Stored(stored(&T::IsToolTipsStored));

@@ -11,6 +11,8 @@ class TPopupMenu;
 
 // How a title's text runs: along the title or turned a quarter, reading upwards.
 enum TTextOrientationVz { tohHorizontal, tohVertical };
+// Its names in a component stream, in the order of the values.
+inline constexpr std::initializer_list<const char*> TextOrientationNamesVz = {"tohHorizontal", "tohVertical"};
 
 class TAxisBarTitleVz : public TPersistent {
     SDELKA_CLASS(TAxisBarTitleVz, TPersistent)

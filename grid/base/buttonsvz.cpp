@@ -275,6 +275,38 @@ void TEditButtonVz::InitiateAction() {
     if (FActionLink) FActionLink->Update();
 }
 
+void TEditButtonVz::Published(TPublished<TEditButtonVz>& P) {
+    using T = TEditButtonVz;
+    using S = std::function<bool(TObject*)>;
+    P.Component("Action", &T::Action, &T::SetAction);
+    P.Boolean("DefaultAction", &T::DefaultAction, &T::SetDefaultAction)
+        .NoDefault()
+        .Stored(S([](TObject* O) { return static_cast<T*>(O)->DefaultActionStored(); }));
+    P.Enum("DrawBackTime", &T::DrawBackTime, &T::SetDrawBackTime, {"edbtAlwaysVz", "edbtNeverVz", "edbtWhenHotVz"})
+        .NoDefault()
+        .Stored(S([](TObject* O) { return static_cast<T*>(O)->DrawBackTimeStored(); }));
+    P.Component("DropdownMenu", &T::DropdownMenu, &T::SetDropdownMenu);
+    P.Object("DropDownFormParams", &T::DropDownFormParams, &T::SetDropDownFormParams);
+    P.Boolean("Enabled", &T::Enabled, &T::SetEnabled)
+        .Default(1)
+        .Stored(S([](TObject* O) { return static_cast<T*>(O)->IsEnabledStored(); }));
+    P.String("Hint", &T::Hint, &T::SetHint).Stored(S([](TObject* O) { return static_cast<T*>(O)->IsHintStored(); }));
+    P.Integer("NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs).Default(1);
+    P.Integer("ShortCut", &T::ShortCut, &T::SetShortCut)
+        .Default(0)
+        .Stored(S([](TObject* O) { return static_cast<T*>(O)->IsShortCutStored(); }));
+    P.Enum("Style", &T::Style, &T::SetStyle,
+           {"ebsDropDownVz", "ebsEllipsisVz", "ebsGlyphVz", "ebsUpDownVz", "ebsPlusVz", "ebsMinusVz",
+            "ebsAltDropDownVz", "ebsAltUpDownVz"})
+        .Default(ebsDropDownVz);
+    P.Boolean("Visible", &T::Visible, &T::SetVisible)
+        .NoDefault()
+        .Stored(S([](TObject* O) { return static_cast<T*>(O)->IsVisibleStored(); }));
+    P.Integer("Width", &T::Width, &T::SetWidth).Default(0);
+    P.Event("OnClick", &T::OnClick);
+    P.Event("OnDown", &T::OnDown);
+}
+
 bool TEditButtonVz::IsEnabledStored() const { return !FActionLink || !FActionLink->IsEnabledLinked(); }
 bool TEditButtonVz::IsHintStored() const { return !FActionLink || !FActionLink->IsHintLinked(); }
 bool TEditButtonVz::IsShortCutStored() const { return !FActionLink || !FActionLink->IsShortCutLinked(); }

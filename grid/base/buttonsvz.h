@@ -21,6 +21,9 @@ enum TEditButtonStyleVz {
 };
 enum TEditButtonStateVz { ebstNormalVz, ebstControlHotVz, ebstHotVz, ebstPressedVz, ebstDisabledVz };
 enum TEditButtonDrawBackTimeVz { edbtAlwaysVz, edbtNeverVz, edbtWhenHotVz };
+// Its names in a component stream, in the order of the values.
+inline constexpr std::initializer_list<const char*> EditButtonDrawBackTimeNamesVz = {"edbtAlwaysVz", "edbtNeverVz",
+                                                                                     "edbtWhenHotVz"};
 
 // True for the styles that are split into an upper and a lower half.
 inline bool IsUpDownStyleVz(TEditButtonStyleVz Style) { return Style == ebsUpDownVz || Style == ebsAltUpDownVz; }
@@ -126,6 +129,9 @@ protected:
 public:
     void AfterConstruction() override;
     void Assign(TPersistent* Source) override;
+    // What a form stream holds of a button: its look, keys, menu, form and handlers (the glyph's
+    // bitmap is not written).
+    static void Published(TPublished<TEditButtonVz>& P);
 
     TBasicAction* Action() const { return FActionLink ? FActionLink->Action() : nullptr; }
     void SetAction(TBasicAction* Value);

@@ -86,7 +86,7 @@ void TFormStoragePropertyInterceptor::Published(TPublished<TFormStoragePropertyI
     P.Integer("PixelsPerInch", &I::PixelsPerInch, &I::SetPixelsPerInch).NoDefault();
     P.Integer("Top", &I::Top, &I::SetTop).NoDefault();
     P.Integer("Width", &I::Width, &I::SetWidth).NoDefault();
-    P.Enum("WindowState", &I::WindowState, &I::SetWindowState, {"wsNormal", "wsMinimized", "wsMaximized"}).Stored(false);
+    P.Enum("WindowState", &I::WindowState, &I::SetWindowState, WindowStateNames).Stored(false);
 }
 
 TCustomForm* TFormStoragePropertyInterceptor::Form() const {

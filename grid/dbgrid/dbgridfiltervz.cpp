@@ -38,7 +38,7 @@ void TSTDBGridVzFilter::Published(TPublished<TSTDBGridVzFilter>& P) {
         .Default(fbdtAlwaysVz);
     // Written only once set: until then the grid's column defaults answer it.
     P.Enum("FilterButtonDrawBackTime", [](C* F) { return F->FilterButtonDrawBackTime(edbtAlwaysVz); },
-           &C::SetFilterButtonDrawBackTime, {"edbtAlwaysVz", "edbtNeverVz", "edbtWhenHotVz"})
+           &C::SetFilterButtonDrawBackTime, EditButtonDrawBackTimeNamesVz)
         .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->FilterButtonDrawBackTimeStored(); }));
 }
 

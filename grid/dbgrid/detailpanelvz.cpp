@@ -130,9 +130,9 @@ void TRowDetailPanelVz::Published(TPublished<TRowDetailPanelVz>& P) {
     P.Integer("MinHeight", &C::MinHeight, &C::SetMinHeight).Default(1);
     P.Integer("MaxHeight", &C::MaxHeight, &C::SetMaxHeight).Default(0);
     P.Component("ActiveControl", &C::ActiveControl, &C::SetActiveControl);
-    P.Enum("BevelInner", &C::BevelInner, &C::SetBevelInner, {"bvNone", "bvLowered", "bvRaised", "bvSpace"})
+    P.Enum("BevelInner", &C::BevelInner, &C::SetBevelInner, BevelCutNames)
         .Default(bvRaised);
-    P.Enum("BevelOuter", &C::BevelOuter, &C::SetBevelOuter, {"bvNone", "bvLowered", "bvRaised", "bvSpace"})
+    P.Enum("BevelOuter", &C::BevelOuter, &C::SetBevelOuter, BevelCutNames)
         .Default(bvLowered);
     P.Integer("BevelWidth", &C::BevelWidth, &C::SetBevelWidth).Default(1);
     P.Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle,

@@ -41,7 +41,7 @@ void TColumnFooterVz::BeforeDestruction() {
 
 void TColumnFooterVz::Published(TPublished<TColumnFooterVz>& P) {
     using C = TColumnFooterVz;
-    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, AlignmentNames)
         .Stored(TGroupStoredFnVz([](TObject* O) { return static_cast<C*>(O)->AlignmentStored(); }));
     GroupColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
         return static_cast<C*>(O)->ColorStored();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -52,7 +53,16 @@ Variant FooterFieldValueVz(TField* F) {
     Variant V = F->AsVariant();
     if (V.VType() == varDouble) {
         auto* FF = dynamic_cast<TFloatField*>(F);
-        if (F->DataType() == ftCurrency || (FF && FF->Currency())) return Variant(Currency(V.AsDouble()));
+        if (F->DataType() == ftCurrency || (FF && FF->Currency())) {
+            // An amount that is a whole number of ten-thousandths (as money is) is taken as it
+            // stands, without the decimal rounding of any other real number.
+            const double D = V.AsDouble();
+            if (std::fabs(D) < 1e11) {
+                const long long Raw = std::llround(D * 10000.0);
+                if (double(Raw) / 10000.0 == D) return Variant(Currency::FromRaw(Raw));
+            }
+            return Variant(Currency(D));
+        }
     }
     return V;
 }

@@ -77,7 +77,7 @@ void TGridDataGroupFootersDefValuesVz::SetShowFunctionName(bool Value) {
 
 void TGridDataGroupFooterColumnItemVz::Published(TPublished<TGridDataGroupFooterColumnItemVz>& P) {
     using C = TGridDataGroupFooterColumnItemVz;
-    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &C::Alignment, &C::SetAlignment, AlignmentNames)
         .Default(taRightJustify);
     GroupModelColorIdentsVz(P.Integer("Color", &C::Color, &C::SetColor).Stored(TGroupStoredFnVz([](TObject* O) {
         return !static_cast<C*>(O)->ParentColor();

@@ -338,7 +338,7 @@ void TCustomDBCheckBoxVz::DrawCaption(const TRect& ARect, bool AFocused) {
 
 void TCustomDBCheckBoxVz::Published(TPublished<TCustomDBCheckBoxVz>& P) {
     using T = TCustomDBCheckBoxVz;
-    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, AlignmentNames)
         .Default(taRightJustify);
     P.Boolean("AllowGrayed", &T::AllowGrayed, &T::SetAllowGrayed).Default(0);
     P.Boolean("AlwaysShowBorder", &T::AlwaysShowBorder, &T::SetAlwaysShowBorder).Default(0);

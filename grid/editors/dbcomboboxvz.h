@@ -19,6 +19,7 @@ public:
     TDropDownBoxVz() = default;
     // Align, Rows, Width and Sizable (not AutoDrop).
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TDropDownBoxVz>& P);  // editorstreamvz.cpp
 
     TDropDownAlign Align() const { return FAlign; }
     void SetAlign(TDropDownAlign Value) { FAlign = Value; }
@@ -53,6 +54,8 @@ protected:
 
 public:
     void BeforeDestruction() override;
+    // Its lists and their matching in a form stream (editorstreamvz.cpp).
+    static void Published(TPublished<TCustomDBComboBoxVz>& P);
 
     TStrings* Items() const { return FItems.get(); }
     void SetItems(TStrings* Value) { FItems->Assign(Value); }

@@ -893,11 +893,23 @@ void TCustomDBEditVz::CMHintShow(TMessage& Message) {
 
 void TCustomDBEditVz::Published(TPublished<TCustomDBEditVz>& P) {
     using T = TCustomDBEditVz;
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+        .NoDefault()
+        .Stored(std::function<bool(TObject*)>(
+            [](TObject* o) { return static_cast<T*>(o)->AssignedValues().Contains(evAlignmentVz); }));
     P.Boolean("AlwaysShowBorder", &T::AlwaysShowBorder, &T::SetAlwaysShowBorder).Default(0);
+    P.Boolean("AutoSize", &T::AutoSize, &T::SetAutoSize).Default(1);
+    P.Object("ControlLabel", &T::ControlLabel);
+    P.Object("ControlLabelLocation", &T::ControlLabelLocation, &T::SetControlLabelLocation);
     P.String("DataField", &T::DataField, &T::SetDataField);
     P.Component("DataSource", &T::DataSource, &T::SetDataSource);
+    P.Object("DynProps", &T::DynProps);
+    P.Object("EditButtons", &T::EditButtons, &T::SetEditButtons);
+    P.Object("EmptyDataInfo", &T::EmptyDataInfo);
     P.Boolean("Flat", &T::Flat, &T::SetFlat).Default(0);
     P.Boolean("HighlightRequired", &T::HighlightRequired, &T::SetHighlightRequired).Default(0);
+    P.Component("Images", &T::Images, &T::SetImages);
+    P.Object("MRUList", &T::MRUList, &T::SetMRUList);
     P.Boolean("ReadOnly", &T::ReadOnly, &T::SetReadOnly).Default(0);
     P.Boolean("Tooltips", &T::Tooltips, &T::SetTooltips).Default(0);
     P.Event("OnUpdateData", &TCustomDBEditVz::OnUpdateData);
@@ -911,6 +923,7 @@ void TCustomDBEditVz::Published(TPublished<TCustomDBEditVz>& P) {
 }
 
 void TDBEditVz::Published(TPublished<TDBEditVz>& P) {
+    P.Object("EditButton", &TDBEditVz::EditButton, &TDBEditVz::SetEditButton);
     P.Boolean("WantReturns", &TDBEditVz::WantReturns, &TDBEditVz::SetWantReturns).Default(0);
     P.Boolean("WantTabs", &TDBEditVz::WantTabs, &TDBEditVz::SetWantTabs).Default(0);
     P.Boolean("WordWrap", &TDBEditVz::WordWrap, &TDBEditVz::SetWordWrap).Default(0);

@@ -96,6 +96,8 @@ class TCustomDBEditVz : public TCustomMaskEdit,
 public:
     // What every editor of the edit family writes to a form stream.
     static void Published(TPublished<TCustomDBEditVz>& P);
+    // The edit mask, when one was given (editorstreamvz.cpp).
+    void DefineProperties(TFiler* Filer) override;
 
 protected:
     explicit TCustomDBEditVz(TComponent* AOwner);

@@ -61,6 +61,7 @@ protected:
 public:
     // Takes the descendant's defaults (font, alignment) once the object is made.
     void AfterConstruction() override;
+    static void Published(TPublished<TCustomControlEmptyDataInfoVz>& P);  // editorstreamvz.cpp
 
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);

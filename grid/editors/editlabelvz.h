@@ -42,6 +42,7 @@ class TControlLabelLocationVz : public TPersistent {
 public:
     explicit TControlLabelLocationVz(IControlLabelOwnerVz* AOwner) : FOwner(AOwner) {}
     void Assign(TPersistent* Source) override;
+    static void Published(TPublished<TControlLabelLocationVz>& P);  // editorstreamvz.cpp
 
     int Spacing() const { return FSpacing; }
     void SetSpacing(int Value);
@@ -69,6 +70,9 @@ protected:
     ~TControlLabelVz() override = default;
 
 public:
+    // Under its editor's property in a form stream: its own flag as Visible, a caption given, and
+    // its look; the editor places it, so its place and size are not written (editorstreamvz.cpp).
+    static void Published(TPublished<TControlLabelVz>& P);
     // The label's own flag; the label shows when it and the editor are visible.
     bool LabelVisible() const { return FLabelVisible; }
     void SetLabelVisible(bool Value);

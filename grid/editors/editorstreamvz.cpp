@@ -1,10 +1,19 @@
-// The image and rich-text editors in a form stream: the binding and the look, and, while the
+// The editors in a form stream: the caption label's place, the empty-control hint, the edit mask and
+// the combo box's lists; the image and rich-text editors' binding and look, and, while the
 // control is bound to no field, the picture or the text of its own (a bound control shows its
 // field's, so it writes none).
+#include "grid/base/buttonsvz.h"
+#include "grid/base/mrulistvz.h"
+#include "grid/core/dynvarsvz.h"
+#include "grid/editors/dbcomboboxvz.h"
+#include "grid/editors/dbeditvz.h"
 #include "grid/editors/dbimagevz.h"
 #include "grid/editors/dbricheditvz.h"
+#include "grid/editors/editimagevz.h"
+#include "grid/editors/editlabelvz.h"
 #include "grid/editors/fielddatalinkvz.h"
 #include "platform/db/datasource.h"
+#include "platform/gui/colorprops.h"
 #include "platform/rtl/filer.h"
 
 #include <functional>
@@ -13,11 +22,76 @@ namespace {
 using TStoredFn = std::function<bool(TObject*)>;
 }  // namespace
 
+void TControlLabelVz::Published(TPublished<TControlLabelVz>& P) {
+    using T = TControlLabelVz;
+    for (const char* name : {"Left", "Top", "Width", "Height"}) P.Integer(name, &T::Left).Stored(false);
+    P.Boolean("Visible", &T::LabelVisible, &T::SetLabelVisible).Default(0);
+    P.String("Caption", &T::Caption, &T::SetCaption)
+        .Stored(TStoredFn([](TObject* O) { return static_cast<T*>(O)->CaptionStored(); }));
+}
+
+void TControlLabelLocationVz::Published(TPublished<TControlLabelLocationVz>& P) {
+    using T = TControlLabelLocationVz;
+    P.Enum("LabelSpacingBound", &T::LabelSpacingBound, &T::SetLabelSpacingBound, {"sbNearBoundVz", "sbFarBoundVz"})
+        .Default(sbNearBoundVz);
+    P.Integer("Offset", &T::Offset, &T::SetOffset).Default(0);
+    P.Enum("Position", &T::Position, &T::SetPosition,
+           {"lpAboveLeftVz", "lpAboveCenterVz", "lpAboveRightVz", "lpBelowLeftVz", "lpBelowCenterVz", "lpBelowRightVz",
+            "lpLeftTopVz", "lpLeftTextBaselineVz", "lpLeftCenterVz", "lpLeftBottomVz", "lpRightTopVz",
+            "lpRightTextBaselineVz", "lpRightCenterVz", "lpRightBottomVz"})
+        .Default(lpAboveLeftVz);
+    P.Integer("Spacing", &T::Spacing, &T::SetSpacing).Default(3);
+}
+
+void TCustomControlEmptyDataInfoVz::Published(TPublished<TCustomControlEmptyDataInfoVz>& P) {
+    using T = TCustomControlEmptyDataInfoVz;
+    P.Enum("Alignment", &T::Alignment, &T::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+        .NoDefault()
+        .Stored(TStoredFn([](TObject* O) { return static_cast<T*>(O)->AlignmentIsStored(); }));
+    P.Integer("Color", &T::Color, &T::SetColor).Default(clDefault).Idents(ColorIntToIdent, IdentToColorInt);
+    P.Object("Font", &T::Font, &T::SetFont).Stored(TStoredFn([](TObject* O) { return !static_cast<T*>(O)->ParentFont(); }));
+    P.Boolean("ParentFont", &T::ParentFont, &T::SetParentFont).Default(1);
+    P.String("Text", &T::Text, &T::SetText);
+}
+
+// The edit family's buttons, caption label, empty-control hint, list of recent values, alignment
+// and size; the edit mask goes as "EditMask" when one was given.
+void TCustomDBEditVz::DefineProperties(TFiler* Filer) {
+    inherited::DefineProperties(Filer);
+    Filer->DefineProperty(
+        u"EditMask"_S, [this](TReader* R) { SetEditMask(R->ReadString()); },
+        [this](TWriter* W) { W->WriteString(EditMask()); }, AssignedValues().Contains(evEditMaskVz));
+}
+
+void TDropDownBoxVz::Published(TPublished<TDropDownBoxVz>& P) {
+    using T = TDropDownBoxVz;
+    P.Enum("Align", &T::Align, &T::SetAlign, {"daLeft", "daRight", "daCenter"}).Default(daLeft);
+    P.Boolean("AutoDrop", &T::AutoDrop, &T::SetAutoDrop).Default(0);
+    P.Integer("Rows", &T::Rows, &T::SetRows).Default(7);
+    P.Boolean("Sizable", &T::Sizable, &T::SetSizable).Default(0);
+    P.Integer("Width", &T::Width, &T::SetWidth).Default(0);
+}
+
+void TCustomDBComboBoxVz::Published(TPublished<TCustomDBComboBoxVz>& P) {
+    using T = TCustomDBComboBoxVz;
+    P.Boolean("CaseInsensitiveTextSearch", &T::CaseInsensitiveTextSearch, &T::SetCaseInsensitiveTextSearch)
+        .Default(1);
+    P.Object("DropDownBox", &T::DropDownBox, &T::SetDropDownBox);
+    P.Object("Items", &T::Items, &T::SetItems);
+    P.Object("KeyItems", &T::KeyItems, &T::SetKeyItems);
+    P.Boolean("LimitTextToListValues", &T::LimitTextToListValues, &T::SetLimitTextToListValues)
+        .NoDefault()
+        .Stored(TStoredFn([](TObject* O) { return static_cast<T*>(O)->LimitTextToListValuesStored(); }));
+}
+
 void TCustomDBImageVz::Published(TPublished<TCustomDBImageVz>& P) {
     using T = TCustomDBImageVz;
     P.Boolean("AutoDisplay", &T::AutoDisplay, &T::SetAutoDisplay).Default(true);
+    P.Object("ControlLabel", &T::ControlLabel);
+    P.Object("ControlLabelLocation", &T::ControlLabelLocation, &T::SetControlLabelLocation);
     P.String("DataField", &T::DataField, &T::SetDataField);
     P.Component("DataSource", &T::DataSource, &T::SetDataSource);
+    P.Object("EditButton", &T::EditButton);
     P.Object("Picture", &T::Picture, &T::SetPicture).Stored(TStoredFn([](TObject* O) {
         auto* c = static_cast<T*>(O);
         return c->DataLink()->DataIndepended();
@@ -38,8 +112,12 @@ void TCustomDBImageVz::Published(TPublished<TCustomDBImageVz>& P) {
 void TCustomDBRichEditVz::Published(TPublished<TCustomDBRichEditVz>& P) {
     using T = TCustomDBRichEditVz;
     P.Boolean("AutoDisplay", &T::AutoDisplay, &T::SetAutoDisplay).Default(true);
+    P.Object("ControlLabel", &T::ControlLabel);
+    P.Object("ControlLabelLocation", &T::ControlLabelLocation, &T::SetControlLabelLocation);
     P.String("DataField", &T::DataField, &T::SetDataField);
     P.Component("DataSource", &T::DataSource, &T::SetDataSource);
+    P.Object("DynProps", &T::DynProps);
+    P.Object("EditButtons", &T::EditButtons);
     // The paragraphs as lines of plain text: read from older streams, written as "RtfText" now.
     P.Object("Lines", &T::Lines, &T::SetLines).Stored(false);
     P.Boolean("PlainText", &T::PlainText, &T::SetPlainText).Default(false);

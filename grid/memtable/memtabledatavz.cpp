@@ -733,8 +733,6 @@ void TRecordsListVz::ReadData(TReader* Reader) {
 // ---- published properties of the field classes (the stream's order) -----------------------------
 
 namespace {
-const std::initializer_list<const char*> AlignmentNames{"taLeftJustify", "taRightJustify", "taCenter"};
-
 template <class C>
 void CommonHead(TPublished<C>& P, TAlignment DefaultAlignment) {
     P.Enum("Alignment", &C::Alignment, &C::SetAlignment, AlignmentNames).Default(DefaultAlignment);

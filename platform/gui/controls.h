@@ -37,6 +37,10 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAlignSet = TSet<TAlign, 8>;
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind, 4>;
+// Their names in a component stream, in the order of the values.
+inline constexpr std::initializer_list<const char*> AlignNames = {"alNone",  "alTop",    "alBottom", "alLeft",
+                                                                  "alRight", "alClient", "alCustom"};
+inline constexpr std::initializer_list<const char*> AnchorKindNames = {"akLeft", "akTop", "akRight", "akBottom"};
 enum TEdgeBorder { ebLeft, ebTop, ebRight, ebBottom };
 using TEdgeBorders = TSet<TEdgeBorder, 4>;
 // TBiDiMode, TAlignment and TVerticalAlignment live in platform/rtl/classes.h.

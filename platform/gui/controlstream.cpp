@@ -60,9 +60,9 @@ void TControl::Published(TPublished<TControl>& P) {
     P.Integer("Top", &C::Top, &C::SetTop).Default(0);
     P.Integer("Width", &C::Width, &C::SetWidth).NoDefault();
     P.Integer("Height", &C::Height, &C::SetHeight).NoDefault();
-    P.Enum("Align", &C::Align, &C::SetAlign, {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"})
+    P.Enum("Align", &C::Align, &C::SetAlign, AlignNames)
         .Default(alNone);
-    P.Set("Anchors", &C::Anchors, &C::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"})
+    P.Set("Anchors", &C::Anchors, &C::SetAnchors, AnchorKindNames)
         .Default(TAnchors{akLeft, akTop}.ToBits());
     P.Boolean("Visible", &C::Visible, &C::SetVisible).Default(1);
     P.Boolean("Enabled", &C::Enabled, &C::SetEnabled).Default(1);
@@ -130,7 +130,7 @@ void TControl::DefineProperties(TFiler* Filer) {
             if (!Reader->ReadBoolean() && FParent) SetParent(nullptr);
         },
         [](TWriter* Writer) { Writer->WriteBoolean(false); },
-        !FParent && Filer->Root() != this && !dynamic_cast<TCustomForm*>(this));
+        !FParent && Owner() && Owner() == Filer->Root() && !dynamic_cast<TCustomForm*>(this));
 }
 
 void TWinControl::Published(TPublished<TWinControl>& P) {
@@ -219,7 +219,7 @@ void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 
 void TLabel::Published(TPublished<TLabel>& P) {
     P.String("Caption", &TLabel::Caption, &TLabel::SetCaption);
-    P.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames)
         .Default(taLeftJustify);
     P.Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(1);
     P.Boolean("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap).Default(0);
@@ -228,7 +228,7 @@ void TLabel::Published(TPublished<TLabel>& P) {
 
 void TPanel::Published(TPublished<TPanel>& P) {
     P.String("Caption", &TPanel::Caption, &TPanel::SetCaption);
-    P.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, {"taLeftJustify", "taRightJustify", "taCenter"})
+    P.Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, AlignmentNames)
         .Default(taCenter);
 }
 
@@ -247,7 +247,13 @@ void TCustomGroupBox::Published(TPublished<TCustomGroupBox>& P) {
     P.String("Caption", &TCustomGroupBox::Caption, &TCustomGroupBox::SetCaption);
 }
 
-void TEdit::Published(TPublished<TEdit>& P) { P.String("Text", &TEdit::Text, &TEdit::SetText); }
+void TEdit::Published(TPublished<TEdit>& P) {
+    P.Boolean("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect).Default(1);
+    P.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0);
+    P.Char("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0);
+    P.Boolean("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(0);
+    P.String("Text", &TEdit::Text, &TEdit::SetText);
+}
 
 void TMenuItem::Published(TPublished<TMenuItem>& P) {
     using C = TMenuItem;

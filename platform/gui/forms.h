@@ -32,6 +32,8 @@ enum TPosition {
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+// Its names in a component stream, in the order of the values.
+inline constexpr std::initializer_list<const char*> WindowStateNames = {"wsNormal", "wsMinimized", "wsMaximized"};
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormStateItem { fsCreating, fsVisible, fsShowing, fsModal, fsActivated };
 using TFormState = TSet<TFormStateItem, 8>;

@@ -726,6 +726,19 @@ const FileFormat* FindByClass(TClass C) {
     return nullptr;
 }
 
+// A new graphic of the format, filled by Fill (read or copied); one that fails is freed.
+template <class F>
+TGraphic* MakeGraphic(const FileFormat& Format, F&& Fill) {
+    TGraphic* g = Format.Factory();
+    try {
+        Fill(g);
+    } catch (...) {
+        g->Free();
+        throw;
+    }
+    return g;
+}
+
 }  // namespace
 
 void TPicture::RegisterFileFormat(const String& Extension, const String& Description, TClass GraphicClass,
@@ -789,13 +802,7 @@ void TPicture::SetGraphic(TGraphic* Value) {
     if (Value) {
         const FileFormat* f = FindByClass(Value->ClassType());
         if (!f) throw EInvalidGraphic(QStringLiteral("Unsupported graphic class %1").arg(Value->ClassName()));
-        copy = f->Factory();
-        try {
-            copy->Assign(Value);
-        } catch (...) {
-            copy->Free();
-            throw;
-        }
+        copy = MakeGraphic(*f, [Value](TGraphic* g) { g->Assign(Value); });
     }
     Replace(copy);
     Changed(this);
@@ -836,14 +843,7 @@ void TPicture::LoadFromStream(TStream* Stream) {
     Stream->SetPosition(pos);
     const FileFormat* f = FindBySignature(head);
     if (!f) throw EInvalidGraphic(QStringLiteral("Unsupported stream format"));
-    TGraphic* g = f->Factory();
-    try {
-        g->LoadFromStream(Stream);
-    } catch (...) {
-        g->Free();
-        throw;
-    }
-    Replace(g);
+    Replace(MakeGraphic(*f, [Stream](TGraphic* g) { g->LoadFromStream(Stream); }));
     Changed(this);
 }
 
@@ -862,14 +862,7 @@ void TPicture::LoadFromFile(const String& FileName) {
             }
         if (!f) throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
     }
-    TGraphic* g = f->Factory();
-    try {
-        g->LoadFromStream(&fs);
-    } catch (...) {
-        g->Free();
-        throw;
-    }
-    Replace(g);
+    Replace(MakeGraphic(*f, [&fs](TGraphic* g) { g->LoadFromStream(&fs); }));
     Changed(this);
 }
 
@@ -904,14 +897,7 @@ void TPicture::DefineProperties(TFiler* Filer) {
                 LoadFromStream(Stream);
                 return;
             }
-            TGraphic* g = f->Factory();
-            try {
-                g->LoadFromStream(Stream);
-            } catch (...) {
-                g->Free();
-                throw;
-            }
-            Replace(g);
+            Replace(MakeGraphic(*f, [Stream](TGraphic* g) { g->LoadFromStream(Stream); }));
             Changed(this);
         },
         [this](TStream* Stream) {

@@ -29,6 +29,8 @@ class TStrings;
 using HDC = TDeviceContext*;
 
 enum TPrinterOrientation { poPortrait, poLandscape };
+// Its names in a component stream, in the order of the values.
+inline constexpr std::initializer_list<const char*> PrinterOrientationNames = {"poPortrait", "poLandscape"};
 
 // ---- the device mode ---------------------------------------------------------------------------
 constexpr unsigned DM_ORIENTATION = 0x00000001;

@@ -15,6 +15,9 @@ class QTimer;
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+// Their names in a component stream, in the order of the values.
+inline constexpr std::initializer_list<const char*> TextLayoutNames = {"tlTop", "tlCenter", "tlBottom"};
+inline constexpr std::initializer_list<const char*> BevelCutNames = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 
 class TLabel : public TGraphicControl {
     SDELKA_CLASS(TLabel, TGraphicControl)

@@ -255,6 +255,8 @@ enum TOperation { opInsert, opRemove };
 
 // Text alignment and reading order, shared by controls, fields and printables.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// The alignments' names in a component stream, in the order of TAlignment.
+inline constexpr std::initializer_list<const char*> AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
 using TLeftRight = TAlignment;
 enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
 enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };

@@ -380,7 +380,7 @@ void TRpXDocument::Published(TPublished<TRpXDocument>& P) {
            [](D* d, TRpZoomState v) { d->InitViewerZoomState = v; },
            {"rpZoomToFit", "rpZoomToWidth", "rpZoomOther", "rpZoom100"});
     P.Enum("InitViewerState", &D::InitViewerState, [](D* d, TWindowState v) { d->InitViewerState = v; },
-           {"wsNormal", "wsMinimized", "wsMaximized"});
+           WindowStateNames);
     P.Boolean("ShowProgress", &D::ShowProgress, [](D* d, bool v) { d->ShowProgress = v; });
     P.Extended("ZoomFactor", &D::ZoomFactor, &D::SetZoomFactor);
     P.String("DocumentFile", &D::DocumentFile, &D::SetDocumentFile);
@@ -389,7 +389,7 @@ void TRpXDocument::Published(TPublished<TRpXDocument>& P) {
     P.Integer("Pagecount", &D::Pagecount);
     P.Double("Pagewidth", &D::Pagewidth);
     P.Double("Pageheight", &D::Pageheight);
-    P.Enum("Orientation", &D::Orientation, &D::SetOrientation, {"poPortrait", "poLandscape"});
+    P.Enum("Orientation", &D::Orientation, &D::SetOrientation, PrinterOrientationNames);
 }
 
 void TRpXDocument::Notification(TComponent* AComponent, TOperation Operation) {

@@ -15,14 +15,10 @@
 #include "client_suite.h"
 #include "support/pg_fixture.h"
 #include "support/input.h"
+#include "support/textprint.h"
 #include "platform/testing/scriptedresponder.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Texts in test messages.
-inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
 
 namespace sdelka::test {
 

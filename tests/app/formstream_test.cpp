@@ -1,7 +1,9 @@
 // A form's worth of the libraries' components in one component stream: a data grid with its
-// grouping, footers, filter row, detail panel and appearance settings, the data-aware editors (an
-// image with its picture, a rich edit with its text) and a report, written
-// together and read back into another form equal property by property, on the same parents.
+// grouping, footers, filter row, detail panel and appearance settings, a data-aware editor of every
+// kind with settings of its own (buttons, caption label, hint, lists, formats; an image with its
+// picture, a rich edit with its text), a report with its bands, another placed on no control and a
+// popup menu, written together and read back into another form equal property by property, on the
+// same parents.
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -23,6 +25,7 @@
 #include "report/rpreport.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 
 #include <gtest/gtest.h>
@@ -83,20 +86,67 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     grid->RowDetailPanel()->SetActive(true);
     grid->RowDetailPanel()->SetHeight(60);
 
-    Make<TDBEditVz>(form.get(), u"Edit");
-    Make<TDBNumberEditVz>(form.get(), u"Number");
-    Make<TDBDateTimeEditVz>(form.get(), u"Date");
-    Make<TDBCheckBoxVz>(form.get(), u"Check");
-    Make<TDBComboBoxVz>(form.get(), u"Combo");
+    // the editors, each with settings of its own
+    auto* edit = Make<TDBEditVz>(form.get(), u"Edit");
+    edit->SetAlignment(taRightJustify);
+    edit->EmptyDataInfo()->SetText(u"не задано"_S);
+    edit->ControlLabel()->SetCaption(u"Фамилия"_S);
+    edit->ControlLabel()->SetLabelVisible(true);
+    edit->ControlLabelLocation()->SetPosition(lpLeftCenterVz);
+    edit->ControlLabelLocation()->SetSpacing(6);
+    edit->MRUList()->SetActive(true);
+    edit->MRUList()->SetLimit(7);
+    TEditButtonVz* more = edit->EditButtons()->Add();
+    more->SetStyle(ebsEllipsisVz);
+    more->SetHint(u"Выбрать"_S);
+    more->SetWidth(18);
+    edit->EditButton()->SetStyle(ebsGlyphVz);
+    edit->SetMaxLength(40);
+    edit->SetTabOrder(0);
+    auto* number = Make<TDBNumberEditVz>(form.get(), u"Number");
+    number->SetDisplayFormat(u",0.00"_S);
+    number->SetCursor(crHandPoint);
+    auto* date = Make<TDBDateTimeEditVz>(form.get(), u"Date");
+    date->SetKind(dtkCustomVz);
+    date->SetEditFormat(u"DD.MM.YYYY"_S);
+    auto* check = Make<TDBCheckBoxVz>(form.get(), u"Check");
+    check->SetValueChecked(u"Да"_S);
+    check->SetTabStop(false);
+    auto* combo = Make<TDBComboBoxVz>(form.get(), u"Combo");
+    combo->Items()->Add(u"Сдельная"_S);
+    combo->Items()->Add(u"Повременная"_S);
+    combo->KeyItems()->Add(u"1"_S);
+    combo->KeyItems()->Add(u"2"_S);
+    combo->SetCaseInsensitiveTextSearch(false);
+    combo->DropDownBox()->SetRows(12);
+    combo->DropDownBox()->SetAutoDrop(true);
+    auto* menu = New<TPopupMenu>(form.get());
+    menu->SetName(u"GridMenu"_S);
+    auto* item = New<TMenuItem>(form.get());
+    item->SetName(u"GridMenuCopy"_S);
+    item->SetCaption(u"Копировать"_S);
+    menu->Items()->Add(item);
+    grid->SetPopupMenu(menu);
     grid->TitleParams()->SetColor(clMoneyGreen);
     grid->GridLineParams()->SetDataVertLines(false);
     auto* image = Make<TDBImageVz>(form.get(), u"Image");
     TOwned<TBitmap> bmp = NewOwned<TBitmap>();
     bmp->SetSize(2, 2);
     image->Picture()->SetGraphic(bmp.get());
-    Make<TDBRichEditVz>(form.get(), u"Rich")->Lines()->Add(u"Примечание"_S);
+    auto* rich = Make<TDBRichEditVz>(form.get(), u"Rich");
+    rich->Lines()->Add(u"Примечание"_S);
+    rich->ControlLabelLocation()->SetPosition(lpBelowLeftVz);
+    rich->EditButtons()->Add()->SetStyle(ebsPlusVz);
+    image->EditButton()->SetHint(u"Картинка"_S);
     auto* report = Make<TRpReport>(form.get(), u"Report");
     report->SetReportTitle(u"Сводная по зарплате"_S);
+    report->CreateBand(rbTitle);
+    report->CreateBand(rbDetail)->SetNativeHeight(80);
+    // a report made in code and placed on no control
+    auto* loose = New<TRpReport>(form.get());
+    loose->SetName(u"Loose"_S);
+    loose->SetReportTitle(u"Табель"_S);
+    loose->CreateBand(rbDetail);
 
     const String written = Body(form.get());
     for (const char16_t* line : {u"object Grid: TDBGridVz", u"DataGrouping.Active = True", u"FooterRowCount = 1",
@@ -131,9 +181,49 @@ TEST(FormStream, AGridEditorsAndAReportReadBackEqual) {
     auto* rich2 = static_cast<TDBRichEditVz*>(copy->FindComponent(u"Rich"_S));
     ASSERT_NE(rich2, nullptr);
     EXPECT_EQ(rich2->Lines()->Text().trimmed(), u"Примечание"_S);
+    EXPECT_EQ(rich2->ControlLabelLocation()->Position(), lpBelowLeftVz);
+    ASSERT_EQ(rich2->EditButtons()->Count(), 1);
+    EXPECT_EQ(rich2->EditButtons()->Items(0)->Style(), ebsPlusVz);
+    EXPECT_EQ(image2->EditButton()->Hint(), u"Картинка"_S);
     auto* report2 = static_cast<TRpReport*>(copy->FindComponent(u"Report"_S));
     ASSERT_NE(report2, nullptr);
     EXPECT_EQ(report2->ReportTitle(), u"Сводная по зарплате"_S);
+    ASSERT_NE(report2->Bands()->TitleBand(), nullptr);
+    EXPECT_NEAR(double(report2->Bands()->TitleBand()->NativeHeight()),
+                double(report->Bands()->TitleBand()->NativeHeight()), 1e-6);
+    EXPECT_NEAR(double(report2->Bands()->DetailBand()->NativeHeight()), 80, 1e-6);
+    auto* loose2 = dynamic_cast<TRpReport*>(copy->FindComponent(u"Loose"_S));
+    ASSERT_NE(loose2, nullptr);
+    EXPECT_EQ(loose2->Parent(), nullptr);
+    EXPECT_EQ(loose2->ReportTitle(), u"Табель"_S);
+    EXPECT_NE(loose2->Bands()->DetailBand(), nullptr);
+    EXPECT_EQ(grid2->PopupMenu(), copy->FindComponent(u"GridMenu"_S));
+    auto* edit2 = dynamic_cast<TDBEditVz*>(copy->FindComponent(u"Edit"_S));
+    ASSERT_NE(edit2, nullptr);
+    EXPECT_EQ(edit2->Alignment(), taRightJustify);
+    EXPECT_EQ(edit2->EmptyDataInfo()->Text(), u"не задано"_S);
+    EXPECT_EQ(edit2->ControlLabel()->Caption(), u"Фамилия"_S);
+    EXPECT_TRUE(edit2->ControlLabel()->LabelVisible());
+    EXPECT_EQ(edit2->ControlLabelLocation()->Position(), lpLeftCenterVz);
+    EXPECT_EQ(edit2->MRUList()->Limit(), 7);
+    ASSERT_EQ(edit2->EditButtons()->Count(), 1);
+    EXPECT_EQ(edit2->EditButtons()->Items(0)->Style(), ebsEllipsisVz);
+    EXPECT_EQ(edit2->EditButtons()->Items(0)->Hint(), u"Выбрать"_S);
+    EXPECT_EQ(edit2->EditButton()->Style(), ebsGlyphVz);
+    EXPECT_EQ(edit2->MaxLength(), 40);
+    EXPECT_EQ(edit2->TabOrder(), 0);
+    auto* date2 = dynamic_cast<TDBDateTimeEditVz*>(copy->FindComponent(u"Date"_S));
+    auto* check2 = dynamic_cast<TDBCheckBoxVz*>(copy->FindComponent(u"Check"_S));
+    auto* combo2 = dynamic_cast<TDBComboBoxVz*>(copy->FindComponent(u"Combo"_S));
+    ASSERT_TRUE(date2 && check2 && combo2);
+    EXPECT_EQ(date2->EditFormat(), u"DD.MM.YYYY"_S);
+    EXPECT_EQ(check2->ValueChecked(), u"Да"_S);
+    EXPECT_FALSE(check2->TabStop());
+    EXPECT_EQ(combo2->Items()->Text(), combo->Items()->Text());
+    EXPECT_EQ(combo2->KeyItems()->Text(), combo->KeyItems()->Text());
+    EXPECT_FALSE(combo2->CaseInsensitiveTextSearch());
+    EXPECT_EQ(combo2->DropDownBox()->Rows(), 12);
+    EXPECT_TRUE(combo2->DropDownBox()->AutoDrop());
     UnRegisterClass(TStreamedFormVz::StaticClass());
 }
 

@@ -93,16 +93,18 @@ int RunHostedEditorsDemo(const QString& Shot) {
     }
     grid->Columns()->EndUpdate();
 
-    // One editor per column, parented to the grid and hidden until hosted.
+    // One editor per column, on Parent and hidden until hosted; the grid's kind of editor is parented
+    // to the grid and reports to it as its holder.
     std::map<String, TWinControl*> editors;
-    auto edit = [&](TCustomDBEditVz* E, const String& Field) {
-        E->SetParent(grid);
+    auto place = [&](auto* E, TWinControl* Parent, const String& Field) {
+        E->SetParent(Parent);
         E->SetVisible(false);
         E->SetDataSource(src);
         E->SetDataField(Field);
-        E->SetInplaceEditHolder(grid);
         editors[Field] = E;
+        return E;
     };
+    auto edit = [&](TCustomDBEditVz* E, const String& Field) { place(E, grid, Field)->SetInplaceEditHolder(grid); };
     edit(New<TDBEditVz>(form), u"Name"_S);
     edit(New<TDBNumberEditVz>(form), u"Qty"_S);
     edit(New<TDBDateTimeEditVz>(form), u"Day"_S);
@@ -115,24 +117,9 @@ int RunHostedEditorsDemo(const QString& Shot) {
     edit(dept, u"Dept"_S);
     // The check box and the picture are no editors of the grid's kind (no holder to report to): they
     // stand over the cell as the form's own controls.
-    auto* done = New<TDBCheckBoxVz>(form);
-    done->SetParent(form);
-    done->SetVisible(false);
-    done->SetDataSource(src);
-    done->SetDataField(u"Done"_S);
-    editors[u"Done"_S] = done;
-    auto* note = New<TDBRichEditVz>(form);
-    note->SetParent(grid);
-    note->SetVisible(false);
-    note->SetDataSource(src);
-    note->SetDataField(u"Note"_S);
-    editors[u"Note"_S] = note;
-    auto* photo = New<TDBImageVz>(form);
-    photo->SetParent(form);
-    photo->SetVisible(false);
-    photo->SetDataSource(src);
-    photo->SetDataField(u"Photo"_S);
-    editors[u"Photo"_S] = photo;
+    place(New<TDBCheckBoxVz>(form), form, u"Done"_S);
+    place(New<TDBRichEditVz>(form), grid, u"Note"_S);
+    place(New<TDBImageVz>(form), form, u"Photo"_S);
 
     String edited;
     TWinControl* hosted = nullptr;

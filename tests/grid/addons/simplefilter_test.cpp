@@ -9,12 +9,11 @@
 #include "platform/gui/listctrls.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
+#include "support/textprint.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-inline void PrintTo(const QString& S, std::ostream* Os) { *Os << '"' << S.toStdString() << '"'; }
 
 TEST(SimpleFilterText, ConditionsBecomeFilterTexts) {
     const struct {
