@@ -67,7 +67,8 @@ endfunction()
 set_property(GLOBAL PROPERTY SDELKA_LIBRARIES "")
 
 # Unity builds (option SDELKA_UNITY, on by default): the sources of a library or a test executable
-# are compiled in batches of 8, one translation unit per batch, so the headers they share are read
+# are compiled in batches of SDELKA_UNITY_BATCH sources (SDELKA_UNITY_TEST_BATCH for a test
+# executable, whose files are leaves), one translation unit per batch, so the headers they share are read
 # and their inline code generated once per batch instead of once per file. A file must therefore
 # not clash with the other files of its folder: helpers in an anonymous namespace with a name
 # another file of the library also uses (a function, a constant, a type), file-level `using`
@@ -76,6 +77,8 @@ set_property(GLOBAL PROPERTY SDELKA_LIBRARIES "")
 # listed with sdelka_unity_exclude(<file>...), which compiles it on its own, and a library whose
 # files do not batch yet with sdelka_unity_exclude_library(<library>...).
 option(SDELKA_UNITY "Compile each library's sources in batches (unity build)" ON)
+set(SDELKA_UNITY_BATCH 16 CACHE STRING "Sources per translation unit of a library's unity build")
+set(SDELKA_UNITY_TEST_BATCH 32 CACHE STRING "Sources per translation unit of a test executable's unity build")
 set_property(GLOBAL PROPERTY SDELKA_UNITY_EXCLUDED "")
 function(sdelka_unity_exclude)
   foreach(f IN LISTS ARGN)
@@ -91,7 +94,11 @@ function(sdelka_unity target)
   if(NOT SDELKA_UNITY OR target IN_LIST skip)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
+  set(batch ${SDELKA_UNITY_BATCH})
+  if(target MATCHES "^test_")
+    set(batch ${SDELKA_UNITY_TEST_BATCH})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                                              UNITY_BUILD_UNIQUE_ID SDELKA_UNITY_ID)
   # A batched file is an included file to the compiler, so it takes a test's fixture in an
   # anonymous namespace, with the test classes derived from it, for a header's type leaking out of

@@ -47,7 +47,7 @@ TStringList* GMetaData() {
 // ---- numbers: always "." as the decimal separator -----------------------------------------------
 
 QByteArray Int(long long V) { return QByteArray::number(V); }
-QByteArray Trunc(Extended V) { return Int(static_cast<long long>(std::trunc(V))); }
+QByteArray TruncText(Extended V) { return Int(static_cast<long long>(std::trunc(V))); }
 QByteArray Fixed(Extended V, int Decimals, int Width = 0) {
     QByteArray S = QByteArray::number(double(V), 'f', Decimals);
     if (S.startsWith("-0") && S.toDouble() == 0) S.remove(0, 1);
@@ -522,7 +522,7 @@ void TRpPDFDocumentFilter::WritePage() {
     Line(Doc, "/Type /Page");
     Line(Doc, "/Parent 3 0 R");
     Line(Doc, "/Contents " + Int(2 * i + 5) + " 0 R");
-    Line(Doc, "/MediaBox [0 0 " + Trunc(Pg.PageWidth) + " " + Trunc(Pg.PageHeight) + "]");
+    Line(Doc, "/MediaBox [0 0 " + TruncText(Pg.PageWidth) + " " + TruncText(Pg.PageHeight) + "]");
     Line(Doc, ">>");
     Line(Doc, "endobj");
     FPDF->BeginObject(2 * i + 5);
@@ -956,7 +956,7 @@ void TRpPDFDocumentFilter::WriteGraphic(TPDFItemRec& Item) {
     QByteArray& G = FPDF->Page.Graphics;
     const Extended X = Item.XPos, Y = Item.YPos, W = Item.Width, H = Item.Height;
     auto Seg = [&G](Extended x1, Extended y1, Extended x2, Extended y2) {
-        Line(G, Trunc(x1) + " " + Trunc(y1) + " m " + Trunc(x2) + " " + Trunc(y2) + " l s");
+        Line(G, TruncText(x1) + " " + TruncText(y1) + " m " + TruncText(x2) + " " + TruncText(y2) + " l s");
     };
     const QByteArray Stroke = ColorText(Item.RGBStrokeColor) + " RG";
     const QByteArray Thick = Fixed(Item.thickness, 0, 2) + " w";
@@ -964,7 +964,7 @@ void TRpPDFDocumentFilter::WriteGraphic(TPDFItemRec& Item) {
         case S_BOX: {
             Line(G, Fixed(Item.thickness, 2) + " w");
             Line(G, Item.Filled ? ColorText(Item.RGBFColor) + " rg" : Stroke);
-            Line(G, Trunc(X) + " " + Trunc(Y - H) + " " + Trunc(W) + " " + Trunc(H) + " re " +
+            Line(G, TruncText(X) + " " + TruncText(Y - H) + " " + TruncText(W) + " " + TruncText(H) + " re " +
                         (Item.Filled ? "f" : "s"));
             break;
         }
@@ -1027,8 +1027,8 @@ void TRpPDFDocumentFilter::WriteGraphic(TPDFItemRec& Item) {
 
 void TRpPDFDocumentFilter::WriteImage(TPDFItemRec& Item) {
     QByteArray& G = FPDF->Page.Graphics;
-    Line(G, "q " + Trunc(Item.Width * Item.xscale) + " 0 0 " + Trunc(Item.Height * Item.yscale) + " " +
-                Trunc(Item.XPos) + " " + Trunc(Item.YPos) + " cm");
+    Line(G, "q " + TruncText(Item.Width * Item.xscale) + " 0 0 " + TruncText(Item.Height * Item.yscale) + " " +
+                TruncText(Item.XPos) + " " + TruncText(Item.YPos) + " cm");
     Line(G, "BI");
     Line(G, "/Width " + Int(Item.pixelWidth));
     Line(G, "/Height " + Int(Item.pixelHeight));
@@ -1143,7 +1143,7 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
         FPDF->FlushSome();
     }
     Line(Doc, "]");
-    Line(Doc, "/MediaBox [0 0 " + Trunc(FPDF->FirstPageWidth) + " " + Trunc(FPDF->FirstPageHeight) + "]");
+    Line(Doc, "/MediaBox [0 0 " + TruncText(FPDF->FirstPageWidth) + " " + TruncText(FPDF->FirstPageHeight) + "]");
     Line(Doc, "/Resources << ");
     Line(Doc, "/Font << ");
     for (int i = 0; i < FReportFonts->Count(); ++i)

@@ -90,11 +90,6 @@ void Mouse(TWinControl* C, QEvent::Type T, QPoint P, Qt::MouseButtons Buttons,
     QCoreApplication::sendEvent(w, &e);
 }
 
-void Click(TWinControl* W, QPoint P) {
-    Mouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton);
-    Mouse(W, QEvent::MouseButtonRelease, P, Qt::NoButton);
-}
-
 QPoint Center(const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
 // The widget that holds the keyboard focus now (the grid or its editor's core).
@@ -679,7 +674,7 @@ TEST_F(GridVz, SidewaysStepsInRowSelectionPassOverHiddenColumns) {
 TEST_F(GridVz, ClicksFireCellEventsOnlyWhenPressAndReleaseShareACell) {
     auto* g = MakeGrid(400, 200);
     TWinControl* w = g;
-    Click(w, Center(g->CellRect(2, 2)));
+    sdelka::test::Click(w, Center(g->CellRect(2, 2)));
     EXPECT_EQ(g->Col(), 2);
     ASSERT_EQ(g->CellEvents.size(), 2u);
     EXPECT_FALSE(g->CellEvents[0].second);
@@ -698,7 +693,7 @@ TEST_F(GridVz, ARefusedDoubleClickArrivesAsAPlainPress) {
     g->OnDblClick = [&](TObject*) { ++dbl; };
     QPoint p = Center(g->CellRect(2, 2));
     auto doubleClick = [&] {
-        Click(w, p);
+        sdelka::test::Click(w, p);
         Mouse(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton);
         Mouse(w, QEvent::MouseButtonRelease, p, Qt::NoButton);
     };
