@@ -290,6 +290,7 @@ void TEditButtonVz::Published(TPublished<TEditButtonVz>& P) {
     P.Boolean("Enabled", &T::Enabled, &T::SetEnabled)
         .Default(1)
         .Stored(S([](TObject* O) { return static_cast<T*>(O)->IsEnabledStored(); }));
+    P.Object("Glyph", &T::Glyph, &T::SetGlyph).Stored(S([](TObject* O) { return !static_cast<T*>(O)->Glyph()->Empty(); }));
     P.String("Hint", &T::Hint, &T::SetHint).Stored(S([](TObject* O) { return static_cast<T*>(O)->IsHintStored(); }));
     P.Integer("NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs).Default(1);
     P.Integer("ShortCut", &T::ShortCut, &T::SetShortCut)

@@ -874,6 +874,13 @@ void TPicture::SaveToStream(TStream* Stream) {
     if (FGraphic) FGraphic->SaveToStream(Stream);
 }
 
+void TGraphic::DefineProperties(TFiler* Filer) {
+    TPersistent::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        QStringLiteral("Data"), [this](TStream* Stream) { LoadFromStream(Stream); },
+        [this](TStream* Stream) { SaveToStream(Stream); }, !Empty());
+}
+
 void TPicture::DefineProperties(TFiler* Filer) {
     TPersistent::DefineProperties(Filer);
     Filer->DefineBinaryProperty(

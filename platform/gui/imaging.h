@@ -45,6 +45,8 @@ protected:
     // Draws the graphic stretched into Rect of the canvas.
     virtual void Draw(TCanvas* ACanvas, const TRect& Rect) = 0;
     virtual void Changed();
+    // A graphic published on its own (a button's glyph) streams its file as the binary "Data".
+    void DefineProperties(TFiler* Filer) override;
 
 private:
     bool FTransparent = false;

@@ -191,6 +191,40 @@ TEST(EditorStreams, AnUnboundImageReadsBackItsPicture) {
     }
 }
 
+// An edit button's glyph goes through a stream, binary or text, pixel for pixel; a button without
+// one writes none.
+TEST(EditorStreams, AnEditButtonsGlyphReadsBack) {
+    TOwned<TEditorsRoot> root = NewOwned<TEditorsRoot>(nullptr);
+    root->SetName(u"Root"_S);
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(qRgb(255, 0, 255));
+    img.setPixel(1, 1, qRgb(20, 120, 40));
+    img.setPixel(3, 2, qRgb(0, 0, 0));
+    auto* edit = New<TDBEditVz>(root.get());
+    edit->SetName(u"Edit"_S);
+    TEditButtonVz* glyph = edit->EditButtons()->Add();
+    glyph->SetStyle(ebsGlyphVz);
+    glyph->Glyph()->SetImage(img);
+    edit->EditButtons()->Add()->SetStyle(ebsEllipsisVz);
+
+    const String form = ComponentToText(root.get());
+    EXPECT_EQ(form.count(u"Glyph.Data"_S), 1) << form.toStdString();
+
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        TOwned<TEditorsRoot> copy = ReadBack(root.get(), form, binary);
+        auto* e = Find<TDBEditVz>(copy.get(), "Edit");
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->EditButtons()->Count(), 2);
+        const QImage got = e->EditButtons()->Items(0)->Glyph()->ToImage();
+        ASSERT_EQ(got.size(), img.size());
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) EXPECT_EQ(got.pixel(x, y) & 0xFFFFFF, img.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+        EXPECT_TRUE(e->EditButtons()->Items(1)->Glyph()->Empty());
+        EXPECT_EQ(ComponentToText(copy.get()).toStdString(), form.toStdString());
+    }
+}
+
 // The rich edit's own text, while it is bound to no field, keeps its formatting through a stream,
 // binary or text: what the user sees at each place (font, size, bold, colour, alignment) reads
 // back; a bound one shows its field's and writes none. A stream written before the text went as
