@@ -216,7 +216,9 @@ TEST(EditorStreams, AnEditButtonsGlyphReadsBack) {
         auto* e = Find<TDBEditVz>(copy.get(), "Edit");
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->EditButtons()->Count(), 2);
-        const QImage got = e->EditButtons()->Items(0)->Glyph()->ToImage();
+        TBitmap* g = e->EditButtons()->Items(0)->Glyph();
+        EXPECT_TRUE(g->Transparent());  // a glyph's own setting, not the stream's
+        const QImage got = g->Image();
         ASSERT_EQ(got.size(), img.size());
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) EXPECT_EQ(got.pixel(x, y) & 0xFFFFFF, img.pixel(x, y) & 0xFFFFFF) << x << "," << y;
