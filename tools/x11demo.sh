@@ -140,6 +140,11 @@ wait_line() {
   grep -E -- "$pattern" "$DEMO_OUT" | sed -n "${n}p"
 }
 
+# True when the lines on standard input hold a match: grep reading them all. Under pipefail a
+# `... | grep -q` fails now and then although the line is there: grep leaves at the first match and
+# the writer, still writing, dies of the closed pipe.
+has() { grep "$@" >/dev/null; }
+
 # Runs an action (a command) and waits for the next line matching the pattern: one more than
 # there were before the action.
 after() {

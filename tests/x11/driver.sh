@@ -246,7 +246,7 @@ owner_of() {
 modal_over() {
   local w=$1 owner=$2 what=$3
   [ "$(owner_of "$w")" = "$owner" ] || fail "$what is not owned by the window that opened it"
-  xprop -id "$w" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL || fail "$what is not modal"
+  xprop -id "$w" _NET_WM_STATE | grep _NET_WM_STATE_MODAL >/dev/null || fail "$what is not modal"
   wait_active "$w" || fail "$what does not have the activation (the active window is $(title "$(active)"))"
 }
 

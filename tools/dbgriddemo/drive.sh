@@ -117,9 +117,7 @@ xdotool mousemove $(cell 1 3)
 xdotool click 5; sync; xdotool click 5
 viewed
 keys
-# The demo is given time to see Shift go down before the wheel turns: on a loaded machine the
-# notch sent in the same breath once came through as a plain one.
-xdotool keydown shift; sleep 0.3; xdotool click 5; sleep 0.3; xdotool keyup shift
+xdotool keydown shift click 5 keyup shift
 keys
 xdotool click 4; sync; xdotool click 4
 viewed; shot wheel
@@ -184,7 +182,7 @@ pitch=$(grep "^cell 0 " "$out" | head -8 | awk '{y[NR]=$5} END {for (i = 2; i <=
 [ "$(echo "$pitch" | wc -l)" = 1 ] || { echo "MISSING: data rows of one height (steps: $(echo $pitch))"; fail=1; }
 # The keyboard's reports, each a block of lines starting at "key current".
 keyblock() { awk -v n="$1" '/^key current /{b++} b==n' "$out"; }
-inkey() { keyblock "$1" | grep -qxF "key $2" || { echo "MISSING in key report $1: key $2"; fail=1; }; }
+inkey() { keyblock "$1" | has -xF "key $2" || { echo "MISSING in key report $1: key $2"; fail=1; }; }
 page=$(keyblock 1 | sed -n "s/^key page //p")
 inkey 1 "current 3"
 inkey 2 "current $((3 + page))"
@@ -212,20 +210,20 @@ inkey 9 "current 1"
 inkey 9 "column 0"
 # The wheel: the view's top row in the F6 reports, the record in the F8 reports after the keyboard's.
 view() { awk -v n="$1" '/^view top /{b++} b==n' "$out"; }
-inview() { view "$1" | grep -qxF "view $2" || { echo "MISSING in view report $1: view $2"; fail=1; }; }
+inview() { view "$1" | has -xF "view $2" || { echo "MISSING in view report $1: view $2"; fail=1; }; }
 inview 1 "top 0"
 inview 2 "top 2"                    # two notches, a row each
 cur=$(keyblock 10 | sed -n "s/^key current //p")
 [ -n "$cur" ] && inkey 11 "current $((cur + 1))"   # Shift: the next record
 inview 3 "top 0"
-view 4 | grep -q "^view width Price " && [ "$(view 4 | sed -n "s/^view width Price //p")" -lt 100 ] ||
+view 4 | has "^view width Price " && [ "$(view 4 | sed -n "s/^view width Price //p")" -lt 100 ] ||
   { echo "MISSING: Price fitted below 100 by the double click"; fail=1; }
 inview 5 "order 2,3,4,1,5,6"
 check() { grep -qxF "$1" "$out" || { echo "MISSING: $1"; fail=1; }; }
 clipped() { grep -qxF "$1" "$clips" || { echo "MISSING: $1"; fail=1; }; }
 # Each F11 report is a block; the checks name the lines each block must hold, in order.
 block() { awk -v n="$1" '/^current /{b++} b==n' "$out"; }
-inblock() { block "$1" | grep -qxF "$2" || { echo "MISSING in report $1: $2"; fail=1; }; }
+inblock() { block "$1" | has -xF "$2" || { echo "MISSING in report $1: $2"; fail=1; }; }
 inblock 1 "selection records"
 inblock 1 "marked 2,3,4,5"
 inblock 1 "current 5"
@@ -248,7 +246,7 @@ check "groups Qty"
 check "group Qty: 0 (2)"
 # Dragged out of the panel, the level went and its column shows again.
 [ "$(grep "^groups" "$out" | tail -1)" = "groups " ] || { echo "MISSING: the level dragged out of the panel ungrouped"; fail=1; }
-block 8 | grep -q "^width Qty " && ! block 8 | grep -q "^hidden " ||
+block 8 | has "^width Qty " && ! block 8 | has "^hidden " ||
   { echo "MISSING: every column shown again after ungrouping"; fail=1; }
 inblock 9 "selection all"
 inblock 10 "selection none"
@@ -273,11 +271,11 @@ grep "^rows" "$out2"
 tail -2 "$clips"
 grep -qxF "clipboard ID|Name|Qty|Price~/1|Гайка|7|1,5~/2|Шайба|3|3~/" "$clips" ||
   { echo "MISSING: the titles and the first records as tab-separated text"; fail=1; }
-grep "^targets " "$clips" | grep -q "application/x-sdelka-VCLDBIF" || { echo "MISSING: the binary grid format"; fail=1; }
+grep "^targets " "$clips" | has "application/x-sdelka-VCLDBIF" || { echo "MISSING: the binary grid format"; fail=1; }
 [ "$(grep "^rows2 " "$out2" | tail -1)" = "rows2 30" ] || { echo "MISSING: 30 records pasted"; fail=1; }
 d1=$(grep "^data1 " "$out2" | tail -1 | cut -d" " -f2-); d2=$(grep "^data2 " "$out2" | tail -1 | cut -d" " -f2-)
 [ -n "$d1" ] && [ "$d1" = "$d2" ] || { echo "MISSING: the second grid holds every value of the first"; echo "  $d1"; echo "  $d2"; fail=1; }
-echo "$d2" | grep -qF "30|Болт Ø8 «М»|1|<null>;" || { echo "MISSING: the Null and the wide name arrived"; fail=1; }
+echo "$d2" | has -F "30|Болт Ø8 «М»|1|<null>;" || { echo "MISSING: the Null and the wide name arrived"; fail=1; }
 
 # Row panels (--rowpanel): the arrows step cell to cell through a panel (Right to Name, Down to Qty
 # under it, Down again into the next record's Name), a click makes a cell of the fourth record
@@ -303,7 +301,7 @@ panel; shot rowpanel
 finish "$out3"
 grep "^panel " "$out3"
 pblock() { awk -v n="$1" '/^panel current /{b++} b==n' "$out3"; }
-inpanel() { pblock "$1" | grep -qxF "panel $2" || { echo "MISSING in panel report $1: panel $2"; fail=1; }; }
+inpanel() { pblock "$1" | has -xF "panel $2" || { echo "MISSING in panel report $1: panel $2"; fail=1; }; }
 inpanel 1 "column Name"
 inpanel 1 "current 1"
 inpanel 2 "column Qty"
@@ -329,7 +327,7 @@ drag ${e[0]} ${e[1]} $((e[0] - 15)) ${e[1]} $((e[0] - 30)) ${e[1]}
 panel; shot rowpanel-rtl
 finish "$out4"
 rblock() { awk -v n="$1" '/^panel current /{b++} b==n' "$out4"; }
-inrtl() { rblock "$1" | grep -qxF "panel $2" || { echo "MISSING in right-to-left panel report $1: panel $2"; fail=1; }; }
+inrtl() { rblock "$1" | has -xF "panel $2" || { echo "MISSING in right-to-left panel report $1: panel $2"; fail=1; }; }
 inrtl 1 "column Name"
 inrtl 2 "current 4"
 inrtl 2 "column Price"
@@ -412,7 +410,7 @@ iblock() { awk -v n="$1" '/^ind glyph /{b++} b==n' "$out7"; }
 arrow="..#......|..##.....|..###....|..####...|..#####..|..####...|..###....|..##.....|..#......"
 ibeam="..##.##..|....#....|....#....|....#....|....#....|....#....|....#....|....#....|..##.##.."
 star=".........|....#....|.#..#..#.|..#.#.#..|...###...|..#.#.#..|.#..#..#.|....#....|........."
-inind() { iblock "$1" | grep -qxF "ind $2" || { echo "MISSING in indicator report $1: ind $2"; iblock "$1"; fail=1; }; }
+inind() { iblock "$1" | has -xF "ind $2" || { echo "MISSING in indicator report $1: ind $2"; iblock "$1"; fail=1; }; }
 inind 1 "glyph $arrow"
 inind 1 "state browse"
 inind 2 "glyph $ibeam"
@@ -425,8 +423,8 @@ inind 5 "glyph $arrow"
 nums=$(iblock 6 | grep "^ind nums " | cut -d" " -f3)
 last=${nums##*,}
 [ "$last" = 200 ] || { echo "MISSING: the last row's number 200 after Ctrl+End (got $nums)"; fail=1; }
-echo "$nums" | tr , "\n" | grep -qx 190 || { echo "MISSING: the mark 190 among $nums"; fail=1; }
-echo "$nums" | tr , "\n" | grep -qxE '[0-9]{1,2}' && { echo "MISSING: screen row numbers instead of records' ($nums)"; fail=1; }
+echo "$nums" | tr , "\n" | has -x 190 || { echo "MISSING: the mark 190 among $nums"; fail=1; }
+echo "$nums" | tr , "\n" | has -xE '[0-9]{1,2}' && { echo "MISSING: screen row numbers instead of records' ($nums)"; fail=1; }
 inind 6 "qty 3"
 inind 7 "state edit"
 inind 7 "qty 7"
@@ -494,7 +492,7 @@ dreport; shot drag-after
 finish "$out9"
 grep -v "^dcell \|^drop \|^shot " "$out9"
 dblock() { awk -v n="$1" '/^dselection /{b++} b==n' "$out9"; }
-indrag() { dblock "$1" | grep -qxF "$2" || { echo "MISSING in drag report $1: $2"; fail=1; }; }
+indrag() { dblock "$1" | has -xF "$2" || { echo "MISSING in drag report $1: $2"; fail=1; }; }
 indrag 1 "dselection rectangle"
 indrag 1 "dlist 0"
 grep -qxF "dragover accepted" "$out9" || { echo "MISSING: the list accepts the grid's drag"; fail=1; }
@@ -527,7 +525,7 @@ reads1=$(last_of "search reads " 3)
 sreport Escape
 finish "$out10"
 sblock() { awk -v n="$1" '/^search reads /{b++} b==n' "$out10"; }
-insearch() { sblock "$1" | grep -qxF "$2" || { echo "MISSING in search report $1: '$2'"; sblock "$1"; fail=1; }; }
+insearch() { sblock "$1" | has -xF "$2" || { echo "MISSING in search report $1: '$2'"; sblock "$1"; fail=1; }; }
 [ $((reads1 - reads0)) -lt 90000 ] || { echo "MISSING: Escape stops the search (it read $((reads1 - reads0)) names)"; fail=1; }
 insearch 2 "search escapes 0"
 insearch 2 "search text "
