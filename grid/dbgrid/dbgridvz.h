@@ -345,6 +345,8 @@ public:
     void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
 
     // ---- data grouping (groupsgridvz.cpp, groupspaintvz.cpp)
+    // The grouping models' view of the grid keeps its guard around moving the data set.
+    friend class TDBGridGroupsHostVz;
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
     void SetDataGrouping(TDBGridVzDataGroupsVz* Value);
     // True while the grid shows the rows of the group tree (grouping works with a level).

@@ -5,6 +5,7 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
+#include "grid/dbgrid/groupshostvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -38,7 +39,7 @@ public:
         case mtRowChangedVz: tree->RecordChanged(RowNum); break;
         case mtRowDeletedVz: tree->RecordDeleted(RowNum); break;
         default:
-            if (tree->UpdateCount() == 0) tree->RebuildDataTreeEx(Groups->GridMemTable());
+            if (tree->UpdateCount() == 0) tree->RebuildDataTreeEx(Groups->GroupsGrid().GridMemTable());
             break;
         }
     }
@@ -126,8 +127,10 @@ String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupD
 
 // ---- the grouping object -----------------------------------------------------------------------
 
-TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridDataGroupsVz(AGrid) {
+TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid)
+    : TGridDataGroupsVz(AGrid), FHost(std::make_unique<TDBGridGroupsHostVz>(AGrid)) {
     FGroupPanel = NewOwned<TDBGridVzGroupingPanelVz>(this);
+    SetGroupsGrid(FHost.get());
 }
 
 void TDBGridVzDataGroupsVz::Published(TPublished<TDBGridVzDataGroupsVz>& P) {
@@ -146,11 +149,6 @@ void TDBGridVzDataGroupsVz::ResolveLevelColumns() {
 }
 
 void TDBGridVzDataGroupsVz::SetGroupPanel(TDBGridVzGroupingPanelVz* Value) { FGroupPanel->Assign(Value); }
-
-void TDBGridVzDataGroupsVz::GridGroupPanelChanged() {
-    TCustomDBGridVz* g = DBGrid();
-    if (g && !g->ComponentState().Contains(csDestroying)) g->UpdateGroupPanel();
-}
 
 TDBGridVzDataGroupsVz::~TDBGridVzDataGroupsVz() = default;
 
@@ -173,11 +171,6 @@ bool TDBGridVzDataGroupsVz::IsGroupingWorks() {
 }
 
 bool TDBGridVzDataGroupsVz::IsGroupingWorksWithLevel() { return IsGroupingWorks() && ActiveGroupLevelsCount() > 0; }
-
-bool TDBGridVzDataGroupsVz::IsCurrentRecordSelected() {
-    TCustomDBGridVz* g = DBGrid();
-    return g && g->SelectedRows() && g->SelectedRows()->CurrentRowSelected();
-}
 
 TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::CurDataNode() {
     TCustomDBGridVz* g = DBGrid();
@@ -238,7 +231,7 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GridLayoutChanged();
+    GroupsGrid().GridLayoutChanged();
     StructureAnnounced();
 }
 
@@ -249,7 +242,7 @@ void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
 
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GridLayoutChanged();
+    GroupsGrid().GridLayoutChanged();
     StructureAnnounced();
 }
 
@@ -263,30 +256,6 @@ void TDBGridVzDataGroupsVz::StructureAnnounced() {
 void TDBGridVzDataGroupsVz::InvalidateGrid() {
     if (TCustomDBGridVz* g = DBGrid()) g->GroupLookChanged();
 }
-
-IMemTableVz* TDBGridVzDataGroupsVz::GridMemTable() { return DBGrid()->MemTableInt(); }
-
-TDataSet* TDBGridVzDataGroupsVz::GridDataSet() {
-    TCustomDBGridVz* g = DBGrid();
-    return g->DataLink() ? g->DataLink()->DataSet() : nullptr;
-}
-
-TCollection* TDBGridVzDataGroupsVz::GridColumns() { return DBGrid()->Columns(); }
-
-bool TDBGridVzDataGroupsVz::GridLoading() const { return DBGrid()->ComponentState().Contains(csLoading); }
-
-void TDBGridVzDataGroupsVz::GridLayoutChanged() {
-    TCustomDBGridVz* g = DBGrid();
-    if (!g->ComponentState().Contains(csDestroying)) g->LayoutChanged();
-}
-
-void TDBGridVzDataGroupsVz::UpdateGroupingRowCount() { DBGrid()->UpdateGroupingRowCount(); }
-
-Integer TDBGridVzDataGroupsVz::GroupRowHeight(TGroupDataTreeNodeVz* Node) {
-    return DBGrid()->CalcGroupDataNodeRowHeight(Node);
-}
-
-Integer TDBGridVzDataGroupsVz::CalcStdDataRowHeight() { return DBGrid()->StdDataRowHeight(); }
 
 // ---- the grid's side ---------------------------------------------------------------------------
 

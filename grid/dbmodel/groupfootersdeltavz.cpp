@@ -63,7 +63,7 @@ void TGridGroupDataTreeVz::RowValuesDeleted(Integer RecNum) {
 
 void TGridGroupDataTreeVz::RowValuesRead(Integer RecNum) {
     TGroupFooterRowsVz* Rows = FRowValues.get();
-    IMemTableVz* MT = FGridDataGroups ? FGridDataGroups->GridMemTable() : nullptr;
+    IMemTableVz* MT = FGridDataGroups ? FGridDataGroups->GroupsGrid().GridMemTable() : nullptr;
     if (!Rows) return;
     if (!MT || RecNum < 0 || (std::size_t(RecNum) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
         FRowValues.reset();
@@ -81,8 +81,8 @@ bool TGridGroupDataTreeVz::AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec) { r
 bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupFooterRowsVz* Rows = FRowValues.get();
-    IMemTableVz* MT = G ? G->GridMemTable() : nullptr;
-    if (!Rows || !MT || !G->Footers() || G->FooterAggregateEventsAssigned()) return false;
+    IMemTableVz* MT = G ? G->GroupsGrid().GridMemTable() : nullptr;
+    if (!Rows || !MT || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
     const Integer V = Rec->DataSetRecordViewNo();
     const std::size_t W = Rows->Fields.size();
     if (V < 0 || (std::size_t(V) + 1) * W > Rows->Raw.size()) return false;

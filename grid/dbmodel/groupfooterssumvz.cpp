@@ -175,8 +175,8 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
         AssignFooterSlots(Items, Fields);
     }
 
-    if (G->FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {
-        IMemTableVz* MT = G->GridMemTable();
+    if (G->GroupsGrid().FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {
+        IMemTableVz* MT = G->GroupsGrid().GridMemTable();
         std::vector<Variant> Values(Fields.size());
         ForEachRecordNode(Root(), [&](TGroupDataTreeNodeVz* R) {
             if (MT) MT->InstantReadEnter(R->DataSetRecordViewNo());
@@ -215,7 +215,7 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
 bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeVz*>& FooterNodes,
                                            const std::vector<TField*>& Fields) {
     TGridDataGroupsVz* G = FGridDataGroups;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     if (!MT) return false;
     // The running values of every footer node's items, and where each node's block starts.
     std::unordered_map<TGroupDataTreeNodeVz*, std::size_t> BlockOf;

@@ -224,19 +224,19 @@ String TGridDataGroupFooterColumnItemVz::GetDisplayName() {
 
 bool TGridDataGroupFooterColumnItemVz::EventsEnabled() const {
     TGridDataGroupsVz* G = MasterGroups();
-    return G && G->Grid() && !G->GridLoading();
+    return G && G->Grid() && !G->GroupsGrid().GridLoading();
 }
 
 bool TGridDataGroupFooterColumnItemVz::CheckCustomAggregateValue(Variant& AValue, TGroupDataTreeNodeVz* Node) {
-    return EventsEnabled() && MasterGroups()->DoFooterAggregateValue(this, AValue, Node);
+    return EventsEnabled() && MasterGroups()->GroupsGrid().DoFooterAggregateValue(this, AValue, Node);
 }
 
 bool TGridDataGroupFooterColumnItemVz::CheckCustomFinalizeValue(Variant& AValue) {
-    return EventsEnabled() && MasterGroups()->DoFooterFinalizeValue(this, AValue);
+    return EventsEnabled() && MasterGroups()->GroupsGrid().DoFooterFinalizeValue(this, AValue);
 }
 
 bool TGridDataGroupFooterColumnItemVz::CheckCustomConvertToDisplayText(Variant& AValue, String& DisplayValue) {
-    return EventsEnabled() && MasterGroups()->DoFooterToDisplayText(this, AValue, DisplayValue);
+    return EventsEnabled() && MasterGroups()->GroupsGrid().DoFooterToDisplayText(this, AValue, DisplayValue);
 }
 
 void TGridDataGroupFooterColumnItemVz::AggregateValue(Variant& AValue, TGroupDataTreeNodeVz* Node) {
@@ -347,7 +347,7 @@ void TGridDataGroupFooterColumnItemVz::FinalizeValue(Variant& AValue) {
 Variant TGridDataGroupFooterColumnItemVz::AggrValue(TGroupDataTreeNodeVz* FooterNode) const {
     if (!FooterNode) return Unassigned();
     TGridDataGroupsVz* G = MasterGroups();
-    TCollection* Columns = G ? G->GridColumns() : nullptr;
+    TCollection* Columns = G ? G->GroupsGrid().GridColumns() : nullptr;
     if (!Columns) return FooterNode->FooterValues(Index());
     for (int I = 0; I < Columns->Count(); ++I)
         if (Columns->Items(I) == FColumn) return FooterNode->FooterValues(I);
@@ -446,8 +446,8 @@ TGridDataGroupFooterVz::~TGridDataGroupFooterVz() = default;
 void TGridDataGroupFooterVz::AfterConstruction() {
     inherited::AfterConstruction();
     TGridDataGroupsVz* G = MasterGroups();
-    if (G && !G->GridLoading())
-        if (TCollection* Columns = G->GridColumns()) UpdateColumnItems(Columns);
+    if (G && !G->GroupsGrid().GridLoading())
+        if (TCollection* Columns = G->GroupsGrid().GridColumns()) UpdateColumnItems(Columns);
 }
 
 void TGridDataGroupFooterVz::BeforeDestruction() { inherited::BeforeDestruction(); }
@@ -639,7 +639,7 @@ void TGridDataGroupFootersVz::Update(TCollectionItem* Item) {
 
 void TGridDataGroupsVz::ColumnsLoaded() {
     FColumsLoaded = true;
-    TCollection* Columns = GridColumns();
+    TCollection* Columns = GroupsGrid().GridColumns();
     if (!Columns || !FFooters) return;
     for (int F = 0; F < FFooters->Count(); ++F) {
         TGridDataGroupFooterColumnItemsVz* Items = FFooters->Items(F)->ColumnItems();
@@ -653,7 +653,7 @@ void TGridDataGroupsVz::ColumnsLoaded() {
 }
 
 void TGridDataGroupsVz::ColumnsChanged() {
-    TCollection* Columns = GridColumns();
+    TCollection* Columns = GroupsGrid().GridColumns();
     if (!Columns || !FFooters) return;
     // An item never keeps a column the grid has freed: the items that are not aligned below (the
     // levels' own footers, or all while grouping is off) forget it and keep their places.
@@ -689,7 +689,7 @@ void TGridGroupDataTreeVz::RecalculateFootersOnPaths(std::initializer_list<TGrou
 
 bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty) {
     TGridDataGroupsVz* G = FGridDataGroups;
-    if (!G || !G->Footers() || G->FooterAggregateEventsAssigned()) return false;
+    if (!G || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
     // Every group must show the grouping object's footers, so that a parent's footer k is the
     // same definition as its groups' footer k.
     for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I)
@@ -713,7 +713,7 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
                      [](TGroupDataTreeNodeVz* A, TGroupDataTreeNodeVz* B) { return A->Level() > B->Level(); });
     for (TGroupDataTreeNodeVz* N : Dirty)
         if (N->FooterItemCount() != Footers->Count()) return false;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     std::vector<Variant> Values(Fields.size());
     for (TGroupDataTreeNodeVz* N : Dirty) {
         for (Integer K = 0; K < N->FooterItemCount(); ++K)

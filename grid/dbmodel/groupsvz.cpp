@@ -15,6 +15,9 @@ namespace {
 
 String GroupsGridName(TComponent* Grid) { return Grid ? Grid->Name() : String(); }
 
+// The grid of a grouping object that has none: every answer is the interface's own.
+class TNoDataGroupsGridVz final : public IDataGroupsGridVz {};
+
 }  // namespace
 
 // ---- TGridGroupLinePenVz ----
@@ -280,7 +283,6 @@ void TGridDataGroupLevelsVz::Update(TCollectionItem* Item) {
     inherited::Update(Item);
     if (!FDataGroup) return;
     FDataGroup->GroupLevelsChanged();
-    FDataGroup->GridDesignerModified();
 }
 
 void TGridDataGroupLevelsVz::SortOrderChanged(TGridDataGroupLevelVz* Level) {
@@ -364,13 +366,13 @@ void TGridDataGroupsVz::SetActive(bool Value) {
 void TGridDataGroupsVz::SetGroupPanelVisible(bool Value) {
     if (FGroupPanelVisible == Value) return;
     FGroupPanelVisible = Value;
-    GridGroupPanelChanged();
+    GroupsGrid().GridGroupPanelChanged();
 }
 
 void TGridDataGroupsVz::SetShiftFolldataGroupRow(bool Value) {
     if (FShiftFolldataGroupRow == Value) return;
     FShiftFolldataGroupRow = Value;
-    GridLayoutChanged();
+    GroupsGrid().GridLayoutChanged();
 }
 
 TGridDataGroupLevelVz* TGridDataGroupsVz::ActiveGroupLevels(int Index) const {
@@ -386,7 +388,7 @@ TPersistent* TGridDataGroupsVz::ActiveGroupColumns(int Index) const {
 }
 
 Variant TGridDataGroupsVz::GetKeyValueForViewRecNo(int ViewRecNo) {
-    IMemTableVz* MT = GridMemTable();
+    IMemTableVz* MT = GroupsGrid().GridMemTable();
     bool Entered = false;
     if (MT && MT->GetInstantReadCurRow() != ViewRecNo) {
         MT->InstantReadEnter(ViewRecNo);
@@ -452,7 +454,7 @@ void TGridDataGroupsVz::GroupLevelsChanged() {
 
     FGroupDataTree->DeleteRecordNodesUpToLevel(Matching + 1);
     {
-        IMemTableVz* MT = GridMemTable();
+        IMemTableVz* MT = GroupsGrid().GridMemTable();
         FGroupDataTree->BeginUpdate();
         if (MT) MT->MTDisableControls();
         TGroupFinallyVz End([this, MT] {
@@ -479,6 +481,7 @@ void TGridDataGroupsVz::FooterValuesChanged() {
     InvalidateGrid();
 }
 
-bool TGridDataGroupsVz::GridLoading() const {
-    return FGrid && FGrid->ComponentState().Contains(csLoading);
+IDataGroupsGridVz& TGridDataGroupsVz::GroupsGrid() const {
+    static TNoDataGroupsGridVz NoGrid;
+    return FGroupsGrid ? *FGroupsGrid : NoGrid;
 }

@@ -1,17 +1,16 @@
 // Data grouping of the data grid: the grouping object (levels, footers shared by the levels and
 // used for the grand totals, default values, the line pen) and the hub through which every
 // change of the configuration reaches the group tree, the footer values and the grid's painting.
-// The grouping object knows its grid only as a component; what depends on the grid (its colours
-// and fonts, its in-memory table, its columns, row heights, footer events, repainting) is asked
-// through virtual operations that the grid's own grouping class overrides.
+// The grouping object knows its grid only as a component: its colours, fonts and repainting are
+// virtual operations that the grid's own grouping class overrides, and what else depends on the
+// grid (its in-memory table, its columns, row heights, footer events, the news of changes) is
+// asked through the grid's IDataGroupsGridVz.
 #pragma once
 
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "platform/rtl/events.h"
 
-class IMemTableVz;
-class TDataSet;
 class TGridGroupDataTreeVz;
 class TGridDataGroupsVz;
 class TGridDataGroupLevelsVz;
@@ -269,37 +268,11 @@ public:
     // of the unchanged upper levels.
     void GroupLevelsChanged();
 
-    // ---- what the grid supplies (the defaults answer for a grouping object without a grid) ----
-    // The grid's in-memory table, nil when it shows none.
-    virtual IMemTableVz* GridMemTable() { return nullptr; }
-    virtual TDataSet* GridDataSet() { return nullptr; }
-    virtual TCollection* GridColumns() { return nullptr; }
-    // True while the grid is being loaded from a stream.
-    virtual bool GridLoading() const;
-    virtual void GridLayoutChanged() {}
-    virtual void GridGroupPanelChanged() {}
-    virtual void GridDesignerModified() {}
-    // The flat list of the tree changed its length.
-    virtual void UpdateGroupingRowCount() {}
-    // The grid re-measures the data row at a flat-list index.
-    virtual void UpdateDataRowHeight(int /*FlatIndex*/) {}
-    // The height of a group or footer row, and of the current (instant-read) record's row.
-    virtual Integer GroupRowHeight(TGroupDataTreeNodeVz* /*Node*/) { return 0; }
-    virtual Integer CalcStdDataRowHeight() { return 0; }
-    // True when the current (instant-read) record is in the grid's selected rows.
-    virtual bool IsCurrentRecordSelected() { return false; }
-    // The footer events of the item's column, then of the grid; True when one processed the value.
-    virtual bool DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz*, Variant&, TGroupDataTreeNodeVz*) { return false; }
-    virtual bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz*, Variant&) { return false; }
-    virtual bool DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz*, Variant&, String&) { return false; }
-    // Whether an aggregate event of the grid or of a column may take a value: while it may, the
-    // footers are always summed over every record. The grid answers False when none is assigned.
-    virtual bool FooterAggregateEventsAssigned() { return true; }
-    // The guard the grid keeps while it moves its data set itself, and what it does after a group
-    // append moved it: make the node of the data set's current row its current group node.
-    virtual bool InternalUpdatingDatasetPos() const { return false; }
-    virtual void SetInternalUpdatingDatasetPos(bool) {}
-    virtual void CurrentGroupNodeToDataSetRow() {}
+    // ---- the grid ----
+    // What the grouping object and its parts ask of their grid; a grouping object whose grid set
+    // none answers alone (no table, no columns, nothing to tell).
+    IDataGroupsGridVz& GroupsGrid() const;
+    void SetGroupsGrid(IDataGroupsGridVz* Value) { FGroupsGrid = Value; }
 
 private:
     bool FActive = false;
@@ -313,6 +286,7 @@ private:
     TComponent* FGrid;
     TOwned<TGridGroupDataTreeVz> FGroupDataTree;
     TOwned<TGridDataGroupLevelsVz> FGroupLevels;
+    IDataGroupsGridVz* FGroupsGrid = nullptr;
     bool FGroupPanelVisible = false;
     TOwned<TGridDataGroupRowDefValuesVz> FGroupRowDefValues;
     Variant FInsertingKeyValue;

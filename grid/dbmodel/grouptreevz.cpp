@@ -104,15 +104,15 @@ void TGroupDataTreeNodeVz::UpdateRowHeight() {
     TGridDataGroupsVz* G = Owner() ? Owner()->GridDataGroups() : nullptr;
     if (!G) return;
     if (FGroupDataTreeNodeType != dntDataSetRecordVz) {
-        SetRowHeight(G->GroupRowHeight(this));
+        SetRowHeight(G->GroupsGrid().GroupRowHeight(this));
         return;
     }
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     if (MT) MT->InstantReadEnter(DataSetRecordViewNo());
     TGroupFinallyVz Leave([MT] {
         if (MT) MT->InstantReadLeave();
     });
-    SetRowHeight(G->CalcStdDataRowHeight());
+    SetRowHeight(G->GroupsGrid().CalcStdDataRowHeight());
 }
 
 void TGroupDataTreeNodeVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool /*ARecurse*/) {
@@ -177,7 +177,7 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
     TGridGroupDataTreeVz* T = Owner();
     TGridDataGroupsVz* G = T ? T->GridDataGroups() : nullptr;
     if (!G) return cbUnchecked;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     Integer Total = 0;
     Integer Selected = 0;
     // The records of the subtree: the nodes after this one down to the next node at its depth.
@@ -188,7 +188,7 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
         TGroupFinallyVz Leave([MT] {
             if (MT) MT->InstantReadLeave();
         });
-        if (G->IsCurrentRecordSelected()) ++Selected;
+        if (G->GroupsGrid().IsCurrentRecordSelected()) ++Selected;
     }
     if (Selected == 0) return cbUnchecked;
     return Selected == Total ? cbChecked : cbGrayed;
@@ -302,7 +302,7 @@ void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
     FFlatVisibleList.clear();
     for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true))
         if (IsRowNode(N)) FFlatVisibleList.push_back(N);
-    if (FGridDataGroups) FGridDataGroups->UpdateGroupingRowCount();
+    if (FGridDataGroups) FGridDataGroups->GroupsGrid().UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
@@ -676,14 +676,14 @@ void TGridGroupDataTreeVz::SetDataSetkeyValue() {
 
 void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     ShiftViewNumbers(RecNum, 1);
     if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) <= FRecordNodes.size())
         FRecordNodes.insert(FRecordNodes.begin() + RecNum, nullptr);
     else
         FRecordNodesValid = false;
 
-    TDataSet* DS = G->GridDataSet();
+    TDataSet* DS = G->GroupsGrid().GridDataSet();
     const bool UserInsert = DS && DS->State() == dsInsert && MT && MT->GetInstantReadCurRow() == RecNum;
     // The key fields of the record being inserted are written before it is read as the instant
     // record, so that the write goes to the record itself.
@@ -724,7 +724,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
     if (!AdjustFootersForInsert(Node)) RecalculateFootersOnPaths({Node->Parent()});
-    G->UpdateGroupingRowCount();
+    G->GroupsGrid().UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
@@ -740,10 +740,10 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
-        G->UpdateGroupingRowCount();
+        G->GroupsGrid().UpdateGroupingRowCount();
     } else {
         const Integer I = IndexOfVisibleNode(Node);
-        if (I >= 0) G->UpdateDataRowHeight(I);
+        if (I >= 0) G->GroupsGrid().UpdateDataRowHeight(I);
         if (!AdjustFootersForEdit(Node)) {
             RowValuesRead(RecNum);
             RecalculateFootersOnPaths({Node->Parent()});
@@ -755,7 +755,7 @@ void TGridGroupDataTreeVz::UpdateRecordNodePosInTree(TGroupDataTreeNodeVz* RecNo
     const Variant Key = RecNode->FullKey();
     const Integer V = RecNode->DataSetRecordViewNo();
     DeleteRecordNode(RecNode);
-    IMemTableVz* MT = FGridDataGroups->GridMemTable();
+    IMemTableVz* MT = FGridDataGroups->GroupsGrid().GridMemTable();
     if (MT) MT->InstantReadEnter(V);
     TGroupFinallyVz Leave([MT] {
         if (MT) MT->InstantReadLeave();
@@ -781,7 +781,7 @@ void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     ShiftViewNumbers(RecNum + 1, -1);
     if (Relist) RebuildFlatVisibleList();
     RecalculateFootersOnPaths({Survivor});
-    G->UpdateGroupingRowCount();
+    G->GroupsGrid().UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::ExpandNodePathToView(TGroupDataTreeNodeVz* Node) {
@@ -840,15 +840,15 @@ void TGridGroupDataTreeVz::AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableV
     const Integer V = Last->DataSetRecordViewNo();
     Variant Key = G->GetKeyValueForViewRecNo(V);
     SetGroupTreeKeyTail(Key, INT_MAX);
-    const bool SetGuard = !G->InternalUpdatingDatasetPos();
-    if (SetGuard) G->SetInternalUpdatingDatasetPos(true);
+    const bool SetGuard = !G->GroupsGrid().InternalUpdatingDatasetPos();
+    if (SetGuard) G->GroupsGrid().SetInternalUpdatingDatasetPos(true);
     G->SetInsertingKeyValue(Key);
     // The key serves this insert only: whatever happens, a later insert does not find it.
     TGroupFinallyVz Done([G, SetGuard] {
         G->SetInsertingKeyValue(Unassigned());
         if (SetGuard) {
-            G->CurrentGroupNodeToDataSetRow();
-            G->SetInternalUpdatingDatasetPos(false);
+            G->GroupsGrid().CurrentGroupNodeToDataSetRow();
+            G->GroupsGrid().SetInternalUpdatingDatasetPos(false);
         }
     });
     if (V == AIntMemTable->InstantReadRowCount() - 1) {

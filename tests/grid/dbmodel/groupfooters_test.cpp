@@ -109,7 +109,7 @@ TEST_F(GroupFootersFixture, AggregatesAndTheirTexts) {
     EXPECT_EQ(Text(0, 4, 1), u"Min = 1"_S);
 
     // A handler that processes the last step decides the value.
-    G->Groups->OnFinalize = [](TGridDataGroupFooterColumnItemVz* I, Variant& V) {
+    G->OnFinalize = [](TGridDataGroupFooterColumnItemVz* I, Variant& V) {
         if (I->ValueType() != gfvAvgVz) return false;
         V = Variant(u"n/a"_S);
         return true;
@@ -285,7 +285,7 @@ TEST(GroupFooterSums, PlainNumbersSumAsTheValuesStepByStep) {
             return S;
         };
         const std::string Typed = Values();
-        G->Groups->AggregateEvents = true;  // the values stepped one record at a time
+        G->AggregateEvents = true;  // the values stepped one record at a time
         G->Tree()->RecalculateFootersValues();
         EXPECT_EQ(Typed, Values());
     }

@@ -131,7 +131,7 @@ class GroupTreeChanges : public GroupTreeFixture, public ::testing::WithParamInt
 TEST_P(GroupTreeChanges, MatchAFullRebuild) {
     AddSample();
     TTestGroupGrid* G = MakeGrid();
-    G->Groups->AggregateEvents = GetParam();
+    G->AggregateEvents = GetParam();
     // Records also come and go under a shut group.
     G->Tree()->Root()->Items(1)->Items(0)->SetExpanded(false);
     std::mt19937 Rnd(55);
@@ -226,7 +226,7 @@ TEST(GroupTreeEdits, FootersFollowByTheDifference) {
     TTestGroupGrid* G = Make();
     // The other grid sums every footer over every record after each change (an aggregate event).
     TTestGroupGrid* All = Make();
-    All->Groups->AggregateEvents = true;
+    All->AggregateEvents = true;
     for (int Step = 0; Step < 200; ++Step) {
         const int Rows = T->RecordCount();
         const int Op = Pick(10);
@@ -337,7 +337,7 @@ TEST_P(GroupTreeRecordsComingAndGoing, RebuildNothing) {
     for (int I = 0; I < 20000; ++I) Add(Shops[I % 4], Variant(I % 3), Variant(double(I % 50) / 4), Variant(I % 7));
     T->EnableControls();
     TTestGroupGrid* G = MakeGrid();
-    G->Groups->AggregateEvents = GetParam();
+    G->AggregateEvents = GetParam();
     TGridGroupDataTreeVz* Tr = G->Tree();
     auto Groups = [Tr] {
         std::vector<TGroupDataTreeNodeVz*> Out;
