@@ -7,6 +7,7 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
@@ -206,7 +207,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
     const bool wasChanging = FColumnWidthsChanging;
     FColumnWidthsChanging = true;
     try {
-        FExtraFirstColumnWidth = CalcExtraFirstColumnWidth();
+        FGroupingView->SetExtraFirstColumnWidth(CalcExtraFirstColumnWidth());
         const int line = LineWidthOf(this, false);
         TColumnVz* first = FirstVisibleColumn();
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
@@ -238,7 +239,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* c = Columns()->Items(i);
             int w = c->Visible() ? c->Width() : 0;
-            if (c == first) w += FExtraFirstColumnWidth;
+            if (c == first) w += ExtraFirstColumnWidth();
             if (c->Visible()) w += line;
             const int gc = DataColToGridCol(i);
             if (gc < FullColCount() && ColWidths(gc) != w) SetColWidths(gc, w);
@@ -315,7 +316,7 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
             TColumnVz* c = Columns()->Items(i);
             const int gc = DataColToGridCol(i);
             if (!c->Visible() || gc >= ColCount()) continue;
-            int w = ColWidths(gc) - line - (c == FirstVisibleColumn() ? FExtraFirstColumnWidth : 0);
+            int w = ColWidths(gc) - line - (c == FirstVisibleColumn() ? ExtraFirstColumnWidth() : 0);
             if (c->MaxWidth() > 0 && w > c->MaxWidth()) w = c->MaxWidth();
             if (c->MinWidth() > 0 && w < c->MinWidth()) w = c->MinWidth();
             if (w == c->Width()) continue;

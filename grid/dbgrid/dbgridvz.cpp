@@ -35,6 +35,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFilterRow = std::make_unique<TDBGridFilterRowStateVz>();
     FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
     FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
+    FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
     FTreeViewParams = NewOwned<TGridTreeViewParamsVz>(this);
@@ -120,7 +121,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FSTFilter) FSTFilter->Free();
     FSTFilter = nullptr;
     FFilterHost.reset();
-    FInstantReadDataNodes.clear();
+    FGroupingView->ClearReadNodes();
     if (FDataGrouping) FDataGrouping->Free();
     FDataGrouping = nullptr;
     if (FRowDetailPanel) FRowDetailPanel->Free();

@@ -83,6 +83,7 @@ struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
+class TDBGridGroupingViewVz;
 struct TDBGridRecordRangeVz;
 
 enum TDBGridOption {
@@ -304,7 +305,7 @@ public:
     int DefaultCalcIndicatorRowNumAreaWidth();
     bool CheckIndicatorColWidthChanged();
     // The room the group indent takes in the first visible column (no grouping here: 0).
-    int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
+    int ExtraFirstColumnWidth() const;
     TColumnVz* FirstVisibleColumn() const;
     virtual void UpdateRowCount();
     void UpdateBarExtents();
@@ -348,6 +349,8 @@ public:
     // The grouping models' view of the grid keeps its guard around moving the data set.
     friend class TDBGridGroupsHostVz;
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
+    // The grouping view's working state (grouppanelvz.h).
+    TDBGridGroupingViewVz* GroupingView() const { return FGroupingView.get(); }
     void SetDataGrouping(TDBGridVzDataGroupsVz* Value);
     // True while the grid shows the rows of the group tree (grouping works with a level).
     bool GroupingWorks() const;
@@ -1218,7 +1221,6 @@ private:
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
     int FTitleRowHeight = 0;
-    int FExtraFirstColumnWidth = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
     std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
@@ -1259,7 +1261,6 @@ private:
     bool FAutoDrag = false;
     bool FSelectedCellPressed = false;
     bool FSortMarking = false;
-    TPopupMenu* FGroupFooterMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
     IMemTableVz* FIntMemTable = nullptr;
@@ -1268,7 +1269,8 @@ private:
     int FPaintHeldRow = -1;
     void ReleasePaintHeldRow();
     TDBGridVzDataGroupsVz* FDataGrouping = nullptr;
-    std::vector<TGroupDataTreeNodeVz*> FInstantReadDataNodes;
+    // The grouping view at work: the grouping panel's mouse, the group indent, the rows read.
+    std::unique_ptr<TDBGridGroupingViewVz> FGroupingView;
     TDBGridVzSumList* FSumList = nullptr;
     // The filter row at work: its editor, the cell it edits, the open title filter form.
     std::unique_ptr<TDBGridFilterRowStateVz> FFilterRow;

@@ -236,7 +236,7 @@ void TDBGridVzDataGroupsVz::ActiveChanged() {
 }
 
 void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
-    FHotTrackGroupLevelIdx = -1;
+    if (TCustomDBGridVz* g = DBGrid(); g && g->GroupingView()) g->GroupingView()->SetHotIndex(-1);
     inherited::RebuildActiveGroupLevels();
 }
 
@@ -314,8 +314,8 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
     for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !footers; ++i)
         footers = ownFonts(FDataGrouping->ActiveGroupLevels(i)->UsedFooters());
     const bool custom = groups || footers;
-    if (!custom && !FDataGrouping->FOwnRowHeights) return false;
-    FDataGrouping->FOwnRowHeights = custom;
+    if (!custom && !FGroupingView->OwnRowHeights()) return false;
+    FGroupingView->SetOwnRowHeights(custom);
     TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
     const int top = TopDataOffset();
     const int n = std::min(tree->FlatVisibleCount(), RowCount() - top);
@@ -355,7 +355,7 @@ TGroupDataTreeNodeVz* TCustomDBGridVz::GroupDataNodeOfRow(int DataRow) const {
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::InstantReadCurDataNode() const {
-    return FInstantReadDataNodes.empty() ? nullptr : FInstantReadDataNodes.back();
+    return FGroupingView->ReadNode();
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
@@ -406,6 +406,8 @@ void TCustomDBGridVz::GroupLookChanged() {
     FDataGrouping->GroupDataTree()->UpdateAllDataRowHeights();
     ApplyGroupRowHeights();
 }
+
+int TCustomDBGridVz::ExtraFirstColumnWidth() const { return FGroupingView->ExtraFirstColumnWidth(); }
 
 int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
     if (!GroupingWorks()) return 0;

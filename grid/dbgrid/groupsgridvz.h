@@ -133,17 +133,6 @@ public:
     // After the grid has read a stream: the levels find their columns by the names they read.
     void ResolveLevelColumns();
 
-    // The panel's mouse state: the position of the box being dragged or pressed (-1: none) and the
-    // column whose title is being dragged in from the grid.
-    int FGroupDataMovingIndex = -1;
-    int FPressedDataGroupLevelIdx = -1;
-    bool FPressedLook = false;
-    TColumnVz* FMovingColumn = nullptr;
-    // The box under the mouse (its position among the active levels, -1: none).
-    int FHotTrackGroupLevelIdx = -1;
-    // Group rows have the heights of their levels (set while a level has a height of its own).
-    bool FOwnRowHeights = false;
-
     TGridDataGroupLevelsVz* CreateGroupLevels() override;
     // The grid's look: fonts, and colours named in streams.
     std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override;

@@ -570,8 +570,7 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
         FinishRowPanelColumnMoving(false);
         FPressedDataCol = -1;
         FMoveMousePos = TPoint(X, Y);
-        DataGrouping()->FMovingColumn = column;
-        DataGrouping()->FGroupDataMovingIndex = -1;
+        FGroupingView->DragColumn(column);
         StartGroupPanelTitleMoving();
         return;
     }

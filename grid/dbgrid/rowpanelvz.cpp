@@ -193,7 +193,7 @@ void TCustomDBGridVz::LayoutRowPanel() {
     SetFixedColCount(FIndicatorOffset);
     SetColCount(FIndicatorOffset + 1);
     const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
-    SetColWidths(FIndicatorOffset, FRowPanelState->MasterCellWidth + FExtraFirstColumnWidth + line);
+    SetColWidths(FIndicatorOffset, FRowPanelState->MasterCellWidth + ExtraFirstColumnWidth() + line);
     const int rowLine = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
     FStdDefaultRowHeight = FRowPanelState->MasterCellHeight + rowLine;
     FTitleRowHeight = FRowPanelState->MasterCellHeight + rowLine;

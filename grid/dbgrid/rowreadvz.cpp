@@ -39,7 +39,7 @@ void TCustomDBGridVz::InstantReadEnterRow(int DataRow) {
     // With grouping a data row is a node of the group tree: a record, a group (read on the record
     // that started it) or a footer (no record to read).
     if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow)) {
-        FInstantReadDataNodes.push_back(node);
+        FGroupingView->EnterReadNode(node);
         if (node->NodeType() != dntDataGroupFooterVz) FIntMemTable->InstantReadEnter(node->DataSetRecordViewNo());
         return;
     }
@@ -53,9 +53,7 @@ void TCustomDBGridVz::InstantReadEnterRow(int DataRow) {
 }
 
 void TCustomDBGridVz::InstantReadLeaveRow() {
-    if (!FInstantReadDataNodes.empty()) {
-        TGroupDataTreeNodeVz* node = FInstantReadDataNodes.back();
-        FInstantReadDataNodes.pop_back();
+    if (TGroupDataTreeNodeVz* node = FGroupingView->LeaveReadNode()) {
         if (node->NodeType() != dntDataGroupFooterVz && FIntMemTable) FIntMemTable->InstantReadLeave();
         return;
     }

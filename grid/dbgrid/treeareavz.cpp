@@ -101,7 +101,7 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
     const int dataRow = ARow - TopDataOffset();
     int margin = RowDetailPanelSignWidth();
-    if (GroupDataNodeOfRow(dataRow)) margin += FExtraFirstColumnWidth;
+    if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
     return margin + TreeAreaWidthOfRow(dataRow);
 }
 

@@ -123,7 +123,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                 GetCellParams(col, &font, back, TGridDrawState{});
                 int w = CopyAlignMarginVz(col) + CopyTextWidthVz(c, &font, col->DisplayText());
                 if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
-                if (col == firstVisible) w += FExtraFirstColumnWidth;
+                if (col == firstVisible) w += ExtraFirstColumnWidth();
                 raise(i, w);
             }
             ++recNo;
