@@ -99,17 +99,12 @@ void TGridDataGroupFooterColumnItemVz::Published(TPublished<TGridDataGroupFooter
 }
 
 TGridDataGroupFooterColumnItemVz::TGridDataGroupFooterColumnItemVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook(NewGroupLookVz(ItemsMasterGroups(Collection), [this] { InvalidateGrid(); })) {}
+    : TCollectionItem(Collection),
+      TGroupLookPartVz(NewGroupLookVz(ItemsMasterGroups(Collection), [this] { InvalidateGrid(); })) {}
 
-TColor TGridDataGroupFooterColumnItemVz::Color() const { return FLook->Color(Footer() ? Footer()->Color() : FLook->OwnColor()); }
+TColor TGridDataGroupFooterColumnItemVz::ParentLookColor() const { return Footer() ? Footer()->Color() : Look().OwnColor(); }
 
-void TGridDataGroupFooterColumnItemVz::SetColor(TColor Value) { FLook->SetColor(Value); }
-
-TFont* TGridDataGroupFooterColumnItemVz::Font() { return FLook->Font(Footer() ? Footer()->Font() : nullptr); }
-
-TPersistent* TGridDataGroupFooterColumnItemVz::FontObject() { return FLook->FontObject(Footer() ? Footer()->Font() : nullptr); }
-
-void TGridDataGroupFooterColumnItemVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, Footer() ? Footer()->Font() : nullptr); }
+TFont* TGridDataGroupFooterColumnItemVz::ParentLookFont() const { return Footer() ? Footer()->Font() : nullptr; }
 
 TGridDataGroupFooterColumnItemVz::~TGridDataGroupFooterColumnItemVz() = default;
 
@@ -120,13 +115,12 @@ void TGridDataGroupFooterColumnItemVz::Assign(TPersistent* Source) {
         return;
     }
     FAlignment = S->FAlignment;
-    FLook->Assign(*S->FLook);
+    Look().Assign(S->Look());
     FDisplayFormat = S->FDisplayFormat;
     FValueType = S->FValueType;
     FShowFunctionName = S->FShowFunctionName;
     FShowFunctionNameStored = S->FShowFunctionNameStored;
     FRunTimeCustomizable = S->FRunTimeCustomizable;
-    FRunTimeCustomizableStored = S->FRunTimeCustomizableStored;
     ValuesChanged();
 }
 
@@ -183,18 +177,13 @@ void TGridDataGroupFooterColumnItemVz::SetShowFunctionNameStored(bool Value) {
 }
 
 bool TGridDataGroupFooterColumnItemVz::RunTimeCustomizable() const {
-    return FRunTimeCustomizableStored ? FRunTimeCustomizable : DefaultRunTimeCustomizable();
+    return FRunTimeCustomizable.Value(DefaultRunTimeCustomizable());
 }
 
-void TGridDataGroupFooterColumnItemVz::SetRunTimeCustomizable(bool Value) {
-    FRunTimeCustomizable = Value;
-    FRunTimeCustomizableStored = true;
-}
+void TGridDataGroupFooterColumnItemVz::SetRunTimeCustomizable(bool Value) { FRunTimeCustomizable.Set(Value); }
 
 void TGridDataGroupFooterColumnItemVz::SetRunTimeCustomizableStored(bool Value) {
-    if (FRunTimeCustomizableStored == Value) return;
-    FRunTimeCustomizableStored = Value;
-    FRunTimeCustomizable = DefaultRunTimeCustomizable();
+    FRunTimeCustomizable.SetStored(Value, DefaultRunTimeCustomizable());
 }
 
 bool TGridDataGroupFooterColumnItemVz::DefaultRunTimeCustomizable() const {
@@ -427,19 +416,10 @@ void TGridDataGroupFooterVz::Published(TPublished<TGridDataGroupFooterVz>& P) {
 }
 
 TGridDataGroupFooterVz::TGridDataGroupFooterVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook(NewGroupLookVz(FootersMasterGroups(Collection), [this] { InvalidateGrid(); })) {
+    : TCollectionItem(Collection),
+      TGroupLookPartVz(NewGroupLookVz(FootersMasterGroups(Collection), [this] { InvalidateGrid(); })) {
     FColumnItems = NewOwned<TGridDataGroupFooterColumnItemsVz>(this, TGridDataGroupFooterColumnItemVz::StaticClass());
 }
-
-TColor TGridDataGroupFooterVz::Color() const { return FLook->Color(DefaultColor()); }
-
-void TGridDataGroupFooterVz::SetColor(TColor Value) { FLook->SetColor(Value); }
-
-TFont* TGridDataGroupFooterVz::Font() { return FLook->Font(DefaultFont()); }
-
-TPersistent* TGridDataGroupFooterVz::FontObject() { return FLook->FontObject(DefaultFont()); }
-
-void TGridDataGroupFooterVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, DefaultFont()); }
 
 TGridDataGroupFooterVz::~TGridDataGroupFooterVz() = default;
 
@@ -458,13 +438,11 @@ void TGridDataGroupFooterVz::Assign(TPersistent* Source) {
         inherited::Assign(Source);
         return;
     }
-    FLook->Assign(*S->FLook);
+    Look().Assign(S->Look());
     FVisible = S->FVisible;
     FColumnItems->Assign(S->ColumnItems());
     FShowFunctionName = S->FShowFunctionName;
-    FShowFunctionNameStored = S->FShowFunctionNameStored;
     FRunTimeCustomizable = S->FRunTimeCustomizable;
-    FRunTimeCustomizableStored = S->FRunTimeCustomizableStored;
     if (FootersCollection()) FootersCollection()->VisibleFootersChanged();
 }
 
@@ -501,22 +479,14 @@ bool TGridDataGroupFooterVz::DefaultShowFunctionName() const {
     return G && G->FootersDefValues() ? G->FootersDefValues()->ShowFunctionName() : false;
 }
 
-bool TGridDataGroupFooterVz::ShowFunctionName() const {
-    return FShowFunctionNameStored ? FShowFunctionName : DefaultShowFunctionName();
-}
+bool TGridDataGroupFooterVz::ShowFunctionName() const { return FShowFunctionName.Value(DefaultShowFunctionName()); }
 
 void TGridDataGroupFooterVz::SetShowFunctionName(bool Value) {
-    if (FShowFunctionNameStored && FShowFunctionName == Value) return;
-    FShowFunctionName = Value;
-    FShowFunctionNameStored = true;
-    InvalidateGrid();
+    if (FShowFunctionName.Set(Value)) InvalidateGrid();
 }
 
 void TGridDataGroupFooterVz::SetShowFunctionNameStored(bool Value) {
-    if (FShowFunctionNameStored == Value) return;
-    FShowFunctionNameStored = Value;
-    FShowFunctionName = DefaultShowFunctionName();
-    FooterValuesChanged();
+    if (FShowFunctionName.SetStored(Value, DefaultShowFunctionName())) FooterValuesChanged();
 }
 
 bool TGridDataGroupFooterVz::DefaultRunTimeCustomizable() const {
@@ -524,19 +494,12 @@ bool TGridDataGroupFooterVz::DefaultRunTimeCustomizable() const {
     return G && G->FootersDefValues() ? G->FootersDefValues()->RunTimeCustomizable() : false;
 }
 
-bool TGridDataGroupFooterVz::RunTimeCustomizable() const {
-    return FRunTimeCustomizableStored ? FRunTimeCustomizable : DefaultRunTimeCustomizable();
-}
+bool TGridDataGroupFooterVz::RunTimeCustomizable() const { return FRunTimeCustomizable.Value(DefaultRunTimeCustomizable()); }
 
-void TGridDataGroupFooterVz::SetRunTimeCustomizable(bool Value) {
-    FRunTimeCustomizable = Value;
-    FRunTimeCustomizableStored = true;
-}
+void TGridDataGroupFooterVz::SetRunTimeCustomizable(bool Value) { FRunTimeCustomizable.Set(Value); }
 
 void TGridDataGroupFooterVz::SetRunTimeCustomizableStored(bool Value) {
-    if (FRunTimeCustomizableStored == Value) return;
-    FRunTimeCustomizableStored = Value;
-    FRunTimeCustomizable = DefaultRunTimeCustomizable();
+    FRunTimeCustomizable.SetStored(Value, DefaultRunTimeCustomizable());
 }
 
 bool TGridDataGroupFooterVz::UpdateColumnItems(TCollection* Columns) {

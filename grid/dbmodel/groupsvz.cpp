@@ -99,18 +99,14 @@ void TGridDataGroupRowDefValuesVz::SetRowLines(Integer Value) {
 
 TGridDataGroupLevelVz::TGridDataGroupLevelVz(TCollection* Collection)
     : TCollectionItem(Collection),
-      FLook(NewGroupLookVz(Collection ? static_cast<TGridDataGroupLevelsVz*>(Collection)->DataGroup() : nullptr,
-                           [this] { InvalidateGrid(); })) {
+      TGroupLookPartVz(NewGroupLookVz(Collection ? static_cast<TGridDataGroupLevelsVz*>(Collection)->DataGroup() : nullptr,
+                                      [this] { InvalidateGrid(); })) {
     FFooters = NewOwned<TGridDataGroupFootersVz>(this, TGridDataGroupFooterVz::StaticClass());
 }
 
-TColor TGridDataGroupLevelVz::Color() const { return FLook->Color(DataGroups() ? DataGroups()->Color() : FLook->OwnColor()); }
+TColor TGridDataGroupLevelVz::ParentLookColor() const { return DataGroups() ? DataGroups()->Color() : Look().OwnColor(); }
 
-TFont* TGridDataGroupLevelVz::Font() { return FLook->Font(DataGroups() ? DataGroups()->Font() : nullptr); }
-
-TPersistent* TGridDataGroupLevelVz::FontObject() { return FLook->FontObject(DataGroups() ? DataGroups()->Font() : nullptr); }
-
-void TGridDataGroupLevelVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, DataGroups() ? DataGroups()->Font() : nullptr); }
+TFont* TGridDataGroupLevelVz::ParentLookFont() const { return DataGroups() ? DataGroups()->Font() : nullptr; }
 
 TGridDataGroupLevelVz::~TGridDataGroupLevelVz() = default;
 
@@ -127,7 +123,7 @@ void TGridDataGroupLevelVz::Assign(TPersistent* Source) {
     });
     FColumn = S->FColumn;
     FSortOrder = S->FSortOrder;
-    FLook->Assign(*S->FLook);
+    Look().Assign(S->Look());
     FParentFooters = S->FParentFooters;
     FFooters->Assign(S->FFooters.get());
     FFooterInGroupRow = S->FFooterInGroupRow;
@@ -325,7 +321,7 @@ TGridDataGroupsVz::~TGridDataGroupsVz() = default;
 
 void TGridDataGroupsVz::AfterConstruction() {
     inherited::AfterConstruction();
-    FLook = CreateGroupLook([this] { InvalidateGrid(); });
+    SetLook(CreateGroupLook([this] { InvalidateGrid(); }));
     FGroupLevels.reset(CreateGroupLevels());
     FGroupDataTree = NewOwned<TGridGroupDataTreeVz>(this, TGroupDataTreeNodeVz::StaticClass());
     FFooters = NewOwned<TGridDataGroupFootersVz>(this, TGridDataGroupFooterVz::StaticClass());
@@ -416,9 +412,9 @@ std::unique_ptr<TGroupLookVz> NewGroupLookVz(TGridDataGroupsVz* Master, std::fun
     return Master ? Master->CreateGroupLook(std::move(Invalidate)) : std::make_unique<TGroupLookVz>(std::move(Invalidate));
 }
 
-TColor TGridDataGroupsVz::GetDefaultColor() const { return FLook->OwnColor(); }
+TColor TGridDataGroupsVz::GetDefaultColor() const { return Look().OwnColor(); }
 
-TFont* TGridDataGroupsVz::GetDefaultFont() const { return FLook->OwnFont(); }
+TFont* TGridDataGroupsVz::GetDefaultFont() const { return Look().OwnFont(); }
 
 void TGridDataGroupsVz::InvalidateGrid() {}
 

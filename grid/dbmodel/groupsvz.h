@@ -77,7 +77,7 @@ class TGridDataGroupLevelVz;
 using TGridDataGroupLevelNotifyEventVz = TEvent<void(TGridDataGroupLevelVz* Sender)>;
 
 // One grouping level: the records are grouped by the value of its column's field.
-class TGridDataGroupLevelVz : public TCollectionItem {
+class TGridDataGroupLevelVz : public TCollectionItem, public TGroupLookPartVz<TGridDataGroupLevelVz> {
     SDELKA_CLASS(TGridDataGroupLevelVz, TCollectionItem)
 protected:
     explicit TGridDataGroupLevelVz(TCollection* Collection);
@@ -87,17 +87,6 @@ public:
     // Copies the column, sort order, appearance, footers and stored row values of another level.
     void Assign(TPersistent* Source) override;
 
-    TColor Color() const;
-    void SetColor(TColor Value) { FLook->SetColor(Value); }
-    bool ParentColor() const { return FLook->ParentColor(); }
-    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
-    TFont* Font();
-    void SetFont(TFont* Value) { FLook->SetFont(Value); }
-    // The font as the streams see it.
-    TPersistent* FontObject();
-    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
-    bool ParentFont() const { return FLook->ParentFont(); }
-    void SetParentFont(bool Value);
     // The grid column whose field gives the key; a level without one takes no part in grouping.
     TPersistent* Column() const { return FColumn; }
     void SetColumn(TPersistent* Value);
@@ -144,13 +133,16 @@ public:
     virtual Variant GetKeyValue();
     virtual String GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode);
 
+    // The grouping object's colour and font (the level's own colour without one).
+    TColor ParentLookColor() const;
+    TFont* ParentLookFont() const;
+
 protected:
     String GetDisplayName() override;
 
 private:
     void SetNodesExpanded(bool Value);
 
-    std::unique_ptr<TGroupLookVz> FLook;
     TPersistent* FColumn = nullptr;
     bool FFooterInGroupRow = false;
     bool FFooterInGroupRowStored = false;
@@ -188,7 +180,7 @@ private:
 };
 
 // The data grouping of a grid.
-class TGridDataGroupsVz : public TPersistent {
+class TGridDataGroupsVz : public TPersistent, public TGroupLookPartVz<TGridDataGroupsVz> {
     SDELKA_CLASS(TGridDataGroupsVz, TPersistent)
 protected:
     explicit TGridDataGroupsVz(TComponent* AGrid);
@@ -205,17 +197,10 @@ public:
     TComponent* Grid() const { return FGrid; }
     bool Active() const { return FActive; }
     void SetActive(bool Value);
-    TColor Color() const { return FLook->Color(GetDefaultColor()); }
-    void SetColor(TColor Value) { FLook->SetColor(Value); }
-    bool ParentColor() const { return FLook->ParentColor(); }
-    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
-    TFont* Font() { return FLook->Font(GetDefaultFont()); }
-    void SetFont(TFont* Value) { FLook->SetFont(Value); }
-    // The font as the streams see it.
-    TPersistent* FontObject() { return FLook->FontObject(GetDefaultFont()); }
-    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
-    bool ParentFont() const { return FLook->ParentFont(); }
-    void SetParentFont(bool Value) { FLook->SetParentFont(Value, GetDefaultFont()); }
+    // The grid's colour and font (the defaults), what the grouping object shows while it follows
+    // its grid.
+    TColor ParentLookColor() const { return GetDefaultColor(); }
+    TFont* ParentLookFont() const { return GetDefaultFont(); }
     bool DefaultStateExpanded() const { return FDefaultStateExpanded; }
     void SetDefaultStateExpanded(bool Value) { FDefaultStateExpanded = Value; }
     TGridDataGroupFootersVz* Footers() const { return FFooters.get(); }
@@ -280,7 +265,6 @@ private:
     std::vector<TGridDataGroupLevelVz*> FActiveGroupLevels;
     bool FColumsLoaded = false;
     bool FDefaultStateExpanded = false;
-    std::unique_ptr<TGroupLookVz> FLook;
     TOwned<TGridDataGroupFootersVz> FFooters;
     TOwned<TGridDataGroupFootersDefValuesVz> FFootersDefValues;
     TComponent* FGrid;
