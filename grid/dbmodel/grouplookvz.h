@@ -1,7 +1,7 @@
 // The look of the grouping models: the colour and font of the grouping object, a level, a footer
 // and a footer's column item, each its own or its parent's while ParentColor / ParentFont. The
 // models keep the colour and the two flags here; the font belongs to the data grid, whose look
-// (grid/dbgrid/grouplooksvz.h) derives from this one and which the grouping object makes for
+// (grid/dbgrid/groupappearancevz.h) derives from this one and which the grouping object makes for
 // itself and its parts (TGridDataGroupsVz::CreateGroupLook). A model without a grid has no fonts.
 #pragma once
 
