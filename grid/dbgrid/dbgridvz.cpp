@@ -18,6 +18,7 @@
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -45,6 +46,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FSearch = std::make_unique<TDBGridSearchStateVz>(this);
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
     FRange = std::make_unique<TDBGridRecordRangeVz>();
+    FTitlePress = std::make_unique<TDBGridTitlePressVz>();
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;
@@ -109,7 +111,7 @@ void TCustomDBGridVz::BeforeDestruction() {
         FIntMemTable = nullptr;
     }
     TCustomDBAxisGridVz::BeforeDestruction();
-    FSortMarkedColumns.Clear();
+    FTitlePress->SortMarkedColumns().Clear();
     FLeafFieldArr.clear();
     if (FHeadTree) FHeadTree->Free();
     FHeadTree = nullptr;
@@ -235,8 +237,7 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     if (Value == FOptionsVz) return;
     const bool fitted = FOptionsVz.Contains(dghAutoFitRowHeight);
     if (FOptionsVz.Contains(dghMultiSortMarking) && !Value.Contains(dghMultiSortMarking)) {
-        for (int i = FSortMarkedColumns.Count() - 1; i >= 1; --i)
-            FSortMarkedColumns.Items(i)->Title()->SetSortMarker(smNoneVz);
+        FTitlePress->KeepFirstSortMarker();
     }
     // dgColumnResize follows the pair only when the pair itself changes.
     if (!ComponentState().Contains(csLoading)) ApplyColumnResizeRule(FOptions, Value);
@@ -457,16 +458,9 @@ TColumnVz* TCustomDBGridVz::FirstVisibleColumn() const {
     return nullptr;
 }
 
-void TCustomDBGridVz::SetSortMarkedColumns() {
-    FSortMarkedColumns.Clear();
-    std::vector<TColumnVz*> marked;
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->Title()->SortIndex() > 0) marked.push_back(Columns()->Items(i));
-    std::stable_sort(marked.begin(), marked.end(), [](TColumnVz* a, TColumnVz* b) {
-        return a->Title()->SortIndex() < b->Title()->SortIndex();
-    });
-    for (TColumnVz* c : marked) FSortMarkedColumns.Add(c);
-}
+TColumnsVzList& TCustomDBGridVz::SortMarkedColumns() { return FTitlePress->SortMarkedColumns(); }
+
+void TCustomDBGridVz::SetSortMarkedColumns() { FTitlePress->RebuildSortMarkedColumns(Columns()); }
 
 void TCustomDBGridVz::ColumnSortMarkerChanged(TColumnVz* Column) {
     if (const int gc = DataColToGridCol(Column->Index()); HandleAllocated() && gc < ColCount() && TitleRowCount() > 0)

@@ -22,6 +22,7 @@
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
+//   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
 //   gridmenusvz.*       the popup menu of a cell, the group footer's aggregate menu
@@ -83,6 +84,7 @@ struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
+class TDBGridTitlePressVz;
 struct TDBGridRecordRangeVz;
 
 enum TDBGridOption {
@@ -236,7 +238,7 @@ public:
     TDBGridColumnsVz* Columns() const { return static_cast<TDBGridColumnsVz*>(AxisBars()); }
     void SetColumns(TDBGridColumnsVz* Value) { SetAxisBars(Value); }
     TColumnDefValuesVz* ColumnDefValues() const;
-    TColumnsVzList& SortMarkedColumns() { return FSortMarkedColumns; }
+    TColumnsVzList& SortMarkedColumns();
     // Rebuilds SortMarkedColumns from the titles' sort indexes.
     void SetSortMarkedColumns();
     TColumnsVzList VisibleColumns() const;
@@ -726,7 +728,7 @@ public:
     // The grid holds every row of a memory table and scrolls its view in pixels.
     bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
-    bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
+    bool TitlePressed(int ACol) const;
 
     // ---- hot tracking (hottrackvz.cpp)
     // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
@@ -1229,7 +1231,6 @@ private:
     TDBGridVzStyle* FStyle = nullptr;
     TDBGridMultiTitleTreeListVz* FHeadTree = nullptr;
     std::vector<TDBGridMultiTitleNodeVz*> FLeafFieldArr;
-    TColumnsVzList FSortMarkedColumns;
     TBookmarkListVz* FSelectedRows = nullptr;
     TDBGridVzSelection* FSelection = nullptr;
     std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
@@ -1246,9 +1247,8 @@ private:
     TShiftState FStartShiftState;
     TShiftState FMouseShift;
     bool FTracking = false;
-    bool FTitlePressedLook = false;
-    int FPressedCol = -1;
-    int FPressedDataCol = -1;
+    // A held title button and the sort marking of title clicks, with the sort-marked columns.
+    std::unique_ptr<TDBGridTitlePressVz> FTitlePress;
     // The data cell pressed in a check-box or image-list column: the release there steps its value.
     TGridCoord FPressedCell{-1, -1};
     bool FDataTracking = false;
@@ -1256,7 +1256,6 @@ private:
     // A press dispatched in automatic drag mode; a selected cell pressed in it (the next move drags).
     bool FAutoDrag = false;
     bool FSelectedCellPressed = false;
-    bool FSortMarking = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;

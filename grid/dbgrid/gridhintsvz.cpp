@@ -11,6 +11,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/drawtext.h"
@@ -81,7 +82,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         return;
     }
     // Nothing while a mouse operation holds the mouse or Ctrl is down.
-    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FTracking ||
+    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FTracking || FTitlePress->Held() ||
         GetShiftStateVz().Contains(ssCtrl))
         return;
 
@@ -215,9 +216,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
 // ---- window messages ---------------------------------------------------------------------------
 
 void TCustomDBGridVz::EndSortMarking() {
-    if (!FSortMarking) return;
-    FSortMarking = false;
-    SortMarkingChanged();
+    if (FTitlePress->EndSortMarking()) SortMarkingChanged();
 }
 
 void TCustomDBGridVz::KeyUp(Word& Key, TShiftState Shift) {

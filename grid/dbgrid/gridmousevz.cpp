@@ -14,6 +14,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/db/datasource.h"
@@ -184,6 +185,8 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     Clipboard()->SetAsText(text);
 }
 
+bool TCustomDBGridVz::TitlePressed(int ACol) const { return FTitlePress->ShowsPressed(ACol); }
+
 // ---- hit tests ---------------------------------------------------------------------------------
 
 bool TCustomDBGridVz::InColumnSelectionStrip(int X, int Y) {
@@ -248,7 +251,7 @@ bool MouseValueCyclingColumn(TColumnVz* C) {
 
 void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     FStartShiftState = Shift;
-    FPressedDataCol = -1;
+    FTitlePress->SetPressedDataCol(-1);
     FPressedCell = TGridCoord{-1, -1};
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = TPoint(X, Y);
@@ -329,10 +332,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             bool enabled = column->Title()->TitleButton();
             if (enabled) CheckButton(dataCol, enabled);
             if (enabled) {
-                FTracking = true;
-                FTitlePressedLook = true;
-                FPressedCol = cell.X;
-                FPressedDataCol = dataCol;
+                FTitlePress->Press(cell.X, dataCol);
                 RepaintCell(cell.X, 0);
                 return;
             }
@@ -491,9 +491,7 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
         }
         // No menu: the title is a button held until the release.
         FDBGridVzState = dgsTitleDown;
-        FTracking = true;
-        FPressedCol = Cell.X;
-        FTitlePressedLook = true;
+        FTitlePress->Press(Cell.X, FTitlePress->PressedDataCol());
         return;
     }
     if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
@@ -589,20 +587,14 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
-    if (FTracking && FPressedCol >= 0) {
+    if (FTitlePress->Held()) {
         const TGridCoord c = MouseCoord(X, Y);
-        const bool look = c.X == FPressedCol && c.Y == 0;
-        if (look != FTitlePressedLook) {
-            FTitlePressedLook = look;
-            RepaintCell(FPressedCol, 0);
-        }
+        if (FTitlePress->FollowPointer(c.X == FTitlePress->PressedCol() && c.Y == 0))
+            RepaintCell(FTitlePress->PressedCol(), 0);
         if (std::abs(X - FDownMousePos.X) > MouseDragThresholdVz ||
             std::abs(Y - FDownMousePos.Y) > MouseDragThresholdVz) {
             if (!FOptionsVz.Contains(dghColumnMove)) return;
-            FTracking = false;
-            FTitlePressedLook = false;
-            RepaintCell(FPressedCol, 0);
-            FPressedCol = -1;
+            RepaintCell(FTitlePress->Release(), 0);
             // The base grid takes the press from where it happened and moves the column.
             TCustomDBAxisGridVz::MouseDown(mbLeft, FStartShiftState, FDownMousePos.X, FDownMousePos.Y);
         } else {
@@ -747,13 +739,10 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     const bool inClient = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight();
 
     // A held title button: a release on the same title is a click; it sorts.
-    if (FTracking && FPressedCol >= 0) {
-        const int pressed = FPressedCol;
-        const int dataCol = FPressedDataCol;
+    if (FTitlePress->Held()) {
+        const int dataCol = FTitlePress->PressedDataCol();
+        const int pressed = FTitlePress->Release();
         const bool counts = inClient && cell.Y == 0 && cell.X == pressed;
-        FTracking = false;
-        FTitlePressedLook = false;
-        FPressedCol = -1;
         RepaintCell(pressed, 0);
         if (oldState != dgsNormal) SetGridTimer(false, 0);
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
@@ -761,7 +750,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         TColumnVz* column = Columns()->Items(dataCol);
         TitleBtnClick(dataCol, column);
         const bool ctrl = Shift.Contains(ssCtrl);
-        FSortMarking = ctrl;
+        FTitlePress->TitleClicked(ctrl);
         if (!DBGridVzCenter()->ColumnValueTypeIsComparable(FilterHost(), FilterHost()->STFilterColumn(dataCol)))
             throw Exception(GetViZevLanguageConsts()->SortingByThisColumnIsNotPossibleVz());
         if (FOptionsVz.Contains(dghAutoSortMarking)) column->Title()->SetNextSortMarkerValue(ctrl);
@@ -807,10 +796,8 @@ void TCustomDBGridVz::CancelMode() {
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     GroupPanelCancelMode();
-    if (FTracking && FPressedCol >= 0) RepaintCell(FPressedCol, 0);
+    if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
     FTracking = false;
-    FTitlePressedLook = false;
-    FPressedCol = -1;
     FPressedCell = TGridCoord{-1, -1};
     FDataTracking = false;
     FIndicatorPressed = false;

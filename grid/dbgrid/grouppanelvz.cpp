@@ -20,6 +20,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/titlesvz.h"
 
 #include <algorithm>
@@ -341,8 +342,8 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
         return;
     }
     FTracking = true;
-    FPressedCol = -1;
-    FPressedDataCol = column->Index();
+    FTitlePress->Release();
+    FTitlePress->SetPressedDataCol(column->Index());
     FDataGrouping->FPressedDataGroupLevelIdx = idx;
     FDataGrouping->FPressedLook = true;
     FDBGridVzState = dgsGroupPanelTitleDown;
@@ -385,7 +386,7 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
     if (RowPanelMode()) {
         // Row panels move a column by dragging its cell.
         FDownMousePos = TPoint(X, Y);
-        FPressedDataCol = column->Index();
+        FTitlePress->SetPressedDataCol(column->Index());
         StartRowPanelColumnMoving(column->Index());
         return;
     }
@@ -457,7 +458,7 @@ void TCustomDBGridVz::GroupPanelTitleClick() {
     FTracking = false;
     FDataGrouping->FPressedDataGroupLevelIdx = -1;
     FDataGrouping->FPressedLook = false;
-    FPressedDataCol = -1;
+    FTitlePress->SetPressedDataCol(-1);
     Invalidate();
     if (!counts || idx < 0 || idx >= FDataGrouping->ActiveGroupLevelsCount()) return;
     TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(idx);

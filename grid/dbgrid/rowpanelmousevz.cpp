@@ -12,6 +12,7 @@
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "platform/db/datasource.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
     FStartShiftState = Shift;
     FDownMousePos = TPoint(X, Y);
     FMoveMousePos = TPoint(X, Y);
-    FPressedDataCol = -1;
+    FTitlePress->SetPressedDataCol(-1);
     m->PressedRow = -1;
     m->PressedCycling = false;
     TRect r;
@@ -339,13 +340,11 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
 
     if (cell.Y < TitleRowCount()) {
         if (Button != mbLeft || !column || cell.Y != 0) return true;
-        FPressedDataCol = column->Index();
+        FTitlePress->SetPressedDataCol(column->Index());
         bool enabled = column->Title()->TitleButton();
-        if (enabled) CheckButton(FPressedDataCol, enabled);
+        if (enabled) CheckButton(column->Index(), enabled);
         if (enabled && !ComponentState().Contains(csDesigning)) {
-            FTracking = true;
-            FTitlePressedLook = true;
-            FPressedCol = cell.X;
+            FTitlePress->Press(cell.X, column->Index());
             RepaintRow(0);
         }
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
@@ -361,7 +360,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
     const bool wasCurrent = cell.Y == Row() && column && column->Index() == SelectedIndex();
     PostCellEdit();
     HideEdit();
-    if (column) FPressedDataCol = column->Index();
+    if (column) FTitlePress->SetPressedDataCol(column->Index());
     if (cell.Y != Row()) {
         MoveBy(cell.Y - Row());
     }
@@ -376,7 +375,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
     }
     if (Button == mbLeft && column) {
         if (RowPanelPressCellButton(column, Shift, X, Y)) {
-            FPressedDataCol = -1;  // the button's press: no drag, no click on the cell
+            FTitlePress->SetPressedDataCol(-1);  // the button's press: no drag, no click on the cell
         } else if (PanelValueCyclingVz(column)) {
             m->PressedRow = Row();
             m->PressedCycling = true;
@@ -399,22 +398,20 @@ bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
     }
     if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal) return false;
     // A held title button: the pressed look follows the pointer.
-    if (FTracking && FPressedCol >= 0) {
+    if (FTitlePress->Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
-        const bool look = MouseCoord(X, Y).Y == 0 && col && col->Index() == FPressedDataCol;
-        if (look != FTitlePressedLook) {
-            FTitlePressedLook = look;
+        if (FTitlePress->FollowPointer(MouseCoord(X, Y).Y == 0 && col && col->Index() == FTitlePress->PressedDataCol()))
             RepaintRow(0);
-        }
     }
     const bool far = std::abs(X - FDownMousePos.X) > PanelDragThresholdVz ||
                      std::abs(Y - FDownMousePos.Y) > PanelDragThresholdVz;
-    if (Shift.Contains(ssLeft) && FPressedDataCol >= 0 && FPressedDataCol < Columns()->Count() && TitleRowCount() > 0 &&
+    const int pressed = FTitlePress->PressedDataCol();
+    if (Shift.Contains(ssLeft) && pressed >= 0 && pressed < Columns()->Count() && TitleRowCount() > 0 &&
         (FOptionsVz.Contains(dghColumnMove) || ComponentState().Contains(csDesigning)) && far) {
-        StartRowPanelColumnMoving(FPressedDataCol);
+        StartRowPanelColumnMoving(pressed);
         return true;
     }
-    return FTracking && FPressedCol >= 0;
+    return FTitlePress->Held();
 }
 
 bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -430,7 +427,7 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
             return false;
         }
         FinishRowPanelColumnMoving(true);
-        FPressedDataCol = -1;
+        FTitlePress->SetPressedDataCol(-1);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
@@ -471,31 +468,29 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
-    if (FTracking && FPressedCol >= 0) {
+    if (FTitlePress->Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
-        const int pressed = FPressedDataCol;
+        const int pressed = FTitlePress->PressedDataCol();
         const bool counts = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight() && MouseCoord(X, Y).Y == 0 &&
                             col && col->Index() == pressed;
-        FTracking = false;
-        FTitlePressedLook = false;
-        FPressedCol = -1;
-        FPressedDataCol = -1;
+        FTitlePress->Release();
+        FTitlePress->SetPressedDataCol(-1);
         RepaintRow(0);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         if (!counts) return true;
         // Unlike the ordinary titles, any column sorts here: the centre decides what it can do.
         TitleBtnClick(pressed, col);
         const bool ctrl = Shift.Contains(ssCtrl);
-        FSortMarking = ctrl;
+        FTitlePress->TitleClicked(ctrl);
         if (FOptionsVz.Contains(dghAutoSortMarking)) col->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) SortMarkingChanged();
         TitleClick(col);
         return true;
     }
-    const int pressed = FPressedDataCol;
+    const int pressed = FTitlePress->PressedDataCol();
     const bool cycling = m->PressedCycling;
     const int pressedRow = m->PressedRow;
-    FPressedDataCol = -1;
+    FTitlePress->SetPressedDataCol(-1);
     m->PressedCycling = false;
     m->PressedRow = -1;
     if (pressed < 0 || pressed >= Columns()->Count()) return false;
@@ -541,12 +536,7 @@ void PanelShowMoveMarkerVz(TCustomDBGridVz* G, TRowPanelMouseStateVz* M) {
 
 void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
     TRowPanelMouseStateVz* m = RowPanelMouse();
-    if (FTracking && FPressedCol >= 0) {
-        FTracking = false;
-        FTitlePressedLook = false;
-        FPressedCol = -1;
-        RepaintRow(0);
-    }
+    if (FTitlePress->Release() >= 0) RepaintRow(0);
     FGridState = gsColMovingVz;
     m->Moving = true;
     m->MovingColumn = ColumnIndex;
@@ -568,7 +558,7 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
         // Up into the grouping panel: the cell's column is dropped there as a title would be.
         TColumnVz* column = Columns()->Items(m->MovingColumn);
         FinishRowPanelColumnMoving(false);
-        FPressedDataCol = -1;
+        FTitlePress->SetPressedDataCol(-1);
         FMoveMousePos = TPoint(X, Y);
         DataGrouping()->FMovingColumn = column;
         DataGrouping()->FGroupDataMovingIndex = -1;
