@@ -8,6 +8,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -516,7 +517,7 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
         } else {
             const TRect area(0, VertAxis()->FixedBoundary(), ClientWidth(), VertAxis()->ContraStart());
             ScrollRect(0, -pitch * Distance, area);
-            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMoveMousePos.X, FMoveMousePos.Y);
+            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         }
     }
     // The old current row, where its pixels went, and the new one.

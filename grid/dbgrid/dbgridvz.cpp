@@ -47,6 +47,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
     FRange = std::make_unique<TDBGridRecordRangeVz>();
     FTitlePress = std::make_unique<TDBGridTitlePressVz>();
+    FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;

@@ -21,6 +21,7 @@
 //   gridlayoutio.cpp    saving and restoring the column layout (INI files, settings keepers)
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
+//                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
 //   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
@@ -86,6 +87,7 @@ class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
 class TDBGridTitlePressVz;
 struct TDBGridRecordRangeVz;
+struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -1242,20 +1244,10 @@ private:
     int FLockRowPosFromDatasetPos = 0;
     // The mouse: the operation running, the press, a held title button, tracking of a selection drag.
     TDBGridVzState FDBGridVzState = dgsNormal;
-    TPoint FDownMousePos;
-    TPoint FMoveMousePos;
-    TShiftState FStartShiftState;
-    TShiftState FMouseShift;
-    bool FTracking = false;
+    // The press, the pointer's last place and the selection drag (selectionhostvz.h).
+    std::unique_ptr<TDBGridMouseTrackVz> FMouseTrack;
     // A held title button and the sort marking of title clicks, with the sort-marked columns.
     std::unique_ptr<TDBGridTitlePressVz> FTitlePress;
-    // The data cell pressed in a check-box or image-list column: the release there steps its value.
-    TGridCoord FPressedCell{-1, -1};
-    bool FDataTracking = false;
-    bool FIndicatorPressed = false;
-    // A press dispatched in automatic drag mode; a selected cell pressed in it (the next move drags).
-    bool FAutoDrag = false;
-    bool FSelectedCellPressed = false;
     TPopupMenu* FGroupFooterMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;

@@ -11,6 +11,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
@@ -82,7 +83,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         return;
     }
     // Nothing while a mouse operation holds the mouse or Ctrl is down.
-    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FTracking || FTitlePress->Held() ||
+    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() ||
         GetShiftStateVz().Contains(ssCtrl))
         return;
 

@@ -19,6 +19,7 @@
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/titlesvz.h"
@@ -335,13 +336,12 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
     }
     bool button = column && column->Title()->TitleButton();
     if (button) CheckButton(column->Index(), button);
-    FDownMousePos = TPoint(X, Y);
+    FMouseTrack->DownPos = TPoint(X, Y);
     if (!button || ComponentState().Contains(csDesigning)) {
         FDataGrouping->FGroupDataMovingIndex = idx;
         StartGroupPanelTitleMoving();
         return;
     }
-    FTracking = true;
     FTitlePress->Release();
     FTitlePress->SetPressedDataCol(column->Index());
     FDataGrouping->FPressedDataGroupLevelIdx = idx;
@@ -358,7 +358,7 @@ void TCustomDBGridVz::StartGroupPanelTitleMoving() {
     FDataGrouping->FMovingColumn = column;
     int index = 0, height = 0;
     TPoint pos;
-    GetGroupPanelInsertPos(FMoveMousePos.X, FMoveMousePos.Y, index, height, pos);
+    GetGroupPanelInsertPos(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y, index, height, pos);
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(ClientToScreen(pos), true, height, this);
     FDBGridVzState = dgsGroupPanelTitleMoving;
 }
@@ -385,7 +385,7 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
     }
     if (RowPanelMode()) {
         // Row panels move a column by dragging its cell.
-        FDownMousePos = TPoint(X, Y);
+        FMouseTrack->DownPos = TPoint(X, Y);
         FTitlePress->SetPressedDataCol(column->Index());
         StartRowPanelColumnMoving(column->Index());
         return;
@@ -455,7 +455,6 @@ void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
 void TCustomDBGridVz::GroupPanelTitleClick() {
     const int idx = FDataGrouping->FPressedDataGroupLevelIdx;
     const bool counts = FDataGrouping->FPressedLook;
-    FTracking = false;
     FDataGrouping->FPressedDataGroupLevelIdx = -1;
     FDataGrouping->FPressedLook = false;
     FTitlePress->SetPressedDataCol(-1);
@@ -471,10 +470,8 @@ bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) 
     if (!FDataGrouping) return false;
     if (FDBGridVzState == dgsGroupPanelTitleDown) {
         const int idx = FDataGrouping->FPressedDataGroupLevelIdx;
-        if (std::abs(X - FDownMousePos.X) > GroupPanelDragThresholdVz ||
-            std::abs(Y - FDownMousePos.Y) > GroupPanelDragThresholdVz) {
+        if (FMouseTrack->PastThreshold(X, Y, GroupPanelDragThresholdVz)) {
             // The pressed box is dragged.
-            FTracking = false;
             FDataGrouping->FPressedDataGroupLevelIdx = -1;
             FDataGrouping->FPressedLook = false;
             FDataGrouping->FGroupDataMovingIndex = idx;
@@ -501,7 +498,7 @@ bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) 
         TCustomDBAxisGridVz::CancelMode();
         FDataGrouping->FMovingColumn = Columns()->Items(dataCol);
         FDataGrouping->FGroupDataMovingIndex = -1;
-        FMoveMousePos = TPoint(X, Y);
+        FMouseTrack->MovePos = TPoint(X, Y);
         int index = 0, height = 0;
         TPoint pos;
         GetGroupPanelInsertPos(X, Y, index, height, pos);

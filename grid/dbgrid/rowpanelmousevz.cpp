@@ -12,6 +12,7 @@
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "platform/db/datasource.h"
 
@@ -329,9 +330,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);  // the base grid sizes
         return true;
     }
-    FStartShiftState = Shift;
-    FDownMousePos = TPoint(X, Y);
-    FMoveMousePos = TPoint(X, Y);
+    FMouseTrack->Press(TPoint(X, Y), Shift);
     FTitlePress->SetPressedDataCol(-1);
     m->PressedRow = -1;
     m->PressedCycling = false;
@@ -391,7 +390,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
 bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
     if (!RowPanelMode()) return false;
     TRowPanelMouseStateVz* m = RowPanelMouse();
-    FMoveMousePos = TPoint(X, Y);
+    FMouseTrack->MovePos = TPoint(X, Y);
     if (m->Moving) {
         TrackRowPanelColumnMoving(X, Y);
         return true;
@@ -403,8 +402,7 @@ bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
         if (FTitlePress->FollowPointer(MouseCoord(X, Y).Y == 0 && col && col->Index() == FTitlePress->PressedDataCol()))
             RepaintRow(0);
     }
-    const bool far = std::abs(X - FDownMousePos.X) > PanelDragThresholdVz ||
-                     std::abs(Y - FDownMousePos.Y) > PanelDragThresholdVz;
+    const bool far = FMouseTrack->PastThreshold(X, Y, PanelDragThresholdVz);
     const int pressed = FTitlePress->PressedDataCol();
     if (Shift.Contains(ssLeft) && pressed >= 0 && pressed < Columns()->Count() && TitleRowCount() > 0 &&
         (FOptionsVz.Contains(dghColumnMove) || ComponentState().Contains(csDesigning)) && far) {
@@ -508,7 +506,7 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
 void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) {
     if (ColumnIndex < 0 || ColumnIndex >= Columns()->Count()) return;
     TRect r;
-    TColumnVz* under = RowPanelColumnAt(FDownMousePos.X, FDownMousePos.Y, &r);
+    TColumnVz* under = RowPanelColumnAt(FMouseTrack->DownPos.X, FMouseTrack->DownPos.Y, &r);
     if (under != Columns()->Items(ColumnIndex))
         r = RowPanelCellRect(Columns()->Items(ColumnIndex), RowPanelTitleOrigin(), false);
     StartRowPanelColumnMovingInRect(RowPanelClientRect(r), ColumnIndex);
@@ -542,10 +540,11 @@ void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int Co
     m->MovingColumn = ColumnIndex;
     m->ToMoveColumnIndex = ColumnIndex;
     m->ToMoveInRowLinePos = PanelLineOfVz(Columns()->Items(ColumnIndex));
-    m->TopLeftCellOffset = TPoint(ARect.Left - FDownMousePos.X, ARect.Top - FDownMousePos.Y);
-    m->DragCellRect = TRect(FMoveMousePos.X + m->TopLeftCellOffset.X, FMoveMousePos.Y + m->TopLeftCellOffset.Y,
-                            FMoveMousePos.X + m->TopLeftCellOffset.X + ARect.Width(),
-                            FMoveMousePos.Y + m->TopLeftCellOffset.Y + ARect.Height());
+    const TPoint down = FMouseTrack->DownPos;
+    const TPoint at = FMouseTrack->MovePos;
+    m->TopLeftCellOffset = TPoint(ARect.Left - down.X, ARect.Top - down.Y);
+    m->DragCellRect = TRect(at.X + m->TopLeftCellOffset.X, at.Y + m->TopLeftCellOffset.Y,
+                            at.X + m->TopLeftCellOffset.X + ARect.Width(), at.Y + m->TopLeftCellOffset.Y + ARect.Height());
     PanelShowMoveMarkerVz(this, m);
     if (TGridDragBoxVz* box = GetGridDragBox())
         box->StartShow(ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)), ARect.Width(), ARect.Height());
@@ -559,7 +558,7 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
         TColumnVz* column = Columns()->Items(m->MovingColumn);
         FinishRowPanelColumnMoving(false);
         FTitlePress->SetPressedDataCol(-1);
-        FMoveMousePos = TPoint(X, Y);
+        FMouseTrack->MovePos = TPoint(X, Y);
         DataGrouping()->FMovingColumn = column;
         DataGrouping()->FGroupDataMovingIndex = -1;
         StartGroupPanelTitleMoving();
@@ -589,7 +588,7 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
     const int toEnd = UseRightToLeftAlignment() ? -step : step;
     const Int64 pos = HorzRolStartVisPos();
     bool scrolled = false;
-    if (m->DragCellRect.Right > ClientWidth() && X > FMoveMousePos.X - 1 && X >= ClientWidth() - 1) {
+    if (m->DragCellRect.Right > ClientWidth() && X > FMouseTrack->MovePos.X - 1 && X >= ClientWidth() - 1) {
         SetLeftPos(pos + toEnd);
         scrolled = HorzRolStartVisPos() != pos;
     } else if (m->DragCellRect.Left < 0 && X <= 0) {
