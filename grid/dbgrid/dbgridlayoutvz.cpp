@@ -172,12 +172,10 @@ void TCustomDBGridVz::InternalLayout() {
         UpdateBarExtents();
         if (RowPanelMode()) LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
-            TDBGridTitlesHostVz titles(this);
-            FHeadTree->CreateFieldTree(&titles, FLeafFieldArr);
-            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FHeadTree->Root()));
+            FTitles->Build();
+            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FTitles->Tree()->Root()));
         } else {
-            FHeadTree->Clear();
-            FLeafFieldArr.clear();
+            FTitles->Clear();
         }
         UpdateRowCount();
         SyncDataRowHeights();

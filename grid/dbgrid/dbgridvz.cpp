@@ -19,6 +19,7 @@
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -55,7 +56,7 @@ TCustomDBGridVz::~TCustomDBGridVz() = default;
 void TCustomDBGridVz::AfterConstruction() {
     TCustomDBAxisGridVz::AfterConstruction();
     UseGlobalStyle();
-    FHeadTree = New<TDBGridMultiTitleTreeListVz>();
+    FTitles = std::make_unique<TDBGridTitlesHostVz>(this);
     FSelectionHost = std::make_unique<TDBGridSelectionHostVz>(this);
     FSelectedRows = New<TBookmarkListVz>(FSelectionHost.get());
     FSelection = New<TDBGridVzSelection>(FSelectionHost.get());
@@ -113,9 +114,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     }
     TCustomDBAxisGridVz::BeforeDestruction();
     FTitlePress->SortMarkedColumns().Clear();
-    FLeafFieldArr.clear();
-    if (FHeadTree) FHeadTree->Free();
-    FHeadTree = nullptr;
+    FTitles.reset();
     if (FSelection) FSelection->Free();
     FSelection = nullptr;
     if (FSelectedRows) FSelectedRows->Free();
@@ -457,6 +456,13 @@ TColumnVz* TCustomDBGridVz::FirstVisibleColumn() const {
     for (int i = 0; Columns() && i < Columns()->Count(); ++i)
         if (Columns()->Items(i)->Visible()) return Columns()->Items(i);
     return nullptr;
+}
+
+TDBGridMultiTitleTreeListVz* TCustomDBGridVz::HeadTree() const { return FTitles ? FTitles->Tree() : nullptr; }
+
+const std::vector<TDBGridMultiTitleNodeVz*>& TCustomDBGridVz::LeafFieldArr() const {
+    static const std::vector<TDBGridMultiTitleNodeVz*> none;
+    return FTitles ? FTitles->Tree()->Leaves() : none;
 }
 
 TColumnsVzList& TCustomDBGridVz::SortMarkedColumns() { return FTitlePress->SortMarkedColumns(); }

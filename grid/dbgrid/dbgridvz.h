@@ -24,6 +24,7 @@
 //                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
 //   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns
+//   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
 //   gridmenusvz.*       the popup menu of a cell, the group footer's aggregate menu
@@ -86,6 +87,7 @@ struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
 class TDBGridTitlePressVz;
+class TDBGridTitlesHostVz;
 struct TDBGridRecordRangeVz;
 struct TDBGridMouseTrackVz;
 
@@ -324,8 +326,8 @@ public:
     bool LoadingStatusShown() const;
     TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
-    TDBGridMultiTitleTreeListVz* HeadTree() const { return FHeadTree; }
-    const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const { return FLeafFieldArr; }
+    TDBGridMultiTitleTreeListVz* HeadTree() const;
+    const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const;
     int CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node);
 
     // ---- row reading (rowreadvz.cpp)
@@ -1231,8 +1233,8 @@ private:
     TOwned<TGridTreeViewParamsVz> FTreeViewParams;
     std::vector<TGridHighlightTextParamsVz*> FHighlightTextParams;
     TDBGridVzStyle* FStyle = nullptr;
-    TDBGridMultiTitleTreeListVz* FHeadTree = nullptr;
-    std::vector<TDBGridMultiTitleNodeVz*> FLeafFieldArr;
+    // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
+    std::unique_ptr<TDBGridTitlesHostVz> FTitles;
     TBookmarkListVz* FSelectedRows = nullptr;
     TDBGridVzSelection* FSelection = nullptr;
     std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;

@@ -7,6 +7,7 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -62,7 +63,7 @@ void TCustomDBGridVz::ReleasePaintHeldRow() {
 void TCustomDBGridVz::Paint() {
     // While loading, the grid shows the overlay's picture and nothing else.
     if (FLoadingOverlay->Paint(Canvas())) return;
-    if (FHeadTree) FHeadTree->ResetDrawnFlags();
+    if (FTitles) FTitles->Tree()->ResetDrawnFlags();
     try {
         TCustomDBAxisGridVz::Paint();
     } catch (...) {
@@ -307,12 +308,11 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
         FillTitleBackVz(this, c, ARect, false, false);
         return;
     }
-    const int dataCol = Column->Index();
-    if (!IsUseMultiTitle() || dataCol >= static_cast<int>(FLeafFieldArr.size()) || !FLeafFieldArr[static_cast<std::size_t>(dataCol)]) {
+    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
+    if (!leaf) {
         PaintTitleBoxVz(this, c, ARect, Column->Title()->Caption(), Column, true, pressed, hot);
         return;
     }
-    TDBGridMultiTitleNodeVz* leaf = FLeafFieldArr[static_cast<std::size_t>(dataCol)];
     std::vector<TDBGridMultiTitleNodeVz*> chain;
     for (TDBGridMultiTitleNodeVz* n = leaf->ParentNode(); n && n->NodeType != gmtnRootVz; n = n->ParentNode())
         chain.insert(chain.begin(), n);
@@ -351,10 +351,8 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
 }
 
 void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
-    const int dataCol = Column->Index();
-    const bool multi = IsUseMultiTitle() && dataCol < static_cast<int>(FLeafFieldArr.size()) &&
-                       FLeafFieldArr[static_cast<std::size_t>(dataCol)];
-    const String text = multi ? FLeafFieldArr[static_cast<std::size_t>(dataCol)]->Text() : Column->Title()->Caption();
+    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
+    const String text = leaf ? leaf->Text() : Column->Title()->Caption();
     PaintTitleBoxVz(this, C, ARect, text, Column, true, false);
 }
 
