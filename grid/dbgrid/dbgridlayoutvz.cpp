@@ -190,7 +190,7 @@ void TCustomDBGridVz::InternalLayout() {
 // height they were made with: they take the new one, the detail panel's row keeping its own.
 void TCustomDBGridVz::SyncDataRowHeights() {
     if (ApplyGroupRowHeights()) return;  // the group rows' own heights
-    if (FOptionsVz.Contains(dghAutoFitRowHeight) && FIntMemTable) {
+    if (FOptionsVz.Contains(dghAutoFitRowHeight) && MemTableInt()) {
         UpdateAllGridDataRowHeights();  // each record's own height
         return;
     }
@@ -456,7 +456,7 @@ void TCustomDBGridVz::CreateWnd() {
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
-    if (!Active && FIntMemTable) UpdateIntMemTable();
+    if (!Active && MemTableInt()) UpdateIntMemTable();
     SearchFilterDataLinkChanged();
     if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);
     if (FSumList) FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
@@ -572,7 +572,7 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
             // Group and footer rows change what the navigator may do while the record stays.
             if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
         } else if (MemTableRowMode()) {
-            if (dataRow < FIntMemTable->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
+            if (dataRow < MemTableInt()->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
         } else {
             ds->MoveBy(dataRow - DataLink()->ActiveRecord());
         }

@@ -20,6 +20,7 @@
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbgrid/titleshostvz.h"
+#include "grid/dbgrid/rowreadvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -28,6 +29,10 @@
 // ---- construction ------------------------------------------------------------------------------
 
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
+    // The features' state objects exist before anything in construction may ask them.
+    FTitlePress = std::make_unique<TDBGridTitlePressVz>();
+    FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
+    FRowRead = std::make_unique<TDBGridRowReadVz>();
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
@@ -47,8 +52,6 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FSearch = std::make_unique<TDBGridSearchStateVz>(this);
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
     FRange = std::make_unique<TDBGridRecordRangeVz>();
-    FTitlePress = std::make_unique<TDBGridTitlePressVz>();
-    FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
 }
 
 TCustomDBGridVz::~TCustomDBGridVz() = default;
@@ -107,10 +110,10 @@ void TCustomDBGridVz::BeforeDestruction() {
     FFilterRow->FilterEdit = nullptr;
     CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
-    if (FIntMemTable) {
-        FIntMemTable->UnregisterEventReceiver(this);
-        if (FDataGrouping) FDataGrouping->MemTableChanged(FIntMemTable, nullptr);
-        FIntMemTable = nullptr;
+    if (IMemTableVz* bound = FRowRead->MemTable()) {
+        bound->UnregisterEventReceiver(this);
+        if (FDataGrouping) FDataGrouping->MemTableChanged(bound, nullptr);
+        FRowRead->SetMemTable(nullptr);
     }
     TCustomDBAxisGridVz::BeforeDestruction();
     FTitlePress->SortMarkedColumns().Clear();
@@ -356,8 +359,8 @@ void TCustomDBGridVz::SetFrozenCols(int Value) {
 }
 
 void TCustomDBGridVz::SetTryUseMemTableInt(bool Value) {
-    if (FTryUseMemTableInt == Value) return;
-    FTryUseMemTableInt = Value;
+    if (FRowRead->TryUseMemTable() == Value) return;
+    FRowRead->SetTryUseMemTable(Value);
     LayoutChanged();
 }
 
@@ -516,8 +519,8 @@ void TCustomDBGridVz::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove) return;
     if (FNav) FNav->IndicatorTitle->MenuRemoved(AComponent);
     if (FTitleParams) FTitleParams->MenuRemoved(AComponent);
-    if (FIntMemTable && dynamic_cast<IMemTableVz*>(AComponent) == FIntMemTable) {
-        FIntMemTable = nullptr;
+    if (MemTableInt() && dynamic_cast<IMemTableVz*>(AComponent) == MemTableInt()) {
+        FRowRead->SetMemTable(nullptr);
         // The table is going: the grouping's receiver must not reach it any more.
         if (FDataGrouping) FDataGrouping->MemTableChanged(nullptr, nullptr);
     }

@@ -4,7 +4,7 @@
 // application includes; the grid's parts live in their own files:
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
-//   rowreadvz.cpp       reading any data row's record, the memory-table row mode
+//   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
@@ -88,6 +88,7 @@ class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
 class TDBGridTitlePressVz;
 class TDBGridTitlesHostVz;
+class TDBGridRowReadVz;
 struct TDBGridRecordRangeVz;
 struct TDBGridMouseTrackVz;
 
@@ -267,7 +268,7 @@ public:
     // Columns kept at the far side of the grid, outside the scrolling ones (the last of the columns).
     int ContraColCount() const { return FContraColCount; }
     void SetContraColCount(int Value);
-    bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
+    bool TryUseMemTableInt() const;
     void SetTryUseMemTableInt(bool Value);
     TDBGridTitleParamsVz* TitleParams() const { return FTitleParams.get(); }
     TDBGridIndicatorParamsVz* IndicatorParams() const { return FIndicatorParams.get(); }
@@ -331,12 +332,12 @@ public:
     int CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node);
 
     // ---- row reading (rowreadvz.cpp)
-    IMemTableVz* MemTableInt() const { return FIntMemTable; }
+    IMemTableVz* MemTableInt() const;
     void UpdateIntMemTable();
     // Whether the rows may be read through the data set's memory-table interface: it has one, and
     // the behaviour centre's TryUseViewScroll is set.
     virtual bool CanUseIntMemTable();
-    bool MemTableRowMode() const { return FIntMemTable != nullptr; }
+    bool MemTableRowMode() const;
     void InstantReadEnterRow(int DataRow);
     void InstantReadLeaveRow();
     int InstantReadRecordCount();
@@ -1210,7 +1211,6 @@ private:
     int FFooterRowCount = 0;
     int FFrozenCols = 0;
     int FContraColCount = 0;
-    bool FTryUseMemTableInt = true;
     int FIndicatorOffset = 1;
     int FIndicatorWidth = 0;
     int FStdDefaultRowHeight = 0;
@@ -1253,10 +1253,8 @@ private:
     TPopupMenu* FGroupFooterMenu = nullptr;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
-    IMemTableVz* FIntMemTable = nullptr;
-    std::vector<int> FSavedReadRows;
-    // The data row painting holds entered while it paints the row's cells (-1: none).
-    int FPaintHeldRow = -1;
+    // Reading any row's record: the memory table bound, the rows entered, the row painting holds.
+    std::unique_ptr<TDBGridRowReadVz> FRowRead;
     void ReleasePaintHeldRow();
     TDBGridVzDataGroupsVz* FDataGrouping = nullptr;
     std::vector<TGroupDataTreeNodeVz*> FInstantReadDataNodes;

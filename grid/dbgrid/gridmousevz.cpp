@@ -820,7 +820,7 @@ void TCustomDBGridVz::WndProc(TMessage& Message) {
 // ---- the wheel ---------------------------------------------------------------------------------
 
 bool TCustomDBGridVz::IsExtendedScrollingActive() const {
-    return FIntMemTable != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
+    return MemTableInt() != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
 }
 
 bool TCustomDBGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, 1); }

@@ -8,6 +8,7 @@
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbgrid/titleshostvz.h"
+#include "grid/dbgrid/rowreadvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -55,9 +56,7 @@ TDBGridMultiTitleNodeVz* LastLeafOf(TDBGridMultiTitleNodeVz* N) {
 // A row is entered once for all of its cells: it stays entered from its first cell until a cell of
 // another row, a group row or the end of the paint.
 void TCustomDBGridVz::ReleasePaintHeldRow() {
-    if (FPaintHeldRow < 0) return;
-    FPaintHeldRow = -1;
-    InstantReadLeaveRow();
+    if (FRowRead->ReleasePaintHeld()) InstantReadLeaveRow();
 }
 
 void TCustomDBGridVz::Paint() {
@@ -87,7 +86,7 @@ bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
 
 void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) {
     const int top = TopDataOffset();
-    const int heldRow = FPaintHeldRow;
+    const int heldRow = FRowRead->PaintHeldRow();
     // Only the held row's own data cells read it; every other cell sees the table as it is.
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
     if (IsFilterRow(ARow)) {
@@ -145,11 +144,11 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     if (node) {
         InstantReadEnterRow(dataRow);
         leave = true;
-    } else if (FPaintHeldRow != dataRow) {
+    } else if (FRowRead->PaintHeldRow() != dataRow) {
         ReleasePaintHeldRow();
         if (!IsCurrentDataRow(dataRow)) {
             InstantReadEnterRow(dataRow);
-            FPaintHeldRow = dataRow;
+            FRowRead->HoldForPaint(dataRow);
         }
     }
     try {
