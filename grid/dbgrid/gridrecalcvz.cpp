@@ -206,7 +206,7 @@ void TCustomDBGridVz::UpdateDataRowHeight(int DataRow) {
 
 void TCustomDBGridVz::UpdateAllGridDataRowHeights() {
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-    if (!ds || !FIntMemTable || ds->IsEmpty()) {
+    if (!ds || !MemTableInt() || ds->IsEmpty()) {
         if (RowCount() > TopDataOffset()) SetRowHeights(TopDataOffset(), FStdDefaultRowHeight);
         return;
     }
@@ -246,9 +246,9 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
         }
     }
     // A grouped grid's rows are the group tree's, which hears the table itself.
-    if (!FIntMemTable || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
+    if (!MemTableInt() || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
     const int top = TopDataOffset();
-    const int records = FIntMemTable->InstantReadRowCount();
+    const int records = MemTableInt()->InstantReadRowCount();
     const bool fit = FOptionsVz.Contains(dghAutoFitRowHeight);
     switch (static_cast<TMTViewEventTypeVz>(EventType)) {
     case mtRowInsertedVz:
