@@ -211,6 +211,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
         TColumnVz* first = FirstVisibleColumn();
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
+            FAutoFitClientWidth = GridClientWidth();
             int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0);
             std::vector<TColumnVz*> fit;
             int weight = 0;

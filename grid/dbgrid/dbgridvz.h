@@ -1160,6 +1160,11 @@ protected:
     void UpdateLockReleased() override;
     // A size change held back by an update lock, applied once the lock is released.
     void ApplyPendingSizeChange();
+    // Fitted columns take the strip a vertical scroll bar gives up and give it one when it comes;
+    // the refit waits for a lock or a record sync at work (ApplyPendingAutoFit runs it after them).
+    void ScrollBarShowingChanged() override;
+    void UpdateScrollBars() override;
+    void ApplyPendingAutoFit();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1266,6 +1271,9 @@ private:
     // The filter row at work: its editor, the cell it edits, the open title filter form.
     std::unique_ptr<TDBGridFilterRowStateVz> FFilterRow;
     bool FSizeChanged = false;
+    // The width the columns were last fitted to, and a refit held back by a lock.
+    int FAutoFitClientWidth = -1;
+    bool FAutoFitRefitPending = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);

@@ -111,6 +111,28 @@ void TCustomDBGridVz::Resize() {
 void TCustomDBGridVz::UpdateLockReleased() {
     TCustomDBAxisGridVz::UpdateLockReleased();
     if (FSizeChanged) ApplyPendingSizeChange();
+    ApplyPendingAutoFit();
+}
+
+void TCustomDBGridVz::ScrollBarShowingChanged() {
+    TCustomDBAxisGridVz::ScrollBarShowingChanged();
+    if (!CanAutoFitColWidths() || !HandleAllocated() || GridClientWidth() == FAutoFitClientWidth) return;
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+    // A layout pass at work drops a layout asked for meanwhile, and one asked for while the current
+    // cell follows the record leaves the columns as they are: the refit waits for their end.
+    FAutoFitRefitPending = true;
+    ApplyPendingAutoFit();
+}
+
+void TCustomDBGridVz::UpdateScrollBars() {
+    TCustomDBAxisGridVz::UpdateScrollBars();
+    ApplyPendingAutoFit();
+}
+
+void TCustomDBGridVz::ApplyPendingAutoFit() {
+    if (!FAutoFitRefitPending || UpdateLock() != 0 || LayoutLock() != 0 || FSyncing) return;
+    FAutoFitRefitPending = false;
+    if (CanAutoFitColWidths() && HandleAllocated() && GridClientWidth() != FAutoFitClientWidth) LayoutChanged();
 }
 
 void TCustomDBGridVz::ApplyPendingSizeChange() {
