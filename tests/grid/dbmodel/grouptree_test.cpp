@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -308,6 +309,16 @@ TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
         T->AppendRecord({Shops[ShopOf.back()], Variant(double(Amount.back()) / 100)});
         ASSERT_LT(Reads, 20) << "append " << Step;
     }
+    // A record deleted takes its amount out of its groups' sums without reading the others.
+    for (int Step = 0; Step < 300; ++Step) {
+        const int Row = int(Rnd() % Amount.size());
+        T->SetRecNo(Row + 1);
+        Reads = 0;
+        T->Delete();
+        ASSERT_LT(Reads, 20) << "delete " << Step;
+        Amount.erase(Amount.begin() + Row);
+        ShopOf.erase(ShopOf.begin() + Row);
+    }
     T->OnGetFieldValue = nullptr;
 
     auto SumOf = [](TGroupDataTreeNodeVz* N) { return N->FooterItems(0)->FooterValues(1).AsCurrency().Raw(); };
@@ -323,6 +334,18 @@ TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
     const std::string ByDifference = Dump(Tr);
     Tr->RecalculateFootersValues();
     EXPECT_EQ(Dump(Tr), ByDifference);
+
+    // A group whittled down to one record by deletes (after the footers were summed anew): its
+    // sums, counts and the column that shows nothing are what summing its records gives.
+    for (std::size_t Left = std::size_t(std::count(ShopOf.begin(), ShopOf.end(), 2)); Left > 1; --Left) {
+        const std::size_t Row = std::size_t(std::find(ShopOf.begin(), ShopOf.end(), 2) - ShopOf.begin());
+        T->SetRecNo(int(Row) + 1);
+        T->Delete();
+        ShopOf.erase(ShopOf.begin() + std::ptrdiff_t(Row));
+    }
+    const std::string Whittled = Dump(Tr);
+    Tr->RecalculateFootersValues();
+    EXPECT_EQ(Dump(Tr), Whittled);
 }
 
 // A large table: a record appended, inserted inside the view (it starts blank, in groups of its
