@@ -443,6 +443,49 @@ TEST_F(GroupTreeFixture, ThousandsOfInsertsAndDeletesKeepEveryViewNumber) {
     ExpectSameAsFresh(Tr);
 }
 
+// Thousands of records appended, typed in and deleted over a table of a few thousand (enough for
+// the look-up and the visible rows to grow, split and empty their blocks): after each thousand
+// the tree, its footers and its visible rows are what a fresh build gives, every record is found
+// by its number and every listed row by its node.
+TEST_F(GroupTreeFixture, ThousandsOfRecordsComingAndGoingMatchAFreshBuild) {
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
+    T->DisableControls();
+    for (int I = 0; I < 1500; ++I) Add(Shops[I % 4], Variant(I % 5), Variant(double(I % 9)), Variant(I % 7));
+    T->EnableControls();
+    TTestGroupGrid* G = MakeGrid();
+    TGridGroupDataTreeVz* Tr = G->Tree();
+    std::mt19937 Rnd(81);
+    auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
+    for (int Step = 0; Step < 4000; ++Step) {
+        const int Rows = T->RecordCount();
+        const int Op = Step < 1500 ? Pick(2) : Step < 3000 ? 2 + Pick(2) : Pick(4);
+        if (Op == 0) {
+            Add(Shops[Pick(4)], Variant(Pick(5)), Variant(double(Pick(9))), Pick(3) ? Variant(Pick(7)) : Null());
+        } else if (Op == 1) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Insert();
+            T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(4)]);
+            T->FieldByName(u"Kind"_S)->SetValue(Variant(Pick(5)));
+            T->FieldByName(u"Qty"_S)->SetValue(Variant(Pick(7)));
+            T->Post();
+        } else {
+            // Deletes also at the top, so that the first blocks empty.
+            T->SetRecNo(Op == 2 ? 1 : 1 + Pick(Rows));
+            T->Delete();
+        }
+        if (Step % 1000 != 999) continue;
+        for (int V = 0; V < T->RecordCount(); ++V) {
+            TGroupDataTreeNodeVz* N = Tr->GetNodeByRecordViewNo(V);
+            ASSERT_NE(N, nullptr) << "step " << Step;
+            ASSERT_EQ(N->DataSetRecordViewNo(), V) << "step " << Step;
+        }
+        for (Integer I = 0; I < Tr->FlatVisibleCount(); ++I)
+            ASSERT_EQ(Tr->IndexOfVisibleNode(Tr->FlatVisibleItem(I)), I) << "step " << Step;
+        ExpectSameAsFresh(Tr);
+        ASSERT_FALSE(HasFailure()) << "step " << Step;
+    }
+}
+
 TEST_F(GroupTreeFixture, FlatListFollowsExpansionAndFooterSettings) {
     AddSample();
     TTestGroupGrid* G = MakeGrid(false);
