@@ -116,6 +116,11 @@ Variant TDBGridVzDataGroupLevelVz::GetKeyValue() {
     return key;
 }
 
+bool TDBGridVzDataGroupLevelVz::KeyIsFieldValue() const {
+    TColumnVz* c = GridColumn();
+    return inherited::KeyIsFieldValue() && !(c && (c->OnGroupGetKeyValue || OnGetKeyValue));
+}
+
 String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
     TColumnVz* c = GridColumn();
     String s = c ? c->DisplayText() : inherited::GetKeyValueAsText(GroupDataTreeNode);

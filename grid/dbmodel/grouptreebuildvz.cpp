@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -87,22 +88,53 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
         std::vector<std::unordered_map<TGroupBuildKeyVz, int, TGroupBuildKeyHashVz>> Maps(Nl);
         std::vector<TVarType> Kind(Nl, varNull);
         TGroupBuildKeyVz K;
+        // The keys' and the footers' fields read straight from the table's records when it
+        // allows that for all of them (no key handler, fields the table reads so): no instant
+        // read of each record then.
+        std::optional<TMTRowReaderVz> Reader;
+        if (auto* Table = dynamic_cast<TCustomMemTableVz*>(MT)) {
+            std::vector<TField*> Read;
+            for (TGridDataGroupLevelVz* L : Levels) {
+                IDataGroupsColumnVz* C = L->KeyIsFieldValue() ? DataGroupsColumnVz(L->Column()) : nullptr;
+                TField* F = C ? C->GroupingField() : nullptr;
+                if (!F) break;
+                Read.push_back(F);
+            }
+            if (Read.size() == Nl) {
+                if (FooterRows) Read.insert(Read.end(), FooterRows->Fields.begin(), FooterRows->Fields.end());
+                Reader.emplace(Table, Read);
+                if (!Reader->Direct()) Reader.reset();
+            }
+        }
+        // Record Row's key of level I.
+        auto TakeKey = [&](std::size_t Row, std::size_t I, Variant V) {
+            if (!GroupBuildKeyOf(V, K)) return false;
+            // One kind of value per level (besides Null), so that the order below is the order
+            // of the values.
+            if (K.Type != varNull) {
+                if (Kind[I] == varNull) Kind[I] = K.Type;
+                else if (Kind[I] != K.Type) return false;
+            }
+            auto [It, Added] = Maps[I].try_emplace(K, int(Distinct[I].size()));
+            if (Added) Distinct[I].push_back(std::move(V));
+            Ids[I][Row] = It->second;
+            return true;
+        };
+        std::vector<Variant> FooterValues(FooterRows && Reader ? FooterRows->Fields.size() : 0);
         for (std::size_t Row = 0; Row < R; ++Row) {
+            if (Reader) {
+                for (std::size_t I = 0; I < Nl; ++I)
+                    if (!TakeKey(Row, I, Reader->Value(int(Row), int(I)))) return false;
+                if (FooterRows) {
+                    for (std::size_t S = 0; S < FooterValues.size(); ++S) FooterValues[S] = Reader->Value(int(Row), int(Nl + S));
+                    FooterRows->ReadRow(Row, FooterValues.data());
+                }
+                continue;
+            }
             MT->InstantReadEnter(Integer(Row));
             TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-            for (std::size_t I = 0; I < std::size_t(N); ++I) {
-                Variant V = Levels[I]->GetKeyValue();
-                if (!GroupBuildKeyOf(V, K)) return false;
-                // One kind of value per level (besides Null), so that the order below is the
-                // order of the values.
-                if (K.Type != varNull) {
-                    if (Kind[I] == varNull) Kind[I] = K.Type;
-                    else if (Kind[I] != K.Type) return false;
-                }
-                auto [It, Added] = Maps[I].try_emplace(K, int(Distinct[I].size()));
-                if (Added) Distinct[I].push_back(std::move(V));
-                Ids[I][Row] = It->second;
-            }
+            for (std::size_t I = 0; I < Nl; ++I)
+                if (!TakeKey(Row, I, Levels[I]->GetKeyValue())) return false;
             if (FooterRows) FooterRows->ReadRow(Row);
         }
     }
