@@ -252,7 +252,7 @@ bool FooterDeltaTwoRecords(TGroupDataTreeNodeVz* P) {
 bool TGridGroupDataTreeVz::AdjustFootersForDelete(TGroupDataTreeNodeVz* From, std::uint32_t Slot) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupFooterRowsVz* Rows = FRowValues.get();
-    if (!From || !Rows || !G || !G->Footers() || G->FooterAggregateEventsAssigned()) return false;
+    if (!From || !Rows || !G || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
     const std::size_t W = Rows->Fields.size();
     if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * W > Rows->Raw.size()) return false;
     for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I)
