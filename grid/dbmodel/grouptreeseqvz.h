@@ -51,6 +51,21 @@ public:
         RebuildTree();
     }
 
+    // Filling from empty at the end only: Append each entry, then Appended before any other use.
+    void Append(const T& Value) {
+        if (FOrder.empty() || FOrder.back()->Items.size() >= Half) {
+            TBlock* B = NewBlock();
+            B->Order = std::uint32_t(FOrder.size());
+            B->Items.reserve(Half);
+            FOrder.push_back(B);
+        }
+        TBlock* B = FOrder.back();
+        B->Items.push_back(Value);
+        if (FPlaced) FPlaced(Value, B->Id);
+        ++FSize;
+    }
+    void Appended() { RebuildTree(); }
+
     T& operator[](std::size_t Index) {
         std::size_t Offset;
         TBlock* B = Locate(Index, Offset);
