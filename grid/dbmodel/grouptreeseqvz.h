@@ -22,9 +22,15 @@ public:
     std::size_t size() const { return FSize; }
     bool empty() const { return FSize == 0; }
 
+    // The blocks stay allocated (with their room) for the entries that come next: a sequence
+    // listed anew from a million entries does not ask the system for its memory again.
     void clear() {
         FOrder.clear();
-        FBlocks.clear();
+        for (std::size_t I = 0; I < FTaken; ++I) {
+            FBlocks[I]->Items.clear();
+            FBlocks[I]->Order = NoBlock;
+        }
+        FTaken = 0;
         FTree.clear();
         FSize = 0;
         FCacheValid = false;
@@ -50,6 +56,21 @@ public:
         FSize = Count;
         RebuildTree();
     }
+
+    // Filling from empty at the end only: Append each entry, then Appended before any other use.
+    void Append(const T& Value) {
+        if (FOrder.empty() || FOrder.back()->Items.size() >= Half) {
+            TBlock* B = NewBlock();
+            B->Order = std::uint32_t(FOrder.size());
+            B->Items.reserve(Half);
+            FOrder.push_back(B);
+        }
+        TBlock* B = FOrder.back();
+        B->Items.push_back(Value);
+        if (FPlaced) FPlaced(Value, B->Id);
+        ++FSize;
+    }
+    void Appended() { RebuildTree(); }
 
     T& operator[](std::size_t Index) {
         std::size_t Offset;
@@ -100,7 +121,7 @@ public:
 
     // The position of an entry equal to Value in block BlockNo, else -1.
     std::ptrdiff_t IndexIn(std::uint32_t BlockNo, const T& Value) const {
-        if (BlockNo >= FBlocks.size()) return -1;
+        if (BlockNo >= FTaken) return -1;
         const TBlock* B = FBlocks[BlockNo].get();
         if (B->Order == NoBlock) return -1;
         auto It = std::find(B->Items.begin(), B->Items.end(), Value);
@@ -118,11 +139,15 @@ private:
         std::uint32_t Order = NoBlock;
     };
 
+    // A block not in use: one kept from before the last clear, else a new one. A block's number
+    // is its place among all blocks, so an entry that names a block taken again is not found
+    // in it (or is, when it stands there again).
     TBlock* NewBlock() {
-        FBlocks.push_back(std::make_unique<TBlock>());
-        TBlock* B = FBlocks.back().get();
-        B->Id = std::uint32_t(FBlocks.size() - 1);
-        return B;
+        if (FTaken == FBlocks.size()) {
+            FBlocks.push_back(std::make_unique<TBlock>());
+            FBlocks.back()->Id = std::uint32_t(FBlocks.size() - 1);
+        }
+        return FBlocks[FTaken++].get();
     }
 
     void Placed(TBlock* B) {
@@ -187,6 +212,7 @@ private:
     TPlacedFn FPlaced;
     std::vector<TBlock*> FOrder;
     std::vector<std::unique_ptr<TBlock>> FBlocks;
+    std::size_t FTaken = 0;
     std::vector<std::size_t> FTree;
     std::size_t FTop = 1;
     std::size_t FSize = 0;

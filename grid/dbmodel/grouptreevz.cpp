@@ -330,10 +330,23 @@ bool TGridGroupDataTreeVz::ListRows(TGroupDataTreeNodeVz* X) {
 
 void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
     ++FFlatListBuilds;
-    std::vector<TGroupDataTreeNodeVz*> Rows;
-    for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true))
-        if (IsRowNode(N)) Rows.push_back(N);
-    FFlatVisibleList->assign(Rows);
+    // The visible nodes in the tree's order below expanded visible nodes (the root's children
+    // whatever the root's state), those that are rows.
+    FFlatVisibleList->clear();
+    struct Walk {
+        const TGridGroupDataTreeVz* T;
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            const Integer Count = P->FullItemCount();
+            for (Integer I = 0; I < Count; ++I) {
+                TGroupDataTreeNodeVz* N = P->Items(I);
+                if (!N->Visible()) continue;
+                if (T->IsRowNode(N)) T->FFlatVisibleList->Append(N);
+                if (N->Expanded() && N->FullItemCount() > 0) (*this)(N);
+            }
+        }
+    };
+    Walk{this}(Root());
+    FFlatVisibleList->Appended();
     if (FGridDataGroups) FGridDataGroups->GroupsGrid().UpdateGroupingRowCount();
 }
 
@@ -582,7 +595,10 @@ void TGridGroupDataTreeVz::DeleteEmptyNodes() {
     // Deepest first, so that a parent emptied by its children's deletion goes too.
     struct Walk {
         TGridGroupDataTreeVz* T;
+        Integer Deepest;
         void operator()(TGroupDataTreeNodeVz* P) const {
+            // The groups of the deepest level hold records only.
+            if (P->Level() >= Deepest) return;
             bool Deleted = false;
             for (Integer I = P->Count() - 1; I >= 0; --I) {
                 TGroupDataTreeNodeVz* C = P->Items(I);
@@ -596,7 +612,7 @@ void TGridGroupDataTreeVz::DeleteEmptyNodes() {
             if (Deleted) T->UpdateNodeIndexes(P, false, -1, -1);
         }
     };
-    Walk{this}(Root());
+    Walk{this, ActiveCount()}(Root());
 }
 
 void TGridGroupDataTreeVz::DeleteRecordNode(TGroupDataTreeNodeVz* RecNode) {
@@ -634,7 +650,11 @@ void TGridGroupDataTreeVz::DeleteRecordNodesUpToLevel(Integer Level) {
 
 void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
     TGridDataGroupsVz* G = FGridDataGroups;
+    // The values kept from the last build give their memory to this build's (a million records'
+    // worth is not asked of the system anew at every regrouping).
     TGroupFooterRowsVz FooterRows;
+    if (FRowValues) FooterRows = std::move(*FRowValues);
+    FRowValues.reset();
     bool Bulk = false;
     {
         BeginUpdate();
@@ -865,7 +885,17 @@ void TGridGroupDataTreeVz::RebuildFooters() {
 
 void TGridGroupDataTreeVz::UpdateAllDataRowHeights() {
     // Every row is measured again when the grid next reads its height.
-    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) N->RowDataChanged();
+    struct Walk {
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            const Integer Count = P->FullItemCount();
+            for (Integer I = 0; I < Count; ++I) {
+                TGroupDataTreeNodeVz* N = P->Items(I);
+                N->RowDataChanged();
+                if (N->FullItemCount() > 0) (*this)(N);
+            }
+        }
+    };
+    Walk{}(Root());
 }
 
 void TGridGroupDataTreeVz::AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableVz* AIntMemTable, TDataSet* ADataSet) {
