@@ -29,6 +29,45 @@ Variant FooterDeltaNumber(TFooterSlotKindVz Kind, long long Raw) {
     }
 }
 
+// A footer value set by the difference a record made.
+struct TFooterChangeVz {
+    std::vector<Variant>* Acc;
+    int J;
+    Variant Value;
+};
+
+// Walks the footers of the groups from From up to the root and asks Item(Group, ColumnItem, Acc,
+// J, Plan) what each column item's value becomes. Every change is worked out before any is made:
+// when a footer is not the grouping's own or an item answers false (the difference cannot serve
+// it), nothing changes and false is returned for the summing again. Otherwise the planned values
+// are set and the touched footers show them anew.
+template <class ItemFn>
+bool ApplyFooterDeltaVz(TGridDataGroupFootersVz* Footers, TGroupDataTreeNodeVz* From, ItemFn&& Item) {
+    std::vector<TFooterChangeVz> Plan;
+    std::vector<TGroupDataTreeNodeVz*> Touched;
+    for (TGroupDataTreeNodeVz* P = From; P; P = P->Parent()) {
+        if (P->FooterItemCount() != Footers->Count()) return false;
+        for (Integer K = 0; K < P->FooterItemCount(); ++K) {
+            TGroupDataTreeNodeVz* F = P->FooterItems(K);
+            TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
+            if (F->DataGroupFooter() != Footers->Items(K)) return false;
+            std::vector<Variant>& Acc = F->FooterAcc();
+            if (Acc.size() != std::size_t(Items->Count())) return false;
+            Touched.push_back(F);
+            for (int J = 0; J < Items->Count(); ++J)
+                if (!Item(P, Items->Items(J), Acc, J, Plan)) return false;
+        }
+    }
+    for (TFooterChangeVz& C : Plan) (*C.Acc)[std::size_t(C.J)] = std::move(C.Value);
+    for (TGroupDataTreeNodeVz* F : Touched) {
+        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+        F->FooterValue() = F->FooterAcc();
+        for (int J = 0; J < Items->Count(); ++J) Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
+        F->RowDataChanged();
+    }
+    return true;
+}
+
 }  // namespace
 
 void TGridGroupDataTreeVz::KeepRowValues(TGroupFooterRowsVz* Rows) {
@@ -136,105 +175,81 @@ bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool
 
     // Every change is worked out before any is made, so that a footer the difference cannot serve
     // leaves every value as it was for the summing again.
-    struct Change {
-        std::vector<Variant>* Acc;
-        int J;
-        Variant Value;
-    };
-    std::vector<Change> Plan;
-    std::vector<TGroupDataTreeNodeVz*> Touched;
-    TGridDataGroupFootersVz* Footers = G->Footers();
-    for (TGroupDataTreeNodeVz* P = Rec->Parent(); P; P = P->Parent()) {
-        if (P->FooterItemCount() != Footers->Count()) return false;
-        for (Integer K = 0; K < P->FooterItemCount(); ++K) {
-            TGroupDataTreeNodeVz* F = P->FooterItems(K);
-            TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
-            if (F->DataGroupFooter() != Footers->Items(K)) return false;
-            std::vector<Variant>& Acc = F->FooterAcc();
-            if (Acc.size() != std::size_t(Items->Count())) return false;
-            Touched.push_back(F);
-            for (int J = 0; J < Items->Count(); ++J) {
-                TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-                const TGroupFooterValueTypeVz T = Item->ValueType();
-                const Variant& A = Acc[std::size_t(J)];
-                // One more record: an item that shows nothing holds an empty text from its
-                // second record on; the texts stay.
-                if (Inserted && VarIsEmpty(A)) return false;
-                if (Inserted && T == gfvNonVz) {
-                    Plan.push_back({&Acc, J, Variant(String())});
-                    continue;
-                }
-                TField* Field = Item->Field();
-                if (!FooterDeltaReadsValue(T) || !Field) continue;
-                const int S = Rows->IndexOf(Field);
-                if (S < 0) return false;
-                const bool NowNull = NewNull[std::size_t(S)] != 0;
-                const long long Now = NewRaw[std::size_t(S)];
-                const TFooterSlotKindVz K2 = Kind[std::size_t(S)];
-                if (Inserted) {
-                    // The record's value joins the group's: nothing from a Null.
-                    if (NowNull) continue;
-                    switch (T) {
-                    case gfvCountVz:
-                        if (VarIsNullish(A)) return false;
-                        Plan.push_back({&Acc, J, A + Variant(1)});
-                        break;
-                    case gfvSumVz:
-                        if (K2 != fskCurrencyVz && K2 != fskInt64Vz) return false;
-                        Plan.push_back({&Acc, J, VarIsNull(A) ? FooterDeltaNumber(K2, Now) : A + FooterDeltaNumber(K2, Now)});
-                        break;
-                    case gfvMaxVz:
-                    case gfvMinVz: {
-                        if (K2 == fskDoubleVz || K2 == fskOtherVz) return false;
-                        if (VarIsNull(A)) {
-                            Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
-                            break;
-                        }
-                        const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
-                        if (T == gfvMaxVz ? Now > Ext : Now < Ext) Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
-                        break;
-                    }
-                    default: return false;
-                    }
-                    continue;
-                }
-                const bool OldNull = Rows->Null[At + std::size_t(S)] != 0;
-                const long long Old = Rows->Raw[At + std::size_t(S)];
-                if (OldNull == NowNull && (OldNull || Old == Now)) continue;
-                switch (T) {
-                case gfvCountVz:
-                    if (VarIsNullish(A)) return false;
-                    Plan.push_back({&Acc, J, A + Variant(int(NowNull ? 0 : 1) - int(OldNull ? 0 : 1))});
-                    break;
-                case gfvSumVz:
-                    if (OldNull || NowNull || VarIsNullish(A) || (K2 != fskCurrencyVz && K2 != fskInt64Vz)) return false;
-                    Plan.push_back({&Acc, J, A + FooterDeltaNumber(K2, Now - Old)});
-                    break;
-                case gfvMaxVz:
-                case gfvMinVz: {
-                    if (OldNull || NowNull || VarIsNullish(A) || K2 == fskDoubleVz || K2 == fskOtherVz) return false;
-                    const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
-                    const bool Beyond = T == gfvMaxVz ? Now > Ext : Now < Ext;
-                    if (Beyond || (Old == Ext && Now == Ext)) Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
-                    // The extreme itself moved back: only the records can tell the new one.
-                    else if (Old == Ext) return false;
-                    break;
-                }
-                default: return false;
-                }
-            }
+    const bool Done = ApplyFooterDeltaVz(G->Footers(), Rec->Parent(), [&](TGroupDataTreeNodeVz*,
+    TGridDataGroupFooterColumnItemVz* Item, std::vector<Variant>& Acc, int J, std::vector<TFooterChangeVz>& Plan) {
+        const TGroupFooterValueTypeVz T = Item->ValueType();
+        const Variant& A = Acc[std::size_t(J)];
+        // One more record: an item that shows nothing holds an empty text from its
+        // second record on; the texts stay.
+        if (Inserted && VarIsEmpty(A)) return false;
+        if (Inserted && T == gfvNonVz) {
+            Plan.push_back({&Acc, J, Variant(String())});
+            return true;
         }
-    }
-    for (Change& C : Plan) (*C.Acc)[std::size_t(C.J)] = std::move(C.Value);
+        TField* Field = Item->Field();
+        if (!FooterDeltaReadsValue(T) || !Field) return true;
+        const int S = Rows->IndexOf(Field);
+        if (S < 0) return false;
+        const bool NowNull = NewNull[std::size_t(S)] != 0;
+        const long long Now = NewRaw[std::size_t(S)];
+        const TFooterSlotKindVz K2 = Kind[std::size_t(S)];
+        if (Inserted) {
+            // The record's value joins the group's: nothing from a Null.
+            if (NowNull) return true;
+            switch (T) {
+            case gfvCountVz:
+                if (VarIsNullish(A)) return false;
+                Plan.push_back({&Acc, J, A + Variant(1)});
+                break;
+            case gfvSumVz:
+                if (K2 != fskCurrencyVz && K2 != fskInt64Vz) return false;
+                Plan.push_back({&Acc, J, VarIsNull(A) ? FooterDeltaNumber(K2, Now) : A + FooterDeltaNumber(K2, Now)});
+                break;
+            case gfvMaxVz:
+            case gfvMinVz: {
+                if (K2 == fskDoubleVz || K2 == fskOtherVz) return false;
+                if (VarIsNull(A)) {
+                    Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
+                    break;
+                }
+                const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
+                if (T == gfvMaxVz ? Now > Ext : Now < Ext) Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
+                break;
+            }
+            default: return false;
+            }
+            return true;
+        }
+        const bool OldNull = Rows->Null[At + std::size_t(S)] != 0;
+        const long long Old = Rows->Raw[At + std::size_t(S)];
+        if (OldNull == NowNull && (OldNull || Old == Now)) return true;
+        switch (T) {
+        case gfvCountVz:
+            if (VarIsNullish(A)) return false;
+            Plan.push_back({&Acc, J, A + Variant(int(NowNull ? 0 : 1) - int(OldNull ? 0 : 1))});
+            break;
+        case gfvSumVz:
+            if (OldNull || NowNull || VarIsNullish(A) || (K2 != fskCurrencyVz && K2 != fskInt64Vz)) return false;
+            Plan.push_back({&Acc, J, A + FooterDeltaNumber(K2, Now - Old)});
+            break;
+        case gfvMaxVz:
+        case gfvMinVz: {
+            if (OldNull || NowNull || VarIsNullish(A) || K2 == fskDoubleVz || K2 == fskOtherVz) return false;
+            const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
+            const bool Beyond = T == gfvMaxVz ? Now > Ext : Now < Ext;
+            if (Beyond || (Old == Ext && Now == Ext)) Plan.push_back({&Acc, J, FooterDeltaNumber(K2, Now)});
+            // The extreme itself moved back: only the records can tell the new one.
+            else if (Old == Ext) return false;
+            break;
+        }
+        default: return false;
+        }
+        return true;
+    });
+    if (!Done) return false;
     for (std::size_t S = 0; S < W; ++S) {
         Rows->Raw[At + S] = NewRaw[S];
         Rows->Null[At + S] = NewNull[S];
-    }
-    for (TGroupDataTreeNodeVz* F : Touched) {
-        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
-        F->FooterValue() = F->FooterAcc();
-        for (int J = 0; J < Items->Count(); ++J) Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
-        F->RowDataChanged();
     }
     return true;
 }
@@ -262,72 +277,51 @@ bool TGridGroupDataTreeVz::AdjustFootersForDelete(TGroupDataTreeNodeVz* From, st
     // The record's values leave every group it stood in (those left standing: From and above).
     // Whatever the difference cannot tell exactly is summed again: a sum that may have lost its
     // last value (Null, not 0), an extreme that was the record's own, averages.
-    struct Change {
-        std::vector<Variant>* Acc;
-        int J;
-        Variant Value;
-    };
-    std::vector<Change> Plan;
-    std::vector<TGroupDataTreeNodeVz*> Touched;
-    TGridDataGroupFootersVz* Footers = G->Footers();
-    for (TGroupDataTreeNodeVz* P = From; P; P = P->Parent()) {
-        if (P->FooterItemCount() != Footers->Count()) return false;
-        const bool Several = FooterDeltaTwoRecords(P);
-        for (Integer K = 0; K < P->FooterItemCount(); ++K) {
-            TGroupDataTreeNodeVz* F = P->FooterItems(K);
-            TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
-            if (F->DataGroupFooter() != Footers->Items(K)) return false;
-            std::vector<Variant>& Acc = F->FooterAcc();
-            if (Acc.size() != std::size_t(Items->Count())) return false;
-            Touched.push_back(F);
-            for (int J = 0; J < Items->Count(); ++J) {
-                TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-                const TGroupFooterValueTypeVz T = Item->ValueType();
-                const Variant& A = Acc[std::size_t(J)];
-                if (VarIsEmpty(A)) return false;
-                // An item that shows nothing holds Null for a lone record, an empty text for more.
-                if (T == gfvNonVz) {
-                    Plan.push_back({&Acc, J, Several ? Variant(String()) : Null()});
-                    continue;
-                }
-                TField* Field = Item->Field();
-                if (!FooterDeltaReadsValue(T) || !Field) continue;
-                const int S = Rows->IndexOf(Field);
-                if (S < 0) return false;
-                if (Rows->Null[At + std::size_t(S)]) continue;
-                const long long Old = Rows->Raw[At + std::size_t(S)];
-                const TFooterSlotKindVz K2 = Rows->Kind[std::size_t(S)];
-                switch (T) {
-                case gfvCountVz:
-                    if (VarIsNullish(A)) return false;
-                    Plan.push_back({&Acc, J, A - Variant(1)});
-                    break;
-                case gfvSumVz: {
-                    if (VarIsNullish(A) || (K2 != fskCurrencyVz && K2 != fskInt64Vz)) return false;
-                    const long long Now = (K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64()) - Old;
-                    // Other values summing to nothing and no other value at all look alike.
-                    if (Now == 0) return false;
-                    Plan.push_back({&Acc, J, A - FooterDeltaNumber(K2, Old)});
-                    break;
-                }
-                case gfvMaxVz:
-                case gfvMinVz: {
-                    if (VarIsNullish(A) || K2 == fskDoubleVz || K2 == fskOtherVz) return false;
-                    const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
-                    if (Old == Ext) return false;
-                    break;
-                }
-                default: return false;
-                }
-            }
+    TGroupDataTreeNodeVz* SeveralOf = nullptr;
+    bool Several = false;
+    return ApplyFooterDeltaVz(G->Footers(), From, [&](TGroupDataTreeNodeVz* P,
+    TGridDataGroupFooterColumnItemVz* Item, std::vector<Variant>& Acc, int J, std::vector<TFooterChangeVz>& Plan) {
+        if (P != SeveralOf) {
+            SeveralOf = P;
+            Several = FooterDeltaTwoRecords(P);
         }
-    }
-    for (Change& C : Plan) (*C.Acc)[std::size_t(C.J)] = std::move(C.Value);
-    for (TGroupDataTreeNodeVz* F : Touched) {
-        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
-        F->FooterValue() = F->FooterAcc();
-        for (int J = 0; J < Items->Count(); ++J) Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
-        F->RowDataChanged();
-    }
-    return true;
+        const TGroupFooterValueTypeVz T = Item->ValueType();
+        const Variant& A = Acc[std::size_t(J)];
+        if (VarIsEmpty(A)) return false;
+        // An item that shows nothing holds Null for a lone record, an empty text for more.
+        if (T == gfvNonVz) {
+            Plan.push_back({&Acc, J, Several ? Variant(String()) : Null()});
+            return true;
+        }
+        TField* Field = Item->Field();
+        if (!FooterDeltaReadsValue(T) || !Field) return true;
+        const int S = Rows->IndexOf(Field);
+        if (S < 0) return false;
+        if (Rows->Null[At + std::size_t(S)]) return true;
+        const long long Old = Rows->Raw[At + std::size_t(S)];
+        const TFooterSlotKindVz K2 = Rows->Kind[std::size_t(S)];
+        switch (T) {
+        case gfvCountVz:
+            if (VarIsNullish(A)) return false;
+            Plan.push_back({&Acc, J, A - Variant(1)});
+            break;
+        case gfvSumVz: {
+            if (VarIsNullish(A) || (K2 != fskCurrencyVz && K2 != fskInt64Vz)) return false;
+            const long long Now = (K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64()) - Old;
+            // Other values summing to nothing and no other value at all look alike.
+            if (Now == 0) return false;
+            Plan.push_back({&Acc, J, A - FooterDeltaNumber(K2, Old)});
+            break;
+        }
+        case gfvMaxVz:
+        case gfvMinVz: {
+            if (VarIsNullish(A) || K2 == fskDoubleVz || K2 == fskOtherVz) return false;
+            const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
+            if (Old == Ext) return false;
+            break;
+        }
+        default: return false;
+        }
+        return true;
+    });
 }
