@@ -466,6 +466,20 @@ int main(int argc, char** argv) {
             table->InstantReadLeave();
         }
     });
+    // The same values through the table's row reader (no instant read of each record), as the
+    // grouping's build reads them.
+    long long directCents = 0, directCounts = 0, directKeys = 0;
+    const double tDirect = Median(3, [&] {
+        directCents = directCounts = directKeys = 0;
+        const TMTRowReaderVz Reader(table.get(), {table->FieldByName(u"ceh"_S), table->FieldByName(u"nom"_S),
+                                                  table->FieldByName(u"summa"_S), table->FieldByName(u"kol"_S)});
+        for (int r = 0; r < table->InstantReadRowCount(); ++r) {
+            for (int k = 0; k < 2; ++k) directKeys += VarIsNull(Reader.Value(r, k)) ? 0 : 1;
+            const Variant v = Reader.Value(r, 2);
+            if (!VarIsNull(v)) directCents += std::llround(v.AsDouble() * 100);
+            if (!VarIsNull(Reader.Value(r, 3))) ++directCounts;
+        }
+    });
     long long rowCents = 0, rowCounts = 0, rowKeys = 0;
     for (const Row& r : rows) {
         rowCents += r.SumNull ? 0 : r.Cents;
@@ -519,6 +533,9 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.1f %10.2f   cents %lld, counted %lld, keys %lld%s\n", "the table's reads alone", tReads, tReads / tMap,
                 readCents, readCounts, readKeys,
                 readCents == rowCents && readCounts == rowCounts && readKeys == rowKeys ? "" : "   MISMATCH");
+    std::printf("%-34s %10.1f %10.2f   cents %lld, counted %lld, keys %lld%s\n", "the table's reads, row reader", tDirect,
+                tDirect / tMap, directCents, directCounts, directKeys,
+                directCents == rowCents && directCounts == rowCounts && directKeys == rowKeys ? "" : "   MISMATCH");
     std::printf("   (the grid's grouping over its reads: %.1f ms, %.2f x std::map)\n", tOurs - tReads, (tOurs - tReads) / tMap);
 
     // One change at a time: the tree follows it, the footers are summed again.

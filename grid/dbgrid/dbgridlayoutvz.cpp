@@ -9,6 +9,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -172,12 +173,10 @@ void TCustomDBGridVz::InternalLayout() {
         UpdateBarExtents();
         if (RowPanelMode()) LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
-            TDBGridTitlesHostVz titles(this);
-            FHeadTree->CreateFieldTree(&titles, FLeafFieldArr);
-            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FHeadTree->Root()));
+            FTitles->Build();
+            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FTitles->Tree()->Root()));
         } else {
-            FHeadTree->Clear();
-            FLeafFieldArr.clear();
+            FTitles->Clear();
         }
         UpdateRowCount();
         SyncDataRowHeights();
@@ -192,7 +191,7 @@ void TCustomDBGridVz::InternalLayout() {
 // height they were made with: they take the new one, the detail panel's row keeping its own.
 void TCustomDBGridVz::SyncDataRowHeights() {
     if (ApplyGroupRowHeights()) return;  // the group rows' own heights
-    if (FOptionsVz.Contains(dghAutoFitRowHeight) && FIntMemTable) {
+    if (FOptionsVz.Contains(dghAutoFitRowHeight) && MemTableInt()) {
         UpdateAllGridDataRowHeights();  // each record's own height
         return;
     }
@@ -212,6 +211,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
         TColumnVz* first = FirstVisibleColumn();
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
+            FAutoFitClientWidth = GridClientWidth();
             int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0);
             std::vector<TColumnVz*> fit;
             int weight = 0;
@@ -458,7 +458,7 @@ void TCustomDBGridVz::CreateWnd() {
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
-    if (!Active && FIntMemTable) UpdateIntMemTable();
+    if (!Active && MemTableInt()) UpdateIntMemTable();
     SearchFilterDataLinkChanged();
     if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);
     if (FSumList) FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
@@ -517,7 +517,7 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
         } else {
             const TRect area(0, VertAxis()->FixedBoundary(), ClientWidth(), VertAxis()->ContraStart());
             ScrollRect(0, -pitch * Distance, area);
-            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMoveMousePos.X, FMoveMousePos.Y);
+            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         }
     }
     // The old current row, where its pixels went, and the new one.
@@ -574,7 +574,7 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
             // Group and footer rows change what the navigator may do while the record stays.
             if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
         } else if (MemTableRowMode()) {
-            if (dataRow < FIntMemTable->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
+            if (dataRow < MemTableInt()->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
         } else {
             ds->MoveBy(dataRow - DataLink()->ActiveRecord());
         }

@@ -19,7 +19,9 @@
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/titlesvz.h"
 
 #include <algorithm>
@@ -333,15 +335,14 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
     }
     bool button = column && column->Title()->TitleButton();
     if (button) CheckButton(column->Index(), button);
-    FDownMousePos = TPoint(X, Y);
+    FMouseTrack->DownPos = TPoint(X, Y);
     if (!button || ComponentState().Contains(csDesigning)) {
         FGroupingView->DragBox(idx);
         StartGroupPanelTitleMoving();
         return;
     }
-    FTracking = true;
-    FPressedCol = -1;
-    FPressedDataCol = column->Index();
+    FTitlePress->Release();
+    FTitlePress->SetPressedDataCol(column->Index());
     FGroupingView->Press(idx);
     FDBGridVzState = dgsGroupPanelTitleDown;
     Invalidate();
@@ -356,7 +357,7 @@ void TCustomDBGridVz::StartGroupPanelTitleMoving() {
     else FGroupingView->DragBox(moving);
     int index = 0, height = 0;
     TPoint pos;
-    GetGroupPanelInsertPos(FMoveMousePos.X, FMoveMousePos.Y, index, height, pos);
+    GetGroupPanelInsertPos(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y, index, height, pos);
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(ClientToScreen(pos), true, height, this);
     FDBGridVzState = dgsGroupPanelTitleMoving;
 }
@@ -382,8 +383,8 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
     }
     if (RowPanelMode()) {
         // Row panels move a column by dragging its cell.
-        FDownMousePos = TPoint(X, Y);
-        FPressedDataCol = column->Index();
+        FMouseTrack->DownPos = TPoint(X, Y);
+        FTitlePress->SetPressedDataCol(column->Index());
         StartRowPanelColumnMoving(column->Index());
         return;
     }
@@ -451,9 +452,8 @@ void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
 void TCustomDBGridVz::GroupPanelTitleClick() {
     const int idx = FGroupingView->PressedIndex();
     const bool counts = FGroupingView->PressedLook();
-    FTracking = false;
     FGroupingView->EndPress();
-    FPressedDataCol = -1;
+    FTitlePress->SetPressedDataCol(-1);
     Invalidate();
     if (!counts || idx < 0 || idx >= FDataGrouping->ActiveGroupLevelsCount()) return;
     TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(idx);
@@ -466,10 +466,8 @@ bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) 
     if (!FDataGrouping) return false;
     if (FDBGridVzState == dgsGroupPanelTitleDown) {
         const int idx = FGroupingView->PressedIndex();
-        if (std::abs(X - FDownMousePos.X) > GroupPanelDragThresholdVz ||
-            std::abs(Y - FDownMousePos.Y) > GroupPanelDragThresholdVz) {
+        if (FMouseTrack->PastThreshold(X, Y, GroupPanelDragThresholdVz)) {
             // The pressed box is dragged.
-            FTracking = false;
             FGroupingView->DragPressedBox();
             StartGroupPanelTitleMoving();
             GroupPanelMouseMove(Shift, X, Y);
@@ -490,7 +488,7 @@ bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) 
         FTitleDrag->Cancel();
         TCustomDBAxisGridVz::CancelMode();
         FGroupingView->DragColumn(Columns()->Items(dataCol));
-        FMoveMousePos = TPoint(X, Y);
+        FMouseTrack->MovePos = TPoint(X, Y);
         int index = 0, height = 0;
         TPoint pos;
         GetGroupPanelInsertPos(X, Y, index, height, pos);

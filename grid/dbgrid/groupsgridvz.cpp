@@ -116,6 +116,11 @@ Variant TDBGridVzDataGroupLevelVz::GetKeyValue() {
     return key;
 }
 
+bool TDBGridVzDataGroupLevelVz::KeyIsFieldValue() const {
+    TColumnVz* c = GridColumn();
+    return inherited::KeyIsFieldValue() && !(c && (c->OnGroupGetKeyValue || OnGetKeyValue));
+}
+
 String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
     TColumnVz* c = GridColumn();
     String s = c ? c->DisplayText() : inherited::GetKeyValueAsText(GroupDataTreeNode);
@@ -384,7 +389,7 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     int h = level ? GroupLevelRowHeight(this, level) : FStdDefaultRowHeight;
     // An image the application gives the row makes it at least the image's height and two.
     if (level && OnDataGroupGetRowParams) {
-        IMemTableVz* mt = FIntMemTable;
+        IMemTableVz* mt = MemTableInt();
         if (mt) mt->InstantReadEnter(Node->DataSetRecordViewNo());
         TGroupFinallyVz leave([mt] {
             if (mt) mt->InstantReadLeave();
@@ -426,8 +431,8 @@ void TCustomDBGridVz::DataInsert() {
     TDataSet* ds = DataLink()->DataSet();
     if (!ds) return;
     // The new record joins the groups of the record it is inserted at.
-    if (GroupingWorks() && FIntMemTable)
-        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(FIntMemTable->GetInstantReadCurRow()));
+    if (GroupingWorks() && MemTableInt())
+        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow()));
     ds->Insert();
 }
 
@@ -444,7 +449,7 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
         TDataSet* ds = DataLink()->DataSet();
         if (DataLink()->Active() && ds && ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
             ClearSelectionIfAllowed();
-            if (node->CanAppendDataRec()) node->AppendDataRec(FIntMemTable, ds);
+            if (node->CanAppendDataRec()) node->AppendDataRec(MemTableInt(), ds);
         }
         Key = 0;
         return true;

@@ -86,6 +86,7 @@ public:
     void InvalidateGrid() override;
     // The column field's value, then OnGetKeyValue.
     Variant GetKeyValue() override;
+    bool KeyIsFieldValue() const override;
     // "<column title>: <group value> (<record count>)".
     String GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) override;
     // The column's display text of the record that is being read.

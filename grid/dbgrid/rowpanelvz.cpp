@@ -7,6 +7,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 
@@ -238,7 +239,7 @@ void TCustomDBGridVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
 void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
     PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
-        if (FTracking && FTitlePressedLook && FPressedDataCol == I) st += gdPressed;
+        if (FTitlePress->ShowsColumnPressed(I)) st += gdPressed;
         DefaultDrawTitleCell(DataColToGridCol(I), R, Col, st);
     });
 }

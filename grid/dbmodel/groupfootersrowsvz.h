@@ -21,11 +21,15 @@ struct TGroupFooterRowsVz {
     // ten-thousandths, a real number as its bits), and whether it is Null.
     std::vector<long long> Raw;
     std::vector<unsigned char> Null;
+    // Per field: whether it holds money (FooterMoneyFieldVz).
+    std::vector<unsigned char> Money;
 
     // Lists the fields from the footers' definitions; false when there is nothing to read.
     bool Prepare(TGridDataGroupsVz* G, std::size_t Rows);
     // Reads the current (instant-read) record as record Row.
     void ReadRow(std::size_t Row);
+    // The same from the values of Fields (as their AsVariant gives them) read otherwise.
+    void ReadRow(std::size_t Row, const Variant* Values);
     int IndexOf(TField* F) const;
 };
 
@@ -34,5 +38,8 @@ TFooterSlotKindVz FooterSlotKindOfVz(TVarType T);
 // of the money type, or one that shows money) as money, so that its sums are kept in exact
 // ten-thousandths and never drift the way sums of real numbers do; any other field as its value.
 Variant FooterFieldValueVz(TField* F);
+// The same of a value read from the field: Money as FooterMoneyFieldVz answers for it.
+Variant FooterFieldValueVz(bool Money, Variant V);
+bool FooterMoneyFieldVz(TField* F);
 // One value into its kind and number; false when it is Null.
 bool FooterSlotNumberVz(const Variant& X, TFooterSlotKindVz& Kind, long long& Raw);

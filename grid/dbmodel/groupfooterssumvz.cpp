@@ -7,6 +7,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreeseqvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -48,23 +50,30 @@ TFooterSlotKindVz FooterSlotKindOfVz(TVarType T) {
     }
 }
 
+bool FooterMoneyFieldVz(TField* F) {
+    if (!F) return false;
+    auto* FF = dynamic_cast<TFloatField*>(F);
+    return F->DataType() == ftCurrency || (FF && FF->Currency());
+}
+
+Variant FooterFieldValueVz(bool Money, Variant V) {
+    if (Money && V.VType() == varDouble) {
+        // An amount that is a whole number of ten-thousandths (as money is) is taken as it
+        // stands, without the decimal rounding of any other real number.
+        const double D = V.AsDouble();
+        if (std::fabs(D) < 1e11) {
+            const long long Raw = std::llround(D * 10000.0);
+            if (double(Raw) / 10000.0 == D) return Variant(Currency::FromRaw(Raw));
+        }
+        return Variant(Currency(D));
+    }
+    return V;
+}
+
 Variant FooterFieldValueVz(TField* F) {
     if (!F) return Null();
     Variant V = F->AsVariant();
-    if (V.VType() == varDouble) {
-        auto* FF = dynamic_cast<TFloatField*>(F);
-        if (F->DataType() == ftCurrency || (FF && FF->Currency())) {
-            // An amount that is a whole number of ten-thousandths (as money is) is taken as it
-            // stands, without the decimal rounding of any other real number.
-            const double D = V.AsDouble();
-            if (std::fabs(D) < 1e11) {
-                const long long Raw = std::llround(D * 10000.0);
-                if (double(Raw) / 10000.0 == D) return Variant(Currency::FromRaw(Raw));
-            }
-            return Variant(Currency(D));
-        }
-    }
-    return V;
+    return V.VType() == varDouble ? FooterFieldValueVz(FooterMoneyFieldVz(F), std::move(V)) : V;
 }
 
 bool FooterSlotNumberVz(const Variant& X, TFooterSlotKindVz& Kind, long long& Raw) {
@@ -101,6 +110,8 @@ bool TGroupFooterRowsVz::Prepare(TGridDataGroupsVz* G, std::size_t Rows) {
     for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I) Take(G->ActiveGroupLevels(I)->UsedFooters());
     if (Fields.empty()) return false;
     Kind.assign(Fields.size(), fskNoneVz);
+    Money.clear();
+    for (TField* F : Fields) Money.push_back(FooterMoneyFieldVz(F) ? 1 : 0);
     Raw.assign(Rows * Fields.size(), 0);
     Null.assign(Rows * Fields.size(), 1);
     return true;
@@ -110,6 +121,12 @@ void TGroupFooterRowsVz::ReadRow(std::size_t Row) {
     const std::size_t At = Row * Fields.size();
     for (std::size_t S = 0; S < Fields.size(); ++S)
         Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Fields[S]), Kind[S], Raw[At + S]) ? 0 : 1;
+}
+
+void TGroupFooterRowsVz::ReadRow(std::size_t Row, const Variant* Values) {
+    const std::size_t At = Row * Fields.size();
+    for (std::size_t S = 0; S < Fields.size(); ++S)
+        Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Money[S] != 0, Values[S]), Kind[S], Raw[At + S]) ? 0 : 1;
 }
 
 int TGroupFooterRowsVz::IndexOf(TField* F) const {
@@ -233,13 +250,25 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             if (Field && FooterItemReadsValue(Items->Items(J)->ValueType()) && Pre->IndexOf(Field) < 0) Pre = nullptr;
         }
     }
+    // Read here, every record's values are kept for the edits that follow, as a build keeps them.
+    const std::size_t Keep = !Pre && FRecordNodesValid ? FRecordNodes->size() : 0;
+    bool KeepAll = Keep > 0;
     TGroupFooterRowsVz Own;
-    if (!Pre) Own.Prepare(G, 1);
+    if (!Pre) Own.Prepare(G, std::max<std::size_t>(Keep, 1));
     const TGroupFooterRowsVz& Rows = Pre ? *Pre : Own;
     // The row store's place of each slot (-1: an item that does not look at the value).
     std::vector<int> StoreOf(Fields.size(), -1);
     for (std::size_t S = 0; S < Fields.size(); ++S) StoreOf[S] = Fields[S] ? Rows.IndexOf(Fields[S]) : -1;
     const std::size_t Width = Rows.Fields.size();
+    // Values read here come straight from the table's records where it allows that.
+    std::optional<TMTRowReaderVz> Reader;
+    std::vector<Variant> Values;
+    if (!Pre && Width > 0)
+        if (auto* Table = dynamic_cast<TCustomMemTableVz*>(MT)) {
+            Reader.emplace(Table, Own.Fields);
+            if (Reader->Direct()) Values.resize(Width);
+            else Reader.reset();
+        }
 
     // Per footer node on the path of the current records: its items' plans and running values.
     struct Plan {
@@ -282,10 +311,17 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             if (Pre) {
                 At = std::size_t(R->DataSetRecordViewNo()) * Width;
                 if (R->DataSetRecordViewNo() < 0 || At + Width > Rows.Null.size()) return false;
+            } else if (Reader) {
+                for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(R->DataSetRecordViewNo(), int(S));
+                Own.ReadRow(0, Values.data());
             } else if (Width > 0) {
                 MT->InstantReadEnter(R->DataSetRecordViewNo());
                 TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-                Own.ReadRow(0);
+                const Integer V = R->DataSetRecordViewNo();
+                const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;
+                if (Row == 0 && V != 0) KeepAll = false;
+                Own.ReadRow(Row);
+                At = Row * Width;
             }
             for (const Step& St : Path)
                 for (int J = 0; J < St.Count; ++J) {
@@ -371,5 +407,6 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             }
         }
     }
+    if (KeepAll && Width > 0) KeepRowValuesInViewOrder(Own);
     return true;
 }

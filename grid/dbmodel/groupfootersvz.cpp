@@ -689,6 +689,7 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
                     if (MT) MT->InstantReadLeave();
                 });
                 for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = FooterFieldValueVz(Fields[S]);
+                RowValuesReadEntered(Child->DataSetRecordViewNo());
                 for (Integer K = 0; K < N->FooterItemCount(); ++K) {
                     TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
                     std::vector<Variant>& Acc = N->FooterItems(K)->FooterAcc();

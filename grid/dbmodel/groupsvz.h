@@ -131,6 +131,9 @@ public:
     virtual String GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode);
     // The key of the current record (the data set's or the instant-read record).
     virtual Variant GetKeyValue();
+    // True while GetKeyValue gives the column field's value as it stands (no handler has a say):
+    // a build may then read the field's values from the table itself.
+    virtual bool KeyIsFieldValue() const { return !OnGetKeyValue; }
     virtual String GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode);
 
     // The grouping object's colour and font (the level's own colour without one).

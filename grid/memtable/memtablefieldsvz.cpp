@@ -344,7 +344,9 @@ void TMTNumericDataFieldVz::AssignPropsTo(TField* Field) const {
         f->SetMaxValue(static_cast<Int64>(std::llround(MaxValue())));
         f->SetMinValue(static_cast<Int64>(std::llround(MinValue())));
     } else if (auto* f = dynamic_cast<TFloatField*>(Field)) {
-        f->SetCurrency(currency());
+        // The money flag marks a real-number field as money; a field of the money type is money
+        // by its type, unmarked or not.
+        f->SetCurrency(currency() || DataType() == ftCurrency);
         f->SetMaxValue(MaxValue());
         f->SetMinValue(MinValue());
         f->SetPrecision(Precision());

@@ -30,11 +30,31 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
     if (Field->FieldKind() == fkAggregate) return false;
     Variant v;
     const int fieldNo = Field->FieldNo();
-    if (fieldNo > 0 && b->MemRec && (b->UseMemRec || State() == dsOldValue || State() == dsCurValue)) {
+    const TDataSetState st = State();
+    if (fieldNo > 0 && b->MemRec && (b->UseMemRec || st == dsOldValue || st == dsCurValue)) {
         TMemoryRecordVz* rec = b->MemRec;
-        const size_t i = static_cast<size_t>(fieldNo - 1);
-        const bool old = State() == dsOldValue && rec->HasOldData();
-        if (i < static_cast<size_t>(rec->ValueCount())) v = old ? rec->OldValue(static_cast<int>(i)) : rec->Value(static_cast<int>(i));
+        const int i = fieldNo - 1;
+        const bool old = st == dsOldValue && rec->HasOldData();
+        if (i < rec->ValueCount()) {
+            if (!old && !OnGetFieldValue.Assigned()) {
+                // A Null answers at once, and a stored text is handed over as the field's text
+                // (the one text, shared) rather than cast from the slot's kind to the field's.
+                TVarType vt;
+                switch (rec->ValueClass(i, vt)) {
+                    case mvcNullVz:
+                    case mvcEmptyVz:
+                        return false;
+                    case mvcTextVz:
+                        if (FieldTypeVarMap(Field->DataType()) == varUString) {
+                            Value = Variant(rec->TextValue(i));
+                            return true;
+                        }
+                        break;
+                    default: break;
+                }
+            }
+            v = old ? rec->OldValue(i) : rec->Value(i);
+        }
     } else {
         const size_t i = static_cast<size_t>(Field->Index());
         if (i < b->Values.size()) v = b->Values[i];
@@ -83,6 +103,94 @@ TFieldIntRead TCustomMemTableVz::GetRecordInt(TMemoryRecordVz* Rec, int FieldInd
             return {n, true};
         default:
             return {};
+    }
+}
+
+// ---- reading rows without an instant read --------------------------------------------------------
+
+TMTRowReaderVz::TMTRowReaderVz(TCustomMemTableVz* Table, const std::vector<TField*>& Fields)
+    : FTable(Table), FView(Table->RecordsView()) {
+    // What every read of the table takes into account besides the stored values.
+    const bool plain = Table->Active() && Table->State() == dsBrowse && !Table->OnGetFieldValue.Assigned() &&
+                       Table->CalcFieldsCount() == 0;
+    FFields.reserve(Fields.size());
+    for (TField* f : Fields) {
+        TFieldReadVz r{f, rhInstantVz, -1, varEmpty};
+        if (plain && f && f->DataSet() == Table && f->FieldKind() == fkData && f->FieldNo() > 0) {
+            // The framework's own classes, whose AsVariant is known (a class of another program
+            // may read otherwise).
+            const TClass c = f->ClassType();
+            if (c == TStringField::StaticClass() || c == TWideStringField::StaticClass() || c == TGuidField::StaticClass())
+                r.How = rhTextVz;
+            else if (c == TIntegerField::StaticClass() || c == TSmallintField::StaticClass() ||
+                     c == TShortintField::StaticClass() || c == TByteField::StaticClass() || c == TWordField::StaticClass() ||
+                     c == TAutoIncField::StaticClass() || c == TLongWordField::StaticClass() ||
+                     c == TLargeintField::StaticClass())
+                r.How = rhAsIsVz;
+            else if (c == TFloatField::StaticClass() || c == TCurrencyField::StaticClass() ||
+                     c == TExtendedField::StaticClass() || c == TSingleField::StaticClass())
+                r.How = rhDoubleVz;
+            else if (c == TBCDField::StaticClass())
+                r.How = rhCurrencyVz;
+            else if (c == TBooleanField::StaticClass())
+                r.How = rhBooleanVz;
+            else if (c == TDateTimeField::StaticClass() || c == TDateField::StaticClass() || c == TTimeField::StaticClass())
+                r.How = rhDateVz;
+            r.Slot = f->FieldNo() - 1;
+            r.Kind = FieldTypeVarMap(f->DataType());
+        }
+        if (r.How == rhInstantVz) FDirect = false;
+        FFields.push_back(r);
+    }
+}
+
+Variant TMTRowReaderVz::InstantValue(int Row, TField* Field) const {
+    FTable->InstantReadEnter(Row);
+    Variant v;
+    try {
+        v = Field->AsVariant();
+    } catch (...) {
+        FTable->InstantReadLeave();
+        throw;
+    }
+    FTable->InstantReadLeave();
+    return v;
+}
+
+const TMemoryRecordVz* TMTRowReaderVz::Record(int Row) const {
+    if (Row == FRow) return FRec;
+    FRow = Row;
+    FRec = FView->GetRec(Row);
+    // The view's item some rows on, and the record of the item fetched before.
+    constexpr int ItemsAhead = 16, RecordsAhead = 8;
+    const int n = FView->Count();
+    if (Row + ItemsAhead < n) __builtin_prefetch(FView->GetRecordView(Row + ItemsAhead));
+    if (Row + RecordsAhead < n) FView->GetRec(Row + RecordsAhead)->Prefetch();
+    return FRec;
+}
+
+Variant TMTRowReaderVz::Value(int Row, int Index) const {
+    const TFieldReadVz& f = FFields[static_cast<size_t>(Index)];
+    if (f.How == rhInstantVz) return InstantValue(Row, f.Field);
+    // No row there: an instant read reads every field as Null.
+    if (Row < 0 || Row >= FView->Count()) return Null();
+    // What the dataset hands the field (GetFieldData) ...
+    const TMemoryRecordVz* rec = Record(Row);
+    if (f.Slot >= rec->ValueCount()) return Null();
+    TVarType vt;
+    const TMTValueClassVz cls = rec->ValueClass(f.Slot, vt);
+    if (cls == mvcNullVz || cls == mvcEmptyVz) return Null();
+    Variant v = cls == mvcTextVz && f.Kind == varUString ? Variant(rec->TextValue(f.Slot)) : rec->Value(f.Slot);
+    if (VarIsNull(v) || VarIsEmpty(v)) return Null();
+    if (f.Kind != varVariant && v.VType() != f.Kind && !VarIsArray(v)) v = VarAsType(v, f.Kind);
+    // ... and what the field's AsVariant makes of it.
+    switch (f.How) {
+        case rhTextVz: return v.VType() == varUString ? v : Variant(VarToStr(v));
+        case rhDoubleVz: return v.VType() == varDouble ? v : Variant(v.AsDouble());
+        case rhCurrencyVz: return Variant(v.AsCurrency());
+        case rhBooleanVz: return Variant(v.AsBoolean());
+        case rhDateVz: return VarFromDateTime(v.AsDateTime());
+        default: return v;
     }
 }
 

@@ -34,8 +34,28 @@ int TCustomMemTableVz::GetInstantReadCurRow() {
     return FInstantReadCurRowNum;
 }
 
+TRecordBuffer TCustomMemTableVz::TakeInstantBuffer() {
+    if (FInstantSpare.empty()) return AllocRecordBuffer();
+    const TRecordBuffer h = FInstantSpare.back();
+    FInstantSpare.pop_back();
+    // A kept buffer is as AllocRecordBuffer leaves one (its values were left Null).
+    TMTRecBuf* b = GetRecBuf(h);
+    b->BookmarkData = {};
+    b->BookmarkFlag = bfCurrent;
+    b->RecordNumber = -2;
+    b->UseMemRec = false;
+    b->NeedUpdateCalcFields = false;
+    if (b->ValueCount() != FieldCount()) b->SetLength(FieldCount());
+    return h;
+}
+
+void TCustomMemTableVz::DropInstantSpare() {
+    for (TRecordBuffer h : FInstantSpare) FreeRecordBuffer(h);
+    FInstantSpare.clear();
+}
+
 void TCustomMemTableVz::InstantReadEnter(int RowNum) {
-    TRecordBuffer h = AllocRecordBuffer();
+    TRecordBuffer h = TakeInstantBuffer();
     FInstantBuffers.push_back(h);
     TMTRecBuf* b = GetRecBuf(h);
     const TDataSetState st = State();
@@ -79,7 +99,7 @@ void TCustomMemTableVz::InstantReadEnter(int RowNum) {
 }
 
 void TCustomMemTableVz::InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* Item, int RowNum) {
-    TRecordBuffer h = AllocRecordBuffer();
+    TRecordBuffer h = TakeInstantBuffer();
     FInstantBuffers.push_back(h);
     TMTRecBuf* b = GetRecBuf(h);
     FillBufferFromRecord(Rec, RowNum, b);
@@ -91,7 +111,15 @@ void TCustomMemTableVz::InstantReadLeave() {
     if (FInstantBuffers.empty()) throw Exception(L1(SNotInInstantRead));
     TRecordBuffer h = FInstantBuffers.back();
     FInstantBuffers.pop_back();
-    FreeRecordBuffer(h);
+    // Kept for the next read: it lets go of its record, and values a calculation or a write left
+    // in it go back to Null.
+    TMTRecBuf* b = GetRecBuf(h);
+    b->MemRec = nullptr;
+    b->RecView = nullptr;
+    for (Variant& v : b->Values)
+        if (v.VType() != varNull) v = Null();
+    if (FInstantSpare.size() < 4) FInstantSpare.push_back(h);
+    else FreeRecordBuffer(h);
 }
 
 int TCustomMemTableVz::InstantReadViewRow() {

@@ -94,6 +94,7 @@ void TCustomMemTableVz::AfterConstruction() {
 void TCustomMemTableVz::BeforeDestruction() {
     TDataSet::BeforeDestruction();
     FInstantBuffers.clear();
+    FInstantSpare.clear();
     SetDataDriver(nullptr);
     if (FRecordsView) FRecordsView->SetMemTableData(nullptr);
     FRecordsView.reset();
@@ -367,6 +368,7 @@ void TCustomMemTableVz::InternalClose() {
     FFilterExpr.reset();
     FRecordsView->Aggregates()->Clear();
     FInstantBuffers.clear();
+    DropInstantSpare();
     BindFields(false);
     if (DefaultFields()) DestroyFields();
     FDataSetReader = nullptr;

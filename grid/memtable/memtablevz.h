@@ -671,6 +671,11 @@ private:
     TMTIndexVz* FKeyIndex = nullptr;
     UInt64 FKeyIndexStamp = 0;  // the indexes' stamp FKeyIndex was found under (0: none)
     std::vector<TRecordBuffer> FInstantBuffers;
+    // Buffers of instant reads that ended, kept for the next ones (a pass over every row enters
+    // and leaves a read once a row): they hold no record and only Null values.
+    std::vector<TRecordBuffer> FInstantSpare;
+    TRecordBuffer TakeInstantBuffer();
+    void DropInstantSpare();
     int FInstantReadCurRowNum = -1;
     bool FReadOnly = false;
     int FRecordPos = -1;
@@ -708,6 +713,43 @@ private:
     // While SortWithExternalProc runs: the routine and each stored record's key.
     TGetOrderVarValueProcVz FGetOrderVarValueProc;
     std::unordered_map<const TMemoryRecordVz*, Variant> FSortingValues;
+};
+
+// Reads fields of any row of a table's view straight from the stored records, without an instant
+// read: each value is what the field's AsVariant gives on an instant read of the row. The
+// framework's own number, text, Boolean and date fields over the table's stored values are read
+// so; any other field (another class, calculated, lookup), and every field while the table has
+// calculated fields, a get-value handler or is not browsing, is read through an instant read of
+// the row. A reader is good while the table stays as it was when the reader was made (no edit,
+// no change of fields or handlers).
+class TMTRowReaderVz {
+public:
+    TMTRowReaderVz(TCustomMemTableVz* Table, const std::vector<TField*>& Fields);
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    // True when every field is read from the records (no instant read at all).
+    bool Direct() const { return FDirect; }
+    bool Direct(int Index) const { return FFields[static_cast<size_t>(Index)].How != rhInstantVz; }
+    // Field Index's value on view row Row.
+    Variant Value(int Row, int Index) const;
+
+private:
+    // How a field's AsVariant turns the value of the field type's kind into its own.
+    enum THowVz : unsigned char { rhInstantVz, rhTextVz, rhAsIsVz, rhDoubleVz, rhCurrencyVz, rhBooleanVz, rhDateVz };
+    struct TFieldReadVz {
+        TField* Field;
+        THowVz How;
+        int Slot;      // the store's field index
+        TVarType Kind; // the kind the dataset hands the field
+    };
+    Variant InstantValue(int Row, TField* Field) const;
+    // Row's record; the records some rows on are asked for ahead (a pass reads the rows in turn).
+    const TMemoryRecordVz* Record(int Row) const;
+    TCustomMemTableVz* FTable;
+    TRecordsViewVz* FView;
+    mutable int FRow = -1;
+    mutable const TMemoryRecordVz* FRec = nullptr;
+    std::vector<TFieldReadVz> FFields;
+    bool FDirect = true;
 };
 
 // The distinct values of one field of a store (or of the rows of a records view) as texts: texts

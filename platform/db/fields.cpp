@@ -452,6 +452,7 @@ void TStringField::SetAsString(const String& Value) { SetData(NativeValue(Value)
 Variant TStringField::AsVariant() const {
     Variant v;
     if (!GetData(v)) return Null();
+    if (v.VType() == varUString) return v;  // the text as it came, not a copy
     return Variant(VarToStr(v));
 }
 
@@ -659,6 +660,7 @@ Variant TFloatField::NativeValue(const Variant& Value) const {
 Variant TFloatField::AsVariant() const {
     Variant v;
     if (!GetData(v)) return Null();
+    if (v.VType() == varDouble) return v;
     return Variant(v.AsDouble());
 }
 double TFloatField::AsFloat() const {
