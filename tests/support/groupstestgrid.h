@@ -94,6 +94,8 @@ public:
     }
     void BeforeDestruction() override {
         if (Table) Table->UnregisterEventReceiver(this);
+        // The grouping object goes first: until it is gone it may ask the grid's state below.
+        Groups.reset();
         inherited::BeforeDestruction();
     }
     void Bind(TCustomMemTableVz* T) {
