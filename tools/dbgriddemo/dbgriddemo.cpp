@@ -67,6 +67,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
+#include "demolines.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -78,11 +80,6 @@
 #include <cstring>
 
 namespace {
-
-void Print(const String& Line) {
-    std::printf("%s\n", Line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 const char* KindName(TDBGridVzSelectionType K) {
     switch (K) {
@@ -219,8 +216,7 @@ int RunAutoFitDemo(const QString& Shot) {
             Print(u"fit end"_S);
         } else if (Key == VK_F12 && !Shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
-            Print(u"shot "_S + Shot);
+            SaveShot(Shot);
         }
     };
     Application->Run();
@@ -232,29 +228,13 @@ int RunAutoFitDemo(const QString& Shot) {
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--editors") == 0) {
-            QString shot;
-            for (int j = 1; j + 1 < argc; ++j)
-                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
-            return RunHostedEditorsDemo(shot);
-        }
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--drag") == 0) {
-            QString shot;
-            for (int j = 1; j + 1 < argc; ++j)
-                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
-            return RunCellsDragDemo(shot);
-        }
-    for (int i = 1; i < argc; ++i)
+    const QString shot = ShotArgument(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--editors") == 0) return RunHostedEditorsDemo(shot);
+        if (std::strcmp(argv[i], "--drag") == 0) return RunCellsDragDemo(shot);
         if (std::strcmp(argv[i], "--search") == 0) return RunLongSearchDemo();
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--autofit") == 0) {
-            QString shot;
-            for (int j = 1; j + 1 < argc; ++j)
-                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
-            return RunAutoFitDemo(shot);
-        }
+        if (std::strcmp(argv[i], "--autofit") == 0) return RunAutoFitDemo(shot);
+    }
     bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
@@ -363,9 +343,6 @@ int main(int argc, char** argv) {
     auto id = [table] { return table->FieldByName(u"ID"_S)->AsString(); };
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
-    QString shot;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
     form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel, grouped, indicator](TObject*, Word& Key,
                                                                                       TShiftState) {
         auto column = [grid](int I) { return grid->Columns()->Items(I); };
@@ -587,8 +564,7 @@ int main(int argc, char** argv) {
                 Print(u"group "_S + n->DataGroupLevel()->GetGroupRowText(n));
         } else if (Key == VK_F12 && !shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-            Print(u"shot "_S + shot);
+            SaveShot(shot);
         }
     };
     Application->Run();

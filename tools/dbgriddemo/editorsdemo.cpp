@@ -24,6 +24,8 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+
+#include "demolines.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/exceptions.h"
 
@@ -35,11 +37,6 @@
 #include <map>
 
 namespace {
-
-void PrintLine(const String& Line) {
-    std::printf("%s\n", Line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // A field's value as the script checks it.
 String PostedText(TField* F) {
@@ -140,7 +137,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
             value = reader->Text().trimmed();
             reader->Free();
         }
-        PrintLine(QStringLiteral("posted %1 %2 %3").arg(DS->FieldByName(u"ID"_S)->AsString(), edited, value));
+        Print(QStringLiteral("posted %1 %2 %3").arg(DS->FieldByName(u"ID"_S)->AsString(), edited, value));
     };
 
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
@@ -152,7 +149,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
                 for (int r = 0; r < 8; ++r) {
                     const TRect cr = grid->CellRect(grid->DataColToGridCol(c), grid->DataRowToGridRow(r));
                     const TPoint p = grid->ClientToScreen(TPoint((cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2));
-                    PrintLine(QStringLiteral("ecell %1 %2 %3 %4")
+                    Print(QStringLiteral("ecell %1 %2 %3 %4")
                                   .arg(grid->Columns()->Items(c)->FieldName()).arg(r).arg(p.X).arg(p.Y));
                 }
         } else if (Key == VK_F3 && !hosted) {
@@ -176,15 +173,14 @@ int RunHostedEditorsDemo(const QString& Shot) {
                 hosted->BringToFront();
                 hosted->SetFocus();
             }
-            PrintLine(u"hosted "_S + field);
-            PrintLine(QStringLiteral("focus %1 %2").arg(field).arg(hosted->Focused() ? 1 : 0));
+            Print(u"hosted "_S + field);
+            Print(QStringLiteral("focus %1 %2").arg(field).arg(hosted->Focused() ? 1 : 0));
         } else if (Key == VK_F6 && hosted) {
             Key = 0;
-            PrintLine(QStringLiteral("focus %1 %2").arg(edited).arg(hosted->Focused() ? 1 : 0));
+            Print(QStringLiteral("focus %1 %2").arg(edited).arg(hosted->Focused() ? 1 : 0));
         } else if (Key == VK_F12 && !Shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
-            PrintLine(u"shot "_S + Shot);
+            SaveShot(Shot);
         } else if (Key == VK_F5 && hosted) {
             Key = 0;
             // Hidden, the editor writes what it holds into the record; the grid has the keys again.
@@ -195,7 +191,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
             }
             grid->SetFocus();
             hosted = nullptr;
-            PrintLine(u"hidden "_S + edited);
+            Print(u"hidden "_S + edited);
         }
     };
     Application->Run();

@@ -1,0 +1,31 @@
+// What the data grid demo's windows share with their driving script: the lines they report and
+// the screenshot they save on F12.
+#pragma once
+
+#include "platform/rtl/system.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstring>
+
+// One line of a report, out at once.
+inline void Print(const String& Line) {
+    std::printf("%s\n", Line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The whole screen saved to Shot (PNG), said by "shot FILE".
+inline void SaveShot(const QString& Shot) {
+    QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
+    Print(u"shot "_S + Shot);
+}
+
+// The file named after --shot on the command line, or none.
+inline QString ShotArgument(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--shot") == 0) return QString::fromLocal8Bit(argv[i + 1]);
+    return QString();
+}
