@@ -67,7 +67,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
-#include "demolines.h"
+#include "demowindow.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -115,10 +115,7 @@ int RunCellsDragDemo(const QString& Shot);      // dragdemo.cpp
 namespace {
 
 int RunLongSearchDemo() {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid search"));
-    form->SetBounds(0, 0, 560, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid search"), 560, 320);
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
     table->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
@@ -160,17 +157,12 @@ int RunLongSearchDemo() {
         Print(u"search current "_S + table->FieldByName(u"ID"_S)->AsString());
         Print(u"search end"_S);
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }
 
 // Columns fitted to the window's width over records added and deleted with keys.
 int RunAutoFitDemo(const QString& Shot) {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid fit"));
-    form->SetBounds(0, 0, 560, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid fit"), 560, 320);
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
     table->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
@@ -219,9 +211,7 @@ int RunAutoFitDemo(const QString& Shot) {
             SaveShot(Shot);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }
 
 }  // namespace
@@ -244,14 +234,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--indicator") == 0) indicator = true;
     }
     if (exchange) RegisterGridClipboardExchangeVz();
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(exchange   ? QStringLiteral("Data grid exchange")
-                     : rowPanel ? QStringLiteral("Data grid panels")
-                     : grouped  ? QStringLiteral("Data grid groups")
-                     : indicator ? QStringLiteral("Data grid indicator")
-                                : QStringLiteral("Data grid"));
-    form->SetBounds(0, 0, 560, exchange ? 560 : 320);
+    TForm* form = NewDemoForm(exchange    ? QStringLiteral("Data grid exchange")
+                              : rowPanel  ? QStringLiteral("Data grid panels")
+                              : grouped   ? QStringLiteral("Data grid groups")
+                              : indicator ? QStringLiteral("Data grid indicator")
+                                          : QStringLiteral("Data grid"),
+                              560, exchange ? 560 : 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -567,7 +555,5 @@ int main(int argc, char** argv) {
             SaveShot(shot);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }

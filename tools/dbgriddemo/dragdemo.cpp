@@ -15,7 +15,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
-#include "demolines.h"
+#include "demowindow.h"
 #include "platform/gui/listctrls.h"
 
 #include <QGuiApplication>
@@ -52,10 +52,7 @@ std::vector<String> SelectedCellsText(TCustomDBGridVz* Grid) {
 }  // namespace
 
 int RunCellsDragDemo(const QString& Shot) {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid drag"));
-    form->SetBounds(0, 0, 760, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid drag"), 760, 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -121,7 +118,5 @@ int RunCellsDragDemo(const QString& Shot) {
             SaveShot(Shot);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }

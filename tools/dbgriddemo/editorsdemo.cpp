@@ -25,7 +25,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
-#include "demolines.h"
+#include "demowindow.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/exceptions.h"
 
@@ -52,10 +52,7 @@ String PostedText(TField* F) {
 }  // namespace
 
 int RunHostedEditorsDemo(const QString& Shot) {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid editors"));
-    form->SetBounds(0, 0, 760, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid editors"), 760, 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -194,7 +191,5 @@ int RunHostedEditorsDemo(const QString& Shot) {
             Print(u"hidden "_S + edited);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }
