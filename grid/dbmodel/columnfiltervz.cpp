@@ -24,29 +24,13 @@ private:
 
 namespace {
 
-std::vector<Variant> ColumnFilterElementsVz(const Variant& A) {
-    std::vector<Variant> r;
-    if (!VarIsArray(A)) {
-        r.push_back(A);
-        return r;
-    }
-    for (int i = VarArrayLowBound(A, 1); i <= VarArrayHighBound(A, 1); ++i) r.push_back(VarArrayGet(A, {i}));
-    return r;
-}
-
-Variant ColumnFilterArrayOfVz(const std::vector<Variant>& Values) {
-    Variant A = VarArrayCreate({0, int(Values.size()) - 1}, varVariant);
-    for (int i = 0; i < int(Values.size()); ++i) VarArrayPut(A, Values[size_t(i)], {i});
-    return A;
-}
-
 // Applies Map to each value of an operand (each element of an array).
 template <class F>
 Variant MapOperandVz(const Variant& Operand, F Map) {
     if (!VarIsArray(Operand)) return Map(Operand);
-    std::vector<Variant> e = ColumnFilterElementsVz(Operand);
+    std::vector<Variant> e = FilterArrayElementsVz(Operand);
     for (Variant& x : e) x = Map(x);
-    return ColumnFilterArrayOfVz(e);
+    return FilterArrayOfVz(e);
 }
 
 bool NonEmptyListVz(TStrings* L) { return L && L->Count() > 0; }
@@ -279,7 +263,7 @@ String TSTColumnFilterVz::GetExpressionAsText() {
     if (GetListSource()) {
         if (!VarIsArray(FExpression.Operand1)) return VarToStr(FExpression.Operand1);
         String s;
-        for (const Variant& v : ColumnFilterElementsVz(FExpression.Operand1)) {
+        for (const Variant& v : FilterArrayElementsVz(FExpression.Operand1)) {
             if (!s.isEmpty()) s += u',';
             s += u'\'' + VarToStr(v) + u'\'';
         }
@@ -325,7 +309,7 @@ void TSTColumnFilterVz::SetKeysFromListValues(TStrings* Strings) {
         text += u'\'' + s + QStringLiteral("',");
     }
     text.chop(1);
-    SetKeyListValues(text, keys.empty() ? Null() : ColumnFilterArrayOfVz(keys));
+    SetKeyListValues(text, keys.empty() ? Null() : FilterArrayOfVz(keys));
 }
 
 void TSTColumnFilterVz::SetExpressionFromCheckedItems(TStrings* Items, const std::vector<bool>& Checked) {
@@ -357,7 +341,7 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
     const TSTFilterExpressionVz& e = FExpression;
     const bool secondEqual = e.Relation == foOR && e.Operator2 == foEqual;
     if (e.Operator1 == foIn) {
-        values = ColumnFilterElementsVz(e.Operand1);
+        values = FilterArrayElementsVz(e.Operand1);
     } else if (e.Operator1 == foEqual || e.Operator1 == foNull) {
         values.push_back(e.Operator1 == foNull ? Null() : e.Operand1);
         if (secondEqual) values.push_back(e.Operand2);
@@ -395,14 +379,14 @@ String TSTColumnFilterVz::GetOperandAsString(TSTFilterOperatorVz Operator, const
         const String keyField = CurrentKeyField();
         if (VarIsNull(v)) {
             const int n = int(keyField.count(u';')) + 1;
-            if (n > 1) v = ColumnFilterArrayOfVz(std::vector<Variant>(size_t(n), Null()));
+            if (n > 1) v = FilterArrayOfVz(std::vector<Variant>(size_t(n), Null()));
         }
         v = CurrentListDataSet()->Lookup(keyField, v, CurrentListField());
     }
     String text;
     if (VarIsArray(v)) {
-        std::vector<Variant> e = ColumnFilterElementsVz(v);
-        if (!e.empty() && VarIsArray(e.front())) e = ColumnFilterElementsVz(e.front());
+        std::vector<Variant> e = FilterArrayElementsVz(v);
+        if (!e.empty() && VarIsArray(e.front())) e = FilterArrayElementsVz(e.front());
         QStringList parts;
         for (const Variant& x : e) parts << VarToStr(x);
         text = parts.join(u',');

@@ -47,22 +47,6 @@ TSTOperandTypeVz FieldTypeOperandType(TFieldType Type) {
     }
 }
 
-void ClearFilterExpression(TSTFilterExpressionVz& Expression) {
-    Expression.Operator1 = foNon;
-    Expression.Operand1 = Null();
-    Expression.Relation = foNon;
-    Expression.Operator2 = foNon;
-    Expression.Operand2 = Null();
-}
-
-namespace {
-
-// The keywords of the language, beside the English words: the language texts for Not, AND, OR,
-// LIKE, In and Null (an empty text is no keyword).
-enum TFilterKeywordVz { fkNotVz, fkAndVz, fkOrVz, fkLikeVz, fkInVz, fkNullVz, fkNoneVz };
-const std::array<const char16_t*, 6> FilterKeywordWordsVz = {u"NOT", u"AND", u"OR", u"LIKE", u"IN", u"NULL"};
-const std::array<const char16_t*, 6> FilterKeywordLanguageTextsVz = {u"Not", u"AND", u"OR", u"", u"In", u"Null"};
-
 Variant FilterArrayOfVz(const std::vector<Variant>& Values) {
     Variant A = VarArrayCreate({0, int(Values.size()) - 1}, varVariant);
     for (int i = 0; i < int(Values.size()); ++i) VarArrayPut(A, Values[size_t(i)], {i});
@@ -78,6 +62,22 @@ std::vector<Variant> FilterArrayElementsVz(const Variant& A) {
     for (int i = VarArrayLowBound(A, 1); i <= VarArrayHighBound(A, 1); ++i) r.push_back(VarArrayGet(A, {i}));
     return r;
 }
+
+void ClearFilterExpression(TSTFilterExpressionVz& Expression) {
+    Expression.Operator1 = foNon;
+    Expression.Operand1 = Null();
+    Expression.Relation = foNon;
+    Expression.Operator2 = foNon;
+    Expression.Operand2 = Null();
+}
+
+namespace {
+
+// The keywords of the language, beside the English words: the language texts for Not, AND, OR,
+// LIKE, In and Null (an empty text is no keyword).
+enum TFilterKeywordVz { fkNotVz, fkAndVz, fkOrVz, fkLikeVz, fkInVz, fkNullVz, fkNoneVz };
+const std::array<const char16_t*, 6> FilterKeywordWordsVz = {u"NOT", u"AND", u"OR", u"LIKE", u"IN", u"NULL"};
+const std::array<const char16_t*, 6> FilterKeywordLanguageTextsVz = {u"Not", u"AND", u"OR", u"", u"In", u"Null"};
 
 [[noreturn]] void RaiseFilterTextError(const String& LanguageText, const String& Text) {
     throw Exception(LanguageText + Text);

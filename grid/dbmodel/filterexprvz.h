@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class TDataSet;
 
@@ -61,6 +62,10 @@ void ParseColumnFilterText(const String& Text, TSTFilterExpressionVz& Expression
 // The text form of an expression («= 5», «~ 'ab%'», «In (1,2)», «>= 10 AND <= 20»), which reads
 // back to the same expression. Dates keep their time when it is not midnight.
 String FilterExpressionAsText(const TSTFilterExpressionVz& Expression);
+// The values of an operand: the elements of a Variant array (an IN list), else the value alone.
+std::vector<Variant> FilterArrayElementsVz(const Variant& Operand);
+// A zero-based Variant array of Values, as an IN list's operand.
+Variant FilterArrayOfVz(const std::vector<Variant>& Values);
 // One operand of the text form: a number invariantly, a date (with its time when not midnight),
 // anything else quoted with its quotes doubled.
 String FilterOperandText(const Variant& Value);

@@ -12,6 +12,15 @@
 #include <memory>
 #include <vector>
 
+// A row's item of a filter's drop-down list: a value's (a data item) or a command's.
+class TStandInFilterListItem : public TObject, public ISTFilterListItemVz {
+    SDELKA_CLASS(TStandInFilterListItem, TObject)
+public:
+    explicit TStandInFilterListItem(bool AData = true) : Data(AData) {}
+    bool IsDataItem() const override { return Data; }
+    bool Data;
+};
+
 class TStandInFilterColumn : public IFilterHostColumnVz {
 public:
     TStandInFilterColumn(IFilterHostGridVz* AGrid, const String& AFieldName, int AIndex)

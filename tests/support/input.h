@@ -5,6 +5,7 @@
 
 #include "platform/gui/controls.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace sdelka::test {
 
@@ -22,6 +24,14 @@ inline void SendKey(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt::NoModi
     QCoreApplication::sendEvent(W, &press);
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QCoreApplication::sendEvent(W, &release);
+}
+
+// A key event as the window system delivers it (spontaneous), through the application: while a
+// key watch lives it waits in the queue, as a key the user presses during a long task does.
+inline void RealKey(QWidget* W, QEvent::Type Type, int Key, const QString& Text = QString()) {
+    QKeyEvent e(Type, Key, Qt::NoModifier, Text);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::instance()->notify(W, &e);
 }
 
 // One mouse event at P; a move carries no button, a release none held.

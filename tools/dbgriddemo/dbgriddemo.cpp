@@ -67,6 +67,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
+#include "demowindow.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -78,11 +80,6 @@
 #include <cstring>
 
 namespace {
-
-void Print(const String& Line) {
-    std::printf("%s\n", Line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 const char* KindName(TDBGridVzSelectionType K) {
     switch (K) {
@@ -118,10 +115,7 @@ int RunCellsDragDemo(const QString& Shot);      // dragdemo.cpp
 namespace {
 
 int RunLongSearchDemo() {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid search"));
-    form->SetBounds(0, 0, 560, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid search"), 560, 320);
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
     table->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
@@ -163,17 +157,12 @@ int RunLongSearchDemo() {
         Print(u"search current "_S + table->FieldByName(u"ID"_S)->AsString());
         Print(u"search end"_S);
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }
 
 // Columns fitted to the window's width over records added and deleted with keys.
 int RunAutoFitDemo(const QString& Shot) {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid fit"));
-    form->SetBounds(0, 0, 560, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid fit"), 560, 320);
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
     table->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
@@ -219,42 +208,23 @@ int RunAutoFitDemo(const QString& Shot) {
             Print(u"fit end"_S);
         } else if (Key == VK_F12 && !Shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
-            Print(u"shot "_S + Shot);
+            SaveShot(Shot);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--editors") == 0) {
-            QString shot;
-            for (int j = 1; j + 1 < argc; ++j)
-                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
-            return RunHostedEditorsDemo(shot);
-        }
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--drag") == 0) {
-            QString shot;
-            for (int j = 1; j + 1 < argc; ++j)
-                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
-            return RunCellsDragDemo(shot);
-        }
-    for (int i = 1; i < argc; ++i)
+    const QString shot = ShotArgument(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--editors") == 0) return RunHostedEditorsDemo(shot);
+        if (std::strcmp(argv[i], "--drag") == 0) return RunCellsDragDemo(shot);
         if (std::strcmp(argv[i], "--search") == 0) return RunLongSearchDemo();
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--autofit") == 0) {
-            QString shot;
-            for (int j = 1; j + 1 < argc; ++j)
-                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
-            return RunAutoFitDemo(shot);
-        }
+        if (std::strcmp(argv[i], "--autofit") == 0) return RunAutoFitDemo(shot);
+    }
     bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;
@@ -264,14 +234,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--indicator") == 0) indicator = true;
     }
     if (exchange) RegisterGridClipboardExchangeVz();
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(exchange   ? QStringLiteral("Data grid exchange")
-                     : rowPanel ? QStringLiteral("Data grid panels")
-                     : grouped  ? QStringLiteral("Data grid groups")
-                     : indicator ? QStringLiteral("Data grid indicator")
-                                : QStringLiteral("Data grid"));
-    form->SetBounds(0, 0, 560, exchange ? 560 : 320);
+    TForm* form = NewDemoForm(exchange    ? QStringLiteral("Data grid exchange")
+                              : rowPanel  ? QStringLiteral("Data grid panels")
+                              : grouped   ? QStringLiteral("Data grid groups")
+                              : indicator ? QStringLiteral("Data grid indicator")
+                                          : QStringLiteral("Data grid"),
+                              560, exchange ? 560 : 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -363,9 +331,6 @@ int main(int argc, char** argv) {
     auto id = [table] { return table->FieldByName(u"ID"_S)->AsString(); };
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
-    QString shot;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--shot") == 0) shot = QString::fromLocal8Bit(argv[i + 1]);
     form->OnKeyDown = [grid, table, grid2, table2, shot, id, rowPanel, grouped, indicator](TObject*, Word& Key,
                                                                                       TShiftState) {
         auto column = [grid](int I) { return grid->Columns()->Items(I); };
@@ -587,11 +552,8 @@ int main(int argc, char** argv) {
                 Print(u"group "_S + n->DataGroupLevel()->GetGroupRowText(n));
         } else if (Key == VK_F12 && !shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
-            Print(u"shot "_S + shot);
+            SaveShot(shot);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }

@@ -14,6 +14,8 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+
+#include "demowindow.h"
 #include "platform/gui/listctrls.h"
 
 #include <QGuiApplication>
@@ -23,11 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-void PrintDragLine(const String& Line) {
-    std::printf("%s\n", Line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // The rectangle of Grid's selected cells, a line per record.
 std::vector<String> SelectedCellsText(TCustomDBGridVz* Grid) {
@@ -55,10 +52,7 @@ std::vector<String> SelectedCellsText(TCustomDBGridVz* Grid) {
 }  // namespace
 
 int RunCellsDragDemo(const QString& Shot) {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid drag"));
-    form->SetBounds(0, 0, 760, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid drag"), 760, 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -90,13 +84,13 @@ int RunCellsDragDemo(const QString& Shot) {
     list->OnDragOver = [](TObject*, TObject* Source, int, int, TDragState State, bool& Accept) {
         auto* g = dynamic_cast<TCustomDBGridVz*>(Source);
         Accept = g && g->Selection()->SelectionType() == gstRectangle;
-        if (State == dsDragEnter) PrintDragLine(Accept ? u"dragover accepted"_S : u"dragover refused"_S);
+        if (State == dsDragEnter) Print(Accept ? u"dragover accepted"_S : u"dragover refused"_S);
     };
     list->OnDragDrop = [list](TObject*, TObject* Source, int, int) {
         for (const String& line : SelectedCellsText(static_cast<TCustomDBGridVz*>(Source))) list->Items()->Add(line);
     };
     grid->OnEndDrag = [list](TObject*, TObject* Target, int, int) {
-        PrintDragLine(Target == list ? u"enddrag list"_S : u"enddrag none"_S);
+        Print(Target == list ? u"enddrag list"_S : u"enddrag none"_S);
     };
 
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
@@ -108,24 +102,21 @@ int RunCellsDragDemo(const QString& Shot) {
                 for (int r = 0; r < 6; ++r) {
                     const TRect cr = grid->CellRect(grid->DataColToGridCol(c), grid->DataRowToGridRow(r));
                     const TPoint p = grid->ClientToScreen(TPoint((cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2));
-                    PrintDragLine(QStringLiteral("dcell %1 %2 %3 %4").arg(c).arg(r).arg(p.X).arg(p.Y));
+                    Print(QStringLiteral("dcell %1 %2 %3 %4").arg(c).arg(r).arg(p.X).arg(p.Y));
                 }
             const TPoint d = list->ClientToScreen(TPoint(list->Width() / 2, list->Height() / 2));
-            PrintDragLine(QStringLiteral("drop %1 %2").arg(d.X).arg(d.Y));
+            Print(QStringLiteral("drop %1 %2").arg(d.X).arg(d.Y));
         } else if (Key == VK_F11) {
             Key = 0;
             const TDBGridVzSelectionType k = grid->Selection()->SelectionType();
-            PrintDragLine(u"dselection "_S + (k == gstRectangle ? u"rectangle"_S : k == gstNon ? u"none"_S : u"other"_S));
-            PrintDragLine(u"dcurrent "_S + table->FieldByName(u"ID"_S)->AsString());
-            for (int i = 0; i < list->Items()->Count(); ++i) PrintDragLine(u"ditem "_S + list->Items()->Strings(i));
-            PrintDragLine(QStringLiteral("dlist %1").arg(list->Items()->Count()));
+            Print(u"dselection "_S + (k == gstRectangle ? u"rectangle"_S : k == gstNon ? u"none"_S : u"other"_S));
+            Print(u"dcurrent "_S + table->FieldByName(u"ID"_S)->AsString());
+            for (int i = 0; i < list->Items()->Count(); ++i) Print(u"ditem "_S + list->Items()->Strings(i));
+            Print(QStringLiteral("dlist %1").arg(list->Items()->Count()));
         } else if (Key == VK_F12 && !Shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
-            PrintDragLine(u"shot "_S + Shot);
+            SaveShot(Shot);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }

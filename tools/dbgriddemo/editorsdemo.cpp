@@ -24,6 +24,8 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+
+#include "demowindow.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/exceptions.h"
 
@@ -35,11 +37,6 @@
 #include <map>
 
 namespace {
-
-void PrintLine(const String& Line) {
-    std::printf("%s\n", Line.toUtf8().constData());
-    std::fflush(stdout);
-}
 
 // A field's value as the script checks it.
 String PostedText(TField* F) {
@@ -55,10 +52,7 @@ String PostedText(TField* F) {
 }  // namespace
 
 int RunHostedEditorsDemo(const QString& Shot) {
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption(QStringLiteral("Data grid editors"));
-    form->SetBounds(0, 0, 760, 320);
+    TForm* form = NewDemoForm(QStringLiteral("Data grid editors"), 760, 320);
 
     auto* table = New<TMemTableVz>(form);
     table->FieldDefs()->Add(u"ID"_S, ftInteger);
@@ -140,7 +134,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
             value = reader->Text().trimmed();
             reader->Free();
         }
-        PrintLine(QStringLiteral("posted %1 %2 %3").arg(DS->FieldByName(u"ID"_S)->AsString(), edited, value));
+        Print(QStringLiteral("posted %1 %2 %3").arg(DS->FieldByName(u"ID"_S)->AsString(), edited, value));
     };
 
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
@@ -152,7 +146,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
                 for (int r = 0; r < 8; ++r) {
                     const TRect cr = grid->CellRect(grid->DataColToGridCol(c), grid->DataRowToGridRow(r));
                     const TPoint p = grid->ClientToScreen(TPoint((cr.Left + cr.Right) / 2, (cr.Top + cr.Bottom) / 2));
-                    PrintLine(QStringLiteral("ecell %1 %2 %3 %4")
+                    Print(QStringLiteral("ecell %1 %2 %3 %4")
                                   .arg(grid->Columns()->Items(c)->FieldName()).arg(r).arg(p.X).arg(p.Y));
                 }
         } else if (Key == VK_F3 && !hosted) {
@@ -176,15 +170,14 @@ int RunHostedEditorsDemo(const QString& Shot) {
                 hosted->BringToFront();
                 hosted->SetFocus();
             }
-            PrintLine(u"hosted "_S + field);
-            PrintLine(QStringLiteral("focus %1 %2").arg(field).arg(hosted->Focused() ? 1 : 0));
+            Print(u"hosted "_S + field);
+            Print(QStringLiteral("focus %1 %2").arg(field).arg(hosted->Focused() ? 1 : 0));
         } else if (Key == VK_F6 && hosted) {
             Key = 0;
-            PrintLine(QStringLiteral("focus %1 %2").arg(edited).arg(hosted->Focused() ? 1 : 0));
+            Print(QStringLiteral("focus %1 %2").arg(edited).arg(hosted->Focused() ? 1 : 0));
         } else if (Key == VK_F12 && !Shot.isEmpty()) {
             Key = 0;
-            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
-            PrintLine(u"shot "_S + Shot);
+            SaveShot(Shot);
         } else if (Key == VK_F5 && hosted) {
             Key = 0;
             // Hidden, the editor writes what it holds into the record; the grid has the keys again.
@@ -195,10 +188,8 @@ int RunHostedEditorsDemo(const QString& Shot) {
             }
             grid->SetFocus();
             hosted = nullptr;
-            PrintLine(u"hidden "_S + edited);
+            Print(u"hidden "_S + edited);
         }
     };
-    Application->Run();
-    DoneApplication();
-    return 0;
+    return RunDemo();
 }

@@ -11,13 +11,13 @@
 #include "platform/gui/listctrls.h"
 #include "platform/testing/scriptedresponder.h"
 
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class GridFilterPgTest : public sdelka::test::PgSuite<> {
+class GridFilterPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -30,16 +30,10 @@ protected:
             "  (array['Иванов','O''Neil','O''Neill','д''Артаньян','Сидорова','Ёжиков'])[1 + g % 6] || ' ' || (g % 4) end,"
             " g % 17 from generate_series(1, 600) g;");
         SetResponder(&Resp);
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
-        auto q = NewOwned<TADOQuery>(nullptr);
-        q->SetConnection(Conn.get());
-        q->SQL()->SetText(u"select id, name, qty from sf_src order by id"_S);
         Form = New<TForm>(nullptr);
         Form->SetBounds(400, 400, 420, 320);  // away from the pointer: hot-tracking a data cell raises
         T = New<TMemTableVz>(Form);
-        ASSERT_EQ(T->LoadFromDataSet(q.get(), 0, lmCopy, false), 600);
+        ASSERT_EQ(LoadRows(T, u"select id, name, qty from sf_src order by id"_S), 600);
         auto* src = New<TDataSource>(Form);
         src->SetDataSet(T);
         G = New<TDBGridVz>(Form);
@@ -51,7 +45,6 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(Form);
-        Conn.reset();
         SetResponder(nullptr);
     }
     std::string ShownIds() {
@@ -65,7 +58,6 @@ protected:
     }
 
     TScriptedResponder Resp;
-    TOwned<TADOConnection> Conn;
     TForm* Form = nullptr;
     TMemTableVz* T = nullptr;
     TDBGridVz* G = nullptr;

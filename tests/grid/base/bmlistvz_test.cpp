@@ -6,13 +6,9 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <vector>
@@ -99,11 +95,8 @@ TEST(MRUListVz, AKeyPressedDuringTheFilterStopsItAndArrivesAfter) {
     int looked = 0;
     mru.OnFilterItem = [&](TObject*, bool&) {
         if (++looked != 150) return;
-        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent e(t, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-            QSpontaneKeyEvent::setSpontaneous(&e);
-            QApplication::instance()->notify(w->Handle(), &e);
-        }
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            sdelka::test::RealKey(w->Handle(), t, Qt::Key_B, QStringLiteral("b"));
     };
     TStringList out;
     EXPECT_FALSE(mru.FilterItemsTo(&out, u"a"_S));

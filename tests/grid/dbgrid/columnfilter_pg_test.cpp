@@ -7,13 +7,13 @@
 #include "platform/rtl/formatsettings.h"
 
 #include "filtergrid.h"
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class ColumnFilterPgTest : public sdelka::test::PgSuite<> {
+class ColumnFilterPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -28,18 +28,8 @@ protected:
             " case when g % 5 = 0 then null else (g % 400) * 0.25 end,"
             " case when g % 13 = 0 then null else g % 17 end"
             " from generate_series(1, 3000) g;");
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
-        auto q = NewOwned<TADOQuery>(nullptr);
-        q->SetConnection(Conn.get());
-        q->SQL()->SetText(u"select id, name, d, amount, qty from ft_src order by id"_S);
         T = NewOwned<TMemTableVz>(nullptr);
-        ASSERT_EQ(T->LoadFromDataSet(q.get(), 0, lmCopy, false), 3000);
-    }
-    void TearDown() override {
-        T.reset();
-        Conn.reset();
+        ASSERT_EQ(LoadRows(T.get(), u"select id, name, d, amount, qty from ft_src order by id"_S), 3000);
     }
 
     std::string ShownIds() {
@@ -51,7 +41,6 @@ protected:
         return Db().Value("select coalesce(string_agg(id::text, ',' order by id), '') from ft_src where " + Where);
     }
 
-    TOwned<TADOConnection> Conn;
     TOwned<TMemTableVz> T;
 };
 

@@ -11,15 +11,6 @@
 
 namespace {
 
-// An item object of a filter list.
-class TTestListItem : public TObject, public ISTFilterListItemVz {
-    SDELKA_CLASS(TTestListItem, TObject)
-public:
-    explicit TTestListItem(bool AData = true) : Data(AData) {}
-    bool IsDataItem() const override { return Data; }
-    bool Data;
-};
-
 struct ColumnFilterFixture : ::testing::Test {
     TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
     std::unique_ptr<TTestFilterGrid> G;
@@ -108,7 +99,8 @@ TEST_F(ColumnFilterFixture, ValueListLeavesOutTheColumnsOwnFilterOnly) {
 
 TEST_F(ColumnFilterFixture, CheckedItemsBecomeAFilterAndBack) {
     auto items = NewOwned<TStringList>();
-    TOwned<TTestListItem> data = NewOwned<TTestListItem>(true), command = NewOwned<TTestListItem>(false);
+    TOwned<TStandInFilterListItem> data = NewOwned<TStandInFilterListItem>(true),
+                                   command = NewOwned<TStandInFilterListItem>(false);
     items->AddObject(u"(Все)"_S, command.get());
     items->AddObject(u"a"_S, data.get());
     items->AddObject(u"b'c"_S, data.get());

@@ -12,14 +12,13 @@
 #include "platform/gui/forms.h"
 #include "platform/rtl/exceptions.h"
 
-#include "pgrows.h"
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class FootersPgTest : public sdelka::test::PgSuite<> {
+class FootersPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -35,7 +34,7 @@ protected:
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(0, 0, 640, 300);
         T = New<TMemTableVz>(Form);
-        ASSERT_EQ(PgRows.LoadInto(T, Db().OdbcConnectionString(), u"select id, ws, amount from ft_src order by id"_S), 10000);
+        ASSERT_EQ(LoadRows(T, u"select id, ws, amount from ft_src order by id"_S), 10000);
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
         G = New<TDBGridVz>(Form);
@@ -68,7 +67,6 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(Form);
-        PgRows.Reset();
     }
     static std::string Num(double V) {
         char buf[64];
@@ -99,7 +97,6 @@ protected:
         return Db().Value(sql);
     }
 
-    TPgRowsVz PgRows;
     TForm* Form = nullptr;
     TMemTableVz* T = nullptr;
     TDataSource* Src = nullptr;

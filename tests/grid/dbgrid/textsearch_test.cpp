@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 
@@ -307,11 +306,8 @@ protected:
             Read = std::max(Read, Row);
             if (Row == EscapeAt && !Pressed) {
                 Pressed = true;
-                for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                    QKeyEvent e(t, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-                    QSpontaneKeyEvent::setSpontaneous(&e);
-                    QApplication::instance()->notify(G->Handle(), &e);
-                }
+                for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+                    sdelka::test::RealKey(G->Handle(), t, Qt::Key_Escape, QStringLiteral("\x1b"));
             }
             return Variant(u"r"_S + String::number(Row));
         });
@@ -387,11 +383,7 @@ TEST_F(SearchFilterOnTyping, ANewerKeyPressStopsThePassAndStillArrives) {
     int tests = 0;
     p->OnCheckCellHitSearch = [&](TCustomDBGridVz*, TColumnVz*, bool& Accept) {
         Accept = false;
-        if (++tests == 5000) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QSpontaneKeyEvent::setSpontaneous(&e);
-            QApplication::instance()->notify(G->Handle(), &e);
-        }
+        if (++tests == 5000) sdelka::test::RealKey(G->Handle(), QEvent::KeyPress, Qt::Key_X, QStringLiteral("x"));
     };
     G->ApplySearchFilter(u"zz"_S);
     // Ten columns a record: the pass ended with the record the key came during.

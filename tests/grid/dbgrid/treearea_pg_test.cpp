@@ -7,8 +7,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
-#include "pgrows.h"
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@
 
 namespace {
 
-class TreeAreaPgTest : public sdelka::test::PgSuite<> {
+class TreeAreaPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -34,7 +33,7 @@ protected:
         Form->SetBorderStyle(bsNone);
         Form->SetBounds(0, 0, 420, 1300);
         T = New<TMemTableVz>(Form);
-        ASSERT_EQ(PgRows.LoadInto(T, Db().OdbcConnectionString(), u"select id, parent_id, name from ta_src order by id"_S), 60);
+        ASSERT_EQ(LoadRows(T, u"select id, parent_id, name from ta_src order by id"_S), 60);
         T->TreeList()->SetKeyFieldName(u"id"_S);
         T->TreeList()->SetRefParentFieldName(u"parent_id"_S);
         T->TreeList()->SetDefaultNodeExpanded(true);
@@ -57,7 +56,6 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(Form);
-        PgRows.Reset();
     }
     // The grid's rows as "id:level,...", read through the grid's reading window.
     std::string Rows() {
@@ -89,7 +87,6 @@ protected:
         return -1;
     }
 
-    TPgRowsVz PgRows;
     TForm* Form = nullptr;
     TMemTableVz* T = nullptr;
     TDataSource* Src = nullptr;

@@ -10,13 +10,6 @@
 
 namespace {
 
-// A data item of a filter's drop-down list.
-class TDataItem : public TObject, public ISTFilterListItemVz {
-    SDELKA_CLASS(TDataItem, TObject)
-public:
-    bool IsDataItem() const override { return true; }
-};
-
 struct ColumnFilterModel : ::testing::Test {
     TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
     std::unique_ptr<TStandInFilterGrid> G;
@@ -72,7 +65,7 @@ TEST_F(ColumnFilterModel, PickListTextsBecomeKeysInTheDatasetFilter) {
 TEST_F(ColumnFilterModel, FilterRowSettingsDecideWhenTheGridApplies) {
     TSTFilterRowSettingsVz* s = G->Settings.get();
     auto items = NewOwned<TStringList>();
-    TOwned<TDataItem> data = NewOwned<TDataItem>();
+    TOwned<TStandInFilterListItem> data = NewOwned<TStandInFilterListItem>();
     items->AddObject(u"Иванов"_S, data.get());
     // Not instant: checking items only sets the condition.
     F(1)->SetExpressionFromCheckedItems(items.get(), {true});

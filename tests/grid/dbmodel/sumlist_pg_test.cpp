@@ -5,13 +5,13 @@
 #include "platform/ado/adodb.h"
 #include "platform/rtl/exceptions.h"
 
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SumListPgTest : public sdelka::test::PgSuite<> {
+class SumListPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -23,18 +23,12 @@ protected:
             " case when g % 6 = 0 then null else ((g * 37) % 100000) / 100.0 - 150 end,"
             " case when g % 9 = 0 then null else g % 23 end"
             " from generate_series(1, 10000) g;");
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
-        Q = NewOwned<TADOQuery>(nullptr);
-        Q->SetConnection(Conn.get());
-        Q->SQL()->SetText(u"select id, amount, qty from sl_src order by id"_S);
+        Q = Query(u"select id, amount, qty from sl_src order by id"_S);
     }
     void TearDown() override {
         P.reset();
         T.reset();
         Q.reset();
-        Conn.reset();
     }
     void Define() {
         P = NewOwned<TDBSumListProducer>(nullptr);
@@ -69,7 +63,6 @@ protected:
             " to_char(coalesce(round(avg(qty), 4), 0), 'FM999999999990.0000') from sl_src");
     }
 
-    TOwned<TADOConnection> Conn;
     TOwned<TADOQuery> Q;
     TOwned<TMemTableVz> T;
     TOwned<TDBSumListProducer> P;

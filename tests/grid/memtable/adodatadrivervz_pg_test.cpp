@@ -6,13 +6,13 @@
 #include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
 
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AdoDriverTest : public sdelka::test::PgSuite<> {
+class AdoDriverTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -21,11 +21,8 @@ protected:
             "drop table if exists drv_t;"
             "create table drv_t (id int primary key, name text, qty int);"
             "insert into drv_t values (1, 'Иванов', 5), (2, null, null), (3, 'ёлкин Пётр', 7);");
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
         Drv = NewOwned<TADODataDriverVz>(nullptr);
-        Drv->SetADOConnection(Conn.get());
+        Drv->SetADOConnection(Connection());
         Drv->SelectCommand()->SetCommandText(u"select id, name, qty from drv_t order by id"_S);
         Drv->UpdateCommand()->SetCommandText(
             u"update drv_t set id = :id, name = :name, qty = :qty where id = :old_id"_S);
@@ -39,7 +36,6 @@ protected:
     void TearDown() override {
         T.reset();
         Drv.reset();
-        Conn.reset();
     }
     std::string Rows() {
         return Db().Value("select coalesce(string_agg(id || '|' || coalesce(name, '<null>') || '|' ||"
@@ -47,7 +43,6 @@ protected:
     }
     bool Goto(int Id) { return T->Locate(u"id"_S, Variant(Id), TLocateOptions()); }
 
-    TOwned<TADOConnection> Conn;
     TOwned<TADODataDriverVz> Drv;
     TOwned<TMemTableVz> T;
 };
@@ -112,7 +107,7 @@ TEST_F(AdoDriverTest, AppliesEditInsertAndDeleteInOneGo) {
     EXPECT_FALSE(T->HasCachedChanges());
     EXPECT_EQ(Rows(), "1|Иванов|5;4|O'Brien'); drop table drv_t;--|<null>;20|Сидорова|<null>");
     EXPECT_EQ(Db().Value("select count(*) from pg_tables where tablename = 'drv_t'"), "1");
-    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_FALSE(Connection()->InTransaction());
 }
 
 TEST_F(AdoDriverTest, ARowGoneOnTheServerIsAnUpdateErrorAndStaysInTheLog) {
@@ -151,7 +146,7 @@ TEST_F(AdoDriverTest, ARowGoneOnTheServerIsAnUpdateErrorAndStaysInTheLog) {
     auto* rec = static_cast<TMemoryRecordVz*>(log->Items(0));
     EXPECT_EQ(rec->UpdateStatus(), usDeleted);
     ASSERT_NE(rec->UpdateError(), nullptr);
-    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_FALSE(Connection()->InTransaction());
 }
 
 TEST_F(AdoDriverTest, AChangeWithoutACommandOrAServerErrorIsNotWritten) {
@@ -332,9 +327,7 @@ TEST_F(AdoDriverTest, GeneratedStatementsSpellNamesAsTheFields) {
 // (an ADO query) and the last change fails on the server, so none of the changes before it stay,
 // and the provider dataset shows the server's rows again.
 TEST_F(AdoDriverTest, AFailedApplyIntoTheProviderDataSetLeavesNothingWritten) {
-    auto q = NewOwned<TADOQuery>(nullptr);
-    q->SetConnection(Conn.get());
-    q->SQL()->SetText(u"select id, name, qty from drv_t order by id"_S);
+    auto q = Query(u"select id, name, qty from drv_t order by id"_S);
     auto base = NewOwned<TDataDriverVz>(nullptr);
     base->SetProviderDataSet(q.get());
     base->SetKeyFields(u"id"_S);
@@ -352,7 +345,7 @@ TEST_F(AdoDriverTest, AFailedApplyIntoTheProviderDataSetLeavesNothingWritten) {
     EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
     EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
     EXPECT_EQ(T->MemTableData()->RecordsList()->DeltaList()->Count(), 3);
-    EXPECT_FALSE(Conn->InTransaction());
+    EXPECT_FALSE(Connection()->InTransaction());
     ASSERT_TRUE(q->Locate(u"id"_S, Variant(3), {}));
     EXPECT_EQ(q->FieldByName(u"qty"_S)->AsInteger(), 7);
     EXPECT_EQ(q->RecordCount(), 3);
@@ -365,9 +358,7 @@ TEST_F(AdoDriverTest, AFailedApplyIntoTheProviderDataSetLeavesNothingWritten) {
 }
 
 TEST_F(AdoDriverTest, TheBaseDriverReadsAndResolvesIntoItsProviderDataSet) {
-    auto q = NewOwned<TADOQuery>(nullptr);
-    q->SetConnection(Conn.get());
-    q->SQL()->SetText(u"select id, name, qty from drv_t order by id"_S);
+    auto q = Query(u"select id, name, qty from drv_t order by id"_S);
     auto base = NewOwned<TDataDriverVz>(nullptr);
     base->SetProviderDataSet(q.get());
     base->SetKeyFields(u"id"_S);

@@ -3,9 +3,8 @@
 // deletes inside an update bracket deletes exactly the rows it holds.
 #include "grid/core/bmlistvz.h"
 #include "grid/core/datalinkvz.h"
-#include "platform/ado/adodb.h"
 
-#include "support/pg_fixture.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ private:
     TDataSet* FDataSet;
 };
 
-class ToolListsPgTest : public sdelka::test::PgSuite<> {
+class ToolListsPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     void SetUp() override {
         PgSuite::SetUp();
@@ -40,23 +39,13 @@ protected:
             " (case g % 3 when 0 then lower(s) when 1 then upper(s) else s end) || ' ' || (g % 30)"
             " from generate_series(1, 1000) g,"
             " lateral (select (array['Иванов','Петрова','Ёлкин','Сидоров','O''Brien','Щукин','Adams'])[1 + g % 7] s) x;");
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
-        Q = NewOwned<TADOQuery>(nullptr);
-        Q->SetConnection(Conn.get());
-        Q->SQL()->SetText(u"select id, v from tl_names order by id"_S);
+        Q = Query(u"select id, v from tl_names order by id"_S);
         Q->Open();
-    }
-    void TearDown() override {
-        Q.reset();
-        Conn.reset();
     }
     TBookmark BookmarkOf(int Id) {
         EXPECT_TRUE(Q->Locate(u"id"_S, Id, {}));
         return Q->GetBookmark();
     }
-    TOwned<TADOConnection> Conn;
     TOwned<TADOQuery> Q;
 };
 

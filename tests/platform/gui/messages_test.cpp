@@ -3,6 +3,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 #include "platform/testing/scriptedresponder.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -261,18 +262,12 @@ TEST_F(PostedMessages, RealClicksWaitInTheQueueAndATakenPressNeverArrives) {
     EXPECT_EQ(seen, (std::vector<std::string>{"up 1,1"}));
 }
 
-// A key event as the window system delivers it (spontaneous), through the application.
-void RealKey(QWidget* W, QEvent::Type Type, int Key) {
-    QKeyEvent e(Type, Key, Qt::NoModifier);
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    QApplication::instance()->notify(W, &e);
-}
-
 // A task that the user may stop with a key runs inside a key watch: a key pressed meanwhile waits
 // in the queue, where the task finds an Escape behind other keys and takes it (it never reaches
 // the window, nor its release); what the task leaves reaches the window afterwards, in order.
 // Outside a watch keys go straight to the window.
 TEST_F(PostedMessages, KeysPressedDuringAWatchedTaskWaitInTheQueue) {
+    using sdelka::test::RealKey;
     std::vector<std::string> seen;
     W->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { seen.push_back("down " + std::to_string(Key)); };
     W->OnKeyUp = [&](TObject*, Word& Key, TShiftState) { seen.push_back("up " + std::to_string(Key)); };
