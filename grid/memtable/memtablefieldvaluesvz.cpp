@@ -178,10 +178,30 @@ Variant TMTRowReaderVz::Value(int Row, int Index) const {
     const TMemoryRecordVz* rec = Record(Row);
     if (f.Slot >= rec->ValueCount()) return Null();
     TVarType vt;
-    const TMTValueClassVz cls = rec->ValueClass(f.Slot, vt);
-    if (cls == mvcNullVz || cls == mvcEmptyVz) return Null();
-    Variant v = cls == mvcTextVz && f.Kind == varUString ? Variant(rec->TextValue(f.Slot)) : rec->Value(f.Slot);
-    if (VarIsNull(v) || VarIsEmpty(v)) return Null();
+    Int64 n = 0;
+    double d = 0;
+    const TMTValueClassVz cls = rec->NumberValue(f.Slot, vt, n, d);
+    switch (cls) {
+        case mvcNullVz:
+        case mvcEmptyVz:
+            return Null();
+        // The common kinds as the casts below would make them, without the round trip.
+        case mvcTextVz:
+            if (f.How == rhTextVz && f.Kind == varUString) return Variant(rec->TextValue(f.Slot));
+            break;
+        case mvcFloatVz:
+            if (f.How == rhDoubleVz && vt == varDouble) return Variant(d);
+            break;
+        case mvcCurrencyVz:
+            if (f.How == rhDoubleVz && f.Kind == varDouble) return Variant(double(Currency::FromRaw(n).ToExtended()));
+            break;
+        case mvcIntegerVz:
+            if (f.How == rhAsIsVz && vt == f.Kind && vt == varInteger) return Variant(int(n));
+            break;
+        default: break;
+    }
+    Variant v = rec->Value(f.Slot);
+    if (v.VType() == varNull || v.VType() == varEmpty) return Null();
     if (f.Kind != varVariant && v.VType() != f.Kind && !VarIsArray(v)) v = VarAsType(v, f.Kind);
     // ... and what the field's AsVariant makes of it.
     switch (f.How) {
