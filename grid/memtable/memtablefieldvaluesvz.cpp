@@ -37,19 +37,33 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
         const bool old = st == dsOldValue && rec->HasOldData();
         if (i < rec->ValueCount()) {
             if (!old && !OnGetFieldValue.Assigned()) {
-                // A Null answers at once, and a stored text is handed over as the field's text
-                // (the one text, shared) rather than cast from the slot's kind to the field's.
+                // A Null answers at once, and the common kinds are handed over in the field's kind
+                // as the cast below makes them (a stored text as the one text, shared), without
+                // making the stored value's Variant first.
                 TVarType vt;
-                switch (rec->ValueClass(i, vt)) {
+                Int64 n = 0;
+                double d = 0;
+                const TVarType kind = FieldTypeVarMap(Field->DataType());
+                switch (rec->NumberValue(i, vt, n, d)) {
                     case mvcNullVz:
                     case mvcEmptyVz:
                         return false;
                     case mvcTextVz:
-                        if (FieldTypeVarMap(Field->DataType()) == varUString) {
-                            Value = Variant(rec->TextValue(i));
-                            return true;
-                        }
-                        break;
+                        if (kind != varUString) break;
+                        Value = Variant(rec->TextValue(i));
+                        return true;
+                    case mvcFloatVz:
+                        if (kind != varDouble || vt != varDouble) break;
+                        Value = Variant(d);
+                        return true;
+                    case mvcCurrencyVz:
+                        if (kind != varDouble) break;
+                        Value = Variant(double(::Currency::FromRaw(n).ToExtended()));
+                        return true;
+                    case mvcIntegerVz:
+                        if (kind != varInteger || vt != varInteger) break;
+                        Value = Variant(int(n));
+                        return true;
                     default: break;
                 }
             }
