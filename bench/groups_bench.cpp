@@ -145,10 +145,10 @@ protected:
     TBenchColumns() : TCollection(TBenchColumn::StaticClass()) {}
 };
 
-class TBenchGroups : public TGridDataGroupsVz {
+class TBenchGroups : public TGridDataGroupsVz, public IDataGroupsGridVz {
     SDELKA_CLASS(TBenchGroups, TGridDataGroupsVz)
 protected:
-    explicit TBenchGroups(TComponent* AGrid) : TGridDataGroupsVz(AGrid) {}
+    explicit TBenchGroups(TComponent* AGrid) : TGridDataGroupsVz(AGrid) { SetGroupsGrid(this); }
 
 public:
     TMemTableVz* Table = nullptr;

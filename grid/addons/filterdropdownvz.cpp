@@ -337,12 +337,14 @@ void TFilterDropDownForm::UpdateFilterList() {
 
 void TFilterDropDownForm::FillFilterListPart() {
     TStrings* items = FFilterList->Items();
+    // A key pressed on the keyboard during this turn is seen at once, not at the next turn.
+    TKeyWatch watch;
     items->BeginUpdate();
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(15);
     int i = FRefillFrom;
     for (; i < FBaseList->Count(); ++i) {
         TMsg msg;
-        if (FSearchEdit->HandleAllocated() && PeekMessage(msg, FSearchEdit->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
+        if (FSearchEdit->HandleAllocated() && PeekKeyDown(msg, FSearchEdit->Handle(), 0, PM_NOREMOVE)) {
             // Typing goes on: stop here, and fill again after the waiting key.
             FRefillPending = true;
             FRefillContinues = false;

@@ -131,7 +131,8 @@ public:
     // Every entry without an item object gets the data item; the ticks are cleared.
     void InitDataForBaseList();
     // Fills the shown rows from the base list and the search text. A key-down waiting for the
-    // search edit stops the fill; the list is filled again once that key has been handled.
+    // search edit, or pressed on the keyboard while the fill runs, stops the fill; the list is
+    // filled again once that key has been handled.
     virtual void UpdateFilterList();
     void UpdateSelectAllState();
     void ListValuesCheckingStateChanged() { UpdateSelectAllState(); }

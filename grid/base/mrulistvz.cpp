@@ -4,6 +4,8 @@
 #include "platform/gui/messages.h"
 #include "platform/rtl/sysutils.h"
 
+#include <optional>
+
 TMRUListVz::TMRUListVz(TPersistent* AOwner)
     : FAutogenItems(NewOwned<TStringList>()), FItems(NewOwned<TStringList>()), FOwner(AOwner) {}
 
@@ -67,6 +69,10 @@ TStrings* TMRUListVz::ActiveItems() const {
 }
 
 bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText) {
+    // A key the user presses while a long list is filtered waits in the queue, where the pass
+    // sees it and stops: the key brings a new text to filter by.
+    std::optional<TKeyWatch> watch;
+    if (FCancelIfKeyInQueue) watch.emplace();
     FilteredItems->BeginUpdate();
     bool result = true;
     try {
@@ -81,7 +87,7 @@ bool TMRUListVz::FilterItemsTo(TStrings* FilteredItems, const String& MaskText) 
             if (accept) FilteredItems->Add(item);
             if (i % 100 == 0 && FCancelIfKeyInQueue) {
                 TMsg msg;
-                if (PeekMessage(msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
+                if (PeekKeyDown(msg, nullptr, 0, PM_NOREMOVE)) {
                     result = false;
                     break;
                 }

@@ -35,7 +35,8 @@ public:
     // it and drops the oldest items above Limit. A text of blanks only is ignored.
     void Add(const String& S);
     // Fills FilteredItems with the active items that start with MaskText (OnFilterItem may
-    // decide otherwise). False when the pass stopped because a key stroke is waiting.
+    // decide otherwise). False when the pass stopped because a key stroke is waiting (one the
+    // user pressed while the pass ran counts too).
     bool FilterItemsTo(TStrings* FilteredItems, const String& MaskText);
     virtual void CloseUp(bool Accept);
     virtual void DropDown();

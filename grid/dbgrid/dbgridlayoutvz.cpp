@@ -7,7 +7,9 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -171,12 +173,10 @@ void TCustomDBGridVz::InternalLayout() {
         UpdateBarExtents();
         if (RowPanelMode()) LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
-            TDBGridTitlesHostVz titles(this);
-            FHeadTree->CreateFieldTree(&titles, FLeafFieldArr);
-            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FHeadTree->Root()));
+            FTitles->Build();
+            FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FTitles->Tree()->Root()));
         } else {
-            FHeadTree->Clear();
-            FLeafFieldArr.clear();
+            FTitles->Clear();
         }
         UpdateRowCount();
         SyncDataRowHeights();
@@ -191,7 +191,7 @@ void TCustomDBGridVz::InternalLayout() {
 // height they were made with: they take the new one, the detail panel's row keeping its own.
 void TCustomDBGridVz::SyncDataRowHeights() {
     if (ApplyGroupRowHeights()) return;  // the group rows' own heights
-    if (FOptionsVz.Contains(dghAutoFitRowHeight) && FIntMemTable) {
+    if (FOptionsVz.Contains(dghAutoFitRowHeight) && MemTableInt()) {
         UpdateAllGridDataRowHeights();  // each record's own height
         return;
     }
@@ -206,11 +206,12 @@ void TCustomDBGridVz::UpdateBarExtents() {
     const bool wasChanging = FColumnWidthsChanging;
     FColumnWidthsChanging = true;
     try {
-        FExtraFirstColumnWidth = CalcExtraFirstColumnWidth();
+        FGroupingView->SetExtraFirstColumnWidth(CalcExtraFirstColumnWidth());
         const int line = LineWidthOf(this, false);
         TColumnVz* first = FirstVisibleColumn();
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
+            FAutoFitClientWidth = GridClientWidth();
             int avail = std::max(GridClientWidth(), FMinAutoFitWidth) - (FIndicatorOffset ? FIndicatorWidth + line : 0);
             std::vector<TColumnVz*> fit;
             int weight = 0;
@@ -238,7 +239,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* c = Columns()->Items(i);
             int w = c->Visible() ? c->Width() : 0;
-            if (c == first) w += FExtraFirstColumnWidth;
+            if (c == first) w += ExtraFirstColumnWidth();
             if (c->Visible()) w += line;
             const int gc = DataColToGridCol(i);
             if (gc < FullColCount() && ColWidths(gc) != w) SetColWidths(gc, w);
@@ -315,7 +316,7 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
             TColumnVz* c = Columns()->Items(i);
             const int gc = DataColToGridCol(i);
             if (!c->Visible() || gc >= ColCount()) continue;
-            int w = ColWidths(gc) - line - (c == FirstVisibleColumn() ? FExtraFirstColumnWidth : 0);
+            int w = ColWidths(gc) - line - (c == FirstVisibleColumn() ? ExtraFirstColumnWidth() : 0);
             if (c->MaxWidth() > 0 && w > c->MaxWidth()) w = c->MaxWidth();
             if (c->MinWidth() > 0 && w < c->MinWidth()) w = c->MinWidth();
             if (w == c->Width()) continue;
@@ -457,7 +458,7 @@ void TCustomDBGridVz::CreateWnd() {
 void TCustomDBGridVz::DataLinkActiveChanged(bool Active) {
     if (FSelection) FSelection->LinkActiveChanged(Active);
     TCustomDBAxisGridVz::DataLinkActiveChanged(Active);
-    if (!Active && FIntMemTable) UpdateIntMemTable();
+    if (!Active && MemTableInt()) UpdateIntMemTable();
     SearchFilterDataLinkChanged();
     if (!Active && FRowDetailPanel) FRowDetailPanel->SetVisible(false);
     if (FSumList) FSumList->SetDataSet(DataSource() ? DataSource()->DataSet() : nullptr);
@@ -516,7 +517,7 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
         } else {
             const TRect area(0, VertAxis()->FixedBoundary(), ClientWidth(), VertAxis()->ContraStart());
             ScrollRect(0, -pitch * Distance, area);
-            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMoveMousePos.X, FMoveMousePos.Y);
+            if (FOptionsVz.Contains(dghHotTrack)) UpdateHotTrackInfo(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         }
     }
     // The old current row, where its pixels went, and the new one.
@@ -573,7 +574,7 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
             // Group and footer rows change what the navigator may do while the record stays.
             if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel()) x->DataSetChanged();
         } else if (MemTableRowMode()) {
-            if (dataRow < FIntMemTable->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
+            if (dataRow < MemTableInt()->InstantReadRowCount()) ds->SetRecNo(dataRow + 1);
         } else {
             ds->MoveBy(dataRow - DataLink()->ActiveRecord());
         }

@@ -18,6 +18,9 @@
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
+#include "grid/dbgrid/titleshostvz.h"
+#include "grid/dbgrid/rowreadvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -26,6 +29,10 @@
 // ---- construction ------------------------------------------------------------------------------
 
 TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwner) {
+    // The features' state objects exist before anything in construction may ask them.
+    FTitlePress = std::make_unique<TDBGridTitlePressVz>();
+    FMouseTrack = std::make_unique<TDBGridMouseTrackVz>();
+    FRowRead = std::make_unique<TDBGridRowReadVz>();
     FOptions = TDBGridOptions{dgEditing,   dgTitles, dgIndicator,     dgColumnResize, dgColLines,
                               dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
     FOptionsVz = TDBGridVzOptions{dghFixed3D,      dghHighlightFocus, dghClearSelection, dghDialogFind,
@@ -35,6 +42,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFilterRow = std::make_unique<TDBGridFilterRowStateVz>();
     FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
     FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
+    FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
     FTreeViewParams = NewOwned<TGridTreeViewParamsVz>(this);
@@ -52,7 +60,7 @@ TCustomDBGridVz::~TCustomDBGridVz() = default;
 void TCustomDBGridVz::AfterConstruction() {
     TCustomDBAxisGridVz::AfterConstruction();
     UseGlobalStyle();
-    FHeadTree = New<TDBGridMultiTitleTreeListVz>();
+    FTitles = std::make_unique<TDBGridTitlesHostVz>(this);
     FSelectionHost = std::make_unique<TDBGridSelectionHostVz>(this);
     FSelectedRows = New<TBookmarkListVz>(FSelectionHost.get());
     FSelection = New<TDBGridVzSelection>(FSelectionHost.get());
@@ -103,16 +111,14 @@ void TCustomDBGridVz::BeforeDestruction() {
     FFilterRow->FilterEdit = nullptr;
     CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
-    if (FIntMemTable) {
-        FIntMemTable->UnregisterEventReceiver(this);
-        if (FDataGrouping) FDataGrouping->MemTableChanged(FIntMemTable, nullptr);
-        FIntMemTable = nullptr;
+    if (IMemTableVz* bound = FRowRead->MemTable()) {
+        bound->UnregisterEventReceiver(this);
+        if (FDataGrouping) FDataGrouping->MemTableChanged(bound, nullptr);
+        FRowRead->SetMemTable(nullptr);
     }
     TCustomDBAxisGridVz::BeforeDestruction();
-    FSortMarkedColumns.Clear();
-    FLeafFieldArr.clear();
-    if (FHeadTree) FHeadTree->Free();
-    FHeadTree = nullptr;
+    FTitlePress->SortMarkedColumns().Clear();
+    FTitles.reset();
     if (FSelection) FSelection->Free();
     FSelection = nullptr;
     if (FSelectedRows) FSelectedRows->Free();
@@ -120,7 +126,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FSTFilter) FSTFilter->Free();
     FSTFilter = nullptr;
     FFilterHost.reset();
-    FInstantReadDataNodes.clear();
+    FGroupingView->ClearReadNodes();
     if (FDataGrouping) FDataGrouping->Free();
     FDataGrouping = nullptr;
     if (FRowDetailPanel) FRowDetailPanel->Free();
@@ -235,8 +241,7 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     if (Value == FOptionsVz) return;
     const bool fitted = FOptionsVz.Contains(dghAutoFitRowHeight);
     if (FOptionsVz.Contains(dghMultiSortMarking) && !Value.Contains(dghMultiSortMarking)) {
-        for (int i = FSortMarkedColumns.Count() - 1; i >= 1; --i)
-            FSortMarkedColumns.Items(i)->Title()->SetSortMarker(smNoneVz);
+        FTitlePress->KeepFirstSortMarker();
     }
     // dgColumnResize follows the pair only when the pair itself changes.
     if (!ComponentState().Contains(csLoading)) ApplyColumnResizeRule(FOptions, Value);
@@ -355,8 +360,8 @@ void TCustomDBGridVz::SetFrozenCols(int Value) {
 }
 
 void TCustomDBGridVz::SetTryUseMemTableInt(bool Value) {
-    if (FTryUseMemTableInt == Value) return;
-    FTryUseMemTableInt = Value;
+    if (FRowRead->TryUseMemTable() == Value) return;
+    FRowRead->SetTryUseMemTable(Value);
     LayoutChanged();
 }
 
@@ -457,16 +462,16 @@ TColumnVz* TCustomDBGridVz::FirstVisibleColumn() const {
     return nullptr;
 }
 
-void TCustomDBGridVz::SetSortMarkedColumns() {
-    FSortMarkedColumns.Clear();
-    std::vector<TColumnVz*> marked;
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->Title()->SortIndex() > 0) marked.push_back(Columns()->Items(i));
-    std::stable_sort(marked.begin(), marked.end(), [](TColumnVz* a, TColumnVz* b) {
-        return a->Title()->SortIndex() < b->Title()->SortIndex();
-    });
-    for (TColumnVz* c : marked) FSortMarkedColumns.Add(c);
+TDBGridMultiTitleTreeListVz* TCustomDBGridVz::HeadTree() const { return FTitles ? FTitles->Tree() : nullptr; }
+
+const std::vector<TDBGridMultiTitleNodeVz*>& TCustomDBGridVz::LeafFieldArr() const {
+    static const std::vector<TDBGridMultiTitleNodeVz*> none;
+    return FTitles ? FTitles->Tree()->Leaves() : none;
 }
+
+TColumnsVzList& TCustomDBGridVz::SortMarkedColumns() { return FTitlePress->SortMarkedColumns(); }
+
+void TCustomDBGridVz::SetSortMarkedColumns() { FTitlePress->RebuildSortMarkedColumns(Columns()); }
 
 void TCustomDBGridVz::ColumnSortMarkerChanged(TColumnVz* Column) {
     if (const int gc = DataColToGridCol(Column->Index()); HandleAllocated() && gc < ColCount() && TitleRowCount() > 0)
@@ -515,8 +520,8 @@ void TCustomDBGridVz::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove) return;
     if (FNav) FNav->IndicatorTitle->MenuRemoved(AComponent);
     if (FTitleParams) FTitleParams->MenuRemoved(AComponent);
-    if (FIntMemTable && dynamic_cast<IMemTableVz*>(AComponent) == FIntMemTable) {
-        FIntMemTable = nullptr;
+    if (MemTableInt() && dynamic_cast<IMemTableVz*>(AComponent) == MemTableInt()) {
+        FRowRead->SetMemTable(nullptr);
         // The table is going: the grouping's receiver must not reach it any more.
         if (FDataGrouping) FDataGrouping->MemTableChanged(nullptr, nullptr);
     }

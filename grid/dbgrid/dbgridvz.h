@@ -4,7 +4,7 @@
 // application includes; the grid's parts live in their own files:
 //   dbgridvz.cpp        the object, its option sets and their rules, construction and destruction
 //   dbgridlayoutvz.cpp  geometry: row count, column extents, indicator width, data-link reactions
-//   rowreadvz.cpp       reading any data row's record, the memory-table row mode
+//   rowreadvz.*         reading any data row's record (the row reader), the memory-table row mode
 //   gridpaintvz.cpp     painting of data, title (one or more levels) and indicator cells
 //   gridareasvz.*       the zones of the cells, search hits and highlighted texts over cell texts
 //   gridlinesvz.*       the grid-line settings and the line rules of every side of every cell
@@ -21,7 +21,10 @@
 //   gridlayoutio.cpp    saving and restoring the column layout (INI files, settings keepers)
 //   selectionhostvz.*   the grid's side of its selection (grid/dbmodel/gridselectvz.h): its
 //                       reactions and the cells a selection covers
+//                       the mouse's press and the selection drag's tracking (TDBGridMouseTrackVz)
 //   gridmousevz.cpp     the mouse: title clicks and sorting, selecting by clicks and drags, copying
+//   titlepressvz.*      a held title button, the sort marking of title clicks, the sort-marked columns
+//   titleshostvz.*      the multi-level titles: the title tree and the leaf of each column
 //   titledragwinvz.*    a column moved by its title: the floating title, the insertion point, the drop
 //   textsearchgridvz.*  the search panel at work: its control and place, the search filter
 //   gridmenusvz.*       the popup menu of a cell, the group footer's aggregate menu
@@ -83,7 +86,12 @@ struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
+class TDBGridGroupingViewVz;
+class TDBGridTitlePressVz;
+class TDBGridTitlesHostVz;
+class TDBGridRowReadVz;
 struct TDBGridRecordRangeVz;
+struct TDBGridMouseTrackVz;
 
 enum TDBGridOption {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
@@ -236,7 +244,7 @@ public:
     TDBGridColumnsVz* Columns() const { return static_cast<TDBGridColumnsVz*>(AxisBars()); }
     void SetColumns(TDBGridColumnsVz* Value) { SetAxisBars(Value); }
     TColumnDefValuesVz* ColumnDefValues() const;
-    TColumnsVzList& SortMarkedColumns() { return FSortMarkedColumns; }
+    TColumnsVzList& SortMarkedColumns();
     // Rebuilds SortMarkedColumns from the titles' sort indexes.
     void SetSortMarkedColumns();
     TColumnsVzList VisibleColumns() const;
@@ -261,7 +269,7 @@ public:
     // Columns kept at the far side of the grid, outside the scrolling ones (the last of the columns).
     int ContraColCount() const { return FContraColCount; }
     void SetContraColCount(int Value);
-    bool TryUseMemTableInt() const { return FTryUseMemTableInt; }
+    bool TryUseMemTableInt() const;
     void SetTryUseMemTableInt(bool Value);
     TDBGridTitleParamsVz* TitleParams() const { return FTitleParams.get(); }
     TDBGridIndicatorParamsVz* IndicatorParams() const { return FIndicatorParams.get(); }
@@ -304,7 +312,7 @@ public:
     int DefaultCalcIndicatorRowNumAreaWidth();
     bool CheckIndicatorColWidthChanged();
     // The room the group indent takes in the first visible column (no grouping here: 0).
-    int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
+    int ExtraFirstColumnWidth() const;
     TColumnVz* FirstVisibleColumn() const;
     virtual void UpdateRowCount();
     void UpdateBarExtents();
@@ -320,17 +328,17 @@ public:
     bool LoadingStatusShown() const;
     TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
-    TDBGridMultiTitleTreeListVz* HeadTree() const { return FHeadTree; }
-    const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const { return FLeafFieldArr; }
+    TDBGridMultiTitleTreeListVz* HeadTree() const;
+    const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const;
     int CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node);
 
     // ---- row reading (rowreadvz.cpp)
-    IMemTableVz* MemTableInt() const { return FIntMemTable; }
+    IMemTableVz* MemTableInt() const;
     void UpdateIntMemTable();
     // Whether the rows may be read through the data set's memory-table interface: it has one, and
     // the behaviour centre's TryUseViewScroll is set.
     virtual bool CanUseIntMemTable();
-    bool MemTableRowMode() const { return FIntMemTable != nullptr; }
+    bool MemTableRowMode() const;
     void InstantReadEnterRow(int DataRow);
     void InstantReadLeaveRow();
     int InstantReadRecordCount();
@@ -345,7 +353,11 @@ public:
     void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
 
     // ---- data grouping (groupsgridvz.cpp, groupspaintvz.cpp)
+    // The grouping models' view of the grid keeps its guard around moving the data set.
+    friend class TDBGridGroupsHostVz;
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
+    // The grouping view's working state (grouppanelvz.h).
+    TDBGridGroupingViewVz* GroupingView() const { return FGroupingView.get(); }
     void SetDataGrouping(TDBGridVzDataGroupsVz* Value);
     // True while the grid shows the rows of the group tree (grouping works with a level).
     bool GroupingWorks() const;
@@ -726,7 +738,7 @@ public:
     // The grid holds every row of a memory table and scrolls its view in pixels.
     bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
-    bool TitlePressed(int ACol) const { return FTracking && FTitlePressedLook && ACol == FPressedCol; }
+    bool TitlePressed(int ACol) const;
 
     // ---- hot tracking (hottrackvz.cpp)
     // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
@@ -1148,6 +1160,11 @@ protected:
     void UpdateLockReleased() override;
     // A size change held back by an update lock, applied once the lock is released.
     void ApplyPendingSizeChange();
+    // Fitted columns take the strip a vertical scroll bar gives up and give it one when it comes;
+    // the refit waits for a lock or a record sync at work (ApplyPendingAutoFit runs it after them).
+    void ScrollBarShowingChanged() override;
+    void UpdateScrollBars() override;
+    void ApplyPendingAutoFit();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1204,7 +1221,6 @@ private:
     int FFooterRowCount = 0;
     int FFrozenCols = 0;
     int FContraColCount = 0;
-    bool FTryUseMemTableInt = true;
     int FIndicatorOffset = 1;
     int FIndicatorWidth = 0;
     int FStdDefaultRowHeight = 0;
@@ -1216,7 +1232,6 @@ private:
     TComponent* FViewEventsReceiver = nullptr;  // owned by the grid
     TComponent* MakeViewEventsReceiver();
     int FTitleRowHeight = 0;
-    int FExtraFirstColumnWidth = 0;
     bool FColumnWidthsChanging = false;
     bool FSyncing = false;
     std::unique_ptr<TGridLoadingOverlayVz> FLoadingOverlay;
@@ -1227,9 +1242,8 @@ private:
     TOwned<TGridTreeViewParamsVz> FTreeViewParams;
     std::vector<TGridHighlightTextParamsVz*> FHighlightTextParams;
     TDBGridVzStyle* FStyle = nullptr;
-    TDBGridMultiTitleTreeListVz* FHeadTree = nullptr;
-    std::vector<TDBGridMultiTitleNodeVz*> FLeafFieldArr;
-    TColumnsVzList FSortMarkedColumns;
+    // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
+    std::unique_ptr<TDBGridTitlesHostVz> FTitles;
     TBookmarkListVz* FSelectedRows = nullptr;
     TDBGridVzSelection* FSelection = nullptr;
     std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
@@ -1241,36 +1255,25 @@ private:
     int FLockRowPosFromDatasetPos = 0;
     // The mouse: the operation running, the press, a held title button, tracking of a selection drag.
     TDBGridVzState FDBGridVzState = dgsNormal;
-    TPoint FDownMousePos;
-    TPoint FMoveMousePos;
-    TShiftState FStartShiftState;
-    TShiftState FMouseShift;
-    bool FTracking = false;
-    bool FTitlePressedLook = false;
-    int FPressedCol = -1;
-    int FPressedDataCol = -1;
-    // The data cell pressed in a check-box or image-list column: the release there steps its value.
-    TGridCoord FPressedCell{-1, -1};
-    bool FDataTracking = false;
-    bool FIndicatorPressed = false;
-    // A press dispatched in automatic drag mode; a selected cell pressed in it (the next move drags).
-    bool FAutoDrag = false;
-    bool FSelectedCellPressed = false;
-    bool FSortMarking = false;
-    TPopupMenu* FGroupFooterMenu = nullptr;
+    // The press, the pointer's last place and the selection drag (selectionhostvz.h).
+    std::unique_ptr<TDBGridMouseTrackVz> FMouseTrack;
+    // A held title button and the sort marking of title clicks, with the sort-marked columns.
+    std::unique_ptr<TDBGridTitlePressVz> FTitlePress;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
     TSTDBGridVzFilter* FSTFilter = nullptr;
-    IMemTableVz* FIntMemTable = nullptr;
-    std::vector<int> FSavedReadRows;
-    // The data row painting holds entered while it paints the row's cells (-1: none).
-    int FPaintHeldRow = -1;
+    // Reading any row's record: the memory table bound, the rows entered, the row painting holds.
+    std::unique_ptr<TDBGridRowReadVz> FRowRead;
     void ReleasePaintHeldRow();
     TDBGridVzDataGroupsVz* FDataGrouping = nullptr;
-    std::vector<TGroupDataTreeNodeVz*> FInstantReadDataNodes;
+    // The grouping view at work: the grouping panel's mouse, the group indent, the rows read.
+    std::unique_ptr<TDBGridGroupingViewVz> FGroupingView;
     TDBGridVzSumList* FSumList = nullptr;
     // The filter row at work: its editor, the cell it edits, the open title filter form.
     std::unique_ptr<TDBGridFilterRowStateVz> FFilterRow;
     bool FSizeChanged = false;
+    // The width the columns were last fitted to, and a refit held back by a lock.
+    int FAutoFitClientWidth = -1;
+    bool FAutoFitRefitPending = false;
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);

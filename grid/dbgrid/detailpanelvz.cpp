@@ -349,7 +349,7 @@ void TCustomDBGridVz::UpdateRowDetailPanelControl() {
         treeWidth = GetCellTreeElmentsAreaWidth();
         InstantReadLeaveRow();
     }
-    const int left = treeWidth + ref.Left + FExtraFirstColumnWidth + DetailSignWidthVz;
+    const int left = treeWidth + ref.Left + ExtraFirstColumnWidth() + DetailSignWidthVz;
     int width = FRowDetailPanel->Width();
     if (width <= 0) {
         const TRect last = cellRect(ColCount() - 1, row);
@@ -396,7 +396,7 @@ int TCustomDBGridVz::RowDetailPanelSignWidth() const { return FRowDetailPanel->A
 bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
     if (!FRowDetailPanel->Active() || Column != FirstVisibleColumn()) return false;
     // A panel's data cells already start after the group indent.
-    const int start = GetCellTreeElmentsAreaWidth() + (RowPanelMode() ? 0 : FExtraFirstColumnWidth);
+    const int start = GetCellTreeElmentsAreaWidth() + (RowPanelMode() ? 0 : ExtraFirstColumnWidth());
     if (InCellX < start || InCellX >= start + DetailSignWidthVz) return false;
     return RowHaveDetailPanel();
 }
@@ -450,7 +450,7 @@ TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
         else r.Left += W;
     };
     if (Columns()->Items(dataCol) == FirstVisibleColumn()) {
-        if (GroupingWorks()) skip(FExtraFirstColumnWidth);
+        if (GroupingWorks()) skip(ExtraFirstColumnWidth());
         if (TreeViewMode() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
         if (FRowDetailPanel->Active()) skip(DetailSignWidthVz);
     }

@@ -130,7 +130,7 @@ void TCustomDBGridVz::UpdateFilterEditor(bool Activate) {
     }
     if (!FFilterRow->FilterEdit) return;
     TRect r = RowPanelMode() ? RowPanelFilterCellRect(FFilterRow->FilterCol) : CellRect(DataColToGridCol(FFilterRow->FilterCol), TopDataOffset() - 1);
-    if (!RowPanelMode() && Columns()->Items(FFilterRow->FilterCol) == FirstVisibleColumn()) r.Left -= FExtraFirstColumnWidth;
+    if (!RowPanelMode() && Columns()->Items(FFilterRow->FilterCol) == FirstVisibleColumn()) r.Left -= ExtraFirstColumnWidth();
     r.Left += 1;
     TSTColumnFilterVz* filter = Columns()->Items(FFilterRow->FilterCol)->STFilter();
     if (filter->InFilterListBox) {

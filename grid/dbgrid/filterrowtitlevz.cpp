@@ -10,6 +10,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbmodel/titlesvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
@@ -62,8 +63,8 @@ int TCustomDBGridVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P,
         if (dataCol < 0 || dataCol >= Columns()->Count()) return 0;
         Column = Columns()->Items(dataCol);
         // Under multi-level titles the button sits in the column's own (bottom) title.
-        if (IsUseMultiTitle() && dataCol < int(FLeafFieldArr.size()) && FLeafFieldArr[size_t(dataCol)])
-            ACellRect.Top = std::max(ACellRect.Top, ACellRect.Bottom - FLeafFieldArr[size_t(dataCol)]->Height);
+        if (TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(dataCol))
+            ACellRect.Top = std::max(ACellRect.Top, ACellRect.Bottom - leaf->Height);
     }
     if (!Column->STFilter() || !Column->STFilter()->Visible()) return 0;
     return GetTitleFilterButtonRect(P, ACellRect, ButtonRect) ? 8 : 0;

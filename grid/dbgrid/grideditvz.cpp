@@ -46,7 +46,7 @@ bool TCustomDBGridVz::CheckDeleteAction() {
 // ---- kept positions ----------------------------------------------------------------------------
 
 bool TCustomDBGridVz::BookmarkInVisibleView(const TBookmark& Bookmark) {
-    if (FIntMemTable) return FIntMemTable->BookmarkInVisibleView(Bookmark);
+    if (MemTableInt()) return MemTableInt()->BookmarkInVisibleView(Bookmark);
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
     return ds && ds->BookmarkValid(Bookmark);
 }
@@ -61,7 +61,7 @@ void TCustomDBGridVz::SaveBookmark() {
     TDBGridVzNavStateVz* n = Nav();
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
-    if (FIntMemTable) {
+    if (MemTableInt()) {
         n->LockedBookmark = ds->Bookmark();
         n->LookedOffset = Row() - TopRow();
         return;
@@ -89,7 +89,7 @@ void TCustomDBGridVz::RestoreBookmark() {
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
     if (ds->IsEmpty() || n->LockedBookmark.empty() || !BookmarkInVisibleView(n->LockedBookmark)) return;
-    if (FIntMemTable) {
+    if (MemTableInt()) {
         // The data set is given back its painting whatever happens on the way.
         LockPaint();
         try {
@@ -112,7 +112,7 @@ void TCustomDBGridVz::SaveVertPos(const String& KeyFieldName) {
     TDBGridVzNavStateVz* n = Nav();
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
-    if (FIntMemTable) {
+    if (MemTableInt()) {
         n->LookedKeyValue = ds->FieldValues(KeyFieldName);
         n->LookedOffset = Row() - TopRow();
         return;
@@ -132,7 +132,7 @@ void TCustomDBGridVz::RestoreVertPos(const String& KeyFieldNames) {
     TDBGridVzNavStateVz* n = Nav();
     if (!DataLink() || !DataLink()->Active()) return;
     TDataSet* ds = DataLink()->DataSet();
-    if (!FIntMemTable) {
+    if (!MemTableInt()) {
         if (ds->Locate(KeyFieldNames, n->LookedKeyValue, TLocateOptions{})) MoveBy(n->LookedOffset);
         return;
     }
@@ -158,7 +158,7 @@ TGridRect TCustomDBGridVz::DataBox() {
 
 int TCustomDBGridVz::DataRowToRecNo(int DataRow) {
     if (!DataLink() || !DataLink()->Active()) return 0;
-    if (FIntMemTable) return DataRow + 1;
+    if (MemTableInt()) return DataRow + 1;
     const int active = DataLink()->ActiveRecord();
     DataLink()->SetActiveRecord(DataRow);
     int recNo = 0;

@@ -75,25 +75,6 @@ bool TCustomDBGridVz::DataGroupFooterAggregateEventsAssigned() const {
     return false;
 }
 
-bool TDBGridVzDataGroupsVz::DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
-                                                  TGroupDataTreeNodeVz* Node) {
-    return DBGrid()->DoDataGroupFooterAggregateValue(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
-                                                      AValue, Node);
-}
-
-bool TDBGridVzDataGroupsVz::DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue) {
-    return DBGrid()->DoDataGroupFooterFinalizeValue(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
-                                                     AValue);
-}
-
-bool TDBGridVzDataGroupsVz::DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
-                                                 String& DisplayValue) {
-    return DBGrid()->DoDataGroupFooterToDisplayText(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
-                                                     AValue, DisplayValue);
-}
-
-bool TDBGridVzDataGroupsVz::FooterAggregateEventsAssigned() { return DBGrid()->DataGroupFooterAggregateEventsAssigned(); }
-
 // ---- navigator, view, clicks -------------------------------------------------------------------
 
 void TCustomDBGridVz::NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled) {

@@ -11,6 +11,9 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
+#include "grid/dbgrid/titlepressvz.h"
+#include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/drawtext.h"
@@ -81,7 +84,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         return;
     }
     // Nothing while a mouse operation holds the mouse or Ctrl is down.
-    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FTracking ||
+    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() ||
         GetShiftStateVz().Contains(ssCtrl))
         return;
 
@@ -104,11 +107,10 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
             return;
         }
         text = column->Title()->Caption();
-        const std::size_t i = static_cast<std::size_t>(column->Index());
-        if (IsUseMultiTitle() && i < FLeafFieldArr.size() && FLeafFieldArr[i]) {
+        if (TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(column->Index())) {
             // Only the column's own caption, at the bottom of the title under its super-titles.
-            text = FLeafFieldArr[i]->Text();
-            area.Top = area.Bottom - FLeafFieldArr[i]->Height;
+            text = leaf->Text();
+            area.Top = area.Bottom - leaf->Height;
             if (info->CursorPos.Y < area.Top) return;
         }
         wrap = IsUseMultiTitle() || TitleLines() > 0 || TitleHeight() > 0;
@@ -215,9 +217,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
 // ---- window messages ---------------------------------------------------------------------------
 
 void TCustomDBGridVz::EndSortMarking() {
-    if (!FSortMarking) return;
-    FSortMarking = false;
-    SortMarkingChanged();
+    if (FTitlePress->EndSortMarking()) SortMarkingChanged();
 }
 
 void TCustomDBGridVz::KeyUp(Word& Key, TShiftState Shift) {

@@ -5,6 +5,7 @@
 #include "grid/base/dragwinvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/fields.h"
@@ -137,9 +138,9 @@ void TCustomDBGridVz::InternalBuildCellPopupMenu(TPopupMenu* PopupMenu, const TG
 TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColumnItemVz* FooterColumnItem,
                                                        TPopupMenu* PopupMenu) {
     if (!PopupMenu) {
-        if (!FGroupFooterMenu) FGroupFooterMenu = New<TPopupMenu>(this);
-        FGroupFooterMenu->Items()->Clear();
-        PopupMenu = FGroupFooterMenu;
+        if (!FGroupingView->FooterMenu()) FGroupingView->SetFooterMenu(New<TPopupMenu>(this));
+        PopupMenu = FGroupingView->FooterMenu();
+        PopupMenu->Items()->Clear();
     }
     if (PopupMenu->Items()->Count() > 0) PopupMenu->Items()->Add(NewLine());
     struct Entry { const char16_t* Caption; TGroupFooterValueTypeVz Type; };

@@ -14,6 +14,7 @@
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/db/datasource.h"
@@ -184,6 +185,8 @@ void TCustomDBGridVz::CopySelectionToClipboard() {
     Clipboard()->SetAsText(text);
 }
 
+bool TCustomDBGridVz::TitlePressed(int ACol) const { return FTitlePress->ShowsPressed(ACol); }
+
 // ---- hit tests ---------------------------------------------------------------------------------
 
 bool TCustomDBGridVz::InColumnSelectionStrip(int X, int Y) {
@@ -247,11 +250,8 @@ bool MouseValueCyclingColumn(TColumnVz* C) {
 }  // namespace
 
 void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    FStartShiftState = Shift;
-    FPressedDataCol = -1;
-    FPressedCell = TGridCoord{-1, -1};
-    FDownMousePos = TPoint(X, Y);
-    FMoveMousePos = TPoint(X, Y);
+    FMouseTrack->Press(TPoint(X, Y), Shift);
+    FTitlePress->SetPressedDataCol(-1);
     // A press in the grid ends the search panel's editing.
     if (SearchEditorMode()) SetSearchEditorMode(false);
     if (FilterRowMouseDown(Button, Shift, X, Y)) return;
@@ -329,10 +329,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
             bool enabled = column->Title()->TitleButton();
             if (enabled) CheckButton(dataCol, enabled);
             if (enabled) {
-                FTracking = true;
-                FTitlePressedLook = true;
-                FPressedCol = cell.X;
-                FPressedDataCol = dataCol;
+                FTitlePress->Press(cell.X, dataCol);
                 RepaintCell(cell.X, 0);
                 return;
             }
@@ -376,13 +373,12 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
 
         // In automatic drag mode a press on a selected cell picks the selection up: the next move
         // drags it, a release without a move is a click.
-        if (FAutoDrag && !shift && Button == mbLeft && !indicator && column &&
+        if (FMouseTrack->AutoDrag && !shift && Button == mbLeft && !indicator && column &&
             FSelection->DataCellSelected(dataCol, ds->Bookmark()))
-            FSelectedCellPressed = true;
+            FMouseTrack->SelectedCellPressed = true;
         // Dragging in the data area: a rectangle of cells.
         else if (!indicator && (!multi || !FOptions.Contains(dgRowSelect))) {
-            FTracking = true;
-            FDataTracking = true;
+            FMouseTrack->DataTracking = true;
             if (!ctrl && !shift && FOptionsVz.Contains(dghClearSelection)) {
                 const bool keep = Button == mbRight && column && FSelection->DataCellSelected(dataCol, ds->Bookmark());
                 if (!keep) ClearSelectionIfAllowed();
@@ -403,7 +399,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         }
 
         // Marking records: in the indicator, in a row-select grid, or where rectangles are not allowed.
-        if (!FSelectedCellPressed && IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
+        if (!FMouseTrack->SelectedCellPressed && IsSelectionTypeAllowed(gstRecordBookmarks) && Button == mbLeft &&
             ((FOptions.Contains(dgRowSelect) && !checkBoxes) || indicator || (!rectAllowed && !checkBoxes))) {
             if (shift && rowDiff != 0 && !FRange->Anchor.empty()) {
                 // The range runs from the anchor of the earlier press to the row clicked.
@@ -430,8 +426,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
                 FRange->AntiSelection = ctrl || !FOptionsVz.Contains(dghClearSelection) || checkBoxes;
             }
             if (FOptions.Contains(dgRowSelect) || !rectAllowed || indicator) {
-                FIndicatorPressed = true;
-                FTracking = true;
+                FMouseTrack->IndicatorPressed = true;
                 FRange->Selecting = true;
                 FDBGridVzState = dgsRowSelecting;
             }
@@ -443,8 +438,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     EndUpdate();
     if (Button == mbLeft && !indicator && MouseValueCyclingColumn(column) && GetCellAxisBar(cell.X, cell.Y) == column) {
         // No editor over a check box or an image: the release on this cell steps the value.
-        FPressedCell = cell;
-    } else if (Button == mbLeft && !indicator && !shift && !ctrl && !FSelectedCellPressed &&
+        FMouseTrack->PressedCell = cell;
+    } else if (Button == mbLeft && !indicator && !shift && !ctrl && !FMouseTrack->SelectedCellPressed &&
                (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && AllowsAutoShowEditor() &&
                FDBGridVzState != dgsRectSelecting) {
         // A press on the current cell of an editable grid opens the editor, as the base grid does.
@@ -452,8 +447,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     }
     // A press on an edit button drawn in the cell: the editor's own button takes it, not a drag.
     if (Button == mbLeft && !indicator && !shift && !ctrl && PressInCellEditButton(Shift, X, Y)) {
-        FTracking = false;
-        FDataTracking = false;
+        FMouseTrack->EndTracking();
         FDBGridVzState = dgsNormal;
     }
     // The release on the same cell is a click of it (the base grid's CellMouseClick).
@@ -491,9 +485,7 @@ void TCustomDBGridVz::DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMo
         }
         // No menu: the title is a button held until the release.
         FDBGridVzState = dgsTitleDown;
-        FTracking = true;
-        FPressedCol = Cell.X;
-        FTitlePressedLook = true;
+        FTitlePress->Press(Cell.X, FTitlePress->PressedDataCol());
         return;
     }
     if (!FOptions.Contains(dgMultiSelect) || !DataLink() || !DataLink()->Active()) return;
@@ -577,11 +569,11 @@ bool TCustomDBGridVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
 // ---- move --------------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
-    const TPoint before = FMoveMousePos;
-    FMoveMousePos = TPoint(X, Y);
+    const TPoint before = FMouseTrack->MovePos;
+    FMouseTrack->MovePos = TPoint(X, Y);
     // A selected cell was pressed in automatic drag mode: the move drags the selection.
-    if (FSelectedCellPressed) {
-        FSelectedCellPressed = false;
+    if (FMouseTrack->SelectedCellPressed) {
+        FMouseTrack->SelectedCellPressed = false;
         BeginDrag(true, -1);
         return;
     }
@@ -589,22 +581,16 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
-    if (FTracking && FPressedCol >= 0) {
+    if (FTitlePress->Held()) {
         const TGridCoord c = MouseCoord(X, Y);
-        const bool look = c.X == FPressedCol && c.Y == 0;
-        if (look != FTitlePressedLook) {
-            FTitlePressedLook = look;
-            RepaintCell(FPressedCol, 0);
-        }
-        if (std::abs(X - FDownMousePos.X) > MouseDragThresholdVz ||
-            std::abs(Y - FDownMousePos.Y) > MouseDragThresholdVz) {
+        if (FTitlePress->FollowPointer(c.X == FTitlePress->PressedCol() && c.Y == 0))
+            RepaintCell(FTitlePress->PressedCol(), 0);
+        if (FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
             if (!FOptionsVz.Contains(dghColumnMove)) return;
-            FTracking = false;
-            FTitlePressedLook = false;
-            RepaintCell(FPressedCol, 0);
-            FPressedCol = -1;
+            RepaintCell(FTitlePress->Release(), 0);
             // The base grid takes the press from where it happened and moves the column.
-            TCustomDBAxisGridVz::MouseDown(mbLeft, FStartShiftState, FDownMousePos.X, FDownMousePos.Y);
+            const TPoint down = FMouseTrack->DownPos;
+            TCustomDBAxisGridVz::MouseDown(mbLeft, FMouseTrack->StartShift, down.X, down.Y);
         } else {
             return;
         }
@@ -618,7 +604,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         TraceColSizing(X);
         return;
     }
-    if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsRectSelecting) {
+    if (FMouseTrack->Tracking() || FDBGridVzState == dgsRectSelecting) {
         const TRect data = DataRect();
         const int cx = std::clamp(X, data.Left, std::max(data.Left, data.Right - 1));
         const int cy = std::clamp(Y, data.Top, std::max(data.Top, data.Bottom - 1));
@@ -627,7 +613,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         const bool left = Shift.Contains(ssLeft);
         if (Y > data.Top && Y < data.Bottom && c.Y >= TopDataOffset() && c.Y < RowCount() && c.Y != Row())
             MoveAndSelect(left && moved, c.Y - Row(), FDBGridVzState != dgsRectSelecting, false);
-        if (FDataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
+        if (FMouseTrack->DataTracking && X > data.Left && X < data.Right && c.X >= FIndicatorOffset && c.X != Col()) {
             MoveCurrentCell(c.X, Row(), true, true);
             if (FDBGridVzState == dgsRectSelecting && left)
                 FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), moved);
@@ -635,8 +621,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         if (FDBGridVzState == dgsRectSelecting && left && FSelection->SelectionType() != gstRectangle &&
             FSelection->Rect()->Anchor().Col >= 0 && GridColToDataCol(c.X) >= 0)
             FSelection->Rect()->Select(GridColToDataCol(c.X), DataLink()->DataSet()->Bookmark(), true);
-        FDownMousePos = TPoint(X, Y);
-        FMouseShift = Shift;
+        FMouseTrack->DragMoved(TPoint(X, Y), Shift);
         AutoScrollSelecting();
         return;
     }
@@ -667,7 +652,7 @@ TRect TCustomDBGridVz::DataRect() {
 void TCustomDBGridVz::AutoScrollSelecting() {
     const TRect data = DataRect();
     if (FDBGridVzState == dgsColSelecting) {
-        const TPoint p = FMoveMousePos;
+        const TPoint p = FMouseTrack->MovePos;
         if (p.X >= data.Right) {
             if (LastFullVisibleCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
             const int dc = GridColToDataCol(std::min(LastFullVisibleCol(), ColCount() - 1));
@@ -681,7 +666,7 @@ void TCustomDBGridVz::AutoScrollSelecting() {
         }
         return;
     }
-    const TPoint p = FDownMousePos;
+    const TPoint p = FMouseTrack->DragPos;
     int vdir = 0, vdist = 0, hdir = 0, hdist = 0;
     if (p.Y < data.Top) vdir = -1, vdist = data.Top - p.Y;
     else if (p.Y >= data.Bottom) vdir = 1, vdist = p.Y - data.Bottom + 1;
@@ -696,12 +681,12 @@ void TCustomDBGridVz::AutoScrollSelecting() {
     BeginUpdate();
     try {
         if (vdir != 0 && FDBGridVzState != dgsRectSelecting)
-            MoveAndSelect(FMouseShift.Contains(ssLeft), vdir * std::max(1, rows), true, false);
-        if (hdir != 0 && FDataTracking && FDBGridVzState != dgsRowSelecting) {
+            MoveAndSelect(FMouseTrack->DragShift.Contains(ssLeft), vdir * std::max(1, rows), true, false);
+        if (hdir != 0 && FMouseTrack->DataTracking && FDBGridVzState != dgsRowSelecting) {
             const int to = std::clamp(Col() + hdir, FIndicatorOffset, ColCount() - 1);
             if (to != Col()) MoveCurrentCell(to, Row(), true, true);
         }
-        if (FDBGridVzState == dgsRectSelecting && FMouseShift.Contains(ssLeft)) {
+        if (FDBGridVzState == dgsRectSelecting && FMouseTrack->DragShift.Contains(ssLeft)) {
             if (vdir != 0) DataLink()->DataSet()->MoveBy(vdir * std::max(1, rows));
             FSelection->Rect()->Select(std::max(0, GetSelectedIndex()), DataLink()->DataSet()->Bookmark(), true);
         }
@@ -716,14 +701,14 @@ void TCustomDBGridVz::AutoScrollSelecting() {
 
 void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
     if (RowPanelMode() && GridState() == gsColMovingVz) {
-        TrackRowPanelColumnMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        TrackRowPanelColumnMoving(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         return;
     }
     if (FDBGridVzState == dgsRowMoving) {
-        TrackRowMoving(FMoveMousePos.X, FMoveMousePos.Y);
+        TrackRowMoving(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y);
         return;
     }
-    if (FIndicatorPressed || FDataTracking || FDBGridVzState == dgsColSelecting) {
+    if (FMouseTrack->Tracking() || FDBGridVzState == dgsColSelecting) {
         AutoScrollSelecting();
         return;
     }
@@ -747,13 +732,10 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     const bool inClient = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight();
 
     // A held title button: a release on the same title is a click; it sorts.
-    if (FTracking && FPressedCol >= 0) {
-        const int pressed = FPressedCol;
-        const int dataCol = FPressedDataCol;
+    if (FTitlePress->Held()) {
+        const int dataCol = FTitlePress->PressedDataCol();
+        const int pressed = FTitlePress->Release();
         const bool counts = inClient && cell.Y == 0 && cell.X == pressed;
-        FTracking = false;
-        FTitlePressedLook = false;
-        FPressedCol = -1;
         RepaintCell(pressed, 0);
         if (oldState != dgsNormal) SetGridTimer(false, 0);
         TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
@@ -761,7 +743,7 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
         TColumnVz* column = Columns()->Items(dataCol);
         TitleBtnClick(dataCol, column);
         const bool ctrl = Shift.Contains(ssCtrl);
-        FSortMarking = ctrl;
+        FTitlePress->TitleClicked(ctrl);
         if (!DBGridVzCenter()->ColumnValueTypeIsComparable(FilterHost(), FilterHost()->STFilterColumn(dataCol)))
             throw Exception(GetViZevLanguageConsts()->SortingByThisColumnIsNotPossibleVz());
         if (FOptionsVz.Contains(dghAutoSortMarking)) column->Title()->SetNextSortMarkerValue(ctrl);
@@ -771,19 +753,16 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
 
     // A selected cell pressed for a drag that never began: the press was a click after all.
-    if (FSelectedCellPressed) {
-        FSelectedCellPressed = false;
+    if (FMouseTrack->SelectedCellPressed) {
+        FMouseTrack->SelectedCellPressed = false;
         if (Shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
             FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
         else ClearSelectionIfAllowed();
     }
-    const TGridCoord pressedCell = FPressedCell;
-    FPressedCell = TGridCoord{-1, -1};
+    const TGridCoord pressedCell = FMouseTrack->PressedCell;
+    FMouseTrack->PressedCell = TGridCoord{-1, -1};
     FRange->Selecting = false;
-    const bool wasTracking = FTracking || FIndicatorPressed || FDataTracking;
-    FTracking = false;
-    FDataTracking = false;
-    FIndicatorPressed = false;
+    const bool wasTracking = FMouseTrack->EndTracking();
     if (oldState != dgsNormal || wasTracking) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);
     if (baseState != gsNormalVz || Button != mbLeft || !inClient) return;
@@ -807,14 +786,10 @@ void TCustomDBGridVz::CancelMode() {
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     GroupPanelCancelMode();
-    if (FTracking && FPressedCol >= 0) RepaintCell(FPressedCol, 0);
-    FTracking = false;
-    FTitlePressedLook = false;
-    FPressedCol = -1;
-    FPressedCell = TGridCoord{-1, -1};
-    FDataTracking = false;
-    FIndicatorPressed = false;
-    FSelectedCellPressed = false;
+    if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
+    FMouseTrack->PressedCell = TGridCoord{-1, -1};
+    FMouseTrack->EndTracking();
+    FMouseTrack->SelectedCellPressed = false;
     FRange->Selecting = false;
     FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
@@ -827,15 +802,15 @@ void TCustomDBGridVz::WndProc(TMessage& Message) {
     if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && FDragMode == dmAutomatic &&
         !ComponentState().Contains(csDesigning)) {
         FDragMode = dmManual;
-        FAutoDrag = true;
+        FMouseTrack->AutoDrag = true;
         try {
             TCustomDBAxisGridVz::WndProc(Message);
         } catch (...) {
-            FAutoDrag = false;
+            FMouseTrack->AutoDrag = false;
             FDragMode = dmAutomatic;
             throw;
         }
-        FAutoDrag = false;
+        FMouseTrack->AutoDrag = false;
         FDragMode = dmAutomatic;
         return;
     }
@@ -845,7 +820,7 @@ void TCustomDBGridVz::WndProc(TMessage& Message) {
 // ---- the wheel ---------------------------------------------------------------------------------
 
 bool TCustomDBGridVz::IsExtendedScrollingActive() const {
-    return FIntMemTable != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
+    return MemTableInt() != nullptr && DBGridVzCenter()->UseExtendedScrollingForMemTable;
 }
 
 bool TCustomDBGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) { return WheelStep(Shift, MousePos, 1); }

@@ -132,7 +132,7 @@ int TCustomDBGridVz::MoveBy(int Distance) {
         // still goes to its record.
         TGroupDataTreeNodeVz* node = CurGroupDataNode();
         const int viewNo = node ? node->RowRecordViewNo() : -1;
-        if (viewNo >= 0 && FIntMemTable && viewNo != FIntMemTable->GetInstantReadCurRow()) {
+        if (viewNo >= 0 && MemTableInt() && viewNo != MemTableInt()->GetInstantReadCurRow()) {
             const bool was = FSyncing;
             FSyncing = true;
             try {

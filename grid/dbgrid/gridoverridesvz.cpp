@@ -6,15 +6,16 @@
 
 bool TCustomDBGridVz::RequireExternalSorting() {
     // Lookup and key-pick-list columns show values the data set does not have.
-    for (int i = 0; i < FSortMarkedColumns.Count(); ++i) {
-        TColumnVz* c = FSortMarkedColumns.Items(i);
+    const TColumnsVzList& marked = SortMarkedColumns();
+    for (int i = 0; i < marked.Count(); ++i) {
+        TColumnVz* c = marked.Items(i);
         if ((c->LookupParams() && c->LookupParams()->Active()) || c->GetBarType() == ctKeyPickList) return true;
     }
     return false;
 }
 
 void TCustomDBGridVz::GetSortValue(Variant& VarValue, int Index) {
-    VarValue = FSortMarkedColumns.Items(Index)->EditValue();
+    VarValue = SortMarkedColumns().Items(Index)->EditValue();
 }
 
 bool TCustomDBGridVz::IsFixed3D() { return FOptionsVz.Contains(dghFixed3D); }

@@ -7,6 +7,8 @@
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/overlayvz.h"
+#include "grid/dbgrid/titleshostvz.h"
+#include "grid/dbgrid/rowreadvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -54,15 +56,13 @@ TDBGridMultiTitleNodeVz* LastLeafOf(TDBGridMultiTitleNodeVz* N) {
 // A row is entered once for all of its cells: it stays entered from its first cell until a cell of
 // another row, a group row or the end of the paint.
 void TCustomDBGridVz::ReleasePaintHeldRow() {
-    if (FPaintHeldRow < 0) return;
-    FPaintHeldRow = -1;
-    InstantReadLeaveRow();
+    if (FRowRead->ReleasePaintHeld()) InstantReadLeaveRow();
 }
 
 void TCustomDBGridVz::Paint() {
     // While loading, the grid shows the overlay's picture and nothing else.
     if (FLoadingOverlay->Paint(Canvas())) return;
-    if (FHeadTree) FHeadTree->ResetDrawnFlags();
+    if (FTitles) FTitles->Tree()->ResetDrawnFlags();
     try {
         TCustomDBAxisGridVz::Paint();
     } catch (...) {
@@ -86,7 +86,7 @@ bool TCustomDBGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
 
 void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) {
     const int top = TopDataOffset();
-    const int heldRow = FPaintHeldRow;
+    const int heldRow = FRowRead->PaintHeldRow();
     // Only the held row's own data cells read it; every other cell sees the table as it is.
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
     if (IsFilterRow(ARow)) {
@@ -144,11 +144,11 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     if (node) {
         InstantReadEnterRow(dataRow);
         leave = true;
-    } else if (FPaintHeldRow != dataRow) {
+    } else if (FRowRead->PaintHeldRow() != dataRow) {
         ReleasePaintHeldRow();
         if (!IsCurrentDataRow(dataRow)) {
             InstantReadEnterRow(dataRow);
-            FPaintHeldRow = dataRow;
+            FRowRead->HoldForPaint(dataRow);
         }
     }
     try {
@@ -307,12 +307,11 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
         FillTitleBackVz(this, c, ARect, false, false);
         return;
     }
-    const int dataCol = Column->Index();
-    if (!IsUseMultiTitle() || dataCol >= static_cast<int>(FLeafFieldArr.size()) || !FLeafFieldArr[static_cast<std::size_t>(dataCol)]) {
+    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
+    if (!leaf) {
         PaintTitleBoxVz(this, c, ARect, Column->Title()->Caption(), Column, true, pressed, hot);
         return;
     }
-    TDBGridMultiTitleNodeVz* leaf = FLeafFieldArr[static_cast<std::size_t>(dataCol)];
     std::vector<TDBGridMultiTitleNodeVz*> chain;
     for (TDBGridMultiTitleNodeVz* n = leaf->ParentNode(); n && n->NodeType != gmtnRootVz; n = n->ParentNode())
         chain.insert(chain.begin(), n);
@@ -351,10 +350,8 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
 }
 
 void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
-    const int dataCol = Column->Index();
-    const bool multi = IsUseMultiTitle() && dataCol < static_cast<int>(FLeafFieldArr.size()) &&
-                       FLeafFieldArr[static_cast<std::size_t>(dataCol)];
-    const String text = multi ? FLeafFieldArr[static_cast<std::size_t>(dataCol)]->Text() : Column->Title()->Caption();
+    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
+    const String text = leaf ? leaf->Text() : Column->Title()->Caption();
     PaintTitleBoxVz(this, C, ARect, text, Column, true, false);
 }
 

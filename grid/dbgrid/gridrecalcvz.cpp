@@ -111,6 +111,28 @@ void TCustomDBGridVz::Resize() {
 void TCustomDBGridVz::UpdateLockReleased() {
     TCustomDBAxisGridVz::UpdateLockReleased();
     if (FSizeChanged) ApplyPendingSizeChange();
+    ApplyPendingAutoFit();
+}
+
+void TCustomDBGridVz::ScrollBarShowingChanged() {
+    TCustomDBAxisGridVz::ScrollBarShowingChanged();
+    if (!CanAutoFitColWidths() || !HandleAllocated() || GridClientWidth() == FAutoFitClientWidth) return;
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
+    // A layout pass at work drops a layout asked for meanwhile, and one asked for while the current
+    // cell follows the record leaves the columns as they are: the refit waits for their end.
+    FAutoFitRefitPending = true;
+    ApplyPendingAutoFit();
+}
+
+void TCustomDBGridVz::UpdateScrollBars() {
+    TCustomDBAxisGridVz::UpdateScrollBars();
+    ApplyPendingAutoFit();
+}
+
+void TCustomDBGridVz::ApplyPendingAutoFit() {
+    if (!FAutoFitRefitPending || UpdateLock() != 0 || LayoutLock() != 0 || FSyncing) return;
+    FAutoFitRefitPending = false;
+    if (CanAutoFitColWidths() && HandleAllocated() && GridClientWidth() != FAutoFitClientWidth) LayoutChanged();
 }
 
 void TCustomDBGridVz::ApplyPendingSizeChange() {
@@ -206,7 +228,7 @@ void TCustomDBGridVz::UpdateDataRowHeight(int DataRow) {
 
 void TCustomDBGridVz::UpdateAllGridDataRowHeights() {
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
-    if (!ds || !FIntMemTable || ds->IsEmpty()) {
+    if (!ds || !MemTableInt() || ds->IsEmpty()) {
         if (RowCount() > TopDataOffset()) SetRowHeights(TopDataOffset(), FStdDefaultRowHeight);
         return;
     }
@@ -246,9 +268,9 @@ void TCustomDBGridVz::ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNu
         }
     }
     // A grouped grid's rows are the group tree's, which hears the table itself.
-    if (!FIntMemTable || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
+    if (!MemTableInt() || GroupingWorks() || !DataLink() || !DataLink()->Active()) return;
     const int top = TopDataOffset();
-    const int records = FIntMemTable->InstantReadRowCount();
+    const int records = MemTableInt()->InstantReadRowCount();
     const bool fit = FOptionsVz.Contains(dghAutoFitRowHeight);
     switch (static_cast<TMTViewEventTypeVz>(EventType)) {
     case mtRowInsertedVz:

@@ -19,7 +19,9 @@
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbgrid/titledragwinvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/titlesvz.h"
 
 #include <algorithm>
@@ -167,7 +169,7 @@ bool TCustomDBGridVz::GroupPanelFilterButtonRect(int Index, TRect& ButtonRect) {
     // and while its list is open.
     const bool open = InTitleFilterListboxVisible() && InTitleFilterListboxGroupLevel() == level;
     if (column->STFilter()->ExpressionStr().isEmpty() && FSTFilter->FilterButtonDrawTime() != fbdtAlwaysVz &&
-        !ComponentState().Contains(csDesigning) && FDataGrouping->FHotTrackGroupLevelIdx != Index && !open)
+        !ComponentState().Contains(csDesigning) && FGroupingView->HotIndex() != Index && !open)
         return false;
     TRect r = level->GroupPanelRect();
     r.Top += FDataGrouping->Top();
@@ -179,8 +181,7 @@ bool TCustomDBGridVz::GroupPanelFilterButtonRect(int Index, TRect& ButtonRect) {
 void TCustomDBGridVz::GroupPanelHotTrack(int X, int Y) {
     if (!FDataGrouping) return;
     const int hot = X >= 0 && FDBGridVzState == dgsNormal ? GroupPanelLevelAt(X, Y) : -1;
-    if (hot == FDataGrouping->FHotTrackGroupLevelIdx) return;
-    FDataGrouping->FHotTrackGroupLevelIdx = hot;
+    if (!FGroupingView->SetHotIndex(hot)) return;
     if (HandleAllocated() && FDataGrouping->GroupPanelVisible()) Invalidate();
 }
 
@@ -237,15 +238,15 @@ void TCustomDBGridVz::DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupL
     c->FrameRect(ARect);
     TRect r(ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1);
     if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-    const bool pressed = FDBGridVzState == dgsGroupPanelTitleDown && FDataGrouping->FPressedLook &&
-                         FDataGrouping->FPressedDataGroupLevelIdx >= 0 &&
-                         FDataGrouping->FPressedDataGroupLevelIdx < FDataGrouping->ActiveGroupLevelsCount() &&
-                         FDataGrouping->ActiveGroupLevels(FDataGrouping->FPressedDataGroupLevelIdx) == Level;
+    const int pressedAt = FGroupingView->PressedIndex();
+    const bool pressed = FDBGridVzState == dgsGroupPanelTitleDown && FGroupingView->PressedLook() && pressedAt >= 0 &&
+                         pressedAt < FDataGrouping->ActiveGroupLevelsCount() &&
+                         FDataGrouping->ActiveGroupLevels(pressedAt) == Level;
     int index = -1;
     for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && index < 0; ++i)
         if (FDataGrouping->ActiveGroupLevels(i) == Level) index = i;
     // The box under the mouse is lit, as a hot title is.
-    const bool hot = index >= 0 && index == FDataGrouping->FHotTrackGroupLevelIdx && FDBGridVzState == dgsNormal;
+    const bool hot = index >= 0 && index == FGroupingView->HotIndex() && FDBGridVzState == dgsNormal;
     const TColor face = column ? column->Title()->Color() : FTitleParams->Color();
     c->Brush()->SetColor(hot ? BlendColorsVz(face, clHighlight, 64) : face);
     c->FillRect(r);
@@ -334,30 +335,29 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
     }
     bool button = column && column->Title()->TitleButton();
     if (button) CheckButton(column->Index(), button);
-    FDownMousePos = TPoint(X, Y);
+    FMouseTrack->DownPos = TPoint(X, Y);
     if (!button || ComponentState().Contains(csDesigning)) {
-        FDataGrouping->FGroupDataMovingIndex = idx;
+        FGroupingView->DragBox(idx);
         StartGroupPanelTitleMoving();
         return;
     }
-    FTracking = true;
-    FPressedCol = -1;
-    FPressedDataCol = column->Index();
-    FDataGrouping->FPressedDataGroupLevelIdx = idx;
-    FDataGrouping->FPressedLook = true;
+    FTitlePress->Release();
+    FTitlePress->SetPressedDataCol(column->Index());
+    FGroupingView->Press(idx);
     FDBGridVzState = dgsGroupPanelTitleDown;
     Invalidate();
 }
 
 void TCustomDBGridVz::StartGroupPanelTitleMoving() {
-    const int moving = FDataGrouping->FGroupDataMovingIndex;
-    TColumnVz* column = FDataGrouping->FMovingColumn;
+    // Cancelling the other modes gives the drag up too: it is taken up again.
+    const int moving = FGroupingView->MovingIndex();
+    TColumnVz* column = FGroupingView->MovingColumn();
     CancelMode();
-    FDataGrouping->FGroupDataMovingIndex = moving;
-    FDataGrouping->FMovingColumn = column;
+    if (column) FGroupingView->DragColumn(column);
+    else FGroupingView->DragBox(moving);
     int index = 0, height = 0;
     TPoint pos;
-    GetGroupPanelInsertPos(FMoveMousePos.X, FMoveMousePos.Y, index, height, pos);
+    GetGroupPanelInsertPos(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y, index, height, pos);
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(ClientToScreen(pos), true, height, this);
     FDBGridVzState = dgsGroupPanelTitleMoving;
 }
@@ -372,20 +372,19 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
         return;
     }
     // Below the panel the drag goes on as a column move in the grid.
-    TColumnVz* column = FDataGrouping->FMovingColumn;
-    if (FDataGrouping->FGroupDataMovingIndex >= 0 &&
-        FDataGrouping->FGroupDataMovingIndex < FDataGrouping->ActiveGroupLevelsCount())
-        column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(FDataGrouping->FGroupDataMovingIndex)->Column());
+    TColumnVz* column = FGroupingView->MovingColumn();
+    const int moving = FGroupingView->MovingIndex();
+    if (moving >= 0 && moving < FDataGrouping->ActiveGroupLevelsCount())
+        column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(moving)->Column());
     GroupPanelDrop(TShiftState(), X, false, Y);
     if (!column || !FOptionsVz.Contains(dghColumnMove)) {
-        FDataGrouping->FGroupDataMovingIndex = -1;
-        FDataGrouping->FMovingColumn = nullptr;
+        FGroupingView->EndDrag();
         return;
     }
     if (RowPanelMode()) {
         // Row panels move a column by dragging its cell.
-        FDownMousePos = TPoint(X, Y);
-        FPressedDataCol = column->Index();
+        FMouseTrack->DownPos = TPoint(X, Y);
+        FTitlePress->SetPressedDataCol(column->Index());
         StartRowPanelColumnMoving(column->Index());
         return;
     }
@@ -398,13 +397,12 @@ void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
     GetGroupPanelInsertPos(X, Y, index, height, pos);
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
     FDBGridVzState = dgsNormal;
-    const int moving = FDataGrouping->FGroupDataMovingIndex;
-    TColumnVz* column = FDataGrouping->FMovingColumn;
+    const int moving = FGroupingView->MovingIndex();
+    TColumnVz* column = FGroupingView->MovingColumn();
     // Without a drop the drag goes on as a column move in the grid, whose end ungroups a dragged
     // box (EndColumnDrag).
     if (!Drop) return;
-    FDataGrouping->FGroupDataMovingIndex = -1;
-    FDataGrouping->FMovingColumn = nullptr;
+    FGroupingView->EndDrag();
     TGridDataGroupLevelsVz* levels = FDataGrouping->GroupLevels();
     if (moving >= 0) {
         // A box moved along the panel: its position counts without itself.
@@ -452,12 +450,10 @@ void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
 }
 
 void TCustomDBGridVz::GroupPanelTitleClick() {
-    const int idx = FDataGrouping->FPressedDataGroupLevelIdx;
-    const bool counts = FDataGrouping->FPressedLook;
-    FTracking = false;
-    FDataGrouping->FPressedDataGroupLevelIdx = -1;
-    FDataGrouping->FPressedLook = false;
-    FPressedDataCol = -1;
+    const int idx = FGroupingView->PressedIndex();
+    const bool counts = FGroupingView->PressedLook();
+    FGroupingView->EndPress();
+    FTitlePress->SetPressedDataCol(-1);
     Invalidate();
     if (!counts || idx < 0 || idx >= FDataGrouping->ActiveGroupLevelsCount()) return;
     TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(idx);
@@ -469,22 +465,15 @@ void TCustomDBGridVz::GroupPanelTitleClick() {
 bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) {
     if (!FDataGrouping) return false;
     if (FDBGridVzState == dgsGroupPanelTitleDown) {
-        const int idx = FDataGrouping->FPressedDataGroupLevelIdx;
-        if (std::abs(X - FDownMousePos.X) > GroupPanelDragThresholdVz ||
-            std::abs(Y - FDownMousePos.Y) > GroupPanelDragThresholdVz) {
+        const int idx = FGroupingView->PressedIndex();
+        if (FMouseTrack->PastThreshold(X, Y, GroupPanelDragThresholdVz)) {
             // The pressed box is dragged.
-            FTracking = false;
-            FDataGrouping->FPressedDataGroupLevelIdx = -1;
-            FDataGrouping->FPressedLook = false;
-            FDataGrouping->FGroupDataMovingIndex = idx;
+            FGroupingView->DragPressedBox();
             StartGroupPanelTitleMoving();
             GroupPanelMouseMove(Shift, X, Y);
         } else {
             const bool look = GroupPanelLevelAt(X, Y) == idx;
-            if (look != FDataGrouping->FPressedLook) {
-                FDataGrouping->FPressedLook = look;
-                Invalidate();
-            }
+            if (FGroupingView->SetPressedLook(look)) Invalidate();
         }
         return true;
     }
@@ -498,9 +487,8 @@ bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) 
         if (dataCol < 0 || dataCol >= Columns()->Count()) return false;
         FTitleDrag->Cancel();
         TCustomDBAxisGridVz::CancelMode();
-        FDataGrouping->FMovingColumn = Columns()->Items(dataCol);
-        FDataGrouping->FGroupDataMovingIndex = -1;
-        FMoveMousePos = TPoint(X, Y);
+        FGroupingView->DragColumn(Columns()->Items(dataCol));
+        FMouseTrack->MovePos = TPoint(X, Y);
         int index = 0, height = 0;
         TPoint pos;
         GetGroupPanelInsertPos(X, Y, index, height, pos);
@@ -520,7 +508,7 @@ bool TCustomDBGridVz::GroupPanelTrackMouseUp(TMouseButton, TShiftState Shift, in
     }
     if (FDBGridVzState == dgsGroupPanelTitleDown) {
         // Only a release on the pressed box counts as its click.
-        if (GroupPanelLevelAt(X, Y) != FDataGrouping->FPressedDataGroupLevelIdx) FDataGrouping->FPressedLook = false;
+        if (GroupPanelLevelAt(X, Y) != FGroupingView->PressedIndex()) FGroupingView->SetPressedLook(false);
         FDBGridVzState = dgsNormal;
         GroupPanelTitleClick();
         return true;
@@ -531,9 +519,8 @@ bool TCustomDBGridVz::GroupPanelTrackMouseUp(TMouseButton, TShiftState Shift, in
 bool TCustomDBGridVz::EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) {
     const bool result = TCustomDBAxisGridVz::EndColumnDrag(Origin, Destination, MousePt);
     if (!FDataGrouping) return result;
-    const int moving = FDataGrouping->FGroupDataMovingIndex;
-    FDataGrouping->FGroupDataMovingIndex = -1;
-    FDataGrouping->FMovingColumn = nullptr;
+    const int moving = FGroupingView->MovingIndex();
+    FGroupingView->EndDrag();
     if (moving < 0 || moving >= FDataGrouping->ActiveGroupLevelsCount()) return result;
     TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(moving);
     LockPaint();
@@ -555,8 +542,5 @@ void TCustomDBGridVz::GroupPanelCancelMode() {
     if (FDBGridVzState == dgsGroupPanelTitleMoving)
         if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
     if (FDBGridVzState == dgsGroupPanelTitleDown || FDBGridVzState == dgsGroupPanelTitleMoving) Invalidate();
-    FDataGrouping->FGroupDataMovingIndex = -1;
-    FDataGrouping->FPressedDataGroupLevelIdx = -1;
-    FDataGrouping->FPressedLook = false;
-    FDataGrouping->FMovingColumn = nullptr;
+    FGroupingView->CancelMouse();
 }

@@ -5,6 +5,7 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
+#include "grid/dbgrid/groupshostvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -38,7 +39,7 @@ public:
         case mtRowChangedVz: tree->RecordChanged(RowNum); break;
         case mtRowDeletedVz: tree->RecordDeleted(RowNum); break;
         default:
-            if (tree->UpdateCount() == 0) tree->RebuildDataTreeEx(Groups->GridMemTable());
+            if (tree->UpdateCount() == 0) tree->RebuildDataTreeEx(Groups->GroupsGrid().GridMemTable());
             break;
         }
     }
@@ -131,8 +132,10 @@ String TDBGridVzDataGroupLevelVz::GetKeyValueAsText(TGroupDataTreeNodeVz* GroupD
 
 // ---- the grouping object -----------------------------------------------------------------------
 
-TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid) : TGridDataGroupsVz(AGrid) {
+TDBGridVzDataGroupsVz::TDBGridVzDataGroupsVz(TCustomDBGridVz* AGrid)
+    : TGridDataGroupsVz(AGrid), FHost(std::make_unique<TDBGridGroupsHostVz>(AGrid)) {
     FGroupPanel = NewOwned<TDBGridVzGroupingPanelVz>(this);
+    SetGroupsGrid(FHost.get());
 }
 
 void TDBGridVzDataGroupsVz::Published(TPublished<TDBGridVzDataGroupsVz>& P) {
@@ -151,11 +154,6 @@ void TDBGridVzDataGroupsVz::ResolveLevelColumns() {
 }
 
 void TDBGridVzDataGroupsVz::SetGroupPanel(TDBGridVzGroupingPanelVz* Value) { FGroupPanel->Assign(Value); }
-
-void TDBGridVzDataGroupsVz::GridGroupPanelChanged() {
-    TCustomDBGridVz* g = DBGrid();
-    if (g && !g->ComponentState().Contains(csDestroying)) g->UpdateGroupPanel();
-}
 
 TDBGridVzDataGroupsVz::~TDBGridVzDataGroupsVz() = default;
 
@@ -178,11 +176,6 @@ bool TDBGridVzDataGroupsVz::IsGroupingWorks() {
 }
 
 bool TDBGridVzDataGroupsVz::IsGroupingWorksWithLevel() { return IsGroupingWorks() && ActiveGroupLevelsCount() > 0; }
-
-bool TDBGridVzDataGroupsVz::IsCurrentRecordSelected() {
-    TCustomDBGridVz* g = DBGrid();
-    return g && g->SelectedRows() && g->SelectedRows()->CurrentRowSelected();
-}
 
 TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::CurDataNode() {
     TCustomDBGridVz* g = DBGrid();
@@ -243,18 +236,18 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GridLayoutChanged();
+    GroupsGrid().GridLayoutChanged();
     StructureAnnounced();
 }
 
 void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
-    FHotTrackGroupLevelIdx = -1;
+    if (TCustomDBGridVz* g = DBGrid(); g && g->GroupingView()) g->GroupingView()->SetHotIndex(-1);
     inherited::RebuildActiveGroupLevels();
 }
 
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GridLayoutChanged();
+    GroupsGrid().GridLayoutChanged();
     StructureAnnounced();
 }
 
@@ -268,30 +261,6 @@ void TDBGridVzDataGroupsVz::StructureAnnounced() {
 void TDBGridVzDataGroupsVz::InvalidateGrid() {
     if (TCustomDBGridVz* g = DBGrid()) g->GroupLookChanged();
 }
-
-IMemTableVz* TDBGridVzDataGroupsVz::GridMemTable() { return DBGrid()->MemTableInt(); }
-
-TDataSet* TDBGridVzDataGroupsVz::GridDataSet() {
-    TCustomDBGridVz* g = DBGrid();
-    return g->DataLink() ? g->DataLink()->DataSet() : nullptr;
-}
-
-TCollection* TDBGridVzDataGroupsVz::GridColumns() { return DBGrid()->Columns(); }
-
-bool TDBGridVzDataGroupsVz::GridLoading() const { return DBGrid()->ComponentState().Contains(csLoading); }
-
-void TDBGridVzDataGroupsVz::GridLayoutChanged() {
-    TCustomDBGridVz* g = DBGrid();
-    if (!g->ComponentState().Contains(csDestroying)) g->LayoutChanged();
-}
-
-void TDBGridVzDataGroupsVz::UpdateGroupingRowCount() { DBGrid()->UpdateGroupingRowCount(); }
-
-Integer TDBGridVzDataGroupsVz::GroupRowHeight(TGroupDataTreeNodeVz* Node) {
-    return DBGrid()->CalcGroupDataNodeRowHeight(Node);
-}
-
-Integer TDBGridVzDataGroupsVz::CalcStdDataRowHeight() { return DBGrid()->StdDataRowHeight(); }
 
 // ---- the grid's side ---------------------------------------------------------------------------
 
@@ -350,8 +319,8 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
     for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && !footers; ++i)
         footers = ownFonts(FDataGrouping->ActiveGroupLevels(i)->UsedFooters());
     const bool custom = groups || footers;
-    if (!custom && !FDataGrouping->FOwnRowHeights) return false;
-    FDataGrouping->FOwnRowHeights = custom;
+    if (!custom && !FGroupingView->OwnRowHeights()) return false;
+    FGroupingView->SetOwnRowHeights(custom);
     TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
     const int top = TopDataOffset();
     const int n = std::min(tree->FlatVisibleCount(), RowCount() - top);
@@ -391,7 +360,7 @@ TGroupDataTreeNodeVz* TCustomDBGridVz::GroupDataNodeOfRow(int DataRow) const {
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::InstantReadCurDataNode() const {
-    return FInstantReadDataNodes.empty() ? nullptr : FInstantReadDataNodes.back();
+    return FGroupingView->ReadNode();
 }
 
 TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
@@ -420,7 +389,7 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     int h = level ? GroupLevelRowHeight(this, level) : FStdDefaultRowHeight;
     // An image the application gives the row makes it at least the image's height and two.
     if (level && OnDataGroupGetRowParams) {
-        IMemTableVz* mt = FIntMemTable;
+        IMemTableVz* mt = MemTableInt();
         if (mt) mt->InstantReadEnter(Node->DataSetRecordViewNo());
         TGroupFinallyVz leave([mt] {
             if (mt) mt->InstantReadLeave();
@@ -443,6 +412,8 @@ void TCustomDBGridVz::GroupLookChanged() {
     ApplyGroupRowHeights();
 }
 
+int TCustomDBGridVz::ExtraFirstColumnWidth() const { return FGroupingView->ExtraFirstColumnWidth(); }
+
 int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
     if (!GroupingWorks()) return 0;
     const int n = FDataGrouping->ActiveGroupLevelsCount();
@@ -460,8 +431,8 @@ void TCustomDBGridVz::DataInsert() {
     TDataSet* ds = DataLink()->DataSet();
     if (!ds) return;
     // The new record joins the groups of the record it is inserted at.
-    if (GroupingWorks() && FIntMemTable)
-        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(FIntMemTable->GetInstantReadCurRow()));
+    if (GroupingWorks() && MemTableInt())
+        FDataGrouping->SetInsertingKeyValue(FDataGrouping->GetKeyValueForViewRecNo(MemTableInt()->GetInstantReadCurRow()));
     ds->Insert();
 }
 
@@ -478,7 +449,7 @@ bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {
         TDataSet* ds = DataLink()->DataSet();
         if (DataLink()->Active() && ds && ds->CanModify() && !ReadOnly() && FOptions.Contains(dgEditing)) {
             ClearSelectionIfAllowed();
-            if (node->CanAppendDataRec()) node->AppendDataRec(FIntMemTable, ds);
+            if (node->CanAppendDataRec()) node->AppendDataRec(MemTableInt(), ds);
         }
         Key = 0;
         return true;

@@ -1,7 +1,7 @@
 // The data grid's own grouping classes: the grouping object and its levels bound to a data grid.
-// They answer the grouping model's questions from the grid (its in-memory table, columns, fonts,
-// footer parameters, loading state) and pass the model's news to it (the row count of the group
-// tree's visible rows, repainting). The grid owns the grouping object as its DataGrouping.
+// They give the grouping model the grid's fonts, colours and footer parameters and repaint the
+// grid; the rest the model asks of the grid goes through the object the grouping object sets as
+// the model's grid (groupshostvz.h). The grid owns the grouping object as its DataGrouping.
 #pragma once
 
 #include "grid/dbgrid/grouppanelvz.h"
@@ -13,6 +13,7 @@ class TColumnVz;
 class TComponent;
 class TDBGridVzDataGroupLevelVz;
 class TCustomImageList;
+class TDBGridGroupsHostVz;
 
 // Lets the application replace a level's key of the current record (for example, group by an id
 // while the level's column shows the name).
@@ -117,8 +118,6 @@ public:
     // the grid shows the group tree's rows.
     bool IsGroupingWorks() override;
     bool IsGroupingWorksWithLevel();
-    // Whether the grid marks the record the table stands on (a group's stacked check boxes).
-    bool IsCurrentRecordSelected() override;
     // The grid's current group node (the node of its current row), nil when none.
     TGroupDataTreeNodeVz* CurDataNode();
     // A column is being deleted: the levels drop it.
@@ -135,18 +134,6 @@ public:
     // After the grid has read a stream: the levels find their columns by the names they read.
     void ResolveLevelColumns();
 
-    // The panel's mouse state: the position of the box being dragged or pressed (-1: none) and the
-    // column whose title is being dragged in from the grid.
-    int FGroupDataMovingIndex = -1;
-    int FPressedDataGroupLevelIdx = -1;
-    bool FPressedLook = false;
-    TColumnVz* FMovingColumn = nullptr;
-    // The box under the mouse (its position among the active levels, -1: none).
-    int FHotTrackGroupLevelIdx = -1;
-    // Group rows have the heights of their levels (set while a level has a height of its own).
-    bool FOwnRowHeights = false;
-
-    void GridGroupPanelChanged() override;
     TGridDataGroupLevelsVz* CreateGroupLevels() override;
     // The grid's look: fonts, and colours named in streams.
     std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override;
@@ -162,25 +149,11 @@ public:
     // The grid relays the panel out and tells the application the levels in use changed.
     void StructureAnnounced();
     void InvalidateGrid() override;
-    IMemTableVz* GridMemTable() override;
-    TDataSet* GridDataSet() override;
-    TCollection* GridColumns() override;
-    bool GridLoading() const override;
-    void GridLayoutChanged() override;
-    void UpdateGroupingRowCount() override;
-    Integer GroupRowHeight(TGroupDataTreeNodeVz* Node) override;
-    Integer CalcStdDataRowHeight() override;
-    // While no aggregate event of the grid or its columns is assigned the footers follow only the
-    // changed paths.
-    bool FooterAggregateEventsAssigned() override;
-    // The grid's group footer value events (grideventsvz.cpp).
-    bool DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
-                                TGroupDataTreeNodeVz* Node) override;
-    bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue) override;
-    bool DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue, String& DisplayValue) override;
 
 private:
     TOwned<TDBGridVzGroupingPanelVz> FGroupPanel;
+    // What the grouping models ask of the grid, answered by the grid.
+    std::unique_ptr<TDBGridGroupsHostVz> FHost;
     int FTop = 0;
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;

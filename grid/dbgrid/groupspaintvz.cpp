@@ -330,7 +330,7 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
 
 TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow) {
     TCanvas* c = Canvas();
-    const int right = std::min(ARect.Right, ARect.Left + FExtraFirstColumnWidth);
+    const int right = std::min(ARect.Right, ARect.Left + ExtraFirstColumnWidth());
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(Color());
     c->FillRect(TRect{ARect.Left, ARect.Top, right, ARect.Bottom});
@@ -347,7 +347,7 @@ TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTree
     lines.HorzColor = lp->GetDataHorzColor();
     lines.NextDepth = GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1));
     // The lines belong to the grid's own rows (a row panel draws its own).
-    FillEnclosingGroupBoxesVz(c, Node->Parent(), ARect.Left + FExtraFirstColumnWidth, ARect.Left, ARect.Right, ARect.Top,
+    FillEnclosingGroupBoxesVz(c, Node->Parent(), ARect.Left + ExtraFirstColumnWidth(), ARect.Left, ARect.Right, ARect.Top,
                               ARect.Bottom, FDataGrouping->ShiftFolldataGroupRow() ? 0 : 1, Color(),
                               indentCell ? &lines : nullptr);
     TRect rest = ARect;

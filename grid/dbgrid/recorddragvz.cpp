@@ -32,9 +32,9 @@ int TCustomDBGridVz::GetRowMovingDestLevel(int Row, const TPoint& MousePos, int&
     int prior = 0, next = 0;
     InstantReadEnterRow(dataRow);
     try {
-        Level = FIntMemTable->GetTreeNodeLevel();
-        prior = FIntMemTable->GetPriorRowTreeNodeLevel();
-        next = std::max(1, FIntMemTable->GetNextRowTreeNodeLevel());
+        Level = MemTableInt()->GetTreeNodeLevel();
+        prior = MemTableInt()->GetPriorRowTreeNodeLevel();
+        next = std::max(1, MemTableInt()->GetNextRowTreeNodeLevel());
     } catch (...) {
         InstantReadLeaveRow();
         throw;
@@ -100,7 +100,7 @@ bool TCustomDBGridVz::IndicatorRowMovingMouseDown(int X, int Y, bool CheckOnly) 
     InstantReadEnterRow(dataRow);
     try {
         bookmark = ds->Bookmark();
-        if (TreeViewMode()) level = FIntMemTable->GetTreeNodeLevel();
+        if (TreeViewMode()) level = MemTableInt()->GetTreeNodeLevel();
     } catch (...) {
         InstantReadLeaveRow();
         throw;
@@ -136,7 +136,7 @@ void TCustomDBGridVz::TrackRowMoving(int X, int Y) {
     const int lastData = top + InstantReadRecordCount() - 1;
     if (lastData < top) return;
     int row = MouseCoord(std::max(data.Left, 0), std::clamp(Y, data.Top, std::max(data.Top, data.Bottom - 1))).Y;
-    if (FIntMemTable) {
+    if (MemTableInt()) {
         // At the edges the view scrolls a row and the drop place is the row that came in.
         if (Y < data.Top) {
             if (TopRow() > top) SetTopRow(TopRow() - 1);

@@ -12,6 +12,8 @@
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/selectionhostvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "platform/db/datasource.h"
 
 #include <algorithm>
@@ -328,10 +330,8 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
         TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);  // the base grid sizes
         return true;
     }
-    FStartShiftState = Shift;
-    FDownMousePos = TPoint(X, Y);
-    FMoveMousePos = TPoint(X, Y);
-    FPressedDataCol = -1;
+    FMouseTrack->Press(TPoint(X, Y), Shift);
+    FTitlePress->SetPressedDataCol(-1);
     m->PressedRow = -1;
     m->PressedCycling = false;
     TRect r;
@@ -339,13 +339,11 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
 
     if (cell.Y < TitleRowCount()) {
         if (Button != mbLeft || !column || cell.Y != 0) return true;
-        FPressedDataCol = column->Index();
+        FTitlePress->SetPressedDataCol(column->Index());
         bool enabled = column->Title()->TitleButton();
-        if (enabled) CheckButton(FPressedDataCol, enabled);
+        if (enabled) CheckButton(column->Index(), enabled);
         if (enabled && !ComponentState().Contains(csDesigning)) {
-            FTracking = true;
-            FTitlePressedLook = true;
-            FPressedCol = cell.X;
+            FTitlePress->Press(cell.X, column->Index());
             RepaintRow(0);
         }
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
@@ -361,7 +359,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
     const bool wasCurrent = cell.Y == Row() && column && column->Index() == SelectedIndex();
     PostCellEdit();
     HideEdit();
-    if (column) FPressedDataCol = column->Index();
+    if (column) FTitlePress->SetPressedDataCol(column->Index());
     if (cell.Y != Row()) {
         MoveBy(cell.Y - Row());
     }
@@ -376,7 +374,7 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
     }
     if (Button == mbLeft && column) {
         if (RowPanelPressCellButton(column, Shift, X, Y)) {
-            FPressedDataCol = -1;  // the button's press: no drag, no click on the cell
+            FTitlePress->SetPressedDataCol(-1);  // the button's press: no drag, no click on the cell
         } else if (PanelValueCyclingVz(column)) {
             m->PressedRow = Row();
             m->PressedCycling = true;
@@ -392,29 +390,26 @@ bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, 
 bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
     if (!RowPanelMode()) return false;
     TRowPanelMouseStateVz* m = RowPanelMouse();
-    FMoveMousePos = TPoint(X, Y);
+    FMouseTrack->MovePos = TPoint(X, Y);
     if (m->Moving) {
         TrackRowPanelColumnMoving(X, Y);
         return true;
     }
     if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal) return false;
     // A held title button: the pressed look follows the pointer.
-    if (FTracking && FPressedCol >= 0) {
+    if (FTitlePress->Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
-        const bool look = MouseCoord(X, Y).Y == 0 && col && col->Index() == FPressedDataCol;
-        if (look != FTitlePressedLook) {
-            FTitlePressedLook = look;
+        if (FTitlePress->FollowPointer(MouseCoord(X, Y).Y == 0 && col && col->Index() == FTitlePress->PressedDataCol()))
             RepaintRow(0);
-        }
     }
-    const bool far = std::abs(X - FDownMousePos.X) > PanelDragThresholdVz ||
-                     std::abs(Y - FDownMousePos.Y) > PanelDragThresholdVz;
-    if (Shift.Contains(ssLeft) && FPressedDataCol >= 0 && FPressedDataCol < Columns()->Count() && TitleRowCount() > 0 &&
+    const bool far = FMouseTrack->PastThreshold(X, Y, PanelDragThresholdVz);
+    const int pressed = FTitlePress->PressedDataCol();
+    if (Shift.Contains(ssLeft) && pressed >= 0 && pressed < Columns()->Count() && TitleRowCount() > 0 &&
         (FOptionsVz.Contains(dghColumnMove) || ComponentState().Contains(csDesigning)) && far) {
-        StartRowPanelColumnMoving(FPressedDataCol);
+        StartRowPanelColumnMoving(pressed);
         return true;
     }
-    return FTracking && FPressedCol >= 0;
+    return FTitlePress->Held();
 }
 
 bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -430,7 +425,7 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
             return false;
         }
         FinishRowPanelColumnMoving(true);
-        FPressedDataCol = -1;
+        FTitlePress->SetPressedDataCol(-1);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
@@ -471,31 +466,29 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
-    if (FTracking && FPressedCol >= 0) {
+    if (FTitlePress->Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
-        const int pressed = FPressedDataCol;
+        const int pressed = FTitlePress->PressedDataCol();
         const bool counts = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight() && MouseCoord(X, Y).Y == 0 &&
                             col && col->Index() == pressed;
-        FTracking = false;
-        FTitlePressedLook = false;
-        FPressedCol = -1;
-        FPressedDataCol = -1;
+        FTitlePress->Release();
+        FTitlePress->SetPressedDataCol(-1);
         RepaintRow(0);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
         if (!counts) return true;
         // Unlike the ordinary titles, any column sorts here: the centre decides what it can do.
         TitleBtnClick(pressed, col);
         const bool ctrl = Shift.Contains(ssCtrl);
-        FSortMarking = ctrl;
+        FTitlePress->TitleClicked(ctrl);
         if (FOptionsVz.Contains(dghAutoSortMarking)) col->Title()->SetNextSortMarkerValue(ctrl);
         if (!ctrl) SortMarkingChanged();
         TitleClick(col);
         return true;
     }
-    const int pressed = FPressedDataCol;
+    const int pressed = FTitlePress->PressedDataCol();
     const bool cycling = m->PressedCycling;
     const int pressedRow = m->PressedRow;
-    FPressedDataCol = -1;
+    FTitlePress->SetPressedDataCol(-1);
     m->PressedCycling = false;
     m->PressedRow = -1;
     if (pressed < 0 || pressed >= Columns()->Count()) return false;
@@ -513,7 +506,7 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
 void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) {
     if (ColumnIndex < 0 || ColumnIndex >= Columns()->Count()) return;
     TRect r;
-    TColumnVz* under = RowPanelColumnAt(FDownMousePos.X, FDownMousePos.Y, &r);
+    TColumnVz* under = RowPanelColumnAt(FMouseTrack->DownPos.X, FMouseTrack->DownPos.Y, &r);
     if (under != Columns()->Items(ColumnIndex))
         r = RowPanelCellRect(Columns()->Items(ColumnIndex), RowPanelTitleOrigin(), false);
     StartRowPanelColumnMovingInRect(RowPanelClientRect(r), ColumnIndex);
@@ -541,21 +534,17 @@ void PanelShowMoveMarkerVz(TCustomDBGridVz* G, TRowPanelMouseStateVz* M) {
 
 void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
     TRowPanelMouseStateVz* m = RowPanelMouse();
-    if (FTracking && FPressedCol >= 0) {
-        FTracking = false;
-        FTitlePressedLook = false;
-        FPressedCol = -1;
-        RepaintRow(0);
-    }
+    if (FTitlePress->Release() >= 0) RepaintRow(0);
     FGridState = gsColMovingVz;
     m->Moving = true;
     m->MovingColumn = ColumnIndex;
     m->ToMoveColumnIndex = ColumnIndex;
     m->ToMoveInRowLinePos = PanelLineOfVz(Columns()->Items(ColumnIndex));
-    m->TopLeftCellOffset = TPoint(ARect.Left - FDownMousePos.X, ARect.Top - FDownMousePos.Y);
-    m->DragCellRect = TRect(FMoveMousePos.X + m->TopLeftCellOffset.X, FMoveMousePos.Y + m->TopLeftCellOffset.Y,
-                            FMoveMousePos.X + m->TopLeftCellOffset.X + ARect.Width(),
-                            FMoveMousePos.Y + m->TopLeftCellOffset.Y + ARect.Height());
+    const TPoint down = FMouseTrack->DownPos;
+    const TPoint at = FMouseTrack->MovePos;
+    m->TopLeftCellOffset = TPoint(ARect.Left - down.X, ARect.Top - down.Y);
+    m->DragCellRect = TRect(at.X + m->TopLeftCellOffset.X, at.Y + m->TopLeftCellOffset.Y,
+                            at.X + m->TopLeftCellOffset.X + ARect.Width(), at.Y + m->TopLeftCellOffset.Y + ARect.Height());
     PanelShowMoveMarkerVz(this, m);
     if (TGridDragBoxVz* box = GetGridDragBox())
         box->StartShow(ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)), ARect.Width(), ARect.Height());
@@ -568,10 +557,9 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
         // Up into the grouping panel: the cell's column is dropped there as a title would be.
         TColumnVz* column = Columns()->Items(m->MovingColumn);
         FinishRowPanelColumnMoving(false);
-        FPressedDataCol = -1;
-        FMoveMousePos = TPoint(X, Y);
-        DataGrouping()->FMovingColumn = column;
-        DataGrouping()->FGroupDataMovingIndex = -1;
+        FTitlePress->SetPressedDataCol(-1);
+        FMouseTrack->MovePos = TPoint(X, Y);
+        FGroupingView->DragColumn(column);
         StartGroupPanelTitleMoving();
         return;
     }
@@ -599,7 +587,7 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
     const int toEnd = UseRightToLeftAlignment() ? -step : step;
     const Int64 pos = HorzRolStartVisPos();
     bool scrolled = false;
-    if (m->DragCellRect.Right > ClientWidth() && X > FMoveMousePos.X - 1 && X >= ClientWidth() - 1) {
+    if (m->DragCellRect.Right > ClientWidth() && X > FMouseTrack->MovePos.X - 1 && X >= ClientWidth() - 1) {
         SetLeftPos(pos + toEnd);
         scrolled = HorzRolStartVisPos() != pos;
     } else if (m->DragCellRect.Left < 0 && X <= 0) {

@@ -7,6 +7,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 
@@ -193,7 +194,7 @@ void TCustomDBGridVz::LayoutRowPanel() {
     SetFixedColCount(FIndicatorOffset);
     SetColCount(FIndicatorOffset + 1);
     const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
-    SetColWidths(FIndicatorOffset, FRowPanelState->MasterCellWidth + FExtraFirstColumnWidth + line);
+    SetColWidths(FIndicatorOffset, FRowPanelState->MasterCellWidth + ExtraFirstColumnWidth() + line);
     const int rowLine = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
     FStdDefaultRowHeight = FRowPanelState->MasterCellHeight + rowLine;
     FTitleRowHeight = FRowPanelState->MasterCellHeight + rowLine;
@@ -238,7 +239,7 @@ void TCustomDBGridVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
 void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
     PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
-        if (FTracking && FTitlePressedLook && FPressedDataCol == I) st += gdPressed;
+        if (FTitlePress->ShowsColumnPressed(I)) st += gdPressed;
         DefaultDrawTitleCell(DataColToGridCol(I), R, Col, st);
     });
 }

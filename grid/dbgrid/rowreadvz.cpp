@@ -1,6 +1,8 @@
 // Reading the record of any data row without moving the data set, and the memory-table row mode:
 // a data set that offers the memory-table interface gets one grid row per record, and painting
 // reads each row on screen through the table's instant reads.
+#include "grid/dbgrid/rowreadvz.h"
+
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -13,19 +15,65 @@
 
 #include <algorithm>
 
+// ---- the row reader ----------------------------------------------------------------------------
+
+IMemTableVz* TDBGridRowReadVz::SetMemTable(IMemTableVz* Value) {
+    IMemTableVz* old = FMemTable;
+    FMemTable = Value;
+    return old;
+}
+
+void TDBGridRowReadVz::Enter(int DataRow, TDataLink* Link) {
+    if (FMemTable) {
+        FSavedRows.push_back(FMemTable->GetInstantReadCurRow());
+        FMemTable->InstantReadEnter(DataRow);
+    } else {
+        FSavedRows.push_back(Link->ActiveRecord());
+        Link->SetActiveRecord(DataRow);
+    }
+}
+
+bool TDBGridRowReadVz::Leave(TDataLink* Link) {
+    if (FSavedRows.empty()) return false;
+    const int saved = FSavedRows.back();
+    FSavedRows.pop_back();
+    if (FMemTable) FMemTable->InstantReadLeave();
+    else Link->SetActiveRecord(saved);
+    return true;
+}
+
+bool TDBGridRowReadVz::IsCurrentRow(int DataRow, TDataLink* Link) const {
+    if (FMemTable) return DataRow == FMemTable->GetInstantReadCurRow();
+    return DataRow == (FSavedRows.empty() ? Link->ActiveRecord() : FSavedRows.front());
+}
+
+bool TDBGridRowReadVz::ReleasePaintHeld() {
+    if (FPaintHeldRow < 0) return false;
+    FPaintHeldRow = -1;
+    return true;
+}
+
+// ---- the grid's rows ---------------------------------------------------------------------------
+
+IMemTableVz* TCustomDBGridVz::MemTableInt() const { return FRowRead->MemTable(); }
+
+bool TCustomDBGridVz::MemTableRowMode() const { return FRowRead->MemTable() != nullptr; }
+
+bool TCustomDBGridVz::TryUseMemTableInt() const { return FRowRead->TryUseMemTable(); }
+
 void TCustomDBGridVz::UpdateIntMemTable() {
     IMemTableVz* t = nullptr;
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (FTryUseMemTableInt && DataLink() && DataLink()->Active() && ds &&
+    if (FRowRead->TryUseMemTable() && DataLink() && DataLink()->Active() && ds &&
         !ds->ComponentState().Contains(csDestroying) && CanUseIntMemTable())
         t = dynamic_cast<IMemTableVz*>(ds);
-    if (t == FIntMemTable) return;
-    if (FIntMemTable) {
-        FIntMemTable->UnregisterEventReceiver(this);
-        if (FViewEventsReceiver) FIntMemTable->UnregisterEventReceiver(FViewEventsReceiver);
+    IMemTableVz* const bound = FRowRead->MemTable();
+    if (t == bound) return;
+    if (bound) {
+        bound->UnregisterEventReceiver(this);
+        if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver);
     }
-    IMemTableVz* old = FIntMemTable;
-    FIntMemTable = t;
+    IMemTableVz* old = FRowRead->SetMemTable(t);
     if (t) {
         t->RegisterEventReceiver(this);
         if (!FViewEventsReceiver) FViewEventsReceiver = MakeViewEventsReceiver();
@@ -39,36 +87,24 @@ void TCustomDBGridVz::InstantReadEnterRow(int DataRow) {
     // With grouping a data row is a node of the group tree: a record, a group (read on the record
     // that started it) or a footer (no record to read).
     if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow)) {
-        FInstantReadDataNodes.push_back(node);
-        if (node->NodeType() != dntDataGroupFooterVz) FIntMemTable->InstantReadEnter(node->DataSetRecordViewNo());
+        FGroupingView->EnterReadNode(node);
+        if (node->NodeType() != dntDataGroupFooterVz) MemTableInt()->InstantReadEnter(node->DataSetRecordViewNo());
         return;
     }
-    if (FIntMemTable) {
-        FSavedReadRows.push_back(FIntMemTable->GetInstantReadCurRow());
-        FIntMemTable->InstantReadEnter(DataRow);
-    } else {
-        FSavedReadRows.push_back(DataLink()->ActiveRecord());
-        DataLink()->SetActiveRecord(DataRow);
-    }
+    FRowRead->Enter(DataRow, DataLink());
 }
 
 void TCustomDBGridVz::InstantReadLeaveRow() {
-    if (!FInstantReadDataNodes.empty()) {
-        TGroupDataTreeNodeVz* node = FInstantReadDataNodes.back();
-        FInstantReadDataNodes.pop_back();
-        if (node->NodeType() != dntDataGroupFooterVz && FIntMemTable) FIntMemTable->InstantReadLeave();
+    if (TGroupDataTreeNodeVz* node = FGroupingView->LeaveReadNode()) {
+        if (node->NodeType() != dntDataGroupFooterVz && MemTableInt()) MemTableInt()->InstantReadLeave();
         return;
     }
-    if (FSavedReadRows.empty()) return;
-    const int saved = FSavedReadRows.back();
-    FSavedReadRows.pop_back();
-    if (FIntMemTable) FIntMemTable->InstantReadLeave();
-    else DataLink()->SetActiveRecord(saved);
+    FRowRead->Leave(DataLink());
 }
 
 int TCustomDBGridVz::InstantReadRecordCount() {
     if (GroupingWorks()) return FDataGrouping->GroupDataTree()->FlatVisibleCount();
-    if (FIntMemTable && DataSetActive()) return FIntMemTable->InstantReadRowCount();
+    if (MemTableInt() && DataSetActive()) return MemTableInt()->InstantReadRowCount();
     return DataLink() ? DataLink()->RecordCount() : 0;
 }
 
@@ -76,9 +112,7 @@ bool TCustomDBGridVz::IsCurrentDataRow(int DataRow) {
     TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
     if (!ds || !ds->Active() || ds->IsEmpty()) return false;
     if (GroupingWorks()) return DataRow == Row() - TopDataOffset();
-    if (FIntMemTable) return DataRow == FIntMemTable->GetInstantReadCurRow();
-    // While a row is read the link's active record is that row; the current one is the first saved.
-    return DataRow == (FSavedReadRows.empty() ? DataLink()->ActiveRecord() : FSavedReadRows.front());
+    return FRowRead->IsCurrentRow(DataRow, DataLink());
 }
 
 void TCustomDBGridVz::UpdateMemTableRowCount() {
@@ -94,12 +128,12 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
     SetContraRowCount(FullFooterRowCount());
     const int rows = GroupingWorks() ? std::max(1, FDataGrouping->GroupDataTree()->FlatVisibleCount())
-                     : FIntMemTable ? std::max(1, FIntMemTable->InstantReadRowCount())
+                     : MemTableInt() ? std::max(1, MemTableInt()->InstantReadRowCount())
                                     : 1;
     const int want = top + rows;
     if (Row() >= want) MoveCurrentCell(Col(), std::max(top, want - 1), false, false);
     SetRowCount(want);
-    if (HandleAllocated() && FIntMemTable && DataLink()->Active()) {
+    if (HandleAllocated() && MemTableInt() && DataLink()->Active()) {
         SyncCurrentCellWithData(0);
         FetchRecordsForView();
     }
@@ -108,19 +142,19 @@ void TCustomDBGridVz::UpdateMemTableRowCount() {
 }
 
 void TCustomDBGridVz::FetchRecordsForView() {
-    if (!HandleAllocated() || !FIntMemTable) return;
+    if (!HandleAllocated() || !MemTableInt()) return;
     const int shown = VisibleRowCount() + TopRow();
-    if (shown >= RowCount()) FIntMemTable->FetchRecords(1);
+    if (shown >= RowCount()) MemTableInt()->FetchRecords(1);
 }
 
 void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
-    if (!FIntMemTable || !DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
+    if (!MemTableInt() || !DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
     if (Distance != 0) RepaintRow(Row());
     const int top = TopDataOffset();
-    int target = FIntMemTable->GetInstantReadCurRow() + top;
+    int target = MemTableInt()->GetInstantReadCurRow() + top;
     if (GroupingWorks()) {
         // The current record's row in the group tree, or the row of its shut group.
-        const int cur = FIntMemTable->GetInstantReadCurRow();
+        const int cur = MemTableInt()->GetInstantReadCurRow();
         TGroupDataTreeNodeVz* here = CurGroupDataNode();
         if (here && here->RowRecordViewNo() == cur) {
             target = Row();  // a group or footer row and the record it stands on: stay

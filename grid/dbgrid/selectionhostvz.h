@@ -3,9 +3,12 @@
 #pragma once
 
 #include "grid/dbmodel/gridselectvz.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/types.h"
+
+#include <cstdlib>
 
 class TCustomDBGridVz;
-struct TRect;
 
 class TDBGridSelectionHostVz : public ISelectionHostGridVz {
 public:
@@ -58,4 +61,50 @@ struct TDBGridRecordRangeVz {
     // toward the anchor) goes back to.
     bool ReachedValue() const { return AntiSelection ? !AnchorSelected : true; }
     bool LeftValue() const { return AntiSelection && AnchorSelected; }
+};
+
+// The mouse's press and the selection drag that follows it, an object the grid owns: where the
+// press was, with which keys, and where the pointer last moved (the title button, the row panels
+// and the grouping panel read them too); whether the press drags a rectangle of cells (data
+// tracking) or a range of records (the indicator, or a row-select grid), with the pointer and the
+// keys of the drag's last move, from which the scrolling timer goes on while the pointer is
+// outside the data; a press dispatched in automatic drag mode and a selected cell pressed in it,
+// whose next move drags the selection to another control; and the check-box or image-list cell
+// pressed, whose value the release on it steps.
+struct TDBGridMouseTrackVz {
+    TPoint DownPos;
+    TPoint MovePos;
+    TShiftState StartShift;
+    bool DataTracking = false;
+    bool IndicatorPressed = false;
+    TPoint DragPos;
+    TShiftState DragShift;
+    bool AutoDrag = false;
+    bool SelectedCellPressed = false;
+    TGridCoord PressedCell{-1, -1};
+
+    // A new press: where and with which keys; no cell is pressed yet.
+    void Press(const TPoint& P, TShiftState Shift) {
+        DownPos = MovePos = DragPos = P;
+        StartShift = Shift;
+        PressedCell = TGridCoord{-1, -1};
+    }
+    // Whether a selection drag is under way.
+    bool Tracking() const { return DataTracking || IndicatorPressed; }
+    // The pointer is farther than Threshold pixels from the press, across or down.
+    bool PastThreshold(int X, int Y, int Threshold) const {
+        return std::abs(X - DownPos.X) > Threshold || std::abs(Y - DownPos.Y) > Threshold;
+    }
+    // A move of the drag: where the scrolling timer goes on from.
+    void DragMoved(const TPoint& P, TShiftState Shift) {
+        DragPos = P;
+        DragShift = Shift;
+    }
+    // The drag ends (a release, a press on an edit button, a cancelled mode); whether one was
+    // under way.
+    bool EndTracking() {
+        const bool was = Tracking();
+        DataTracking = IndicatorPressed = false;
+        return was;
+    }
 };

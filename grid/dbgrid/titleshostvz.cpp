@@ -2,6 +2,13 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 
+TDBGridTitlesHostVz::TDBGridTitlesHostVz(TCustomDBGridVz* AGrid)
+    : FGrid(AGrid), FTree(NewOwned<TDBGridMultiTitleTreeListVz>()) {}
+
+TDBGridMultiTitleNodeVz* TDBGridTitlesHostVz::ShownLeaf(int DataCol) const {
+    return FGrid->UseMultiTitle() ? FTree->Leaf(DataCol) : nullptr;
+}
+
 int TDBGridTitlesHostVz::MultiTitleColumnCount() { return FGrid->Columns()->Count(); }
 
 TColumnVz* TDBGridTitlesHostVz::MultiTitleColumn(int Index) { return FGrid->Columns()->Items(Index); }

@@ -1,5 +1,7 @@
-// What the title tree sees of a data grid: its columns' captions, widths and sort markers and the
-// title row's lines and height, answered for the time of one build of the tree.
+// The data grid's multi-level titles, an object the grid owns: the title tree with the leaf of
+// each column (grid/dbmodel/titlesvz.h), built again from the columns on every relayout while the
+// grid shows multi-level titles, and what the tree sees of the grid while it is built: the
+// columns' captions, widths and sort markers and the title row's lines and height.
 #pragma once
 
 #include "grid/dbmodel/titlesvz.h"
@@ -8,9 +10,19 @@ class TCustomDBGridVz;
 
 class TDBGridTitlesHostVz : public IMultiTitleGridVz {
 public:
-    explicit TDBGridTitlesHostVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    explicit TDBGridTitlesHostVz(TCustomDBGridVz* AGrid);
+    virtual ~TDBGridTitlesHostVz() = default;
     TDBGridTitlesHostVz(const TDBGridTitlesHostVz&) = delete;
     TDBGridTitlesHostVz& operator=(const TDBGridTitlesHostVz&) = delete;
+
+    // The grid's title tree (HeadTree) and the leaf of each column (LeafFieldArr).
+    TDBGridMultiTitleTreeListVz* Tree() const { return FTree.get(); }
+    // Builds the tree from the grid's columns, or empties it (single-level titles).
+    void Build() { FTree->CreateFieldTree(this); }
+    void Clear() { FTree->ClearFieldTree(); }
+    // The leaf of a column while the grid shows multi-level titles; nil otherwise, and outside
+    // the columns.
+    TDBGridMultiTitleNodeVz* ShownLeaf(int DataCol) const;
 
     int MultiTitleColumnCount() override;
     TColumnVz* MultiTitleColumn(int Index) override;
@@ -24,4 +36,5 @@ public:
 
 private:
     TCustomDBGridVz* FGrid;
+    TOwned<TDBGridMultiTitleTreeListVz> FTree;
 };

@@ -28,12 +28,12 @@ int OwnTreeElementVz(int Level, bool HasChildren, bool Expanded, bool Next, bool
 }  // namespace
 
 bool TCustomDBGridVz::TreeViewMode() const {
-    return FIntMemTable && FIntMemTable->GetViewAsTreeList() && !GroupingWorks();
+    return MemTableInt() && MemTableInt()->GetViewAsTreeList() && !GroupingWorks();
 }
 
 int TCustomDBGridVz::GetCellTreeElmentsAreaWidth() {
-    if (!FIntMemTable || !FIntMemTable->GetViewAsTreeList()) return 0;
-    return TreeStepVz * std::max(0, FIntMemTable->GetTreeNodeLevel());
+    if (!MemTableInt() || !MemTableInt()->GetViewAsTreeList()) return 0;
+    return TreeStepVz * std::max(0, MemTableInt()->GetTreeNodeLevel());
 }
 
 TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState State) {
@@ -52,7 +52,7 @@ TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState State
 }
 
 int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
-    IMemTableVz* mt = FIntMemTable;
+    IMemTableVz* mt = MemTableInt();
     const int level = mt->GetTreeNodeLevel();
     if (level < 1) return ARect.Left;
     const bool showLines = true;
@@ -101,7 +101,7 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
     const int dataRow = ARow - TopDataOffset();
     int margin = RowDetailPanelSignWidth();
-    if (GroupDataNodeOfRow(dataRow)) margin += FExtraFirstColumnWidth;
+    if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
     return margin + TreeAreaWidthOfRow(dataRow);
 }
 
@@ -139,7 +139,7 @@ bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
     bool expanded = false;
     try {
         area = GetCellTreeElmentsAreaWidth();
-        expanded = FIntMemTable->GetTreeNodeExpanded();
+        expanded = MemTableInt()->GetTreeNodeExpanded();
     } catch (...) {
         if (!current) InstantReadLeaveRow();
         throw;
@@ -165,7 +165,7 @@ void TCustomDBGridVz::SetTreeRowExpanded(int DataRow, bool Expanded) {
     ds->DisableControls();
     int moveTo = -1;
     try {
-        moveTo = FIntMemTable->SetRowTreeNodeExpanded(DataRow, Expanded);
+        moveTo = MemTableInt()->SetRowTreeNodeExpanded(DataRow, Expanded);
         if (moveTo > 0 && moveTo != before) ds->SetRecNo(moveTo);
         else if (ds->RecNo() != before && before <= ds->RecordCount()) ds->SetRecNo(before);
     } catch (...) {
@@ -186,7 +186,7 @@ bool TCustomDBGridVz::TreeRowExpanded(int DataRow) {
     if (!current) InstantReadEnterRow(DataRow);
     bool expanded = false;
     try {
-        expanded = FIntMemTable->GetTreeNodeExpanded();
+        expanded = MemTableInt()->GetTreeNodeExpanded();
     } catch (...) {
         if (!current) InstantReadLeaveRow();
         throw;
@@ -196,7 +196,7 @@ bool TCustomDBGridVz::TreeRowExpanded(int DataRow) {
 }
 
 void TCustomDBGridVz::CenterCurRowInView() {
-    if (!FIntMemTable) return;
+    if (!MemTableInt()) return;
     SetTopRow(std::max(TopDataOffset(), Row() - VisibleDataRowCount() / 2));
 }
 
@@ -205,14 +205,14 @@ void TCustomDBGridVz::CenterCurRowInView() {
 bool TCustomDBGridVz::MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly) {
     // The table's rows are its view's records; a data link's rows are its buffer's.
     int toRecNo = DataRow + 1;
-    if (!FIntMemTable && DataSetActive())
+    if (!MemTableInt() && DataSetActive())
         toRecNo = DataLink()->DataSet()->RecNo() - DataLink()->ActiveRecord() + DataRow;
     if (OnMoveRecords) return OnMoveRecords(this, BookmarkList, toRecNo, TreeLevel, CheckOnly);
     return DefaultMoveDataRows(BookmarkList, toRecNo, TreeLevel, CheckOnly);
 }
 
 bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
-    if (FIntMemTable && DataSetActive()) return FIntMemTable->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+    if (MemTableInt() && DataSetActive()) return MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
     // No dataset handler of this system moves records of other datasets.
     return false;
 }

@@ -17,12 +17,12 @@
 // ---- value copy --------------------------------------------------------------------------------
 
 int TCustomDBGridVz::CurrentRecordPosition() {
-    if (!FIntMemTable) return DataLink()->ActiveRecord();
+    if (!MemTableInt()) return DataLink()->ActiveRecord();
     if (GroupingWorks()) {
         TGroupDataTreeNodeVz* node = CurGroupDataNode();
         return node && node->NodeType() == dntDataSetRecordVz ? node->DataSetRecordViewNo() : -1;
     }
-    return FIntMemTable->GetInstantReadCurRow();
+    return MemTableInt()->GetInstantReadCurRow();
 }
 
 void TCustomDBGridVz::SetValueFromPrevRecord() {
@@ -39,17 +39,17 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     String text;
     // The previous record is the one before the current record in the table's view, also under
     // grouping, where the row above may be a group row or a record of another group.
-    if (FIntMemTable) FIntMemTable->InstantReadEnter(pos - 1);
+    if (MemTableInt()) MemTableInt()->InstantReadEnter(pos - 1);
     else InstantReadEnterRow(pos - 1);
     try {
         value = f->Lookup() ? ds->FieldValues(f->KeyFields()) : f->AsVariant();
         text = VarToStr(f->AsVariant());
     } catch (...) {
-        if (FIntMemTable) FIntMemTable->InstantReadLeave();
+        if (MemTableInt()) MemTableInt()->InstantReadLeave();
         else InstantReadLeaveRow();
         throw;
     }
-    if (FIntMemTable) FIntMemTable->InstantReadLeave();
+    if (MemTableInt()) MemTableInt()->InstantReadLeave();
     else InstantReadLeaveRow();
     if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
         // The key fields take the copied key; the lookup's text follows from them.
@@ -123,7 +123,7 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                 GetCellParams(col, &font, back, TGridDrawState{});
                 int w = CopyAlignMarginVz(col) + CopyTextWidthVz(c, &font, col->DisplayText());
                 if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
-                if (col == firstVisible) w += FExtraFirstColumnWidth;
+                if (col == firstVisible) w += ExtraFirstColumnWidth();
                 raise(i, w);
             }
             ++recNo;

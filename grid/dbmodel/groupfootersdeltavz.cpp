@@ -8,6 +8,7 @@
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreeseqvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -32,46 +33,75 @@ Variant FooterDeltaNumber(TFooterSlotKindVz Kind, long long Raw) {
 
 void TGridGroupDataTreeVz::KeepRowValues(TGroupFooterRowsVz* Rows) {
     FRowValues.reset();
-    if (Rows && !Rows->Fields.empty()) FRowValues = std::make_unique<TGroupFooterRowsVz>(std::move(*Rows));
+    FFreeSlots.clear();
+    // The build's values stand in view order: each record's slot is its number then.
+    if (Rows && !Rows->Fields.empty() && FRecordNodesValid)
+        FRowValues = std::make_unique<TGroupFooterRowsVz>(std::move(*Rows));
 }
 
+void TGridGroupDataTreeVz::KeepRowValuesInViewOrder(TGroupFooterRowsVz& Rows) {
+    FRowValues = std::make_unique<TGroupFooterRowsVz>(std::move(Rows));
+    for (std::size_t V = 0; V < FRecordNodes->size(); ++V) (*FRecordNodes)[V].Slot = std::uint32_t(V);
+    FFreeSlots.clear();
+}
+
+// A record's values keep their slot while records come and go before it: a new record takes a
+// slot a deleted one left, or a new one at the end.
 void TGridGroupDataTreeVz::RowValuesInserted(Integer RecNum) {
     TGroupFooterRowsVz* Rows = FRowValues.get();
     if (!Rows) return;
     const std::size_t W = Rows->Fields.size();
-    if (RecNum < 0 || std::size_t(RecNum) * W > Rows->Raw.size()) {
+    if (!FRecordNodesValid || RecNum < 0 || std::size_t(RecNum) >= FRecordNodes->size()) {
         FRowValues.reset();
         return;
     }
-    Rows->Raw.insert(Rows->Raw.begin() + std::ptrdiff_t(std::size_t(RecNum) * W), W, 0);
-    Rows->Null.insert(Rows->Null.begin() + std::ptrdiff_t(std::size_t(RecNum) * W), W, 1);
+    std::uint32_t Slot;
+    if (!FFreeSlots.empty()) {
+        Slot = FFreeSlots.back();
+        FFreeSlots.pop_back();
+    } else {
+        Slot = std::uint32_t(Rows->Raw.size() / W);
+        Rows->Raw.resize(Rows->Raw.size() + W, 0);
+        Rows->Null.resize(Rows->Null.size() + W, 1);
+    }
+    (*FRecordNodes)[std::size_t(RecNum)].Slot = Slot;
     RowValuesRead(RecNum);
 }
 
 void TGridGroupDataTreeVz::RowValuesDeleted(Integer RecNum) {
     TGroupFooterRowsVz* Rows = FRowValues.get();
     if (!Rows) return;
-    const std::size_t W = Rows->Fields.size();
-    if (RecNum < 0 || (std::size_t(RecNum) + 1) * W > Rows->Raw.size()) {
+    const std::uint32_t Slot = RowSlot(RecNum);
+    if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
         FRowValues.reset();
         return;
     }
-    const auto From = std::ptrdiff_t(std::size_t(RecNum) * W);
-    Rows->Raw.erase(Rows->Raw.begin() + From, Rows->Raw.begin() + From + std::ptrdiff_t(W));
-    Rows->Null.erase(Rows->Null.begin() + From, Rows->Null.begin() + From + std::ptrdiff_t(W));
+    FFreeSlots.push_back(Slot);
 }
 
 void TGridGroupDataTreeVz::RowValuesRead(Integer RecNum) {
     TGroupFooterRowsVz* Rows = FRowValues.get();
-    IMemTableVz* MT = FGridDataGroups ? FGridDataGroups->GridMemTable() : nullptr;
+    IMemTableVz* MT = FGridDataGroups ? FGridDataGroups->GroupsGrid().GridMemTable() : nullptr;
     if (!Rows) return;
-    if (!MT || RecNum < 0 || (std::size_t(RecNum) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
+    const std::uint32_t Slot = RowSlot(RecNum);
+    if (!MT || Slot == UINT32_MAX || (std::size_t(Slot) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
         FRowValues.reset();
         return;
     }
     MT->InstantReadEnter(RecNum);
     TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-    Rows->ReadRow(std::size_t(RecNum));
+    Rows->ReadRow(std::size_t(Slot));
+}
+
+void TGridGroupDataTreeVz::RowValuesReadEntered(Integer RecNum) {
+    TGroupFooterRowsVz* Rows = FRowValues.get();
+    if (!Rows) return;
+    const std::uint32_t Slot = RowSlot(RecNum);
+    if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
+        FRowValues.reset();
+        return;
+    }
+    Rows->ReadRow(std::size_t(Slot));
 }
 
 bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) { return AdjustFootersByRecord(Rec, false); }
@@ -81,17 +111,18 @@ bool TGridGroupDataTreeVz::AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec) { r
 bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupFooterRowsVz* Rows = FRowValues.get();
-    IMemTableVz* MT = G ? G->GridMemTable() : nullptr;
-    if (!Rows || !MT || !G->Footers() || G->FooterAggregateEventsAssigned()) return false;
+    IMemTableVz* MT = G ? G->GroupsGrid().GridMemTable() : nullptr;
+    if (!Rows || !MT || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
     const Integer V = Rec->DataSetRecordViewNo();
     const std::size_t W = Rows->Fields.size();
-    if (V < 0 || (std::size_t(V) + 1) * W > Rows->Raw.size()) return false;
+    const std::uint32_t Slot = RowSlot(V);
+    if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * W > Rows->Raw.size()) return false;
     for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I)
         if (G->ActiveGroupLevels(I)->UsedFooters() != G->Footers()) return false;
 
     // The record's values now (a record just inserted has them read already); a field whose
     // values turn to another kind is summed again.
-    const std::size_t At = std::size_t(V) * W;
+    const std::size_t At = std::size_t(Slot) * W;
     std::vector<TFooterSlotKindVz> Kind = Rows->Kind;
     std::vector<long long> NewRaw(Rows->Raw.begin() + std::ptrdiff_t(At), Rows->Raw.begin() + std::ptrdiff_t(At + W));
     std::vector<unsigned char> NewNull(Rows->Null.begin() + std::ptrdiff_t(At), Rows->Null.begin() + std::ptrdiff_t(At + W));
@@ -199,6 +230,99 @@ bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool
         Rows->Raw[At + S] = NewRaw[S];
         Rows->Null[At + S] = NewNull[S];
     }
+    for (TGroupDataTreeNodeVz* F : Touched) {
+        TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
+        F->FooterValue() = F->FooterAcc();
+        for (int J = 0; J < Items->Count(); ++J) Items->Items(J)->FinalizeValue(F->FooterValue()[std::size_t(J)]);
+        F->RowDataChanged();
+    }
+    return true;
+}
+
+namespace {
+
+// Whether the group holds two records or more (its groups each hold one at least).
+bool FooterDeltaTwoRecords(TGroupDataTreeNodeVz* P) {
+    while (P && P->Count() == 1 && P->Items(0)->NodeType() == dntDataGroupVz) P = P->Items(0);
+    return P && P->Count() >= 2;
+}
+
+}  // namespace
+
+bool TGridGroupDataTreeVz::AdjustFootersForDelete(TGroupDataTreeNodeVz* From, std::uint32_t Slot) {
+    TGridDataGroupsVz* G = FGridDataGroups;
+    TGroupFooterRowsVz* Rows = FRowValues.get();
+    if (!From || !Rows || !G || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
+    const std::size_t W = Rows->Fields.size();
+    if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * W > Rows->Raw.size()) return false;
+    for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I)
+        if (G->ActiveGroupLevels(I)->UsedFooters() != G->Footers()) return false;
+    const std::size_t At = std::size_t(Slot) * W;
+
+    // The record's values leave every group it stood in (those left standing: From and above).
+    // Whatever the difference cannot tell exactly is summed again: a sum that may have lost its
+    // last value (Null, not 0), an extreme that was the record's own, averages.
+    struct Change {
+        std::vector<Variant>* Acc;
+        int J;
+        Variant Value;
+    };
+    std::vector<Change> Plan;
+    std::vector<TGroupDataTreeNodeVz*> Touched;
+    TGridDataGroupFootersVz* Footers = G->Footers();
+    for (TGroupDataTreeNodeVz* P = From; P; P = P->Parent()) {
+        if (P->FooterItemCount() != Footers->Count()) return false;
+        const bool Several = FooterDeltaTwoRecords(P);
+        for (Integer K = 0; K < P->FooterItemCount(); ++K) {
+            TGroupDataTreeNodeVz* F = P->FooterItems(K);
+            TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
+            if (F->DataGroupFooter() != Footers->Items(K)) return false;
+            std::vector<Variant>& Acc = F->FooterAcc();
+            if (Acc.size() != std::size_t(Items->Count())) return false;
+            Touched.push_back(F);
+            for (int J = 0; J < Items->Count(); ++J) {
+                TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
+                const TGroupFooterValueTypeVz T = Item->ValueType();
+                const Variant& A = Acc[std::size_t(J)];
+                if (VarIsEmpty(A)) return false;
+                // An item that shows nothing holds Null for a lone record, an empty text for more.
+                if (T == gfvNonVz) {
+                    Plan.push_back({&Acc, J, Several ? Variant(String()) : Null()});
+                    continue;
+                }
+                TField* Field = Item->Field();
+                if (!FooterDeltaReadsValue(T) || !Field) continue;
+                const int S = Rows->IndexOf(Field);
+                if (S < 0) return false;
+                if (Rows->Null[At + std::size_t(S)]) continue;
+                const long long Old = Rows->Raw[At + std::size_t(S)];
+                const TFooterSlotKindVz K2 = Rows->Kind[std::size_t(S)];
+                switch (T) {
+                case gfvCountVz:
+                    if (VarIsNullish(A)) return false;
+                    Plan.push_back({&Acc, J, A - Variant(1)});
+                    break;
+                case gfvSumVz: {
+                    if (VarIsNullish(A) || (K2 != fskCurrencyVz && K2 != fskInt64Vz)) return false;
+                    const long long Now = (K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64()) - Old;
+                    // Other values summing to nothing and no other value at all look alike.
+                    if (Now == 0) return false;
+                    Plan.push_back({&Acc, J, A - FooterDeltaNumber(K2, Old)});
+                    break;
+                }
+                case gfvMaxVz:
+                case gfvMinVz: {
+                    if (VarIsNullish(A) || K2 == fskDoubleVz || K2 == fskOtherVz) return false;
+                    const long long Ext = K2 == fskCurrencyVz ? A.AsCurrency().Raw() : A.AsInt64();
+                    if (Old == Ext) return false;
+                    break;
+                }
+                default: return false;
+                }
+            }
+        }
+    }
+    for (Change& C : Plan) (*C.Acc)[std::size_t(C.J)] = std::move(C.Value);
     for (TGroupDataTreeNodeVz* F : Touched) {
         TGridDataGroupFooterColumnItemsVz* Items = F->DataGroupFooter()->ColumnItems();
         F->FooterValue() = F->FooterAcc();

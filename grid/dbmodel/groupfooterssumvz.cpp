@@ -7,6 +7,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreeseqvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -191,8 +192,8 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
         AssignFooterSlots(Items, Fields);
     }
 
-    if (G->FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {
-        IMemTableVz* MT = G->GridMemTable();
+    if (G->GroupsGrid().FooterAggregateEventsAssigned() || !SumFootersTyped(FooterNodes, Fields)) {
+        IMemTableVz* MT = G->GroupsGrid().GridMemTable();
         std::vector<Variant> Values(Fields.size());
         ForEachRecordNode(Root(), [&](TGroupDataTreeNodeVz* R) {
             if (MT) MT->InstantReadEnter(R->DataSetRecordViewNo());
@@ -231,7 +232,7 @@ void TGridGroupDataTreeVz::RecalculateFootersValues() {
 bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeVz*>& FooterNodes,
                                            const std::vector<TField*>& Fields) {
     TGridDataGroupsVz* G = FGridDataGroups;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     if (!MT) return false;
     // The running values of every footer node's items, and where each node's block starts.
     std::unordered_map<TGroupDataTreeNodeVz*, std::size_t> BlockOf;
@@ -249,8 +250,11 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             if (Field && FooterItemReadsValue(Items->Items(J)->ValueType()) && Pre->IndexOf(Field) < 0) Pre = nullptr;
         }
     }
+    // Read here, every record's values are kept for the edits that follow, as a build keeps them.
+    const std::size_t Keep = !Pre && FRecordNodesValid ? FRecordNodes->size() : 0;
+    bool KeepAll = Keep > 0;
     TGroupFooterRowsVz Own;
-    if (!Pre) Own.Prepare(G, 1);
+    if (!Pre) Own.Prepare(G, std::max<std::size_t>(Keep, 1));
     const TGroupFooterRowsVz& Rows = Pre ? *Pre : Own;
     // The row store's place of each slot (-1: an item that does not look at the value).
     std::vector<int> StoreOf(Fields.size(), -1);
@@ -313,7 +317,11 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             } else if (Width > 0) {
                 MT->InstantReadEnter(R->DataSetRecordViewNo());
                 TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-                Own.ReadRow(0);
+                const Integer V = R->DataSetRecordViewNo();
+                const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;
+                if (Row == 0 && V != 0) KeepAll = false;
+                Own.ReadRow(Row);
+                At = Row * Width;
             }
             for (const Step& St : Path)
                 for (int J = 0; J < St.Count; ++J) {
@@ -399,5 +407,6 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             }
         }
     }
+    if (KeepAll && Width > 0) KeepRowValuesInViewOrder(Own);
     return true;
 }

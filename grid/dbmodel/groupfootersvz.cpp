@@ -99,17 +99,12 @@ void TGridDataGroupFooterColumnItemVz::Published(TPublished<TGridDataGroupFooter
 }
 
 TGridDataGroupFooterColumnItemVz::TGridDataGroupFooterColumnItemVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook(NewGroupLookVz(ItemsMasterGroups(Collection), [this] { InvalidateGrid(); })) {}
+    : TCollectionItem(Collection),
+      TGroupLookPartVz(NewGroupLookVz(ItemsMasterGroups(Collection), [this] { InvalidateGrid(); })) {}
 
-TColor TGridDataGroupFooterColumnItemVz::Color() const { return FLook->Color(Footer() ? Footer()->Color() : FLook->OwnColor()); }
+TColor TGridDataGroupFooterColumnItemVz::ParentLookColor() const { return Footer() ? Footer()->Color() : Look().OwnColor(); }
 
-void TGridDataGroupFooterColumnItemVz::SetColor(TColor Value) { FLook->SetColor(Value); }
-
-TFont* TGridDataGroupFooterColumnItemVz::Font() { return FLook->Font(Footer() ? Footer()->Font() : nullptr); }
-
-TPersistent* TGridDataGroupFooterColumnItemVz::FontObject() { return FLook->FontObject(Footer() ? Footer()->Font() : nullptr); }
-
-void TGridDataGroupFooterColumnItemVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, Footer() ? Footer()->Font() : nullptr); }
+TFont* TGridDataGroupFooterColumnItemVz::ParentLookFont() const { return Footer() ? Footer()->Font() : nullptr; }
 
 TGridDataGroupFooterColumnItemVz::~TGridDataGroupFooterColumnItemVz() = default;
 
@@ -120,13 +115,12 @@ void TGridDataGroupFooterColumnItemVz::Assign(TPersistent* Source) {
         return;
     }
     FAlignment = S->FAlignment;
-    FLook->Assign(*S->FLook);
+    Look().Assign(S->Look());
     FDisplayFormat = S->FDisplayFormat;
     FValueType = S->FValueType;
     FShowFunctionName = S->FShowFunctionName;
     FShowFunctionNameStored = S->FShowFunctionNameStored;
     FRunTimeCustomizable = S->FRunTimeCustomizable;
-    FRunTimeCustomizableStored = S->FRunTimeCustomizableStored;
     ValuesChanged();
 }
 
@@ -183,18 +177,13 @@ void TGridDataGroupFooterColumnItemVz::SetShowFunctionNameStored(bool Value) {
 }
 
 bool TGridDataGroupFooterColumnItemVz::RunTimeCustomizable() const {
-    return FRunTimeCustomizableStored ? FRunTimeCustomizable : DefaultRunTimeCustomizable();
+    return FRunTimeCustomizable.Value(DefaultRunTimeCustomizable());
 }
 
-void TGridDataGroupFooterColumnItemVz::SetRunTimeCustomizable(bool Value) {
-    FRunTimeCustomizable = Value;
-    FRunTimeCustomizableStored = true;
-}
+void TGridDataGroupFooterColumnItemVz::SetRunTimeCustomizable(bool Value) { FRunTimeCustomizable.Set(Value); }
 
 void TGridDataGroupFooterColumnItemVz::SetRunTimeCustomizableStored(bool Value) {
-    if (FRunTimeCustomizableStored == Value) return;
-    FRunTimeCustomizableStored = Value;
-    FRunTimeCustomizable = DefaultRunTimeCustomizable();
+    FRunTimeCustomizable.SetStored(Value, DefaultRunTimeCustomizable());
 }
 
 bool TGridDataGroupFooterColumnItemVz::DefaultRunTimeCustomizable() const {
@@ -224,19 +213,19 @@ String TGridDataGroupFooterColumnItemVz::GetDisplayName() {
 
 bool TGridDataGroupFooterColumnItemVz::EventsEnabled() const {
     TGridDataGroupsVz* G = MasterGroups();
-    return G && G->Grid() && !G->GridLoading();
+    return G && G->Grid() && !G->GroupsGrid().GridLoading();
 }
 
 bool TGridDataGroupFooterColumnItemVz::CheckCustomAggregateValue(Variant& AValue, TGroupDataTreeNodeVz* Node) {
-    return EventsEnabled() && MasterGroups()->DoFooterAggregateValue(this, AValue, Node);
+    return EventsEnabled() && MasterGroups()->GroupsGrid().DoFooterAggregateValue(this, AValue, Node);
 }
 
 bool TGridDataGroupFooterColumnItemVz::CheckCustomFinalizeValue(Variant& AValue) {
-    return EventsEnabled() && MasterGroups()->DoFooterFinalizeValue(this, AValue);
+    return EventsEnabled() && MasterGroups()->GroupsGrid().DoFooterFinalizeValue(this, AValue);
 }
 
 bool TGridDataGroupFooterColumnItemVz::CheckCustomConvertToDisplayText(Variant& AValue, String& DisplayValue) {
-    return EventsEnabled() && MasterGroups()->DoFooterToDisplayText(this, AValue, DisplayValue);
+    return EventsEnabled() && MasterGroups()->GroupsGrid().DoFooterToDisplayText(this, AValue, DisplayValue);
 }
 
 void TGridDataGroupFooterColumnItemVz::AggregateValue(Variant& AValue, TGroupDataTreeNodeVz* Node) {
@@ -347,7 +336,7 @@ void TGridDataGroupFooterColumnItemVz::FinalizeValue(Variant& AValue) {
 Variant TGridDataGroupFooterColumnItemVz::AggrValue(TGroupDataTreeNodeVz* FooterNode) const {
     if (!FooterNode) return Unassigned();
     TGridDataGroupsVz* G = MasterGroups();
-    TCollection* Columns = G ? G->GridColumns() : nullptr;
+    TCollection* Columns = G ? G->GroupsGrid().GridColumns() : nullptr;
     if (!Columns) return FooterNode->FooterValues(Index());
     for (int I = 0; I < Columns->Count(); ++I)
         if (Columns->Items(I) == FColumn) return FooterNode->FooterValues(I);
@@ -427,27 +416,18 @@ void TGridDataGroupFooterVz::Published(TPublished<TGridDataGroupFooterVz>& P) {
 }
 
 TGridDataGroupFooterVz::TGridDataGroupFooterVz(TCollection* Collection)
-    : TCollectionItem(Collection), FLook(NewGroupLookVz(FootersMasterGroups(Collection), [this] { InvalidateGrid(); })) {
+    : TCollectionItem(Collection),
+      TGroupLookPartVz(NewGroupLookVz(FootersMasterGroups(Collection), [this] { InvalidateGrid(); })) {
     FColumnItems = NewOwned<TGridDataGroupFooterColumnItemsVz>(this, TGridDataGroupFooterColumnItemVz::StaticClass());
 }
-
-TColor TGridDataGroupFooterVz::Color() const { return FLook->Color(DefaultColor()); }
-
-void TGridDataGroupFooterVz::SetColor(TColor Value) { FLook->SetColor(Value); }
-
-TFont* TGridDataGroupFooterVz::Font() { return FLook->Font(DefaultFont()); }
-
-TPersistent* TGridDataGroupFooterVz::FontObject() { return FLook->FontObject(DefaultFont()); }
-
-void TGridDataGroupFooterVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, DefaultFont()); }
 
 TGridDataGroupFooterVz::~TGridDataGroupFooterVz() = default;
 
 void TGridDataGroupFooterVz::AfterConstruction() {
     inherited::AfterConstruction();
     TGridDataGroupsVz* G = MasterGroups();
-    if (G && !G->GridLoading())
-        if (TCollection* Columns = G->GridColumns()) UpdateColumnItems(Columns);
+    if (G && !G->GroupsGrid().GridLoading())
+        if (TCollection* Columns = G->GroupsGrid().GridColumns()) UpdateColumnItems(Columns);
 }
 
 void TGridDataGroupFooterVz::BeforeDestruction() { inherited::BeforeDestruction(); }
@@ -458,13 +438,11 @@ void TGridDataGroupFooterVz::Assign(TPersistent* Source) {
         inherited::Assign(Source);
         return;
     }
-    FLook->Assign(*S->FLook);
+    Look().Assign(S->Look());
     FVisible = S->FVisible;
     FColumnItems->Assign(S->ColumnItems());
     FShowFunctionName = S->FShowFunctionName;
-    FShowFunctionNameStored = S->FShowFunctionNameStored;
     FRunTimeCustomizable = S->FRunTimeCustomizable;
-    FRunTimeCustomizableStored = S->FRunTimeCustomizableStored;
     if (FootersCollection()) FootersCollection()->VisibleFootersChanged();
 }
 
@@ -501,22 +479,14 @@ bool TGridDataGroupFooterVz::DefaultShowFunctionName() const {
     return G && G->FootersDefValues() ? G->FootersDefValues()->ShowFunctionName() : false;
 }
 
-bool TGridDataGroupFooterVz::ShowFunctionName() const {
-    return FShowFunctionNameStored ? FShowFunctionName : DefaultShowFunctionName();
-}
+bool TGridDataGroupFooterVz::ShowFunctionName() const { return FShowFunctionName.Value(DefaultShowFunctionName()); }
 
 void TGridDataGroupFooterVz::SetShowFunctionName(bool Value) {
-    if (FShowFunctionNameStored && FShowFunctionName == Value) return;
-    FShowFunctionName = Value;
-    FShowFunctionNameStored = true;
-    InvalidateGrid();
+    if (FShowFunctionName.Set(Value)) InvalidateGrid();
 }
 
 void TGridDataGroupFooterVz::SetShowFunctionNameStored(bool Value) {
-    if (FShowFunctionNameStored == Value) return;
-    FShowFunctionNameStored = Value;
-    FShowFunctionName = DefaultShowFunctionName();
-    FooterValuesChanged();
+    if (FShowFunctionName.SetStored(Value, DefaultShowFunctionName())) FooterValuesChanged();
 }
 
 bool TGridDataGroupFooterVz::DefaultRunTimeCustomizable() const {
@@ -524,19 +494,12 @@ bool TGridDataGroupFooterVz::DefaultRunTimeCustomizable() const {
     return G && G->FootersDefValues() ? G->FootersDefValues()->RunTimeCustomizable() : false;
 }
 
-bool TGridDataGroupFooterVz::RunTimeCustomizable() const {
-    return FRunTimeCustomizableStored ? FRunTimeCustomizable : DefaultRunTimeCustomizable();
-}
+bool TGridDataGroupFooterVz::RunTimeCustomizable() const { return FRunTimeCustomizable.Value(DefaultRunTimeCustomizable()); }
 
-void TGridDataGroupFooterVz::SetRunTimeCustomizable(bool Value) {
-    FRunTimeCustomizable = Value;
-    FRunTimeCustomizableStored = true;
-}
+void TGridDataGroupFooterVz::SetRunTimeCustomizable(bool Value) { FRunTimeCustomizable.Set(Value); }
 
 void TGridDataGroupFooterVz::SetRunTimeCustomizableStored(bool Value) {
-    if (FRunTimeCustomizableStored == Value) return;
-    FRunTimeCustomizableStored = Value;
-    FRunTimeCustomizable = DefaultRunTimeCustomizable();
+    FRunTimeCustomizable.SetStored(Value, DefaultRunTimeCustomizable());
 }
 
 bool TGridDataGroupFooterVz::UpdateColumnItems(TCollection* Columns) {
@@ -639,7 +602,7 @@ void TGridDataGroupFootersVz::Update(TCollectionItem* Item) {
 
 void TGridDataGroupsVz::ColumnsLoaded() {
     FColumsLoaded = true;
-    TCollection* Columns = GridColumns();
+    TCollection* Columns = GroupsGrid().GridColumns();
     if (!Columns || !FFooters) return;
     for (int F = 0; F < FFooters->Count(); ++F) {
         TGridDataGroupFooterColumnItemsVz* Items = FFooters->Items(F)->ColumnItems();
@@ -653,7 +616,7 @@ void TGridDataGroupsVz::ColumnsLoaded() {
 }
 
 void TGridDataGroupsVz::ColumnsChanged() {
-    TCollection* Columns = GridColumns();
+    TCollection* Columns = GroupsGrid().GridColumns();
     if (!Columns || !FFooters) return;
     // An item never keeps a column the grid has freed: the items that are not aligned below (the
     // levels' own footers, or all while grouping is off) forget it and keep their places.
@@ -689,7 +652,7 @@ void TGridGroupDataTreeVz::RecalculateFootersOnPaths(std::initializer_list<TGrou
 
 bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty) {
     TGridDataGroupsVz* G = FGridDataGroups;
-    if (!G || !G->Footers() || G->FooterAggregateEventsAssigned()) return false;
+    if (!G || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
     // Every group must show the grouping object's footers, so that a parent's footer k is the
     // same definition as its groups' footer k.
     for (int I = 0; I < G->ActiveGroupLevelsCount(); ++I)
@@ -713,7 +676,7 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
                      [](TGroupDataTreeNodeVz* A, TGroupDataTreeNodeVz* B) { return A->Level() > B->Level(); });
     for (TGroupDataTreeNodeVz* N : Dirty)
         if (N->FooterItemCount() != Footers->Count()) return false;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     std::vector<Variant> Values(Fields.size());
     for (TGroupDataTreeNodeVz* N : Dirty) {
         for (Integer K = 0; K < N->FooterItemCount(); ++K)
@@ -726,6 +689,7 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
                     if (MT) MT->InstantReadLeave();
                 });
                 for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = FooterFieldValueVz(Fields[S]);
+                RowValuesReadEntered(Child->DataSetRecordViewNo());
                 for (Integer K = 0; K < N->FooterItemCount(); ++K) {
                     TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
                     std::vector<Variant>& Acc = N->FooterItems(K)->FooterAcc();

@@ -19,6 +19,32 @@ class TGridDataGroupFooterVz;
 class TGridDataGroupFootersVz;
 class TGroupDataTreeNodeVz;
 
+// A setting that follows a default until a value of its own is stored. Storing a value marks it
+// stored; switching Stored either way keeps the default as the value from then on. The setters
+// say whether anything changed.
+template <class T>
+class TGroupStoredValueVz {
+public:
+    T Value(const T& Default) const { return FStored ? FValue : Default; }
+    bool Set(const T& Value) {
+        if (FStored && FValue == Value) return false;
+        FValue = Value;
+        FStored = true;
+        return true;
+    }
+    bool Stored() const { return FStored; }
+    bool SetStored(bool Value, const T& Default) {
+        if (FStored == Value) return false;
+        FStored = Value;
+        FValue = Default;
+        return true;
+    }
+
+private:
+    T FValue{};
+    bool FStored = false;
+};
+
 // The defaults of ShowFunctionName and RunTimeCustomizable for every footer of a grouping object.
 class TGridDataGroupFootersDefValuesVz : public TPersistent {
     SDELKA_CLASS(TGridDataGroupFootersDefValuesVz, TPersistent)
@@ -44,7 +70,8 @@ private:
 };
 
 // The aggregate of one grid column in one footer.
-class TGridDataGroupFooterColumnItemVz : public TCollectionItem {
+class TGridDataGroupFooterColumnItemVz : public TCollectionItem,
+                                         public TGroupLookPartVz<TGridDataGroupFooterColumnItemVz> {
     SDELKA_CLASS(TGridDataGroupFooterColumnItemVz, TCollectionItem)
 protected:
     explicit TGridDataGroupFooterColumnItemVz(TCollection* Collection);
@@ -57,17 +84,6 @@ public:
 
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
-    TColor Color() const;
-    void SetColor(TColor Value);
-    bool ParentColor() const { return FLook->ParentColor(); }
-    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
-    TFont* Font();
-    void SetFont(TFont* Value) { FLook->SetFont(Value); }
-    // The font as the streams see it.
-    TPersistent* FontObject();
-    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
-    bool ParentFont() const { return FLook->ParentFont(); }
-    void SetParentFont(bool Value);
     const String& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const String& Value);
     TGroupFooterValueTypeVz ValueType() const { return FValueType; }
@@ -81,7 +97,7 @@ public:
     void SetShowFunctionNameStored(bool Value);
     bool RunTimeCustomizable() const;
     void SetRunTimeCustomizable(bool Value);
-    bool RunTimeCustomizableStored() const { return FRunTimeCustomizableStored; }
+    bool RunTimeCustomizableStored() const { return FRunTimeCustomizable.Stored(); }
     void SetRunTimeCustomizableStored(bool Value);
 
     TPersistent* Column() const { return FColumn; }
@@ -116,6 +132,10 @@ public:
     // The text shown in the footer cell.
     String ConvertToDisplayText(const Variant& AValue);
 
+    // The footer's colour and font (the item's own colour without a footer).
+    TColor ParentLookColor() const;
+    TFont* ParentLookFont() const;
+
 protected:
     String GetDisplayName() override;
 
@@ -124,15 +144,13 @@ private:
     void ValuesChanged();
 
     TAlignment FAlignment = taRightJustify;
-    std::unique_ptr<TGroupLookVz> FLook;
     TGroupFooterValueTypeVz FValueType = gfvNonVz;
     TPersistent* FColumn = nullptr;
     String FFieldName;
     String FDisplayFormat;
     bool FShowFunctionName = false;
     bool FShowFunctionNameStored = false;
-    bool FRunTimeCustomizable = false;
-    bool FRunTimeCustomizableStored = false;
+    TGroupStoredValueVz<bool> FRunTimeCustomizable;
     String FText;
     // The item's place among the fields read once per record while the tree sums its footers.
     int FAggrSlot = -1;
@@ -168,7 +186,7 @@ private:
 };
 
 // One group footer row definition.
-class TGridDataGroupFooterVz : public TCollectionItem {
+class TGridDataGroupFooterVz : public TCollectionItem, public TGroupLookPartVz<TGridDataGroupFooterVz> {
     SDELKA_CLASS(TGridDataGroupFooterVz, TCollectionItem)
 protected:
     explicit TGridDataGroupFooterVz(TCollection* Collection);
@@ -180,28 +198,17 @@ public:
     void BeforeDestruction() override;
     void Assign(TPersistent* Source) override;
 
-    TColor Color() const;
-    void SetColor(TColor Value);
-    bool ParentColor() const { return FLook->ParentColor(); }
-    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
-    TFont* Font();
-    void SetFont(TFont* Value) { FLook->SetFont(Value); }
-    // The font as the streams see it.
-    TPersistent* FontObject();
-    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
-    bool ParentFont() const { return FLook->ParentFont(); }
-    void SetParentFont(bool Value);
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
     TGridDataGroupFooterColumnItemsVz* ColumnItems() const { return FColumnItems.get(); }
     void SetColumnItems(TGridDataGroupFooterColumnItemsVz* Value) { FColumnItems->Assign(Value); }
     bool ShowFunctionName() const;
     void SetShowFunctionName(bool Value);
-    bool ShowFunctionNameStored() const { return FShowFunctionNameStored; }
+    bool ShowFunctionNameStored() const { return FShowFunctionName.Stored(); }
     void SetShowFunctionNameStored(bool Value);
     bool RunTimeCustomizable() const;
     void SetRunTimeCustomizable(bool Value);
-    bool RunTimeCustomizableStored() const { return FRunTimeCustomizableStored; }
+    bool RunTimeCustomizableStored() const { return FRunTimeCustomizable.Stored(); }
     void SetRunTimeCustomizableStored(bool Value);
     // Always 0; writing it does nothing.
     Integer RowHeight() const { return 0; }
@@ -224,18 +231,18 @@ public:
     virtual void FooterValuesChanged();
     virtual bool DefaultRunTimeCustomizable() const;
 
+    TColor ParentLookColor() const { return DefaultColor(); }
+    TFont* ParentLookFont() const { return DefaultFont(); }
+
 protected:
     String GetDisplayName() override;
 
 private:
     TOwned<TGridDataGroupFooterColumnItemsVz> FColumnItems;
-    std::unique_ptr<TGroupLookVz> FLook;
     bool FVisible = false;
     bool FRowHeightNeedUpdate = false;
-    bool FShowFunctionName = false;
-    bool FRunTimeCustomizable = false;
-    bool FRunTimeCustomizableStored = false;
-    bool FShowFunctionNameStored = false;
+    TGroupStoredValueVz<bool> FShowFunctionName;
+    TGroupStoredValueVz<bool> FRunTimeCustomizable;
     Integer FAutoCalcHeight = 0;
 };
 

@@ -1,7 +1,7 @@
 // The look of the grouping models: the colour and font of the grouping object, a level, a footer
 // and a footer's column item, each its own or its parent's while ParentColor / ParentFont. The
 // models keep the colour and the two flags here; the font belongs to the data grid, whose look
-// (grid/dbgrid/grouplooksvz.h) derives from this one and which the grouping object makes for
+// (grid/dbgrid/groupappearancevz.h) derives from this one and which the grouping object makes for
 // itself and its parts (TGridDataGroupsVz::CreateGroupLook). A model without a grid has no fonts.
 #pragma once
 
@@ -79,4 +79,37 @@ private:
     TColor FColor = GroupWindowColorVz;
     bool FParentColor = true;
     bool FParentFont = true;
+};
+
+// The look members of a part of the grouping models (the grouping object, a level, a footer, a
+// footer's column item) over its TGroupLookVz: its colour and font, or its parent's while
+// ParentColor / ParentFont. The part D answers ParentLookColor() and ParentLookFont(), what it
+// shows while it follows its parent.
+template <class D>
+class TGroupLookPartVz {
+public:
+    TColor Color() const { return FLook->Color(Self().ParentLookColor()); }
+    void SetColor(TColor Value) { FLook->SetColor(Value); }
+    bool ParentColor() const { return FLook->ParentColor(); }
+    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
+    TFont* Font() { return FLook->Font(Self().ParentLookFont()); }
+    void SetFont(TFont* Value) { FLook->SetFont(Value); }
+    // The font as the streams see it.
+    TPersistent* FontObject() { return FLook->FontObject(Self().ParentLookFont()); }
+    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
+    bool ParentFont() const { return FLook->ParentFont(); }
+    void SetParentFont(bool Value) { FLook->SetParentFont(Value, Self().ParentLookFont()); }
+
+protected:
+    // The look the grouping object makes for itself and its parts (nil until the part sets it).
+    explicit TGroupLookPartVz(std::unique_ptr<TGroupLookVz> Look = nullptr) : FLook(std::move(Look)) {}
+    ~TGroupLookPartVz() = default;
+    TGroupLookPartVz(const TGroupLookPartVz&) = delete;
+    TGroupLookPartVz& operator=(const TGroupLookPartVz&) = delete;
+    TGroupLookVz& Look() const { return *FLook; }
+    void SetLook(std::unique_ptr<TGroupLookVz> Look) { FLook = std::move(Look); }
+
+private:
+    const D& Self() const { return static_cast<const D&>(*this); }
+    std::unique_ptr<TGroupLookVz> FLook;
 };

@@ -15,6 +15,9 @@ namespace {
 
 String GroupsGridName(TComponent* Grid) { return Grid ? Grid->Name() : String(); }
 
+// The grid of a grouping object that has none: every answer is the interface's own.
+class TNoDataGroupsGridVz final : public IDataGroupsGridVz {};
+
 }  // namespace
 
 // ---- TGridGroupLinePenVz ----
@@ -96,18 +99,14 @@ void TGridDataGroupRowDefValuesVz::SetRowLines(Integer Value) {
 
 TGridDataGroupLevelVz::TGridDataGroupLevelVz(TCollection* Collection)
     : TCollectionItem(Collection),
-      FLook(NewGroupLookVz(Collection ? static_cast<TGridDataGroupLevelsVz*>(Collection)->DataGroup() : nullptr,
-                           [this] { InvalidateGrid(); })) {
+      TGroupLookPartVz(NewGroupLookVz(Collection ? static_cast<TGridDataGroupLevelsVz*>(Collection)->DataGroup() : nullptr,
+                                      [this] { InvalidateGrid(); })) {
     FFooters = NewOwned<TGridDataGroupFootersVz>(this, TGridDataGroupFooterVz::StaticClass());
 }
 
-TColor TGridDataGroupLevelVz::Color() const { return FLook->Color(DataGroups() ? DataGroups()->Color() : FLook->OwnColor()); }
+TColor TGridDataGroupLevelVz::ParentLookColor() const { return DataGroups() ? DataGroups()->Color() : Look().OwnColor(); }
 
-TFont* TGridDataGroupLevelVz::Font() { return FLook->Font(DataGroups() ? DataGroups()->Font() : nullptr); }
-
-TPersistent* TGridDataGroupLevelVz::FontObject() { return FLook->FontObject(DataGroups() ? DataGroups()->Font() : nullptr); }
-
-void TGridDataGroupLevelVz::SetParentFont(bool Value) { FLook->SetParentFont(Value, DataGroups() ? DataGroups()->Font() : nullptr); }
+TFont* TGridDataGroupLevelVz::ParentLookFont() const { return DataGroups() ? DataGroups()->Font() : nullptr; }
 
 TGridDataGroupLevelVz::~TGridDataGroupLevelVz() = default;
 
@@ -124,7 +123,7 @@ void TGridDataGroupLevelVz::Assign(TPersistent* Source) {
     });
     FColumn = S->FColumn;
     FSortOrder = S->FSortOrder;
-    FLook->Assign(*S->FLook);
+    Look().Assign(S->Look());
     FParentFooters = S->FParentFooters;
     FFooters->Assign(S->FFooters.get());
     FFooterInGroupRow = S->FFooterInGroupRow;
@@ -280,7 +279,6 @@ void TGridDataGroupLevelsVz::Update(TCollectionItem* Item) {
     inherited::Update(Item);
     if (!FDataGroup) return;
     FDataGroup->GroupLevelsChanged();
-    FDataGroup->GridDesignerModified();
 }
 
 void TGridDataGroupLevelsVz::SortOrderChanged(TGridDataGroupLevelVz* Level) {
@@ -323,7 +321,7 @@ TGridDataGroupsVz::~TGridDataGroupsVz() = default;
 
 void TGridDataGroupsVz::AfterConstruction() {
     inherited::AfterConstruction();
-    FLook = CreateGroupLook([this] { InvalidateGrid(); });
+    SetLook(CreateGroupLook([this] { InvalidateGrid(); }));
     FGroupLevels.reset(CreateGroupLevels());
     FGroupDataTree = NewOwned<TGridGroupDataTreeVz>(this, TGroupDataTreeNodeVz::StaticClass());
     FFooters = NewOwned<TGridDataGroupFootersVz>(this, TGridDataGroupFooterVz::StaticClass());
@@ -364,13 +362,13 @@ void TGridDataGroupsVz::SetActive(bool Value) {
 void TGridDataGroupsVz::SetGroupPanelVisible(bool Value) {
     if (FGroupPanelVisible == Value) return;
     FGroupPanelVisible = Value;
-    GridGroupPanelChanged();
+    GroupsGrid().GridGroupPanelChanged();
 }
 
 void TGridDataGroupsVz::SetShiftFolldataGroupRow(bool Value) {
     if (FShiftFolldataGroupRow == Value) return;
     FShiftFolldataGroupRow = Value;
-    GridLayoutChanged();
+    GroupsGrid().GridLayoutChanged();
 }
 
 TGridDataGroupLevelVz* TGridDataGroupsVz::ActiveGroupLevels(int Index) const {
@@ -386,7 +384,7 @@ TPersistent* TGridDataGroupsVz::ActiveGroupColumns(int Index) const {
 }
 
 Variant TGridDataGroupsVz::GetKeyValueForViewRecNo(int ViewRecNo) {
-    IMemTableVz* MT = GridMemTable();
+    IMemTableVz* MT = GroupsGrid().GridMemTable();
     bool Entered = false;
     if (MT && MT->GetInstantReadCurRow() != ViewRecNo) {
         MT->InstantReadEnter(ViewRecNo);
@@ -414,9 +412,9 @@ std::unique_ptr<TGroupLookVz> NewGroupLookVz(TGridDataGroupsVz* Master, std::fun
     return Master ? Master->CreateGroupLook(std::move(Invalidate)) : std::make_unique<TGroupLookVz>(std::move(Invalidate));
 }
 
-TColor TGridDataGroupsVz::GetDefaultColor() const { return FLook->OwnColor(); }
+TColor TGridDataGroupsVz::GetDefaultColor() const { return Look().OwnColor(); }
 
-TFont* TGridDataGroupsVz::GetDefaultFont() const { return FLook->OwnFont(); }
+TFont* TGridDataGroupsVz::GetDefaultFont() const { return Look().OwnFont(); }
 
 void TGridDataGroupsVz::InvalidateGrid() {}
 
@@ -452,7 +450,7 @@ void TGridDataGroupsVz::GroupLevelsChanged() {
 
     FGroupDataTree->DeleteRecordNodesUpToLevel(Matching + 1);
     {
-        IMemTableVz* MT = GridMemTable();
+        IMemTableVz* MT = GroupsGrid().GridMemTable();
         FGroupDataTree->BeginUpdate();
         if (MT) MT->MTDisableControls();
         TGroupFinallyVz End([this, MT] {
@@ -479,6 +477,7 @@ void TGridDataGroupsVz::FooterValuesChanged() {
     InvalidateGrid();
 }
 
-bool TGridDataGroupsVz::GridLoading() const {
-    return FGrid && FGrid->ComponentState().Contains(csLoading);
+IDataGroupsGridVz& TGridDataGroupsVz::GroupsGrid() const {
+    static TNoDataGroupsGridVz NoGrid;
+    return FGroupsGrid ? *FGroupsGrid : NoGrid;
 }

@@ -1,17 +1,16 @@
 // Data grouping of the data grid: the grouping object (levels, footers shared by the levels and
 // used for the grand totals, default values, the line pen) and the hub through which every
 // change of the configuration reaches the group tree, the footer values and the grid's painting.
-// The grouping object knows its grid only as a component; what depends on the grid (its colours
-// and fonts, its in-memory table, its columns, row heights, footer events, repainting) is asked
-// through virtual operations that the grid's own grouping class overrides.
+// The grouping object knows its grid only as a component: its colours, fonts and repainting are
+// virtual operations that the grid's own grouping class overrides, and what else depends on the
+// grid (its in-memory table, its columns, row heights, footer events, the news of changes) is
+// asked through the grid's IDataGroupsGridVz.
 #pragma once
 
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "platform/rtl/events.h"
 
-class IMemTableVz;
-class TDataSet;
 class TGridGroupDataTreeVz;
 class TGridDataGroupsVz;
 class TGridDataGroupLevelsVz;
@@ -78,7 +77,7 @@ class TGridDataGroupLevelVz;
 using TGridDataGroupLevelNotifyEventVz = TEvent<void(TGridDataGroupLevelVz* Sender)>;
 
 // One grouping level: the records are grouped by the value of its column's field.
-class TGridDataGroupLevelVz : public TCollectionItem {
+class TGridDataGroupLevelVz : public TCollectionItem, public TGroupLookPartVz<TGridDataGroupLevelVz> {
     SDELKA_CLASS(TGridDataGroupLevelVz, TCollectionItem)
 protected:
     explicit TGridDataGroupLevelVz(TCollection* Collection);
@@ -88,17 +87,6 @@ public:
     // Copies the column, sort order, appearance, footers and stored row values of another level.
     void Assign(TPersistent* Source) override;
 
-    TColor Color() const;
-    void SetColor(TColor Value) { FLook->SetColor(Value); }
-    bool ParentColor() const { return FLook->ParentColor(); }
-    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
-    TFont* Font();
-    void SetFont(TFont* Value) { FLook->SetFont(Value); }
-    // The font as the streams see it.
-    TPersistent* FontObject();
-    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
-    bool ParentFont() const { return FLook->ParentFont(); }
-    void SetParentFont(bool Value);
     // The grid column whose field gives the key; a level without one takes no part in grouping.
     TPersistent* Column() const { return FColumn; }
     void SetColumn(TPersistent* Value);
@@ -148,13 +136,16 @@ public:
     virtual bool KeyIsFieldValue() const { return !OnGetKeyValue; }
     virtual String GetKeyValueAsText(TGroupDataTreeNodeVz* GroupDataTreeNode);
 
+    // The grouping object's colour and font (the level's own colour without one).
+    TColor ParentLookColor() const;
+    TFont* ParentLookFont() const;
+
 protected:
     String GetDisplayName() override;
 
 private:
     void SetNodesExpanded(bool Value);
 
-    std::unique_ptr<TGroupLookVz> FLook;
     TPersistent* FColumn = nullptr;
     bool FFooterInGroupRow = false;
     bool FFooterInGroupRowStored = false;
@@ -192,7 +183,7 @@ private:
 };
 
 // The data grouping of a grid.
-class TGridDataGroupsVz : public TPersistent {
+class TGridDataGroupsVz : public TPersistent, public TGroupLookPartVz<TGridDataGroupsVz> {
     SDELKA_CLASS(TGridDataGroupsVz, TPersistent)
 protected:
     explicit TGridDataGroupsVz(TComponent* AGrid);
@@ -209,17 +200,10 @@ public:
     TComponent* Grid() const { return FGrid; }
     bool Active() const { return FActive; }
     void SetActive(bool Value);
-    TColor Color() const { return FLook->Color(GetDefaultColor()); }
-    void SetColor(TColor Value) { FLook->SetColor(Value); }
-    bool ParentColor() const { return FLook->ParentColor(); }
-    void SetParentColor(bool Value) { FLook->SetParentColor(Value); }
-    TFont* Font() { return FLook->Font(GetDefaultFont()); }
-    void SetFont(TFont* Value) { FLook->SetFont(Value); }
-    // The font as the streams see it.
-    TPersistent* FontObject() { return FLook->FontObject(GetDefaultFont()); }
-    void SetFontObject(TPersistent* Value) { FLook->SetFontObject(Value); }
-    bool ParentFont() const { return FLook->ParentFont(); }
-    void SetParentFont(bool Value) { FLook->SetParentFont(Value, GetDefaultFont()); }
+    // The grid's colour and font (the defaults), what the grouping object shows while it follows
+    // its grid.
+    TColor ParentLookColor() const { return GetDefaultColor(); }
+    TFont* ParentLookFont() const { return GetDefaultFont(); }
     bool DefaultStateExpanded() const { return FDefaultStateExpanded; }
     void SetDefaultStateExpanded(bool Value) { FDefaultStateExpanded = Value; }
     TGridDataGroupFootersVz* Footers() const { return FFooters.get(); }
@@ -272,37 +256,11 @@ public:
     // of the unchanged upper levels.
     void GroupLevelsChanged();
 
-    // ---- what the grid supplies (the defaults answer for a grouping object without a grid) ----
-    // The grid's in-memory table, nil when it shows none.
-    virtual IMemTableVz* GridMemTable() { return nullptr; }
-    virtual TDataSet* GridDataSet() { return nullptr; }
-    virtual TCollection* GridColumns() { return nullptr; }
-    // True while the grid is being loaded from a stream.
-    virtual bool GridLoading() const;
-    virtual void GridLayoutChanged() {}
-    virtual void GridGroupPanelChanged() {}
-    virtual void GridDesignerModified() {}
-    // The flat list of the tree changed its length.
-    virtual void UpdateGroupingRowCount() {}
-    // The grid re-measures the data row at a flat-list index.
-    virtual void UpdateDataRowHeight(int /*FlatIndex*/) {}
-    // The height of a group or footer row, and of the current (instant-read) record's row.
-    virtual Integer GroupRowHeight(TGroupDataTreeNodeVz* /*Node*/) { return 0; }
-    virtual Integer CalcStdDataRowHeight() { return 0; }
-    // True when the current (instant-read) record is in the grid's selected rows.
-    virtual bool IsCurrentRecordSelected() { return false; }
-    // The footer events of the item's column, then of the grid; True when one processed the value.
-    virtual bool DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz*, Variant&, TGroupDataTreeNodeVz*) { return false; }
-    virtual bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz*, Variant&) { return false; }
-    virtual bool DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz*, Variant&, String&) { return false; }
-    // Whether an aggregate event of the grid or of a column may take a value: while it may, the
-    // footers are always summed over every record. The grid answers False when none is assigned.
-    virtual bool FooterAggregateEventsAssigned() { return true; }
-    // The guard the grid keeps while it moves its data set itself, and what it does after a group
-    // append moved it: make the node of the data set's current row its current group node.
-    virtual bool InternalUpdatingDatasetPos() const { return false; }
-    virtual void SetInternalUpdatingDatasetPos(bool) {}
-    virtual void CurrentGroupNodeToDataSetRow() {}
+    // ---- the grid ----
+    // What the grouping object and its parts ask of their grid; a grouping object whose grid set
+    // none answers alone (no table, no columns, nothing to tell).
+    IDataGroupsGridVz& GroupsGrid() const;
+    void SetGroupsGrid(IDataGroupsGridVz* Value) { FGroupsGrid = Value; }
 
 private:
     bool FActive = false;
@@ -310,12 +268,12 @@ private:
     std::vector<TGridDataGroupLevelVz*> FActiveGroupLevels;
     bool FColumsLoaded = false;
     bool FDefaultStateExpanded = false;
-    std::unique_ptr<TGroupLookVz> FLook;
     TOwned<TGridDataGroupFootersVz> FFooters;
     TOwned<TGridDataGroupFootersDefValuesVz> FFootersDefValues;
     TComponent* FGrid;
     TOwned<TGridGroupDataTreeVz> FGroupDataTree;
     TOwned<TGridDataGroupLevelsVz> FGroupLevels;
+    IDataGroupsGridVz* FGroupsGrid = nullptr;
     bool FGroupPanelVisible = false;
     TOwned<TGridDataGroupRowDefValuesVz> FGroupRowDefValues;
     Variant FInsertingKeyValue;

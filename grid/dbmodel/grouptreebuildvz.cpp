@@ -157,28 +157,78 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
             for (int& X : Rank[I]) X = Next - X;
     }
 
-    // The records in the order of their group paths, each group's records in view order.
-    std::vector<int> Sorted(R), Tmp(R);
-    for (std::size_t Row = 0; Row < R; ++Row) Sorted[Row] = int(Row);
-    for (Integer I = N - 1; I >= 0; --I) {
-        const std::vector<int>& Id = Ids[std::size_t(I)];
-        const std::vector<int>& Rk = Rank[std::size_t(I)];
-        std::vector<std::size_t> Start(Distinct[std::size_t(I)].size() + 1, 0);
-        for (std::size_t Row = 0; Row < R; ++Row) ++Start[std::size_t(Rk[std::size_t(Id[Row])]) + 1];
-        for (std::size_t J = 1; J < Start.size(); ++J) Start[J] += Start[J - 1];
-        for (int Row : Sorted) Tmp[Start[std::size_t(Rk[std::size_t(Id[std::size_t(Row)])])]++] = Row;
-        Sorted.swap(Tmp);
+    // The records in the order of their group paths, as runs of records with one path (each in
+    // view order). While the paths are few, one counting pass over the records' path numbers
+    // (their ranks as digits) orders them; else one stable counting pass per level, from the
+    // deepest up. Each run keeps its ranks, so that the walks below read nothing per record.
+    std::vector<int> Sorted(R);
+    std::vector<std::size_t> RunStart;
+    std::vector<std::vector<int>> RunRank(Nl);
+    std::vector<std::uint32_t> Width(Nl, 1);
+    std::uint64_t Paths = 1;
+    for (std::size_t I = 0; I < Nl; ++I) {
+        for (int X : Rank[I]) Width[I] = std::max<std::uint32_t>(Width[I], std::uint32_t(X) + 1);
+        Paths = std::min<std::uint64_t>(Paths * Width[I], std::uint64_t(1) << 40);
     }
+    if (Paths <= (std::uint64_t(1) << 18)) {
+        auto Code = [&](std::size_t Row) {
+            std::uint32_t C = 0;
+            for (std::size_t I = 0; I < Nl; ++I) C = C * Width[I] + std::uint32_t(Rank[I][std::size_t(Ids[I][Row])]);
+            return C;
+        };
+        std::vector<std::uint32_t> Start(std::size_t(Paths) + 1, 0);
+        for (std::size_t Row = 0; Row < R; ++Row) ++Start[Code(Row) + 1];
+        for (std::size_t B = 0; B < std::size_t(Paths); ++B) {
+            if (Start[B + 1] != 0) {
+                std::uint32_t C = std::uint32_t(B);
+                for (std::size_t I = Nl; I-- > 0;) {
+                    RunRank[I].push_back(int(C % Width[I]));
+                    C /= Width[I];
+                }
+            }
+            Start[B + 1] += Start[B];
+            if (Start[B + 1] != Start[B]) RunStart.push_back(Start[B]);
+        }
+        for (std::size_t Row = 0; Row < R; ++Row) Sorted[Start[Code(Row)]++] = int(Row);
+    } else {
+        std::vector<int> Tmp(R);
+        for (std::size_t Row = 0; Row < R; ++Row) Sorted[Row] = int(Row);
+        for (Integer I = N - 1; I >= 0; --I) {
+            const std::vector<int>& Id = Ids[std::size_t(I)];
+            const std::vector<int>& Rk = Rank[std::size_t(I)];
+            std::vector<std::size_t> Start(Width[std::size_t(I)] + 1, 0);
+            for (std::size_t Row = 0; Row < R; ++Row) ++Start[std::size_t(Rk[std::size_t(Id[Row])]) + 1];
+            for (std::size_t J = 1; J < Start.size(); ++J) Start[J] += Start[J - 1];
+            for (int Row : Sorted) Tmp[Start[std::size_t(Rk[std::size_t(Id[std::size_t(Row)])])]++] = Row;
+            Sorted.swap(Tmp);
+        }
+        std::vector<int> Last(Nl, -1);
+        for (std::size_t K = 0; K < R; ++K) {
+            bool Changed = K == 0;
+            for (std::size_t I = 0; I < Nl && !Changed; ++I)
+                Changed = Rank[I][std::size_t(Ids[I][std::size_t(Sorted[K])])] != Last[I];
+            if (!Changed) continue;
+            RunStart.push_back(K);
+            for (std::size_t I = 0; I < Nl; ++I) {
+                Last[I] = Rank[I][std::size_t(Ids[I][std::size_t(Sorted[K])])];
+                RunRank[I].push_back(Last[I]);
+            }
+        }
+    }
+    const std::size_t Runs = RunStart.size();
+    RunStart.push_back(R);
 
     // Each group's first record in view order (the one that makes it, as adding the records one
-    // at a time does): the smallest row of each run of records with one path down to that level.
+    // at a time does): the smallest first row of the runs with one path down to that level (a
+    // run's first row is its smallest).
     std::vector<std::vector<int>> FirstRow(Nl);
     {
         std::vector<int> Last(Nl, -1);
-        for (int Row : Sorted) {
+        for (std::size_t K = 0; K < Runs; ++K) {
+            const int Row = Sorted[RunStart[K]];
             bool Changed = false;
             for (std::size_t I = 0; I < Nl; ++I) {
-                const int Rk = Rank[I][std::size_t(Ids[I][std::size_t(Row)])];
+                const int Rk = RunRank[I][K];
                 if (Changed || Rk != Last[I]) {
                     Changed = true;
                     Last[I] = Rk;
@@ -198,24 +248,25 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     std::vector<int> Prev(Nl, -1);
     Path[0] = Root();
     TGroupDataTreeNodeVz* Leaf = nullptr;
-    FRecordNodes.assign(R, nullptr);
+    std::vector<TGroupDataTreeNodeVz*> RecordNodes(R, nullptr);
     // New groups get their footers once their records stand in them: a record is then appended
     // to its group rather than put before the footers.
     std::vector<TGroupDataTreeNodeVz*> NewGroups;
     TGroupFinallyVz GiveFooters([&NewGroups] {
         for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
     });
-    for (int Row : Sorted) {
+    std::vector<TBaseTreeNodeVz*> Batch;
+    for (std::size_t Kth = 0; Kth < Runs; ++Kth) {
         Integer From = N;
         for (Integer I = 0; I < N; ++I)
-            if (Rank[std::size_t(I)][std::size_t(Ids[std::size_t(I)][std::size_t(Row)])] != Prev[std::size_t(I)]) {
+            if (RunRank[std::size_t(I)][Kth] != Prev[std::size_t(I)]) {
                 From = I;
                 break;
             }
         if (From < N || !Leaf) {
             for (Integer I = From; I < N; ++I) {
                 const std::size_t L = std::size_t(I);
-                Prev[L] = Rank[L][std::size_t(Ids[L][std::size_t(Row)])];
+                Prev[L] = RunRank[L][Kth];
                 const int First = FirstRow[L][Run[L]++];
                 const Variant& K = Distinct[L][std::size_t(Ids[L][std::size_t(First)])];
                 TGroupDataTreeNodeVz* Parent = Path[L];
@@ -268,15 +319,18 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
             }
             Leaf = Path[std::size_t(N)];
         }
-        // The record goes last among the group's data children, before its footers (only the
-        // footers after it are renumbered).
-        auto* Rec = Cast(CreateNode(String(), nullptr));
-        if (Leaf->FooterItemCount() > 0 && Leaf->FullItemCount() > 0)
-            AttachNode(Rec, Leaf->FooterItems(0), naInsertVz, true);
-        else
-            AttachNode(Rec, Leaf, naAddChildVz, false);
-        FillRecordNode(Rec, Row, Variant());
-        FRecordNodes[std::size_t(Row)] = Rec;
+        // The run's records go last among the group's data children, before its footers, in one
+        // go (only the footers after them are renumbered).
+        Batch.clear();
+        for (std::size_t J = RunStart[Kth]; J < RunStart[Kth + 1]; ++J) {
+            const int Row = Sorted[J];
+            auto* Rec = Cast(CreateNode(String(), nullptr));
+            FillRecordNode(Rec, Row, Variant());
+            RecordNodes[std::size_t(Row)] = Rec;
+            Batch.push_back(Rec);
+        }
+        AttachChildren(Leaf, Leaf->Count(), Batch.data(), Integer(Batch.size()));
     }
+    SetRecordNodes(RecordNodes);
     return true;
 }

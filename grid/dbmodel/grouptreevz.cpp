@@ -3,6 +3,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreeseqvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
@@ -104,15 +105,15 @@ void TGroupDataTreeNodeVz::UpdateRowHeight() {
     TGridDataGroupsVz* G = Owner() ? Owner()->GridDataGroups() : nullptr;
     if (!G) return;
     if (FGroupDataTreeNodeType != dntDataSetRecordVz) {
-        SetRowHeight(G->GroupRowHeight(this));
+        SetRowHeight(G->GroupsGrid().GroupRowHeight(this));
         return;
     }
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     if (MT) MT->InstantReadEnter(DataSetRecordViewNo());
     TGroupFinallyVz Leave([MT] {
         if (MT) MT->InstantReadLeave();
     });
-    SetRowHeight(G->CalcStdDataRowHeight());
+    SetRowHeight(G->GroupsGrid().CalcStdDataRowHeight());
 }
 
 void TGroupDataTreeNodeVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool /*ARecurse*/) {
@@ -177,7 +178,7 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
     TGridGroupDataTreeVz* T = Owner();
     TGridDataGroupsVz* G = T ? T->GridDataGroups() : nullptr;
     if (!G) return cbUnchecked;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     Integer Total = 0;
     Integer Selected = 0;
     // The records of the subtree: the nodes after this one down to the next node at its depth.
@@ -188,7 +189,7 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
         TGroupFinallyVz Leave([MT] {
             if (MT) MT->InstantReadLeave();
         });
-        if (G->IsCurrentRecordSelected()) ++Selected;
+        if (G->GroupsGrid().IsCurrentRecordSelected()) ++Selected;
     }
     if (Selected == 0) return cbUnchecked;
     return Selected == Total ? cbChecked : cbGrayed;
@@ -197,7 +198,11 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
 // ---- TGridGroupDataTreeVz ----
 
 TGridGroupDataTreeVz::TGridGroupDataTreeVz(TGridDataGroupsVz* AGridDataGroups, TTreeNodeClassVz ItemClass)
-    : TTreeListVz(ItemClass), FGridDataGroups(AGridDataGroups) {}
+    : TTreeListVz(ItemClass),
+      FGridDataGroups(AGridDataGroups),
+      FFlatVisibleList(std::make_unique<TGroupTreeSeqVz<TGroupDataTreeNodeVz*>>(
+          [](TGroupDataTreeNodeVz* const& N, std::uint32_t Block) { N->FFlatBlock = Block; })),
+      FRecordNodes(std::make_unique<TGroupTreeSeqVz<TRecordEntryVz>>()) {}
 
 TGridGroupDataTreeVz::~TGridGroupDataTreeVz() = default;
 
@@ -205,18 +210,41 @@ Integer TGridGroupDataTreeVz::ActiveCount() const { return FGridDataGroups ? FGr
 
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::FlatVisibleItem(Integer Index) const {
     if (Index < 0 || Index >= FlatVisibleCount()) throw EListError(Format(u"List index out of bounds (%d)"_S, {Index}));
-    return FFlatVisibleList[std::size_t(Index)];
+    return (*FFlatVisibleList)[std::size_t(Index)];
 }
 
+Integer TGridGroupDataTreeVz::FlatVisibleCount() const { return static_cast<Integer>(FFlatVisibleList->size()); }
+
 Integer TGridGroupDataTreeVz::IndexOfVisibleNode(TGroupDataTreeNodeVz* Node) const {
-    auto It = std::find(FFlatVisibleList.begin(), FFlatVisibleList.end(), Node);
-    return It == FFlatVisibleList.end() ? -1 : static_cast<Integer>(It - FFlatVisibleList.begin());
+    // A node knows the block its row was put in; a node listed before the list was made anew
+    // is not found in the block its number names now.
+    return Node ? static_cast<Integer>(FFlatVisibleList->IndexIn(Node->FFlatBlock, Node)) : -1;
 }
 
 Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) const {
-    for (std::size_t I = 0; I < FFlatVisibleList.size(); ++I)
-        if (FFlatVisibleList[I]->DataSetRecordViewNo() == RecordViewNo) return static_cast<Integer>(I);
-    return -1;
+    // The nodes that carry a record's number are the record's own and the groups above it that
+    // it starts: the first row is the highest of them that is listed.
+    TGroupDataTreeNodeVz* Rec = GetNodeByRecordViewNo(RecordViewNo);
+    Integer Found = -1;
+    for (TGroupDataTreeNodeVz* N = Rec; N && N != Root(); N = N->Parent()) {
+        if (N->DataSetRecordViewNo() != RecordViewNo) continue;
+        const Integer At = IndexOfVisibleNode(N);
+        if (At >= 0 && (Found < 0 || At < Found)) Found = At;
+    }
+    return Found;
+}
+
+void TGridGroupDataTreeVz::SetFlatVisibleList(const std::vector<TGroupDataTreeNodeVz*>& Rows) { FFlatVisibleList->assign(Rows); }
+
+std::uint32_t TGridGroupDataTreeVz::RowSlot(Integer V) const {
+    if (!FRecordNodesValid || V < 0 || std::size_t(V) >= FRecordNodes->size()) return UINT32_MAX;
+    return (*FRecordNodes)[std::size_t(V)].Slot;
+}
+
+void TGridGroupDataTreeVz::SetRecordNodes(const std::vector<TGroupDataTreeNodeVz*>& Nodes) {
+    FRecordNodes->assign(Nodes.size(), [&Nodes](std::size_t V) { return TRecordEntryVz{Nodes[V], std::uint32_t(V)}; });
+    FFreeSlots.clear();
+    FRecordNodesValid = true;
 }
 
 bool TGridGroupDataTreeVz::IsRowNode(TGroupDataTreeNodeVz* N) const {
@@ -252,10 +280,13 @@ bool TGridGroupDataTreeVz::UnlistRows(TGroupDataTreeNodeVz* X) {
     CollectRows(X, Rows);
     if (Rows.empty()) return true;
     const Integer At = IndexOfVisibleNode(X);
-    if (At < 0 || std::size_t(At) + Rows.size() > FFlatVisibleList.size() ||
-        !std::equal(Rows.begin(), Rows.end(), FFlatVisibleList.begin() + At))
-        return false;
-    FFlatVisibleList.erase(FFlatVisibleList.begin() + At, FFlatVisibleList.begin() + At + Integer(Rows.size()));
+    if (At < 0 || std::size_t(At) + Rows.size() > FFlatVisibleList->size()) return false;
+    for (std::size_t I = 0; I < Rows.size(); ++I)
+        if ((*FFlatVisibleList)[std::size_t(At) + I] != Rows[I]) return false;
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+        FFlatVisibleList->erase(std::size_t(At));
+        Rows[I]->FFlatBlock = UINT32_MAX;
+    }
     return true;
 }
 
@@ -293,16 +324,17 @@ bool TGridGroupDataTreeVz::ListRows(TGroupDataTreeNodeVz* X) {
         if (Row < 0) return false;
         ++Row;
     }
-    FFlatVisibleList.insert(FFlatVisibleList.begin() + Row, Rows.begin(), Rows.end());
+    for (std::size_t I = 0; I < Rows.size(); ++I) FFlatVisibleList->insert(std::size_t(Row) + I, Rows[I]);
     return true;
 }
 
 void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
     ++FFlatListBuilds;
-    FFlatVisibleList.clear();
+    std::vector<TGroupDataTreeNodeVz*> Rows;
     for (TGroupDataTreeNodeVz* N = GetFirstVisible(); N; N = GetNextVisible(N, true))
-        if (IsRowNode(N)) FFlatVisibleList.push_back(N);
-    if (FGridDataGroups) FGridDataGroups->UpdateGroupingRowCount();
+        if (IsRowNode(N)) Rows.push_back(N);
+    FFlatVisibleList->assign(Rows);
+    if (FGridDataGroups) FGridDataGroups->GroupsGrid().UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
@@ -311,22 +343,24 @@ void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
 }
 
 void TGridGroupDataTreeVz::IndexRecordNodes() {
-    FRecordNodes.clear();
+    std::vector<TGroupDataTreeNodeVz*> Nodes;
     for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) {
         if (N->NodeType() != dntDataSetRecordVz) continue;
         const Integer V = N->DataSetRecordViewNo();
         if (V < 0) continue;
-        if (std::size_t(V) >= FRecordNodes.size()) FRecordNodes.resize(std::size_t(V) + 1, nullptr);
-        if (!FRecordNodes[std::size_t(V)]) FRecordNodes[std::size_t(V)] = N;
+        if (std::size_t(V) >= Nodes.size()) Nodes.resize(std::size_t(V) + 1, nullptr);
+        if (!Nodes[std::size_t(V)]) Nodes[std::size_t(V)] = N;
     }
-    FRecordNodesValid = true;
+    // The records' slots among the kept footer values are not known any more.
+    FRowValues.reset();
+    SetRecordNodes(Nodes);
 }
 
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::GetNodeByRecordViewNo(Integer RecordViewNo) const {
     if (RecordViewNo < 0) return nullptr;
     if (!FRecordNodesValid) const_cast<TGridGroupDataTreeVz*>(this)->IndexRecordNodes();
-    if (std::size_t(RecordViewNo) >= FRecordNodes.size()) return nullptr;
-    return FRecordNodes[std::size_t(RecordViewNo)];
+    if (std::size_t(RecordViewNo) >= FRecordNodes->size()) return nullptr;
+    return (*FRecordNodes)[std::size_t(RecordViewNo)].Node;
 }
 
 // The next node at depth Level after Node, not descending below Level.
@@ -503,7 +537,7 @@ void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
 
 void TGridGroupDataTreeVz::DeleteRecordNodes() {
     FRecordNodesValid = false;
-    FRecordNodes.clear();
+    FRecordNodes->clear();
     // Records are leaves standing first among their parent's children: each parent loses them
     // from the last one down and is renumbered once.
     std::vector<TGroupDataTreeNodeVz*> Parents;
@@ -568,8 +602,8 @@ void TGridGroupDataTreeVz::DeleteEmptyNodes() {
 void TGridGroupDataTreeVz::DeleteRecordNode(TGroupDataTreeNodeVz* RecNode) {
     if (!RecNode) return;
     const Integer V = RecNode->DataSetRecordViewNo();
-    if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes.size() && FRecordNodes[std::size_t(V)] == RecNode)
-        FRecordNodes[std::size_t(V)] = nullptr;
+    if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes->size() && (*FRecordNodes)[std::size_t(V)].Node == RecNode)
+        (*FRecordNodes)[std::size_t(V)].Node = nullptr;
     TGroupDataTreeNodeVz* P = RecNode->Parent();
     DeleteNode(RecNode, true);
     for (Integer K = 0; K < ActiveCount() && P && P != Root() && P->Count() == 0; ++K) {
@@ -593,7 +627,7 @@ void TGridGroupDataTreeVz::DeleteRecordNodesUpToLevel(Integer Level) {
         if (Deleted) {
             UpdateNodeIndexes(P, false, -1, -1);
             // The visible rows may name freed nodes until the regrouping lists them anew.
-            FFlatVisibleList.clear();
+            FFlatVisibleList->clear();
         }
     }
 }
@@ -614,7 +648,7 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
             TGroupFooterRowsVz* Values = FooterRows.Prepare(G, std::size_t(std::max(Rows, 0))) ? &FooterRows : nullptr;
             Bulk = BuildRecordNodesInBulk(AIntMemTable, Rows, Values);
         }
-        if (!Bulk) FRecordNodes.assign(std::size_t(std::max(Rows, 0)), nullptr);
+        std::vector<TGroupDataTreeNodeVz*> Nodes(Bulk ? 0 : std::size_t(std::max(Rows, 0)), nullptr);
         for (Integer R = Bulk ? Rows : 0; R < Rows; ++R) {
             AIntMemTable->InstantReadEnter(R);
             TGroupFinallyVz Leave([AIntMemTable] { AIntMemTable->InstantReadLeave(); });
@@ -623,9 +657,9 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
             Key.PutElement(N, Variant(R));
             TGroupDataTreeNodeVz* Node = AddRecordNodeForKey(Key, R);
             FillRecordNode(Node, R, Key);
-            FRecordNodes[std::size_t(R)] = Node;
+            Nodes[std::size_t(R)] = Node;
         }
-        FRecordNodesValid = true;
+        if (!Bulk) SetRecordNodes(Nodes);
         DeleteEmptyNodes();
     }
     {
@@ -633,7 +667,8 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
         TGroupFinallyVz Done([this] { FFooterRows = nullptr; });
         RecalculateFootersValues();
     }
-    KeepRowValues(Bulk ? &FooterRows : nullptr);
+    // Without a bulk build the footers were summed by reading every record: what that kept stays.
+    if (Bulk) KeepRowValues(&FooterRows);
     RebuildFlatVisibleList();
     UpdateAllDataRowHeights();
 }
@@ -646,12 +681,12 @@ void TGridGroupDataTreeVz::RebuildDataTree(IMemTableVz* AIntMemTable) {
         Clear();
         Root()->SetFooterItemCount(0);
         FRowValues.reset();
-        FRecordNodes.clear();
+        FRecordNodes->clear();
         FRecordNodesValid = false;
         const Integer N = ActiveCount();
         const Integer Rows = AIntMemTable ? AIntMemTable->InstantReadRowCount() : 0;
-        FRecordNodesValid = AIntMemTable && FBulkBuild && BuildRecordNodesInBulk(AIntMemTable, Rows, nullptr);
-        for (Integer R = FRecordNodesValid ? Rows : 0; R < Rows; ++R) {
+        const bool Bulk = AIntMemTable && FBulkBuild && BuildRecordNodesInBulk(AIntMemTable, Rows, nullptr);
+        for (Integer R = Bulk ? Rows : 0; R < Rows; ++R) {
             AIntMemTable->InstantReadEnter(R);
             TGroupFinallyVz Leave([AIntMemTable] { AIntMemTable->InstantReadLeave(); });
             Variant Key = VarArrayCreate({0, N}, varVariant);
@@ -676,14 +711,14 @@ void TGridGroupDataTreeVz::SetDataSetkeyValue() {
 
 void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
-    IMemTableVz* MT = G->GridMemTable();
+    IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     ShiftViewNumbers(RecNum, 1);
-    if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) <= FRecordNodes.size())
-        FRecordNodes.insert(FRecordNodes.begin() + RecNum, nullptr);
+    if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) <= FRecordNodes->size())
+        FRecordNodes->insert(std::size_t(RecNum), TRecordEntryVz{});
     else
         FRecordNodesValid = false;
 
-    TDataSet* DS = G->GridDataSet();
+    TDataSet* DS = G->GroupsGrid().GridDataSet();
     const bool UserInsert = DS && DS->State() == dsInsert && MT && MT->GetInstantReadCurRow() == RecNum;
     // The key fields of the record being inserted are written before it is read as the instant
     // record, so that the write goes to the record itself.
@@ -702,7 +737,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         Node = AddRecordNodeForKey(Key, RecNum);
         FillRecordNode(Node, RecNum, Key);
     }
-    if (FRecordNodesValid) FRecordNodes[std::size_t(RecNum)] = Node;
+    if (FRecordNodesValid) (*FRecordNodes)[std::size_t(RecNum)].Node = Node;
     RowValuesInserted(RecNum);
     // A record typed in opens the groups it lands in. Only the rows that come into view are
     // listed: the new record's own chain of groups, or everything under the highest group that
@@ -724,7 +759,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
     if (!AdjustFootersForInsert(Node)) RecalculateFootersOnPaths({Node->Parent()});
-    G->UpdateGroupingRowCount();
+    G->GroupsGrid().UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
@@ -740,10 +775,10 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
-        G->UpdateGroupingRowCount();
+        G->GroupsGrid().UpdateGroupingRowCount();
     } else {
         const Integer I = IndexOfVisibleNode(Node);
-        if (I >= 0) G->UpdateDataRowHeight(I);
+        if (I >= 0) G->GroupsGrid().UpdateDataRowHeight(I);
         if (!AdjustFootersForEdit(Node)) {
             RowValuesRead(RecNum);
             RecalculateFootersOnPaths({Node->Parent()});
@@ -755,19 +790,20 @@ void TGridGroupDataTreeVz::UpdateRecordNodePosInTree(TGroupDataTreeNodeVz* RecNo
     const Variant Key = RecNode->FullKey();
     const Integer V = RecNode->DataSetRecordViewNo();
     DeleteRecordNode(RecNode);
-    IMemTableVz* MT = FGridDataGroups->GridMemTable();
+    IMemTableVz* MT = FGridDataGroups->GroupsGrid().GridMemTable();
     if (MT) MT->InstantReadEnter(V);
     TGroupFinallyVz Leave([MT] {
         if (MT) MT->InstantReadLeave();
     });
     TGroupDataTreeNodeVz* Node = AddRecordNodeForKey(Key, V);
     FillRecordNode(Node, V, Key);
-    if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes.size()) FRecordNodes[std::size_t(V)] = Node;
+    if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes->size()) (*FRecordNodes)[std::size_t(V)].Node = Node;
 }
 
 void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupDataTreeNodeVz* Survivor = nullptr;
+    const std::uint32_t Slot = FRowValues ? RowSlot(RecNum) : UINT32_MAX;
     // The rows of the record and of the groups it leaves empty go by themselves.
     bool Relist = false;
     if (TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum)) {
@@ -775,13 +811,13 @@ void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
         DeleteRecordNode(Node);
         Survivor = FSurvivingParent;
     }
-    if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes.size())
-        FRecordNodes.erase(FRecordNodes.begin() + RecNum);
     RowValuesDeleted(RecNum);
+    if (FRecordNodesValid && RecNum >= 0 && std::size_t(RecNum) < FRecordNodes->size())
+        FRecordNodes->erase(std::size_t(RecNum));
     ShiftViewNumbers(RecNum + 1, -1);
     if (Relist) RebuildFlatVisibleList();
-    RecalculateFootersOnPaths({Survivor});
-    G->UpdateGroupingRowCount();
+    if (!AdjustFootersForDelete(Survivor, Slot)) RecalculateFootersOnPaths({Survivor});
+    G->GroupsGrid().UpdateGroupingRowCount();
 }
 
 void TGridGroupDataTreeVz::ExpandNodePathToView(TGroupDataTreeNodeVz* Node) {
@@ -840,15 +876,15 @@ void TGridGroupDataTreeVz::AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableV
     const Integer V = Last->DataSetRecordViewNo();
     Variant Key = G->GetKeyValueForViewRecNo(V);
     SetGroupTreeKeyTail(Key, INT_MAX);
-    const bool SetGuard = !G->InternalUpdatingDatasetPos();
-    if (SetGuard) G->SetInternalUpdatingDatasetPos(true);
+    const bool SetGuard = !G->GroupsGrid().InternalUpdatingDatasetPos();
+    if (SetGuard) G->GroupsGrid().SetInternalUpdatingDatasetPos(true);
     G->SetInsertingKeyValue(Key);
     // The key serves this insert only: whatever happens, a later insert does not find it.
     TGroupFinallyVz Done([G, SetGuard] {
         G->SetInsertingKeyValue(Unassigned());
         if (SetGuard) {
-            G->CurrentGroupNodeToDataSetRow();
-            G->SetInternalUpdatingDatasetPos(false);
+            G->GroupsGrid().CurrentGroupNodeToDataSetRow();
+            G->GroupsGrid().SetInternalUpdatingDatasetPos(false);
         }
     });
     if (V == AIntMemTable->InstantReadRowCount() - 1) {

@@ -24,6 +24,8 @@ class TGridDataGroupLevelVz;
 class TGridDataGroupFooterVz;
 class TGridDataGroupFooterColumnItemsVz;
 class TGridGroupDataTreeVz;
+template <class T>
+class TGroupTreeSeqVz;
 
 class TGroupDataTreeNodeVz : public TBaseTreeNodeVz {
     SDELKA_CLASS(TGroupDataTreeNodeVz, TBaseTreeNodeVz)
@@ -108,6 +110,7 @@ protected:
     static void operator delete(void* P, std::size_t Size);
 
 private:
+    friend class TGridGroupDataTreeVz;
     // What only some nodes hold (a group its text, a footer its values, a record placed one at a
     // time its key), made on the first write: a record node of a rebuild has none, and a tree
     // holds a node per record.
@@ -133,6 +136,8 @@ private:
     Integer FFooterItemCount = 0;
     std::unique_ptr<TExtraVz> FExtra;
     TGroupDataTreeNodeTypeVz FGroupDataTreeNodeType = dntDataSetRecordVz;
+    // The block of the visible-rows list the node's row stands in, when it is listed.
+    std::uint32_t FFlatBlock = UINT32_MAX;
     mutable Variant FKeyValue;
     Integer FRowHeight = 0;
     bool FRowHeightNeedUpdate = true;
@@ -152,7 +157,7 @@ public:
     void EndUpdate() { --FUpateCount; }
 
     // ---- the visible rows ----
-    Integer FlatVisibleCount() const { return static_cast<Integer>(FFlatVisibleList.size()); }
+    Integer FlatVisibleCount() const;
     // EListError out of range.
     TGroupDataTreeNodeVz* FlatVisibleItem(Integer Index) const;
     Integer IndexOfVisibleNode(TGroupDataTreeNodeVz* Node) const;
@@ -271,22 +276,44 @@ private:
     // The values the footers read from every record, kept from the last build and following every
     // record event, so that an edit changes its footers by the difference (groupfootersdeltavz.cpp).
     void KeepRowValues(TGroupFooterRowsVz* Rows);
+    // Keeps values read for every record, each at its view number.
+    void KeepRowValuesInViewOrder(TGroupFooterRowsVz& Rows);
     void RowValuesInserted(Integer RecNum);
     void RowValuesDeleted(Integer RecNum);
     void RowValuesRead(Integer RecNum);
+    // The same for the record the table's instant read stands on (a group summed again from its
+    // records keeps what it counted, so that a record deleted later takes out what it put in).
+    void RowValuesReadEntered(Integer RecNum);
     // False, with nothing changed, when the difference cannot give what summing again gives.
     bool AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec);
     // The same for a record just inserted into standing groups: its values join theirs.
     bool AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec);
     bool AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted);
+    // The same for a record deleted (its values at Slot) from the groups From and above.
+    bool AdjustFootersForDelete(TGroupDataTreeNodeVz* From, std::uint32_t Slot);
 
     std::unique_ptr<TGroupFooterRowsVz> FRowValues;
     TGridDataGroupsVz* FGridDataGroups;
-    std::vector<TGroupDataTreeNodeVz*> FFlatVisibleList;
+    // The visible rows (see grouptreeseqvz.h: a row comes or goes in logarithmic time).
+    std::unique_ptr<TGroupTreeSeqVz<TGroupDataTreeNodeVz*>> FFlatVisibleList;
     Integer FUpateCount = 0;
     Integer FFlatListBuilds = 0;
-    // The record node of each view number (a look-up kept beside the tree).
-    std::vector<TGroupDataTreeNodeVz*> FRecordNodes;
+    // The record node of each view number (a look-up kept beside the tree), with the record's
+    // slot among the kept footer values (FRowValues), which do not move when records come or go.
+    struct TRecordEntryVz {
+        TGroupDataTreeNodeVz* Node = nullptr;
+        std::uint32_t Slot = UINT32_MAX;
+        bool operator==(const TRecordEntryVz& O) const { return Node == O.Node && Slot == O.Slot; }
+    };
+    std::unique_ptr<TGroupTreeSeqVz<TRecordEntryVz>> FRecordNodes;
+    // Slots of FRowValues that deleted records left, for the next records to take.
+    std::vector<std::uint32_t> FFreeSlots;
+    // The slot of view number V among the kept footer values, else UINT32_MAX.
+    std::uint32_t RowSlot(Integer V) const;
+    // Makes FRecordNodes the given nodes in view order, each with the slot of its number.
+    void SetRecordNodes(const std::vector<TGroupDataTreeNodeVz*>& Nodes);
+    // Lists Rows as the visible rows.
+    void SetFlatVisibleList(const std::vector<TGroupDataTreeNodeVz*>& Rows);
     bool FRecordNodesValid = false;
     // The records' footer values read by the build that has just run, while its footers are summed.
     const TGroupFooterRowsVz* FFooterRows = nullptr;

@@ -107,9 +107,9 @@ void TDBGridMultiTitleTreeListVz::GroupLeaves(const std::vector<TDBGridMultiTitl
     }
 }
 
-void TDBGridMultiTitleTreeListVz::CreateFieldTree(IMultiTitleGridVz* Grid, std::vector<TDBGridMultiTitleNodeVz*>& Leaves) {
-    Clear();
-    Leaves.assign(static_cast<std::size_t>(Grid->MultiTitleColumnCount()), nullptr);
+void TDBGridMultiTitleTreeListVz::CreateFieldTree(IMultiTitleGridVz* Grid) {
+    ClearFieldTree();
+    FLeaves.assign(static_cast<std::size_t>(Grid->MultiTitleColumnCount()), nullptr);
     const bool colLines = Grid->MultiTitleColLines();
     const bool titleVLines = Grid->MultiTitleVertLines();
     const int h = Grid->MultiTitleRowHeight();
@@ -126,9 +126,18 @@ void TDBGridMultiTitleTreeListVz::CreateFieldTree(IMultiTitleGridVz* Grid, std::
             n->VLineWidth = 0;
             if (colLines) n->Width += 1;
         }
-        Leaves[static_cast<std::size_t>(i)] = n;
+        FLeaves[static_cast<std::size_t>(i)] = n;
     }
-    GroupLeaves(Leaves);
+    GroupLeaves(FLeaves);
+}
+
+void TDBGridMultiTitleTreeListVz::ClearFieldTree() {
+    FLeaves.clear();
+    Clear();
+}
+
+TDBGridMultiTitleNodeVz* TDBGridMultiTitleTreeListVz::Leaf(int Index) const {
+    return Index >= 0 && Index < static_cast<int>(FLeaves.size()) ? FLeaves[static_cast<std::size_t>(Index)] : nullptr;
 }
 
 void TDBGridMultiTitleTreeListVz::ResetDrawnFlags() {

@@ -78,9 +78,18 @@ public:
     // Groups the leaves (already children of the root, in column order) by the words of their
     // texts until nothing changes. Leaves keep their order.
     void GroupLeaves(const std::vector<TDBGridMultiTitleNodeVz*>& Leaves);
-    // Clears the tree and builds it from the grid's columns; Leaves gets the leaf of each column.
-    void CreateFieldTree(IMultiTitleGridVz* Grid, std::vector<TDBGridMultiTitleNodeVz*>& Leaves);
+    // Clears the tree and builds it from the grid's columns, keeping the leaf of each column.
+    void CreateFieldTree(IMultiTitleGridVz* Grid);
+    // Empties the tree and the leaves.
+    void ClearFieldTree();
+    // The leaf of each column, by the column's index, as the last build left them; one column's
+    // leaf (nil outside the columns).
+    const std::vector<TDBGridMultiTitleNodeVz*>& Leaves() const { return FLeaves; }
+    TDBGridMultiTitleNodeVz* Leaf(int Index) const;
     void ResetDrawnFlags();
+
+private:
+    std::vector<TDBGridMultiTitleNodeVz*> FLeaves;
 };
 
 // The n-th (1-based) "|"-separated word of a caption and where it starts (0 when there is none).

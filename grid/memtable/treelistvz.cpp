@@ -302,6 +302,44 @@ void TTreeListVz::AttachNode(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination
     NodeLocationChanged(Node, false, -1, nullptr);
 }
 
+void TTreeListVz::AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeNodeVz* const* Nodes, Integer Count) {
+    if (!Parent) Parent = FRoot;
+    if (Count <= 0) return;
+    const Integer Level = Parent->Level() + 1;
+    for (Integer I = 0; I < Count; ++I) {
+        if (Nodes[I]->Owner() != Parent->Owner()) throw Exception(QString::fromLatin1(SDifferentOwners));
+        Nodes[I]->CheckLevel(Level);
+    }
+    TObjectListVz* L = Parent->Items();
+    const Integer Old = L->Count();
+    At = std::clamp<Integer>(At, 0, Old);
+    const bool AllVisible = Old == Parent->FVisibleCount;
+    if (Old + Count > L->Capacity()) L->SetCapacity(std::max(Old + Count, 2 * Old));
+    L->SetCount(Old + Count);
+    for (Integer J = Old - 1; J >= At; --J) {
+        TBaseTreeNodeVz* C = Parent->Item(J);
+        L->SetItems(J + Count, C);
+        C->FIndex = J + Count;
+    }
+    bool Visible = true;
+    for (Integer I = 0; I < Count; ++I) {
+        TBaseTreeNodeVz* N = Nodes[I];
+        L->SetItems(At + I, N);
+        N->FParent = Parent;
+        N->FIndex = At + I;
+        N->SetLevel(Level);
+        Visible = Visible && N->Visible();
+    }
+    Parent->SetHasChildren(true);
+    // As Add keeps it: while every child is visible the count follows them.
+    if (AllVisible && Visible && At == Old) {
+        for (Integer I = 0; I < Count; ++I) Nodes[I]->FVisibleIndex = Old + I;
+        Parent->FVisibleCount += Count;
+    }
+    Parent->VisibleItemsBecomeObsolete();
+    for (Integer I = 0; I < Count; ++I) NodeLocationChanged(Nodes[I], false, -1, nullptr);
+}
+
 void TTreeListVz::DetachNode(TBaseTreeNodeVz* Node, bool ReIndex) {
     if (!Node) return;
     TBaseTreeNodeVz* P = Node->Parent();

@@ -160,6 +160,11 @@ public:
     // child modes). Every call that links ends with NodeLocationChanged(Node, false, -1, nil).
     // Without ReIndex the Index of siblings after an insertion point is left stale.
     void AttachNode(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TNodeAttachModeVz Mode, bool ReIndex);
+    // Links Count detached nodes as children of Parent (the root when nil) from position At on, in
+    // their order; the children that stood from At on follow them. Each gets its Index and level
+    // and NodeLocationChanged(Node, false, -1, nil), as AttachNode gives it. A node of another
+    // tree or past MaxLevel is refused, as AttachNode refuses it, before anything is linked.
+    void AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeNodeVz* const* Nodes, Integer Count);
     // Unlinks the node from its parent (it keeps its Parent and Index fields), then
     // NodeLocationChanged(Node, true, old index, old parent).
     void DetachNode(TBaseTreeNodeVz* Node, bool ReIndex);

@@ -43,43 +43,33 @@ public:
     }
 };
 
-// The grid's side of the grouping object.
+// The grid's grouping object: its look and the rebuilds of the grid's own grouping class.
 class TTestDataGroups : public TGridDataGroupsVz {
     SDELKA_CLASS(TTestDataGroups, TGridDataGroupsVz)
 protected:
     explicit TTestDataGroups(TComponent* AGrid) : TGridDataGroupsVz(AGrid) {}
 
 public:
-    TCustomMemTableVz* Table = nullptr;
-    TTestGroupColumns* Columns = nullptr;
-    int RowCountUpdates = 0;
-    // As a grid with an aggregate event assigned: every change sums every footer again.
-    bool AggregateEvents = false;
-    bool FooterAggregateEventsAssigned() override { return AggregateEvents; }
     int StructRebuilds = 0;
-    std::function<bool(TGridDataGroupFooterColumnItemVz*, Variant&)> OnFinalize;
 
     // The stand-in grid's look (see TTestGroupGrid::MakeGroupLook).
     std::unique_ptr<TGroupLookVz> CreateGroupLook(std::function<void()> Invalidate) override;
-    IMemTableVz* GridMemTable() override { return Table; }
-    TDataSet* GridDataSet() override { return Table; }
-    TCollection* GridColumns() override { return Columns; }
-    bool IsGroupingWorks() override { return Active() && Table && Table->Active(); }
+    bool IsGroupingWorks() override {
+        TDataSet* DS = GroupsGrid().GridDataSet();
+        return Active() && DS && DS->Active();
+    }
     void ActiveChanged() override {
-        if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(Table);
+        if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(GroupsGrid().GridMemTable());
     }
     void ActiveGroupingStructChanged() override {
         ++StructRebuilds;
-        if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(Table);
-    }
-    void UpdateGroupingRowCount() override { ++RowCountUpdates; }
-    bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& V) override {
-        return OnFinalize && OnFinalize(Item, V);
+        if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(GroupsGrid().GridMemTable());
     }
 };
 
-// The grid: hears the table's view events and passes them to the tree.
-class TTestGroupGrid : public TComponent, public IMTEventReceiverVz {
+// The grid: answers its grouping object's questions, and hears the table's view events and passes
+// them to the tree.
+class TTestGroupGrid : public TComponent, public IMTEventReceiverVz, public IDataGroupsGridVz {
     SDELKA_CLASS(TTestGroupGrid, TComponent)
 protected:
     explicit TTestGroupGrid(TComponent* AOwner) : TComponent(AOwner) {}
@@ -87,7 +77,12 @@ protected:
 public:
     TOwned<TTestGroupColumns> Columns = NewOwned<TTestGroupColumns>();
     TOwned<TTestDataGroups> Groups;
+    TCustomMemTableVz* Table = nullptr;
     int FullRebuilds = 0;
+    int RowCountUpdates = 0;
+    // As a grid with an aggregate event assigned: every change sums every footer again.
+    bool AggregateEvents = false;
+    std::function<bool(TGridDataGroupFooterColumnItemVz*, Variant&)> OnFinalize;
 
     static void Published(TPublished<TTestGroupGrid>& P) { P.Object("DataGrouping", &TTestGroupGrid::DataGrouping); }
     TGridDataGroupsVz* DataGrouping() const { return Groups.get(); }
@@ -95,14 +90,14 @@ public:
     void AfterConstruction() override {
         inherited::AfterConstruction();
         Groups = NewOwned<TTestDataGroups>(this);
-        Groups->Columns = Columns.get();
+        Groups->SetGroupsGrid(this);
     }
     void BeforeDestruction() override {
-        if (Groups->Table) Groups->Table->UnregisterEventReceiver(this);
+        if (Table) Table->UnregisterEventReceiver(this);
         inherited::BeforeDestruction();
     }
     void Bind(TCustomMemTableVz* T) {
-        Groups->Table = T;
+        Table = T;
         T->RegisterEventReceiver(this);
     }
     TGridGroupDataTreeVz* Tree() const { return Groups->GroupDataTree(); }
@@ -110,6 +105,16 @@ public:
     // test's grid gives another.
     virtual std::unique_ptr<TGroupLookVz> MakeGroupLook(std::function<void()> Invalidate) {
         return std::make_unique<TGroupLookVz>(std::move(Invalidate));
+    }
+
+    IMemTableVz* GridMemTable() override { return Table; }
+    TDataSet* GridDataSet() override { return Table; }
+    TCollection* GridColumns() override { return Columns.get(); }
+    bool GridLoading() override { return ComponentState().Contains(csLoading); }
+    void UpdateGroupingRowCount() override { ++RowCountUpdates; }
+    bool FooterAggregateEventsAssigned() override { return AggregateEvents; }
+    bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& V) override {
+        return OnFinalize && OnFinalize(Item, V);
     }
 
     void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int) override {
@@ -121,7 +126,7 @@ public:
         default:
             if (Tree()->UpdateCount() == 0) {
                 ++FullRebuilds;
-                Tree()->RebuildDataTreeEx(Groups->Table);
+                Tree()->RebuildDataTreeEx(Table);
             }
             break;
         }

@@ -47,6 +47,11 @@
 //   F8:  "search reads N" (the names read so far), "search escapes N" (the Escape presses the grid
 //        got), "search text TEXT" (the in-place search's text, "-" when none runs), "search current ID",
 //        "search end"
+// With --autofit the window ("Data grid fit") fits its columns to its width over five records; F3
+// appends twenty records, F2 deletes them again:
+//   F8:  "fit records N", "fit vbar on|off", "fit hbar on|off" (the scroll bars as shown), "fit right
+//        X" (the last column's right edge), "fit edge X" (the client width less the vertical bar),
+//        "fit end"
 // With --exchange the window ("Data grid exchange") shows a second, empty grid under the first and
 // the grids copy, cut, paste and delete through the clipboard's exchange formats:
 //   F5: "paste X Y" (the centre of the second grid's first data cell), "rows1 N" / "rows2 N" and
@@ -163,6 +168,66 @@ int RunLongSearchDemo() {
     return 0;
 }
 
+// Columns fitted to the window's width over records added and deleted with keys.
+int RunAutoFitDemo(const QString& Shot) {
+    TForm* form = nullptr;
+    Application->CreateForm(form);
+    form->SetCaption(QStringLiteral("Data grid fit"));
+    form->SetBounds(0, 0, 560, 320);
+    auto* table = New<TMemTableVz>(form);
+    table->FieldDefs()->Add(u"ID"_S, ftInteger);
+    table->FieldDefs()->Add(u"Name"_S, ftWideString, 30);
+    table->FieldDefs()->Add(u"Qty"_S, ftInteger);
+    table->CreateDataSet();
+    auto append = [table] {
+        const int id = table->RecordCount() + 1;
+        table->AppendRecord({Variant(id), Variant(u"Деталь "_S + String::number(id)), Variant(id % 7)});
+    };
+    for (int i = 0; i < 5; ++i) append();
+    table->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(table);
+    auto* grid = New<TDBGridVz>(form);
+    grid->SetName(u"Grid"_S);
+    grid->SetParent(form);
+    grid->SetAlign(alClient);
+    grid->SetOptions(grid->Options() - dgEditing);
+    grid->SetDataSource(src);
+    grid->SetAutoFitColWidths(true);
+    form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
+    form->SetKeyPreview(true);
+    form->OnKeyDown = [=](TObject*, Word& Key, TShiftState) {
+        if (Key == VK_F3) {
+            Key = 0;
+            for (int i = 0; i < 20; ++i) append();
+        } else if (Key == VK_F2) {
+            Key = 0;
+            while (table->RecordCount() > 5) {
+                table->Last();
+                table->Delete();
+            }
+        } else if (Key == VK_F8) {
+            Key = 0;
+            const bool v = grid->VertScrollBar()->IsScrollBarShowing();
+            int right = 0;
+            for (int i = 0; i < grid->ColCount(); ++i) right += grid->ColWidths(i);
+            Print(QStringLiteral("fit records %1").arg(table->RecordCount()));
+            Print(QStringLiteral("fit vbar ") + (v ? u"on"_S : u"off"_S));
+            Print(QStringLiteral("fit hbar ") + (grid->HorzScrollBar()->IsScrollBarShowing() ? u"on"_S : u"off"_S));
+            Print(QStringLiteral("fit right %1").arg(right));
+            Print(QStringLiteral("fit edge %1").arg(grid->ClientWidth() - (v ? grid->VertScrollBar()->ActualSize() : 0)));
+            Print(u"fit end"_S);
+        } else if (Key == VK_F12 && !Shot.isEmpty()) {
+            Key = 0;
+            QGuiApplication::primaryScreen()->grabWindow(0).save(Shot);
+            Print(u"shot "_S + Shot);
+        }
+    };
+    Application->Run();
+    DoneApplication();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +248,13 @@ int main(int argc, char** argv) {
         }
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--search") == 0) return RunLongSearchDemo();
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--autofit") == 0) {
+            QString shot;
+            for (int j = 1; j + 1 < argc; ++j)
+                if (std::strcmp(argv[j], "--shot") == 0) shot = QString::fromLocal8Bit(argv[j + 1]);
+            return RunAutoFitDemo(shot);
+        }
     bool exchange = false, rowPanel = false, rtl = false, grouped = false, indicator = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exchange") == 0) exchange = true;

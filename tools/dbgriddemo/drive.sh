@@ -16,7 +16,8 @@
 # shut and open groups, the row of the indicator and the table's current record agreeing at every
 # step; a data-aware editor of each kind hosted over a cell, typed into and posted; selected
 # cells dragged onto a list; and a search through many records stopped by Escape pressed on the
-# keyboard while it runs.
+# keyboard while it runs; last, a grid that fits its columns to its width keeps them to the edge
+# as records come and go.
 #   tools/dbgriddemo/drive.sh [build dir]     (screenshots go to build dir/dbgriddemo-*.png)
 set -euo pipefail
 build=$(cd "${1:-build/asan}" && pwd)
@@ -532,6 +533,27 @@ insearch 2 "search text "
 insearch 2 "search current 1"
 insearch 3 "search escapes 1"
 insearch 3 "search text -"
+
+# Columns fitted to the width (--autofit): twenty records appended bring the vertical bar and the
+# columns end where it starts; deleted again, the bar goes and the columns reach the window's edge.
+# No horizontal bar shows at any time.
+out11=$X11DEMO_WORK/autofit.log
+demo_start "^Data grid fit$" "$build"/dbgriddemo --autofit --shot "$build"/dbgriddemo-shot.png
+to_corner
+freport() { after "^fit end" key "$@" F8; }
+freport
+freport F3
+shot autofit-rows
+freport F2
+finish "$out11"
+fblock() { awk -v n="$1" '/^fit records /{b++} b==n' "$out11"; }
+for n in 1 2 3; do
+  bar=off; [ $n = 2 ] && bar=on
+  fblock $n | has -xF "fit vbar $bar" || { echo "MISSING in fit report $n: vbar $bar"; fail=1; }
+  fblock $n | has -xF "fit hbar off" || { echo "MISSING in fit report $n: no horizontal bar"; fail=1; }
+  right=$(fblock $n | sed -n "s/^fit right //p") edge=$(fblock $n | sed -n "s/^fit edge //p")
+  [ -n "$right" ] && [ "$right" = "$edge" ] || { echo "MISSING in fit report $n: columns end at $right, the edge is $edge"; fail=1; }
+done
 
 [ $fail = 0 ] && echo "dbgriddemo: all checks passed"
 exit $fail

@@ -4,9 +4,15 @@
 
 #include "platform/testing/memdata.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <vector>
@@ -79,6 +85,34 @@ TEST(MRUListVz, FilterStopsWhenAKeyIsWaiting) {
     EXPECT_TRUE(mru.FilterItemsTo(&out, String()));
     PurgeMessages(WM_KEYDOWN);
     form->Free();
+}
+
+// A key the user presses while a long list is filtered (the window system hands it over while the
+// pass runs) stops the pass, and reaches its window afterwards.
+TEST(MRUListVz, AKeyPressedDuringTheFilterStopsItAndArrivesAfter) {
+    auto* w = New<TWinControl>(nullptr);
+    w->HandleNeeded();
+    std::vector<Word> keys;
+    w->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { keys.push_back(Key); };
+    TMRUListVz mru(nullptr);
+    for (int i = 0; i < 1000; ++i) mru.Items()->Add(u"a"_S + String::number(i));
+    int looked = 0;
+    mru.OnFilterItem = [&](TObject*, bool&) {
+        if (++looked != 150) return;
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent e(t, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            QApplication::instance()->notify(w->Handle(), &e);
+        }
+    };
+    TStringList out;
+    EXPECT_FALSE(mru.FilterItemsTo(&out, u"a"_S));
+    EXPECT_EQ(out.Count(), 201);  // the pass looks for keys every hundred items
+    EXPECT_TRUE(keys.empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(keys, std::vector<Word>{'B'});
+    EXPECT_EQ(PostedMessageCount(), 0);
+    FreeAndNil(w);
 }
 
 TEST(MRUListVz, AssignEventsAndSourceKinds) {

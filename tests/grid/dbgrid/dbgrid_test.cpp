@@ -138,6 +138,56 @@ TEST_F(DBGridFixture, AutoFitSharesTheWidthAndGivesItBack) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(G->Columns()->Items(i)->Width(), before[static_cast<std::size_t>(i)]) << i;
 }
 
+// Fitted columns follow the vertical scroll bar: records added past one screen bring it and the
+// columns give it their strip, records deleted again take it away and the columns reach the
+// window's edge once more; no horizontal bar shows at any time. Read through the data link the bar
+// stands for the records' positions: it comes with the second record.
+TEST_F(DBGridFixture, AutoFitColumnsMakeRoomForTheVerticalScrollBarAndTakeItBack) {
+    const struct {
+        bool Titles, Indicator, MemTableRows, StartFull;
+    } cases[] = {{true, true, true, false},  {false, true, true, true},   {true, false, true, true},
+                 {false, false, true, false}, {true, true, false, false}, {false, false, false, true}};
+    auto fill = [this](int Count) {
+        T->Last();
+        while (T->RecordCount() < Count) T->AppendRecord({Variant(T->RecordCount())});
+        while (T->RecordCount() > Count) {
+            T->Last();
+            T->Delete();
+        }
+        T->First();
+    };
+    Show();
+    for (const auto& c : cases) {
+        const auto where = ::testing::Message() << "titles " << c.Titles << " indicator " << c.Indicator
+                                                << " table rows " << c.MemTableRows << " full " << c.StartFull;
+        G->SetAutoFitColWidths(false);
+        G->SetTryUseMemTableInt(c.MemTableRows);
+        TDBGridOptions o = G->Options();
+        c.Titles ? o.Include(dgTitles) : o.Exclude(dgTitles);
+        c.Indicator ? o.Include(dgIndicator) : o.Exclude(dgIndicator);
+        G->SetOptions(o);
+        for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(40 + 4 * i);
+        fill(c.StartFull ? 40 : 1);
+        G->SetAutoFitColWidths(true);
+        ASSERT_EQ(G->MemTableInt() != nullptr, c.MemTableRows) << where;
+        // The right edge of the last column against the client width less the vertical bar.
+        auto check = [&](bool VertBar, const char* Step) {
+            Application->ProcessMessages();
+            EXPECT_EQ(G->VertScrollBar()->IsScrollBarShowing(), VertBar) << where << Step;
+            EXPECT_FALSE(G->HorzScrollBar()->IsScrollBarShowing()) << where << Step;
+            const int edge = G->ClientWidth() - (VertBar ? G->VertScrollBar()->ActualSize() : 0);
+            int right = 0;
+            for (int i = 0; i < G->ColCount(); ++i) right += G->ColWidths(i);
+            EXPECT_EQ(right, edge) << where << Step;
+        };
+        check(c.StartFull, " at the start");
+        fill(c.StartFull ? 1 : 40);
+        check(!c.StartFull, " after the first change");
+        fill(c.StartFull ? 40 : 1);
+        check(c.StartFull, " after the change back");
+    }
+}
+
 TEST_F(DBGridFixture, FrozenColumnsAndBadValues) {
     ASSERT_TRUE(G->DataLink()->Active());
     ASSERT_EQ(G->ColCount(), 11);

@@ -1,10 +1,9 @@
 // The grouping models with the data grid's look: colours and fonts that follow their parents
 // until set, what Assign copies of them, and the settings streamed with the colours' names.
 #include "grid/dbgrid/groupappearancevz.h"
+#include "support/componentstream.h"
 #include "support/groupstestgrid.h"
 
-#include "platform/rtl/filer.h"
-#include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -110,18 +109,13 @@ TEST_F(GroupLookFixture, SettingsTravelThroughAComponentStream) {
     A->GroupRowDefValues()->BottomLine()->SetColor(clRed);
     A->FootersDefValues()->SetRunTimeCustomizable(true);
 
-    auto Stream = NewOwned<TMemoryStream>();
-    WriteComponentToStream(Stream.get(), G.get());
-    auto Text = NewOwned<TMemoryStream>();
-    Stream->SetPosition(0);
-    ObjectBinaryToText(Stream.get(), Text.get());
-    const QByteArray Dfm(static_cast<const char*>(Text->Memory()), int(Text->Size()));
+    const sdelka::test::TStreamedComponent Stream = sdelka::test::StreamComponent(G.get());
+    const QByteArray& Dfm = Stream.Text;
     EXPECT_TRUE(Dfm.contains("ValueType = gfvSumVz")) << Dfm.toStdString();
     EXPECT_TRUE(Dfm.contains("Color = clInfoBk")) << Dfm.toStdString();
 
     auto Copy = NewOwned<TLookGroupGrid>(nullptr);
-    Stream->SetPosition(0);
-    ReadComponentFromStream(Stream.get(), Copy.get());
+    Stream.ReadInto(Copy.get());
     TGridDataGroupsVz* B = Copy->Groups.get();
     EXPECT_EQ(B->GroupLevels()->Count(), 1);
     ASSERT_EQ(B->Footers()->Count(), 1);

@@ -231,17 +231,17 @@ TEST_F(GroupPanelFixture, TheBoxUnderTheMouseIsHot) {
     };
     const QColor cold = faceColor();
     move(Box(0));
-    EXPECT_EQ(DG()->FHotTrackGroupLevelIdx, 0);
+    EXPECT_EQ(G->GroupingView()->HotIndex(), 0);
     const QColor hot = faceColor();
     EXPECT_NE(hot, cold);
     move(QPoint(box.Right + 40, DG()->Top() + box.Top));
-    EXPECT_EQ(DG()->FHotTrackGroupLevelIdx, -1);
+    EXPECT_EQ(G->GroupingView()->HotIndex(), -1);
     EXPECT_EQ(faceColor(), cold);
     move(Box(0));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(W, &leave);
     Application->ProcessMessages();
-    EXPECT_EQ(DG()->FHotTrackGroupLevelIdx, -1);
+    EXPECT_EQ(G->GroupingView()->HotIndex(), -1);
 }
 
 // With the filter row in the titles a box keeps room for its column's filter button, shows it

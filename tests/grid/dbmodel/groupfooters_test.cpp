@@ -1,9 +1,8 @@
 // Group footers: the aggregates and their display texts and the items following the grid's
 // columns, over the stand-in grid without the GUI library.
+#include "support/componentstream.h"
 #include "support/groupstestgrid.h"
 
-#include "platform/rtl/filer.h"
-#include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +108,7 @@ TEST_F(GroupFootersFixture, AggregatesAndTheirTexts) {
     EXPECT_EQ(Text(0, 4, 1), u"Min = 1"_S);
 
     // A handler that processes the last step decides the value.
-    G->Groups->OnFinalize = [](TGridDataGroupFooterColumnItemVz* I, Variant& V) {
+    G->OnFinalize = [](TGridDataGroupFooterColumnItemVz* I, Variant& V) {
         if (I->ValueType() != gfvAvgVz) return false;
         V = Variant(u"n/a"_S);
         return true;
@@ -217,18 +216,13 @@ TEST_F(GroupFootersFixture, ColoursWithoutTheGridsLook) {
     L->SetParentFont(false);
     I->SetParentFont(true);
 
-    auto Stream = NewOwned<TMemoryStream>();
-    WriteComponentToStream(Stream.get(), G.get());
-    auto Text = NewOwned<TMemoryStream>();
-    Stream->SetPosition(0);
-    ObjectBinaryToText(Stream.get(), Text.get());
-    const QByteArray Dfm(static_cast<const char*>(Text->Memory()), int(Text->Size()));
+    const sdelka::test::TStreamedComponent Stream = sdelka::test::StreamComponent(G.get());
+    const QByteArray& Dfm = Stream.Text;
     EXPECT_TRUE(Dfm.contains("Color = 65535")) << Dfm.toStdString();
     EXPECT_FALSE(Dfm.contains("Font")) << Dfm.toStdString();
 
     auto Copy = NewOwned<TTestGroupGrid>(nullptr);
-    Stream->SetPosition(0);
-    ReadComponentFromStream(Stream.get(), Copy.get());
+    Stream.ReadInto(Copy.get());
     EXPECT_EQ(Copy->Groups->Color(), Yellow);
     ASSERT_EQ(Copy->Groups->Footers()->Count(), 1);
     EXPECT_EQ(Copy->Groups->Footers()->Items(0)->Color(), Green);
@@ -285,7 +279,7 @@ TEST(GroupFooterSums, PlainNumbersSumAsTheValuesStepByStep) {
             return S;
         };
         const std::string Typed = Values();
-        G->Groups->AggregateEvents = true;  // the values stepped one record at a time
+        G->AggregateEvents = true;  // the values stepped one record at a time
         G->Tree()->RecalculateFootersValues();
         EXPECT_EQ(Typed, Values());
     }

@@ -2,11 +2,9 @@
 // footer sums equal the server's GROUP BY ROLLUP, before and after the rows change.
 #include "support/groupstestgrid.h"
 
-#include "platform/ado/adodb.h"
 #include "platform/rtl/sysutils.h"
 
-#include "support/pg_fixture.h"
-#include "support/tools.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,7 @@ using namespace groupstest;
 
 namespace {
 
-class GroupTreePgTest : public sdelka::test::PgSuite<> {
+class GroupTreePgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     static constexpr int Rows = 10000;
 
@@ -35,14 +33,8 @@ protected:
             " case when g % 17 = 0 then null else ((g * 7919) % 250000) / 100.0 end,"
             " case when g % 13 = 0 then null else g % 40 end"
             " from generate_series(1, 10000) g;");
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
-        auto q = NewOwned<TADOQuery>(nullptr);
-        q->SetConnection(Conn.get());
-        q->SQL()->SetText(u"select id, ceh, nom, fio, summa, kol from grp_work order by id"_S);
         T = NewOwned<TMemTableVz>(nullptr);
-        ASSERT_EQ(T->LoadFromDataSet(q.get(), 0, lmCopy, false), Rows);
+        ASSERT_EQ(LoadRows(T.get(), u"select id, ceh, nom, fio, summa, kol from grp_work order by id"_S), Rows);
 
         G = NewOwned<TTestGroupGrid>(nullptr);
         for (const char16_t* F : {u"id", u"ceh", u"nom", u"fio", u"summa", u"kol"})
@@ -62,15 +54,8 @@ protected:
     void TearDown() override {
         G.reset();
         T.reset();
-        Conn.reset();
     }
 
-    QStringList Psql(const std::string& Sql) {
-        sdelka::test::TRun R;
-        QStringList Lines = sdelka::test::PsqlLines(QString::fromStdString(Db().ConnInfo()), QString::fromStdString(Sql), &R);
-        EXPECT_EQ(R.Code, 0) << R.Err.toStdString();
-        return Lines;
-    }
     // The rollup as the server computes it: "grouping bits|ceh|nom|sum|count|rows" per line.
     QStringList ServerRollup() {
         QStringList L = Psql(
@@ -128,7 +113,6 @@ protected:
         return Groups * 2 + T->RecordCount();
     }
 
-    TOwned<TADOConnection> Conn;
     TOwned<TMemTableVz> T;
     TOwned<TTestGroupGrid> G;
 };

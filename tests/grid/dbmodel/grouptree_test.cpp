@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -131,7 +132,7 @@ class GroupTreeChanges : public GroupTreeFixture, public ::testing::WithParamInt
 TEST_P(GroupTreeChanges, MatchAFullRebuild) {
     AddSample();
     TTestGroupGrid* G = MakeGrid();
-    G->Groups->AggregateEvents = GetParam();
+    G->AggregateEvents = GetParam();
     // Records also come and go under a shut group.
     G->Tree()->Root()->Items(1)->Items(0)->SetExpanded(false);
     std::mt19937 Rnd(55);
@@ -226,7 +227,7 @@ TEST(GroupTreeEdits, FootersFollowByTheDifference) {
     TTestGroupGrid* G = Make();
     // The other grid sums every footer over every record after each change (an aggregate event).
     TTestGroupGrid* All = Make();
-    All->Groups->AggregateEvents = true;
+    All->AggregateEvents = true;
     for (int Step = 0; Step < 200; ++Step) {
         const int Rows = T->RecordCount();
         const int Op = Pick(10);
@@ -308,6 +309,16 @@ TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
         T->AppendRecord({Shops[ShopOf.back()], Variant(double(Amount.back()) / 100)});
         ASSERT_LT(Reads, 20) << "append " << Step;
     }
+    // A record deleted takes its amount out of its groups' sums without reading the others.
+    for (int Step = 0; Step < 300; ++Step) {
+        const int Row = int(Rnd() % Amount.size());
+        T->SetRecNo(Row + 1);
+        Reads = 0;
+        T->Delete();
+        ASSERT_LT(Reads, 20) << "delete " << Step;
+        Amount.erase(Amount.begin() + Row);
+        ShopOf.erase(ShopOf.begin() + Row);
+    }
     T->OnGetFieldValue = nullptr;
 
     auto SumOf = [](TGroupDataTreeNodeVz* N) { return N->FooterItems(0)->FooterValues(1).AsCurrency().Raw(); };
@@ -323,6 +334,18 @@ TEST(GroupTreeEdits, MoneyEditsMoveTheSumsByTheDifferenceToTheCent) {
     const std::string ByDifference = Dump(Tr);
     Tr->RecalculateFootersValues();
     EXPECT_EQ(Dump(Tr), ByDifference);
+
+    // A group whittled down to one record by deletes (after the footers were summed anew): its
+    // sums, counts and the column that shows nothing are what summing its records gives.
+    for (std::size_t Left = std::size_t(std::count(ShopOf.begin(), ShopOf.end(), 2)); Left > 1; --Left) {
+        const std::size_t Row = std::size_t(std::find(ShopOf.begin(), ShopOf.end(), 2) - ShopOf.begin());
+        T->SetRecNo(int(Row) + 1);
+        T->Delete();
+        ShopOf.erase(ShopOf.begin() + std::ptrdiff_t(Row));
+    }
+    const std::string Whittled = Dump(Tr);
+    Tr->RecalculateFootersValues();
+    EXPECT_EQ(Dump(Tr), Whittled);
 }
 
 // A large table: a record appended, inserted inside the view (it starts blank, in groups of its
@@ -337,7 +360,7 @@ TEST_P(GroupTreeRecordsComingAndGoing, RebuildNothing) {
     for (int I = 0; I < 20000; ++I) Add(Shops[I % 4], Variant(I % 3), Variant(double(I % 50) / 4), Variant(I % 7));
     T->EnableControls();
     TTestGroupGrid* G = MakeGrid();
-    G->Groups->AggregateEvents = GetParam();
+    G->AggregateEvents = GetParam();
     TGridGroupDataTreeVz* Tr = G->Tree();
     auto Groups = [Tr] {
         std::vector<TGroupDataTreeNodeVz*> Out;
@@ -418,6 +441,49 @@ TEST_F(GroupTreeFixture, ThousandsOfInsertsAndDeletesKeepEveryViewNumber) {
     }
     CheckNumbers(6000);
     ExpectSameAsFresh(Tr);
+}
+
+// Thousands of records appended, typed in and deleted over a table of a few thousand (enough for
+// the look-up and the visible rows to grow, split and empty their blocks): after each thousand
+// the tree, its footers and its visible rows are what a fresh build gives, every record is found
+// by its number and every listed row by its node.
+TEST_F(GroupTreeFixture, ThousandsOfRecordsComingAndGoingMatchAFreshBuild) {
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Null()};
+    T->DisableControls();
+    for (int I = 0; I < 1500; ++I) Add(Shops[I % 4], Variant(I % 5), Variant(double(I % 9)), Variant(I % 7));
+    T->EnableControls();
+    TTestGroupGrid* G = MakeGrid();
+    TGridGroupDataTreeVz* Tr = G->Tree();
+    std::mt19937 Rnd(81);
+    auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
+    for (int Step = 0; Step < 4000; ++Step) {
+        const int Rows = T->RecordCount();
+        const int Op = Step < 1500 ? Pick(2) : Step < 3000 ? 2 + Pick(2) : Pick(4);
+        if (Op == 0) {
+            Add(Shops[Pick(4)], Variant(Pick(5)), Variant(double(Pick(9))), Pick(3) ? Variant(Pick(7)) : Null());
+        } else if (Op == 1) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Insert();
+            T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(4)]);
+            T->FieldByName(u"Kind"_S)->SetValue(Variant(Pick(5)));
+            T->FieldByName(u"Qty"_S)->SetValue(Variant(Pick(7)));
+            T->Post();
+        } else {
+            // Deletes also at the top, so that the first blocks empty.
+            T->SetRecNo(Op == 2 ? 1 : 1 + Pick(Rows));
+            T->Delete();
+        }
+        if (Step % 1000 != 999) continue;
+        for (int V = 0; V < T->RecordCount(); ++V) {
+            TGroupDataTreeNodeVz* N = Tr->GetNodeByRecordViewNo(V);
+            ASSERT_NE(N, nullptr) << "step " << Step;
+            ASSERT_EQ(N->DataSetRecordViewNo(), V) << "step " << Step;
+        }
+        for (Integer I = 0; I < Tr->FlatVisibleCount(); ++I)
+            ASSERT_EQ(Tr->IndexOfVisibleNode(Tr->FlatVisibleItem(I)), I) << "step " << Step;
+        ExpectSameAsFresh(Tr);
+        ASSERT_FALSE(HasFailure()) << "step " << Step;
+    }
 }
 
 TEST_F(GroupTreeFixture, FlatListFollowsExpansionAndFooterSettings) {

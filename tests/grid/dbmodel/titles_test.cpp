@@ -102,8 +102,8 @@ TEST(MultiTitleTree, BuiltFromTheColumnsInTheirOrder) {
     StandInTitlesGrid g;
     g.Columns = {{u"Pay|Rate", 40, true, true}, {u"Pay|Sum", 50}, {u"Name", 70}};
     TOwned<TDBGridMultiTitleTreeListVz> tree = NewOwned<TDBGridMultiTitleTreeListVz>();
-    std::vector<TDBGridMultiTitleNodeVz*> leaves{nullptr};
-    tree->CreateFieldTree(&g, leaves);
+    tree->CreateFieldTree(&g);
+    const std::vector<TDBGridMultiTitleNodeVz*>& leaves = tree->Leaves();
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(TitleTree::Dump(tree->Root()), u"(Pay(Rate,Sum),Name)"_S);
     for (int i = 0; i < 3; ++i) {
@@ -118,9 +118,26 @@ TEST(MultiTitleTree, BuiltFromTheColumnsInTheirOrder) {
     EXPECT_EQ(pay->Width, 40 + 1 + 50);  // the line between its two columns
     // A second build starts from an empty tree.
     g.Columns = {{u"Only", 30}};
-    tree->CreateFieldTree(&g, leaves);
+    tree->CreateFieldTree(&g);
     EXPECT_EQ(TitleTree::Dump(tree->Root()), u"(Only)"_S);
     EXPECT_EQ(leaves.size(), 1u);
+}
+
+TEST(MultiTitleTree, KeepsTheLeafOfEachColumnUntilEmptied) {
+    StandInTitlesGrid g;
+    g.Columns = {{u"Pay|Rate", 40}, {u"Pay|Sum", 50}};
+    TOwned<TDBGridMultiTitleTreeListVz> tree = NewOwned<TDBGridMultiTitleTreeListVz>();
+    EXPECT_EQ(tree->Leaf(0), nullptr);  // nothing built yet
+    tree->CreateFieldTree(&g);
+    EXPECT_EQ(tree->Leaf(1), tree->Leaves()[1]);
+    EXPECT_EQ(tree->Leaf(1)->Text(), u"Sum"_S);
+    EXPECT_EQ(tree->Leaf(-1), nullptr);
+    EXPECT_EQ(tree->Leaf(2), nullptr);
+    // Emptied for single-level titles: no leaf is left pointing into the freed nodes.
+    tree->ClearFieldTree();
+    EXPECT_EQ(tree->Root()->Count(), 0);
+    EXPECT_TRUE(tree->Leaves().empty());
+    EXPECT_EQ(tree->Leaf(0), nullptr);
 }
 
 TEST(MultiTitleTree, LeafWidthsFollowTheLinesAndHiddenColumns) {
@@ -144,8 +161,8 @@ TEST(MultiTitleTree, LeafWidthsFollowTheLinesAndHiddenColumns) {
         g.VertLines = c.VertLines;
         g.Columns = {{u"A", 50, c.Visible}};
         TOwned<TDBGridMultiTitleTreeListVz> tree = NewOwned<TDBGridMultiTitleTreeListVz>();
-        std::vector<TDBGridMultiTitleNodeVz*> leaves;
-        tree->CreateFieldTree(&g, leaves);
+        tree->CreateFieldTree(&g);
+        const std::vector<TDBGridMultiTitleNodeVz*>& leaves = tree->Leaves();
         SCOPED_TRACE(testing::Message() << c.ColLines << c.VertLines << c.Visible);
         EXPECT_EQ(leaves[0]->Width, c.Width);
         EXPECT_EQ(leaves[0]->VLineWidth, c.VLineWidth);

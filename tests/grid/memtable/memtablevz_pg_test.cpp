@@ -1,12 +1,10 @@
 // The in-memory dataset filled from the private cluster, checked against what the server computes.
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
-#include "platform/ado/adodb.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
-#include "support/pg_fixture.h"
-#include "support/tools.h"
+#include "support/pg_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,7 @@
 
 namespace {
 
-class MemTablePgTest : public sdelka::test::PgSuite<> {
+class MemTablePgTest : public sdelka::test::PgRowsSuite<> {
 protected:
     static constexpr int Rows = 10000;
 
@@ -32,26 +30,8 @@ protected:
             " g % 17,"
             " case when g <= 10 then null else g / 10 end"
             " from generate_series(1, 10000) g;");
-        Conn = NewOwned<TADOConnection>(nullptr);
-        Conn->SetLoginPrompt(false);
-        Conn->SetConnectionString(QString::fromStdString(Db().OdbcConnectionString()));
-        auto q = NewOwned<TADOQuery>(nullptr);
-        q->SetConnection(Conn.get());
-        q->SQL()->SetText(u"select id, name, d, amount, qty, parent from mt_src order by id"_S);
         T = NewOwned<TMemTableVz>(nullptr);
-        ASSERT_EQ(T->LoadFromDataSet(q.get(), 0, lmCopy, false), Rows);
-    }
-    void TearDown() override {
-        T.reset();
-        Conn.reset();
-    }
-
-    // psql's unaligned, tuples-only lines.
-    QStringList Psql(const std::string& Sql) {
-        sdelka::test::TRun R;
-        QStringList Lines = sdelka::test::PsqlLines(QString::fromStdString(Db().ConnInfo()), QString::fromStdString(Sql), &R);
-        EXPECT_EQ(R.Code, 0) << R.Err.toStdString();
-        return Lines;
+        ASSERT_EQ(LoadRows(T.get(), u"select id, name, d, amount, qty, parent from mt_src order by id"_S), Rows);
     }
     // The current record as psql prints it: "|" between fields, Null as nothing.
     String DumpLine() {
@@ -79,7 +59,6 @@ protected:
         return r;
     }
 
-    TOwned<TADOConnection> Conn;
     TOwned<TMemTableVz> T;
 };
 
@@ -112,11 +91,8 @@ TEST_F(MemTablePgTest, CaseInsensitiveSortsEqualOrderByForEveryKind) {
     Db().Exec("update mt_src set name = upper(name) where id % 2 = 0;"
               "create collation if not exists ru_latin_first_ci"
               " (provider = icu, locale = 'ru-u-kr-latn-cyrl-ks-level2', deterministic = false);");
-    auto q = NewOwned<TADOQuery>(nullptr);
-    q->SetConnection(Conn.get());
-    q->SQL()->SetText(u"select id, name, d, amount, qty, parent from mt_src order by id"_S);
     T = NewOwned<TMemTableVz>(nullptr);
-    ASSERT_EQ(T->LoadFromDataSet(q.get(), 0, lmCopy, false), Rows);
+    ASSERT_EQ(LoadRows(T.get(), u"select id, name, d, amount, qty, parent from mt_src order by id"_S), Rows);
     T->SetOptions({mtoTextFieldsCaseInsensitive});
     struct Case {
         const char16_t* SortOrder;

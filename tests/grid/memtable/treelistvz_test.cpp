@@ -192,6 +192,48 @@ TEST_F(TreeFixture, AttachModes) {
     }
 }
 
+// Several nodes linked in one go stand where their position says, before the children that stood
+// there, each as AttachNode leaves it (parent, index, level, the hook); a stranger among them is
+// refused before any is linked.
+TEST_F(TreeFixture, AttachChildrenLinksManyInOneGo) {
+    struct Case {
+        const char* Parent;
+        Integer At;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"b", 0, "a,b(x,y,b1),c"},
+        {"b", 1, "a,b(b1,x,y),c"},
+        {"b", 9, "a,b(b1,x,y),c"},
+        {nullptr, 1, "a,x,y,b(b1),c"},
+        {"c", 0, "a,b(b1),c(x,y)"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Expected);
+        Tree->Clear();
+        Add("a");
+        Add("b1", Add("b"));
+        Add("c");
+        Tree->Calls.clear();
+        TBaseTreeNodeVz* New[] = {Tree->CreateNode("x", nullptr), Tree->CreateNode("y", nullptr)};
+        TBaseTreeNodeVz* Parent = K.Parent ? Find(K.Parent) : nullptr;
+        Tree->AttachChildren(Parent, K.At, New, 2);
+        EXPECT_EQ(Dump(Tree->Root()), K.Expected);
+        ExpectConsistent(Tree);
+        TBaseTreeNodeVz* P = Parent ? Parent : Tree->Root();
+        EXPECT_EQ(P->VisibleCount(), P->Count());
+        EXPECT_EQ(Tree->Calls, (std::vector<LocationCall>{{New[0], false, -1, nullptr}, {New[1], false, -1, nullptr}}));
+    }
+    auto* Other = New<TTreeListVz>(TBaseTreeNodeVz::StaticClass());
+    TBaseTreeNodeVz* Mixed[] = {Tree->CreateNode("m", nullptr), Other->CreateNode("s", nullptr)};
+    EXPECT_THROW(Tree->AttachChildren(Find("b"), 0, Mixed, 2), Exception);
+    EXPECT_EQ(Mixed[0]->Parent(), nullptr);
+    EXPECT_EQ(Dump(Tree->Root()), "a,b(b1),c(x,y)");
+    Mixed[0]->Free();
+    Mixed[1]->Free();
+    Other->Free();
+}
+
 TEST_F(TreeFixture, RootTakesOnlyChildModes) {
     Add("a");
     for (auto Mode : {naAddVz, naAddFirstVz, naInsertVz, naAddAfterVz}) {

@@ -1,0 +1,62 @@
+#include "grid/dbgrid/groupshostvz.h"
+
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/dbmodel/gridselectvz.h"
+#include "platform/db/datasource.h"
+
+IMemTableVz* TDBGridGroupsHostVz::GridMemTable() { return FGrid->MemTableInt(); }
+
+TDataSet* TDBGridGroupsHostVz::GridDataSet() { return FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr; }
+
+TCollection* TDBGridGroupsHostVz::GridColumns() { return FGrid->Columns(); }
+
+bool TDBGridGroupsHostVz::GridLoading() { return FGrid->ComponentState().Contains(csLoading); }
+
+void TDBGridGroupsHostVz::GridLayoutChanged() {
+    if (!FGrid->ComponentState().Contains(csDestroying)) FGrid->LayoutChanged();
+}
+
+void TDBGridGroupsHostVz::GridGroupPanelChanged() {
+    if (!FGrid->ComponentState().Contains(csDestroying)) FGrid->UpdateGroupPanel();
+}
+
+void TDBGridGroupsHostVz::UpdateGroupingRowCount() { FGrid->UpdateGroupingRowCount(); }
+
+void TDBGridGroupsHostVz::UpdateDataRowHeight(int FlatIndex) {
+    if (FGrid->GroupingWorks()) FGrid->UpdateDataRowHeight(FlatIndex);
+}
+
+int TDBGridGroupsHostVz::GroupRowHeight(TGroupDataTreeNodeVz* Node) { return FGrid->CalcGroupDataNodeRowHeight(Node); }
+
+int TDBGridGroupsHostVz::CalcStdDataRowHeight() { return FGrid->StdDataRowHeight(); }
+
+bool TDBGridGroupsHostVz::IsCurrentRecordSelected() {
+    return FGrid->SelectedRows() && FGrid->SelectedRows()->CurrentRowSelected();
+}
+
+bool TDBGridGroupsHostVz::DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
+                                                 TGroupDataTreeNodeVz* Node) {
+    return FGrid->DoDataGroupFooterAggregateValue(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
+                                                   AValue, Node);
+}
+
+bool TDBGridGroupsHostVz::DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue) {
+    return FGrid->DoDataGroupFooterFinalizeValue(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
+                                                  AValue);
+}
+
+bool TDBGridGroupsHostVz::DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
+                                                String& DisplayValue) {
+    return FGrid->DoDataGroupFooterToDisplayText(dynamic_cast<TColumnVz*>(Item->Column()), Item->Footer(), Item,
+                                                  AValue, DisplayValue);
+}
+
+bool TDBGridGroupsHostVz::FooterAggregateEventsAssigned() { return FGrid->DataGroupFooterAggregateEventsAssigned(); }
+
+bool TDBGridGroupsHostVz::InternalUpdatingDatasetPos() { return FGrid->Nav()->InternalUpdatingDatasetPos; }
+
+void TDBGridGroupsHostVz::SetInternalUpdatingDatasetPos(bool Value) { FGrid->Nav()->InternalUpdatingDatasetPos = Value; }
+
+void TDBGridGroupsHostVz::CurrentGroupNodeToDataSetRow() { FGrid->SyncCurrentCellWithData(0); }

@@ -1,0 +1,41 @@
+// What the grouping models see of a data grid: an object the grid's grouping object owns that
+// answers for the grid through the models' grid interface (its table, columns, row heights, footer
+// events, the guard around moving its data set) and passes the models' news on to it.
+#pragma once
+
+#include "grid/dbmodel/groupsintfvz.h"
+
+class TCustomDBGridVz;
+
+class TDBGridGroupsHostVz final : public IDataGroupsGridVz {
+public:
+    explicit TDBGridGroupsHostVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    ~TDBGridGroupsHostVz() = default;
+    TDBGridGroupsHostVz(const TDBGridGroupsHostVz&) = delete;
+    TDBGridGroupsHostVz& operator=(const TDBGridGroupsHostVz&) = delete;
+
+    IMemTableVz* GridMemTable() override;
+    TDataSet* GridDataSet() override;
+    TCollection* GridColumns() override;
+    bool GridLoading() override;
+    void GridLayoutChanged() override;
+    void GridGroupPanelChanged() override;
+    void UpdateGroupingRowCount() override;
+    void UpdateDataRowHeight(int FlatIndex) override;
+    int GroupRowHeight(TGroupDataTreeNodeVz* Node) override;
+    int CalcStdDataRowHeight() override;
+    bool IsCurrentRecordSelected() override;
+    // The grid's group footer value events; while none of the grid or its columns is assigned
+    // the footers follow only the changed paths.
+    bool DoFooterAggregateValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue,
+                                TGroupDataTreeNodeVz* Node) override;
+    bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue) override;
+    bool DoFooterToDisplayText(TGridDataGroupFooterColumnItemVz* Item, Variant& AValue, String& DisplayValue) override;
+    bool FooterAggregateEventsAssigned() override;
+    bool InternalUpdatingDatasetPos() override;
+    void SetInternalUpdatingDatasetPos(bool Value) override;
+    void CurrentGroupNodeToDataSetRow() override;
+
+private:
+    TCustomDBGridVz* FGrid;
+};
