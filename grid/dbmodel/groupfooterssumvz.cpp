@@ -311,16 +311,18 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             if (Pre) {
                 At = std::size_t(R->DataSetRecordViewNo()) * Width;
                 if (R->DataSetRecordViewNo() < 0 || At + Width > Rows.Null.size()) return false;
-            } else if (Reader) {
-                for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(R->DataSetRecordViewNo(), int(S));
-                Own.ReadRow(0, Values.data());
             } else if (Width > 0) {
-                MT->InstantReadEnter(R->DataSetRecordViewNo());
-                TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
                 const Integer V = R->DataSetRecordViewNo();
                 const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;
                 if (Row == 0 && V != 0) KeepAll = false;
-                Own.ReadRow(Row);
+                if (Reader) {
+                    for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(V, int(S));
+                    Own.ReadRow(Row, Values.data());
+                } else {
+                    MT->InstantReadEnter(V);
+                    TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
+                    Own.ReadRow(Row);
+                }
                 At = Row * Width;
             }
             for (const Step& St : Path)
