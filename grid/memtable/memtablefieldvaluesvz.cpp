@@ -173,13 +173,17 @@ Variant TMTRowReaderVz::InstantValue(int Row, TField* Field) const {
 
 const TMemoryRecordVz* TMTRowReaderVz::Record(int Row) const {
     if (Row == FRow) return FRec;
+    const bool next = Row == FRow + 1;
     FRow = Row;
     FRec = FView->GetRec(Row);
-    // The view's item some rows on, and the record of the item fetched before.
-    constexpr int ItemsAhead = 16, RecordsAhead = 8;
-    const int n = FView->Count();
-    if (Row + ItemsAhead < n) __builtin_prefetch(FView->GetRecordView(Row + ItemsAhead));
-    if (Row + RecordsAhead < n) FView->GetRec(Row + RecordsAhead)->Prefetch();
+    // A walk in row order: the view's item some rows on, and the record of the item fetched
+    // before (rows read in another order are not guessed at).
+    if (next) {
+        constexpr int ItemsAhead = 16, RecordsAhead = 8;
+        const int n = FView->Count();
+        if (Row + ItemsAhead < n) __builtin_prefetch(FView->GetRecordView(Row + ItemsAhead));
+        if (Row + RecordsAhead < n) FView->GetRec(Row + RecordsAhead)->Prefetch();
+    }
     return FRec;
 }
 
