@@ -269,6 +269,14 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             if (Reader->Direct()) Values.resize(Width);
             else Reader.reset();
         }
+    // With the reader and a slot kept for every record, the records are read in row order first
+    // (far cheaper than one at a time in the tree's order), then summed as a build's values are.
+    const bool ReadAhead = Reader && KeepAll;
+    if (ReadAhead)
+        for (std::size_t Row = 0; Row < Keep; ++Row) {
+            for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(int(Row), int(S));
+            Own.ReadRow(Row, Values.data());
+        }
 
     // Per footer node on the path of the current records: its items' plans and running values.
     struct Plan {
@@ -311,6 +319,10 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
             if (Pre) {
                 At = std::size_t(R->DataSetRecordViewNo()) * Width;
                 if (R->DataSetRecordViewNo() < 0 || At + Width > Rows.Null.size()) return false;
+            } else if (ReadAhead) {
+                const Integer V = R->DataSetRecordViewNo();
+                if (V < 0 || std::size_t(V) >= Keep) return false;
+                At = std::size_t(V) * Width;
             } else if (Width > 0) {
                 const Integer V = R->DataSetRecordViewNo();
                 const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;

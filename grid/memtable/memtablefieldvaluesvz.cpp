@@ -37,19 +37,33 @@ bool TCustomMemTableVz::GetFieldData(TField* Field, Variant& Value) {
         const bool old = st == dsOldValue && rec->HasOldData();
         if (i < rec->ValueCount()) {
             if (!old && !OnGetFieldValue.Assigned()) {
-                // A Null answers at once, and a stored text is handed over as the field's text
-                // (the one text, shared) rather than cast from the slot's kind to the field's.
+                // A Null answers at once, and the common kinds are handed over in the field's kind
+                // as the cast below makes them (a stored text as the one text, shared), without
+                // making the stored value's Variant first.
                 TVarType vt;
-                switch (rec->ValueClass(i, vt)) {
+                Int64 n = 0;
+                double d = 0;
+                const TVarType kind = FieldTypeVarMap(Field->DataType());
+                switch (rec->NumberValue(i, vt, n, d)) {
                     case mvcNullVz:
                     case mvcEmptyVz:
                         return false;
                     case mvcTextVz:
-                        if (FieldTypeVarMap(Field->DataType()) == varUString) {
-                            Value = Variant(rec->TextValue(i));
-                            return true;
-                        }
-                        break;
+                        if (kind != varUString) break;
+                        Value = Variant(rec->TextValue(i));
+                        return true;
+                    case mvcFloatVz:
+                        if (kind != varDouble || vt != varDouble) break;
+                        Value = Variant(d);
+                        return true;
+                    case mvcCurrencyVz:
+                        if (kind != varDouble) break;
+                        Value = Variant(double(::Currency::FromRaw(n).ToExtended()));
+                        return true;
+                    case mvcIntegerVz:
+                        if (kind != varInteger || vt != varInteger) break;
+                        Value = Variant(int(n));
+                        return true;
                     default: break;
                 }
             }
@@ -159,13 +173,17 @@ Variant TMTRowReaderVz::InstantValue(int Row, TField* Field) const {
 
 const TMemoryRecordVz* TMTRowReaderVz::Record(int Row) const {
     if (Row == FRow) return FRec;
+    const bool next = Row == FRow + 1;
     FRow = Row;
     FRec = FView->GetRec(Row);
-    // The view's item some rows on, and the record of the item fetched before.
-    constexpr int ItemsAhead = 16, RecordsAhead = 8;
-    const int n = FView->Count();
-    if (Row + ItemsAhead < n) __builtin_prefetch(FView->GetRecordView(Row + ItemsAhead));
-    if (Row + RecordsAhead < n) FView->GetRec(Row + RecordsAhead)->Prefetch();
+    // A walk in row order: the view's item some rows on, and the record of the item fetched
+    // before (rows read in another order are not guessed at).
+    if (next) {
+        constexpr int ItemsAhead = 16, RecordsAhead = 8;
+        const int n = FView->Count();
+        if (Row + ItemsAhead < n) __builtin_prefetch(FView->GetRecordView(Row + ItemsAhead));
+        if (Row + RecordsAhead < n) FView->GetRec(Row + RecordsAhead)->Prefetch();
+    }
     return FRec;
 }
 
@@ -178,10 +196,30 @@ Variant TMTRowReaderVz::Value(int Row, int Index) const {
     const TMemoryRecordVz* rec = Record(Row);
     if (f.Slot >= rec->ValueCount()) return Null();
     TVarType vt;
-    const TMTValueClassVz cls = rec->ValueClass(f.Slot, vt);
-    if (cls == mvcNullVz || cls == mvcEmptyVz) return Null();
-    Variant v = cls == mvcTextVz && f.Kind == varUString ? Variant(rec->TextValue(f.Slot)) : rec->Value(f.Slot);
-    if (VarIsNull(v) || VarIsEmpty(v)) return Null();
+    Int64 n = 0;
+    double d = 0;
+    const TMTValueClassVz cls = rec->NumberValue(f.Slot, vt, n, d);
+    switch (cls) {
+        case mvcNullVz:
+        case mvcEmptyVz:
+            return Null();
+        // The common kinds as the casts below would make them, without the round trip.
+        case mvcTextVz:
+            if (f.How == rhTextVz && f.Kind == varUString) return Variant(rec->TextValue(f.Slot));
+            break;
+        case mvcFloatVz:
+            if (f.How == rhDoubleVz && vt == varDouble) return Variant(d);
+            break;
+        case mvcCurrencyVz:
+            if (f.How == rhDoubleVz && f.Kind == varDouble) return Variant(double(Currency::FromRaw(n).ToExtended()));
+            break;
+        case mvcIntegerVz:
+            if (f.How == rhAsIsVz && vt == f.Kind && vt == varInteger) return Variant(int(n));
+            break;
+        default: break;
+    }
+    Variant v = rec->Value(f.Slot);
+    if (v.VType() == varNull || v.VType() == varEmpty) return Null();
     if (f.Kind != varVariant && v.VType() != f.Kind && !VarIsArray(v)) v = VarAsType(v, f.Kind);
     // ... and what the field's AsVariant makes of it.
     switch (f.How) {

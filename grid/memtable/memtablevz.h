@@ -742,7 +742,7 @@ private:
         TVarType Kind; // the kind the dataset hands the field
     };
     Variant InstantValue(int Row, TField* Field) const;
-    // Row's record; the records some rows on are asked for ahead (a pass reads the rows in turn).
+    // Row's record; in a walk in row order the records some rows on are asked for ahead.
     const TMemoryRecordVz* Record(int Row) const;
     TCustomMemTableVz* FTable;
     TRecordsViewVz* FView;
