@@ -107,40 +107,38 @@ void TGridGroupDataTreeVz::RowValuesInserted(Integer RecNum) {
     RowValuesRead(RecNum);
 }
 
-void TGridGroupDataTreeVz::RowValuesDeleted(Integer RecNum) {
+std::uint32_t TGridGroupDataTreeVz::KeptRowSlot(Integer RecNum) {
     TGroupFooterRowsVz* Rows = FRowValues.get();
-    if (!Rows) return;
+    if (!Rows) return UINT32_MAX;
     const std::uint32_t Slot = RowSlot(RecNum);
     if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
         FRowValues.reset();
-        return;
+        return UINT32_MAX;
     }
-    FFreeSlots.push_back(Slot);
+    return Slot;
+}
+
+void TGridGroupDataTreeVz::RowValuesDeleted(Integer RecNum) {
+    const std::uint32_t Slot = KeptRowSlot(RecNum);
+    if (Slot != UINT32_MAX) FFreeSlots.push_back(Slot);
 }
 
 void TGridGroupDataTreeVz::RowValuesRead(Integer RecNum) {
-    TGroupFooterRowsVz* Rows = FRowValues.get();
     IMemTableVz* MT = FGridDataGroups ? FGridDataGroups->GroupsGrid().GridMemTable() : nullptr;
-    if (!Rows) return;
-    const std::uint32_t Slot = RowSlot(RecNum);
-    if (!MT || Slot == UINT32_MAX || (std::size_t(Slot) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
+    if (!MT) {
         FRowValues.reset();
         return;
     }
+    const std::uint32_t Slot = KeptRowSlot(RecNum);
+    if (Slot == UINT32_MAX) return;
     MT->InstantReadEnter(RecNum);
     TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-    Rows->ReadRow(std::size_t(Slot));
+    FRowValues->ReadRow(std::size_t(Slot));
 }
 
 void TGridGroupDataTreeVz::RowValuesReadEntered(Integer RecNum) {
-    TGroupFooterRowsVz* Rows = FRowValues.get();
-    if (!Rows) return;
-    const std::uint32_t Slot = RowSlot(RecNum);
-    if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * Rows->Fields.size() > Rows->Raw.size()) {
-        FRowValues.reset();
-        return;
-    }
-    Rows->ReadRow(std::size_t(Slot));
+    const std::uint32_t Slot = KeptRowSlot(RecNum);
+    if (Slot != UINT32_MAX) FRowValues->ReadRow(std::size_t(Slot));
 }
 
 bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) { return AdjustFootersByRecord(Rec, false); }

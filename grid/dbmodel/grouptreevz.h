@@ -310,6 +310,9 @@ private:
     std::vector<std::uint32_t> FFreeSlots;
     // The slot of view number V among the kept footer values, else UINT32_MAX.
     std::uint32_t RowSlot(Integer V) const;
+    // The kept values' slot of a record, or none (UINT32_MAX) when no values are kept; a record
+    // without a slot of its own drops the kept values (the footers are summed again).
+    std::uint32_t KeptRowSlot(Integer RecNum);
     // Makes FRecordNodes the given nodes in view order, each with the slot of its number.
     void SetRecordNodes(const std::vector<TGroupDataTreeNodeVz*>& Nodes);
     // Lists Rows as the visible rows.

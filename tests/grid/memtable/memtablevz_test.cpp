@@ -1,4 +1,5 @@
 #include "grid/memtable/memtablevz.h"
+#include "calcfield.h"
 
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/datalinkvz.h"
@@ -1330,12 +1331,7 @@ TEST_F(MemTableFixture, CalculatedFieldsBlobsAndBcdValues) {
     t->FieldDefs()->Items(1)->SetPrecision(5);
     t->FieldDefs()->Add(u"Note"_S, ftWideMemo);
     t->CreateDataSet();
-    t->Close();
-    for (int i = 0; i < t->FieldDefs()->Count(); ++i) t->FieldDefs()->Items(i)->CreateField(t.get());
-    TFloatField* total = New<TFloatField>(t.get());
-    total->SetFieldName(u"Total"_S);
-    total->SetFieldKind(fkCalculated);
-    total->SetDataSet(t.get());
+    TFloatField* total = AddCalculatedFloatField(t.get(), u"Total"_S);
     t->OnCalcFields = [](TDataSet* d) {
         d->FieldByName(u"Total"_S)->SetAsFloat(d->FieldByName(u"Price"_S)->AsFloat() * 10);
     };

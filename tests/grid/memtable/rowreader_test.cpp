@@ -3,6 +3,7 @@
 // view; where the table reads a field otherwise (a handler, a calculated field, an edit) the
 // reader reads through the instant read and still agrees.
 #include "grid/memtable/memtablevz.h"
+#include "calcfield.h"
 
 #include <gtest/gtest.h>
 
@@ -150,12 +151,7 @@ TEST(RowReader, ACalculatedFieldMakesEveryFieldReadThroughAnInstantRead) {
     t->FieldDefs()->Add(u"Price"_S, ftFloat);
     t->FieldDefs()->Add(u"Name"_S, ftString, 10);
     t->CreateDataSet();
-    t->Close();
-    for (int i = 0; i < t->FieldDefs()->Count(); ++i) t->FieldDefs()->Items(i)->CreateField(t.get());
-    TFloatField* total = New<TFloatField>(t.get());
-    total->SetFieldName(u"Total"_S);
-    total->SetFieldKind(fkCalculated);
-    total->SetDataSet(t.get());
+    TFloatField* total = AddCalculatedFloatField(t.get(), u"Total"_S);
     t->OnCalcFields = [](TDataSet* d) {
         if (d->FieldByName(u"Price"_S)->AsFloat() > 2) d->FieldByName(u"Total"_S)->SetAsFloat(d->FieldByName(u"Price"_S)->AsFloat() * 10);
     };

@@ -113,6 +113,14 @@ struct TreeFixture : ::testing::Test {
         Add("c");
         Tree->Calls.clear();
     }
+    // a,b(b1),c from an empty tree
+    void BuildSmall() {
+        Tree->Clear();
+        Add("a");
+        Add("b1", Add("b"));
+        Add("c");
+        Tree->Calls.clear();
+    }
 };
 
 TEST_F(TreeFixture, BuildsAndCreatesNodesOfTheItemClass) {
@@ -177,11 +185,7 @@ TEST_F(TreeFixture, AttachModes) {
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Expected);
-        Tree->Clear();
-        Add("a");
-        Add("b1", Add("b"));
-        Add("c");
-        Tree->Calls.clear();
+        BuildSmall();
         auto* n = Tree->CreateNode("n", nullptr);
         Tree->AttachNode(n, Find(K.Dest), K.Mode, K.ReIndex);
         EXPECT_EQ(Dump(Tree->Root()), K.Expected);
@@ -210,11 +214,7 @@ TEST_F(TreeFixture, AttachChildrenLinksManyInOneGo) {
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Expected);
-        Tree->Clear();
-        Add("a");
-        Add("b1", Add("b"));
-        Add("c");
-        Tree->Calls.clear();
+        BuildSmall();
         TBaseTreeNodeVz* New[] = {Tree->CreateNode("x", nullptr), Tree->CreateNode("y", nullptr)};
         TBaseTreeNodeVz* Parent = K.Parent ? Find(K.Parent) : nullptr;
         Tree->AttachChildren(Parent, K.At, New, 2);
