@@ -536,7 +536,8 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.1f %10.2f   cents %lld, counted %lld, keys %lld%s\n", "the table's reads, row reader", tDirect,
                 tDirect / tMap, directCents, directCounts, directKeys,
                 directCents == rowCents && directCounts == rowCounts && directKeys == rowKeys ? "" : "   MISMATCH");
-    std::printf("   (the grid's grouping over its reads: %.1f ms, %.2f x std::map)\n", tOurs - tReads, (tOurs - tReads) / tMap);
+    // The build reads the rows through the row reader (every key here is its field's plain value).
+    std::printf("   (the grid's grouping over its reads: %.1f ms, %.2f x std::map)\n", tOurs - tDirect, (tOurs - tDirect) / tMap);
 
     // One change at a time: the tree follows it, the footers are summed again.
     TGridGroupDataTreeVz* tree = groups->GroupDataTree();
