@@ -173,15 +173,7 @@ int RunAutoFitDemo(const QString& Shot) {
         table->AppendRecord({Variant(id), Variant(u"Деталь "_S + String::number(id)), Variant(id % 7)});
     };
     for (int i = 0; i < 5; ++i) append();
-    table->First();
-    auto* src = New<TDataSource>(form);
-    src->SetDataSet(table);
-    auto* grid = New<TDBGridVz>(form);
-    grid->SetName(u"Grid"_S);
-    grid->SetParent(form);
-    grid->SetAlign(alClient);
-    grid->SetOptions(grid->Options() - dgEditing);
-    grid->SetDataSource(src);
+    auto* grid = NewDemoGrid(form, table, [](TDBGridVz* g) { g->SetOptions(g->Options() - dgEditing); });
     grid->SetAutoFitColWidths(true);
     form->OnActivate = [grid](TObject*) { grid->SetFocus(); };
     form->SetKeyPreview(true);
@@ -257,18 +249,11 @@ int main(int argc, char** argv) {
         table->FieldByName(u"Name"_S)->SetAsString(u"Болт Ø8 «М»"_S);
         table->Post();
     }
-    table->First();
-    auto* src = New<TDataSource>(form);
-    src->SetDataSet(table);
-
-    auto* grid = New<TDBGridVz>(form);
-    grid->SetName(u"Grid"_S);
-    grid->SetParent(form);
-    grid->SetAlign(alClient);
-    grid->SetOptions(grid->Options() + dgMultiSelect - dgEditing);
-    grid->SetOptionsVz(grid->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking + dghIncSearch +
-                       dghDblClickOptimizeColWidth);
-    grid->SetDataSource(src);
+    auto* grid = NewDemoGrid(form, table, [](TDBGridVz* g) {
+        g->SetOptions(g->Options() + dgMultiSelect - dgEditing);
+        g->SetOptionsVz(g->OptionsVz() + dghAutoSortMarking + dghMultiSortMarking + dghIncSearch +
+                        dghDblClickOptimizeColWidth);
+    });
     grid->Columns()->BeginUpdate();
     for (const char16_t* f : {u"ID", u"Name", u"Qty", u"Price"}) {
         TColumnVz* c = grid->Columns()->Add();

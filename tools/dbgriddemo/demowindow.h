@@ -2,6 +2,8 @@
 // to their driving script and the screenshot they save on F12.
 #pragma once
 
+#include "grid/dbgrid/dbgridvz.h"
+#include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/system.h"
 
@@ -45,4 +47,20 @@ inline int RunDemo() {
     Application->Run();
     DoneApplication();
     return 0;
+}
+
+// The demo's grid "Grid" filling the window over Table (put on its first record) through a data
+// source of the window's; Setup sets its options before it is bound.
+template <class F>
+TDBGridVz* NewDemoGrid(TForm* Form, TDataSet* Table, F&& Setup) {
+    Table->First();
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(Table);
+    auto* grid = New<TDBGridVz>(Form);
+    grid->SetName(u"Grid"_S);
+    grid->SetParent(Form);
+    grid->SetAlign(alClient);
+    Setup(grid);
+    grid->SetDataSource(src);
+    return grid;
 }

@@ -68,16 +68,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
     for (int i = 1; i <= 10; ++i)
         table->AppendRecord({Variant(i), Variant(u"Болт"_S), Variant(i), Variant::Null(), Variant::Null(),
                              Variant(u"1"_S), Variant(false)});
-    table->First();
-    auto* src = New<TDataSource>(form);
-    src->SetDataSet(table);
-
-    auto* grid = New<TDBGridVz>(form);
-    grid->SetName(u"Grid"_S);
-    grid->SetParent(form);
-    grid->SetAlign(alClient);
-    grid->SetOptions(grid->Options() - dgEditing);
-    grid->SetDataSource(src);
+    auto* grid = NewDemoGrid(form, table, [](TDBGridVz* g) { g->SetOptions(g->Options() - dgEditing); });
     const char16_t* fields[] = {u"ID", u"Name", u"Qty", u"Day", u"Kind", u"Dept", u"Done", u"Note", u"Photo"};
     grid->Columns()->BeginUpdate();
     for (const char16_t* f : fields) {
@@ -93,7 +84,7 @@ int RunHostedEditorsDemo(const QString& Shot) {
     auto place = [&](auto* E, TWinControl* Parent, const String& Field) {
         E->SetParent(Parent);
         E->SetVisible(false);
-        E->SetDataSource(src);
+        E->SetDataSource(grid->DataSource());
         E->SetDataField(Field);
         editors[Field] = E;
         return E;
