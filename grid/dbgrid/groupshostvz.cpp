@@ -30,7 +30,7 @@ void TDBGridGroupsHostVz::UpdateDataRowHeight(int FlatIndex) {
 
 int TDBGridGroupsHostVz::GroupRowHeight(TGroupDataTreeNodeVz* Node) { return FGrid->CalcGroupDataNodeRowHeight(Node); }
 
-int TDBGridGroupsHostVz::CalcStdDataRowHeight() { return FGrid->StdDataRowHeight(); }
+int TDBGridGroupsHostVz::CalcStdDataRowHeight() { return FGrid->CalcStdDataRowHeight(); }
 
 bool TDBGridGroupsHostVz::IsCurrentRecordSelected() {
     return FGrid->SelectedRows() && FGrid->SelectedRows()->CurrentRowSelected();

@@ -242,4 +242,30 @@ TEST_F(AutoFitRows, RowsFollowEditsInsertsAndDeletesOfTheTable) {
     EXPECT_EQ(H(1), Std);
 }
 
+// Grouped, a record's row is as tall as its wrapped text too.
+TEST_F(AutoFitRows, GroupedRecordRowsFitTheirWrappedText) {
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(1));
+    dg->SetDefaultStateExpanded(true);
+    dg->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->GroupingWorks());
+    int tallRows = 0, recordRows = 0;
+    for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r) {
+        TGroupDataTreeNodeVz* node = G->GroupDataNodeOfRow(r);
+        ASSERT_NE(node, nullptr);
+        if (node->NodeType() != dntDataSetRecordVz) continue;
+        ++recordRows;
+        const bool longText = node->DataSetRecordViewNo() == 2;
+        if (longText) {
+            EXPECT_GE(H(r), Std + 2 * G->StdDefaultTextHeight() - 2) << "the wrapped record, row " << r;
+            ++tallRows;
+        } else {
+            EXPECT_EQ(H(r), Std) << "row " << r;
+        }
+    }
+    EXPECT_EQ(recordRows, 5);
+    EXPECT_EQ(tallRows, 1);
+}
+
 }  // namespace
