@@ -71,10 +71,15 @@ void TGroupDataTreeNodeVz::FollowViewShifts() const {
     FViewShiftsSeen = T->ViewShiftCount();
     if (V == FDataSetRecordViewNo) return;
     FDataSetRecordViewNo = V;
-    if (FGroupDataTreeNodeType == dntDataSetRecordVz) {
-        FKeyValue = Variant(V);
-        if (FullKeyStored()) SetGroupTreeKeyTail(FExtra->FullKey, V);
+    if (FGroupDataTreeNodeType == dntDataSetRecordVz && FullKeyStored()) SetGroupTreeKeyTail(FExtra->FullKey, V);
+}
+
+Variant TGroupDataTreeNodeVz::KeyValue() const {
+    if (FGroupDataTreeNodeType == dntDataSetRecordVz && Parent()) {
+        const Integer V = DataSetRecordViewNo();
+        return V >= 0 ? Variant(V) : Variant();
     }
+    return FExtra ? FExtra->KeyValue : Variant();
 }
 
 Variant TGroupDataTreeNodeVz::FullKey() const {
@@ -534,7 +539,6 @@ void TGridGroupDataTreeVz::FillRecordNode(TGroupDataTreeNodeVz* Node, Integer Vi
     Node->SetNodeType(dntDataSetRecordVz);
     Node->SetDataSetRecordViewNo(ViewNo);
     Node->SetFullKey(FullKey);
-    Node->SetKeyValue(Variant(ViewNo));
     Node->RowDataChanged();
 }
 
@@ -690,7 +694,8 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
     // Without a bulk build the footers were summed by reading every record: what that kept stays.
     if (Bulk) KeepRowValues(&FooterRows);
     RebuildFlatVisibleList();
-    UpdateAllDataRowHeights();
+    // The records are new: only the other rows are marked.
+    MarkRowHeights(false);
 }
 
 void TGridGroupDataTreeVz::RebuildDataTree(IMemTableVz* AIntMemTable) {
@@ -883,19 +888,24 @@ void TGridGroupDataTreeVz::RebuildFooters() {
     }
 }
 
-void TGridGroupDataTreeVz::UpdateAllDataRowHeights() {
+void TGridGroupDataTreeVz::UpdateAllDataRowHeights() { MarkRowHeights(true); }
+
+void TGridGroupDataTreeVz::MarkRowHeights(bool Records) {
     // Every row is measured again when the grid next reads its height.
     struct Walk {
+        bool Records;
         void operator()(TGroupDataTreeNodeVz* P) const {
             const Integer Count = P->FullItemCount();
-            for (Integer I = 0; I < Count; ++I) {
+            // A group's records stand first among its children.
+            Integer I = !Records && Count > 0 && P->Items(0)->NodeType() == dntDataSetRecordVz ? P->Count() : 0;
+            for (; I < Count; ++I) {
                 TGroupDataTreeNodeVz* N = P->Items(I);
                 N->RowDataChanged();
                 if (N->FullItemCount() > 0) (*this)(N);
             }
         }
     };
-    Walk{}(Root());
+    Walk{Records}(Root());
 }
 
 void TGridGroupDataTreeVz::AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableVz* AIntMemTable, TDataSet* ADataSet) {

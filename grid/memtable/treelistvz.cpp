@@ -38,6 +38,16 @@ TBaseTreeNodeVz::~TBaseTreeNodeVz() {
     for (Integer I = 0; I < Count(); ++I) Item(I)->Free();
 }
 
+const String& TBaseTreeNodeVz::Text() const {
+    static const String Empty;
+    return FText ? *FText : Empty;
+}
+
+void TBaseTreeNodeVz::SetText(const String& Value) {
+    if (FText) *FText = Value;
+    else if (!Value.isEmpty()) FText = std::make_unique<String>(Value);
+}
+
 TObjectListVz* TBaseTreeNodeVz::MakeItems() const {
     FItems = NewOwned<TObjectListVz>();
     return FItems.get();
@@ -306,9 +316,11 @@ void TTreeListVz::AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeN
     if (!Parent) Parent = FRoot;
     if (Count <= 0) return;
     const Integer Level = Parent->Level() + 1;
+    const Integer Max = Parent->Owner() ? Parent->Owner()->MaxLevel() : Level;
     for (Integer I = 0; I < Count; ++I) {
         if (Nodes[I]->Owner() != Parent->Owner()) throw Exception(QString::fromLatin1(SDifferentOwners));
-        Nodes[I]->CheckLevel(Level);
+        // A leaf fits when its own level does (the common case: a parent takes many leaves).
+        if (Nodes[I]->Count() > 0 || Level > Max) Nodes[I]->CheckLevel(Level);
     }
     TObjectListVz* L = Parent->Items();
     const Integer Old = L->Count();
@@ -327,7 +339,8 @@ void TTreeListVz::AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeN
         L->SetItems(At + I, N);
         N->FParent = Parent;
         N->FIndex = At + I;
-        N->SetLevel(Level);
+        if (N->Count() > 0) N->SetLevel(Level);
+        else N->FLevel = Level;
         Visible = Visible && N->Visible();
     }
     Parent->SetHasChildren(true);

@@ -57,8 +57,8 @@ public:
     void SetOwner(TTreeListVz* Value) { FOwner = Value; }
     TBaseTreeNodeVz* Parent() const { return FParent; }
     void SetParent(TBaseTreeNodeVz* Value) { FParent = Value; }
-    const String& Text() const { return FText; }
-    void SetText(const String& Value) { FText = Value; }
+    const String& Text() const;
+    void SetText(const String& Value);
     bool Visible() const { return FVisible; }
     // Stores the value when it differs and VisibleChanging allows it, then VisibleChanged. The
     // root's Visible is never changed.
@@ -113,21 +113,23 @@ private:
     TObjectListVz* MakeItems() const;
     TObjectListVz* MakeVisibleItems() const;
 
-    TObject* FData = nullptr;
+    // A tree may hold a node per record of a large view: the fields are packed (the flags first,
+    // beside the object's own), and a text is held apart only when one is set.
     bool FExpanded = false;
     bool FHasChildren = false;
     bool FHasVisibleChildren = false;
+    bool FVisible = true;
+    bool FVisibleItemsObsolete = false;
     Integer FIndex = -1;
-    mutable TOwned<TObjectListVz> FItems;
     Integer FLevel = 0;
+    TObject* FData = nullptr;
+    mutable TOwned<TObjectListVz> FItems;
     TTreeListVz* FOwner = nullptr;
     TBaseTreeNodeVz* FParent = nullptr;
-    String FText;
-    bool FVisible = true;
+    std::unique_ptr<String> FText;
     Integer FVisibleCount = 0;
     Integer FVisibleIndex = -1;
     mutable TOwned<TObjectListVz> FVisibleItems;
-    bool FVisibleItemsObsolete = false;
 };
 
 class TTreeListVz : public TComponent {
