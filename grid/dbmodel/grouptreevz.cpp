@@ -37,22 +37,24 @@ TGridGroupDataTreeVz* TGroupDataTreeNodeVz::Owner() const {
     return static_cast<TGridGroupDataTreeVz*>(TBaseTreeNodeVz::Owner());
 }
 
-Integer TGroupDataTreeNodeVz::Count() const { return std::max<Integer>(0, FullItemCount() - FFooterItemCount); }
+Integer TGroupDataTreeNodeVz::Count() const { return std::max<Integer>(0, FullItemCount() - FooterItemCount()); }
 
 void TGroupDataTreeNodeVz::SetFooterItemCount(Integer Value) {
     if (Value < 0) Value = 0;
     TGridGroupDataTreeVz* T = Owner();
-    while (FFooterItemCount < Value) {
+    if (!FExtra && Value == 0) return;
+    Integer& Footers = Extra().FooterItemCount;
+    while (Footers < Value) {
         auto* F = static_cast<TGroupDataTreeNodeVz*>(T->CreateNode(String(), nullptr));
         F->SetNodeType(dntDataGroupFooterVz);
         T->AttachNode(F, this, naAddChildVz, false);
-        ++FFooterItemCount;
+        ++Footers;
     }
-    while (FFooterItemCount > Value && FullItemCount() > 0) {
+    while (Footers > Value && FullItemCount() > 0) {
         T->DeleteNode(Item(FullItemCount() - 1), false);
-        --FFooterItemCount;
+        --Footers;
     }
-    FFooterItemCount = Value;
+    Footers = Value;
 }
 
 const String& TGroupDataTreeNodeVz::DisplayValue() const {
@@ -133,12 +135,12 @@ void TGroupDataTreeNodeVz::ResetFooters() {
     Integer N = 0;
     if (IsRoot)
         N = G->Footers() ? G->Footers()->Count() : 0;
-    else if (FDataGroupLevel)
-        N = FDataGroupLevel->VisibleFootersCount();
+    else if (DataGroupLevel())
+        N = DataGroupLevel()->VisibleFootersCount();
     SetFooterItemCount(N);
     for (Integer I = 0; I < N; ++I) {
         TGroupDataTreeNodeVz* F = FooterItems(I);
-        TGridDataGroupFooterVz* Footer = IsRoot ? G->Footers()->Items(I) : FDataGroupLevel->GetVisibleFooter(I);
+        TGridDataGroupFooterVz* Footer = IsRoot ? G->Footers()->Items(I) : DataGroupLevel()->GetVisibleFooter(I);
         F->SetNodeType(dntDataGroupFooterVz);
         F->SetDataGroupFooter(Footer);
         F->FooterValue().assign(std::size_t(Footer->ColumnItems()->Count()), Variant());

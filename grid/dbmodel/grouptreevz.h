@@ -36,8 +36,10 @@ public:
     void SetDataGroupFooter(TGridDataGroupFooterVz* Value) {
         if (FExtra || Value) Extra().DataGroupFooter = Value;
     }
-    TGridDataGroupLevelVz* DataGroupLevel() const { return FDataGroupLevel; }
-    void SetDataGroupLevel(TGridDataGroupLevelVz* Value) { FDataGroupLevel = Value; }
+    TGridDataGroupLevelVz* DataGroupLevel() const { return FExtra ? FExtra->DataGroupLevel : nullptr; }
+    void SetDataGroupLevel(TGridDataGroupLevelVz* Value) {
+        if (FExtra || Value) Extra().DataGroupLevel = Value;
+    }
     // The tree renumbers its nodes lazily: a number is brought up to date when it is read.
     inline Integer DataSetRecordViewNo() const;
     inline void SetDataSetRecordViewNo(Integer Value);
@@ -45,7 +47,7 @@ public:
     void SetDisplayValue(const String& Value) {
         if (FExtra || !Value.isEmpty()) Extra().DisplayValue = Value;
     }
-    Integer FooterItemCount() const { return FFooterItemCount; }
+    Integer FooterItemCount() const { return FExtra ? FExtra->FooterItemCount : 0; }
     // Appends footer children at the end, or deletes them from the last one down.
     void SetFooterItemCount(Integer Value);
     // The keys of the record's groups and its view number, as an array (a record placed by a
@@ -113,10 +115,12 @@ protected:
 
 private:
     friend class TGridGroupDataTreeVz;
-    // What only some nodes hold (a group its key and text, a footer its footer and values, a
-    // record placed one at a time its key), made on the first write: a record node of a rebuild
-    // has none, and a tree holds a node per record.
+    // What only some nodes hold (a group its level, key, text and footers, a footer its footer
+    // and values, a record placed one at a time its key), made on the first write: a record node
+    // of a rebuild has none, and a tree holds a node per record.
     struct TExtraVz {
+        TGridDataGroupLevelVz* DataGroupLevel = nullptr;
+        Integer FooterItemCount = 0;
         Variant KeyValue;
         String DisplayValue;
         TGridDataGroupFooterVz* DataGroupFooter = nullptr;
@@ -134,12 +138,10 @@ private:
 
     // A record's node holds only what a record needs, packed: what groups and footers hold
     // besides is in the extra part.
-    TGridDataGroupLevelVz* FDataGroupLevel = nullptr;
-    std::unique_ptr<TExtraVz> FExtra;
     mutable Integer FDataSetRecordViewNo = -1;
+    std::unique_ptr<TExtraVz> FExtra;
     // How many of the tree's renumberings the number has followed.
     mutable std::uint32_t FViewShiftsSeen = 0;
-    Integer FFooterItemCount = 0;
     // The block of the visible-rows list the node's row stands in, when it is listed.
     std::uint32_t FFlatBlock = UINT32_MAX;
     Integer FRowHeight = 0;
