@@ -59,7 +59,9 @@ double NowMs() {
     return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
-double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& After = {}) {
+// The median of Runs runs; First, when given, takes the first run's time (the memory the work
+// asks for is new to the process then).
+double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& After = {}, double* First = nullptr) {
     std::vector<double> t;
     for (int i = 0; i < Runs; ++i) {
         const double a = NowMs();
@@ -67,6 +69,7 @@ double Median(int Runs, const std::function<void()>& Fn, const std::function<voi
         t.push_back(NowMs() - a);
         if (After) After();
     }
+    if (First) *First = t.front();
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
 }
@@ -443,10 +446,11 @@ int main(int argc, char** argv) {
     groups->GroupDataTree()->SetBulkBuild(true);
     groups->StepByStep = false;
     Check ours;
+    double tOursFirst = 0;
     const double tOurs = Median(3, [&] {
         groups->SetActive(true);
         ours = TreeCheck(groups->GroupDataTree());
-    }, Ungroup);
+    }, Ungroup, &tOursFirst);
     groups->SetActive(true);
     Check limit, map;
     // The floor under any grouping of the table: reading every record's two keys and two summed
@@ -487,7 +491,8 @@ int main(int argc, char** argv) {
         rowKeys += r.ShopNull ? 1 : 2;
     }
     const double tLimit = Median(3, [&] { limit = HashGroupBy(rows, shopT, partT); });
-    const double tMap = Median(3, [&] { map = MapGroupBy(rows, shopT, partT); });
+    double tMapFirst = 0;
+    const double tMap = Median(3, [&] { map = MapGroupBy(rows, shopT, partT); }, {}, &tMapFirst);
 
     double tServer = 0;
     Check server;
@@ -538,6 +543,12 @@ int main(int argc, char** argv) {
                 directCents == rowCents && directCounts == rowCounts && directKeys == rowKeys ? "" : "   MISMATCH");
     // The build reads the rows through the row reader (every key here is its field's plain value).
     std::printf("   (the grid's grouping over its reads: %.1f ms, %.2f x std::map)\n", tOurs - tDirect, (tOurs - tDirect) / tMap);
+    // The first run asks for memory new to the process (the slowest, so seldom the median): a
+    // user's first grouping of a session waits for it. (With the figure of before, that one
+    // grouped first.)
+    if (tBefore == 0)
+            std::printf("   (first runs: the grid's grouping %.1f ms, std::map %.1f ms, %.2f x)\n", tOursFirst, tMapFirst,
+                    tOursFirst / tMapFirst);
 
     // One change at a time: the tree follows it, the footers are summed again.
     TGridGroupDataTreeVz* tree = groups->GroupDataTree();

@@ -73,6 +73,13 @@ bool GroupBuildKeyOf(const Variant& V, TGroupBuildKeyVz& K) {
 
 }  // namespace
 
+struct TGridGroupDataTreeVz::TBulkSpaceVz {
+    std::vector<int> Sorted, Tmp;
+    std::vector<TGroupDataTreeNodeVz*> RecordNodes;
+};
+
+void TGridGroupDataTreeVz::TBulkSpaceFreeVz::operator()(TBulkSpaceVz* P) const { delete P; }
+
 bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows) {
     TGridDataGroupsVz* G = FGridDataGroups;
     const Integer N = ActiveCount();
@@ -161,7 +168,10 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     // view order). While the paths are few, one counting pass over the records' path numbers
     // (their ranks as digits) orders them; else one stable counting pass per level, from the
     // deepest up. Each run keeps its ranks, so that the walks below read nothing per record.
-    std::vector<int> Sorted(R);
+    // What a much larger build left is given back.
+    if (!FBulkSpace || FBulkSpace->Sorted.capacity() > 4 * R + 65536) FBulkSpace.reset(new TBulkSpaceVz);
+    std::vector<int>& Sorted = FBulkSpace->Sorted;
+    Sorted.resize(R);
     std::vector<std::size_t> RunStart;
     std::vector<std::vector<int>> RunRank(Nl);
     std::vector<std::uint32_t> Width(Nl, 1);
@@ -191,7 +201,8 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
         }
         for (std::size_t Row = 0; Row < R; ++Row) Sorted[Start[Code(Row)]++] = int(Row);
     } else {
-        std::vector<int> Tmp(R);
+        std::vector<int>& Tmp = FBulkSpace->Tmp;
+        Tmp.resize(R);
         for (std::size_t Row = 0; Row < R; ++Row) Sorted[Row] = int(Row);
         for (Integer I = N - 1; I >= 0; --I) {
             const std::vector<int>& Id = Ids[std::size_t(I)];
@@ -248,7 +259,8 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     std::vector<int> Prev(Nl, -1);
     Path[0] = Root();
     TGroupDataTreeNodeVz* Leaf = nullptr;
-    std::vector<TGroupDataTreeNodeVz*> RecordNodes(R, nullptr);
+    std::vector<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
+    RecordNodes.assign(R, nullptr);
     // New groups get their footers once their records stand in them: a record is then appended
     // to its group rather than put before the footers.
     std::vector<TGroupDataTreeNodeVz*> NewGroups;

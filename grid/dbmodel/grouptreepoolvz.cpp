@@ -2,7 +2,9 @@
 // freed by the hundred thousand at every regrouping: nodes are cut from large blocks (a pointer
 // bump, or a node freed before in the same block) aligned to their size, and a block whose last node
 // is freed is kept for the next build (as the general heap keeps what a tree of small nodes frees),
-// so that grouping again does not fault in fresh memory. Nodes of another size (a
+// so that grouping again does not fault in fresh memory. A block is the size of a large page and
+// asks the system for one, so that the first grouping of a large view takes a fault per block
+// rather than one per small page. Nodes of another size (a
 // node class derived from the tree's) come from the general heap. Under the address sanitizer
 // the memory not handed out is poisoned and a freed node is never handed out again (its block goes
 // when all its nodes have gone), so that a node used after it was freed is caught.
@@ -11,6 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SDELKA_GROUP_NODE_ASAN 1
@@ -78,6 +84,10 @@ struct TGroupNodePoolVz {
         if (!B) {
             void* Mem = std::aligned_alloc(GroupNodeBlockBytes, GroupNodeBlockBytes);
             if (!Mem) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+            // A hint only: where large pages are not to be had the block is faulted in as before.
+            madvise(Mem, GroupNodeBlockBytes, MADV_HUGEPAGE);
+#endif
             B = new (Mem) TGroupNodeBlockVz;
         }
         const std::size_t Head = (sizeof(TGroupNodeBlockVz) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
@@ -133,7 +143,7 @@ TGroupNodePoolVz& GroupNodePool() {
     // Nodes belong to the thread that runs the grid; the pool is never freed, as nodes may outlive
     // static destruction order.
     static TGroupNodePoolVz* Pool = new TGroupNodePoolVz{
-        (sizeof(TGroupDataTreeNodeVz) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1), nullptr, nullptr};
+        (sizeof(TGroupDataTreeNodeVz) + alignof(TGroupDataTreeNodeVz) - 1) & ~(alignof(TGroupDataTreeNodeVz) - 1), nullptr, nullptr};
     return *Pool;
 }
 

@@ -37,22 +37,24 @@ TGridGroupDataTreeVz* TGroupDataTreeNodeVz::Owner() const {
     return static_cast<TGridGroupDataTreeVz*>(TBaseTreeNodeVz::Owner());
 }
 
-Integer TGroupDataTreeNodeVz::Count() const { return std::max<Integer>(0, FullItemCount() - FFooterItemCount); }
+Integer TGroupDataTreeNodeVz::Count() const { return std::max<Integer>(0, FullItemCount() - FooterItemCount()); }
 
 void TGroupDataTreeNodeVz::SetFooterItemCount(Integer Value) {
     if (Value < 0) Value = 0;
     TGridGroupDataTreeVz* T = Owner();
-    while (FFooterItemCount < Value) {
+    if (!FExtra && Value == 0) return;
+    Integer& Footers = Extra().FooterItemCount;
+    while (Footers < Value) {
         auto* F = static_cast<TGroupDataTreeNodeVz*>(T->CreateNode(String(), nullptr));
         F->SetNodeType(dntDataGroupFooterVz);
         T->AttachNode(F, this, naAddChildVz, false);
-        ++FFooterItemCount;
+        ++Footers;
     }
-    while (FFooterItemCount > Value && FullItemCount() > 0) {
+    while (Footers > Value && FullItemCount() > 0) {
         T->DeleteNode(Item(FullItemCount() - 1), false);
-        --FFooterItemCount;
+        --Footers;
     }
-    FFooterItemCount = Value;
+    Footers = Value;
 }
 
 const String& TGroupDataTreeNodeVz::DisplayValue() const {
@@ -71,10 +73,15 @@ void TGroupDataTreeNodeVz::FollowViewShifts() const {
     FViewShiftsSeen = T->ViewShiftCount();
     if (V == FDataSetRecordViewNo) return;
     FDataSetRecordViewNo = V;
-    if (FGroupDataTreeNodeType == dntDataSetRecordVz) {
-        FKeyValue = Variant(V);
-        if (FullKeyStored()) SetGroupTreeKeyTail(FExtra->FullKey, V);
+    if (FGroupDataTreeNodeType == dntDataSetRecordVz && FullKeyStored()) SetGroupTreeKeyTail(FExtra->FullKey, V);
+}
+
+Variant TGroupDataTreeNodeVz::KeyValue() const {
+    if (FGroupDataTreeNodeType == dntDataSetRecordVz && Parent()) {
+        const Integer V = DataSetRecordViewNo();
+        return V >= 0 ? Variant(V) : Variant();
     }
+    return FExtra ? FExtra->KeyValue : Variant();
 }
 
 Variant TGroupDataTreeNodeVz::FullKey() const {
@@ -128,12 +135,12 @@ void TGroupDataTreeNodeVz::ResetFooters() {
     Integer N = 0;
     if (IsRoot)
         N = G->Footers() ? G->Footers()->Count() : 0;
-    else if (FDataGroupLevel)
-        N = FDataGroupLevel->VisibleFootersCount();
+    else if (DataGroupLevel())
+        N = DataGroupLevel()->VisibleFootersCount();
     SetFooterItemCount(N);
     for (Integer I = 0; I < N; ++I) {
         TGroupDataTreeNodeVz* F = FooterItems(I);
-        TGridDataGroupFooterVz* Footer = IsRoot ? G->Footers()->Items(I) : FDataGroupLevel->GetVisibleFooter(I);
+        TGridDataGroupFooterVz* Footer = IsRoot ? G->Footers()->Items(I) : DataGroupLevel()->GetVisibleFooter(I);
         F->SetNodeType(dntDataGroupFooterVz);
         F->SetDataGroupFooter(Footer);
         F->FooterValue().assign(std::size_t(Footer->ColumnItems()->Count()), Variant());
@@ -534,7 +541,6 @@ void TGridGroupDataTreeVz::FillRecordNode(TGroupDataTreeNodeVz* Node, Integer Vi
     Node->SetNodeType(dntDataSetRecordVz);
     Node->SetDataSetRecordViewNo(ViewNo);
     Node->SetFullKey(FullKey);
-    Node->SetKeyValue(Variant(ViewNo));
     Node->RowDataChanged();
 }
 
@@ -690,7 +696,8 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
     // Without a bulk build the footers were summed by reading every record: what that kept stays.
     if (Bulk) KeepRowValues(&FooterRows);
     RebuildFlatVisibleList();
-    UpdateAllDataRowHeights();
+    // The records are new: only the other rows are marked.
+    MarkRowHeights(false);
 }
 
 void TGridGroupDataTreeVz::RebuildDataTree(IMemTableVz* AIntMemTable) {
@@ -883,19 +890,24 @@ void TGridGroupDataTreeVz::RebuildFooters() {
     }
 }
 
-void TGridGroupDataTreeVz::UpdateAllDataRowHeights() {
+void TGridGroupDataTreeVz::UpdateAllDataRowHeights() { MarkRowHeights(true); }
+
+void TGridGroupDataTreeVz::MarkRowHeights(bool Records) {
     // Every row is measured again when the grid next reads its height.
     struct Walk {
+        bool Records;
         void operator()(TGroupDataTreeNodeVz* P) const {
             const Integer Count = P->FullItemCount();
-            for (Integer I = 0; I < Count; ++I) {
+            // A group's records stand first among its children.
+            Integer I = !Records && Count > 0 && P->Items(0)->NodeType() == dntDataSetRecordVz ? P->Count() : 0;
+            for (; I < Count; ++I) {
                 TGroupDataTreeNodeVz* N = P->Items(I);
                 N->RowDataChanged();
                 if (N->FullItemCount() > 0) (*this)(N);
             }
         }
     };
-    Walk{}(Root());
+    Walk{Records}(Root());
 }
 
 void TGridGroupDataTreeVz::AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableVz* AIntMemTable, TDataSet* ADataSet) {

@@ -32,10 +32,14 @@ class TGroupDataTreeNodeVz : public TBaseTreeNodeVz {
 public:
     TGroupDataTreeNodeVz() = default;
 
-    TGridDataGroupFooterVz* DataGroupFooter() const { return FDataGroupFooter; }
-    void SetDataGroupFooter(TGridDataGroupFooterVz* Value) { FDataGroupFooter = Value; }
-    TGridDataGroupLevelVz* DataGroupLevel() const { return FDataGroupLevel; }
-    void SetDataGroupLevel(TGridDataGroupLevelVz* Value) { FDataGroupLevel = Value; }
+    TGridDataGroupFooterVz* DataGroupFooter() const { return FExtra ? FExtra->DataGroupFooter : nullptr; }
+    void SetDataGroupFooter(TGridDataGroupFooterVz* Value) {
+        if (FExtra || Value) Extra().DataGroupFooter = Value;
+    }
+    TGridDataGroupLevelVz* DataGroupLevel() const { return FExtra ? FExtra->DataGroupLevel : nullptr; }
+    void SetDataGroupLevel(TGridDataGroupLevelVz* Value) {
+        if (FExtra || Value) Extra().DataGroupLevel = Value;
+    }
     // The tree renumbers its nodes lazily: a number is brought up to date when it is read.
     inline Integer DataSetRecordViewNo() const;
     inline void SetDataSetRecordViewNo(Integer Value);
@@ -43,7 +47,7 @@ public:
     void SetDisplayValue(const String& Value) {
         if (FExtra || !Value.isEmpty()) Extra().DisplayValue = Value;
     }
-    Integer FooterItemCount() const { return FFooterItemCount; }
+    Integer FooterItemCount() const { return FExtra ? FExtra->FooterItemCount : 0; }
     // Appends footer children at the end, or deletes them from the last one down.
     void SetFooterItemCount(Integer Value);
     // The keys of the record's groups and its view number, as an array (a record placed by a
@@ -53,14 +57,14 @@ public:
     void SetFullKey(const Variant& Value) {
         if (FExtra || !VarIsEmpty(Value)) Extra().FullKey = Value;
     }
-    TGroupDataTreeNodeTypeVz NodeType() const { return FGroupDataTreeNodeType; }
-    void SetNodeType(TGroupDataTreeNodeTypeVz Value) { FGroupDataTreeNodeType = Value; }
-    // A record's key is its view number, renumbered with it.
-    const Variant& KeyValue() const {
-        if (FGroupDataTreeNodeType == dntDataSetRecordVz) DataSetRecordViewNo();
-        return FKeyValue;
+    TGroupDataTreeNodeTypeVz NodeType() const { return TGroupDataTreeNodeTypeVz(FGroupDataTreeNodeType); }
+    void SetNodeType(TGroupDataTreeNodeTypeVz Value) { FGroupDataTreeNodeType = std::uint8_t(Value); }
+    // A group's key; a record's key is its view number (Unassigned before it has one).
+    Variant KeyValue() const;
+    // Kept for a node that is not a record (a record's key follows its view number).
+    void SetKeyValue(const Variant& Value) {
+        if (FExtra || !VarIsEmpty(Value)) Extra().KeyValue = Value;
     }
-    void SetKeyValue(const Variant& Value) { FKeyValue = Value; }
     // Recomputed on read when flagged.
     Integer RowHeight();
     void SetRowHeight(Integer Value) {
@@ -111,11 +115,15 @@ protected:
 
 private:
     friend class TGridGroupDataTreeVz;
-    // What only some nodes hold (a group its text, a footer its values, a record placed one at a
-    // time its key), made on the first write: a record node of a rebuild has none, and a tree
-    // holds a node per record.
+    // What only some nodes hold (a group its level, key, text and footers, a footer its footer
+    // and values, a record placed one at a time its key), made on the first write: a record node
+    // of a rebuild has none, and a tree holds a node per record.
     struct TExtraVz {
+        TGridDataGroupLevelVz* DataGroupLevel = nullptr;
+        Integer FooterItemCount = 0;
+        Variant KeyValue;
         String DisplayValue;
+        TGridDataGroupFooterVz* DataGroupFooter = nullptr;
         std::vector<Variant> FooterValue;
         std::vector<Variant> FooterAcc;
         Variant FullKey;
@@ -128,18 +136,16 @@ private:
     // Applies the renumberings of the tree this node has not seen yet.
     void FollowViewShifts() const;
 
-    TGridDataGroupFooterVz* FDataGroupFooter = nullptr;
-    TGridDataGroupLevelVz* FDataGroupLevel = nullptr;
+    // A record's node holds only what a record needs, packed: what groups and footers hold
+    // besides is in the extra part.
     mutable Integer FDataSetRecordViewNo = -1;
+    std::unique_ptr<TExtraVz> FExtra;
     // How many of the tree's renumberings the number has followed.
     mutable std::uint32_t FViewShiftsSeen = 0;
-    Integer FFooterItemCount = 0;
-    std::unique_ptr<TExtraVz> FExtra;
-    TGroupDataTreeNodeTypeVz FGroupDataTreeNodeType = dntDataSetRecordVz;
     // The block of the visible-rows list the node's row stands in, when it is listed.
     std::uint32_t FFlatBlock = UINT32_MAX;
-    mutable Variant FKeyValue;
     Integer FRowHeight = 0;
+    std::uint8_t FGroupDataTreeNodeType = dntDataSetRecordVz;
     bool FRowHeightNeedUpdate = true;
 };
 
@@ -256,11 +262,21 @@ private:
     bool UnlistRows(TGroupDataTreeNodeVz* X);
     bool ListRows(TGroupDataTreeNodeVz* X);
     void IndexRecordNodes();
+    // Marks the rows to be measured again: every row, or (Records false) every row but the
+    // records', for records just made, which are marked already.
+    void MarkRowHeights(bool Records);
     bool RecalculateFooterPaths(std::vector<TGroupDataTreeNodeVz*> Dirty);
     // Places every record of the view under its groups in one go (see grouptreebuildvz.cpp);
     // false, with the tree untouched, for keys it cannot order that way.
     // FooterRows, when given, takes the values the footers read from each record on the way.
     bool BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows);
+    // The bulk build's arrays of a value per record, kept with their memory for the next build:
+    // a million records' worth asked of the system anew faults in every page again.
+    struct TBulkSpaceVz;
+    struct TBulkSpaceFreeVz {
+        void operator()(TBulkSpaceVz* P) const;
+    };
+    std::unique_ptr<TBulkSpaceVz, TBulkSpaceFreeVz> FBulkSpace;
     // Gives each item of Items its place among Fields (a field read for several items once).
     static void AssignFooterSlots(TGridDataGroupFooterColumnItemsVz* Items, std::vector<TField*>& Fields);
     // The footer nodes of P and of the groups below it, in the tree's order.

@@ -38,14 +38,25 @@ TBaseTreeNodeVz::~TBaseTreeNodeVz() {
     for (Integer I = 0; I < Count(); ++I) Item(I)->Free();
 }
 
+const String& TBaseTreeNodeVz::Text() const {
+    static const String Empty;
+    return FAux ? FAux->Text : Empty;
+}
+
+void TBaseTreeNodeVz::SetText(const String& Value) {
+    if (FAux || !Value.isEmpty()) Aux().Text = Value;
+}
+
 TObjectListVz* TBaseTreeNodeVz::MakeItems() const {
-    FItems = NewOwned<TObjectListVz>();
-    return FItems.get();
+    TAuxVz& A = Aux();
+    A.Items = NewOwned<TObjectListVz>();
+    return A.Items.get();
 }
 
 TObjectListVz* TBaseTreeNodeVz::MakeVisibleItems() const {
-    FVisibleItems = NewOwned<TObjectListVz>();
-    return FVisibleItems.get();
+    TAuxVz& A = Aux();
+    A.VisibleItems = NewOwned<TObjectListVz>();
+    return A.VisibleItems.get();
 }
 
 void TBaseTreeNodeVz::SetExpanded(bool Value) {
@@ -83,9 +94,9 @@ void TBaseTreeNodeVz::BuildVisibleItems() {
         TBaseTreeNodeVz* C = Item(I);
         if (C->Visible()) C->FVisibleIndex = L->Add(C);
     }
-    FVisibleCount = L->Count();
+    Aux().VisibleCount = L->Count();
     FVisibleItemsObsolete = false;
-    FHasVisibleChildren = FVisibleCount > 0;
+    FHasVisibleChildren = L->Count() > 0;
 }
 
 bool TBaseTreeNodeVz::HasVisibleChildren() {
@@ -95,12 +106,12 @@ bool TBaseTreeNodeVz::HasVisibleChildren() {
 
 Integer TBaseTreeNodeVz::VisibleCount() {
     if (FVisibleItemsObsolete) BuildVisibleItems();
-    return FVisibleCount;
+    return VisibleCountNow();
 }
 
 TObjectListVz* TBaseTreeNodeVz::VisibleItems() {
     if (FVisibleItemsObsolete) BuildVisibleItems();
-    return Count() == FVisibleCount ? Items() : VisibleItemsList();
+    return Count() == VisibleCountNow() ? Items() : VisibleItemsList();
 }
 
 TBaseTreeNodeVz* TBaseTreeNodeVz::VisibleItem(Integer Index) {
@@ -109,11 +120,11 @@ TBaseTreeNodeVz* TBaseTreeNodeVz::VisibleItem(Integer Index) {
 
 Integer TBaseTreeNodeVz::Add(TBaseTreeNodeVz* Child) {
     if (Child->Owner() != FOwner) throw Exception(QString::fromLatin1(SDifferentOwners));
-    bool AllVisible = Count() == FVisibleCount;
+    bool AllVisible = Count() == VisibleCountNow();
     Integer Pos = Items()->Add(Child);
     if (AllVisible && Child->Visible()) {
         Child->FVisibleIndex = Pos;
-        ++FVisibleCount;
+        ++Aux().VisibleCount;
     }
     VisibleItemsBecomeObsolete();
     return Pos;
@@ -121,11 +132,11 @@ Integer TBaseTreeNodeVz::Add(TBaseTreeNodeVz* Child) {
 
 void TBaseTreeNodeVz::Insert(Integer Index, TBaseTreeNodeVz* Child) {
     if (Child->Owner() != FOwner) throw Exception(QString::fromLatin1(SDifferentOwners));
-    bool AllVisible = Count() == FVisibleCount;
+    bool AllVisible = Count() == VisibleCountNow();
     Items()->Insert(Index, Child);
     // While every child is visible the visible list is not used, so it stays valid.
     if (AllVisible && Child->Visible())
-        ++FVisibleCount;
+        ++Aux().VisibleCount;
     else
         VisibleItemsBecomeObsolete();
 }
@@ -157,8 +168,8 @@ void TBaseTreeNodeVz::SetLevel(Integer NewLevel) {
 }
 
 void TBaseTreeNodeVz::Clear() {
-    if (FItems) FItems->Clear();
-    if (FVisibleItems) FVisibleItems->Clear();
+    if (FAux && FAux->Items) FAux->Items->Clear();
+    if (FAux && FAux->VisibleItems) FAux->VisibleItems->Clear();
     // The visible count still tells the old number of children: read it afresh next time.
     VisibleItemsBecomeObsolete();
 }
@@ -166,7 +177,7 @@ void TBaseTreeNodeVz::Clear() {
 void TBaseTreeNodeVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) {
     if (Count() == 0) return;
     QuickSort(0, Count() - 1, CompareProg, ParamSort);
-    if (Count() != FVisibleCount) VisibleItemsBecomeObsolete();
+    if (Count() != VisibleCountNow()) VisibleItemsBecomeObsolete();
     if (ARecurse)
         for (Integer I = 0; I < Count(); ++I) Item(I)->SortData(CompareProg, ParamSort, ARecurse);
 }
@@ -306,14 +317,16 @@ void TTreeListVz::AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeN
     if (!Parent) Parent = FRoot;
     if (Count <= 0) return;
     const Integer Level = Parent->Level() + 1;
+    const Integer Max = Parent->Owner() ? Parent->Owner()->MaxLevel() : Level;
     for (Integer I = 0; I < Count; ++I) {
         if (Nodes[I]->Owner() != Parent->Owner()) throw Exception(QString::fromLatin1(SDifferentOwners));
-        Nodes[I]->CheckLevel(Level);
+        // A leaf fits when its own level does (the common case: a parent takes many leaves).
+        if (Nodes[I]->Count() > 0 || Level > Max) Nodes[I]->CheckLevel(Level);
     }
     TObjectListVz* L = Parent->Items();
     const Integer Old = L->Count();
     At = std::clamp<Integer>(At, 0, Old);
-    const bool AllVisible = Old == Parent->FVisibleCount;
+    const bool AllVisible = Old == Parent->VisibleCountNow();
     if (Old + Count > L->Capacity()) L->SetCapacity(std::max(Old + Count, 2 * Old));
     L->SetCount(Old + Count);
     for (Integer J = Old - 1; J >= At; --J) {
@@ -327,14 +340,15 @@ void TTreeListVz::AttachChildren(TBaseTreeNodeVz* Parent, Integer At, TBaseTreeN
         L->SetItems(At + I, N);
         N->FParent = Parent;
         N->FIndex = At + I;
-        N->SetLevel(Level);
+        if (N->Count() > 0) N->SetLevel(Level);
+        else N->FLevel = Level;
         Visible = Visible && N->Visible();
     }
     Parent->SetHasChildren(true);
     // As Add keeps it: while every child is visible the count follows them.
     if (AllVisible && Visible && At == Old) {
         for (Integer I = 0; I < Count; ++I) Nodes[I]->FVisibleIndex = Old + I;
-        Parent->FVisibleCount += Count;
+        Parent->Aux().VisibleCount += Count;
     }
     Parent->VisibleItemsBecomeObsolete();
     for (Integer I = 0; I < Count; ++I) NodeLocationChanged(Nodes[I], false, -1, nullptr);
@@ -372,7 +386,7 @@ void TTreeListVz::Clear() { DeleteChildren(FRoot); }
 
 void TTreeListVz::UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer FromIndex, Integer ToIndex) {
     if (!Node) Node = FRoot;
-    if (Node->FVisibleItems) Node->FVisibleItems->Clear();
+    if (Node->FAux && Node->FAux->VisibleItems) Node->FAux->VisibleItems->Clear();
     if (FromIndex == -1) FromIndex = 0;
     if (ToIndex == -1) ToIndex = Node->Count() - 1;
     for (Integer I = FromIndex; I <= ToIndex; ++I) {

@@ -35,8 +35,10 @@ public:
     ~TBaseTreeNodeVz() override;
 
     // ---- fields ----
-    TObject* Data() const { return FData; }
-    void SetData(TObject* Value) { FData = Value; }
+    TObject* Data() const { return FAux ? FAux->Data : nullptr; }
+    void SetData(TObject* Value) {
+        if (FAux || Value) Aux().Data = Value;
+    }
     bool Expanded() const { return FExpanded; }
     // Stores the value when it differs and ExpandedChanging allows it, then ExpandedChanged.
     void SetExpanded(bool Value);
@@ -47,7 +49,7 @@ public:
     Integer Index() const { return FIndex; }
     void SetIndex(Integer Value) { FIndex = Value; }
     // The children in order; the list does not free them.
-    TObjectListVz* Items() const { return FItems ? FItems.get() : MakeItems(); }
+    TObjectListVz* Items() const { return FAux && FAux->Items ? FAux->Items.get() : MakeItems(); }
     Integer Level() const { return FLevel; }
     // Sets the level and renumbers the subtree below it. A level beyond the owner's MaxLevel for
     // this node or any of its descendants raises "TBaseTreeNodeVz.SetLevel: Max level exceed - "
@@ -57,8 +59,8 @@ public:
     void SetOwner(TTreeListVz* Value) { FOwner = Value; }
     TBaseTreeNodeVz* Parent() const { return FParent; }
     void SetParent(TBaseTreeNodeVz* Value) { FParent = Value; }
-    const String& Text() const { return FText; }
-    void SetText(const String& Value) { FText = Value; }
+    const String& Text() const;
+    void SetText(const String& Value);
     bool Visible() const { return FVisible; }
     // Stores the value when it differs and VisibleChanging allows it, then VisibleChanged. The
     // root's Visible is never changed.
@@ -71,10 +73,12 @@ public:
     TObjectListVz* VisibleItems();
     bool VisibleItemsObsolete() const { return FVisibleItemsObsolete; }
     // The node's own list of visible children as it stands (no rebuild).
-    TObjectListVz* VisibleItemsList() const { return FVisibleItems ? FVisibleItems.get() : MakeVisibleItems(); }
+    TObjectListVz* VisibleItemsList() const {
+        return FAux && FAux->VisibleItems ? FAux->VisibleItems.get() : MakeVisibleItems();
+    }
 
     // ---- children ----
-    Integer Count() const { return FItems ? FItems->Count() : 0; }
+    Integer Count() const { return FAux && FAux->Items ? FAux->Items->Count() : 0; }
     TBaseTreeNodeVz* Item(Integer Index) const { return static_cast<TBaseTreeNodeVz*>(Items()->Items(Index)); }
     // The Index-th visible child.
     TBaseTreeNodeVz* VisibleItem(Integer Index);
@@ -112,22 +116,33 @@ private:
     friend class TTreeListVz;
     TObjectListVz* MakeItems() const;
     TObjectListVz* MakeVisibleItems() const;
+    // What only a node with children, a text or data holds, made on the first need: a tree may
+    // hold a node per record of a large view, and a leaf has none of it.
+    struct TAuxVz {
+        TOwned<TObjectListVz> Items;
+        TOwned<TObjectListVz> VisibleItems;
+        Integer VisibleCount = 0;
+        TObject* Data = nullptr;
+        String Text;
+    };
+    TAuxVz& Aux() const {
+        if (!FAux) FAux = std::make_unique<TAuxVz>();
+        return *FAux;
+    }
+    Integer VisibleCountNow() const { return FAux ? FAux->VisibleCount : 0; }
 
-    TObject* FData = nullptr;
+    // The fields packed, the flags first (beside the object's own).
     bool FExpanded = false;
     bool FHasChildren = false;
     bool FHasVisibleChildren = false;
+    bool FVisible = true;
+    bool FVisibleItemsObsolete = false;
     Integer FIndex = -1;
-    mutable TOwned<TObjectListVz> FItems;
     Integer FLevel = 0;
+    mutable std::unique_ptr<TAuxVz> FAux;
     TTreeListVz* FOwner = nullptr;
     TBaseTreeNodeVz* FParent = nullptr;
-    String FText;
-    bool FVisible = true;
-    Integer FVisibleCount = 0;
     Integer FVisibleIndex = -1;
-    mutable TOwned<TObjectListVz> FVisibleItems;
-    bool FVisibleItemsObsolete = false;
 };
 
 class TTreeListVz : public TComponent {

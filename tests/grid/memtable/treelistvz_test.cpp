@@ -413,6 +413,12 @@ TEST_F(TreeFixture, MaxLevelIsEnforcedBeforeAnythingChanges) {
     }
     EXPECT_EQ(Deepest->Count(), 0);
     EXPECT_FALSE(Deepest->HasChildren());
+    // Leaves linked in one go are held to the same limit.
+    TBaseTreeNodeVz* Leaves[] = {Tree->CreateNode("l1", nullptr), Tree->CreateNode("l2", nullptr)};
+    EXPECT_THROW(Tree->AttachChildren(Deepest, 0, Leaves, 2), Exception);
+    EXPECT_EQ(Deepest->Count(), 0);
+    EXPECT_EQ(Leaves[0]->Parent(), nullptr);
+    for (TBaseTreeNodeVz* L : Leaves) L->Free();
 
     // A two-level subtree moved to where its leaf would be at 1001: refused, nothing renumbered.
     auto* top = Add("top");
