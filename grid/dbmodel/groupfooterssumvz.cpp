@@ -56,17 +56,23 @@ bool FooterMoneyFieldVz(TField* F) {
     return F->DataType() == ftCurrency || (FF && FF->Currency());
 }
 
-Variant FooterFieldValueVz(bool Money, Variant V) {
-    if (Money && V.VType() == varDouble) {
-        // An amount that is a whole number of ten-thousandths (as money is) is taken as it
-        // stands, without the decimal rounding of any other real number.
-        const double D = V.AsDouble();
-        if (std::fabs(D) < 1e11) {
-            const long long Raw = std::llround(D * 10000.0);
-            if (double(Raw) / 10000.0 == D) return Variant(Currency::FromRaw(Raw));
-        }
-        return Variant(Currency(D));
+namespace {
+
+// A real number read from a money field as money: an amount that is a whole number of
+// ten-thousandths (as money is) is taken as it stands, without the decimal rounding of any other
+// real number.
+Currency FooterMoneyOfVz(double D) {
+    if (std::fabs(D) < 1e11) {
+        const long long Raw = std::llround(D * 10000.0);
+        if (double(Raw) / 10000.0 == D) return Currency::FromRaw(Raw);
     }
+    return Currency(D);
+}
+
+}  // namespace
+
+Variant FooterFieldValueVz(bool Money, Variant V) {
+    if (Money && V.VType() == varDouble) return Variant(FooterMoneyOfVz(V.AsDouble()));
     return V;
 }
 
@@ -123,10 +129,34 @@ void TGroupFooterRowsVz::ReadRow(std::size_t Row) {
         Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Fields[S]), Kind[S], Raw[At + S]) ? 0 : 1;
 }
 
-void TGroupFooterRowsVz::ReadRow(std::size_t Row, const Variant* Values) {
-    const std::size_t At = Row * Fields.size();
-    for (std::size_t S = 0; S < Fields.size(); ++S)
-        Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Money[S] != 0, Values[S]), Kind[S], Raw[At + S]) ? 0 : 1;
+void TGroupFooterRowsVz::Put(std::size_t Row, std::size_t S, const Variant& Value) {
+    const std::size_t At = Row * Fields.size() + S;
+    Null[At] = FooterSlotNumberVz(FooterFieldValueVz(Money[S] != 0, Value), Kind[S], Raw[At]) ? 0 : 1;
+}
+
+void TGroupFooterRowsVz::Put(std::size_t Row, std::size_t S, TVarType Type, long long Int, double Float) {
+    // As FooterSlotNumberVz takes the value's Variant (FooterFieldValueVz).
+    const std::size_t At = Row * Fields.size() + S;
+    if (Type == varNull) {
+        Null[At] = 1;
+        return;
+    }
+    Null[At] = 0;
+    if (Type == varDouble && Money[S]) {
+        Type = varCurrency;
+        Int = FooterMoneyOfVz(Float).Raw();
+    }
+    const TFooterSlotKindVz K = FooterSlotKindOfVz(Type);
+    TFooterSlotKindVz& Was = Kind[S];
+    if (Was == fskNoneVz) Was = K;
+    else if (Was != K) Was = fskOtherVz;
+    switch (Was) {
+    case fskIntVz:
+    case fskInt64Vz:
+    case fskCurrencyVz: Raw[At] = Int; break;
+    case fskDoubleVz: std::memcpy(&Raw[At], &Float, sizeof Float); break;
+    default: break;
+    }
 }
 
 int TGroupFooterRowsVz::IndexOf(TField* F) const {
@@ -262,21 +292,23 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
     const std::size_t Width = Rows.Fields.size();
     // Values read here come straight from the table's records where it allows that.
     std::optional<TMTRowReaderVz> Reader;
-    std::vector<Variant> Values;
     if (!Pre && Width > 0)
         if (auto* Table = dynamic_cast<TCustomMemTableVz*>(MT)) {
             Reader.emplace(Table, Own.Fields);
-            if (Reader->Direct()) Values.resize(Width);
-            else Reader.reset();
+            if (!Reader->Direct()) Reader.reset();
         }
     // With the reader and a slot kept for every record, the records are read in row order first
     // (far cheaper than one at a time in the tree's order), then summed as a build's values are.
     const bool ReadAhead = Reader && KeepAll;
+    std::vector<TMTRowReaderVz::TTypedVz> Typed(Width);
+    auto ReadRow = [&](std::size_t Row, Integer ViewNo) {
+        Reader->TypedRow(ViewNo, Typed.data());
+        for (std::size_t S = 0; S < Width; ++S)
+            if (Typed[S].Type != varEmpty) Own.Put(Row, S, Typed[S].Type, Typed[S].Int, Typed[S].Float);
+            else Own.Put(Row, S, Reader->Value(ViewNo, int(S)));
+    };
     if (ReadAhead)
-        for (std::size_t Row = 0; Row < Keep; ++Row) {
-            for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(int(Row), int(S));
-            Own.ReadRow(Row, Values.data());
-        }
+        for (std::size_t Row = 0; Row < Keep; ++Row) ReadRow(Row, Integer(Row));
 
     // Per footer node on the path of the current records: its items' plans and running values.
     struct Plan {
@@ -328,8 +360,7 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
                 const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;
                 if (Row == 0 && V != 0) KeepAll = false;
                 if (Reader) {
-                    for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(V, int(S));
-                    Own.ReadRow(Row, Values.data());
+                    ReadRow(Row, V);
                 } else {
                     MT->InstantReadEnter(V);
                     TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
