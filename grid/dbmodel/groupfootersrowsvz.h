@@ -31,8 +31,9 @@ struct TGroupFooterRowsVz {
     // Field S of record Row from its value read otherwise (as its AsVariant gives it) ...
     void Put(std::size_t Row, std::size_t S, const Variant& Value);
     // ... or from that value's kind (varNull for Null) and number: Int for an integer kind, Float
-    // for a real number or a date; any other kind is neither summed nor compared here.
-    void Put(std::size_t Row, std::size_t S, TVarType Type, long long Int, double Float);
+    // for a real number or a date, or, with MoneyCount, Int for a real number kept as money (its
+    // count of ten-thousandths); any other kind is neither summed nor compared here.
+    void Put(std::size_t Row, std::size_t S, TVarType Type, long long Int, double Float, bool MoneyCount = false);
     int IndexOf(TField* F) const;
 };
 

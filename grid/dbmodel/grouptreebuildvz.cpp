@@ -77,8 +77,9 @@ bool GroupBuildKeyOf(const TMTRowReaderVz::TTypedVz& V, TGroupBuildKeyVz& K) {
     case varUString: K.Text = V.Text; return true;
     case varDouble:
     case varDate: {
-        if (std::isnan(V.Float)) return false;
-        const double Z = V.Float == 0 ? 0.0 : V.Float;
+        const double D = V.RealValue();
+        if (std::isnan(D)) return false;
+        const double Z = D == 0 ? 0.0 : D;
         std::memcpy(&K.Bits, &Z, sizeof Z);
         return true;
     }
@@ -213,7 +214,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                 }
                 for (std::size_t S = 0; S < Width; ++S) {
                     const TMTRowReaderVz::TTypedVz& T = Typed[Nl + S];
-                    if (T.Type != varEmpty) FooterRows->Put(Row, S, T.Type, T.Int, T.Float);
+                    if (T.Type != varEmpty) FooterRows->Put(Row, S, T.Type, T.Int, T.Float, T.Money);
                     else FooterRows->Put(Row, S, Reader->Value(int(Row), int(Nl + S)));
                 }
             }

@@ -232,6 +232,10 @@ Variant TMTRowReaderVz::Value(int Row, int Index) const {
     }
 }
 
+double TMTRowReaderVz::TTypedVz::RealValue() const {
+    return Money ? double(Currency::FromRaw(Int).ToExtended()) : Float;
+}
+
 bool TMTRowReaderVz::Typed(int Row, int Index, TTypedVz& Out) const {
     if (FFields[static_cast<size_t>(Index)].How == rhInstantVz) return false;
     Out.Type = varNull;
@@ -276,6 +280,7 @@ void TMTRowReaderVz::TypedRow(int Row, TTypedVz* Out) const {
     }
     for (size_t i = 0; i < n; ++i) {
         TTypedVz& o = Out[i];
+        o.Money = false;
         const TInPlaceReadVz r = values ? FInPlace[i] : TInPlaceReadVz{ipOtherVz, 0, 0};
         if (r.How == ipOtherVz) {
             if (FFields[i].How == rhInstantVz || !TypedInRecord(rec, static_cast<int>(i), o)) o.Type = varEmpty;
@@ -296,13 +301,11 @@ void TMTRowReaderVz::TypedRow(int Row, TTypedVz* Out) const {
                 o.Type = r.How == ipDateVz ? varDate : varDouble;
                 std::memcpy(&o.Float, p, sizeof(double));
                 break;
-            case ipMoneyVz: {
-                Int64 raw;
-                std::memcpy(&raw, p, sizeof raw);
+            case ipMoneyVz:
                 o.Type = varDouble;
-                o.Float = double(Currency::FromRaw(raw).ToExtended());
+                o.Money = true;
+                std::memcpy(&o.Int, p, sizeof(Int64));
                 break;
-            }
             case ipIntVz: {
                 int32_t v;
                 std::memcpy(&v, p, sizeof v);
@@ -322,6 +325,7 @@ bool TMTRowReaderVz::TypedInRecord(const TMemoryRecordVz* Rec, int Index, TTyped
     const TFieldReadVz& f = FFields[static_cast<size_t>(Index)];
     const TMemoryRecordVz* rec = Rec;
     Out.Type = varNull;
+    Out.Money = false;
     if (f.Slot >= rec->ValueCount()) return true;
     // The kinds Value hands over as the store keeps them (or, money in a real-number field, as
     // the one conversion it makes).
@@ -345,7 +349,8 @@ bool TMTRowReaderVz::TypedInRecord(const TMemoryRecordVz* Rec, int Index, TTyped
         case mvcCurrencyVz:
             if (f.How != rhDoubleVz || f.Kind != varDouble) return false;
             Out.Type = varDouble;
-            Out.Float = double(Currency::FromRaw(n).ToExtended());
+            Out.Money = true;
+            Out.Int = n;
             return true;
         case mvcDateVz:
             if (f.How != rhDateVz || vt != varDate || f.Kind != varDate) return false;

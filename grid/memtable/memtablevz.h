@@ -734,12 +734,16 @@ public:
     // The same value without a Variant, for the common kinds: Type is the kind Value's result has
     // (varNull for Null), with the number in Int (varInteger, varInt64) or Float (varDouble,
     // varDate), or the stored text in Text (varUString; good while the record is not changed).
-    // False when the value does not read so: Value reads it then.
+    // A real number kept as money has Money set, its count of ten-thousandths in Int and no Float:
+    // RealValue gives it (as for any real number). False when the value does not read so: Value
+    // reads it then.
     struct TTypedVz {
         TVarType Type = varNull;
+        bool Money = false;
         Int64 Int = 0;
         double Float = 0;
         const String* Text = nullptr;
+        double RealValue() const;
     };
     bool Typed(int Row, int Index, TTypedVz& Out) const;
     // Every field of row Row so (Out has FieldCount places); a field that does not read so gets

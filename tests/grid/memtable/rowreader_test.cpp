@@ -65,7 +65,7 @@ Variant OfTyped(const TMTRowReaderVz::TTypedVz& T) {
     switch (T.Type) {
     case varNull: return Null();
     case varUString: return Variant(*T.Text);
-    case varDouble: return Variant(T.Float);
+    case varDouble: return Variant(T.RealValue());
     case varDate: return VarFromDateTime(TDateTime(T.Float));
     default: return VarAsType(Variant(static_cast<long long>(T.Int)), T.Type);
     }
