@@ -270,7 +270,7 @@ void TMTRowReaderVz::TypedRow(int Row, TTypedVz* Out) const {
             r.State = head->StatesAt + static_cast<unsigned>(f.Slot);
             const TVarType vt = slot.VarType;
             if (slot.Class == mvcVariantVz) r.How = ipOtherVz;
-            else if (vt == varUString && f.How == rhTextVz && f.Kind == varUString) r.How = ipTextVz;
+            else if (slot.Class == mvcTextVz && f.How == rhTextVz && f.Kind == varUString) r.How = ipTextVz;
             else if (vt == varDouble && f.How == rhDoubleVz) r.How = ipDoubleVz;
             else if (vt == varCurrency && f.How == rhDoubleVz && f.Kind == varDouble) r.How = ipMoneyVz;
             else if (vt == varDate && f.How == rhDateVz && f.Kind == varDate) r.How = ipDateVz;
