@@ -28,8 +28,12 @@ struct TGroupFooterRowsVz {
     bool Prepare(TGridDataGroupsVz* G, std::size_t Rows);
     // Reads the current (instant-read) record as record Row.
     void ReadRow(std::size_t Row);
-    // The same from the values of Fields (as their AsVariant gives them) read otherwise.
-    void ReadRow(std::size_t Row, const Variant* Values);
+    // Field S of record Row from its value read otherwise (as its AsVariant gives it) ...
+    void Put(std::size_t Row, std::size_t S, const Variant& Value);
+    // ... or from that value's kind (varNull for Null) and number: Int for an integer kind, Float
+    // for a real number or a date, or, with MoneyCount, Int for a real number kept as money (its
+    // count of ten-thousandths); any other kind is neither summed nor compared here.
+    void Put(std::size_t Row, std::size_t S, TVarType Type, long long Int, double Float, bool MoneyCount = false);
     int IndexOf(TField* F) const;
 };
 

@@ -30,6 +30,9 @@ struct TFooterItemAccVz {
     double DSum = 0;
     // An integer sum that left the 32-bit range stays a 64-bit value, as stepping it does.
     bool Wide = false;
+    // The least and the greatest the running integer sum was (from 0 on), so that a group's sum
+    // added to its parent's tells whether the parent's running sum would have left a range.
+    __int128 Low = 0, High = 0;
     long long Best = 0;
     double DBest = 0;
 };
@@ -56,17 +59,23 @@ bool FooterMoneyFieldVz(TField* F) {
     return F->DataType() == ftCurrency || (FF && FF->Currency());
 }
 
-Variant FooterFieldValueVz(bool Money, Variant V) {
-    if (Money && V.VType() == varDouble) {
-        // An amount that is a whole number of ten-thousandths (as money is) is taken as it
-        // stands, without the decimal rounding of any other real number.
-        const double D = V.AsDouble();
-        if (std::fabs(D) < 1e11) {
-            const long long Raw = std::llround(D * 10000.0);
-            if (double(Raw) / 10000.0 == D) return Variant(Currency::FromRaw(Raw));
-        }
-        return Variant(Currency(D));
+namespace {
+
+// A real number read from a money field as money: an amount that is a whole number of
+// ten-thousandths (as money is) is taken as it stands, without the decimal rounding of any other
+// real number.
+Currency FooterMoneyOfVz(double D) {
+    if (std::fabs(D) < 1e11) {
+        const long long Raw = std::llround(D * 10000.0);
+        if (double(Raw) / 10000.0 == D) return Currency::FromRaw(Raw);
     }
+    return Currency(D);
+}
+
+}  // namespace
+
+Variant FooterFieldValueVz(bool Money, Variant V) {
+    if (Money && V.VType() == varDouble) return Variant(FooterMoneyOfVz(V.AsDouble()));
     return V;
 }
 
@@ -123,10 +132,40 @@ void TGroupFooterRowsVz::ReadRow(std::size_t Row) {
         Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Fields[S]), Kind[S], Raw[At + S]) ? 0 : 1;
 }
 
-void TGroupFooterRowsVz::ReadRow(std::size_t Row, const Variant* Values) {
-    const std::size_t At = Row * Fields.size();
-    for (std::size_t S = 0; S < Fields.size(); ++S)
-        Null[At + S] = FooterSlotNumberVz(FooterFieldValueVz(Money[S] != 0, Values[S]), Kind[S], Raw[At + S]) ? 0 : 1;
+void TGroupFooterRowsVz::Put(std::size_t Row, std::size_t S, const Variant& Value) {
+    const std::size_t At = Row * Fields.size() + S;
+    Null[At] = FooterSlotNumberVz(FooterFieldValueVz(Money[S] != 0, Value), Kind[S], Raw[At]) ? 0 : 1;
+}
+
+void TGroupFooterRowsVz::Put(std::size_t Row, std::size_t S, TVarType Type, long long Int, double Float, bool MoneyCount) {
+    // As FooterSlotNumberVz takes the value's Variant (FooterFieldValueVz).
+    const std::size_t At = Row * Fields.size() + S;
+    if (Type == varNull) {
+        Null[At] = 1;
+        return;
+    }
+    Null[At] = 0;
+    if (Type == varDouble && Money[S]) {
+        // Money read as a real number comes back as the same money while the real number holds
+        // every digit of it (well below 10^11), so a count of it is taken as it stands.
+        constexpr long long Exact = 1LL << 49;
+        Type = varCurrency;
+        if (!MoneyCount || Int <= -Exact || Int >= Exact)
+            Int = FooterMoneyOfVz(MoneyCount ? double(Currency::FromRaw(Int).ToExtended()) : Float).Raw();
+    } else if (MoneyCount) {
+        Float = double(Currency::FromRaw(Int).ToExtended());
+    }
+    const TFooterSlotKindVz K = FooterSlotKindOfVz(Type);
+    TFooterSlotKindVz& Was = Kind[S];
+    if (Was == fskNoneVz) Was = K;
+    else if (Was != K) Was = fskOtherVz;
+    switch (Was) {
+    case fskIntVz:
+    case fskInt64Vz:
+    case fskCurrencyVz: Raw[At] = Int; break;
+    case fskDoubleVz: std::memcpy(&Raw[At], &Float, sizeof Float); break;
+    default: break;
+    }
 }
 
 int TGroupFooterRowsVz::IndexOf(TField* F) const {
@@ -262,26 +301,34 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
     const std::size_t Width = Rows.Fields.size();
     // Values read here come straight from the table's records where it allows that.
     std::optional<TMTRowReaderVz> Reader;
-    std::vector<Variant> Values;
     if (!Pre && Width > 0)
         if (auto* Table = dynamic_cast<TCustomMemTableVz*>(MT)) {
             Reader.emplace(Table, Own.Fields);
-            if (Reader->Direct()) Values.resize(Width);
-            else Reader.reset();
+            if (!Reader->Direct()) Reader.reset();
         }
     // With the reader and a slot kept for every record, the records are read in row order first
     // (far cheaper than one at a time in the tree's order), then summed as a build's values are.
     const bool ReadAhead = Reader && KeepAll;
+    std::vector<TMTRowReaderVz::TTypedVz> Typed(Width);
+    auto ReadRow = [&](std::size_t Row, Integer ViewNo) {
+        Reader->TypedRow(ViewNo, Typed.data());
+        for (std::size_t S = 0; S < Width; ++S)
+            if (Typed[S].Type != varEmpty) Own.Put(Row, S, Typed[S].Type, Typed[S].Int, Typed[S].Float, Typed[S].Money);
+            else Own.Put(Row, S, Reader->Value(ViewNo, int(S)));
+    };
     if (ReadAhead)
-        for (std::size_t Row = 0; Row < Keep; ++Row) {
-            for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(int(Row), int(S));
-            Own.ReadRow(Row, Values.data());
-        }
+        for (std::size_t Row = 0; Row < Keep; ++Row) ReadRow(Row, Integer(Row));
 
     // Per footer node on the path of the current records: its items' plans and running values.
+    // With every record's values at hand their kinds are known: an item whose running value is
+    // exact whatever the order of the additions (counts, integers, money) is summed over a
+    // group's own records only, and the group's result is then added to the groups above it; real
+    // numbers, which round at every step, are stepped record by record in every footer.
+    const bool KindsKnown = Pre || ReadAhead;
     struct Plan {
         int Store;
         TGroupFooterValueTypeVz Type;
+        bool Exact;
     };
     std::unordered_map<TGroupDataTreeNodeVz*, std::vector<Plan>> PlansOf;
     for (TGroupDataTreeNodeVz* F : FooterNodes) {
@@ -290,27 +337,61 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
         const int N2 = std::min(Items->Count(), int(F->FooterValue().size()));
         for (int J = 0; J < N2; ++J) {
             TGridDataGroupFooterColumnItemVz* Item = Items->Items(J);
-            P.push_back({FooterItemReadsValue(Item->ValueType()) ? StoreOf[std::size_t(Item->FAggrSlot)] : -1, Item->ValueType()});
+            const int Store = FooterItemReadsValue(Item->ValueType()) ? StoreOf[std::size_t(Item->FAggrSlot)] : -1;
+            const bool Exact = KindsKnown && (Store < 0 || Item->ValueType() == gfvCountVz || Rows.Kind[std::size_t(Store)] != fskDoubleVz);
+            P.push_back({Store, Item->ValueType(), Exact});
         }
     }
     struct Step {
         const Plan* Plans;
         TFooterItemAccVz* Acc;
         int Count;
+        const TGridDataGroupFooterVz* Footer;
     };
     std::vector<Step> Path;
     bool Sound = true;
+    // A group's exact running values added to a group above it, as stepping its records there
+    // would leave them.
+    auto Fold = [&Sound](TFooterItemAccVz& A, const TFooterItemAccVz& C, const Plan& Pl, TFooterSlotKindVz K) {
+        A.Records += C.Records;
+        if (Pl.Store < 0 || C.NonNull == 0) return;
+        const long long Before = A.NonNull;
+        A.NonNull += C.NonNull;
+        if (Pl.Type == gfvCountVz) return;
+        if (K != fskIntVz && K != fskInt64Vz && K != fskCurrencyVz) {
+            Sound = false;
+            return;
+        }
+        if (Pl.Type == gfvMaxVz || Pl.Type == gfvMinVz) {
+            if (Before == 0 || (Pl.Type == gfvMaxVz ? A.Best < C.Best : A.Best > C.Best)) A.Best = C.Best;
+            return;
+        }
+        const __int128 Low = A.Sum + C.Low, High = A.Sum + C.High;
+        if (Low < INT_MIN || High > INT_MAX) A.Wide = true;
+        if (Low < LLONG_MIN || High > LLONG_MAX) Sound = false;
+        A.Sum += C.Sum;
+        A.Low = std::min(A.Low, Low);
+        A.High = std::max(A.High, High);
+    };
     std::vector<TGroupDataTreeNodeVz*> Leaves;
     CollectRecordParents(Root(), Leaves);
     for (TGroupDataTreeNodeVz* Leaf : Leaves) {
         Path.clear();
-        for (TGroupDataTreeNodeVz* P = Leaf; P; P = P->Parent())
+        std::size_t LeafSteps = 0;
+        for (TGroupDataTreeNodeVz* P = Leaf; P; P = P->Parent()) {
             for (Integer K = 0; K < P->FooterItemCount(); ++K) {
                 TGroupDataTreeNodeVz* F = P->FooterItems(K);
                 if (!F->DataGroupFooter()) continue;
                 const std::vector<Plan>& Pl = PlansOf[F];
-                Path.push_back({Pl.data(), &Accs[BlockOf[F]], int(Pl.size())});
+                Path.push_back({Pl.data(), &Accs[BlockOf[F]], int(Pl.size()), F->DataGroupFooter()});
             }
+            if (P == Leaf) LeafSteps = Path.size();
+        }
+        // The groups above take the group's exact values at its end when they show the same
+        // footers in the same order.
+        bool Folds = KindsKnown && LeafSteps > 0 && Path.size() % LeafSteps == 0;
+        for (std::size_t K = LeafSteps; Folds && K < Path.size(); ++K) Folds = Path[K].Footer == Path[K % LeafSteps].Footer;
+        const std::size_t StepAll = Folds ? LeafSteps : Path.size();
         const Integer Count = Leaf->Count();
         for (Integer C = 0; C < Count && Sound; ++C) {
             TGroupDataTreeNodeVz* R = Leaf->Items(C);
@@ -328,8 +409,7 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
                 const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;
                 if (Row == 0 && V != 0) KeepAll = false;
                 if (Reader) {
-                    for (std::size_t S = 0; S < Width; ++S) Values[S] = Reader->Value(V, int(S));
-                    Own.ReadRow(Row, Values.data());
+                    ReadRow(Row, V);
                 } else {
                     MT->InstantReadEnter(V);
                     TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
@@ -337,9 +417,12 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
                 }
                 At = Row * Width;
             }
-            for (const Step& St : Path)
+            for (std::size_t K = 0; K < Path.size(); ++K) {
+                const Step& St = Path[K];
+                const bool Stepped = K < StepAll;
                 for (int J = 0; J < St.Count; ++J) {
                     const Plan& Pl = St.Plans[J];
+                    if (!Stepped && Pl.Exact) continue;
                     TFooterItemAccVz& A = St.Acc[J];
                     ++A.Records;
                     if (Pl.Store < 0 || Rows.Null[At + std::size_t(Pl.Store)]) continue;
@@ -359,6 +442,8 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
                             // Past the 64-bit range an integer turns unsigned and money raises:
                             // the general road does what it should.
                             if (A.Sum < LLONG_MIN || A.Sum > LLONG_MAX) Sound = false;
+                            A.Low = std::min(A.Low, A.Sum);
+                            A.High = std::max(A.High, A.Sum);
                         }
                         break;
                     case fskDoubleVz: {
@@ -375,6 +460,16 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
                     default: Sound = false; break;
                     }
                 }
+            }
+        }
+        if (!Folds) continue;
+        for (std::size_t K = LeafSteps; K < Path.size() && Sound; ++K) {
+            const Step& St = Path[K];
+            const TFooterItemAccVz* Group = Path[K % LeafSteps].Acc;
+            for (int J = 0; J < St.Count; ++J) {
+                const Plan& Pl = St.Plans[J];
+                if (Pl.Exact) Fold(St.Acc[J], Group[J], Pl, Pl.Store < 0 ? fskNoneVz : Rows.Kind[std::size_t(Pl.Store)]);
+            }
         }
     }
     if (!Sound) return false;

@@ -22,27 +22,20 @@
 
 namespace {
 
-// A key value reduced to its kind and payload: text, or the bits of a number.
+// A key value reduced to its kind and payload: a text, or the bits of a number.
 struct TGroupBuildKeyVz {
     TVarType Type = varNull;
     quint64 Bits = 0;
-    String Text;
-    bool operator==(const TGroupBuildKeyVz& O) const { return Type == O.Type && Bits == O.Bits && Text == O.Text; }
-};
-
-struct TGroupBuildKeyHashVz {
-    std::size_t operator()(const TGroupBuildKeyVz& K) const {
-        const std::size_t H = K.Text.isEmpty() ? std::hash<quint64>()(K.Bits) : std::size_t(qHash(K.Text));
-        return H ^ (std::size_t(K.Type) * 0x9E3779B97F4A7C15ULL);
-    }
+    const String* Text = nullptr;
 };
 
 // The kinds whose equal values are equal bit for bit (so that a hash finds them) and which are
-// ordered among themselves by the comparison the tree uses. False for anything else.
-bool GroupBuildKeyOf(const Variant& V, TGroupBuildKeyVz& K) {
+// ordered among themselves by the comparison the tree uses. False for anything else. K.Text
+// points into V.
+bool GroupBuildKeyOf(const Variant& V, String& Text, TGroupBuildKeyVz& K) {
     K.Type = V.VType();
     K.Bits = 0;
-    K.Text.clear();
+    K.Text = nullptr;
     switch (K.Type) {
     case varNull: return true;
     case varSmallint:
@@ -66,10 +59,111 @@ bool GroupBuildKeyOf(const Variant& V, TGroupBuildKeyVz& K) {
     }
     case varUString:
     case varString:
-    case varOleStr: K.Text = V.AsString(); return true;
+    case varOleStr:
+        Text = V.AsString();
+        K.Text = &Text;
+        return true;
     default: return false;
     }
 }
+
+// The same of a value the row reader read without a Variant.
+bool GroupBuildKeyOf(const TMTRowReaderVz::TTypedVz& V, TGroupBuildKeyVz& K) {
+    K.Type = V.Type;
+    K.Bits = 0;
+    K.Text = nullptr;
+    switch (V.Type) {
+    case varNull: return true;
+    case varUString: K.Text = V.Text; return true;
+    case varDouble:
+    case varDate: {
+        const double D = V.RealValue();
+        if (std::isnan(D)) return false;
+        const double Z = D == 0 ? 0.0 : D;
+        std::memcpy(&K.Bits, &Z, sizeof Z);
+        return true;
+    }
+    default: K.Bits = quint64(V.Int); return true;
+    }
+}
+
+// The distinct keys of one level, numbered in the order they are first met. Besides Null a level
+// takes keys of one kind only, so that the order of the ranks below is the order of the values.
+// The keys are found through a table of their hashes (open addressing); the key of the record
+// before is tried first, as records often come in runs of one key.
+class TGroupKeyIdsVz {
+public:
+    // Each distinct key's value as the record that brought it holds it.
+    std::vector<Variant> Distinct;
+
+    // K's number; Value() gives its value when it is new. False when K is of another kind than
+    // the level's other keys.
+    template <class ValueFn>
+    bool IdOf(const TGroupBuildKeyVz& K, ValueFn&& Value, int& Id) {
+        if (K.Type == varNull) {
+            if (FNull < 0) FNull = Add(K, 0, Value());
+            Id = FNull;
+            return true;
+        }
+        if (FKind != K.Type) {
+            if (FKind != varNull) return false;
+            FKind = K.Type;
+        }
+        if (FLast >= 0 && Equal(FLast, K)) {
+            Id = FLast;
+            return true;
+        }
+        const std::size_t H = K.Text ? std::size_t(qHash(*K.Text)) : std::size_t((K.Bits ^ (K.Bits >> 29)) * 0x9E3779B97F4A7C15ULL);
+        if (FSlots.empty()) FSlots.assign(64, -1);
+        std::size_t Mask = FSlots.size() - 1;
+        for (std::size_t At = H & Mask;; At = (At + 1) & Mask) {
+            const int Slot = FSlots[At];
+            if (Slot < 0) break;
+            if (FHash[std::size_t(Slot)] == H && Equal(Slot, K)) {
+                Id = FLast = Slot;
+                return true;
+            }
+        }
+        Id = FLast = Add(K, H, Value());
+        if (FHash.size() * 2 > FSlots.size()) {
+            FSlots.assign(FSlots.size() * 2, -1);
+            Mask = FSlots.size() - 1;
+            for (std::size_t J = 0; J < FHash.size(); ++J) {
+                if (int(J) == FNull) continue;
+                std::size_t At = FHash[J] & Mask;
+                while (FSlots[At] >= 0) At = (At + 1) & Mask;
+                FSlots[At] = int(J);
+            }
+        } else {
+            std::size_t At = H & Mask;
+            while (FSlots[At] >= 0) At = (At + 1) & Mask;
+            FSlots[At] = Id;
+        }
+        return true;
+    }
+
+private:
+    bool Equal(int Id, const TGroupBuildKeyVz& K) const {
+        return K.Text ? *K.Text == FText[std::size_t(Id)] : K.Bits == FBits[std::size_t(Id)];
+    }
+    int Add(const TGroupBuildKeyVz& K, std::size_t H, Variant V) {
+        const int Id = int(Distinct.size());
+        Distinct.push_back(std::move(V));
+        FText.push_back(K.Text ? *K.Text : String());
+        FBits.push_back(K.Bits);
+        FHash.push_back(H);
+        return Id;
+    }
+    TVarType FKind = varNull;
+    int FNull = -1;
+    int FLast = -1;
+    // Per key: its text (kept, it shares the record's), its bits, its hash.
+    std::vector<String> FText;
+    std::vector<quint64> FBits;
+    std::vector<std::size_t> FHash;
+    // The numbers of the keys other than Null by their hashes; -1 free.
+    std::vector<int> FSlots;
+};
 
 }  // namespace
 
@@ -90,14 +184,11 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
 
     // Every record's key of every level, as the number of its distinct value.
     std::vector<std::vector<int>> Ids(Nl, std::vector<int>(R));
-    std::vector<std::vector<Variant>> Distinct(Nl);
+    std::vector<TGroupKeyIdsVz> Keys(Nl);
     {
-        std::vector<std::unordered_map<TGroupBuildKeyVz, int, TGroupBuildKeyHashVz>> Maps(Nl);
-        std::vector<TVarType> Kind(Nl, varNull);
-        TGroupBuildKeyVz K;
         // The keys' and the footers' fields read straight from the table's records when it
         // allows that for all of them (no key handler, fields the table reads so): no instant
-        // read of each record then.
+        // read of each record then, and the common kinds read without a Variant.
         std::optional<TMTRowReaderVz> Reader;
         if (auto* Table = dynamic_cast<TCustomMemTableVz*>(MT)) {
             std::vector<TField*> Read;
@@ -113,38 +204,41 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                 if (!Reader->Direct()) Reader.reset();
             }
         }
-        // Record Row's key of level I.
-        auto TakeKey = [&](std::size_t Row, std::size_t I, Variant V) {
-            if (!GroupBuildKeyOf(V, K)) return false;
-            // One kind of value per level (besides Null), so that the order below is the order
-            // of the values.
-            if (K.Type != varNull) {
-                if (Kind[I] == varNull) Kind[I] = K.Type;
-                else if (Kind[I] != K.Type) return false;
-            }
-            auto [It, Added] = Maps[I].try_emplace(K, int(Distinct[I].size()));
-            if (Added) Distinct[I].push_back(std::move(V));
-            Ids[I][Row] = It->second;
-            return true;
-        };
-        std::vector<Variant> FooterValues(FooterRows && Reader ? FooterRows->Fields.size() : 0);
-        for (std::size_t Row = 0; Row < R; ++Row) {
-            if (Reader) {
-                for (std::size_t I = 0; I < Nl; ++I)
-                    if (!TakeKey(Row, I, Reader->Value(int(Row), int(I)))) return false;
-                if (FooterRows) {
-                    for (std::size_t S = 0; S < FooterValues.size(); ++S) FooterValues[S] = Reader->Value(int(Row), int(Nl + S));
-                    FooterRows->ReadRow(Row, FooterValues.data());
+        TGroupBuildKeyVz K;
+        String Text;
+        const std::size_t Width = FooterRows && Reader ? FooterRows->Fields.size() : 0;
+        if (Reader) {
+            std::vector<TMTRowReaderVz::TTypedVz> Typed(Nl + Width);
+            for (std::size_t Row = 0; Row < R; ++Row) {
+                Reader->TypedRow(int(Row), Typed.data());
+                for (std::size_t I = 0; I < Nl; ++I) {
+                    Variant V;
+                    const bool Ok = Typed[I].Type != varEmpty ? GroupBuildKeyOf(Typed[I], K)
+                                                              : GroupBuildKeyOf(V = Reader->Value(int(Row), int(I)), Text, K);
+                    // A new key's value is the one the record holds, as the reader gives it.
+                    if (!Ok || !Keys[I].IdOf(K, [&] { return VarIsEmpty(V) ? Reader->Value(int(Row), int(I)) : V; }, Ids[I][Row]))
+                        return false;
                 }
-                continue;
+                for (std::size_t S = 0; S < Width; ++S) {
+                    const TMTRowReaderVz::TTypedVz& T = Typed[Nl + S];
+                    if (T.Type != varEmpty) FooterRows->Put(Row, S, T.Type, T.Int, T.Float, T.Money);
+                    else FooterRows->Put(Row, S, Reader->Value(int(Row), int(Nl + S)));
+                }
             }
-            MT->InstantReadEnter(Integer(Row));
-            TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
-            for (std::size_t I = 0; I < Nl; ++I)
-                if (!TakeKey(Row, I, Levels[I]->GetKeyValue())) return false;
-            if (FooterRows) FooterRows->ReadRow(Row);
+        } else {
+            for (std::size_t Row = 0; Row < R; ++Row) {
+                MT->InstantReadEnter(Integer(Row));
+                TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
+                for (std::size_t I = 0; I < Nl; ++I) {
+                    Variant V = Levels[I]->GetKeyValue();
+                    if (!GroupBuildKeyOf(V, Text, K) || !Keys[I].IdOf(K, [&V] { return V; }, Ids[I][Row])) return false;
+                }
+                if (FooterRows) FooterRows->ReadRow(Row);
+            }
         }
     }
+    std::vector<std::vector<Variant>> Distinct(Nl);
+    for (std::size_t I = 0; I < Nl; ++I) Distinct[I] = std::move(Keys[I].Distinct);
 
     // The rank of each distinct value in its level's order; values that compare equal share one.
     std::vector<std::vector<int>> Rank(Nl);

@@ -614,6 +614,14 @@ public:
         }
         return true;
     }
+    // The record's own block of current values, for a walk that reads many records of one layout
+    // in place through the layout's head (slots, and a state byte per field that is
+    // TMTRecLayoutHeadVz::ValueState for a value); nullptr when the record does not carry its
+    // values (NumberValue reads them then).
+    const std::byte* ValuesInPlace(const TMTRecLayoutHeadVz*& Head) const {
+        Head = LayoutHead();
+        return FInlineValues ? InlineValues() : nullptr;
+    }
     // Ask the processor for the record (its header may span two cache lines) and for its values
     // ahead of reading them: a walk over many records calls them some records before it reaches
     // this one, PrefetchValues once the record itself has arrived.

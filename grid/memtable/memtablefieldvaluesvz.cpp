@@ -232,6 +232,150 @@ Variant TMTRowReaderVz::Value(int Row, int Index) const {
     }
 }
 
+double TMTRowReaderVz::TTypedVz::RealValue() const {
+    return Money ? double(Currency::FromRaw(Int).ToExtended()) : Float;
+}
+
+bool TMTRowReaderVz::Typed(int Row, int Index, TTypedVz& Out) const {
+    if (FFields[static_cast<size_t>(Index)].How == rhInstantVz) return false;
+    Out.Type = varNull;
+    if (Row < 0 || Row >= FView->Count()) return true;
+    return TypedInRecord(Record(Row), Index, Out);
+}
+
+void TMTRowReaderVz::TypedRow(int Row, TTypedVz* Out) const {
+    const size_t n = FFields.size();
+    if (Row < 0 || Row >= FView->Count()) {
+        for (size_t i = 0; i < n; ++i) Out[i].Type = FFields[i].How == rhInstantVz ? varEmpty : varNull;
+        return;
+    }
+    const TMemoryRecordVz* rec = Record(Row);
+    const TMTRecLayoutHeadVz* head = nullptr;
+    const std::byte* values = rec->ValuesInPlace(head);
+    if (values && head != FInPlaceLayout) {
+        // Where each field stands in the records of this layout, and whether its value reads as
+        // TypedInRecord would read it straight from there.
+        FInPlaceLayout = head;
+        FInPlace.assign(n, TInPlaceReadVz{ipOtherVz, 0, 0});
+        for (size_t i = 0; i < n; ++i) {
+            const TFieldReadVz& f = FFields[i];
+            TInPlaceReadVz& r = FInPlace[i];
+            if (f.How == rhInstantVz) continue;
+            if (static_cast<unsigned>(f.Slot) >= head->SlotCount) {
+                r.How = ipNullVz;
+                continue;
+            }
+            const TMTRecSlotVz& slot = head->Slots[f.Slot];
+            r.Offset = slot.Offset;
+            r.State = head->StatesAt + static_cast<unsigned>(f.Slot);
+            const TVarType vt = slot.VarType;
+            if (slot.Class == mvcVariantVz) r.How = ipOtherVz;
+            else if (slot.Class == mvcTextVz && f.How == rhTextVz && f.Kind == varUString) r.How = ipTextVz;
+            else if (vt == varDouble && f.How == rhDoubleVz) r.How = ipDoubleVz;
+            else if (vt == varCurrency && f.How == rhDoubleVz && f.Kind == varDouble) r.How = ipMoneyVz;
+            else if (vt == varDate && f.How == rhDateVz && f.Kind == varDate) r.How = ipDateVz;
+            else if (vt == varInteger && f.How == rhAsIsVz && f.Kind == varInteger) r.How = ipIntVz;
+            else if (vt == varInt64 && f.How == rhAsIsVz && f.Kind == varInt64) r.How = ipInt64Vz;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        TTypedVz& o = Out[i];
+        o.Money = false;
+        const TInPlaceReadVz r = values ? FInPlace[i] : TInPlaceReadVz{ipOtherVz, 0, 0};
+        if (r.How == ipOtherVz) {
+            if (FFields[i].How == rhInstantVz || !TypedInRecord(rec, static_cast<int>(i), o)) o.Type = varEmpty;
+            continue;
+        }
+        if (r.How == ipNullVz || static_cast<unsigned char>(values[r.State]) != TMTRecLayoutHeadVz::ValueState) {
+            o.Type = varNull;
+            continue;
+        }
+        const std::byte* p = values + r.Offset;
+        switch (r.How) {
+            case ipTextVz:
+                o.Type = varUString;
+                o.Text = reinterpret_cast<const String*>(p);
+                break;
+            case ipDoubleVz:
+            case ipDateVz:
+                o.Type = r.How == ipDateVz ? varDate : varDouble;
+                std::memcpy(&o.Float, p, sizeof(double));
+                break;
+            case ipMoneyVz:
+                o.Type = varDouble;
+                o.Money = true;
+                std::memcpy(&o.Int, p, sizeof(Int64));
+                break;
+            case ipIntVz: {
+                int32_t v;
+                std::memcpy(&v, p, sizeof v);
+                o.Type = varInteger;
+                o.Int = v;
+                break;
+            }
+            default:
+                o.Type = varInt64;
+                std::memcpy(&o.Int, p, sizeof(Int64));
+                break;
+        }
+    }
+}
+
+bool TMTRowReaderVz::TypedInRecord(const TMemoryRecordVz* Rec, int Index, TTypedVz& Out) const {
+    const TFieldReadVz& f = FFields[static_cast<size_t>(Index)];
+    const TMemoryRecordVz* rec = Rec;
+    Out.Type = varNull;
+    Out.Money = false;
+    if (f.Slot >= rec->ValueCount()) return true;
+    // The kinds Value hands over as the store keeps them (or, money in a real-number field, as
+    // the one conversion it makes).
+    TVarType vt;
+    Int64 n = 0;
+    double d = 0;
+    switch (rec->NumberValue(f.Slot, vt, n, d)) {
+        case mvcNullVz:
+        case mvcEmptyVz:
+            return true;
+        case mvcTextVz:
+            if (f.How != rhTextVz || f.Kind != varUString) return false;
+            Out.Type = varUString;
+            Out.Text = &rec->TextValue(f.Slot);
+            return true;
+        case mvcFloatVz:
+            if (f.How != rhDoubleVz || vt != varDouble) return false;
+            Out.Type = varDouble;
+            Out.Float = d;
+            return true;
+        case mvcCurrencyVz:
+            if (f.How != rhDoubleVz || f.Kind != varDouble) return false;
+            Out.Type = varDouble;
+            Out.Money = true;
+            Out.Int = n;
+            return true;
+        case mvcDateVz:
+            if (f.How != rhDateVz || vt != varDate || f.Kind != varDate) return false;
+            Out.Type = varDate;
+            Out.Float = d;
+            return true;
+        case mvcIntegerVz:
+            if (f.How != rhAsIsVz || vt != f.Kind) return false;
+            switch (vt) {
+                case varSmallint:
+                case varInteger:
+                case varShortInt:
+                case varByte:
+                case varWord:
+                case varLongWord:
+                case varInt64:
+                    Out.Type = vt;
+                    Out.Int = n;
+                    return true;
+                default: return false;
+            }
+        default: return false;
+    }
+}
+
 Variant TCustomMemTableVz::GetAggregateValue(TField* Field) {
     auto* f = dynamic_cast<TAggregateField*>(Field);
     TMTRecBuf* b;

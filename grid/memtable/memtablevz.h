@@ -731,6 +731,24 @@ public:
     bool Direct(int Index) const { return FFields[static_cast<size_t>(Index)].How != rhInstantVz; }
     // Field Index's value on view row Row.
     Variant Value(int Row, int Index) const;
+    // The same value without a Variant, for the common kinds: Type is the kind Value's result has
+    // (varNull for Null), with the number in Int (varInteger, varInt64) or Float (varDouble,
+    // varDate), or the stored text in Text (varUString; good while the record is not changed).
+    // A real number kept as money has Money set, its count of ten-thousandths in Int and no Float:
+    // RealValue gives it (as for any real number). False when the value does not read so: Value
+    // reads it then.
+    struct TTypedVz {
+        TVarType Type = varNull;
+        bool Money = false;
+        Int64 Int = 0;
+        double Float = 0;
+        const String* Text = nullptr;
+        double RealValue() const;
+    };
+    bool Typed(int Row, int Index, TTypedVz& Out) const;
+    // Every field of row Row so (Out has FieldCount places); a field that does not read so gets
+    // Type varEmpty.
+    void TypedRow(int Row, TTypedVz* Out) const;
 
 private:
     // How a field's AsVariant turns the value of the field type's kind into its own.
@@ -741,6 +759,14 @@ private:
         int Slot;      // the store's field index
         TVarType Kind; // the kind the dataset hands the field
     };
+    // How a field's slot of one layout reads in place for TypedRow.
+    enum TInPlaceVz : unsigned char { ipOtherVz, ipNullVz, ipTextVz, ipDoubleVz, ipMoneyVz, ipDateVz, ipIntVz, ipInt64Vz };
+    struct TInPlaceReadVz {
+        TInPlaceVz How;
+        unsigned Offset;
+        unsigned State;
+    };
+    bool TypedInRecord(const TMemoryRecordVz* Rec, int Index, TTypedVz& Out) const;
     Variant InstantValue(int Row, TField* Field) const;
     // Row's record; in a walk in row order the records some rows on are asked for ahead.
     const TMemoryRecordVz* Record(int Row) const;
@@ -750,6 +776,9 @@ private:
     mutable const TMemoryRecordVz* FRec = nullptr;
     std::vector<TFieldReadVz> FFields;
     bool FDirect = true;
+    // TypedRow's reads for the records of one layout (the layout's head).
+    mutable const void* FInPlaceLayout = nullptr;
+    mutable std::vector<TInPlaceReadVz> FInPlace;
 };
 
 // The distinct values of one field of a store (or of the rows of a records view) as texts: texts

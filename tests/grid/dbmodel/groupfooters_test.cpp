@@ -3,6 +3,7 @@
 #include "support/componentstream.h"
 #include "support/groupstestgrid.h"
 
+#include "grid/memtable/recordsviewvz.h"
 #include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
@@ -242,11 +243,20 @@ TEST(GroupFooterSums, PlainNumbersSumAsTheValuesStepByStep) {
     struct Kind {
         TFieldType Type;
         std::vector<Variant> Values;
+        // The values put into the store as they stand, as a driver puts fetched amounts (a
+        // field's writes go through a real number).
+        bool Stored = false;
     };
     const Kind Kinds[] = {
         {ftInteger, {Variant(2000000000), Variant(2000000000), Variant(-2000000000), Variant(-2000000000), Variant(7)}},
         {ftLargeint, {Variant(1LL << 40), Variant(-3LL), Variant(5LL), Variant(9LL), Variant(1LL)}},
         {ftCurrency, {Variant(Currency(0.1)), Variant(Currency(12.3456)), Variant(Currency(-3)), Variant(Currency(1e9)), Variant(Currency(0))}},
+        // Amounts whose real number holds every digit, and larger ones whose real number does not.
+        {ftCurrency,
+         {Variant(Currency::FromRaw((1LL << 49) - 1)), Variant(Currency::FromRaw(-(1LL << 49) + 3)),
+          Variant(Currency::FromRaw(1000000000000007LL)), Variant(Currency::FromRaw(-900000000000000003LL)),
+          Variant(Currency::FromRaw(123456789012345LL))},
+         true},
         {ftFloat, {Variant(0.1), Variant(1e16), Variant(1.0), Variant(1.0), Variant(-0.0)}},
     };
     for (const Kind& K : Kinds) {
@@ -261,6 +271,9 @@ TEST(GroupFooterSums, PlainNumbersSumAsTheValuesStepByStep) {
         T->AppendRecord({Variant(u"b"_S), K.Values[1]});
         T->AppendRecord({Variant(u"c"_S), Null()});
         T->AppendRecord({Variant(u"c"_S), Null()});
+        if (K.Stored)
+            for (int Row = 0; Row < 7; ++Row)
+                if (Row != 5) T->RecordsView()->GetRec(Row)->SetCurrencyValue(1, K.Values[Row < 5 ? Row : 1].AsCurrency());
         auto G = NewOwned<TTestGroupGrid>(nullptr);
         for (const char16_t* F : {u"G", u"V", u"V", u"V", u"V", u"V", u"V", u"V"}) G->Columns->Add(T.get(), String::fromUtf16(F));
         G->Bind(T.get());

@@ -601,11 +601,15 @@ TEST_F(GroupTreeFixture, BuildingInOneGoGivesTheTreeOfOneRecordAtATime) {
         const char* Name;
         bool Descending;
         bool Amount;  // group the second level by the real numbers
+        int Many;     // records added with many distinct keys, some in runs of one key
     };
-    for (const Case& C : {Case{"ascending", false, false}, Case{"descending", true, false}, Case{"by real numbers", false, true}}) {
+    for (const Case& C : {Case{"ascending", false, false, 0}, Case{"descending", true, false, 0}, Case{"by real numbers", false, true, 0},
+                          Case{"many keys", false, false, 700}, Case{"many real numbers", true, true, 700}}) {
         SCOPED_TRACE(C.Name);
         T->EmptyTable();
         AddSample();
+        for (int I = 0; I < C.Many; ++I)
+            Add(u"S"_S + QString::number(I * 37 % 211), I / 3 % 157, double(I / 2 % 163) / 4 - 10, I % 5 ? Variant(I) : Null());
         Add(u"A"_S, 2, -0.0, 1);  // -0 and 0 are one key, whose group keeps the first record's
         Add(u"C"_S, 2, 0.0, 1);
         TTestGroupGrid* Bulk = MakeGrid(false);

@@ -19,29 +19,30 @@ struct TypeCase {
     int Size;
     Variant A, B;  // two values of the type; every third row holds Null
     bool Direct;   // read from the records (else through an instant read)
+    bool Typed;    // a value (not Null) reads without a Variant as well
 };
 
 std::vector<TypeCase> TypeCases() {
     Variant bytes = VarArrayCreate({0, 2}, varByte);
     for (int i = 0; i < 3; ++i) bytes.PutElement(i, Variant(static_cast<unsigned char>(250 + i)));
     return {
-        {u"Small", ftSmallint, 0, Variant(static_cast<short>(-32768)), Variant(static_cast<short>(7)), true},
-        {u"Int", ftInteger, 0, Variant(INT_MIN), Variant(12), true},
-        {u"Word", ftWord, 0, Variant(65535), Variant(3), true},
-        {u"Large", ftLargeint, 0, Variant(static_cast<long long>(LLONG_MIN)), Variant(static_cast<long long>(1) << 40), true},
-        {u"Float", ftFloat, 0, Variant(-1.0e300), Variant(0.1), true},
-        {u"Money", ftCurrency, 0, Variant(Currency::FromRaw(123456789)), Variant(Currency::FromRaw(-5)), true},
-        {u"Bcd", ftBCD, 4, Variant(Currency::FromRaw(12345)), Variant(Currency::FromRaw(-1)), true},
-        {u"Day", ftDate, 0, VarFromDateTime(TDateTime(45000.0)), VarFromDateTime(TDateTime(1.0)), true},
-        {u"Moment", ftDateTime, 0, VarFromDateTime(TDateTime(45000.75)), VarFromDateTime(TDateTime(-3.5)), true},
-        {u"Flag", ftBoolean, 0, Variant(true), Variant(false), true},
-        {u"Text", ftString, 20, Variant("ansi"), Variant(""), true},
-        {u"Wide", ftWideString, 20, Variant(QStringLiteral("широкий")), Variant("w"), true},
+        {u"Small", ftSmallint, 0, Variant(static_cast<short>(-32768)), Variant(static_cast<short>(7)), true, true},
+        {u"Int", ftInteger, 0, Variant(INT_MIN), Variant(12), true, true},
+        {u"Word", ftWord, 0, Variant(65535), Variant(3), true, false},
+        {u"Large", ftLargeint, 0, Variant(static_cast<long long>(LLONG_MIN)), Variant(static_cast<long long>(1) << 40), true, true},
+        {u"Float", ftFloat, 0, Variant(-1.0e300), Variant(0.1), true, true},
+        {u"Money", ftCurrency, 0, Variant(Currency::FromRaw(123456789)), Variant(Currency::FromRaw(-5)), true, true},
+        {u"Bcd", ftBCD, 4, Variant(Currency::FromRaw(12345)), Variant(Currency::FromRaw(-1)), true, false},
+        {u"Day", ftDate, 0, VarFromDateTime(TDateTime(45000.0)), VarFromDateTime(TDateTime(1.0)), true, true},
+        {u"Moment", ftDateTime, 0, VarFromDateTime(TDateTime(45000.75)), VarFromDateTime(TDateTime(-3.5)), true, true},
+        {u"Flag", ftBoolean, 0, Variant(true), Variant(false), true, false},
+        {u"Text", ftString, 20, Variant("ansi"), Variant(""), true, true},
+        {u"Wide", ftWideString, 20, Variant(QStringLiteral("широкий")), Variant("w"), true, true},
         {u"Stamp", ftTimeStamp, 0, VarSQLTimeStampCreate(TSQLTimeStamp{2024, 2, 29, 13, 5, 7, 120}),
-         VarSQLTimeStampCreate(TSQLTimeStamp{1999, 12, 31, 23, 59, 59, 0}), false},
-        {u"Fmt", ftFMTBcd, 4, VarFMTBcdCreate(12345.6789, 18, 4), VarFMTBcdCreate(-1.5, 18, 4), false},
-        {u"Blob", ftBlob, 0, bytes, Variant("b"), false},
-        {u"Memo", ftMemo, 0, Variant("заметка"), Variant("m"), false},
+         VarSQLTimeStampCreate(TSQLTimeStamp{1999, 12, 31, 23, 59, 59, 0}), false, false},
+        {u"Fmt", ftFMTBcd, 4, VarFMTBcdCreate(12345.6789, 18, 4), VarFMTBcdCreate(-1.5, 18, 4), false, false},
+        {u"Blob", ftBlob, 0, bytes, Variant("b"), false, false},
+        {u"Memo", ftMemo, 0, Variant("заметка"), Variant("m"), false, false},
     };
 }
 
@@ -57,6 +58,17 @@ void ExpectSame(const Variant& Got, const Variant& Want, const std::string& Wher
     }
     if (VarIsNull(Want)) return;
     EXPECT_TRUE(Got == Want) << VarToStr(Got).toStdString() << " vs " << VarToStr(Want).toStdString();
+}
+
+// The value a typed read describes.
+Variant OfTyped(const TMTRowReaderVz::TTypedVz& T) {
+    switch (T.Type) {
+    case varNull: return Null();
+    case varUString: return Variant(*T.Text);
+    case varDouble: return Variant(T.RealValue());
+    case varDate: return VarFromDateTime(TDateTime(T.Float));
+    default: return VarAsType(Variant(static_cast<long long>(T.Int)), T.Type);
+    }
 }
 
 struct RowReaderFixture : ::testing::Test {
@@ -83,16 +95,28 @@ struct RowReaderFixture : ::testing::Test {
         T->SetFiltered(true);
     }
 
-    // Each field of each row through the reader against the instant read of the row.
+    // Each field of each row through the reader against the instant read of the row, as a
+    // Variant and, where the field reads so, without one.
     void ExpectAgree(const TMTRowReaderVz& Reader, const char* When) {
         for (int r = 0; r < T->InstantReadRowCount(); ++r) {
             T->InstantReadEnter(r);
             std::vector<Variant> want;
             for (TField* f : Fields) want.push_back(f->AsVariant());
             T->InstantReadLeave();
-            for (std::size_t i = 0; i < Fields.size(); ++i)
-                ExpectSame(Reader.Value(r, int(i)), want[i],
-                           std::string(When) + " row " + std::to_string(r) + " " + Fields[i]->FieldName().toStdString());
+            std::vector<TMTRowReaderVz::TTypedVz> row(Fields.size());
+            Reader.TypedRow(r, row.data());
+            for (std::size_t i = 0; i < Fields.size(); ++i) {
+                const std::string where = std::string(When) + " row " + std::to_string(r) + " " + Fields[i]->FieldName().toStdString();
+                ExpectSame(Reader.Value(r, int(i)), want[i], where);
+                TMTRowReaderVz::TTypedVz typed;
+                const bool isTyped = Reader.Typed(r, int(i), typed);
+                if (Reader.Direct(int(i))) EXPECT_EQ(isTyped, VarIsNull(want[i]) || Cases[i].Typed) << where;
+                else EXPECT_FALSE(isTyped) << where;
+                if (isTyped) ExpectSame(OfTyped(typed), want[i], where + " typed");
+                // A whole row reads each field as the field alone does.
+                if (isTyped) ExpectSame(OfTyped(row[i]), want[i], where + " typed row");
+                else EXPECT_EQ(row[i].Type, varEmpty) << where;
+            }
         }
     }
 };
@@ -106,6 +130,9 @@ TEST_F(RowReaderFixture, EveryFieldTypeReadsAsItsFieldOnAnInstantRead) {
     // No row there reads Null, as an instant read of it does.
     EXPECT_TRUE(VarIsNull(Reader.Value(8, 0)));
     EXPECT_TRUE(VarIsNull(Reader.Value(-1, 0)));
+    TMTRowReaderVz::TTypedVz typed;
+    typed.Type = varInteger;
+    EXPECT_TRUE(Reader.Typed(8, 0, typed) && typed.Type == varNull);
     // The fields read directly only: no instant read.
     std::vector<TField*> direct;
     for (std::size_t i = 0; i < Cases.size(); ++i)
