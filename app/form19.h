@@ -11,13 +11,17 @@
 #include "platform/gui/gridtypes.h"
 
 class TButton;
-class TColumn;
 class TComboBox;
 class TDataSource;
-class TDBGrid;
 class TPageControl;
 class TProgressBar;
 class TTabSheet;
+namespace DBGrids {
+class TColumn;
+class TDBGrid;
+}  // namespace DBGrids
+using DBGrids::TColumn;
+using DBGrids::TDBGrid;
 
 // Cells of more than a full day's hours.
 inline constexpr TColor LongDayColor = 12639424;  // red 192, green 220, blue 192

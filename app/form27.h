@@ -15,13 +15,16 @@ class TADOQuery;
 class TButton;
 class TComboBox;
 class TDataSource;
-class TDBGrid;
 class TDBLookupComboBox;
 class TDBText;
 class TExcelApplication;
 class TLabel;
 class TPanel;
 class TProgressBar;
+namespace DBGrids {
+class TDBGrid;
+}  // namespace DBGrids
+using DBGrids::TDBGrid;
 using TExcelApplicationRef = std::shared_ptr<TExcelApplication>;
 
 // The background of the totals columns.

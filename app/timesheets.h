@@ -16,8 +16,11 @@
 
 class TRpReport;
 class TRpLabel;
-class TDBGrid;
 class TGroupBox;
+namespace DBGrids {
+class TDBGrid;
+}  // namespace DBGrids
+using DBGrids::TDBGrid;
 
 // "Отчет по рабочим" and "Отчет по видам продукции": on-screen report grids of an earlier design
 // that no window opens. Their grids' data source names a dataset nothing provides.

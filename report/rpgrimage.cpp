@@ -8,12 +8,11 @@
 #include "platform/rtl/rtlmath.h"
 #include "report/rpframe.h"
 #include "report/rpprinter.h"
+#include "report/rptypes.h"
 
 #include <cmath>
 
 namespace {
-
-int ScreenDpi() { return Screen ? Screen->PixelsPerInch() : 96; }
 
 void MoveRect(TRect& R, int DX, int DY) {
     R.Left += DX;

@@ -10,14 +10,13 @@
 #include "report/rpprinter.h"
 #include "report/rpreport.h"
 #include "report/rpshapes.h"
+#include "report/rptypes.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int ScreenDpi() { return Screen ? Screen->PixelsPerInch() : 96; }
 
 // The frame's width taken as screen pixels (a one-pixel frame is stored as -1).
 int FramePixels(const TRpFrame* F) { return F->Width() < 0 ? 1 : F->Width(); }

@@ -12,12 +12,11 @@
 #include "report/rppageinfo.h"
 #include "report/rpprinter.h"
 #include "report/rplabels.h"
+#include "report/rptypes.h"
 
 #include <cmath>
 
 namespace {
-
-int ScreenDpi() { return Screen ? Screen->PixelsPerInch() : 96; }
 
 void AddImageLink(IRpReport* Report, TRpPrintable* Control, const TRect& R) {
     if (!Report || !Report->UsePreviewLinks() || !Control->ActiveInPreview() || !Report->CurrLinkPage()) return;

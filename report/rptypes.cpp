@@ -1,5 +1,6 @@
 #include "report/rptypes.h"
 
+#include "platform/gui/forms.h"
 #include "platform/rtl/rtlmath.h"
 
 #include <QLocale>
@@ -103,6 +104,8 @@ TRpPaperDimensions RpPaperDimensions(TRpPaperSize Size) {
 int NativeToDevice(Extended X, int PixelsPerInch) {
     return int(Round(X * PixelsPerInch / 254.0L));
 }
+
+int ScreenDpi() { return Screen ? Screen->PixelsPerInch() : 96; }
 
 bool UsesUSMeasurement() {
     if (ForcedUSMeasurement >= 0) return ForcedUSMeasurement != 0;

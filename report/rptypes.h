@@ -44,6 +44,9 @@ inline Extended ScreenPixelsToNative(Extended Pixels) { return Pixels / RpDefaul
 // Device units of a native length at a resolution: Round(X x PixelsPerInch / 254).
 int NativeToDevice(Extended X, int PixelsPerInch);
 
+// The screen's pixels per inch, 96 without a screen.
+int ScreenDpi();
+
 // Native length of a character cell per tenth of its font size: horizontally and vertically.
 inline Extended CharWidthFactor(Extended Size) { return 80.0L / Size / 2.54L; }
 inline Extended CharHeightFactor(Extended Size) { return 145.3L / Size / 2.54L; }

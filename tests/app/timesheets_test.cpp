@@ -11,6 +11,7 @@
 #include "platform/dbctrls/dbgrids.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
+#include "support/testutil.h"
 #include "support/tools.h"
 #include "support/windowcheck.h"
 
@@ -21,11 +22,6 @@
 
 namespace sdelka::test {
 namespace {
-
-std::vector<std::string> Sorted(std::vector<std::string> V) {
-    std::sort(V.begin(), V.end());
-    return V;
-}
 
 // "fio|label|d1,...,d31|hours|sum|rate" of the dataset's rows; a field the dataset lacks reads as
 // "-", a null as "", a sum and a rate with two decimals.

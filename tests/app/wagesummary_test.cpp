@@ -16,6 +16,7 @@
 #include "platform/rtl/dateutils.h"
 #include "client_suite.h"
 #include "support/input.h"
+#include "support/testutil.h"
 #include "workbook.h"
 
 #include <QFile>
@@ -24,11 +25,6 @@
 
 namespace sdelka::test {
 namespace {
-
-std::vector<std::string> Sorted(std::vector<std::string> V) {
-    std::sort(V.begin(), V.end());
-    return V;
-}
 
 // The grid's rows: a group row as "# <its text>", a record row as the texts of Cols joined by "|",
 // a footer row as "= " and the footer texts of Cols.

@@ -1,5 +1,6 @@
 // Small helpers that test files of several libraries share: a String as a std::string for
-// GoogleTest's messages, the message of an expected exception, waiting for and running events.
+// GoogleTest's messages, the message of an expected exception, waiting for and running events, a
+// list of texts in order for a comparison that ignores the order.
 #pragma once
 
 #include "platform/rtl/system.h"
@@ -7,8 +8,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sdelka::test {
 
@@ -36,6 +39,12 @@ inline void Wait(int Ms) {
 // Delivers what is pending, three rounds (events that post events).
 inline void ProcessEvents() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// The texts in ascending order.
+inline std::vector<std::string> Sorted(std::vector<std::string> V) {
+    std::sort(V.begin(), V.end());
+    return V;
 }
 
 }  // namespace sdelka::test
