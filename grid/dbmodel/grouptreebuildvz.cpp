@@ -90,7 +90,9 @@ bool GroupBuildKeyOf(const TMTRowReaderVz::TTypedVz& V, TGroupBuildKeyVz& K) {
 // The distinct keys of one level, numbered in the order they are first met. Besides Null a level
 // takes keys of one kind only, so that the order of the ranks below is the order of the values.
 // The keys are found through a table of their hashes (open addressing); the key of the record
-// before is tried first, as records often come in runs of one key.
+// before is tried first, as records often come in runs of one key. A key is hashed over all its
+// bytes, eight at a time; should the keys of a level crowd one stretch of the table all the
+// same, the level takes the library's seeded hash from then on.
 class TGroupKeyIdsVz {
 public:
     // Each distinct key's value as the record that brought it holds it.
@@ -113,10 +115,11 @@ public:
             Id = FLast;
             return true;
         }
-        const std::size_t H = K.Text ? std::size_t(qHash(*K.Text)) : std::size_t((K.Bits ^ (K.Bits >> 29)) * 0x9E3779B97F4A7C15ULL);
         if (FSlots.empty()) FSlots.assign(64, -1);
-        std::size_t Mask = FSlots.size() - 1;
-        for (std::size_t At = H & Mask;; At = (At + 1) & Mask) {
+        const std::size_t H = HashOf(K);
+        const std::size_t Mask = FSlots.size() - 1;
+        std::size_t Steps = 0;
+        for (std::size_t At = H & Mask;; At = (At + 1) & Mask, ++Steps) {
             const int Slot = FSlots[At];
             if (Slot < 0) break;
             if (FHash[std::size_t(Slot)] == H && Equal(Slot, K)) {
@@ -125,15 +128,14 @@ public:
             }
         }
         Id = FLast = Add(K, H, Value());
-        if (FHash.size() * 2 > FSlots.size()) {
-            FSlots.assign(FSlots.size() * 2, -1);
-            Mask = FSlots.size() - 1;
-            for (std::size_t J = 0; J < FHash.size(); ++J) {
-                if (int(J) == FNull) continue;
-                std::size_t At = FHash[J] & Mask;
-                while (FSlots[At] >= 0) At = (At + 1) & Mask;
-                FSlots[At] = int(J);
-            }
+        if (Steps > 64 && !FSeeded) {
+            FSeeded = true;
+            const bool Texts = K.Text != nullptr;
+            for (std::size_t J = 0; J < FHash.size(); ++J)
+                if (int(J) != FNull) FHash[J] = HashOf({FKind, FBits[J], Texts ? &FText[J] : nullptr});
+            Place(FSlots.size());
+        } else if (FHash.size() * 2 > FSlots.size()) {
+            Place(FSlots.size() * 2);
         } else {
             std::size_t At = H & Mask;
             while (FSlots[At] >= 0) At = (At + 1) & Mask;
@@ -143,8 +145,39 @@ public:
     }
 
 private:
+    std::size_t HashOf(const TGroupBuildKeyVz& K) const {
+        if (FSeeded) return K.Text ? std::size_t(qHash(*K.Text)) : std::size_t(qHash(K.Bits));
+        quint64 H = 0x243F6A8885A308D3ULL;
+        auto Mix = [&H](quint64 W) {
+            H = (H ^ W) * 0x9E3779B97F4A7C15ULL;
+            H ^= H >> 32;
+        };
+        if (K.Text) {
+            const char* P = reinterpret_cast<const char*>(K.Text->utf16());
+            std::size_t N = std::size_t(K.Text->size()) * sizeof(char16_t);
+            H ^= N;
+            for (; N >= 8; N -= 8, P += 8) {
+                quint64 W;
+                std::memcpy(&W, P, 8);
+                Mix(W);
+            }
+            if (N > 0) {
+                quint64 W = 0;
+                std::memcpy(&W, P, N);
+                Mix(W);
+            }
+        } else {
+            Mix(K.Bits);
+        }
+        // The table's place is taken from the low bits: every bit of the key reaches them.
+        H ^= H >> 29;
+        H *= 0xBF58476D1CE4E5B9ULL;
+        return std::size_t(H ^ (H >> 32));
+    }
     bool Equal(int Id, const TGroupBuildKeyVz& K) const {
-        return K.Text ? *K.Text == FText[std::size_t(Id)] : K.Bits == FBits[std::size_t(Id)];
+        if (!K.Text) return K.Bits == FBits[std::size_t(Id)];
+        const String& T = FText[std::size_t(Id)];
+        return K.Text->size() == T.size() && std::memcmp(K.Text->utf16(), T.utf16(), std::size_t(T.size()) * sizeof(char16_t)) == 0;
     }
     int Add(const TGroupBuildKeyVz& K, std::size_t H, Variant V) {
         const int Id = int(Distinct.size());
@@ -154,9 +187,21 @@ private:
         FHash.push_back(H);
         return Id;
     }
+    // Every key but Null into a table of Size places.
+    void Place(std::size_t Size) {
+        FSlots.assign(Size, -1);
+        const std::size_t Mask = Size - 1;
+        for (std::size_t J = 0; J < FHash.size(); ++J) {
+            if (int(J) == FNull) continue;
+            std::size_t At = FHash[J] & Mask;
+            while (FSlots[At] >= 0) At = (At + 1) & Mask;
+            FSlots[At] = int(J);
+        }
+    }
     TVarType FKind = varNull;
     int FNull = -1;
     int FLast = -1;
+    bool FSeeded = false;
     // Per key: its text (kept, it shares the record's), its bits, its hash.
     std::vector<String> FText;
     std::vector<quint64> FBits;
