@@ -280,6 +280,10 @@ function(sdelka_library target dir)
       target_link_libraries(${t} PRIVATE platform_testing)
     endif()
     target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    # In the sanitizer (debug) build a test's own code is compiled without optimisation: the
+    # libraries it drives keep theirs, and the tests' code, run once, gains less than its compile
+    # costs (about a fifth of a test batch's compile).
+    target_compile_options(${t} PRIVATE $<$<CONFIG:Debug>:-O0>)
     if(EXISTS ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
       # The entry point's guard restores what the executable links: the window framework's
       # settings, the office library's, the grid library's environment. The test files that keep a
