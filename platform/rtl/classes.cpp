@@ -369,6 +369,13 @@ TPropInfo& TPropertyTable::Add(TPropInfo Info) {
     return *FOwn.back();
 }
 
+TPropInfo::TPropInfo() = default;
+TPropInfo::TPropInfo(const TPropInfo&) = default;
+TPropInfo::TPropInfo(TPropInfo&&) noexcept = default;
+TPropInfo& TPropInfo::operator=(const TPropInfo&) = default;
+TPropInfo& TPropInfo::operator=(TPropInfo&&) noexcept = default;
+TPropInfo::~TPropInfo() = default;
+
 bool TPropInfo::IsDefaultValue(TObject* Instance) const {
     switch (Kind) {
         case pkInteger: case pkInt64: case pkChar: case pkBoolean: case pkEnum: case pkSet: case pkCurrency:

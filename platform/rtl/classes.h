@@ -480,6 +480,15 @@ struct TPropInfo {
     std::function<bool(Int64 Value, String& Ident)> IntToIdent;
     std::function<bool(const String& Ident, Int64& Value)> IdentToInt;
 
+    // Made, moved and freed in one place (thirteen function objects), not in every file that
+    // publishes a class.
+    TPropInfo();
+    TPropInfo(const TPropInfo&);
+    TPropInfo(TPropInfo&&) noexcept;
+    TPropInfo& operator=(const TPropInfo&);
+    TPropInfo& operator=(TPropInfo&&) noexcept;
+    ~TPropInfo();
+
     bool IsOrdinal() const { return Kind <= pkSet || Kind == pkCurrency; }
     bool IsFloat() const { return Kind >= pkSingle && Kind <= pkDate; }
     bool IsWritable() const { return SetOrd || SetFloat || SetStr || SetObj || SetMethod; }

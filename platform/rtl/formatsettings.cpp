@@ -1,5 +1,12 @@
 #include "platform/rtl/formatsettings.h"
 
+TFormatSettings::TFormatSettings() = default;
+TFormatSettings::TFormatSettings(const TFormatSettings&) = default;
+TFormatSettings::TFormatSettings(TFormatSettings&&) noexcept = default;
+TFormatSettings& TFormatSettings::operator=(const TFormatSettings&) = default;
+TFormatSettings& TFormatSettings::operator=(TFormatSettings&&) noexcept = default;
+TFormatSettings::~TFormatSettings() = default;
+
 TFormatSettings FormatSettings;
 
 TFormatSettings TFormatSettings::Invariant() {

@@ -30,6 +30,15 @@ struct TFormatSettings {
     Word TwoDigitYearCenturyWindow = 50;
     Byte FirstDayOfWeek = 1;  // Monday (0 = Sunday in the framework's LOCALE_IFIRSTDAYOFWEEK is 6)
 
+    // Made, copied and freed in one place: some forty strings, whose inline copies would be
+    // generated again in every file that keeps settings of its own.
+    TFormatSettings();
+    TFormatSettings(const TFormatSettings&);
+    TFormatSettings(TFormatSettings&&) noexcept;
+    TFormatSettings& operator=(const TFormatSettings&);
+    TFormatSettings& operator=(TFormatSettings&&) noexcept;
+    ~TFormatSettings();
+
     // The settings with Russian defaults.
     static TFormatSettings Create() { return TFormatSettings(); }
     // Invariant settings ("." decimal, "MM/dd/yyyy", English names), as the framework's

@@ -468,6 +468,9 @@ int TStrings::CompareStrings(const String& S1, const String& S2) const { return 
 
 // ---- TStringList -------------------------------------------------------------------------------
 
+TStringList::TStringList() = default;
+TStringList::TStringList(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects) {}
+
 TStringList::~TStringList() {
     OnChange.Clear();
     OnChanging.Clear();
@@ -662,6 +665,8 @@ void TStringList::DoSetCapacity(int NewCapacity) {
 int TStringList::CompareStrings(const String& S1, const String& S2) const {
     return FCaseSensitive ? AnsiCompareStr(S1, S2) : AnsiCompareText(S1, S2);
 }
+
+TStrings::TStrings() = default;
 
 void TStrings::DefineProperties(TFiler* Filer) {
     Filer->DefineProperty(

@@ -138,7 +138,7 @@ public:
     // Streams the lines as the defined property "Strings" (a list of strings), written only
     // when there are lines.
     void DefineProperties(TFiler* Filer) override;
-    TStrings() = default;
+    TStrings();
 
     virtual int Add(const String& S);
     virtual int AddObject(const String& S, TObject* AObject);
@@ -247,8 +247,8 @@ using TStringListSortCompare = std::function<int(TStringList* List, int Index1, 
 class TStringList : public TStrings {
     SDELKA_CLASS(TStringList, TStrings)
 public:
-    TStringList() = default;
-    explicit TStringList(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects) {}
+    TStringList();
+    explicit TStringList(bool AOwnsObjects);
     ~TStringList() override;
 
     int Add(const String& S) override;
