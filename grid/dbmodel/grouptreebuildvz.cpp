@@ -29,6 +29,15 @@ struct TGroupBuildKeyVz {
     const String* Text = nullptr;
 };
 
+// A real number's key bits; false for NaN, which is not ordered. -0 takes the bits of 0, which it
+// equals.
+bool RealKeyBits(double D, quint64& Bits) {
+    if (std::isnan(D)) return false;
+    const double Z = D == 0 ? 0.0 : D;
+    std::memcpy(&Bits, &Z, sizeof Z);
+    return true;
+}
+
 // The kinds whose equal values are equal bit for bit (so that a hash finds them) and which are
 // ordered among themselves by the comparison the tree uses. False for anything else. K.Text
 // points into V.
@@ -49,14 +58,7 @@ bool GroupBuildKeyOf(const Variant& V, String& Text, TGroupBuildKeyVz& K) {
     case varUInt64: K.Bits = V.AsUInt64(); return true;
     case varCurrency: K.Bits = quint64(V.AsCurrency().Raw()); return true;
     case varDouble:
-    case varDate: {
-        const double D = V.AsDouble();
-        // NaN is not ordered and -0 equals 0 with other bits.
-        if (std::isnan(D)) return false;
-        const double Z = D == 0 ? 0.0 : D;
-        std::memcpy(&K.Bits, &Z, sizeof Z);
-        return true;
-    }
+    case varDate: return RealKeyBits(V.AsDouble(), K.Bits);
     case varUString:
     case varString:
     case varOleStr:
@@ -76,13 +78,7 @@ bool GroupBuildKeyOf(const TMTRowReaderVz::TTypedVz& V, TGroupBuildKeyVz& K) {
     case varNull: return true;
     case varUString: K.Text = V.Text; return true;
     case varDouble:
-    case varDate: {
-        const double D = V.RealValue();
-        if (std::isnan(D)) return false;
-        const double Z = D == 0 ? 0.0 : D;
-        std::memcpy(&K.Bits, &Z, sizeof Z);
-        return true;
-    }
+    case varDate: return RealKeyBits(V.RealValue(), K.Bits);
     default: K.Bits = quint64(V.Int); return true;
     }
 }
