@@ -6,7 +6,9 @@
 // grouping's own figure of before (each record placed by a search down the tree, the footers
 // stepped over the values record by record) is printed beside it from the same run. Then
 // the cost of one edit inside a group (the tree follows it without a rebuild), of an insert, of a
-// delete and of a record typed into closed groups, beside a full rebuild.
+// delete and of a record typed into closed groups, beside a full rebuild. The first grouping is
+// also timed with every group shut (the grid's default), in a process of its own so that its
+// memory is new to it as well.
 //
 //   bench_groups [rows]      (default 1 000 000; needs the cluster for the server's column:
 //                             eval "$(scripts/pg-cluster.sh start build/pg-bench)")
@@ -19,6 +21,7 @@
 #include "platform/rtl/sysutils.h"
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QHash>
@@ -28,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -213,6 +217,17 @@ Check TreeCheck(TGridGroupDataTreeVz* T) {
     }
     footer(Root, All);
     return c;
+}
+
+// The group and footer nodes in the tree's order, down to the groups that hold records (whose
+// record nodes this walk does not make).
+void GroupNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
+    for (Integer k = 0; k < P->FooterItemCount(); ++k) Out.push_back(P->FooterItems(k));
+    if (P->ChildrenPending() > 0 || P->Count() == 0 || P->Items(0)->NodeType() == dntDataSetRecordVz) return;
+    for (Integer i = 0; i < P->Count(); ++i) {
+        Out.push_back(P->Items(i));
+        GroupNodes(P->Items(i), Out);
+    }
 }
 
 // ---- the limit: a hash GROUP BY over the plain rows ---------------------------------------------
@@ -426,6 +441,38 @@ int main(int argc, char** argv) {
     std::printf("== grouping %d rows by two columns with a footer (sum of money, count); %s\n", N,
                 UseCpuClock() ? "the thread's processor time" : "wall clock");
     std::printf("   (rows loaded into the in-memory table in %.0f ms, not counted)\n", tLoad);
+    // The grouping as a user first meets it, with its groups shut (the grid's default), in a
+    // process of its own over the same rows: the memory it asks for is new to that process as it
+    // is to this one.
+    if (!Env("BENCH_GROUPS_SHUT_CHILD").empty()) {
+        groups->SetDefaultStateExpanded(false);
+        Check shut;
+        double first = 0;
+        const double median = Median(3, [&] {
+            groups->SetActive(true);
+            shut = TreeCheck(groups->GroupDataTree());
+        }, [&] {
+            groups->SetActive(false);
+            groups->GroupDataTree()->Clear();
+            groups->GroupDataTree()->Root()->SetFooterItemCount(0);
+        }, &first);
+        groups->SetActive(true);
+        std::printf("shut %.3f %.3f %lld %lld\n", first, median, shut.Mix, groups->GroupDataTree()->PendingRecordsMade());
+        table->UnregisterEventReceiver(grid.get());
+        return 0;
+    }
+    double tShutFirst = 0, tShut = 0;
+    long long shutMix = 0, shutMade = -1;
+    {
+        const std::string Cmd = "BENCH_GROUPS_SHUT_CHILD=1 /proc/" + std::to_string(getpid()) + "/exe " + std::to_string(N) + " 2>/dev/null";
+        if (FILE* f = popen(Cmd.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, "shut ", 5) == 0)
+                    std::sscanf(line + 5, "%lf %lf %lld %lld", &tShutFirst, &tShut, &shutMix, &shutMade);
+            pclose(f);
+        }
+    }
     // Before: every record placed by its own search down the tree and every footer stepped over
     // the values (the road still taken for keys of mixed kinds and for aggregating handlers).
     Check old;
@@ -549,12 +596,16 @@ int main(int argc, char** argv) {
     if (tBefore == 0)
             std::printf("   (first runs: the grid's grouping %.1f ms, std::map %.1f ms, %.2f x)\n", tOursFirst, tMapFirst,
                     tOursFirst / tMapFirst);
+    // The same with every group shut, the grid's default (taken first, in a process of its own).
+    if (tShutFirst > 0)
+        std::printf("   (groups shut: first run %.1f ms, %.2f x std::map's first; median %.1f ms, %.2f x; record nodes made %lld)%s\n",
+                    tShutFirst, tShutFirst / tMapFirst, tShut, tShut / tMap, shutMade, shutMix == map.Mix ? "" : "   MISMATCH");
 
     // One change at a time: the tree follows it, the footers are summed again.
     TGridGroupDataTreeVz* tree = groups->GroupDataTree();
     std::vector<TGroupDataTreeNodeVz*> before;
-    for (TGroupDataTreeNodeVz* n = tree->GetFirst(); n; n = tree->GetNext(n))
-        if (n->NodeType() != dntDataSetRecordVz) before.push_back(n);
+    GroupNodes(tree->Root(), before);
+    const long long madeBefore = tree->PendingRecordsMade();
     int turn = 0;
     const double tEdit = Median(5, [&] {
         table->SetRecNo(N / 2 + turn);
@@ -575,8 +626,8 @@ int main(int argc, char** argv) {
     tree->RecalculateFootersValues();
     const bool sameSums = TreeCheck(tree).Mix == byDifference.Mix;
     std::vector<TGroupDataTreeNodeVz*> after;
-    for (TGroupDataTreeNodeVz* n = tree->GetFirst(); n; n = tree->GetNext(n))
-        if (n->NodeType() != dntDataSetRecordVz) after.push_back(n);
+    GroupNodes(tree->Root(), after);
+    const long long madeByEdits = tree->PendingRecordsMade() - madeBefore;
     const double tInsert = Median(3, [&] {
         table->AppendRecord({Variant(N + 1 + turn++), Variant(u"Сборочный"_S), Variant(u"Валы гр.1"_S), Variant(Currency(1.5)), Variant(1)});
     });
@@ -615,6 +666,7 @@ int main(int argc, char** argv) {
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
     std::printf("%-28s %10.3f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
                 sameSums ? "yes" : "NO");
+    std::printf("   (record nodes the edits made in groups not shown before: %lld)\n", madeByEdits);
     std::printf("%-28s %10.3f ms\n", "insert (append)", tInsert);
     std::printf("%-28s %10.3f ms\n", "delete", tDelete);
     std::printf("%-28s %10.3f ms   (rows listed anew from the whole tree: %lld)\n", "insert typed, new group", tTyped,

@@ -256,7 +256,7 @@ namespace {
 
 // Whether the group holds two records or more (its groups each hold one at least).
 bool FooterDeltaTwoRecords(TGroupDataTreeNodeVz* P) {
-    while (P && P->Count() == 1 && P->Items(0)->NodeType() == dntDataGroupVz) P = P->Items(0);
+    while (P && P->Count() == 1 && P->ChildrenPending() == 0 && P->Items(0)->NodeType() == dntDataGroupVz) P = P->Items(0);
     return P && P->Count() >= 2;
 }
 

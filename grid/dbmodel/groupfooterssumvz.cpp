@@ -187,14 +187,14 @@ void TGridGroupDataTreeVz::AssignFooterSlots(TGridDataGroupFooterColumnItemsVz* 
 void TGridGroupDataTreeVz::CollectFooterNodes(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
     for (Integer K = 0; K < P->FooterItemCount(); ++K)
         if (P->FooterItems(K)->DataGroupFooter()) Out.push_back(P->FooterItems(K));
-    if (P->Count() == 0 || P->Items(0)->NodeType() == dntDataSetRecordVz) return;
+    if (P->Count() == 0 || HoldsRecords(P)) return;
     for (Integer I = 0; I < P->Count(); ++I)
         if (P->Items(I)->NodeType() == dntDataGroupVz) CollectFooterNodes(P->Items(I), Out);
 }
 
 void TGridGroupDataTreeVz::CollectRecordParents(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
     if (P->Count() == 0) return;
-    if (P->Items(0)->NodeType() == dntDataSetRecordVz) {
+    if (HoldsRecords(P)) {
         Out.push_back(P);
         return;
     }
@@ -393,19 +393,25 @@ bool TGridGroupDataTreeVz::SumFootersTyped(const std::vector<TGroupDataTreeNodeV
         for (std::size_t K = LeafSteps; Folds && K < Path.size(); ++K) Folds = Path[K].Footer == Path[K % LeafSteps].Footer;
         const std::size_t StepAll = Folds ? LeafSteps : Path.size();
         const Integer Count = Leaf->Count();
+        // A group's pending records are read by their view numbers, without making their nodes.
+        const int* Pending = Leaf->ChildrenPending() > 0 ? PendingRows(Leaf) : nullptr;
         for (Integer C = 0; C < Count && Sound; ++C) {
-            TGroupDataTreeNodeVz* R = Leaf->Items(C);
-            if (R->NodeType() != dntDataSetRecordVz) continue;
+            Integer V;
+            if (Pending) {
+                V = Pending[C];
+            } else {
+                TGroupDataTreeNodeVz* R = Leaf->Items(C);
+                if (R->NodeType() != dntDataSetRecordVz) continue;
+                V = R->DataSetRecordViewNo();
+            }
             std::size_t At = 0;
             if (Pre) {
-                At = std::size_t(R->DataSetRecordViewNo()) * Width;
-                if (R->DataSetRecordViewNo() < 0 || At + Width > Rows.Null.size()) return false;
+                At = std::size_t(V) * Width;
+                if (V < 0 || At + Width > Rows.Null.size()) return false;
             } else if (ReadAhead) {
-                const Integer V = R->DataSetRecordViewNo();
                 if (V < 0 || std::size_t(V) >= Keep) return false;
                 At = std::size_t(V) * Width;
             } else if (Width > 0) {
-                const Integer V = R->DataSetRecordViewNo();
                 const std::size_t Row = KeepAll && V >= 0 && std::size_t(V) < Keep ? std::size_t(V) : 0;
                 if (Row == 0 && V != 0) KeepAll = false;
                 if (Reader) {

@@ -2,8 +2,10 @@
 // once per record and reduced to a small number per distinct value; the distinct values of a level
 // are put in the level's order once, the records are ordered by their group path with one stable
 // counting pass per level, and the groups are then made (or found among the groups that survive a
-// rebuild) in a single walk that appends each record to its group. The result is the tree that
-// adding the records one at a time gives, at a fraction of the cost.
+// rebuild) in a single walk that gives each group its records. The result is the tree that
+// adding the records one at a time gives, at a fraction of the cost. A group's records are not
+// made as nodes by the walk: the group keeps their range of the ordered view numbers, and its
+// record nodes are made from it the first time they are asked for.
 #include "grid/dbmodel/grouptreevz.h"
 
 #include "grid/core/valueutilsvz.h"
@@ -215,6 +217,60 @@ struct TGridGroupDataTreeVz::TBulkSpaceVz {
 
 void TGridGroupDataTreeVz::TBulkSpaceFreeVz::operator()(TBulkSpaceVz* P) const { delete P; }
 
+void TGroupDataTreeNodeVz::MakePendingChildren(Integer Count) {
+    if (TGridGroupDataTreeVz* T = Owner()) T->MakePendingRecords(this, Count);
+}
+
+void TGridGroupDataTreeVz::ForEachPendingGroup(TGroupDataTreeNodeVz* P, const std::function<void(TGroupDataTreeNodeVz*)>& Fn) {
+    if (P->ChildrenPending() > 0) Fn(P);
+    for (Integer I = 0; I < P->MadeCount(); ++I) {
+        auto* C = Cast(P->MadeItem(I));
+        if (C->NodeType() == dntDataGroupVz) ForEachPendingGroup(C, Fn);
+    }
+}
+
+void TGridGroupDataTreeVz::CatchUpPendingRows() {
+    const std::uint32_t Now = ViewShiftCount();
+    if (FPendingShiftsSeen == Now) return;
+    // The notes not followed yet (a pending number has followed every note applied to all nodes).
+    const std::size_t From = FPendingShiftsSeen > FViewShiftBase ? std::size_t(FPendingShiftsSeen - FViewShiftBase) : 0;
+    FPendingShiftsSeen = Now;
+    if (!FBulkSpace || From >= FViewShifts.size()) return;
+    int* Rows = FBulkSpace->Sorted.data();
+    ForEachPendingGroup(Root(), [&](TGroupDataTreeNodeVz* Group) {
+        int* P = Rows + Group->FExtra->PendingFrom;
+        for (Integer I = 0; I < Group->ChildrenPending(); ++I)
+            for (std::size_t S = From; S < FViewShifts.size(); ++S)
+                if (P[I] >= FViewShifts[S].From) P[I] += FViewShifts[S].Delta;
+    });
+}
+
+const int* TGridGroupDataTreeVz::PendingRows(TGroupDataTreeNodeVz* Group) {
+    CatchUpPendingRows();
+    return FBulkSpace->Sorted.data() + Group->FExtra->PendingFrom;
+}
+
+void TGridGroupDataTreeVz::MakePendingRecords(TGroupDataTreeNodeVz* Group, Integer Count) {
+    MakeRecordsOfRun(Group, Group->FExtra->PendingFrom, Count, 0);
+}
+
+void TGridGroupDataTreeVz::MakeRecordsOfRun(TGroupDataTreeNodeVz* Group, Integer From, Integer Count, Integer At) {
+    const int* Rows = FBulkSpace->Sorted.data() + From;
+    // The renumberings the pending numbers have not followed yet.
+    const std::size_t Shift = FPendingShiftsSeen > FViewShiftBase ? std::size_t(FPendingShiftsSeen - FViewShiftBase) : 0;
+    std::vector<TBaseTreeNodeVz*> Batch(std::size_t(std::max<Integer>(Count, 0)));
+    for (std::size_t I = 0; I < Batch.size(); ++I) {
+        auto* Rec = Cast(CreateNode(String(), nullptr));
+        Integer V = Rows[I];
+        for (std::size_t S = Shift; S < FViewShifts.size(); ++S)
+            if (V >= FViewShifts[S].From) V += FViewShifts[S].Delta;
+        FillRecordNode(Rec, V, Variant());
+        Batch[I] = Rec;
+    }
+    FPendingRecordsMade += Count;
+    AttachChildren(Group, At, Batch.data(), Integer(Batch.size()));
+}
+
 bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows, TGroupFooterRowsVz* FooterRows) {
     TGridDataGroupsVz* G = FGridDataGroups;
     const Integer N = ActiveCount();
@@ -396,13 +452,18 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     TGroupDataTreeNodeVz* Leaf = nullptr;
     std::vector<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
     RecordNodes.assign(R, nullptr);
-    // New groups get their footers once their records stand in them: a record is then appended
-    // to its group rather than put before the footers.
+    // New groups get their footers after the walk; then each group of the deepest level takes its
+    // run of records as pending children (the footers stand after them).
     std::vector<TGroupDataTreeNodeVz*> NewGroups;
     TGroupFinallyVz GiveFooters([&NewGroups] {
         for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
     });
-    std::vector<TBaseTreeNodeVz*> Batch;
+    struct TLeafRunVz {
+        TGroupDataTreeNodeVz* Leaf;
+        std::size_t Run;
+    };
+    std::vector<TLeafRunVz> LeafRuns;
+    LeafRuns.reserve(Runs);
     for (std::size_t Kth = 0; Kth < Runs; ++Kth) {
         Integer From = N;
         for (Integer I = 0; I < N; ++I)
@@ -466,18 +527,25 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
             }
             Leaf = Path[std::size_t(N)];
         }
-        // The run's records go last among the group's data children, before its footers, in one
-        // go (only the footers after them are renumbered).
-        Batch.clear();
-        for (std::size_t J = RunStart[Kth]; J < RunStart[Kth + 1]; ++J) {
-            const int Row = Sorted[J];
-            auto* Rec = Cast(CreateNode(String(), nullptr));
-            FillRecordNode(Rec, Row, Variant());
-            RecordNodes[std::size_t(Row)] = Rec;
-            Batch.push_back(Rec);
-        }
-        AttachChildren(Leaf, Leaf->Count(), Batch.data(), Integer(Batch.size()));
+        // The run's records are found through their group until their nodes are made.
+        TGroupDataTreeNodeVz* Tag = PendingTag(Leaf);
+        for (std::size_t J = RunStart[Kth]; J < RunStart[Kth + 1]; ++J) RecordNodes[std::size_t(Sorted[J])] = Tag;
+        LeafRuns.push_back({Leaf, Kth});
     }
+    for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
+    NewGroups.clear();
     SetRecordNodes(RecordNodes);
+    FPendingShiftsSeen = ViewShiftCount();
+    for (const TLeafRunVz& L : LeafRuns) {
+        // A group holds one run (its path), in view order; a group that a rebuild kept holds no
+        // record before it.
+        const Integer From = Integer(RunStart[L.Run]), Count = Integer(RunStart[L.Run + 1] - RunStart[L.Run]);
+        if (L.Leaf->Count() > 0) {
+            MakeRecordsOfRun(L.Leaf, From, Count, L.Leaf->Count());
+            continue;
+        }
+        L.Leaf->Extra().PendingFrom = From;
+        L.Leaf->SetChildrenPending(Count);
+    }
     return true;
 }

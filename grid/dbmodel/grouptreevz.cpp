@@ -158,8 +158,11 @@ Integer TGroupDataTreeNodeVz::RowRecordViewNo() const {
     if (FGroupDataTreeNodeType != dntDataGroupFooterVz) return DataSetRecordViewNo();
     // The footers follow their group's data children: the last record below the group comes
     // right before them.
-    const TGroupDataTreeNodeVz* N = Parent();
-    while (N && N->NodeType() != dntDataSetRecordVz && N->Count() > 0) N = N->Items(N->Count() - 1);
+    TGroupDataTreeNodeVz* N = Parent();
+    while (N && N->NodeType() != dntDataSetRecordVz && N->Count() > 0) {
+        if (N->ChildrenPending() > 0) return N->Owner()->PendingRows(N)[N->ChildrenPending() - 1];
+        N = N->Items(N->Count() - 1);
+    }
     return N && N->NodeType() == dntDataSetRecordVz ? N->DataSetRecordViewNo() : -1;
 }
 
@@ -231,7 +234,13 @@ Integer TGridGroupDataTreeVz::IndexOfVisibleNode(TGroupDataTreeNodeVz* Node) con
 Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) const {
     // The nodes that carry a record's number are the record's own and the groups above it that
     // it starts: the first row is the highest of them that is listed.
-    TGroupDataTreeNodeVz* Rec = GetNodeByRecordViewNo(RecordViewNo);
+    // A pending record of a shut group has no row: its groups are looked at without making it.
+    TGroupDataTreeNodeVz* Rec = nullptr;
+    if (FRecordNodesValid && RecordViewNo >= 0 && std::size_t(RecordViewNo) < FRecordNodes->size()) {
+        TGroupDataTreeNodeVz* Group = PendingGroupOf((*FRecordNodes)[std::size_t(RecordViewNo)].Node);
+        if (Group && !Group->Expanded()) Rec = Group;
+    }
+    if (!Rec) Rec = GetNodeByRecordViewNo(RecordViewNo);
     Integer Found = -1;
     for (TGroupDataTreeNodeVz* N = Rec; N && N != Root(); N = N->Parent()) {
         if (N->DataSetRecordViewNo() != RecordViewNo) continue;
@@ -380,7 +389,27 @@ TGroupDataTreeNodeVz* TGridGroupDataTreeVz::GetNodeByRecordViewNo(Integer Record
     if (RecordViewNo < 0) return nullptr;
     if (!FRecordNodesValid) const_cast<TGridGroupDataTreeVz*>(this)->IndexRecordNodes();
     if (std::size_t(RecordViewNo) >= FRecordNodes->size()) return nullptr;
-    return (*FRecordNodes)[std::size_t(RecordViewNo)].Node;
+    TRecordEntryVz& E = (*FRecordNodes)[std::size_t(RecordViewNo)];
+    TGroupDataTreeNodeVz* Group = PendingGroupOf(E.Node);
+    if (!Group) return E.Node;
+    // A record of a group whose records were pending: the group's records are made (if they are
+    // not yet) and the record is found among them by its number (they stand in view order); the
+    // look-up names it from then on.
+    const Integer Count = Group->Count();
+    Integer Low = 0, High = Count - 1;
+    TGroupDataTreeNodeVz* Found = nullptr;
+    while (Low <= High && !Found) {
+        const Integer Mid = (Low + High) / 2;
+        TGroupDataTreeNodeVz* C = Group->Items(Mid);
+        const Integer V = C->DataSetRecordViewNo();
+        if (V == RecordViewNo && C->NodeType() == dntDataSetRecordVz) Found = C;
+        else if (V < RecordViewNo) Low = Mid + 1;
+        else High = Mid - 1;
+    }
+    for (Integer I = 0; I < Count && !Found; ++I)
+        if (Group->Items(I)->DataSetRecordViewNo() == RecordViewNo && Group->Items(I)->NodeType() == dntDataSetRecordVz) Found = Group->Items(I);
+    E.Node = Found;
+    return Found;
 }
 
 // The next node at depth Level after Node, not descending below Level.
@@ -549,7 +578,18 @@ void TGridGroupDataTreeVz::ShiftViewNumbers(Integer From, Integer Delta) {
     // Kept notes cost a node that catches up one step each: past a few thousand every node is
     // brought up to date (a walk of the tree once in so many records coming or going).
     if (FViewShifts.size() < 4096) return;
-    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N)) N->DataSetRecordViewNo();
+    // The nodes made and the pending numbers, without making any record.
+    struct Walk {
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            for (Integer I = 0; I < P->MadeCount(); ++I) {
+                auto* N = Cast(P->MadeItem(I));
+                N->DataSetRecordViewNo();
+                (*this)(N);
+            }
+        }
+    };
+    Walk{}(Root());
+    CatchUpPendingRows();
     FViewShiftBase += std::uint32_t(FViewShifts.size());
     FViewShifts.clear();
 }
@@ -563,6 +603,11 @@ void TGridGroupDataTreeVz::DeleteRecordNodes() {
     struct Collect {
         std::vector<TGroupDataTreeNodeVz*>& Out;
         void operator()(TGroupDataTreeNodeVz* P) const {
+            // Records not made yet go unmade.
+            if (P->ChildrenPending() > 0) {
+                P->SetChildrenPending(0);
+                return;
+            }
             if (P->Count() == 0) return;
             if (P->Items(0)->NodeType() == dntDataSetRecordVz) {
                 Out.push_back(P);
@@ -624,9 +669,12 @@ void TGridGroupDataTreeVz::DeleteEmptyNodes() {
 void TGridGroupDataTreeVz::DeleteRecordNode(TGroupDataTreeNodeVz* RecNode) {
     if (!RecNode) return;
     const Integer V = RecNode->DataSetRecordViewNo();
-    if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes->size() && (*FRecordNodes)[std::size_t(V)].Node == RecNode)
-        (*FRecordNodes)[std::size_t(V)].Node = nullptr;
     TGroupDataTreeNodeVz* P = RecNode->Parent();
+    if (FRecordNodesValid && V >= 0 && std::size_t(V) < FRecordNodes->size()) {
+        // The look-up may still name the record's group, as it did while the record was pending.
+        TGroupDataTreeNodeVz*& E = (*FRecordNodes)[std::size_t(V)].Node;
+        if (E == RecNode || (P && PendingGroupOf(E) == P)) E = nullptr;
+    }
     DeleteNode(RecNode, true);
     for (Integer K = 0; K < ActiveCount() && P && P != Root() && P->Count() == 0; ++K) {
         TGroupDataTreeNodeVz* Up = P->Parent();
@@ -897,6 +945,11 @@ void TGridGroupDataTreeVz::MarkRowHeights(bool Records) {
     struct Walk {
         bool Records;
         void operator()(TGroupDataTreeNodeVz* P) const {
+            // Pending records are marked when they are made: only the footers after them are.
+            if (P->ChildrenPending() > 0) {
+                for (Integer I = 0; I < P->MadeCount(); ++I) Cast(P->MadeItem(I))->RowDataChanged();
+                return;
+            }
             const Integer Count = P->FullItemCount();
             // A group's records stand first among its children.
             Integer I = !Records && Count > 0 && P->Items(0)->NodeType() == dntDataSetRecordVz ? P->Count() : 0;

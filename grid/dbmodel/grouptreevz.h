@@ -3,6 +3,8 @@
 // of the deepest level and footer nodes at the end of every group's children (the root's footers
 // are the grand totals). It is built in one pass, then follows inserted, changed and deleted rows
 // one at a time, and keeps the flat list of the rows that are visible (expanded) for the grid.
+// A group that the one-pass build fills keeps its records as a range of view numbers until
+// something asks for their nodes: its record nodes are made then, all at once, in its order.
 #pragma once
 
 #include "grid/dbmodel/groupsintfvz.h"
@@ -84,7 +86,10 @@ public:
     Integer Count() const;
     Integer FullItemCount() const { return TBaseTreeNodeVz::Count(); }
     TGroupDataTreeNodeVz* Items(Integer Index) const { return static_cast<TGroupDataTreeNodeVz*>(Item(Index)); }
-    TGroupDataTreeNodeVz* FooterItems(Integer Index) const { return Items(Count() + Index); }
+    // The footers stand after every data child: they are there while the records are pending.
+    TGroupDataTreeNodeVz* FooterItems(Integer Index) const {
+        return static_cast<TGroupDataTreeNodeVz*>(MadeItem(MadeCount() - FooterItemCount() + Index));
+    }
     TGroupDataTreeNodeVz* Parent() const { return static_cast<TGroupDataTreeNodeVz*>(TBaseTreeNodeVz::Parent()); }
     TGridGroupDataTreeVz* Owner() const;
     // The selection state of the records below (unchecked for a group without records).
@@ -92,6 +97,8 @@ public:
 
     // Sorts only the data children; footers stay last.
     void SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) override;
+    // Makes the group's pending record nodes (see the tree's MakePendingRecords).
+    void MakePendingChildren(Integer Count) override;
 
     // Gives the node its footer children: one per footer of its level (the root: of the grouping
     // object), each with an Unassigned value per column item.
@@ -121,6 +128,8 @@ private:
     struct TExtraVz {
         TGridDataGroupLevelVz* DataGroupLevel = nullptr;
         Integer FooterItemCount = 0;
+        // A group with pending records: where its view numbers start in the tree's array of them.
+        Integer PendingFrom = 0;
         Variant KeyValue;
         String DisplayValue;
         TGridDataGroupFooterVz* DataGroupFooter = nullptr;
@@ -175,6 +184,8 @@ public:
     // How many times the visible rows were listed from the whole tree (a record that comes or
     // goes inside a standing group moves only its own row).
     Integer FlatListBuilds() const { return FFlatListBuilds; }
+    // How many record nodes were made for groups whose records were pending.
+    long long PendingRecordsMade() const { return FPendingRecordsMade; }
 
     // ---- navigation ----
     TGroupDataTreeNodeVz* GetFirst() const { return Cast(TTreeListVz::GetFirst()); }
@@ -248,6 +259,34 @@ public:
 private:
     friend class TGroupDataTreeNodeVz;
     static TGroupDataTreeNodeVz* Cast(TBaseTreeNodeVz* N) { return static_cast<TGroupDataTreeNodeVz*>(N); }
+    // ---- records made on demand ----
+    // A group of the deepest level filled by the bulk build keeps its records as a range of the
+    // build's view numbers in their order (FBulkSpace's Sorted) and Count pending children. The
+    // numbers follow the view's renumberings as nodes do: they have all followed the first
+    // FPendingShiftsSeen of them.
+    void MakePendingRecords(TGroupDataTreeNodeVz* Group, Integer Count);
+    // Makes the records of Sorted[From, From + Count) and links them to Group from position At on.
+    void MakeRecordsOfRun(TGroupDataTreeNodeVz* Group, Integer From, Integer Count, Integer At);
+    // The group's pending view numbers, brought up to date (ChildrenPending() of them).
+    const int* PendingRows(TGroupDataTreeNodeVz* Group);
+    // Brings every pending view number up to date with the renumberings noted.
+    void CatchUpPendingRows();
+    // Calls Fn for every group below P (P included) whose records are pending, making nothing.
+    void ForEachPendingGroup(TGroupDataTreeNodeVz* P, const std::function<void(TGroupDataTreeNodeVz*)>& Fn);
+    // A record look-up entry of a pending record names its group, tagged in the lowest bit.
+    static TGroupDataTreeNodeVz* PendingTag(TGroupDataTreeNodeVz* Group) {
+        return reinterpret_cast<TGroupDataTreeNodeVz*>(reinterpret_cast<std::uintptr_t>(Group) | 1u);
+    }
+    static TGroupDataTreeNodeVz* PendingGroupOf(TGroupDataTreeNodeVz* Entry) {
+        const std::uintptr_t P = reinterpret_cast<std::uintptr_t>(Entry);
+        return P & 1u ? reinterpret_cast<TGroupDataTreeNodeVz*>(P & ~std::uintptr_t(1)) : nullptr;
+    }
+    // Whether the data children of P are records (pending or made).
+    static bool HoldsRecords(TGroupDataTreeNodeVz* P) {
+        return P->ChildrenPending() > 0 || (P->Count() > 0 && P->Items(0)->NodeType() == dntDataSetRecordVz);
+    }
+    std::uint32_t FPendingShiftsSeen = 0;
+    long long FPendingRecordsMade = 0;
     void FillRecordNode(TGroupDataTreeNodeVz* Node, Integer ViewNo, const Variant& FullKey);
     // Every number from From on moves by Delta: noted, and applied to each node when it is next
     // read; once many are noted, every node is brought up to date and the notes go.

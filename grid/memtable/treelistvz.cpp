@@ -1,6 +1,7 @@
 #include "grid/memtable/treelistvz.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -19,14 +20,23 @@ Integer PositionInParent(const TBaseTreeNodeVz* Node) {
     return P->Items()->IndexOf(const_cast<TBaseTreeNodeVz*>(Node));
 }
 
-// Depth of the subtree below Node (0 for a leaf).
+// Depth of the subtree below Node (0 for a leaf; pending children are leaves).
 Integer SubtreeHeight(const TBaseTreeNodeVz* Node) {
-    Integer H = 0;
-    for (Integer I = 0; I < Node->Count(); ++I) H = std::max(H, SubtreeHeight(Node->Item(I)) + 1);
+    Integer H = Node->ChildrenPending() > 0 ? 1 : 0;
+    for (Integer I = 0; I < Node->MadeCount(); ++I) H = std::max(H, SubtreeHeight(Node->MadeItem(I)) + 1);
     return H;
 }
 
 bool IsChildMode(TNodeAttachModeVz Mode) { return Mode == naAddChildVz || Mode == naAddChildFirstVz; }
+
+// The children made so far, taken before any is expanded or collapsed (which may make the pending
+// ones in front of them). Pending children are new leaves, collapsed, with nothing below them: a
+// recursive expand or collapse leaves them as they are made.
+std::vector<TBaseTreeNodeVz*> MadeChildren(const TBaseTreeNodeVz* Node) {
+    std::vector<TBaseTreeNodeVz*> Out;
+    for (Integer I = 0; I < Node->MadeCount(); ++I) Out.push_back(Node->MadeItem(I));
+    return Out;
+}
 
 }  // namespace
 
@@ -35,7 +45,7 @@ bool IsChildMode(TNodeAttachModeVz Mode) { return Mode == naAddChildVz || Mode =
 TBaseTreeNodeVz::TBaseTreeNodeVz() = default;
 
 TBaseTreeNodeVz::~TBaseTreeNodeVz() {
-    for (Integer I = 0; I < Count(); ++I) Item(I)->Free();
+    for (Integer I = 0; I < MadeCount(); ++I) MadeItem(I)->Free();
 }
 
 const String& TBaseTreeNodeVz::Text() const {
@@ -52,6 +62,26 @@ TObjectListVz* TBaseTreeNodeVz::MakeItems() const {
     A.Items = NewOwned<TObjectListVz>();
     return A.Items.get();
 }
+
+TObjectListVz* TBaseTreeNodeVz::ItemsSlow() const {
+    if (FAux && FAux->Pending > 0) {
+        const Integer N = FAux->Pending;
+        FAux->Pending = 0;
+        const_cast<TBaseTreeNodeVz*>(this)->MakePendingChildren(N);
+    }
+    return FAux && FAux->Items ? FAux->Items.get() : MakeItems();
+}
+
+void TBaseTreeNodeVz::SetChildrenPending(Integer Count) {
+    Count = std::max<Integer>(Count, 0);
+    if (!FAux && Count == 0) return;
+    Aux().Pending = Count;
+    FHasChildren = this->Count() > 0;
+    // The visible children are listed again, with the pending ones made.
+    VisibleItemsBecomeObsolete();
+}
+
+void TBaseTreeNodeVz::MakePendingChildren(Integer /*Count*/) {}
 
 TObjectListVz* TBaseTreeNodeVz::MakeVisibleItems() const {
     TAuxVz& A = Aux();
@@ -164,10 +194,12 @@ void TBaseTreeNodeVz::SetLevel(Integer NewLevel) {
     if (NewLevel == FLevel) return;
     CheckLevel(NewLevel);
     FLevel = NewLevel;
-    for (Integer I = 0; I < Count(); ++I) Item(I)->SetLevel(NewLevel + 1);
+    // Pending children take their level when they are made.
+    for (Integer I = 0; I < MadeCount(); ++I) MadeItem(I)->SetLevel(NewLevel + 1);
 }
 
 void TBaseTreeNodeVz::Clear() {
+    if (FAux) FAux->Pending = 0;
     if (FAux && FAux->Items) FAux->Items->Clear();
     if (FAux && FAux->VisibleItems) FAux->VisibleItems->Clear();
     // The visible count still tells the old number of children: read it afresh next time.
@@ -369,7 +401,8 @@ void TTreeListVz::DetachNode(TBaseTreeNodeVz* Node, bool ReIndex) {
 
 void TTreeListVz::DeleteChildren(TBaseTreeNodeVz* Node) {
     if (!Node) return;
-    for (Integer I = 0; I < Node->Count(); ++I) Node->Item(I)->Free();
+    // Children still pending are dropped unmade.
+    for (Integer I = 0; I < Node->MadeCount(); ++I) Node->MadeItem(I)->Free();
     Node->Clear();
     Node->SetHasChildren(false);
 }
@@ -403,15 +436,23 @@ void TTreeListVz::Expand(TBaseTreeNodeVz* Node, bool Recurse) {
     if (!Node) Node = FRoot;
     if (Node->Count() == 0) return;
     if (Node != FRoot) Node->SetExpanded(true);
-    if (Recurse)
-        for (Integer I = 0; I < Node->Count(); ++I) Expand(Node->Item(I), true);
+    if (!Recurse) return;
+    if (Node->ChildrenPending() > 0) {
+        for (TBaseTreeNodeVz* C : MadeChildren(Node)) Expand(C, true);
+        return;
+    }
+    for (Integer I = 0; I < Node->Count(); ++I) Expand(Node->Item(I), true);
 }
 
 void TTreeListVz::Collapse(TBaseTreeNodeVz* Node, bool Recurse) {
     if (!Node) Node = FRoot;
     Node->SetExpanded(false);
-    if (Recurse)
-        for (Integer I = 0; I < Node->Count(); ++I) Collapse(Node->Item(I), true);
+    if (!Recurse) return;
+    if (Node->ChildrenPending() > 0) {
+        for (TBaseTreeNodeVz* C : MadeChildren(Node)) Collapse(C, true);
+        return;
+    }
+    for (Integer I = 0; I < Node->Count(); ++I) Collapse(Node->Item(I), true);
 }
 
 bool TTreeListVz::ExpandedChanging(TBaseTreeNodeVz* Node) {

@@ -1,7 +1,9 @@
 // A general in-memory tree: a container with an invisible root node under which nodes of a
 // configurable node class form an ordered tree. Nodes carry a text, an untyped data object (not
 // owned), their level and index, expanded and visible flags, and a lazily rebuilt list of their
-// visible children (both lists are made when first needed: a leaf has none). The tree attaches, moves, detaches and deletes nodes, walks them depth-first
+// visible children (both lists are made when first needed: a leaf has none). A descendant may
+// leave a node's first children to be made on the first need (see SetChildrenPending). The tree
+// attaches, moves, detaches and deletes nodes, walks them depth-first
 // (all nodes or only the visible ones), expands and collapses them with a veto event, and sorts
 // siblings with a compare routine. The in-memory dataset's tree mode, the data grid's row grouping
 // and its multi-level titles build their trees on it.
@@ -48,8 +50,8 @@ public:
     bool HasVisibleChildren();
     Integer Index() const { return FIndex; }
     void SetIndex(Integer Value) { FIndex = Value; }
-    // The children in order; the list does not free them.
-    TObjectListVz* Items() const { return FAux && FAux->Items ? FAux->Items.get() : MakeItems(); }
+    // The children in order (those still pending are made first); the list does not free them.
+    TObjectListVz* Items() const { return FAux && FAux->Items && !FAux->Pending ? FAux->Items.get() : ItemsSlow(); }
     Integer Level() const { return FLevel; }
     // Sets the level and renumbers the subtree below it. A level beyond the owner's MaxLevel for
     // this node or any of its descendants raises "TBaseTreeNodeVz.SetLevel: Max level exceed - "
@@ -78,8 +80,19 @@ public:
     }
 
     // ---- children ----
-    Integer Count() const { return FAux && FAux->Items ? FAux->Items->Count() : 0; }
+    // Every child, the pending ones included (counting them does not make them).
+    Integer Count() const { return FAux ? (FAux->Items ? FAux->Items->Count() : 0) + FAux->Pending : 0; }
     TBaseTreeNodeVz* Item(Integer Index) const { return static_cast<TBaseTreeNodeVz*>(Items()->Items(Index)); }
+    // Children made on demand: Count leaves, standing before the children made so far, that
+    // MakePendingChildren makes the first time the children are handed out (Items, Item, the
+    // visible children, an attach under the node); counting them makes nothing. Zero drops them
+    // unmade (a node freed or emptied drops them so).
+    Integer ChildrenPending() const { return FAux ? FAux->Pending : 0; }
+    void SetChildrenPending(Integer Count);
+    // The children made so far, as they stand (nothing is made): with pending children, the
+    // ones after them.
+    Integer MadeCount() const { return FAux && FAux->Items ? FAux->Items->Count() : 0; }
+    TBaseTreeNodeVz* MadeItem(Integer Index) const { return static_cast<TBaseTreeNodeVz*>(FAux->Items->Items(Index)); }
     // The Index-th visible child.
     TBaseTreeNodeVz* VisibleItem(Integer Index);
 
@@ -101,6 +114,9 @@ public:
     void CheckLevel(Integer NewLevel) const;
 
     // ---- virtual operations ----
+    // Makes the Count pending children and links them as the first children (AttachChildren).
+    // The pending count is already zero when it is called.
+    virtual void MakePendingChildren(Integer Count);
     virtual bool ExpandedChanging();
     virtual bool VisibleChanging();
     virtual void VisibleItemsBecomeObsolete();
@@ -115,6 +131,8 @@ public:
 private:
     friend class TTreeListVz;
     TObjectListVz* MakeItems() const;
+    // Items when the list is not made yet or children are pending.
+    TObjectListVz* ItemsSlow() const;
     TObjectListVz* MakeVisibleItems() const;
     // What only a node with children, a text or data holds, made on the first need: a tree may
     // hold a node per record of a large view, and a leaf has none of it.
@@ -122,6 +140,8 @@ private:
         TOwned<TObjectListVz> Items;
         TOwned<TObjectListVz> VisibleItems;
         Integer VisibleCount = 0;
+        // Children still to be made (see SetChildrenPending).
+        Integer Pending = 0;
         TObject* Data = nullptr;
         String Text;
     };

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
+#include <tuple>
+#include <utility>
 
 using namespace groupstest;
 
@@ -680,5 +683,154 @@ TEST_F(GroupTreeFixture, NodesFreedAndMadeAgainKeepTheirOwnValues) {
     Check();
     for (TGroupDataTreeNodeVz* N : Live) N->Free();
 }
+
+// The rows of the visible list as the grid reads them (kind, view number, text, depth, the record
+// a row stands for, a footer's values), and the groups with their footers down to the groups
+// that hold records: neither makes a record that is not made yet.
+std::string RowsOf(TGridGroupDataTreeVz* Tr) {
+    String S;
+    for (Integer I = 0; I < Tr->FlatVisibleCount(); ++I) {
+        TGroupDataTreeNodeVz* N = Tr->FlatVisibleItem(I);
+        S += QString::number(int(N->NodeType())) + u':' + QString::number(N->DataSetRecordViewNo()) + u':' + N->DisplayValue() +
+             u':' + QString::number(N->Level()) + u':' + QString::number(N->RowRecordViewNo());
+        for (const Variant& V : N->FooterValue()) S += u'|' + (VarIsEmpty(V) ? u"?"_S : VarToStr(V));
+        if (Tr->IndexOfVisibleNode(N) != I) S += u"(misplaced)"_S;
+        S += u' ';
+    }
+    return S.toStdString();
+}
+
+void GroupsOf(TGroupDataTreeNodeVz* P, std::vector<TGroupDataTreeNodeVz*>& Out) {
+    if (P->ChildrenPending() > 0 || P->Count() == 0 || P->Items(0)->NodeType() != dntDataGroupVz) return;
+    for (Integer I = 0; I < P->Count(); ++I) {
+        Out.push_back(P->Items(I));
+        GroupsOf(P->Items(I), Out);
+    }
+}
+
+std::string GroupsDump(TGridGroupDataTreeVz* Tr) {
+    std::vector<TGroupDataTreeNodeVz*> Groups{Tr->Root()};
+    GroupsOf(Tr->Root(), Groups);
+    String S;
+    for (TGroupDataTreeNodeVz* G : Groups) {
+        S += VarToStr(G->KeyValue()) + u':' + QString::number(G->Count()) + u':' + QString::number(G->DataSetRecordViewNo()) +
+             (G->Expanded() ? u"+"_S : u"-"_S);
+        for (Integer K = 0; K < G->FooterItemCount(); ++K)
+            for (const Variant& V : G->FooterItems(K)->FooterValue()) S += u'|' + (VarIsEmpty(V) ? u"?"_S : VarToStr(V));
+        S += u' ';
+    }
+    return S.toStdString();
+}
+
+// A record asked for by its view number: the record, its depth and its groups' keys.
+std::string RecordOf(TGridGroupDataTreeVz* Tr, Integer V) {
+    // The row first: a record of a shut group is not made for it.
+    const Integer Row = Tr->IndexOfVisibleRecordViewNo(V);
+    TGroupDataTreeNodeVz* N = Tr->GetNodeByRecordViewNo(V);
+    if (!N) return "none";
+    return (QString::number(Row) + u':' + QString::number(N->DataSetRecordViewNo()) + u':' + QString::number(N->Level()) + u':' +
+            VarArrayToStrVz(N->FullKey()))
+        .toStdString();
+}
+
+// The records of a group built in one go are made only when something asks for them. Such a
+// tree answers as a tree built one record at a time, before and after records come, go, change
+// their groups or their values, groups open and shut, and records are asked for here and there
+// (the rest stay unmade).
+class GroupTreeRecordsOnDemand : public GroupTreeFixture, public ::testing::WithParamInterface<std::tuple<unsigned, bool>> {};
+
+TEST_P(GroupTreeRecordsOnDemand, AnswerAsATreeBuiltRecordByRecord) {
+    const unsigned Seed = std::get<0>(GetParam());
+    const bool Expanded = std::get<1>(GetParam());
+    std::mt19937 Rnd(Seed);
+    auto Pick = [&](int N) { return int(Rnd() % unsigned(N)); };
+    const Variant Shops[] = {Variant(u"A"_S), Variant(u"B"_S), Variant(u"C"_S), Variant(u"D"_S), Null()};
+    auto Kind = [&] { return Pick(9) ? Variant(Pick(40)) : Null(); };
+    T->DisableControls();
+    for (int I = 0; I < 600; ++I)
+        Add(Shops[Pick(5)], Kind(), Pick(6) ? Variant(double(Pick(400)) / 4) : Null(), Pick(4) ? Variant(Pick(9)) : Null());
+    T->EnableControls();
+    TGridGroupDataTreeVz* Lazy = MakeGrid(Expanded)->Tree();
+    TTestGroupGrid* OneGrid = MakeGrid(Expanded);
+    TGridGroupDataTreeVz* One = OneGrid->Tree();
+    One->SetBulkBuild(false);
+    One->RebuildDataTreeEx(T.get());
+    // Shut groups show no record: none is made.
+    if (!Expanded) {
+        EXPECT_EQ(Lazy->PendingRecordsMade(), 0);
+    }
+    ASSERT_EQ(RowsOf(Lazy), RowsOf(One));
+    ASSERT_EQ(GroupsDump(Lazy), GroupsDump(One));
+    for (int Step = 0; Step < 120; ++Step) {
+        const int Rows = T->RecordCount();
+        const int Op = Rows < 3 ? 0 : Pick(9);
+        if (Op == 0) {
+            Add(Shops[Pick(5)], Kind(), Variant(double(Pick(100)) / 4), Pick(5) ? Variant(Pick(9)) : Null());
+        } else if (Op == 1) {
+            // A record typed in the middle: every number after it moves, the pending ones too.
+            T->SetRecNo(1 + Pick(Rows));
+            T->Insert();
+            T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(5)]);
+            T->FieldByName(u"Kind"_S)->SetValue(Kind());
+            T->FieldByName(u"Amount"_S)->SetValue(Variant(double(Pick(40))));
+            T->Post();
+        } else if (Op == 2) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Delete();
+        } else if (Op == 3) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Edit();
+            if (Pick(2)) T->FieldByName(u"Shop"_S)->SetValue(Shops[Pick(5)]);
+            else T->FieldByName(u"Kind"_S)->SetValue(Kind());
+            T->Post();
+        } else if (Op == 4) {
+            T->SetRecNo(1 + Pick(Rows));
+            T->Edit();
+            T->FieldByName(u"Amount"_S)->SetValue(Pick(4) ? Variant(double(Pick(1000)) / 8) : Null());
+            T->FieldByName(u"Qty"_S)->SetValue(Pick(3) ? Variant(Pick(9)) : Null());
+            T->Post();
+        } else if (Op == 5) {
+            // The same group opened or shut in both trees, one at a time or with all below it.
+            std::vector<TGroupDataTreeNodeVz*> A, B;
+            GroupsOf(Lazy->Root(), A);
+            GroupsOf(One->Root(), B);
+            ASSERT_EQ(A.size(), B.size());
+            const std::size_t K = std::size_t(Pick(int(A.size())));
+            const int How = Pick(3);
+            for (auto [Tr, G] : {std::pair{Lazy, A[K]}, std::pair{One, B[K]}}) {
+                if (How == 0) G->SetExpanded(!G->Expanded());
+                else if (How == 1) Tr->Expand(G, true);
+                else Tr->Collapse(G, true);
+            }
+        } else if (Op == 6) {
+            // Every footer summed again over every record (the pending ones by their numbers).
+            const TGroupFooterValueTypeVz Type = Pick(2) ? gfvMaxVz : gfvSumVz;
+            for (TTestGroupGrid* G : {Grids[0].get(), OneGrid}) G->Groups->Footers()->Items(0)->ColumnItems()->Items(2)->SetValueType(Type);
+        } else {
+            const Integer V = Pick(Rows);
+            ASSERT_EQ(RecordOf(Lazy, V), RecordOf(One, V)) << "step " << Step;
+        }
+        ASSERT_EQ(RowsOf(Lazy), RowsOf(One)) << "step " << Step << ", op " << Op;
+        ASSERT_EQ(GroupsDump(Lazy), GroupsDump(One)) << "step " << Step << ", op " << Op;
+    }
+    // Some groups were never asked for their records.
+    if (!Expanded) {
+        EXPECT_LT(Lazy->PendingRecordsMade(), T->RecordCount());
+    }
+    // Every record in the end, made by the walk.
+    EXPECT_EQ(Dump(Lazy), Dump(One));
+    for (Integer V = 0; V < T->RecordCount(); ++V) ASSERT_EQ(RecordOf(Lazy, V), RecordOf(One, V));
+    // A level changed: the records go unmade and come again as a range.
+    for (TTestGroupGrid* G : {Grids[0].get(), OneGrid}) G->Groups->GroupLevels()->Items(1)->SetSortOrder(soDescVz);
+    Lazy->RebuildDataTreeEx(T.get());
+    One->RebuildDataTreeEx(T.get());
+    EXPECT_EQ(RowsOf(Lazy), RowsOf(One));
+    EXPECT_EQ(Dump(Lazy), Dump(One));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GroupTreeRecordsOnDemand, ::testing::Combine(::testing::Values(3u, 17u, 81u), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<unsigned, bool>>& I) {
+                             return "Seed" + std::to_string(std::get<0>(I.param)) + (std::get<1>(I.param) ? "Open" : "Shut");
+                         });
 
 }  // namespace

@@ -648,3 +648,77 @@ TEST_F(TreeFixture, SortsRecursivelyThroughACompareMethod) {
 }
 
 }  // namespace
+
+namespace {
+
+// A node whose pending children are leaves "p0", "p1", ... made by the hook, which counts its calls.
+class TLazyNodeVz : public TCountingNodeVz {
+    SDELKA_CLASS(TLazyNodeVz, TCountingNodeVz)
+public:
+    static inline int Made = 0;
+    void MakePendingChildren(Integer Count) override {
+        ++Made;
+        std::vector<TBaseTreeNodeVz*> Nodes;
+        for (Integer I = 0; I < Count; ++I) Nodes.push_back(Owner()->CreateNode(u"p"_S + QString::number(I), nullptr));
+        Owner()->AttachChildren(this, 0, Nodes.data(), Count);
+    }
+};
+
+// Pending children are counted without being made, made once when the children are handed out
+// (before the children made so far), and dropped unmade when their parent is emptied or freed.
+TEST(TreeListVz, PendingChildrenAreMadeOnTheFirstNeedOnly) {
+    using Step = std::function<void(TTreeListVz*, TBaseTreeNodeVz*)>;
+    struct Case {
+        const char* Name;
+        Step Touch;
+        bool Makes;
+        int Added;  // nodes the step adds besides
+    };
+    const Case Cases[] = {
+        {"counted", [](TTreeListVz*, TBaseTreeNodeVz* B) { EXPECT_EQ(B->Count(), 4); }, false, 0},
+        {"expanded and collapsed with all below", [](TTreeListVz* T, TBaseTreeNodeVz* B) { T->Expand(B, true); T->Collapse(B, true); }, false, 0},
+        {"moved one level down", [](TTreeListVz* T, TBaseTreeNodeVz* B) { T->MoveTo(B, T->Root()->Item(0), naAddChildVz, true); }, false, 0},
+        {"an item asked for", [](TTreeListVz*, TBaseTreeNodeVz* B) { EXPECT_EQ(B->Item(3)->Text(), u"b1"_S); }, true, 0},
+        {"the visible children counted", [](TTreeListVz*, TBaseTreeNodeVz* B) { EXPECT_EQ(B->VisibleCount(), 4); }, true, 0},
+        {"a child added", [](TTreeListVz* T, TBaseTreeNodeVz* B) { T->AddChild(u"x"_S, B, nullptr); }, true, 1},
+        {"walked", [](TTreeListVz* T, TBaseTreeNodeVz* B) { EXPECT_EQ(T->GetNext(B)->Text(), u"p0"_S); }, true, 0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TLazyNodeVz::Made = 0;
+        auto* Tree = New<TRecordingTreeVz>(TLazyNodeVz::StaticClass());
+        Tree->AddChild(u"a"_S, nullptr, nullptr);
+        TBaseTreeNodeVz* B = Tree->AddChild(u"b"_S, nullptr, nullptr);
+        Tree->AddChild(u"b1"_S, B, nullptr);
+        const int Alive = TCountingNodeVz::Alive;
+        B->SetChildrenPending(3);
+        EXPECT_EQ(B->Count(), 4);
+        EXPECT_EQ(B->MadeCount(), 1);
+        EXPECT_TRUE(B->HasChildren());
+        C.Touch(Tree, B);
+        EXPECT_EQ(TLazyNodeVz::Made, C.Makes ? 1 : 0);
+        EXPECT_EQ(TCountingNodeVz::Alive, Alive + (C.Makes ? 3 : 0) + C.Added);
+        // Whatever comes next finds them in place, made once, at the level below their parent.
+        EXPECT_TRUE(Dump(B).startsWith(u"p0,p1,p2,b1"_S)) << Dump(B).toStdString();
+        EXPECT_EQ(B->ChildrenPending(), 0);
+        EXPECT_EQ(TLazyNodeVz::Made, 1);
+        ExpectConsistent(Tree);
+        Tree->Free();
+        EXPECT_EQ(TCountingNodeVz::Alive, 0);
+    }
+    // Emptied or freed with its children pending, a node makes none of them.
+    TLazyNodeVz::Made = 0;
+    auto* Tree = New<TRecordingTreeVz>(TLazyNodeVz::StaticClass());
+    TBaseTreeNodeVz* A = Tree->AddChild(u"a"_S, nullptr, nullptr);
+    TBaseTreeNodeVz* B = Tree->AddChild(u"b"_S, nullptr, nullptr);
+    A->SetChildrenPending(5);
+    B->SetChildrenPending(2);
+    Tree->DeleteChildren(A);
+    EXPECT_EQ(A->Count(), 0);
+    EXPECT_FALSE(A->HasChildren());
+    Tree->Free();
+    EXPECT_EQ(TLazyNodeVz::Made, 0);
+    EXPECT_EQ(TCountingNodeVz::Alive, 0);
+}
+
+}  // namespace
