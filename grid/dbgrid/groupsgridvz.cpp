@@ -327,6 +327,11 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
     // A footer's height follows from its definition: measured once per footer.
     std::vector<std::pair<TGridDataGroupFooterVz*, int>> footerHeights;
     for (int r = 0; r < n; ++r) {
+        // A record's row takes the standard height: its node need not be made for that.
+        if (tree->FlatVisibleNodeType(r) == dntDataSetRecordVz) {
+            if (RowHeights(top + r) != FStdDefaultRowHeight) SetRowHeights(top + r, FStdDefaultRowHeight);
+            continue;
+        }
         TGroupDataTreeNodeVz* node = tree->FlatVisibleItem(r);
         int h = FStdDefaultRowHeight;
         if (groups && node->NodeType() == dntDataGroupVz) {

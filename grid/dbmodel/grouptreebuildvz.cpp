@@ -252,6 +252,7 @@ const int* TGridGroupDataTreeVz::PendingRows(TGroupDataTreeNodeVz* Group) {
 
 void TGridGroupDataTreeVz::MakePendingRecords(TGroupDataTreeNodeVz* Group, Integer Count) {
     MakeRecordsOfRun(Group, Group->FExtra->PendingFrom, Count, 0);
+    PendingRecordsListed(Group);
 }
 
 void TGridGroupDataTreeVz::MakeRecordsOfRun(TGroupDataTreeNodeVz* Group, Integer From, Integer Count, Integer At) {

@@ -211,7 +211,10 @@ TGridGroupDataTreeVz::TGridGroupDataTreeVz(TGridDataGroupsVz* AGridDataGroups, T
     : TTreeListVz(ItemClass),
       FGridDataGroups(AGridDataGroups),
       FFlatVisibleList(std::make_unique<TGroupTreeSeqVz<TGroupDataTreeNodeVz*>>(
-          [](TGroupDataTreeNodeVz* const& N, std::uint32_t Block) { N->FFlatBlock = Block; })),
+          [](TGroupDataTreeNodeVz* const& N, std::uint32_t Block) {
+              // A pending record's row names its group, tagged: it has no node to tell.
+              if (!PendingGroupOf(N)) N->FFlatBlock = Block;
+          })),
       FRecordNodes(std::make_unique<TGroupTreeSeqVz<TRecordEntryVz>>()) {}
 
 TGridGroupDataTreeVz::~TGridGroupDataTreeVz() = default;
@@ -220,7 +223,42 @@ Integer TGridGroupDataTreeVz::ActiveCount() const { return FGridDataGroups ? FGr
 
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::FlatVisibleItem(Integer Index) const {
     if (Index < 0 || Index >= FlatVisibleCount()) throw EListError(Format(u"List index out of bounds (%d)"_S, {Index}));
-    return (*FFlatVisibleList)[std::size_t(Index)];
+    TGroupDataTreeNodeVz* N = (*FFlatVisibleList)[std::size_t(Index)];
+    if (TGroupDataTreeNodeVz* Group = PendingGroupOf(N)) {
+        // A row of a pending record: the group's records are made, and take their rows' places.
+        Group->TBaseTreeNodeVz::Items();
+        N = (*FFlatVisibleList)[std::size_t(Index)];
+        // Rows listed for records that are gone stand for their group until it is listed anew.
+        if (PendingGroupOf(N)) return Group;
+    }
+    return N;
+}
+
+TGroupDataTreeNodeTypeVz TGridGroupDataTreeVz::FlatVisibleNodeType(Integer Index) const {
+    if (Index < 0 || Index >= FlatVisibleCount()) throw EListError(Format(u"List index out of bounds (%d)"_S, {Index}));
+    TGroupDataTreeNodeVz* N = (*FFlatVisibleList)[std::size_t(Index)];
+    return PendingGroupOf(N) ? dntDataSetRecordVz : N->NodeType();
+}
+
+void TGridGroupDataTreeVz::PendingRecordsListed(TGroupDataTreeNodeVz* Group) {
+    // The group's rows of pending records follow its own row (the root's start the list), when
+    // its records are shown.
+    if (FFlatVisibleList->empty() || !Group->Visible() || (Group != Root() && (!Group->Expanded() || !NodeParentsVisible(Group, true))))
+        return;
+    Integer At = 0;
+    if (Group != Root()) {
+        At = IndexOfVisibleNode(Group);
+        if (At < 0) return;
+        ++At;
+    }
+    TGroupDataTreeNodeVz* Tag = PendingTag(Group);
+    const Integer Count = Group->Count();
+    for (Integer I = 0; I < Count && std::size_t(At + I) < FFlatVisibleList->size(); ++I) {
+        TGroupDataTreeNodeVz*& Row = (*FFlatVisibleList)[std::size_t(At + I)];
+        if (Row != Tag) break;
+        Row = Group->Items(I);
+        Row->FFlatBlock = UINT32_MAX;
+    }
 }
 
 Integer TGridGroupDataTreeVz::FlatVisibleCount() const { return static_cast<Integer>(FFlatVisibleList->size()); }
@@ -228,20 +266,48 @@ Integer TGridGroupDataTreeVz::FlatVisibleCount() const { return static_cast<Inte
 Integer TGridGroupDataTreeVz::IndexOfVisibleNode(TGroupDataTreeNodeVz* Node) const {
     // A node knows the block its row was put in; a node listed before the list was made anew
     // is not found in the block its number names now.
-    return Node ? static_cast<Integer>(FFlatVisibleList->IndexIn(Node->FFlatBlock, Node)) : -1;
+    if (!Node) return -1;
+    const Integer At = static_cast<Integer>(FFlatVisibleList->IndexIn(Node->FFlatBlock, Node));
+    if (At >= 0 || Node->NodeType() != dntDataSetRecordVz || !Node->Parent()) return At;
+    // A record whose row took the place of its pending row knows no block: the records' rows
+    // follow their group's row in their order.
+    TGroupDataTreeNodeVz* P = Node->Parent();
+    Integer Row = Node->Index();
+    if (P != Root()) {
+        const Integer G = IndexOfVisibleNode(P);
+        if (G < 0) return -1;
+        Row += G + 1;
+    }
+    if (Row < 0 || Row >= FlatVisibleCount() || (*FFlatVisibleList)[std::size_t(Row)] != Node) return -1;
+    return Row;
 }
 
 Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) const {
     // The nodes that carry a record's number are the record's own and the groups above it that
     // it starts: the first row is the highest of them that is listed.
     // A pending record of a shut group has no row: its groups are looked at without making it.
+    // A pending record of an open group has the row its number has among the group's.
     TGroupDataTreeNodeVz* Rec = nullptr;
+    Integer RecRow = -1;
     if (FRecordNodesValid && RecordViewNo >= 0 && std::size_t(RecordViewNo) < FRecordNodes->size()) {
         TGroupDataTreeNodeVz* Group = PendingGroupOf((*FRecordNodes)[std::size_t(RecordViewNo)].Node);
-        if (Group && !Group->Expanded()) Rec = Group;
+        if (Group && Group->ChildrenPending() > 0) {
+            Rec = Group;
+            const Integer G = Group == Root() ? 0 : IndexOfVisibleNode(Group) + 1;
+            if (G > 0 || Group == Root()) {
+                const int* Rows = const_cast<TGridGroupDataTreeVz*>(this)->PendingRows(Group);
+                const int* End = Rows + Group->ChildrenPending();
+                const int* It = std::lower_bound(Rows, End, RecordViewNo);
+                const Integer At = G + Integer(It - Rows);
+                if (It != End && *It == RecordViewNo && At < FlatVisibleCount() && (*FFlatVisibleList)[std::size_t(At)] == PendingTag(Group))
+                    RecRow = At;
+            }
+        } else if (Group && !Group->Expanded()) {
+            Rec = Group;
+        }
     }
     if (!Rec) Rec = GetNodeByRecordViewNo(RecordViewNo);
-    Integer Found = -1;
+    Integer Found = RecRow;
     for (TGroupDataTreeNodeVz* N = Rec; N && N != Root(); N = N->Parent()) {
         if (N->DataSetRecordViewNo() != RecordViewNo) continue;
         const Integer At = IndexOfVisibleNode(N);
@@ -276,8 +342,10 @@ bool TGridGroupDataTreeVz::IsRowNode(TGroupDataTreeNodeVz* N) const {
 void TGridGroupDataTreeVz::CollectRows(TGroupDataTreeNodeVz* N, std::vector<TGroupDataTreeNodeVz*>& Out) const {
     if (!N->Visible() || !IsRowNode(N)) return;
     Out.push_back(N);
-    if (N->Expanded())
-        for (Integer I = 0; I < N->FullItemCount(); ++I) CollectRows(N->Items(I), Out);
+    if (!N->Expanded()) return;
+    // Pending records are listed as their group, tagged, one row each.
+    Out.insert(Out.end(), std::size_t(N->ChildrenPending()), PendingTag(N));
+    for (Integer I = 0; I < N->MadeCount(); ++I) CollectRows(Cast(N->MadeItem(I)), Out);
 }
 
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::LoneChainTop(TGroupDataTreeNodeVz* RecNode) const {
@@ -301,7 +369,7 @@ bool TGridGroupDataTreeVz::UnlistRows(TGroupDataTreeNodeVz* X) {
         if ((*FFlatVisibleList)[std::size_t(At) + I] != Rows[I]) return false;
     for (std::size_t I = 0; I < Rows.size(); ++I) {
         FFlatVisibleList->erase(std::size_t(At));
-        Rows[I]->FFlatBlock = UINT32_MAX;
+        if (!PendingGroupOf(Rows[I])) Rows[I]->FFlatBlock = UINT32_MAX;
     }
     return true;
 }
@@ -317,21 +385,30 @@ bool TGridGroupDataTreeVz::ListRows(TGroupDataTreeNodeVz* X) {
     // The rows go after the last row listed before X: the deepest last row of a previous sibling,
     // else the parent's own row.
     TGroupDataTreeNodeVz* Before = nullptr;
+    // The row after the last pending row of an open group, when that is the last row before X.
+    Integer AfterPending = -1;
     for (Integer J = I - 1; J >= 0 && !Before; --J) {
         TGroupDataTreeNodeVz* S = P->Items(J);
         while (S && S->Visible() && IsRowNode(S)) {
             Before = S;
             TGroupDataTreeNodeVz* Deeper = nullptr;
             if (S->Expanded())
-                for (Integer K = S->FullItemCount() - 1; K >= 0 && !Deeper; --K) {
-                    TGroupDataTreeNodeVz* C = S->Items(K);
+                for (Integer K = S->MadeCount() - 1; K >= 0 && !Deeper; --K) {
+                    TGroupDataTreeNodeVz* C = Cast(S->MadeItem(K));
                     if (C->Visible() && IsRowNode(C)) Deeper = C;
                 }
+            if (!Deeper && S->Expanded() && S->ChildrenPending() > 0) {
+                const Integer G = IndexOfVisibleNode(S);
+                if (G < 0) return false;
+                AfterPending = G + S->ChildrenPending() + 1;
+            }
             S = Deeper;
         }
     }
     Integer Row = 0;
-    if (Before) {
+    if (AfterPending >= 0) {
+        Row = AfterPending;
+    } else if (Before) {
         Row = IndexOfVisibleNode(Before);
         if (Row < 0) return false;
         ++Row;
@@ -352,9 +429,15 @@ void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
     struct Walk {
         const TGridGroupDataTreeVz* T;
         void operator()(TGroupDataTreeNodeVz* P) const {
-            const Integer Count = P->FullItemCount();
+            // Pending records are listed as their group, tagged: their nodes are made when a
+            // row of theirs is asked for.
+            if (const Integer Pending = P->ChildrenPending()) {
+                TGroupDataTreeNodeVz* Tag = PendingTag(P);
+                for (Integer I = 0; I < Pending; ++I) T->FFlatVisibleList->Append(Tag);
+            }
+            const Integer Count = P->MadeCount();
             for (Integer I = 0; I < Count; ++I) {
-                TGroupDataTreeNodeVz* N = P->Items(I);
+                auto* N = Cast(P->MadeItem(I));
                 if (!N->Visible()) continue;
                 if (T->IsRowNode(N)) T->FFlatVisibleList->Append(N);
                 if (N->Expanded() && N->FullItemCount() > 0) (*this)(N);
@@ -929,8 +1012,20 @@ void TGridGroupDataTreeVz::ResortLevel(Integer LevelIndex, TSortOrderVz SortOrde
 
 void TGridGroupDataTreeVz::RebuildFooters() {
     Root()->ResetFooters();
-    for (TGroupDataTreeNodeVz* N = GetFirst(); N; N = GetNext(N))
-        if (N->NodeType() == dntDataGroupVz) N->ResetFooters();
+    // Every group in the tree's order; the walk stops at the records (a group whose records are
+    // pending keeps them so while its number of footers stays).
+    struct Walk {
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            if (HoldsRecords(P)) return;
+            for (Integer I = 0; I < P->Count(); ++I) {
+                TGroupDataTreeNodeVz* N = P->Items(I);
+                if (N->NodeType() != dntDataGroupVz) continue;
+                N->ResetFooters();
+                (*this)(N);
+            }
+        }
+    };
+    Walk{}(Root());
     if (FGridDataGroups->Active()) {
         RecalculateFootersValues();
         UpdateAllDataRowHeights();

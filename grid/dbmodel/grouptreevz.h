@@ -173,8 +173,10 @@ public:
 
     // ---- the visible rows ----
     Integer FlatVisibleCount() const;
-    // EListError out of range.
+    // EListError out of range. The row of a record not made yet makes its group's records.
     TGroupDataTreeNodeVz* FlatVisibleItem(Integer Index) const;
+    // The kind of the row's node, without making a record for it.
+    TGroupDataTreeNodeTypeVz FlatVisibleNodeType(Integer Index) const;
     Integer IndexOfVisibleNode(TGroupDataTreeNodeVz* Node) const;
     // The first flat-list index whose node (of any type) carries that view number, else -1.
     Integer IndexOfVisibleRecordViewNo(Integer RecordViewNo) const;
@@ -269,6 +271,8 @@ private:
     void MakeRecordsOfRun(TGroupDataTreeNodeVz* Group, Integer From, Integer Count, Integer At);
     // The group's pending view numbers, brought up to date (ChildrenPending() of them).
     const int* PendingRows(TGroupDataTreeNodeVz* Group);
+    // The rows listed for the group's pending records (its tag each) given the records just made.
+    void PendingRecordsListed(TGroupDataTreeNodeVz* Group);
     // Brings every pending view number up to date with the renumberings noted.
     void CatchUpPendingRows();
     // Calls Fn for every group below P (P included) whose records are pending, making nothing.

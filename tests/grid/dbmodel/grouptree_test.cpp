@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <set>
 #include <string>
@@ -684,12 +685,17 @@ TEST_F(GroupTreeFixture, NodesFreedAndMadeAgainKeepTheirOwnValues) {
     for (TGroupDataTreeNodeVz* N : Live) N->Free();
 }
 
-// The rows of the visible list as the grid reads them (kind, view number, text, depth, the record
-// a row stands for, a footer's values), and the groups with their footers down to the groups
-// that hold records: neither makes a record that is not made yet.
-std::string RowsOf(TGridGroupDataTreeVz* Tr) {
+// The rows of the visible list as the grid reads them: the kind of every row, and for the rows
+// From..To - 1 (the rows a grid paints) the view number, text, depth, the record the row stands
+// for and a footer's values. The groups with their footers down to the groups that hold records.
+// Neither makes a record outside the rows painted.
+std::string RowsOf(TGridGroupDataTreeVz* Tr, Integer From = 0, Integer To = INT_MAX) {
     String S;
     for (Integer I = 0; I < Tr->FlatVisibleCount(); ++I) {
+        if (I < From || I >= To) {
+            S += QString::number(int(Tr->FlatVisibleNodeType(I))) + u' ';
+            continue;
+        }
         TGroupDataTreeNodeVz* N = Tr->FlatVisibleItem(I);
         S += QString::number(int(N->NodeType())) + u':' + QString::number(N->DataSetRecordViewNo()) + u':' + N->DisplayValue() +
              u':' + QString::number(N->Level()) + u':' + QString::number(N->RowRecordViewNo());
@@ -754,13 +760,18 @@ TEST_P(GroupTreeRecordsOnDemand, AnswerAsATreeBuiltRecordByRecord) {
     TTestGroupGrid* OneGrid = MakeGrid(Expanded);
     TGridGroupDataTreeVz* One = OneGrid->Tree();
     One->SetBulkBuild(false);
+    // With one seed the groups show no footer rows: a group's last row is its last record's.
+    if (Seed == 17)
+        for (TTestGroupGrid* G : {Grids[0].get(), OneGrid}) G->Groups->Footers()->Items(0)->SetVisible(false);
+    const long long Made = Lazy->PendingRecordsMade();
+    Lazy->RebuildDataTreeEx(T.get());
     One->RebuildDataTreeEx(T.get());
-    // Shut groups show no record: none is made.
-    if (!Expanded) {
-        EXPECT_EQ(Lazy->PendingRecordsMade(), 0);
-    }
-    ASSERT_EQ(RowsOf(Lazy), RowsOf(One));
+    // Shut groups show no record, and open ones only those of the rows painted: none is made
+    // by the build, none for the rows not painted.
+    EXPECT_EQ(Lazy->PendingRecordsMade(), Made);
+    ASSERT_EQ(RowsOf(Lazy, 20, 30), RowsOf(One, 20, 30));
     ASSERT_EQ(GroupsDump(Lazy), GroupsDump(One));
+    EXPECT_LT(Lazy->PendingRecordsMade() - Made, T->RecordCount() / 4);
     for (int Step = 0; Step < 120; ++Step) {
         const int Rows = T->RecordCount();
         const int Op = Rows < 3 ? 0 : Pick(9);
@@ -810,14 +821,12 @@ TEST_P(GroupTreeRecordsOnDemand, AnswerAsATreeBuiltRecordByRecord) {
             const Integer V = Pick(Rows);
             ASSERT_EQ(RecordOf(Lazy, V), RecordOf(One, V)) << "step " << Step;
         }
-        ASSERT_EQ(RowsOf(Lazy), RowsOf(One)) << "step " << Step << ", op " << Op;
+        const Integer Top = Pick(std::max(1, One->FlatVisibleCount()));
+        ASSERT_EQ(RowsOf(Lazy, Top, Top + 8), RowsOf(One, Top, Top + 8)) << "step " << Step << ", op " << Op;
         ASSERT_EQ(GroupsDump(Lazy), GroupsDump(One)) << "step " << Step << ", op " << Op;
     }
-    // Some groups were never asked for their records.
-    if (!Expanded) {
-        EXPECT_LT(Lazy->PendingRecordsMade(), T->RecordCount());
-    }
-    // Every record in the end, made by the walk.
+    // Every row and every record in the end.
+    EXPECT_EQ(RowsOf(Lazy), RowsOf(One));
     EXPECT_EQ(Dump(Lazy), Dump(One));
     for (Integer V = 0; V < T->RecordCount(); ++V) ASSERT_EQ(RecordOf(Lazy, V), RecordOf(One, V));
     // A level changed: the records go unmade and come again as a range.
