@@ -191,16 +191,31 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
     IMemTableVz* MT = G->GroupsGrid().GridMemTable();
     Integer Total = 0;
     Integer Selected = 0;
-    // The records of the subtree: the nodes after this one down to the next node at its depth.
-    for (TGroupDataTreeNodeVz* N = T->GetNext(this); N && N->Level() > Level(); N = T->GetNext(N)) {
-        if (N->NodeType() != dntDataSetRecordVz) continue;
+    auto Count = [&](Integer V) {
         ++Total;
-        if (MT) MT->InstantReadEnter(N->DataSetRecordViewNo());
+        if (MT) MT->InstantReadEnter(V);
         TGroupFinallyVz Leave([MT] {
             if (MT) MT->InstantReadLeave();
         });
         if (G->GroupsGrid().IsCurrentRecordSelected()) ++Selected;
-    }
+    };
+    // The records of the subtree in its order (those not made yet by their numbers).
+    struct Walk {
+        TGridGroupDataTreeVz* T;
+        const decltype(Count)& Fn;
+        void operator()(TGroupDataTreeNodeVz* P) const {
+            if (const Integer Pending = P->ChildrenPending()) {
+                const int* Rows = T->PendingRows(P);
+                for (Integer I = 0; I < Pending; ++I) Fn(Rows[I]);
+            }
+            for (Integer I = 0; I < P->MadeCount(); ++I) {
+                auto* N = static_cast<TGroupDataTreeNodeVz*>(P->MadeItem(I));
+                if (N->NodeType() == dntDataSetRecordVz) Fn(N->DataSetRecordViewNo());
+                else (*this)(N);
+            }
+        }
+    };
+    Walk{T, Count}(this);
     if (Selected == 0) return cbUnchecked;
     return Selected == Total ? cbChecked : cbGrayed;
 }
