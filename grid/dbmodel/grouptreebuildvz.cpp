@@ -9,6 +9,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreememvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/sysutils.h"
 
@@ -209,8 +210,8 @@ private:
 }  // namespace
 
 struct TGridGroupDataTreeVz::TBulkSpaceVz {
-    std::vector<int> Sorted, Tmp;
-    std::vector<TGroupDataTreeNodeVz*> RecordNodes;
+    TGroupTreeArrayVz<int> Sorted, Tmp;
+    TGroupTreeArrayVz<TGroupDataTreeNodeVz*> RecordNodes;
 };
 
 void TGridGroupDataTreeVz::TBulkSpaceFreeVz::operator()(TBulkSpaceVz* P) const { delete P; }
@@ -224,7 +225,8 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     for (Integer I = 0; I < N; ++I) Levels[std::size_t(I)] = G->ActiveGroupLevels(I);
 
     // Every record's key of every level, as the number of its distinct value.
-    std::vector<std::vector<int>> Ids(Nl, std::vector<int>(R));
+    std::vector<TGroupTreeArrayVz<int>> Ids(Nl);
+    for (auto& Id : Ids) Id.resize(R);
     std::vector<TGroupKeyIdsVz> Keys(Nl);
     {
         // The keys' and the footers' fields read straight from the table's records when it
@@ -305,7 +307,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     // deepest up. Each run keeps its ranks, so that the walks below read nothing per record.
     // What a much larger build left is given back.
     if (!FBulkSpace || FBulkSpace->Sorted.capacity() > 4 * R + 65536) FBulkSpace.reset(new TBulkSpaceVz);
-    std::vector<int>& Sorted = FBulkSpace->Sorted;
+    TGroupTreeArrayVz<int>& Sorted = FBulkSpace->Sorted;
     Sorted.resize(R);
     std::vector<std::size_t> RunStart;
     std::vector<std::vector<int>> RunRank(Nl);
@@ -336,11 +338,11 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
         }
         for (std::size_t Row = 0; Row < R; ++Row) Sorted[Start[Code(Row)]++] = int(Row);
     } else {
-        std::vector<int>& Tmp = FBulkSpace->Tmp;
+        TGroupTreeArrayVz<int>& Tmp = FBulkSpace->Tmp;
         Tmp.resize(R);
         for (std::size_t Row = 0; Row < R; ++Row) Sorted[Row] = int(Row);
         for (Integer I = N - 1; I >= 0; --I) {
-            const std::vector<int>& Id = Ids[std::size_t(I)];
+            const TGroupTreeArrayVz<int>& Id = Ids[std::size_t(I)];
             const std::vector<int>& Rk = Rank[std::size_t(I)];
             std::vector<std::size_t> Start(Width[std::size_t(I)] + 1, 0);
             for (std::size_t Row = 0; Row < R; ++Row) ++Start[std::size_t(Rk[std::size_t(Id[Row])]) + 1];
@@ -394,7 +396,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     std::vector<int> Prev(Nl, -1);
     Path[0] = Root();
     TGroupDataTreeNodeVz* Leaf = nullptr;
-    std::vector<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
+    TGroupTreeArrayVz<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
     RecordNodes.assign(R, nullptr);
     // New groups get their footers once their records stand in them: a record is then appended
     // to its group rather than put before the footers.
@@ -476,8 +478,14 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
             RecordNodes[std::size_t(Row)] = Rec;
             Batch.push_back(Rec);
         }
+        // Room for the footers that follow the records as well, so that the list is not copied
+        // again for them.
+        TObjectListVz* List = Leaf->TBaseTreeNodeVz::Items();
+        const Integer Footers = Nl > 0 && Leaf->FooterItemCount() == 0 ? Levels[Nl - 1]->VisibleFootersCount() : 0;
+        const Integer Room = Leaf->FullItemCount() + Integer(Batch.size()) + Footers;
+        if (List->Capacity() < Room) List->SetCapacity(Room);
         AttachChildren(Leaf, Leaf->Count(), Batch.data(), Integer(Batch.size()));
     }
-    SetRecordNodes(RecordNodes);
+    SetRecordNodes(RecordNodes.data(), RecordNodes.size());
     return true;
 }
