@@ -161,7 +161,7 @@ constexpr std::size_t SmallArrayMax = std::size_t(1) << 14;
 // Arrays from this size on are whole large pages.
 constexpr std::size_t LargeArrayMin = std::size_t(1) << 20;
 // Freed large arrays kept for the next build, at most this many bytes.
-constexpr std::size_t LargeArraysKept = std::size_t(128) << 20;
+constexpr std::size_t LargeArraysKept = std::size_t(64) << 20;
 
 TGroupNodePoolVz& SmallArrayPool(std::size_t Bytes) {
     static std::array<TGroupNodePoolVz*, 5> Pools{};
