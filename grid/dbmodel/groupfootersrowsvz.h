@@ -3,6 +3,7 @@
 // to the group tree's building and footer summing.
 #pragma once
 
+#include "grid/dbmodel/grouptreememvz.h"
 #include "platform/rtl/variant.h"
 
 #include <vector>
@@ -19,8 +20,8 @@ struct TGroupFooterRowsVz {
     std::vector<TFooterSlotKindVz> Kind;
     // Per record (by view number) and field: the number (money as its raw count of
     // ten-thousandths, a real number as its bits), and whether it is Null.
-    std::vector<long long> Raw;
-    std::vector<unsigned char> Null;
+    TGroupTreeArrayVz<long long> Raw;
+    TGroupTreeArrayVz<unsigned char> Null;
     // Per field: whether it holds money (FooterMoneyFieldVz).
     std::vector<unsigned char> Money;
 

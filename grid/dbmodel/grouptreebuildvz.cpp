@@ -11,6 +11,7 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
+#include "grid/dbmodel/grouptreememvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/sysutils.h"
 
@@ -208,11 +209,36 @@ private:
     std::vector<int> FSlots;
 };
 
+// Every record's key number at one level: two bytes each while the level has at most 65 536
+// distinct keys (a build of a million records asks for half the memory), four from then on.
+class TGroupRowIdsVz {
+public:
+    explicit TGroupRowIdsVz(std::size_t Rows) { FNarrow.resize(Rows); }
+    int operator[](std::size_t Row) const { return FWide ? FWideIds[Row] : int(FNarrow[Row]); }
+    void Set(std::size_t Row, int Id) {
+        if (!FWide) {
+            if (Id <= 0xFFFF) {
+                FNarrow[Row] = std::uint16_t(Id);
+                return;
+            }
+            FWideIds.assign(FNarrow.begin(), FNarrow.end());
+            TGroupTreeArrayVz<std::uint16_t>().swap(FNarrow);
+            FWide = true;
+        }
+        FWideIds[Row] = Id;
+    }
+
+private:
+    bool FWide = false;
+    TGroupTreeArrayVz<std::uint16_t> FNarrow;
+    TGroupTreeArrayVz<int> FWideIds;
+};
+
 }  // namespace
 
 struct TGridGroupDataTreeVz::TBulkSpaceVz {
-    std::vector<int> Sorted, Tmp;
-    std::vector<TGroupDataTreeNodeVz*> RecordNodes;
+    TGroupTreeArrayVz<int> Sorted, Tmp;
+    TGroupTreeArrayVz<TGroupDataTreeNodeVz*> RecordNodes;
 };
 
 void TGridGroupDataTreeVz::TBulkSpaceFreeVz::operator()(TBulkSpaceVz* P) const { delete P; }
@@ -281,7 +307,9 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     for (Integer I = 0; I < N; ++I) Levels[std::size_t(I)] = G->ActiveGroupLevels(I);
 
     // Every record's key of every level, as the number of its distinct value.
-    std::vector<std::vector<int>> Ids(Nl, std::vector<int>(R));
+    std::vector<TGroupRowIdsVz> Ids;
+    Ids.reserve(Nl);
+    for (std::size_t I = 0; I < Nl; ++I) Ids.emplace_back(R);
     std::vector<TGroupKeyIdsVz> Keys(Nl);
     {
         // The keys' and the footers' fields read straight from the table's records when it
@@ -314,8 +342,10 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                     const bool Ok = Typed[I].Type != varEmpty ? GroupBuildKeyOf(Typed[I], K)
                                                               : GroupBuildKeyOf(V = Reader->Value(int(Row), int(I)), Text, K);
                     // A new key's value is the one the record holds, as the reader gives it.
-                    if (!Ok || !Keys[I].IdOf(K, [&] { return VarIsEmpty(V) ? Reader->Value(int(Row), int(I)) : V; }, Ids[I][Row]))
+                    int Id;
+                    if (!Ok || !Keys[I].IdOf(K, [&] { return VarIsEmpty(V) ? Reader->Value(int(Row), int(I)) : V; }, Id))
                         return false;
+                    Ids[I].Set(Row, Id);
                 }
                 for (std::size_t S = 0; S < Width; ++S) {
                     const TMTRowReaderVz::TTypedVz& T = Typed[Nl + S];
@@ -329,7 +359,9 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
                 TGroupFinallyVz Leave([MT] { MT->InstantReadLeave(); });
                 for (std::size_t I = 0; I < Nl; ++I) {
                     Variant V = Levels[I]->GetKeyValue();
-                    if (!GroupBuildKeyOf(V, Text, K) || !Keys[I].IdOf(K, [&V] { return V; }, Ids[I][Row])) return false;
+                    int Id;
+                    if (!GroupBuildKeyOf(V, Text, K) || !Keys[I].IdOf(K, [&V] { return V; }, Id)) return false;
+                    Ids[I].Set(Row, Id);
                 }
                 if (FooterRows) FooterRows->ReadRow(Row);
             }
@@ -362,7 +394,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     // deepest up. Each run keeps its ranks, so that the walks below read nothing per record.
     // What a much larger build left is given back.
     if (!FBulkSpace || FBulkSpace->Sorted.capacity() > 4 * R + 65536) FBulkSpace.reset(new TBulkSpaceVz);
-    std::vector<int>& Sorted = FBulkSpace->Sorted;
+    TGroupTreeArrayVz<int>& Sorted = FBulkSpace->Sorted;
     Sorted.resize(R);
     std::vector<std::size_t> RunStart;
     std::vector<std::vector<int>> RunRank(Nl);
@@ -393,11 +425,11 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
         }
         for (std::size_t Row = 0; Row < R; ++Row) Sorted[Start[Code(Row)]++] = int(Row);
     } else {
-        std::vector<int>& Tmp = FBulkSpace->Tmp;
+        TGroupTreeArrayVz<int>& Tmp = FBulkSpace->Tmp;
         Tmp.resize(R);
         for (std::size_t Row = 0; Row < R; ++Row) Sorted[Row] = int(Row);
         for (Integer I = N - 1; I >= 0; --I) {
-            const std::vector<int>& Id = Ids[std::size_t(I)];
+            const TGroupRowIdsVz& Id = Ids[std::size_t(I)];
             const std::vector<int>& Rk = Rank[std::size_t(I)];
             std::vector<std::size_t> Start(Width[std::size_t(I)] + 1, 0);
             for (std::size_t Row = 0; Row < R; ++Row) ++Start[std::size_t(Rk[std::size_t(Id[Row])]) + 1];
@@ -451,7 +483,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     std::vector<int> Prev(Nl, -1);
     Path[0] = Root();
     TGroupDataTreeNodeVz* Leaf = nullptr;
-    std::vector<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
+    TGroupTreeArrayVz<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
     RecordNodes.assign(R, nullptr);
     // New groups get their footers after the walk; then each group of the deepest level takes its
     // run of records as pending children (the footers stand after them).
@@ -535,7 +567,7 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     }
     for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
     NewGroups.clear();
-    SetRecordNodes(RecordNodes);
+    SetRecordNodes(RecordNodes.data(), RecordNodes.size());
     FPendingShiftsSeen = ViewShiftCount();
     for (const TLeafRunVz& L : LeafRuns) {
         // A group holds one run (its path), in view order; a group that a rebuild kept holds no

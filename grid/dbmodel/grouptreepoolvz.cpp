@@ -1,15 +1,19 @@
-// The memory of the group tree's nodes. A tree over a large view holds a node per record, made and
-// freed by the hundred thousand at every regrouping: nodes are cut from large blocks (a pointer
-// bump, or a node freed before in the same block) aligned to their size, and a block whose last node
-// is freed is kept for the next build (as the general heap keeps what a tree of small nodes frees),
-// so that grouping again does not fault in fresh memory. A block is the size of a large page and
-// asks the system for one, so that the first grouping of a large view takes a fault per block
-// rather than one per small page. Nodes of another size (a
-// node class derived from the tree's) come from the general heap. Under the address sanitizer
-// the memory not handed out is poisoned and a freed node is never handed out again (its block goes
-// when all its nodes have gone), so that a node used after it was freed is caught.
+// The memory of the group tree's nodes and arrays. A tree over a large view holds a node per
+// record, made and freed by the hundred thousand at every regrouping: nodes are cut from large
+// blocks (a pointer bump, or a node freed before in the same block) aligned to their size, and a
+// block whose last node is freed is kept for the next build (as the general heap keeps what a tree
+// of small nodes frees), so that grouping again does not fault in fresh memory. A block is the size
+// of a large page and asks the system for one, so that the first grouping of a large view takes a
+// fault per block rather than one per small page. Nodes of another size (a node class derived from
+// the tree's) come from the general heap. The tree's arrays (grouptreememvz.h) take the same way:
+// the small blocks of its sequences from pools of their sizes, arrays of megabytes as whole large
+// pages, kept when freed for the next build. Under the address sanitizer the memory not handed out
+// is poisoned and a freed node is never handed out again (its block goes when all its nodes have
+// gone), so that a node used after it was freed is caught; arrays come from the general heap there.
 #include "grid/dbmodel/grouptreevz.h"
+#include "grid/dbmodel/grouptreememvz.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -42,6 +46,17 @@ namespace {
 
 // A block is aligned to its size, so a node's block is found from the node's address.
 constexpr std::size_t GroupNodeBlockBytes = std::size_t(1) << 21;
+
+// Bytes (a whole number of large pages) aligned to a large page, asking the system for large pages.
+void* LargePages(std::size_t Bytes) {
+    void* Mem = std::aligned_alloc(GroupNodeBlockBytes, Bytes);
+    if (!Mem) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A hint only: where large pages are not to be had the memory is faulted in as before.
+    madvise(Mem, Bytes, MADV_HUGEPAGE);
+#endif
+    return Mem;
+}
 
 struct TGroupNodeBlockVz {
     TGroupNodeBlockVz* Prev = nullptr;  // the blocks with room, doubly linked
@@ -81,15 +96,7 @@ struct TGroupNodePoolVz {
     TGroupNodeBlockVz* NewBlock() {
         TGroupNodeBlockVz* B = Spare;
         if (B) Spare = B->Next;
-        if (!B) {
-            void* Mem = std::aligned_alloc(GroupNodeBlockBytes, GroupNodeBlockBytes);
-            if (!Mem) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-            // A hint only: where large pages are not to be had the block is faulted in as before.
-            madvise(Mem, GroupNodeBlockBytes, MADV_HUGEPAGE);
-#endif
-            B = new (Mem) TGroupNodeBlockVz;
-        }
+        if (!B) B = new (LargePages(GroupNodeBlockBytes)) TGroupNodeBlockVz;
         const std::size_t Head = (sizeof(TGroupNodeBlockVz) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
         B->Prev = B->Next = nullptr;
         B->Free = nullptr;
@@ -147,7 +154,86 @@ TGroupNodePoolVz& GroupNodePool() {
     return *Pool;
 }
 
+// The sequences' blocks: sizes of 1 KB to 16 KB, each rounded up to a power of two, from a pool
+// of their own.
+constexpr std::size_t SmallArrayMin = std::size_t(1) << 10;
+constexpr std::size_t SmallArrayMax = std::size_t(1) << 14;
+// Arrays from this size on are whole large pages.
+constexpr std::size_t LargeArrayMin = std::size_t(1) << 20;
+// Freed large arrays kept for the next build, at most this many bytes.
+constexpr std::size_t LargeArraysKept = std::size_t(64) << 20;
+
+TGroupNodePoolVz& SmallArrayPool(std::size_t Bytes) {
+    static std::array<TGroupNodePoolVz*, 5> Pools{};
+    std::size_t K = 0;
+    while ((SmallArrayMin << K) < Bytes) ++K;
+    if (!Pools[K]) Pools[K] = new TGroupNodePoolVz{SmallArrayMin << K, nullptr, nullptr};
+    return *Pools[K];
+}
+
+struct TLargeArraysVz {
+    struct TKeptVz {
+        void* Mem;
+        std::size_t Bytes;
+    };
+    std::vector<TKeptVz> Kept;
+    std::size_t KeptBytes = 0;
+};
+
+TLargeArraysVz& LargeArrays() {
+    static TLargeArraysVz* A = new TLargeArraysVz;
+    return *A;
+}
+
+std::size_t LargePageBytes(std::size_t Bytes) { return (Bytes + GroupNodeBlockBytes - 1) & ~(GroupNodeBlockBytes - 1); }
+
 }  // namespace
+
+void* GroupTreeArrayTake(std::size_t Bytes) {
+    if (SDELKA_GROUP_NODE_ASAN || Bytes < SmallArrayMin || (Bytes > SmallArrayMax && Bytes < LargeArrayMin))
+        return ::operator new(Bytes);
+    if (Bytes <= SmallArrayMax) return SmallArrayPool(Bytes).Take();
+    // The smallest kept array that is large enough and not more than twice the size.
+    const std::size_t Want = LargePageBytes(Bytes);
+    TLargeArraysVz& A = LargeArrays();
+    std::size_t Best = A.Kept.size();
+    for (std::size_t I = 0; I < A.Kept.size(); ++I)
+        if (A.Kept[I].Bytes >= Want && A.Kept[I].Bytes <= 2 * Want && (Best == A.Kept.size() || A.Kept[I].Bytes < A.Kept[Best].Bytes))
+            Best = I;
+    if (Best < A.Kept.size()) {
+        void* Mem = A.Kept[Best].Mem;
+        A.KeptBytes -= A.Kept[Best].Bytes;
+        A.Kept.erase(A.Kept.begin() + std::ptrdiff_t(Best));
+        return Mem;
+    }
+    return LargePages(Want);
+}
+
+void GroupTreeArrayGive(void* P, std::size_t Bytes) {
+    if (!P) return;
+    if (SDELKA_GROUP_NODE_ASAN || Bytes < SmallArrayMin || (Bytes > SmallArrayMax && Bytes < LargeArrayMin)) {
+        ::operator delete(P);
+        return;
+    }
+    if (Bytes <= SmallArrayMax) {
+        SmallArrayPool(Bytes).Give(P);
+        return;
+    }
+    const std::size_t Have = LargePageBytes(Bytes);
+    TLargeArraysVz& A = LargeArrays();
+    // The oldest kept arrays go first when keeping this one would pass the bound.
+    while (!A.Kept.empty() && A.KeptBytes + Have > LargeArraysKept) {
+        std::free(A.Kept.front().Mem);
+        A.KeptBytes -= A.Kept.front().Bytes;
+        A.Kept.erase(A.Kept.begin());
+    }
+    if (Have > LargeArraysKept) {
+        std::free(P);
+        return;
+    }
+    A.Kept.push_back({P, Have});
+    A.KeptBytes += Have;
+}
 
 void* TGroupDataTreeNodeVz::operator new(std::size_t Size) {
     if (Size != sizeof(TGroupDataTreeNodeVz)) return ::operator new(Size);

@@ -5,6 +5,8 @@
 // position is found without a search of the whole sequence. Private to the group tree.
 #pragma once
 
+#include "grid/dbmodel/grouptreememvz.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -134,7 +136,7 @@ private:
     static constexpr std::size_t Half = 256;
 
     struct TBlock {
-        std::vector<T> Items;
+        TGroupTreeArrayVz<T> Items;
         std::uint32_t Id = 0;
         std::uint32_t Order = NoBlock;
     };

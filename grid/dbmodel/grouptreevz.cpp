@@ -338,8 +338,8 @@ std::uint32_t TGridGroupDataTreeVz::RowSlot(Integer V) const {
     return (*FRecordNodes)[std::size_t(V)].Slot;
 }
 
-void TGridGroupDataTreeVz::SetRecordNodes(const std::vector<TGroupDataTreeNodeVz*>& Nodes) {
-    FRecordNodes->assign(Nodes.size(), [&Nodes](std::size_t V) { return TRecordEntryVz{Nodes[V], std::uint32_t(V)}; });
+void TGridGroupDataTreeVz::SetRecordNodes(TGroupDataTreeNodeVz* const* Nodes, std::size_t Count) {
+    FRecordNodes->assign(Count, [Nodes](std::size_t V) { return TRecordEntryVz{Nodes[V], std::uint32_t(V)}; });
     FFreeSlots.clear();
     FRecordNodesValid = true;
 }
@@ -480,7 +480,7 @@ void TGridGroupDataTreeVz::IndexRecordNodes() {
     }
     // The records' slots among the kept footer values are not known any more.
     FRowValues.reset();
-    SetRecordNodes(Nodes);
+    SetRecordNodes(Nodes.data(), Nodes.size());
 }
 
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::GetNodeByRecordViewNo(Integer RecordViewNo) const {
@@ -831,7 +831,7 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
             FillRecordNode(Node, R, Key);
             Nodes[std::size_t(R)] = Node;
         }
-        if (!Bulk) SetRecordNodes(Nodes);
+        if (!Bulk) SetRecordNodes(Nodes.data(), Nodes.size());
         DeleteEmptyNodes();
     }
     {

@@ -373,7 +373,7 @@ private:
     // without a slot of its own drops the kept values (the footers are summed again).
     std::uint32_t KeptRowSlot(Integer RecNum);
     // Makes FRecordNodes the given nodes in view order, each with the slot of its number.
-    void SetRecordNodes(const std::vector<TGroupDataTreeNodeVz*>& Nodes);
+    void SetRecordNodes(TGroupDataTreeNodeVz* const* Nodes, std::size_t Count);
     // Lists Rows as the visible rows.
     void SetFlatVisibleList(const std::vector<TGroupDataTreeNodeVz*>& Rows);
     bool FRecordNodesValid = false;

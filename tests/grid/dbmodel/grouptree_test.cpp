@@ -606,14 +606,17 @@ TEST_F(GroupTreeFixture, BuildingInOneGoGivesTheTreeOfOneRecordAtATime) {
         bool Descending;
         bool Amount;  // group the second level by the real numbers
         int Many;     // records added with many distinct keys, some in runs of one key
+        bool Unique = false;  // each of them with a second-level key of its own
     };
     for (const Case& C : {Case{"ascending", false, false, 0}, Case{"descending", true, false, 0}, Case{"by real numbers", false, true, 0},
-                          Case{"many keys", false, false, 700}, Case{"many real numbers", true, true, 700}}) {
+                          Case{"many keys", false, false, 700}, Case{"many real numbers", true, true, 700},
+                          Case{"more keys than two bytes number", false, false, 66000, true}}) {
         SCOPED_TRACE(C.Name);
         T->EmptyTable();
         AddSample();
         for (int I = 0; I < C.Many; ++I)
-            Add(u"S"_S + QString::number(I * 37 % 211), I / 3 % 157, double(I / 2 % 163) / 4 - 10, I % 5 ? Variant(I) : Null());
+            Add(u"S"_S + QString::number(I * 37 % 211), C.Unique ? 70000 - I : I / 3 % 157, double(I / 2 % 163) / 4 - 10,
+                I % 5 ? Variant(I) : Null());
         Add(u"A"_S, 2, -0.0, 1);  // -0 and 0 are one key, whose group keeps the first record's
         Add(u"C"_S, 2, 0.0, 1);
         TTestGroupGrid* Bulk = MakeGrid(false);
@@ -628,6 +631,10 @@ TEST_F(GroupTreeFixture, BuildingInOneGoGivesTheTreeOfOneRecordAtATime) {
         }
         ASSERT_EQ(Dump(Bulk->Tree()), Dump(One->Tree()));
         EXPECT_EQ(Groups(Bulk->Tree()), Groups(One->Tree()));
+        if (C.Unique) {
+            Grids.clear();
+            continue;
+        }
         // New keys before, between and after the standing groups, then one whole-view change.
         T->DisableControls();
         for (const char16_t* Shop : {u"0", u"AA", u"Z", u"B"}) Add(String::fromUtf16(Shop), 3, 0.25, 2);
