@@ -205,7 +205,14 @@ int TCustomDBGridVz::CalcStdDataRowHeight() {
 
 int TCustomDBGridVz::GetDataRowHeight(int DataRow) {
     if (!DataLink() || !DataLink()->Active()) return FStdDefaultRowHeight;
-    if (!FOptionsVz.Contains(dghAutoFitRowHeight) && !GroupingWorks()) return FStdDefaultRowHeight;
+    if (!FOptionsVz.Contains(dghAutoFitRowHeight)) {
+        if (!GroupingWorks()) return FStdDefaultRowHeight;
+        // A record's row that is not fitted to its text takes the standard height: its node need
+        // not be made for that.
+        TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+        if (DataRow >= 0 && DataRow < tree->FlatVisibleCount() && tree->FlatVisibleNodeType(DataRow) == dntDataSetRecordVz)
+            return FStdDefaultRowHeight;
+    }
     InstantReadEnterRow(DataRow);
     int h;
     try {

@@ -141,16 +141,13 @@ void TGridGroupDataTreeVz::RowValuesReadEntered(Integer RecNum) {
     if (Slot != UINT32_MAX) FRowValues->ReadRow(std::size_t(Slot));
 }
 
-bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec) { return AdjustFootersByRecord(Rec, false); }
+bool TGridGroupDataTreeVz::AdjustFootersForEdit(TGroupDataTreeNodeVz* Group, Integer V) { return AdjustFootersByRecord(Group, V, false); }
 
-bool TGridGroupDataTreeVz::AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec) { return AdjustFootersByRecord(Rec, true); }
-
-bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted) {
+bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Group, Integer V, bool Inserted) {
     TGridDataGroupsVz* G = FGridDataGroups;
     TGroupFooterRowsVz* Rows = FRowValues.get();
     IMemTableVz* MT = G ? G->GroupsGrid().GridMemTable() : nullptr;
-    if (!Rows || !MT || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
-    const Integer V = Rec->DataSetRecordViewNo();
+    if (!Group || !Rows || !MT || !G->Footers() || G->GroupsGrid().FooterAggregateEventsAssigned()) return false;
     const std::size_t W = Rows->Fields.size();
     const std::uint32_t Slot = RowSlot(V);
     if (Slot == UINT32_MAX || (std::size_t(Slot) + 1) * W > Rows->Raw.size()) return false;
@@ -173,7 +170,7 @@ bool TGridGroupDataTreeVz::AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool
 
     // Every change is worked out before any is made, so that a footer the difference cannot serve
     // leaves every value as it was for the summing again.
-    const bool Done = ApplyFooterDeltaVz(G->Footers(), Rec->Parent(), [&](TGroupDataTreeNodeVz*,
+    const bool Done = ApplyFooterDeltaVz(G->Footers(), Group, [&](TGroupDataTreeNodeVz*,
     TGridDataGroupFooterColumnItemVz* Item, std::vector<Variant>& Acc, int J, std::vector<TFooterChangeVz>& Plan) {
         const TGroupFooterValueTypeVz T = Item->ValueType();
         const Variant& A = Acc[std::size_t(J)];

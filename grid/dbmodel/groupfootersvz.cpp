@@ -681,21 +681,30 @@ bool TGridGroupDataTreeVz::RecalculateFooterPaths(std::vector<TGroupDataTreeNode
     for (TGroupDataTreeNodeVz* N : Dirty) {
         for (Integer K = 0; K < N->FooterItemCount(); ++K)
             N->FooterItems(K)->FooterAcc().assign(std::size_t(Footers->Items(K)->ColumnItems()->Count()), Variant());
-        for (Integer C = 0; C < N->Count(); ++C) {
-            TGroupDataTreeNodeVz* Child = N->Items(C);
+        auto AddRecord = [&](Integer V, TGroupDataTreeNodeVz* Rec) {
+            if (MT) MT->InstantReadEnter(V);
+            TGroupFinallyVz Leave([MT] {
+                if (MT) MT->InstantReadLeave();
+            });
+            for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = FooterFieldValueVz(Fields[S]);
+            RowValuesReadEntered(V);
+            for (Integer K = 0; K < N->FooterItemCount(); ++K) {
+                TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
+                std::vector<Variant>& Acc = N->FooterItems(K)->FooterAcc();
+                for (int J = 0; J < Items->Count(); ++J)
+                    Items->Items(J)->AggregateFieldValue(Acc[std::size_t(J)], Values[std::size_t(Items->Items(J)->FAggrSlot)], Rec);
+            }
+        };
+        // Records not made yet are read by their numbers, without making them (they stand before
+        // the children made, in their order); no aggregating handler looks at their nodes here.
+        if (const Integer Pending = N->ChildrenPending()) {
+            const int* Rows = PendingRows(N);
+            for (Integer P = 0; P < Pending; ++P) AddRecord(Rows[P], N);
+        }
+        for (Integer C = 0; C < N->MadeCount() - N->FooterItemCount(); ++C) {
+            auto* Child = static_cast<TGroupDataTreeNodeVz*>(N->MadeItem(C));
             if (Child->NodeType() == dntDataSetRecordVz) {
-                if (MT) MT->InstantReadEnter(Child->DataSetRecordViewNo());
-                TGroupFinallyVz Leave([MT] {
-                    if (MT) MT->InstantReadLeave();
-                });
-                for (std::size_t S = 0; S < Fields.size(); ++S) Values[S] = FooterFieldValueVz(Fields[S]);
-                RowValuesReadEntered(Child->DataSetRecordViewNo());
-                for (Integer K = 0; K < N->FooterItemCount(); ++K) {
-                    TGridDataGroupFooterColumnItemsVz* Items = Footers->Items(K)->ColumnItems();
-                    std::vector<Variant>& Acc = N->FooterItems(K)->FooterAcc();
-                    for (int J = 0; J < Items->Count(); ++J)
-                        Items->Items(J)->AggregateFieldValue(Acc[std::size_t(J)], Values[std::size_t(Items->Items(J)->FAggrSlot)], Child);
-                }
+                AddRecord(Child->DataSetRecordViewNo(), Child);
             } else {
                 if (!Summed(Child)) return false;
                 for (Integer K = 0; K < N->FooterItemCount(); ++K) {

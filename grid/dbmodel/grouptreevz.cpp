@@ -931,12 +931,60 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
         ExpandNodePathToView(Node);
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
-    if (!AdjustFootersForInsert(Node)) RecalculateFootersOnPaths({Node->Parent()});
+    if (!AdjustFootersByRecord(Node->Parent(), Node->DataSetRecordViewNo(), true)) RecalculateFootersOnPaths({Node->Parent()});
     G->GroupsGrid().UpdateGroupingRowCount();
+}
+
+TGroupDataTreeNodeVz* TGridGroupDataTreeVz::PendingGroupOfRecord(Integer RecNum) const {
+    if (!FRecordNodesValid || RecNum < 0 || std::size_t(RecNum) >= FRecordNodes->size()) return nullptr;
+    TGroupDataTreeNodeVz* Group = PendingGroupOf((*FRecordNodes)[std::size_t(RecNum)].Node);
+    return Group && Group->ChildrenPending() > 0 ? Group : nullptr;
+}
+
+Integer TGridGroupDataTreeVz::PendingRecordRow(TGroupDataTreeNodeVz* Group, Integer RecNum) {
+    const Integer At = Group == Root() ? 0 : IndexOfVisibleNode(Group) + 1;
+    if (At <= 0 && Group != Root()) return -1;
+    const int* Rows = PendingRows(Group);
+    const int* End = Rows + Group->ChildrenPending();
+    const int* It = std::lower_bound(Rows, End, RecNum);
+    const Integer Row = At + Integer(It - Rows);
+    if (It == End || *It != RecNum || Row >= FlatVisibleCount() || (*FFlatVisibleList)[std::size_t(Row)] != PendingTag(Group))
+        return -1;
+    return Row;
+}
+
+bool TGridGroupDataTreeVz::PendingRecordChanged(TGroupDataTreeNodeVz* Group, Integer RecNum) {
+    // The record stays in its groups when its keys are still theirs: its footers then follow by
+    // the difference and its row keeps its place, and no node of the group's records is made.
+    TGridDataGroupsVz* G = FGridDataGroups;
+    const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
+    const Integer Depth = Group->Level();
+    if (!VarIsArray(Key) || VarArrayHighBound(Key, 1) != Depth) return false;
+    const TGroupDataTreeNodeVz* N = Group;
+    for (Integer I = Depth - 1; I >= 0; --I, N = N->Parent()) {
+        if (!N || N == Root()) return false;
+        const TVariantRelationship R = CompareVarValuesVz(Key.GetElement(I), N->KeyValue());
+        if (R == vrLessThan || R == vrGreaterThan) return false;
+    }
+    // Equal keys of another form (Null against Unassigned, say) are left to the general road.
+    Variant Path = VarArrayCreate({0, Depth}, varVariant);
+    N = Group;
+    for (Integer I = Depth - 1; I >= 0; --I, N = N->Parent()) Path.PutElement(I, N->KeyValue());
+    Path.PutElement(Depth, Variant(RecNum));
+    if (CompareVarValuesVz(Key, Path) != vrEqual) return false;
+    const Integer Row = PendingRecordRow(Group, RecNum);
+    if (Row >= 0) G->GroupsGrid().UpdateDataRowHeight(Row);
+    if (!AdjustFootersForEdit(Group, RecNum)) {
+        RowValuesRead(RecNum);
+        RecalculateFootersOnPaths({Group});
+    }
+    return true;
 }
 
 void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     TGridDataGroupsVz* G = FGridDataGroups;
+    if (TGroupDataTreeNodeVz* Group = PendingGroupOfRecord(RecNum))
+        if (PendingRecordChanged(Group, RecNum)) return;
     TGroupDataTreeNodeVz* Node = GetNodeByRecordViewNo(RecNum);
     if (!Node) return;
     const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
@@ -952,7 +1000,7 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
     } else {
         const Integer I = IndexOfVisibleNode(Node);
         if (I >= 0) G->GroupsGrid().UpdateDataRowHeight(I);
-        if (!AdjustFootersForEdit(Node)) {
+        if (!AdjustFootersForEdit(Node->Parent(), Node->DataSetRecordViewNo())) {
             RowValuesRead(RecNum);
             RecalculateFootersOnPaths({Node->Parent()});
         }

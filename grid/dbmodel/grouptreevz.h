@@ -289,6 +289,13 @@ private:
     static bool HoldsRecords(TGroupDataTreeNodeVz* P) {
         return P->ChildrenPending() > 0 || (P->Count() > 0 && P->Items(0)->NodeType() == dntDataSetRecordVz);
     }
+    // The group of a record still pending (no node made for it yet), else nil.
+    TGroupDataTreeNodeVz* PendingGroupOfRecord(Integer RecNum) const;
+    // The row of a pending record of Group in the visible rows, else -1.
+    Integer PendingRecordRow(TGroupDataTreeNodeVz* Group, Integer RecNum);
+    // A pending record changed: true when it stayed in its groups and was followed without making
+    // its node; false, with nothing changed, when the general road must take it.
+    bool PendingRecordChanged(TGroupDataTreeNodeVz* Group, Integer RecNum);
     std::uint32_t FPendingShiftsSeen = 0;
     long long FPendingRecordsMade = 0;
     void FillRecordNode(TGroupDataTreeNodeVz* Node, Integer ViewNo, const Variant& FullKey);
@@ -344,10 +351,10 @@ private:
     // records keeps what it counted, so that a record deleted later takes out what it put in).
     void RowValuesReadEntered(Integer RecNum);
     // False, with nothing changed, when the difference cannot give what summing again gives.
-    bool AdjustFootersForEdit(TGroupDataTreeNodeVz* Rec);
-    // The same for a record just inserted into standing groups: its values join theirs.
-    bool AdjustFootersForInsert(TGroupDataTreeNodeVz* Rec);
-    bool AdjustFootersByRecord(TGroupDataTreeNodeVz* Rec, bool Inserted);
+    // Group is the record's group, V its view number (the record's node need not be made).
+    bool AdjustFootersForEdit(TGroupDataTreeNodeVz* Group, Integer V);
+    // The same for a record just inserted into standing groups (Inserted): its values join theirs.
+    bool AdjustFootersByRecord(TGroupDataTreeNodeVz* Group, Integer V, bool Inserted);
     // The same for a record deleted (its values at Slot) from the groups From and above.
     bool AdjustFootersForDelete(TGroupDataTreeNodeVz* From, std::uint32_t Slot);
 

@@ -844,6 +844,42 @@ TEST_P(GroupTreeRecordsOnDemand, AnswerAsATreeBuiltRecordByRecord) {
     EXPECT_EQ(Dump(Lazy), Dump(One));
 }
 
+// An edit that leaves a record in its groups is followed without making the records of its group
+// (the footers move by the difference, the row keeps its place); one that moves it to another
+// group makes them and goes the general way. Open and shut groups alike.
+TEST_F(GroupTreeFixture, AnEditInsideItsGroupsMakesNoRecord) {
+    for (const bool Expanded : {true, false}) {
+        SCOPED_TRACE(Expanded ? "open" : "shut");
+        T->EmptyTable();
+        for (int I = 0; I < 60; ++I) Add(I % 3 ? Variant(u"A"_S) : Variant(u"B"_S), I % 4, double(I) / 2, I % 5 ? Variant(I % 7) : Null());
+        TGridGroupDataTreeVz* Lazy = MakeGrid(Expanded)->Tree();
+        TGridGroupDataTreeVz* One = MakeGrid(Expanded)->Tree();
+        One->SetBulkBuild(false);
+        Lazy->RebuildDataTreeEx(T.get());
+        One->RebuildDataTreeEx(T.get());
+        const long long Made = Lazy->PendingRecordsMade();
+        for (const int RecNo : {11, 40, 12}) {
+            T->SetRecNo(RecNo);
+            T->Edit();
+            T->FieldByName(u"Amount"_S)->SetValue(Variant(100.0 + RecNo));
+            T->FieldByName(u"Qty"_S)->SetValue(RecNo == 40 ? Null() : Variant(3));
+            T->Post();
+            EXPECT_EQ(Lazy->PendingRecordsMade(), Made);
+            EXPECT_EQ(GroupsDump(Lazy), GroupsDump(One));
+            EXPECT_EQ(RowsOf(Lazy, 0, 0), RowsOf(One, 0, 0));
+        }
+        T->SetRecNo(11);
+        T->Edit();
+        T->FieldByName(u"Shop"_S)->SetValue(Variant(u"B"_S));
+        T->Post();
+        EXPECT_GT(Lazy->PendingRecordsMade(), Made);
+        EXPECT_EQ(GroupsDump(Lazy), GroupsDump(One));
+        EXPECT_EQ(RowsOf(Lazy), RowsOf(One));
+        EXPECT_EQ(Dump(Lazy), Dump(One));
+        Grids.clear();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, GroupTreeRecordsOnDemand, ::testing::Combine(::testing::Values(3u, 17u, 81u), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<unsigned, bool>>& I) {
                              return "Seed" + std::to_string(std::get<0>(I.param)) + (std::get<1>(I.param) ? "Open" : "Shut");
