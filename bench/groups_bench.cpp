@@ -461,18 +461,6 @@ int main(int argc, char** argv) {
         table->UnregisterEventReceiver(grid.get());
         return 0;
     }
-    double tShutFirst = 0, tShut = 0;
-    long long shutMix = 0, shutMade = -1;
-    {
-        const std::string Cmd = "BENCH_GROUPS_SHUT_CHILD=1 /proc/" + std::to_string(getpid()) + "/exe " + std::to_string(N) + " 2>/dev/null";
-        if (FILE* f = popen(Cmd.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f))
-                if (std::strncmp(line, "shut ", 5) == 0)
-                    std::sscanf(line + 5, "%lf %lf %lld %lld", &tShutFirst, &tShut, &shutMix, &shutMade);
-            pclose(f);
-        }
-    }
     // Before: every record placed by its own search down the tree and every footer stepped over
     // the values (the road still taken for keys of mixed kinds and for aggregating handlers).
     Check old;
@@ -568,6 +556,20 @@ int main(int argc, char** argv) {
         }
     } else {
         std::printf("   (no cluster: eval \"$(scripts/pg-cluster.sh start build/pg-bench)\" for the server's column)\n");
+    }
+    // The shut groups' figures, taken after this process's own (which holds its memory still, so
+    // that neither process gets the pages the other gave back).
+    double tShutFirst = 0, tShut = 0;
+    long long shutMix = 0, shutMade = -1;
+    {
+        const std::string Cmd = "BENCH_GROUPS_SHUT_CHILD=1 /proc/" + std::to_string(getpid()) + "/exe " + std::to_string(N) + " 2>/dev/null";
+        if (FILE* f = popen(Cmd.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, "shut ", 5) == 0)
+                    std::sscanf(line + 5, "%lf %lf %lld %lld", &tShutFirst, &tShut, &shutMix, &shutMade);
+            pclose(f);
+        }
     }
     // Side by side, each against std::map over the same rows, with its checksum over the values.
     std::printf("%-34s %10s %10s   %s\n", "contender", "ms", "x std::map", "checksum (groups)");
