@@ -615,6 +615,15 @@ int main(int argc, char** argv) {
         table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(10000LL * (++turn))));
         table->Post();
     });
+    // The same records edited again: the first edit of a group whose record nodes were not made
+    // yet makes them; an edit after that finds them.
+    int again = 0;
+    const double tEditAgain = Median(5, [&] {
+        table->SetRecNo(N / 2 + again);
+        table->Edit();
+        table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(20000LL * (++again))));
+        table->Post();
+    });
     // The same kind of edit of the counted column (whole numbers, to and from Null): its footers
     // move by the difference of the values; then the footers are checked against summing anew.
     const double tEditCount = Median(5, [&] {
@@ -666,6 +675,7 @@ int main(int argc, char** argv) {
     std::printf("== one change at %d rows (medians)\n", N);
     std::printf("%-28s %10.3f ms   (the same group nodes before and after: %s; full rebuilds: %d)\n", "edit inside a group",
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
+    std::printf("%-28s %10.3f ms\n", "edit inside a group, again", tEditAgain);
     std::printf("%-28s %10.3f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
                 sameSums ? "yes" : "NO");
     std::printf("   (record nodes the edits made in groups not shown before: %lld)\n", madeByEdits);
