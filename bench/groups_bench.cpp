@@ -461,18 +461,6 @@ int main(int argc, char** argv) {
         table->UnregisterEventReceiver(grid.get());
         return 0;
     }
-    double tShutFirst = 0, tShut = 0;
-    long long shutMix = 0, shutMade = -1;
-    {
-        const std::string Cmd = "BENCH_GROUPS_SHUT_CHILD=1 /proc/" + std::to_string(getpid()) + "/exe " + std::to_string(N) + " 2>/dev/null";
-        if (FILE* f = popen(Cmd.c_str(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, f))
-                if (std::strncmp(line, "shut ", 5) == 0)
-                    std::sscanf(line + 5, "%lf %lf %lld %lld", &tShutFirst, &tShut, &shutMix, &shutMade);
-            pclose(f);
-        }
-    }
     // Before: every record placed by its own search down the tree and every footer stepped over
     // the values (the road still taken for keys of mixed kinds and for aggregating handlers).
     Check old;
@@ -569,6 +557,20 @@ int main(int argc, char** argv) {
     } else {
         std::printf("   (no cluster: eval \"$(scripts/pg-cluster.sh start build/pg-bench)\" for the server's column)\n");
     }
+    // The shut groups' figures, taken after this process's own (which holds its memory still, so
+    // that neither process gets the pages the other gave back).
+    double tShutFirst = 0, tShut = 0;
+    long long shutMix = 0, shutMade = -1;
+    {
+        const std::string Cmd = "BENCH_GROUPS_SHUT_CHILD=1 /proc/" + std::to_string(getpid()) + "/exe " + std::to_string(N) + " 2>/dev/null";
+        if (FILE* f = popen(Cmd.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, f))
+                if (std::strncmp(line, "shut ", 5) == 0)
+                    std::sscanf(line + 5, "%lf %lf %lld %lld", &tShutFirst, &tShut, &shutMix, &shutMade);
+            pclose(f);
+        }
+    }
     // Side by side, each against std::map over the same rows, with its checksum over the values.
     std::printf("%-34s %10s %10s   %s\n", "contender", "ms", "x std::map", "checksum (groups)");
     auto Line = [&](const char* Name, double T, const Check& C) {
@@ -611,6 +613,15 @@ int main(int argc, char** argv) {
         table->SetRecNo(N / 2 + turn);
         table->Edit();
         table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(10000LL * (++turn))));
+        table->Post();
+    });
+    // The same records edited again: the first edit of a group whose record nodes were not made
+    // yet makes them; an edit after that finds them.
+    int again = 0;
+    const double tEditAgain = Median(5, [&] {
+        table->SetRecNo(N / 2 + again);
+        table->Edit();
+        table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(20000LL * (++again))));
         table->Post();
     });
     // The same kind of edit of the counted column (whole numbers, to and from Null): its footers
@@ -664,6 +675,7 @@ int main(int argc, char** argv) {
     std::printf("== one change at %d rows (medians)\n", N);
     std::printf("%-28s %10.3f ms   (the same group nodes before and after: %s; full rebuilds: %d)\n", "edit inside a group",
                 tEdit, before == after ? "yes" : "NO", grid->Rebuilds);
+    std::printf("%-28s %10.3f ms\n", "edit inside a group, again", tEditAgain);
     std::printf("%-28s %10.3f ms   (footers equal to summing anew: %s)\n", "edit of a counted column", tEditCount,
                 sameSums ? "yes" : "NO");
     std::printf("   (record nodes the edits made in groups not shown before: %lld)\n", madeByEdits);

@@ -271,7 +271,7 @@ private:
     void MakeRecordsOfRun(TGroupDataTreeNodeVz* Group, Integer From, Integer Count, Integer At);
     // The group's pending view numbers, brought up to date (ChildrenPending() of them).
     const int* PendingRows(TGroupDataTreeNodeVz* Group);
-    // The rows listed for the group's pending records (its tag each) given the records just made.
+    // Puts the group's records just made in the places of the rows listed for them (its tag each).
     void PendingRecordsListed(TGroupDataTreeNodeVz* Group);
     // Brings every pending view number up to date with the renumberings noted.
     void CatchUpPendingRows();

@@ -497,6 +497,53 @@ TEST_F(GroupsGridFixture, GroupRowsTakeTheirLevelsHeight) {
     }
 }
 
+// Open groups of many records: the grid lists every row, gives the group rows their level's height,
+// paints and moves through the rows it shows, and the records of rows further down are not made
+// for that; a record row far down is made when it is shown.
+TEST_F(GroupsGridFixture, OpenGroupsMakeTheRecordsOfTheRowsShownOnly) {
+    T->DisableControls();
+    for (int i = 0; i < 2000; ++i)
+        T->AppendRecord({Variant(i % 40 < 20 ? u"Валы"_S : u"Втулки"_S), Variant(QString::number(i)), Variant(i % 50)});
+    T->EnableControls();
+    T->First();
+    TGridDataGroupLevelVz* level = G->DataGrouping()->GroupLevels()->Items(0);
+    G->DataGrouping()->SetDefaultStateExpanded(true);
+    G->DataGrouping()->GroupLevels()->Add()->SetColumn(G->Columns()->Items(2));
+    level->SetRowHeight(30);
+    Application->ProcessMessages();
+    TGridGroupDataTreeVz* tree = Tree();
+    const long long before = tree->PendingRecordsMade();
+    tree->RebuildDataTreeEx(T);
+    // The shops' groups stood before, shut: they are opened.
+    tree->SetLevelExpanded(1, true);
+    Application->ProcessMessages();
+    const int top = G->TopDataOffset();
+    // Every record is listed, in groups of some twenty records each.
+    ASSERT_GT(tree->FlatVisibleCount(), 2005);
+    ASSERT_EQ(G->RowCount(), top + tree->FlatVisibleCount());
+    EXPECT_EQ(G->RowHeights(top), 30);
+    G->Invalidate();
+    sdelka::test::GrabClient(G);
+    for (int i = 0; i < 5; ++i) {
+        Word key = VK_DOWN;
+        G->GridKeyDown(key, TShiftState{});
+    }
+    Application->ProcessMessages();
+    EXPECT_LT(tree->PendingRecordsMade() - before, 200);
+    // A record's row far down shows its record when it is read.
+    int at = tree->FlatVisibleCount() * 3 / 4;
+    while (tree->FlatVisibleNodeType(at) != dntDataSetRecordVz) ++at;
+    TGroupDataTreeNodeVz* far = G->GroupDataNodeOfRow(at);
+    ASSERT_NE(far, nullptr);
+    ASSERT_EQ(far->NodeType(), dntDataSetRecordVz);
+    G->InstantReadEnterRow(at);
+    const int sum = G->Columns()->Items(2)->Field()->AsInteger();
+    G->InstantReadLeaveRow();
+    EXPECT_EQ(far->Parent()->KeyValue().AsInteger(), sum);
+    EXPECT_EQ(tree->IndexOfVisibleNode(far), at);
+    EXPECT_LT(tree->PendingRecordsMade() - before, 300);
+}
+
 // Without lines or a height of its own a group row is one line of its level's font with the cell
 // margins and the row line: a large font is not cut to the records' height, and a level that
 // follows the grid's font follows it when that changes.
