@@ -12,6 +12,7 @@
 #include "grid/dbmodel/groupfootersrowsvz.h"
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreememvz.h"
+#include "grid/dbmodel/grouptreeseqvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/sysutils.h"
 
@@ -238,7 +239,8 @@ private:
 
 struct TGridGroupDataTreeVz::TBulkSpaceVz {
     TGroupTreeArrayVz<int> Sorted, Tmp;
-    TGroupTreeArrayVz<TGroupDataTreeNodeVz*> RecordNodes;
+    // Per view number: the run (and so the group) its record went to.
+    TGroupTreeArrayVz<int> RunOf;
 };
 
 void TGridGroupDataTreeVz::TBulkSpaceFreeVz::operator()(TBulkSpaceVz* P) const { delete P; }
@@ -483,8 +485,9 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
     std::vector<int> Prev(Nl, -1);
     Path[0] = Root();
     TGroupDataTreeNodeVz* Leaf = nullptr;
-    TGroupTreeArrayVz<TGroupDataTreeNodeVz*>& RecordNodes = FBulkSpace->RecordNodes;
-    RecordNodes.assign(R, nullptr);
+    // Every record stands in one run.
+    TGroupTreeArrayVz<int>& RunOf = FBulkSpace->RunOf;
+    RunOf.resize(R);
     // New groups get their footers after the walk; then each group of the deepest level takes its
     // run of records as pending children (the footers stand after them).
     std::vector<TGroupDataTreeNodeVz*> NewGroups;
@@ -560,14 +563,17 @@ bool TGridGroupDataTreeVz::BuildRecordNodesInBulk(IMemTableVz* MT, Integer Rows,
             }
             Leaf = Path[std::size_t(N)];
         }
-        // The run's records are found through their group until their nodes are made.
-        TGroupDataTreeNodeVz* Tag = PendingTag(Leaf);
-        for (std::size_t J = RunStart[Kth]; J < RunStart[Kth + 1]; ++J) RecordNodes[std::size_t(Sorted[J])] = Tag;
+        for (std::size_t J = RunStart[Kth]; J < RunStart[Kth + 1]; ++J) RunOf[std::size_t(Sorted[J])] = int(LeafRuns.size());
         LeafRuns.push_back({Leaf, Kth});
     }
     for (TGroupDataTreeNodeVz* Group : NewGroups) Group->ResetFooters();
     NewGroups.clear();
-    SetRecordNodes(RecordNodes.data(), RecordNodes.size());
+    // The records are found through their group until their nodes are made.
+    FRecordNodes->assign(R, [&](std::size_t V) {
+        return TRecordEntryVz{PendingTag(LeafRuns[std::size_t(RunOf[V])].Leaf), std::uint32_t(V)};
+    });
+    FFreeSlots.clear();
+    FRecordNodesValid = true;
     FPendingShiftsSeen = ViewShiftCount();
     for (const TLeafRunVz& L : LeafRuns) {
         // A group holds one run (its path), in view order; a group that a rebuild kept holds no
