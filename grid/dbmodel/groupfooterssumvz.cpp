@@ -121,6 +121,10 @@ bool TGroupFooterRowsVz::Prepare(TGridDataGroupsVz* G, std::size_t Rows) {
     Kind.assign(Fields.size(), fskNoneVz);
     Money.clear();
     for (TField* F : Fields) Money.push_back(FooterMoneyFieldVz(F) ? 1 : 0);
+    // Room for as many records again, so that records inserted later take their slots without the
+    // whole store being copied (room not written to is address space only).
+    Raw.reserve(2 * Rows * Fields.size());
+    Null.reserve(2 * Rows * Fields.size());
     Raw.assign(Rows * Fields.size(), 0);
     Null.assign(Rows * Fields.size(), 1);
     return true;
