@@ -846,6 +846,15 @@ void TGridGroupDataTreeVz::RebuildDataTreeEx(IMemTableVz* AIntMemTable) {
     MarkRowHeights(false);
 }
 
+void TGridGroupDataTreeVz::Clear() {
+    inherited::Clear();
+    FFlatVisibleList->clear();
+    FRecordNodes->clear();
+    FRecordNodesValid = false;
+    FFreeSlots.clear();
+    FRowValues.reset();
+}
+
 void TGridGroupDataTreeVz::RebuildDataTree(IMemTableVz* AIntMemTable) {
     TGridDataGroupsVz* G = FGridDataGroups;
     {

@@ -253,6 +253,9 @@ public:
     void AppendDataRec(TGroupDataTreeNodeVz* Group, IMemTableVz* AIntMemTable, TDataSet* ADataSet);
 
     void ExpandedChanged(TBaseTreeNodeVz* Node) override;
+    // Frees every node, and with them the visible rows, the look-up of the records and the
+    // values kept per record: nothing is listed or found until the tree is built again.
+    void Clear() override;
 
     // How many times view numbers were moved (by an inserted or deleted record) since the tree was
     // made: a node whose number has followed fewer catches up when it is read.

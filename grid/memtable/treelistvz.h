@@ -207,7 +207,8 @@ public:
     void DeleteChildren(TBaseTreeNodeVz* Node);
     // Frees the node's subtree, detaches and frees it. The root only loses its children.
     void DeleteNode(TBaseTreeNodeVz* Node, bool ReIndex);
-    void Clear();
+    // Frees every node but the root (a descendant drops what it keeps about them too).
+    virtual void Clear();
     // Renumbers Node's children FromIndex..ToIndex (-1: first, last); Node nil means the root.
     void UpdateNodeIndexes(TBaseTreeNodeVz* Node, bool Recurse, Integer FromIndex, Integer ToIndex);
     void Expand(TBaseTreeNodeVz* Node, bool Recurse);

@@ -844,6 +844,26 @@ TEST_P(GroupTreeRecordsOnDemand, AnswerAsATreeBuiltRecordByRecord) {
     EXPECT_EQ(Dump(Lazy), Dump(One));
 }
 
+// A tree emptied by a program lists no row and names no record until it is built again: its rows
+// and its look-up by view number do not keep the nodes it freed.
+TEST_F(GroupTreeFixture, AnEmptiedTreeKeepsNoRowOrRecordItFreed) {
+    AddSample();
+    TTestGroupGrid* Grid = MakeGrid(true);
+    TGridGroupDataTreeVz* Tr = Grid->Tree();
+    ASSERT_GT(Tr->FlatVisibleCount(), 0);
+    ASSERT_NE(Tr->GetNodeByRecordViewNo(0), nullptr);
+    Tr->Clear();
+    EXPECT_EQ(Tr->FlatVisibleCount(), 0);
+    EXPECT_EQ(Tr->GetNodeByRecordViewNo(0), nullptr);
+    EXPECT_EQ(Tr->IndexOfVisibleRecordViewNo(0), -1);
+    // Built again, it stands as a fresh tree does.
+    Tr->Root()->SetFooterItemCount(0);
+    Tr->RebuildDataTreeEx(T.get());
+    TTestGroupGrid* Fresh = MakeGrid(true);
+    EXPECT_EQ(Dump(Tr), Dump(Fresh->Tree()));
+    EXPECT_EQ(RowsOf(Tr), RowsOf(Fresh->Tree()));
+}
+
 // An edit that leaves a record in its groups is followed without making the records of its group
 // (the footers move by the difference, the row keeps its place); one that moves it to another
 // group makes them and goes the general way. Open and shut groups alike.
