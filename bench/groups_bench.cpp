@@ -608,22 +608,21 @@ int main(int argc, char** argv) {
     std::vector<TGroupDataTreeNodeVz*> before;
     GroupNodes(tree->Root(), before);
     const long long madeBefore = tree->PendingRecordsMade();
+    // Five records from the middle on, each given a new sum (Unit ten-thousandths times its turn).
+    auto EditSums = [&](int& Turn, long long Unit) {
+        return Median(5, [&] {
+            table->SetRecNo(N / 2 + Turn);
+            table->Edit();
+            table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(Unit * (++Turn))));
+            table->Post();
+        });
+    };
     int turn = 0;
-    const double tEdit = Median(5, [&] {
-        table->SetRecNo(N / 2 + turn);
-        table->Edit();
-        table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(10000LL * (++turn))));
-        table->Post();
-    });
-    // The same records edited again: the first edit of a group whose record nodes were not made
-    // yet makes them; an edit after that finds them.
+    const double tEdit = EditSums(turn, 10000);
+    // The same records edited again (an edit that moves a record to another group, or a row
+    // painted, makes its group's records: an edit after that finds them).
     int again = 0;
-    const double tEditAgain = Median(5, [&] {
-        table->SetRecNo(N / 2 + again);
-        table->Edit();
-        table->FieldByName(u"summa"_S)->SetValue(Variant(Currency::FromRaw(20000LL * (++again))));
-        table->Post();
-    });
+    const double tEditAgain = EditSums(again, 20000);
     // The same kind of edit of the counted column (whole numbers, to and from Null): its footers
     // move by the difference of the values; then the footers are checked against summing anew.
     const double tEditCount = Median(5, [&] {

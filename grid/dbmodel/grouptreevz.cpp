@@ -29,6 +29,17 @@ void SetGroupTreeKeyTail(Variant& Key, Integer ViewNo) {
     if (VarIsArray(Key)) Key.PutElement(VarArrayHighBound(Key, 1), Variant(ViewNo));
 }
 
+// The key of a record of Group with view number ViewNo: the keys of Group and the groups above
+// it from the top, then the view number.
+Variant GroupTreeRecordKey(const TGroupDataTreeNodeVz* Group, Integer ViewNo) {
+    const Integer Depth = Group->Level();
+    Variant Key = VarArrayCreate({0, Depth}, varVariant);
+    const TGroupDataTreeNodeVz* N = Group;
+    for (Integer I = Depth - 1; I >= 0 && N; --I, N = N->Parent()) Key.PutElement(I, N->KeyValue());
+    Key.PutElement(Depth, Variant(ViewNo));
+    return Key;
+}
+
 }  // namespace
 
 // ---- TGroupDataTreeNodeVz ----
@@ -87,15 +98,7 @@ Variant TGroupDataTreeNodeVz::KeyValue() const {
 Variant TGroupDataTreeNodeVz::FullKey() const {
     DataSetRecordViewNo();
     if (FullKeyStored() || FGroupDataTreeNodeType != dntDataSetRecordVz || !Parent()) return FExtra ? FExtra->FullKey : Variant();
-    const Integer Depth = Level() - 1;
-    Variant Key = VarArrayCreate({0, Depth}, varVariant);
-    const TGroupDataTreeNodeVz* N = this;
-    for (Integer I = Depth - 1; I >= 0 && N->Parent(); --I) {
-        N = N->Parent();
-        Key.PutElement(I, N->KeyValue());
-    }
-    Key.PutElement(Depth, Variant(DataSetRecordViewNo()));
-    return Key;
+    return GroupTreeRecordKey(Parent(), DataSetRecordViewNo());
 }
 
 Variant TGroupDataTreeNodeVz::FooterValues(int Index) const {
@@ -304,22 +307,12 @@ Integer TGridGroupDataTreeVz::IndexOfVisibleRecordViewNo(Integer RecordViewNo) c
     // A pending record of an open group has the row its number has among the group's.
     TGroupDataTreeNodeVz* Rec = nullptr;
     Integer RecRow = -1;
-    if (FRecordNodesValid && RecordViewNo >= 0 && std::size_t(RecordViewNo) < FRecordNodes->size()) {
+    if (TGroupDataTreeNodeVz* Group = PendingGroupOfRecord(RecordViewNo)) {
+        Rec = Group;
+        RecRow = PendingRecordRow(Group, RecordViewNo);
+    } else if (FRecordNodesValid && RecordViewNo >= 0 && std::size_t(RecordViewNo) < FRecordNodes->size()) {
         TGroupDataTreeNodeVz* Group = PendingGroupOf((*FRecordNodes)[std::size_t(RecordViewNo)].Node);
-        if (Group && Group->ChildrenPending() > 0) {
-            Rec = Group;
-            const Integer G = Group == Root() ? 0 : IndexOfVisibleNode(Group) + 1;
-            if (G > 0 || Group == Root()) {
-                const int* Rows = const_cast<TGridGroupDataTreeVz*>(this)->PendingRows(Group);
-                const int* End = Rows + Group->ChildrenPending();
-                const int* It = std::lower_bound(Rows, End, RecordViewNo);
-                const Integer At = G + Integer(It - Rows);
-                if (It != End && *It == RecordViewNo && At < FlatVisibleCount() && (*FFlatVisibleList)[std::size_t(At)] == PendingTag(Group))
-                    RecRow = At;
-            }
-        } else if (Group && !Group->Expanded()) {
-            Rec = Group;
-        }
+        if (Group && !Group->Expanded()) Rec = Group;
     }
     if (!Rec) Rec = GetNodeByRecordViewNo(RecordViewNo);
     Integer Found = RecRow;
@@ -950,10 +943,11 @@ TGroupDataTreeNodeVz* TGridGroupDataTreeVz::PendingGroupOfRecord(Integer RecNum)
     return Group && Group->ChildrenPending() > 0 ? Group : nullptr;
 }
 
-Integer TGridGroupDataTreeVz::PendingRecordRow(TGroupDataTreeNodeVz* Group, Integer RecNum) {
+Integer TGridGroupDataTreeVz::PendingRecordRow(TGroupDataTreeNodeVz* Group, Integer RecNum) const {
+    // The group's pending rows follow its own row (the root's start the list), in their order.
     const Integer At = Group == Root() ? 0 : IndexOfVisibleNode(Group) + 1;
     if (At <= 0 && Group != Root()) return -1;
-    const int* Rows = PendingRows(Group);
+    const int* Rows = const_cast<TGridGroupDataTreeVz*>(this)->PendingRows(Group);
     const int* End = Rows + Group->ChildrenPending();
     const int* It = std::lower_bound(Rows, End, RecNum);
     const Integer Row = At + Integer(It - Rows);
@@ -965,22 +959,9 @@ Integer TGridGroupDataTreeVz::PendingRecordRow(TGroupDataTreeNodeVz* Group, Inte
 bool TGridGroupDataTreeVz::PendingRecordChanged(TGroupDataTreeNodeVz* Group, Integer RecNum) {
     // The record stays in its groups when its keys are still theirs: its footers then follow by
     // the difference and its row keeps its place, and no node of the group's records is made.
+    // (The record's key is compared as a made record's is.)
     TGridDataGroupsVz* G = FGridDataGroups;
-    const Variant Key = G->GetKeyValueForViewRecNo(RecNum);
-    const Integer Depth = Group->Level();
-    if (!VarIsArray(Key) || VarArrayHighBound(Key, 1) != Depth) return false;
-    const TGroupDataTreeNodeVz* N = Group;
-    for (Integer I = Depth - 1; I >= 0; --I, N = N->Parent()) {
-        if (!N || N == Root()) return false;
-        const TVariantRelationship R = CompareVarValuesVz(Key.GetElement(I), N->KeyValue());
-        if (R == vrLessThan || R == vrGreaterThan) return false;
-    }
-    // Equal keys of another form (Null against Unassigned, say) are left to the general road.
-    Variant Path = VarArrayCreate({0, Depth}, varVariant);
-    N = Group;
-    for (Integer I = Depth - 1; I >= 0; --I, N = N->Parent()) Path.PutElement(I, N->KeyValue());
-    Path.PutElement(Depth, Variant(RecNum));
-    if (CompareVarValuesVz(Key, Path) != vrEqual) return false;
+    if (CompareVarValuesVz(G->GetKeyValueForViewRecNo(RecNum), GroupTreeRecordKey(Group, RecNum)) != vrEqual) return false;
     const Integer Row = PendingRecordRow(Group, RecNum);
     if (Row >= 0) G->GroupsGrid().UpdateDataRowHeight(Row);
     if (!AdjustFootersForEdit(Group, RecNum)) {

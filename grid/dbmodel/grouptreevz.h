@@ -295,7 +295,7 @@ private:
     // The group of a record still pending (no node made for it yet), else nil.
     TGroupDataTreeNodeVz* PendingGroupOfRecord(Integer RecNum) const;
     // The row of a pending record of Group in the visible rows, else -1.
-    Integer PendingRecordRow(TGroupDataTreeNodeVz* Group, Integer RecNum);
+    Integer PendingRecordRow(TGroupDataTreeNodeVz* Group, Integer RecNum) const;
     // A pending record changed: true when it stayed in its groups and was followed without making
     // its node; false, with nothing changed, when the general road must take it.
     bool PendingRecordChanged(TGroupDataTreeNodeVz* Group, Integer RecNum);
