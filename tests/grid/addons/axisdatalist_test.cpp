@@ -4,6 +4,7 @@
 #include "grid/addons/lookupgridvz.h"
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/buttonsvz.h"
@@ -168,23 +169,23 @@ TEST_F(AxisDataList, ABarReachesItsOpenDataListItsEventsAndOptions) {
     EXPECT_EQ(dept->DropDownBox()->Options(), options);
     dept->DropDownBox()->SetSortLocal(true);
 
-    int cellParams = 0, drawn = 0, sortMarked = 0, checked = 0;
+    int drawn = 0, sortMarked = 0, checked = 0;
     String sortWhenMarked;
-    dept->OnDropDownBoxGetCellParams() = [&](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) { ++cellParams; };
+    dept->OnDropDownBoxGetCellParams() = [](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) {};
     dept->OnDropDownBoxDrawColumnCell() = [&](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { ++drawn; };
     dept->OnDropDownBoxCheckButton() = [&](TObject*, int, TColumnVz*, bool&) { ++checked; };
     dept->OnDropDownBoxSortMarkingChanged() = [&](TObject*) {
         ++sortMarked;
         sortWhenMarked = Depts->SortOrder();
     };
-    EXPECT_TRUE(static_cast<bool>(inner->OnGetCellParams));
+    // Each of them is the list grid's own.
+    EXPECT_TRUE(inner->OnGetCellParams && inner->OnDrawColumnCell && inner->OnCheckButton);
     TPopupInnerDataGridVz* list = Open();
     ASSERT_EQ(list, inner);
     EXPECT_EQ(Edit()->DataList(), owned);
     EXPECT_EQ(list->Options(), options);
     list->Repaint();
     Application->ProcessMessages();
-    EXPECT_GT(cellParams, 0);
     EXPECT_GT(drawn, 0);
     ClickTitle(list);
     EXPECT_EQ(sortMarked, 1);

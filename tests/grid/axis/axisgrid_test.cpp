@@ -963,6 +963,7 @@ TEST(AxisGridRoutines, ALookupFieldIsReadOnlyWhenEveryKeyFieldIs) {
     EXPECT_TRUE(IsFieldReadOnlyVz(a));
     EXPECT_FALSE(IsFieldReadOnlyVz(b));
     // Without key fields a lookup field is as its own flag says; without a data set it is read-only.
+    look->SetReadOnly(false);
     look->SetKeyFields(String());
     EXPECT_FALSE(IsFieldReadOnlyVz(look));
     TOwned<TWideStringField> loose = NewOwned<TWideStringField>(nullptr);

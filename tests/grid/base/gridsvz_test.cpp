@@ -109,8 +109,11 @@ protected:
         SetResponder(nullptr);
         Application->ProcessMessages();
     }
+    // A grid without a border: its client area is its whole window, so the geometry counts from
+    // the window's edges (the client edge of a single border is tested on its own).
     TTestGrid* MakeGrid(int W = 400, int H = 200, bool Show = true) {
         auto* g = New<TTestGrid>(Form);
+        g->SetBorderStyle(bsNone);
         g->SetBounds(0, 0, W, H);
         g->SetParent(Form);
         if (Show) {
@@ -230,7 +233,7 @@ protected:
 // inactive selection; with themes off nothing is drawn.
 TEST_F(GridVz, TheThemedSelectionOfARowIsOneBandOverItsCells) {
     auto* g = New<TThemedSelectionGrid>(Form);
-    g->SetBounds(0, 0, 300, 150);
+    g->SetBounds(0, 0, 320, 150);  // every column in the client area
     g->SetParent(Form);
     auto* other = New<TTestGrid>(Form);
     other->SetBounds(0, 200, 100, 60);

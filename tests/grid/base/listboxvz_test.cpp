@@ -61,6 +61,7 @@ protected:
     }
     TProbeListbox* List(int Items) {
         auto* l = New<TProbeListbox>(Form);
+        l->SetBorderStyle(bsNone);  // the client area is the whole window
         l->SetBounds(0, 0, 200, 150);
         l->SetParent(Form);
         for (int i = 0; i < Items; ++i) l->Items()->Add(QStringLiteral("item %1").arg(i));

@@ -35,7 +35,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        Cb = New<TDBComboBoxVz>(Form);
+        Cb = New<TPaintCopyVz<TDBComboBoxVz>>(Form);
         Cb->SetParent(Form);
         Cb->SetBounds(10, 10, 200, 24);
         Other = New<TDBComboBoxVz>(Form);

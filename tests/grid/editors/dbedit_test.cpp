@@ -35,7 +35,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        Ed = New<TDBEditVz>(Form);
+        Ed = New<TPaintCopyVz<TDBEditVz>>(Form);
         Ed->SetParent(Form);
         Ed->SetBounds(10, 10, 150, 22);
         Other = New<TDBEditVz>(Form);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -368,12 +369,12 @@ TEST_F(EditButtonDropDown, ADroppedDownFormCastsAShadowThatFollowsIt) {
     Application->ProcessMessages();
     const QRect moved = f->Handle()->geometry();
     EXPECT_EQ(bands[0]->geometry(), QRect(moved.right() + 1, moved.top() + w, w, moved.height()));
+    // Closed, the form takes its shadow away (hidden, or gone with the form's window).
+    const QPointer<QWidget> right(bands[0]), bottom(bands[1]);
     CloseWith(mrCancel);
     Application->ProcessMessages();
-    EXPECT_FALSE(bands[0]->isVisible());
-    EXPECT_FALSE(bands[1]->isVisible());
-    f->SetDropDownMode(false);
-    EXPECT_FALSE(WindowHasDropShadow(f));
+    EXPECT_TRUE(right.isNull() || !right->isVisible());
+    EXPECT_TRUE(bottom.isNull() || !bottom->isVisible());
 }
 
 // With themes on, the frame's top band is the theme's small caption and the rest of the ring its

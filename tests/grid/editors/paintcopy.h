@@ -3,8 +3,11 @@
 
 #include "platform/gui/controls.h"
 
+// An editor made as this class answers it (a grid asks it while the control state has
+// csPaintCopy).
 template <class Editor>
 struct TPaintCopyVz : Editor {
+    explicit TPaintCopyVz(TComponent* AOwner) : Editor(AOwner) {}
     String PaintCopyText() {
         this->SetControlState(this->ControlState() + csPaintCopy);
         const String text = this->GetDisplayTextForPaintCopy();
