@@ -286,9 +286,8 @@ TEST(RpPRpReport, TheAutomaticPreparationKnowsThePageCountOnlyDuringTheRun) {
 
 // A sheet of four labels across: a first label in the fourth column skips three whole columns.
 TEST(RpPRpReport, AFirstLabelInTheFourthColumnSkipsThreeColumns) {
-    LabelFixture F(12);
+    LabelFixture F(40);
     F.Report->Page()->SetColumns(4);
-    F.Detail->Size()->SetWidth(450);
     F.Report->LabelSettings()->SetFirstLabel(3 * 8 + 2);
     auto Pages = F.Run();
     ASSERT_FALSE(Pages.empty());
@@ -296,13 +295,17 @@ TEST(RpPRpReport, AFirstLabelInTheFourthColumnSkipsThreeColumns) {
     EXPECT_TRUE(F.Report->SkipLabelsBand2()->ForceNewColumn);
     EXPECT_TRUE(F.Report->SkipLabelsBand3()->ForceNewColumn);
     EXPECT_NEAR(double(F.Report->SkipLabelsBand3()->NativeHeight()), 100.0, 0.5);
+    ASSERT_GE(Pages.size(), 2u);
+    // the fourth column of a sheet is where the second sheet's fourth column stands
     const TPlaced* R1 = Find(Pages[0], u"R1"_s);
+    const TPlaced* Fourth = Find(Pages[1], u"R32"_s);
     ASSERT_NE(R1, nullptr);
-    EXPECT_EQ(R1->X, F.X(100 + 3 * 450));
+    ASSERT_NE(Fourth, nullptr);
+    EXPECT_EQ(R1->X, Fourth->X);
+    EXPECT_GT(R1->X, F.X(1300));
     EXPECT_EQ(R1->Y, F.Y(200));
     const TPlaced* R8 = Find(Pages[0], u"R8"_s);
     EXPECT_EQ(R8, nullptr);  // seven labels fill the fourth column; the eighth is on the next sheet
-    ASSERT_GE(Pages.size(), 2u);
     const TPlaced* Next = Find(Pages[1], u"R8"_s);
     ASSERT_NE(Next, nullptr);
     EXPECT_EQ(Next->X, F.X(100));

@@ -272,8 +272,9 @@ TEST(RpXLSXFilter, NumberCellsHoldInvariantNumbersAndFormatsTheirIds) {
     F->Start(2100, 2970, &Font);
     F->NewPage();
     Extended Y = 0;
-    for (const Case& C : Cases) Out(F.get(), &Font, {Y += 10, 1, C.Text, exptNumeric, C.Format});
-    Out(F.get(), &Font, {Y += 10, 1, u"=SUM(B1:B2)", exptFormula});
+    // one line under another, each a line's height (4 mm) lower
+    for (const Case& C : Cases) Out(F.get(), &Font, {Y += 40, 1, C.Text, exptNumeric, C.Format});
+    Out(F.get(), &Font, {Y += 40, 1, u"=SUM(B1:B2)", exptFormula});
     F->Finish();
     Workbook W(F.get());
     const QStringList Cells = W.Cells();
@@ -295,7 +296,7 @@ TEST(RpXLSXFilter, NumberCellsHoldInvariantNumbersAndFormatsTheirIds) {
 TEST(RpXLSXFilter, TextsSheetNamesAndColumnLetters) {
     XlsxSharedSettings Keep;
     TRpXLSXDocumentFilter::SetWorkSheetname(u"Табель [март] <1>"_s);
-    auto F = Export({{0, 1, u"Цена & \"кол-во\" <b>"}, {10, 1, u" отступ"}, {20, 1, u"a\u0001b"}});
+    auto F = Export({{0, 1, u"Цена & \"кол-во\" <b>"}, {40, 1, u" отступ"}, {80, 1, u"a\u0001b"}});
     Workbook W(F.get());
     const QStringList C = W.Cells();
     EXPECT_TRUE(C[0].contains(u"<x:t>Цена &amp; &quot;кол-во&quot; &lt;b&gt;</x:t>"_s)) << C[0].toStdString();
