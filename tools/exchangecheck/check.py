@@ -461,21 +461,31 @@ def page_texts(dom):
 
 
 def html_texts(page):
-    """The texts of a page's body in document order, each block's text trimmed, empty ones left out."""
+    """The texts a page shows in document order, each block's text trimmed, empty ones left out
+    (scripts, styles and hidden elements show nothing)."""
+    void = ("br", "img", "hr", "meta", "input", "link", "area", "base", "col", "wbr")
+
     class Blocks(html.parser.HTMLParser):
         def __init__(self):
             super().__init__(convert_charrefs=True)
-            self.texts, self.body, self.skip = [], False, 0
+            self.texts, self.body, self.open = [], False, []
 
         def handle_starttag(self, tag, attrs):
             self.body |= tag == "body"
-            self.skip += tag in ("script", "style", "title")
+            if tag in void:
+                return
+            style = re.sub(r"\s", "", (dict(attrs).get("style") or "").lower())
+            self.open.append((tag, tag in ("script", "style", "title") or "visibility:hidden" in style
+                              or "display:none" in style))
 
         def handle_endtag(self, tag):
-            self.skip -= tag in ("script", "style", "title")
+            for i in range(len(self.open) - 1, -1, -1):
+                if self.open[i][0] == tag:
+                    del self.open[i:]
+                    break
 
         def handle_data(self, data):
-            if self.body and not self.skip and data.strip():
+            if self.body and not any(hidden for _, hidden in self.open) and data.strip():
                 self.texts.append(same_spacing(data.replace("\u00a0", " ")).strip())
     b = Blocks()
     b.feed(page)
@@ -553,7 +563,9 @@ def check_report_xml():
 def plant_text(file, old, new):
     p = path(file)
     raw = open(p, encoding="utf-8").read()
-    for o, n in ((old, new), (html.escape(old, quote=False), html.escape(new, quote=False))):
+    variants = [(old, new), (html.escape(old, quote=False), html.escape(new, quote=False))]
+    variants.append((variants[1][0].replace(" ", "&nbsp;"), variants[1][1].replace(" ", "&nbsp;")))
+    for o, n in variants:
         if o in raw:
             open(p, "w", encoding="utf-8").write(raw.replace(o, n, 1))
             return True
