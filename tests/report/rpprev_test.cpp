@@ -1159,6 +1159,27 @@ public:
     static inline int Pages = 0;
 };
 
+// For one test: the recording filter registered, and what the export of stored pages to PDF was
+// asked for recorded instead of written.
+struct TSaveRecorder {
+    struct TExported {
+        TRpPrinter* Printer = nullptr;
+        String File;
+        int From = 0, To = 0;
+    } Exported;
+    std::function<void(TRpPrinter*, const String&, int, int)> Saved = RpMetafileExport;
+    TSaveRecorder() {
+        RpExportFilterLibrary()->AddFilter(RpExportFilterClass<TPreviewRecordingFilter>());
+        RpMetafileExport = [this](TRpPrinter* P, const String& File, int From, int To) { Exported = {P, File, From, To}; };
+    }
+    ~TSaveRecorder() {
+        RpMetafileExport = Saved;
+        RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>());
+    }
+    TSaveRecorder(const TSaveRecorder&) = delete;
+    TSaveRecorder& operator=(const TSaveRecorder&) = delete;
+};
+
 }  // namespace
 
 TEST_F(RpPreviewWindow, SavesThroughRegisteredFiltersAndPagesByWheel) {
@@ -1213,21 +1234,8 @@ TEST_F(RpPreviewWindow, SavingWithoutAReportExportsTheStoredPagesAndACompositeHa
     TFakePrinterScope fake;
     TScriptedResponder R;
     TResponderScope scope(&R);
-    RpExportFilterLibrary()->AddFilter(RpExportFilterClass<TPreviewRecordingFilter>());
-    struct TUnregister {
-        ~TUnregister() { RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>()); }
-    } unregister;
-    struct TExported {
-        TRpPrinter* Printer = nullptr;
-        String File;
-        int From = 0, To = 0;
-    } Exported;
-    const auto SavedExport = RpMetafileExport;
-    RpMetafileExport = [&](TRpPrinter* P, const String& File, int From, int To) { Exported = {P, File, From, To}; };
-    struct TRestore {
-        std::function<void(TRpPrinter*, const String&, int, int)> Saved;
-        ~TRestore() { RpMetafileExport = Saved; }
-    } restore{SavedExport};
+    TSaveRecorder Recorder;
+    auto& Exported = Recorder.Exported;
 
     const String pages = NewFile(u"stored.rpp"_s);
     {
@@ -1311,21 +1319,8 @@ TEST_F(RpPreviewWindow, LoadThenSaveWritesThePagesShown) {
     TFakePrinterScope fake;
     TScriptedResponder R;
     TResponderScope scope(&R);
-    RpExportFilterLibrary()->AddFilter(RpExportFilterClass<TPreviewRecordingFilter>());
-    struct TUnregister {
-        ~TUnregister() { RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>()); }
-    } unregister;
-    struct TExported {
-        TRpPrinter* Printer = nullptr;
-        String File;
-        int From = 0, To = 0;
-    } Exported;
-    const auto SavedExport = RpMetafileExport;
-    RpMetafileExport = [&](TRpPrinter* P, const String& File, int From, int To) { Exported = {P, File, From, To}; };
-    struct TRestore {
-        std::function<void(TRpPrinter*, const String&, int, int)> Saved;
-        ~TRestore() { RpMetafileExport = Saved; }
-    } restore{SavedExport};
+    TSaveRecorder Recorder;
+    auto& Exported = Recorder.Exported;
 
     PreviewFixture F;
     const String lastMonth = NewFile(u"lastmonth.rpp"_s);

@@ -682,19 +682,23 @@ struct WebForm : WebReport {
     }
 };
 
+// The web form over one record, exported into a folder; the page's file name.
+String ExportOneRecordWebForm(const QTemporaryDir& Dir) {
+    WebForm R;
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+    R.Report->ExportWebForm(F.get());
+    return Name;
+}
+
 TEST(RpWebControls, EveryWebControlGivesParsableElementsAndValidScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
-    WebForm R;
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
     QTemporaryDir Dir;
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
+    const String Name = ExportOneRecordWebForm(Dir);
     EXPECT_EQ(Responder.MessageCount(), 0) << (Responder.MessageCount() ? Responder.LastCall().Text.toStdString() : std::string());
     const QJsonObject J = ReadPages({Name});
     const QJsonObject Page = J[u"pages"_s].toArray()[0].toObject();
@@ -735,15 +739,8 @@ TEST(RpWebControls, TheScriptsRunInABrowserOnThePageThatUsesThem) {
         if (const String P = QStandardPaths::findExecutable(QString::fromLatin1(Name)); !P.isEmpty() && Chromium.isEmpty())
             Chromium = P;
     if (Chromium.isEmpty()) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
-    WebForm R;
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
     QTemporaryDir Dir;
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
+    const String Name = ExportOneRecordWebForm(Dir);
     // The page as written, with a driver that clicks as a user would once the page has loaded.
     QFile Page(Name);
     ASSERT_TRUE(Page.open(QIODevice::Append));

@@ -453,7 +453,8 @@ TEST(RpXDocument, TextsLayersAndVectors) {
     EXPECT_EQ(D->GetControlFromPosition(int(5 * 96 / 25.4), Y, Text, Rec), String()) << "the border is no hit";
 }
 
-TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
+// A blue picture of 30 x 20 pixels as a bitmap file.
+QByteArray BlueBitmapFile() {
     TBitmap B;
     B.SetPixelFormat(pf24bit);
     B.SetSize(30, 20);
@@ -461,7 +462,11 @@ TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
     B.Canvas()->FillRect(TRect(0, 0, 30, 20));
     TMemoryStream Bmp;
     B.SaveToStream(&Bmp);
-    const QByteArray Bytes(static_cast<const char*>(Bmp.Memory()), qsizetype(Bmp.Size()));
+    return QByteArray(static_cast<const char*>(Bmp.Memory()), qsizetype(Bmp.Size()));
+}
+
+TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
+    const QByteArray Bytes = BlueBitmapFile();
     auto Item = [](const String& Cmp, const QByteArray& Data, int X) {
         return u"<Item Type=\"Image\" X=\"%1\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" YS=\" 0.265\" "
                "Cmp=\"%2\" CID=\"I\" DBR=\"0\">\r\n%3\r\n</Item>\r\n"_s.arg(X)
@@ -477,14 +482,7 @@ TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
 // In the document's HTML a picture takes the box its pages show it in (its pixels times the scale,
 // in the document's pixels), at any zoom, not its pixels divided by the scale.
 TEST(RpXDocument, HtmlPicturesTakeTheBoxThePagesShow) {
-    TBitmap B;
-    B.SetPixelFormat(pf24bit);
-    B.SetSize(30, 20);
-    B.Canvas()->Brush()->SetColor(clBlue);
-    B.Canvas()->FillRect(TRect(0, 0, 30, 20));
-    TMemoryStream Bmp;
-    B.SaveToStream(&Bmp);
-    const QByteArray Bytes(static_cast<const char*>(Bmp.Memory()), qsizetype(Bmp.Size()));
+    const QByteArray Bytes = BlueBitmapFile();
     const String Item = u"<Item Type=\"Image\" X=\"5\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" "
                         "YS=\" 0.265\" Cmp=\"None\" CID=\"I\" DBR=\"0\">\r\n%1\r\n</Item>\r\n"_s
                             .arg(String::fromLatin1(Bytes.toHex().toUpper()));
