@@ -460,9 +460,9 @@ def page_texts(dom):
     return same_spacing(" ".join(x.replace("\u00a0", " ") for x in t.texts)), t.imgs
 
 
-def html_texts(page):
+def html_texts(page, hidden=False):
     """The texts a page shows in document order, each block's text trimmed, empty ones left out
-    (scripts, styles and hidden elements show nothing)."""
+    (scripts, styles and hidden elements show nothing); with hidden, the texts it hides instead."""
     void = ("br", "img", "hr", "meta", "input", "link", "area", "base", "col", "wbr")
 
     class Blocks(html.parser.HTMLParser):
@@ -485,7 +485,7 @@ def html_texts(page):
                     break
 
         def handle_data(self, data):
-            if self.body and not any(hidden for _, hidden in self.open) and data.strip():
+            if self.body and any(h for _, h in self.open) == hidden and data.strip():
                 self.texts.append(same_spacing(data.replace("\u00a0", " ")).strip())
     b = Blocks()
     b.feed(page)
@@ -540,7 +540,10 @@ def check_report_html():
         t = lo_convert("report HTML in LibreOffice Writer", path("report.html"), "txt:Text (encoded):UTF8")
         if t:
             text = same_spacing(open(t, encoding="utf-8-sig", errors="replace").read().replace("\u00a0", " "))
-            compare_texts("report HTML in LibreOffice Writer", [l.strip() for l in text.splitlines() if l.strip()],
+            # Writer keeps the texts of hidden elements (the hint box) as text too
+            hidden = set(html_texts(open(path("report.html"), encoding="utf-8").read(), hidden=True))
+            compare_texts("report HTML in LibreOffice Writer",
+                          [l.strip() for l in text.splitlines() if l.strip() and l.strip() not in hidden],
                           [c[1] for line in LINES for c in line])
 
 

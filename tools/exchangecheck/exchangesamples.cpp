@@ -107,6 +107,10 @@ struct TPayGrid {
         Grid->Columns()->Items(2)->Footer()->SetDisplayFormat(u"#,##0.00"_s);
         Grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
         Grid->Columns()->Items(3)->Footer()->SetDisplayFormat(u"0"_s);
+        // every other row shaded light yellow by the grid's cell event, as a program does it
+        Grid->OnGetCellParams = [this](TObject*, TColumnVz*, TFont*, TColor& Background, TGridDrawState) {
+            if (Table->RecNo() % 2 == 0) Background = TColor(0xCCFFFF);
+        };
         FooterTexts = {String::number(Count), String(), FormatFloat(u"#,##0.00"_s, double(Cents) / 100),
                        String::number(Pieces)};
         FooterValues = {double(Count), QJsonValue(), double(Cents) / 100, double(Pieces)};
