@@ -741,6 +741,12 @@ TEST(RpWebControls, TheScriptsRunInABrowserOnThePageThatUsesThem) {
     if (Chromium.isEmpty()) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
     QTemporaryDir Dir;
     const String Name = ExportOneRecordWebForm(Dir);
+    // The list the drop list asks its server for when the page loads, served beside the page (a
+    // page opened from a file may read files beside it, as one from a server reads the server's).
+    QFile List(QFileInfo(Name).dir().filePath(u"list.htm"_s));
+    ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+    List.write("<option>1</option>");
+    List.close();
     // The page as written, with a driver that clicks as a user would once the page has loaded.
     QFile Page(Name);
     ASSERT_TRUE(Page.open(QIODevice::Append));
@@ -761,7 +767,8 @@ window.addEventListener("load", function () {
 )JS");
     Page.close();
     const sdelka::test::TRun Run = sdelka::test::RunTool(
-        Chromium, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--enable-logging=stderr"_s, u"--v=0"_s,
+        Chromium, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--allow-file-access-from-files"_s,
+                   u"--enable-logging=stderr"_s, u"--v=0"_s,
                    u"--virtual-time-budget=5000"_s, u"--user-data-dir="_s + Dir.filePath(u"profile"_s), u"--dump-dom"_s,
                    QUrl::fromLocalFile(Name).toString()},
         120000);
