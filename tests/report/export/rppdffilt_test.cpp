@@ -237,8 +237,8 @@ TEST(RpPDFDocumentFilter, AFontFileIsEmbeddedOnceForAllItsCodePages) {
         EXPECT_TRUE(Text.contains(T)) << T.toStdString() << "\n" << Text.toStdString();
 }
 
-// Letters of the other single-byte code pages keep their page: Polish, Greek, Turkish, Baltic and
-// Czech texts read back as written, whether the font names the character set or not.
+// Letters of the other single-byte code pages keep their page: Polish, Greek, Turkish, Baltic,
+// Czech and Vietnamese texts read back as written, whether the font names the character set or not.
 TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
     struct Case {
         const char16_t* Text;
@@ -249,6 +249,8 @@ TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
         {u"Καλημέρα κόσμε", 161, 1253},    {u"Ωμέγα", 1, 1253},
         {u"Türkçe ığdır şeker", 162, 1254}, {u"Lietuvių ąžuolas", 186, 1257},
         {u"Příliš žluťoučký kůň", 1, 1250},
+        // Vietnamese letters with their tones go as the letter and a combining tone mark
+        {u"Tiếng Việt có dấu", 163, 1258}, {u"Xin chào thế giới", 1, 1258},
     };
     for (const Case& C : Cases) {
         const String Text = String::fromUtf16(C.Text);
@@ -266,7 +268,7 @@ TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
             F->Finish();
         }
         ExpectSound(File);
-        const String Read = PdfText(File);
+        const String Read = PdfText(File).normalized(QString::NormalizationForm_C);
         EXPECT_TRUE(Read.contains(Text)) << Read.toStdString();
         EXPECT_FALSE(Read.contains(u'?')) << Read.toStdString();
         // the run's bytes are the page's
