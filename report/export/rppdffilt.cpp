@@ -764,9 +764,11 @@ void TRpPDFDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl*
         Item.Height = GControl->Height() * kx * r;
         Item.Filled = Brush->Style() != bsClear;
         AddOffsets(Item);
-        // A filled shape with a visible pen: the fill, then the outline.
+        // The shape as its brush has it, then, with a visible pen, its outline: a filled shape
+        // gets a fill and an outline, an unfilled one its outline stroked twice. A shape whose
+        // brush and pen are both clear shows nothing on the page, and writes nothing here.
         TPDFItemRec Outline = Item;
-        if (Item.Filled) WriteItem(Item);
+        if (Item.Filled || Pen->Style() != psClear) WriteItem(Item);
         if (Pen->Style() != psClear) {
             Outline.Filled = false;
             WriteItem(Outline);
