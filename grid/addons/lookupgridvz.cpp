@@ -1314,8 +1314,8 @@ private:
         if (!FSortLocal || !table || !host) return;
         table->SetSortOrder(host->STFilterSortText());
     }
-    TPopupDataGridBoxVz* FBox;
-    TDataSource* FSource;
+    TWeakRef<TPopupDataGridBoxVz> FBox;
+    TWeakRef<TDataSource> FSource;
     bool FSortLocal = false;
     // The list shows the columns of the last bar's drop-down box.
     bool FBarColumns = false;

@@ -42,7 +42,7 @@ TDataSetLikeWildcardRoutineVz& DataSetLikeWildcardRoutine();
 
 // What the in-place editor hands its drop-down data list before showing it.
 struct TAxisGridDataListSetupVz {
-    TDataSet* ListDataSet = nullptr;
+    TDataSet* ListDataSet = nullptr;  // for the call
     String KeyFieldNames;   // ';'-separated fields of the list data set that make the key
     String ListFieldNames;  // ';'-separated fields shown, the first one the text taken
     Variant KeyValue;       // the key whose row is selected

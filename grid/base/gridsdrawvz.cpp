@@ -105,7 +105,7 @@ TColor TGridLineColorsVz::GetFrozenRowBoundaryLineColor(int ARow) {
 // TGridDrawStyleVz
 
 namespace {
-TGridDrawStyleVz* GDefaultDrawStyle = nullptr;
+TWeakRef<TGridDrawStyleVz> GDefaultDrawStyle;  // owned by the application
 bool GDefaultDrawStyleMade = false;
 }  // namespace
 
@@ -120,6 +120,7 @@ TGridDrawStyleVz* GetGridDefaultDrawStyle() {
 TGridDrawStyleVz::TGridDrawStyleVz(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TGridDrawStyleVz::BeforeDestruction() {
+    // The grids told below take the default style again: not this one any more.
     if (GDefaultDrawStyle == this) GDefaultDrawStyle = nullptr;
     std::vector<TCustomGridVz*> grids;
     grids.swap(FGrids);

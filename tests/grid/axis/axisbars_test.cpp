@@ -12,6 +12,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 
@@ -399,6 +400,47 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     EXPECT_EQ(none->ListSource(), otherList);
     EXPECT_EQ(none->Options(), box->Options());
     EXPECT_FALSE(none->SortLocal());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
+}
+
+// The menus of a bar and of its title are let go when they are freed, whatever grid holds the bar
+// (here one that is no component): a copy of the bar, and the bar written to a stream and read
+// back, name no menu then.
+TEST_F(BarsFixture, FreedMenusOfABarAndOfItsTitleAreLetGo) {
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    TAxisBarVz* a = Bar(u"Price"_S);
+    auto* barMenu = New<TPopupMenu>(owner.get());
+    barMenu->SetName(u"BarMenu"_S);
+    auto* titleMenu = New<TPopupMenu>(owner.get());
+    titleMenu->SetName(u"TitleMenu"_S);
+    a->SetPopupMenu(barMenu);
+    a->Title()->SetPopupMenu(titleMenu);
+    ASSERT_EQ(a->Title()->PopupMenu(), titleMenu);
+    barMenu->Free();
+    titleMenu->Free();
+    EXPECT_EQ(a->PopupMenu(), nullptr);
+    EXPECT_EQ(a->Title()->PopupMenu(), nullptr);
+    TAxisBarVz* b = Bar(u"ID"_S);
+    b->Assign(a);
+    EXPECT_EQ(b->PopupMenu(), nullptr);
+    EXPECT_EQ(b->Title()->PopupMenu(), nullptr);
+    TMemoryStream s;
+    WriteComponentToStream(&s, owner.get());
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+    otherOwner->Bars = other.Bars.get();
+    s.SetPosition(0);
+    ReadComponentFromStream(&s, otherOwner.get());
+    ASSERT_EQ(other.Bars->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(other.Bars->AxisBar(i)->PopupMenu(), nullptr);
+        EXPECT_EQ(other.Bars->AxisBar(i)->Title()->PopupMenu(), nullptr);
+    }
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
     G.Bars->Clear();

@@ -230,4 +230,35 @@ TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
     Application->ProcessMessages();
 }
 
+// The application frees a grid while the editor it hosted stands on the form: the editor lets its
+// holder go and takes the focus, keys and presses as an editor of its own.
+TEST_F(HostedEditors, AnEditorLeftOnTheFormAfterItsGridIsFreedLetsTheGridGo) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 240);
+    THostGrid* grid = New<THostGrid>(form);
+    grid->SetParent(form);
+    grid->SetBounds(0, 0, 300, 200);
+    TDBEditVz* ed = New<TDBEditVz>(form);
+    ed->SetParent(form);
+    ed->SetBounds(0, 210, 100, 20);
+    ed->SetInplaceEditHolder(grid);
+    form->Show();
+    grid->SetFocus();
+    Application->ProcessMessages();
+    ed->Move(TRect(20, 30, 160, 50));
+    grid->DoMouseDown(mbLeft, {ssLeft}, 30, 39);
+    grid->DoMouseUp(mbLeft, {}, 30, 39);
+    grid->Free();
+    Application->ProcessMessages();
+    EXPECT_FALSE(ed->InplaceMode());
+    ed->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(ed->TWinControl::Focused());
+    SendKeyToWindow(ed->Handle(), 0, Qt::NoModifier, u"x"_S);
+    SendKeyToWindow(ed->Handle(), Qt::Key_Tab);
+    Click(ed, QPointF(5, 5));
+    EXPECT_TRUE(ed->Text().endsWith(u"x"_S));
+    FreeAndNil(form);
+}
+
 }  // namespace hosted_test
