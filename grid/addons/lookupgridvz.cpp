@@ -1231,6 +1231,10 @@ public:
         };
         FBox->InnerDataGrid()->OnSortMarkingChanged = [this](TObject*) { SortLocally(); };
     }
+    // The box's grid calls this list back: it goes with the list, unless its owner freed it first.
+    ~TAxisGridDataListBoxVz() override {
+        if (FBox) FBox->Free();
+    }
     TWinControl* ListControl() override { return FBox; }
     void Prepare(const TAxisGridDataListSetupVz& Setup) override {
         FBox->StartInitSize();
@@ -1314,6 +1318,7 @@ private:
         if (!FSortLocal || !table || !host) return;
         table->SetSortOrder(host->STFilterSortText());
     }
+    // Made with the editor as their owner, which may free them before this list goes.
     TWeakRef<TPopupDataGridBoxVz> FBox;
     TWeakRef<TDataSource> FSource;
     bool FSortLocal = false;
