@@ -1222,6 +1222,8 @@ namespace {
 
 class TAxisGridDataListBoxVz final : public IAxisGridDataListVz {
 public:
+    // The list frees its box when it goes (the box's grid calls it back), unless the box's owner
+    // freed it first; without an owner the list alone frees it.
     explicit TAxisGridDataListBoxVz(TComponent* Owner)
         : FBox(New<TPopupDataGridBoxVz>(Owner)), FSource(New<TDataSource>(FBox)) {
         FBox->SetVisible(false);
@@ -1229,13 +1231,24 @@ public:
         FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
             if (OnMouseCloseUp) OnMouseCloseUp(Accept);
         };
-        FBox->InnerDataGrid()->OnSortMarkingChanged = [this](TObject*) { SortLocally(); };
+        FBox->InnerDataGrid()->OnSortMarkingChanged = [this](TObject* Sender) {
+            SortLocally();
+            if (FSortMarkingChanged) FSortMarkingChanged(Sender);
+        };
     }
-    // The box's grid calls this list back: it goes with the list, unless its owner freed it first.
     ~TAxisGridDataListBoxVz() override {
         if (FBox) FBox->Free();
     }
     TWinControl* ListControl() override { return FBox; }
+    TWinControl* LookupGrid() override { return FBox->InnerDataGrid(); }
+    void SetBarsOwner(TPersistent* Owner) override { FBox->InnerDataGrid()->AxisBars()->SetBarOwner(Owner); }
+    TDBLookupGridVzOptions Options() override { return FBox->InnerDataGrid()->Options(); }
+    void SetOptions(TDBLookupGridVzOptions Value) override { FBox->InnerDataGrid()->SetOptions(Value); }
+    TCheckTitleVzBtnEvent& CheckButtonEvent() override { return FBox->InnerDataGrid()->OnCheckButton; }
+    TDrawColumnVzCellEvent& DrawColumnCellEvent() override { return FBox->InnerDataGrid()->OnDrawColumnCell; }
+    TGetCellVzParamsEvent& GetCellParamsEvent() override { return FBox->InnerDataGrid()->OnGetCellParams; }
+    TNotifyEvent& SortMarkingChangedEvent() override { return FSortMarkingChanged; }
+    TTitleVzBtnClickEvent& TitleBtnClickEvent() override { return FBox->InnerDataGrid()->OnTitleBtnClick; }
     void Prepare(const TAxisGridDataListSetupVz& Setup) override {
         FBox->StartInitSize();
         FBox->SetColor(Setup.Color);
@@ -1318,9 +1331,11 @@ private:
         if (!FSortLocal || !table || !host) return;
         table->SetSortOrder(host->STFilterSortText());
     }
-    // Made with the editor as their owner, which may free them before this list goes.
+    // Made with the owner the list was made for (the box's also its source's), which may free it
+    // before this list goes.
     TWeakRef<TPopupDataGridBoxVz> FBox;
     TWeakRef<TDataSource> FSource;
+    TNotifyEvent FSortMarkingChanged;  // the program's, after the list's own sorting
     bool FSortLocal = false;
     // The list shows the columns of the last bar's drop-down box.
     bool FBarColumns = false;
