@@ -16,6 +16,7 @@
 #include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 
 #include <gtest/gtest.h>
 
@@ -428,15 +429,14 @@ TEST_F(BarsFixture, FreedMenusOfABarAndOfItsTitleAreLetGo) {
     b->Assign(a);
     EXPECT_EQ(b->PopupMenu(), nullptr);
     EXPECT_EQ(b->Title()->PopupMenu(), nullptr);
-    TMemoryStream s;
-    WriteComponentToStream(&s, owner.get());
+    const sdelka::test::TStreamedComponent streamed = sdelka::test::StreamComponent(owner.get());
+    EXPECT_FALSE(streamed.Text.contains("PopupMenu")) << streamed.Text.toStdString();
 
     FakeBarsGrid other;
     other.Link->SetDataSource(Src.get());
     TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
     otherOwner->Bars = other.Bars.get();
-    s.SetPosition(0);
-    ReadComponentFromStream(&s, otherOwner.get());
+    streamed.ReadInto(otherOwner.get());
     ASSERT_EQ(other.Bars->Count(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(other.Bars->AxisBar(i)->PopupMenu(), nullptr);

@@ -11,6 +11,7 @@
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 #include "support/safefile_check.h"
 
 #include <gtest/gtest.h>
@@ -2425,15 +2426,7 @@ TEST(MemTableStream, AStreamThatFailsAfterATableWithAFieldFreesWhatItMadeOnce) {
                 SCOPED_TRACE(std::string(at == afterField ? "after a field of the store" : "after the table") +
                              (binary ? ", binary" : ", text") + (intoOwn ? ", into a root" : ", new root"));
                 TOwned<TStreamRootVz> own = intoOwn ? NewOwned<TStreamRootVz>(nullptr) : TOwned<TStreamRootVz>();
-                auto read = [&] {
-                    if (!binary) return TextToComponent(broken(at), own.get());
-                    TStringStream in(broken(at));
-                    TMemoryStream bin;
-                    ObjectTextToBinary(&in, &bin);
-                    bin.SetPosition(0);
-                    return ReadComponentFromStream(&bin, own.get());
-                };
-                EXPECT_THROW(read(), Exception);
+                EXPECT_THROW(sdelka::test::ReadStreamText(broken(at), own.get(), binary), Exception);
                 if (!own) continue;
                 for (int i = 0; i < own->ComponentCount(); ++i) {
                     TComponent* k = own->Components(i);

@@ -6,6 +6,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -229,15 +230,7 @@ TEST(ControlStream, AStreamThatFailsAfterAMenuWithAnItemFreesWhatItMadeOnce) {
             for (const bool intoOwn : {false, true}) {
                 SCOPED_TRACE(std::string(c.what) + (binary ? ", binary" : ", text") + (intoOwn ? ", into a form" : ", new form"));
                 TOwned<TForm> own = intoOwn ? NewOwned<TForm>(nullptr) : TOwned<TForm>();
-                auto read = [&] {
-                    if (!binary) return TextToComponent(c.text, own.get());
-                    TStringStream text(c.text);
-                    TMemoryStream bin;
-                    ObjectTextToBinary(&text, &bin);
-                    bin.SetPosition(0);
-                    return ReadComponentFromStream(&bin, own.get());
-                };
-                EXPECT_THROW(read(), Exception);
+                EXPECT_THROW(sdelka::test::ReadStreamText(c.text, own.get(), binary), Exception);
                 if (!own) continue;
                 // What the form still holds is whole: its menu, and each item in it.
                 for (int i = 0; i < own->ComponentCount(); ++i) {
