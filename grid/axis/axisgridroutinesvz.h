@@ -106,8 +106,9 @@ public:
     virtual TNotifyEvent& SortMarkingChangedEvent() { return FSortMarkingChanged; }
     virtual TTitleVzBtnClickEvent& TitleBtnClickEvent() { return FTitleBtnClick; }
 
-    // A mouse click closed the list, choosing a row or not.
-    std::function<void(bool Accept)> OnMouseCloseUp;
+    // A mouse click closed the list, choosing a row or not (the editor that shows the list binds
+    // its handler to itself, so it is dropped when the editor goes).
+    TEvent<void(bool Accept)> OnMouseCloseUp;
 
 private:
     TDBLookupGridVzOptions FOptions{dlgColLinesVz};

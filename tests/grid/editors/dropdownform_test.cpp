@@ -86,8 +86,6 @@ TEST(DropDownPlacement, WithinTheWorkArea) {
     Screen->ResetWorkAreaRect();
 }
 
-// With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
-// second one it is kept inside that one's edges, not the primary's.
 // A drop-down form that outlives the window it was opened from (one the process shares) lets that
 // window and its focused control go when they are freed: closing it then, or closing it again
 // after it closed, gives the focus to nothing that is gone.
@@ -115,6 +113,8 @@ TEST(DropDownMaster, AFreedMasterWindowIsLetGo) {
     Application->ProcessMessages();
 }
 
+// With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
+// second one it is kept inside that one's edges, not the primary's.
 TEST(DropDownPlacement, OnTheMonitorNearestTheAnchor) {
     Screen->SetMonitorRects({{TRect(0, 0, 800, 600), TRect(0, 0, 800, 560)},
                              {TRect(800, 0, 1600, 900), TRect(800, 30, 1600, 900)}});
