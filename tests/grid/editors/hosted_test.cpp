@@ -40,6 +40,14 @@ public:
     }
 };
 
+// A host grid on Form along its top, Width wide and 200 high.
+THostGrid* NewHostGrid(TForm* Form, int Width) {
+    THostGrid* grid = New<THostGrid>(Form);
+    grid->SetParent(Form);
+    grid->SetBounds(0, 0, Width, 200);
+    return grid;
+}
+
 // Any message shown (an error) is recorded, not waited on.
 class HostedEditors : public ::testing::Test {
 protected:
@@ -79,9 +87,7 @@ TEST_F(HostedEditors, EachKindIsPlacedInACellTypedIntoAndWritesItsField) {
         t->Post();
         TDataSource* src = New<TDataSource>(form);
         src->SetDataSet(t);
-        THostGrid* grid = New<THostGrid>(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 400, 200);
+        THostGrid* grid = NewHostGrid(form, 400);
         TCustomDBEditVz* ed = k.make(form);
         ed->SetParent(grid);
         ed->SetDataSource(src);
@@ -114,9 +120,7 @@ TEST_F(HostedEditors, EachKindIsPlacedInACellTypedIntoAndWritesItsField) {
 TEST_F(HostedEditors, TheGridsPressMakesOneDoubleClickWithTheEditorsPress) {
     TForm* form = New<TForm>(nullptr);
     form->SetBounds(0, 0, 300, 200);
-    THostGrid* grid = New<THostGrid>(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 300, 200);
+    THostGrid* grid = NewHostGrid(form, 300);
     TDBEditVz* ed = New<TDBEditVz>(form);
     ed->SetParent(grid);
     ed->SetInplaceEditHolder(grid);
@@ -195,9 +199,7 @@ TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
     t->AppendRecord({Variant(u"старый"_S), Null()});
     TDataSource* src = New<TDataSource>(form);
     src->SetDataSet(t);
-    THostGrid* grid = New<THostGrid>(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 400, 200);
+    THostGrid* grid = NewHostGrid(form, 400);
     grid->SetDrawGraphicData(true);
     grid->SetDataSource(src);
     grid->AxisBars()->AddAllBars(true);
@@ -235,9 +237,7 @@ TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
 TEST_F(HostedEditors, AnEditorLeftOnTheFormAfterItsGridIsFreedLetsTheGridGo) {
     TForm* form = New<TForm>(nullptr);
     form->SetBounds(0, 0, 300, 240);
-    THostGrid* grid = New<THostGrid>(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 300, 200);
+    THostGrid* grid = NewHostGrid(form, 300);
     TDBEditVz* ed = New<TDBEditVz>(form);
     ed->SetParent(form);
     ed->SetBounds(0, 210, 100, 20);
