@@ -20,15 +20,16 @@ namespace {
 constexpr UINT CM_REFILLFILTERLISTVz = CM_BASE + 0x7F0;
 constexpr TColor SearchMatchColorVz = TColor(0x96FFFF);  // RGB(255, 255, 150)
 
-TFilterDropDownForm* SharedFilterForm = nullptr;
-TDBGridFilterDropDownForm* SharedGridFilterForm = nullptr;
+// The forms the process shares, owned by the application.
+TWeakRef<TFilterDropDownForm> SharedFilterForm;
+TWeakRef<TDBGridFilterDropDownForm> SharedGridFilterForm;
 
 // The list box of the form: its key presses go to the form first.
 class TFilterListboxVz : public TCustomListboxVz {
     SDELKA_CLASS(TFilterListboxVz, TCustomListboxVz)
 public:
     explicit TFilterListboxVz(TComponent* AOwner) : TCustomListboxVz(AOwner) {}
-    TFilterDropDownForm* Form = nullptr;
+    TFilterDropDownForm* Form = nullptr;  // owner
 
 protected:
     ~TFilterListboxVz() override = default;
@@ -307,9 +308,7 @@ TFilterDropDownForm::TFilterDropDownForm(TComponent* AOwner)
     FFilterList->SetAnchors({akLeft, akTop, akRight, akBottom});
 }
 
-TFilterDropDownForm::~TFilterDropDownForm() {
-    if (SharedFilterForm == this) SharedFilterForm = nullptr;
-}
+TFilterDropDownForm::~TFilterDropDownForm() = default;
 
 void TFilterDropDownForm::InitDataForBaseList() {
     FBaseList->BeginUpdate();

@@ -16,7 +16,7 @@
 
 namespace {
 
-TDBGridVzFindDlg* SharedFindDlg = nullptr;
+TWeakRef<TDBGridVzFindDlg> SharedFindDlg;  // owned by the application
 
 TDBComboBoxVz* MakeBox(TDBGridVzFindDlg* Form, int L, int T, int W, int H, int TabOrder,
                        std::initializer_list<const char16_t*> Keys, int Selected) {
@@ -105,9 +105,7 @@ TDBGridVzFindDlg::TDBGridVzFindDlg(TComponent* AOwner) : TForm(AOwner) {
     UpdateLanguageVars();
 }
 
-TDBGridVzFindDlg::~TDBGridVzFindDlg() {
-    if (SharedFindDlg == this) SharedFindDlg = nullptr;
-}
+TDBGridVzFindDlg::~TDBGridVzFindDlg() = default;
 
 void TDBGridVzFindDlg::SetShownItems(TDBComboBoxVz* Box, std::initializer_list<String> Texts) {
     const int index = Box->ItemIndex();

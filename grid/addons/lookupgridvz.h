@@ -93,7 +93,7 @@ class TLookupGridDataLinkVz : public TDataLink {
     SDELKA_CLASS(TLookupGridDataLinkVz, TDataLink)
 public:
     explicit TLookupGridDataLinkVz(TDBLookupGridVz* AGrid) : FDBLookupGrid(AGrid) {}
-    TDBLookupGridVz* FDBLookupGrid;
+    TDBLookupGridVz* FDBLookupGrid;  // owner
 
 protected:
     void ActiveChanged() override;
@@ -246,7 +246,7 @@ protected:
     struct TListChanging {
         explicit TListChanging(TDBLookupGridVz* G) : Grid(G) { ++Grid->FInrenalListDataChanging; }
         ~TListChanging() { --Grid->FInrenalListDataChanging; }
-        TDBLookupGridVz* Grid;
+        TDBLookupGridVz* Grid;  // for the call
     };
 
 private:
@@ -263,13 +263,13 @@ private:
     std::vector<TField*> FKeyFields;
     Variant FKeyValue = Null();
     bool FListActive = false;
-    TField* FListField = nullptr;
+    TWeakRef<TField> FListField;
     int FListFieldIndex = 0;
     String FListFieldName;
     std::vector<TField*> FListFields;
     bool FLockPosition = false;
     bool FLookupMode = false;
-    TDataSource* FLookupSource = nullptr;
+    TDataSource* FLookupSource = nullptr;  // owned
     String FMasterFieldNames;
     std::vector<TField*> FMasterFields;
     TDBLookupGridVzOptions FOptions{dlgColLinesVz};
@@ -396,7 +396,7 @@ protected:
 private:
     // What the box's height has besides the inner grid's.
     int OuterHeight() const { return Height() - ClientHeight() + 2 * FrameWidth(); }
-    TPopupInnerDataGridVz* FInnerDataGrid = nullptr;
+    TPopupInnerDataGridVz* FInnerDataGrid = nullptr;  // owned
 };
 
 // Installs the popup box as the drop-down data list of the axis grid's in-place editor (for its

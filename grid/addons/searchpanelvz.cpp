@@ -25,7 +25,7 @@ const String SearchPanelFindPrevTextVz = QStringLiteral("Искать преды
 const String SearchPanelOptionsTextVz = QStringLiteral("Показать опции поиска");
 const String SearchPanelEditorPromptTextVz = QStringLiteral("Поиск...");
 
-TPopupMenu* GSearchPanelOptionsMenu = nullptr;
+TWeakRef<TPopupMenu> GSearchPanelOptionsMenu;  // owned by the screen
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-TDBGridVzSimpleFilterDialog* SharedDialog = nullptr;
+TWeakRef<TDBGridVzSimpleFilterDialog> SharedDialog;  // owned by the application
 
 // The operator texts of the tags, in tag order (tag 0 is the empty item).
 String TagText(int Tag) {
@@ -200,9 +200,7 @@ TDBGridVzSimpleFilterDialog::TDBGridVzSimpleFilterDialog(TComponent* AOwner) : T
     UpdateLanguageVars();
 }
 
-TDBGridVzSimpleFilterDialog::~TDBGridVzSimpleFilterDialog() {
-    if (SharedDialog == this) SharedDialog = nullptr;
-}
+TDBGridVzSimpleFilterDialog::~TDBGridVzSimpleFilterDialog() = default;
 
 void TDBGridVzSimpleFilterDialog::UpdateLanguageVars() {
     const auto* t = GetViZevLanguageConsts();

@@ -139,11 +139,11 @@ private:
     void SyncListSource();
 
     ILookupDataOwnerVz* FOwner;
-    TDataSource* FInternalLookupSource = nullptr;
+    TDataSource* FInternalLookupSource = nullptr;  // owned
     TListSourceLinkVz* FLookupLink = nullptr;
     TLookupListVz FLookupListCache;
     std::vector<TField*> FLookupKeyFields;
-    TField* FLookupDisplayField = nullptr;
+    TWeakRef<TField> FLookupDisplayField;
     bool FActive = false;
     bool FLookupActive = false;
     bool FLookupListActive = false;
@@ -165,7 +165,7 @@ private:
     bool FReadFiltered = false;
     String FReadFilter;
     String FKeyFieldNames;
-    TDataSet* FLookupDataSet = nullptr;
+    TWeakRef<TDataSet> FLookupDataSet;
     String FLookupKeyFieldNames;
     String FLookupDisplayFieldName;
 };

@@ -123,7 +123,7 @@ TColor TGridLineColorsVz::GetFrozenRowBoundaryLineColor(int ARow) {
 // TGridDrawStyleVz
 
 namespace {
-TGridDrawStyleVz* GDefaultDrawStyle = nullptr;
+TWeakRef<TGridDrawStyleVz> GDefaultDrawStyle;  // owned by the application
 bool GDefaultDrawStyleMade = false;
 }  // namespace
 
@@ -138,6 +138,7 @@ TGridDrawStyleVz* GetGridDefaultDrawStyle() {
 TGridDrawStyleVz::TGridDrawStyleVz(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TGridDrawStyleVz::BeforeDestruction() {
+    // The grids told below take the default style again: not this one any more.
     if (GDefaultDrawStyle == this) GDefaultDrawStyle = nullptr;
     std::vector<TCustomGridVz*> grids;
     grids.swap(FGrids);

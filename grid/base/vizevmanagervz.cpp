@@ -15,7 +15,8 @@ TOwned<TViZevManager> OwnManager;
 TViZevManager* CurrentManager = nullptr;
 
 TOwned<TWorkingTimeCalendarVz> OwnCalendar;
-TWorkingTimeCalendarVz* CurrentCalendar = nullptr;
+// The calendar the application set, or the unit's own (a freed one gives way to the unit's).
+TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
 
 TViZevManager* UnitManager() {
     if (!OwnManager) OwnManager.reset(New<TViZevManager>());

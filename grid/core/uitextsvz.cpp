@@ -9,7 +9,7 @@ const char16_t* const BuiltInTexts[TViZevLanguageConsts::TextCount] = {
 };
 
 struct TTextsHolder {
-    TViZevLanguageConsts* Texts = nullptr;
+    TViZevLanguageConsts* Texts = nullptr;  // owned
     ~TTextsHolder() {
         if (!Texts) return;
         GetLanguageResourceManagerVz()->DeleteLocalizableObject(Texts);

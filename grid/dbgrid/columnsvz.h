@@ -330,6 +330,6 @@ protected:
 
 private:
     friend class TColumnVz;
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     TColumnVz* FUpDownBaseColumn = nullptr;
 };

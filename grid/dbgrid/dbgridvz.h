@@ -155,7 +155,7 @@ public:
     void PaintEmptyDataInfo(TCanvas* Canvas);
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FActive = false;
     String FText;
     TFont FFont;
@@ -187,7 +187,7 @@ public:
 
 private:
     void NavigatorSettingsChanged();
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FVisible = false;
     TNavButtonSetVz FNavigatorButtons{nbFirstVz, nbPriorVz, nbNextVz,   nbLastVz,   nbInsertVz,
                                       nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz};
@@ -1238,7 +1238,7 @@ private:
     TOwned<TGridEmptyDataInfoVz> FEmptyDataInfo;
     TOwned<TGridTreeViewParamsVz> FTreeViewParams;
     std::vector<TGridHighlightTextParamsVz*> FHighlightTextParams;
-    TDBGridVzStyle* FStyle = nullptr;
+    TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
     std::unique_ptr<TDBGridTitlesHostVz> FTitles;
     TBookmarkListVz* FSelectedRows = nullptr;

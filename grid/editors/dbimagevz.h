@@ -46,7 +46,7 @@ public:
     void PaintEmptyDataInfo() override;
 
 private:
-    TCustomDBImageVz* FImage;
+    TCustomDBImageVz* FImage;  // owner
 };
 
 class TCustomDBImageVz : public TCustomControlVz, public IControlLabelOwnerVz {
@@ -182,10 +182,10 @@ private:
     TOwned<TPictureVz> FPicture;
     TDynVarsVz* FDynProps = nullptr;
     TEditButtonVz* FEditButton = nullptr;
-    TEditButtonControlVz* FEditButtonControl = nullptr;
+    TEditButtonControlVz* FEditButtonControl = nullptr;  // owned
     TDBImageEmptyDataInfoVz* FEmptyDataInfo = nullptr;
-    TPopupMenu* FDefaultPopupMenu = nullptr;
-    TControlLabelVz* FControlLabel = nullptr;
+    TPopupMenu* FDefaultPopupMenu = nullptr;  // owned
+    TControlLabelVz* FControlLabel = nullptr;  // owned
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
     bool FAutoDisplay = true;
     TFormBorderStyle FBorderStyle = bsSingle;

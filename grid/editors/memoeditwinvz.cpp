@@ -10,7 +10,7 @@
 
 namespace {
 
-TMemoEditWinVz* SharedMemoEditWin = nullptr;
+TWeakRef<TMemoEditWinVz> SharedMemoEditWin;  // owned by the application
 
 struct TMemoEditFormsUnitVz {
     TMemoEditFormsUnitVz() {
@@ -36,11 +36,7 @@ TEditMemoTextProcVz& EditMemoTextProcVz() {
 }
 
 TMemoEditWinVz* TMemoEditWinVz::Shared() {
-    if (!SharedMemoEditWin) {
-        SharedMemoEditWin = New<TMemoEditWinVz>(Application);
-        // Forget the window if the application frees it first.
-        SharedMemoEditWin->OnDestroy = [](TObject*) { SharedMemoEditWin = nullptr; };
-    }
+    if (!SharedMemoEditWin) SharedMemoEditWin = New<TMemoEditWinVz>(Application);
     return SharedMemoEditWin;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-TCustomPictureEditorDialog* SharedPictureEditorDialog = nullptr;
+TWeakRef<TCustomPictureEditorDialog> SharedPictureEditorDialog;  // owned by the application
 
 struct TPictureEditFormsUnitVz {
     TPictureEditFormsUnitVz() {
@@ -39,12 +39,9 @@ TClass& PictureEditorDialogClass() { return PictureEditRoutinesVz().DialogClass;
 TEditPictureProcVz& EditPictureProcVz() { return PictureEditRoutinesVz().EditPicture; }
 
 bool DefaultEditPictureVz(TPicture* Picture) {
-    if (!SharedPictureEditorDialog) {
+    if (!SharedPictureEditorDialog)
         SharedPictureEditorDialog =
             static_cast<TCustomPictureEditorDialog*>(PictureEditorDialogClass()->CreateComponent(Application));
-        // Forget the dialog if the application frees it first.
-        SharedPictureEditorDialog->OnDestroy = [](TObject*) { SharedPictureEditorDialog = nullptr; };
-    }
     return SharedPictureEditorDialog->Edit(Picture, peaAllVz);
 }
 

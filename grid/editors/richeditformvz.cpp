@@ -16,7 +16,7 @@
 
 namespace {
 
-TRichEditWinVz* SharedRichEditWin = nullptr;
+TWeakRef<TRichEditWinVz> SharedRichEditWin;  // owned by the application
 
 struct TRichEditFormsUnitVz {
     TRichEditFormsUnitVz() {
@@ -72,11 +72,7 @@ String RichEditSaveFileNameVz(const String& FileName) {
 // ---- the window ---------------------------------------------------------------------------------------
 
 TRichEditWinVz* TRichEditWinVz::GetGlobalRef() {
-    if (!SharedRichEditWin) {
-        SharedRichEditWin = New<TRichEditWinVz>(Application);
-        // Forget the window if the application frees it first.
-        SharedRichEditWin->OnDestroy = [](TObject*) { SharedRichEditWin = nullptr; };
-    }
+    if (!SharedRichEditWin) SharedRichEditWin = New<TRichEditWinVz>(Application);
     return SharedRichEditWin;
 }
 

@@ -267,7 +267,7 @@ public:
 
 private:
     IConnectionProviderVz* FProvider = nullptr;
-    TCustomSQLDataDriverVz* FDriver = nullptr;
+    TCustomSQLDataDriverVz* FDriver = nullptr;  // for the call
     bool FOwnTransaction = false;
 };
 
@@ -295,7 +295,7 @@ protected:
     virtual void InternalSetConnected(bool /*Value*/) {}
 
 private:
-    TConnectionProviderVz* FConnectionProvider;
+    TConnectionProviderVz* FConnectionProvider;  // owner
     bool FReadingTimeConnected = false;
 };
 

@@ -153,7 +153,7 @@ private:
     void Rows();
     bool Linked() const;
 
-    TRecordsViewVz* FRecordsView;
+    TRecordsViewVz* FRecordsView;  // owner
     bool FDefaultNodeExpanded = false;
     bool FDefaultNodeHasChildren = false;
     TMemRecViewVz* FDefaultParentNode = nullptr;

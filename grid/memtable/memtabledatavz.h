@@ -134,7 +134,7 @@ private:
     const TMTRecLayoutVz* FLayout = nullptr;
 
     TOwned<TObjectListVz> FList = NewOwned<TObjectListVz>();
-    TMemTableDataVz* FMemTableData = nullptr;
+    TMemTableDataVz* FMemTableData = nullptr;  // owner
     Int64 FNextFieldId = 0;
     bool FStructChanged = false;
     int FUpdateCount = 0;
@@ -218,7 +218,7 @@ private:
 
     TAlignment FAlignment = taLeftJustify;
     bool FAutoIncrement = false;
-    TMTDataStructVz* FDataStruct = nullptr;
+    TMTDataStructVz* FDataStruct = nullptr;  // owner
     String FDefaultExpression;
     String FDisplayLabel;
     int FDisplayWidth = 0;
@@ -535,7 +535,7 @@ struct TMTRecLayoutHeadVz {
     unsigned StatesAt = 0;
     // The records list of the structure's store: the list of every record made with the layout
     // (the list sets it when it makes a record; one store has one list).
-    mutable TRecordsListVz* List = nullptr;
+    mutable TRecordsListVz* List = nullptr;  // owner
 };
 static_assert(static_cast<unsigned char>(TMTStateByteVz::Value) == TMTRecLayoutHeadVz::ValueState &&
               static_cast<unsigned char>(TMTStateByteVz::True) == TMTRecLayoutHeadVz::TrueState);
@@ -957,7 +957,7 @@ private:
     TOwned<TObjectListVz> FDeletedList = NewOwned<TObjectListVz>();
     TOwned<TObjectListVz> FDeltaList = NewOwned<TObjectListVz>();
     TOwned<TMTIndexesVz> FIndexes;
-    TMemTableDataVz* FMemTableData = nullptr;
+    TMemTableDataVz* FMemTableData = nullptr;  // owner
     LongWord FNewHashCode = 1;
     unsigned FFreedCount = 0;
     // The records in blocks: an insert or delete in the middle moves one block's slots only, and
@@ -1038,7 +1038,7 @@ private:
     void Detach();
     void Attach(TComponent* Value);
 
-    TComponent* FDataObject = nullptr;
+    TWeakRef<TComponent> FDataObject;
 };
 
 // ---- auto-increment counter ---------------------------------------------------------------------
@@ -1149,7 +1149,7 @@ public:
 
 private:
     TFieldCalculationEventVz FOnFieldCalculation;
-    TMTDataStructVz* FRestructStruct = nullptr;  // the working structure of the restructure mode
+    TMTDataStructVz* FRestructStruct = nullptr;  // owned: the working structure of the restructure mode
     const void* FViewTagOwner = nullptr;  // only compared, never read through
     TOwned<TAutoIncrementVz> FAutoIncrement = NewOwned<TAutoIncrementVz>();
     bool FStoreStructInStream = false;

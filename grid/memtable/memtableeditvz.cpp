@@ -225,7 +225,6 @@ void TCustomMemTableVz::InternalRefresh() {
                 SetReaderParamsFromMaster();
             }
             FDataSetReader = FDataDriver->GetDataReader();
-            if (FDataSetReader) FDataSetReader->FreeNotification(this);
             BeginViewUpdate();
             try {
                 MemTableData()->ResetRecords();
@@ -344,7 +343,6 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
     if (FDataDriver) {
         IDataDriverConsumerVz* c = FDataDriver;
         if (c->GetDataDriverConsumer() == this) c->SetDataDriverConsumer(nullptr);
-        FDataDriver->RemoveFreeNotification(this);
     }
     FDataDriver = Value;
     if (Value) {
@@ -352,7 +350,6 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
         if (auto* other = dynamic_cast<TCustomMemTableVz*>(c->GetDataDriverConsumer()); other && other != this)
             other->SetDataDriver(nullptr);
         c->SetDataDriverConsumer(this);
-        Value->FreeNotification(this);
         DriverStructChanged();
     }
 }

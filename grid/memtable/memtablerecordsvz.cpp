@@ -557,8 +557,8 @@ void TRecordsListNotificatorVz::SetDataObject(TComponent* Value) {
 
 void TRecordsListNotificatorVz::Detach() {
     if (!FDataObject) return;
-    if (auto* store = dynamic_cast<TMemTableDataVz*>(FDataObject)) store->UnregisterNotificator(this);
-    else if (auto* r = dynamic_cast<TRecordsListNotificatorVz*>(FDataObject)) r->UnregisterNotificator(this);
+    if (auto* store = dynamic_cast<TMemTableDataVz*>(FDataObject.Get())) store->UnregisterNotificator(this);
+    else if (auto* r = dynamic_cast<TRecordsListNotificatorVz*>(FDataObject.Get())) r->UnregisterNotificator(this);
     FDataObject->RemoveFreeNotification(this);
 }
 

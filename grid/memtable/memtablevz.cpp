@@ -108,7 +108,6 @@ void TCustomMemTableVz::BeforeDestruction() {
 void TCustomMemTableVz::Notification(TComponent* AComponent, TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent == FDataDriver) FDataDriver = nullptr;
     if (AComponent == FExternalMemData) {
         // Shown again over its own store, which may hold nothing to show.
         const bool was = Active();
@@ -117,7 +116,6 @@ void TCustomMemTableVz::Notification(TComponent* AComponent, TOperation Operatio
         FRecordsView->SetMemTableData(FInternMemTableData.get());
         if (was && !FInternMemTableData->IsEmpty() && !ComponentState().Contains(csDestroying)) Open();
     }
-    if (AComponent == FDataSetReader) FDataSetReader = nullptr;
     auto it = std::find(FEventReceivers.begin(), FEventReceivers.end(), AComponent);
     if (it != FEventReceivers.end()) FEventReceivers.erase(it);
 }
@@ -261,7 +259,6 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
         if (FDataDriver) {
             if (MasterSource() && ProviderSide()) SetReaderParamsFromMaster();
             FDataSetReader = FDataDriver->GetDataReader();
-            if (FDataSetReader) FDataSetReader->FreeNotification(this);
             if (FOptions.Contains(mtoPersistentStructVz) && store->DataStruct()->Count() > 0) {
                 store->ResetRecords();
             } else {

@@ -125,7 +125,7 @@ public:
 
 private:
     friend class TCustomMemTableVz;
-    TCustomMemTableVz* FMemTable;
+    TCustomMemTableVz* FMemTable;  // owner
     // Active as read from a stream while the dataset loads (the tree is made once it has loaded).
     bool FStreamedActive = false;
 };
@@ -180,7 +180,7 @@ public:
 
 private:
     friend class TCustomMemTableVz;
-    TCustomMemTableVz* FMemTable;
+    TCustomMemTableVz* FMemTable;  // owner
     std::vector<TMemTableFilterItemVz*> FActiveItems;
 };
 
@@ -659,14 +659,14 @@ private:
     unsigned FSeenFreedCount = 0;          // the store's freed-record count last looked at
     LongWord FEditRecHash = 0;             // the hash code of the record being edited
     bool FActive = false;
-    TDataDriverVz* FDataDriver = nullptr;
-    TDataSet* FDataSetReader = nullptr;
+    TWeakRef<TDataDriverVz> FDataDriver;
+    TWeakRef<TDataSet> FDataSetReader;
     bool FFetchAllOnOpen = false;
     TOwned<TDataSetExprParserVz> FFilterExpr;
     // The fields last named for a search, good while the field list's generation is the same.
     String FKeyFieldsText;
     std::vector<TField*> FKeyFields;
-    TField* FKeyField = nullptr;  // the one field of FKeyFields, when it names one
+    TWeakRef<TField> FKeyField;  // the one field of FKeyFields, when it names one
     unsigned FKeyFieldsGeneration = 0;
     TMTIndexVz* FKeyIndex = nullptr;
     UInt64 FKeyIndexStamp = 0;  // the indexes' stamp FKeyIndex was found under (0: none)
@@ -708,7 +708,7 @@ private:
     TMemTableOptionsVz FOptions;
     String FAutoIncrementFieldName;
     bool FInViewEvent = false;
-    TCustomMemTableVz* FExternalMemData = nullptr;
+    TWeakRef<TCustomMemTableVz> FExternalMemData;
     TOwned<TIndexDefs> FIndexDefs;
     // While SortWithExternalProc runs: the routine and each stored record's key.
     TGetOrderVarValueProcVz FGetOrderVarValueProc;
@@ -754,7 +754,7 @@ private:
     // How a field's AsVariant turns the value of the field type's kind into its own.
     enum THowVz : unsigned char { rhInstantVz, rhTextVz, rhAsIsVz, rhDoubleVz, rhCurrencyVz, rhBooleanVz, rhDateVz };
     struct TFieldReadVz {
-        TField* Field;
+        TField* Field;  // for the call
         THowVz How;
         int Slot;      // the store's field index
         TVarType Kind; // the kind the dataset hands the field
@@ -770,8 +770,8 @@ private:
     Variant InstantValue(int Row, TField* Field) const;
     // Row's record; in a walk in row order the records some rows on are asked for ahead.
     const TMemoryRecordVz* Record(int Row) const;
-    TCustomMemTableVz* FTable;
-    TRecordsViewVz* FView;
+    TCustomMemTableVz* FTable;  // for the call: a reader lives for one walk over the rows
+    TRecordsViewVz* FView;  // for the call
     mutable int FRow = -1;
     mutable const TMemoryRecordVz* FRec = nullptr;
     std::vector<TFieldReadVz> FFields;
@@ -803,7 +803,7 @@ private:
     bool Passes(TMemoryRecordVz* Rec);
 
     bool FDataObsoleted = true;
-    TCustomMemTableVz* FDataSet;
+    TWeakRef<TCustomMemTableVz> FDataSet;
     String FFieldName;
     String FFilter;
     TOwned<TDataSetExprParserVz> FFilterExpr;

@@ -141,7 +141,7 @@ struct TSortedSlotTrackerVz {
 template <class Tracker>
 struct TViewItemListVz : TBlockListVz<TMemRecViewVz, Tracker> {
     explicit TViewItemListVz(TRecordsViewVz* AView) : View(AView) {}
-    TRecordsViewVz* const View;
+    TRecordsViewVz* const View;  // owner
     // The list that owns a block, or nullptr for a spare block.
     static const TViewItemListVz* OfBlock(const TBlockVz* Block) {
         return Block && Block->Owner
@@ -172,7 +172,7 @@ protected:
     void SetItemFieldIndex(TOrderByItemVz* Item, int FieldIndex) override;
 
 private:
-    TRecordsViewVz* FRecordsView;
+    TRecordsViewVz* FRecordsView;  // owner
 };
 
 class TRecordsViewVz : public TRecordsListNotificatorVz {
@@ -419,7 +419,7 @@ private:
     TIntArrayVz FTreeViewKeyFields;
     String FTreeViewRefParentFieldName;
     TIntArrayVz FTreeViewRefParentFields;
-    TDataSet* FDataSet = nullptr;
+    TDataSet* FDataSet = nullptr;  // for the call
     TOwned<TMTAggregatesVz> FAggregates;
     int FDisableFilterCount = 0;
     // Keeping the lists: every change goes through these, which keep the item map. Both lists are

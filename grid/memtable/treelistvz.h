@@ -160,7 +160,7 @@ private:
     Integer FIndex = -1;
     Integer FLevel = 0;
     mutable std::unique_ptr<TAuxVz> FAux;
-    TTreeListVz* FOwner = nullptr;
+    TTreeListVz* FOwner = nullptr;  // owner
     TBaseTreeNodeVz* FParent = nullptr;
     Integer FVisibleIndex = -1;
 };

@@ -13,8 +13,10 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,46 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     EXPECT_EQ(none->ListSource(), otherList);
     EXPECT_EQ(none->Options(), box->Options());
     EXPECT_FALSE(none->SortLocal());
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
+}
+
+// The menus of a bar and of its title are let go when they are freed, whatever grid holds the bar
+// (here one that is no component): a copy of the bar, and the bar written to a stream and read
+// back, name no menu then.
+TEST_F(BarsFixture, FreedMenusOfABarAndOfItsTitleAreLetGo) {
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    TAxisBarVz* a = Bar(u"Price"_S);
+    auto* barMenu = New<TPopupMenu>(owner.get());
+    barMenu->SetName(u"BarMenu"_S);
+    auto* titleMenu = New<TPopupMenu>(owner.get());
+    titleMenu->SetName(u"TitleMenu"_S);
+    a->SetPopupMenu(barMenu);
+    a->Title()->SetPopupMenu(titleMenu);
+    ASSERT_EQ(a->Title()->PopupMenu(), titleMenu);
+    barMenu->Free();
+    titleMenu->Free();
+    EXPECT_EQ(a->PopupMenu(), nullptr);
+    EXPECT_EQ(a->Title()->PopupMenu(), nullptr);
+    TAxisBarVz* b = Bar(u"ID"_S);
+    b->Assign(a);
+    EXPECT_EQ(b->PopupMenu(), nullptr);
+    EXPECT_EQ(b->Title()->PopupMenu(), nullptr);
+    const sdelka::test::TStreamedComponent streamed = sdelka::test::StreamComponent(owner.get());
+    EXPECT_FALSE(streamed.Text.contains("PopupMenu")) << streamed.Text.toStdString();
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+    otherOwner->Bars = other.Bars.get();
+    streamed.ReadInto(otherOwner.get());
+    ASSERT_EQ(other.Bars->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(other.Bars->AxisBar(i)->PopupMenu(), nullptr);
+        EXPECT_EQ(other.Bars->AxisBar(i)->Title()->PopupMenu(), nullptr);
+    }
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
     G.Bars->Clear();

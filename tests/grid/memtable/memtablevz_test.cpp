@@ -11,6 +11,7 @@
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 #include "support/safefile_check.h"
 
 #include <gtest/gtest.h>
@@ -2375,6 +2376,66 @@ TEST(MemTableStream, TablesReadBackWithTheirRecordsAndSettings) {
     s->Close();
     s->SetExternalMemData(nullptr);
     EXPECT_TRUE(s->MemTableData()->IsEmpty()) << "its own store was not in the stream";
+}
+
+// The line after the end of the object record that starts on the first line holding What (its end
+// stands at the same indentation), or -1.
+int LineAfterStreamRecord(const QStringList& Lines, const String& What) {
+    for (int i = 0; i < Lines.size(); ++i) {
+        if (!Lines[i].contains(What)) continue;
+        const qsizetype indent = Lines[i].indexOf(u"object"_S);
+        for (int j = i + 1; j < Lines.size(); ++j)
+            if (Lines[j].indexOf(u"end"_S) == indent && Lines[j].trimmed() == u"end"_S) return j + 1;
+    }
+    return -1;
+}
+
+// A stream that fails (a class nobody registered) after an in-memory table with a field of its
+// store: the reader frees what it made once, in the text and in the binary form, whether it reads
+// into a root of the caller's (which keeps what was read before the failure) or makes the root
+// itself. The store's fields are components of the root read, but their structure frees them: none
+// is touched once freed.
+TEST(MemTableStream, AStreamThatFailsAfterATableWithAFieldFreesWhatItMadeOnce) {
+    RegisterClass(TStreamRootVz::StaticClass());
+    String text;
+    {
+        auto root = NewOwned<TStreamRootVz>(nullptr);
+        root->SetName(u"Root"_S);
+        auto* t = New<TMemTableVz>(root.get());
+        t->SetName(u"Plan"_S);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        t->CreateDataSet();
+        t->AppendRecord({1, u"Болт"_S});
+        text = ComponentToText(root.get());
+    }
+    const QStringList lines = text.split(u'\n');
+    const int afterField = LineAfterStreamRecord(lines, u"object Id:"_S);
+    const int afterTable = LineAfterStreamRecord(lines, u"object Plan:"_S);
+    ASSERT_GT(afterField, 0) << text.toStdString();
+    ASSERT_GT(afterTable, 0) << text.toStdString();
+    auto broken = [&](int At) {
+        QStringList l = lines;
+        l.insert(At, u"object Bad: TNoSuchClassInStreams"_S);
+        l.insert(At + 1, u"end"_S);
+        return l.join(u'\n');
+    };
+    for (const int at : {afterField, afterTable}) {
+        for (const bool binary : {false, true}) {
+            for (const bool intoOwn : {false, true}) {
+                SCOPED_TRACE(std::string(at == afterField ? "after a field of the store" : "after the table") +
+                             (binary ? ", binary" : ", text") + (intoOwn ? ", into a root" : ", new root"));
+                TOwned<TStreamRootVz> own = intoOwn ? NewOwned<TStreamRootVz>(nullptr) : TOwned<TStreamRootVz>();
+                EXPECT_THROW(sdelka::test::ReadStreamText(broken(at), own.get(), binary), Exception);
+                if (!own) continue;
+                for (int i = 0; i < own->ComponentCount(); ++i) {
+                    TComponent* k = own->Components(i);
+                    EXPECT_FALSE(k->ComponentState().Contains(csLoading)) << k->Name().toStdString();
+                }
+            }
+        }
+    }
+    UnRegisterClass(TStreamRootVz::StaticClass());
 }
 
 // A table defined but not yet created keeps its field and index definitions in the stream: the
