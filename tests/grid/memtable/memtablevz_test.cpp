@@ -1,6 +1,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "calcfield.h"
 
+#include "grid/core/bmlistvz.h"
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/datalinkvz.h"
 #include "grid/core/valueutilsvz.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -1573,6 +1575,105 @@ TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
     T->First();
     T->SetBookmarkStr(bm);
     EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+}
+
+// A bookmark list over a table, as the grid's selected rows keep one.
+class TTableBMListVz : public TBMListVz {
+    SDELKA_CLASS(TTableBMListVz, TBMListVz)
+protected:
+    explicit TTableBMListVz(TDataSet* DataSet) : FDataSet(DataSet) {}
+    ~TTableBMListVz() override = default;
+
+public:
+    TDataSet* GetDataSet() override { return FDataSet; }
+
+private:
+    TDataSet* FDataSet;
+};
+
+// A deleted record's bookmark names no record, also once records appended after it took its
+// memory and its view item, in storage order, in a sorted and in a filtered view: it is invalid,
+// going to it is refused, it equals no live record's bookmark, a bookmark list shows no new
+// record as selected, drops it on Refresh(True), and deleting the selected records deletes
+// exactly the live ones.
+TEST(MemTableStaleBookmark, NamesNoRecordMadeAfterItsRecordWent) {
+    struct Case {
+        const char* Name;
+        int Appends;
+        String Sort, Filter;
+    };
+    for (const Case& c : {Case{"delete", 0, String(), String()}, Case{"delete then appends", 3, String(), String()},
+                          Case{"sort", 3, u"Name DESC"_S, String()}, Case{"filter", 3, String(), u"Id > 1"_S}}) {
+        SCOPED_TRACE(c.Name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        t->CreateDataSet();
+        t->SetCachedUpdates(false);  // a deleted record is freed at once
+        for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i), String(QChar(u'a' + i - 1))});
+        if (!c.Sort.isEmpty()) t->SetSortOrder(c.Sort);
+        if (!c.Filter.isEmpty()) {
+            t->SetFilter(c.Filter);
+            t->SetFiltered(true);
+        }
+        auto bookmarkOf = [&](int Id) {
+            EXPECT_TRUE(t->Locate(u"Id"_S, Variant(Id), {}));
+            return t->GetBookmark();
+        };
+        auto ids = [&] {
+            std::vector<int> r;
+            for (t->First(); !t->Eof(); t->Next()) r.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+            std::sort(r.begin(), r.end());
+            return r;
+        };
+        auto selected = NewOwned<TTableBMListVz>(t.get());
+        auto toDelete = NewOwned<TTableBMListVz>(t.get());
+        for (TTableBMListVz* l : {selected.get(), toDelete.get()}) {
+            l->SetLinkActive(true);
+            l->AppendBookmark(bookmarkOf(3));
+            l->AppendBookmark(bookmarkOf(5));
+        }
+        const TBookmark stale = bookmarkOf(3);
+        TMemoryRecordVz* gone = t->Rec();
+        t->Delete();
+        bool reused = false;
+        std::vector<TBookmark> fresh;
+        for (int k = 0; k < c.Appends; ++k) {
+            t->AppendRecord({Variant(10 + k), String(QChar(u'x' + k))});
+            reused = reused || t->Rec() == gone;
+            fresh.push_back(t->GetBookmark());
+        }
+        // The case only shows the fault when a new record stands where the deleted one stood.
+        if (c.Appends > 0) {
+            ASSERT_TRUE(reused);
+        }
+
+        EXPECT_FALSE(t->BookmarkValid(stale));
+        EXPECT_FALSE(t->BookmarkInVisibleView(stale));
+        EXPECT_EQ(t->BookmarkToRecNo(stale), 0);
+        EXPECT_EQ(t->BookmarkToRec(stale), nullptr);
+        try {
+            t->GotoBookmark(stale);
+            ADD_FAILURE() << "went to a deleted record's bookmark";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"Record not found"_S);
+        }
+        for (const TBookmark& b : fresh) {
+            EXPECT_NE(t->CompareBookmarks(stale, b), 0);
+            t->GotoBookmark(b);
+            EXPECT_FALSE(selected->CurrentRowSelected()) << t->FieldByName(u"Id"_S)->AsInteger();
+        }
+        EXPECT_TRUE(selected->Refresh(true));
+        ASSERT_EQ(selected->Count(), 1);
+        EXPECT_EQ(t->CompareBookmarks(selected->Items(0), bookmarkOf(5)), 0);
+
+        toDelete->Delete();
+        EXPECT_EQ(toDelete->Count(), 0);
+        std::vector<int> left{2, 4};
+        if (c.Filter.isEmpty()) left.insert(left.begin(), 1);
+        for (int k = 0; k < c.Appends; ++k) left.push_back(10 + k);
+        EXPECT_EQ(ids(), left);
+    }
 }
 
 // FindFirst, FindNext, FindPrior and FindLast walk the view's rows (in its order, the filter in
