@@ -598,6 +598,16 @@ private:
     // end catches up what Work changed. An error ends the update with that catch-up and goes on.
     void ChangeLogInViewUpdate(const std::function<void()>& Work, bool ResyncAfter);
     void AfterTreeChange();
+    // Without cached updates, and with a driver, each change is written through at once.
+    bool WritesThrough() const;
+    // Hands the driver one change of Rec (Kind: usModified, usInserted or usDeleted) in a store of
+    // its own (Oldest: the record's oldest values, for an edit or a delete); values the writing
+    // side changed come back into Rec. A change the driver did not write raises.
+    void WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus Kind, const std::vector<Variant>& Oldest);
+    // Edits Rec: SetValues writes the new values, the record posts (the table's own checks) and,
+    // without cached updates, the change is written through; a refused write puts the old values
+    // back and raises.
+    void EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues);
     void UpdateDetailMode(bool Refresh);
     void MasterChanged();
     // The driver's reader parameters from the master's current record (master-detail on the

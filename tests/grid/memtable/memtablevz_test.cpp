@@ -1016,6 +1016,92 @@ TEST_F(MemTableFixture, WithoutCachedUpdatesEachChangeReachesTheDriverAtOnce) {
     T->SetDataDriver(nullptr);
 }
 
+// Cached updates switched off while the change log still holds a change: Cancel drops what was
+// typed into an edit, an append or an insert (it posts nothing, and drops the log with it), also
+// after a unique index refused the post; the table then leaves edit and moves freely.
+TEST(MemTableCancelWithALeftOverLog, DropsTheTypedRecordAndLeavesEdit) {
+    enum Op { kEdit, kAppend, kInsert };
+    for (Op op : {kEdit, kAppend, kInsert})
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "op " << op << (refused ? ", post refused" : ""));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+            t->CreateDataSet();
+            TMTIndexVz* ix = t->MemTableData()->RecordsList()->Indexes()->Add();
+            ix->SetFields(u"Id"_S);
+            ix->SetUnical(true);
+            ix->SetActive(true);
+            for (int i = 1; i <= 3; ++i) t->AppendRecord({Variant(i), String(QChar(u'a' + i - 1))});
+            t->SetCachedUpdates(true);
+            ASSERT_TRUE(t->Locate(u"Id"_S, Variant(3), {}));
+            t->Edit();
+            t->FieldByName(u"Name"_S)->SetAsString(u"C"_S);
+            t->Post();
+            t->SetCachedUpdates(false);
+            ASSERT_TRUE(t->HasCachedChanges());
+
+            ASSERT_TRUE(t->Locate(u"Id"_S, Variant(op == kInsert ? 2 : 1), {}));
+            if (op == kEdit) t->Edit();
+            else if (op == kAppend) t->Append();
+            else t->Insert();
+            t->FieldByName(u"Id"_S)->SetAsInteger(refused ? 2 : 100);
+            t->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            if (refused) {
+                EXPECT_THROW(t->Post(), Exception);
+                EXPECT_EQ(t->State(), op == kEdit ? dsEdit : dsInsert);
+            }
+            ASSERT_NO_THROW(t->Cancel());
+            EXPECT_EQ(t->State(), dsBrowse);
+            ASSERT_NO_THROW(t->First());
+            ASSERT_NO_THROW(t->Next());
+            std::vector<std::pair<int, String>> rows;
+            for (t->First(); !t->Eof(); t->Next())
+                rows.emplace_back(t->FieldByName(u"Id"_S)->AsInteger(), t->FieldByName(u"Name"_S)->AsString());
+            EXPECT_EQ(rows, (std::vector<std::pair<int, String>>{{1, u"a"_S}, {2, u"b"_S}, {3, u"c"_S}}));
+            EXPECT_FALSE(t->HasCachedChanges());
+        }
+}
+
+// With changes left in the log from a time of cached updates, each change made without them
+// reaches the driver alone, the log keeping the others; a record inserted in that time reaches
+// it as an insert when it is edited, and its logged change is then written.
+TEST_F(MemTableFixture, AWriteThroughHandsTheDriverOnlyItsOwnChange) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    T->SetCachedUpdates(true);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(30);
+    T->Post();
+    Add(4, u"x"_S);
+    T->SetCachedUpdates(false);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    T->SetDataDriver(drv.get());
+    using P = std::pair<TUpdateStatus, int>;
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(1), {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(10);
+    T->Post();
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}}));
+    Add(5, u"x"_S);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+    T->Delete();
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 5}, {usDeleted, 2}}));
+    EXPECT_TRUE(T->HasCachedChanges());
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(4), {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(40);
+    T->Post();
+    EXPECT_EQ(drv->Applied.back(), (P{usInserted, 40}));
+    EXPECT_EQ(T->UpdateStatus(), usUnmodified);
+    // What is left in the log is the edit of record 3 alone.
+    drv->Applied.clear();
+    T->ApplyUpdates(-1);
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 3}}));
+    EXPECT_EQ(Ids(), (std::vector<int>{10, 30, 40, 5}));
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(MemTableFixture, LoadFromDataSetAndSaveToDataSet) {
     auto src = NewOwned<TTestTableDataSet>(nullptr);
     src->FieldDefs()->Add(u"Id"_S, ftInteger);
