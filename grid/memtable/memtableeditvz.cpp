@@ -611,7 +611,7 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
                 if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) {
                     TBookmarkDataVz d;
                     d.MemRec = r;
-                    d.Stamp = r->Stamp();
+                    StampBookmark(d, r);
                     RefreshBookmarkHints(d);
                     TBookmark b(sizeof(d));
                     std::memcpy(b.data(), &d, sizeof(d));

@@ -599,7 +599,7 @@ void TCustomMemTableVz::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {
     // The stamp of the buffer's own record (a buffer lets its record go when it is deleted, so
     // the record is live); a bookmark put into the buffer brings its own.
     TBookmarkDataVz& d = b->BookmarkData;
-    if (!d.Stamp && d.MemRec && d.MemRec == b->MemRec) d.Stamp = d.MemRec->Stamp();
+    if (!d.Stamp && d.MemRec && d.MemRec == b->MemRec) StampBookmark(d, d.MemRec);
     Data.resize(sizeof(TBookmarkDataVz));
     std::memcpy(Data.data(), &b->BookmarkData, sizeof(TBookmarkDataVz));
 }
@@ -620,25 +620,44 @@ bool TCustomMemTableVz::ReadBookmark(const TBookmark& Bookmark, TBookmarkDataVz&
     return Data.MemRec != nullptr;
 }
 
+unsigned TCustomMemTableVz::FreedRecordCount() const {
+    const TMemTableDataVz* store = MemTableData();
+    return store && store->RecordsList() ? store->RecordsList()->FreedCount() : 0;
+}
+
+void TCustomMemTableVz::StampBookmark(TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) const {
+    Data.Stamp = Rec->Stamp();
+    Data.FreedSeen = FreedRecordCount();
+}
+
 int TCustomMemTableVz::RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSortedPlace) const {
-    // The item and the record are fetched while the item table is read (a prefetch never
-    // faults, even where they are gone): the record's stamp is read once the view shows that a
-    // record stands at the address.
+    // While no record was freed since the bookmark was taken, the record at its address is its
+    // own; else the record's stamp is read once the view shows that a record stands there (it
+    // is fetched while the item table is read: a prefetch never faults, even where it is gone).
+    const unsigned freed = FreedRecordCount();
+    const bool check = Data.Stamp && Data.FreedSeen != freed;
     if (Data.ItemHint) __builtin_prefetch(Data.ItemHint);
-    __builtin_prefetch(Data.MemRec);
+    if (check) __builtin_prefetch(Data.MemRec);
+    // Whether the live record at the bookmark's address is its own.
+    auto ownRecord = [&] {
+        if (!check) return true;
+        if (Data.MemRec->Stamp() != Data.Stamp) return false;
+        Data.FreedSeen = freed;
+        return true;
+    };
     TMemRecViewVz* item = FRecordsView->ItemById(Data.ItemId, Data.MemRec);
     const int oldRow = Data.RecViewIndex;
     if (item) {
         // The item the bookmark names knows its row (the old row is tried first).
-        if (!SameStamp(Data, Data.MemRec)) return ForgetBookmarkRecord(Data);
+        if (!ownRecord()) return ForgetBookmarkRecord(Data);
         Data.RecViewIndex = FRecordsView->IndexOfItem(item, oldRow);
     } else if (oldRow >= 0 && oldRow < FRecordsView->Count() && FRecordsView->GetRec(oldRow) == Data.MemRec) {
-        if (!SameStamp(Data, Data.MemRec)) return ForgetBookmarkRecord(Data);
+        if (!ownRecord()) return ForgetBookmarkRecord(Data);
         item = FRecordsView->GetRecordView(oldRow);
     } else {
         Data.RecViewIndex = FRecordsView->IndexOfRec(Data.MemRec);
         if (Data.RecViewIndex >= 0) {
-            if (!SameStamp(Data, Data.MemRec)) return ForgetBookmarkRecord(Data);
+            if (!ownRecord()) return ForgetBookmarkRecord(Data);
             item = FRecordsView->GetRecordView(Data.RecViewIndex);
         }
     }
@@ -650,7 +669,7 @@ int TCustomMemTableVz::RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSort
     if (Data.RecViewIndex < 0) {
         Data.InSortedListIndex = item ? item->InSortedListIndex() : FRecordsView->IndexOfSortedListRec(Data.MemRec);
         // A record the view hides is live when its sorted list holds it.
-        if (Data.InSortedListIndex >= 0 && !item && !SameStamp(Data, Data.MemRec)) return ForgetBookmarkRecord(Data);
+        if (Data.InSortedListIndex >= 0 && !item && !ownRecord()) return ForgetBookmarkRecord(Data);
         if (Data.InSortedListIndex < 0) {
             Data.ItemId = 0;
             Data.ItemHint = nullptr;
@@ -725,7 +744,7 @@ int TCustomMemTableVz::CompareBookmarks(const TBookmark& Bookmark1, const TBookm
 TBookmark TCustomMemTableVz::RecToBookmark(TMemoryRecordVz* Rec) const {
     TBookmarkDataVz d;
     d.MemRec = Rec;
-    if (Rec) d.Stamp = Rec->Stamp();
+    if (Rec) StampBookmark(d, Rec);
     TBookmark r(sizeof(TBookmarkDataVz));
     std::memcpy(r.data(), &d, sizeof(d));
     return r;

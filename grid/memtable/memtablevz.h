@@ -64,6 +64,9 @@ struct TBookmarkDataVz {
     // The number of the view's item of the record: found again at once when the row moved (it
     // is checked against MemRec, which is never read through).
     unsigned ItemId = 0;
+    // How many records the store had freed (TRecordsListVz::FreedCount) when Stamp was read:
+    // while none has gone since, the record at MemRec is the bookmark's own and is not read.
+    unsigned FreedSeen = 0;
     // Where that item was: only prefetched while the item is checked, never read through.
     const void* ItemHint = nullptr;
     // The record's stamp (TMemoryRecordVz::Stamp), read only once the record is known to be
@@ -636,11 +639,10 @@ private:
     // record that is gone has neither row nor sorted-list place, also where a record made since
     // stands at its address.
     int RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSortedPlace = true) const;
-    // Whether the live record Rec is the one the bookmark names (a bookmark without a stamp
-    // names whatever stands at its address).
-    static bool SameStamp(const TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) {
-        return !Data.Stamp || Rec->Stamp() == Data.Stamp;
-    }
+    // The store's count of freed records (TRecordsListVz::FreedCount).
+    unsigned FreedRecordCount() const;
+    // The record and store the bookmark names, taken from a live record.
+    void StampBookmark(TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) const;
     // The hints of a bookmark whose record is gone: no row, no place; answers -1.
     static int ForgetBookmarkRecord(TBookmarkDataVz& Data);
     static bool ReadBookmark(const TBookmark& Bookmark, TBookmarkDataVz& Data);
