@@ -620,11 +620,6 @@ bool TCustomMemTableVz::ReadBookmark(const TBookmark& Bookmark, TBookmarkDataVz&
     return Data.MemRec != nullptr;
 }
 
-unsigned TCustomMemTableVz::FreedRecordCount() const {
-    const TMemTableDataVz* store = MemTableData();
-    return store && store->RecordsList() ? store->RecordsList()->FreedCount() : 0;
-}
-
 void TCustomMemTableVz::StampBookmark(TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) const {
     Data.Stamp = Rec->Stamp();
     Data.FreedSeen = FreedRecordCount();

@@ -640,7 +640,10 @@ private:
     // stands at its address.
     int RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSortedPlace = true) const;
     // The store's count of freed records (TRecordsListVz::FreedCount).
-    unsigned FreedRecordCount() const;
+    unsigned FreedRecordCount() const {
+        const TMemTableDataVz* store = MemTableData();
+        return store && store->RecordsList() ? store->RecordsList()->FreedCount() : 0;
+    }
     // The record and store the bookmark names, taken from a live record.
     void StampBookmark(TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) const;
     // The hints of a bookmark whose record is gone: no row, no place; answers -1.
