@@ -1945,6 +1945,46 @@ TEST_F(MemTableFixture, ADriversWholeReadShowsEveryRecordAndAFailureLeavesTheTab
     T->SetDataDriver(nullptr);
 }
 
+// An append while the driver still has records to give is refused with its message and adds
+// nothing; an insert in the middle is not; once every record is read (Last) the append goes in.
+TEST_F(MemTableFixture, AnAppendBeforeTheDriversLastRecordIsRefused) {
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    int next = 0;
+    drv->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) {
+        S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0);
+        S->BuildDataFieldForDef(u"Name"_S, ftString, 0, 20);
+        S->BuildDataFieldForDef(u"Price"_S, ftFloat, 0, 0);
+    };
+    drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = next >= 5;
+        if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++next));
+    };
+    T->Close();
+    T->SetDataDriver(drv.get());
+    T->SetFetchAllOnOpen(false);
+    T->SetCachedUpdates(true);
+    T->Open();
+    const int read = T->MemTableData()->RecordsList()->Count();
+    ASSERT_LT(read, 5);
+    try {
+        T->Append();
+        ADD_FAILURE() << "appended before the driver's end";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Attempt to append a record before all records have been read from DataDriver."_S);
+    }
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), read);
+    T->Insert();
+    T->FieldByName(u"Id"_S)->SetAsInteger(0);
+    T->Post();
+    T->Last();
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(6);
+    T->Post();
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(MemTableFixture, ADriverServesOneTable) {
     auto drv = NewOwned<TRecordingDriver>(nullptr);
     auto other = NewOwned<TMemTableVz>(nullptr);
