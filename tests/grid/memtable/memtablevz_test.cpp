@@ -1,7 +1,7 @@
 #include "grid/memtable/memtablevz.h"
+#include "bmlist.h"
 #include "calcfield.h"
 
-#include "grid/core/bmlistvz.h"
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/datalinkvz.h"
 #include "grid/core/valueutilsvz.h"
@@ -1663,20 +1663,6 @@ TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
     EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
 }
 
-// A bookmark list over a table, as the grid's selected rows keep one.
-class TTableBMListVz : public TBMListVz {
-    SDELKA_CLASS(TTableBMListVz, TBMListVz)
-protected:
-    explicit TTableBMListVz(TDataSet* DataSet) : FDataSet(DataSet) {}
-    ~TTableBMListVz() override = default;
-
-public:
-    TDataSet* GetDataSet() override { return FDataSet; }
-
-private:
-    TDataSet* FDataSet;
-};
-
 // A deleted record's bookmark names no record, also once records appended after it took its
 // memory and its view item, in storage order, in a sorted and in a filtered view: it is invalid,
 // going to it is refused, it equals no live record's bookmark, a bookmark list shows no new
@@ -1712,9 +1698,9 @@ TEST(MemTableStaleBookmark, NamesNoRecordMadeAfterItsRecordWent) {
             std::sort(r.begin(), r.end());
             return r;
         };
-        auto selected = NewOwned<TTableBMListVz>(t.get());
-        auto toDelete = NewOwned<TTableBMListVz>(t.get());
-        for (TTableBMListVz* l : {selected.get(), toDelete.get()}) {
+        auto selected = NewOwned<TDataSetBMListVz>(t.get());
+        auto toDelete = NewOwned<TDataSetBMListVz>(t.get());
+        for (TDataSetBMListVz* l : {selected.get(), toDelete.get()}) {
             l->SetLinkActive(true);
             l->AppendBookmark(bookmarkOf(3));
             l->AppendBookmark(bookmarkOf(5));
