@@ -156,6 +156,12 @@ private:
     // (Unassigned for a new record).
     bool FPendingPost = false;
     Variant FEditKey;
+    // The list handed an edited record's values over (the first step of its post), and the key
+    // and text the edited record posted with (FPosted).
+    bool FValuesHandedOver = false;
+    bool FPosted = false;
+    Variant FPostedKey;
+    Variant FPostedText;
     // The keys of the records the list said it was deleting since the cache last followed it, and
     // its record count before the first of them.
     std::vector<Variant> FDeletedKeys;

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -561,6 +562,11 @@ public:
     const TMTRecLayoutVz* Layout() const { return FLayout; }
     TMTDataStructVz* DataStruct() const;
     LongWord HashCode() const { return FHashCode; }
+    // The number its list gave the record when it made it, counting on from 1 for as long as the
+    // list lives (38 bits: a million records made every second would take three days to come
+    // round; the HashCode is its low 32 bits). A record made later at a freed record's address
+    // is told apart from it by this number, which a bookmark keeps.
+    std::uint64_t Stamp() const { return (static_cast<std::uint64_t>(FStampHigh) << 32) | FHashCode; }
     // A word a view keeps in the record to find its own item for it at once (the view checks it;
     // one view over a store writes them, see TMemTableDataVz::ClaimViewTags).
     unsigned ViewTag() const { return FViewTag; }
@@ -798,6 +804,7 @@ private:
     unsigned char FUpdateStatus = usUnmodified;
     bool FInlineValues : 1 = false;  // the current values are the block carried after the record
     bool FPooled : 1 = false;        // the record's piece is from its first layout's pool
+    unsigned char FStampHigh : 6 = 0;  // the bits of the stamp above the HashCode (see Stamp)
     LongWord FHashCode = 0;
     mutable int FIndex = -1;  // the position, or where it was before the list's pending shifts
     unsigned FViewTag = 0;    // fills the space before the pointers
@@ -958,7 +965,8 @@ private:
     TOwned<TObjectListVz> FDeltaList = NewOwned<TObjectListVz>();
     TOwned<TMTIndexesVz> FIndexes;
     TMemTableDataVz* FMemTableData = nullptr;  // owner
-    LongWord FNewHashCode = 1;
+    // The next record's stamp (TMemoryRecordVz::Stamp): 38 bits, never reset for the list.
+    std::uint64_t FNewStamp = 1;
     unsigned FFreedCount = 0;
     // The records in blocks: an insert or delete in the middle moves one block's slots only, and
     // a record knows its block, so its position is found in O(log n).

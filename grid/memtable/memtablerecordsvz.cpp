@@ -79,7 +79,9 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
         r->Free();
         throw;
     }
-    r->FHashCode = FNewHashCode++;
+    r->FHashCode = static_cast<LongWord>(FNewStamp);
+    r->FStampHigh = static_cast<unsigned char>((FNewStamp >> 32) & 0x3F);
+    ++FNewStamp;
     return r;
 }
 

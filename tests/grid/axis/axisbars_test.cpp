@@ -526,6 +526,52 @@ TEST_F(BarsFixture, ADisplayFormatFormatsNumbersAndNothingShowsForNull) {
     EXPECT_EQ(s->DisplayText(), String());
 }
 
+// A display format shows a decimal field's exact digits (no float in between), and formats an
+// auto-increment field, a large integer and an aggregate field rather than showing nothing.
+TEST(FormatFieldText, ExactDecimalsAutoIncrementsLargeIntegersAndAggregates) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftAutoInc);
+    t->FieldDefs()->Add(u"Amount"_S, ftFMTBcd, 2);
+    t->FieldDefs()->Items(1)->SetPrecision(20);
+    t->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    t->FieldDefs()->Add(u"Qty"_S, ftFloat);
+    t->CreateDataSet();
+    t->Close();
+    for (int i = 0; i < t->FieldDefs()->Count(); ++i) t->FieldDefs()->Items(i)->CreateField(t.get());
+    auto* sum = New<TAggregateField>(t.get());
+    sum->SetFieldName(u"SumQty"_S);
+    sum->SetExpression(u"SUM(Qty)"_S);
+    sum->SetActive(true);
+    sum->SetDataSet(t.get());
+    t->SetAggregatesActive(true);
+    t->Open();
+    t->Append();
+    t->FieldByName(u"Amount"_S)->SetAsBCD(StrToBcd(u"12345678901234567,89"_S));
+    t->FieldByName(u"Big"_S)->SetAsLargeInt(9007199254740993LL);  // 2^53 + 1: no double holds it
+    t->FieldByName(u"Qty"_S)->SetAsFloat(1.25);
+    t->Post();
+    t->AppendRecord({Variant(), Null(), Null(), Variant(2.5)});
+    t->First();
+    struct Case {
+        const char* Field;
+        const char16_t* Format;
+        const char16_t* Text;
+    };
+    for (const Case& c : {Case{"Amount", u"0.00", u"12345678901234567,89"}, Case{"Amount", u"0.0", u"12345678901234567,9"},
+                          Case{"Amount", u"0", u"12345678901234568"}, Case{"Id", u"000", u"-001"},
+                          Case{"Big", u"0", u"9007199254740993"}, Case{"Qty", u"0.00", u"1,25"},
+                          Case{"SumQty", u"0.00", u"3,75"}}) {
+        TField* f = t->FieldByName(String::fromLatin1(c.Field));
+        EXPECT_EQ(FormatFieldTextVz(f, String::fromUtf16(c.Format)), String::fromUtf16(c.Text)) << c.Field << " " << String::fromUtf16(c.Format).toStdString();
+    }
+    // the field's own display format too
+    auto* amount = static_cast<TFMTBCDField*>(t->FieldByName(u"Amount"_S));
+    amount->SetDisplayFormat(u"0.00"_S);
+    EXPECT_EQ(amount->DisplayText(), u"12345678901234567,89"_S);
+    t->Next();
+    EXPECT_EQ(FormatFieldTextVz(amount, u"0.00"_S), String());
+}
+
 TEST_F(BarsFixture, CheckboxStatesMapToValuesAndKeyListItems) {
     TAxisBarVz* id = Bar(u"ID"_S);
     EXPECT_EQ(id->CheckboxState(), cbChecked);  // ID = 1
