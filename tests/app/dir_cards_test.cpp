@@ -535,7 +535,7 @@ TEST_F(DirOperations, PriceListGoesToANewWorkbook) {
     }
     ExcelApp.reset();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи открыта.")});  // where the workbook lies
+    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи передана для открытия.")});  // where the workbook lies
     TZipFile zip;
     zip.Open(opened[0], zmRead);
     const TZipBytes bytes = zip.Read(QStringLiteral("xl/worksheets/sheet1.xml"));
