@@ -1,0 +1,155 @@
+// A server that stops at a chosen statement of the client: the client's session and the postmaster
+// (which takes cancel requests and new sessions) are stopped with SIGSTOP the moment the client is
+// about to send a statement that starts with a given text (or has just had the answer of one), and
+// Escape is pressed a little later, as a user who gives up the wait does. Resumed, the session runs
+// first what it was sent before the rest of the server runs again: a statement the client gave up
+// on is then carried out if anything lets it (the order in which a resumed server meets the two).
+#pragma once
+
+#include "app/datamodule.h"
+#include "app/form1.h"
+#include "platform/gui/forms.h"
+#include "platform/ado/adodb.h"
+#include "platform/ado/pgclient.h"
+#include "support/input.h"
+#include "support/pg_fixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+namespace sdelka::test {
+
+// Shortened waits of the client for one test (a reconnect, the end of a session given up, the
+// grace after a cancel), put back when it ends.
+struct TShortServerWaits {
+    TPgWaitLimits Saved = PgWaitLimits();
+    explicit TShortServerWaits(int AConnectTimeout = 2) {
+        PgWaitLimits().ConnectTimeout = AConnectTimeout;
+        PgWaitLimits().StatementTimeout = 4000;
+        PgWaitLimits().ServerGrace = 500;
+        PgWaitLimits().CancelGrace = 500;
+    }
+    ~TShortServerWaits() { PgWaitLimits() = Saved; }
+};
+
+class TServerStop {
+public:
+    explicit TServerStop(PgDatabase& Db) : FDb(Db) {
+        // Escape comes from the user-interface thread, whichever thread the statement runs on
+        QObject::connect(&FEscape, &QTimer::timeout, [this] {
+            if (!FStopped || FEscaped || FStopTime.elapsed() < FEscapeAfter) return;
+            FEscaped = true;
+            FEscapedAt = std::chrono::steady_clock::now();
+            for (int i = 0; i < Screen->FormCount(); ++i)
+                if (Screen->Forms(i)->Name() == u"LongWorkForm" && Screen->Forms(i)->Visible()) {
+                    SendKeyToWindow(Screen->Forms(i)->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+                    return;
+                }
+            if (Form1) SendKey(Form1->Handle(), Qt::Key_Escape);
+        });
+        FEscape.start(20);
+    }
+    ~TServerStop() {
+        Disarm();
+        if (FPostmaster) ::kill(FPostmaster, SIGCONT);
+        if (FSession) ::kill(FSession, SIGCONT);
+    }
+    TServerStop(const TServerStop&) = delete;
+    TServerStop& operator=(const TServerStop&) = delete;
+
+    // Stops the server at the next statement of the data module's connection that starts with
+    // Prefix (letter case ignored): before it is sent, or, AfterIt, once its answer came (the next
+    // statement then meets the stopped server). Escape follows EscapeAfter ms later.
+    void Arm(const String& Prefix, bool AfterIt = false, int EscapeAfter = 1200) {
+        TADOConnection* db = DataModule6->ADO_DB;
+        FSession = static_cast<pid_t>(db->Client().Execute(QStringLiteral("select pg_backend_pid()")).Text(0, 0).toInt());
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(FSession));
+        if (stat.open(QIODevice::ReadOnly))
+            FPostmaster = static_cast<pid_t>(
+                QString::fromLatin1(stat.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts).at(1).toInt());
+        FStopped = false;
+        FEscaped = false;
+        FMatched = false;
+        FEscapeAfter = EscapeAfter;
+        auto stop = [this] {
+            if (FStopped || FPostmaster <= 1) return;
+            ::kill(FPostmaster, SIGSTOP);
+            ::kill(FSession, SIGSTOP);
+            FStopTime.start();
+            FStopped = true;
+        };
+        db->OnWillExecute = [this, Prefix, AfterIt, stop](TADOConnection*, String& Sql, TEventStatus&) {
+            FMatched = !FStopped && Sql.trimmed().startsWith(Prefix, Qt::CaseInsensitive);
+            if (FMatched && !AfterIt) stop();
+        };
+        if (AfterIt)
+            db->OnExecuteComplete = [this, stop](TADOConnection*, int, const String&, TEventStatus&) {
+                if (FMatched) stop();
+            };
+    }
+    bool Stopped() const { return FStopped; }
+    bool Escaped() const { return FEscaped; }
+    std::chrono::steady_clock::time_point EscapedAt() const { return FEscapedAt; }
+    // The session the client gave up on runs again (and, on its own, whatever it was sent) until
+    // it has ended; then the rest of the server. The client's requests to end the session (from
+    // threads of its own) have given up meanwhile, as the postmaster did not answer them.
+    void ResumeSessionFirst() {
+        Disarm();
+        WaitAbandonedSessions();
+        if (FSession) {
+            ::kill(FSession, SIGCONT);
+            WaitGone(FSession);
+            FSession = 0;
+        }
+        ResumePostmaster();
+    }
+    // The rest of the server first, so that the client's request to end the session reaches it
+    // before it reads on; then the session.
+    void ResumePostmasterFirst() {
+        Disarm();
+        ResumePostmaster();
+        WaitAbandonedSessions();
+        if (FSession) {
+            ::kill(FSession, SIGCONT);
+            WaitGone(FSession);
+            FSession = 0;
+        }
+    }
+
+private:
+    void Disarm() {
+        if (!DataModule6) return;
+        DataModule6->ADO_DB->OnWillExecute = nullptr;
+        DataModule6->ADO_DB->OnExecuteComplete = nullptr;
+    }
+    void ResumePostmaster() {
+        if (FPostmaster) ::kill(FPostmaster, SIGCONT);
+        FPostmaster = 0;
+    }
+    static void WaitAbandonedSessions() {
+        for (int i = 0; i < 2000 && PgEndingAbandonedSessions(); ++i) usleep(10000);
+    }
+    void WaitGone(pid_t Pid) {
+        const std::string query = "select count(*) from pg_stat_activity where pid = " + std::to_string(Pid);
+        for (int i = 0; i < 1000 && FDb.Value(query) != "0"; ++i) usleep(10000);
+    }
+
+    PgDatabase& FDb;
+    pid_t FSession = 0, FPostmaster = 0;
+    std::atomic<bool> FStopped{false};
+    bool FEscaped = false, FMatched = false;
+    std::chrono::steady_clock::time_point FEscapedAt;
+    int FEscapeAfter = 1200;
+    QElapsedTimer FStopTime;
+    QTimer FEscape;
+};
+
+}  // namespace sdelka::test
