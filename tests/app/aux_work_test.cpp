@@ -4,6 +4,7 @@
 #include "app/auxwork.h"
 #include "app/cards.h"
 #include "app/daycell.h"
+#include "app/recordcard.h"
 #include "app/recordsave.h"
 #include "app/form11.h"
 #include "app/helperpay.h"
@@ -604,6 +605,48 @@ TEST_F(HelperPayTest, NewKeepsTheHelpersOfThePreviousRecordAndACopyShowsNoneOfTh
         Form1->N21Click(nullptr);
         EXPECT_TRUE(shown);
     });
+}
+
+// The operations list offers every operation, also the helper-pay one (7779) and one without a
+// norm yet: neither prices a record. The first is passed over as 7777 and 7778 are; the second is
+// refused with a message that says where its price is set. The list stays open, nothing is written.
+TEST_F(HelperPayTest, NeitherTheHelperPayNorAnUnpricedOperationCanBePickedIntoARecord) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 0, 2, 0)");
+    const std::string records = "select count(*) from accounts_dep.smena where o_id in (7779, 5004)";
+    const std::string before = Db().Value(records);
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm* Card) {
+            ASSERT_EQ(Card, Form11);
+            Form11->OperationId = 0;
+            Form11->Edit2->Clear();
+            Responder.AnswerModal([&](TCustomForm* List) {
+                ASSERT_EQ(List, Form4);
+                TDataSet* oper = DataModule6->Oper;
+                for (const int id : {7779, 5004}) {
+                    SCOPED_TRACE(id);
+                    ASSERT_TRUE(oper->Locate(QStringLiteral("id"), id, {}));
+                    Responder.Clear();
+                    Click(Form4->Button2);
+                    EXPECT_EQ(Form4->ModalResult(), mrNone);  // still open
+                    if (id == 5004)
+                        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + UnpricedOperationMessage});
+                    else
+                        EXPECT_TRUE(Messages().empty());
+                }
+            });
+            Click(Form11->Button4);
+            EXPECT_EQ(Form11->OperationId, 0);
+            EXPECT_TRUE(Form11->Edit2->Text().isEmpty());
+            // the card is not filled: "Запись" writes nothing
+            Responder.Clear();
+            Click(Form11->Button1);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + CardNotFilledMessage});
+        });
+        Click(Form1->Button1);
+    });
+    EXPECT_EQ(Db().Value(records), before);
 }
 
 TEST_F(HelperPayTest, AHelperTheServerRefusesIsRefusedInTheCardsWords) {
