@@ -1,5 +1,7 @@
 #include "app/excelhelper.h"
 
+#include "app/startup.h"
+
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/fileutils.h"
@@ -90,8 +92,10 @@ void TellWhereShown(TExcelApplication* App) {
             Book->SaveAs(target);
             MessageBox(nullptr, QStringLiteral("Книга сохранена в файл:\n%1").arg(target), caption, MB_OK | MB_ICONINFORMATION);
         } catch (const Exception& E) {
-            MessageBox(nullptr, QStringLiteral("Книгу не удалось сохранить в файл %1: %2").arg(target, E.Message()), ErrorCaption,
-                       MB_OK | MB_ICONERROR);
+            // what the file system said goes to the log
+            WriteToLog(QStringLiteral("workbook %1: ").arg(target) + E.Message());
+            MessageBox(nullptr, QStringLiteral("Книгу не удалось сохранить в файл %1: выберите другую папку или имя.").arg(target),
+                       ErrorCaption, MB_OK | MB_ICONERROR);
         }
     }
 }

@@ -66,11 +66,17 @@ String ReasonOf(const String& AMessage) {
 }
 
 // Whether a statement sent outside a transaction changes data once the server runs it: anything
-// but a plain read.
+// but a plain read, a transaction's own statements and the session's settings.
 bool WritesOnItsOwn(const QByteArray& ASql) {
-    const QByteArray word = ASql.trimmed().left(8).toLower();
-    for (const char* read : {"select", "show", "values", "table", "explain"})
-        if (word.startsWith(read)) return false;
+    QByteArray word = ASql.trimmed().left(12).toLower();
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (!(word[i] >= 'a' && word[i] <= 'z')) {
+            word.truncate(i);
+            break;
+        }
+    for (const char* harmless : {"select", "show", "values", "table", "explain", "begin", "start", "set", "reset",
+                                 "rollback", "savepoint", "release", "fetch", "close", "discard", "listen", "unlisten"})
+        if (word == harmless) return false;
     return true;
 }
 

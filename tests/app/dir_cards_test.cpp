@@ -96,7 +96,7 @@ TEST_F(DirKinds, EditKeepsItsOwnNameButNotAnothers) {
     EXPECT_EQ(Db().Value("select vid from accounts_dep.vid_oper where id = 7777"), "Хоз. работы");
 }
 
-TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsLeadInRussian) {
+TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsAreSaidInRussian) {
     const String longName(60, QChar(u'Ж'));
     WhileShown([&](TCustomForm*) {
         WhileShown([&](TCustomForm* Card) {
@@ -111,7 +111,7 @@ TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsLeadInRussian) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Count("accounts_dep.vid_oper where vid = '" + longName.left(50).toStdString() + "'"), "1");
 
-    // an error the server still gives: a Russian lead line, then the server's own message
+    // an error the server still gives: the Russian line alone (the server's own message goes to the log)
     Db().Exec("create function pg_temp_refuse_kind() returns trigger language plpgsql as $$ begin raise exception "
               "'kind refused by the server'; end $$;"
               "create trigger refuse_kind before insert on accounts_dep.vid_oper for each row execute function "
@@ -126,10 +126,7 @@ TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsLeadInRussian) {
     });
     Form8->ShowDirectory();
     Db().Exec("drop trigger refuse_kind on accounts_dep.vid_oper; drop function pg_temp_refuse_kind()");
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Ошибка|Ошибка базы данных: действие не выполнено, ничего не записано.\n")))
-        << Messages()[0].toStdString();
-    EXPECT_NE(Messages()[0].indexOf(QStringLiteral("kind refused by the server")), -1);
+    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|Ошибка базы данных: действие не выполнено, ничего не записано.")});
     EXPECT_EQ(Count("accounts_dep.vid_oper where vid = 'Полировка'"), "0");
 }
 

@@ -358,6 +358,33 @@ TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAnd
     EXPECT_EQ(Conn.Execute(QStringLiteral("select count(*) from pgc_t where name = 'frozen'")).Text(0, 0), QByteArray("0"));
 }
 
+TEST_F(PgLostConnectionTest, OnlyAStatementThatCommitsOnItsOwnHasAnOutcomeNotKnownWhenGivenUp) {
+    TShortWaits waits(300, 700);
+    struct Case {
+        const char* Sql;
+        bool Unknown;
+    } const cases[] = {{"BEGIN", false}, {"select 1", false}, {"set datestyle = 'ISO, DMY'", false},
+                       {"update pgc_t set name = 'x'", true}, {"with d as (delete from pgc_t returning 1) select 1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
+        const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
+        ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+        try {
+            Conn.Execute(QString::fromLatin1(c.Sql));
+            ADD_FAILURE() << "a stopped server answered";
+        } catch (const EPgError& e) {
+            EXPECT_TRUE(e.ConnectionLost());
+            EXPECT_EQ(e.OutcomeUnknown(), c.Unknown);
+            EXPECT_EQ(e.Message().contains(QStringLiteral("действие не выполнено")), !c.Unknown) << e.what();
+        }
+        for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
+        ::kill(backend, SIGCONT);
+        for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(backend)) != "0"; ++i)
+            usleep(10000);
+    }
+}
+
 TEST_F(PgLostConnectionTest, ACommitGivenUpHasAnOutcomeNotKnown) {
     TShortWaits waits(300, 700);
     Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
