@@ -102,7 +102,7 @@ sessions=$(sql "select string_agg(pid::text, ' ') from pg_stat_activity where da
 [ -n "$sessions" ] || fail "the client's session was not found"
 STOPPED=("$postmaster" $sessions)
 kill -STOP "${STOPPED[@]}" || fail "the server could not be stopped"
-xdotool mousemove --window "$X11_MAIN" 300 70 click --repeat 2 --delay 80 1
+xdotool mousemove --window "$X11_MAIN" 300 86 click --repeat 2 --delay 80 1   # the first row
 sleep 1.5
 key Escape
 box=$(wait_window '^Ошибка$' 3) || fail "Escape did not end the toggle's wait"
@@ -110,9 +110,11 @@ focus "$box"
 key Return
 wait_gone "$box" 5 || fail "the toggle's error box did not close"
 # the sessions first, each until it has ended (they cannot be asked through the stopped postmaster)
+# (an ended session stays a zombie until the stopped postmaster reaps it)
 kill -CONT $sessions
 for pid in $sessions; do
-  wait_for 20 sh -c "! kill -0 $pid 2>/dev/null" || fail "the abandoned session $pid did not end"
+  wait_for 20 sh -c "[ ! -e /proc/$pid ] || [ \"\$(awk '{print \$3}' /proc/$pid/stat 2>/dev/null)\" = Z ]" \
+    || fail "the abandoned session $pid did not end"
 done
 resume_server
 [ "$(oks)" = "$oks_before" ] || fail "the toggle that was given up was written: $oks_before -> $(oks)"
