@@ -104,11 +104,7 @@ public:
     void ResumeSessionFirst() {
         Disarm();
         WaitAbandonedSessions();
-        if (FSession) {
-            ::kill(FSession, SIGCONT);
-            WaitGone(FSession);
-            FSession = 0;
-        }
+        ResumeSession();
         ResumePostmaster();
     }
     // The rest of the server first, so that the client's request to end the session reaches it
@@ -117,11 +113,7 @@ public:
         Disarm();
         ResumePostmaster();
         WaitAbandonedSessions();
-        if (FSession) {
-            ::kill(FSession, SIGCONT);
-            WaitGone(FSession);
-            FSession = 0;
-        }
+        ResumeSession();
     }
 
 private:
@@ -129,6 +121,13 @@ private:
         if (!DataModule6) return;
         DataModule6->ADO_DB->OnWillExecute = nullptr;
         DataModule6->ADO_DB->OnExecuteComplete = nullptr;
+    }
+    // The session runs again until it has ended.
+    void ResumeSession() {
+        if (!FSession) return;
+        ::kill(FSession, SIGCONT);
+        WaitGone(FSession);
+        FSession = 0;
     }
     void ResumePostmaster() {
         if (FPostmaster) ::kill(FPostmaster, SIGCONT);

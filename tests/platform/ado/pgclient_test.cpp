@@ -217,6 +217,20 @@ struct TShortWaits {
 class PgLostConnectionTest : public PgClientTest {
 protected:
     std::string Pid() { return Conn.Execute(QStringLiteral("select pg_backend_pid()")).Text(0, 0).toStdString(); }
+    // Stops the connection's session (SIGSTOP): it answers nothing.
+    pid_t StopSession() {
+        const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
+        EXPECT_EQ(::kill(backend, SIGSTOP), 0);
+        return backend;
+    }
+    // Lets a session the client gave up on run again, once the client has asked the server to end
+    // it (from threads of its own), and waits until it has ended.
+    void ResumeGivenUpSession(pid_t Backend) {
+        for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
+        ::kill(Backend, SIGCONT);
+        for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(Backend)) != "0"; ++i)
+            usleep(10000);
+    }
     void Terminate(const std::string& APid) {
         Db().Exec("select pg_terminate_backend(" + APid + ")");
         // the session is gone once the server no longer lists it
@@ -320,8 +334,7 @@ TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAnd
         ~TRestoreHook() { UserInputSerial = Saved; }
     } restoreHook{savedHook};
     Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
-    const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
-    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    const pid_t backend = StopSession();
     const auto start = std::chrono::steady_clock::now();
     try {
         Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('frozen')"));
@@ -336,13 +349,9 @@ TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAnd
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Сервер базы данных не отвечает"))) << e.what();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
-    // the client asks the server to end the session from a thread of its own
-    for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
-    ::kill(backend, SIGCONT);
     EXPECT_LT(waited, std::chrono::seconds(5));
     // the stopped session ends once it runs again, before it reads the statement it was sent
-    for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(backend)) != "0"; ++i)
-        usleep(10000);
+    ResumeGivenUpSession(backend);
     // before the user has acted again, no new session is waited for
     const auto again = std::chrono::steady_clock::now();
     try {
@@ -368,8 +377,7 @@ TEST_F(PgLostConnectionTest, OnlyAStatementThatCommitsOnItsOwnHasAnOutcomeNotKno
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Sql);
         Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
-        const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
-        ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+        const pid_t backend = StopSession();
         try {
             Conn.Execute(QString::fromLatin1(c.Sql));
             ADD_FAILURE() << "a stopped server answered";
@@ -378,20 +386,16 @@ TEST_F(PgLostConnectionTest, OnlyAStatementThatCommitsOnItsOwnHasAnOutcomeNotKno
             EXPECT_EQ(e.OutcomeUnknown(), c.Unknown);
             EXPECT_EQ(e.Message().contains(QStringLiteral("действие не выполнено")), !c.Unknown) << e.what();
         }
-        for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
-        ::kill(backend, SIGCONT);
-        for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(backend)) != "0"; ++i)
-            usleep(10000);
+        ResumeGivenUpSession(backend);
     }
 }
 
 TEST_F(PgLostConnectionTest, ACommitGivenUpHasAnOutcomeNotKnown) {
     TShortWaits waits(300, 700);
     Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
-    const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
     Conn.BeginTransaction();
     Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('committing')"));
-    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    const pid_t backend = StopSession();
     try {
         Conn.Commit();
         ADD_FAILURE() << "a stopped server committed";
@@ -403,10 +407,7 @@ TEST_F(PgLostConnectionTest, ACommitGivenUpHasAnOutcomeNotKnown) {
         EXPECT_FALSE(e.Message().contains(QStringLiteral("не выполнено"))) << e.what();
     }
     EXPECT_FALSE(Conn.InTransaction());
-    for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
-    ::kill(backend, SIGCONT);
-    for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(backend)) != "0"; ++i)
-        usleep(10000);
+    ResumeGivenUpSession(backend);
 }
 
 TEST(PgParams, TextsTheServerCannotHoldAsTheyStandAreRefused) {
