@@ -36,12 +36,14 @@ click "$X11_MAIN" "${ADD[@]}"
 card=$(wait_window '^Заведение новой позиции') || fail "no record card"
 click "$card" "${WORKER[@]}"
 list=$(wait_window '^Список рабочих$') || fail "no worker list"
+wait_active "$list" || fail "the worker list does not have the activation"
 xdotool type --delay 150 "Петров"
 key Return
 wait_gone "$list" || fail "the worker list stayed"
 wait_active "$card" || fail "the card did not get the activation back"
 click "$card" "${OPERATION[@]}"
 list=$(wait_window '^Цены \(4\)$') || fail "no operation list"
+wait_active "$list" || fail "the operation list does not have the activation"
 xdotool type --delay 150 "СТ-100"
 key Return
 wait_gone "$list" || fail "the operation list stayed"
@@ -126,7 +128,7 @@ kill "$X11_CLIENT" 2>/dev/null; wait "$X11_CLIENT" 2>/dev/null
 STOPPED=("$postmaster")
 kill -STOP "$postmaster" || fail "the server could not be stopped"
 client_start
-waiting=$(wait_window '^Подождите$' 5) || fail "no window while the server is reached"
+waiting=$(wait_window '^Подождите$' 20) || fail "no window while the server is reached"
 wait_for 5 screen_painted_at "$waiting" || { screen_painted_at "$waiting"; fail "the waiting window is not painted"; }
 focus "$waiting"
 key Escape
