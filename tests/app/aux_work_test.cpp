@@ -678,6 +678,7 @@ TEST_F(HelperPayTest, AHelperTheServerRefusesIsRefusedInTheCardsWords) {
 // the server before the save runs again.
 class GivenUpWriteTest : public HelperPayTest {
 protected:
+    TServerStopLock ServerStopLock;
     TShortServerWaits Waits;
     // The record the card saves in InHelperStage (worker 1, 2031-03-03, 100 pieces).
     std::string Records() {

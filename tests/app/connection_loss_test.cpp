@@ -39,6 +39,7 @@ struct TShortWaits {
 
 class ConnectionLoss : public AppSuite<true> {
 protected:
+    sdelka::test::TServerStopLock ServerStopLock;  // before the client starts: its session too
     void SetUp() override {
         AppSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;

@@ -235,13 +235,16 @@ TEST_F(DirProducts, AddChecksFieldsAndMarkAndWritesTheGoodsRow) {
 
 TEST_F(DirProducts, EditKeepsItsOwnMarkAndChangesMassaAndGroup) {
     Db().Exec("update cmn_gds_and_srv.gds_and_srv set s_description = 'x', id_msm_bs = 1 where id = 8");
+    // another product's mark, of this test's own (the suite's other tests delete demo products)
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (901, 'ТП-450 (тележка)', '', 6, 2, 13) on conflict (id) do nothing");
     WhileShown([&](TCustomForm*) {
         GoTo(DataModule6->Izdel, "id", 8);
         WhileShown([&](TCustomForm* Card) {
             EXPECT_EQ(Form7->Caption(), QStringLiteral("Изменение данных изделия (7)"));
             EXPECT_EQ(Form7->Edit1->Text(), QStringLiteral("ТП-300 (тележка)"));
             EXPECT_EQ(Form7->cb_item->KeyValue().AsInteger(), 13);
-            Form7->Edit1->SetText(QStringLiteral("ТП-150 (ТЕЛЕЖКА)"));
+            Form7->Edit1->SetText(QStringLiteral("ТП-450 (ТЕЛЕЖКА)"));
             Click(Form7->Button1);
             EXPECT_EQ(LastMessage(), QStringLiteral("Ошибка|Такая марка изделия уже заведена!"));
             Form7->Edit1->SetText(QStringLiteral("тп-300 (тележка)"));

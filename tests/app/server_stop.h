@@ -21,8 +21,12 @@
 #include <atomic>
 #include <chrono>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace sdelka::test {
@@ -38,6 +42,29 @@ struct TShortServerWaits {
         PgWaitLimits().CancelGrace = 500;
     }
     ~TShortServerWaits() { PgWaitLimits() = Saved; }
+};
+
+// Held by a test that stops the server's processes or waits on it with shortened limits: the
+// cluster is shared by the test processes that run side by side (and the real-X case of a stopped
+// server), and one's stopped postmaster would hold up another's new sessions, or its SIGCONT end
+// another's stop too soon. Taken for the whole test, one test at a time on the cluster.
+class TServerStopLock {
+public:
+    TServerStopLock() {
+        const char* host = std::getenv("PGHOST");
+        const std::string dir = host && *host == '/' ? host : "/tmp";
+        FFd = ::open((dir + "/server-stop.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd >= 0)
+            while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~TServerStopLock() {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TServerStopLock(const TServerStopLock&) = delete;
+    TServerStopLock& operator=(const TServerStopLock&) = delete;
+
+private:
+    int FFd = -1;
 };
 
 class TServerStop {

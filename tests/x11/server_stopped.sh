@@ -10,6 +10,10 @@
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
+# one stopper of the shared cluster at a time (the client's own tests that stop it take the same
+# lock); the clients started here do not keep it
+exec 9>"$PGHOST/server-stop.lock"
+flock 9
 
 STOPPED=()
 resume_server() {
@@ -18,7 +22,7 @@ resume_server() {
 }
 trap 'resume_server; x11_stop' EXIT
 
-client_start
+client_start 9>&-
 sign_in
 
 day=$(date +%d.%m.%Y)
@@ -127,7 +131,7 @@ grep -q "is not a PostgreSQL backend process" "$X11_WORK/client.log" && fail "th
 kill "$X11_CLIENT" 2>/dev/null; wait "$X11_CLIENT" 2>/dev/null
 STOPPED=("$postmaster")
 kill -STOP "$postmaster" || fail "the server could not be stopped"
-client_start
+client_start 9>&-
 waiting=$(wait_window '^Подождите$' 20) || fail "no window while the server is reached"
 wait_for 5 screen_painted_at "$waiting" || { screen_painted_at "$waiting"; fail "the waiting window is not painted"; }
 focus "$waiting"
