@@ -6,9 +6,12 @@
 #include "app/lists.h"
 #include "app/pickers.h"
 #include "app/recordcard.h"
+#include "app/recordsave.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
+
+#include <algorithm>
 
 TForm24* Form24 = nullptr;
 TForm25* Form25 = nullptr;
@@ -387,6 +390,22 @@ int TForm132::Hours() const { return StrToIntDef(Trim(Edit1->Text()), 0); }
 
 void TForm132::Button1Click(TObject*) {
     SetModalResult(mrOk);
+    const String text = Trim(Edit1->Text());
+    const bool digits = std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    // a fraction is no whole number of hours (it is not read as none)
+    if (!digits) {
+        ShowError(this, HelperHoursNotWholeMessage);
+        SetModalResult(mrNone);
+        return;
+    }
+    // more than one shift holds (a number too long to read included)
+    qsizetype zeros = 0;
+    while (zeros < text.size() && text[zeros] == u'0') ++zeros;
+    if (text.size() - zeros > 2 || Hours() > MaxShiftHours) {
+        ShowError(this, HelperHoursOverShiftMessage);
+        SetModalResult(mrNone);
+        return;
+    }
     // no hours (also an empty entry): no helper is added
     if (Hours() <= 0) {
         ShowError(this, QStringLiteral("Значение должно быть больше 0!"));

@@ -12,6 +12,11 @@
 #include "platform/gui/rangectrls.h"
 #include "platform/gui/stdctrls.h"
 
+// Messages of the hours dialog of a helper beside the refusal of no hours.
+inline const String HelperHoursNotWholeMessage =
+    QStringLiteral("Часы вводятся целым числом (от 1 до 24), без дробной части!");
+inline const String HelperHoursOverShiftMessage = QStringLiteral("Больше 24 ч. в смену не бывает!");
+
 // Messages of the auxiliary-work card.
 inline const String AuxNotFilledMessage = QStringLiteral("Все поля должны быть заполнены!");
 inline const String AuxNoHoursMessage = QStringLiteral("Нужно завести количество!");
@@ -111,6 +116,9 @@ public:
     TButton* Button1 = nullptr;  // "Запись"
     TButton* Button2 = nullptr;  // "Отмена"
 
+    // "Запись": no hours (an empty entry too) end the dialog as cancelled with the message; a
+    // fraction ("7,5") or more hours than a shift has are refused with theirs and the dialog stays
+    // open for a correction.
     void Button1Click(TObject* Sender);
     void Edit1KeyPress(TObject* Sender, Char& Key);
     // The whole hours entered; 0 for an empty or unreadable entry.

@@ -5,38 +5,6 @@
 
 #include <algorithm>
 
-// ---- transactions ------------------------------------------------------------------------------
-
-TTransactionScope::TTransactionScope(TADOConnection* Connection) : FConnection(Connection) {
-    if (!FConnection->InTransaction()) {
-        FConnection->BeginTrans();
-        FOwned = true;
-    }
-}
-
-TTransactionScope::~TTransactionScope() {
-    if (FOwned && !FDone) {
-        try {
-            FConnection->RollbackTrans();
-        } catch (const Exception&) {
-            // the connection is gone: the server has dropped the transaction with it
-        }
-    }
-}
-
-void TTransactionScope::Commit() {
-    if (FDone) return;
-    FDone = true;
-    if (FOwned) FConnection->CommitTrans();
-}
-
-void LockForTransaction(TADOConnection* Connection, const String& Name, bool Shared) {
-    SqlSelectValue(Connection,
-                   Shared ? QStringLiteral("select pg_advisory_xact_lock_shared(hashtextextended(:name, 0))")
-                          : QStringLiteral("select pg_advisory_xact_lock(hashtextextended(:name, 0))"),
-                   {{QStringLiteral("name"), Name}});
-}
-
 String TimesheetMonthLockName(int Month, int Year) {
     return QStringLiteral("accounts_dep.h_dizuv month|month=%1|year=%2").arg(Month).arg(Year);
 }

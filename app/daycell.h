@@ -10,39 +10,17 @@
 //   auxiliary rows (w_id, i_type, month, year, id_nom, i_night), summed from
 //   accounts_dep.fatigue (cnt) of the same kind, group and night flag.
 //
-// Every recompute runs in one transaction (the caller's when one runs, else its own) and holds a
-// transaction-scoped advisory lock on each month row it touches, taken in a fixed order, so two
-// clients never both insert the same month row and never write a stale sum over a newer one. Before
-// those it holds the month's lock shared, which a rebuild of the month takes alone.
+// Every recompute runs in one transaction (the caller's when one runs, else its own, through the
+// transaction scope of app/sqlrun.h) and holds a transaction-scoped advisory lock on each month
+// row it touches, taken in a fixed order, so two clients never both insert the same month row and
+// never write a stale sum over a newer one. Before those it holds the month's lock shared, which a
+// rebuild of the month takes alone.
 #pragma once
 
-#include "platform/ado/adodb.h"
+#include "app/sqlrun.h"
 
 #include <utility>
 #include <vector>
-
-// One user action's transaction on a connection. Begins one when none runs and then commits or
-// rolls back itself; inside a running transaction it joins it and leaves the end to its owner.
-// Leaving the scope without Commit rolls back an owned transaction.
-class TTransactionScope {
-public:
-    explicit TTransactionScope(TADOConnection* Connection);
-    ~TTransactionScope();
-    TTransactionScope(const TTransactionScope&) = delete;
-    TTransactionScope& operator=(const TTransactionScope&) = delete;
-
-    void Commit();
-    bool Owned() const { return FOwned; }
-
-private:
-    TADOConnection* FConnection;
-    bool FOwned = false;
-    bool FDone = false;
-};
-
-// Takes the transaction-scoped advisory lock named by a text (its 64-bit hash). Must run inside a
-// transaction; waits while another transaction holds the same lock (or, Shared, holds it alone).
-void LockForTransaction(TADOConnection* Connection, const String& Name, bool Shared = false);
 
 // The lock of a month of the timesheet: every recompute of day cells holds it shared for the
 // months of its cells, a rebuild of the month holds it alone, so a rebuild never runs beside a

@@ -25,6 +25,8 @@ bool TakenUnderLock(TADOConnection* Connection, const String& LockName, const St
 // ---- operation kinds ---------------------------------------------------------------------------
 
 bool SaveOperationKind(TADOConnection* Connection, int Id, const String& Name) {
+    CheckStoredText(Connection, QStringLiteral("accounts_dep.vid_oper"), QStringLiteral("vid"), QStringLiteral("Операция"),
+                    Name);
     TTransactionScope transaction(Connection);
     if (TakenUnderLock(Connection, QStringLiteral("accounts_dep.vid_oper|") + Upper(Name),
                        QStringLiteral("select count(*) as cnt from accounts_dep.vid_oper where upper(vid)=:vid and id<>:id"),
@@ -55,6 +57,8 @@ bool DeleteOperationKind(int Id) {
 // ---- products ----------------------------------------------------------------------------------
 
 bool SaveProduct(TADOConnection* Connection, int Id, const String& Mark, double Massa, const Variant& GroupId) {
+    CheckStoredText(Connection, QStringLiteral("cmn_gds_and_srv.gds_and_srv"), QStringLiteral("s_caption"),
+                    QStringLiteral("Марка изделия"), Mark);
     TTransactionScope transaction(Connection);
     if (TakenUnderLock(Connection, QStringLiteral("cmn_gds_and_srv.gds_and_srv|") + Upper(Mark),
                        QStringLiteral("select count(*) as cnt from accounts_dep.izdel where upper(marka)=:marka and id<>:id"),
@@ -131,6 +135,8 @@ void DeleteProductParts(int Id, bool Operations, bool Records, bool Product) {
 // ---- nomenclature groups -----------------------------------------------------------------------
 
 void SaveGroup(int Id, const String& Caption, bool Excluded) {
+    CheckStoredText(Db(), QStringLiteral("cmn_classifier.item"), QStringLiteral("s_caption"), QStringLiteral("Наименование"),
+                    Caption);
     TTransactionScope transaction(Db());
     TSqlValues values{{QStringLiteral("cap"), Caption}, {QStringLiteral("excl"), Excluded ? 1 : 0}};
     if (Id == 0) {

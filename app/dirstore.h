@@ -3,7 +3,9 @@
 // runs inside it under a transaction-scoped advisory lock on the value checked, so two clients
 // cannot both store the same name. A duplicate is answered (false), never shown: the window says
 // so after the transaction has ended. All values go to the server as bound parameters, and a
-// failing statement rolls the whole action back and comes out as the server's EDatabaseError.
+// failing statement rolls the whole action back and comes out as the server's EDatabaseError. A
+// name that cannot be stored as it stands (CheckStoredText of app/sqlrun.h) is refused with a
+// Russian Exception before anything is written.
 #pragma once
 
 #include "platform/ado/adodb.h"

@@ -1,5 +1,7 @@
 #include "app/excelhelper.h"
 
+#include "app/startup.h"
+
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/fileutils.h"
@@ -60,15 +62,21 @@ void TellWhereShown(TExcelApplication* App) {
         const String file = Book->ShownFileName();
         if (Book->ShownFileOpened()) {
             const String program = Book->ShownProgram();
+            // what is known is that the program took the file (it may still be starting)
             MessageBox(nullptr,
-                       program.isEmpty() ? QStringLiteral("Книга записана в файл:\n%1\nи открыта.").arg(file)
-                                         : QStringLiteral("Книга записана в файл:\n%1\nи открыта в программе «%2».").arg(file, program),
+                       program.isEmpty() ? QStringLiteral("Книга записана в файл:\n%1\nи передана для открытия.").arg(file)
+                                         : QStringLiteral("Книга записана в файл:\n%1\nи передана программе «%2».").arg(file, program),
                        caption, MB_OK | MB_ICONINFORMATION);
             continue;
         }
         if (Book->ShownFileWritten()) {
-            MessageBox(nullptr, QStringLiteral("Книгу не удалось открыть. Она записана в файл:\n%1").arg(file), caption,
-                       MB_OK | MB_ICONWARNING);
+            const String program = ExcelDesktopSpreadsheetProgram();
+            MessageBox(nullptr,
+                       program.isEmpty()
+                           ? QStringLiteral("Книгу не удалось открыть. Она записана в файл:\n%1").arg(file)
+                           : QStringLiteral("Программа «%2» не запустилась, книга не открыта. Она записана в файл:\n%1")
+                                 .arg(file, program),
+                       caption, MB_OK | MB_ICONWARNING);
             continue;
         }
         TOwned<TSaveDialog> dialog = NewOwned<TSaveDialog>(nullptr);
@@ -84,8 +92,10 @@ void TellWhereShown(TExcelApplication* App) {
             Book->SaveAs(target);
             MessageBox(nullptr, QStringLiteral("Книга сохранена в файл:\n%1").arg(target), caption, MB_OK | MB_ICONINFORMATION);
         } catch (const Exception& E) {
-            MessageBox(nullptr, QStringLiteral("Книгу не удалось сохранить в файл %1: %2").arg(target, E.Message()), ErrorCaption,
-                       MB_OK | MB_ICONERROR);
+            // what the file system said goes to the log
+            WriteToLog(QStringLiteral("workbook %1: ").arg(target) + E.Message());
+            MessageBox(nullptr, QStringLiteral("Книгу не удалось сохранить в файл %1: выберите другую папку или имя.").arg(target),
+                       ErrorCaption, MB_OK | MB_ICONERROR);
         }
     }
 }

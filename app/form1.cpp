@@ -9,6 +9,8 @@
 #include "app/recordcard.h"
 #include "app/recorddelete.h"
 #include "app/roles.h"
+#include "app/sqlrun.h"
+#include "app/startup.h"
 #include "app/timesheetdata.h"
 #include "app/timesheets.h"
 #include "platform/ado/pgclient.h"
@@ -279,7 +281,11 @@ void TForm1::FormCreate(TObject*) {
     try {
         DataModule6->ADO_DB->SetConnected(false);
         DataModule6->ADO_DB->SetConnectionString(SdelkaConnectionString(dbName, server));
-        DataModule6->ADO_DB->SetConnected(true);
+        // The server is reached with a window on the screen: its "Отмена" (and Escape) gives up,
+        // which is no connection either.
+        if (!RunLongWork(nullptr, QStringLiteral("Подключение к серверу базы данных…"),
+                         [] { DataModule6->ADO_DB->SetConnected(true); }))
+            throw EDatabaseError(QStringLiteral("Connecting was cancelled"));
         Application->CreateForm(Form23);
     } catch (...) {
         MessageBox(nullptr, QStringLiteral("Подключение к БД отсутсвует!!!"), QStringLiteral("Ошибка!"),
@@ -391,6 +397,7 @@ void TForm1::Button1Click(TObject*) {
     Form11->SetCaption(QStringLiteral("Заведение новой позиции (11)"));
     Form11->SetTag(1);
     Form11->RecordKey = 0;
+    Form11->PendingXid = 0;
     // the card's save refreshes the shift's list itself; the date and the shift stay
     Form11->ShowModal();
 }
@@ -404,6 +411,9 @@ void TForm1::EditCurrentRecord() {
 
     Form11->SetCaption(QStringLiteral("Изменение данных о позиции (11)"));
     if (Form11->Tag() != 3) Form11->SetTag(2);
+    Form11->PendingXid = 0;
+    // the helper list of an earlier card does not show in this one
+    Form11->person->Close();
     Form11->Price = field("cena")->AsFloat();
     Form11->Edit7->SetText(CardNumberText(Form11->Price));
     Form11->Edit9->SetText(CardNumberText(field("kol_vo")->AsFloat() * Form11->Price));
@@ -614,12 +624,13 @@ void TForm1::N12Click(TObject*) {
         MSA->SetConnected(true);
         ImportLegacyData(MSA, PGSQL, [this](const String& Table, int Count, int Total) {
             Label1->SetCaption(QStringLiteral("%1: %2 из %3 записей").arg(Table).arg(Count).arg(Total));
-            // painted at once: no other event runs inside a step's transaction
-            Label1->Update();
+            // between rows the windows take what is pending (painting, input): the import runs on
+            // connections of its own, so nothing the windows do meanwhile enters its transaction
+            Application->ProcessMessages();
         });
     } catch (const ELegacyImportError& E) {
         // the steps before the failing one stay done: the message says which table stayed as it was
-        MessageBox(nullptr, E.Message(), QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        ReportActionError(E);
     } catch (...) {
         // no connection: nothing was written
         Application->HandleException(this);
@@ -646,7 +657,8 @@ void TForm1::DBGrid2DblClick(TObject*) {
     const String ok = q->FieldByName(QStringLiteral("ok"))->AsString();
     updtOK->Parameters()->ParamByName(QStringLiteral("id"))->SetValue(q->FieldByName(QStringLiteral("id"))->AsInteger());
     updtOK->Parameters()->ParamByName(QStringLiteral("ok"))->SetValue(ToggledAcceptance(ok));
-    updtOK->Execute();
+    // in a transaction of its own: a toggle given up stays undone on the server too
+    RunInTransaction(DataModule6->ADO_DB, [this] { updtOK->Execute(); });
     ReopenKeepingRecNo(q);
 }
 
@@ -665,19 +677,25 @@ void TForm1::DBGrid2DrawColumnCell(TObject*, const TRect& Rect, int DataCol, TCo
 // ---- build stamp -------------------------------------------------------------------------------
 
 void TForm1::Timer1Timer(TObject*) {
-    // The check runs beside the user's work: it does not queue behind a statement the window is
-    // waiting for, stacks no box of its own over one the user is reading (a failed save's, which
-    // may well say the same), and while the server is away it says so once, not every 30 s.
-    if (PgStatementRunning() || MessageBoxShowing()) return;
-    static bool serverAway = false;
+    // The check runs beside the user's work, which the user did not ask for: it does not queue
+    // behind a statement the window is waiting for nor run under a box the user is reading, and
+    // what goes wrong with it goes to the log, never into a box (only the refusal of an older
+    // build is shown). While it is at the server it also settles a commit given up earlier, whose
+    // outcome the user is then told.
+    if (PgStatementRunning() || MessageBoxShowing() || LongWorkRunning() || !DataModule6) return;
+    static String lastFailure;
+    auto logOnce = [](const Exception& E) {
+        // while the server is away the same failure is logged once, not every 30 s
+        if (E.Message() == lastFailure) return;
+        lastFailure = E.Message();
+        WriteToLog(QStringLiteral("build-stamp check: ") + E.Message());
+    };
     try {
+        ResolveGivenUpCommits(DataModule6->ADO_DB);
         CheckBuildStamp();
-        serverAway = false;
-    } catch (const EPgError& E) {
-        if (!E.ConnectionLost()) throw;
-        if (serverAway) return;
-        serverAway = true;
-        throw;
+        lastFailure.clear();
+    } catch (const Exception& E) {
+        logOnce(E);
     }
 }
 

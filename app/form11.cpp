@@ -135,6 +135,8 @@ void TForm11::EnterEntryStage() {
         c->SetEnabled(false);
     CheckBox1->SetChecked(false);
     RadioGroup1->SetItemIndex(0);
+    // the helper list belongs to the helper stage: a card opened again shows none of an earlier one
+    person->Close();
     if (Button3->CanFocus()) SetActiveControl(Button3);
 }
 
@@ -163,6 +165,11 @@ void TForm11::Button4Click(TObject*) {
         !Form1->CurrentShiftQuery->IsEmpty())
         located = Form1->CurrentShiftQuery->FieldByName(QStringLiteral("o_id"))->AsInteger();
     Form4->ShowPicker(located, [this](int Id, const String& Kind, TDataSet* Oper) {
+        // an operation without a price yet cannot price a record: the list stays open
+        if (Oper->FieldByName(QStringLiteral("cena"))->IsNull()) {
+            MessageBox(Form4->Handle(), UnpricedOperationMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+            return false;
+        }
         const int naimen = Oper->FieldByName(QStringLiteral("naimen"))->AsInteger();
         ProductId = Oper->FieldByName(QStringLiteral("i_id"))->AsInteger();
         OperationId = Id;
@@ -237,18 +244,45 @@ void TForm11::Button1Click(TObject*) {
     rec.Shift = shift;
     rec.Colour = Colour;
 
+    // An earlier save of this card whose commit was given up: what became of it is found out
+    // first, and the save runs again only when the server did not make it.
+    if (PendingXid != 0) {
+        const TOutcome outcome = TransactionOutcome(DataModule6->ADO_DB, PendingXid);
+        if (outcome == TOutcome::Unknown) {
+            MessageBox(Handle(), OutcomeStillUnknownMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+            return;
+        }
+        ForgetGivenUpCommit(DataModule6->ADO_DB, PendingXid);
+        PendingXid = 0;
+        if (outcome == TOutcome::Committed) {
+            MessageBox(Handle(), SavedAfterAllMessage, QStringLiteral("Сделка"), MB_OK | MB_ICONINFORMATION);
+            RecordSaved(PendingId, shiftQuery);
+            return;
+        }
+    }
     const bool insert = Tag() == 1 || Tag() == 3;
     const int editId = insert ? 0 : shiftQuery->FieldByName(QStringLiteral("id"))->AsInteger();
-    const TRecordSaveResult saved = SaveProductionRecord(DataModule6->ADO_DB, rec, editId);
+    TRecordSaveResult saved;
+    try {
+        saved = SaveProductionRecord(DataModule6->ADO_DB, rec, editId);
+    } catch (const EOutcomeUnknown& E) {
+        // the next "Запись" asks the server what became of this one
+        PendingXid = E.Xid();
+        PendingId = E.RowId();
+        throw;
+    }
     if (!saved.Saved) {
         MessageBox(Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
         return;
     }
-    // the helper rows of this card belong to the record just saved, new or edited
-    RecordKey = saved.Id;
+    RecordSaved(saved.Id, shiftQuery);
+}
 
+void TForm11::RecordSaved(int Id, TADOQuery* ShiftQuery) {
+    // the helper rows of this card belong to the record just saved, new or edited
+    RecordKey = Id;
     // the main window's list of the shift shows the saved row on the row number it had
-    ReopenKeepingRecNo(shiftQuery);
+    ReopenKeepingRecNo(ShiftQuery);
     for (TADOQuery* q : {DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}) q->Close();
     EnterHelperStage();
 }
@@ -261,8 +295,10 @@ void TForm11::Button8Click(TObject*) {
     Edit4->SetText(QStringLiteral("0"));
     Edit6->SetText(QStringLiteral("0"));
     person->Close();
-    // helpers entered for the previous record and not saved go with it
-    if (RecordKey) DropHelpers(DataModule6->ADO_DB, RecordKey);
+    // Helpers collected for the previous record and not saved stay collected under its key (only
+    // closing the card removes those of its current key): they are there again when that record
+    // is edited.
+    PendingXid = 0;
     SetCaption(QStringLiteral("Заведение новой позиции (11)"));
     SetTag(1);
     WorkerId = OperationId = ProductId = ProductKind = HelperId = RecordKey = Colour = DocId = DocItemId = 0;

@@ -63,6 +63,9 @@ public:
     double HelperRate = 0;
     double HelperHours = 0;
     String GdsUseText, QtyUseText, ConsUseText, OkText;
+    // A save whose commit was given up: the server's transaction and the record's key (0: none).
+    qint64 PendingXid = 0;
+    int PendingId = 0;
 
     // ---- handlers
     void FormActivate(TObject* Sender);
@@ -80,6 +83,16 @@ public:
     void EnterEntryStage();
     // Helper stage after a save: the record fields locked, the helper list of RecordKey open.
     void EnterHelperStage();
+    // After the record Id was saved: the shift's list shows it, the card goes to its helper stage.
+    void RecordSaved(int Id, TADOQuery* ShiftQuery);
 };
+
+// The message of an operation picked without a price: where its price is set.
+inline const String UnpricedOperationMessage = QStringLiteral(
+    "У этой операции нет цены, позицию по ней завести нельзя. Цену задают нормой операции: «Справочники» → "
+    "«Цены», отметить «Цены» и дважды щёлкнуть по операции.");
+// The message of a save given up whose commit the server made after all.
+inline const String SavedAfterAllMessage =
+    QStringLiteral("Прерванная запись позиции сервером выполнена: позиция записана.");
 
 extern TForm11* Form11;

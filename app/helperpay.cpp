@@ -7,11 +7,15 @@
 #include "app/form11.h"
 #include "app/lists.h"
 #include "app/pickers.h"
+#include "app/recordsave.h"
 #include "app/sqlrun.h"
+#include "app/startup.h"
 #include "platform/gui/dialogs.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
+
+#include <cmath>
 
 double HelperFactor(int Kind) { return Kind == 1 ? 1.2 : 0.7; }
 
@@ -40,8 +44,34 @@ void DropHelpers(TADOConnection* Connection, int RecordKey) {
                {{QStringLiteral("id_smena"), RecordKey}});
 }
 
-int SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec) {
+THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec) {
+    THelperSaveResult result;
     TTransactionScope transaction(Connection);
+    // Each helper's hours with those his records already hold on the record's date and shift stay
+    // within a shift, checked under the lock the record card's save takes (in the order of the
+    // helpers' ids): one helper over it refuses the whole save, and nothing is written.
+    TOwned<TADOQuery> helpers(New<TADOQuery>(nullptr));
+    helpers->SetConnection(Connection);
+    helpers->SQL()->SetText(QStringLiteral(
+        "select pt.id_person, max(p.fio) as fio, sum(pt.f_time) as hours from accounts_dep.person_temp pt "
+        "left join accounts_dep.person p on p.id=pt.id_person where pt.id_smena=:id_smena "
+        "group by pt.id_person order by pt.id_person"));
+    helpers->Parameters()->ParamByName(QStringLiteral("id_smena"))->SetValue(Rec.RecordKey);
+    helpers->Open();
+    for (helpers->First(); !helpers->Eof(); helpers->Next())
+        LockForTransaction(Connection, ShiftHoursLockName(helpers->FieldByName(QStringLiteral("id_person"))->AsInteger(),
+                                                          Rec.Date, Rec.Shift));
+    for (helpers->First(); !helpers->Eof(); helpers->Next()) {
+        const int person = helpers->FieldByName(QStringLiteral("id_person"))->AsInteger();
+        const double hours = helpers->FieldByName(QStringLiteral("hours"))->AsFloat();
+        const int others = ShiftHours(Connection, person, Rec.Date, Rec.Shift);
+        if (others + hours > MaxShiftHours) {
+            result.Refusal = Trim(helpers->FieldByName(QStringLiteral("fio"))->AsString()) + QStringLiteral(": ") +
+                             ShiftHoursMessage(others, static_cast<int>(std::ceil(others + hours)));
+            return result;  // the scope rolls back: nothing was written
+        }
+    }
+    helpers->Close();
     // the collected rows are taken and written in one statement: a helper collected meanwhile by
     // another card of the same key is either moved whole or stays collected
     // The helpers written are answered, so that their day cells are summed again as any record's:
@@ -75,7 +105,9 @@ int SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec) {
             cells.push_back(ProductionDayCell(w.toInt(), Rec.Shift, Rec.Date));
     if (!cells.empty()) RecomputeDayCells(Connection, std::move(cells));
     transaction.Commit();
-    return rows;
+    result.Saved = true;
+    result.Rows = rows;
+    return result;
 }
 
 // ---- the record card's helper section ----------------------------------------------------------
@@ -124,14 +156,14 @@ void HelperAddClick(TForm11* Card) {
     const int quantity = CardInt(Card->Edit3->Text());
     const int defects = CardInt(Card->Edit4->Text());
     Card->HelperRate = HelperRate(kind, Card->Price, quantity, defects, hours);
-    Card->person->Close();
     try {
         AddHelper(DataModule6->ADO_DB, Card->RecordKey, Card->HelperId, Card->HelperRate,
                   static_cast<int>(Card->HelperHours));
     } catch (const Exception& E) {
-        // the card's own line, then what the server said
-        MessageBox(Card->Handle(), HelperNotSavedMessage + u'\n' + E.Message(), QStringLiteral("Ошибка"),
-                   MB_OK | MB_ICONERROR);
+        // the card's own line, then what became of the action (the library's text goes to the log);
+        // nothing was added, so the list shows what the server holds as it is
+        ReportActionError(E, HelperNotSavedMessage);
+        return;
     }
     ReopenHelpers(Card);
 }
@@ -165,7 +197,12 @@ void HelperSaveClick(TForm11* Card) {
     rec.ConsUse = CardInt(Card->ConsUseText);
     rec.Today = Date();
     try {
-        SaveHelpers(DataModule6->ADO_DB, rec);
+        const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec);
+        if (!saved.Saved) {
+            // nothing is written; the helpers stay collected for a correction
+            MessageBox(Card->Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+            return;
+        }
     } catch (...) {
         // nothing is written; the helpers stay collected for another try
         Application->HandleException(Card);

@@ -41,11 +41,18 @@ struct THelperRecord {
     int ConsUse = 0;
     TDateTime Today = 0;
 };
+// What a helpers' save did.
+struct THelperSaveResult {
+    bool Saved = false;  // false: refused, nothing written
+    String Refusal;      // the helper's name, then the record card's ShiftHoursMessage
+    int Rows = 0;        // the record rows written
+};
 // Turns every helper collected under the record's key into a record row (worker the helper,
 // operation 7779, price hours x rate, quantity 1, defects 0, hours the helper's hours, acceptance
 // "no") and removes the collected rows, and sums the helpers' day cells again as for any record,
-// in one transaction. Returns the rows written.
-int SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec);
+// in one transaction. A helper whose hours would take him past MaxShiftHours on the record's date
+// and shift (his records of it counted, under the record card's lock) refuses the whole save.
+THelperSaveResult SaveHelpers(TADOConnection* Connection, const THelperRecord& Rec);
 
 // Wires the record card's helper section: "Доп. оплата", "Добавить" (refused while the record has
 // no hours, before a worker is picked; the pick asks the helper's hours), "Удалить", "Сохранить"

@@ -1,6 +1,6 @@
 #include "app/legacyimport.h"
 
-#include "app/daycell.h"
+#include "app/sqlrun.h"
 #include "platform/db/db.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 // The hidden import of the older database: seven tables copied into the client's tables, each
 // replacing the target's rows with an id above 0. The older database and the client's own are
-// reached by data source names, which the connection layer reads as connection service names
-// (an entry of the user's or the system's pg_service.conf, or of the file PGSERVICEFILE names),
-// so the older database can be any database a service names.
+// reached by data source names: an ODBC data source of the user's or the system's odbc.ini (the
+// older database is one of another kind, read through its ODBC driver), or, where the driver
+// manager knows no such source, a PostgreSQL connection service of that name (pg_service.conf).
 //
 // Each table is one step: the source is read whole, then the target's clearing, the copy of
 // every row and the move of the target's id sequence past the copied ids run in one transaction
@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-// The connections of the import (no login prompt: a service names the user).
+// The connections of the import (no login prompt: the data source names the user).
 inline const String LegacyTargetConnectionString =
     QStringLiteral("Provider=MSDASQL.1;Persist Security Info=False;User ID=sys;Data Source=Dizuv_PgSQL;");
 inline const String LegacySourceConnectionString =

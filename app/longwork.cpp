@@ -106,6 +106,9 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
     form->DisableOthers();
     ++GRunning;
     form->Show();
+    // painted before the work can take the connection: its caption is on the screen at once
+    Application->ProcessMessages();
+    form->Repaint();
     std::thread worker([&] {
         try {
             Work();
@@ -121,6 +124,7 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
             asked = true;
             form->Info->SetCaption(QStringLiteral("Отмена…"));
             form->CancelButton->SetEnabled(false);
+            form->Repaint();
             if (Canceller()) Canceller()(Connection);
         }
         if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -163,6 +167,16 @@ bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std
         }
         throw;
     }
-    Reopen();
-    return done;
+    if (done) {
+        Reopen();
+        return true;
+    }
+    // Cancelled: the lists are read again when the server is there; when the cancel cost the
+    // connection (a server that did not answer), they stay closed, without another wait or a word
+    // (the data layer does not connect again before the user acts).
+    try {
+        Reopen();
+    } catch (const EDatabaseError&) {
+    }
+    return false;
 }

@@ -34,7 +34,9 @@ bool RunLongOpen(TDataSet* Data, TADOConnection* Connection, const String& Capti
 
 // Runs a rebuild as long work, then Reopen, which opens again (as long work too) the lists that
 // were open before it. When the rebuild fails the lists are opened all the same and the rebuild's
-// own error is the one raised. True when the rebuild ran to its end, false when it was cancelled.
+// own error is the one raised; when it was cancelled, a failure to open them again says nothing
+// (the cancel may have cost the connection). True when the rebuild ran to its end, false when it
+// was cancelled.
 bool RunLongRebuild(TADOConnection* Connection, const String& Caption, const std::function<void()>& Rebuild,
                     const std::function<void()>& Reopen);
 

@@ -15,9 +15,9 @@ inline constexpr int pmRecordCard = 1;   // record card (workers, prices), opera
 inline constexpr int pmHelper = 11;      // helper worker of the record card (workers list)
 inline constexpr int pmAuxCard = 24;     // auxiliary-work card (workers, groups)
 
-// The auxiliary-work and average-piece-rate rows (ids 7777, 7778) of the products, prices and
-// operation kinds lists: never edited, picked or deleted there.
-inline bool IsReservedRow(int Id) { return Id == 7777 || Id == 7778; }
+// The auxiliary-work, average-piece-rate and helper-pay rows (ids 7777, 7778, 7779) of the
+// products, prices and operation kinds lists: never edited, picked or deleted there.
+inline bool IsReservedRow(int Id) { return Id == 7777 || Id == 7778 || Id == 7779; }
 
 // ---- incremental search ------------------------------------------------------------------------
 

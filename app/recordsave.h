@@ -14,6 +14,13 @@ constexpr int MaxShiftHours = 24;
 // The message of a record whose hours would take its worker's date and shift past MaxShiftHours:
 // the hours the other records hold, and the total with this record.
 String ShiftHoursMessage(int Others, int Total);
+// The lock that serialises the saves adding hours to one worker's date and shift (a record's, a
+// helper's), so that two clients cannot both stay under MaxShiftHours and together pass it. Taken
+// inside the save's transaction.
+String ShiftHoursLockName(int WorkerId, TDateTime Date, int Shift);
+// The hours of the worker's records of that date and shift (helper rows included), but the record
+// ExceptId's.
+int ShiftHours(TADOConnection* Connection, int WorkerId, TDateTime Date, int Shift, int ExceptId = 0);
 // The error of a save of a row another client deleted since it was read (nothing is written).
 inline const String RecordGoneMessage =
     QStringLiteral("Запись удалена другим пользователем: изменения не сохранены.");
@@ -45,6 +52,7 @@ struct TRecordSaveResult {
 // DuplicateRecordMessage), and so is a record whose hours, with those of the worker's other records
 // of that date and shift (helper rows included, as the day cell counts them), come to more than
 // MaxShiftHours. An edit of a record another client deleted raises Exception(RecordGoneMessage).
+// A commit given up raises EOutcomeUnknown (app/sqlrun.h) carrying the record's key.
 // The day cells of the record's worker, shift and date are
 // recomputed, and for an update those the record had before as well. vvod gets Today.
 TRecordSaveResult SaveProductionRecord(TADOConnection* Connection, const TProductionRecord& Rec, int EditId,

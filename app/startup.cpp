@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/form23.h"
 #include "app/longwork.h"
+#include "app/sqlrun.h"
 #include "app/timesheets.h"
 #include "grid/addons/registeraddonsvz.h"
 #include "grid/dbgrid/lookuprowreadervz.h"
@@ -16,23 +17,56 @@
 #include "platform/gui/forms.h"
 #include "report/export/rpexportfilters.h"
 #include "report/rpprev.h"
+#include "platform/rtl/dateutils.h"
+
+#include <cstdio>
 
 namespace {
 
+bool IsRussianLine(const String& Line) {
+    for (const QChar c : Line)
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF) return true;  // Cyrillic
+    return false;
+}
+
 // What the user sees of an error that ended an action.
-void ShowActionError(TObject*, const Exception& E) {
-    String text = E.Message();
-    // a lost connection, a time-out and a cancel say in their own first line what became of the action
-    const auto* pg = dynamic_cast<const EPgError*>(&E);
-    const bool saysItself = pg && (pg->ConnectionLost() || pg->SqlState() == u"57014");
-    if (dynamic_cast<const EDatabaseError*>(&E) && !saysItself) text = DatabaseErrorLead + u'\n' + text;
-    Application->MessageBox(text, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+void ShowActionError(TObject*, const Exception& E) { ReportActionError(E); }
+
+// What the user is told once the server has said what became of a commit given up.
+void TellOutcome(bool Committed) {
+    Application->MessageBox(Committed ? QStringLiteral("Прерванное ранее действие сервер выполнил: оно записано.")
+                                      : QStringLiteral("Прерванное ранее действие сервер не выполнил: ничего не записано, "
+                                                       "его можно повторить."),
+                            QStringLiteral("Сделка"), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
 
+String UserErrorText(const Exception& E) {
+    QStringList russian;
+    for (const String& line : E.Message().split(u'\n'))
+        if (IsRussianLine(line)) russian << line;
+    if (!russian.isEmpty()) return russian.join(u'\n');
+    return dynamic_cast<const EDatabaseError*>(&E) ? DatabaseErrorLead : ActionErrorLead;
+}
+
+void WriteToLog(const String& Text) {
+    const QByteArray line = (FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), Now()) +
+                             QStringLiteral(" sdelka: ") + String(Text).replace(u'\n', QStringLiteral(" | ")))
+                                .toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+void ReportActionError(const Exception& E, const String& Lead) {
+    WriteToLog(E.ClassName() + QStringLiteral(": ") + E.Message());
+    const String text = UserErrorText(E);
+    Application->MessageBox(Lead.isEmpty() ? text : Lead + u'\n' + text, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+}
+
 void CreateApplicationForms() {
     Application->OnException = TExceptionEvent(&ShowActionError);
+    SetOutcomeReport(&TellOutcome);
     // the preview's save command offers every export filter
     RpRegisterExportFilters();
     // Отмена of long database work cancels its statement on the server
@@ -123,4 +157,5 @@ void FreeApplicationForms() {
     FreeForm(Form1);
     FreeForm(DataModule6);
     Application->OnException = nullptr;
+    SetOutcomeReport(nullptr);
 }

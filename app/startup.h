@@ -3,14 +3,27 @@
 
 #include "platform/rtl/system.h"
 
-// The message of a database error that reaches the user: a Russian lead line, then the server's
-// own message.
+// The message of a database error that reaches the user without a Russian line of its own (the
+// server's own message goes to the log).
 inline const String DatabaseErrorLead = QStringLiteral("Ошибка базы данных: действие не выполнено, ничего не записано.");
+// The same for any other error without one.
+inline const String ActionErrorLead = QStringLiteral("Действие не выполнено: ошибка программы.");
+
+// What the user reads of an error: its lines in Russian, which say what became of the action and
+// what to do; the lines of the libraries (the server's, the connection's text in English) are not
+// for the box. An error without a Russian line reads as DatabaseErrorLead (a database error) or
+// ActionErrorLead.
+String UserErrorText(const Exception& E);
+// Writes a line to the client's log (its standard error), with the date and time.
+void WriteToLog(const String& Text);
+// Shows an error that ended an action in a box captioned "Ошибка": Lead (when given) and the
+// error's UserErrorText; the whole message goes to the log.
+void ReportActionError(const Exception& E, const String& Lead = String());
 
 // Creates the 30 windows through the application's create-form call, main work window first
 // (whose creation makes the data module, connects and makes the login window, which thereby
 // becomes the application's main window). Errors that escape an action are shown from then on
-// with the caption "Ошибка"; a database error leads with DatabaseErrorLead.
+// through ReportActionError, and what became of a commit given up earlier is told once known.
 void CreateApplicationForms();
 // Frees every window and the data module and clears their global references.
 void FreeApplicationForms();

@@ -4,6 +4,10 @@
 #include "app/sqlrun.h"
 
 void SaveWorker(TADOConnection* Connection, int Id, const String& Name, const std::optional<String>& Position) {
+    CheckStoredText(Connection, QStringLiteral("accounts_dep.person"), QStringLiteral("fio"), QStringLiteral("ФИО"), Name);
+    if (Position)
+        CheckStoredText(Connection, QStringLiteral("accounts_dep.person"), QStringLiteral("s_staffpos_hl"),
+                        QStringLiteral("Подразделение"), *Position);
     if (Id == 0) {
         SqlExecute(Connection,
                    QStringLiteral("INSERT INTO accounts_dep.person (fio, s_staffpos_hl)VALUES(:fio, :pos)"),

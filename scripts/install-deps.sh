@@ -10,6 +10,7 @@ packages=(g++ cmake ninja-build qt6-base-dev libpq-dev postgresql zlib1g-dev lib
           x11-xserver-utils  # xrandr: the editors' real-X drive cuts the screen into two monitors
           qt6-translations-l10n xdg-utils shared-mime-info
           libqt6sql6-psql  # Qt's PostgreSQL driver, the peer of bench_ado
+          unixodbc-dev libsqliteodbc  # the ODBC driver manager; an ODBC driver of another kind for the import's test
           # the programs the exported files are opened in (tools/exchangecheck): the office
           # suite's spreadsheet and word processor without their desktop parts, a headless browser
           libreoffice-calc-nogui libreoffice-writer-nogui chromium-headless-shell)

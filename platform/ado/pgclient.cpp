@@ -1,5 +1,6 @@
 #include "platform/ado/pgclient.h"
 
+#include "platform/ado/odbcclient.h"
 #include "platform/ado/pgsqltext.h"
 #include "platform/rtl/bcd.h"
 #include "platform/rtl/dateutils.h"
@@ -53,6 +54,31 @@ const char16_t* const SConnectionLost = u"Связь с сервером баз�
 const char16_t* const SStatementCancelled = u"Запрос отменён, действие не выполнено.";
 const char16_t* const SStatementTimedOut = u"Сервер не выполнил запрос за %1 с, действие не выполнено.";
 const char16_t* const SServerNotAnswering = u"Сервер базы данных не отвечает (нет ответа %1 с).";
+// A statement that commits on the server (a COMMIT, a write outside a transaction) given up or lost
+// in flight: the server may have carried it out, or may still do so.
+const char16_t* const SOutcomeUnknown =
+    u"Связь с сервером прервалась, когда действие подтверждалось: неизвестно, выполнено ли оно.";
+
+// The lines after the first of a message (the reason below the user's line).
+String ReasonOf(const String& AMessage) {
+    const qsizetype nl = AMessage.indexOf(u'\n');
+    return nl < 0 ? String() : AMessage.mid(nl + 1);
+}
+
+// Whether a statement sent outside a transaction changes data once the server runs it: anything
+// but a plain read, a transaction's own statements and the session's settings.
+bool WritesOnItsOwn(const QByteArray& ASql) {
+    QByteArray word = ASql.trimmed().left(12).toLower();
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (!(word[i] >= 'a' && word[i] <= 'z')) {
+            word.truncate(i);
+            break;
+        }
+    for (const char* harmless : {"select", "show", "values", "table", "explain", "begin", "start", "set", "reset",
+                                 "rollback", "savepoint", "release", "fetch", "close", "discard", "listen", "unlisten"})
+        if (word == harmless) return false;
+    return true;
+}
 
 String WithReason(const String& AFirstLine, const String& AReason) {
     return AReason.isEmpty() ? AFirstLine : AFirstLine + u'\n' + AReason;
@@ -184,9 +210,14 @@ void EndSessionLater(TConnectParams AParams, int APid, int ASeconds) {
             PGconn* conn = PQconnectdbParams(arrays.Keys.data(), arrays.Values.data(), 0);
             const bool in = conn && PQstatus(conn) == CONNECTION_OK;
             if (in) {
+                // nothing of this session reaches the terminal (the server warns of a process that
+                // has already gone): only a session still there is ended
+                PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
                 const char* args[] = {pid.constData()};
-                PQclear(PQexecParams(conn, "select pg_catalog.pg_terminate_backend($1::int, 0)", 1, nullptr, args,
-                                     nullptr, nullptr, 0));
+                PQclear(PQexecParams(conn,
+                                     "select pg_catalog.pg_terminate_backend(pid, 0) from pg_catalog.pg_stat_activity "
+                                     "where pid = $1::int",
+                                     1, nullptr, args, nullptr, nullptr, 0));
             }
             PQfinish(conn);
             if (in || TClock::now() >= deadline) break;
@@ -523,6 +554,16 @@ TPgParam TPgParam::FromVariant(const Variant& AValue, TPgValueKind AKind) {
         case TPgValueKind::Auto:
         case TPgValueKind::Text:
             text = AValue.AsString();
+            // the server's text stops at a NUL, and half of a surrogate pair has no UTF-8 form: such
+            // a text would be stored other than it is
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (c.isNull()) throw EConvertError(QStringLiteral("A text value cannot hold the character NUL"));
+                const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+                if (pair) ++i;
+                else if (c.isSurrogate())
+                    throw EConvertError(QStringLiteral("A text value holds half of a UTF-16 surrogate pair"));
+            }
             break;
         case TPgValueKind::SmallInt:
         case TPgValueKind::Integer:
@@ -667,9 +708,57 @@ TPgConnection::~TPgConnection() { Close(); }
 void TPgConnection::Open(const String& AConnectionString) {
     Close();
     FConnectionString = AConnectionString;
-    Connect();
+    const String odbc = OdbcConnectionStringFor(AConnectionString);
+    if (!odbc.isEmpty()) {
+        auto session = std::make_unique<TOdbcSession>();
+        session->Open(odbc);
+        FOdbc = std::move(session);
+    } else {
+        Connect();
+    }
     FOpened = true;
 }
+
+namespace {
+
+// A result of the ODBC provider in the form the server gives one.
+pg_result* OdbcResultAsPg(const TOdbcResult& AResult) {
+    PGresult* res = PQmakeEmptyPGresult(nullptr, AResult.Columns.empty() ? PGRES_COMMAND_OK : PGRES_TUPLES_OK);
+    if (!res) throw EPgError(QStringLiteral("Out of memory"));
+    if (AResult.Columns.empty()) return res;
+    std::vector<QByteArray> names;
+    std::vector<PGresAttDesc> attrs(AResult.Columns.size());
+    names.reserve(AResult.Columns.size());
+    for (size_t c = 0; c < AResult.Columns.size(); ++c) {
+        names.push_back(AResult.Columns[c].Name.toUtf8());
+        PGresAttDesc& a = attrs[c];
+        a.name = names.back().data();
+        a.tableid = 0;
+        a.columnid = 0;
+        a.format = 0;
+        a.typid = AResult.Columns[c].Type;
+        a.typlen = -1;
+        a.atttypmod = AResult.Columns[c].TypMod;
+    }
+    if (!PQsetResultAttrs(res, static_cast<int>(attrs.size()), attrs.data())) {
+        PQclear(res);
+        throw EPgError(QStringLiteral("Out of memory"));
+    }
+    for (size_t r = 0; r < AResult.Rows.size(); ++r) {
+        const auto& row = AResult.Rows[r];
+        for (size_t c = 0; c < row.size(); ++c) {
+            QByteArray value = row[c] ? *row[c] : QByteArray();
+            if (!PQsetvalue(res, static_cast<int>(r), static_cast<int>(c), row[c] ? value.data() : nullptr,
+                            row[c] ? static_cast<int>(value.size()) : -1)) {
+                PQclear(res);
+                throw EPgError(QStringLiteral("Out of memory"));
+            }
+        }
+    }
+    return res;
+}
+
+}  // namespace
 
 namespace {
 
@@ -797,9 +886,11 @@ void TPgConnection::DropConnection() {
 }
 
 void TPgConnection::Close() {
+    FOdbc.reset();
     DropConnection();
     FOpened = false;
     FLostInTransaction = false;
+    FGivenUp = false;
 }
 
 // A FATAL message that arrives while the session is idle (the server ending it: restart,
@@ -820,7 +911,10 @@ std::vector<String> TPgConnection::TakeNotices() {
     return r;
 }
 
-bool TPgConnection::Connected() const { return FConn && PQstatus(FConn) == CONNECTION_OK; }
+bool TPgConnection::Connected() const {
+    if (FOdbc) return FOdbc->Connected();
+    return FConn && PQstatus(FConn) == CONNECTION_OK;
+}
 
 void TPgConnection::CheckConnected() const {
     if (!FOpened) throw EPgError(QStringLiteral("Connection is not open"));
@@ -834,9 +928,11 @@ void TPgConnection::Cancel() {
 
 void TPgConnection::GiveUpSession() {
     // The connection is dropped at once; the server is asked to end the old session from a thread
-    // of its own, and the next statement connects again.
+    // of its own, and the next statement the user asks for connects again.
     const int pid = PQbackendPID(FConn);
     DropConnection();
+    FGivenUp = true;
+    FGivenUpAtInput = UserInputSerial ? UserInputSerial() : 0;
     const TPgWaitLimits& limits = PgWaitLimits();
     EndSessionLater(ConnectParams(), pid,
                     std::max(limits.ConnectTimeout, (limits.StatementTimeout + limits.ServerGrace) / 1000));
@@ -862,6 +958,10 @@ void TPgConnection::EnsureAlive() {
     if (FConn && PQstatus(FConn) == CONNECTION_OK && !FServerEnded) return;
     if (FConn && PQstatus(FConn) == CONNECTION_OK && PQtransactionStatus(FConn) != PQTRANS_IDLE) FLostInTransaction = true;
     if (FLostInTransaction) RaiseLost(QStringLiteral("The transaction was rolled back by the server"));
+    // A server the client gave up on is not waited for again before the user has acted since: what
+    // the program does by itself right after (a list read again, a timer's check) fails at once.
+    if (FGivenUp && UserInputSerial && UserInputSerial() == FGivenUpAtInput)
+        RaiseLost(QStringLiteral("The server did not answer; no new session before the user acts again"));
     // Nothing is in flight: connect again, once.
     DropConnection();
     try {
@@ -869,6 +969,7 @@ void TPgConnection::EnsureAlive() {
     } catch (const EPgError& e) {
         RaiseLost(e.Message());
     }
+    FGivenUp = false;
 }
 
 bool TPgConnection::SendStatement(const QByteArray& ASql, const std::vector<TPgParam>& AParams) {
@@ -946,6 +1047,23 @@ PGresult* TPgConnection::AwaitResult() {
 }
 
 TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>& AParams) {
+    if (FOdbc) {
+        CheckConnected();
+        const TOdbcResult o = FOdbc->Execute(ASql, AParams);
+        TPgResult r;
+        r.FResult.reset(OdbcResultAsPg(o));
+        r.FColumns.reserve(o.Columns.size());
+        for (const TOdbcColumn& c : o.Columns) {
+            TPgColumn col;
+            col.Name = c.Name;
+            col.Type = c.Type;
+            col.TypMod = c.TypMod;
+            r.FColumns.push_back(col);
+        }
+        r.FRowsAffected = o.RowsAffected;
+        r.FDateStyle = QStringLiteral("ISO, MDY");  // the provider writes dates and times in ISO form
+        return r;
+    }
     EnsureAlive();
     const QByteArray sql = ASql.toUtf8();
     const bool inTransaction = PQtransactionStatus(FConn) != PQTRANS_IDLE;
@@ -967,11 +1085,20 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     }
     PGresult* res;
     FBusy = true;
+    // A write outside a transaction commits on its own: given up or lost in flight, its outcome is
+    // not known.
+    auto raiseUnknown = [&](const String& AReason) {
+        EPgError u(WithReason(SOutcomeUnknown, AReason), QStringLiteral("08007"));
+        u.SetConnectionLost(true);
+        u.SetOutcomeUnknown(true);
+        throw u;
+    };
     try {
         res = AwaitResult();
     } catch (const EPgError& e) {
         FBusy = false;
         if (e.ConnectionLost() && inTransaction) FLostInTransaction = true;
+        if (e.ConnectionLost() && !inTransaction && WritesOnItsOwn(sql)) raiseUnknown(ReasonOf(e.Message()));
         throw;
     }
     FBusy = false;
@@ -980,6 +1107,7 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
         EPgError e = ResultError(FConn, res);
         DropConnection();
         if (inTransaction) FLostInTransaction = true;
+        if (!inTransaction && WritesOnItsOwn(sql)) raiseUnknown(e.Message());
         RaiseLost(e.Message());
     }
     if (!res) throw ResultError(FConn, nullptr);
@@ -1011,6 +1139,7 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
 
 void TPgConnection::BeginTransaction() {
     CheckConnected();
+    if (FOdbc) return FOdbc->BeginTransaction();
     if (FLostInTransaction) RaiseLost(QStringLiteral("The transaction was rolled back by the server"));
     if (InTransaction()) throw EPgError(QStringLiteral("A transaction is already in progress"), QStringLiteral("25001"));
     Execute(QStringLiteral("BEGIN"));
@@ -1018,6 +1147,7 @@ void TPgConnection::BeginTransaction() {
 
 void TPgConnection::Commit() {
     CheckConnected();
+    if (FOdbc) return FOdbc->Commit();
     if (FLostInTransaction) {
         FLostInTransaction = false;
         RaiseLost(QStringLiteral("The transaction was rolled back by the server"));
@@ -1028,8 +1158,14 @@ void TPgConnection::Commit() {
     try {
         r = Execute(QStringLiteral("COMMIT"));
     } catch (const EPgError& e) {
-        if (e.ConnectionLost()) FLostInTransaction = false;  // the transaction went with the session
-        throw;
+        if (!e.ConnectionLost()) throw;
+        // The transaction went with the session; whether the server made the COMMIT it was sent
+        // first, the client cannot tell.
+        FLostInTransaction = false;
+        EPgError u(WithReason(SOutcomeUnknown, ReasonOf(e.Message())), QStringLiteral("08007"));
+        u.SetConnectionLost(true);
+        u.SetOutcomeUnknown(true);
+        throw u;
     }
     // COMMIT of a failed transaction answers ROLLBACK without an error: that is no success.
     if (failed || r.CommandStatus() == u"ROLLBACK")
@@ -1039,6 +1175,7 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() {
     CheckConnected();
+    if (FOdbc) return FOdbc->Rollback();
     if (FLostInTransaction) {  // the server has rolled it back with the session
         FLostInTransaction = false;
         return;
@@ -1053,6 +1190,7 @@ void TPgConnection::Rollback() {
 }
 
 bool TPgConnection::InTransaction() const {
+    if (FOdbc) return FOdbc->InTransaction();
     if (FLostInTransaction) return true;
     if (!FConn) return false;
     const PGTransactionStatusType s = PQtransactionStatus(FConn);
@@ -1064,6 +1202,7 @@ String TPgConnection::ParameterStatus(const char* AName) const {
 }
 
 QStringList TPgConnection::TableNames(bool AWithViews) {
+    if (FOdbc) return FOdbc->TableNames(AWithViews);
     const TPgResult r = Execute(QStringLiteral(
         "select c.oid::regclass::text from pg_catalog.pg_class c "
         "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
@@ -1077,12 +1216,14 @@ QStringList TPgConnection::TableNames(bool AWithViews) {
 }
 
 TPgOid TPgConnection::TableOid(const String& ATableName) {
+    if (FOdbc) return 0;  // a source of another kind has no table OIDs
     const TPgResult r = Execute(QStringLiteral("select to_regclass($1)::oid"),
                                 {TPgParam::FromVariant(Variant(ATableName))});
     return r.RowCount() && !r.IsNull(0, 0) ? r.Text(0, 0).toUInt() : 0;
 }
 
 QStringList TPgConnection::FieldNames(const String& ATableName) {
+    if (FOdbc) return FOdbc->FieldNames(ATableName);
     const TPgResult r = Execute(QStringLiteral(
         "select attname from pg_catalog.pg_attribute where attrelid = $1::text::regclass "
         "and attnum > 0 and not attisdropped order by attnum"),
@@ -1093,13 +1234,14 @@ QStringList TPgConnection::FieldNames(const String& ATableName) {
 }
 
 String TPgConnection::TableName(TPgOid ATable) {
-    if (!ATable) return {};
+    if (!ATable || FOdbc) return {};
     const TPgResult r = Execute(QStringLiteral("select c.oid::regclass::text from pg_catalog.pg_class c where c.oid = $1::oid"),
                                 {TPgParam::FromVariant(Variant(QString::number(ATable)))});
     return r.RowCount() ? QString::fromUtf8(r.Text(0, 0)) : String();
 }
 
 QStringList TPgConnection::PrimaryKey(TPgOid ATable) {
+    if (FOdbc) return {};
     const TPgResult r = Execute(QStringLiteral(
         "select a.attname from pg_catalog.pg_index i "
         "cross join lateral unnest(i.indkey) with ordinality as k(attnum, ord) "
@@ -1112,6 +1254,7 @@ QStringList TPgConnection::PrimaryKey(TPgOid ATable) {
 }
 
 std::vector<std::pair<int, String>> TPgConnection::TableColumns(TPgOid ATable) {
+    if (FOdbc) return {};
     const TPgResult r = Execute(QStringLiteral(
         "select attnum, attname from pg_catalog.pg_attribute where attrelid = $1::oid "
         "and attnum > 0 and not attisdropped order by attnum"),
@@ -1122,6 +1265,7 @@ std::vector<std::pair<int, String>> TPgConnection::TableColumns(TPgOid ATable) {
 }
 
 std::vector<int> TPgConnection::PrimaryKeyColumns(TPgOid ATable) {
+    if (FOdbc) return {};
     const TPgResult r = Execute(QStringLiteral(
         "select k.attnum from pg_catalog.pg_index i "
         "cross join lateral unnest(i.indkey) with ordinality as k(attnum, ord) "

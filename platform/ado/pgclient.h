@@ -20,6 +20,7 @@
 
 struct pg_conn;
 struct pg_result;
+class TOdbcSession;
 
 using TPgOid = unsigned int;
 
@@ -54,7 +55,9 @@ inline constexpr TPgOid Uuid = 2950;
 // primary message (for a connection failure, libpq's text); SqlState() the five-character
 // SQLSTATE, empty when the failure is not the server's. A statement the user cancelled, one the
 // server or the client gave up on after the statement timeout, and a lost connection carry a
-// Russian first line that says the action was not done, with the server's text below it.
+// Russian first line that says the action was not done, with the server's text below it; a COMMIT
+// or a write outside a transaction given up or lost in flight says instead that its outcome is
+// not known (OutcomeUnknown).
 class EPgError : public EDatabaseError {
 public:
     EPgError(const String& AMessage, const String& ASqlState = String(), const String& ADetail = String(),
@@ -67,10 +70,15 @@ public:
     // cut, a server that did not answer): the statement's outcome on the server is rolled back.
     bool ConnectionLost() const { return FConnectionLost; }
     void SetConnectionLost(bool Value) { FConnectionLost = Value; }
+    // Lost with a statement that commits on the server in flight (a COMMIT, or a write outside a
+    // transaction): the server may have carried it out. The first line says so.
+    bool OutcomeUnknown() const { return FOutcomeUnknown; }
+    void SetOutcomeUnknown(bool Value) { FOutcomeUnknown = Value; }
 
 private:
     String FSqlState, FDetail, FHint;
     bool FConnectionLost = false;
+    bool FOutcomeUnknown = false;
 };
 
 // The limits on the client's waits, in one place. A value that the PostgreSQL settings of the
@@ -207,7 +215,14 @@ public:
     // with the library's message when the server cannot be reached or refuses. An open
     // connection is closed first. The connection uses the wait limits (PgWaitLimits): a connect
     // timeout, TCP keepalives and the session's statement timeout.
+    //
+    // A string that names a data source of another kind (see OdbcConnectionStringFor of
+    // odbcclient.h) opens a session with it through the ODBC driver manager instead; statements,
+    // results, transactions and the table and column lists then come from there (no catalog of
+    // table OIDs: its results are read-only to the datasets), without the waits' limits.
     void Open(const String& AConnectionString);
+    // The session is with an ODBC data source (see Open).
+    bool ThroughOdbc() const { return FOdbc != nullptr; }
     void Close();
     bool Connected() const;
     // Open was called and Close was not (the connection may have been lost since).
@@ -224,8 +239,10 @@ public:
     // cancels the statement on the server; a server that does not answer the cancel within
     // CancelGrace, or the statement within the statement timeout and ServerGrace, is given up,
     // and the connection with it: dropped at once, the old session ended from another thread,
-    // and the next statement connects again. Neither the cancel request nor that end waits on
-    // the calling thread.
+    // and the next statement connects again, once the user has acted since (a key or a mouse
+    // button pressed in one of the program's windows; before that it raises the lost connection
+    // at once, so that the wait the user ended is not followed by another). Neither the cancel
+    // request nor that end waits on the calling thread.
     //
     // A lost connection: found before a statement outside a transaction (the server closed the
     // idle session, or an earlier statement lost it), the connection is opened again once and the
@@ -287,6 +304,7 @@ private:
     void DropConnection();
     void GiveUpSession();
     pg_conn* FConn = nullptr;
+    std::unique_ptr<TOdbcSession> FOdbc;  // a session with an ODBC data source (see Open)
     struct TCancelHandle;
     std::unique_ptr<TCancelHandle> FCancel;  // made at connect, usable from any thread
     String FConnectionString;
@@ -294,6 +312,8 @@ private:
     bool FLostInTransaction = false;  // the connection went with a transaction the caller has not ended
     bool FBusy = false;
     bool FServerEnded = false;  // the server said it ends the session
+    bool FGivenUp = false;      // the client gave the last session up (no answer): see EnsureAlive
+    unsigned long long FGivenUpAtInput = 0;  // the user's input serial then (apphooks.h)
     std::vector<String> FNotices;
     int FStatementTimeout = 0;
 };

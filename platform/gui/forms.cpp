@@ -201,6 +201,7 @@ const bool gApplicationHandlesExceptions = [] {
     LongWaitBegin = &BeginLongWait;
     LongWaitPoll = &PollLongWait;
     LongWaitEnd = &EndLongWait;
+    UserInputSerial = [] { return static_cast<unsigned long long>(UserInputCount()); };
     return true;
 }();
 }  // namespace

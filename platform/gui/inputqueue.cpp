@@ -17,6 +17,7 @@
 #include <xcb/xcb.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -55,6 +56,8 @@ std::map<QWidget*, std::set<int>>& KeyGone() {
 const QEvent* gResending = nullptr;
 // Key presses that reached a window of the program.
 std::uint64_t gKeyPressSerial = 0;
+// Key and mouse button presses that reached a window of the program (read from any thread).
+std::atomic<std::uint64_t> gUserInputSerial{0};
 
 using TClock = std::chrono::steady_clock;
 
@@ -169,6 +172,10 @@ public:
 private:
     static bool FilterMouse(QObject* Watched, QMouseEvent* E) {
         if (E == gResending || !Watched->isWidgetType()) return false;
+        // a press on one of the program's controls (a message box's button is none)
+        if ((E->type() == QEvent::MouseButtonPress || E->type() == QEvent::MouseButtonDblClick) &&
+            FindControl(static_cast<QWidget*>(Watched)))
+            ++gUserInputSerial;
         if (E->spontaneous()) NoteMessageTime(E->timestamp());
         // Only what the window system delivers; the program's own events go straight.
         if (!E->spontaneous()) return false;
@@ -186,6 +193,7 @@ private:
     static bool FilterKey(QObject* Watched, QKeyEvent* E) {
         if (E == gResending) return false;
         if (Watched->isWindowType() && IsKeyPress(E)) ++gKeyPressSerial;
+        if (IsKeyPress(E) && Watched->isWidgetType() && FindControl(static_cast<QWidget*>(Watched))) ++gUserInputSerial;
         if (!E->spontaneous()) return false;
         if (DropTakenKey(E)) return true;
         if (!Watched->isWidgetType()) return false;
@@ -367,3 +375,5 @@ bool KeyboardKeyDown(TMsg& Msg, HWND Wnd, Word VKey, bool Take) {
 }
 
 std::uint64_t KeyPressSerial() { return gKeyPressSerial; }
+
+std::uint64_t UserInputCount() { return gUserInputSerial.load(); }

@@ -324,6 +324,10 @@ bool KeyboardKeyDown(TMsg& Msg, HWND Wnd, Word VKey, bool Take);
 // A number that grows with every key press handed to one of the program's windows: work that runs
 // over several turns of the event loop notes it when it starts and stops once it has changed.
 std::uint64_t KeyPressSerial();
+// A number that grows with every key press and mouse button press handed to one of the program's
+// controls (not to a message box: closing one asks for nothing new); the hook UserInputSerial of
+// apphooks.h answers it.
+std::uint64_t UserInputCount();
 
 // Number of messages waiting in the queue.
 int PostedMessageCount();

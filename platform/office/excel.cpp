@@ -3,9 +3,12 @@
 #include "platform/office/zipfile.h"
 #include "platform/rtl/formatsettings.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -17,6 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,8 +48,42 @@ bool HasDesktop() {
     return Platform != u"offscreen" && Platform != u"minimal";
 }
 
+// How long the desktop's opener is waited for. It hands the file to the program and, on a plain
+// desktop, runs that program until it ends: an opener still running then has started the program;
+// one that ended with an error had nothing open the file.
+constexpr int OpenerWaitMs = 3000;
+
 bool DefaultOpener(const String& FileName) {
-    return HasDesktop() && QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+    if (!HasDesktop()) return false;
+    const String xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName));
+    const QByteArray program = QFile::encodeName(xdgOpen), file = QFile::encodeName(FileName);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::close_range(3, ~0U, 0);  // the program's windows and sessions stay the program's
+        ::setsid();                // and the opened program outlives it
+        const char* argv[] = {program.constData(), file.constData(), nullptr};
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    while (waited.elapsed() < OpenerWaitMs) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0) return false;
+        // the windows keep painting meanwhile; the user's input waits
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        ::usleep(20000);
+    }
+    // still running: the program was started and has the file; its end is collected later
+    std::thread([child] {
+        int s = 0;
+        ::waitpid(child, &s, 0);
+    }).detach();
+    return true;
 }
 
 const String XlsxMimeType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");

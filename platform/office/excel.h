@@ -242,7 +242,10 @@ String ExcelShownFileName(const String& Folder, const String& Title, const QDate
 String SetExcelShowFolder(const String& Folder);
 
 // What shows a written workbook: true when something opened it. The default hands the file to the
-// desktop's handler, and opens nothing without a display (offscreen or minimal platform).
+// desktop's handler (xdg-open) and waits a few seconds for its answer, the windows painted
+// meanwhile: false when it failed (the program could not be started), true when it succeeded or
+// still runs the program it started; it opens nothing without a display (offscreen or minimal
+// platform).
 using TExcelFileOpener = std::function<bool(const String& FileName)>;
 // Installs an opener (an empty one puts the default back); returns the previous one.
 TExcelFileOpener SetExcelFileOpener(TExcelFileOpener Opener);

@@ -5,3 +5,4 @@ void (*ApplicationBroadcastToForms)(unsigned Msg) = nullptr;
 void (*LongWaitBegin)() = nullptr;
 bool (*LongWaitPoll)() = nullptr;
 void (*LongWaitEnd)() = nullptr;
+unsigned long long (*UserInputSerial)() = nullptr;

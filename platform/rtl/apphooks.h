@@ -21,3 +21,9 @@ extern void (*ApplicationBroadcastToForms)(unsigned Msg);
 extern void (*LongWaitBegin)();
 extern bool (*LongWaitPoll)();
 extern void (*LongWaitEnd)();
+
+// A number that grows with every key press and mouse button press the user gives one of the
+// program's controls, a message box's buttons not counted (work below the framework asks whether
+// the user has asked for something since a moment).
+// Unset (no window framework), nothing is counted.
+extern unsigned long long (*UserInputSerial)();

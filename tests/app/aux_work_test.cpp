@@ -4,12 +4,15 @@
 #include "app/auxwork.h"
 #include "app/cards.h"
 #include "app/daycell.h"
+#include "app/recordcard.h"
 #include "app/recordsave.h"
 #include "app/form11.h"
 #include "app/helperpay.h"
 #include "app/lists.h"
 #include "app/roles.h"
+#include "app/sqlrun.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "support/input.h"
 #include "platform/testing/scriptedresponder.h"
 
@@ -421,19 +424,34 @@ protected:
     std::string Temps() { return Db().Value("select count(*) from accounts_dep.person_temp"); }
 };
 
-TEST_F(HelperPayTest, HoursDialogRefusesNoHours) {
+TEST_F(HelperPayTest, HoursDialogTakesTheWholeHoursOfOneShift) {
     Start();
-    for (const char* text : {"0", "", "4"}) {
+    struct Case {
+        const char* Text;
+        int Result;           // mrNone: the dialog stays open for a correction
+        const char* Message;  // "" none
+    } const cases[] = {
+        {"0", mrCancel, "Значение должно быть больше 0!"},
+        {"", mrCancel, "Значение должно быть больше 0!"},
+        {"4", mrOk, ""},
+        {"24", mrOk, ""},
+        {"25", mrNone, "Больше 24 ч. в смену не бывает!"},
+        {"100", mrNone, "Больше 24 ч. в смену не бывает!"},
+        {"99999999999", mrNone, "Больше 24 ч. в смену не бывает!"},
+        {"7,5", mrNone, "Часы вводятся целым числом (от 1 до 24), без дробной части!"},
+        {"7.5", mrNone, "Часы вводятся целым числом (от 1 до 24), без дробной части!"},
+    };
+    for (const Case& c : cases) {
         Responder.Clear();
         Form132->SetModalResult(mrNone);
-        Form132->Edit1->SetText(QString::fromLatin1(text));
+        Form132->Edit1->SetText(QString::fromLatin1(c.Text));
         Click(Form132->Button1);
-        const bool ok = std::string(text) == "4";
-        EXPECT_EQ(Form132->ModalResult(), ok ? mrOk : mrCancel) << text;
-        EXPECT_EQ(Messages().size(), ok ? 0u : 1u) << text;
-        if (!ok) {
-            EXPECT_EQ(Messages()[0], QStringLiteral("Ошибка|Значение должно быть больше 0!"));
+        EXPECT_EQ(Form132->ModalResult(), c.Result) << c.Text;
+        if (*c.Message) {
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + QString::fromUtf8(c.Message)}) << c.Text;
             EXPECT_EQ(Responder.LastCall().DlgType, mtError);
+        } else {
+            EXPECT_TRUE(Messages().empty()) << c.Text;
         }
     }
 }
@@ -518,7 +536,120 @@ TEST_F(HelperPayTest, ARecordWithoutHoursRefusesBeforeAWorkerIsPicked) {
     });
 }
 
-TEST_F(HelperPayTest, AHelperTheServerRefusesIsShownWithTheServersMessage) {
+TEST_F(HelperPayTest, AHelperPastHisShiftRefusesTheWholeSave) {
+    // helper 6 already has 20 hours on the record's date and shift: 8 more would make 28
+    Db().Exec("insert into accounts_dep.smena(w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok) "
+              "values (6, 1, 2, 1, 1, 0, '2031-03-03', 1, 0, 20, 'no')");
+    const String fio = QString::fromStdString(Db().Value("select trim(fio) from accounts_dep.person where id=6"));
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            AddHelperOf(6, QStringLiteral("8"));
+            Responder.Clear();
+            Press(Form11->Button6);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + fio + QStringLiteral(": ") +
+                                                      ShiftHoursMessage(20, 28)});
+            // nothing written, the helpers still collected, the card in its helper stage
+            EXPECT_EQ(Temps(), "2");
+            EXPECT_EQ(Db().Value("select count(*) from accounts_dep.smena where o_id=7779 and data='2031-03-03'"), "0");
+            EXPECT_TRUE(Form11->person->Active());
+            EXPECT_TRUE(Form11->Button6->Enabled());
+            // with the other helper's hours alone it goes through
+            ASSERT_TRUE(Form11->person->Locate(QStringLiteral("id"), 6, {}));
+            Responder.Answer(IDYES);
+            Press(Form11->Button7);
+            Press(Form11->Button6);
+        });
+        EXPECT_EQ(Db().Value("select string_agg(w_id||':'||time, ' ') from accounts_dep.smena where o_id=7779 and "
+                             "data='2031-03-03'"),
+                  "5:4");
+    });
+}
+
+TEST_F(HelperPayTest, NewKeepsTheHelpersOfThePreviousRecordAndACopyShowsNoneOfThem) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        int first = 0;
+        InHelperStage([&] {
+            first = Form11->RecordKey;
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            // "Новый": a new record in the same card; the collected helper stays under its record
+            Press(Form11->Button8);
+            EXPECT_EQ(Form11->RecordKey, 0);
+            EXPECT_FALSE(Form11->person->Active());
+            EXPECT_EQ(Db().Value("select count(*) from accounts_dep.person_temp where id_smena=" + S(first)), "1");
+        });
+        // the card closed on key 0: the earlier record's helper is still collected
+        EXPECT_EQ(Db().Value("select count(*) from accounts_dep.person_temp where id_smena=" + S(first)), "1");
+
+        // a card with a helper listed, closed; then a copy: the copy lists no helper
+        InHelperStage([&] {
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(7, QStringLiteral("2"));
+            EXPECT_EQ(Form11->person->RecordCount(), 1);
+        }, 2);
+        TADOQuery* q = DataModule6->Smena1;
+        ASSERT_TRUE(q->Active() && q->Locate(QStringLiteral("w_id"), 2, {}));
+        bool shown = false;
+        Responder.AnswerModal([&](TCustomForm* Card) {
+            ASSERT_EQ(Card, Form11);
+            shown = true;
+            EXPECT_EQ(Form11->Tag(), 3);
+            EXPECT_FALSE(Form11->person->Active());
+        });
+        Form1->N21Click(nullptr);
+        EXPECT_TRUE(shown);
+    });
+}
+
+// The operations list offers every operation, also the helper-pay one (7779) and one without a
+// norm yet: neither prices a record. The first is passed over as 7777 and 7778 are; the second is
+// refused with a message that says where its price is set. The list stays open, nothing is written.
+TEST_F(HelperPayTest, NeitherTheHelperPayNorAnUnpricedOperationCanBePickedIntoARecord) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5004, 6, 0, 2, 0)");
+    const std::string records = "select count(*) from accounts_dep.smena where o_id in (7779, 5004)";
+    const std::string before = Db().Value(records);
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm* Card) {
+            ASSERT_EQ(Card, Form11);
+            Form11->OperationId = 0;
+            Form11->Edit2->Clear();
+            Responder.AnswerModal([&](TCustomForm* List) {
+                ASSERT_EQ(List, Form4);
+                TDataSet* oper = DataModule6->Oper;
+                for (const int id : {7779, 5004}) {
+                    SCOPED_TRACE(id);
+                    ASSERT_TRUE(oper->Locate(QStringLiteral("id"), id, {}));
+                    Responder.Clear();
+                    Click(Form4->Button2);
+                    EXPECT_EQ(Form4->ModalResult(), mrNone);  // still open
+                    if (id == 5004)
+                        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + UnpricedOperationMessage});
+                    else
+                        EXPECT_TRUE(Messages().empty());
+                }
+            });
+            Click(Form11->Button4);
+            EXPECT_EQ(Form11->OperationId, 0);
+            EXPECT_TRUE(Form11->Edit2->Text().isEmpty());
+            // the card is not filled: "Запись" writes nothing
+            Responder.Clear();
+            Click(Form11->Button1);
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|") + CardNotFilledMessage});
+        });
+        Click(Form1->Button1);
+    });
+    EXPECT_EQ(Db().Value(records), before);
+}
+
+TEST_F(HelperPayTest, AHelperTheServerRefusesIsRefusedInTheCardsWords) {
     Db().Exec("create function pg_temp_refuse_helper() returns trigger language plpgsql as $$ begin raise exception "
               "'helper refused by the server'; end $$;"
               "create trigger refuse_helper before insert on accounts_dep.person_temp for each row execute function "
@@ -530,14 +661,161 @@ TEST_F(HelperPayTest, AHelperTheServerRefusesIsShownWithTheServersMessage) {
             Form11->CheckBox1->SetChecked(true);
             Responder.Clear();
             AddHelperOf(2, QStringLiteral("4"));
-            const auto m = Messages();
-            ASSERT_EQ(m.size(), 1u);
-            EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|Невозможно сохранить данные в БД!\n"))) << m[0].toStdString();
-            EXPECT_TRUE(m[0].contains(QStringLiteral("helper refused by the server"))) << m[0].toStdString();
+            // the card's line and what became of the action; the server's own text goes to the log
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|Невозможно сохранить данные в БД!\n") +
+                                                      DatabaseErrorLead});
             EXPECT_EQ(Temps(), "0");
         });
     });
     Db().Exec("drop trigger refuse_helper on accounts_dep.person_temp; drop function pg_temp_refuse_helper()");
+}
+
+// ---- writes given up on a stopped server ---------------------------------------------------------
+
+// A user who gives up the wait of a write with Escape while the server stands still is told that it
+// was not done; once the server runs again the database says the same, whatever the stopped session
+// was sent. A commit given up has an outcome the client cannot know: it says so, and finds out from
+// the server before the save runs again.
+class GivenUpWriteTest : public HelperPayTest {
+protected:
+    TServerStopLock ServerStopLock;
+    TShortServerWaits Waits;
+    // The record the card saves in InHelperStage (worker 1, 2031-03-03, 100 pieces).
+    std::string Records() {
+        return Db().Value("select count(*) from accounts_dep.smena where w_id=1 and data='2031-03-03' and kol_vo=100 "
+                          "and o_id=1");
+    }
+    // A double click on the main window's row of record Id.
+    void ToggleRecord(int Id) {
+        TADOQuery* q = DataModule6->Smena1;
+        ASSERT_TRUE(q->Locate(QStringLiteral("id"), Id, {}));
+        TDBGrid* g = Form1->DBGrid2;
+        const TRect r = g->CellRect(g->Col(), g->Row());
+        DoubleClick(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+    }
+};
+
+TEST_F(GivenUpWriteTest, EveryWriteGivenUpStaysUndoneWhenTheServerRunsAgain) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        struct Case {
+            const char* Name;
+            const char* Statement;  // the write the server stops at
+            std::function<void()> Act;
+            std::function<std::string()> State;
+        };
+        // one given-up write after another, each on the session made again by the next one
+        auto run = [&](const Case& c) {
+            SCOPED_TRACE(c.Name);
+            // the user goes on (after a wait given up, the client makes no new session before that)
+            SendKey(Form1->Handle(), Qt::Key_Shift);
+            const std::string before = c.State();
+            TServerStop stop(Db());
+            stop.Arm(QString::fromUtf8(c.Statement));
+            Responder.Clear();
+            c.Act();
+            EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+            std::vector<String> m;
+            for (const String& shown : Messages())
+                if (shown.startsWith(QStringLiteral("Ошибка|"))) m.push_back(shown);
+            ASSERT_EQ(m.size(), 1u);
+            EXPECT_TRUE(m[0].contains(QStringLiteral("действие не выполнено"))) << m[0].toStdString();
+            EXPECT_FALSE(m[0].contains(QStringLiteral("timeout"))) << m[0].toStdString();
+            stop.ResumeSessionFirst();
+            EXPECT_EQ(c.State(), before);
+        };
+        int record = 0;
+        InHelperStage([&] {
+            record = Form11->RecordKey;
+            Form11->CheckBox1->SetChecked(true);
+            AddHelperOf(5, QStringLiteral("4"));
+            const Case inCard[] = {
+                {"a helper added", "insert into accounts_dep.person_temp", [&] { AddHelperOf(6, QStringLiteral("2")); },
+                 [&] { return Temps(); }},
+                {"a helper removed", "DELETE FROM accounts_dep.person_temp WHERE id=",
+                 [&] {
+                     Responder.Answer(IDYES);
+                     Press(Form11->Button7);
+                 },
+                 [&] { return Temps(); }},
+            };
+            for (const Case& c : inCard) run(c);
+        });
+        const Case inMainWindow[] = {
+            {"the acceptance toggled", "update accounts_dep.smena set ok", [&] { ToggleRecord(record); },
+             [&] { return Db().Value("select ok from accounts_dep.smena where id=" + S(record)); }},
+            {"a statement run on its own (the directories' saves)", "insert into accounts_dep.vid_oper",
+             [&] {
+                 try {
+                     SqlExecute(DataModule6->ADO_DB, QStringLiteral("insert into accounts_dep.vid_oper(vid) values ('Ж')"));
+                 } catch (...) {
+                     Application->HandleException(Form1);
+                 }
+             },
+             [&] { return Db().Value("select count(*) from accounts_dep.vid_oper where vid='Ж'"); }},
+        };
+        for (const Case& c : inMainWindow) run(c);
+        // and the next toggle works on a new session
+        Responder.Clear();
+        ToggleRecord(record);
+        EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+        EXPECT_EQ(Db().Value("select ok from accounts_dep.smena where id=" + S(record)), "ok");
+    });
+}
+
+TEST_F(GivenUpWriteTest, ASaveWhoseCommitWasGivenUpIsFoundOutBeforeItRunsAgain) {
+    Start();
+    Form1->DateT->SetDate(Day(3, 3));
+    SignIn(AdminWord2, [&] {
+        for (const bool made : {true, false}) {
+            SCOPED_TRACE(made ? "the server made the commit" : "the server ended the session first");
+            Db().Exec("delete from accounts_dep.smena where data='2031-03-03'; delete from accounts_dep.h_dizuv where year=2031");
+            Responder.Clear();
+            Responder.AnswerModal([&](TCustomForm*) {
+                Form11->WorkerId = 1;
+                Form11->Edit1->SetText(QStringLiteral("Рабочий"));
+                Form11->OperationId = 1;
+                Form11->ProductId = 1;
+                Form11->Price = 10;
+                Form11->Edit2->SetText(QStringLiteral("СТ-100; Резка; Заготовки"));
+                Form11->Edit3->SetText(QStringLiteral("100"));
+                Form11->Edit4->SetText(QStringLiteral("4"));
+                Form11->Edit6->SetText(QStringLiteral("8"));
+                Form11->DTimeP->SetDate(Day(3, 3));
+                {
+                    // the server stops with the save's COMMIT on its way
+                    TServerStop stop(Db());
+                    stop.Arm(QStringLiteral("select txid_current_if_assigned()"), /*AfterIt=*/true, 800);
+                    Click(Form11->Button1);
+                    EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                    const auto m = Messages();
+                    ASSERT_EQ(m.size(), 1u);
+                    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + OutcomeUnknownMessage)) << m[0].toStdString();
+                    EXPECT_FALSE(m[0].contains(QStringLiteral("не выполнено"))) << m[0].toStdString();
+                    EXPECT_EQ(Form11->RecordKey, 0);
+                    EXPECT_TRUE(Form11->Button1->Enabled());
+                    if (made) stop.ResumeSessionFirst();
+                    else stop.ResumePostmasterFirst();
+                }
+                EXPECT_EQ(Records(), made ? "1" : "0");
+                // "Запись" again: what became of the first save is asked first
+                Responder.Clear();
+                Click(Form11->Button1);
+                if (made) {
+                    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Сделка|") + SavedAfterAllMessage});
+                } else {
+                    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                }
+                EXPECT_GT(Form11->RecordKey, 0);
+                EXPECT_FALSE(Form11->Button1->Enabled());  // the helper stage
+                EXPECT_TRUE(GivenUpCommits(DataModule6->ADO_DB).empty());
+            });
+            Click(Form1->Button1);
+            EXPECT_EQ(Records(), "1");
+            EXPECT_EQ(Db().Value("select d3 from accounts_dep.h_dizuv where w_id=1 and smena=1 and month=3 and year=2031"), "8");
+        }
+    });
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // build-stamp check while the server is away. Driven through the windows, as the user does.
 #include "app/daycell.h"
 #include "app/timesheetrebuild.h"
+#include "app/roles.h"
 #include "app_fixture.h"
+#include "server_stop.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
 #include "support/input.h"
@@ -22,6 +24,8 @@ namespace {
 
 using sdelka::test::AppSuite;
 using sdelka::test::Click;
+using sdelka::test::TServerStop;
+using sdelka::test::TShortServerWaits;
 
 // Shortened waits for one test; sessions opened from now on take them.
 struct TShortWaits {
@@ -35,6 +39,7 @@ struct TShortWaits {
 
 class ConnectionLoss : public AppSuite<true> {
 protected:
+    sdelka::test::TServerStopLock ServerStopLock;  // before the client starts: its session too
     void SetUp() override {
         AppSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -46,7 +51,11 @@ protected:
         if (Stopped) ::kill(Stopped, SIGCONT);
         AppSuite::TearDown();
     }
+    // The user goes on: after a wait given up the client makes no new session before the user
+    // has pressed a key or a button.
+    static void UserActs() { sdelka::test::SendKey(Form1->Handle(), Qt::Key_Shift); }
     std::string ClientPid() {
+        UserActs();
         return DataModule6->ADO_DB->Client().Execute(QStringLiteral("select pg_backend_pid()")).Text(0, 0).toStdString();
     }
     // Ends the session as pg_terminate_backend (or a server restart) does, and waits until it is gone.
@@ -66,6 +75,7 @@ protected:
     // Adds an operation kind from the kinds list, as the user does; Midway runs once the card is
     // filled, just before its save is clicked.
     void AddKind(const String& Name, const std::function<void()>& Midway = {}, const std::function<void()>& InList = {}) {
+        UserActs();  // the menu's "Операции"
         Responder.AnswerModal([&](TCustomForm*) {
             Responder.AnswerModal([&](TCustomForm*) {
                 Form9->Edit1->SetText(Name);
@@ -286,7 +296,7 @@ TEST_F(ConnectionLoss, ASaveThatFoundTheServerAwayIsSaidOnceThoughTheTimerTicksU
     }
 }
 
-TEST_F(ConnectionLoss, TheBuildStampCheckSaysOnceThatTheServerIsAway) {
+TEST_F(ConnectionLoss, TheBuildStampCheckShowsNoBoxWhileTheServerIsAway) {
     // the server refuses new sessions of the database, as one that is restarting does
     const std::string name = Db().Name();
     sdelka::test::PgConnection admin("host=" + sdelka::test::PgDatabase::Host() + " port=" + sdelka::test::PgDatabase::Port() +
@@ -310,15 +320,76 @@ TEST_F(ConnectionLoss, TheBuildStampCheckSaysOnceThatTheServerIsAway) {
     } ticking;
     ticking.Tick = tick;
     TResponderScope scope(&ticking);
+    // a check the user did not ask for: what goes wrong with it goes to the log, never into a box
     tick();
     tick();
-    ASSERT_EQ(ticking.Calls().size(), 1u);
-    EXPECT_TRUE(ticking.Calls()[0].Text.contains(QStringLiteral("Связь с сервером базы данных потеряна")))
-        << ticking.Calls()[0].Text.toStdString();
+    EXPECT_TRUE(ticking.Calls().empty()) << ticking.Calls()[0].Text.toStdString();
     admin.Exec("alter database \"" + name + "\" allow_connections true");
     tick();
-    EXPECT_EQ(ticking.Calls().size(), 1u);
+    EXPECT_TRUE(ticking.Calls().empty());
     EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(ConnectionLoss, StartingOnAStoppedServerShowsAWindowWhereEscapeGivesUp) {
+    TShortServerWaits waits(/*AConnectTimeout=*/30);
+    // the postmaster stops: no new session can be made; the client starts again
+    const std::string pid = ClientPid();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromStdString(pid)));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    StoppedServer = static_cast<pid_t>(QString::fromLatin1(stat.readAll()).section(u')', -1).split(u' ', Qt::SkipEmptyParts).at(1).toInt());
+    ASSERT_GT(StoppedServer, 1);
+    FreeApplicationForms();
+    ASSERT_EQ(::kill(StoppedServer, SIGSTOP), 0);
+    using Clock = std::chrono::steady_clock;
+    bool windowShown = false;
+    Clock::time_point escaped;
+    // the user sees the window and presses Escape in it
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        for (int i = 0; i < Screen->FormCount() && !windowShown; ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (f->Name() == u"LongWorkForm" && f->Visible()) {
+                windowShown = true;
+                escaped = Clock::now();
+                sdelka::test::SendKeyToWindow(f->Handle(), Qt::Key_Escape, Qt::NoModifier, u"\x1b"_S);
+            }
+        }
+    });
+    escape.start(300);
+    Responder.Clear();
+    Start();
+    escape.stop();
+    const auto afterEscape = Clock::now() - escaped;
+    ::kill(StoppedServer, SIGCONT);
+    StoppedServer = 0;
+    EXPECT_TRUE(windowShown);
+    EXPECT_LT(afterEscape, std::chrono::seconds(3));
+    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка!|Подключение к БД отсутсвует!!!")});
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(Form23, nullptr);
+}
+
+TEST_F(ConnectionLoss, AfterEscapeEndsARebuildNoSecondWaitFollows) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    using Clock = std::chrono::steady_clock;
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm*) {
+            ASSERT_TRUE(Form27->ModeQuery->Active());
+            TServerStop stop(Db());
+            stop.Arm(QStringLiteral("delete from accounts_dep.h_dizuv"), false, 800);
+            Responder.Clear();
+            Click(Form27->Button3);
+            const auto afterEscape = Clock::now() - stop.EscapedAt();
+            EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+            // the wait ended at Escape (and the cancel's grace), the list was not waited for again
+            // (a new session would have waited the connect timeout), and nothing was said of it
+            EXPECT_LT(afterEscape, std::chrono::milliseconds(2500));
+            EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+            EXPECT_TRUE(Form27->Button3->Enabled());
+            stop.ResumePostmasterFirst();
+        });
+        Form1->N20Click(nullptr);
+    });
 }
 
 }  // namespace

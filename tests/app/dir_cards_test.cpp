@@ -96,7 +96,7 @@ TEST_F(DirKinds, EditKeepsItsOwnNameButNotAnothers) {
     EXPECT_EQ(Db().Value("select vid from accounts_dep.vid_oper where id = 7777"), "Хоз. работы");
 }
 
-TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsLeadInRussian) {
+TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsAreSaidInRussian) {
     const String longName(60, QChar(u'Ж'));
     WhileShown([&](TCustomForm*) {
         WhileShown([&](TCustomForm* Card) {
@@ -111,7 +111,7 @@ TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsLeadInRussian) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Count("accounts_dep.vid_oper where vid = '" + longName.left(50).toStdString() + "'"), "1");
 
-    // an error the server still gives: a Russian lead line, then the server's own message
+    // an error the server still gives: the Russian line alone (the server's own message goes to the log)
     Db().Exec("create function pg_temp_refuse_kind() returns trigger language plpgsql as $$ begin raise exception "
               "'kind refused by the server'; end $$;"
               "create trigger refuse_kind before insert on accounts_dep.vid_oper for each row execute function "
@@ -126,10 +126,7 @@ TEST_F(DirKinds, LongNamesStopAtTheColumnAndServerErrorsLeadInRussian) {
     });
     Form8->ShowDirectory();
     Db().Exec("drop trigger refuse_kind on accounts_dep.vid_oper; drop function pg_temp_refuse_kind()");
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Ошибка|Ошибка базы данных: действие не выполнено, ничего не записано.\n")))
-        << Messages()[0].toStdString();
-    EXPECT_NE(Messages()[0].indexOf(QStringLiteral("kind refused by the server")), -1);
+    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Ошибка|Ошибка базы данных: действие не выполнено, ничего не записано.")});
     EXPECT_EQ(Count("accounts_dep.vid_oper where vid = 'Полировка'"), "0");
 }
 
@@ -238,13 +235,16 @@ TEST_F(DirProducts, AddChecksFieldsAndMarkAndWritesTheGoodsRow) {
 
 TEST_F(DirProducts, EditKeepsItsOwnMarkAndChangesMassaAndGroup) {
     Db().Exec("update cmn_gds_and_srv.gds_and_srv set s_description = 'x', id_msm_bs = 1 where id = 8");
+    // another product's mark, of this test's own (the suite's other tests delete demo products)
+    Db().Exec("insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
+              "values (901, 'ТП-450 (тележка)', '', 6, 2, 13) on conflict (id) do nothing");
     WhileShown([&](TCustomForm*) {
         GoTo(DataModule6->Izdel, "id", 8);
         WhileShown([&](TCustomForm* Card) {
             EXPECT_EQ(Form7->Caption(), QStringLiteral("Изменение данных изделия (7)"));
             EXPECT_EQ(Form7->Edit1->Text(), QStringLiteral("ТП-300 (тележка)"));
             EXPECT_EQ(Form7->cb_item->KeyValue().AsInteger(), 13);
-            Form7->Edit1->SetText(QStringLiteral("ТП-150 (ТЕЛЕЖКА)"));
+            Form7->Edit1->SetText(QStringLiteral("ТП-450 (ТЕЛЕЖКА)"));
             Click(Form7->Button1);
             EXPECT_EQ(LastMessage(), QStringLiteral("Ошибка|Такая марка изделия уже заведена!"));
             Form7->Edit1->SetText(QStringLiteral("тп-300 (тележка)"));
@@ -535,7 +535,7 @@ TEST_F(DirOperations, PriceListGoesToANewWorkbook) {
     }
     ExcelApp.reset();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи открыта.")});  // where the workbook lies
+    EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи передана для открытия.")});  // where the workbook lies
     TZipFile zip;
     zip.Open(opened[0], zmRead);
     const TZipBytes bytes = zip.Read(QStringLiteral("xl/worksheets/sheet1.xml"));

@@ -1,6 +1,7 @@
 // The writes of the reference directories against a database of their own: two clients storing
 // the same name at once store it once, and the one that comes second is told it is a duplicate.
 #include "app/dirstore.h"
+#include "app/workers.h"
 #include "platform/gui/dialogs.h"
 #include "support/pg_fixture.h"
 #include "platform/testing/scriptedresponder.h"
@@ -19,7 +20,7 @@ protected:
         PgSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         Db().Exec("delete from accounts_dep.oper where i_id = 600; delete from cmn_gds_and_srv.gds_and_srv where id = 600;"
-                  "delete from accounts_dep.vid_oper where upper(vid) = 'ШЛИФОВКА';"
+                  "delete from accounts_dep.vid_oper where upper(vid) = 'ШЛИФОВКА' or vid like 'Шлифовка %';"
                   "delete from cmn_gds_and_srv.gds_and_srv where upper(s_caption) = 'ПОЛКА-9';"
                   "insert into cmn_gds_and_srv.gds_and_srv(id, s_caption, s_description, id_msm_bs, massa, id_class_item) "
                   "values (600, 'Стеллаж-6', '', 6, 1, 12)");
@@ -83,6 +84,52 @@ TEST_F(DirStoreTest, TwoClientsStoringTheSameNameStoreItOnce) {
         EXPECT_EQ(Responder.MessageCount(), 0) << c.What;
         EXPECT_FALSE(Second->InTransaction()) << c.What;
     }
+}
+
+// A name the server would store other than typed (cut at a NUL, half a character pair turned
+// into "?") or not at all (longer than its column) is refused in the user's words before anything
+// is written, whichever directory stores it.
+TEST_F(DirStoreTest, NamesTheServerCannotHoldAreRefusedInRussianBeforeAnythingIsWritten) {
+    const String withNul = QString::fromUtf16(u"Шлифовка\0вторая", 15);
+    const String halfPair = QString::fromUtf16(u"Шлифовка\xD800", 9);
+    const String tooLong(10000, u'Ш');
+    struct Case {
+        const char* What;
+        std::function<void(const String&)> Save;
+        const char* Count;
+        const char* Caption;
+        int Limit;
+    } const cases[] = {
+        {"an operation kind", [&](const String& N) { SaveOperationKind(First.get(), 0, N); },
+         "select count(*) from accounts_dep.vid_oper", "Операция", 50},
+        {"a product", [&](const String& N) { SaveProduct(First.get(), 0, N, 1.5, Variant(12)); },
+         "select count(*) from cmn_gds_and_srv.gds_and_srv", "Марка изделия", 254},
+        {"a worker", [&](const String& N) { SaveWorker(First.get(), 0, N, QStringLiteral("Цех")); },
+         "select count(*) from accounts_dep.person", "ФИО", 254},
+    };
+    for (const Case& c : cases) {
+        for (const String& name : {withNul, halfPair, tooLong}) {
+            SCOPED_TRACE(std::string(c.What) + ", " + std::to_string(name.size()) + " code units");
+            const std::string before = Db().Value(c.Count);
+            try {
+                c.Save(name);
+                ADD_FAILURE() << "stored";
+            } catch (const Exception& E) {
+                const String lead = QStringLiteral("В поле «%1» ").arg(QString::fromUtf8(c.Caption));
+                EXPECT_TRUE(E.Message().startsWith(lead)) << E.Message().toStdString();
+                if (name == tooLong)
+                    EXPECT_TRUE(E.Message().contains(QStringLiteral("не больше %1 знаков, а введено 10000").arg(c.Limit)))
+                        << E.Message().toStdString();
+                else
+                    EXPECT_TRUE(E.Message().contains(QStringLiteral("недопустимый символ"))) << E.Message().toStdString();
+            }
+            EXPECT_EQ(Db().Value(c.Count), before);
+        }
+    }
+    // a character of two halves is one character, and stored as it is
+    const String emoji = QString::fromUtf16(u"Шлифовка \xD83D\xDE00", 11);
+    EXPECT_TRUE(SaveOperationKind(First.get(), 0, emoji));
+    EXPECT_EQ(Db().Value("select count(*) from accounts_dep.vid_oper where vid = 'Шлифовка 😀'"), "1");
 }
 
 }  // namespace

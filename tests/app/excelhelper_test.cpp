@@ -72,7 +72,7 @@ TEST_F(ExcelHelper, PriceListExportReachesTheFile) {
     EXPECT_EQ(Opened[0], Folder + QStringLiteral("/Книга1 ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
                              QStringLiteral(".xlsx"));
     ASSERT_EQ(Responder.CallCount(), 1);
-    EXPECT_EQ(Responder.LastCall().Text, QStringLiteral("Книга записана в файл:\n") + Opened[0] + QStringLiteral("\nи открыта."));
+    EXPECT_EQ(Responder.LastCall().Text, QStringLiteral("Книга записана в файл:\n") + Opened[0] + QStringLiteral("\nи передана для открытия."));
     EXPECT_EQ(Responder.LastCall().DlgType, mtInformation);
     EXPECT_EQ(ExcelShow(true), 1);  // nothing new to show: nothing said
     EXPECT_EQ(Responder.CallCount(), 1);

@@ -1,8 +1,14 @@
 // The hidden import: the older database is a second database of the cluster, named by a
-// connection service of a service file the test writes; the client's database by another.
+// connection service of a service file the test writes, or a SQLite file with the same tables
+// named by an ODBC data source of an odbc.ini the test writes; the client's database is named by
+// a connection service.
 #include "app/legacyimport.h"
 #include "app_fixture.h"
+#include "platform/ado/odbcclient.h"
 #include "platform/gui/dialogs.h"
+#include "support/odbc_source.h"
+
+#include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +47,7 @@ protected:
     void SetUp() override {
         AppSuite<true>::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        KeepOdbcLibrariesLoaded();
         Legacy = std::make_unique<PgDatabase>("legacy");
         Legacy->Exec(LegacyTables);
         const char* old = std::getenv("PGSERVICEFILE");
@@ -52,6 +59,7 @@ protected:
         if (FHadServiceFile) setenv("PGSERVICEFILE", FOldServiceFile.c_str(), 1);
         else unsetenv("PGSERVICEFILE");
         std::remove(FServiceFile.c_str());
+        FOdbc.reset();
         AppSuite<true>::TearDown();
         Legacy.reset();
     }
@@ -70,6 +78,19 @@ protected:
         setenv("PGSERVICEFILE", FServiceFile.c_str(), 1);
     }
 
+    // The older database as a SQLite file with the same seven tables and rows, named "Dizuv" by
+    // an odbc.ini of the test's own. False when SQLite's ODBC driver is not installed.
+    bool WriteOdbcSource() {
+        FOdbc = std::make_unique<TOdbcSqliteSource>("Dizuv");
+        if (!FOdbc->DriverInstalled()) return false;
+        TOwned<TADOConnection> sqlite = NewOwned<TADOConnection>(nullptr);
+        sqlite->SetConnectionString(QStringLiteral("DRIVER={SQLite3};Database=") + QString::fromStdString(FOdbc->File()));
+        sqlite->Open();
+        for (const String& statement : QString::fromUtf8(LegacyTables).split(u';'))
+            if (!statement.trimmed().isEmpty()) sqlite->Execute(statement);
+        return true;
+    }
+
     // The rows of a table as one text, in id order.
     std::string Rows(const std::string& Table, const std::string& Columns) {
         return Db().Value("select string_agg(concat_ws('|', " + Columns + "), E'\\n' order by id) from " + Table);
@@ -83,6 +104,7 @@ protected:
 private:
     std::string FServiceFile, FOldServiceFile;
     bool FHadServiceFile = false;
+    std::unique_ptr<TOdbcSqliteSource> FOdbc;
 };
 
 TEST_F(LegacyImportTest, CopiesTheSevenTablesOfTheOlderDatabase) {
@@ -115,6 +137,32 @@ TEST_F(LegacyImportTest, CopiesTheSevenTablesOfTheOlderDatabase) {
     EXPECT_EQ(Db().Value("select max(id) > 902 from accounts_dep.workers"), "t");
 }
 
+TEST_F(LegacyImportTest, ReadsTheOlderDatabaseThroughItsOdbcDataSource) {
+    // The older database is a file of another kind, reached only by its data source "Dizuv": the
+    // same rows land as from the server's copy of it.
+    if (!WriteOdbcSource()) GTEST_SKIP() << "SQLite's ODBC driver is not installed";
+    WriteServices(/*WithLegacy=*/false);
+    Start();
+    // what waits for the windows is handled between the rows, not after the import
+    String seenDuring;
+    QTimer::singleShot(0, [&] { seenDuring = Form1->Label1->Caption(); });
+    Form1->N12->Click();
+    EXPECT_EQ(Messages(), std::vector<String>());
+    EXPECT_TRUE(seenDuring.contains(QStringLiteral(" из "))) << seenDuring.toStdString();
+    EXPECT_TRUE(Form1->MSA->Client().ThroughOdbc() || !Form1->MSA->Connected());
+
+    const std::string days = "id, w_id, month, year, smena, d1, d2, d3, d31";
+    EXPECT_EQ(Rows("accounts_dep.h_dizuv", days),
+              "20|902|3|2009|2|12\n21|901|3|2009|1|8|4\n22|903|3|2009|0|8|8|8");
+    EXPECT_EQ(Rows("accounts_dep.izdel", "id, marka, nom, massa"), "31|Стеллаж С-1|Стеллажи|2.500000\n32|Ящик Я-2");
+    EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena, i_id"), LegacyRows("oper", "id, vid, naimen, cena, i_id"));
+    EXPECT_EQ(Rows("accounts_dep.vid_oper where id>0", "id, vid"), LegacyRows("vid_oper", "id, vid"));
+    EXPECT_EQ(Rows("accounts_dep.workers", "id, fio, addr"), LegacyRows("workers", "id, fio, addr"));
+    const std::string record = "id, w_id, i_id, o_id, kol_vo, brak, smena, cena, color, ok, data, \"time\", vvod";
+    EXPECT_EQ(Rows("accounts_dep.smena", record), LegacyRows("smena", record));
+    EXPECT_EQ(Form1->Label1->Caption(), QStringLiteral("SMENA: 2 из 2 записей"));
+}
+
 TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage) {
     // the older operations hold one id twice: step 4 fails on its second row
     Legacy->Exec("insert into oper values (41, 53, 0, 1, 31)");
@@ -128,10 +176,9 @@ TEST_F(LegacyImportTest, AFailingStepLeavesItsTableAndStopsWithTheServersMessage
 
     const auto m = Messages();
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_TRUE(m[0].startsWith(QStringLiteral(
-        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): таблица accounts_dep.oper оставлена как была.\n")))
-        << m[0].toStdString();
-    EXPECT_TRUE(m[0].contains(QStringLiteral("duplicate key"))) << m[0].toStdString();
+    // the step in the user's words; the server's own text goes to the log
+    EXPECT_EQ(m[0], QStringLiteral(
+        "Ошибка|Импорт остановлен на шаге 4 (OPER → accounts_dep.oper): таблица accounts_dep.oper оставлена как была."));
     EXPECT_EQ(Rows("accounts_dep.oper", "id, vid, naimen, cena_new, cena, i_id"), oper);
     // the steps before it are done, the ones after it did not run
     EXPECT_EQ(Db().Value("select string_agg(id::text, ',' order by id) from accounts_dep.h_dizuv"), "20,21,22");
@@ -148,8 +195,7 @@ TEST_F(LegacyImportTest, NoOlderDatabaseWritesNothingAndTheStructureItemDoesNoth
     Form1->N12->Click();
     const auto m = Messages();
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_TRUE(m[0].startsWith(QStringLiteral("Ошибка|") + DatabaseErrorLead + u'\n')) << m[0].toStdString();
-    EXPECT_TRUE(m[0].contains(QStringLiteral("Dizuv"))) << m[0].toStdString();
+    EXPECT_EQ(m[0], QStringLiteral("Ошибка|") + DatabaseErrorLead);
     EXPECT_EQ(Rows("accounts_dep.h_dizuv", "id, w_id, month, year"), days);
 
     Responder.Clear();

@@ -615,7 +615,7 @@ TEST_F(PeriodReportsTest, PeriodOutputGoesToASpreadsheet) {
         EXPECT_TRUE(Form18->Button6->Enabled() && Form18->Button5->Enabled());
         Form18->RadioGroup1->SetItemIndex(0);
         ASSERT_FALSE(opened.empty());
-        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи открыта.")});
+        EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи передана для открытия.")});
         EXPECT_FALSE(Form18->XLS_Rep->Active());
         ASSERT_EQ(opened.size(), 1u);
         // the system interpreter, which has the workbook reader

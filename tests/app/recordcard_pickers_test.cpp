@@ -183,7 +183,7 @@ TEST_F(ListSearchDb, PositionIsRestoredOnlyWhenTheListIsLongEnough) {
 TEST(Pickers, ReservedRowsAndReceivers) {
     EXPECT_TRUE(IsReservedRow(7777));
     EXPECT_TRUE(IsReservedRow(7778));
-    EXPECT_FALSE(IsReservedRow(7779));
+    EXPECT_TRUE(IsReservedRow(7779));
     EXPECT_FALSE(IsReservedRow(1));
 
     int id = 0;

@@ -486,7 +486,7 @@ TEST_F(TimesheetWindowTest, MonthlySheetReadsBackWithTheSameNumbers) {
                 Responder.Clear();
                 Click(Form27->Button2);
                 ASSERT_FALSE(opened.empty());
-                EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи открыта.")});
+                EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи передана для открытия.")});
                 EXPECT_EQ(q->RecNo(), 2);
                 EXPECT_TRUE(Form27->Button2->Enabled());
                 const int n = q->RecordCount();
@@ -552,7 +552,7 @@ TEST_F(TimesheetWindowTest, AllShiftSheetAndAStoppedExport) {
             Form19->FormActivate(Form19);
             Click(Form19->Button2);
             ASSERT_FALSE(opened.empty());
-            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи открыта.")});
+            EXPECT_EQ(Messages(), std::vector<String>{QStringLiteral("Книга|Книга записана в файл:\n") + opened.back() + QStringLiteral("\nи передана для открытия.")});
             EXPECT_FALSE(Form15->H_Dizuv->Active());
             ASSERT_EQ(opened.size(), 1u);
             const std::vector<std::string> sheet = ReadWorkbook(Python(), opened[0], 33);

@@ -163,6 +163,24 @@ click() {
 key() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }
 
+# The text of the message box that has the activation (Qt copies it with Ctrl+C; needs xclip).
+box_text() {
+  xclip -i -selection clipboard </dev/null >/dev/null 2>&1
+  key ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null
+}
+
+# Succeeds when the window has been painted on the screen (tests/x11/painted.py). The screen itself
+# is read where the window stands: an xwd dump of the window, or of the whole screen, has shown
+# black there while the screen showed the window painted.
+screen_painted_at() {
+  local geo
+  geo=$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+                                 /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
+  python3 "$SDELKA_SOURCE/tests/x11/painted.py" --screen $geo
+}
+
 # The window's picture (xwd's dump, as it is on the screen) into the work folder; prints its path.
 grab() {
   local w=$1 name=$2

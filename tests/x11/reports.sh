@@ -12,15 +12,7 @@ client_start
 sign_in
 
 # Fails unless the window shown over the preview has been painted on the screen (a window that
-# never is shows the black of its frame inside), waiting a little for its first paint. The screen
-# itself is read where the window stands: an xwd dump of the window, or of the whole screen, has
-# shown black there while the screen showed the dialog painted.
-screen_painted_at() {
-  local geo
-  geo=$(xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-                                 /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
-  python3 "$SDELKA_SOURCE/tests/x11/painted.py" --screen $geo
-}
+# never is shows the black of its frame inside), waiting a little for its first paint.
 painted_over_preview() {
   local w=$1 what=$2
   wait_for 10 screen_painted_at "$w" || { screen_painted_at "$w"; fail "$what is not painted"; }

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # A server that stops answering does not freeze the client: with the server's processes stopped
 # (the postmaster and the client's own session), "Запись" in the record card waits with the wait
-# cursor, Escape ends the wait at once with a message, and nothing is written. Once the server runs
-# again, the next "Запись" saves the record on a new session. The case resumes the server itself,
-# also when it fails.
+# cursor, Escape ends the wait at once with a message in Russian alone, and nothing is written.
+# Once the server runs again, the next "Запись" saves the record on a new session. The acceptance
+# toggle given up the same way stays undone although the stopped session runs what it was sent
+# before the rest of the server resumes, and nothing of the session's end reaches the terminal.
+# Started while the server is stopped, the client shows a painted window at once in which Escape
+# gives up. The case resumes the server itself, also when it fails.
 source "$(dirname "$0")/driver.sh"
 x11_can_run || exit 77
 x11_start
+# one stopper of the shared cluster at a time (the client's own tests that stop it take the same
+# lock); the clients started here do not keep it
+exec 9>"$PGHOST/server-stop.lock"
+flock 9
 
 STOPPED=()
 resume_server() {
@@ -15,7 +22,7 @@ resume_server() {
 }
 trap 'resume_server; x11_stop' EXIT
 
-client_start
+client_start 9>&-
 sign_in
 
 day=$(date +%d.%m.%Y)
@@ -33,12 +40,14 @@ click "$X11_MAIN" "${ADD[@]}"
 card=$(wait_window '^Заведение новой позиции') || fail "no record card"
 click "$card" "${WORKER[@]}"
 list=$(wait_window '^Список рабочих$') || fail "no worker list"
+wait_active "$list" || fail "the worker list does not have the activation"
 xdotool type --delay 150 "Петров"
 key Return
 wait_gone "$list" || fail "the worker list stayed"
 wait_active "$card" || fail "the card did not get the activation back"
 click "$card" "${OPERATION[@]}"
 list=$(wait_window '^Цены \(4\)$') || fail "no operation list"
+wait_active "$list" || fail "the operation list does not have the activation"
 xdotool type --delay 150 "СТ-100"
 key Return
 wait_gone "$list" || fail "the operation list stayed"
@@ -62,6 +71,11 @@ sleep 2
 key Escape
 box=$(wait_window '^Ошибка$' 2) || fail "Escape did not end the wait within a second or two"
 focus "$box"
+if command -v xclip >/dev/null; then
+  text=$(box_text)
+  grep -q "не выполнено" <<<"$text" || fail "the box does not say the save was not done: $text"
+  grep -qiE "timeout|connection|server|socket" <<<"$text" && fail "the box shows the library's English: $text"
+fi
 key Return
 wait_gone "$box" 5 || fail "the error box did not close"
 wait_active "$card" 5 || fail "the card did not get the activation back after the error"
@@ -80,4 +94,51 @@ done
 click "$card" "${SAVE[@]}"
 wait_for 30 sh -c "[ \"\$(psql -qXAt -d $X11_DB -c \"select count(*) from accounts_dep.smena where data = '$iso' and kol_vo = 31\")\" = $((before + 1)) ]" \
   || fail "the next save did not write the record"
+box=$(wait_window '^Ошибка$' 2) && fail "the save after the server came back said: $(title "$box")"
+click "$card" 323 275   # Выход
+wait_gone "$card" || fail "the card stayed"
+wait_active "$X11_MAIN" 5 || true
+
+# The acceptance toggle with the server stopped: Escape, then the stopped session runs first what
+# it was sent, before the rest of the server resumes; the marks stay as they were.
+oks() { sql "select string_agg(id || ':' || coalesce(ok, ''), ',' order by id) from accounts_dep.smena where data = '$iso' and smena = 1"; }
+oks_before=$(oks)
+[ -n "$oks_before" ] || fail "no record of today's first shift to toggle"
+sessions=$(sql "select string_agg(pid::text, ' ') from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()")
+[ -n "$sessions" ] || fail "the client's session was not found"
+STOPPED=("$postmaster" $sessions)
+kill -STOP "${STOPPED[@]}" || fail "the server could not be stopped"
+xdotool mousemove --window "$X11_MAIN" 300 86 click --repeat 2 --delay 80 1   # the first row
+sleep 1.5
+key Escape
+box=$(wait_window '^Ошибка$' 3) || fail "Escape did not end the toggle's wait"
+focus "$box"
+key Return
+wait_gone "$box" 5 || fail "the toggle's error box did not close"
+# the sessions first, each until it has ended (they cannot be asked through the stopped postmaster)
+# (an ended session stays a zombie until the stopped postmaster reaps it)
+kill -CONT $sessions
+for pid in $sessions; do
+  wait_for 20 sh -c "[ ! -e /proc/$pid ] || [ \"\$(awk '{print \$3}' /proc/$pid/stat 2>/dev/null)\" = Z ]" \
+    || fail "the abandoned session $pid did not end"
+done
+resume_server
+[ "$(oks)" = "$oks_before" ] || fail "the toggle that was given up was written: $oks_before -> $(oks)"
+sleep 3  # the client's own request to end the session has met a session no longer there
+grep -q "is not a PostgreSQL backend process" "$X11_WORK/client.log" && fail "the server's warning reached the terminal"
+
+# Started while the server is stopped: a painted window at once, where Escape gives up.
+kill "$X11_CLIENT" 2>/dev/null; wait "$X11_CLIENT" 2>/dev/null
+STOPPED=("$postmaster")
+kill -STOP "$postmaster" || fail "the server could not be stopped"
+client_start 9>&-
+waiting=$(wait_window '^Подождите$' 20) || fail "no window while the server is reached"
+wait_for 5 screen_painted_at "$waiting" || { screen_painted_at "$waiting"; fail "the waiting window is not painted"; }
+focus "$waiting"
+key Escape
+box=$(wait_window '^Ошибка!$' 5) || fail "Escape in the waiting window did not give up"
+focus "$box"
+key Return
+wait_exit 15 || fail "the client did not end without a connection"
+resume_server
 echo "server_stopped: passed"

@@ -2,7 +2,8 @@
 # Workbooks as a Linux desktop meets them (Общий табель ЗП → Excel). With a spreadsheet program
 # registered as the desktop's default for .xlsx (a desktop entry "Таблицы" in the case's own XDG
 # folders), the workbook is written into the documents folder under the window's title and today's
-# date, handed to that program, and the message says where it is and what opened it. With no
+# date, handed to that program, and the message says where it is and what it was handed to; a
+# program that fails to start is said to have failed. With no
 # program registered, the save-as question comes first: the workbook goes only where the user
 # says, and a cancel writes nothing. No copy is left in the temporary folder either way.
 source "$(dirname "$0")/driver.sh"
@@ -25,13 +26,6 @@ win=$(wait_window "^$title\$" 60) || fail "no window $title"
 modal_over "$win" "$X11_MAIN" "$title"
 wait_stable_pixels "$win" "${GRID[@]}" >/dev/null || fail "the summary shows no grid"
 
-# The text of the message box that has the activation (Qt copies it with Ctrl+C).
-box_text() {
-  xclip -i -selection clipboard </dev/null >/dev/null 2>&1
-  key ctrl+c
-  sleep 0.3
-  xclip -o -selection clipboard 2>/dev/null
-}
 no_temp_workbooks() {
   [ -z "$(find "$TMPDIR" -type f 2>/dev/null)" ] || fail "files were left in the temporary folder: $(ls -A "$TMPDIR")"
 }
@@ -44,7 +38,7 @@ box=$(wait_window '^Книга$' 60) || fail "nobody was told where the workbook
 modal_over "$box" "$win" "the workbook message"
 text=$(box_text)
 grep -qF "$expected" <<<"$text" || fail "the message does not say where the workbook is: $text"
-grep -qF "«Таблицы»" <<<"$text" || fail "the message does not say what opened the workbook: $text"
+grep -qF "передана программе «Таблицы»" <<<"$text" || fail "the message does not say what the workbook was handed to: $text"
 grep -q "Microsoft" <<<"$text" && fail "the message names a program this desktop does not have: $text"
 key Return
 wait_gone "$box" || fail "the workbook message stayed"
@@ -52,6 +46,23 @@ wait_gone "$box" || fail "the workbook message stayed"
 wait_for 10 test -s "$X11_WORK/opened.xlsx" || fail "the workbook was not handed to the desktop's program"
 cmp -s "$expected" "$X11_WORK/opened.xlsx" || fail "the program was given another file"
 no_temp_workbooks
+
+# 1b. The program for workbooks fails to start: the message says only what happened.
+cat >"$X11_WORK/bin/broken-sheets" <<'SH'
+#!/bin/sh
+exit 1
+SH
+chmod +x "$X11_WORK/bin/broken-sheets"
+sed -i "s|^Exec=.*|Exec=$X11_WORK/bin/broken-sheets %f|" "$XDG_DATA_HOME/applications/sdelka-test-sheets.desktop"
+rm -f "$X11_WORK/opened.xlsx"
+click "$win" "${EXCEL[@]}"
+box=$(wait_window '^Книга$' 60) || fail "nobody was told of the workbook the program did not open"
+text=$(box_text)
+grep -qF "не запустилась" <<<"$text" || fail "the message does not say the program failed: $text"
+grep -qF "передана" <<<"$text" && fail "the message says the workbook was handed over: $text"
+key Return
+wait_gone "$box" || fail "the workbook message stayed"
+sed -i "s|^Exec=.*|Exec=$X11_WORK/bin/keep-workbook %f|" "$XDG_DATA_HOME/applications/sdelka-test-sheets.desktop"
 
 # 2. No program for workbooks: the save-as question first, nothing written before it.
 rm -f "$XDG_CONFIG_HOME/mimeapps.list" "$XDG_DATA_HOME/applications/sdelka-test-sheets.desktop" "$X11_WORK/opened.xlsx"

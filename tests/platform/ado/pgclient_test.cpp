@@ -2,6 +2,7 @@
 #include "platform/ado/pgclient.h"
 #include "platform/ado/pgsqltext.h"
 #include "platform/rtl/bcd.h"
+#include "platform/rtl/apphooks.h"
 #include "platform/rtl/dateutils.h"
 
 #include "support/pg_fixture.h"
@@ -216,6 +217,20 @@ struct TShortWaits {
 class PgLostConnectionTest : public PgClientTest {
 protected:
     std::string Pid() { return Conn.Execute(QStringLiteral("select pg_backend_pid()")).Text(0, 0).toStdString(); }
+    // Stops the connection's session (SIGSTOP): it answers nothing.
+    pid_t StopSession() {
+        const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
+        EXPECT_EQ(::kill(backend, SIGSTOP), 0);
+        return backend;
+    }
+    // Lets a session the client gave up on run again, once the client has asked the server to end
+    // it (from threads of its own), and waits until it has ended.
+    void ResumeGivenUpSession(pid_t Backend) {
+        for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
+        ::kill(Backend, SIGCONT);
+        for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(Backend)) != "0"; ++i)
+            usleep(10000);
+    }
     void Terminate(const std::string& APid) {
         Db().Exec("select pg_terminate_backend(" + APid + ")");
         // the session is gone once the server no longer lists it
@@ -308,27 +323,99 @@ TEST_F(PgLostConnectionTest, AStatementEndsAtTheStatementTimeoutAndOnACancel) {
 
 TEST_F(PgLostConnectionTest, AServerThatDoesNotAnswerIsGivenUpAfterTheTimeoutAndItsGrace) {
     TShortWaits waits(300, 700);
+    // the user's input as the windows count it
+    unsigned long long input = 1;
+    auto* const savedHook = UserInputSerial;
+    static unsigned long long* counted = nullptr;
+    counted = &input;
+    UserInputSerial = [] { return *counted; };
+    struct TRestoreHook {
+        unsigned long long (*Saved)();
+        ~TRestoreHook() { UserInputSerial = Saved; }
+    } restoreHook{savedHook};
     Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
-    const pid_t backend = static_cast<pid_t>(std::stoi(Pid()));
-    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    const pid_t backend = StopSession();
     const auto start = std::chrono::steady_clock::now();
     try {
         Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('frozen')"));
         ADD_FAILURE() << "a stopped server answered";
     } catch (const EPgError& e) {
         EXPECT_TRUE(e.ConnectionLost());
+        // a write outside a transaction commits on its own: whether it was carried out is not known
+        EXPECT_TRUE(e.OutcomeUnknown());
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Связь с сервером прервалась, когда действие подтверждалось: "
+                                                          "неизвестно, выполнено ли оно.\n")))
+            << e.what();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Сервер базы данных не отвечает"))) << e.what();
     }
     const auto waited = std::chrono::steady_clock::now() - start;
-    // the client asks the server to end the session from a thread of its own
-    for (int i = 0; i < 1500 && PgEndingAbandonedSessions(); ++i) usleep(10000);
-    ::kill(backend, SIGCONT);
     EXPECT_LT(waited, std::chrono::seconds(5));
     // the stopped session ends once it runs again, before it reads the statement it was sent
-    for (int i = 0; i < 300 && Db().Value("select count(*) from pg_stat_activity where pid = " + std::to_string(backend)) != "0"; ++i)
-        usleep(10000);
-    // the next statement runs on a new session; the frozen one wrote nothing
+    ResumeGivenUpSession(backend);
+    // before the user has acted again, no new session is waited for
+    const auto again = std::chrono::steady_clock::now();
+    try {
+        Conn.Execute(QStringLiteral("select 1"));
+        ADD_FAILURE() << "a new session was made before the user acted";
+    } catch (const EPgError& e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_FALSE(e.OutcomeUnknown());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    // the next statement the user asks for runs on a new session; the frozen one wrote nothing
+    ++input;
     EXPECT_EQ(Conn.Execute(QStringLiteral("select count(*) from pgc_t where name = 'frozen'")).Text(0, 0), QByteArray("0"));
+}
+
+TEST_F(PgLostConnectionTest, OnlyAStatementThatCommitsOnItsOwnHasAnOutcomeNotKnownWhenGivenUp) {
+    TShortWaits waits(300, 700);
+    struct Case {
+        const char* Sql;
+        bool Unknown;
+    } const cases[] = {{"BEGIN", false}, {"select 1", false}, {"set datestyle = 'ISO, DMY'", false},
+                       {"update pgc_t set name = 'x'", true}, {"with d as (delete from pgc_t returning 1) select 1", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
+        const pid_t backend = StopSession();
+        try {
+            Conn.Execute(QString::fromLatin1(c.Sql));
+            ADD_FAILURE() << "a stopped server answered";
+        } catch (const EPgError& e) {
+            EXPECT_TRUE(e.ConnectionLost());
+            EXPECT_EQ(e.OutcomeUnknown(), c.Unknown);
+            EXPECT_EQ(e.Message().contains(QStringLiteral("действие не выполнено")), !c.Unknown) << e.what();
+        }
+        ResumeGivenUpSession(backend);
+    }
+}
+
+TEST_F(PgLostConnectionTest, ACommitGivenUpHasAnOutcomeNotKnown) {
+    TShortWaits waits(300, 700);
+    Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
+    Conn.BeginTransaction();
+    Conn.Execute(QStringLiteral("insert into pgc_t (name) values ('committing')"));
+    const pid_t backend = StopSession();
+    try {
+        Conn.Commit();
+        ADD_FAILURE() << "a stopped server committed";
+    } catch (const EPgError& e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_TRUE(e.OutcomeUnknown());
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Связь с сервером прервалась, когда действие подтверждалось")))
+            << e.what();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("не выполнено"))) << e.what();
+    }
+    EXPECT_FALSE(Conn.InTransaction());
+    ResumeGivenUpSession(backend);
+}
+
+TEST(PgParams, TextsTheServerCannotHoldAsTheyStandAreRefused) {
+    EXPECT_THROW(TPgParam::FromVariant(Variant(QString::fromUtf16(u"до\0после", 8))), EConvertError);
+    EXPECT_THROW(TPgParam::FromVariant(Variant(QString::fromUtf16(u"\xD800x", 2))), EConvertError);
+    EXPECT_THROW(TPgParam::FromVariant(Variant(QString::fromUtf16(u"x\xDC00", 2))), EConvertError);
+    // a whole pair is a character
+    EXPECT_EQ(TPgParam::FromVariant(Variant(QString::fromUtf16(u"\xD83D\xDE00", 2))).Data, QByteArray("\xF0\x9F\x98\x80"));
 }
 
 TEST_F(PgLostConnectionTest, TheEnvironmentsStatementTimeoutWins) {
