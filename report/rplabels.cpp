@@ -13,26 +13,17 @@
 #include <cmath>
 
 
-namespace {
-
-// A measuring context at the screen's resolution, one per thread (a background report measures
-// while the screen paints).
-TDeviceContext* MeasureDC() {
+TDeviceContext* RpScreenMeasure(const TLogFont& Font) {
     thread_local TMeasureDC DC(96);
+    DC.SelectFont(Font);
     return &DC;
 }
 
-int ScreenTextWidth(TFont* Font, const String& Text) {
-    TDeviceContext* DC = MeasureDC();
-    DC->SelectFont(Font->LogFont());
-    return DC->GetTextExtent(Text).cx;
-}
+namespace {
 
-int ScreenTextHeight(TFont* Font, const String&) {
-    TDeviceContext* DC = MeasureDC();
-    DC->SelectFont(Font->LogFont());
-    return DC->LineHeight();
-}
+int ScreenTextWidth(TFont* Font, const String& Text) { return RpScreenMeasure(Font->LogFont())->GetTextExtent(Text).cx; }
+
+int ScreenTextHeight(TFont* Font, const String&) { return RpScreenMeasure(Font->LogFont())->LineHeight(); }
 
 bool IsBlank(const String& S) { return S.trimmed().isEmpty(); }
 
