@@ -173,7 +173,7 @@ public:
 
 private:
     // How a field's value becomes a result, decided by its class.
-    enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkLargeInteger, rkCurrency, rkFloat, rkBoolean, rkDateTime };
+    enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkLargeInteger, rkBcd, rkCurrency, rkFloat, rkBoolean, rkDateTime };
     static TReadKind ReadKindOf(TField* F);
 
     TDataSet* FDataSet = nullptr;

@@ -231,6 +231,12 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
         if (!IsBlank(Line)) FFormattedLines->Add(Line);
         return;
     }
+    // A paragraph that fits whole is its one line: every line the words would make on the way is
+    // a beginning of it, no wider than it (a text's width grows with its characters).
+    if (!Paragraph.isEmpty() && MeasureWidth(Paragraph) <= Avail) {
+        FFormattedLines->Add(Paragraph);
+        return;
+    }
     // Words end after a blank, a hyphen or a carriage return; the break character stays.
     QStringList Words;
     {

@@ -2,11 +2,15 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <QtEndian>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -105,9 +109,9 @@ TLogBrush StockBrush(unsigned Index) {
 // through CharAdvance (a surrogate pair measured whole), rounded along the line so that they add
 // up to the text's width.
 template <class F>
-std::vector<int> RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance) {
+void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance, std::vector<int>& Dx) {
     const int n = int(Text.size());
-    std::vector<int> dx(size_t(n), 0);
+    Dx.assign(size_t(n), 0);
     qreal pos = 0;
     int prev = 0;
     for (int i = 0; i < n; ++i) {
@@ -118,11 +122,19 @@ std::vector<int> RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F 
         } else {
             pos += CharAdvance(Text[i]);
         }
-        const int at = int(std::lround(pos));
-        dx[size_t(first)] = at - prev;
+        // lround's value (halves away from zero), without its call for a position inside any page:
+        // the fraction of a truncated double is exact
+        int at;
+        if (std::abs(pos) < 1e15) {
+            const long long whole = (long long)pos;
+            const qreal frac = pos - qreal(whole);
+            at = int(whole + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0));
+        } else {
+            at = int(std::lround(pos));
+        }
+        Dx[size_t(first)] = at - prev;
         prev = at;
     }
-    return dx;
 }
 
 }  // namespace
@@ -134,18 +146,18 @@ class TMetafileDC::TWriter {
 public:
     // Starts a record of Type; the size is filled in by End.
     void Begin(u32 Type) {
-        FRec.clear();
+        FLen = 0;
         U32(Type);
         U32(0);
     }
     void U32(u32 V) {
-        char b[4] = {char(V & 0xFF), char((V >> 8) & 0xFF), char((V >> 16) & 0xFF), char((V >> 24) & 0xFF)};
-        FRec.append(b, 4);
+        V = qToLittleEndian(V);
+        Append(&V, 4);
     }
     void I32(int V) { U32(u32(V)); }
     void U16(unsigned V) {
-        char b[2] = {char(V & 0xFF), char((V >> 8) & 0xFF)};
-        FRec.append(b, 2);
+        const quint16 W = qToLittleEndian(quint16(V));
+        Append(&W, 2);
     }
     void Float(float V) {
         u32 x;
@@ -154,18 +166,20 @@ public:
     }
     void Point(const TPoint& P) { I32(P.X); I32(P.Y); }
     void Rect(const TRect& R) { I32(R.Left); I32(R.Top); I32(R.Right); I32(R.Bottom); }
-    void Bytes(const char* Data, qsizetype N) { FRec.append(Data, N); }
+    void Bytes(const char* Data, qsizetype N) { Append(Data, size_t(N)); }
     void Pad() {
-        while (FRec.size() % 4) FRec.push_back('\0');
+        static const char Zeros[4] = {};
+        if (FLen % 4) Append(Zeros, 4 - FLen % 4);
     }
-    qsizetype Size() const { return qsizetype(FRec.size()); }
+    qsizetype Size() const { return qsizetype(FLen); }
     void Patch(qsizetype Off, u32 V) {
-        for (int i = 0; i < 4; ++i) FRec[size_t(Off + i)] = char((V >> (8 * i)) & 0xFF);
+        V = qToLittleEndian(V);
+        std::memcpy(FRec.data() + Off, &V, 4);
     }
     void End() {
         Pad();
-        Patch(4, u32(FRec.size()));
-        FBody.append(FRec.data(), qsizetype(FRec.size()));
+        Patch(4, u32(FLen));
+        FBody.append(FRec.data(), qsizetype(FLen));
         ++FRecords;
     }
     void Simple(u32 Type, std::initializer_list<int> Values) {
@@ -189,8 +203,14 @@ public:
     u32 FRecords = 0;
 
 private:
-    // The record being built (a standard string: its small appends are cheap).
-    std::string FRec;
+    void Append(const void* Data, size_t N) {
+        if (FLen + N > FRec.size()) FRec.resize(std::max(FRec.size() * 2, FLen + N + 256));
+        std::memcpy(FRec.data() + FLen, Data, N);
+        FLen += N;
+    }
+    // The record being built: FLen bytes of a buffer that keeps its room from record to record.
+    std::vector<char> FRec;
+    size_t FLen = 0;
 };
 
 struct TMetafileDC::TObjects {
@@ -211,6 +231,7 @@ struct TMetafileDC::TObjects {
         TLogFont Font;
         int Ascent = 0, Height = 0;
         std::array<qreal, 0x500> Advances{};
+        std::vector<int> Dx;  // the advances of the text being recorded (its room kept)
     } Text;
 
     // The handle of an object with this value, or 0 when there is none yet.
@@ -525,18 +546,21 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     }
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
-    std::vector<int> dx;
+    std::vector<int>& dx = tm.Dx;
     if (Dx) {
         dx.assign(Dx, Dx + n);
     } else {
         const QFontMetricsF& fm = FontMetrics();
-        dx = RoundedAdvances(Text, fm, [&](QChar C) {
-            const char16_t c = C.unicode();
-            if (c >= tm.Advances.size()) return fm.horizontalAdvance(C);
-            qreal& a = tm.Advances[c];
-            if (a < 0) a = fm.horizontalAdvance(C);
-            return a;
-        });
+        RoundedAdvances(
+            Text, fm,
+            [&](QChar C) {
+                const char16_t c = C.unicode();
+                if (c >= tm.Advances.size()) return fm.horizontalAdvance(C);
+                qreal& a = tm.Advances[c];
+                if (a < 0) a = fm.horizontalAdvance(C);
+                return a;
+            },
+            dx);
     }
     long long sum = 0;
     for (int d : dx) sum += d;
@@ -997,9 +1021,12 @@ void TPlayer::Text(const TEnhMetaRecord& Rec) {
     // its glyphs keep together at any scale (the advances, rounded at the recorder's resolution
     // and scaled, would put uneven gaps between them); its reference point and alignment hold it
     // in place. Advances a caller chose are scaled and kept.
-    const bool ownAdvances = !t.Dx.empty() &&
-                             t.Dx == RoundedAdvances(t.Text, FReference.FontMetrics(),
-                                                     [&](QChar C) { return RefAdvance(C); });
+    bool ownAdvances = false;
+    if (!t.Dx.empty()) {
+        RoundedAdvances(t.Text, FReference.FontMetrics(), [&](QChar C) { return RefAdvance(C); }, dx);
+        ownAdvances = t.Dx == dx;
+        dx.clear();
+    }
     if (!t.Dx.empty() && !ownAdvances) {
         // Cumulative positions are scaled, so the rounding does not add up along the line.
         long long pos = 0;
