@@ -681,18 +681,22 @@ int main(int argc, char** argv) {
     ops.push_back({"workbook, wage summary", [exportWith] { return exportWith(true); }, [exportWith] { return exportWith(false); },
                    "per-row progress (before)"});
 
-    // the detailed report by workers over the year in its preview, from the query's open to the
+    // the detailed report by workers over a month and over the year in its preview, from the query's open to the
     // last page, beside the same preview without the page thumbnails (the report's SQL and the
     // engine's own generation; "detailed report by workers, year" above is its plain SQL)
     RpInstallStandardPreview();
     Application->CreateForm(Form20);
     Form20->w_Report->SetConnection(GConn);
-    auto preview = [](bool Thumbnails) {
+    auto preview = [](bool Thumbnails, bool WholeYear) {
         TADOQuery* q = Form20->w_Report;
         TRpReport* report = Form20->RpReport1;
         q->Close();
-        BindPeriod(q->Parameters(), EncodeDate(2025, 1, 1), EncodeDate(2026, 1, 1));
+        BindPeriod(q->Parameters(), WholeYear ? EncodeDate(2025, 1, 1) : EncodeDate(2025, 3, 1),
+                   WholeYear ? EncodeDate(2026, 1, 1) : EncodeDate(2025, 4, 1));
+        QElapsedTimer t;
+        t.start();
         if (!RunLongOpen(q, GConn, QStringLiteral("Отчет: выполняется запрос…"))) throw Exception(QStringLiteral("cancelled"));
+        const double open = t.nsecsElapsed() / 1e9;
         report->PrevShowThumbs = Thumbnails;
         TSum s;
         report->OnPreviewShowing = [&s](TObject* Sender) {
@@ -709,13 +713,18 @@ int main(int argc, char** argv) {
             });
         };
         report->Preview();
+        // BENCH_SPLIT=1: the query's open apart from the report's generation and preview
+        if (std::getenv("BENCH_SPLIT"))
+            std::fprintf(stderr, "  open %.3f s, generation and preview %.3f s\n", open, t.nsecsElapsed() / 1e9 - open);
         report->OnPreviewShowing = {};
         q->Close();
         return s;
     };
+    ops.push_back({"preview, detailed report by workers, month", [preview] { return preview(true, false); },
+                   [preview] { return preview(false, false); }, "no thumbnails"});
     if (!skipYear)
-        ops.push_back({"preview, detailed report by workers, year", [preview] { return preview(true); }, [preview] { return preview(false); },
-                       "no thumbnails"});
+        ops.push_back({"preview, detailed report by workers, year", [preview] { return preview(true, true); },
+                       [preview] { return preview(false, true); }, "no thumbnails"});
 
     // 10 000 rows of 35 cells through the Excel helper, each cell fitting its column, beside the
     // same cells written without fitting, the event loop running between rows on both sides

@@ -9,6 +9,9 @@
 //   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), paging
 //                       and positioned texts; it measures every text it places (one measuring
 //                       context, a width cache without bound) and sums money in whole cents
+//   limit, numbers by advances
+//                       the same loop measuring a number (digits, blanks, signs, separators) as its
+//                       characters' advances added up, as the engine does, the other texts as above
 //   limit, + PDF        that loop writing its pages as a PDF with the font our export names (Arial
 //                       over code page 1251), so that both files show the same texts
 //
@@ -25,7 +28,7 @@
 //
 //   bench_report [rows...]     (default 20000 100000; 1000000 is worth a run of its own)
 //
-// BENCH_CASES=gen,genz,pdf,qt,limit,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
+// BENCH_CASES=gen,genz,pdf,qt,limit,limitn,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
 // keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it, and
 // BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
@@ -54,7 +57,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -368,16 +373,32 @@ struct Limit {
     // Every text placed is measured, as the engine measures its auto-sized texts; a text measured
     // once is known by its width (one font, no bound on the cache).
     QHash<String, int> Widths;
+    // The tighter limit: a number (digits, blanks, signs, separators) is measured as its
+    // characters' advances added up, as the engine measures numbers, and never cached.
+    bool NumbersByAdvances = false;
+    std::array<qreal, 256> Advance{};
+    static bool NumberChar(char16_t C) {
+        return (C >= u'0' && C <= u'9') || C == u' ' || C == 0xA0 || C == u',' || C == u'.' || C == u'-' || C == u'+' ||
+               C == u'%' || C == u'/' || C == u':';
+    }
 
-    Limit() {
+    explicit Limit(bool Numbers = false) : NumbersByAdvances(Numbers) {
         TOwned<TFont> F = NewOwned<TFont>();
         DC.SelectFont(F->LogFont());
         TTextMetric TM;
         DC.GetTextMetrics(TM);
         Ascent = TM.tmAscent;
+        for (char16_t C = 0; C < 256; ++C)
+            if (NumberChar(C)) Advance[C] = DC.FontMetrics().horizontalAdvance(QChar(C));
     }
     // Screen pixels at 96 dpi to tenths of a mm.
     int Measure(const String& S) {
+        if (NumbersByAdvances && !S.isEmpty() &&
+            std::all_of(S.begin(), S.end(), [](QChar C) { return NumberChar(C.unicode()); })) {
+            qreal Sum = 0;
+            for (const QChar C : S) Sum += Advance[C.unicode()];
+            return int((long long)std::lround(Sum) * 254 / 96);
+        }
         auto It = Widths.constFind(S);
         if (It == Widths.constEnd()) It = Widths.insert(S, DC.GetTextExtent(S).cx + 1);
         return int((long long)(*It - 1) * 254 / 96);
@@ -525,14 +546,14 @@ struct Limit {
     }
 };
 
-Result LimitRun(int Rows, bool Pdf) {
+Result LimitRun(int Rows, bool Pdf, bool Numbers = false) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_limit_%1.pdf").arg(getpid()));
     auto t0 = Clock::now();
     const double c0 = CpuSeconds();
-    Limit L;
+    Limit L(Numbers);
     L.Run(Data);
     if (Pdf) R.Bytes = L.WritePdf(File);
     R.Seconds = Seconds(t0, Clock::now());
@@ -568,12 +589,12 @@ Result RowsOnly(int Rows) {
 
 // ---- running the cases ---------------------------------------------------------------------------
 
-enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf, cRowsOnly };
+enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitNumbers, cLimitPdf, cRowsOnly };
 const char* const CaseNames[] = {"ours: generate pages", "ours: generate, compressed", "ours: generate + PDF",
-                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit: generate + PDF",
-                                 "the rows alone (every case's base)"};
-const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "PDF", "none"};
-const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitpdf", "rows"};
+                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit, numbers by advances",
+                                 "limit: generate + PDF", "the rows alone (every case's base)"};
+const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "held", "PDF", "none"};
+const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitn", "limitpdf", "rows"};
 
 // Whether BENCH_CASES (a comma-separated list of case keys) asks for the case; all when unset.
 bool Wanted(Case C) {
@@ -592,6 +613,7 @@ Result Run(Case C, int Rows) {
         case cOursPdf: return OursPdf(Rows);
         case cOursQt: return OursQtPrinter(Rows);
         case cLimitGenerate: return LimitRun(Rows, false);
+        case cLimitNumbers: return LimitRun(Rows, false, true);
         case cLimitPdf: return LimitRun(Rows, true);
         case cRowsOnly: return RowsOnly(Rows);
     }
@@ -655,9 +677,10 @@ int main(int argc, char** argv) {
                         Distinct ? "distinct data (6 000 names, amounts from a wide range)" : "repeating data (997 names, 101 prices)");
             std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "cpu s", "pages", "pages/s", "peak MB",
                         "bytes", "B/page", "grand total");
-            double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0;
-            double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0;
-            for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
+            double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0, LimitNum = 0;
+            double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0, LimitNumCpu = 0;
+            for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitNumbers,
+                           cLimitPdf}) {
                 if (!Wanted(C)) continue;
                 Result R;
                 long Peak = 0;
@@ -673,6 +696,7 @@ int main(int argc, char** argv) {
                 if (C == cOursGenerate) OurGen = R.Seconds, OurGenCpu = R.Cpu;
                 if (C == cOursPdf) OurPdf = R.Seconds, OurPdfCpu = R.Cpu;
                 if (C == cLimitGenerate) LimitGen = R.Seconds, LimitGenCpu = R.Cpu;
+                if (C == cLimitNumbers) LimitNum = R.Seconds, LimitNumCpu = R.Cpu;
                 if (C == cLimitPdf) LimitPdf = R.Seconds, LimitPdfCpu = R.Cpu;
             }
             if (OurGen > 0 && LimitGen > 0 && OurPdf > 0 && LimitPdf > 0)
@@ -680,6 +704,9 @@ int main(int argc, char** argv) {
                             OurGen / LimitGen, OurPdf / LimitPdf, OurGenCpu / LimitGenCpu, OurPdfCpu / LimitPdfCpu);
             else if (OurGen > 0 && LimitGen > 0)
                 std::printf("ratio to the limit: generate %.2fx (processor time %.2fx)\n", OurGen / LimitGen, OurGenCpu / LimitGenCpu);
+            if (OurGen > 0 && LimitNum > 0)
+                std::printf("ratio to the limit that measures numbers by their advances: generate %.2fx (processor time %.2fx)\n",
+                            OurGen / LimitNum, OurGenCpu / LimitNumCpu);
         }
     }
     return Failed ? 1 : 0;
