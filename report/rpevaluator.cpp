@@ -556,8 +556,21 @@ void TRpEvaluator::DoAggregate() {
     TRpEvResult scratch;
     SetAggregate(true);
     try {
-        Value(scratch);
+        if (FFiFo->AggregatesNoted()) {
+            // Only the aggregate functions keep anything of the pass: each outermost one is
+            // evaluated from its place, the rest of the expression (whose value is dropped) is
+            // left alone.
+            for (const int Start : FFiFo->AggregateStarts()) {
+                FFiFo->SetCursor(Start);
+                FFiFo->Get()->Value(FFiFo, scratch);
+            }
+        } else {
+            FFiFo->StartNotingAggregates();
+            Value(scratch);
+            FFiFo->EndNotingAggregates(true);
+        }
     } catch (...) {
+        FFiFo->EndNotingAggregates(false);
         SetAggregate(false);
         throw;
     }
