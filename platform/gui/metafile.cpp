@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -142,6 +143,41 @@ void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance,
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// A font's ascent, height and advances of the characters below U+0500 (Latin and Cyrillic), taken
+// from its metrics once: pages record thousands of texts in a few fonts. An advance below 0 is not
+// known yet.
+struct TTextFontMetrics {
+    TLogFont Font;
+    int Ascent = 0, Height = 0;
+    std::array<qreal, 0x500> Advances{};
+};
+
+// The metrics of the fonts a thread records texts in, kept from page to page: a report switches
+// between a few fonts on every line, and each page is a metafile of its own. The font used least
+// recently leaves first; an entry lives while its thread does.
+TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font) {
+    thread_local std::array<std::unique_ptr<TTextFontMetrics>, 8> Known;  // the latest first
+    size_t i = 0;
+    while (i < Known.size() && Known[i] && !(Known[i]->Font == Font)) ++i;
+    if (i == Known.size() || !Known[i]) {
+        if (i == Known.size()) --i;  // the least recent makes room
+        if (!Known[i]) Known[i] = std::make_unique<TTextFontMetrics>();
+        TTextFontMetrics& M = *Known[i];
+        TTextMetric m;
+        DC.GetTextMetrics(m);
+        M.Font = Font;
+        M.Ascent = m.tmAscent;
+        M.Height = m.tmHeight;
+        M.Advances.fill(-1);
+    }
+    if (i > 0) std::rotate(Known.begin(), Known.begin() + long(i), Known.begin() + long(i) + 1);
+    return *Known[0];
+}
+
+}  // namespace
+
 class TMetafileDC::TWriter {
 public:
     // Starts a record of Type; the size is filled in by End.
@@ -223,15 +259,9 @@ struct TMetafileDC::TObjects {
         unsigned Pen, Brush, Font;
     };
     std::vector<TSaved> Saved;
-    // The selected font's ascent, height and advances of the characters below U+0500 (Latin and
-    // Cyrillic), taken from its metrics once while the font stays the same: pages record thousands
-    // of texts in a few fonts. An advance below 0 is not known yet.
+    // The advances of the text being recorded (their room kept from text to text).
     struct TTextMetrics {
-        bool Valid = false;
-        TLogFont Font;
-        int Ascent = 0, Height = 0;
-        std::array<qreal, 0x500> Advances{};
-        std::vector<int> Dx;  // the advances of the text being recorded (its room kept)
+        std::vector<int> Dx;
     } Text;
 
     // The handle of an object with this value, or 0 when there is none yet.
@@ -535,15 +565,7 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     }
     int n = int(Text.size());
     TObjects::TTextMetrics& tm = FObj->Text;
-    if (!tm.Valid || !(tm.Font == S.Font)) {
-        TTextMetric m;
-        GetTextMetrics(m);
-        tm.Valid = true;
-        tm.Font = S.Font;
-        tm.Ascent = m.tmAscent;
-        tm.Height = m.tmHeight;
-        tm.Advances.fill(-1);
-    }
+    TTextFontMetrics& fontMetrics = TextFontMetrics(*this, S.Font);
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
     std::vector<int>& dx = tm.Dx;
@@ -555,8 +577,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
             Text, fm,
             [&](QChar C) {
                 const char16_t c = C.unicode();
-                if (c >= tm.Advances.size()) return fm.horizontalAdvance(C);
-                qreal& a = tm.Advances[c];
+                if (c >= fontMetrics.Advances.size()) return fm.horizontalAdvance(C);
+                qreal& a = fontMetrics.Advances[c];
                 if (a < 0) a = fm.horizontalAdvance(C);
                 return a;
             },
@@ -568,8 +590,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     unsigned h = TextAlign() & (TA_CENTER | TA_RIGHT);
     unsigned v = TextAlign() & TA_BASELINE;
     int ox = SatInt(h == TA_CENTER ? -(long long)tw / 2 : h == TA_RIGHT ? -(long long)tw : 0);
-    int oy = v == TA_BASELINE ? -tm.Ascent : v == TA_BOTTOM ? -tm.Height : 0;
-    TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, tm.Height);
+    int oy = v == TA_BASELINE ? -fontMetrics.Ascent : v == TA_BOTTOM ? -fontMetrics.Height : 0;
+    TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, fontMetrics.Height);
     if (Rect && (Options & ETO_CLIPPED)) IntersectRect(box, box, *Rect);
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
     TRect dbox = LPtoDP(box);
