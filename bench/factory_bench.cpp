@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,12 @@ unsigned long long Fnv(const std::string& S, unsigned long long H = 146959810393
 }
 
 std::string Number(double V) { return std::to_string(std::llround(V * 1000)); }
+
+double CpuSeconds(clockid_t Clock) {
+    timespec T{};
+    clock_gettime(Clock, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
 
 // The canonical text of a libpq value by its column type.
 std::string Canonical(const PGresult* R, int Row, int Col) {
@@ -695,8 +702,10 @@ int main(int argc, char** argv) {
                    WholeYear ? EncodeDate(2026, 1, 1) : EncodeDate(2025, 4, 1));
         QElapsedTimer t;
         t.start();
+        const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (!RunLongOpen(q, GConn, QStringLiteral("Отчет: выполняется запрос…"))) throw Exception(QStringLiteral("cancelled"));
-        const double open = t.nsecsElapsed() / 1e9;
+        const double open = t.nsecsElapsed() / 1e9, openCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double gen0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         report->PrevShowThumbs = Thumbnails;
         TSum s;
         report->OnPreviewShowing = [&s](TObject* Sender) {
@@ -715,7 +724,8 @@ int main(int argc, char** argv) {
         report->Preview();
         // BENCH_SPLIT=1: the query's open apart from the report's generation and preview
         if (std::getenv("BENCH_SPLIT"))
-            std::fprintf(stderr, "  open %.3f s, generation and preview %.3f s\n", open, t.nsecsElapsed() / 1e9 - open);
+            std::fprintf(stderr, "  open %.3f s (processor %.3f s), generation and preview %.3f s (the window's thread's processor %.3f s)\n",
+                         open, openCpu, t.nsecsElapsed() / 1e9 - open, CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gen0);
         report->OnPreviewShowing = {};
         q->Close();
         return s;
