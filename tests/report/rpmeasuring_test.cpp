@@ -196,11 +196,12 @@ TEST(RpMeasuring, ALayoutsFontStatesKeepNothingARunKeepsItsFonts) {
 TEST(RpMeasuring, NumbersMeasureAsTheirShapedTexts) {
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TRpReport* R = NewReportOnA5(Root.get());
+    std::vector<TOwned<TFont>> Owned;
     std::vector<TFont*> Fonts;
     for (const char* Name : {"Arial", "Times New Roman", "Courier New", "MS Sans Serif", "Tahoma"})
         for (int Size : {8, 9, 11, 14})
             for (bool Bold : {false, true}) {
-                TFont* F = New<TFont>(Root.get());
+                TFont* F = Owned.emplace_back(NewOwned<TFont>()).get();
                 F->SetName(QString::fromLatin1(Name));
                 F->SetSize(Size);
                 F->SetStyle(Bold ? TFontStyles{fsBold} : TFontStyles{});
