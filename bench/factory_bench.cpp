@@ -634,7 +634,12 @@ int main(int argc, char** argv) {
                            BindMonth(q->Parameters(), 3, 2025);
                            RunLongOpen(q.get(), GConn, QStringLiteral("Запрос"));
                            *written = TExcelApplicationRef();
-                           if (!WriteMonthlySheet(*written, q.get(), mode, QStringLiteral("Табель"))) throw Exception(QStringLiteral("not written"));
+                           // its progress paced as the timesheet window paces it
+                           TPacedProgress progress([](int, int) {});
+                           if (!WriteMonthlySheet(*written, q.get(), mode, QStringLiteral("Табель"),
+                                                  [&progress](int Done, int Total) { progress(Done, Total); }))
+                               throw Exception(QStringLiteral("not written"));
+                           progress.Flush();
                            return SumOf((*written)->Worksheets(1));
                        },
                        [written] {
@@ -749,6 +754,7 @@ int main(int argc, char** argv) {
             // as the period window's workbook output, the event loop runs after each row
             QCoreApplication::processEvents();
         }
+        FreezeStall();
         TSum s = SumOf(app->Worksheets(1));
         for (int col = 1; col <= 35; ++col) s.Hash += Fnv(std::to_string(app->Worksheets(1)->Columns(col).ColumnWidth() > 0));
         app->Quit();
