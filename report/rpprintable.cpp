@@ -64,17 +64,6 @@ void TRpPrintableSize::SetValue(int Index, Extended Value) {
     ApplyToParent();
 }
 
-void TRpPrintableSize::SetValues(const Extended (&Values)[4], const bool (&Which)[4]) {
-    Extended* Native[4] = {&FHeight, &FLeft, &FTop, &FWidth};
-    bool Any = false;
-    for (int i = 0; i < 4; ++i) {
-        if (!Which[i]) continue;
-        *Native[i] = UnitsToNative(GetUnits(), i % 2 == 1, Values[i]);
-        Any = true;
-    }
-    if (Any) ApplyToParent();
-}
-
 void TRpPrintableSize::ApplyToParent() {
     if (!FParent) return;
     FParentUpdating = true;
@@ -286,11 +275,10 @@ void TRpPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     } else {
         FSize->SwitchToPixels();
         try {
-            // the values that differ, given to the control once
-            const Extended Values[4] = {Extended(AHeight), Extended(ALeft), Extended(ATop), Extended(AWidth)};
-            bool Changed[4];
-            for (int i = 0; i < 4; ++i) Changed[i] = Differs(FSize->GetValue(i), Values[i]);
-            FSize->SetValues(Values, Changed);
+            if (Differs(FSize->GetValue(0), AHeight)) FSize->SetValue(0, AHeight);
+            if (Differs(FSize->GetValue(3), AWidth)) FSize->SetValue(3, AWidth);
+            if (Differs(FSize->GetValue(2), ATop)) FSize->SetValue(2, ATop);
+            if (Differs(FSize->GetValue(1), ALeft)) FSize->SetValue(1, ALeft);
         } catch (...) {
             FSize->RestoreUnits();
             throw;

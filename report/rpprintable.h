@@ -125,8 +125,6 @@ public:
     void SetTop(Extended V) { SetValue(2, V); }
     Extended Width() { return GetValue(3); }
     void SetWidth(Extended V) { SetValue(3, V); }
-    // Sets the values Which names (indexes as GetValue) and gives the control its bounds once.
-    void SetValues(const Extended (&Values)[4], const bool (&Which)[4]);
 
     // Native values.
     Extended NativeHeight() const { return FHeight; }

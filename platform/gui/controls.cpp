@@ -715,19 +715,6 @@ void TWinControl::AlignChildren() {
 }
 
 void TWinControl::AlignControls(TControl* AControl, TRect& Rect) {
-    // Children placed where they are, none aligned and none anchored but by its left and top edges
-    // (a panel of placed controls, a report's band), keep their places: nothing moves, so a child
-    // that moves or resizes costs its parent one look at its children.
-    const TAnchors placed{akLeft, akTop};
-    bool allPlaced = true;
-    for (TControl* c : FControls) {
-        const bool aligned = c->FAlign != alNone && c->FAlign != alCustom && c->FVisible;
-        if (aligned || (c->FAlign == alNone && (!c->FAnchorsSet || !(c->FAnchors == placed)))) {
-            allPlaced = false;
-            break;
-        }
-    }
-    if (allPlaced) return;
     // Top, bottom, left, right, then client; within each kind in the order of their position.
     static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
     for (TAlign a : order) {
