@@ -6,6 +6,10 @@
 #include "platform/gui/forms.h"
 #include "platform/rtl/fileutils.h"
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 TExcelApplicationRef ExcelApp;
 TExcelApplicationRef SheetExcelApp;
 
@@ -100,6 +104,15 @@ void TellWhereShown(TExcelApplication* App) {
     }
 }
 
+// While the application writes a workbook on a thread of its own, the windows repaint and answer
+// (an exporting window keeps its commands at rest until its export is done).
+void RunEventLoopUntil(const std::function<bool()>& Done) {
+    while (!Done()) {
+        Application->ProcessMessages();
+        if (!Done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 // A workbook is named after the window it was exported from.
 void NameNewWorkbooks(TExcelApplication* App) {
     TCustomForm* form = Screen ? Screen->ActiveForm() : nullptr;
@@ -161,6 +174,7 @@ int ExcelOpen(TExcelApplicationRef& App, const String& FileName) {
 int ExcelShow(TExcelApplicationRef& App, bool Visible) {
     if (!App) return 1;
     if (Visible) NameNewWorkbooks(App.get());
+    App->SetWorkWait(&RunEventLoopUntil);
     App->SetVisible(Visible);
     if (Visible) TellWhereShown(App.get());
     return 1;

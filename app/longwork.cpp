@@ -6,6 +6,8 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -91,6 +93,12 @@ TStatementCanceller SetStatementCanceller(TStatementCanceller Value) {
 bool LongWorkRunning() { return GRunning.load() > 0; }
 
 bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::function<void()>& Work) {
+    // The work's thread reads large results (a year's detailed report is half a million rows):
+    // it allocates from the process's main heap, which grows in large steps, rather than from a
+    // heap of its own, which the allocator grows a page at a time (a system call and twice the
+    // page faults for every few kilobytes). The client's other threads allocate little.
+    static const bool OneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+    (void)OneHeap;
     std::atomic<bool> done{false};
     std::exception_ptr error;
     TOwned<TLongWorkForm> form = NewOwned<TLongWorkForm>(nullptr);

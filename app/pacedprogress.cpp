@@ -30,8 +30,9 @@ void TPacedProgress::Flush() {
 void TPacedProgress::ShowNow(int Done, int Total) {
     FShown = true;
     FPending = false;
+    // The period runs from this show's start, not from the end of its repaint: the event loop then
+    // runs every period, whatever a repaint on a busy machine takes.
+    FLast = FClock();
     if (FShow) FShow(Done, Total);
     Application->ProcessMessages();
-    // the interval runs from the end of the repaint: a slow repaint does not eat the rows' time
-    FLast = FClock();
 }

@@ -1,7 +1,9 @@
 // The progress of a long export written row by row in the UI thread: the window's caption (or
 // bar) follows the rows and the event loop runs so that the window repaints and answers keys, but
-// at most every 100 ms, not for every row. The first report and the one of the last row (Done =
-// Total) always show; Flush shows the last figures after the writer is done.
+// at most every 100 ms, not for every row; the 100 ms run from the start of the last show, so that
+// a repaint slowed by a busy machine does not lengthen the stretch the window stands still. The
+// first report and the one of the last row (Done = Total) always show; Flush shows the last figures
+// after the writer is done.
 #pragma once
 
 #include <functional>

@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,12 @@ unsigned long long Fnv(const std::string& S, unsigned long long H = 146959810393
 }
 
 std::string Number(double V) { return std::to_string(std::llround(V * 1000)); }
+
+double CpuSeconds(clockid_t Clock) {
+    timespec T{};
+    clock_gettime(Clock, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
 
 // The canonical text of a libpq value by its column type.
 std::string Canonical(const PGresult* R, int Row, int Col) {
@@ -627,7 +634,12 @@ int main(int argc, char** argv) {
                            BindMonth(q->Parameters(), 3, 2025);
                            RunLongOpen(q.get(), GConn, QStringLiteral("Запрос"));
                            *written = TExcelApplicationRef();
-                           if (!WriteMonthlySheet(*written, q.get(), mode, QStringLiteral("Табель"))) throw Exception(QStringLiteral("not written"));
+                           // its progress paced as the timesheet window paces it
+                           TPacedProgress progress([](int, int) {});
+                           if (!WriteMonthlySheet(*written, q.get(), mode, QStringLiteral("Табель"),
+                                                  [&progress](int Done, int Total) { progress(Done, Total); }))
+                               throw Exception(QStringLiteral("not written"));
+                           progress.Flush();
                            return SumOf((*written)->Worksheets(1));
                        },
                        [written] {
@@ -681,18 +693,24 @@ int main(int argc, char** argv) {
     ops.push_back({"workbook, wage summary", [exportWith] { return exportWith(true); }, [exportWith] { return exportWith(false); },
                    "per-row progress (before)"});
 
-    // the detailed report by workers over the year in its preview, from the query's open to the
+    // the detailed report by workers over a month and over the year in its preview, from the query's open to the
     // last page, beside the same preview without the page thumbnails (the report's SQL and the
     // engine's own generation; "detailed report by workers, year" above is its plain SQL)
     RpInstallStandardPreview();
     Application->CreateForm(Form20);
     Form20->w_Report->SetConnection(GConn);
-    auto preview = [](bool Thumbnails) {
+    auto preview = [](bool Thumbnails, bool WholeYear) {
         TADOQuery* q = Form20->w_Report;
         TRpReport* report = Form20->RpReport1;
         q->Close();
-        BindPeriod(q->Parameters(), EncodeDate(2025, 1, 1), EncodeDate(2026, 1, 1));
+        BindPeriod(q->Parameters(), WholeYear ? EncodeDate(2025, 1, 1) : EncodeDate(2025, 3, 1),
+                   WholeYear ? EncodeDate(2026, 1, 1) : EncodeDate(2025, 4, 1));
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         if (!RunLongOpen(q, GConn, QStringLiteral("Отчет: выполняется запрос…"))) throw Exception(QStringLiteral("cancelled"));
+        const double open = t.nsecsElapsed() / 1e9, openCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double gen0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         report->PrevShowThumbs = Thumbnails;
         TSum s;
         report->OnPreviewShowing = [&s](TObject* Sender) {
@@ -709,13 +727,19 @@ int main(int argc, char** argv) {
             });
         };
         report->Preview();
+        // BENCH_SPLIT=1: the query's open apart from the report's generation and preview
+        if (std::getenv("BENCH_SPLIT"))
+            std::fprintf(stderr, "  open %.3f s (processor %.3f s), generation and preview %.3f s (the window's thread's processor %.3f s)\n",
+                         open, openCpu, t.nsecsElapsed() / 1e9 - open, CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gen0);
         report->OnPreviewShowing = {};
         q->Close();
         return s;
     };
+    ops.push_back({"preview, detailed report by workers, month", [preview] { return preview(true, false); },
+                   [preview] { return preview(false, false); }, "no thumbnails"});
     if (!skipYear)
-        ops.push_back({"preview, detailed report by workers, year", [preview] { return preview(true); }, [preview] { return preview(false); },
-                       "no thumbnails"});
+        ops.push_back({"preview, detailed report by workers, year", [preview] { return preview(true, true); },
+                       [preview] { return preview(false, true); }, "no thumbnails"});
 
     // 10 000 rows of 35 cells through the Excel helper, each cell fitting its column, beside the
     // same cells written without fitting, the event loop running between rows on both sides
@@ -730,6 +754,7 @@ int main(int argc, char** argv) {
             // as the period window's workbook output, the event loop runs after each row
             QCoreApplication::processEvents();
         }
+        FreezeStall();
         TSum s = SumOf(app->Worksheets(1));
         for (int col = 1; col <= 35; ++col) s.Hash += Fnv(std::to_string(app->Worksheets(1)->Columns(col).ColumnWidth() > 0));
         app->Quit();

@@ -2,7 +2,9 @@
 // editor of a data grid over an in-memory table of 1 000 000 rows (the typed text parsed, the
 // table filtered, the grid repainted), beside its practical limit (std::copy_if over plain vectors
 // and the same screen of cells drawn with QPainter) and the Qt peer (Return in a QLineEdit that
-// gives a QSortFilterProxyModel its condition and invalidates it, and its QTableView repainted). Each contender's checksum
+// gives a QSortFilterProxyModel its condition and invalidates it, and its QTableView repainted).
+// The limit's condition is compiled into its loop over the quantities, as a hand-written filter
+// is (no call through a function object per row). Each contender's checksum
 // is the count of rows it keeps and the sum of the ids of the first screen's rows, so a time only
 // counts when the checksums agree. Nothing here asserts a time.
 //
@@ -183,32 +185,35 @@ int main(int argc, char** argv) {
         t->First();
         t->EnableControls();
 
-        // The limit: the condition over plain vectors, and one screen of cells drawn.
-        std::function<bool(int)> keep;
-        if (text == u"5") keep = [](int q) { return q == 5; };
-        else if (text == u">=15") keep = [](int q) { return q >= 15; };
-        else keep = [](int q) { return q == 1 || q == 2; };
-        std::vector<size_t> order(static_cast<size_t>(n)), kept;
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        // The limit: the condition compiled into the loop over the plain quantities (no call per
+        // row), and one screen of cells drawn.
+        std::vector<size_t> kept;
         QImage screen(640, 480, QImage::Format_RGB32);
-        const double tLimit = Median(
-            5,
-            [&] {
-                std::copy_if(order.begin(), order.end(), std::back_inserter(kept),
-                             [&](size_t i) { return keep(rows.Qty[i]); });
-                QPainter p(&screen);
-                p.fillRect(screen.rect(), Qt::white);
-                for (int r = 0; r < ScreenRows && r < int(kept.size()); ++r) {
-                    const size_t k = kept[size_t(r)];
-                    p.drawText(QRect(0, 40 + r * 18, 60, 18), QString::number(rows.Id[k]));
-                    p.drawText(QRect(64, 40 + r * 18, 60, 18), QString::number(rows.Qty[k]));
-                    p.drawText(QRect(128, 40 + r * 18, 200, 18), rows.Name[k]);
-                }
-            },
-            [&] {
-                kept.clear();
-                kept.reserve(order.size());
-            });
+        auto limitWith = [&](auto Keep) {
+            return Median(
+                5,
+                [&] {
+                    const int* qty = rows.Qty.data();
+                    const size_t count = rows.Qty.size();
+                    for (size_t i = 0; i < count; ++i)
+                        if (Keep(qty[i])) kept.push_back(i);
+                    QPainter p(&screen);
+                    p.fillRect(screen.rect(), Qt::white);
+                    for (int r = 0; r < ScreenRows && r < int(kept.size()); ++r) {
+                        const size_t k = kept[size_t(r)];
+                        p.drawText(QRect(0, 40 + r * 18, 60, 18), QString::number(rows.Id[k]));
+                        p.drawText(QRect(64, 40 + r * 18, 60, 18), QString::number(rows.Qty[k]));
+                        p.drawText(QRect(128, 40 + r * 18, 200, 18), rows.Name[k]);
+                    }
+                },
+                [&] {
+                    kept.clear();
+                    kept.reserve(rows.Qty.size());
+                });
+        };
+        const double tLimit = text == u"5"      ? limitWith([](int q) { return q == 5; })
+                              : text == u">=15" ? limitWith([](int q) { return q >= 15; })
+                                                : limitWith([](int q) { return q == 1 || q == 2; });
         Sum limit;
         limit.Count = (long long)kept.size();
         for (int r = 0; r < ScreenRows && r < int(kept.size()); ++r) limit.Ids += rows.Id[kept[size_t(r)]];

@@ -9,6 +9,9 @@
 //   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), paging
 //                       and positioned texts; it measures every text it places (one measuring
 //                       context, a width cache without bound) and sums money in whole cents
+//   limit, numbers by advances
+//                       the same loop measuring a number (digits, blanks, signs, separators) as its
+//                       characters' advances added up, as the engine does, the other texts as above
 //   limit, + PDF        that loop writing its pages as a PDF with the font our export names (Arial
 //                       over code page 1251), so that both files show the same texts
 //
@@ -18,9 +21,14 @@
 // as each one is read (a cursor over a million rows holds none of them); BENCH_ROWS=table holds
 // them in the in-memory table instead, under every case's peak.
 //
+// Each size runs twice: over data whose names and amounts repeat heavily (which a width cache
+// holds whole) and over distinct data as real pay is (names from a list of 6 000 workers, amounts
+// from a wide range: nearly every amount is a text never measured before). BENCH_DATA=repeating
+// or BENCH_DATA=distinct runs one of them.
+//
 //   bench_report [rows...]     (default 20000 100000; 1000000 is worth a run of its own)
 //
-// BENCH_CASES=gen,genz,pdf,qt,limit,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
+// BENCH_CASES=gen,genz,pdf,qt,limit,limitn,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
 // keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it, and
 // BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
@@ -49,7 +57,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,11 +97,48 @@ String GroupKey(int Row, int Rows) {
     return QStringLiteral("Участок %1 %2").arg(QString::fromUtf16(Names[G % 5])).arg(G + 1, 2, 10, QLatin1Char('0'));
 }
 
+// Which rows the cases read: names and amounts that repeat heavily (997 names, 13 operations, 101
+// prices, 7 quantities), or data as real pay is (BENCH_DATA=distinct): a name from a list of 6 000
+// workers, one of 2 000 operations, a quantity from 1 to 999 and a price in kopecks from 0,01 to
+// 99 999,99, each drawn by a hash of the row, so that nearly every amount is new.
+bool GDistinct = false;
+
+std::uint64_t Mix(std::uint64_t X) {
+    X += 0x9E3779B97F4A7C15ull;
+    X = (X ^ (X >> 30)) * 0xBF58476D1CE4E5B9ull;
+    X = (X ^ (X >> 27)) * 0x94D049BB133111EBull;
+    return X ^ (X >> 31);
+}
+
+// A worker of a list of 6 000: 60 surnames, 20 first names, 5 patronymics.
+String DistinctName(int N) {
+    static const char16_t* const Surnames[] = {
+        u"Иванов", u"Петров", u"Сидоров", u"Кузнецов", u"Смирнов", u"Попов", u"Васильев", u"Соколов", u"Михайлов",
+        u"Новиков", u"Фёдоров", u"Морозов", u"Волков", u"Алексеев", u"Лебедев", u"Семёнов", u"Егоров", u"Павлов",
+        u"Козлов", u"Степанов", u"Николаев", u"Орлов", u"Андреев", u"Макаров", u"Никитин", u"Захаров", u"Зайцев",
+        u"Соловьёв", u"Борисов", u"Яковлев", u"Григорьев", u"Романов", u"Воробьёв", u"Сергеев", u"Кузьмин",
+        u"Фролов", u"Александров", u"Дмитриев", u"Королёв", u"Гусев", u"Киселёв", u"Ильин", u"Максимов",
+        u"Поляков", u"Сорокин", u"Виноградов", u"Ковалёв", u"Белов", u"Медведев", u"Антонов", u"Тарасов",
+        u"Жуков", u"Баранов", u"Филиппов", u"Комаров", u"Давыдов", u"Беляев", u"Герасимов", u"Богданов", u"Осипов"};
+    static const char16_t* const Names[] = {u"Андрей", u"Борис", u"Виктор", u"Глеб", u"Денис", u"Евгений", u"Иван",
+                                            u"Кирилл", u"Лев", u"Михаил", u"Никита", u"Олег", u"Павел", u"Роман",
+                                            u"Сергей", u"Тимур", u"Фёдор", u"Юрий", u"Яков", u"Степан"};
+    static const char16_t* const Patronymics[] = {u"Петрович", u"Иванович", u"Сергеевич", u"Алексеевич", u"Николаевич"};
+    return QString::fromUtf16(Surnames[N % 60]) + u' ' + QString::fromUtf16(Names[N / 60 % 20]) + u' ' +
+           QString::fromUtf16(Patronymics[N / 1200 % 5]);
+}
+
 // The values of row i (0-based) of Rows, whichever source holds or computes them.
-String RowName(int i) { return QStringLiteral("Рабочий Пётр №%1").arg(i % 997 + 1); }
-String RowOper(int i) { return QStringLiteral("Операция %1").arg(i % 13); }
-int RowQty(int i) { return i % 7 + 1; }
-double RowPrice(int i) { return (i % 101) * 1.25 + 10; }
+String RowName(int i) {
+    if (GDistinct) return DistinctName(int(Mix(i) % 6000));
+    return QStringLiteral("Рабочий Пётр №%1").arg(i % 997 + 1);
+}
+String RowOper(int i) {
+    if (GDistinct) return QStringLiteral("Операция %1").arg(Mix(i ^ 0x5A5A5A) % 2000 + 1);
+    return QStringLiteral("Операция %1").arg(i % 13);
+}
+int RowQty(int i) { return GDistinct ? int(Mix(i ^ 0x3C3C3C) % 999 + 1) : i % 7 + 1; }
+double RowPrice(int i) { return GDistinct ? double(Mix(i ^ 0x7E7E7E) % 9999999 + 1) / 100 : (i % 101) * 1.25 + 10; }
 
 void DefineFields(TDataSet* Data) {
     Data->FieldDefs()->Add(QStringLiteral("ID"), ftInteger);
@@ -325,16 +373,32 @@ struct Limit {
     // Every text placed is measured, as the engine measures its auto-sized texts; a text measured
     // once is known by its width (one font, no bound on the cache).
     QHash<String, int> Widths;
+    // The tighter limit: a number (digits, blanks, signs, separators) is measured as its
+    // characters' advances added up, as the engine measures numbers, and never cached.
+    bool NumbersByAdvances = false;
+    std::array<qreal, 256> Advance{};
+    static bool NumberChar(char16_t C) {
+        return (C >= u'0' && C <= u'9') || C == u' ' || C == 0xA0 || C == u',' || C == u'.' || C == u'-' || C == u'+' ||
+               C == u'%' || C == u'/' || C == u':';
+    }
 
-    Limit() {
+    explicit Limit(bool Numbers = false) : NumbersByAdvances(Numbers) {
         TOwned<TFont> F = NewOwned<TFont>();
         DC.SelectFont(F->LogFont());
         TTextMetric TM;
         DC.GetTextMetrics(TM);
         Ascent = TM.tmAscent;
+        for (char16_t C = 0; C < 256; ++C)
+            if (NumberChar(C)) Advance[C] = DC.FontMetrics().horizontalAdvance(QChar(C));
     }
     // Screen pixels at 96 dpi to tenths of a mm.
     int Measure(const String& S) {
+        if (NumbersByAdvances && !S.isEmpty() &&
+            std::all_of(S.begin(), S.end(), [](QChar C) { return NumberChar(C.unicode()); })) {
+            qreal Sum = 0;
+            for (const QChar C : S) Sum += Advance[C.unicode()];
+            return int((long long)std::lround(Sum) * 254 / 96);
+        }
         auto It = Widths.constFind(S);
         if (It == Widths.constEnd()) It = Widths.insert(S, DC.GetTextExtent(S).cx + 1);
         return int((long long)(*It - 1) * 254 / 96);
@@ -482,14 +546,14 @@ struct Limit {
     }
 };
 
-Result LimitRun(int Rows, bool Pdf) {
+Result LimitRun(int Rows, bool Pdf, bool Numbers = false) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
     const QString File = QDir::temp().filePath(QStringLiteral("bench_report_limit_%1.pdf").arg(getpid()));
     auto t0 = Clock::now();
     const double c0 = CpuSeconds();
-    Limit L;
+    Limit L(Numbers);
     L.Run(Data);
     if (Pdf) R.Bytes = L.WritePdf(File);
     R.Seconds = Seconds(t0, Clock::now());
@@ -525,12 +589,12 @@ Result RowsOnly(int Rows) {
 
 // ---- running the cases ---------------------------------------------------------------------------
 
-enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf, cRowsOnly };
+enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitNumbers, cLimitPdf, cRowsOnly };
 const char* const CaseNames[] = {"ours: generate pages", "ours: generate, compressed", "ours: generate + PDF",
-                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit: generate + PDF",
-                                 "the rows alone (every case's base)"};
-const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "PDF", "none"};
-const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitpdf", "rows"};
+                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit, numbers by advances",
+                                 "limit: generate + PDF", "the rows alone (every case's base)"};
+const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "held", "PDF", "none"};
+const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitn", "limitpdf", "rows"};
 
 // Whether BENCH_CASES (a comma-separated list of case keys) asks for the case; all when unset.
 bool Wanted(Case C) {
@@ -549,6 +613,7 @@ Result Run(Case C, int Rows) {
         case cOursPdf: return OursPdf(Rows);
         case cOursQt: return OursQtPrinter(Rows);
         case cLimitGenerate: return LimitRun(Rows, false);
+        case cLimitNumbers: return LimitRun(Rows, false, true);
         case cLimitPdf: return LimitRun(Rows, true);
         case cRowsOnly: return RowsOnly(Rows);
     }
@@ -601,33 +666,48 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) RowCounts.push_back(std::atoi(argv[i]));
     if (RowCounts.empty()) RowCounts = {20000, 100000};
     int Failed = 0;
+    const char* DataKind = std::getenv("BENCH_DATA");
+    std::vector<bool> Kinds;
+    if (!DataKind || !*DataKind || std::strcmp(DataKind, "repeating") == 0) Kinds.push_back(false);
+    if (!DataKind || !*DataKind || std::strcmp(DataKind, "distinct") == 0) Kinds.push_back(true);
     for (int Rows : RowCounts) {
-        std::printf("\n%d rows\n", Rows);
-        std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "cpu s", "pages", "pages/s", "peak MB",
-                    "bytes", "B/page", "grand total");
-        double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0;
-        double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0;
-        for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitPdf}) {
-            if (!Wanted(C)) continue;
-            Result R;
-            long Peak = 0;
-            if (!RunCase(C, Rows, 1, argv, R, Peak)) {
-                std::printf("%-32s failed\n", CaseNames[C]);
-                ++Failed;
-                continue;
+        for (bool Distinct : Kinds) {
+            GDistinct = Distinct;
+            std::printf("\n%d rows, %s\n", Rows,
+                        Distinct ? "distinct data (6 000 names, amounts from a wide range)" : "repeating data (997 names, 101 prices)");
+            std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "cpu s", "pages", "pages/s", "peak MB",
+                        "bytes", "B/page", "grand total");
+            double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0, LimitNum = 0;
+            double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0, LimitNumCpu = 0;
+            for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitNumbers,
+                           cLimitPdf}) {
+                if (!Wanted(C)) continue;
+                Result R;
+                long Peak = 0;
+                if (!RunCase(C, Rows, 1, argv, R, Peak)) {
+                    std::printf("%-32s failed\n", CaseNames[C]);
+                    ++Failed;
+                    continue;
+                }
+                std::printf("%-32s %9.2f %8.2f %7d %9.0f %10.1f %14lld %8lld  %s (%s)\n", CaseNames[C], R.Seconds, R.Cpu,
+                            R.Pages, R.Seconds > 0 ? R.Pages / R.Seconds : 0.0, Peak / 1024.0, R.Bytes,
+                            R.Pages ? R.Bytes / R.Pages : 0, R.Total, BytesNames[C]);
+                std::fflush(stdout);
+                if (C == cOursGenerate) OurGen = R.Seconds, OurGenCpu = R.Cpu;
+                if (C == cOursPdf) OurPdf = R.Seconds, OurPdfCpu = R.Cpu;
+                if (C == cLimitGenerate) LimitGen = R.Seconds, LimitGenCpu = R.Cpu;
+                if (C == cLimitNumbers) LimitNum = R.Seconds, LimitNumCpu = R.Cpu;
+                if (C == cLimitPdf) LimitPdf = R.Seconds, LimitPdfCpu = R.Cpu;
             }
-            std::printf("%-32s %9.2f %8.2f %7d %9.0f %10.1f %14lld %8lld  %s (%s)\n", CaseNames[C], R.Seconds, R.Cpu,
-                        R.Pages, R.Seconds > 0 ? R.Pages / R.Seconds : 0.0, Peak / 1024.0, R.Bytes,
-                        R.Pages ? R.Bytes / R.Pages : 0, R.Total, BytesNames[C]);
-            std::fflush(stdout);
-            if (C == cOursGenerate) OurGen = R.Seconds, OurGenCpu = R.Cpu;
-            if (C == cOursPdf) OurPdf = R.Seconds, OurPdfCpu = R.Cpu;
-            if (C == cLimitGenerate) LimitGen = R.Seconds, LimitGenCpu = R.Cpu;
-            if (C == cLimitPdf) LimitPdf = R.Seconds, LimitPdfCpu = R.Cpu;
+            if (OurGen > 0 && LimitGen > 0 && OurPdf > 0 && LimitPdf > 0)
+                std::printf("ratios to the limit: generate %.1fx, generate + PDF %.1fx (processor time %.1fx, %.1fx)\n",
+                            OurGen / LimitGen, OurPdf / LimitPdf, OurGenCpu / LimitGenCpu, OurPdfCpu / LimitPdfCpu);
+            else if (OurGen > 0 && LimitGen > 0)
+                std::printf("ratio to the limit: generate %.2fx (processor time %.2fx)\n", OurGen / LimitGen, OurGenCpu / LimitGenCpu);
+            if (OurGen > 0 && LimitNum > 0)
+                std::printf("ratio to the limit that measures numbers by their advances: generate %.2fx (processor time %.2fx)\n",
+                            OurGen / LimitNum, OurGenCpu / LimitNumCpu);
         }
-        if (OurGen > 0 && LimitGen > 0 && OurPdf > 0 && LimitPdf > 0)
-            std::printf("ratios to the limit: generate %.1fx, generate + PDF %.1fx (processor time %.1fx, %.1fx)\n",
-                        OurGen / LimitGen, OurPdf / LimitPdf, OurGenCpu / LimitGenCpu, OurPdfCpu / LimitPdfCpu);
     }
     return Failed ? 1 : 0;
 }

@@ -376,8 +376,9 @@ TRpEvElementDataField::TReadKind TRpEvElementDataField::ReadKindOf(TField* f) {
         return rkLargeInteger;
     if (f->InheritsFrom(TIntegerField::StaticClass())) return rkInteger;
     // Money: currency and BCD fields hold ten-thousandths, and so does a BCD of at most four
-    // decimals.
-    if (f->InheritsFrom(TCurrencyField::StaticClass()) || f->InheritsFrom(TBCDField::StaticClass()) ||
+    // decimals; a BCD field's value is a Currency already, read as it is.
+    if (f->InheritsFrom(TBCDField::StaticClass())) return rkBcd;
+    if (f->InheritsFrom(TCurrencyField::StaticClass()) ||
         (f->InheritsFrom(TFMTBCDField::StaticClass()) && f->Size() <= 4))
         return rkCurrency;
     if (f->InheritsFrom(TFMTBCDField::StaticClass()) || f->InheritsFrom(TFloatField::StaticClass()) ||
@@ -411,6 +412,10 @@ void TRpEvElementDataField::Value(TRpFiFo*, TRpEvResult& Result) {
         case rkLargeInteger:
             // A whole number beyond 32 bits stays whole, as an exact float.
             SetWholeResult(Result, f->AsLargeInt());
+            break;
+        case rkBcd:
+            // its float is its Currency's, whose ten-thousandths the float's reading below finds
+            SetCurrencyResult(Result, f->AsCurrency().Raw());
             break;
         case rkCurrency: {
             // The value as ten-thousandths, unless it is beyond their range (then as a float). A
@@ -551,8 +556,21 @@ void TRpEvaluator::DoAggregate() {
     TRpEvResult scratch;
     SetAggregate(true);
     try {
-        Value(scratch);
+        if (FFiFo->AggregatesNoted()) {
+            // Only the aggregate functions keep anything of the pass: each outermost one is
+            // evaluated from its place, the rest of the expression (whose value is dropped) is
+            // left alone.
+            for (const int Start : FFiFo->AggregateStarts()) {
+                FFiFo->SetCursor(Start);
+                FFiFo->Get()->Value(FFiFo, scratch);
+            }
+        } else {
+            FFiFo->StartNotingAggregates();
+            Value(scratch);
+            FFiFo->EndNotingAggregates(true);
+        }
     } catch (...) {
+        FFiFo->EndNotingAggregates(false);
         SetAggregate(false);
         throw;
     }

@@ -173,7 +173,7 @@ public:
 
 private:
     // How a field's value becomes a result, decided by its class.
-    enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkLargeInteger, rkCurrency, rkFloat, rkBoolean, rkDateTime };
+    enum TReadKind : Byte { rkUnknown, rkString, rkInteger, rkLargeInteger, rkBcd, rkCurrency, rkFloat, rkBoolean, rkDateTime };
     static TReadKind ReadKindOf(TField* F);
 
     TDataSet* FDataSet = nullptr;
@@ -229,10 +229,39 @@ public:
     int Count() const { return static_cast<int>(FiFo.size()); }
     TRpEvElement* Items(int Index) const { return FiFo[static_cast<std::size_t>(Index)]; }
 
+    // The aggregation pass keeps nothing but what the aggregate functions accumulate, and the
+    // queue's shape does not depend on the values: a first pass notes where the outermost
+    // aggregate functions start (their arguments follow them), and later passes evaluate only
+    // those (TRpEvaluator::DoAggregate).
+    void StartNotingAggregates() {
+        FAggregateStarts.clear();
+        FAggregatesNoted = false;
+        FNoting = true;
+        FNotingDepth = 0;
+    }
+    void EndNotingAggregates(bool Complete) {
+        FNoting = false;
+        FAggregatesNoted = Complete;
+    }
+    bool AggregatesNoted() const { return FAggregatesNoted; }
+    const std::vector<int>& AggregateStarts() const { return FAggregateStarts; }
+    // An aggregate function starts at the cursor's previous place and evaluates its arguments;
+    // Leave after them.
+    void EnterAggregate() {
+        if (FNoting && FNotingDepth++ == 0) FAggregateStarts.push_back(FNextItem - 1);
+    }
+    void LeaveAggregate() {
+        if (FNoting) --FNotingDepth;
+    }
+    void SetCursor(int Index) { FNextItem = Index; }
+
 private:
     bool FAggreg = false;
     std::vector<TRpEvElement*> FiFo;
     int FNextItem = 0;
+    std::vector<int> FAggregateStarts;
+    bool FAggregatesNoted = false, FNoting = false;
+    int FNotingDepth = 0;
 };
 
 // ---- the evaluator -----------------------------------------------------------------------------

@@ -130,7 +130,10 @@ void TRpEvElementFunction::CollectArguments(TRpFiFo* FiFo) {
 }
 
 void TRpEvElementFunction::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
+    const bool Accumulates = FIsAggreg && FiFo->Aggreg();
+    if (Accumulates) FiFo->EnterAggregate();
     CollectArguments(FiFo);
+    if (Accumulates) FiFo->LeaveAggregate();
     try {
         if (FiFo->Aggreg()) Aggregate();
         Calculate(Result);
@@ -471,7 +474,9 @@ TRpEvCountFunction::TRpEvCountFunction() { FIsAggreg = true; }
 void TRpEvCountFunction::Reset() { FCount = 0; }
 
 void TRpEvCountFunction::Value(TRpFiFo* FiFo, TRpEvResult& Result) {
+    if (FiFo->Aggreg()) FiFo->EnterAggregate();
     CollectArguments(FiFo);
+    if (FiFo->Aggreg()) FiFo->LeaveAggregate();
     if (ArgCount() == 0) {
         if (FiFo->Aggreg()) ++FCount;
         Result.Kind = resInt;

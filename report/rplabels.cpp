@@ -13,26 +13,17 @@
 #include <cmath>
 
 
-namespace {
-
-// A measuring context at the screen's resolution, one per thread (a background report measures
-// while the screen paints).
-TDeviceContext* MeasureDC() {
+TDeviceContext* RpScreenMeasure(const TLogFont& Font) {
     thread_local TMeasureDC DC(96);
+    DC.SelectFont(Font);
     return &DC;
 }
 
-int ScreenTextWidth(TFont* Font, const String& Text) {
-    TDeviceContext* DC = MeasureDC();
-    DC->SelectFont(Font->LogFont());
-    return DC->GetTextExtent(Text).cx;
-}
+namespace {
 
-int ScreenTextHeight(TFont* Font, const String&) {
-    TDeviceContext* DC = MeasureDC();
-    DC->SelectFont(Font->LogFont());
-    return DC->LineHeight();
-}
+int ScreenTextWidth(TFont* Font, const String& Text) { return RpScreenMeasure(Font->LogFont())->GetTextExtent(Text).cx; }
+
+int ScreenTextHeight(TFont* Font, const String&) { return RpScreenMeasure(Font->LogFont())->LineHeight(); }
 
 bool IsBlank(const String& S) { return S.trimmed().isEmpty(); }
 
@@ -238,6 +229,12 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
             Line += Ch;
         }
         if (!IsBlank(Line)) FFormattedLines->Add(Line);
+        return;
+    }
+    // A paragraph that fits whole is its one line: every line the words would make on the way is
+    // a beginning of it, no wider than it (a text's width grows with its characters).
+    if (!Paragraph.isEmpty() && MeasureWidth(Paragraph) <= Avail) {
+        FFormattedLines->Add(Paragraph);
         return;
     }
     // Words end after a blank, a hyphen or a carriage return; the break character stays.

@@ -18,6 +18,13 @@
 class TStrings;
 class TStringList;
 class TCanvas;
+class TDeviceContext;
+struct TLogFont;
+
+// A measuring context at the screen's resolution (96 dpi) with Font selected, one per thread (a
+// background report measures while the screen paints); it keeps nothing of the font but the
+// selection.
+TDeviceContext* RpScreenMeasure(const TLogFont& Font);
 
 enum TWrapStyle { BreakOnSpaces, BreakAnywhere };
 

@@ -127,6 +127,8 @@ void TRpPrinter::BeginDoc() {
     }
     FMasterProgressStart = 0;
     FMasterProgressEnd = 0;
+    // a figure no run reports, so that the run's first one is posted
+    FProgress = -1;
     FCancelled = false;
     if (FDestination == rpdPrinter) aPrinterSettings->ApplySettings();
     FTopWaste = TopWaste();
@@ -322,7 +324,8 @@ void TRpPrinter::SetRunError(const String& Value) {
 }
 
 void TRpPrinter::SetProgress(int Value) {
-    FProgress = Value;
+    // The data loop reports after every record: only a new figure is posted to the client.
+    if (FProgress.exchange(Value) == Value) return;
     PostToClient(RP_WM_PROGRESS, static_cast<WPARAM>(Value));
 }
 

@@ -28,6 +28,7 @@
 #include "report/rprichtext.h"
 #include "report/rpshapes.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -431,11 +432,10 @@ void TCustomRpReport::SetUnits(TRpUnit Value) {
         if (auto P = dynamic_cast<TRpPrintable*>(Controls(j))) P->Size()->SetUnits(Value);
 }
 
-// The measuring contexts of a run, one per font; a report thread and the screen may measure at once.
+// The measuring of a report's runs: a context and a cache of widths per font measured during a
+// run; a report thread and the screen may measure at once.
 struct TCustomRpReport::TMeasuring {
     std::mutex Lock;
-    std::vector<std::unique_ptr<TMeasureDC>> Contexts;
-    std::vector<TLogFont> Fonts;
     // Widths measured already, per font: report texts repeat (names, units, amounts), and a
     // measure is a shaping of the text. A set of four slots per hash of the text; a text new to
     // its set takes the slot of the entry asked for least, so texts that come once (record
@@ -447,9 +447,57 @@ struct TCustomRpReport::TMeasuring {
         std::uint32_t Hits = 0;
     };
     static constexpr size_t WidthWays = 4, WidthSets = 4096;
-    std::vector<std::vector<TKnownWidth>> Widths;
-    // The line height of each font, 0 until asked (it does not depend on the text).
-    std::vector<int> LineHeights;
+    struct TFontEntry {
+        TLogFont Font;
+        std::unique_ptr<TMeasureDC> Context;
+        std::vector<TKnownWidth> Widths;  // made at the font's first width
+        int LineHeight = 0;               // 0 until asked (it does not depend on the text)
+        // Numbers (amounts, quantities, dates, record numbers) seldom repeat: in a font whose
+        // advances add up (no kerning, no ligature among these characters: checked once on every
+        // pair of them) a number's width is its characters' advances added up, without a shaping
+        // and without a slot of the cache. -1 not checked yet, 0 no, 1 yes.
+        int AddsUp = -1;
+        std::array<qreal, 256> NumberAdvance{};
+
+        static bool NumberChar(char16_t C) {
+            return (C >= u'0' && C <= u'9') || C == u' ' || C == 0xA0 || C == u',' || C == u'.' || C == u'-' ||
+                   C == u'+' || C == u'%' || C == u'/' || C == u':';
+        }
+        // The width of Text when it is a number in a font whose advances add up.
+        bool NumberWidth(const String& Text, int& Width) {
+            if (Text.isEmpty() || AddsUp == 0) return false;
+            for (const QChar C : Text)
+                if (!NumberChar(C.unicode())) return false;
+            if (AddsUp < 0) CheckAddsUp();
+            if (AddsUp == 0) return false;
+            qreal Sum = 0;
+            for (const QChar C : Text) Sum += NumberAdvance[C.unicode()];
+            // as the context measures: the advance rounded, and the report's one pixel
+            Width = int(std::lround(Sum)) + 1;
+            return true;
+        }
+        void CheckAddsUp() {
+            const QFontMetricsF& Fm = Context->FontMetrics();
+            String Chars;
+            for (char16_t C = 0; C < 256; ++C)
+                if (NumberChar(C)) {
+                    Chars += QChar(C);
+                    NumberAdvance[C] = Fm.horizontalAdvance(QChar(C));
+                }
+            String Pairs;
+            qreal Sum = 0;
+            for (const QChar A : Chars)
+                for (const QChar B : Chars) {
+                    Pairs += A;
+                    Pairs += B;
+                    Sum += NumberAdvance[A.unicode()] + NumberAdvance[B.unicode()];
+                }
+            AddsUp = Fm.horizontalAdvance(Pairs) == Sum ? 1 : 0;
+        }
+    };
+    std::vector<std::unique_ptr<TFontEntry>> Fonts;
+    // The entry found last: a run asks for a few fonts, most often the one it asked for before.
+    TFontEntry* Last = nullptr;
 
     static std::uint32_t HashOf(const String& Text) {
         std::uint32_t h = 2166136261u;
@@ -457,12 +505,14 @@ struct TCustomRpReport::TMeasuring {
         return h ^ (h >> 15);
     }
 
-    int Width(TFont* Font, const String& Text) {
-        const TLogFont LF = Font->LogFont();
-        const std::uint32_t h = HashOf(Text);
+    int Width(const TLogFont& LF, const String& Text) {
         std::lock_guard<std::mutex> Hold(Lock);
-        const size_t i = Index(LF);
-        TKnownWidth* Set = Widths[i].data() + (h & (WidthSets - 1)) * WidthWays;
+        TFontEntry& F = Entry(LF);
+        int Number = 0;
+        if (F.NumberWidth(Text, Number)) return Number;
+        const std::uint32_t h = HashOf(Text);
+        if (F.Widths.empty()) F.Widths.resize(WidthSets * WidthWays);
+        TKnownWidth* Set = F.Widths.data() + (h & (WidthSets - 1)) * WidthWays;
         TKnownWidth* Victim = nullptr;  // the first free slot, else the one asked for least
         for (size_t w = 0; w < WidthWays; ++w) {
             TKnownWidth& E = Set[w];
@@ -479,53 +529,55 @@ struct TCustomRpReport::TMeasuring {
         // A set full of repeating texts ages, so that texts no longer asked for leave in time.
         if (Victim->Width >= 0 && Victim->Hits > 0)
             for (size_t w = 0; w < WidthWays; ++w) Set[w].Hits /= 2;
-        Victim->Width = Contexts[i]->GetTextExtent(Text).cx + 1;
+        Victim->Width = F.Context->GetTextExtent(Text).cx + 1;
         Victim->Text = Text;
         Victim->Hash = h;
         Victim->Hits = 0;
         return Victim->Width;
     }
 
-    int LineHeight(TFont* Font) {
-        const TLogFont LF = Font->LogFont();
+    int LineHeight(const TLogFont& LF) {
         std::lock_guard<std::mutex> Hold(Lock);
-        const size_t i = Index(LF);
-        if (LineHeights[i] == 0) LineHeights[i] = Contexts[i]->LineHeight();
-        return LineHeights[i];
+        TFontEntry& F = Entry(LF);
+        if (F.LineHeight == 0) F.LineHeight = F.Context->LineHeight();
+        return F.LineHeight;
+    }
+
+    // The fonts measured in runs, and those of them that have a cache of widths.
+    std::pair<int, int> Counts() {
+        std::lock_guard<std::mutex> Hold(Lock);
+        int Cached = 0;
+        for (const auto& F : Fonts) Cached += F->Widths.empty() ? 0 : 1;
+        return {int(Fonts.size()), Cached};
     }
 
 private:
-    // The context of the font, made on first use; the lock is held.
-    size_t Index(const TLogFont& LF) {
-        size_t i = 0;
-        while (i < Fonts.size() && !(Fonts[i] == LF)) ++i;
-        if (i == Fonts.size()) {
-            Fonts.push_back(LF);
-            Contexts.push_back(std::make_unique<TMeasureDC>(96));
-            Contexts.back()->SelectFont(LF);
-            Widths.emplace_back(WidthSets * WidthWays);
-            LineHeights.push_back(0);
-        }
-        return i;
+    // The entry of the font, made on first use; the lock is held.
+    TFontEntry& Entry(const TLogFont& LF) {
+        if (Last && Last->Font == LF) return *Last;
+        for (const auto& F : Fonts)
+            if (F->Font == LF) return *(Last = F.get());
+        auto F = std::make_unique<TFontEntry>();
+        F->Font = LF;
+        F->Context = std::make_unique<TMeasureDC>(96);
+        F->Context->SelectFont(LF);
+        Fonts.push_back(std::move(F));
+        return *(Last = Fonts.back().get());
     }
 };
 
 namespace {
 std::atomic<bool> SharedMeasuring{true};
-}
+}  // namespace
 
 void TCustomRpReport::SetSharedMeasuring(bool On) { SharedMeasuring = On; }
 
 TCustomRpReport::~TCustomRpReport() = default;
 
 int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
-    if (!SharedMeasuring) {
-        TMeasureDC DC(96);
-        DC.SelectFont(Font->LogFont());
-        return DC.GetTextExtent(Text).cx + 1;
-    }
+    if (!SharedMeasuring || FAvailable) return RpScreenMeasure(Font->LogFont())->GetTextExtent(Text).cx + 1;
     if (!FMeasuring) FMeasuring = std::make_unique<TMeasuring>();
-    return FMeasuring->Width(Font, Text);
+    return FMeasuring->Width(Font->LogFont(), Text);
 }
 
 // The shared contexts measure at 96 pixels an inch; the reference mode measures as it once did and
@@ -533,13 +585,14 @@ int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
 int TCustomRpReport::TextWidthResolution() { return SharedMeasuring ? 96 : 0; }
 
 int TCustomRpReport::TextHeight(TFont* Font, const String&) {
-    if (!SharedMeasuring) {
-        TMeasureDC DC(96);
-        DC.SelectFont(Font->LogFont());
-        return DC.GetTextExtent(u"A"_s).cy;
-    }
+    if (!SharedMeasuring) return RpScreenMeasure(Font->LogFont())->GetTextExtent(u"A"_s).cy;
+    if (FAvailable) return RpScreenMeasure(Font->LogFont())->LineHeight();
     if (!FMeasuring) FMeasuring = std::make_unique<TMeasuring>();
-    return FMeasuring->LineHeight(Font);
+    return FMeasuring->LineHeight(Font->LogFont());
+}
+
+std::pair<int, int> TCustomRpReport::MeasuredFonts() const {
+    return FMeasuring ? FMeasuring->Counts() : std::pair<int, int>{0, 0};
 }
 
 void TCustomRpReport::Modify() {

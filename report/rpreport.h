@@ -18,6 +18,9 @@
 #include "report/rptypes.h"
 #include "report/rpunits.h"
 
+#include <atomic>
+#include <utility>
+
 class TDataSet;
 class TRpEvaluator;
 class TRpEvElement;
@@ -565,13 +568,18 @@ public:
     bool Exporting() override { return FExportFilter != nullptr; }
     TRpExportFilter* ExportFilter() override { return FExportFilter; }
     TRpPrinter* RpPrinter() override { return FRpPrinter; }
-    // Measured at 96 dpi through one measuring context per font, kept while the report lives; the height is
-    // the font's line height (ascent and descent), whatever the text.
+    // Measured at 96 dpi; the height is the font's line height (ascent and descent), whatever the
+    // text. During a run each font measured gets a measuring context and a cache of the widths
+    // asked for, kept while the report lives; outside a run (a layout being built, a caption set)
+    // a text is measured without either, so the font states a layout passes through cost nothing.
     int TextWidth(TFont* Font, const String& Text) override;
     int TextHeight(TFont* Font, const String& Text) override;
     int TextWidthResolution() override;
     // Off: every measure takes a fresh context, as reports once did (a reference for comparisons).
     static void SetSharedMeasuring(bool On);
+    // The fonts this report's runs measured (each with its context), and how many of them hold a
+    // cache of widths.
+    std::pair<int, int> MeasuredFonts() const;
     void Modify() override;
     bool PreparingDesignTime() override { return FPreparingDesignTime; }
     // Design-time tools set it for a run that stops after its first page; a run in a report
@@ -797,7 +805,9 @@ protected:
     String FReportTitle;
     int FPageNumber = 0;
     int PageFooterSize = 0;
-    bool FAvailable = true;
+    // False while a run generates (on the UI thread or a report thread); measuring keeps its
+    // widths only then.
+    std::atomic<bool> FAvailable{true};
     bool FCancelled = false;
     bool FFinalPass = true;
     bool FShowProgress = true;

@@ -242,15 +242,17 @@ void TRpController::PrintEmpty() {
 
 namespace {
 
-// Lets the window system in between records: a pass costs microseconds and a record a few dozen,
-// so the passes come every few milliseconds (the first at once) rather than after every record.
+// Lets the window system in between records: a record costs a few dozen microseconds, and a pass
+// that repaints the preview (a new page, its thumbnail, the progress) far more, so the passes come
+// 25 times a second (the first at once), timed from the start of the last one: the window answers
+// and repaints smoothly while the repaints take a small share of the run.
 class TMessagePacer {
 public:
     void Pass() {
         const auto Now = std::chrono::steady_clock::now();
         if (Now < FNext) return;
+        FNext = Now + std::chrono::milliseconds(40);
         Application->ProcessMessages();
-        FNext = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     }
 
 private:

@@ -2,11 +2,16 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <QtEndian>
+
+#include <algorithm>
+#include <memory>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -105,9 +110,9 @@ TLogBrush StockBrush(unsigned Index) {
 // through CharAdvance (a surrogate pair measured whole), rounded along the line so that they add
 // up to the text's width.
 template <class F>
-std::vector<int> RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance) {
+void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance, std::vector<int>& Dx) {
     const int n = int(Text.size());
-    std::vector<int> dx(size_t(n), 0);
+    Dx.assign(size_t(n), 0);
     qreal pos = 0;
     int prev = 0;
     for (int i = 0; i < n; ++i) {
@@ -118,11 +123,19 @@ std::vector<int> RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F 
         } else {
             pos += CharAdvance(Text[i]);
         }
-        const int at = int(std::lround(pos));
-        dx[size_t(first)] = at - prev;
+        // lround's value (halves away from zero), without its call for a position inside any page:
+        // the fraction of a truncated double is exact
+        int at;
+        if (std::abs(pos) < 1e15) {
+            const long long whole = (long long)pos;
+            const qreal frac = pos - qreal(whole);
+            at = int(whole + (frac >= 0.5 ? 1 : frac <= -0.5 ? -1 : 0));
+        } else {
+            at = int(std::lround(pos));
+        }
+        Dx[size_t(first)] = at - prev;
         prev = at;
     }
-    return dx;
 }
 
 }  // namespace
@@ -130,22 +143,57 @@ std::vector<int> RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+namespace {
+
+// A font's ascent, height and advances of the characters below U+0500 (Latin and Cyrillic), taken
+// from its metrics once: pages record thousands of texts in a few fonts. An advance below 0 is not
+// known yet.
+struct TTextFontMetrics {
+    TLogFont Font;
+    int Ascent = 0, Height = 0;
+    std::array<qreal, 0x500> Advances{};
+};
+
+// The metrics of the fonts a thread records texts in, kept from page to page: a report switches
+// between a few fonts on every line, and each page is a metafile of its own. The font used least
+// recently leaves first; an entry lives while its thread does.
+TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font) {
+    thread_local std::array<std::unique_ptr<TTextFontMetrics>, 8> Known;  // the latest first
+    size_t i = 0;
+    while (i < Known.size() && Known[i] && !(Known[i]->Font == Font)) ++i;
+    if (i == Known.size() || !Known[i]) {
+        if (i == Known.size()) --i;  // the least recent makes room
+        if (!Known[i]) Known[i] = std::make_unique<TTextFontMetrics>();
+        TTextFontMetrics& M = *Known[i];
+        TTextMetric m;
+        DC.GetTextMetrics(m);
+        M.Font = Font;
+        M.Ascent = m.tmAscent;
+        M.Height = m.tmHeight;
+        M.Advances.fill(-1);
+    }
+    if (i > 0) std::rotate(Known.begin(), Known.begin() + long(i), Known.begin() + long(i) + 1);
+    return *Known[0];
+}
+
+}  // namespace
+
 class TMetafileDC::TWriter {
 public:
     // Starts a record of Type; the size is filled in by End.
     void Begin(u32 Type) {
-        FRec.clear();
+        FLen = 0;
         U32(Type);
         U32(0);
     }
     void U32(u32 V) {
-        char b[4] = {char(V & 0xFF), char((V >> 8) & 0xFF), char((V >> 16) & 0xFF), char((V >> 24) & 0xFF)};
-        FRec.append(b, 4);
+        V = qToLittleEndian(V);
+        Append(&V, 4);
     }
     void I32(int V) { U32(u32(V)); }
     void U16(unsigned V) {
-        char b[2] = {char(V & 0xFF), char((V >> 8) & 0xFF)};
-        FRec.append(b, 2);
+        const quint16 W = qToLittleEndian(quint16(V));
+        Append(&W, 2);
     }
     void Float(float V) {
         u32 x;
@@ -154,18 +202,20 @@ public:
     }
     void Point(const TPoint& P) { I32(P.X); I32(P.Y); }
     void Rect(const TRect& R) { I32(R.Left); I32(R.Top); I32(R.Right); I32(R.Bottom); }
-    void Bytes(const char* Data, qsizetype N) { FRec.append(Data, N); }
+    void Bytes(const char* Data, qsizetype N) { Append(Data, size_t(N)); }
     void Pad() {
-        while (FRec.size() % 4) FRec.push_back('\0');
+        static const char Zeros[4] = {};
+        if (FLen % 4) Append(Zeros, 4 - FLen % 4);
     }
-    qsizetype Size() const { return qsizetype(FRec.size()); }
+    qsizetype Size() const { return qsizetype(FLen); }
     void Patch(qsizetype Off, u32 V) {
-        for (int i = 0; i < 4; ++i) FRec[size_t(Off + i)] = char((V >> (8 * i)) & 0xFF);
+        V = qToLittleEndian(V);
+        std::memcpy(FRec.data() + Off, &V, 4);
     }
     void End() {
         Pad();
-        Patch(4, u32(FRec.size()));
-        FBody.append(FRec.data(), qsizetype(FRec.size()));
+        Patch(4, u32(FLen));
+        FBody.append(FRec.data(), qsizetype(FLen));
         ++FRecords;
     }
     void Simple(u32 Type, std::initializer_list<int> Values) {
@@ -189,8 +239,14 @@ public:
     u32 FRecords = 0;
 
 private:
-    // The record being built (a standard string: its small appends are cheap).
-    std::string FRec;
+    void Append(const void* Data, size_t N) {
+        if (FLen + N > FRec.size()) FRec.resize(std::max(FRec.size() * 2, FLen + N + 256));
+        std::memcpy(FRec.data() + FLen, Data, N);
+        FLen += N;
+    }
+    // The record being built: FLen bytes of a buffer that keeps its room from record to record.
+    std::vector<char> FRec;
+    size_t FLen = 0;
 };
 
 struct TMetafileDC::TObjects {
@@ -203,14 +259,9 @@ struct TMetafileDC::TObjects {
         unsigned Pen, Brush, Font;
     };
     std::vector<TSaved> Saved;
-    // The selected font's ascent, height and advances of the characters below U+0500 (Latin and
-    // Cyrillic), taken from its metrics once while the font stays the same: pages record thousands
-    // of texts in a few fonts. An advance below 0 is not known yet.
+    // The advances of the text being recorded (their room kept from text to text).
     struct TTextMetrics {
-        bool Valid = false;
-        TLogFont Font;
-        int Ascent = 0, Height = 0;
-        std::array<qreal, 0x500> Advances{};
+        std::vector<int> Dx;
     } Text;
 
     // The handle of an object with this value, or 0 when there is none yet.
@@ -514,29 +565,24 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     }
     int n = int(Text.size());
     TObjects::TTextMetrics& tm = FObj->Text;
-    if (!tm.Valid || !(tm.Font == S.Font)) {
-        TTextMetric m;
-        GetTextMetrics(m);
-        tm.Valid = true;
-        tm.Font = S.Font;
-        tm.Ascent = m.tmAscent;
-        tm.Height = m.tmHeight;
-        tm.Advances.fill(-1);
-    }
+    TTextFontMetrics& fontMetrics = TextFontMetrics(*this, S.Font);
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
-    std::vector<int> dx;
+    std::vector<int>& dx = tm.Dx;
     if (Dx) {
         dx.assign(Dx, Dx + n);
     } else {
         const QFontMetricsF& fm = FontMetrics();
-        dx = RoundedAdvances(Text, fm, [&](QChar C) {
-            const char16_t c = C.unicode();
-            if (c >= tm.Advances.size()) return fm.horizontalAdvance(C);
-            qreal& a = tm.Advances[c];
-            if (a < 0) a = fm.horizontalAdvance(C);
-            return a;
-        });
+        RoundedAdvances(
+            Text, fm,
+            [&](QChar C) {
+                const char16_t c = C.unicode();
+                if (c >= fontMetrics.Advances.size()) return fm.horizontalAdvance(C);
+                qreal& a = fontMetrics.Advances[c];
+                if (a < 0) a = fm.horizontalAdvance(C);
+                return a;
+            },
+            dx);
     }
     long long sum = 0;
     for (int d : dx) sum += d;
@@ -544,8 +590,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     unsigned h = TextAlign() & (TA_CENTER | TA_RIGHT);
     unsigned v = TextAlign() & TA_BASELINE;
     int ox = SatInt(h == TA_CENTER ? -(long long)tw / 2 : h == TA_RIGHT ? -(long long)tw : 0);
-    int oy = v == TA_BASELINE ? -tm.Ascent : v == TA_BOTTOM ? -tm.Height : 0;
-    TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, tm.Height);
+    int oy = v == TA_BASELINE ? -fontMetrics.Ascent : v == TA_BOTTOM ? -fontMetrics.Height : 0;
+    TRect box = ::Bounds(SatAdd(X, ox), SatAdd(Y, oy), tw, fontMetrics.Height);
     if (Rect && (Options & ETO_CLIPPED)) IntersectRect(box, box, *Rect);
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
     TRect dbox = LPtoDP(box);
@@ -997,9 +1043,12 @@ void TPlayer::Text(const TEnhMetaRecord& Rec) {
     // its glyphs keep together at any scale (the advances, rounded at the recorder's resolution
     // and scaled, would put uneven gaps between them); its reference point and alignment hold it
     // in place. Advances a caller chose are scaled and kept.
-    const bool ownAdvances = !t.Dx.empty() &&
-                             t.Dx == RoundedAdvances(t.Text, FReference.FontMetrics(),
-                                                     [&](QChar C) { return RefAdvance(C); });
+    bool ownAdvances = false;
+    if (!t.Dx.empty()) {
+        RoundedAdvances(t.Text, FReference.FontMetrics(), [&](QChar C) { return RefAdvance(C); }, dx);
+        ownAdvances = t.Dx == dx;
+        dx.clear();
+    }
     if (!t.Dx.empty() && !ownAdvances) {
         // Cumulative positions are scaled, so the rounding does not add up along the line.
         long long pos = 0;

@@ -19,6 +19,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <cmath>
 #include <thread>
 
@@ -499,6 +502,10 @@ const char* const StylesXml =
 
 void TExcelWorkbook::SaveAs(const String& FileName) {
     FApp->CheckRunning();
+    WriteFile(FileName);
+}
+
+void TExcelWorkbook::WriteFile(const String& FileName) const {
     const String Head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     const int N = WorksheetCount();
     String Types = Head + QStringLiteral(
@@ -701,6 +708,33 @@ TExcelApplication::~TExcelApplication() = default;
 
 void TExcelApplication::CheckRunning() const {
     if (FQuit) throw EOleSysError(QStringLiteral("The object invoked has disconnected from its clients"));
+    if (FBusy) throw EOleSysError(QStringLiteral("Call was rejected by callee."));
+}
+
+void TExcelApplication::RunBusy(const std::function<void()>& Work) {
+    std::atomic<bool> Done{false};
+    std::exception_ptr Error;
+    FBusy = true;
+    std::thread Worker([&] {
+        try {
+            Work();
+        } catch (...) {
+            Error = std::current_exception();
+        }
+        Done = true;
+    });
+    std::exception_ptr WaitError;
+    if (FWorkWait) {
+        try {
+            FWorkWait([&Done] { return Done.load(); });
+        } catch (...) {
+            WaitError = std::current_exception();
+        }
+    }
+    Worker.join();
+    FBusy = false;
+    if (Error) std::rethrow_exception(Error);
+    if (WaitError) std::rethrow_exception(WaitError);
 }
 
 TExcelWorkbooks* TExcelApplication::Workbooks() {
@@ -724,11 +758,16 @@ void TExcelApplication::SetVisible(bool Value) {
 
 void TExcelApplication::ShowWorkbooks() {
     FLastShown.clear();
-    const TExcelFileOpener& Opener = Server().Opener;
+    const TExcelFileOpener Opener = Server().Opener;
     // Only a workbook that something can open is written straight away; the others are left to
-    // the caller, who asks the user where they go.
-    const String Program = Opener ? String() : ExcelDesktopSpreadsheetProgram();
-    const bool CanOpen = Opener || !Program.isEmpty();
+    // the caller, who asks the user where they go. The desktop's answer takes a program of its
+    // own to ask, so it is asked on the thread that writes the first workbook.
+    String Program;
+    bool Asked = !!Opener;
+    auto Ask = [&] {
+        if (!Asked) Program = ExcelDesktopSpreadsheetProgram();
+        Asked = true;
+    };
     const String Folder = ShowFolder();
     for (auto& Book : FBooks) {
         if (!Book->FDirty) continue;
@@ -736,8 +775,13 @@ void TExcelApplication::ShowWorkbooks() {
         Book->FShownWritten = false;
         Book->FShownOpened = false;
         Book->FShownProgram.clear();
-        if (CanOpen) {
-            Book->SaveAs(Book->FShownFile);
+        const String File = Book->FShownFile;
+        const TExcelWorkbook* Written = Book.get();
+        RunBusy([&] {
+            Ask();
+            if (Opener || !Program.isEmpty()) Written->WriteFile(File);
+        });
+        if (Opener || !Program.isEmpty()) {
             Book->FShownWritten = true;
             Book->FShownOpened = Opener ? Opener(Book->FShownFile) : DefaultOpener(Book->FShownFile);
             if (Book->FShownOpened) Book->FShownProgram = Program;
@@ -749,6 +793,7 @@ void TExcelApplication::ShowWorkbooks() {
 
 void TExcelApplication::Quit() {
     if (FQuit) return;
+    CheckRunning();
     FQuit = true;
     FVisible = false;
     FActive = nullptr;

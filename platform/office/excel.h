@@ -153,6 +153,8 @@ public:
 private:
     friend class TExcelWorksheet;
     friend class TExcelApplication;
+    // SaveAs without asking the application: what a showing writes on a thread of its own.
+    void WriteFile(const String& FileName) const;
     TExcelApplication* FApp;
     String FName;
     std::vector<std::unique_ptr<TExcelWorksheet>> FSheets;
@@ -205,12 +207,26 @@ public:
     void Quit();
     bool Quitted() const { return FQuit; }
 
+    // A showing asks the desktop for its program and writes each workbook (its XML and the zip's
+    // deflate) on a thread of its own; the calling thread meanwhile runs Wait, given a test of
+    // whether that work is done, which returns once it is (a window's event loop runs in it, so the
+    // window never stands still for a large workbook). Without one the caller only waits. While
+    // the work runs, every call on the application, its workbooks and sheets is refused with
+    // EOleSysError "Call was rejected by callee.", as a busy application refuses it.
+    using TWorkWait = std::function<void(const std::function<bool()>& Done)>;
+    void SetWorkWait(TWorkWait Wait) { FWorkWait = std::move(Wait); }
+    bool Busy() const { return FBusy; }
+
 private:
     friend class TExcelWorkbooks;
     friend class TExcelWorkbook;
     friend class TExcelWorksheet;
     void CheckRunning() const;
     void ShowWorkbooks();
+    // Runs Work on a thread of its own as above; Work's exception is raised again here.
+    void RunBusy(const std::function<void()>& Work);
+    TWorkWait FWorkWait;
+    bool FBusy = false;
     std::vector<std::unique_ptr<TExcelWorkbook>> FBooks;
     TExcelWorkbook* FActive = nullptr;
     std::vector<TExcelWorkbook*> FLastShown;

@@ -10,6 +10,8 @@
 
 #include <QTimer>
 
+#include <vector>
+
 #include <string>
 
 namespace {
@@ -163,6 +165,28 @@ TEST(PacedProgress, ShowsTheFirstReportThenOneEveryIntervalAndTheLast) {
     progress(13, 20);
     progress.Flush();
     EXPECT_EQ(shown, "0/10 3/10 10/10 12/10 13/20 ");
+}
+
+// A show whose repaint takes long (a busy machine) does not lengthen the stretch to the next one:
+// the interval runs from the start of the last show.
+TEST(PacedProgress, TheIntervalRunsFromTheStartOfTheLastShow) {
+    long long now = 0;
+    std::vector<long long> shownAt;
+    TPacedProgress progress(
+        [&](int, int) {
+            shownAt.push_back(now);
+            now += 70;  // the repaint
+        },
+        100, [&] { return now; });
+    progress(0, 1000);  // shown at 0, done at 70
+    for (int row = 1; row < 20; ++row) {
+        now += 10;
+        progress(row, 1000);
+    }
+    // the rows after the first repaint go on at 80, 90, ...; the second show is due at 100, not 170
+    ASSERT_GE(shownAt.size(), 2u);
+    EXPECT_EQ(shownAt[0], 0);
+    EXPECT_EQ(shownAt[1], 100);
 }
 
 }  // namespace

@@ -247,6 +247,30 @@ TEST_F(RpEvAggregateTest, SumAverageMaxMinCount) {
     EXPECT_EQ(Run("COUNT(1)", {I(0)}), "E:COUNT - Too many arguments");
 }
 
+// The aggregation passes after the first evaluate only the aggregate functions (the rest of an
+// expression's value is dropped): aggregates inside IF, operators, other functions and other
+// aggregates, and several of one expression, accumulate as a whole evaluation makes them; the
+// expression's value, and a prepare of another text, are as before.
+TEST_F(RpEvAggregateTest, EveryAggregateOfAnExpressionAccumulatesOnEveryPass) {
+    const std::vector<TRpEvResult> X = {I(1), I(2), I(3), I(4), I(5)};
+    struct Case {
+        const char* Expr;
+        const char* Value;
+    } cases[] = {
+        {"IF(SUM(X)>10,SUM(X)*2,COUNT)", "I:30"},
+        {"IF(COUNT>2,SUM(X),0)", "I:15"},
+        {"SUM(X)+MAX(X)-MIN(X)", "I:19"},
+        {"SUM(X+SUM(X))", "I:50"},  // the inner sum at each record: 1, 3, 6, 10, 15
+        {"STR(SUM(X))+'/'+STR(COUNT)", "S:15/5"},
+        {"(SUM(X)+X)/AVERAGE(X)", "D:6.66666666666667"},
+        {"X*2", "I:10"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.Expr, X), c.Value) << c.Expr;
+    // the passes of a reset evaluator, and of another text prepared in the same evaluator
+    EXPECT_EQ(Run("IF(SUM(X)>10,SUM(X)*2,COUNT)", {I(1), I(2)}), "I:2");
+    EXPECT_EQ(Run("MAX(X)", {I(3), I(9)}), "I:9");
+}
+
 TEST_F(RpEvAggregateTest, AnAggregateErrorLastsUntilReset) {
     EXPECT_EQ(Run("SUM(X)", {I(1), S("a")}), "E:");
     Env->UpdateConstant(QStringLiteral("X"), I(5));

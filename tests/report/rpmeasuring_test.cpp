@@ -1,5 +1,7 @@
 // The pages of a report do not depend on how its texts are measured: one measuring context per font
-// kept for the run gives the same page stream, byte for byte, as a fresh context for every measure.
+// kept for the run gives the same page stream, byte for byte, as a fresh context for every measure;
+// the widths a run keeps stay each text's own; and only a run keeps anything: the font states a
+// layout passes through while it is built make no measuring context and no cache of widths.
 #include "report/rpreport.h"
 
 #include "platform/db/fields.h"
@@ -10,6 +12,9 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -103,10 +108,26 @@ TEST(RpMeasuring, SharedMeasuringContextsLeaveThePageStreamByteForByte) {
     for (size_t i = 0; i < Reference.size(); ++i) EXPECT_EQ(Shared[i], Reference[i]) << "page " << i + 1;
 }
 
+// Runs Measure inside a run of Report: its one detail band prints once, and Measure runs when the
+// band is asked whether it prints.
+void DuringRun(TRpReport* Report, const std::function<void()>& Measure) {
+    TRpBand* D = Report->CreateBand(rbDetail);
+    bool Done = false;
+    D->BeforePrint = [&](TObject*, bool&) {
+        if (Done) return;
+        Done = true;
+        Measure();
+    };
+    Report->Prepare();
+    D->BeforePrint = {};
+    EXPECT_TRUE(Done);
+}
+
 // Far more texts than the known widths hold, the repeating ones among texts met once: every width
-// the report answers is the text's own, whichever texts took the slots before it.
+// the report answers in a run is the text's own, whichever texts took the slots before it.
 TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
-    TOwned<TRpReport> R = NewOwned<TRpReport>(nullptr);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
     TOwned<TFont> F = NewOwned<TFont>();
     F->SetName(u"Arial"_s);
     F->SetSize(10);
@@ -118,11 +139,91 @@ TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
     constexpr int N = 40000;
     for (int i = 0; i < N; i += 37) Own.push_back(R->TextWidth(F.get(), TextOf(i)));
     TRpReport::SetSharedMeasuring(true);
-    for (int i = 0; i < N; ++i) {
-        const int W = R->TextWidth(F.get(), TextOf(i));
-        if (i % 37 == 0) {
-            ASSERT_EQ(W, Own[size_t(i / 37)]) << TextOf(i).toStdString();
+    DuringRun(R, [&] {
+        for (int i = 0; i < N; ++i) {
+            const int W = R->TextWidth(F.get(), TextOf(i));
+            if (i % 37 == 0) {
+                ASSERT_EQ(W, Own[size_t(i / 37)]) << TextOf(i).toStdString();
+            }
         }
+    });
+    EXPECT_EQ(R->MeasuredFonts(), (std::pair<int, int>(1, 1)));
+}
+
+// Labels built as a layout builds them, each font set step by step (name, size, style: a state
+// met on the way at each step) keep no measuring context and no cache of widths; a run keeps one
+// of each for every font it measures, and measures as the layout did.
+TEST(RpMeasuring, ALayoutsFontStatesKeepNothingARunKeepsItsFonts) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    TRpBand* Header = R->CreateBand(rbPageHeader);
+    Header->SetNativeHeight(100);
+    std::vector<TRpLabel*> Labels;
+    for (int i = 0; i < 12; ++i) {
+        auto L = New<TRpLabel>(Root.get());
+        L->SetParent(Header);
+        L->SetCaption(u"Итого по участку %1"_s.arg(i));
+        L->SetParentFont(false);
+        for (int Size = 6; Size <= 6 + i; ++Size) L->Font()->SetSize(Size);
+        L->Font()->SetName(i % 2 ? u"Arial"_s : u"Courier New"_s);
+        L->Font()->SetStyle(i % 3 ? TFontStyles{fsBold} : TFontStyles{});
+        // the layout's last word: two fonts in all
+        L->Font()->SetName(u"Arial"_s);
+        L->Font()->SetSize(i % 2 ? 9 : 11);
+        L->Font()->SetStyle(i % 2 ? TFontStyles{fsBold} : TFontStyles{});
+        Labels.push_back(L);
+    }
+    EXPECT_EQ(R->MeasuredFonts(), (std::pair<int, int>(0, 0)));
+    std::vector<int> Built;
+    for (TRpLabel* L : Labels) Built.push_back(R->TextWidth(L->Font(), L->Caption()));
+    EXPECT_EQ(R->MeasuredFonts(), (std::pair<int, int>(0, 0)));
+
+    std::vector<int> InRun;
+    DuringRun(R, [&] {
+        for (TRpLabel* L : Labels) InRun.push_back(R->TextWidth(L->Font(), L->Caption()));
+    });
+    EXPECT_EQ(InRun, Built);
+    // the labels' two fonts (and the report's own, which measures nothing it prints here but its
+    // line height may be asked)
+    const auto [Fonts, Caches] = R->MeasuredFonts();
+    EXPECT_EQ(Caches, 2);
+    EXPECT_LE(Fonts, 3);
+}
+
+// Numbers are measured in a run by their characters' advances, without a shaping: in every font a
+// report is likely to use, plain and bold, each width is the one the text's shaping gives outside
+// a run.
+TEST(RpMeasuring, NumbersMeasureAsTheirShapedTexts) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    std::vector<TOwned<TFont>> Owned;
+    std::vector<TFont*> Fonts;
+    for (const char* Name : {"Arial", "Times New Roman", "Courier New", "MS Sans Serif", "Tahoma"})
+        for (int Size : {8, 9, 11, 14})
+            for (bool Bold : {false, true}) {
+                TFont* F = Owned.emplace_back(NewOwned<TFont>()).get();
+                F->SetName(QString::fromLatin1(Name));
+                F->SetSize(Size);
+                F->SetStyle(Bold ? TFontStyles{fsBold} : TFontStyles{});
+                Fonts.push_back(F);
+            }
+    std::vector<String> Numbers = {u"0"_s, u"7"_s, u"11"_s, u"-1"_s, u"1 234,56"_s, u"1\u00A0234\u00A0567,89"_s,
+                                   u"-98 765,4321"_s, u"31.12.2025"_s, u"12:30"_s, u"100%"_s, u"1/3"_s, u"+5"_s,
+                                   u" 42 "_s, u"0,00"_s};
+    for (int i = 0; i < 200; ++i) Numbers.push_back(u"%1,%2"_s.arg(i * 7919 % 1000003).arg(i % 100, 2, 10, QLatin1Char('0')));
+    std::vector<int> Plain;
+    for (TFont* F : Fonts)
+        for (const String& N : Numbers) Plain.push_back(R->TextWidth(F, N));
+    std::vector<int> InRun;
+    DuringRun(R, [&] {
+        for (TFont* F : Fonts)
+            for (const String& N : Numbers) InRun.push_back(R->TextWidth(F, N));
+    });
+    ASSERT_EQ(InRun.size(), Plain.size());
+    for (size_t i = 0; i < Plain.size(); ++i) {
+        const TFont* F = Fonts[i / Numbers.size()];
+        ASSERT_EQ(InRun[i], Plain[i]) << F->Name().toStdString() << ' ' << F->Size() << ' '
+                                      << Numbers[i % Numbers.size()].toStdString();
     }
 }
 

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 // Every test starts with no spreadsheet application running and records what would be opened.
@@ -238,6 +242,55 @@ TEST_F(Spreadsheet, RunningInstanceVisibilityAndQuit) {
     const bool Was = SetExcelAvailable(false);
     EXPECT_THROW(CreateOleObject(QStringLiteral("Excel.Application")), EOleSysError);
     SetExcelAvailable(Was);
+}
+
+
+// A showing writes the workbook on a thread of its own while the caller's wait runs (the window's
+// event loop, in the client): the wait is asked until the file is written, and meanwhile every call
+// on the application, its workbooks and sheets is refused as a busy application refuses it; the
+// file is whole and the application answers again afterwards.
+TEST_F(Spreadsheet, AShowingWritesOnAThreadOfItsOwnWhileTheCallerWaits) {
+    auto App = CreateOleObject(QStringLiteral("Excel.Application"));
+    TExcelWorkbook* Book = App->Workbooks()->Add();
+    TExcelWorksheet* Sheet = App->Worksheets(1);
+    for (int Row = 1; Row <= 2000; ++Row)
+        for (int Col = 1; Col <= 20; ++Col) Sheet->Cells(Row, Col).SetValue(QStringLiteral("Ячейка %1:%2").arg(Row).arg(Col));
+    int Asked = 0;
+    std::vector<std::string> Refused;
+    App->SetWorkWait([&](const std::function<bool()>& Done) {
+        EXPECT_TRUE(App->Busy());
+        auto Try = [&](const char* What, const std::function<void()>& Call) {
+            try {
+                Call();
+            } catch (const EOleSysError& E) {
+                if (E.Message() == QStringLiteral("Call was rejected by callee.")) Refused.push_back(What);
+            }
+        };
+        Try("cell", [&] { Sheet->Cells(1, 1).SetValue(QStringLiteral("x")); });
+        Try("workbooks", [&] { App->Workbooks()->Add(); });
+        Try("show", [&] { App->SetVisible(true); });
+        Try("quit", [&] { App->Quit(); });
+        while (!Done()) ++Asked;
+    });
+    App->SetVisible(true);
+    EXPECT_GT(Asked, 0);
+    EXPECT_EQ(Refused, (std::vector<std::string>{"cell", "workbooks", "show", "quit"}));
+    EXPECT_FALSE(App->Busy());
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Book->ShownFileName(), Opened[0]);
+    const String Xml = Part(Opened[0], QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(WellFormed(Xml));
+    EXPECT_TRUE(Xml.contains(QStringLiteral("Ячейка 2000:20")));
+    EXPECT_FALSE(Xml.contains(QStringLiteral(">x<")));
+    EXPECT_EQ(App->Workbooks()->Count(), 1);
+    // a showing that cannot write raises its error on the caller's thread, and leaves the
+    // application answering
+    Sheet->Cells(1, 1).SetValue(QStringLiteral("снова"));
+    const String Folder = SetExcelShowFolder(QStringLiteral("/proc/no/such/folder"));
+    EXPECT_THROW(App->SetVisible(true), EOleException);
+    SetExcelShowFolder(Folder);
+    EXPECT_FALSE(App->Busy());
+    App->Quit();
 }
 
 }  // namespace

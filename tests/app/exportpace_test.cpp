@@ -1,0 +1,149 @@
+// Workbook exports keep the window answering on a busy machine: while every core is kept busy by
+// other threads, the monthly timesheet's, the shift timesheet's, the timesheet by nomenclature
+// group's and the wage summary's exports of a month of 250 workers leave no stretch above 0.2 s in
+// which the window's event loop does not run (a timer of 20 ms notes each time it runs), from the
+// click on "Excel" to the workbook shown. The rows' progress runs the event loop every 100 ms from
+// the start of its last showing, and the workbook is written on a thread of its own while the
+// event loop runs.
+#include "app/form19.h"
+#include "app/form27.h"
+#include "app/timesheetrebuild.h"
+#include "app/wagesummary.h"
+#include "app_fixture.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/office/excel.h"
+#include "support/testutil.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace sdelka::test {
+namespace {
+
+// Keeps every core busy while it lives: a spinning thread per core and one more, at the ordinary
+// priority, as the other programs of a shared machine load it.
+class TBusyMachine {
+public:
+    TBusyMachine() {
+        const unsigned n = std::max(1u, std::thread::hardware_concurrency()) + 1;
+        for (unsigned i = 0; i < n; ++i)
+            FThreads.emplace_back([this] {
+                unsigned long spins = 0;
+                while (!FStop.load(std::memory_order_relaxed)) ++spins;
+                FSpins += spins;
+            });
+    }
+    ~TBusyMachine() {
+        FStop = true;
+        for (std::thread& t : FThreads) t.join();
+    }
+    TBusyMachine(const TBusyMachine&) = delete;
+    TBusyMachine& operator=(const TBusyMachine&) = delete;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::atomic<unsigned long> FSpins{0};
+    std::vector<std::thread> FThreads;
+};
+
+// The longest stretch in which the event loop did not run, from its making to Longest: a timer
+// of 20 ms notes every time the loop runs it.
+class THeartbeat {
+public:
+    THeartbeat() {
+        FClock.start();
+        FTimer.setInterval(20);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Beat(); });
+        FTimer.start();
+    }
+    double Longest() {
+        Beat();
+        FTimer.stop();
+        return double(FLongest) / 1e9;
+    }
+
+private:
+    void Beat() {
+        const qint64 now = FClock.nsecsElapsed();
+        FLongest = std::max(FLongest, now - FLast);
+        FLast = now;
+    }
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FLast = 0, FLongest = 0;
+};
+
+class ExportPaceTest : public AppSuite<true> {
+protected:
+    // March 2025 of 250 workers: ten production records each in its shift, auxiliary hours on two
+    // days in one of five nomenclature groups, and the month's timesheet rows rebuilt from them.
+    static void MakeMonth() {
+        Db().Exec("insert into accounts_dep.person (fio) select 'Нагрузкин ' || w || ' И.И.' from generate_series(1, 250) w");
+        const std::string workers = "(select id from accounts_dep.person where fio like 'Нагрузкин %')";
+        Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, \"time\", ok, prize) "
+                  "select p.id, o.i_id, o.id, 12.5 + p.id % 7, 10 + d, 0, date '2025-03-03' + d, p.id % 3 + 1, 0, 8, 'ok', 0 "
+                  "from " + workers + " p, generate_series(0, 9) d, "
+                  "(select id, i_id from accounts_dep.oper where id < 7777 order by id limit 1) o");
+        Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_holiday, i_night) "
+                  "select g.ids[1 + p.id % array_length(g.ids, 1)], 7777, p.id, date '2025-03-04' + k * 7, 3, 2025, 1, 2 + k, 180, 0, k "
+                  "from " + workers + " p, generate_series(0, 1) k, "
+                  "(select array_agg(id order by id) ids from (select id from cmn_classifier.item order by id limit 5) i) g");
+    }
+};
+
+TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
+    MakeMonth();
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) {
+        opened.push_back(Name);
+        return true;
+    });
+    SetClock([] { return EncodeDate(2025, 3, 20) + 0.5; });
+    Start();
+    RebuildShiftTimesheet(DataModule6->ADO_DB, 3, 2025);
+    RebuildAuxiliaryTimesheet(DataModule6->ADO_DB, 3, 2025);
+    struct TCase {
+        const char* Name;
+        void (TForm1::*Menu)(TObject*);
+        std::function<TButton*()> Excel;
+        std::function<int()> Rows;
+    };
+    const std::vector<TCase> cases = {
+        {"monthly timesheet, piece work", &TForm1::N9Click, [] { return Form27->Button2; },
+         [] { return Form27->ModeQuery->RecordCount(); }},
+        {"shift timesheet", &TForm1::N13Click, [] { return Form19->Button2; }, [] { return 250; }},
+        {"timesheet by nomenclature group", &TForm1::N22Click, [] { return Form31->Button2; },
+         [] { return Form31->MonthQuery()->RecordCount(); }},
+        {"wage summary", &TForm1::N23Click, [] { return Form30->Button2; }, [] { return Form30->MonthQuery()->RecordCount(); }},
+    };
+    SignIn(AdminWord2, [&] {
+        Form1->DateT->SetDate(EncodeDate(2025, 3, 20));
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const size_t before = opened.size();
+            double longest = 0;
+            int rows = 0;
+            Responder.AnswerModal([&](TCustomForm*) {
+                if (c.Name == std::string("shift timesheet")) Form19->FormActivate(Form19);
+                rows = c.Rows();
+                TBusyMachine busy;
+                THeartbeat beat;
+                Click(c.Excel());
+                longest = beat.Longest();
+            });
+            (Form1->*c.Menu)(nullptr);
+            EXPECT_GE(rows, 250);
+            EXPECT_EQ(opened.size(), before + 1);
+            EXPECT_LE(longest, 0.2) << "the window stood still for " << longest << " s";
+        }
+    });
+    for (const String& f : opened) QFile::remove(f);
+}
+
+}  // namespace
+}  // namespace sdelka::test
