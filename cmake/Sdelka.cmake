@@ -37,7 +37,10 @@
 # tree and checks that they are caught. It also registers "component_refs"
 # (cmake/check_component_refs.py), which fails when a field in grid/ is a plain pointer to a
 # component that it neither owns nor points back to its owner with (a borrowed pointer is a
-# TWeakRef), and "component_refs_selftest", which plants such fields and checks they are caught.
+# TWeakRef), and "component_refs_selftest", which plants such fields and checks they are caught;
+# and "doc_paths" (cmake/check_doc_paths.py), which fails when the README, ARCHITECTURE.md or a
+# folder's README.md names a repository path that does not exist or bench/README.md misses a
+# benchmark, with "doc_paths_selftest", which plants missing paths and checks they are caught.
 set(SDELKA_TEST_ENV "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
@@ -419,4 +422,7 @@ function(sdelka_layering)
   add_test(NAME component_refs COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_component_refs.py ${CMAKE_SOURCE_DIR} grid)
   add_test(NAME component_refs_selftest
            COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_component_refs_selftest.py ${CMAKE_SOURCE_DIR}/cmake)
+  add_test(NAME doc_paths COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_doc_paths.py ${CMAKE_SOURCE_DIR})
+  add_test(NAME doc_paths_selftest
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_doc_paths_selftest.py ${CMAKE_SOURCE_DIR}/cmake)
 endfunction()
