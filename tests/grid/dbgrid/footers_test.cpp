@@ -81,6 +81,29 @@ TEST_F(FootersTest, SumsFollowEditsAndEachRowUsesItsOwnFooter) {
     EXPECT_EQ(Text(0, 1), "210");
 }
 
+// Over a filtered table a posted record that leaves the filter takes its share off the footers
+// (not the share of the record the cursor lands on), and one appended outside it adds nothing.
+TEST_F(FootersTest, ARecordPostedOutOfTheFilterTakesOnlyItsOwnShareOff) {
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    T->SetFilter(u"C1 > 15"_S);
+    T->SetFiltered(true);
+    T->First();
+    ASSERT_EQ(Text(0, 1), "93");  // 21 + 31 + 41
+    ASSERT_EQ(Text(0, 2), "3");
+    ASSERT_TRUE(T->Locate(u"C1"_S, 21, {}));
+    T->Edit();
+    T->FieldByName(u"C1"_S)->SetAsInteger(5);
+    T->Post();
+    EXPECT_EQ(Text(0, 1), "72");
+    EXPECT_EQ(Text(0, 2), "2");
+    T->Append();
+    T->FieldByName(u"C1"_S)->SetAsInteger(3);
+    T->Post();
+    EXPECT_EQ(Text(0, 1), "72");
+    EXPECT_EQ(Text(0, 2), "2");
+}
+
 TEST_F(FootersTest, EachSummingFooterOwnsOneDefinition) {
     TDBSumCollection* sums = G->SumList()->SumCollection();
     TColumnFooterVz* f = Col(3)->Footer();
