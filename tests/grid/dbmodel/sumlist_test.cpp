@@ -10,6 +10,17 @@
 
 namespace {
 
+// sum|avg|count|count of V, with four decimals.
+std::string SumValues(TDBSumListProducer* P) {
+    std::string r;
+    for (int i = 0; i < P->SumCollection()->Count(); ++i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%.4f", i ? "|" : "", P->SumCollection()->Items(i)->SumValue.ToDouble());
+        r += b;
+    }
+    return r;
+}
+
 struct SumListFixture : ::testing::Test {
     TOwned<TTestTableDataSet> D = NewOwned<TTestTableDataSet>(nullptr);
     TOwned<TDBSumListProducer> P = NewOwned<TDBSumListProducer>(nullptr);
@@ -29,16 +40,7 @@ struct SumListFixture : ::testing::Test {
         s->SetGroupOperation(Op);
         s->SetFieldName(String::fromUtf16(Field));
     }
-    // sum|avg|count|count of V, with four decimals.
-    std::string Values() {
-        std::string r;
-        for (int i = 0; i < P->SumCollection()->Count(); ++i) {
-            char b[32];
-            std::snprintf(b, sizeof b, "%s%.4f", i ? "|" : "", P->SumCollection()->Items(i)->SumValue.ToDouble());
-            r += b;
-        }
-        return r;
-    }
+    std::string Values() { return SumValues(P.get()); }
 };
 
 TEST_F(SumListFixture, ScanThenCorrections) {
@@ -187,15 +189,7 @@ TEST(SumListOverAView, PostedRecordsAddTheirShareOnlyWhileInTheView) {
                 S->SetFieldName(String::fromUtf16(Field));
             }
             P->SetDataSet(D.get());
-            auto Values = [&] {
-                std::string R;
-                for (int I = 0; I < P->SumCollection()->Count(); ++I) {
-                    char B[32];
-                    std::snprintf(B, sizeof B, "%s%.4f", I ? "|" : "", P->SumCollection()->Items(I)->SumValue.ToDouble());
-                    R += B;
-                }
-                return R;
-            };
+            auto Values = [&] { return SumValues(P.get()); };
             ASSERT_EQ(Values(), "140.0000|35.0000|4.0000|4.0000");
             C.Change(D.get());
             EXPECT_EQ(Values(), C.Expected);
