@@ -387,8 +387,8 @@ void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
     // The record's new share as it goes to the data set (what the handlers before have left).
     FPendingPost.Pending = true;
     FPendingPost.Inserted = FDataSet->State() == dsInsert;
-    if (!FPendingPost.Inserted) FPendingPost.Bookmark = FDataSet->GetBookmark();
-    FPendingPost.RecordCount = FDataSet->RecordCount();
+    if (FPendingPost.Inserted) FPendingPost.RecordCount = FDataSet->RecordCount();
+    else FPendingPost.Bookmark = FDataSet->GetBookmark();
     for (int i = 0; i < FSumCollection->Count(); ++i) {
         TDBSum* s = FSumCollection->Items(i);
         TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
