@@ -377,6 +377,8 @@ void TCustomPopupListboxVz::MouseUp(TMouseButton Button, TShiftState Shift, int 
 
 bool TCustomPopupListboxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomListboxVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // A turn sideways (a tilt wheel, a touchpad) is no turn up or down.
+    if (WheelDelta == 0) return false;
     SetTopIndex(TopIndex() + (WheelDelta < 0 ? 1 : -1));
     return true;
 }

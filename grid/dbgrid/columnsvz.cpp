@@ -298,6 +298,8 @@ int TColumnVz::ClampWidth(int Value) const {
 }
 
 void TColumnVz::SetWidth(int Value) {
+    // -1 leaves the width as it is; any other negative width is none.
+    if (Value < -1) Value = 0;
     TCustomDBGridVz* g = Grid();
     if (IsDefaultBar() && g && g->HandleAllocated() && Field()) {
         TCanvas* c = GetScreenCanvasVz();

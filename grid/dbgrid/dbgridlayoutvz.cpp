@@ -567,8 +567,8 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
     FSyncing = true;
     try {
         if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
-            // A group row stands on the record that started the group, a footer row on the last
-            // record of its group.
+            // A group row stands on its group's first record, a footer row on the last record of
+            // its group.
             const int viewNo = node->RowRecordViewNo();
             if (viewNo >= 0 && !Nav()->InternalUpdatingDatasetPos) ds->SetRecNo(viewNo + 1);
             // Group and footer rows change what the navigator may do while the record stays.

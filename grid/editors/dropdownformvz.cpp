@@ -23,6 +23,10 @@ struct TDropDownFormUnitVz {
     ~TDropDownFormUnitVz() { UnRegisterClass(TCustomDropDownFormVz::StaticClass()); }
 } DropDownFormUnitVz;
 
+// The smallest size a drop-down form is sized to by its grips and its sizing bar: two scroll-bar
+// widths by two scroll-bar heights.
+TPoint DropDownFormMinSizeVz() { return TPoint(2 * GetSystemMetrics(SM_CXVSCROLL), 2 * GetSystemMetrics(SM_CYVSCROLL)); }
+
 }  // namespace
 
 // ================================================================================================
@@ -109,8 +113,7 @@ void TDDFSizingBarVz::MouseMove(TShiftState Shift, int X, int Y) {
     TPanel::MouseMove(Shift, X, Y);
     SetCursor(InSizingArea(Y) || FMouseDownPos.Y >= 0 ? crSizeNS : crDefault);
     if (!Shift.Contains(ssLeft) || FMouseDownPos.Y < 0 || !FHostControl) return;
-    // A form keeps at least two scroll-bar heights.
-    const int minHeight = 2 * GetSystemMetrics(SM_CYVSCROLL);
+    const int minHeight = DropDownFormMinSizeVz().Y;
     if (Align() == alBottom) {
         FHostControl->SetHeight(std::max(minHeight, FHostControl->Height() + (Y - FMouseDownPos.Y)));
     } else if (Align() == alTop) {
@@ -139,10 +142,12 @@ TCustomDropDownFormVz::TCustomDropDownFormVz(TComponent* AOwner) : TForm(AOwner)
     FSizingBar->SetParent(this);
     FSizeGrip = New<TSizeGripVz>(nullptr);
     FSizeGrip->SetHostControl(this);
+    FSizeGrip->SetMinHostSize(DropDownFormMinSizeVz());
     FSizeGrip->SetVisible(false);
     FSizeGrip->SetParent(this);
     FSizeGrip2 = New<TSizeGripVz>(nullptr);
     FSizeGrip2->SetHostControl(this);
+    FSizeGrip2->SetMinHostSize(DropDownFormMinSizeVz());
     FSizeGrip2->SetPosition(sgpBottomLeft);
     FSizeGrip2->SetVisible(false);
     FSizeGrip2->SetParent(this);

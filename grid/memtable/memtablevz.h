@@ -621,6 +621,9 @@ private:
     Variant CurrentMasterValues() const;
     void ParseFilterExpr();
     void ViewDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
+    // The record being edited (not inserted), and its row kept in step with the view's changes.
+    TMemoryRecordVz* EditedRecord();
+    void FollowEditedRow(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     // What the store tells of its records, before the view hears it: a record another table
     // over the store takes away leaves no buffer of this one pointing at it (the buffer keeps the
     // values it shows, and a post of it finds no record).

@@ -76,6 +76,13 @@ inline void Wheel(QWidget* W, QPointF P, int Notches, Qt::KeyboardModifiers Mods
     QCoreApplication::sendEvent(W, &e);
 }
 
+// Turns a tilt wheel (or swipes a touchpad) sideways at P by Notches: a turn with no vertical part.
+inline void WheelSideways(QWidget* W, QPointF P, int Notches) {
+    QWheelEvent e(P, W->mapToGlobal(P), QPoint(), QPoint(120 * Notches, 0), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(W, &e);
+}
+
 // ---- through the top-level window, as the window system delivers input ----------------------
 // The window finds the widget under the point (or its focused widget for keys), and a window that
 // a modal box or form blocks gets nothing, as for the user. A press goes through the posted-message
@@ -144,6 +151,8 @@ inline void SendHeldMove(TWinControl* C, QPointF P, Qt::MouseButtons Held = Qt::
 inline void Wheel(TWinControl* C, QPointF P, int Notches, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
     Wheel(C->Handle(), ClientToWidget(C, P), Notches, Mods);
 }
+
+inline void WheelSideways(TWinControl* C, QPointF P, int Notches) { WheelSideways(C->Handle(), ClientToWidget(C, P), Notches); }
 
 inline void SendMouseToWindow(TWinControl* C, QEvent::Type Type, QPointF P, Qt::MouseButton B = Qt::LeftButton) {
     SendMouseToWindow(C->Handle(), Type, ClientToWidget(C, P), B);

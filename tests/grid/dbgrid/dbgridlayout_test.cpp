@@ -148,6 +148,7 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
         ini.WriteString(u"L"_S, u"Grid1.C4"_S, u"0, 99"_S);     // index and width only
         ini.WriteString(u"L"_S, u"Grid1.C0"_S, u"4"_S);
         ini.WriteString(u"L"_S, u"Grid1.C6"_S, u"x,55,0,0"_S);  // a word that is no number is skipped
+        ini.WriteString(u"L"_S, u"Grid1.C5"_S, u"5,-50"_S);     // a negative width is skipped
         ini.WriteString(u"L"_S, u"Grid1.Gone"_S, u"1,10,1,0"_S);  // a field the grid has not
         // numbers beyond any screen (a damaged store) are skipped like words that are no number
         ini.WriteString(u"L"_S, u"Grid1.C7"_S, u"7,2147483647,0,1,0,4294967295,99999999"_S);
@@ -155,6 +156,7 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
         ini.UpdateFile();
     }
     G2->Columns()->Items(6)->SetDropDownWidth(33);
+    const int c5Width = G2->FindColumn(u"C5"_S)->Width();
     G2->RestoreColumnsLayoutIni(Ini, u"L"_S,
                                 TColumnVzRestoreParams{crpColIndexVz, crpColWidthsVz, crpColVisibleVz, crpDropDownWidthVz});
     EXPECT_EQ(G2->Columns()->Items(0)->FieldName(), u"C4"_S);
@@ -163,6 +165,7 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
     EXPECT_EQ(G2->FindColumn(u"C6"_S)->Width(), 55);
     EXPECT_FALSE(G2->FindColumn(u"C6"_S)->Visible());
     EXPECT_EQ(G2->FindColumn(u"C6"_S)->DropDownWidth(), 33);
+    EXPECT_EQ(G2->FindColumn(u"C5"_S)->Width(), c5Width);
     const int c7Width = G2->FindColumn(u"C7"_S)->Width(), rowHeight = G2->DefaultRowHeight();
     G2->RestoreGridLayoutIni(Ini, u"L"_S, AllGrid);
     EXPECT_EQ(G2->FindColumn(u"C7"_S)->Width(), c7Width);
