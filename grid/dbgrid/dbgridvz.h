@@ -923,6 +923,9 @@ public:
     void SetOriginCol(int Value) { SetCol(Value); }
     // The filter drop-down button at the right of a title cell; whether P lies on it.
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect);
+    // The width of a title's filter button before a narrow cell cuts it: a scroll bar's on a grid
+    // that is not flat, else the flat edit button's (one more without themes).
+    int TitleFilterButtonWidth();
     TDBGridVzEditActions EditActions();
     void SetEditActions(TDBGridVzEditActions Value);
     bool InplaceSearching();
@@ -1089,6 +1092,8 @@ protected:
     // on to the grid's edge as the grid-line settings say.
     void DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) override;
     void InternalLayout() override;
+    // A flat grid has other row heights and interline spacing: the layout follows.
+    void FlatChanged() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
     // The data cell's text, then the search hits and the highlighted texts over it.

@@ -188,8 +188,12 @@ void TCustomDBGridVz::CancelEditing() {
 
 // ---- the filter button of a title cell -------------------------------------------------------
 
+int TCustomDBGridVz::TitleFilterButtonWidth() {
+    return Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+}
+
 bool TCustomDBGridVz::GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) {
-    int w = Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+    int w = TitleFilterButtonWidth();
     if (OptionsVz().Contains(dghFixed3D)) CellRect = TRect{CellRect.Left + 1, CellRect.Top + 1, CellRect.Right - 1,
                                                           CellRect.Bottom - 1};
     w = std::min(w, (CellRect.Right - CellRect.Left) / 2);
