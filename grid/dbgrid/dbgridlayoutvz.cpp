@@ -288,8 +288,12 @@ void TCustomDBGridVz::UpdateRowCount() {
     TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
     if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
-    const int above = (TitleRowCount() > 0 ? FTitleRowHeight : 0);
-    const int below = FullFooterRowCount() * FStdDefaultRowHeight;
+    // The data link buffers as many records as rows show whole between the titles with the filter
+    // row and the footers with the line above them.
+    int above = 0;
+    for (int r = 0; r < top; ++r) above += RowHeights(r);
+    int below = FullFooterRowCount() * FStdDefaultRowHeight;
+    if (FullFooterRowCount() > 0 && TCustomGridVz::Options().Contains(goContraHorzBoundaryLineVz)) below += GridLineWidth();
     if (DataLink()->Active() && DataLink()->DataSet() && HandleAllocated()) {
         const int buf = std::max(1, (GridClientHeight() - above - below) / std::max(1, FStdDefaultRowHeight));
         DataLink()->SetBufferCount(buf);
