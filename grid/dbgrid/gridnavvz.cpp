@@ -105,6 +105,12 @@ void TCustomDBGridVz::SetEditActions(TDBGridVzEditActions Value) { Nav()->EditAc
 
 int TCustomDBGridVz::MoveBy(int Distance) {
     if (!DataLink() || !DataLink()->Active()) return 0;
+    // An open detail panel belongs to the record under it: it closes before the move, and a
+    // handler that keeps it open keeps the record too.
+    if (Distance != 0 && FRowDetailPanel && FRowDetailPanel->Visible()) {
+        FRowDetailPanel->SetVisible(false);
+        if (FRowDetailPanel->Visible()) return 0;
+    }
     if (GroupingWorks()) {
         // The rows of the group tree, group and footer rows among them: the grid row moves and
         // the data set follows it (CurrentCellMoved).
