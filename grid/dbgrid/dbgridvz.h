@@ -942,6 +942,10 @@ public:
     bool CheckCutAction();
     bool CheckSelectAllAction();
     bool CheckDeleteAction();
+    // The standard edit actions (copy, cut, paste, delete, select all) of an application's menu or
+    // tool bar, while the grid has the focus: each as EditActions allows and its check passes.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     void SaveBookmark();
     void RestoreBookmark();
     void SaveVertPos(const String& KeyFieldName);
