@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 namespace {
 
 class GroupRowPaint : public GroupsGridFixture {
@@ -46,6 +48,30 @@ protected:
             if (G->GroupDataNodeOfRow(r)->NodeType() == dntDataGroupFooterVz) return r;
         return -1;
     }
+    // The focus, the focus highlight and the selection always shown, and the colour the current
+    // row (or cell) takes under them: the selection's, the inactive selection's, or Own.
+    struct HighlightCase {
+        bool Focus, HighlightFocus, Always;
+        TColor Want;
+        const char* What;
+    };
+    std::vector<HighlightCase> HighlightCases(TColor Own) {
+        TDBGridVzStyle* st = G->Style();
+        return {{true, true, false, st->GetSelectionColor(), "focused with the focus highlight"},
+                {true, false, false, Own, "focused without it"},
+                {true, false, true, st->GetSelectionColor(), "focused, always shown"},
+                {false, true, false, Own, "elsewhere"},
+                {false, true, true, st->GetSelectionInactiveColor(), "elsewhere, always shown"}};
+    }
+    // Puts the grid in the case's state; false when the focus did not go where it should.
+    bool Apply(const HighlightCase& C) {
+        G->SetOptionsVz(C.HighlightFocus ? G->OptionsVz() + dghHighlightFocus : G->OptionsVz() - dghHighlightFocus);
+        G->SetOptions(C.Always ? G->Options() + dgAlwaysShowSelection : G->Options() - dgAlwaysShowSelection);
+        if (C.Focus) G->SetFocus();
+        else Other->SetFocus();
+        Application->ProcessMessages();
+        return G->Focused() == C.Focus;
+    }
     // A point of the caption area clear of the text: near the right end of the current row.
     QRgb CaptionBack(const QImage& Img) {
         const TRect r = G->CellRect(G->DataColToGridCol(2), G->Row());
@@ -55,27 +81,8 @@ protected:
 };
 
 TEST_F(GroupRowPaint, TheCurrentGroupRowShowsTheSelectionUnderTheFocusHighlight) {
-    TDBGridVzStyle* st = G->Style();
-    const TColor own = G->DataGrouping()->GroupLevels()->Items(0)->Color();
-    struct Case {
-        bool Focus, HighlightFocus, Always;
-        TColor Want;
-        const char* What;
-    };
-    const Case cases[] = {
-        {true, true, false, st->GetSelectionColor(), "focused with the focus highlight"},
-        {true, false, false, own, "focused without it"},
-        {true, false, true, st->GetSelectionColor(), "focused, always shown"},
-        {false, true, false, own, "elsewhere"},
-        {false, true, true, st->GetSelectionInactiveColor(), "elsewhere, always shown"},
-    };
-    for (const Case& c : cases) {
-        G->SetOptionsVz(c.HighlightFocus ? G->OptionsVz() + dghHighlightFocus : G->OptionsVz() - dghHighlightFocus);
-        G->SetOptions(c.Always ? G->Options() + dgAlwaysShowSelection : G->Options() - dgAlwaysShowSelection);
-        if (c.Focus) G->SetFocus();
-        else Other->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_EQ(G->Focused(), c.Focus) << c.What;
+    for (const HighlightCase& c : HighlightCases(G->DataGrouping()->GroupLevels()->Items(0)->Color())) {
+        ASSERT_TRUE(Apply(c)) << c.What;
         EXPECT_EQ(CaptionBack(Grab()), Rgb(c.Want)) << c.What;
     }
 }
@@ -96,25 +103,8 @@ TEST_F(GroupRowPaint, TheCurrentGroupFooterCellTakesTheDataCellsHighlight) {
         const TRect r = G->CellRect(G->DataColToGridCol(DataCol), G->Row());
         return Img.pixel(DataCol == 2 ? r.Left + 1 : r.Right - 6, (r.Top + r.Bottom) / 2);
     };
-    struct Case {
-        bool Focus, HighlightFocus, Always;
-        TColor Want;
-        const char* What;
-    };
-    const Case cases[] = {
-        {true, true, false, st->GetSelectionColor(), "focused with the focus highlight"},
-        {true, false, false, item->Color(), "focused without it"},
-        {true, false, true, st->GetSelectionColor(), "focused, always shown"},
-        {false, true, false, item->Color(), "elsewhere"},
-        {false, true, true, st->GetSelectionInactiveColor(), "elsewhere, always shown"},
-    };
-    for (const Case& c : cases) {
-        G->SetOptionsVz(c.HighlightFocus ? G->OptionsVz() + dghHighlightFocus : G->OptionsVz() - dghHighlightFocus);
-        G->SetOptions(c.Always ? G->Options() + dgAlwaysShowSelection : G->Options() - dgAlwaysShowSelection);
-        if (c.Focus) G->SetFocus();
-        else Other->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_EQ(G->Focused(), c.Focus) << c.What;
+    for (const HighlightCase& c : HighlightCases(item->Color())) {
+        ASSERT_TRUE(Apply(c)) << c.What;
         const QImage img = Grab();
         EXPECT_EQ(back(img, 2), Rgb(c.Want)) << c.What;
         EXPECT_EQ(back(img, 1), Rgb(G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(1)->Color()))
