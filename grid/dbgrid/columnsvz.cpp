@@ -139,6 +139,14 @@ int TColumnTitleVz::GetSortMarkingWidth() {
     return 0;
 }
 
+int TColumnTitleVz::GetFilterButtonAreaWidth() {
+    TCustomDBGridVz* g = Column()->Grid();
+    if (!g || !g->STFilter() || !g->STFilter()->Visible() || g->STFilter()->Location() != stflInTitleFilterVz ||
+        !Column()->STFilter() || !Column()->STFilter()->Visible())
+        return 0;
+    return g->TitleFilterButtonWidth();
+}
+
 int TColumnTitleVz::ImageAreaWidth() { return 0; }
 
 // ---- defaults ----------------------------------------------------------------------------------

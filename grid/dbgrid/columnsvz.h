@@ -85,7 +85,9 @@ public:
     bool ShowImageAndTextStored() const { return FShowImageAndTextStored; }
 
     int GetSortMarkingWidth();
-    int GetFilterButtonAreaWidth() { return 0; }
+    // The room a filter button in the title takes: none unless the grid shows its filters in the
+    // titles and this column's filter is visible.
+    int GetFilterButtonAreaWidth();
     int ImageAreaWidth();
 
 private:

@@ -1,7 +1,8 @@
 // The process-wide settings a test may replace, saved when a test starts and put back when it
 // ends, so no test sees what another one left behind: the format settings, the clock and the C and
 // Qt locales; in the executables with windows the modal responder, the system metrics, the
-// double-click time, the hint pause, the screen's work area, the printer backend, the application's
+// modifier keys held (the application takes those of the last key event sent, Alt of an Alt+Down
+// among them), the double-click time, the hint pause, the screen's work area, the printer backend, the application's
 // printer object (freed, so the next test that prints starts from a fresh one) and the clipboard
 // (the object and what it holds); where the office library is linked, the spreadsheet opener and
 // whether the spreadsheet application is available; where the grid library is linked, its whole
@@ -30,8 +31,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
 #include <memory>
 #endif
 #ifdef SDELKA_TEST_OFFICE
@@ -77,6 +80,7 @@ public:
         SetHintHidePause(FHintHidePause);
         if (Screen) Screen->ResetWorkAreaRect();
         if (Screen) Screen->ResetMonitorRects();
+        ReleaseModifierKeys();
         SetPrinter(nullptr);
         SetPrinterBackend(FPrinterBackend == QtPrinterBackend() ? nullptr : FPrinterBackend);
         // a clipboard object the test put in place is the test's to free
@@ -134,6 +138,15 @@ private:
         for (const QString& F : FA)
             if (A->data(F) != B->data(F)) return false;
         return true;
+    }
+    // The application answers the modifiers of the last key event the window system delivered as
+    // the keys held: one without any, to a widget no one sees, lets them go.
+    static void ReleaseModifierKeys() {
+        if (QGuiApplication::queryKeyboardModifiers() == Qt::NoModifier) return;
+        QWidget Nobody;
+        QKeyEvent Release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&Release);
+        QApplication::instance()->notify(&Nobody, &Release);
     }
 #endif
 
