@@ -2,8 +2,10 @@
 // ends, so no test sees what another one left behind: the format settings, the clock and the C and
 // Qt locales; in the executables with windows the modal responder, the system metrics, the
 // double-click time, the hint pause, the screen's work area, the printer backend, the application's
-// printer object (freed, so the next test that prints starts from a fresh one) and the clipboard
-// (the object and what it holds); where the office library is linked, the spreadsheet opener and
+// printer object (freed, so the next test that prints starts from a fresh one), the clipboard
+// (the object and what it holds) and the modifier keys Qt takes as held (without a window system
+// Qt keeps those of the last key press sent to a widget: a test that sent Alt+Down would leave
+// Alt held for the next one); where the office library is linked, the spreadsheet opener and
 // whether the spreadsheet application is available; where the grid library is linked, its whole
 // environment (routine variables, the data grid's behaviour centre and draw style, registries,
 // shared settings: grid/core/gridenvvz.h). The test entry point keeps one guard around
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QWidget>
 #include <memory>
@@ -54,6 +57,7 @@ public:
     {
 #ifdef SDELKA_TEST_WINDOWS
         FClipboardData = CopyOf(QApplication::clipboard()->mimeData());
+        ReleaseHeldModifiers();
 #endif
 #ifdef SDELKA_TEST_GRID
         FGridEnvironment = GridEnvironmentVz().Save();
@@ -79,6 +83,7 @@ public:
         if (Screen) Screen->ResetMonitorRects();
         SetPrinter(nullptr);
         SetPrinterBackend(FPrinterBackend == QtPrinterBackend() ? nullptr : FPrinterBackend);
+        ReleaseHeldModifiers();
         // a clipboard object the test put in place is the test's to free
         SetClipboard(FClipboard);
         QClipboard* Board = QApplication::clipboard();
@@ -97,6 +102,18 @@ public:
     }
     TGlobalsGuard(const TGlobalsGuard&) = delete;
     TGlobalsGuard& operator=(const TGlobalsGuard&) = delete;
+
+#ifdef SDELKA_TEST_WINDOWS
+    // Lets go of the modifier keys, as a user does after a shortcut: Qt takes the modifiers of a
+    // key press sent to a widget as held until the next press, so a press of no key with none
+    // goes to a widget of no control (nobody handles it).
+    static void ReleaseHeldModifiers() {
+        if (QGuiApplication::keyboardModifiers() == Qt::NoModifier) return;
+        QWidget Nobody;
+        QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Nobody, &Press);
+    }
+#endif
 
     // The windows left showing, hidden now ("" when none). A form that released itself goes
     // first (its release is a posted message).
