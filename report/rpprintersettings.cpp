@@ -257,3 +257,6 @@ void TRpPrinterSettings::ApplyDeviceSettings(TRpPrinter* APrinter) const {
     APrinter->SetUseExtendedDuplex(FUseExtendedDuplex);
     APrinter->SetExtendedDuplex(FExtendedDuplex);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TPrinterSettings::~TPrinterSettings() = default;

@@ -29,7 +29,7 @@ TInstantRowReaderVz& LookupInstantRowReader();
 // What the lookup definition asks of its bar.
 class ILookupDataOwnerVz {
 public:
-    virtual ~ILookupDataOwnerVz() = default;
+    virtual ~ILookupDataOwnerVz();
     virtual TDataSet* LookupOwnerDataSet() = 0;
     virtual TField* LookupOwnerField() = 0;
     virtual void LookupStateChanged() = 0;

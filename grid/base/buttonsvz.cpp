@@ -4,6 +4,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/forms.h"
 
@@ -171,6 +172,7 @@ class TEditButtonVz::TMenuWatch : public TComponent {
     SDELKA_CLASS(TMenuWatch, TComponent)
 protected:
     explicit TMenuWatch(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TMenuWatch() override;
 
 public:
     TEditButtonVz* Button = nullptr;
@@ -181,6 +183,7 @@ protected:
         if (Operation == opRemove && Button && AComponent == Button->FDropdownMenu) Button->FDropdownMenu = nullptr;
     }
 };
+TEditButtonVz::TMenuWatch::~TMenuWatch() = default;
 
 TEditButtonVz::TEditButtonVz(TCollection* Collection) : TCollectionItem(Collection), FCreateCollection(Collection) {}
 
@@ -849,11 +852,26 @@ int GetDefaultEditButtonWidthVz() {
     return std::min(w, GetSystemMetrics(SM_CXVSCROLL));
 }
 
+namespace {
+// Measured on first use after the system's metrics and the screen's font, which tests set: a value of
+// the grid environment (0 until measured).
+struct TDefaultEditButtonWidthVz {
+    int Width = 0;
+};
+}  // namespace
+
 int DefaultEditButtonWidthVz() {
-    static const int width = GetDefaultEditButtonWidthVz();
+    int& width = GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDefaultEditButtonWidthVz>>().Width;
+    if (width == 0) width = GetDefaultEditButtonWidthVz();
     return width;
 }
 
 int GetEditButtonHeightVz(int Width, bool Flat) {
     return Flat ? static_cast<int>(std::lround(Width * 4.0 / 3.0)) : Width;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IEditButtonsOwnerVz::~IEditButtonsOwnerVz() = default;
+TDropDownEditButtonVz::~TDropDownEditButtonVz() = default;
+TSpeedButtonVz::~TSpeedButtonVz() = default;
+TVisibleEditButtonVz::~TVisibleEditButtonVz() = default;

@@ -30,7 +30,7 @@ public:
     virtual int MultiTitleRowHeight() = 0;
 
 protected:
-    ~IMultiTitleGridVz() = default;
+    ~IMultiTitleGridVz();
 };
 
 enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRootVz };
@@ -38,6 +38,7 @@ enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRoot
 class TDBGridMultiTitleNodeVz : public TBaseTreeNodeVz {
     SDELKA_CLASS(TDBGridMultiTitleNodeVz, TBaseTreeNodeVz)
 public:
+    ~TDBGridMultiTitleNodeVz() override;
     TDBGridMultiTitleNodeVz() = default;
 
     int Width = 0;

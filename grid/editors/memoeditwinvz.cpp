@@ -3,13 +3,12 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/base/dragwinvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/memo.h"
 
 namespace {
-
-TMemoEditWinVz* SharedMemoEditWin = nullptr;
 
 struct TMemoEditFormsUnitVz {
     TMemoEditFormsUnitVz() {
@@ -35,12 +34,9 @@ TEditMemoTextProcVz& EditMemoTextProcVz() {
 }
 
 TMemoEditWinVz* TMemoEditWinVz::Shared() {
-    if (!SharedMemoEditWin) {
-        SharedMemoEditWin = New<TMemoEditWinVz>(Application);
-        // Forget the window if the application frees it first.
-        SharedMemoEditWin->OnDestroy = [](TObject*) { SharedMemoEditWin = nullptr; };
-    }
-    return SharedMemoEditWin;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TMemoEditWinVz>>();
+    if (!shared.Instance()) shared.SetInstance(New<TMemoEditWinVz>(Application));
+    return shared.Instance();
 }
 
 TMemoEditWinVz::TMemoEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwner) {

@@ -50,7 +50,7 @@ using TMemTableChangeFieldValueEventVz = TEvent<void(TCustomMemTableVz* MemTable
 // A receiver of the dataset's view events (a grid): one call per change of the rows.
 class IMTEventReceiverVz {
 public:
-    virtual ~IMTEventReceiverVz() = default;
+    virtual ~IMTEventReceiverVz();
     virtual void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int OldRowNum) = 0;
 };
 
@@ -70,6 +70,7 @@ struct TBookmarkDataVz {
 class TMTRecBuf : public TObject {
     SDELKA_CLASS(TMTRecBuf, TObject)
 public:
+    ~TMTRecBuf() override;
     TMTRecBuf() = default;
     bool InUse = false;
     TBookmarkDataVz BookmarkData;
@@ -100,6 +101,7 @@ using TRecordsViewCheckMoveNodeEventVz =
 class TMemTableTreeListVz : public TPersistent {
     SDELKA_CLASS(TMemTableTreeListVz, TPersistent)
 public:
+    ~TMemTableTreeListVz() override;
     explicit TMemTableTreeListVz(TCustomMemTableVz* AMemTable) : FMemTable(AMemTable) {}
     static void Published(TPublished<TMemTableTreeListVz>& P);
 
@@ -189,6 +191,7 @@ private:
 class TSortedVarItemVz : public TObject {
     SDELKA_CLASS(TSortedVarItemVz, TObject)
 public:
+    ~TSortedVarItemVz() override;
     TSortedVarItemVz() = default;
     explicit TSortedVarItemVz(const Variant& AValue) : Value(AValue) {}
     Variant Value;
@@ -198,7 +201,7 @@ class TSortedVarlistVz : public TObjectListVz {
     SDELKA_CLASS(TSortedVarlistVz, TObjectListVz)
 protected:
     TSortedVarlistVz() : TObjectListVz(true) {}
-    ~TSortedVarlistVz() override = default;
+    ~TSortedVarlistVz() override;
 
 public:
     TSortedVarItemVz* Items(int Index) const { return static_cast<TSortedVarItemVz*>(TObjectListVz::Items(Index)); }
@@ -260,7 +263,7 @@ public:
     virtual void SetFilterAborted() = 0;
 
 protected:
-    ~IMemTableVz() = default;
+    ~IMemTableVz();
 };
 
 // A field whose value is an object reference (the store's object-reference fields, of the
@@ -814,7 +817,7 @@ private:
 class TMemTableVz : public TCustomMemTableVz {
     SDELKA_CLASS(TMemTableVz, TCustomMemTableVz)
 protected:
-    ~TMemTableVz() override = default;
+    ~TMemTableVz() override;
     explicit TMemTableVz(TComponent* AOwner) : TCustomMemTableVz(AOwner) {}
 
 public:

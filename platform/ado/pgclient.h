@@ -57,6 +57,7 @@ inline constexpr TPgOid Uuid = 2950;
 // Russian first line that says the action was not done, with the server's text below it.
 class EPgError : public EDatabaseError {
 public:
+    ~EPgError() override;
     EPgError(const String& AMessage, const String& ASqlState = String(), const String& ADetail = String(),
              const String& AHint = String());
     String ClassName() const override { return QStringLiteral("EPgError"); }

@@ -151,7 +151,7 @@ private:
 class TListBox : public TCustomListBox {
     SDELKA_CLASS(TListBox, TCustomListBox)
 protected:
-    ~TListBox() override = default;
+    ~TListBox() override;
 
 private:
 public:
@@ -248,7 +248,7 @@ private:
 class TComboBox : public TCustomComboBox {
     SDELKA_CLASS(TComboBox, TCustomComboBox)
 protected:
-    ~TComboBox() override = default;
+    ~TComboBox() override;
 
 private:
 public:

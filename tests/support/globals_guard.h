@@ -6,7 +6,8 @@
 // (the object and what it holds) and the modifier keys Qt takes as held (without a window system
 // Qt keeps those of the last key press sent to a widget: a test that sent Alt+Down would leave
 // Alt held for the next one); where the office library is linked, the spreadsheet opener and
-// whether the spreadsheet application is available; where the grid library is linked, its whole
+// whether the spreadsheet application is available and the folder shown workbooks are written to
+// (an empty one of the test's own, so that a name a test expects is not taken by another's file); where the grid library is linked, its whole
 // environment (routine variables, the data grid's behaviour centre and draw style, registries,
 // shared settings: grid/core/gridenvvz.h). The test entry point keeps one guard around
 // every test; a test that changes a setting for part of its body may keep one of its own.
@@ -39,6 +40,8 @@
 #endif
 #ifdef SDELKA_TEST_OFFICE
 #include "platform/office/excel.h"
+
+#include <QTemporaryDir>
 #endif
 #ifdef SDELKA_TEST_GRID
 #include "grid/core/gridenvvz.h"
@@ -67,6 +70,7 @@ public:
         SetExcelFileOpener(FExcelOpener);
         FExcelAvailable = SetExcelAvailable(true);
         SetExcelAvailable(FExcelAvailable);
+        FExcelShowFolder = SetExcelShowFolder(FShowFolder.path());
 #endif
     }
     ~TGlobalsGuard() {
@@ -95,6 +99,7 @@ public:
 #ifdef SDELKA_TEST_OFFICE
         SetExcelFileOpener(FExcelOpener);
         SetExcelAvailable(FExcelAvailable);
+        SetExcelShowFolder(FExcelShowFolder);
 #endif
 #ifdef SDELKA_TEST_GRID
         GridEnvironmentVz().Restore(FGridEnvironment);
@@ -168,6 +173,8 @@ private:
 #ifdef SDELKA_TEST_OFFICE
     TExcelFileOpener FExcelOpener;
     bool FExcelAvailable = true;
+    QTemporaryDir FShowFolder;
+    String FExcelShowFolder;
 #endif
 #ifdef SDELKA_TEST_GRID
     TGridEnvironmentVz::TSavedVz FGridEnvironment;
