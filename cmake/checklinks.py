@@ -158,14 +158,18 @@ def keyless(symbols, slots, dem, parsed):
     vtable of without defining one of its virtual members out of line."""
     found = {}
     for lib, (defined, _, weak) in symbols.items():
+        # A deleting destructor exists only for a virtual destructor: defined strongly, it is the
+        # class's member out of line even where the vtable's slots do not show it (an abstract
+        # class's vtable leaves its destructors' slots empty, as nothing can call them there).
+        deleting = {parsed[n][0] for n in defined if n.endswith("D0Ev") and n in parsed}
         for vt, named in slots.get(lib, {}).items():
             if vt not in weak and vt not in defined:
                 continue  # a vtable of the unit's own (a class in an anonymous namespace)
             cls, kind = parsed.get(vt, (None, None))
             if kind != "special" or "<" in cls or cls.startswith(FOREIGN):
                 continue
-            own = False
-            for n in named:
+            own = cls in deleting
+            for n in () if own else named:
                 if n not in defined:
                     continue
                 text = dem.get(n, n)

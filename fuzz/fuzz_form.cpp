@@ -243,7 +243,7 @@ QByteArray ReportForm() {
     auto* field = Named<TRpDBText>(report, u"DBText1", bands[3]);
     field->SetDataField(u"Name"_S);
     auto* shape = Named<TRpShape>(report, u"Shape1", bands[5]);
-    shape->SetShape(stRectangle);
+    shape->SetShape(rpsRoundRect);
     Named<TRpImage>(report, u"Image1", bands[5]);
     return Written(f.get());
 }

@@ -46,7 +46,7 @@ std::vector<QByteArray> MemTableFileSeeds() {
     t->CreateDataSet();
     t->AppendRecord({Variant(1), Variant(Int64(1) << 40), Variant(u"Болт 'М12'"_S), Variant(u"A-1"_S),
                      Variant(Currency(12.5L)), Variant(Currency(3.25L)), Variant(0.25), Variant(45000.5), Variant(true),
-                     Variant(u"строка\r\nвторая"_S), Variant(QByteArray("\x00\x01\xFF", 3))});
+                     Variant(u"строка\r\nвторая"_S), VarByteArrayOf(QByteArray("\x00\x01\xFF", 3))});
     t->AppendRecord({Variant(2), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
                      Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null()});
     std::vector<QByteArray> seeds;
