@@ -293,9 +293,26 @@ String TRpExpr::FormatValue(const TRpEvResult& R) {
     return S.Text;
 }
 
+TExportType TRpExpr::PrintedExportAs() {
+    return ExportAs() == exptText && FPrintedNumber ? exptNumeric : ExportAs();
+}
+
+TExportType TRpDBText::PrintedExportAs() {
+    if (ExportAs() != exptText || !FField || IsMemo) return ExportAs();
+    switch (FField->DataType()) {
+        case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
+        case ftFMTBcd: case ftLongWord: case ftShortint: case ftByte: case ftExtended: case ftSingle:
+        case ftAutoInc:
+            return exptNumeric;
+        default: return ExportAs();
+    }
+}
+
 void TRpExpr::Print(int OfsX, int OfsY) {
     if (!IsPrintEnabled()) return;
-    FPrintCaption = FormatValue(Value());
+    const TRpEvResult Result = Value();
+    FPrintedNumber = Result.Kind == resInt || Result.Kind == resDouble;
+    FPrintCaption = FormatValue(Result);
     DoneFormat = false;
     inherited::Print(OfsX, OfsY);
     if (FResetAfterPrint) Reset();

@@ -28,6 +28,8 @@ public:
     void Unprepare() override;
     String GetFieldString() override;
     void GetExpandedHeight(Extended& NewHeight) override;
+    // A number field's value is a number.
+    TExportType PrintedExportAs() override;
 
     TDataSet* DataSet() const { return FDataSet; }
     void SetDataSet(TDataSet* Value);
@@ -74,6 +76,8 @@ public:
     void GetExpandedHeight(Extended& NewHeight) override;
     void Unprepare() override;
     void ControllerNotify(int Operation) override;
+    // A numeric result is a number.
+    TExportType PrintedExportAs() override;
     // The expression editor (TRpExprEditor).
     TClass GetEditorClass() override;
 
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<TFormatted> FFormatted;
 
     TRpEvaluator* FEvaluator = nullptr;
+    bool FPrintedNumber = false;  // the value printed last is a number
     String FExpression;
     String FMask;
     TComponent* FMaster = nullptr;

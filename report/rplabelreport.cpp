@@ -145,9 +145,6 @@ bool TRpPRpReport::PrepareReportPrint() {
         FSkipLabelsBand2->SetParent(this);
         FSkipLabelsBand2->SetParentBand(Group);
         FSkipLabelsBand2->SetNativeHeight(0);
-        FSkipLabelsBand3 = New<TRpPChildBand>(Own);
-        FSkipLabelsBand3->SetParent(this);
-        FSkipLabelsBand3->SetParentBand(FSkipLabelsBand2);
         TRpCustomBand* RowSpace = OwnedBand(Own, u"RowSpace"_s);
         const int N = LabelsPerColumn(LabelBand, RowSpace);
         // Whole columns are skipped by breaks, one per skip band; what is left of the first label
@@ -155,17 +152,33 @@ bool TRpPRpReport::PrepareReportPrint() {
         // skipped by columns.
         int Columns = 0;
         if (N > 0) {
-            while (N <= Skip && Columns < 2) {
+            while (N <= Skip) {
                 Skip -= N;
                 ++Columns;
             }
         }
+        // Every column beyond the two the skip bands break for gets a band of its own between them.
+        TRpCustomBand* Before = FSkipLabelsBand2;
+        for (int c = 2; c < Columns; ++c) {
+            auto* Break = New<TRpPChildBand>(Own);
+            FSkipColumnBands.push_back(Break);
+            Break->SetParent(this);
+            Break->SetParentBand(Before);
+            Break->SetNativeHeight(0);
+            Break->ForceNewColumn = true;
+            Before = Break;
+        }
+        FSkipLabelsBand3 = New<TRpPChildBand>(Own);
+        FSkipLabelsBand3->SetParent(this);
+        FSkipLabelsBand3->SetParentBand(Before);
         FSkipLabelsBand2->ForceNewColumn = Columns >= 1;
         FSkipLabelsBand3->ForceNewColumn = Columns >= 2;
         const Extended Space = RowSpace ? RowSpace->NativeHeight() : 0;
         FSkipLabelsBand3->SetNativeHeight(Skip * (LabelBand->NativeHeight() + Space));
     }
     if (FPrepareAutomatically) {
+        BandsHidden = HideBands();
+        SetHideBands(true);
         if (Screen) Screen->SetCursor(crHourGlass);
         try {
             inherited::Prepare();
@@ -183,9 +196,12 @@ void TRpPRpReport::DoneReportPrint() {
     if (!FReportPrintPrepared) return;
     FReportPrintPrepared = false;
     FreeAndNil(FSkipLabelsBand3);
+    for (auto It = FSkipColumnBands.rbegin(); It != FSkipColumnBands.rend(); ++It) (*It)->Free();
+    FSkipColumnBands.clear();
     FreeAndNil(FSkipLabelsBand2);
     FreeAndNil(FSkipLabelsBand1);
     TotalPageCount = 0;
+    if (FPrepareAutomatically) SetHideBands(BandsHidden);
 }
 
 // ---- TRpPChildBand -------------------------------------------------------------------------------

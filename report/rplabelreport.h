@@ -15,6 +15,8 @@
 
 #include "report/rpreport.h"
 
+#include <vector>
+
 class TLabelSettings : public TPersistent {
     SDELKA_CLASS(TLabelSettings, TPersistent)
 public:
@@ -70,6 +72,9 @@ public:
     TRpCustomBand* SkipLabelsBand1() const { return FSkipLabelsBand1; }
     TRpChildBand* SkipLabelsBand2() const { return FSkipLabelsBand2; }
     TRpChildBand* SkipLabelsBand3() const { return FSkipLabelsBand3; }
+    // The bands that skip the label columns beyond the second (sheets of four labels across or
+    // more), between SkipLabelsBand2 and SkipLabelsBand3, one forced column each.
+    const std::vector<TRpChildBand*>& SkipColumnBands() const { return FSkipColumnBands; }
     // Labels that fit one column for a label band and an optional row-space band (0 when not even
     // one fits).
     int LabelsPerColumn(TRpCustomBand* LabelBand, TRpCustomBand* RowSpace);
@@ -87,6 +92,8 @@ private:
     TRpCustomBand* FSkipLabelsBand1 = nullptr;
     TRpChildBand* FSkipLabelsBand2 = nullptr;
     TRpChildBand* FSkipLabelsBand3 = nullptr;
+    std::vector<TRpChildBand*> FSkipColumnBands;
+    bool BandsHidden = false;  // HideBands before an automatic preparation
 };
 
 // A child band that prints only when its expression holds (an empty one always holds), counts its

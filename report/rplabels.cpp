@@ -642,7 +642,7 @@ void TRpCustomLabel::PrintOneLine(TCanvas* C, const String& Line, Extended X, Ex
             R.Alignment = EffectiveAlignment();
             R.Text = Line;
             R.Column = FXLColumn;
-            R.ExportAs = FExportAs;
+            R.ExportAs = PrintedExportAs();
             R.ControlName = Name();
             R.ControlWidth = Width;
             R.controlHeight = Height;

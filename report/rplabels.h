@@ -34,6 +34,9 @@ public:
 
     // Where the text comes from: the caption (true) or the lines.
     virtual bool GetCaptionBased();
+    // How a spreadsheet takes the line being printed: ExportAs, except that a printable whose
+    // value is a number hands a number over even when it is left at text.
+    virtual TExportType PrintedExportAs() { return ExportAs(); }
     // Breaks the print text (or the lines) into the formatted lines.
     virtual void FormatLines();
 

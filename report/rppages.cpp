@@ -347,51 +347,67 @@ void TRpPageList::WriteLinks(TStream* Target, const THyperlinkList* Hyperlinks) 
 }
 
 void TRpPageList::WritePageFile(TStream* Target) {
-    TLockGuard guard(FLock);
-    if (!FStream) return;
-    if (!FPacked) {
-        FStream->SaveToStream(Target);
+    // The list's lock is taken only to read its state and, inside FetchPage, for each page: a
+    // save does not stop the preview from reading pages meanwhile.
+    TRpStream* stream = nullptr;
+    Integer count = 0;
+    bool packed = false, compression = false, withLinks = false;
+    TRpPageHeader header{};
+    {
+        TLockGuard guard(FLock);
+        if (!FStream) return;
+        stream = FStream;
+        count = FPageCount;
+        packed = FPacked;
+        compression = FCompression;
+        withLinks = FWithLinks;
+        if (packed) {
+            FStream->Seek(0, soBeginning);
+            FStream->ReadBuffer(header.data(), RpPageHeaderSize);
+        }
+    }
+    if (!packed) {
+        stream->SaveToStream(Target);  // the stream's own lock, block by block
         return;
     }
     // The packed form is the engine's own: a file for other readers holds every page's metafile
     // itself (coded when the pages are compressed), under the header written for the pages.
-    TMemoryStream Out;
-    auto Int = [&Out](Integer V) {
+    // Each record is made whole in memory and written at once, so the save holds one page.
+    PutLE32(&header[8], count);
+    header[25] = compression ? 1 : 0;
+    Target->WriteBuffer(header.data(), RpPageHeaderSize);
+    Int64 start = RpPageHeaderSize;
+    TMemoryStream record;
+    auto Int = [&record](Integer V) {
         Byte b[4];
         PutLE32(b, V);
-        Out.WriteBuffer(b, 4);
+        record.WriteBuffer(b, 4);
     };
-    TRpPageHeader header{};
-    FStream->Seek(0, soBeginning);
-    FStream->ReadBuffer(header.data(), RpPageHeaderSize);
-    PutLE32(&header[8], FPageCount);
-    header[25] = FCompression ? 1 : 0;
-    Out.WriteBuffer(header.data(), RpPageHeaderSize);
-    for (Integer page = 1; page <= FPageCount; ++page) {
+    for (Integer page = 1; page <= count; ++page) {
         QByteArray Metafile;
         THyperlinkList* Links = nullptr;
-        if (!FetchPage(page, Metafile, FWithLinks && !FCompression, &Links)) BrokenRecord(page);
+        if (!FetchPage(page, Metafile, withLinks && !compression, &Links)) BrokenRecord(page);
         TOwned<THyperlinkList> OwnLinks(Links);
-        const Integer start = static_cast<Integer>(Out.Position());
+        record.SetSize(0);
         Int(page);
-        Int(0);  // the next record's offset, once known
-        if (FCompression) {
+        Int(0);  // the next record's offset, once the record's length is known
+        if (compression) {
             Int(static_cast<Integer>(Metafile.size()));
-            TOwned<TRpCompress> Coder(New<TRpCompress>(&Out, true));
+            TOwned<TRpCompress> Coder(New<TRpCompress>(&record, true));
             for (char b : std::as_const(Metafile)) Coder->Compress(static_cast<Byte>(b));
             Coder->Finish();
         } else {
-            Out.WriteBuffer(Metafile.constData(), static_cast<Integer>(Metafile.size()));
-            if (FWithLinks) WriteLinks(&Out, Links);
+            record.WriteBuffer(Metafile.constData(), static_cast<Integer>(Metafile.size()));
+            if (withLinks) WriteLinks(&record, Links);
         }
-        Int(start);
-        const Int64 end = Out.Position();
-        Out.Seek(start + 4, soBeginning);
-        Int(static_cast<Integer>(end));
-        Out.Seek(end, soBeginning);
+        Metafile = QByteArray();
+        Int(static_cast<Integer>(start));
+        const Int64 end = start + record.Size();
+        if (end > MaxPageFileSize) throw ERpError(QStringLiteral("The page file would exceed its 2 GB limit"));
+        PutLE32(static_cast<Byte*>(record.Memory()) + 4, static_cast<Integer>(end));
+        Target->WriteBuffer(record.Memory(), static_cast<Integer>(record.Size()));
+        start = end;
     }
-    Out.SetPosition(0);
-    Target->CopyFrom(&Out, Out.Size());
 }
 
 void TRpPageList::SeekToFirstPage() { FStream->Seek(FHeaderSize, soBeginning); }

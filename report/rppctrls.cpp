@@ -661,7 +661,18 @@ void TRpPCheckBox::Print(int OfsX, int OfsY) {
     if ((FParentReport->FinalPass() || FParentReport->Exporting()) && Enabled()) {
         C->SetBrush(FBrush);
         C->SetPen(FPen);
-        if (!Transparent()) C->FillRect(TRect(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H)));
+        if (!Transparent()) {
+            const TRect Box(P->XPos(L), P->YPos(T), P->XPos(L + W), P->YPos(T + H));
+            C->FillRect(Box);
+            // An export gets the same background, before the mark that stands on it.
+            if (Exporting && FBrush->Style() != bsClear) {
+                TOwned<TRpShape> Fill = NewOwned<TRpShape>(nullptr);
+                Fill->Brush()->Assign(FBrush);
+                Fill->Pen()->SetStyle(psClear);
+                Fill->SetBounds(Box.Left, Box.Top, Box.Width(), Box.Height());
+                FParentReport->ExportFilter()->AcceptGraphic(Box.Left, Box.Top, Fill.get());
+            }
+        }
         if (FCtl3d) {
             const int Fwp = FramePixels(FFrame);
             const Extended D = Extended(Fwp) * 254 / Dpi;

@@ -1060,6 +1060,7 @@ void TRpStandardPreview::LoadClick(TObject*) {
     RpPreviewPageAvailable(RpPreview, 1);
     SelectPage(1);
     PrintFromPagesFlag = true;
+    FPagesLoaded = true;
     Print->SetEnabled(true);
     UpdateInfo();
 }
@@ -1111,14 +1112,23 @@ void TRpStandardPreview::SaveClick(TObject*) {
     }
     TRpExportFilterLibraryEntry* entry = library->GetFilterByExtension(ext);
     auto* composite = FPreviewReport ? dynamic_cast<TRpCompositeReport*>(FPreviewReport->ParentComposite) : nullptr;
-    if (!FPreviewReport && ext == QStringLiteral("PDF") && p->Status() == mpFinished) {
-        // No report to run again (a loaded page file): the stored pages themselves go to the file.
+    const bool storedPages = FPagesLoaded || !FPreviewReport;
+    if (storedPages && ext == QStringLiteral("PDF") && p->Status() == mpFinished) {
+        // The pages shown are stored ones (a loaded page file, or a document without a report):
+        // running the report again would save other pages than these, so the stored pages
+        // themselves go to the file.
         p->ExportMetafile(file, 1, p->PageCount());
         return;
     }
-    if (!entry || (!FPreviewReport && !composite)) {
-        // Saving nothing without a word would leave the user believing the file was written.
+    // Saving nothing without a word would leave the user believing the file was written.
+    if (!entry) {
         ShowMessage(QStringLiteral("There is no export filter for files of type %1 - save abandoned.").arg(ext));
+        return;
+    }
+    if (storedPages) {
+        ShowMessage(QStringLiteral("The pages shown are stored pages, which can be saved as RPP or PDF only; "
+                                   "files of type %1 are written by running a report - save abandoned.")
+                        .arg(ext));
         return;
     }
     if (ext == QStringLiteral("XLSX")) file = QStringLiteral("+++") + file;

@@ -178,6 +178,8 @@ private:
     TPrinterOrientation FReportOrientation = poPortrait;
     int LastProgress = 0;
     bool pageSelected = false;
+    // The pages shown were loaded from a page file: saving writes them, not a new run of the report.
+    bool FPagesLoaded = false;
     double udpifact = 1;
     bool FSelectingThumb = false;
     // The thumbnails drawn so far, each a small picture of its page rendered once: a repaint of

@@ -258,5 +258,37 @@ void TRpPrinterSettings::ApplyDeviceSettings(TRpPrinter* APrinter) const {
     APrinter->SetExtendedDuplex(FExtendedDuplex);
 }
 
+void TRpPrinterSettings::Published(TPublished<TRpPrinterSettings>& P) {
+    using S = TRpPrinterSettings;
+    P.Integer("Copies", &S::Copies, &S::SetCopies).Default(1);
+    P.Boolean("Duplex", &S::Duplex, &S::SetDuplex).Default(0);
+    P.Enum("Orientation", &S::Orientation, &S::SetOrientation, PrinterOrientationNames).Default(poPortrait);
+    P.Enum("OutputBin", &S::OutputBin, &S::SetOutputBin,
+           {"First", "Upper", "Lower", "Middle", "Manual", "Envelope", "EnvManual", "Auto", "Tractor", "SmallFormat",
+            "LargeFormat", "LargeCapacity", "Cassette", "Last"})
+        .Default(Auto);
+    {
+        TPropBuilder b = P.Enum("PaperSize", &S::PaperSize, &S::SetPaperSize, {});
+        for (auto n : RpPaperSizeNames) b.Info().EnumNames.push_back(QString::fromLatin1(n));
+        b.Default(Letter);
+    }
+    P.Integer("PrinterIndex", &S::PrinterIndex, &S::SetPrinterIndex).Default(-1);
+    P.String("Title", &S::Title, &S::SetTitle);
+    P.Integer("FirstPage", &S::FirstPage, &S::SetFirstPage).Default(0);
+    P.Integer("LastPage", &S::LastPage, &S::SetLastPage).Default(0);
+    P.Boolean("PrintMetafile", &S::PrintMetafile, &S::SetPrintMetafile).Default(0);
+    P.Boolean("UseStandardprinter", &S::UseStandardprinter, &S::SetUseStandardprinter).Default(0);
+    P.Boolean("UseExtendedDuplex", &S::UseExtendedDuplex, &S::SetUseExtendedDuplex).Default(0);
+    P.Integer("ExtendedDuplex", &S::ExtendedDuplex, &S::SetExtendedDuplex).Default(0);
+    P.Integer("MemoryLimit", &S::MemoryLimit, &S::SetMemoryLimit).Default(1000000);
+    P.Integer("PrintQuality", &S::PrintQuality, &S::SetPrintQuality).Default(0);
+    P.Integer("Collate", &S::Collate, &S::SetCollate).Default(0);
+    P.Integer("ColorOption", &S::ColorOption, &S::SetColorOption).Default(0);
+    P.Boolean("UseCustomBinCode", &S::UseCustomBinCode, &S::SetUseCustomBinCode).Default(0);
+    P.Integer("CustomBinCode", &S::CustomBinCode, &S::SetCustomBinCode).Default(0);
+    P.Boolean("UseCustomPaperCode", &S::UseCustomPaperCode, &S::SetUseCustomPaperCode).Default(0);
+    P.Integer("CustomPaperCode", &S::CustomPaperCode, &S::SetCustomPaperCode).Default(0);
+}
+
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TPrinterSettings::~TPrinterSettings() = default;

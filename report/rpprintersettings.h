@@ -160,6 +160,8 @@ class TRpPrinterSettings : public TPersistent {
 public:
     TRpPrinterSettings() = default;
     void Assign(TPersistent* Source) override;
+    // Streamed with the report's layout.
+    static void Published(TPublished<TRpPrinterSettings>& P);
 
     // Selects the printer index when it differs, then sets paper, copies, duplex, orientation, bin
     // and title of the report printer.

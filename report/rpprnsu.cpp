@@ -19,6 +19,7 @@ bool TRpPrintDialog::Execute() {
     d->SetPrintRange(PrintRange);
     d->SetOptions(Options);
     d->SetPrintToFile(PrintToFile);
+    d->SetScreenThirdDown(true);
     if (!d->Execute()) return false;
     TPrinter* p = Printer();
     PrintToFile = d->PrintToFile();

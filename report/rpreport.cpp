@@ -376,6 +376,27 @@ void TCustomRpReport::Dispatch(TMessage& Message) {
 
 void TCustomRpReport::SetPageExtent(int Width, int Height) { SetBounds(Left(), Top(), Width, Height); }
 
+void TCustomRpReport::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    const bool Resized = AWidth != Width() || AHeight != Height();
+    inherited::SetBounds(ALeft, ATop, AWidth, AHeight);
+    // The page applying itself to the report (ParentUpdating) is not a new page size.
+    if (Resized && FPage && FPage->PaperSize() == Custom && !FPage->ParentUpdating()) {
+        FPage->SetParentUpdating(true);
+        FPage->SwitchToPixels();
+        try {
+            FPage->SetWidth(AWidth);
+            FPage->SetLength(AHeight);
+        } catch (...) {
+            FPage->RestoreUnits();
+            FPage->SetParentUpdating(false);
+            throw;
+        }
+        FPage->RestoreUnits();
+        FPage->SetParentUpdating(false);
+    }
+    SetBandValues();
+}
+
 void TCustomRpReport::SetPrinterOrientation(TPrinterOrientation Value) { FPrinterSettings->SetOrientation(Value); }
 
 int TCustomRpReport::ReportFontSize() const { return Font()->Size(); }
@@ -729,6 +750,7 @@ void TCustomRpReport::HookPrinter() {
     FRpPrinter->SetTitle(FReportTitle);
     FRpPrinter->OnPrintSetup = TRpPrintSetupEvent([this] { PrinterSetup(); });
     FRpPrinter->OnExportToFilter = TRpExportToFilterEvent([this](TRpExportFilter* F) { ExportToFilter(F); });
+    if (OnPreview) FRpPrinter->OnPreview = OnPreview;
     // The master's handle now, so that the preview's close notice reaches the report.
     if (IsUIThread()) HandleNeeded();
 }
@@ -1236,6 +1258,10 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
     P.Enum("Units", [](TRpReport* R) { return R->ReportUnits(); }, [](TRpReport* R, TRpUnit V) { R->SetUnits(V); },
            {"MM", "Inches", "Pixels", "Characters", "Native"});
     P.Object("Page", &TRpReport::Page);
+    P.Object("PrinterSettings", &TRpReport::ReportPrinterSettings);
+    P.Boolean("ShowingPreview", [](TRpReport* R) { return R->ShowingPreview; },
+              [](TRpReport* R, bool V) { R->ShowingPreview = V; })
+        .Default(0);
     P.Boolean("HideBands", &TRpReport::HideBands, &TRpReport::SetHideBands).Default(0);
     P.Boolean("PrintIfEmpty", &TRpReport::PrintIfEmpty, &TRpReport::SetPrintIfEmpty).Default(1);
     P.String("ReportTitle", [](TRpReport* R) { return R->ReportTitle(); }, &TRpReport::SetReportTitle);
@@ -1295,6 +1321,7 @@ void TRpReport::Published(TPublished<TRpReport>& P) {
     P.Event("OnEndPage", &TRpReport::OnEndPage);
     P.Event("OnStartPage", &TRpReport::OnStartPage);
     P.Event("OnNeedData", &TRpReport::OnNeedData);
+    P.Event("OnPreview", &TRpReport::OnPreview);
     P.Event("OnGetPrinterSettings", &TRpReport::OnGetPrinterSettings);
     P.Event("OnApplyPrinterSettings", &TRpReport::OnApplyPrinterSettings);
     P.Event("OnPrevXEvent", &TRpReport::OnPrevXEvent);

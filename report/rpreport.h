@@ -602,6 +602,9 @@ public:
     bool AdjustScreenRes() override { return true; }
     void DoAfterPrint() override;
 
+    // A new size of a report on a Custom page is the page's new width and length (in pixels at
+    // the report's zoom); the bands are laid out again.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetZoom(int Value) override;
     virtual void SetUnits(TRpUnit Value);
     virtual void RunController();
@@ -733,6 +736,11 @@ public:
     TNotifyEvent BeforePreview;
     TRpAfterPreviewEvent AfterPreview;
     TRpAfterPreviewEvent OnPreviewShowing;
+    // Replaces the standard preview for this report: handed to the page printer, which calls it
+    // (Sender: the page printer, whose pages are the document) instead of opening a window.
+    TNotifyEvent OnPreview;
+    // Kept with the layout for the program's own use.
+    bool ShowingPreview = false;
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -557,6 +557,21 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         if (!PrintReport) return;
     }
     FAvailable = false;
+    // A member of a composite runs on the composite's paper and orientation (its printer's) and
+    // gets its own back when its part is done, also after an error.
+    struct TOwnPaper {
+        TRpPage* Page = nullptr;
+        TRpPage::TPaper Paper;
+        ~TOwnPaper() {
+            if (Page) Page->SetPaper(Paper);
+        }
+    } OwnPaper;
+    if (PartOfComposite && FRpPrinter) {
+        OwnPaper.Page = FPage;
+        OwnPaper.Paper = FPage->Paper();
+        FPage->SetPaper({FRpPrinter->PaperSize(), FRpPrinter->Orientation(), Extended(FRpPrinter->PaperWidthValue()),
+                         Extended(FRpPrinter->PaperLengthValue())});
+    }
     FAllDataSets = New<TRpDataSetList>();
     bool DocBegun = false;
     bool Prepared = false;

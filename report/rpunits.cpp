@@ -245,6 +245,16 @@ void TRpPage::SetOrientation(TPrinterOrientation Value) {
     SetPaperSize(FPaperSize);
 }
 
+void TRpPage::SetPaper(const TPaper& Value) {
+    FPaperSize = Value.Size;
+    FOrientation = Value.Orientation;
+    FWidth = Value.Width;
+    FLength = Value.Length;
+    if (FParentReport) FParentReport->SetPrinterOrientation(Value.Orientation);
+    ApplyToParent();
+    LayOut();
+}
+
 void TRpPage::SetColumns(int Value) {
     if (Value == FColumns || Value <= 0) return;
     FColumns = Value;

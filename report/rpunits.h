@@ -146,6 +146,17 @@ public:
     // The native value of an index (tenths of a millimetre).
     Extended NativeValue(int Index) const;
 
+    // The paper as it stands: size, orientation, width and length (native, as oriented). Taken and
+    // put back whole, without the table's sizes applied again: a report run as part of a composite
+    // runs on the composite's paper and gets its own back afterwards.
+    struct TPaper {
+        TRpPaperSize Size = Default;
+        TPrinterOrientation Orientation = poPortrait;
+        Extended Width = 0, Length = 0;
+    };
+    TPaper Paper() const { return {FPaperSize, FOrientation, FWidth, FLength}; }
+    void SetPaper(const TPaper& Value);
+
     void SetUnits(TRpUnit Value) override;
     void ApplyToParent() override;
     void LoadStoredValues(TReader* Reader) override;

@@ -7,6 +7,7 @@ packages=(g++ cmake ninja-build qt6-base-dev libpq-dev postgresql zlib1g-dev lib
           python3 libxml2-utils python3-openpyxl nodejs libfreetype-dev libfontconfig-dev qpdf lld
           libxcb1-dev libx11-dev  # the pointer's buttons as the X server holds them
           xvfb xauth xdotool x11-utils x11-xkb-utils x11-apps openbox xclip
+          x11-xserver-utils  # xrandr: the editors' real-X drive cuts the screen into two monitors
           qt6-translations-l10n xdg-utils shared-mime-info
           libqt6sql6-psql  # Qt's PostgreSQL driver, the peer of bench_ado
           # the programs the exported files are opened in (tools/exchangecheck): the office

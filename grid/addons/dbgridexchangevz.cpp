@@ -177,6 +177,15 @@ Variant TDBGridExchangeVz::TransferValue(int Row, int Col) const {
     return Variant(Keys.CommaText());
 }
 
+bool TDBGridExchangeVz::WideTextColumn(int Col) const {
+    TColumnVz* Column = FCols.Items(Col);
+    if (ActiveLookupOf(Column)) return true;
+    TField* Field = Column->Field();
+    if (!Field) return false;
+    const TFieldType Type = Field->DataType();
+    return Type == ftWideString || Type == ftFixedWideChar || Type == ftWideMemo;
+}
+
 bool TDBGridExchangeVz::PlainNumberFormat(int Col) const { return PlainDigitFormat(FCols.Items(Col)->DisplayFormat()); }
 
 int TDBGridExchangeVz::FooterRowCount() const {

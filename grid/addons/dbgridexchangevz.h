@@ -39,6 +39,7 @@ public:
     String DisplayText(int Row, int Col) const override;
     Variant Value(int Row, int Col) const override;
     Variant TransferValue(int Row, int Col) const override;
+    bool WideTextColumn(int Col) const override;
     bool PlainNumberFormat(int Col) const override;
     int FooterRowCount() const override;
     String FooterText(int FooterRow, int Col) const override;

@@ -50,6 +50,9 @@ public:
     // The value as it travels between grids: a column that shows a looked-up text carries the
     // keys it stands for, as comma text.
     virtual Variant TransferValue(int Row, int Col) const { return Value(Row, Col); }
+    // The column's transfer value is wide text by its type (a wide-string field, or the key
+    // texts of a lookup), whatever characters it holds.
+    virtual bool WideTextColumn(int Col) const { return false; }
     // True when the column shows a number in a plain digit format (only "#", ",", ".", "0").
     virtual bool PlainNumberFormat(int Col) const { return true; }
     // Footer rows under the records and each footer cell's text.

@@ -1220,16 +1220,32 @@ namespace {
 
 class TAxisGridDataListBoxVz final : public IAxisGridDataListVz {
 public:
+    // Without an owner the list owns its box.
     explicit TAxisGridDataListBoxVz(TComponent* Owner)
-        : FBox(New<TPopupDataGridBoxVz>(Owner)), FSource(New<TDataSource>(FBox)) {
+        : FBox(New<TPopupDataGridBoxVz>(Owner)), FOwnsBox(!Owner), FSource(New<TDataSource>(FBox)) {
         FBox->SetVisible(false);
         FBox->InnerDataGrid()->SetCtl3D(true);
         FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
             if (OnMouseCloseUp) OnMouseCloseUp(Accept);
         };
-        FBox->InnerDataGrid()->OnSortMarkingChanged = [this](TObject*) { SortLocally(); };
+        FBox->InnerDataGrid()->OnSortMarkingChanged = [this](TObject* Sender) {
+            SortLocally();
+            if (FSortMarkingChanged) FSortMarkingChanged(Sender);
+        };
+    }
+    ~TAxisGridDataListBoxVz() override {
+        if (FOwnsBox) FBox->Free();
     }
     TWinControl* ListControl() override { return FBox; }
+    TWinControl* LookupGrid() override { return FBox->InnerDataGrid(); }
+    void SetBarsOwner(TPersistent* Owner) override { FBox->InnerDataGrid()->AxisBars()->SetBarOwner(Owner); }
+    TDBLookupGridVzOptions Options() override { return FBox->InnerDataGrid()->Options(); }
+    void SetOptions(TDBLookupGridVzOptions Value) override { FBox->InnerDataGrid()->SetOptions(Value); }
+    TCheckTitleVzBtnEvent& CheckButtonEvent() override { return FBox->InnerDataGrid()->OnCheckButton; }
+    TDrawColumnVzCellEvent& DrawColumnCellEvent() override { return FBox->InnerDataGrid()->OnDrawColumnCell; }
+    TGetCellVzParamsEvent& GetCellParamsEvent() override { return FBox->InnerDataGrid()->OnGetCellParams; }
+    TNotifyEvent& SortMarkingChangedEvent() override { return FSortMarkingChanged; }
+    TTitleVzBtnClickEvent& TitleBtnClickEvent() override { return FBox->InnerDataGrid()->OnTitleBtnClick; }
     void Prepare(const TAxisGridDataListSetupVz& Setup) override {
         FBox->StartInitSize();
         FBox->SetColor(Setup.Color);
@@ -1313,7 +1329,9 @@ private:
         table->SetSortOrder(host->STFilterSortText());
     }
     TPopupDataGridBoxVz* FBox;
+    bool FOwnsBox;
     TDataSource* FSource;
+    TNotifyEvent FSortMarkingChanged;  // the program's, after the list's own sorting
     bool FSortLocal = false;
     // The list shows the columns of the last bar's drop-down box.
     bool FBarColumns = false;

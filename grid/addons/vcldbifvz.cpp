@@ -60,7 +60,7 @@ struct TByteCursor {
 
 }  // namespace
 
-void TDBGridVzExportAsVCLDBIF::WriteValue(QByteArray& Out, const Variant& Value) {
+void TDBGridVzExportAsVCLDBIF::WriteValue(QByteArray& Out, const Variant& Value, bool Wide) {
     switch (Value.VType()) {
         case varEmpty: Out += char(vtNoValueVz); return;
         case varNull: Out += char(vtNullVz); return;
@@ -83,7 +83,7 @@ void TDBGridVzExportAsVCLDBIF::WriteValue(QByteArray& Out, const Variant& Value)
         return;
     }
     const String Text = Value.AsString();
-    if (FitsCodePage(Text)) {
+    if (!Wide && FitsCodePage(Text)) {
         PutBytes(Out, vtTextVz, StringToCodePage(Text, GridExchangeCodePageVz));
     } else {
         PutBytes(Out, vtWideTextVz, StringToUtf16LEVz(Text));
@@ -103,7 +103,7 @@ void TDBGridVzExportAsVCLDBIF::BeginExport() {
 
 void TDBGridVzExportAsVCLDBIF::ExportDataCell(int Row, int Col) {
     QByteArray Out;
-    WriteValue(Out, FSource->TransferValue(Row, Col));
+    WriteValue(Out, FSource->TransferValue(Row, Col), FSource->WideTextColumn(Col));
     WriteBytes(Out);
 }
 

@@ -182,15 +182,19 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportFooterCell(int FooterRow, int Col, c
 }
 
 String TDBGridVzExportAsXMLSpreadsheet::PlainNumberText(const String& Text) {
-    // the grid formats footers with the program's decimal separator; a grouping separator or any
-    // other character makes the text no plain number
+    // the grid formats footers with the program's decimal separator, and a display format may
+    // group the whole part's digits (by the program's separator or blanks, which go); any other
+    // character makes the text no plain number
     const QChar Decimal = FormatSettings.DecimalSeparator;
+    const QChar Group = FormatSettings.ThousandSeparator;
     const String T = Text.trimmed();
     String R;
     bool Digits = false, Point = false, DigitsAfterPoint = false;
     for (qsizetype I = 0; I < T.size(); ++I) {
         const QChar C = T[I];
+        const bool Grouping = C != Decimal && (C == Group || C == u' ' || C == QChar(0x00A0) || C == QChar(0x202F));
         if (C == u'-' && I == 0) R += C;
+        else if (Grouping && Digits && !Point && I + 1 < T.size() && T[I + 1].isDigit()) continue;
         else if (C >= u'0' && C <= u'9') {
             R += C;
             Digits = true;

@@ -5,6 +5,7 @@
 #include "grid/axis/axisbargridvz.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/base/specrowvz.h"
@@ -175,6 +176,8 @@ void TAxisBarVz::BeforeDestruction() {
     };
     release(FDynProps);
     release(FDropDownSpecRow);
+    // The list box's bars name the drop-down box settings as their owner: the box goes first.
+    FDataListBox.reset();
     release(FDropDownBox);
     release(FDropDownColumns);
     release(FDropDownColumnDefValues);
@@ -278,6 +281,8 @@ void TAxisBarVz::SetIndex(int Value) {
 }
 
 TDataSet* TAxisBarVz::LookupOwnerDataSet() { return GridDataSet(); }
+
+TDataLink* TAxisBarVz::LookupOwnerDataLink() { return Link(); }
 
 void TAxisBarVz::LookupStateChanged() {
     if (FGrid) FGrid->AxisBarLookupChanged(this);

@@ -11,10 +11,14 @@
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/axisbargridvz.h"
 #include "grid/axis/lookupdatavz.h"
+#include "grid/axis/lookupgrideventsvz.h"
 #include "grid/base/mrulistvz.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/collections.h"
 
+#include <memory>
+
+class IAxisGridDataListVz;
 class TAxisBarVz;
 class TGridAxisBarsVz;
 class TCustomImageList;
@@ -236,6 +240,21 @@ public:
     // The columns (on TDropDownBoxColumnVz) and column defaults the drop-down box's open list shows.
     TGridAxisBarsVz* GetLookupGridColumns(bool Create) override;
     TAxisBarDefValuesVz* GetLookupGridColumnDefValues(bool Create) override;
+    // The drop-down lookup grid box of the bar's open list, the one the in-place editor drops down:
+    // made on first read (named "DropDownBox", its bars owned by the drop-down box settings) and
+    // owned by the bar; nil without the grid add-ons, which make it.
+    IAxisGridDataListVz* DataListBox();
+    // The box's list grid, and its options (the drop-down box settings keep them for the box).
+    TWinControl* GetLookupGrid();
+    TDBLookupGridVzOptions GetLookupGridOptions();
+    void SetLookupGridOptions(TDBLookupGridVzOptions Value);
+    // The events of the box's list grid, reached through the bar (reading or writing makes the
+    // box); without the add-ons they are the bar's own and never fire.
+    TCheckTitleVzBtnEvent& OnDropDownBoxCheckButton();
+    TDrawColumnVzCellEvent& OnDropDownBoxDrawColumnCell();
+    TGetCellVzParamsEvent& OnDropDownBoxGetCellParams();
+    TNotifyEvent& OnDropDownBoxSortMarkingChanged();
+    TTitleVzBtnClickEvent& OnDropDownBoxTitleBtnClick();
     TMRUListVz* MRUList() const { return FMRUList; }
     TDynVarsVz* DynProps() const { return FDynProps; }
     TDBLookupDataVz* LookupParams() const { return FLookupParams; }
@@ -345,6 +364,7 @@ public:
 
     // ---- lookup definition owner
     TDataSet* LookupOwnerDataSet() override;
+    TDataLink* LookupOwnerDataLink() override;
     TField* LookupOwnerField() override { return GetField(); }
     void LookupStateChanged() override;
     virtual void FontChanged();
@@ -390,6 +410,15 @@ protected:
     TColumnDropDownBoxVz* FDropDownBox = nullptr;
     TGridAxisBarsVz* FDropDownColumns = nullptr;
     TAxisBarDefValuesVz* FDropDownColumnDefValues = nullptr;
+    std::unique_ptr<IAxisGridDataListVz> FDataListBox;
+    // The events' stand-ins while no box can be made.
+    struct TNoBoxEventsVz {
+        TCheckTitleVzBtnEvent CheckButton;
+        TDrawColumnVzCellEvent DrawColumnCell;
+        TGetCellVzParamsEvent GetCellParams;
+        TNotifyEvent SortMarkingChanged;
+        TTitleVzBtnClickEvent TitleBtnClick;
+    } FNoBoxEvents;
     TDynVarsVz* FDynProps = nullptr;
     TAxisBarMainEditButtonVz* FEditButton = nullptr;
     TAxisBarEditButtonsVz* FEditButtons = nullptr;

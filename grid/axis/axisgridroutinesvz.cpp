@@ -2,6 +2,7 @@
 
 #include "grid/core/gridenvvz.h"
 #include "grid/axis/axisbarsvz.h"
+#include "platform/db/db.h"
 #include "platform/db/fields.h"
 #include "platform/gui/drawtext.h"
 #include "platform/rtl/rtlmath.h"
@@ -44,6 +45,36 @@ TColor MixAndLightenColor(TColor Color1, TColor Color2, bool Ungray) {
         channels[i] = std::clamp(static_cast<int>(Round(v)), 0, 255);
     }
     return static_cast<TColor>(channels[2] * 65536 + channels[1] * 256 + channels[0]);
+}
+
+void AssignFontToFontData(TFont* Font, TFontDataVz& FontData) {
+    FontData.Height = Font->Height();
+    FontData.Pitch = Font->Pitch();
+    FontData.Style = Font->Style();
+    FontData.Charset = Font->Charset();
+    FontData.Name = Font->Name();
+    FontData.Color = Font->Color();
+}
+
+void AssignFontDataToFont(const TFontDataVz& FontData, TFont* Font) {
+    if (Font->Height() != FontData.Height) Font->SetHeight(FontData.Height);
+    if (Font->Pitch() != FontData.Pitch) Font->SetPitch(FontData.Pitch);
+    if (Font->Style() != FontData.Style) Font->SetStyle(FontData.Style);
+    if (Font->Charset() != FontData.Charset) Font->SetCharset(FontData.Charset);
+    if (Font->Name() != FontData.Name) Font->SetName(FontData.Name);
+    if (Font->Color() != FontData.Color) Font->SetColor(FontData.Color);
+}
+
+bool IsFieldReadOnlyVz(TField* Field) {
+    if (Field->ReadOnly()) return true;
+    if (Field->FieldKind() != fkLookup || Field->KeyFields().isEmpty()) return false;
+    TDataSet* ds = Field->DataSet();
+    if (!ds) return true;
+    for (const String& name : Field->KeyFields().split(u';', Qt::SkipEmptyParts)) {
+        TField* key = ds->FindField(name.trimmed());
+        if (key && !key->ReadOnly()) return false;
+    }
+    return true;
 }
 
 int GetFieldIntegerValueVz(TField* Field, int Default) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/lookupgrideventsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/messages.h"
@@ -60,9 +61,10 @@ struct TAxisGridDataListSetupVz {
     TColumnDropDownBoxVz* Box = nullptr;
 };
 
-// The drop-down data list of a lookup bar: a list grid in a popup that does not take the focus. The
-// list grid belongs to the grid add-ons, which install the factory when they are registered; without
-// it a lookup bar drops nothing down (typing still completes from the list data set).
+// The drop-down data list of a lookup bar (its DataListBox, which the bar owns and the in-place
+// editor drops down): a list grid in a popup that does not take the focus. The list grid belongs to
+// the grid add-ons, which install the factory when they are registered; without it a lookup bar
+// drops nothing down (typing still completes from the list data set).
 class IAxisGridDataListVz {
 public:
     virtual ~IAxisGridDataListVz();
@@ -90,8 +92,30 @@ public:
     // (in its client coordinates) where the drag enters the list; nil when it takes none.
     virtual TControl* DragTarget(TRect& Area) { (void)Area; return nullptr; }
 
+    // The list grid inside the popup (nil for a list without one), and its options.
+    virtual TWinControl* LookupGrid() { return nullptr; }
+    // The persistent the list grid's bar collection names as its owner (the bar's drop-down box).
+    virtual void SetBarsOwner(TPersistent* Owner) { (void)Owner; }
+    virtual TDBLookupGridVzOptions Options() { return FOptions; }
+    virtual void SetOptions(TDBLookupGridVzOptions Value) { FOptions = Value; }
+    // The list grid's events that a program sets through the bar (the list's own sorting of an
+    // in-memory list runs before the sort-marking event); a list without a grid keeps them unused.
+    virtual TCheckTitleVzBtnEvent& CheckButtonEvent() { return FCheckButton; }
+    virtual TDrawColumnVzCellEvent& DrawColumnCellEvent() { return FDrawColumnCell; }
+    virtual TGetCellVzParamsEvent& GetCellParamsEvent() { return FGetCellParams; }
+    virtual TNotifyEvent& SortMarkingChangedEvent() { return FSortMarkingChanged; }
+    virtual TTitleVzBtnClickEvent& TitleBtnClickEvent() { return FTitleBtnClick; }
+
     // A mouse click closed the list, choosing a row or not.
     std::function<void(bool Accept)> OnMouseCloseUp;
+
+private:
+    TDBLookupGridVzOptions FOptions{dlgColLinesVz};
+    TCheckTitleVzBtnEvent FCheckButton;
+    TDrawColumnVzCellEvent FDrawColumnCell;
+    TGetCellVzParamsEvent FGetCellParams;
+    TNotifyEvent FSortMarkingChanged;
+    TTitleVzBtnClickEvent FTitleBtnClick;
 };
 
 using TAxisGridDataListFactoryVz = std::function<std::unique_ptr<IAxisGridDataListVz>(TComponent* Owner)>;
@@ -108,6 +132,26 @@ TCalendarDateTimeUnitsVz GetBarDateTimeElementsVz(TAxisBarVz* Bar);
 // Two colours mixed half and half, then lightened towards 225 by 0.6 per channel; Ungray also pushes
 // each channel away from the middle grey (122) by a quarter.
 TColor MixAndLightenColor(TColor Color1, TColor Color2, bool Ungray);
+
+// What a font looks like, kept apart from any font object.
+struct TFontDataVz {
+    int Height = 0;
+    TFontPitch Pitch = fpDefault;
+    TFontStyles Style;
+    TFontCharset Charset = DEFAULT_CHARSET;
+    String Name;
+    TColor Color = clWindowText;
+};
+
+// Copies the font's height, pitch, style, character set, name and colour into FontData.
+void AssignFontToFontData(TFont* Font, TFontDataVz& FontData);
+// Writes FontData into the font, each value only where it differs (an equal font hears no change).
+void AssignFontDataToFont(const TFontDataVz& FontData, TFont* Font);
+
+// Whether a field cannot take a value: its own ReadOnly; a lookup field that is not read-only itself
+// is read-only without a data set, and with one exactly when every one of its key fields found there
+// is read-only.
+bool IsFieldReadOnlyVz(TField* Field);
 
 // The field's value as a 32-bit integer for the integer, float, currency and BCD types when it fits;
 // Default for any other type and for a value out of range.

@@ -138,6 +138,58 @@ TGridAxisBarsVz* TAxisBarVz::GetLookupGridColumns(bool Create) {
     return FDropDownColumns;
 }
 
+IAxisGridDataListVz* TAxisBarVz::DataListBox() {
+    if (!FDataListBox && AxisGridDataListFactory()) {
+        FDataListBox = AxisGridDataListFactory()(nullptr);
+        if (FDataListBox) {
+            TWinControl* box = FDataListBox->ListControl();
+            box->SetName(u"DropDownBox"_S);
+            box->SetVisible(false);
+            FDataListBox->SetBarsOwner(FDropDownBox);
+            FDataListBox->SetOptions(FDropDownBox->Options());
+        }
+    }
+    return FDataListBox.get();
+}
+
+TWinControl* TAxisBarVz::GetLookupGrid() {
+    IAxisGridDataListVz* box = DataListBox();
+    return box ? box->LookupGrid() : nullptr;
+}
+
+TDBLookupGridVzOptions TAxisBarVz::GetLookupGridOptions() {
+    return FDataListBox ? FDataListBox->Options() : FDropDownBox->Options();
+}
+
+void TAxisBarVz::SetLookupGridOptions(TDBLookupGridVzOptions Value) {
+    FDropDownBox->SetOptions(Value);
+    if (IAxisGridDataListVz* box = DataListBox()) box->SetOptions(Value);
+}
+
+namespace {
+// An event of the list box's grid, or the bar's stand-in while no box can be made.
+template <class E>
+E& BoxEvent(IAxisGridDataListVz* Box, E& (IAxisGridDataListVz::*Of)(), E& StandIn) {
+    return Box ? (Box->*Of)() : StandIn;
+}
+}  // namespace
+
+TCheckTitleVzBtnEvent& TAxisBarVz::OnDropDownBoxCheckButton() {
+    return BoxEvent(DataListBox(), &IAxisGridDataListVz::CheckButtonEvent, FNoBoxEvents.CheckButton);
+}
+TDrawColumnVzCellEvent& TAxisBarVz::OnDropDownBoxDrawColumnCell() {
+    return BoxEvent(DataListBox(), &IAxisGridDataListVz::DrawColumnCellEvent, FNoBoxEvents.DrawColumnCell);
+}
+TGetCellVzParamsEvent& TAxisBarVz::OnDropDownBoxGetCellParams() {
+    return BoxEvent(DataListBox(), &IAxisGridDataListVz::GetCellParamsEvent, FNoBoxEvents.GetCellParams);
+}
+TNotifyEvent& TAxisBarVz::OnDropDownBoxSortMarkingChanged() {
+    return BoxEvent(DataListBox(), &IAxisGridDataListVz::SortMarkingChangedEvent, FNoBoxEvents.SortMarkingChanged);
+}
+TTitleVzBtnClickEvent& TAxisBarVz::OnDropDownBoxTitleBtnClick() {
+    return BoxEvent(DataListBox(), &IAxisGridDataListVz::TitleBtnClickEvent, FNoBoxEvents.TitleBtnClick);
+}
+
 TAxisBarDefValuesVz* TAxisBarVz::GetLookupGridColumnDefValues(bool Create) {
     if (!FDropDownColumnDefValues && Create) {
         const TAxisBarDefValuesFactoryVz& make = DropDownListColumnDefValuesFactory();

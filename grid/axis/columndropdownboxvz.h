@@ -29,13 +29,6 @@ private:
     int FWidth = 0;
 };
 
-// The options of a list grid (the drop-down list of a bar, the lookup grid).
-enum TDBLookupGridVzOption {
-    dlgColumnResizeVz, dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz, dlgMultiSortMarkingVz,
-    dlgAutoFitRowHeightVz
-};
-using TDBLookupGridVzOptions = TSet<TDBLookupGridVzOption, 8>;
-
 class TColumnDropDownBoxVz : public TPersistent {
     SDELKA_CLASS(TColumnDropDownBoxVz, TPersistent)
 public:

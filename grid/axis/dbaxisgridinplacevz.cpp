@@ -232,7 +232,10 @@ void TDBAxisGridnplaceEditCoreControl::Change() {
 
 TDBAxisGridInplaceEdit::TDBAxisGridInplaceEdit(TComponent* AOwner) : GridsVz::TInplaceEdit(AOwner) {}
 
-TDBAxisGridInplaceEdit::~TDBAxisGridInplaceEdit() = default;
+TDBAxisGridInplaceEdit::~TDBAxisGridInplaceEdit() {
+    // The bar's list box outlives the editor: it no longer calls back.
+    if (FDataList) FDataList->OnMouseCloseUp = nullptr;
+}
 
 void TDBAxisGridInplaceEdit::AfterConstruction() { GridsVz::TInplaceEdit::AfterConstruction(); }
 
@@ -325,6 +328,19 @@ void TDBAxisGridInplaceEdit::SetEditButtonStyle(TEditStyle Value) {
     Invalidate();
 }
 
+void TDBAxisGridInplaceEdit::Notification(TComponent* AComponent, TOperation Operation) {
+    GridsVz::TInplaceEdit::Notification(AComponent, Operation);
+    // The bar that owned the data list went, and its box with it.
+    if (Operation == opRemove && FDataList && AComponent == FDataList->ListControl()) {
+        if (FActiveList == AComponent) {
+            FActiveList = nullptr;
+            FListVisible = false;
+            FDroppedDown = false;
+        }
+        FDataList = nullptr;
+    }
+}
+
 void TDBAxisGridInplaceEdit::UpdateEditStyle() {
     TAxisBarVz* bar = AxisBar();
     if (FEditButtonStyle != esSimple) FEditStyle = FEditButtonStyle;
@@ -362,11 +378,19 @@ void TDBAxisGridInplaceEdit::UpdateEditStyle() {
     // The list of the style: the pick list is the editor's own; the data list, the calendar and the
     // calculator come from the layers above, through their registrations.
     if (IsLookupEditStyleVz(FEditStyle)) {
-        if (!FDataList && AxisGridDataListFactory()) {
-            FDataList = AxisGridDataListFactory()(this);
+        // The bar's own list box: the one a program reaches through the bar. An open list stays
+        // the one it is.
+        IAxisGridDataListVz* list = bar ? bar->DataListBox() : nullptr;
+        if (list != FDataList && !FListVisible) {
+            if (FDataList) {
+                FDataList->OnMouseCloseUp = nullptr;
+                FDataList->ListControl()->RemoveFreeNotification(this);
+            }
+            FDataList = list;
             if (FDataList) {
                 FDataList->ListControl()->SetVisible(false);
                 FDataList->OnMouseCloseUp = [this](bool Accept) { CloseUp(Accept); };
+                FDataList->ListControl()->FreeNotification(this);
             }
         }
         FActiveList = FDataList ? FDataList->ListControl() : nullptr;

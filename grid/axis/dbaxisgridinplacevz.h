@@ -84,9 +84,11 @@ public:
     void SetEditButtonStyle(TEditStyle Value);
     void UpdateEditStyle();
     TWinControl* ActiveList() const { return FActiveList; }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     TPopupListboxFormVz* PickList() const { return FPickList; }
-    // The lists of the layers above, once used (nil before, or without their registration).
-    IAxisGridDataListVz* DataList() const { return FDataList.get(); }
+    // The lists of the layers above, once used (nil before, or without their registration); the
+    // data list is the bar's DataListBox, the editor's while that box lives.
+    IAxisGridDataListVz* DataList() const { return FDataList; }
     TWinControl* PopupMonthCalendar() const { return FPopupMonthCalendar; }
     virtual IPopupCalculatorVz* GetPopupCalculator();
     bool ListVisible() const { return FListVisible; }
@@ -205,7 +207,7 @@ private:
     TMRUListboxVz* FMRUListControl = nullptr;
     bool FNoClickCloseUp = false;
     TPopupListboxFormVz* FPickList = nullptr;
-    std::unique_ptr<IAxisGridDataListVz> FDataList;
+    IAxisGridDataListVz* FDataList = nullptr;
     TWinControl* FPopupMonthCalendar = nullptr;
     TWinControl* FPopupCalculator = nullptr;
     // The calendar or the calculator is closing itself: it is not told to close again.

@@ -71,12 +71,20 @@ const String& TDBLookupDataVz::LookupDisplayFieldName() const {
 
 void TDBLookupDataVz::CheckPropertyChangeAllowed() const {
     if (LookupInDataField()) DatabaseError(u"SPropDefByLookup"_S);
+    TDataLink* link = FOwner ? FOwner->LookupOwnerDataLink() : nullptr;
+    if (link && link->DataSourceFixed()) DatabaseError(u"SDataSourceFixed"_S);
 }
 
+// The list may be neither the grid's data set nor a data set that follows the grid's data source
+// as its master (directly or through masters of its own).
 void TDBLookupDataVz::CheckNotCircular() const {
     TDataSet* list = FLookupLink->DataSet();
+    if (!list) return;
     TDataSet* grid = FOwner ? FOwner->LookupOwnerDataSet() : nullptr;
-    if (list && grid && list == grid) DatabaseError(QString::fromLatin1(DbConsts::SCircularDataLink));
+    TDataLink* link = FOwner ? FOwner->LookupOwnerDataLink() : nullptr;
+    TDataSource* source = link ? link->DataSource() : nullptr;
+    if ((grid && list == grid) || (source && list->IsLinkedTo(source)))
+        DatabaseError(QString::fromLatin1(DbConsts::SCircularDataLink));
 }
 
 void TDBLookupDataVz::SetKeyFieldNames(const String& Value) {

@@ -31,6 +31,8 @@ class ILookupDataOwnerVz {
 public:
     virtual ~ILookupDataOwnerVz();
     virtual TDataSet* LookupOwnerDataSet() = 0;
+    // The grid's link to its data source (nil without a grid).
+    virtual TDataLink* LookupOwnerDataLink() { return nullptr; }
     virtual TField* LookupOwnerField() = 0;
     virtual void LookupStateChanged() = 0;
 };

@@ -153,7 +153,7 @@ void DottedVert(TCanvas* Canvas, int X, int Y1, int Y2, TColor C, int Phase) {
 
 bool ThemesEnabledVz() { return ThemesEnabled(); }
 bool VistaThemesEnabledVz() { return ThemesEnabled(); }
-bool IsCustomStyleActiveVz() { return false; }
+bool IsCustomStyleActiveVz() { return StyleServices()->IsCustomStyleActive(); }
 
 std::unique_ptr<TRegion> IntersectCanvasClipRectVz(TCanvas* Canvas, const TRect& ARect) {
     HDC dc = Canvas->Handle();

@@ -49,10 +49,28 @@ void TGridLineColorsVz::SetDarkColor(TColor Value) { Store(FDarkColor, Value); }
 void TGridLineColorsVz::SetDataHorzColor(TColor Value) { Store(FDataHorzColor, Value); }
 void TGridLineColorsVz::SetDataVertColor(TColor Value) { Store(FDataVertColor, Value); }
 
-TColor TGridLineColorsVz::GetDarkColor() { return Pick(FDarkColor, clGray); }
+namespace {
+// Under a style of the program's own, the border colour of the fixed cells the grid's look draws
+// (gradient, or plain when flat); clNone when no such style is active or it defines none.
+TColor CustomStyleLineColor(TCustomGridVz* Grid) {
+    TColor c = clNone;
+    if (IsCustomStyleActiveVz())
+        StyleServices()->GetElementColor(Grid && Grid->Flat() ? tgFixedCellNormal : tgGradientFixedCellNormal,
+                                         ecBorderColor, c);
+    return c;
+}
+}  // namespace
+
+TColor TGridLineColorsVz::GetDarkColor() {
+    if (FDarkColor != clDefault) return FDarkColor;
+    const TColor styled = CustomStyleLineColor(FGrid);
+    return styled != clNone ? styled : clGray;
+}
 
 TColor TGridLineColorsVz::GetBrightColor() {
     if (FBrightColor != clDefault) return FBrightColor;
+    const TColor styled = CustomStyleLineColor(FGrid);
+    if (styled != clNone) return styled;
     if (FGrid && ColorToRGB(FGrid->Color()) == ColorToRGB(clSilver)) return clGray;
     return clSilver;
 }
@@ -250,12 +268,57 @@ void TCustomGridVz::CalcInternalColors() {
     FInternalFontColor = Font()->Color();
     FInternalFixedColor = FFixedColor;
     FInternalFixedFontColor = Font()->Color();
+    if (!IsCustomStyleActiveVz()) return;
+    // The style's cells give the colours it defines; the properties keep the others.
+    auto take = [](TThemedGrid Element, TElementColor Kind, TColor& Into) {
+        TColor c = clNone;
+        if (StyleServices()->GetElementColor(Element, Kind, c) && c != clNone) Into = c;
+    };
+    take(tgCellNormal, ecFillColor, FInternalColor);
+    take(tgCellNormal, ecTextColor, FInternalFontColor);
+    take(tgClassicFixedCellNormal, ecFillColor, FInternalFixedColor);
+    take(tgClassicFixedCellNormal, ecTextColor, FInternalFixedFontColor);
 }
 
 bool TCustomGridVz::NeedBufferedPaint() { return ThemesEnabledVz(); }
 
-void TCustomGridVz::DrawThemedSelection(int, int, TGridDrawState, TRect ARect) {
-    StyleServices()->DrawItemSelection(Canvas()->Handle(), ARect, Focused());
+// The theme's selected item: the list view's (active while the grid has the focus, else the
+// inactive one for a selected or current cell) or the grid's selected cell (only while focused).
+// Under row selection the cells of a row make one band: each cell draws the element widened past
+// its inner sides and clipped to itself.
+void TCustomGridVz::DrawThemedSelection(int ACol, int ARow, TGridDrawState State, TRect ARect) {
+    const TGridSelectionDrawStyleVz style = FSelectionDrawParams->GetActualSelectionStyle();
+    const bool focused = Focused();
+    // Under row selection every cell of the current row is a selected one.
+    const bool selected =
+        State.Contains(gdSelected) || (FOptions.Contains(goRowSelectVz) && State.Contains(gdRowSelected));
+    const bool selectedOrFocused = selected || State.Contains(gdFocused);
+    bool active;
+    if (style == gsdsListViewThemedVz) {
+        if (selectedOrFocused && focused) active = true;
+        else if (selected || State.Contains(gdCurrent)) active = false;
+        else return;
+    } else if (style == gsdsGridThemedVz) {
+        if (!selectedOrFocused || !focused) return;
+        active = true;
+    } else {
+        return;
+    }
+    TCanvas* c = Canvas();
+    if (!FOptions.Contains(goRowSelectVz)) {
+        StyleServices()->DrawItemSelection(c->Handle(), ARect, active);
+        return;
+    }
+    TRect element = ARect;
+    if (ACol > FixedColCount()) element.Left -= 10;
+    if (ACol != FullColCount() - 1) element.Right += 10;
+    TRect clip = ARect;
+    bool extends = false;
+    TColor color = clNone;
+    if (GetCellBorder(ACol, ARow, cbtRightVz, extends, color)) clip.Right += 1;
+    std::unique_ptr<TRegion> saved = IntersectCanvasClipRectVz(c, clip);
+    StyleServices()->DrawItemSelection(c->Handle(), element, active);
+    RestoreCanvasClipRgnVz(c, saved);
 }
 bool TCustomGridVz::IsBackgroundShowing() { return FBackgroundData && FBackgroundData->Showing(); }
 bool TCustomGridVz::InvalidateOnScroll() { return IsBackgroundShowing(); }

@@ -213,6 +213,7 @@ void TCustomGridVz::SetGridLineWidth(int Value) {
 void TCustomGridVz::SetBorderStyle(TFormBorderStyle Value) {
     if (Value == FBorderStyle) return;
     FBorderStyle = Value;
+    FrameChanged();
     if (HandleAllocated()) RecreateWnd();
 }
 

@@ -412,6 +412,9 @@ public:
     void SetGridLineWidth(int Value);
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Value);
+    // A single border is the window's sunken client edge: the client area, and every client
+    // coordinate of cells, panels and the mouse, lies inside it.
+    bool ClientEdge() const override { return FBorderStyle == bsSingle; }
     bool BufferedPaint() const { return FBufferedPaint; }
     void SetBufferedPaint(bool Value) { FBufferedPaint = Value; }
     bool CanvasRightToLeftReflected() const { return FCanvasRightToLeftReflected; }

@@ -1,8 +1,10 @@
 #include "grid/base/gridtoolctrlsvz.h"
 
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/gridsvz.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/popupwnd.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 
@@ -206,12 +208,23 @@ void TSizeGripPanelVz::UpdateCursor() {
     if (c != Cursor()) SetCursor(c);
 }
 
+bool DrawThemedSizeBoxVz(TCanvas* Canvas, const TRect& R, TSizeGripPosition Position) {
+    if (!ThemesEnabledVz() || IsCustomStyleActiveVz()) return false;
+    const TThemedSizeBox corner = Position == sgpTopLeft    ? tsbTopLeft
+                                  : Position == sgpTopRight ? tsbTopRight
+                                  : Position == sgpBottomLeft ? tsbBottomLeft
+                                                              : tsbBottomRight;
+    StyleServices()->DrawSizeBox(Canvas->Handle(), R, corner);
+    return true;
+}
+
 void TSizeGripPanelVz::Paint() {
     TCanvas* c = Canvas();
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(clBtnFace);
     c->FillRect(ClientRect());
     if (!GripActive()) return;
+    if (DrawThemedSizeBoxVz(c, TRect(0, 0, Width(), Height()), FPosition)) return;
     // Three pairs of diagonal grip lines toward the grip's corner.
     const int w = Width(), h = Height();
     const bool right = FPosition == sgpBottomRight || FPosition == sgpTopRight;

@@ -68,8 +68,13 @@ enum TSizeGripPosition { sgpTopLeft, sgpTopRight, sgpBottomRight, sgpBottomLeft 
 // The triangle a grip of W x H is cut to, on the side of its corner (client points).
 std::vector<TPoint> SizeGripTriangleVz(TSizeGripPosition Position, int W, int H);
 
+// With themes on (and no style of the program's own), the theme's size box over R with its grip
+// in Position's corner, and true; false, drawing nothing, otherwise.
+bool DrawThemedSizeBoxVz(TCanvas* Canvas, const TRect& R, TSizeGripPosition Position);
+
 // The square in a corner of a grid between its scroll bars. It is painted in the button face; an
-// active grip draws the grip lines and sizes the window it sits in when dragged.
+// active grip draws the grip lines (the theme's size box with themes on) and sizes the window it
+// sits in when dragged.
 class TSizeGripPanelVz : public TPanel {
     SDELKA_CLASS(TSizeGripPanelVz, TPanel)
 protected:

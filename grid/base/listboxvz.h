@@ -146,6 +146,9 @@ protected:
 
 public:
     void AfterConstruction() override;
+    // A popup list draws its own border inside its margins (the raised edge of the popup list box,
+    // the frame of the form's inner list): its window has no client edge.
+    bool ClientEdge() const override { return false; }
 
     int BorderWidth() const { return FBorderWidth; }
     bool Ctl3D() const { return FCtl3D; }

@@ -234,6 +234,7 @@ void TSizeGripVz::Paint() {
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(clBtnFace);
     c->FillRect(ClientRect());
+    if (DrawThemedSizeBoxVz(c, ClientRect(), FPosition)) return;
     // Diagonal stripes toward the grip's corner: four lines in highlight, shadow, shadow and face
     // for every fourth column.
     const int W = Width(), H = Height();

@@ -3,6 +3,7 @@
 #include "platform/gui/cursors.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/maskutils.h"
+#include "platform/gui/popupwnd.h"
 
 #include "platform/gui/imaging.h"
 #include "platform/rtl/streams.h"
@@ -127,12 +128,7 @@ void MessageToWMMouseVz(const TMessage& Message, TWMMouse& Mouse) {
 }
 
 bool SetDropShadowClassStyleVz(TWinControl* Form, bool Shadow) {
-    if (Form && Form->HandleAllocated()) {
-        QWidget* w = Form->Handle();
-        const bool visible = w->isVisible();
-        w->setWindowFlag(Qt::NoDropShadowWindowHint, !Shadow);
-        if (visible) w->show();  // a change of the window's flags hides it
-    }
+    if (Form) SetWindowDropShadow(Form, Shadow);
     return true;
 }
 

@@ -75,8 +75,8 @@ void SendEditSetSelVz(TWinControl* Edit, int Start, int End);
 // A message record read as a key or mouse message (the four words copied as they are).
 void MessageToWMKeyVz(const TMessage& Message, TWMKey& Key);
 void MessageToWMMouseVz(const TMessage& Message, TWMMouse& Mouse);
-// Whether the form's window casts a drop shadow (set on its window now, or when it is made).
-// Answers whether the window system can (always here).
+// Whether the form's window casts a drop shadow (the program draws it: SetWindowDropShadow); a
+// form without a window yet casts none. Answers whether a shadow can be cast (always here).
 bool SetDropShadowClassStyleVz(TWinControl* Form, bool Shadow);
 
 // ---- rectangles and points ----------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #pragma once
 
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/axis/lookupgrideventsvz.h"
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
@@ -119,10 +120,6 @@ enum TDBGridVzState {
 };
 
 using TDBGridVzClickEvent = TEvent<void(TColumnVz* Column)>;
-using TDrawColumnVzCellEvent =
-    TEvent<void(TObject* Sender, const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State)>;
-using TCheckTitleVzBtnEvent = TEvent<void(TObject* Sender, int ACol, TColumnVz* Column, bool& Enabled)>;
-using TTitleVzBtnClickEvent = TEvent<void(TObject* Sender, int ACol, TColumnVz* Column)>;
 using TGetBtnVzParamsEvent = TEvent<void(TObject* Sender, TColumnVz* Column, TFont* AFont, TColor& Background,
                                          TSortMarkerVz& SortMarker, bool IsDown)>;
 using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;

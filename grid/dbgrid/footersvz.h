@@ -4,6 +4,7 @@
 // footer here adds its alignment, colour, font, tooltips, wrapping and ellipsis.
 #pragma once
 
+#include "grid/axis/lookupgrideventsvz.h"
 #include "grid/dbmodel/footervaluesvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/gridtypes.h"
@@ -127,5 +128,3 @@ using TGetFooterParamsEvent =
                 TAlignment& Alignment, TGridDrawState State, String& Text)>;
 using TDrawFooterCellEvent =
     TEvent<void(TObject* Sender, int DataCol, int Row, TColumnVz* Column, const TRect& Rect, TGridDrawState State)>;
-using TGetCellVzParamsEvent =
-    TEvent<void(TObject* Sender, TColumnVz* Column, TFont* AFont, TColor& Background, TGridDrawState State)>;

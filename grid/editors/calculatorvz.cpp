@@ -9,6 +9,7 @@
 #include "platform/gui/drawtext.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
+#include "platform/rtl/varerror.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/rtlmath.h"
 
@@ -325,8 +326,8 @@ bool TPopupCalculatorFormVz::GetFlat() { return FCalculator->Flat(); }
 void TPopupCalculatorFormVz::SetFlat(bool Value) { FCalculator->SetFlat(Value); }
 
 Variant TPopupCalculatorFormVz::GetValue() {
-    // The error state gives no number (the framework's error Variant has no counterpart here).
-    if (FCalculator->Status() == csErrorVz) return Variant::Null();
+    // The error state gives no number: an error Variant (code -1) that no caller takes as one.
+    if (FCalculator->Status() == csErrorVz) return VarAsError(-1);
     const double Value = static_cast<double>(FCalculator->DisplayValue());
     return std::isfinite(Value) ? Variant(Value) : Variant::Null();
 }

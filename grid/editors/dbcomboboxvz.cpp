@@ -121,7 +121,7 @@ void TCustomDBComboBoxVz::UpdateImageIndex() {
 }
 
 void TCustomDBComboBoxVz::UpdateListItemIndex() {
-    if (FListVisible && FPopupListbox) FPopupListbox->SetItemIndex(FItemIndex);
+    if (FListVisible && FPopupListbox) PopupListGrid()->SetItemIndex(FItemIndex);
 }
 
 void TCustomDBComboBoxVz::UpdateItemIndex() {
@@ -328,9 +328,14 @@ void TCustomDBComboBoxVz::ResetMaxLength() {
 String TCustomDBComboBoxVz::GetDisplayTextForPaintCopy() {
     if (ComponentState().Contains(csDesigning) && !DataLink()->Active()) return Name();
     if (ControlState().Contains(csPaintCopy) && Field()) {
-        if (!FKeyBased) return Field()->DisplayText();
-        const int i = FKeyItems->IndexOf(Field()->Text());
-        return i >= 0 && i < FItemsCount ? FItems->Strings(i) : String();
+        String text;
+        if (!FKeyBased) {
+            text = Field()->DisplayText();
+        } else {
+            const int i = FKeyItems->IndexOf(Field()->Text());
+            if (i >= 0 && i < FItemsCount) text = FItems->Strings(i);
+        }
+        return ApplyCharCase(text, CharCase());
     }
     return EditText();
 }
@@ -431,33 +436,44 @@ void TCustomDBComboBoxVz::SelectNextValue(bool IsPrior) {
 
 void TCustomDBComboBoxVz::SetPopupListboxClass(TClass Value) {
     if (Value == FPopupListboxClass) return;
-    if (Value && !Value->InheritsFrom(TPopupListboxFormVz::StaticClass()))
+    if (Value && !Value->InheritsFrom(TPopupListboxFormVz::StaticClass()) &&
+        !Value->InheritsFrom(TPopupListboxVz::StaticClass()))
         throw EInvalidOperation(QStringLiteral("%1 is not a popup list class").arg(Value->ClassName()));
     FPopupListboxClass = Value;
     if (FPopupListbox && !FListVisible && FPopupListbox->ClassType() != (Value ? Value : TPopupListboxFormVz::StaticClass())) {
-        TPopupListboxFormVz* old = FPopupListbox;
+        TWinControl* old = FPopupListbox;
         FPopupListbox = nullptr;
         FDragListTarget = nullptr;
         old->Free();
     }
 }
 
-TPopupListboxFormVz* TCustomDBComboBoxVz::PopupListbox() {
+TWinControl* TCustomDBComboBoxVz::PopupListControl() {
     if (!FPopupListbox) {
         if (FPopupListboxClass)
-            FPopupListbox = static_cast<TPopupListboxFormVz*>(FPopupListboxClass->CreateComponent(this));
+            FPopupListbox = static_cast<TWinControl*>(FPopupListboxClass->CreateComponent(this));
         else
             FPopupListbox = New<TPopupListboxFormVz>(this);
         FPopupListbox->SetVisible(false);
-        FPopupListbox->ListGrid()->SetCtl3D(true);
+        TCustomPopupListboxVz* grid = PopupListGrid();
+        grid->SetCtl3D(true);
+        // A mouse release in the list reaches the combo from the list form, or from the bare list.
         FPopupListbox->OnMouseUp = [this](TObject* S, TMouseButton B, TShiftState Sh, int X, int Y) {
             ListMouseUp(S, B, Sh, X, Y);
         };
-        FPopupListbox->ListGrid()->OnGetImageIndex = [this](TObject*, int Index, int& ImageIndex) {
+        grid->OnGetImageIndex = [this](TObject*, int Index, int& ImageIndex) {
             if (OnGetItemImageIndex) OnGetItemImageIndex(this, Index, ImageIndex);
         };
     }
     return FPopupListbox;
+}
+
+TPopupListboxFormVz* TCustomDBComboBoxVz::PopupListbox() { return dynamic_cast<TPopupListboxFormVz*>(PopupListControl()); }
+
+TCustomPopupListboxVz* TCustomDBComboBoxVz::PopupListGrid() {
+    TWinControl* list = PopupListControl();
+    if (auto* form = dynamic_cast<TPopupListboxFormVz*>(list)) return form->ListGrid();
+    return static_cast<TCustomPopupListboxVz*>(list);
 }
 
 void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
@@ -465,28 +481,33 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     if (!AEditButton) AEditButton = GetFirstDefaultActionEditButton();
     if (AEditButton) SetDroppedDownState(AEditButton, GetEditButtonControlByEditButton(AEditButton));
     if (OnDropDown) OnDropDown(this);
-    TPopupListboxFormVz* list = PopupListbox();
-    list->HandleNeeded();
+    TWinControl* list = PopupListControl();
+    TPopupListboxFormVz* form = PopupListbox();
+    TCustomPopupListboxVz* grid = PopupListGrid();
+    // The form's own row count, size grip record and sizing guard, else the bare list's.
+    if (form) form->HandleNeeded();
+    else list->HandleNeeded();
     RequestItemsList();
     list->SetColor(GetListColor());
     list->SetFont(GetListFont());
-    list->ListGrid()->SetColor(GetListColor());
-    list->ListGrid()->SetFont(GetListFont());
+    grid->SetColor(GetListColor());
+    grid->SetFont(GetListFont());
     TCustomImageList* images = EditImage()->Images();
-    list->ListGrid()->SetImageList(images);
-    int itemHeight = list->GetTextHeight();
+    grid->SetImageList(images);
+    int itemHeight = grid->GetTextHeight();
     if (images && EditImage()->UseImageHeight() && itemHeight < images->Height()) itemHeight = images->Height();
-    list->SetItemHeight(itemHeight);
-    list->SetExtItems(FItems.get());
-    list->SetCount(FItems->Count());
-    list->SetItemIndex(FItemIndex < FItems->Count() ? FItemIndex : -1);
+    grid->SetItemHeight(itemHeight);
+    grid->SetExtItems(FItems.get());
+    grid->SetCount(FItems->Count());
+    grid->SetItemIndex(FItemIndex < FItems->Count() ? FItemIndex : -1);
     int rows = FDropDownBox->Rows();
     int width;
     if (FDropDownBox->Width() == -1) {
         const QFontMetrics fm(qobject_cast<QWidget*>(Handle()) ? qobject_cast<QWidget*>(Handle())->font() : QFont());
         int widest = 0;
         for (int i = 0; i < FItemsCount; ++i) widest = std::max(widest, fm.horizontalAdvance(FItems->Strings(i)));
-        width = widest + 5 + (images ? images->Width() + 4 : 0) + list->GetBorderSize() + 2 * list->BorderWidth();
+        const int frame = form ? form->GetBorderSize() + 2 * form->BorderWidth() : grid->GetBorderSize();
+        width = widest + 5 + (images ? images->Width() + 4 : 0) + frame;
     } else if (FDropDownBox->Width() <= 0) {
         width = Width();
     } else {
@@ -494,11 +515,16 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
     }
     width = std::max(width, Width());
     if (FItems->Count() < rows) rows = FItems->Count();
-    list->ListGrid()->SetSizeGripAlwaysShow(FDropDownBox->Sizable());
-    list->SetInternalResizing(true);
+    grid->SetSizeGripAlwaysShow(FDropDownBox->Sizable());
+    auto setResizing = [&](bool Value) {
+        if (form) form->SetInternalResizing(Value);
+        else grid->SetInternalResizing(Value);
+    };
+    setResizing(true);
     try {
         list->SetBounds(list->Left(), list->Top(), width, list->Height());
-        list->SetRowCount(std::max(1, rows));
+        if (form) form->SetRowCount(std::max(1, rows));
+        else grid->SetRowCount(std::max(1, rows));
         TDropDownAlign align = FDropDownBox->Align();
         if (UseRightToLeftAlignment()) {
             if (align == daLeft)
@@ -509,38 +535,46 @@ void TCustomDBComboBoxVz::DropDown(TEditButtonVz* AEditButton) {
         const TPoint p = CalcDropDownPosForControlVz(this, list, align);
         list->SetBounds(p.X, p.Y, list->Width(), list->Height());
     } catch (...) {
-        list->SetInternalResizing(false);
+        setResizing(false);
         throw;
     }
-    list->SetInternalResizing(false);
-    list->SetMasterFocusControl(this);
-    list->Show();
+    setResizing(false);
+    if (form) {
+        form->SetMasterFocusControl(this);
+        form->Show();
+        form->SetSizeGripResized(false);
+    } else {
+        // Any other list shows where it was placed, without taking the focus.
+        list->SetVisible(true);
+        grid->SetSizeGripResized(false);
+    }
     FListVisible = true;
-    list->SetSizeGripResized(false);
 }
 
 void TCustomDBComboBoxVz::CloseUp(bool Accept) {
     if (!FListVisible) return;
-    TPopupListboxFormVz* list = FPopupListbox;
+    TWinControl* list = FPopupListbox;
     list->SetVisible(false);
-    if (list->SizeGripResized()) {
-        FDropDownBox->SetRows(list->ResizedRowCount());
-        FDropDownBox->SetWidth(list->ResizedWidth());
+    TPopupListboxFormVz* form = PopupListbox();
+    TCustomPopupListboxVz* grid = PopupListGrid();
+    if (form ? form->SizeGripResized() : grid->SizeGripResized()) {
+        FDropDownBox->SetRows(form ? form->ResizedRowCount() : grid->ResizedRowCount());
+        FDropDownBox->SetWidth(form ? form->ResizedWidth() : grid->ResizedWidth());
     }
     FListVisible = false;
     ClearDroppedDownState();
     TCustomDBEditVz::CloseUp(Accept);
     if (OnClosingUp) OnClosingUp(this, Accept);
     if (Accept && !ReadOnly() && DataLink()->Edit()) {
-        InternalSetItemIndex(list->ItemIndex());
+        InternalSetItemIndex(grid->ItemIndex());
         if (Focused()) SelectAll();
     }
     if (OnCloseUp) OnCloseUp(this, Accept);
 }
 
 void TCustomDBComboBoxVz::ListMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
-    if (Button != mbLeft || !FPopupListbox || !FPopupListbox->IsMouseUpCloseListbox()) return;
-    CloseUp(FPopupListbox->ListGrid()->ClientRect().Contains(TPoint(X, Y)));
+    if (Button != mbLeft || !FPopupListbox || !PopupListGrid()->IsMouseUpCloseListbox()) return;
+    CloseUp(PopupListGrid()->ClientRect().Contains(TPoint(X, Y)));
 }
 
 void TCustomDBComboBoxVz::EditButtonDropDown(TEditButtonVz* AEditButton, TEditButtonControlVz* AControl) {
@@ -572,7 +606,7 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
             ((Key == VK_HOME || Key == VK_END) && ctrl)) {
             if (!(Key == VK_DOWN && Shift.Contains(ssAlt))) {
                 Word k = Key;
-                FPopupListbox->ListGrid()->DoKeyDown(k, Shift);
+                PopupListGrid()->DoKeyDown(k, Shift);
                 Key = 0;
                 return;
             }
@@ -671,7 +705,7 @@ bool TCustomDBComboBoxVz::DragIntoList(TControl* Source, TShiftState Shift, int 
         return true;
     }
     if (!FListVisible || !FPopupListbox || !Shift.Contains(ssLeft)) return false;
-    TControl* target = FPopupListbox->ListGrid();
+    TControl* target = PopupListGrid();
     const TPoint p = target->ScreenToClient(Source->ClientToScreen(TPoint(X, Y)));
     if (!target->ClientRect().Contains(p)) return false;
     // The list takes a press there; the moves and the release that still come to the pressed
@@ -717,7 +751,7 @@ void TCustomDBComboBoxVz::Click() {
 }
 
 bool TCustomDBComboBoxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-    if (FListVisible && FPopupListbox && FPopupListbox->ListGrid()->WheelFromOwner(Shift, WheelDelta, MousePos))
+    if (FListVisible && FPopupListbox && PopupListGrid()->WheelFromOwner(Shift, WheelDelta, MousePos))
         return true;
     if (TCustomDBEditVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return false;
@@ -736,7 +770,7 @@ void TCustomDBComboBoxVz::CMCancelMode(TMessage& Message) {
     auto* sender = reinterpret_cast<TControl*>(Message.LParam);
     if (!FListVisible) return;
     if (sender == this || (sender && ContainsControl(sender))) return;
-    if (FPopupListbox && (sender == FPopupListbox || sender == FPopupListbox->ListGrid())) return;
+    if (FPopupListbox && (sender == FPopupListbox || sender == PopupListGrid())) return;
     CloseUp(false);
 }
 

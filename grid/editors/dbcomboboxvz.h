@@ -10,6 +10,7 @@
 #include "grid/editors/dbeditvz.h"
 
 class QEvent;
+class TCustomPopupListboxVz;
 class TPopupListboxFormVz;
 
 // How the drop-down list of a combo box is sized and placed.
@@ -79,11 +80,16 @@ public:
     // write makes the combo read the data again and raises.
     void SetItemIndex(int Value);
     bool ListVisible() const { return FListVisible; }
-    // The drop-down list, made on first use as an instance of PopupListboxClass.
+    // The drop-down list, made on first use as an instance of PopupListboxClass: the popup list
+    // form (PopupListbox, nil for a list of a bare popup list box class) or a popup list box.
+    TWinControl* PopupListControl();
     TPopupListboxFormVz* PopupListbox();
+    // The list of items inside the drop-down list (the list box itself for a bare one).
+    TCustomPopupListboxVz* PopupListGrid();
     // The class of the drop-down list: nil for the library's popup list form, else a class of
-    // one's own descending from it (any other raises). A list made already of another class goes
-    // when it is closed, and the next opening makes one of the new class.
+    // one's own descending from it or from the bare popup list box (any other raises). A list
+    // made already of another class goes when it is closed, and the next opening makes one of the
+    // new class.
     TClass PopupListboxClass() const { return FPopupListboxClass; }
     void SetPopupListboxClass(TClass Value);
 
@@ -171,7 +177,7 @@ private:
     bool FLimitTextToListValues = false;
     bool FLimitTextToListValuesStored = false;
     bool FListVisible = false;
-    TPopupListboxFormVz* FPopupListbox = nullptr;
+    TWinControl* FPopupListbox = nullptr;
     TClass FPopupListboxClass = nullptr;
     // The list's grid while it has a drag that began outside it.
     TControl* FDragListTarget = nullptr;

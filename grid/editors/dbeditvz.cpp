@@ -785,9 +785,7 @@ void TCustomDBEditVz::PaintRequiredState(TCanvas* ACanvas) {
 
 String TCustomDBEditVz::GetDisplayTextForPaintCopy() {
     if (ComponentState().Contains(csDesigning) && !FDataLink->Active()) return Name();
-    if (ControlState().Contains(csPaintCopy) && Field()) {
-        return Field()->DisplayText();
-    }
+    if (ControlState().Contains(csPaintCopy) && Field()) return ApplyCharCase(Field()->DisplayText(), CharCase());
     return EditText();
 }
 

@@ -1,10 +1,13 @@
 #include "grid/editors/dropdownformvz.h"
 
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/drawtext.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 #include <map>
@@ -190,6 +193,8 @@ void TCustomDropDownFormVz::SetDropDownMode(bool Value) {
     if (FDropDownMode == Value) return;
     FDropDownMode = Value;
     SetFormStyle(Value ? fsStayOnTop : fsNormal);
+    // A dropped-down form casts a shadow; a dialog has the window system's frame instead.
+    SetDropShadowClassStyleVz(this, Value);
 }
 
 void TCustomDropDownFormVz::SetFormElements(TDropDownFormElementsVz Value) {
@@ -222,6 +227,20 @@ void TCustomDropDownFormVz::PaintWindow(HDC DC) {
 }
 
 void TCustomDropDownFormVz::DrawBorder() {
+    if (ThemesEnabledVz() && !IsCustomStyleActiveVz() && FBorderWidth > 0) {
+        // The theme's small caption as the ring's top band, its window frame round the rest.
+        const TRect all = ClientRect();
+        HDC dc = FCanvas->Handle();
+        const int saved = dc->SaveDC();
+        dc->ExcludeClipRect(TRect(all.Left + FBorderWidth, all.Top + FBorderWidth, all.Right - FBorderWidth,
+                                  all.Bottom - FBorderWidth));
+        const TRect band(all.Left, all.Top, all.Right, all.Top + FBorderWidth);
+        StyleServices()->DrawSmallCaption(dc, band);
+        dc->ExcludeClipRect(band);
+        StyleServices()->DrawWindowFrame(dc, all);
+        dc->RestoreDC(saved);
+        return;
+    }
     // One dark frame with two light frames inside it.
     TRect r = ClientRect();
     FCanvas->Brush()->SetColor(cl3DDkShadow);
@@ -371,6 +390,8 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
     InitElements();
     InitForm(nullptr, DynParams);
     SetModalResult(0);
+    HandleNeeded();
+    SetDropShadowClassStyleVz(this, true);
     FActivateShowing = true;
     try {
         SetVisible(true);

@@ -6,6 +6,7 @@
 #include "grid/base/dragwinvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
+#include "platform/gui/extctrls.h"
 #include "platform/gui/memo.h"
 
 namespace {
@@ -48,6 +49,13 @@ TMemoEditWinVz::TMemoEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwne
     FPanel1->SetBevelOuter(bvNone);
     FPanel1->SetWidth(80);
     FPanel1->SetAlign(alRight);
+    // A left-line bevel beside the panel: the line between the text and the buttons.
+    FBevel1 = New<TBevel>(this);
+    FBevel1->SetName(u"Bevel1"_S);
+    FBevel1->SetParent(this);
+    FBevel1->SetShape(bsLeftLine);
+    FBevel1->SetWidth(2);
+    FBevel1->SetAlign(alRight);
     FMemo1 = New<TMemo>(this);
     FMemo1->SetName(u"Memo1"_S);
     FMemo1->SetParent(this);

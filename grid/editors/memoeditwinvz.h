@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class TBevel;
+
 class TMemo;
 class TPanel;
 class TSpeedButtonVz;
@@ -23,6 +25,9 @@ public:
     static TMemoEditWinVz* Shared();
 
     TMemo* Memo1() const { return FMemo1; }
+    // The lowered line between the text and the buttons' panel.
+    TBevel* Bevel1() const { return FBevel1; }
+    TPanel* Panel1() const { return FPanel1; }
     TSpeedButtonVz* sbOk() const { return FsbOk; }
     TSpeedButtonVz* sbCancel() const { return FsbCancel; }
     TDropDownPassParamsVz PassParams() const { return FPassParams; }
@@ -36,6 +41,7 @@ private:
     TDropDownPassParamsVz FPassParams = pspByFieldNamesVz;
     TMemo* FMemo1 = nullptr;
     TPanel* FPanel1 = nullptr;
+    TBevel* FBevel1 = nullptr;
     TSpeedButtonVz* FsbOk = nullptr;
     TSpeedButtonVz* FsbCancel = nullptr;
 };

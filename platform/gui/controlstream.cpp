@@ -249,6 +249,7 @@ void TCustomGroupBox::Published(TPublished<TCustomGroupBox>& P) {
 
 void TEdit::Published(TPublished<TEdit>& P) {
     P.Boolean("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect).Default(1);
+    P.Enum("CharCase", &TEdit::CharCase, &TEdit::SetCharCase, EditCharCaseNames).Default(ecNormal);
     P.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength).Default(0);
     P.Char("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0);
     P.Boolean("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly).Default(0);

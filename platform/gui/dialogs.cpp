@@ -13,6 +13,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
@@ -223,7 +225,13 @@ QMessageBox::ButtonRole ButtonRole(TMsgDlgBtn B) {
 }
 
 // Runs a dialog in a nested loop that Terminate ends; true when it finished by itself.
-bool RunDialog(QDialog& Dialog) {
+// Where a dialog of the given frame size stands in the middle of the free area across and a third
+// of the free height down.
+QPoint ScreenThirdDownPlace(const QRect& Free, const QSize& Frame) {
+    return QPoint(Free.left() + (Free.width() - Frame.width()) / 2, Free.top() + (Free.height() - Frame.height()) / 3);
+}
+
+bool RunDialog(QDialog& Dialog, bool ScreenThirdDown = false) {
     QEventLoop loop;
     bool finished = false;
     QObject::connect(&Dialog, &QDialog::finished, &loop, [&] {
@@ -235,6 +243,11 @@ bool RunDialog(QDialog& Dialog) {
     // none, so it blocked nothing).
     Dialog.setWindowModality(Qt::ApplicationModal);
     AttachToOwnerWindow(&Dialog, true);
+    if (ScreenThirdDown) {
+        Dialog.adjustSize();
+        const QScreen* Screen = Dialog.screen() ? Dialog.screen() : QGuiApplication::primaryScreen();
+        if (Screen) Dialog.move(ScreenThirdDownPlace(Screen->availableGeometry(), Dialog.frameGeometry().size()));
+    }
     Dialog.show();
     Application->ExecLoop(loop);
     if (!finished) Dialog.hide();
@@ -385,7 +398,7 @@ bool TQtResponder::ExecuteDialog(TCommonDialog* Dialog) {
         if (pd->FromPage() > 0) printer.setFromTo(pd->FromPage(), pd->ToPage());
         // Printing to a file is Qt's PDF output.
         if (pd->PrintToFile()) printer.setOutputFormat(QPrinter::PdfFormat);
-        if (!RunDialog(dlg) || dlg.result() != QDialog::Accepted) return false;
+        if (!RunDialog(dlg, pd->ScreenThirdDown()) || dlg.result() != QDialog::Accepted) return false;
         QtToPrinter(printer);
         pd->SetCopies(printer.copyCount());
         pd->SetCollate(printer.collateCopies());

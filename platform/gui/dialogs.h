@@ -199,11 +199,16 @@ public:
     // In: the print-to-file choice the dialog starts with; out: the user's.
     bool PrintToFile() const { return FPrintToFile; }
     void SetPrintToFile(bool Value) { FPrintToFile = Value; }
+    // The dialog opens in the middle of the screen across and a third of the free height down,
+    // rather than over the window it belongs to.
+    bool ScreenThirdDown() const { return FScreenThirdDown; }
+    void SetScreenThirdDown(bool Value) { FScreenThirdDown = Value; }
 
 private:
     int FCopies = 1, FFromPage = 0, FToPage = 0, FMinPage = 0, FMaxPage = 0;
     bool FCollate = false;
     bool FPrintToFile = false;
+    bool FScreenThirdDown = false;
     TPrintRange FPrintRange = prAllPages;
     TPrintDialogOptions FOptions;
 };

@@ -3,6 +3,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/qthost.h"
 #include "platform/rtl/apphooks.h"
+#include "platform/rtl/filer.h"
 
 #include "platform/gui/hints.h"
 #include "platform/gui/menus.h"
@@ -1043,7 +1044,18 @@ void TApplication::FreeWindow() {
     FWindow = nullptr;
 }
 
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
+    // A stream read on its own finds the components it names by "Root.Component" among the open
+    // forms and data modules (a bar collection's list source on the form that owns it).
+    RegisterFindGlobalComponentProc([](const String& Name) -> TComponent* {
+        if (!Screen || Name.isEmpty()) return nullptr;
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i)->Name().compare(Name, Qt::CaseInsensitive) == 0) return Screen->Forms(i);
+        for (int i = 0; i < Screen->DataModuleCount(); ++i)
+            if (Screen->DataModules(i)->Name().compare(Name, Qt::CaseInsensitive) == 0) return Screen->DataModules(i);
+        return nullptr;
+    });
+}
 
 TScreen::~TScreen() {
     for (auto& [index, handle] : FCursorTable) DestroyCursor(handle);

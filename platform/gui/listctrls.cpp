@@ -616,7 +616,7 @@ String TCustomComboBox::GetText() const {
 }
 
 void TCustomComboBox::SetTextValue(const String& Value) {
-    String v = ApplyCase(Value);
+    String v = ApplyCharCase(Value, FCharCase);
     if (FMaxLength > 0 && Editable()) v = v.left(FMaxLength);
     if (!Editable()) {
         // A drop-down list shows only its items: the text selects the item that has it.
@@ -656,14 +656,6 @@ void TCustomComboBox::SetCharCase(TEditCharCase Value) {
     if (FCharCase == Value) return;
     FCharCase = Value;
     if (Editable()) SetTextValue(GetText());
-}
-
-String TCustomComboBox::ApplyCase(const String& S) const {
-    switch (FCharCase) {
-    case ecUpperCase: return AnsiUpperCase(S);
-    case ecLowerCase: return AnsiLowerCase(S);
-    default: return S;
-    }
 }
 
 void TCustomComboBox::SetMaxLength(int Value) {
@@ -713,8 +705,8 @@ void TCustomComboBox::Clear() {
 
 void TCustomComboBox::KeyPress(Char& Key) {
     TWinControl::KeyPress(Key);
-    if (Key.isNull() || FCharCase == ecNormal || Key.unicode() < 32) return;
-    Key = FCharCase == ecUpperCase ? Key.toUpper() : Key.toLower();
+    if (Key.isNull() || Key.unicode() < 32) return;
+    Key = ApplyCharCase(Key, FCharCase);
 }
 
 void TCustomComboBox::DoDropDown() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/gui/controls.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/rtl/lists.h"
 
 #include <functional>
@@ -21,8 +22,6 @@ enum TOwnerDrawStateItem {
 };
 using TOwnerDrawState = TSet<TOwnerDrawStateItem, 16>;
 using TDrawItemEvent = TEvent<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
-
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // Routes the mouse input of a wrapped scroll area's viewport (where Qt delivers it) to the control
 // of the host widget, in viewport (client) coordinates.
@@ -231,7 +230,6 @@ private:
     bool Editable() const { return FStyle == csDropDown || FStyle == csSimple; }
     void ItemsChanged(TControlStrings::TChange C, int Index);
     void FillWidget();
-    String ApplyCase(const String& S) const;
 
     TOwned<TControlStrings> FItems;
     TOwned<TCanvas> FCanvas;

@@ -141,6 +141,8 @@ public:
     const String& EditMask() const { return FEngine.EditMask(); }
     void SetEditMask(const String& Value);
     bool IsMasked() const { return FEngine.IsMasked(); }
+    // A mask keeps its own letters: typed ones take the case, the text as set keeps it.
+    bool CharCaseAppliesToText() const override { return !IsMasked(); }
     // The text as shown, with literals and blanks.
     String EditText() const;
     void SetEditText(const String& Value);

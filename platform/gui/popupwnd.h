@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+class QWidget;
+
 // Makes the control's window (created here when it has none) such a popup window, frameless (a
 // popup draws its own border).
 void MakePopupWindow(TWinControl* Control);
@@ -27,3 +29,14 @@ void SetWindowPolygonRegion(TWinControl* Control, const std::vector<TPoint>& Poi
 void SetWindowRectsRegion(TWinControl* Control, const std::vector<TRect>& Rects);
 // The window's opacity, 0 (invisible) .. 255 (opaque).
 void SetWindowAlpha(TWinControl* Control, int Alpha);
+
+// A drop shadow under a top-level window, drawn by the program (the window system draws none
+// here): a band DropShadowWidth pixels wide along the window's right edge and one along its
+// bottom edge, both moved DropShadowWidth down and right, showing the screen under them darkened
+// (the button-shadow colour where the screen cannot be read). The bands follow the window as it
+// moves, resizes, shows and hides, and go with it; nothing without a window.
+constexpr int DropShadowWidth = 4;
+void SetWindowDropShadow(TWinControl* Control, bool Shadow);
+bool WindowHasDropShadow(TWinControl* Control);
+// The shadow's two bands (right, then bottom) as the window system shows them; empty without one.
+std::vector<QWidget*> WindowDropShadowBands(TWinControl* Control);

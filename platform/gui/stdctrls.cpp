@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -274,6 +276,34 @@ void TPanel::Paint() {
 // ================================================================================================
 // TEdit
 
+String ApplyCharCase(const String& S, TEditCharCase CharCase) {
+    if (CharCase == ecNormal) return S;
+    // Letter by letter, so that the text keeps its length and the caret its place.
+    String r = S;
+    for (QChar& c : r) c = CharCase == ecUpperCase ? c.toUpper() : c.toLower();
+    return r;
+}
+
+Char ApplyCharCase(Char C, TEditCharCase CharCase) {
+    if (CharCase == ecNormal) return C;
+    return CharCase == ecUpperCase ? C.toUpper() : C.toLower();
+}
+
+namespace {
+// Keeps the one-line window's text in the edit's case, whatever reaches it (typed, pasted, dropped).
+class TCharCaseValidator : public QValidator {
+public:
+    TCharCaseValidator(TEdit* Edit, QObject* Parent) : QValidator(Parent), FEdit(Edit) {}
+    State validate(QString& Input, int&) const override {
+        if (FEdit->CharCase() != ecNormal && FEdit->CharCaseAppliesToText()) Input = ApplyCharCase(Input, FEdit->CharCase());
+        return Acceptable;
+    }
+
+private:
+    TEdit* FEdit;
+};
+}  // namespace
+
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     FControlStyle = {csClickEvents, csSetCaption, csDoubleClicks};
     FWidth = 121;
@@ -367,6 +397,7 @@ void TEdit::InitWidget() {
     e->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
     e->setEchoMode(FPasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
     e->setFrame(true);
+    e->setValidator(new TCharCaseValidator(this, e));
     e->setSelection(FSelStart, FSelLength);
     TWinControl::InitWidget();
     QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString&) {
@@ -399,6 +430,7 @@ String TEdit::GetText() const {
 
 void TEdit::SetTextValue(const String& Value) {
     String v = FMaxLength > 0 ? Value.left(FMaxLength) : Value;
+    if (CharCaseAppliesToText()) v = ApplyCharCase(v, FCharCase);
     FText = v;
     // The text's own line break is kept: LF alone when it breaks no line with CR LF.
     FLineBreak = v.contains(u'\n') && !v.contains(QStringLiteral("\r\n")) ? QStringLiteral("\n") : QStringLiteral("\r\n");
@@ -413,6 +445,33 @@ void TEdit::SetTextValue(const String& Value) {
         Change();
     }
     FModified = false;
+}
+
+void TEdit::SetCharCase(TEditCharCase Value) {
+    if (FCharCase == Value) return;
+    FCharCase = Value;
+    if (!CharCaseAppliesToText()) return;
+    // The text shown takes the case; the edit is not changed by the user.
+    const String old = GetText();
+    const String now = ApplyCharCase(old, FCharCase);
+    if (now == old) return;
+    FText = now;
+    if (QPlainTextEdit* m = PlainWidget()) {
+        const QSignalBlocker block(m);
+        QTextCursor c = m->textCursor();
+        const int anchor = c.anchor(), pos = c.position();
+        m->setPlainText(ToPlain(now));
+        c = m->textCursor();
+        c.setPosition(anchor);
+        c.setPosition(pos, QTextCursor::KeepAnchor);
+        m->setTextCursor(c);
+    } else if (QLineEdit* e = LineWidget()) {
+        const QSignalBlocker block(e);
+        const int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        const int length = static_cast<int>(e->selectedText().size());
+        e->setText(now);
+        e->setSelection(start, length);
+    }
 }
 
 void TEdit::Change() {
@@ -544,6 +603,8 @@ int TEdit::LineCount() const {
 
 void TEdit::KeyPress(Char& Key) {
     TWinControl::KeyPress(Key);
+    // A typed letter goes in in the edit's case (the handlers saw it as typed).
+    if (!Key.isNull() && Key.unicode() >= 32) Key = ApplyCharCase(Key, FCharCase);
     if (!FMultiLineWindow || Key.isNull()) return;
     const ushort k = Key.unicode();
     const bool lineBreak = k == 10 || k == 13;

@@ -19,6 +19,13 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 inline constexpr std::initializer_list<const char*> TextLayoutNames = {"tlTop", "tlCenter", "tlBottom"};
 inline constexpr std::initializer_list<const char*> BevelCutNames = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 
+// The case an edit keeps its letters in, whatever is typed, pasted or set.
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+inline constexpr std::initializer_list<const char*> EditCharCaseNames = {"ecNormal", "ecUpperCase", "ecLowerCase"};
+// S, or one character, in the case CharCase keeps.
+String ApplyCharCase(const String& S, TEditCharCase CharCase);
+Char ApplyCharCase(Char C, TEditCharCase CharCase);
+
 class TLabel : public TGraphicControl {
     SDELKA_CLASS(TLabel, TGraphicControl)
 protected:
@@ -117,6 +124,12 @@ public:
     void SetMaxLength(int Value);
     bool AutoSelect() const { return FAutoSelect; }
     void SetAutoSelect(bool Value) { FAutoSelect = Value; }
+    // Upper or lower case: every letter typed, pasted or set goes into the text in that case; a new
+    // case turns the text shown into it (not an edit: OnChange does not fire).
+    TEditCharCase CharCase() const { return FCharCase; }
+    void SetCharCase(TEditCharCase Value);
+    // Whether the text follows CharCase (a masked edit keeps its mask's own letters).
+    virtual bool CharCaseAppliesToText() const { return true; }
     bool Modified() const { return FModified; }
     void SetModified(bool Value) { FModified = Value; }
 
@@ -171,6 +184,7 @@ private:
     int FMaxLength = 0;
     bool FAutoSelect = true;
     bool FModified = false;
+    TEditCharCase FCharCase = ecNormal;
     int FSelStart = 0;
     int FSelLength = 0;
 };

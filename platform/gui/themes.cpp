@@ -56,6 +56,27 @@ TStyleServices* StyleServices() {
 
 bool ThemesEnabled() { return StyleServices()->Enabled(); }
 
+void TCustomStyle::SetElementColor(TThemedGrid Element, TElementColor Kind, TColor Color) {
+    FColors[{Element, Kind}] = Color;
+}
+
+TColor TCustomStyle::ElementColor(TThemedGrid Element, TElementColor Kind) const {
+    const auto it = FColors.find({Element, Kind});
+    return it == FColors.end() ? clNone : it->second;
+}
+
+void TStyleServices::SetCustomStyle(std::shared_ptr<const TCustomStyle> Value) {
+    if (Value == FCustomStyle) return;
+    FCustomStyle = std::move(Value);
+    if (HWND app = Application ? Application->Handle() : nullptr) SendMessage(app, WM_THEMECHANGED, 0, 0);
+}
+
+bool TStyleServices::GetElementColor(TThemedGrid Element, TElementColor Kind, TColor& Color) const {
+    if (!FCustomStyle) return false;
+    Color = FCustomStyle->ElementColor(Element, Kind);
+    return true;
+}
+
 void TStyleServices::SetEnabled(bool Value) {
     if (FEnabled == Value) return;
     FEnabled = Value;
@@ -166,6 +187,38 @@ void TStyleServices::DrawScrollBarCorner(HDC DC, const TRect& R) const {
         QStyleOption o;
         InitOption(o, Q, QStyle::State_Enabled);
         Style()->drawPrimitive(QStyle::PE_PanelScrollAreaCorner, &o, &P, nullptr);
+    });
+}
+
+void TStyleServices::DrawSizeBox(HDC DC, const TRect& R, TThemedSizeBox Corner) const {
+    Render(DC, R, [&](QPainter& P, const QRect& Q) {
+        QStyleOptionSizeGrip o;
+        InitOption(o, Q, QStyle::State_Enabled);
+        o.corner = Corner == tsbTopLeft      ? Qt::TopLeftCorner
+                   : Corner == tsbTopRight   ? Qt::TopRightCorner
+                   : Corner == tsbBottomLeft ? Qt::BottomLeftCorner
+                                             : Qt::BottomRightCorner;
+        Style()->drawControl(QStyle::CE_SizeGrip, &o, &P, nullptr);
+    });
+}
+
+void TStyleServices::DrawSmallCaption(HDC DC, const TRect& R) const {
+    Render(DC, R, [&](QPainter& P, const QRect& Q) {
+        QStyleOptionTitleBar o;
+        InitOption(o, Q, QStyle::State_Enabled | QStyle::State_Active);
+        o.titleBarState = Qt::WindowActive;
+        o.titleBarFlags = Qt::Tool;
+        o.subControls = QStyle::SC_TitleBarLabel;
+        Style()->drawComplexControl(QStyle::CC_TitleBar, &o, &P, nullptr);
+    });
+}
+
+void TStyleServices::DrawWindowFrame(HDC DC, const TRect& R) const {
+    Render(DC, R, [&](QPainter& P, const QRect& Q) {
+        QStyleOptionFrame o;
+        InitOption(o, Q, QStyle::State_Enabled | QStyle::State_Active);
+        o.lineWidth = Style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        Style()->drawPrimitive(QStyle::PE_FrameWindow, &o, &P, nullptr);
     });
 }
 

@@ -138,8 +138,10 @@ void TIniLines::LoadFromFile(const String& FileName) {
     Encoding = tfeUtf8;
     LineBreak = "\r\n";
     FinalLineBreak = true;
+    // A name that holds no file yet reads as empty; so does a symbolic link to a file not made yet,
+    // which the first save creates (QFile::exists would see the link itself).
+    if (!QFileInfo::exists(FileName)) return;
     QFile f(FileName);
-    if (!f.exists()) return;
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, f.errorString()));
     String text = DecodeTextFile(f.readAll(), &Encoding);

@@ -1,4 +1,5 @@
 #include "platform/rtl/variant.h"
+#include "platform/rtl/varerror.h"
 
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
@@ -955,6 +956,20 @@ Variant VarFromDateTime(TDateTime DateTime) {
     Variant v = VA::Make(varDate);
     VA::D(v).Dbl = DateTime;
     return v;
+}
+
+Variant VarAsError(int Code) {
+    Variant v = VA::Make(varError);
+    VA::D(v).Int = Code;
+    return v;
+}
+
+bool VarIsError(const Variant& V) { return V.VType() == varError; }
+
+bool VarIsError(const Variant& V, int& Code) {
+    if (V.VType() != varError) return false;
+    Code = static_cast<int>(VA::D(V).Int);
+    return true;
 }
 
 Variant VarFromObject(TObject* Obj) {

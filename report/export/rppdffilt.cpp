@@ -105,10 +105,33 @@ QByteArray InfoString(const String& S) {
     return R + '>';
 }
 
+// The text as the code page holds it. Code page 1258 has the Vietnamese letters with their hats
+// and horns and the five tone marks as combining characters, not the letters with their tones: a
+// letter it lacks is taken apart into its letter and its tone mark after it.
+String CodePageForm(const String& Text, int CodePage) {
+    if (CodePage != 1258) return Text;
+    String R;
+    R.reserve(Text.size() + 8);
+    unsigned char b;
+    for (QChar c : Text) {
+        if (CharToCodePageByte(c, CodePage, b)) {
+            R += c;
+            continue;
+        }
+        String Letter, Tones;
+        for (QChar m : String(c).normalized(QString::NormalizationForm_D)) {
+            const char16_t u = m.unicode();
+            (u == 0x0300 || u == 0x0301 || u == 0x0303 || u == 0x0309 || u == 0x0323 ? Tones : Letter) += m;
+        }
+        R += Letter.normalized(QString::NormalizationForm_C) + Tones;
+    }
+    return R;
+}
+
 // Whether the code page has every character of the text (each byte reads back as its character).
 bool FitsCodePage(const String& Text, int CodePage) {
     unsigned char b;
-    for (QChar c : Text)
+    for (QChar c : CodePageForm(Text, CodePage))
         if (!CharToCodePageByte(c, CodePage, b)) return false;
     return true;
 }
@@ -116,7 +139,7 @@ bool FitsCodePage(const String& Text, int CodePage) {
 // The text in the code page (a character it lacks as '?'), escaped for a PDF string, appended:
 // the bytes of EscapeBytes(StringToCodePage(Text, CodePage), CodePage) without building either.
 void AppendEscapedText(QByteArray& Out, const String& Text, int CodePage) {
-    for (QChar c : Text) {
+    for (QChar c : CodePageForm(Text, CodePage)) {
         unsigned char b;
         if (!CharToCodePageByte(c, CodePage, b)) b = '?';
         AppendEscapedByte(Out, b, CodePage);
@@ -638,7 +661,7 @@ void TRpPDFDocumentFilter::PlaceText(Extended X, Extended Y, TFont* Font, TAlign
                     FontKey(Font->Name(), St.Contains(fsBold), St.Contains(fsItalic), CodePageCharset(CodePage)),
                     CodePage)) {
                 long long Sum = 0;
-                for (QChar Ch : Text) {
+                for (QChar Ch : CodePageForm(Text, CodePage)) {
                     unsigned char b;
                     if (!CharToCodePageByte(Ch, CodePage, b)) b = '?';
                     Sum += (*W)[b];
@@ -741,9 +764,11 @@ void TRpPDFDocumentFilter::AcceptGraphic(Extended Xoff, Extended Yoff, TControl*
         Item.Height = GControl->Height() * kx * r;
         Item.Filled = Brush->Style() != bsClear;
         AddOffsets(Item);
-        // A filled shape with a visible pen: the fill, then the outline.
+        // The shape as its brush has it, then, with a visible pen, its outline: a filled shape
+        // gets a fill and an outline, an unfilled one its outline stroked twice. A shape whose
+        // brush and pen are both clear shows nothing on the page, and writes nothing here.
         TPDFItemRec Outline = Item;
-        if (Item.Filled) WriteItem(Item);
+        if (Item.Filled || Pen->Style() != psClear) WriteItem(Item);
         if (Pen->Style() != psClear) {
             Outline.Filled = false;
             WriteItem(Outline);

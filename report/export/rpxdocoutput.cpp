@@ -11,6 +11,7 @@
 #include "report/export/rpxdocprivate.h"
 
 #include <QDir>
+#include <limits>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -236,7 +237,9 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
     const double P = PixelsPerMM;
     const double XS = ToFloat(FDom->Attr(E, u"XS"_s)), YS = ToFloat(FDom->Attr(E, u"YS"_s));
     if (XS == 0 || YS == 0) return;
-    const int Tw = Nearest(G.W / XS), Th = Nearest(G.H / YS);
+    // The picture's box as the document's own pages show it: its pixels times their size in
+    // millimetres (the scale), in the document's pixels.
+    const int Tw = Nearest(G.W * XS * P), Th = Nearest(G.H * YS * P);
     if (Tw <= 0 || Th <= 0 || Tw > MaxImageSide || Th > MaxImageSide) return;
     const int Top = Nearest(pagenum * P * FPageheight + G.Y * P - 5);
     const int Left = Nearest(G.X * P);
@@ -269,28 +272,30 @@ void TRpXDocument::HTMLImage(const QDomElement& E, const TGeometry& G, int pagen
                            Num(Th) + u"\"></DIV>\r\n"_s);
 }
 
-void TRpXDocument::RLEDecode(TStream* source, TStream* target) {
+void TRpXDocument::RLEDecode(TStream* source, TStream* target, Int64 MaxOutput) {
     if (!source || !target) return;
     source->SetPosition(0);
     target->SetPosition(0);
     QByteArray Buf;
     Buf.reserve(2047);
+    Int64 Left = MaxOutput < 0 ? std::numeric_limits<Int64>::max() : MaxOutput;
     auto Put = [&](char B) {
         Buf.append(B);
+        --Left;
         if (Buf.size() == 2047) {
             target->WriteBuffer(Buf.constData(), Integer(Buf.size()));
             Buf.clear();
         }
     };
     unsigned char C = 0;
-    while (source->Read(&C, 1) == 1) {
+    while (Left > 0 && source->Read(&C, 1) == 1) {
         if (C >= 128) {
             unsigned char B = 0;
             if (source->Read(&B, 1) != 1) break;
             const int Count = (1 - int(C)) & 0xFF;
-            for (int i = 0; i < Count; ++i) Put(char(B));
+            for (int i = 0; i < Count && Left > 0; ++i) Put(char(B));
         } else {
-            for (int i = 0; i <= C; ++i) {
+            for (int i = 0; i <= C && Left > 0; ++i) {
                 unsigned char B = 0;
                 if (source->Read(&B, 1) != 1) break;
                 Put(char(B));

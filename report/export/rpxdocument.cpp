@@ -199,27 +199,26 @@ QByteArray ItemPictureData(const String& Cmp, const String& Text, Int64 MaxBytes
     TMemoryStream Packed, Plain;
     const QByteArray B = HexToBytes(Text);
     Packed.WriteBuffer(B.constData(), Integer(B.size()));
-    if (Kind == u"rle"_s) {
-        TRpXDocument::RLEDecode(&Packed, &Plain);
-    } else {
-        // The stored bitmap's headers first: the picture unpacks to no more than its declared
-        // width, height and depth can hold (a stream that goes on past that is damaged or hostile).
-        constexpr Int64 HeadBytes = 64;
+    // Either packing lets a few bytes stand for very many: the stored bitmap's headers first, and
+    // the picture unpacks to no more than its declared width, height and depth can hold (a
+    // stream that goes on past that is damaged or hostile).
+    auto Unpack = [&](Int64 Limit) {
+        Plain.Clear();
+        if (Kind == u"rle"_s) {
+            TRpXDocument::RLEDecode(&Packed, &Plain, Limit);
+            return;
+        }
         try {
-            LZWDecode(&Packed, &Plain, std::min(MaxBytes, HeadBytes));
+            LZWDecode(&Packed, &Plain, Limit);
         } catch (const std::exception&) {
+            // what was decoded so far stays
         }
-        const Int64 Declared =
-            DeclaredBitmapBytes(QByteArray(static_cast<const char*>(Plain.Memory()), qsizetype(Plain.Size())));
-        if (Declared > HeadBytes && MaxBytes > HeadBytes) {
-            Plain.Clear();
-            try {
-                LZWDecode(&Packed, &Plain, std::min(MaxBytes, Declared));
-            } catch (const std::exception&) {
-                // what was decoded so far stays
-            }
-        }
-    }
+    };
+    constexpr Int64 HeadBytes = 64;
+    Unpack(std::min(MaxBytes, HeadBytes));
+    const Int64 Declared =
+        DeclaredBitmapBytes(QByteArray(static_cast<const char*>(Plain.Memory()), qsizetype(Plain.Size())));
+    if (Declared > HeadBytes && MaxBytes > HeadBytes) Unpack(std::min(MaxBytes, Declared));
     return QByteArray(static_cast<const char*>(Plain.Memory()), qsizetype(Plain.Size()));
 }
 

@@ -194,7 +194,8 @@ public:
     void SaveAsHTMLStream(TStream* htmstream, const String& ImageFolder = String());
     // Decodes run-length data: a control byte c >= 128 repeats the next byte (1 - c) mod 256 times,
     // c < 128 copies the next c + 1 bytes.
-    static void RLEDecode(TStream* source, TStream* target);
+    // Stops once MaxOutput bytes are written (a few packed bytes stand for up to 129 each).
+    static void RLEDecode(TStream* source, TStream* target, Int64 MaxOutput = -1);
 
     // ---- properties
     bool DocumentLoaded() const { return FDocumentLoaded; }

@@ -5,16 +5,19 @@
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/streams.h"
 #include "report/export/rpxlsxpackage.h"
+#include "report/rpreport.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 namespace {
 
 // Shared by every filter of the process.
-String GWorkSheetname = QStringLiteral("Untitled Sheet");
+const char* const DefaultSheetName = "Untitled Sheet";
+String GWorkSheetname = QString::fromLatin1(DefaultSheetName);
 int GSheetLeftMargin = 0;
 bool GRp506Compat = false;
 
@@ -33,6 +36,17 @@ constexpr int MaxColumns = 16384;
 void TRpXLSXAbstractExportFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
     TRpExportFilter::Start(PaperWidth, PaperHeight, Font);
     CreateStream(Filename());
+}
+
+void TRpXLSXDocumentFilter::Start(int PaperWidth, int PaperHeight, TFont* Font) {
+    TRpXLSXAbstractExportFilter::Start(PaperWidth, PaperHeight, Font);
+    if (auto* Report = dynamic_cast<TCustomRpReport*>(Owner()); Report && FReportTitle.isEmpty())
+        FReportTitle = Report->ReportTitle().trimmed();
+}
+
+String TRpXLSXDocumentFilter::SheetName() const {
+    if (GWorkSheetname != QLatin1String(DefaultSheetName) || FReportTitle.isEmpty()) return GWorkSheetname;
+    return FReportTitle;
 }
 
 void TRpXLSXAbstractExportFilter::NewPage() {
@@ -102,7 +116,10 @@ void TRpXLSXDocumentFilter::TextOutRec(TExportInfoRec ExportInfo) {
     Item.col = ExportInfo.Column;
     Item.X = ExportInfo.Xpos;
     Item.Y = ExportInfo.Ypos + FPageYOffset;
-    if (Item.Y > FMaxYValue) FMaxYValue = Item.Y;
+    // Half a line of the text's font, in report units (a point is 254 / 72 tenths of a millimetre).
+    const int Points = ExportInfo.Font ? std::abs(ExportInfo.Font->Size()) : 0;
+    Item.HalfLine = (Points > 0 ? Points : 10) * 254.0L / 72 / 2;
+    if (Item.Y + 2 * Item.HalfLine > FMaxYValue) FMaxYValue = Item.Y + 2 * Item.HalfLine;
     Item.text = ExportInfo.Text;
     Item.exportAs = ExportInfo.ExportAs;
     Item.XLNumFormat = ExportInfo.XLNumFormat;
@@ -136,12 +153,28 @@ void TRpXLSXDocumentFilter::EndConcat() {
 }
 
 void TRpXLSXDocumentFilter::WriteXLSXPackage() {
-    // Cells in order of their row (the whole report units of their top), then column, then arrival.
+    // Rows top down: a text whose top lies above the middle of the first line of the row so far
+    // is on that line (texts of one printed line whose tops differ by a little, another font or a
+    // box placed a millimetre lower, share the row); cells then by row, column and arrival.
     std::vector<std::size_t> Order(FItems.size());
     std::iota(Order.begin(), Order.end(), std::size_t(0));
     std::stable_sort(Order.begin(), Order.end(), [this](std::size_t A, std::size_t B) {
-        const Int64 YA = Trunc(FItems[A].Y), YB = Trunc(FItems[B].Y);
-        return YA != YB ? YA < YB : FItems[A].col < FItems[B].col;
+        return FItems[A].Y != FItems[B].Y ? FItems[A].Y < FItems[B].Y : FItems[A].col < FItems[B].col;
+    });
+    std::vector<int> RowOf(FItems.size());
+    {
+        int Row = 0;
+        Extended LineMiddle = 0;
+        for (const std::size_t I : Order) {
+            if (Row == 0 || FItems[I].Y >= LineMiddle) {
+                ++Row;
+                LineMiddle = FItems[I].Y + FItems[I].HalfLine;
+            }
+            RowOf[I] = Row;
+        }
+    }
+    std::stable_sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
+        return RowOf[A] != RowOf[B] ? RowOf[A] < RowOf[B] : FItems[A].col < FItems[B].col;
     });
 
     // an empty workbook would look like a successful export
@@ -152,7 +185,7 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
     TRpXLSXPackage Package = *FStyles;
     QSet<String> Written;
     bool RowOpen = false;
-    Int64 RowY = 0;
+    int RowLine = 0;
     int Row = 0;
     for (const std::size_t I : Order) {
         const XLXSTextItem& It = FItems[I];
@@ -160,11 +193,11 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
         if (C > 0 && !GRp506Compat) C += GSheetLeftMargin - 1;
         const String Letters = XLColumnLetters(C);
         if (Letters.isEmpty()) continue;
-        if (!RowOpen || Trunc(It.Y) != RowY) {
+        if (!RowOpen || RowOf[I] != RowLine) {
             if (RowOpen) Package.EndRow();
             Package.BeginRow();
             RowOpen = true;
-            RowY = Trunc(It.Y);
+            RowLine = RowOf[I];
             ++Row;
         }
         const String Ref = Letters + String::number(Row);
@@ -184,8 +217,8 @@ void TRpXLSXDocumentFilter::WriteXLSXPackage() {
         if (!FStream) CreateStream(String());
         FStream->SetSize(0);
         FStream->SetPosition(0);
-        Package.SaveToStream(FStream, GWorkSheetname);
+        Package.SaveToStream(FStream, SheetName());
     } else {
-        Package.SaveToFile(Filename(), GWorkSheetname);
+        Package.SaveToFile(Filename(), SheetName());
     }
 }

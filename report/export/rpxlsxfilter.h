@@ -1,9 +1,10 @@
 // The spreadsheet export: a report's text output as a one-sheet workbook (the package of
 // rpxlsxpackage.h). Graphics and page geometry are ignored. Every text line the report hands over
 // through TextOutRec becomes one cell: its column is the printable's XLColumn, its row follows
-// from the line's vertical position (lines whose tops have the same whole number of report units
-// share a row; rows are numbered without gaps, top down). Pages follow each other down the one
-// sheet: a page starts below the lowest line of the pages before it.
+// from the line's vertical position (a text whose top lies above the middle of the first text of
+// a row, by its font's height, is on that row's line; rows are numbered without gaps, top down).
+// Pages follow each other down the one sheet: a page starts below the lowest line of the pages
+// before it. The sheet is named WorkSheetname when a program set it, else by the report's title.
 //
 // A filter made with a plain file name puts XLColumn 1 into column B (the sheet's left margin is
 // one column); a name starting with "+++" (the preview's save command puts it there) is the file
@@ -68,6 +69,8 @@ public:
     String GetName() override;
     bool GetStreaming() override { return false; }
 
+    // Takes the owner report's title for the sheet's name.
+    void Start(int PaperWidth, int PaperHeight, TFont* Font) override;
     void NewPage() override;
     void EndPage() override {}
     void Finish() override;
@@ -117,6 +120,7 @@ private:
     struct XLXSTextItem {
         int col = 0;
         Extended X = 0, Y = 0;  // Y with the page's offset
+        Extended HalfLine = 0;  // half the height of the text's line, in report units
         String text;
         TExportType exportAs = exptText;
         int style = 0;  // index in the cell-format table
@@ -124,12 +128,14 @@ private:
         TXLNumFormat XLNumFormat = nfGeneral;
     };
     void WriteXLSXPackage();
+    String SheetName() const;
 
     std::vector<XLXSTextItem> FItems;
     std::unique_ptr<TRpXLSXPackage> FStyles;  // the style tables, filled as cells arrive
     TOwned<TStream> FMemoryStream;
     Extended FPageYOffset = 0;
-    Extended FMaxYValue = 0;
+    Extended FMaxYValue = 0;  // the bottom of the lowest line so far
+    String FReportTitle;
     int FPagenumber = 1;
     bool FConcatenating = false;
     bool FFreeStream = false;

@@ -376,3 +376,50 @@ TEST(RpComposite, PrintAndPreviewTakeTheFirstReportsPaperAndOrientation) {
     ASSERT_EQ(During.size(), 2u);
     EXPECT_EQ(During[1], FirstReports);
 }
+
+// A member made for another paper runs on the composite's: an A4 report after an A5 one puts its
+// page footer on the A5 sheet, not below it, and has its own A4 page back afterwards.
+TEST(RpComposite, EveryMemberRunsOnTheCompositesPaperAndGetsItsOwnBack) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 30);
+    B.Report->Page()->SetPaperSize(A4);
+    TRpBand* Footer = B.Report->CreateBand(rbPageFooter);
+    Footer->SetNativeHeight(100);
+    auto* L = New<TRpLabel>(Root.get());
+    L->SetParent(Footer);
+    L->Size()->SetUnits(Native);
+    L->Size()->SetWidth(800);
+    L->Size()->SetHeight(80);
+    L->SetCaption(u"Подвал B"_s);
+    const TRpPage::TPaper Own = B.Report->Page()->Paper();
+    ASSERT_EQ(Own.Length, 2970);
+    std::vector<std::pair<Extended, int>> FooterAt;  // the page's length and where the footer went
+    B.Report->OnEndPage = [&](TObject*) {
+        FooterAt.emplace_back(B.Report->Page()->NativeValue(1), B.Report->CurrentY);
+    };
+    TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+    C->PrinterSettings()->SetPaperSize(A5);
+    C->OnAddReports = [&](TObject*) {
+        C->Reports()->Add(A.Report);
+        C->Reports()->Add(B.Report);
+    };
+    C->Prepare();
+    ASSERT_NE(C->RpPrinter(), nullptr);
+    ASSERT_GE(FooterAt.size(), 2u);
+    for (const auto& [Length, Y] : FooterAt) {
+        EXPECT_EQ(Length, 2100);  // A5 upright
+        EXPECT_LE(Y + 100, 2100);
+    }
+    const TRpPage::TPaper Back = B.Report->Page()->Paper();
+    EXPECT_EQ(Back.Size, A4);
+    EXPECT_EQ(Back.Orientation, Own.Orientation);
+    EXPECT_EQ(Back.Width, Own.Width);
+    EXPECT_EQ(Back.Length, Own.Length);
+    int Footers = 0;
+    for (int i = 1; i <= C->RpPrinter()->PageList()->PageCount(); ++i) {
+        TOwned<TMetafile> M(C->RpPrinter()->GetPage(i));
+        Footers += MetafileTexts(M->Data()).count(u"Подвал B"_s);
+        EXPECT_EQ(M->Height(), C->RpPrinter()->YSize(2100)) << i;
+    }
+    EXPECT_EQ(Footers, int(FooterAt.size()));
+}

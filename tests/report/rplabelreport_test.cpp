@@ -265,13 +265,53 @@ TEST(RpPRpReport, TheAutomaticPreparationKnowsThePageCountOnlyDuringTheRun) {
     F.Report->SetPrepareAutomatically(true);
     std::vector<int> Seen;
     F.Report->OnStartPage = [&](TObject*) { Seen.push_back(F.Report->TotalPageCount); };
-    auto Filter = New<TRpExportFilter>();
-    F.Report->ExportToFilter(Filter);
-    Filter->Free();
-    ASSERT_FALSE(Seen.empty());
-    // 40 labels, 16 a page: three pages, known on every page of the real run
-    EXPECT_EQ(Seen.back(), 3);
-    EXPECT_EQ(F.Report->TotalPageCount, 0);
+    std::vector<bool> Hidden;
+    F.Report->BeforePrint = [&](TObject*, bool&) { Hidden.push_back(F.Report->HideBands()); };
+    for (const bool Before : {false, true}) {
+        F.Report->SetHideBands(Before);
+        Seen.clear();
+        Hidden.clear();
+        auto Filter = New<TRpExportFilter>();
+        F.Report->ExportToFilter(Filter);
+        Filter->Free();
+        ASSERT_FALSE(Seen.empty());
+        // 40 labels, 16 a page: three pages, known on every page of the real run
+        EXPECT_EQ(Seen.back(), 3);
+        EXPECT_EQ(F.Report->TotalPageCount, 0);
+        // the bands are hidden from the design surface for both runs, and as they were after
+        EXPECT_EQ(Hidden, std::vector<bool>({true, true}));
+        EXPECT_EQ(F.Report->HideBands(), Before);
+    }
+}
+
+// A sheet of four labels across: a first label in the fourth column skips three whole columns.
+TEST(RpPRpReport, AFirstLabelInTheFourthColumnSkipsThreeColumns) {
+    LabelFixture F(40);
+    F.Report->Page()->SetColumns(4);
+    F.Report->LabelSettings()->SetFirstLabel(3 * 8 + 2);
+    auto Pages = F.Run();
+    ASSERT_FALSE(Pages.empty());
+    ASSERT_EQ(F.Report->SkipColumnBands().size(), 1u);
+    EXPECT_TRUE(F.Report->SkipLabelsBand2()->ForceNewColumn);
+    EXPECT_TRUE(F.Report->SkipLabelsBand3()->ForceNewColumn);
+    EXPECT_NEAR(double(F.Report->SkipLabelsBand3()->NativeHeight()), 100.0, 0.5);
+    ASSERT_GE(Pages.size(), 2u);
+    // the fourth column of a sheet is where the second sheet's fourth column stands
+    const TPlaced* R1 = Find(Pages[0], u"R1"_s);
+    const TPlaced* Fourth = Find(Pages[1], u"R32"_s);
+    ASSERT_NE(R1, nullptr);
+    ASSERT_NE(Fourth, nullptr);
+    EXPECT_EQ(R1->X, Fourth->X);
+    EXPECT_GT(R1->X, F.X(1300));
+    EXPECT_EQ(R1->Y, F.Y(200));
+    const TPlaced* R8 = Find(Pages[0], u"R8"_s);
+    EXPECT_EQ(R8, nullptr);  // seven labels fill the fourth column; the eighth is on the next sheet
+    const TPlaced* Next = Find(Pages[1], u"R8"_s);
+    ASSERT_NE(Next, nullptr);
+    EXPECT_EQ(Next->X, F.X(100));
+    TOwned<TRpExportFilter> Plain = NewOwned<TRpExportFilter>();
+    F.Report->ExportToFilter(Plain.get());  // ends the label run
+    EXPECT_TRUE(F.Report->SkipColumnBands().empty());
 }
 
 TEST(RpPChildBand, TheRowSpaceIsLeftOutAfterTheLastLabelOfEachColumn) {

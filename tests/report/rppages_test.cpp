@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizer's allocator
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -623,5 +630,67 @@ TEST_F(RpPages, AFailedSaveKeepsTheOldPageFile) {
         src->Finish();
         sdelka::test::ExpectSaverKeepsOldFile([&](const String& Name) { src->SaveToFile(Name); }, QStringLiteral("pages.rpp"));
         src->Free();
+    }
+}
+
+namespace {
+
+// The bytes the process holds allocated now.
+size_t AllocatedNow() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A target that keeps nothing: it counts the bytes written and notes the most the process held
+// allocated at any write, and may run a check at the first write after the header.
+class TMeasuringTarget : public TStream {
+public:
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void*, Integer Count) override {
+        Written += Count;
+        Peak = std::max(Peak, AllocatedNow());
+        if (Written > RpPageHeaderSize && AtFirstRecord) std::exchange(AtFirstRecord, nullptr)();
+        return Count;
+    }
+    Int64 Seek(Int64, TSeekOrigin) override { return Written; }
+    Int64 Written = 0;
+    size_t Peak = 0;
+    std::function<void()> AtFirstRecord;
+};
+
+}  // namespace
+
+// A page file is written record by record: saving a 24 MB document holds about one page more than
+// before, not the whole file, and another thread reads pages while the save goes on.
+TEST_F(RpPages, SavingHoldsOnePageInMemoryAndLeavesTheListFree) {
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        TRpPageList* big = New<TRpPageList>();
+        big->SetStream(New<TRpStream>(4 << 20));  // most of it in a temporary file, as a long report's
+        big->SetCompression(compressed);
+        const int pageCount = compressed ? 60 : 400;  // coding is slow under the sanitizers
+        for (int i = 0; i < pageCount; ++i) big->AddPage(MakeEmf(60000, i));
+        big->Finish();
+        TMeasuringTarget target;
+        bool readMeanwhile = false;
+        std::future<bool> reader;  // outlives the save: a reader kept waiting ends after it
+        target.AtFirstRecord = [&] {
+            reader = std::async(std::launch::async, [&] { return big->GetPage(pageCount).has_value(); });
+            readMeanwhile = reader.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        };
+        const size_t before = AllocatedNow();
+        big->SaveToStream(&target);
+        ASSERT_TRUE(reader.valid());
+        EXPECT_TRUE(reader.get());
+        const Int64 pageBytes = 60000 + 108;
+        EXPECT_GT(target.Written, pageBytes * pageCount * (compressed ? 1 : 9) / 10);
+        const Int64 grown = static_cast<Int64>(target.Peak) - static_cast<Int64>(before);
+        EXPECT_LT(grown, 8 * pageBytes) << "held " << grown << " bytes to write " << target.Written;
+        EXPECT_TRUE(readMeanwhile);
+        big->Free();
     }
 }

@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QScreen>
+#include <QDialog>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -564,6 +567,36 @@ TEST(RpDialogs, ProgressShowsEveryFifthPercent) {
     F->Free();
 }
 
+// The real print dialog opens in the middle of the screen across and a third of the free height
+// down, not over the preview it is called from.
+TEST(RpDialogs, ThePrintDialogOpensCentredAndAThirdDown) {
+    TFakePrinterScope fake;
+    TQtResponder Qt;
+    TResponderScope scope(&Qt);
+    TOwned<TForm> Preview = NewOwned<TForm>(nullptr);
+    Preview->SetBounds(0, 0, 300, 200);
+    Preview->Show();
+    Pump();
+    QRect Seen, Free;
+    QTimer Timer;
+    QObject::connect(&Timer, &QTimer::timeout, [&] {
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* D = qobject_cast<QDialog*>(W); D && D->isVisible()) {
+                Seen = D->frameGeometry();
+                Free = D->screen()->availableGeometry();
+                D->reject();
+            }
+    });
+    Timer.start(20);
+    TOwned<TRpPrintDialog> D = NewOwned<TRpPrintDialog>(nullptr);
+    EXPECT_FALSE(D->Execute());
+    Timer.stop();
+    ASSERT_TRUE(Seen.isValid());
+    EXPECT_NEAR(Seen.left(), Free.left() + (Free.width() - Seen.width()) / 2, 2);
+    EXPECT_NEAR(Seen.top(), Free.top() + (Free.height() - Seen.height()) / 3, 2);
+    Preview->Hide();
+}
+
 TEST(RpDialogs, PrintDialogKeepsThePrintersCopiesForOne) {
     TFakePrinterScope fake({TFakePrinterBackend::Device(u"Fake A"_s), TFakePrinterBackend::Device(u"Fake B"_s)});
     TScriptedResponder R;
@@ -573,6 +606,7 @@ TEST(RpDialogs, PrintDialogKeepsThePrintersCopiesForOne) {
     R.AnswerDialog([](TCommonDialog* Dlg) {
         auto* pd = static_cast<TPrintDialog*>(Dlg);
         EXPECT_EQ(pd->Copies(), 3);
+        EXPECT_TRUE(pd->ScreenThirdDown());
         pd->SetCopies(1);
         pd->SetPrintRange(prPageNums);
         pd->SetFromPage(2);
@@ -1125,6 +1159,27 @@ public:
     static inline int Pages = 0;
 };
 
+// For one test: the recording filter registered, and what the export of stored pages to PDF was
+// asked for recorded instead of written.
+struct TSaveRecorder {
+    struct TExported {
+        TRpPrinter* Printer = nullptr;
+        String File;
+        int From = 0, To = 0;
+    } Exported;
+    std::function<void(TRpPrinter*, const String&, int, int)> Saved = RpMetafileExport;
+    TSaveRecorder() {
+        RpExportFilterLibrary()->AddFilter(RpExportFilterClass<TPreviewRecordingFilter>());
+        RpMetafileExport = [this](TRpPrinter* P, const String& File, int From, int To) { Exported = {P, File, From, To}; };
+    }
+    ~TSaveRecorder() {
+        RpMetafileExport = Saved;
+        RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>());
+    }
+    TSaveRecorder(const TSaveRecorder&) = delete;
+    TSaveRecorder& operator=(const TSaveRecorder&) = delete;
+};
+
 }  // namespace
 
 TEST_F(RpPreviewWindow, SavesThroughRegisteredFiltersAndPagesByWheel) {
@@ -1179,21 +1234,8 @@ TEST_F(RpPreviewWindow, SavingWithoutAReportExportsTheStoredPagesAndACompositeHa
     TFakePrinterScope fake;
     TScriptedResponder R;
     TResponderScope scope(&R);
-    RpExportFilterLibrary()->AddFilter(RpExportFilterClass<TPreviewRecordingFilter>());
-    struct TUnregister {
-        ~TUnregister() { RpExportFilterLibrary()->RemoveFilter(RpExportFilterClass<TPreviewRecordingFilter>()); }
-    } unregister;
-    struct TExported {
-        TRpPrinter* Printer = nullptr;
-        String File;
-        int From = 0, To = 0;
-    } Exported;
-    const auto SavedExport = RpMetafileExport;
-    RpMetafileExport = [&](TRpPrinter* P, const String& File, int From, int To) { Exported = {P, File, From, To}; };
-    struct TRestore {
-        std::function<void(TRpPrinter*, const String&, int, int)> Saved;
-        ~TRestore() { RpMetafileExport = Saved; }
-    } restore{SavedExport};
+    TSaveRecorder Recorder;
+    auto& Exported = Recorder.Exported;
 
     const String pages = NewFile(u"stored.rpp"_s);
     {
@@ -1266,6 +1308,93 @@ TEST_F(RpPreviewWindow, SavingWithoutAReportExportsTheStoredPagesAndACompositeHa
     EXPECT_EQ(R.MessageCount(), 0) << R.LastCall().Text.toStdString();
     A.Report->ParentComposite = nullptr;
     B.Report->ParentComposite = nullptr;
+    Pump();
+}
+
+// Last month's saved report loaded into the window of a report that now makes fewer pages: saving
+// writes the pages shown (a page file byte for byte, a PDF from the stored pages), never a new run
+// of the report, and a type that only a run writes is refused aloud. A window without a report
+// refuses such a type with the same true message, not a claim that no filter exists.
+TEST_F(RpPreviewWindow, LoadThenSaveWritesThePagesShown) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    TSaveRecorder Recorder;
+    auto& Exported = Recorder.Exported;
+
+    PreviewFixture F;
+    const String lastMonth = NewFile(u"lastmonth.rpp"_s);
+    F.Report->Prepare();
+    ASSERT_EQ(F.Report->RpPrinter()->PageCount(), 5);
+    F.Report->RpPrinter()->Save(lastMonth);
+    QFile in(lastMonth);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray stored = in.readAll();
+    in.close();
+
+    F.Records = 2;  // this month's run makes two pages
+    F.Report->Prepare();
+    TRpPrinter* P = F.Report->RpPrinter();
+    ASSERT_EQ(P->PageCount(), 2);
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, P);
+    W->Show();
+    Pump();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TOpenDialog*>(D)->SetFileName(lastMonth);
+        return true;
+    });
+    ClickTool(W->LoadReport);
+    ASSERT_EQ(W->RpPrinter()->PageCount(), 5);
+    auto saveAs = [&](const String& File) {
+        R.AnswerDialog([&](TCommonDialog* D) {
+            static_cast<TSaveDialog*>(D)->SetFileName(File);
+            return true;
+        });
+        ClickTool(W->SaveReport);
+    };
+
+    const String again = NewFile(u"again.rpp"_s);
+    saveAs(again);
+    QFile out(again);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), stored);
+    out.close();
+
+    const String pdf = NewFile(u"lastmonth.pdf"_s);
+    TPreviewRecordingFilter::Pages = 0;
+    saveAs(pdf);
+    EXPECT_EQ(Exported.Printer, W->RpPrinter());
+    EXPECT_EQ(Exported.File, pdf);
+    EXPECT_EQ(Exported.From, 1);
+    EXPECT_EQ(Exported.To, 5);
+    EXPECT_EQ(R.MessageCount(), 0) << R.LastCall().Text.toStdString();
+
+    const String tst = NewFile(u"lastmonth.tst"_s);
+    saveAs(tst);
+    EXPECT_EQ(TPreviewRecordingFilter::Pages, 0);  // the report did not run again
+    ASSERT_EQ(R.MessageCount(), 1);
+    EXPECT_TRUE(R.LastCall().Text.contains(u"stored pages"_s)) << R.LastCall().Text.toStdString();
+    EXPECT_TRUE(R.LastCall().Text.contains(u"TST"_s));
+    EXPECT_EQ(F.Report->RpPrinter(), P);
+    W->Close();
+    Pump();
+    PrintFromPagesFlag = false;
+
+    // A window with no report behind it: the filter exists, the message says why it is not used.
+    TOwned<TRpPrinter> Loose = NewOwned<TRpPrinter>();
+    Loose->Load(lastMonth);
+    TRpStandardPreview* W2 = TRpStandardPreview::CreatePreview(nullptr, Loose.get());
+    W2->Show();
+    Pump();
+    R.AnswerDialog([&](TCommonDialog* D) {
+        static_cast<TSaveDialog*>(D)->SetFileName(tst);
+        return true;
+    });
+    ClickTool(W2->SaveReport);
+    ASSERT_EQ(R.MessageCount(), 2);
+    EXPECT_TRUE(R.LastCall().Text.contains(u"stored pages"_s)) << R.LastCall().Text.toStdString();
+    EXPECT_FALSE(R.LastCall().Text.contains(u"no export filter"_s));
+    W2->Close();
     Pump();
 }
 

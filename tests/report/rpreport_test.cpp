@@ -20,6 +20,7 @@
 #include "report/rplabels.h"
 #include "report/rppages.h"
 #include "report/rpprgres.h"
+#include "report/rpprintersettings.h"
 #include "report/rpshapes.h"
 #include "rpprinter_support.h"
 
@@ -1244,6 +1245,76 @@ TEST(RpReport, DesignSettingsSurviveAComponentStream) {
     EXPECT_EQ(Old->State, rpAvailable);
     EXPECT_TRUE(Old->SnapToGrid);
     EXPECT_FALSE(Old->Frame()->AnyFrame());
+}
+
+// The printer wishes and ShowingPreview go with the layout: copies, bin, duplex and the page range
+// come back from a component stream, and the defaults are not written.
+TEST(RpReport, PrinterSettingsAndShowingPreviewSurviveAComponentStream) {
+    TOwned<TRpReport> R = NewOwned<TRpReport>(nullptr);
+    TMemoryStream Plain;
+    WriteComponentToStream(&Plain, R.get());
+    TRpPrinterSettings* S = R->ReportPrinterSettings();
+    S->SetCopies(3);
+    S->SetOutputBin(Manual);
+    S->SetDuplex(true);
+    S->SetFirstPage(2);
+    S->SetLastPage(5);
+    S->SetCollate(1);
+    S->SetPrintMetafile(true);
+    R->ShowingPreview = true;
+    TMemoryStream M;
+    WriteComponentToStream(&M, R.get());
+    EXPECT_GT(M.Size(), Plain.Size());
+    M.SetPosition(0);
+    TOwned<TRpReport> Read = NewOwned<TRpReport>(nullptr);
+    ReadComponentFromStream(&M, Read.get());
+    const TRpPrinterSettings* B = Read->ReportPrinterSettings();
+    EXPECT_EQ(B->Copies(), 3);
+    EXPECT_EQ(B->OutputBin(), Manual);
+    EXPECT_TRUE(B->Duplex());
+    EXPECT_EQ(B->FirstPage(), 2);
+    EXPECT_EQ(B->LastPage(), 5);
+    EXPECT_EQ(B->Collate(), 1);
+    EXPECT_TRUE(B->PrintMetafile());
+    EXPECT_TRUE(Read->ShowingPreview);
+}
+
+// A program's OnPreview replaces the standard preview window: it is called with the page printer
+// that holds the pages, and no window opens.
+TEST(RpReport, OnPreviewReplacesTheStandardPreview) {
+    ReportFixture F;
+    F.AddRecords(30);
+    F.Standard();
+    int Calls = 0;
+    int Pages = 0;
+    F.Report->OnPreview = [&](TObject* Sender) {
+        ++Calls;
+        auto* P = dynamic_cast<TRpPrinter*>(Sender);
+        ASSERT_NE(P, nullptr);
+        EXPECT_EQ(P, F.Report->RpPrinter());
+        Pages = P->PageCount();
+    };
+    F.Report->PreviewModal();
+    EXPECT_EQ(Calls, 1);
+    EXPECT_GE(Pages, 1);
+}
+
+// A report on a Custom page given a new size (the designer's or a program's) takes it as the page's
+// width and length; on a paper of the table the page keeps its paper.
+TEST(RpReport, ANewSizeOfAReportOnACustomPageIsThePageSize) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnCustomPage(Root.get());
+    TRpPage* Pg = R->Page();
+    R->SetBounds(0, 0, 400, 300);
+    EXPECT_NEAR(double(Pg->NativeValue(3)), 400 * 254.0 / Pg->Resolution(), 0.01);
+    EXPECT_NEAR(double(Pg->NativeValue(1)), 300 * 254.0 / Pg->Resolution(), 0.01);
+    // the page applying itself keeps its own size
+    Pg->SetUnits(Native);
+    Pg->SetWidth(2100);
+    EXPECT_EQ(Pg->NativeValue(3), 2100);
+    Pg->SetPaperSize(A5);
+    R->SetBounds(0, 0, 200, 100);
+    EXPECT_EQ(Pg->NativeValue(3), 1480);
 }
 
 // Bands of every kind, made in code with and without a height of their own, keep their heights (in

@@ -2,12 +2,19 @@
 value with what was written (expected.json).
 
     check.py <samples folder> <work folder>
+    check.py --self-check <samples folder> <work folder>
 
 Exit 0 when every available program read back every value, 1 on any loss or failure, 77 when
-nothing failed but a program is missing (each missing one is named)."""
+nothing failed but a program is missing (each missing one is named). With --self-check the
+samples are copied with wrong values planted in them (a report row's name gone from both HTML
+files, a sum turned into text, a name changed in the clipboard's text, the report's total and a
+picture's size changed) and only Python's own readers check the copy: exit 0 when every planted
+value failed its check, 1 when a check passed a wrong value."""
 import csv
 import datetime
+import html
 import html.parser
+import io
 import json
 import os
 import re
@@ -16,7 +23,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-SAMPLES, WORK = sys.argv[1], sys.argv[2]
+SELF_CHECK = sys.argv[1] == "--self-check"
+SAMPLES, WORK = sys.argv[1 + SELF_CHECK], sys.argv[2 + SELF_CHECK]
 EXPECTED = json.load(open(os.path.join(SAMPLES, "expected.json"), encoding="utf-8"))
 failures, missing, passed = [], [], []
 
@@ -52,7 +60,7 @@ def compare_tables(check, got, want, normalise=norm):
         passed.append(check)
 
 
-GRID = [EXPECTED["titles"]] + EXPECTED["rows"]
+GRID = [EXPECTED["titles"]] + EXPECTED["rows"] + [EXPECTED["footer"]]
 
 
 def cell_text(v):
@@ -166,6 +174,23 @@ def check_csv():
             compare_tables("CSV in LibreOffice", [[cell_text(v) for v in r] for r in openpyxl_rows(x)], GRID)
 
 
+def check_clipboard_text():
+    """The Unicode tab text the grid's Copy put on the clipboard, as a program that pastes it reads
+    it: UTF-16, tab-separated, quoted where a cell holds a tab or a line break, ended by a zero."""
+    check = "clipboard's tab text read by Python's csv"
+    raw = open(path("grid-clipboard.txt"), "rb").read()
+    try:
+        text = raw.decode("utf-16-le")
+    except UnicodeDecodeError as e:
+        fail(check, "not UTF-16: %s" % e)
+        return
+    if not text.endswith("\x00"):
+        fail(check, "the text does not end with its zero")
+    text = text.rstrip("\x00")
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter="\t"))
+    compare_tables(check, rows, GRID, lambda s: s.replace("\r\n", "\n"))
+
+
 def xml_spreadsheet_cells():
     ns = {"ss": "urn:schemas-microsoft-com:office:spreadsheet"}
     root = ET.parse(path("grid.xml")).getroot()
@@ -192,23 +217,29 @@ def check_xml_spreadsheet():
     except ET.ParseError as e:
         fail("XML Spreadsheet read by Python's XML reader", str(e))
         return
-    # what was written holds every value: texts as shown, numbers and dates as values
+    # what was written holds every value with its type: texts as shown, numbers as numbers and
+    # dates as dates (a number stored as text is a loss), the footer's count and totals as numbers
     bad = []
-    want = [[(None, t) for t in EXPECTED["titles"]]] + [
-        list(zip(v, t)) for v, t in zip(EXPECTED["values"], EXPECTED["rows"])]
+    kinds = EXPECTED["kinds"]
+    want = [[(None, t, None) for t in EXPECTED["titles"]]] + [
+        list(zip(v, t, kinds)) for v, t in zip(EXPECTED["values"], EXPECTED["rows"])] + [
+        [(v, t, "Number" if v is not None else None) for v, t in zip(EXPECTED["footer_values"], EXPECTED["footer"])]]
     if len(written) != len(want):
         bad.append("%d rows instead of %d" % (len(written), len(want)))
     for r, (w_row, e_row) in enumerate(zip(written, want)):
-        for c, (value, text) in enumerate(e_row):
+        for c, (value, text, kind_wanted) in enumerate(e_row):
             kind, got = w_row[c] if c < len(w_row) else (None, None)
-            if kind == "Number":
-                ok = value is not None and abs(float(got) - float(value)) < 1e-6
-            elif kind == "DateTime":
-                ok = value is not None and got[:10] == value[:10]
+            if value is None or kind_wanted in (None, "String"):
+                ok = norm(got or "") == norm(text) and kind in (None, "String")
+            elif kind_wanted == "Number":
+                try:
+                    ok = kind == "Number" and abs(float(got) - float(value)) < 1e-6
+                except (TypeError, ValueError):
+                    ok = False
             else:
-                ok = norm(got or "") == norm(text)
+                ok = kind == "DateTime" and (got or "")[:10] == value[:10]
             if not ok:
-                bad.append("row %d col %d: %s %r for %r/%r" % (r + 1, c + 1, kind, got, value, text))
+                bad.append("row %d col %d: %s %r for %s %r/%r" % (r + 1, c + 1, kind, got, kind_wanted, value, text))
     if bad:
         fail("XML Spreadsheet read by Python's XML reader", "%d differences; first: %s" % (len(bad), "; ".join(bad[:5])))
     else:
@@ -295,32 +326,70 @@ def same_spacing(text):
     return text.replace("\u00a0", " ").replace("\u202f", " ")
 
 
+LINES = EXPECTED["report"]["lines"]
+
+
+def compare_lines(check, got, number_of=None):
+    """A report's lines as a reader gave them (each a list of cells) against the expected ones, line
+    by line and cell by cell; number_of(cell) gives a number cell's value (None: it is no number),
+    or None when the reader keeps texts only, which are then compared with the printed text."""
+    bad = []
+    if len(got) != len(LINES):
+        bad.append("%d lines instead of %d" % (len(got), len(LINES)))
+    for r, (g, w) in enumerate(zip(got, LINES)):
+        if len(g) != len(w):
+            bad.append("line %d: %r instead of %r" % (r + 1, g, [c[1] for c in w]))
+            continue
+        for c, (gv, want) in enumerate(zip(g, w)):
+            if want[0] == "number" and number_of is not None:
+                v = number_of(gv)
+                ok = v is not None and abs(v - want[2]) < 0.005
+            else:
+                ok = same_spacing(str(gv)) == same_spacing(want[1]) and (number_of is None or number_of(gv) is None)
+            if not ok:
+                bad.append("line %d cell %d: %r instead of %s %r" % (r + 1, c + 1, gv, want[0], want[1]))
+    if bad:
+        fail(check, "%d differences; first: %s" % (len(bad), "; ".join(bad[:5])))
+    else:
+        passed.append(check)
+
+
+def workbook_number(v):
+    return float(v) if isinstance(v, (int, float)) and not isinstance(v, bool) else None
+
+
 def check_report_xlsx():
-    rep = EXPECTED["report"]
     if have_openpyxl():
         try:
-            cells = [v for row in openpyxl_rows(path("report.xlsx")) for v in row if v is not None]
+            rows = [[v for v in row if v is not None] for row in openpyxl_rows(path("report.xlsx"))]
+            compare_lines("report workbook read by openpyxl", [r for r in rows if r], workbook_number)
         except Exception as e:  # noqa: BLE001 - any reader failure is the finding
             fail("report workbook read by openpyxl", str(e))
-            cells = None
-        if cells is not None:
-            texts = set(str(v) for v in cells if isinstance(v, str))
-            numbers = [round(float(v), 2) for v in cells if isinstance(v, (int, float))]
-            lost = [n for n in rep["names"] if n not in texts]
-            lost += [s for s in rep["sums"] if numbers.count(round(s, 2)) < rep["sums"].count(s)]
-            if rep["title"] not in texts:
-                lost.append(rep["title"])
-            if lost:
-                fail("report workbook read by openpyxl", "%d values missing; first: %r" % (len(lost), lost[:5]))
-            else:
-                passed.append("report workbook read by openpyxl")
-    if SOFFICE:
+    if SOFFICE and not SELF_CHECK:
         c = lo_convert("report workbook in LibreOffice", path("report.xlsx"), "csv:Text - txt - csv (StarCalc):44,34,76,1")
         if c:
-            text = open(c, encoding="utf-8", errors="replace").read()
-            lost = [n for n in rep["names"] if n not in text]
-            if lost:
-                fail("report workbook in LibreOffice", "%d names missing; first: %r" % (len(lost), lost[:3]))
+            with open(c, encoding="utf-8", errors="replace", newline="") as f:
+                rows = [[v for v in row if v != ""] for row in csv.reader(f)]
+
+            def shown_number(v):
+                try:
+                    return float(same_spacing(v).replace(" ", "").replace(",", "."))
+                except ValueError:
+                    return None
+            # LibreOffice writes each cell as it shows it: a number cell is compared by its value
+            bad = []
+            got = [r for r in rows if r]
+            if len(got) != len(LINES):
+                bad.append("%d lines instead of %d" % (len(got), len(LINES)))
+            for r, (g, w) in enumerate(zip(got, LINES)):
+                for c, want in enumerate(w):
+                    gv = g[c] if c < len(g) else ""
+                    ok = (shown_number(gv) is not None and abs(shown_number(gv) - want[2]) < 0.005) if want[0] == "number" \
+                        else same_spacing(gv) == same_spacing(want[1])
+                    if not ok:
+                        bad.append("line %d cell %d: %r instead of %r" % (r + 1, c + 1, gv, want[1]))
+            if bad:
+                fail("report workbook in LibreOffice", "%d differences; first: %s" % (len(bad), "; ".join(bad[:5])))
             else:
                 passed.append("report workbook in LibreOffice")
 
@@ -331,14 +400,13 @@ def check_report_pdf():
         missing.append("poppler-utils (pdftotext)")
         return
     r = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", path("report.pdf"), "-"], capture_output=True)
-    text = same_spacing(r.stdout.decode("utf-8", errors="replace"))
-    lost = [n for n in rep["names"] if n not in text] + [money(s) for s in rep["sums"] if same_spacing(money(s)) not in text]
-    if rep["title"] not in text:
-        lost.append(rep["title"])
-    if r.returncode != 0 or lost:
-        fail("report PDF read by poppler", "exit %d, %d texts missing; first: %r" % (r.returncode, len(lost), lost[:5]))
+    if r.returncode != 0:
+        fail("report PDF read by poppler", "exit %d" % r.returncode)
     else:
-        passed.append("report PDF read by poppler")
+        # the page's columns stand apart by two blanks or more; a name has single blanks only
+        text = r.stdout.decode("utf-8", errors="replace").replace("\f", "\n")
+        lines = [re.split(r"\s{2,}", same_spacing(l).strip()) for l in text.splitlines() if l.strip()]
+        compare_lines("report PDF read by poppler", lines)
     # the right-aligned sums end on one edge: placed to a hundredth of a point, measured at the
     # screen's resolution, so within one screen pixel (0.75 pt) of each other
     r = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", path("report.pdf"), "-"], capture_output=True)
@@ -392,17 +460,62 @@ def page_texts(dom):
     return same_spacing(" ".join(x.replace("\u00a0", " ") for x in t.texts)), t.imgs
 
 
+def html_texts(page, hidden=False):
+    """The texts a page shows in document order, each block's text trimmed, empty ones left out
+    (scripts, styles and hidden elements show nothing); with hidden, the texts it hides instead."""
+    void = ("br", "img", "hr", "meta", "input", "link", "area", "base", "col", "wbr")
+
+    class Blocks(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.texts, self.body, self.open = [], False, []
+
+        def handle_starttag(self, tag, attrs):
+            self.body |= tag == "body"
+            if tag in void:
+                return
+            style = re.sub(r"\s", "", (dict(attrs).get("style") or "").lower())
+            self.open.append((tag, tag in ("script", "style", "title") or "visibility:hidden" in style
+                              or "display:none" in style))
+
+        def handle_endtag(self, tag):
+            for i in range(len(self.open) - 1, -1, -1):
+                if self.open[i][0] == tag:
+                    del self.open[i:]
+                    break
+
+        def handle_data(self, data):
+            if self.body and any(h for _, h in self.open) == hidden and data.strip():
+                self.texts.append(same_spacing(data.replace("\u00a0", " ")).strip())
+    b = Blocks()
+    b.feed(page)
+    return b.texts
+
+
+def compare_texts(check, got, want):
+    want = [same_spacing(w) for w in want]
+    if got == want:
+        passed.append(check)
+        return
+    first = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w), min(len(got), len(want)))
+    fail(check, "%d texts instead of %d; from text %d: %r instead of %r" % (
+        len(got), len(want), first + 1, got[first:first + 3], want[first:first + 3]))
+
+
 def check_report_html():
     rep = EXPECTED["report"]
     for check, file in (("report HTML", "report.html"), ("XML document's HTML", "report-doc.html")):
         raw = open(path(file), encoding="utf-8", errors="replace").read()
         text, imgs = page_texts(raw)
-        lost = [n for n in rep["names"] if n not in text]
-        if lost:
-            fail(check + " read by Python's HTML parser", "%d names missing; first %r" % (len(lost), lost[:3]))
+        # every text of the report, each a block of its own, in the report's order
+        flat = [c for line in LINES for c in line]
+        compare_texts(check + " read by Python's HTML parser", html_texts(raw), [c[1] for c in flat])
+        box = rep["picture"]
         for img in imgs:
             if not img.get("width") or not img.get("height"):
                 fail(check, "a picture without width and height: %r" % img)
+            elif [int(img["width"]), int(img["height"])] != box:
+                fail(check, "a picture of %sx%s pixels where its box is %dx%d" % (img["width"], img["height"], box[0], box[1]))
             elif not os.path.exists(path(img["src"])):
                 fail(check, "the picture %s is not beside the page" % img["src"])
             elif not img["src"].startswith(os.path.splitext(file)[0] + "_"):
@@ -414,12 +527,7 @@ def check_report_html():
         if CHROMIUM:
             dom = chromium_dom(check + " in Chromium", path(file))
             if dom is not None:
-                text, _ = page_texts(dom)
-                lost = [n for n in rep["names"] if n not in text]
-                if lost:
-                    fail(check + " in Chromium", "%d names missing; first %r" % (len(lost), lost[:3]))
-                else:
-                    passed.append(check + " in Chromium")
+                compare_texts(check + " in Chromium", html_texts(dom), [c[1] for line in LINES for c in line])
     if CHROMIUM:
         dom = chromium_dom("HTML table in Chromium", path("grid.html"))
         if dom is not None:
@@ -431,24 +539,20 @@ def check_report_html():
     if SOFFICE:
         t = lo_convert("report HTML in LibreOffice Writer", path("report.html"), "txt:Text (encoded):UTF8")
         if t:
-            text = same_spacing(open(t, encoding="utf-8-sig", errors="replace").read())
-            lost = [n for n in rep["names"] if n not in text]
-            if lost:
-                fail("report HTML in LibreOffice Writer", "%d names missing; first %r" % (len(lost), lost[:3]))
-            else:
-                passed.append("report HTML in LibreOffice Writer")
+            text = same_spacing(open(t, encoding="utf-8-sig", errors="replace").read().replace("\u00a0", " "))
+            # Writer keeps the texts of hidden elements (the hint box) as text too
+            hidden = set(html_texts(open(path("report.html"), encoding="utf-8").read(), hidden=True))
+            compare_texts("report HTML in LibreOffice Writer",
+                          [l.strip() for l in text.splitlines() if l.strip() and l.strip() not in hidden],
+                          [c[1] for line in LINES for c in line])
 
 
 def check_report_xml():
-    rep = EXPECTED["report"]
     try:
         root = ET.parse(path("report.rpx")).getroot()
-        texts = set(("".join(i.itertext())).strip() for i in root.iter("Item"))
-        lost = [n for n in rep["names"] if n not in texts]
-        if lost:
-            fail("XML document read by Python's XML reader", "%d names missing; first %r" % (len(lost), lost[:3]))
-        else:
-            passed.append("XML document read by Python's XML reader")
+        texts = [("".join(i.itertext())).strip() for i in root.iter("Item") if (i.get("Type") or "").lower() == "text"]
+        compare_texts("XML document read by Python's XML reader", [same_spacing(t) for t in texts if t],
+                      [c[1] for line in LINES for c in line])
     except ET.ParseError as e:
         fail("XML document read by Python's XML reader", str(e))
     once, twice = (open(path(f), "rb").read() for f in ("report-resaved.rpx", "report-resaved2.rpx"))
@@ -458,8 +562,102 @@ def check_report_xml():
         passed.append("XML document saved twice")
 
 
-for step in (check_csv, check_xml_spreadsheet, check_rtf, check_grid_html, check_report_xlsx, check_report_pdf,
-             check_report_html, check_report_xml):
+# ---- the self-check: wrong values planted in a copy must each fail their check ---------------------
+def plant_text(file, old, new):
+    p = path(file)
+    raw = open(p, encoding="utf-8").read()
+    variants = [(old, new), (html.escape(old, quote=False), html.escape(new, quote=False))]
+    variants.append((variants[1][0].replace(" ", "&nbsp;"), variants[1][1].replace(" ", "&nbsp;")))
+    for o, n in variants:
+        if o in raw:
+            open(p, "w", encoding="utf-8").write(raw.replace(o, n, 1))
+            return True
+    return False
+
+
+def plant_row_name_gone():
+    name = LINES[3][0][1]
+    return plant_text("report.html", name, "") and plant_text("report-doc.html", name, "")
+
+
+def plant_sum_as_text():
+    p = path("grid.xml")
+    raw = open(p, encoding="utf-8").read()
+    if 'ss:Type="Number"' not in raw:
+        return False
+    open(p, "w", encoding="utf-8").write(raw.replace('ss:Type="Number"', 'ss:Type="String"', 1))
+    return True
+
+
+def plant_clipboard_name():
+    p = path("grid-clipboard.txt")
+    text = open(p, "rb").read().decode("utf-16-le")
+    name = EXPECTED["rows"][0][0]
+    if name not in text:
+        return False
+    open(p, "wb").write(text.replace(name, name + "1", 1).encode("utf-16-le"))
+    return True
+
+
+def plant_workbook_total():
+    import openpyxl
+    wb = openpyxl.load_workbook(path("report.xlsx"))
+    numbers = [c for row in wb.worksheets[0].iter_rows() for c in row if workbook_number(c.value) is not None]
+    if not numbers:
+        return False
+    numbers[-1].value = numbers[-1].value + 1
+    wb.save(path("report.xlsx"))
+    return True
+
+
+def plant_picture_size():
+    p = path("report-doc.html")
+    raw = open(p, encoding="utf-8").read()
+    w = 'width="%d"' % EXPECTED["report"]["picture"][0]
+    if w not in raw:
+        return False
+    open(p, "w", encoding="utf-8").write(raw.replace(w, 'width="%d"' % (EXPECTED["report"]["picture"][0] * 4), 1))
+    return True
+
+
+PLANTS = [
+    ("a report row's name gone from both HTML files", plant_row_name_gone, check_report_html,
+     ["report HTML read by Python's HTML parser", "XML document's HTML read by Python's HTML parser"]),
+    ("a grid sum stored as text", plant_sum_as_text, check_xml_spreadsheet, ["XML Spreadsheet read by Python's XML reader"]),
+    ("a name changed in the clipboard's text", plant_clipboard_name, check_clipboard_text,
+     ["clipboard's tab text read by Python's csv"]),
+    ("the report's total changed in the workbook", plant_workbook_total, check_report_xlsx,
+     ["report workbook read by openpyxl"]),
+    ("a picture four times its box", plant_picture_size, check_report_html, ["XML document's HTML: a picture of"]),
+]
+
+
+def self_check():
+    global SAMPLES, SOFFICE, CHROMIUM
+    SOFFICE = CHROMIUM = None  # Python's own readers only: quick, and present wherever the test runs
+    original, missed = SAMPLES, []
+    for n, (what, plant, check, want) in enumerate(PLANTS):
+        SAMPLES = os.path.join(WORK, "planted%d" % n)
+        shutil.copytree(original, SAMPLES)
+        if not plant():
+            missed.append("%s: could not be planted" % what)
+            continue
+        del failures[:]
+        check()
+        for w in want:
+            if not any(f.startswith(w) for f in failures):
+                missed.append("%s: \"%s\" did not fail" % (what, w))
+            else:
+                print("ok      planted %s: \"%s\" failed" % (what, w))
+    for m in missed:
+        print("FAIL    self-check: " + m)
+    sys.exit(1 if missed else 0)
+
+
+if SELF_CHECK:
+    self_check()
+for step in (check_csv, check_xml_spreadsheet, check_clipboard_text, check_rtf, check_grid_html, check_report_xlsx,
+             check_report_pdf, check_report_html, check_report_xml):
     step()
 
 if not SOFFICE:

@@ -1,16 +1,24 @@
 // Writes every file format the client's exports produce into a folder, from realistic data, with
 // the values each should hold beside them (expected.json), for check.py to open in the programs a
 // user would open them with:
-//   grid.csv, grid.xml (XML Spreadsheet), grid.rtf, grid.html (the clipboard's HTML table) of a
-//   grid of names (Cyrillic, quotes, semicolons, commas, tabs and line breaks inside), dates,
-//   sums of money (negatives too), counts and empty values;
+//   grid.csv, grid.xml (XML Spreadsheet), grid.rtf, grid.html (the clipboard's HTML table) and
+//   grid-clipboard.txt (the Unicode tab text the grid's Copy puts on the clipboard) of a data grid
+//   over an in-memory table: names (Cyrillic, quotes, semicolons, commas, tabs and line breaks
+//   inside), dates, sums of money with decimals (negatives too), counts, empty values and a footer
+//   row of the count and the totals;
 //   report.xlsx, report.pdf, report.html (with its picture), report.rpx and report-doc.html (the
 //   XML document's HTML) of a grouped report of several pages with a picture and totals.
 //   exchangesamples <folder> [grid rows]
+#include "grid/addons/clipboardexchangevz.h"
+#include "grid/addons/dbgridexchangevz.h"
 #include "grid/addons/rtfexportvz.h"
 #include "grid/addons/textexportvz.h"
 #include "grid/addons/xmlspreadsheetexpvz.h"
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/dateutils.h"
@@ -32,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -40,52 +49,78 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A grid of pay records as the exchange formats see it.
-struct TPaySource : IGridExchangeSourceVz {
+// A data grid of pay records over an in-memory table, as the client shows one: names (Cyrillic,
+// quotes, semicolons, commas, tabs and line breaks inside), dates, sums of money with two decimals
+// (negatives too) under the "#,##0.00" format, counts, empty values, and a footer row with the
+// record count and the two totals.
+struct TPayGrid {
+    TOwned<TForm> Form = NewOwned<TForm>(nullptr);
+    TMemTableVz* Table = nullptr;
+    TDBGridVz* Grid = nullptr;
     std::vector<String> Titles{u"Фамилия И.О."_s, u"Дата"_s, u"Сумма, руб."_s, u"Кол-во"_s};
+    // What was put in, and the texts it shows as, worked out here and not by the grid.
     std::vector<std::vector<Variant>> Values;
     std::vector<std::vector<String>> Texts;
+    std::vector<String> FooterTexts;
+    std::vector<QJsonValue> FooterValues;
 
-    int ColCount() const override { return int(Titles.size()); }
-    int RowCount() const override { return int(Values.size()); }
-    bool HasTitles() const override { return true; }
-    String Title(int Col) const override { return Titles[size_t(Col)]; }
-    int ColumnWidth(int Col) const override { return Col == 0 ? 220 : 90; }
-    String DisplayText(int Row, int Col) const override { return Texts[size_t(Row)][size_t(Col)]; }
-    Variant Value(int Row, int Col) const override { return Values[size_t(Row)][size_t(Col)]; }
-    // the sums' format (#,##0.00) and the counts' are plain digit formats: numbers in workbooks
-    bool PlainNumberFormat(int Col) const override { return Col >= 2; }
-    TGridExchangeLookVz CellLook(int Row, int Col) const override {
-        TGridExchangeLookVz L;
-        L.FontName = u"Arial"_s;
-        L.FontSize = 10;
-        L.Background = Row % 2 ? TColor(0xCCFFFF) : clWhite;  // a light yellow every other row
-        L.Alignment = Col >= 2 ? taRightJustify : taLeftJustify;
-        return L;
+    explicit TPayGrid(int Count) {
+        Table = New<TMemTableVz>(Form.get());
+        const char* Fields[] = {"FIO", "DAY", "SUMMA", "KOL"};
+        Table->FieldDefs()->Add(u"FIO"_s, ftWideString, 80);
+        Table->FieldDefs()->Add(u"DAY"_s, ftDate);
+        Table->FieldDefs()->Add(u"SUMMA"_s, ftFloat);
+        Table->FieldDefs()->Add(u"KOL"_s, ftInteger);
+        Table->CreateDataSet();
+        for (int C = 0; C < 4; ++C) Table->FieldByName(QString::fromLatin1(Fields[C]))->SetDisplayLabel(Titles[size_t(C)]);
+        static_cast<TNumericField*>(Table->FieldByName(u"SUMMA"_s))->SetDisplayFormat(u"#,##0.00"_s);
+        const char16_t* Names[] = {u"Иванов Иван Иванович", u"Петрова \"Мастер\"; цех №2", u"Сидоров, Пётр",
+                                   u"Ω-участок\tсмена 2", u"Кузнецова Анна Сергеевна\r\nвторая строка",
+                                   u"'Ёлкин' — бригадир\nночная смена", u"\"Цитата\" в начале", u"Ünal Çelik (Ø8 «М»)"};
+        long long Cents = 0, Pieces = 0;
+        for (int I = 0; I < Count; ++I) {
+            const long long C = (I % 3 == 1 ? -1 : 1) * ((I * 123456LL) / 7 + 5);  // whole cents
+            std::vector<Variant> Row{Variant(String::fromUtf16(Names[I % 8]) + u" "_s + String::number(I)),
+                                     VarFromDateTime(EncodeDate(2026, 1 + I % 12, 1 + I % 28)), Variant(double(C) / 100),
+                                     Variant(I * 3 - 100)};
+            if (I % 11 == 5) Row[size_t(1 + I % 3)] = Variant::Null();
+            Table->AppendRecord({Row[0], Row[1], Row[2], Row[3]});
+            if (!VarIsNull(Row[2])) Cents += C;
+            if (!VarIsNull(Row[3])) Pieces += I * 3 - 100;
+            std::vector<String> Text;
+            Text.push_back(Row[0].AsString());
+            Text.push_back(VarIsNull(Row[1]) ? String() : FormatDateTime(u"dd.mm.yyyy"_s, Row[1].AsDateTime()));
+            Text.push_back(VarIsNull(Row[2]) ? String() : FormatFloat(u"#,##0.00"_s, Row[2].AsExtended()));
+            Text.push_back(VarIsNull(Row[3]) ? String() : Row[3].AsString());
+            Values.push_back(Row);
+            Texts.push_back(Text);
+        }
+        Table->First();
+        auto* Source = New<TDataSource>(Form.get());
+        Source->SetDataSet(Table);
+        Grid = New<TDBGridVz>(Form.get());
+        Grid->SetParent(Form.get());
+        Grid->SetDataSource(Source);
+        Grid->SetFooterRowCount(1);
+        Grid->Columns()->Items(0)->Footer()->SetValueType(fvtCount);
+        Grid->Columns()->Items(2)->Footer()->SetValueType(fvtSum);
+        Grid->Columns()->Items(2)->Footer()->SetDisplayFormat(u"#,##0.00"_s);
+        Grid->Columns()->Items(3)->Footer()->SetValueType(fvtSum);
+        Grid->Columns()->Items(3)->Footer()->SetDisplayFormat(u"0"_s);
+        // every other row shaded light yellow by the grid's cell event, as a program does it
+        Grid->OnGetCellParams = [this](TObject*, TColumnVz*, TFont*, TColor& Background, TGridDrawState) {
+            if (Table->RecNo() % 2 == 0) Background = TColor(0xCCFFFF);
+        };
+        FooterTexts = {String::number(Count), String(), FormatFloat(u"#,##0.00"_s, double(Cents) / 100),
+                       String::number(Pieces)};
+        FooterValues = {double(Count), QJsonValue(), double(Cents) / 100, double(Pieces)};
+    }
+    // The whole grid in a format, as the grid's export command writes it.
+    void Export(TDBGridVzExport* E, const String& File) {
+        TFileStream S(File, fmCreate);
+        ExportDBGridVz(E, Grid, &S, true);
     }
 };
-
-TPaySource PayGrid(int Count) {
-    TPaySource S;
-    const char16_t* Names[] = {u"Иванов Иван Иванович", u"Петрова \"Мастер\"; цех №2", u"Сидоров, Пётр",
-                               u"Ω-участок\tсмена 2", u"Кузнецова Анна Сергеевна\r\nвторая строка",
-                               u"'Ёлкин' — бригадир\nночная смена", u"\"Цитата\" в начале", u"Ünal Çelik (Ø8 «М»)"};
-    for (int I = 0; I < Count; ++I) {
-        std::vector<Variant> Row{
-            Variant(String::fromUtf16(Names[I % 8]) + u" "_s + String::number(I)),
-            VarFromDateTime(EncodeDate(2026, 1 + I % 12, 1 + I % 28)),
-            Variant((I % 3 == 1 ? -1 : 1) * (I * 1234.56 / 7 + 0.05)), Variant(I * 3 - 100)};
-        if (I % 11 == 5) Row[size_t(1 + I % 3)] = Variant::Null();
-        std::vector<String> Text;
-        Text.push_back(Row[0].AsString());
-        Text.push_back(VarIsNull(Row[1]) ? String() : FormatDateTime(u"dd.mm.yyyy"_s, Row[1].AsDateTime()));
-        Text.push_back(VarIsNull(Row[2]) ? String() : FormatFloat(u"#,##0.00"_s, Row[2].AsExtended()));
-        Text.push_back(VarIsNull(Row[3]) ? String() : Row[3].AsString());
-        S.Values.push_back(Row);
-        S.Texts.push_back(Text);
-    }
-    return S;
-}
 
 QJsonValue Typed(const Variant& V) {
     if (VarIsNull(V) || VarIsEmpty(V)) return QJsonValue();
@@ -110,7 +145,12 @@ struct TPayReport {
     TRpReport* Report = nullptr;
     TTestTableDataSet* Data = nullptr;
     QJsonArray Names, Sums;
+    // The report's lines as a reader sees them, top down: each cell its kind ("text" or "number"),
+    // its printed text and, for a number, its value.
+    QJsonArray Lines;
     double Total = 0;
+    static QJsonArray Text(const String& T) { return QJsonArray{u"text"_s, T}; }
+    static QJsonArray Number(double V) { return QJsonArray{u"number"_s, FormatFloat(u"#,##0.00"_s, V), V}; }
 
     static void Place(TRpPrintable* P, int L, int T, int W, int H) {
         P->Size()->SetUnits(Native);
@@ -135,6 +175,10 @@ struct TPayReport {
         return P;
     }
 
+    static inline const String Caption = u"Выработка за декабрь 2026 г. <цех> & «итоги»"_s;
+    // The picture's box (300 x 150 tenths of a millimetre) in CSS pixels.
+    static int BoxPixels(int Native) { return int(std::lround(Native * 96 / 254.0)); }
+
     explicit TPayReport(int Records) {
         Report = New<TRpReport>(Root.get());
         Report->SetUnits(Native);
@@ -146,21 +190,30 @@ struct TPayReport {
         Data->FieldDefs()->Add(u"DAY"_s, ftDate);
         Data->FieldDefs()->Add(u"SUMMA"_s, ftFloat);
         Data->CreateDataSet();
+        Lines.append(QJsonArray{Text(Caption)});
+        long long Cents = 0;
         for (int I = 0; I < Records; ++I) {
             const String Fio = u"Рабочий «%1» №%2"_s.arg(I % 2 ? u"Пётр"_s : u"Анна"_s).arg(I + 1);
             // sums of every width, so that the right-aligned column shows whether its edge is straight
-            const double Sum = (I % 5 == 3 ? -1 : 1) * (I % 4 == 0 ? 7.5 + I : I * 1111.11 + 0.37);
-            Data->AppendRecord({u"Цех %1"_s.arg(1 + I / 25), Fio, VarFromDateTime(EncodeDate(2026, 12, 1 + I % 28)), Sum});
+            const long long C = (I % 5 == 3 ? -1 : 1) * (I % 4 == 0 ? 750 + 100LL * I : I * 111111LL + 37);
+            const double Sum = double(C) / 100;
+            const String Shop = u"Цех %1"_s.arg(1 + I / 25);
+            const TDateTime Day = EncodeDate(2026, 12, 1 + I % 28);
+            Data->AppendRecord({Shop, Fio, VarFromDateTime(Day), Sum});
+            if (I % 25 == 0) Lines.append(QJsonArray{Text(Shop)});
+            Lines.append(QJsonArray{Text(Fio), Text(DateToStr(Day)), Number(Sum)});
             Names.append(Fio);
             Sums.append(Sum);
-            Total += Sum;
+            Cents += C;
         }
+        Total = double(Cents) / 100;
+        Lines.append(QJsonArray{Text(u"Итого:"_s), Number(Total)});
         Data->First();
         Report->SetDataSet(Data);
 
         TRpBand* Title = Band(rbTitle, 500);
-        auto* Caption = Add<TRpLabel>(Title, "Caption", 0, 1500, 1);
-        Caption->SetCaption(u"Выработка за декабрь 2026 г. <цех> & «итоги»"_s);
+        auto* CaptionLabel = Add<TRpLabel>(Title, "Caption", 0, 1500, 1);
+        CaptionLabel->SetCaption(Caption);
         auto* Logo = New<TRpImage>(Root.get());
         Logo->SetName(u"Logo"_s);
         Logo->SetParent(Title);
@@ -218,27 +271,42 @@ int main(int argc, char** argv) {
     const int GridRows = argc > 2 ? std::atoi(argv[2]) : 2000;
     auto At = [&](const char* Name) { return Dir + u'/' + String::fromLatin1(Name); };
     try {
-        TPaySource Grid = PayGrid(GridRows);
-        NewOwned<TDBGridVzExportAsCSV>()->ExportToFile(At("grid.csv"), &Grid);
-        NewOwned<TDBGridVzExportAsXMLSpreadsheet>()->ExportToFile(At("grid.xml"), &Grid);
-        NewOwned<TDBGridVzExportAsRTF>()->ExportToFile(At("grid.rtf"), &Grid);
-        NewOwned<TDBGridVzExportAsHTML>()->ExportToFile(At("grid.html"), &Grid);
+        TPayGrid Grid(GridRows);
+        Grid.Export(NewOwned<TDBGridVzExportAsCSV>().get(), At("grid.csv"));
+        Grid.Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get(), At("grid.xml"));
+        Grid.Export(NewOwned<TDBGridVzExportAsRTF>().get(), At("grid.rtf"));
+        Grid.Export(NewOwned<TDBGridVzExportAsHTML>().get(), At("grid.html"));
+        // the grid's Copy: the clipboard's Unicode tab text as another program reads it off
+        CopyGridSelectionToClipboard(Grid.Grid, true);
+        {
+            QByteArray Tab = Clipboard()->GetAsHandle(CF_UNICODETEXT);
+            QFile F(At("grid-clipboard.txt"));
+            if (Tab.isEmpty() || !F.open(QIODevice::WriteOnly)) throw Exception(u"the grid's Copy put no text on the clipboard"_s);
+            F.write(Tab);
+        }
 
-        // the RTF and the HTML go to a word processor whole; a smaller grid keeps that quick
         QJsonObject Expected;
         Expected[u"titles"_s] = QJsonArray::fromStringList(QStringList(Grid.Titles.begin(), Grid.Titles.end()));
         QJsonArray Rows, Values;
-        for (int R = 0; R < Grid.RowCount(); ++R) {
+        for (size_t R = 0; R < Grid.Texts.size(); ++R) {
             QJsonArray T, V;
-            for (int C = 0; C < Grid.ColCount(); ++C) {
-                T.append(Grid.DisplayText(R, C));
-                V.append(Typed(Grid.Value(R, C)));
+            for (size_t C = 0; C < Grid.Titles.size(); ++C) {
+                T.append(Grid.Texts[R][C]);
+                V.append(Typed(Grid.Values[R][C]));
             }
             Rows.append(T);
             Values.append(V);
         }
         Expected[u"rows"_s] = Rows;
         Expected[u"values"_s] = Values;
+        Expected[u"kinds"_s] = QJsonArray{u"String"_s, u"DateTime"_s, u"Number"_s, u"Number"_s};
+        QJsonArray FooterT, FooterV;
+        for (size_t C = 0; C < Grid.FooterTexts.size(); ++C) {
+            FooterT.append(Grid.FooterTexts[C]);
+            FooterV.append(Grid.FooterValues[C]);
+        }
+        Expected[u"footer"_s] = FooterT;
+        Expected[u"footer_values"_s] = FooterV;
 
         TPayReport Pay(70);
         {
@@ -269,7 +337,9 @@ int main(int argc, char** argv) {
         R[u"names"_s] = Pay.Names;
         R[u"sums"_s] = Pay.Sums;
         R[u"total"_s] = Pay.Total;
-        R[u"title"_s] = u"Выработка за декабрь 2026 г. <цех> & «итоги»"_s;
+        R[u"title"_s] = TPayReport::Caption;
+        R[u"lines"_s] = Pay.Lines;
+        R[u"picture"_s] = QJsonArray{TPayReport::BoxPixels(300), TPayReport::BoxPixels(150)};
         Expected[u"report"_s] = R;
         WriteJson(At("expected.json"), Expected);
     } catch (const Exception& E) {

@@ -4,6 +4,7 @@
 #include "grid/addons/lookupgridvz.h"
 #include "grid/axis/axisbardefvaluesvz.h"
 #include "grid/axis/axisbartitlevz.h"
+#include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/base/buttonsvz.h"
@@ -145,6 +146,59 @@ TEST_F(AxisDataList, TheOpenListTakesTheBoxOptionsAndSortsAnInMemoryListByItsTit
     list = Open();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->Options(), TDBLookupGridVzOptions{dlgColLinesVz});
+}
+
+// A bar reaches its open data list: the box it owns (named "DropDownBox") is the one the editor
+// drops down, its list grid is the lookup grid, options set through the bar are the list's, and
+// the list grid's events set through the bar fire while the list is open (the list's own local
+// sort still runs before the sort-marking event). A bar deleted with its list box leaves the
+// editor without a list, and nothing of the box is used afterwards.
+TEST_F(AxisDataList, ABarReachesItsOpenDataListItsEventsAndOptions) {
+    DeptList();
+    TAxisBarVz* dept = G->FindFieldColumn(u"Dept"_S);
+    IAxisGridDataListVz* owned = dept->DataListBox();
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(dept->DataListBox(), owned);
+    EXPECT_EQ(owned->ListControl()->Name(), u"DropDownBox"_S);
+    auto* inner = dynamic_cast<TPopupInnerDataGridVz*>(dept->GetLookupGrid());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->AxisBars()->BarOwner(), dept->DropDownBox());
+    const TDBLookupGridVzOptions options{dlgColLinesVz, dlgRowLinesVz, dlgAutoSortMarkingVz};
+    dept->SetLookupGridOptions(options);
+    EXPECT_EQ(dept->GetLookupGridOptions(), options);
+    EXPECT_EQ(dept->DropDownBox()->Options(), options);
+    dept->DropDownBox()->SetSortLocal(true);
+
+    int drawn = 0, sortMarked = 0, checked = 0;
+    String sortWhenMarked;
+    dept->OnDropDownBoxGetCellParams() = [](TObject*, TColumnVz*, TFont*, TColor&, TGridDrawState) {};
+    dept->OnDropDownBoxDrawColumnCell() = [&](TObject*, const TRect&, int, TColumnVz*, TGridDrawState) { ++drawn; };
+    dept->OnDropDownBoxCheckButton() = [&](TObject*, int, TColumnVz*, bool&) { ++checked; };
+    dept->OnDropDownBoxSortMarkingChanged() = [&](TObject*) {
+        ++sortMarked;
+        sortWhenMarked = Depts->SortOrder();
+    };
+    // Each of them is the list grid's own.
+    EXPECT_TRUE(inner->OnGetCellParams && inner->OnDrawColumnCell && inner->OnCheckButton);
+    TPopupInnerDataGridVz* list = Open();
+    ASSERT_EQ(list, inner);
+    EXPECT_EQ(Edit()->DataList(), owned);
+    EXPECT_EQ(list->Options(), options);
+    list->Repaint();
+    Application->ProcessMessages();
+    EXPECT_GT(drawn, 0);
+    ClickTitle(list);
+    EXPECT_EQ(sortMarked, 1);
+    EXPECT_FALSE(sortWhenMarked.isEmpty());  // sorted before the program heard of it
+    SendKey(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Edit()->ListVisible());
+
+    // Another column and back: the editor takes each bar's own box.
+    G->SetSelectedIndex(G->FindFieldColumn(u"ID"_S)->Index());
+    Application->ProcessMessages();
+    G->Columns()->Delete(dept->Index());
+    Application->ProcessMessages();
+    EXPECT_EQ(Edit() ? Edit()->DataList() : nullptr, nullptr);
 }
 
 // The data list takes a drag from the editor's main button like the pick list: the press opens the

@@ -95,6 +95,24 @@ protected:
     TDBGridVz *SourceGrid = nullptr, *TargetGrid = nullptr;
 };
 
+// The binary format takes a text's tag from its field's type: a wide-string field is wide text
+// (tag 7) even when every letter fits the ANSI code page; a date is a float (4), a count an integer (3).
+TEST_F(DBGridExchange, TheBinaryFormatTagsAWideStringFieldAsWideText) {
+    Source->First();
+    Source->Edit();
+    Source->FieldByName(u"Name"_S)->SetAsString(u"Петров"_S);
+    Source->Post();
+    auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
+    TBytesStream Bytes;
+    ExportDBGridVz(Out.get(), SourceGrid, &Bytes, true);
+    const QByteArray B(static_cast<const char*>(Bytes.Memory()), qsizetype(Bytes.Size()));
+    const int First = 12 + 2 * 4;  // the prefix and four column entries
+    ASSERT_GT(B.size(), First + 5);
+    EXPECT_EQ(int(B[First]), 7);
+    EXPECT_EQ(B.mid(First + 5, 12), QByteArray("\x1f\x04\x35\x04\x42\x04\x40\x04\x3e\x04\x32\x04", 12));
+    EXPECT_EQ(int(B[First + 5 + 12]), 4);
+}
+
 TEST_F(DBGridExchange, CopyAndPasteThroughTheBinaryFormatKeepsEveryValue) {
     Source->Next();  // the cursor comes back here
     auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();

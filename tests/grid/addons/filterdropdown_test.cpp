@@ -204,6 +204,7 @@ TEST_F(GridFilterDropDown, ClearCommandsClearAndApplyAtOnce) {
     G->FilterHost()->STFilterApply();
     EXPECT_EQ(Ids(), "24");
     Open(Col(1));
+    EXPECT_EQ(F->ClearColumnFilterButton->Caption(), u"(Очистить фильтр в столбце)"_S);
     F->MenuButtonClick(F->ClearColumnFilterButton);
     EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String());
     EXPECT_EQ(Col(0)->STFilter()->ExpressionStr(), u">1"_S);

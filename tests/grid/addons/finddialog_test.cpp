@@ -215,3 +215,29 @@ TEST_F(FindDialog, AFreedGridIsLetGoAndTheOpenDialogCloses) {
 }
 
 }  // namespace
+
+// What the user reads in the dialog, accelerators included.
+TEST_F(FindDialog, ShowsItsRussianTextsWithTheirAccelerators) {
+    Open(u"Иванов"_S);
+    const std::pair<String, String> captions[] = {
+        {Dlg->Caption(), u"Поиск"_S},
+        {Dlg->Label1->Caption(), u"&Образец:"_S},
+        {Dlg->Label2->Caption(), u"&Поиск в:"_S},
+        {Dlg->cbMatchType->Caption(), u"&Совпадение:"_S},
+        {Dlg->Label3->Caption(), u"Прос&мотр:"_S},
+        {Dlg->Label4->Caption(), u"Искать в дереве:"_S},
+        {Dlg->bFind->Caption(), u"На&йти далее"_S},
+        {Dlg->bCancel->Caption(), u"Закрыть"_S},
+        {Dlg->cbCharCase->Caption(), u"С учетом ре&гистра"_S},
+        {Dlg->cbUseFormat->Caption(), u"С у&четом формата"_S},
+    };
+    for (const auto& [shown, quoted] : captions) EXPECT_EQ(shown, quoted);
+    auto items = [](TDBComboBoxVz* Box) {
+        QStringList all;
+        for (int i = 0; i < Box->Items()->Count(); ++i) all << Box->Items()->Strings(i);
+        return all.join(u'|');
+    };
+    EXPECT_EQ(items(Dlg->cbMatchinType), u"С любой части поля|Поля целиком|С начала поля"_S);
+    EXPECT_EQ(items(Dlg->cbFindDirection), u"Вверх|Вниз|Все"_S);
+    EXPECT_EQ(items(Dlg->dbcTreeFindRange), u"Во всех ветвях|В раскрытых ветвях|В текущем уровне|В текущей ветке"_S);
+}

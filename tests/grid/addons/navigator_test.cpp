@@ -383,6 +383,10 @@ TEST_F(Navigator, ClickEventsAndHints) {
     EXPECT_EQ(N->NavButtons(nbPriorVz)->Hint(), GetViZevLanguageConsts()->PriorRecordVz());
     EXPECT_EQ(N->NavButtons(nbNextVz)->Hint(), u"Дальше"_S);
     EXPECT_EQ(N->NavButtons(nbRefreshVz)->Hint(), GetViZevLanguageConsts()->RefreshRecordVz());
+    // The default hints of the editing buttons, as the user reads them.
+    EXPECT_EQ(N->NavButtons(nbEditVz)->Hint(), u"Редактировать запись"_S);
+    EXPECT_EQ(N->NavButtons(nbPostVz)->Hint(), u"Подтвердить редактирование"_S);
+    EXPECT_EQ(N->NavButtons(nbCancelVz)->Hint(), u"Отменить редактирование"_S);
 }
 
 // The grid's OnNavigatorPanelButtonClick is asked before the navigator acts and may take the button.

@@ -147,7 +147,8 @@ TEST(XMLSpreadsheetGridExport, FooterValuesTravelAsNumbersWhenTheyArePlain) {
     const String X = GridWorkbook(S);
     EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">1234.5</Data>"_S)) << X.toStdString();
     EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">-7</Data>"_S));
-    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">1 234,50</Data>"_S)) << "grouped text stays a text";
+    // a total grouped by its display format is a number too, as the column's cells are
+    EXPECT_TRUE(X.contains(u"<Data ss:Type=\"Number\">1234.50</Data>"_S)) << X.toStdString();
     EXPECT_TRUE(X.contains(u"<Data ss:Type=\"String\">Итого</Data>"_S));
     // fixed footer texts and the text options keep every footer a text
     S.FootersShowValues = false;

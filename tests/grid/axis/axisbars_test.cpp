@@ -11,6 +11,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
@@ -401,6 +402,38 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     EXPECT_FALSE(none->SortLocal());
     other.Bars.reset();
     other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
+}
+
+// A bar collection saved on its own (its root owns no list source) names the list source by its
+// form, "Form.Source", and reads it back from that open form; a form that is gone leaves it nil.
+TEST_F(BarsFixture, ABarCollectionSavedOnItsOwnReadsItsListSourceBackFromItsForm) {
+    TAxisBarVz* a = Bar(u"Kind"_S);
+    TOwned<TForm> form = NewOwned<TForm>(nullptr);
+    form->SetName(u"KindsForm"_S);
+    TDataSource* list = New<TDataSource>(form.get());
+    list->SetName(u"KindsSrc"_S);
+    list->SetDataSet(T.get());
+    a->DropDownBox()->SetListSource(list);
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    TMemoryStream s;
+    WriteComponentToStream(&s, owner.get());
+    auto readBack = [&](FakeBarsGrid& Other) {
+        TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+        otherOwner->Bars = Other.Bars.get();
+        s.SetPosition(0);
+        ReadComponentFromStream(&s, otherOwner.get());
+        return Other.Bars->AxisBar(0)->DropDownBox()->ListSource();
+    };
+    FakeBarsGrid other;
+    EXPECT_EQ(readBack(other), list);
+    other.Bars.reset();
+    a->DropDownBox()->SetListSource(nullptr);
+    form.reset();
+    FakeBarsGrid third;
+    EXPECT_EQ(readBack(third), nullptr);
+    third.Bars.reset();
     G.Bars->Clear();
 }
 

@@ -26,7 +26,13 @@ using namespace sdelka::test;
 // The data list: a hidden form walking the list data set with the arrows.
 class TFakeDataList : public IAxisGridDataListVz {
 public:
-    explicit TFakeDataList(TComponent* Owner) : FForm(New<TForm>(Owner)) { FForm->SetBorderStyle(bsNone); }
+    // A bar's list has no owner and owns its form.
+    explicit TFakeDataList(TComponent* Owner) : FForm(New<TForm>(Owner)), FOwnsForm(!Owner) {
+        FForm->SetBorderStyle(bsNone);
+    }
+    ~TFakeDataList() override {
+        if (FOwnsForm) FForm->Free();
+    }
     TWinControl* ListControl() override { return FForm; }
     void Prepare(const TAxisGridDataListSetupVz& S) override {
         Setup = S;
@@ -55,6 +61,7 @@ public:
 
 private:
     TForm* FForm;
+    bool FOwnsForm;
     Variant FKey;
     bool FFound = false;
 };

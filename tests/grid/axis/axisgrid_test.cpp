@@ -907,6 +907,71 @@ TEST(AxisGridRoutines, AFieldGivesItsIntegerOnlyWhenItsTypeHoldsOneThatFits) {
     EXPECT_EQ(GetFieldIntegerValueVz(nullptr, 9), 9);
 }
 
+TEST(AxisGridRoutines, AFontGoesIntoItsDataAndBackAndAnEqualFontHearsNoChange) {
+    TOwned<TFont> a = NewOwned<TFont>();
+    a->SetName(u"DejaVu Serif"_S);
+    a->SetHeight(-17);
+    a->SetPitch(fpFixed);
+    a->SetStyle(TFontStyles{fsBold, fsItalic});
+    a->SetCharset(RUSSIAN_CHARSET);
+    a->SetColor(clMaroon);
+    TFontDataVz data;
+    AssignFontToFontData(a.get(), data);
+    TOwned<TFont> b = NewOwned<TFont>();
+    int changes = 0;
+    b->OnChange = [&](TObject*) { ++changes; };
+    AssignFontDataToFont(data, b.get());
+    EXPECT_EQ(b->Name(), a->Name());
+    EXPECT_EQ(b->Height(), -17);
+    EXPECT_EQ(b->Pitch(), fpFixed);
+    EXPECT_EQ(b->Style(), (TFontStyles{fsBold, fsItalic}));
+    EXPECT_EQ(b->Charset(), RUSSIAN_CHARSET);
+    EXPECT_EQ(b->Color(), clMaroon);
+    EXPECT_GT(changes, 0);
+    changes = 0;
+    AssignFontDataToFont(data, b.get());
+    EXPECT_EQ(changes, 0);
+}
+
+// A lookup field is read-only by its own flag, else by its key fields: all of them read-only (or no
+// data set to find them in) makes it read-only.
+TEST(AxisGridRoutines, ALookupFieldIsReadOnlyWhenEveryKeyFieldIs) {
+    TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+    auto field = [&](TField* f, const String& Name) {
+        f->SetFieldName(Name);
+        f->SetDataSet(t.get());
+        return f;
+    };
+    TField* a = field(New<TIntegerField>(t.get()), u"A"_S);
+    TField* b = field(New<TIntegerField>(t.get()), u"B"_S);
+    TField* look = field(New<TWideStringField>(t.get()), u"Look"_S);
+    look->SetFieldKind(fkLookup);
+    look->SetKeyFields(u"A;B"_S);
+    struct Case {
+        bool LookRO, ARO, BRO, Expected;
+    };
+    for (const Case& c : std::vector<Case>{{false, false, false, false},
+                                           {false, true, false, false},
+                                           {false, true, true, true},
+                                           {true, false, false, true}}) {
+        look->SetReadOnly(c.LookRO);
+        a->SetReadOnly(c.ARO);
+        b->SetReadOnly(c.BRO);
+        EXPECT_EQ(IsFieldReadOnlyVz(look), c.Expected) << c.LookRO << c.ARO << c.BRO;
+    }
+    a->SetReadOnly(true);
+    EXPECT_TRUE(IsFieldReadOnlyVz(a));
+    EXPECT_FALSE(IsFieldReadOnlyVz(b));
+    // Without key fields a lookup field is as its own flag says; without a data set it is read-only.
+    look->SetReadOnly(false);
+    look->SetKeyFields(String());
+    EXPECT_FALSE(IsFieldReadOnlyVz(look));
+    TOwned<TWideStringField> loose = NewOwned<TWideStringField>(nullptr);
+    loose->SetFieldKind(fkLookup);
+    loose->SetKeyFields(u"A"_S);
+    EXPECT_TRUE(IsFieldReadOnlyVz(loose.get()));
+}
+
 TEST(AxisGridCursors, ArrowsTakeOneSlotEachAndKeepIt) {
     const TCursor down = DownCursorVz();
     EXPECT_GT(down, 0);

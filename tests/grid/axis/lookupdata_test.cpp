@@ -55,8 +55,10 @@ TEST(LookupCache, TwoFieldKeysCompareElementByElementAndIncomparableKeysRaiseOnS
 struct Owner : ILookupDataOwnerVz {
     TDataSet* DataSet = nullptr;
     TField* Field = nullptr;
+    TDataLink* Link = nullptr;
     int Changes = 0;
     TDataSet* LookupOwnerDataSet() override { return DataSet; }
+    TDataLink* LookupOwnerDataLink() override { return Link; }
     TField* LookupOwnerField() override { return Field; }
     void LookupStateChanged() override { ++Changes; }
 };
@@ -160,6 +162,64 @@ TEST_F(LookupFixture, SettingsCheckTheirNamesAndRefuseChangesOnALookupField) {
     }
     O.Field = nullptr;
     EXPECT_EQ(L->KeyFieldNames(), u"Kind"_S);
+}
+
+// The list may not follow the grid's data source as a detail, directly or through a detail of a
+// detail; and nothing of the definition changes while the grid's data source is fixed.
+TEST_F(LookupFixture, AListLinkedToTheGridsSourceAndAFixedSourceAreRefused) {
+    TOwned<TDataSource> gridSource = NewOwned<TDataSource>(nullptr);
+    gridSource->SetDataSet(Orders.get());
+    TDataLink link;
+    link.SetDataSource(gridSource.get());
+    O.Link = &link;
+    auto detailOf = [](TDataSource* Master) {
+        TOwned<TMemTableVz> t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Code"_S, ftInteger);
+        t->FieldDefs()->Add(u"Title"_S, ftWideString, 20);
+        t->CreateDataSet();
+        t->SetMasterSource(Master);
+        return t;
+    };
+    TOwned<TMemTableVz> lines = detailOf(gridSource.get());
+    TOwned<TDataSource> linesSource = NewOwned<TDataSource>(nullptr);
+    linesSource->SetDataSet(lines.get());
+    TOwned<TMemTableVz> subLines = detailOf(linesSource.get());
+    for (TDataSet* list : {static_cast<TDataSet*>(lines.get()), static_cast<TDataSet*>(subLines.get())}) {
+        try {
+            L->SetLookupDataSet(list);
+            ADD_FAILURE() << "a list linked to the grid's data source was taken";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"Circular datalinks are not allowed"_S);
+        }
+        EXPECT_FALSE(L->LookupActive());
+    }
+    L->SetLookupDataSet(Kinds.get());
+    EXPECT_TRUE(L->LookupActive());
+
+    link.SetDataSourceFixed(true);
+    const std::vector<std::function<void()>> changes = {
+        [&] { L->SetKeyFieldNames(u"ID"_S); },
+        [&] { L->SetLookupKeyFieldNames(u"Title"_S); },
+        [&] { L->SetLookupDisplayFieldName(u"Code"_S); },
+        [&] { L->SetLookupDataSet(nullptr); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        try {
+            changes[i]();
+            ADD_FAILURE() << "change " << i << " was made on a fixed data source";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"SDataSourceFixed"_S) << i;
+        }
+    }
+    EXPECT_EQ(L->KeyFieldNames(), u"Kind"_S);
+    EXPECT_EQ(L->LookupKeyFieldNames(), u"Code"_S);
+    EXPECT_EQ(L->LookupDisplayFieldName(), u"Title"_S);
+    EXPECT_EQ(L->LookupDataSet(), Kinds.get());
+    EXPECT_TRUE(L->LookupActive());
+    link.SetDataSourceFixed(false);
+    L.reset();
+    link.SetDataSource(nullptr);
+    O.Link = nullptr;
 }
 
 TEST_F(LookupFixture, AListDataSetThatIsFreedIsForgotten) {

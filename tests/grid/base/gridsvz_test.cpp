@@ -5,6 +5,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
@@ -108,8 +109,11 @@ protected:
         SetResponder(nullptr);
         Application->ProcessMessages();
     }
+    // A grid without a border: its client area is its whole window, so the geometry counts from
+    // the window's edges (the client edge of a single border is tested on its own).
     TTestGrid* MakeGrid(int W = 400, int H = 200, bool Show = true) {
         auto* g = New<TTestGrid>(Form);
+        g->SetBorderStyle(bsNone);
         g->SetBounds(0, 0, W, H);
         g->SetParent(Form);
         if (Show) {
@@ -154,6 +158,169 @@ TEST_F(GridVz, ANewGridHasSixBySixCellsOfDefaultSizeAndTheDefaultOptions) {
     g->SetOptions(g->Options() + goRowSelectVz + goAlwaysShowEditorVz);
     EXPECT_TRUE(g->Options().Contains(goRowSelectVz));
     EXPECT_FALSE(g->Options().Contains(goAlwaysShowEditorVz));
+}
+
+// A single border is the system's sunken client edge, two pixels round the client area; cells,
+// the scroll bars' panels and the mouse keep their client coordinates. No border, no edge; the
+// popup list boxes draw their own borders and keep no edge.
+TEST_F(GridVz, ASingleBorderIsTheClientEdgeAndClientCoordinatesStayRight) {
+    auto* g = MakeGrid(300, 150);
+    g->SetColCount(12);
+    g->SetRowCount(12);
+    const TRect cell = g->CellRect(2, 2);
+    auto sys = [](int Index) { return QColor(ColorToQColor(static_cast<TColor>(GetSysColor(Index)))).rgb() & 0xFFFFFF; };
+    struct Case {
+        TFormBorderStyle Style;
+        int Edge;
+    };
+    for (const Case& c : {Case{bsSingle, 2}, Case{bsNone, 0}, Case{bsSingle, 2}}) {
+        SCOPED_TRACE(c.Edge);
+        g->SetBorderStyle(c.Style);
+        Application->ProcessMessages();
+        EXPECT_EQ(g->ClientEdge(), c.Edge == 2);
+        EXPECT_EQ(g->ClientRect(), TRect(0, 0, 300 - 2 * c.Edge, 150 - 2 * c.Edge));
+        EXPECT_EQ(g->ClientToScreen(TPoint(0, 0)), TPoint::FromQPoint(g->Handle()->mapToGlobal(QPoint(c.Edge, c.Edge))));
+        EXPECT_EQ(g->CellRect(2, 2), cell);
+        // Both scroll bars show; their corner ends at the client area's corner.
+        TControl* corner = g->CornerScrollBarPanelControl();
+        ASSERT_TRUE(corner->Visible());
+        EXPECT_EQ(corner->Left() + corner->Width(), g->ClientWidth());
+        EXPECT_EQ(corner->Top() + corner->Height(), g->ClientHeight());
+        const QImage img = sdelka::test::GrabWindow(g);
+        if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+            img.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("basegrid-edge-%1.png").arg(c.Edge)));
+        if (c.Edge == 2) {
+            struct Probe {
+                int X, Y, Index;
+            } probes[] = {{0, 60, COLOR_BTNSHADOW},     {1, 60, COLOR_3DDKSHADOW}, {150, 0, COLOR_BTNSHADOW},
+                          {150, 1, COLOR_3DDKSHADOW},   {299, 60, COLOR_BTNHIGHLIGHT}, {298, 60, COLOR_3DLIGHT},
+                          {150, 149, COLOR_BTNHIGHLIGHT}, {150, 148, COLOR_3DLIGHT}};
+            for (const Probe& p : probes) EXPECT_EQ(img.pixel(p.X, p.Y) & 0xFFFFFF, sys(p.Index)) << p.X << "," << p.Y;
+        }
+        // The client area's picture lies inside the edge.
+        const QImage client = sdelka::test::GrabClient(g);
+        EXPECT_EQ(client.size(), QSize(300 - 2 * c.Edge, 150 - 2 * c.Edge));
+        for (const QPoint p : {QPoint(5, 5), QPoint(cell.Left + 3, cell.Top + 3), QPoint(client.width() - 3, 40)})
+            EXPECT_EQ(img.pixel(p.x() + c.Edge, p.y() + c.Edge), client.pixel(p)) << p.x() << "," << p.y();
+        // A click in the middle of cell (3, 4) in client coordinates makes it current.
+        const TRect r = g->CellRect(3, 4);
+        sdelka::test::Click(g, QPointF((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0));
+        EXPECT_EQ(g->Col(), 3);
+        EXPECT_EQ(g->Row(), 4);
+        g->SetCol(1);
+        g->SetRow(1);
+    }
+}
+
+// A grid whose data cells are plain window colour with the theme's selection over them where the
+// cell uses it.
+class TThemedSelectionGrid : public TTestGrid {
+    SDELKA_CLASS(TThemedSelectionGrid, TTestGrid)
+protected:
+    using TTestGrid::TTestGrid;
+    ~TThemedSelectionGrid() override = default;
+    void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override {
+        if (ACol < FixedColCount() || ARow < FixedRowCount()) return TTestGrid::DrawCellData(ACol, ARow, State, ARect);
+        Canvas()->Brush()->SetColor(clWindow);
+        Canvas()->FillRect(ARect);
+        if (CellUsesThemedSelection(State)) DrawThemedSelection(ACol, ARow, State, ARect);
+    }
+};
+
+// With themes on and rows selected whole, the current row of a focused grid is one band of the
+// theme's selection: each cell draws it widened 10 pixels past its inner sides and clipped to the
+// cell and its right line; the other rows keep their look. Without the focus the band is the
+// inactive selection; with themes off nothing is drawn.
+TEST_F(GridVz, TheThemedSelectionOfARowIsOneBandOverItsCells) {
+    auto* g = New<TThemedSelectionGrid>(Form);
+    g->SetBounds(0, 0, 320, 150);  // every column in the client area
+    g->SetParent(Form);
+    auto* other = New<TTestGrid>(Form);
+    other->SetBounds(0, 200, 100, 60);
+    other->SetParent(Form);
+    Form->Show();
+    g->SetOptions(g->Options() + goRowSelectVz);
+    g->SetFocus();
+    g->SetCol(2);
+    g->SetRow(2);
+    Application->ProcessMessages();
+    const QImage classic = Grab(g);
+    StyleServices()->SetEnabled(true);
+    struct TOff { ~TOff() { StyleServices()->SetEnabled(false); } } off;
+    for (bool focused : {true, false}) {
+        SCOPED_TRACE(focused);
+        if (!focused) {
+            other->SetFocus();
+            Application->ProcessMessages();
+        }
+        const QImage themed = Grab(g);
+        if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+            themed.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("themed-selection-%1.png").arg(focused)));
+        // What each cell of the row should show: the classic picture with the element over it.
+        TBitmap expected;
+        expected.SetImage(classic);
+        for (int col = 1; col < g->ColCount(); ++col) {
+            const TRect r = g->CellRect(col, 2);
+            const TRect data(r.Left, r.Top, r.Right - 1, r.Bottom - 1);  // less its right and bottom lines
+            TRect element = data;
+            if (col > g->FixedColCount()) element.Left -= 10;
+            if (col != g->ColCount() - 1) element.Right += 10;
+            TCanvas* c = expected.Canvas();
+            c->Handle()->SelectClipRgn(nullptr);
+            c->Handle()->IntersectClipRect(TRect(data.Left, data.Top, data.Right + 1, data.Bottom));
+            StyleServices()->DrawItemSelection(c->Handle(), element, focused);
+        }
+        const QImage want = expected.Image().convertToFormat(QImage::Format_RGB32);
+        const TRect row = g->CellRect(1, 2);
+        for (int y = row.Top; y < row.Bottom - 1; ++y)
+            for (int x = row.Left; x < g->CellRect(g->ColCount() - 1, 2).Right; ++x)
+                ASSERT_EQ(themed.pixel(x, y) & 0xFFFFFF, want.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+        EXPECT_NE(themed, classic);
+        // Another row keeps its look.
+        const TRect r3 = g->CellRect(2, 3);
+        EXPECT_EQ(themed.pixel(r3.Left + 5, r3.Top + 5), classic.pixel(r3.Left + 5, r3.Top + 5));
+    }
+}
+
+// A style of the program's own gives the cells its colours (the properties keep those it does not
+// define) and the default lines the border colour of its fixed cells (gradient ones, plain ones
+// when flat); selection then defaults to the grid's themed selection, and no focus frame is drawn.
+TEST_F(GridVz, ACustomStyleGivesTheCellsAndLinesItsColours) {
+    auto* g = MakeGrid(400, 150);  // the columns end at 300: the empty area shows
+    const QImage before = Grab(g);
+    auto style = std::make_shared<TCustomStyle>();
+    style->SetElementColor(tgCellNormal, ecFillColor, clYellow);
+    style->SetElementColor(tgClassicFixedCellNormal, ecFillColor, clTeal);
+    style->SetElementColor(tgGradientFixedCellNormal, ecBorderColor, clMaroon);
+    style->SetElementColor(tgFixedCellNormal, ecBorderColor, clNavy);
+    StyleServices()->SetCustomStyle(style);
+    struct TOff { ~TOff() { StyleServices()->SetCustomStyle(nullptr); } } off;
+    g->UpdateInternalColors();
+    EXPECT_EQ(g->InternalColor(), clYellow);
+    EXPECT_EQ(g->InternalFontColor(), g->Font()->Color());  // not defined: the property's
+    EXPECT_EQ(g->InternalFixedColor(), clTeal);
+    EXPECT_EQ(g->GridLineColors()->GetBrightColor(), clMaroon);
+    EXPECT_EQ(g->GridLineColors()->GetDarkColor(), clMaroon);
+    g->SetFlat(true);
+    EXPECT_EQ(g->GridLineColors()->GetDarkColor(), clNavy);
+    g->SetFlat(false);
+    g->GridLineColors()->SetBrightColor(clLime);  // a colour of its own wins
+    EXPECT_EQ(g->GridLineColors()->GetBrightColor(), clLime);
+    g->GridLineColors()->SetBrightColor(clDefault);
+    StyleServices()->SetEnabled(true);
+    EXPECT_EQ(g->SelectionDrawParams()->GetActualSelectionStyle(), gsdsGridThemedVz);
+    StyleServices()->SetEnabled(false);
+    const QImage styled = Grab(g);
+    if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+        styled.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("custom-style.png")));
+    const TRect data = g->CellRect(2, 2);
+    EXPECT_EQ(styled.pixel(350, 30) & 0xFFFFFF, Rgb(clYellow) & 0xFFFFFF);  // the empty area
+    EXPECT_EQ(styled.pixel(data.Right - 1, data.Top + 5) & 0xFFFFFF, Rgb(clMaroon) & 0xFFFFFF);
+    EXPECT_NE(styled.pixel(350, 30), before.pixel(350, 30));
+    StyleServices()->SetCustomStyle(nullptr);
+    g->UpdateInternalColors();
+    EXPECT_EQ(g->InternalColor(), g->Color());
+    EXPECT_EQ(Grab(g), before);
 }
 
 TEST_F(GridVz, CellExtentsCheckTheirIndexes) {

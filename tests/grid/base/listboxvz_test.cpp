@@ -7,12 +7,14 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/themes.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
@@ -59,10 +61,21 @@ protected:
     }
     TProbeListbox* List(int Items) {
         auto* l = New<TProbeListbox>(Form);
+        l->SetBorderStyle(bsNone);  // the client area is the whole window
         l->SetBounds(0, 0, 200, 150);
         l->SetParent(Form);
         for (int i = 0; i < Items; ++i) l->Items()->Add(QStringLiteral("item %1").arg(i));
         return l;
+    }
+    // A popup list of twenty items sized for five, placed by its owner (not resized by the user).
+    TPopupListboxVz* ListOfTwentyItems() {
+        auto* p = New<TPopupListboxVz>(nullptr);
+        Extra.push_back(p);
+        p->SetItemHeight(16);
+        for (int i = 0; i < 20; ++i) p->Items()->Add(QStringLiteral("v%1").arg(i));
+        p->SetInternalResizing(true);
+        p->SetBounds(300, 200, 150, 5 * 16 + 4);
+        return p;
     }
     TScriptedResponder Resp;
     TForm* Form = nullptr;
@@ -323,13 +336,56 @@ TEST_F(ListboxVz, ASizeGripResizesItsHostKeepingTheOppositeEdge) {
     EXPECT_EQ(grip->RegionPolygon(), (std::vector<TPoint>{TPoint(17, 17), TPoint(0, 17), TPoint(0, 0)}));
 }
 
+// With themes on, the grip of a list's scroll-bar corner and a sizing grip are the theme's size box
+// over the button face, its grip in their corner; with themes off, the drawn lines.
+TEST_F(ListboxVz, WithThemesOnTheGripsAreTheThemesSizeBox) {
+    TPopupListboxVz* p = ListOfTwentyItems();
+    p->Show();
+    Application->ProcessMessages();
+    TSizeGripPanelVz* corner = p->CornerScrollBarPanelControl();
+    ASSERT_TRUE(corner->GripActive());
+    auto* host = New<TPopupListboxFormVz>(nullptr);
+    Extra.push_back(host);
+    host->SetBounds(300, 300, 200, 100);
+    auto* grip = New<TSizeGripVz>(host);
+    grip->SetParent(host);
+    grip->SetPosition(sgpBottomLeft);
+    auto picture = [](TWinControl* C) {
+        TBitmap b;
+        b.SetSize(C->Width(), C->Height());
+        C->PaintTo(b.Canvas()->Handle());
+        return b.Image().convertToFormat(QImage::Format_RGB32);
+    };
+    auto sizeBox = [](TWinControl* C, TThemedSizeBox Corner) {
+        TBitmap b;
+        b.SetSize(C->Width(), C->Height());
+        b.Canvas()->Brush()->SetColor(clBtnFace);
+        b.Canvas()->FillRect(TRect(0, 0, C->Width(), C->Height()));
+        StyleServices()->DrawSizeBox(b.Canvas()->Handle(), TRect(0, 0, C->Width(), C->Height()), Corner);
+        return b.Image().convertToFormat(QImage::Format_RGB32);
+    };
+    struct Case {
+        TWinControl* Control;
+        TThemedSizeBox Corner;
+    };
+    for (const Case& c : {Case{corner, tsbBottomRight}, Case{grip, tsbBottomLeft}}) {
+        SCOPED_TRACE(c.Control->ClassName().toStdString());
+        const QImage classic = picture(c.Control);
+        StyleServices()->SetEnabled(true);
+        const QImage themed = picture(c.Control);
+        const QImage expected = sizeBox(c.Control, c.Corner);
+        StyleServices()->SetEnabled(false);
+        if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+            themed.scaled(themed.size() * 8).save(QDir(QString::fromLocal8Bit(dir))
+                                                      .filePath(c.Control->ClassName() + QStringLiteral("-themed.png")));
+        EXPECT_EQ(themed, expected);
+        EXPECT_NE(themed, classic);
+        EXPECT_EQ(picture(c.Control), classic);
+    }
+}
+
 TEST_F(ListboxVz, APopupListGrowsByItsGripInWholeItems) {
-    auto* p = New<TPopupListboxVz>(nullptr);
-    Extra.push_back(p);
-    p->SetItemHeight(16);
-    for (int i = 0; i < 20; ++i) p->Items()->Add(QStringLiteral("v%1").arg(i));
-    p->SetInternalResizing(true);
-    p->SetBounds(300, 200, 150, 5 * 16 + 4);
+    TPopupListboxVz* p = ListOfTwentyItems();
     p->Show();  // the owner's own sizing and showing do not count as the user's
     Application->ProcessMessages();
     p->SetInternalResizing(false);

@@ -6,6 +6,7 @@
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/rtl/varerror.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +191,10 @@ TEST(PopupCalculator, EnterClosesOnlyWithoutAPendingOperation) {
         accepted = Accept;
     });
     for (char16_t k : {u'/', u'0', u'='}) popup->Calculator()->ProcessKey(Char(k));
-    EXPECT_TRUE(VarIsNull(intf->GetValue()));
+    int code = 0;
+    EXPECT_TRUE(VarIsError(intf->GetValue(), code));
+    EXPECT_EQ(code, -1);
+    EXPECT_THROW(intf->GetValue().AsDouble(), EVariantTypeCastError);
     popup->Calculator()->ProcessKey(Char(u'\x1b'));
     EXPECT_EQ(closes, 2);
     EXPECT_FALSE(accepted);

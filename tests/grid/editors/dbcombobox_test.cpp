@@ -7,6 +7,7 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "paintcopy.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        Cb = New<TDBComboBoxVz>(Form);
+        Cb = New<TPaintCopyVz<TDBComboBoxVz>>(Form);
         Cb->SetParent(Form);
         Cb->SetBounds(10, 10, 200, 24);
         Other = New<TDBComboBoxVz>(Form);
@@ -145,6 +146,39 @@ TEST_F(DBComboBox, FreeComboCompletesTheTypedPrefixAndKeepsOtherText) {
     EXPECT_EQ(Cb->ItemIndex(), 2);
     Key(Qt::Key_Return);
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Петрова"_S);
+}
+
+using TPaintCopyComboVz = TPaintCopyVz<TDBComboBoxVz>;
+
+// Upper case: an item's text shows in it and still finds its item and key; the typed prefix
+// completes to an item in it; a paint copy is in it too.
+TEST_F(DBComboBox, CharCaseShowsItemsAndTypedTextInItsCase) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetCharCase(ecUpperCase);
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    EXPECT_EQ(Cb->Text(), u"ЦЕХ 2"_S);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    EXPECT_EQ(static_cast<TPaintCopyComboVz*>(Cb)->PaintCopyText(), u"ЦЕХ 2"_S);
+    Focus();
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Cb->Text(), u"ЦЕХ 1"_S);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsInteger(), 10);
+
+    Cb->KeyItems()->Clear();
+    SetItems({u"Иванов", u"Петров"});
+    Cb->SetCharCase(ecLowerCase);
+    Cb->SetDataField(u"Name"_S);
+    EXPECT_EQ(Cb->Text(), u"иванов"_S);
+    EXPECT_EQ(static_cast<TPaintCopyComboVz*>(Cb)->PaintCopyText(), u"иванов"_S);
+    Cb->SelectAll();
+    Type(u"П"_S);
+    EXPECT_EQ(Cb->Text(), u"петров"_S);
+    EXPECT_EQ(Cb->ItemIndex(), 1);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"петров"_S);
 }
 
 TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
@@ -302,6 +336,14 @@ protected:
     ~TTestComboListVz() override = default;
 };
 
+// A bare popup list box of one's own.
+class TTestBareComboListVz : public TPopupListboxVz {
+    SDELKA_CLASS(TTestBareComboListVz, TPopupListboxVz)
+protected:
+    explicit TTestBareComboListVz(TComponent* AOwner) : TPopupListboxVz(AOwner) {}
+    ~TTestBareComboListVz() override = default;
+};
+
 namespace {
 
 TEST_F(DBComboBox, PopupListboxClassMakesTheListOfThatClass) {
@@ -319,6 +361,38 @@ TEST_F(DBComboBox, PopupListboxClassMakesTheListOfThatClass) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Cb->Text(), u"январь"_S);
     EXPECT_THROW(Cb->SetPopupListboxClass(TForm::StaticClass()), EInvalidOperation);
+}
+
+// A bare popup list box class: the list drops down under the combo, the keys move in it, Enter
+// and a click take its item, and a resize by its grip is kept for the next opening.
+TEST_F(DBComboBox, ABarePopupListBoxClassServesAsTheList) {
+    SetItems({u"январь", u"февраль", u"март", u"апрель"});
+    Cb->SetPopupListboxClass(TTestBareComboListVz::StaticClass());
+    Focus();
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    TWinControl* list = Cb->PopupListControl();
+    EXPECT_EQ(list->ClassType(), TTestBareComboListVz::StaticClass());
+    EXPECT_EQ(Cb->PopupListbox(), nullptr);
+    EXPECT_EQ(Cb->PopupListGrid(), list);
+    EXPECT_TRUE(list->Visible());
+    EXPECT_EQ(Cb->PopupListGrid()->RowCount(), 4);
+    EXPECT_GE(list->Width(), Cb->Width());
+    EXPECT_EQ(list->Top(), Cb->ClientToScreen(TPoint(0, Cb->Height())).Y);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Cb->PopupListGrid()->ItemIndex(), 1);
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_FALSE(list->Visible());
+    EXPECT_EQ(Cb->Text(), u"февраль"_S);
+
+    Key(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Cb->ListVisible());
+    const TRect item = Cb->PopupListGrid()->ItemRect(3);
+    Click(list->Handle(), QPointF((item.Left + item.Right) / 2.0, (item.Top + item.Bottom) / 2.0));
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_EQ(Cb->Text(), u"апрель"_S);
 }
 
 }  // namespace

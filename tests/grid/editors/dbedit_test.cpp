@@ -7,6 +7,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/hints.h"
 #include "platform/gui/stdctrls.h"
+#include "paintcopy.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ protected:
         T->First();
         Src = New<TDataSource>(Form);
         Src->SetDataSet(T);
-        Ed = New<TDBEditVz>(Form);
+        Ed = New<TPaintCopyVz<TDBEditVz>>(Form);
         Ed->SetParent(Form);
         Ed->SetBounds(10, 10, 150, 22);
         Other = New<TDBEditVz>(Form);
@@ -190,6 +191,47 @@ TEST_F(DBEdit, PastedLinesBecomeOneLineWithinTheLengthAndOnlyWhenEditable) {
     T->Cancel();
     T->SetReadOnly(true);
     SendKeyToWindow(Ed->Handle(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Ed->Text(), u"Иванов"_S);
+}
+
+// A paint copy's text as a grid asks for it.
+using TPaintCopyEditVz = TPaintCopyVz<TDBEditVz>;
+
+// Upper or lower case: the field's text shows in it without an edit starting, and typed and
+// pasted letters go into the text (and the field) in it; a paint copy takes the field's text in it.
+TEST_F(DBEdit, CharCaseKeepsTheTextTypedPastedAndPaintedInItsCase) {
+    struct Case {
+        TEditCharCase CharCase;
+        const char16_t *Shown, *Typed, *Pasted;
+    };
+    for (const Case& c : {Case{ecUpperCase, u"ИВАНОВ", u"ИВАНОВ-AБ", u"ИВАНОВ-AБ СЫН"},
+                          Case{ecLowerCase, u"иванов", u"иванов-aб", u"иванов-aб сын"}}) {
+        T->First();
+        Bind(u"Name"_S);
+        Ed->SetCharCase(c.CharCase);
+        EXPECT_EQ(Ed->Text(), String::fromUtf16(c.Shown));
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(static_cast<TPaintCopyEditVz*>(Ed)->PaintCopyText(), String::fromUtf16(c.Shown));
+        Ed->SetFocus();
+        Application->ProcessMessages();
+        SendKeyToWindow(Ed->Handle(), Qt::Key_End);
+        Type(u"-aБ"_S);
+        EXPECT_EQ(Ed->Text(), String::fromUtf16(c.Typed));
+        QApplication::clipboard()->setText(u" Сын"_S);
+        SendKeyToWindow(Ed->Handle(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Ed->Text(), String::fromUtf16(c.Pasted));
+        // Pasted by the window itself (its own menu, a drop): the same.
+        qobject_cast<QLineEdit*>(Ed->Handle())->insert(u"!x"_S);
+        EXPECT_EQ(Ed->Text(), String::fromUtf16(c.Pasted) + (c.CharCase == ecUpperCase ? u"!X"_S : u"!x"_S));
+        SendKeyToWindow(Ed->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), Ed->Text());
+        T->Edit();
+        T->FieldByName(u"Name"_S)->SetAsString(u"Иванов"_S);
+        T->Post();
+        Ed->SetCharCase(ecNormal);
+        Other->SetFocus();
+        Application->ProcessMessages();
+    }
     EXPECT_EQ(Ed->Text(), u"Иванов"_S);
 }
 

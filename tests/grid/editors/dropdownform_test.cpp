@@ -11,10 +11,16 @@
 #include "platform/db/fields.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/popupwnd.h"
 #include "platform/gui/stdctrls.h"
+#include "platform/gui/themes.h"
 #include "platform/testing/scriptedresponder.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPointer>
+#include <QWidget>
 
 #include <map>
 
@@ -336,6 +342,76 @@ TEST_F(EditButtonDropDown, TheSizingBarBevelsTheEdgeTowardsTheContents) {
         Application->ProcessMessages();  // the closing press's mark goes
         Screen->ResetWorkAreaRect();
     }
+}
+
+// A dropped-down form casts a shadow along its right and bottom edges, moved down and right by
+// the shadow's width and darker than the face of the window under it; it follows the form and goes
+// when the form closes; a form shown as a dialog casts none.
+TEST_F(EditButtonDropDown, ADroppedDownFormCastsAShadowThatFollowsIt) {
+    Edit->SetFocus();
+    ASSERT_TRUE(Open());
+    TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+    ASSERT_TRUE(WindowHasDropShadow(f));
+    std::vector<QWidget*> bands = WindowDropShadowBands(f);
+    ASSERT_EQ(bands.size(), 2u);
+    const QRect g = f->Handle()->geometry();
+    const int w = DropShadowWidth;
+    EXPECT_TRUE(bands[0]->isVisible());
+    EXPECT_TRUE(bands[1]->isVisible());
+    EXPECT_EQ(bands[0]->geometry(), QRect(g.right() + 1, g.top() + w, w, g.height()));
+    EXPECT_EQ(bands[1]->geometry(), QRect(g.left() + w, g.bottom() + 1, g.width() - w, w));
+    const QImage band = bands[1]->grab().toImage();
+    if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+        band.save(QDir(QString::fromLocal8Bit(dir)).filePath(u"dropdown-shadow.png"_S));
+    const QColor face = QColor(band.pixel(band.width() / 2, 1));
+    EXPECT_LT(face.lightness(), QColor(ColorToQColor(clBtnFace)).lightness());
+    f->SetBounds(f->Left() + 30, f->Top() + 10, f->Width() + 20, f->Height());
+    Application->ProcessMessages();
+    const QRect moved = f->Handle()->geometry();
+    EXPECT_EQ(bands[0]->geometry(), QRect(moved.right() + 1, moved.top() + w, w, moved.height()));
+    // Closed, the form takes its shadow away (hidden, or gone with the form's window).
+    const QPointer<QWidget> right(bands[0]), bottom(bands[1]);
+    CloseWith(mrCancel);
+    Application->ProcessMessages();
+    EXPECT_TRUE(right.isNull() || !right->isVisible());
+    EXPECT_TRUE(bottom.isNull() || !bottom->isVisible());
+}
+
+// With themes on, the frame's top band is the theme's small caption and the rest of the ring its
+// window frame; the contents keep their look.
+TEST_F(EditButtonDropDown, WithThemesOnTheFramesTopBandIsTheThemesCaption) {
+    Edit->SetFocus();
+    ASSERT_TRUE(Open());
+    TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+    const int bw = f->BorderWidth();
+    ASSERT_GT(bw, 0);
+    auto picture = [&] {
+        TBitmap b;
+        b.SetSize(f->ClientWidth(), f->ClientHeight());
+        f->PaintTo(b.Canvas()->Handle());
+        return b.Image().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage classic = picture();
+    StyleServices()->SetEnabled(true);
+    const QImage themed = picture();
+    TBitmap band;
+    band.SetSize(f->ClientWidth(), bw);
+    band.Canvas()->Brush()->SetColor(f->Color());
+    band.Canvas()->FillRect(TRect(0, 0, f->ClientWidth(), bw));
+    StyleServices()->DrawSmallCaption(band.Canvas()->Handle(), TRect(0, 0, f->ClientWidth(), bw));
+    StyleServices()->SetEnabled(false);
+    if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+        themed.save(QDir(QString::fromLocal8Bit(dir)).filePath(u"dropdown-themed.png"_S));
+    const QImage want = band.Image().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < bw; ++y)
+        for (int x = 0; x < f->ClientWidth() / 2; ++x)  // clear of the close button
+            ASSERT_EQ(themed.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+    EXPECT_NE(themed.copy(0, 0, f->ClientWidth() / 2, bw), classic.copy(0, 0, f->ClientWidth() / 2, bw));
+    const int midY = f->ClientHeight() / 2;
+    EXPECT_NE(themed.pixel(0, midY), classic.pixel(0, midY));  // the ring's side: the theme's frame
+    EXPECT_EQ(themed.pixel(f->ClientWidth() / 2, midY), classic.pixel(f->ClientWidth() / 2, midY));
+    CloseWith(mrCancel);
+    Application->ProcessMessages();
 }
 
 TEST_F(EditButtonDropDown, AnUnregisteredClassRaisesAndShowsNothing) {

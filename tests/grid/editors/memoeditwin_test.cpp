@@ -7,11 +7,15 @@
 #include "grid/editors/memoeditwinvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/extctrls.h"
+#include "platform/gui/imaging.h"
 #include "platform/gui/memo.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 namespace {
 
@@ -66,6 +70,28 @@ TEST(MemoEditWin, SharedDropDownOfAnEditButton) {
     link.reset();
     form->Free();
     Application->ProcessMessages();
+}
+
+// Between the text and the buttons' panel runs a lowered left-line bevel two pixels wide: a
+// shadow line and a highlight line beside it, the full height.
+TEST(MemoEditWin, ALoweredLineSeparatesTheTextFromTheButtons) {
+    TMemoEditWinVz* win = TMemoEditWinVz::Shared();
+    win->HandleNeeded();
+    win->Realign();
+    TBevel* bevel = win->Bevel1();
+    ASSERT_NE(bevel, nullptr);
+    EXPECT_EQ(bevel->Width(), 2);
+    EXPECT_EQ(bevel->Left() + bevel->Width(), win->Panel1()->Left());
+    EXPECT_EQ(win->Memo1()->Left() + win->Memo1()->Width(), bevel->Left());
+    EXPECT_EQ(bevel->Height(), win->Panel1()->Height());
+    TBitmap b;
+    b.SetSize(win->ClientWidth(), win->ClientHeight());
+    win->PaintTo(b.Canvas()->Handle());
+    const int y = bevel->Top() + bevel->Height() / 2;
+    EXPECT_EQ(ColorToRGB(b.Canvas()->Pixels(bevel->Left(), y)), ColorToRGB(clBtnShadow));
+    EXPECT_EQ(ColorToRGB(b.Canvas()->Pixels(bevel->Left() + 1, y)), ColorToRGB(clBtnHighlight));
+    if (const QByteArray dir = qgetenv("SDELKA_SHOTS"); !dir.isEmpty())
+        b.Image().save(QDir(QString::fromLocal8Bit(dir)).filePath(u"memoeditwin.png"_S));
 }
 
 TEST(MemoEditWin, NothingPassedInStartsEmptyAndReturnsNothing) {

@@ -1,6 +1,7 @@
 #include "platform/rtl/inifiles.h"
 
 #include "platform/rtl/lists.h"
+#include "platform/rtl/registry.h"
 #include "platform/rtl/streams.h"
 #include "support/safefile_check.h"
 
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -328,6 +332,40 @@ TEST(Registry, StorageFileFollowsTheEnvironment) {
     EXPECT_EQ(TRegistry::StorageFileName(), path);
     qunsetenv("SDELKA_REGISTRY_FILE");
     EXPECT_TRUE(TRegistry::StorageFileName().endsWith("/sdelka/registry.ini"));
+}
+
+// The INI file, the in-memory INI file (the grids' stored layouts) and the registry's file save
+// through a symbolic link whose file is not made yet as every saver does: the file is created at the
+// link's end and the link stays.
+TEST(IniFiles, EachSaverCreatesTheFileAtTheEndOfALinkToNothing) {
+    const std::vector<std::pair<const char*, std::function<void(const String&)>>> savers = {
+        {"TIniFile", [](const String& Name) { TIniFile(Name).WriteString("Grid", "Width", "64"); }},
+        {"TMemIniFile",
+         [](const String& Name) {
+             TMemIniFile ini(Name);
+             ini.WriteString("Grid", "Width", "64");
+             ini.UpdateFile();
+         }},
+        {"TRegistry",
+         [](const String& Name) {
+             TRegistry::SetStorageFileName(Name);
+             struct TReset { ~TReset() { TRegistry::SetStorageFileName(String()); } } reset;
+             TRegistry reg;
+             ASSERT_TRUE(reg.OpenKey("Grid", true));
+             reg.WriteString("Width", "64");
+         }},
+    };
+    for (const auto& [what, save] : savers) {
+        QTemporaryDir dir;
+        const String link = dir.filePath("settings.ini"), target = dir.filePath("made.ini");
+        ASSERT_EQ(::symlink("made.ini", QFile::encodeName(link).constData()), 0);
+        EXPECT_NO_THROW(save(link)) << what;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << what;
+        EXPECT_TRUE(ReadFile(target).contains("64")) << what << ": " << ReadFile(target).toStdString();
+        // Saved again, the file is read through the link and keeps one entry.
+        EXPECT_NO_THROW(save(link)) << what;
+        EXPECT_EQ(ReadFile(target).count("64"), 1) << what << ": " << ReadFile(target).toStdString();
+    }
 }
 
 TEST(IniFiles, AnIniFileAndTheRegistrysFileKeepTheirOldBytesWhenTheDiskFails) {

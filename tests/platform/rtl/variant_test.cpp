@@ -4,6 +4,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/sysutils.h"
+#include "platform/rtl/varerror.h"
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,21 @@ TEST_F(VariantTest, EmptyAndNullStayApart) {
     EXPECT_EQ(VarToStrDef(e, QStringLiteral("-")), QString());
     EXPECT_TRUE(VarIsNull(VarAsType(n, varNull)));
     EXPECT_TRUE(VarIsEmpty(VarAsType(n, varEmpty)));
+}
+
+// An error Variant keeps its code through copies and is no value of any kind.
+TEST_F(VariantTest, AnErrorVariantCarriesItsCodeAndNoValue) {
+    const Variant e = VarAsError(-1);
+    EXPECT_EQ(VarType(e), varError);
+    int code = 0;
+    const Variant copy = e;
+    EXPECT_TRUE(VarIsError(copy, code));
+    EXPECT_EQ(code, -1);
+    EXPECT_FALSE(VarIsNullish(e));
+    EXPECT_FALSE(VarIsNumeric(e));
+    EXPECT_FALSE(VarIsError(Null()) || VarIsError(Variant(-1)));
+    EXPECT_THROW(e.AsDouble(), EVariantTypeCastError);
+    EXPECT_THROW(e.AsString(), EVariantTypeCastError);
 }
 
 TEST_F(VariantTest, TypeInspection) {

@@ -84,6 +84,30 @@ const TFrameCase Cases[] = {
      [](TRpReport*, TRpBand* B) { FrameAll(AddLabel(B, 100, 100, 800, 150)->Frame(), 2); },
      {u"outline"_s},
      {{203, 275, true}, {1004, 275, true}, {600, 203, true}, {600, 354, true}, {600, 275, false}, {150, 275, false}}},
+    {"OpaqueFramedLabel",
+     [](TRpReport*, TRpBand* B) {
+         TRpLabel* L = AddLabel(B, 100, 100, 800, 150);
+         L->SetTransparent(false);
+         L->SetColor(TColor(0x808080));
+         FrameAll(L->Frame(), 2);
+     },
+     {u"fill"_s, u"outline"_s},
+     {{600, 275, true}, {850, 330, true}, {1100, 275, false}, {600, 420, false}}},
+    {"OpaqueFramedCheckBox",
+     [](TRpReport*, TRpBand* B) {
+         auto* C = New<TRpPCheckBox>(B->Owner());
+         C->SetParent(B);
+         C->Size()->SetUnits(Native);
+         C->Size()->SetLeft(100);
+         C->Size()->SetTop(100);
+         C->Size()->SetWidth(800);
+         C->Size()->SetHeight(150);
+         C->SetTransparent(false);
+         C->Brush()->SetColor(TColor(0x808080));
+         FrameAll(C->Frame(), 2);
+     },
+     {u"fill"_s, u"ld"_s, u"outline"_s, u"rd"_s},
+     {{600, 275, true}, {850, 330, true}, {1100, 275, false}, {600, 420, false}}},
     {"LabelWithTwoSides",
      [](TRpReport*, TRpBand* B) {
          TRpLabel* L = AddLabel(B, 100, 100, 800, 150);
@@ -194,6 +218,8 @@ TEST_P(RpFrames, ExportAndPrinterGiveTheSameLines) {
     TOwned<TShapeRecorder> Recorder = NewOwned<TShapeRecorder>();
     R->ExportToFilter(Recorder.get());
     QStringList Shapes = Recorder->Shapes;
+    // A background goes first, under what stands on it.
+    if (Shapes.contains(u"fill"_s)) EXPECT_EQ(Shapes.indexOf(u"fill"_s), 0) << Shapes.join(u' ').toStdString();
     Shapes.sort();
     EXPECT_EQ(Shapes, Case.Shapes);
 

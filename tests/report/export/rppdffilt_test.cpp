@@ -237,8 +237,8 @@ TEST(RpPDFDocumentFilter, AFontFileIsEmbeddedOnceForAllItsCodePages) {
         EXPECT_TRUE(Text.contains(T)) << T.toStdString() << "\n" << Text.toStdString();
 }
 
-// Letters of the other single-byte code pages keep their page: Polish, Greek, Turkish, Baltic and
-// Czech texts read back as written, whether the font names the character set or not.
+// Letters of the other single-byte code pages keep their page: Polish, Greek, Turkish, Baltic,
+// Czech and Vietnamese texts read back as written, whether the font names the character set or not.
 TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
     struct Case {
         const char16_t* Text;
@@ -249,6 +249,8 @@ TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
         {u"Καλημέρα κόσμε", 161, 1253},    {u"Ωμέγα", 1, 1253},
         {u"Türkçe ığdır şeker", 162, 1254}, {u"Lietuvių ąžuolas", 186, 1257},
         {u"Příliš žluťoučký kůň", 1, 1250},
+        // Vietnamese letters with their tones go as the letter and a combining tone mark
+        {u"Tiếng Việt có dấu", 163, 1258}, {u"Xin chào thế giới", 1, 1258},
     };
     for (const Case& C : Cases) {
         const String Text = String::fromUtf16(C.Text);
@@ -266,7 +268,7 @@ TEST(RpPDFDocumentFilter, EverySingleByteCodePageKeepsItsLetters) {
             F->Finish();
         }
         ExpectSound(File);
-        const String Read = PdfText(File);
+        const String Read = PdfText(File).normalized(QString::NormalizationForm_C);
         EXPECT_TRUE(Read.contains(Text)) << Read.toStdString();
         EXPECT_FALSE(Read.contains(u'?')) << Read.toStdString();
         // the run's bytes are the page's
@@ -326,7 +328,10 @@ TEST(RpPDFDocumentFilter, ShapesFillThenOutlineAndLinesKeepTheirPlaces) {
     Circle->Brush()->SetStyle(bsClear);
     TRpShape* Line = D.Shape(rpsHorLine, 96, 2);
     Line->Brush()->SetStyle(bsClear);
-    for (TRpShape* S : {Filled, Both, Circle, Line}) D.F->AcceptGraphic(96, 96, S);
+    TRpShape* Hidden = D.Shape(rpsRectangle, 100, 50);
+    Hidden->Brush()->SetStyle(bsClear);
+    Hidden->Pen()->SetStyle(psClear);
+    for (TRpShape* S : {Filled, Both, Circle, Line, Hidden}) D.F->AcceptGraphic(96, 96, S);
     const QByteArray C = Content(D.Finish(), 0);
     // 96 screen pixels are an inch, 72 points; a page without a report is 840 points high.
     EXPECT_EQ(C.count(" re f\r\n"), 2);
@@ -334,6 +339,10 @@ TEST(RpPDFDocumentFilter, ShapesFillThenOutlineAndLinesKeepTheirPlaces) {
     EXPECT_TRUE(C.startsWith("0.75 w\r\n1.00 1.00 1.00 rg\r\n72 730 75 37 re f\r\n")) << C.toStdString();
     EXPECT_TRUE(C.contains("1.00 1.00 1.00 rg\r\n72 730 75 37 re f\r\n0.75 w\r\n0.00 0.00 0.00 RG\r\n72 730 75 37 re s\r\n"));
     EXPECT_TRUE(C.contains(" 1 w\r\n0.00 0.00 0.00 RG\r\n 109.5  768.0 m\r\n"));
+    // an unfilled shape with a visible pen is stroked twice, as the shape and as its outline
+    EXPECT_EQ(C.count(" 109.5  768.0 m\r\n"), 2);
+    EXPECT_TRUE(C.contains("72.0   759.6    88.8   768.0   109.5   768.0 c s\r\n 1 w\r\n0.00 0.00 0.00 RG\r\n 109.5  768.0 m\r\n")) << C.toStdString();
+    EXPECT_EQ(C.count("72 767 m 144 767 l s\r\n"), 2);
     EXPECT_TRUE(C.contains("72.0   759.6    88.8   768.0   109.5   768.0 c s\r\n 1 w\r\n0.00 0.00 0.00 RG\r\n72 767 m 144 767 l s\r\n")) << C.toStdString();
     EXPECT_TRUE(C.endsWith("l s\r\nBT\r\nET\r\n"));  // the text block over the graphics
 }
@@ -869,9 +878,10 @@ TEST(RpPDFDocumentFilter, AddOnPrintablesAndPicturesFromAField) {
     }
     EXPECT_NEAR(Boxes[0][3], Top - Box / 4 - Box / 2, 2);
     EXPECT_NEAR(Boxes[1][3], Top - Box / 2, 2);
-    // The rule: a red line through the middle of its box; the oval: four curves, stroked.
+    // The rule: a red line through the middle of its box; the unfilled oval: four curves, stroked
+    // as the shape and again as its outline.
     EXPECT_TRUE(QRegularExpression(u"1.00 0.00 0.00 RG\r\n340 (\\d+) m 48[12] \\1 l s"_s).match(C).hasMatch());
-    EXPECT_EQ(C.count(u" c\r\n"_s) + C.count(u" c s\r\n"_s), 4);
+    EXPECT_EQ(C.count(u" c\r\n"_s) + C.count(u" c s\r\n"_s), 8);
 }
 
 TEST(RpPDFDocumentFilter, TheRegistryOffersTheFilter) {

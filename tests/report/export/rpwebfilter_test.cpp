@@ -31,6 +31,9 @@
 #include "support/report_page.h"
 
 #include <gtest/gtest.h>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QStandardPaths>
 
 #include <cerrno>
 
@@ -679,19 +682,23 @@ struct WebForm : WebReport {
     }
 };
 
+// The web form over one record, exported into a folder; the page's file name.
+String ExportOneRecordWebForm(const QTemporaryDir& Dir) {
+    WebForm R;
+    R.Data->AppendRecord({u"Иванов"_s, Variant()});
+    R.Data->First();
+    const String Name = Dir.filePath(u"form.htm"_s);
+    auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
+    R.Report->ExportWebForm(F.get());
+    return Name;
+}
+
 TEST(RpWebControls, EveryWebControlGivesParsableElementsAndValidScripts) {
     HtmlSharedSettings Keep;
     TScriptedResponder Responder;
     TResponderScope Scope(&Responder);
-    WebForm R;
-    R.Data->AppendRecord({u"Иванов"_s, Variant()});
-    R.Data->First();
     QTemporaryDir Dir;
-    const String Name = Dir.filePath(u"form.htm"_s);
-    {
-        auto F = NewOwned<TRpGHTMLDocumentFilter>(Name);
-        R.Report->ExportWebForm(F.get());
-    }
+    const String Name = ExportOneRecordWebForm(Dir);
     EXPECT_EQ(Responder.MessageCount(), 0) << (Responder.MessageCount() ? Responder.LastCall().Text.toStdString() : std::string());
     const QJsonObject J = ReadPages({Name});
     const QJsonObject Page = J[u"pages"_s].toArray()[0].toObject();
@@ -718,6 +725,69 @@ TEST(RpWebControls, EveryWebControlGivesParsableElementsAndValidScripts) {
     // The menu lists: a sub-menu and an option under Menu1; the option closes its menu.
     EXPECT_TRUE(Doc.contains(u"var Menu1Kids = [\"Menu2\", \"Opt1\"];"_s)) << Doc.toStdString();
     EXPECT_TRUE(Doc.contains(u"Menu1CloseParent();"_s));
+}
+
+// The controls' scripts run in a browser on the page that uses them: loaded, the page's own load
+// function runs, and the buttons' handlers called as a click calls them do their work (an echo in
+// the frame, a status text, a menu option that echoes and closes its menu) without an error.
+TEST(RpWebControls, TheScriptsRunInABrowserOnThePageThatUsesThem) {
+    HtmlSharedSettings Keep;
+    TScriptedResponder Responder;
+    TResponderScope Scope(&Responder);
+    String Chromium;
+    for (const char* Name : {"chromium-headless-shell", "chromium"})
+        if (const String P = QStandardPaths::findExecutable(QString::fromLatin1(Name)); !P.isEmpty() && Chromium.isEmpty())
+            Chromium = P;
+    if (Chromium.isEmpty()) GTEST_SKIP() << "chromium-headless-shell is not installed: the scripts were not run";
+    QTemporaryDir Dir;
+    const String Name = ExportOneRecordWebForm(Dir);
+    // The list the drop list asks its server for when the page loads, served beside the page (a
+    // page opened from a file may read files beside it, as one from a server reads the server's).
+    QFile List(QFileInfo(Name).dir().filePath(u"list.htm"_s));
+    ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+    List.write("<option>1</option>");
+    List.close();
+    // The page as written, with a driver that clicks as a user would once the page has loaded.
+    QFile Page(Name);
+    ASSERT_TRUE(Page.open(QIODevice::Append));
+    Page.write(R"JS(
+<script>
+window.addEventListener("load", function () {
+  var out = [];
+  function run(name, f) { try { f(); out.push(name + ":ok"); } catch (e) { out.push(name + ":" + e); } }
+  run("Btn10Click", function () { Btn10Click(); });
+  run("Btn1MouseEnter", function () { Btn1MouseEnter(); });
+  run("Btn1MouseLeave", function () { Btn1MouseLeave(); });
+  run("Btn4Click", function () { Btn4Click(); });
+  run("Opt2Click", function () { Opt2Click(); });
+  run("Btn9Click", function () { Btn9Click(); });
+  document.body.setAttribute("data-ran", out.join("|"));
+});
+</script>
+)JS");
+    Page.close();
+    const sdelka::test::TRun Run = sdelka::test::RunTool(
+        Chromium, {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--allow-file-access-from-files"_s,
+                   u"--enable-logging=stderr"_s, u"--v=0"_s,
+                   u"--virtual-time-budget=5000"_s, u"--user-data-dir="_s + Dir.filePath(u"profile"_s), u"--dump-dom"_s,
+                   QUrl::fromLocalFile(Name).toString()},
+        120000);
+    ASSERT_EQ(Run.Code, 0) << Run.Err.toStdString();
+    QStringList Console;
+    for (const QByteArray& L : Run.Err.split('\n'))
+        if (L.contains(":CONSOLE")) Console << String::fromUtf8(L);
+    EXPECT_TRUE(Console.isEmpty()) << Console.join(u'\n').toStdString();
+    const String Dom = String::fromUtf8(Run.Out);
+    const QRegularExpressionMatch Ran = QRegularExpression(u"data-ran=\"([^\"]*)\""_s).match(Dom);
+    ASSERT_TRUE(Ran.hasMatch()) << "the driver did not run: " << Run.Err.toStdString();
+    EXPECT_EQ(Ran.captured(1),
+              u"Btn10Click:ok|Btn1MouseEnter:ok|Btn1MouseLeave:ok|Btn4Click:ok|Opt2Click:ok|Btn9Click:ok"_s);
+    EXPECT_TRUE(Dom.contains(u"Btn10 was clicked"_s));
+    EXPECT_TRUE(Dom.contains(u"Opt2 was clicked"_s));
+    EXPECT_TRUE(QRegularExpression(u"id=\"Status\"[^>]*>[^<]*scripted"_s, QRegularExpression::CaseInsensitiveOption)
+                    .match(Dom)
+                    .hasMatch())
+        << Dom.toStdString();
 }
 
 TEST(RpWebControls, PageFilesOfAWebFormEachCarryTheirOwnScripts) {

@@ -36,6 +36,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -452,7 +453,8 @@ TEST(RpXDocument, TextsLayersAndVectors) {
     EXPECT_EQ(D->GetControlFromPosition(int(5 * 96 / 25.4), Y, Text, Rec), String()) << "the border is no hit";
 }
 
-TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
+// A blue picture of 30 x 20 pixels as a bitmap file.
+QByteArray BlueBitmapFile() {
     TBitmap B;
     B.SetPixelFormat(pf24bit);
     B.SetSize(30, 20);
@@ -460,7 +462,11 @@ TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
     B.Canvas()->FillRect(TRect(0, 0, 30, 20));
     TMemoryStream Bmp;
     B.SaveToStream(&Bmp);
-    const QByteArray Bytes(static_cast<const char*>(Bmp.Memory()), qsizetype(Bmp.Size()));
+    return QByteArray(static_cast<const char*>(Bmp.Memory()), qsizetype(Bmp.Size()));
+}
+
+TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
+    const QByteArray Bytes = BlueBitmapFile();
     auto Item = [](const String& Cmp, const QByteArray& Data, int X) {
         return u"<Item Type=\"Image\" X=\"%1\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" YS=\" 0.265\" "
                "Cmp=\"%2\" CID=\"I\" DBR=\"0\">\r\n%3\r\n</Item>\r\n"_s.arg(X)
@@ -471,6 +477,34 @@ TEST(RpXDocument, ImagesStoredPlainOrCompressed) {
     TOwned<TRpXDocument> D = Loaded(Doc({Items}));
     const QImage I = PageImage(D.get(), 0);
     EXPECT_EQ(CountColour(I, qRgb(0, 0, 255)), 2 * 30 * 20);  // drawn at their own size
+}
+
+// In the document's HTML a picture takes the box its pages show it in (its pixels times the scale,
+// in the document's pixels), at any zoom, not its pixels divided by the scale.
+TEST(RpXDocument, HtmlPicturesTakeTheBoxThePagesShow) {
+    const QByteArray Bytes = BlueBitmapFile();
+    const String Item = u"<Item Type=\"Image\" X=\"5\" Y=\"10\" Width=\"30\" Height=\"20\" LY=\"1\" XS=\" 0.265\" "
+                        "YS=\" 0.265\" Cmp=\"None\" CID=\"I\" DBR=\"0\">\r\n%1\r\n</Item>\r\n"_s
+                            .arg(String::fromLatin1(Bytes.toHex().toUpper()));
+    TOwned<TRpXDocument> D = Loaded(Doc({Item}));
+    ASSERT_NE(D.get(), nullptr);
+    EXPECT_EQ(CountColour(PageImage(D.get(), 0), qRgb(0, 0, 255)), 30 * 20);  // the page shows 30 x 20
+    for (const int Zoom : {100, 200}) {
+        SCOPED_TRACE(Zoom);
+        D->SetZoomFactor(Zoom);
+        TMemoryStream S;
+        QTemporaryDir Dir;
+        D->SaveAsHTMLStream(&S, Dir.path());
+        const String Html = String::fromUtf8(static_cast<const char*>(S.Memory()), qsizetype(S.Size()));
+        const QRegularExpressionMatch M =
+            QRegularExpression(u"<img src=\"([^\"]+)\" width=\"(\\d+)\" height=\"(\\d+)\""_s).match(Html);
+        ASSERT_TRUE(M.hasMatch()) << Html.toStdString();
+        const int K = Zoom / 100;
+        EXPECT_EQ(M.captured(2).toInt(), 30 * K);
+        EXPECT_EQ(M.captured(3).toInt(), 20 * K);
+        const QImage Pic(QDir(Dir.path()).filePath(M.captured(1)));
+        EXPECT_EQ(Pic.size(), QSize(30 * K, 20 * K));
+    }
 }
 
 // An LZW stream of zeros at the packing's best: each table of 4,096 codes unpacks to about 7.4 MB,
@@ -543,6 +577,21 @@ TEST(RpXDocument, ALzwPictureStopsUnpackingAtWhatItsHeadersDeclare) {
     const QByteArray Capped = rpxdoc::ItemPictureData(u"lzw"_s, String::fromLatin1(Packed.toHex().toUpper()), 1000);
     EXPECT_LE(Capped.size(), 1000);
     EXPECT_GT(Capped.size(), 900);
+    // Run-length data stops where its headers say too: two bytes stand for 129.
+    auto Rle = [](const QByteArray& Literal, int Flood) {
+        QByteArray R;
+        for (qsizetype i = 0; i < Literal.size(); i += 128) {
+            const QByteArray Part = Literal.mid(i, 128);
+            R += char(Part.size() - 1) + Part;
+        }
+        for (int i = 0; i < Flood; ++i) R += QByteArray("\x80\x7f", 2);
+        return String::fromLatin1(R.toHex().toUpper());
+    };
+    EXPECT_LE(rpxdoc::ItemPictureData(u"rle"_s, Rle(QByteArray(), 50'000)).size(), 64);  // 6.4 MB, no bitmap
+    const QByteArray RleUnpacked = rpxdoc::ItemPictureData(u"RLE"_s, Rle(File, 25'000));
+    EXPECT_EQ(RleUnpacked.size(), rpxdoc::DeclaredBitmapBytes(File));
+    EXPECT_EQ(RleUnpacked.left(File.size()), File);
+    EXPECT_EQ(rpxdoc::ItemPictureData(u"rle"_s, Rle(File, 25'000), 1000).size(), 1000);
     // Headers that declare nothing sound are no bitmap.
     QByteArray Wide = File;
     Wide[18] = char(0);

@@ -15,6 +15,7 @@
 #include "report/rpreport.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,12 +123,15 @@ TOwned<TRpXLSXDocumentFilter> Export(std::initializer_list<Line> Lines, const St
     return F;
 }
 
-TEST(RpXLSXFilter, CellsArePlacedByColumnAndByTheWholeUnitsOfTheirTop) {
+// A text whose top lies above the middle of a row's first line (10 points: 17.6 tenths of a
+// millimetre below its top) is on that line; the next line starts a row.
+TEST(RpXLSXFilter, CellsArePlacedByColumnAndByTheLineOfTheirTop) {
     XlsxSharedSettings Keep;
-    auto F = Export({{205.9, 2, u"c"}, {200.2, 1, u"b"}, {210, 1, u"next"}, {210.7, 3, u"same row"}, {50, 0, u"left out"}});
+    auto F = Export({{205.9, 2, u"c"}, {200.2, 1, u"b"}, {240, 1, u"next"}, {257.5, 3, u"same row"},
+                     {50, 0, u"left out"}, {275.7, 2, u"third line"}});
     Workbook W(F.get());
     ASSERT_TRUE(W.Written());
-    EXPECT_EQ(W.Layout(), u"B1 |C2 |B3 D3 |"_s);
+    EXPECT_EQ(W.Layout(), u"B1 C1 |B2 D2 |C3 |"_s);
     EXPECT_EQ(W.Cells()[0], u"<x:c r=\"B1\" t=\"inlineStr\" s=\"1\"><x:is><x:t>b</x:t> </x:is></x:c>"_s);
     EXPECT_FALSE(F->Active());
 }
@@ -268,8 +272,9 @@ TEST(RpXLSXFilter, NumberCellsHoldInvariantNumbersAndFormatsTheirIds) {
     F->Start(2100, 2970, &Font);
     F->NewPage();
     Extended Y = 0;
-    for (const Case& C : Cases) Out(F.get(), &Font, {Y += 10, 1, C.Text, exptNumeric, C.Format});
-    Out(F.get(), &Font, {Y += 10, 1, u"=SUM(B1:B2)", exptFormula});
+    // one line under another, each a line's height (4 mm) lower
+    for (const Case& C : Cases) Out(F.get(), &Font, {Y += 40, 1, C.Text, exptNumeric, C.Format});
+    Out(F.get(), &Font, {Y += 40, 1, u"=SUM(B1:B2)", exptFormula});
     F->Finish();
     Workbook W(F.get());
     const QStringList Cells = W.Cells();
@@ -291,7 +296,7 @@ TEST(RpXLSXFilter, NumberCellsHoldInvariantNumbersAndFormatsTheirIds) {
 TEST(RpXLSXFilter, TextsSheetNamesAndColumnLetters) {
     XlsxSharedSettings Keep;
     TRpXLSXDocumentFilter::SetWorkSheetname(u"Табель [март] <1>"_s);
-    auto F = Export({{0, 1, u"Цена & \"кол-во\" <b>"}, {10, 1, u" отступ"}, {20, 1, u"a\u0001b"}});
+    auto F = Export({{0, 1, u"Цена & \"кол-во\" <b>"}, {40, 1, u" отступ"}, {80, 1, u"a\u0001b"}});
     Workbook W(F.get());
     const QStringList C = W.Cells();
     EXPECT_TRUE(C[0].contains(u"<x:t>Цена &amp; &quot;кол-во&quot; &lt;b&gt;</x:t>"_s)) << C[0].toStdString();
@@ -452,6 +457,76 @@ TEST(RpXLSXFilter, AReportReadsBackWithTextsNumbersAndDatesInTheirCells) {
         EXPECT_EQ(Cells[u"D"_s + Row].toArray(), (QJsonArray{u"number"_s, 1234.5 + i})) << i;
         EXPECT_EQ(Cells[u"E"_s + Row].toArray(), (QJsonArray{u"date"_s, u"2026-12-%1T00:00:00"_s.arg(i, 2, 10, QChar(u'0'))}))
             << i;
+    }
+}
+
+// The preview's save of a period report: amounts and quantities, printed by their masks in the
+// local format, are numbers in the workbook; a quantity placed a little lower in its band stays on
+// its line; the sheet takes the report's title.
+TEST(RpXLSXFilter, APeriodReportSavedFromThePreviewKeepsNumbersLinesAndTitle) {
+    XlsxSharedSettings Keep;
+    FormatSettings.DecimalSeparator = u',';
+    FormatSettings.ThousandSeparator = QChar(0x00A0);
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* Report = NewReportOnCustomPage(Root.get(), -1);
+    Report->SetReportTitle(u"Отчет по продукции"_s);
+    auto* Data = New<TTestTableDataSet>(Root.get());
+    Data->FieldDefs()->Add(u"vid"_s, ftString, 40);
+    Data->FieldDefs()->Add(u"kolvo"_s, ftInteger);
+    Data->FieldDefs()->Add(u"summa"_s, ftFloat);
+    Data->CreateDataSet();
+    for (int i = 1; i <= 3; ++i) Data->AppendRecord({u"Вал №%1"_s.arg(i), i * 100, 945.0 * i});
+    Data->First();
+    Report->SetDataSet(Data);
+    TRpBand* Detail = Report->CreateBand(rbDetail);
+    Detail->SetNativeHeight(60);
+    auto Field = [&](const char16_t* Name, int Left, int Top, const String& Mask, int Column) {
+        auto* T = New<TRpDBText>(Root.get());
+        T->SetParent(Detail);
+        T->Size()->SetUnits(Native);
+        T->Size()->SetLeft(Left);
+        T->Size()->SetTop(Top);
+        T->Size()->SetWidth(300);
+        T->Size()->SetHeight(40);
+        T->Font()->SetSize(9);
+        T->SetDataSet(Data);
+        T->SetDataField(String::fromUtf16(Name));
+        T->SetMask(Mask);
+        T->SetXLColumn(Column);
+    };
+    Field(u"vid", 0, 3, String(), 1);
+    Field(u"summa", 1380, 3, u"#0.000"_s, 3);
+    Field(u"kolvo", 1170, 5, String(), 2);  // 0.2 mm lower, as the layout has it
+    auto* NoCoefficient = New<TRpExpr>(Root.get());
+    NoCoefficient->SetParent(Detail);
+    NoCoefficient->Size()->SetUnits(Native);
+    NoCoefficient->Size()->SetLeft(1700);
+    NoCoefficient->Size()->SetTop(3);
+    NoCoefficient->Size()->SetWidth(300);
+    NoCoefficient->Size()->SetHeight(40);
+    NoCoefficient->SetExpression(u"summa/1.2"_s);
+    NoCoefficient->SetMask(u"#0.00"_s);
+    NoCoefficient->SetXLColumn(4);
+
+    QTemporaryDir Dir;
+    const String File = Dir.filePath(u"продукция.xlsx"_s);
+    TRpXLSXDocumentFilter::SetsheetLeftMargin(0);
+    {
+        auto F = NewOwned<TRpXLSXDocumentFilter>(u"+++"_s + File);
+        Report->ExportToFilter(F.get());
+    }
+    const sdelka::test::TRun R = sdelka::test::RunTool(Python(), {u"-c"_s, QString::fromLatin1(WorkbookReader), File}, 120000);
+    ASSERT_EQ(R.Code, 0) << R.Err.toStdString();
+    const QJsonObject J = QJsonDocument::fromJson(R.Out).object();
+    EXPECT_EQ(J[u"title"_s].toString(), u"Отчет по продукции"_s);
+    const QJsonObject Cells = J[u"cells"_s].toObject();
+    EXPECT_EQ(Cells.size(), 12) << R.Out.toStdString();
+    for (int i = 1; i <= 3; ++i) {
+        const String Row = String::number(i);
+        EXPECT_EQ(Cells[u"A"_s + Row].toArray(), (QJsonArray{u"text"_s, u"Вал №%1"_s.arg(i)})) << i;
+        EXPECT_EQ(Cells[u"B"_s + Row].toArray(), (QJsonArray{u"number"_s, i * 100})) << i;
+        EXPECT_EQ(Cells[u"C"_s + Row].toArray(), (QJsonArray{u"number"_s, 945.0 * i})) << i;
+        EXPECT_EQ(Cells[u"D"_s + Row].toArray(), (QJsonArray{u"number"_s, std::round(945.0 * i / 1.2 * 100) / 100})) << i;
     }
 }
 
