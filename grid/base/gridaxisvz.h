@@ -42,7 +42,7 @@ public:
     virtual void AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64 OldPos) = 0;
 
 protected:
-    ~TGridAxisOwnerVz();
+    virtual ~TGridAxisOwnerVz();
 };
 
 class TGridAxisDataVz : public TPersistent {

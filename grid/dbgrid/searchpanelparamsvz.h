@@ -34,7 +34,7 @@ public:
     virtual void ClearSearchFilter() = 0;
 
 protected:
-    ~ISearchPanelGridVz();
+    virtual ~ISearchPanelGridVz();
 };
 
 class TColumnVz;

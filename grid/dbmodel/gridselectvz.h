@@ -61,7 +61,7 @@ public:
     virtual TGridRect SelAllGridRect() = 0;
 
 protected:
-    ~ISelectionHostGridVz();
+    virtual ~ISelectionHostGridVz();
 };
 
 // The bookmarks of the records selected in a grid with dgMultiSelect; a change repaints the grid.

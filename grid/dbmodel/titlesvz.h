@@ -30,7 +30,7 @@ public:
     virtual int MultiTitleRowHeight() = 0;
 
 protected:
-    ~IMultiTitleGridVz();
+    virtual ~IMultiTitleGridVz();
 };
 
 enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRootVz };

@@ -226,7 +226,7 @@ public:
     virtual void GetTableFieldNames(const String& TableName, TStrings* List) = 0;
 
 protected:
-    ~IDatabaseSchemaInfoVz();
+    virtual ~IDatabaseSchemaInfoVz();
 };
 
 // What SQL drivers ask of a connection provider.
@@ -257,7 +257,7 @@ public:
     virtual void RollbackToSavepoint(TCustomSQLDataDriverVz* SQLDataDriver, const String& Name) = 0;
 
 protected:
-    ~IConnectionProviderVz();
+    virtual ~IConnectionProviderVz();
 };
 
 // One apply of cached updates through a connection provider: one transaction (unless the caller

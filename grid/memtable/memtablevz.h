@@ -263,7 +263,7 @@ public:
     virtual void SetFilterAborted() = 0;
 
 protected:
-    ~IMemTableVz();
+    virtual ~IMemTableVz();
 };
 
 // A field whose value is an object reference (the store's object-reference fields, of the
