@@ -495,9 +495,11 @@ TEST(RpPCheckBox, AGlyphGoesToTheFilterEvenWhenThePictureIsEmptyAndTheFrameAsAnO
     B->Prepare();
     B->Print(0, 0);
     F.Report->EndDocument();
-    ASSERT_EQ(Filter->Graphics.size(), 2u);
-    EXPECT_EQ(Filter->Graphics[0].Class, u"TRpImage"_s);
-    EXPECT_EQ(Filter->Graphics[1].Class, u"TRpShape"_s);  // the frame, all four sides
+    // an opaque box: its background, then the glyph on it, then the frame
+    ASSERT_EQ(Filter->Graphics.size(), 3u);
+    EXPECT_EQ(Filter->Graphics[0].Class, u"TRpShape"_s);
+    EXPECT_EQ(Filter->Graphics[1].Class, u"TRpImage"_s);
+    EXPECT_EQ(Filter->Graphics[2].Class, u"TRpShape"_s);  // the frame, all four sides
 
     B->SetEnabled(false);
     F.Report->IsExporting = false;
@@ -505,7 +507,7 @@ TEST(RpPCheckBox, AGlyphGoesToTheFilterEvenWhenThePictureIsEmptyAndTheFrameAsAnO
     B->Prepare();
     B->Print(0, 0);
     F.Report->EndDocument();
-    EXPECT_EQ(Filter->Graphics.size(), 2u);
+    EXPECT_EQ(Filter->Graphics.size(), 3u);
     EXPECT_GT(F.Report->CountRecords(1, EMR_LINETO) + F.Report->CountRecords(1, EMR_POLYLINE16) +
                   F.Report->CountRecords(1, EMR_RECTANGLE) + F.Report->CountRecords(1, EMR_FILLRGN) +
                   F.Report->CountRecords(1, EMR_BITBLT),
