@@ -552,6 +552,28 @@ void TWriter::WriteDescendent(TComponent* Root, TComponent* AAncestor) {
 
 // ---- TReader -----------------------------------------------------------------------------------
 
+namespace {
+
+// Takes a component freed after a failed read out of the reader's list of those read.
+class TReaderLoadedWatch : public TComponent {
+    SDELKA_CLASS(TReaderLoadedWatch, TComponent)
+protected:
+    explicit TReaderLoadedWatch(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TReaderLoadedWatch() override;
+
+public:
+    std::vector<TComponent*>* Loaded = nullptr;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && Loaded) std::erase(*Loaded, AComponent);
+    }
+};
+TReaderLoadedWatch::~TReaderLoadedWatch() = default;
+
+}  // namespace
+
 TReader::TReader(TStream* Stream) : TFiler(Stream) {}
 TReader::~TReader() = default;
 
@@ -1109,7 +1131,13 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
             };
             std::erase_if(FFixups, [&](const Fixup& f) { return owned(f.Instance); });
             std::erase_if(FLoaded, [&](TComponent* c) { return owned(c); });
+            // What else its free takes with it (a data set frees its fields, whoever owns them)
+            // leaves the list too.
+            auto* watch = New<TReaderLoadedWatch>(nullptr);
+            watch->Loaded = &FLoaded;
+            for (TComponent* c : FLoaded) c->FreeNotification(watch);
             result->Free();
+            watch->Free();
         } else {
             result->SetReading(false);
         }
@@ -1228,16 +1256,17 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     } catch (...) {
         FFixups.clear();
         FMethodErrors.clear();
-        std::vector<TComponent*> loaded;
-        loaded.swap(FLoaded);
         if (created) {
+            FLoaded.clear();
             result->Free();
         } else {
-            // Components read before the failure keep their properties; they are no longer loading.
-            for (TComponent* c : loaded) {
+            // Components read before the failure keep their properties; they are no longer loading
+            // (those freed on the way, say a failed data set's fields, have left the list).
+            for (TComponent* c : FLoaded) {
                 c->SetReading(false);
                 c->SetLoading(false);
             }
+            FLoaded.clear();
         }
         throw;
     }
