@@ -337,7 +337,7 @@ void Print(const char* What, double Ours, double Limit, double Peer, long long C
 }
 
 // BENCH_PROFILE=append (2000 appends at [rows]), treeappend (the appends into a tree, see
-// TreeAppendGrowth) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
+// TreeAppendGrowth), treerebuild (the whole tree of [rows] records built again) or load|loadvariants|copy|sort|filter|sortedfilter|index|lookup|randomlookup|keylookup|keylookuppeer|gotobookmark|editsorted|delete|loadsorted: only the project's side of one operation,
 // repeated, for a profiler.
 void ProfileOne(const char* What, int N) {
     const Source S = Generate(N);
@@ -935,8 +935,8 @@ void AppendGrowth(const std::vector<int>& Sizes) {
 // A tree of N records (Groups top nodes, the rest their children), every node collapsed: one
 // node's expand and collapse against a rebuild of the whole tree. The checksum is the row count
 // after the expand, which a rebuild with that node expanded must give too.
-void TreeExpand(int N) {
-    constexpr int kGroups = 1000;
+// A table of N records viewed as a tree of 1000 top nodes with their children.
+TOwned<TMemTableVz> MakeTreeTable(int N, int kGroups, bool Tree = true) {
     auto T = NewOwned<TMemTableVz>(nullptr);
     T->FieldDefs()->Add(u"Id"_S, ftInteger);
     T->FieldDefs()->Add(u"Parent"_S, ftInteger);
@@ -957,7 +957,13 @@ void TreeExpand(int N) {
     T->Open();
     T->TreeList()->SetKeyFieldName(u"Id"_S);
     T->TreeList()->SetRefParentFieldName(u"Parent"_S);
-    T->TreeList()->SetActive(true);
+    T->TreeList()->SetActive(Tree);
+    return T;
+}
+
+void TreeExpand(int N) {
+    constexpr int kGroups = 1000;
+    auto T = MakeTreeTable(N, kGroups);
     const int row = kGroups / 2;
     const double tExpand = Median(5, [&] { T->SetRowTreeNodeExpanded(row, true); }, [&] { T->SetRowTreeNodeExpanded(row, false); });
     const long long cExpand = T->RecordCount();
@@ -1082,6 +1088,21 @@ int main(int argc, char** argv) {
             T->Open();
             T->Last();
             AppendRows(T.get(), S, rows, 2000);
+            return 0;
+        }
+        if (std::strcmp(p, "treerebuild") == 0) {
+            // The whole tree of the given size built again, BENCH_ROUNDS times (5 by default), with
+            // the memory the tree mode takes beyond the table's.
+            auto T = MakeTreeTable(rows, 1000, false);
+            const long before = RssKb();
+            T->TreeList()->SetActive(true);
+            const long tree = RssKb() - before;
+            const char* roundsText = std::getenv("BENCH_ROUNDS");
+            const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 5;
+            const auto a = Clock::now();
+            for (int i = 0; i < rounds; ++i) T->RecordsView()->RefreshFilteredRecsList(true);
+            std::printf("treerebuild: %.2f ms per round, tree mode %.0f bytes a record\n", Ms(a, Clock::now()) / rounds,
+                        tree * 1024.0 / rows);
             return 0;
         }
         if (std::strcmp(p, "treeappend") == 0) {

@@ -40,7 +40,10 @@
 # a library it does not depend on defines, or when two libraries define a class of one name
 # (cmake/checklinks.py), "process_state", which fails when a grid library keeps a variable of the
 # process outside the grid environment (cmake/checkstate.py), and "layering_selftest", which plants
-# each kind of violation in a small tree and checks that they are caught.
+# each kind of violation in a small tree and checks that they are caught. It also registers "component_refs"
+# (cmake/check_component_refs.py), which fails when a field in grid/ is a plain pointer to a
+# component that it neither owns nor points back to its owner with (a borrowed pointer is a
+# TWeakRef), and "component_refs_selftest", which plants such fields and checks they are caught.
 set(SDELKA_TEST_ENV "QT_QPA_PLATFORM=offscreen"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0"
@@ -429,4 +432,7 @@ function(sdelka_layering)
   add_test(NAME layering_selftest
            COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/layering_selftest.py ${CMAKE_COMMAND}
                    ${CMAKE_SOURCE_DIR}/cmake ${CMAKE_CXX_COMPILER} ${CMAKE_AR} ${CMAKE_NM} ${CMAKE_OBJDUMP})
+  add_test(NAME component_refs COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_component_refs.py ${CMAKE_SOURCE_DIR} grid)
+  add_test(NAME component_refs_selftest
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_component_refs_selftest.py ${CMAKE_SOURCE_DIR}/cmake)
 endfunction()

@@ -50,7 +50,7 @@ struct TControlsHeld {
     ~TControlsHeld() {
         if (DataSet) DataSet->EnableControls();
     }
-    TDataSet* DataSet;
+    TDataSet* DataSet;  // for the call
 };
 
 TDataSet* ActiveDataSetOf(TCustomDBGridVz* Grid) {

@@ -71,6 +71,7 @@ private:
     void AccumulateFooters() const;
     void PostIfEditing();
 
+    // for the call: an exchange is a local of the export or import
     TCustomDBGridVz* FGrid;
     TDataSet* FDataSet = nullptr;
     TDBGridVzSelectionType FKind = gstNon;

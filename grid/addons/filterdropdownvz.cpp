@@ -28,7 +28,7 @@ class TFilterListboxVz : public TCustomListboxVz {
     SDELKA_CLASS(TFilterListboxVz, TCustomListboxVz)
 public:
     explicit TFilterListboxVz(TComponent* AOwner) : TCustomListboxVz(AOwner) {}
-    TFilterDropDownForm* Form = nullptr;
+    TFilterDropDownForm* Form = nullptr;  // owner
 
 protected:
     ~TFilterListboxVz() override = default;

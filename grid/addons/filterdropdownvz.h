@@ -105,7 +105,7 @@ private:
     TCustomListboxItemVz* FActionItem = nullptr;
     bool FMouseInControl = false;
     int FCaptionMargin = 0;
-    TFilterDropDownForm* FDropDownForm = nullptr;
+    TFilterDropDownForm* FDropDownForm = nullptr;  // owner: the form the button is made on
 };
 
 class TFilterDropDownForm : public TCustomDropDownFormVz {
@@ -142,6 +142,7 @@ public:
     virtual void RealignControls();
     void InitForm(TComponent* Host, TDynVarsVz* DynParams) override;
 
+    // owned: the form's controls, made with the form as their owner
     TPanel* Panel1 = nullptr;
     TButton* bOk = nullptr;
     TButton* bCancel = nullptr;
@@ -158,10 +159,10 @@ private:
     void bCancelClick(TObject* Sender);
 
     TOwned<TStringList> FBaseList;
-    TCustomListboxVz* FFilterList = nullptr;
+    TCustomListboxVz* FFilterList = nullptr;  // owned
     std::vector<int> FListRefCheckingState;
     std::vector<bool> FListValuesCheckingState;
-    TDBEditVz* FSearchEdit = nullptr;
+    TDBEditVz* FSearchEdit = nullptr;  // owned
     TCheckBoxState FSelectAllState = cbUnchecked;
     int FMenuItemHeight = 0;
     int FLeftMargin = 0;
@@ -266,6 +267,7 @@ public:
     void FillForColumn(TColumnVz* AColumn);
     void ApplyCheckedValues();
 
+    // owned: the menu's buttons, made with the form as their owner
     TDBGridMenuButtonVz* SortButton1 = nullptr;
     TDBGridMenuButtonVz* SortButton2 = nullptr;
     TDBGridMenuButtonVz* LineMenuButton1 = nullptr;

@@ -55,6 +55,7 @@ public:
     TFindDialogSearchVz SearchParams(bool InvertDirection) const;
     virtual void UpdateLanguageVars();
 
+    // owned: the dialog's controls, made with the dialog as their owner
     TLabel* Label1 = nullptr;
     TLabel* Label2 = nullptr;
     TLabel* cbMatchType = nullptr;
@@ -88,7 +89,7 @@ private:
     // Replaces the shown items of a box, keeping its key items and its selected index.
     static void SetShownItems(TDBComboBoxVz* Box, std::initializer_list<String> Texts);
 
-    TCustomDBGridVz* FGrid = nullptr;
+    TWeakRef<TCustomDBGridVz> FGrid;
     int FSourceHeight = 0;
     std::vector<TColumnFieldItemVz> FColumnFields;
     std::vector<TColumnVz*> FFindColumnsList;

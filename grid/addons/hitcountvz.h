@@ -34,7 +34,7 @@ protected:
     void SyncUpdateHitCount();
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner: the grid's search panel holds the thread and ends it before the grid goes
     int FRowCount = 0;
     int FColCount = 0;
     int FCurRow = 0;

@@ -1220,9 +1220,10 @@ namespace {
 
 class TAxisGridDataListBoxVz final : public IAxisGridDataListVz {
 public:
-    // Without an owner the list owns its box.
+    // The list frees its box when it goes (the box's grid calls it back), unless the box's owner
+    // freed it first; without an owner the list alone frees it.
     explicit TAxisGridDataListBoxVz(TComponent* Owner)
-        : FBox(New<TPopupDataGridBoxVz>(Owner)), FOwnsBox(!Owner), FSource(New<TDataSource>(FBox)) {
+        : FBox(New<TPopupDataGridBoxVz>(Owner)), FSource(New<TDataSource>(FBox)) {
         FBox->SetVisible(false);
         FBox->InnerDataGrid()->SetCtl3D(true);
         FBox->InnerDataGrid()->OnMouseCloseUp = [this](TObject*, bool Accept) {
@@ -1234,7 +1235,7 @@ public:
         };
     }
     ~TAxisGridDataListBoxVz() override {
-        if (FOwnsBox) FBox->Free();
+        if (FBox) FBox->Free();
     }
     TWinControl* ListControl() override { return FBox; }
     TWinControl* LookupGrid() override { return FBox->InnerDataGrid(); }
@@ -1328,9 +1329,10 @@ private:
         if (!FSortLocal || !table || !host) return;
         table->SetSortOrder(host->STFilterSortText());
     }
-    TPopupDataGridBoxVz* FBox;
-    bool FOwnsBox;
-    TDataSource* FSource;
+    // Made with the owner the list was made for (the box's also its source's), which may free it
+    // before this list goes.
+    TWeakRef<TPopupDataGridBoxVz> FBox;
+    TWeakRef<TDataSource> FSource;
     TNotifyEvent FSortMarkingChanged;  // the program's, after the list's own sorting
     bool FSortLocal = false;
     // The list shows the columns of the last bar's drop-down box.

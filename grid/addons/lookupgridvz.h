@@ -94,7 +94,7 @@ class TLookupGridDataLinkVz : public TDataLink {
     SDELKA_CLASS(TLookupGridDataLinkVz, TDataLink)
 public:
     explicit TLookupGridDataLinkVz(TDBLookupGridVz* AGrid) : FDBLookupGrid(AGrid) {}
-    TDBLookupGridVz* FDBLookupGrid;
+    TDBLookupGridVz* FDBLookupGrid;  // owner
 
 protected:
     void ActiveChanged() override;
@@ -247,7 +247,7 @@ protected:
     struct TListChanging {
         explicit TListChanging(TDBLookupGridVz* G) : Grid(G) { ++Grid->FInrenalListDataChanging; }
         ~TListChanging() { --Grid->FInrenalListDataChanging; }
-        TDBLookupGridVz* Grid;
+        TDBLookupGridVz* Grid;  // for the call
     };
 
 private:
@@ -264,13 +264,13 @@ private:
     std::vector<TField*> FKeyFields;
     Variant FKeyValue = Null();
     bool FListActive = false;
-    TField* FListField = nullptr;
+    TWeakRef<TField> FListField;
     int FListFieldIndex = 0;
     String FListFieldName;
     std::vector<TField*> FListFields;
     bool FLockPosition = false;
     bool FLookupMode = false;
-    TDataSource* FLookupSource = nullptr;
+    TDataSource* FLookupSource = nullptr;  // owned
     String FMasterFieldNames;
     std::vector<TField*> FMasterFields;
     TDBLookupGridVzOptions FOptions{dlgColLinesVz};
@@ -398,7 +398,7 @@ protected:
 private:
     // What the box's height has besides the inner grid's.
     int OuterHeight() const { return Height() - ClientHeight() + 2 * FrameWidth(); }
-    TPopupInnerDataGridVz* FInnerDataGrid = nullptr;
+    TPopupInnerDataGridVz* FInnerDataGrid = nullptr;  // owned
 };
 
 // Installs the popup box as the drop-down data list of the axis grid's in-place editor (for its

@@ -174,9 +174,7 @@ void TDBGridVzNavigatorPanel::InitHints() {
 
 void TDBGridVzNavigatorPanel::SetGrid(TCustomDBGridVz* Value) {
     if (FGrid == Value) return;
-    if (FGrid) FGrid->RemoveFreeNotification(this);
     FGrid = Value;
-    if (FGrid) FGrid->FreeNotification(this);
     UpdateButtonStates();
 }
 
@@ -189,24 +187,14 @@ void TDBGridVzNavigatorPanel::SetDataSource(TDataSource* Value) {
 void TDBGridVzNavigatorPanel::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomControl::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent == FGrid) FGrid = nullptr;
-    if (AComponent == FSearchPanelControl) FSearchPanelControl = nullptr;
-    if (AComponent == FImages) FImages = nullptr;
-    if (AComponent == FDisabledImages) FDisabledImages = nullptr;
     if (FDataLink && AComponent == FDataLink->DataSource()) FDataLink->SetDataSource(nullptr);
 }
 
 void TDBGridVzNavigatorPanel::SetSearchPanelControl(TSearchPanelControlVz* Value) {
     if (FSearchPanelControl == Value) return;
-    if (FSearchPanelControl) {
-        FSearchPanelControl->RemoveFreeNotification(this);
-        FSearchPanelControl->SetParent(nullptr);
-    }
+    if (FSearchPanelControl) FSearchPanelControl->SetParent(nullptr);
     FSearchPanelControl = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        Value->SetParent(this);
-    }
+    if (Value) Value->SetParent(this);
     UpdateButtons();
 }
 
@@ -235,9 +223,7 @@ TCustomImageList* TDBGridVzNavigatorPanel::Images() const { return FImages ? FIm
 
 void TDBGridVzNavigatorPanel::SetImages(TCustomImageList* Value) {
     if (FImages == Value) return;
-    if (FImages) FImages->RemoveFreeNotification(this);
     FImages = Value;
-    if (FImages) FImages->FreeNotification(this);
     UpdateButtons();
 }
 
@@ -247,9 +233,7 @@ TCustomImageList* TDBGridVzNavigatorPanel::DisabledImages() const {
 
 void TDBGridVzNavigatorPanel::SetDisabledImages(TCustomImageList* Value) {
     if (FDisabledImages == Value) return;
-    if (FDisabledImages) FDisabledImages->RemoveFreeNotification(this);
     FDisabledImages = Value;
-    if (FDisabledImages) FDisabledImages->FreeNotification(this);
     UpdateButtons();
 }
 

@@ -54,7 +54,7 @@ private:
     TNavigateBtnVz FIndex = nbFirstVz;
     int FImageIndex = -1;
     bool FAllowTimer = false;
-    class TTimer* FRepeatTimer = nullptr;
+    class TTimer* FRepeatTimer = nullptr;  // owned
 };
 
 class TDBGridVzNavigatorPanel;
@@ -72,7 +72,7 @@ protected:
     void ActiveChanged() override;
 
 private:
-    TDBGridVzNavigatorPanel* FNavigator;
+    TDBGridVzNavigatorPanel* FNavigator;  // owner
 };
 
 // One aggregate shown in the selection box: its text and where it stands in the box's text
@@ -197,25 +197,26 @@ private:
     void MoveFocus(int Step);
     TPopupMenu* CopyMenu();
 
-    TCustomDBGridVz* FGrid = nullptr;
-    TCustomImageList* FImages = nullptr;
-    TCustomImageList* FDisabledImages = nullptr;
+    TWeakRef<TCustomDBGridVz> FGrid;
+    TWeakRef<TCustomImageList> FImages;
+    TWeakRef<TCustomImageList> FDisabledImages;
     TOwned<TNavDataLinkVz> FDataLink;
     TNavButtonSetVz FVisibleButtons;
     TGridSBItemsVz FVisibleItems;
     TOwned<TStringList> FHints;
     TOwned<TStringList> FDefHints;
-    class TPopupMenu* FCopyMenu = nullptr;
+    class TPopupMenu* FCopyMenu = nullptr;  // owned
     TColor FBorderColor = clBtnShadow;
     TNavigateBtnVz FFocusedButton = nbFirstVz;
     int FButtonWidth = 0;
     bool FFlat = true;
     std::array<TNavButtonVz*, NavButtonCountVz> FNavButtons{};
+    // owned: the panel's buttons, made with the panel as their owner
     TNavButtonVz* FRecordsInfoPanel = nullptr;
     TNavButtonVz* FNavButtonsDivider = nullptr;
     TNavButtonVz* FSelectionInfoDivider = nullptr;
     TNavButtonVz* FSelectionInfoPanel = nullptr;
-    TSearchPanelControlVz* FSearchPanelControl = nullptr;
+    TWeakRef<TSearchPanelControlVz> FSearchPanelControl;
     String FSelectionInfoPanelText;
     std::vector<TSelectionInfoPanelDataItemVz> FSelectionItems;
     bool FDestroying = false;

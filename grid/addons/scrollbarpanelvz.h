@@ -32,7 +32,7 @@ protected:
     void Resize() override;
 
 private:
-    TDBGridVzNavigatorPanel* FExtraPanel = nullptr;
+    TDBGridVzNavigatorPanel* FExtraPanel = nullptr;  // owned
 };
 
 void RegisterDBGridVzScrollBarPanelVz();

@@ -191,9 +191,9 @@ protected:
     // "Method TSearchPanelControlVz.<Operation> is not implemented."
     [[noreturn]] static void NotImplemented(const char* Operation);
 
-    TSearchPanelTextEditVz* FFindEditor = nullptr;
+    TSearchPanelTextEditVz* FFindEditor = nullptr;  // owned
     TSearchPanelLocationVz FLocation = splGridTopVz;
-    TMenuItem* FTestMenuItem = nullptr;
+    TWeakRef<TMenuItem> FTestMenuItem;
 };
 
 class TDBGridSearchPanelControlVz : public TSearchPanelControlVz, public IDBGridSearchPanelControlVz {

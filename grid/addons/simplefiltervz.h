@@ -68,6 +68,7 @@ public:
     int SelectedTag(TComboBox* Box) const;
     void SelectTag(TComboBox* Box, int Tag);
 
+    // owned: the dialog's controls, made with the dialog as their owner
     TLabel* Label1 = nullptr;
     TBevel* Bevel1 = nullptr;
     TComboBox* ComboBox1 = nullptr;

@@ -127,7 +127,7 @@ struct TCellButtonDrawParamsVz {
     // Pressed even when the button is not Pressable (DownButton then stays 0).
     bool Pressed = false;
     bool Enabled = true;
-    TCustomImageList* ImageList = nullptr;
+    TCustomImageList* ImageList = nullptr;  // for the call: the draw parameters are filled afresh for each painting
     int ImageIndex = -1;
     // The cell's rectangle.
     TRect MasterRect;
@@ -224,14 +224,14 @@ private:
     bool IsUpDownStyle() const { return Style() == ebsUpDownVz || Style() == ebsAltUpDownVz; }
 
     // The grid that holds the button pressed (it is told when the button goes).
-    TCustomDBAxisGridVz* FHeldBy = nullptr;
+    TWeakRef<TCustomDBAxisGridVz> FHeldBy;
     // Cleared when the button goes, for code that runs on after an application's event handler.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 
     TEditButtonHorzPlacementVz FHorzPlacement = ebhpRightVz;
     bool FPersistentDown = false;
     bool FPressable = true;
-    TTimer* FTimer = nullptr;
+    TTimer* FTimer = nullptr;  // owned
     int FUpDownButtonNum = 0;
     bool FWaitingForRepress = false;
     bool FRepeating = false;

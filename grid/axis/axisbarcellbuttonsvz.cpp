@@ -128,27 +128,8 @@ void TAxisBarVz::GetDefaultDropDownForm(TCustomForm*& Form, bool& FreeFormOnClos
 }
 
 void TAxisBarVz::PlaceEditButtonsBox(TEditButtonsBoxVz* Box, const TRect& Rect) {
+    // The box's events are the grid's: it hands a press to the bar of its current cell.
     if (!Box || !UseInCellEditButtons()) return;
-    // The box's controls stand for this bar's buttons: a press or click on one of them runs the
-    // button it shows.
-    auto buttonOf = [Box](TObject* Sender) -> TEditButtonVz* {
-        const int i = Box->IndexOfControl(Sender);
-        return i >= 0 ? Box->Entry(i).EditButton : nullptr;
-    };
-    Box->OnDown = [this, buttonOf](TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
-        TEditButtonVz* b = buttonOf(Sender);
-        if (b) CellEditButtonDown(b, dynamic_cast<TEditButtonControlVz*>(Sender), TopButton, AutoRepeat, Handled);
-    };
-    Box->OnClick = [this, buttonOf](TObject* Sender) {
-        TEditButtonVz* b = buttonOf(Sender);
-        if (b) CellEditButtonClick(b, dynamic_cast<TEditButtonControlVz*>(Sender));
-    };
-    Box->OnMouseMove = [this](TObject* Sender, TShiftState Shift, int X, int Y) {
-        CellEditButtonMouseMove(dynamic_cast<TEditButtonControlVz*>(Sender), Shift, X, Y);
-    };
-    Box->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
-        CellEditButtonMouseUp(dynamic_cast<TEditButtonControlVz*>(Sender), Button, Shift, X, Y);
-    };
     LayoutEditButtonsBox(Box, Rect);
     UpdateEditButtonsBoxState(Box);
 }

@@ -578,17 +578,12 @@ void TAxisBarVz::SetImageList(TCustomImageList* Value) {
     if (FImageList == Value) return;
     if (FImageList) FImageList->UnRegisterChanges(FImageChangeLink);
     FImageList = Value;
-    if (Value) {
-        Value->RegisterChanges(FImageChangeLink);
-        if (FGrid) Value->FreeNotification(FGrid->AxisGridComponent());
-    }
+    if (Value) Value->RegisterChanges(FImageChangeLink);
     if (FGrid) FGrid->InvalidateAxisGrid();
 }
 
 void TAxisBarVz::SetPopupMenu(TPopupMenu* Value) {
-    if (FPopupMenu == Value) return;
     FPopupMenu = Value;
-    if (Value && FGrid) Value->FreeNotification(FGrid->AxisGridComponent());
 }
 
 bool TAxisBarVz::LimitTextToListValues() {

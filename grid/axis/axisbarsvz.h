@@ -429,7 +429,7 @@ protected:
     IAxisBarsGridVz* FGrid = nullptr;
     bool FHighlightRequired = false;
     TChangeLink* FImageChangeLink = nullptr;
-    TCustomImageList* FImageList = nullptr;
+    TWeakRef<TCustomImageList> FImageList;
     Extended FIncrement = 1.0;
     TStrings* FKeyList = nullptr;
     TTextLayout FLayout = tlTop;
@@ -440,11 +440,11 @@ protected:
     TMRUListVz* FMRUList = nullptr;
     int FNotInKeyListIndex = -1;
     TStrings* FPickList = nullptr;
-    TPopupMenu* FPopupMenu = nullptr;
+    TWeakRef<TPopupMenu> FPopupMenu;
     bool FReadonly = false;
     bool FShowImageAndText = false;
     bool FStored = true;
-    TPopupMenu* FSystemPopupMenu = nullptr;
+    TPopupMenu* FSystemPopupMenu = nullptr;  // owned
     int FTag = 0;
     bool FTextEditing = true;
     bool FToolTips = false;
@@ -458,7 +458,7 @@ protected:
     int FInplaceEditorButtonHeight = 0;
     String FLookupDisplayFields;
     bool FWordWrap = false;
-    TField* FField = nullptr;
+    TWeakRef<TField> FField;
     bool FFontSyncing = false;
     TGridAxisBarsVz* FCreateBars = nullptr;
 };

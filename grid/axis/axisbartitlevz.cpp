@@ -169,10 +169,7 @@ void TAxisBarTitleVz::SetImageIndex(int Value) {
 }
 
 void TAxisBarTitleVz::SetPopupMenu(TPopupMenu* Value) {
-    if (Value == FPopupMenu) return;
     FPopupMenu = Value;
-    IAxisBarsGridVz* g = FAxisBar->Grid();
-    if (Value && g && g->AxisGridComponent()) Value->FreeNotification(g->AxisGridComponent());
 }
 
 bool TAxisBarTitleVz::IsAlignmentStored() { return Assigned(cvTitleAlignment) && FAlignment != DefaultAlignment(); }

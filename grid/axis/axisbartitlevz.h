@@ -82,7 +82,7 @@ private:
     TFont FFont;
     String FHint;
     int FImageIndex = -1;
-    TPopupMenu* FPopupMenu = nullptr;
+    TWeakRef<TPopupMenu> FPopupMenu;
     bool FToolTips = false;
     bool FTitleButton = false;
     TTextOrientationVz FOrientation = tohHorizontal;

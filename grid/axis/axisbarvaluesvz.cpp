@@ -14,6 +14,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/imaging.h"
+#include "platform/rtl/bcd.h"
+#include "platform/rtl/currency.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/sysutils.h"
 
@@ -66,17 +68,21 @@ int TAxisBarVz::KeyListIndexOf(const String& Text) {
 String FormatFieldTextVz(TField* Field, const String& Format) {
     if (Format.isEmpty()) return Field->DisplayText();
     if (Field->IsNull()) return String();
-    const TFieldType t = Field->DataType();
-    if (IsBarNumericStepType(t) || t == ftLargeint || t == ftExtended || t == ftLongWord || t == ftShortint ||
-        t == ftByte)
-        return FormatFloat(Format, Field->AsFloat());
-    switch (t) {
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp: return FormatDateTime(Format, Field->AsDateTime());
-    default: return String();
+    // Exact decimals: a decimal field's digits and a large integer's are formatted as they are.
+    if (auto* f = dynamic_cast<TFMTBCDField*>(Field)) return FormatBcd(Format, f->AsBCD());
+    if (auto* f = dynamic_cast<TBCDField*>(Field)) return FormatCurr(Format, f->AsCurrency());
+    if (auto* f = dynamic_cast<TLargeintField*>(Field)) return FormatBcd(Format, IntegerToBcd(f->AsLargeInt()));
+    if (dynamic_cast<TNumericField*>(Field)) return FormatFloat(Format, Field->AsFloat());
+    if (dynamic_cast<TDateTimeField*>(Field) || dynamic_cast<TSQLTimeStampField*>(Field))
+        return FormatDateTime(Format, Field->AsDateTime());
+    if (dynamic_cast<TAggregateField*>(Field)) {
+        // By the kind of the aggregate's result.
+        const Variant v = Field->AsVariant();
+        if (VarIsNull(v) || VarIsEmpty(v)) return String();
+        if (VarType(v) == varDate) return FormatDateTime(Format, VarToDateTime(v));
+        if (VarIsNumeric(v)) return FormatFloat(Format, v.AsExtended());
     }
+    return String();
 }
 
 String TAxisBarVz::DisplayText() {

@@ -54,7 +54,7 @@ protected:
     TDrawEmptySpaceStyleVz FVertEmptySpaceStyle = dessGradiendVz;
 
 private:
-    TCustomDBAxisGridVz* FAxisGrid;
+    TCustomDBAxisGridVz* FAxisGrid;  // owner
     bool FDataHorzLines = true;
     bool FDataHorzLinesStored = false;
     bool FDataVertLines = true;

@@ -43,7 +43,7 @@ TDataSetLikeWildcardRoutineVz& DataSetLikeWildcardRoutine();
 
 // What the in-place editor hands its drop-down data list before showing it.
 struct TAxisGridDataListSetupVz {
-    TDataSet* ListDataSet = nullptr;
+    TDataSet* ListDataSet = nullptr;  // for the call
     String KeyFieldNames;   // ';'-separated fields of the list data set that make the key
     String ListFieldNames;  // ';'-separated fields shown, the first one the text taken
     Variant KeyValue;       // the key whose row is selected
@@ -106,8 +106,9 @@ public:
     virtual TNotifyEvent& SortMarkingChangedEvent() { return FSortMarkingChanged; }
     virtual TTitleVzBtnClickEvent& TitleBtnClickEvent() { return FTitleBtnClick; }
 
-    // A mouse click closed the list, choosing a row or not.
-    std::function<void(bool Accept)> OnMouseCloseUp;
+    // A mouse click closed the list, choosing a row or not (the editor that shows the list binds
+    // its handler to itself, so it is dropped when the editor goes).
+    TEvent<void(bool Accept)> OnMouseCloseUp;
 
 private:
     TDBLookupGridVzOptions FOptions{dlgColLinesVz};

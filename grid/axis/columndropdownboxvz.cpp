@@ -82,10 +82,7 @@ void TColumnDropDownBoxVz::SetListFieldNames(const String& Value) {
 void TColumnDropDownBoxVz::SetListSource(TDataSource* Value) {
     if (FListSource == Value) return;
     FListSource = Value;
-    if (!FOwner) return;
-    IAxisBarsGridVz* g = FOwner->Grid();
-    if (Value && g && g->AxisGridComponent()) Value->FreeNotification(g->AxisGridComponent());
-    FOwner->NotifyChanged(false);
+    if (FOwner) FOwner->NotifyChanged(false);
 }
 
 String TColumnDropDownBoxVz::GetLikeWildcardForSeveralCharacters() {

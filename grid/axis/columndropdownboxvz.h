@@ -106,7 +106,7 @@ private:
     bool FAutoDrop = false;
     bool FAutoFitColWidths = true;
     String FListFieldNames;
-    TDataSource* FListSource = nullptr;
+    TWeakRef<TDataSource> FListSource;
     bool FListSourceAutoFilter = false;
     TListSearchFilterTypeVz FListSourceAutoFilterType = lsftBeginsWithVz;
     int FRowHeight = 0;

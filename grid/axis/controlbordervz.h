@@ -37,7 +37,7 @@ public:
 
 private:
     void UpdateExtendedDraw();
-    TCustomDBAxisGridVz* FGrid;
+    TCustomDBAxisGridVz* FGrid;  // owner
     TColor FColor = clDefault;
     TEdgeBorders FEdgeBorders{ebLeft, ebTop, ebRight, ebBottom};
     bool FExtendedDraw = false;

@@ -350,15 +350,68 @@ TEditButtonsBoxVz* TCustomDBAxisGridVz::GetEditButtonsBox() {
             CreateEditButtonControl(c);
             return c;
         };
+        // The box's controls stand for the buttons of the current cell's bar; a control whose
+        // button that bar no longer has runs nothing.
+        FEditButtonsBox->OnDown =
+            BoundTo(this, [this](TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
+                TAxisBarVz* bar = EditButtonsBoxBar();
+                if (TEditButtonVz* b = EditButtonsBoxButton(bar, Sender))
+                    bar->CellEditButtonDown(b, dynamic_cast<TEditButtonControlVz*>(Sender), TopButton, AutoRepeat,
+                                            Handled);
+            });
+        FEditButtonsBox->OnClick = BoundTo(this, [this](TObject* Sender) {
+            TAxisBarVz* bar = EditButtonsBoxBar();
+            if (TEditButtonVz* b = EditButtonsBoxButton(bar, Sender))
+                bar->CellEditButtonClick(b, dynamic_cast<TEditButtonControlVz*>(Sender));
+        });
+        FEditButtonsBox->OnMouseMove = BoundTo(this, [this](TObject* Sender, TShiftState Shift, int X, int Y) {
+            TAxisBarVz* bar = EditButtonsBoxBar();
+            if (EditButtonsBoxButton(bar, Sender))
+                bar->CellEditButtonMouseMove(dynamic_cast<TEditButtonControlVz*>(Sender), Shift, X, Y);
+        });
+        FEditButtonsBox->OnMouseUp =
+            BoundTo(this, [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+                TAxisBarVz* bar = EditButtonsBoxBar();
+                if (EditButtonsBoxButton(bar, Sender))
+                    bar->CellEditButtonMouseUp(dynamic_cast<TEditButtonControlVz*>(Sender), Button, Shift, X, Y);
+            });
         FEditButtonsBox->SetParent(this);
     }
     return FEditButtonsBox;
+}
+
+TAxisBarVz* TCustomDBAxisGridVz::EditButtonsBoxBar() {
+    const int index = SelectedIndex();
+    TAxisBarVz* bar = index >= 0 && index < FAxisBars->Count() ? FAxisBars->AxisBar(index) : nullptr;
+    return bar && bar->UseInCellEditButtons() ? bar : nullptr;
+}
+
+TEditButtonVz* TCustomDBAxisGridVz::EditButtonsBoxButton(TAxisBarVz* Bar, TObject* Control) {
+    const int i = Bar && FEditButtonsBox ? FEditButtonsBox->IndexOfControl(Control) : -1;
+    TEditButtonVz* b = i >= 0 ? FEditButtonsBox->Entry(i).EditButton : nullptr;
+    // Entry 0 is the main button, entry i + 1 additional button i (as LayoutEditButtonsBox fills
+    // them); an emptied entry, or one of another bar, is no button of this one.
+    if (!b) return nullptr;
+    if (i == 0) return b == Bar->EditButton() ? b : nullptr;
+    return i - 1 < Bar->EditButtons()->Count() && Bar->EditButtons()->Items(i - 1) == b ? b : nullptr;
 }
 
 bool TCustomDBAxisGridVz::IsEditButtonsBoxVisible() { return FEditButtonsBox && FEditButtonsBox->Visible(); }
 
 void TCustomDBAxisGridVz::HideEditButtonsBox() {
     if (IsEditButtonsBoxVisible()) FEditButtonsBox->SetVisible(false);
+}
+
+// Emptied, the box keeps its controls (one of them may be running the press that led here) but
+// none of them stands for a button any more.
+void TCustomDBAxisGridVz::ReleaseEditButtonsBox() {
+    if (!FEditButtonsBox) return;
+    FEditButtonsBox->SetVisible(false);
+    for (int i = 0; i < FEditButtonsBox->ButtonsCount(); ++i) {
+        TEditButtonControlLineRec& r = FEditButtonsBox->Entry(i);
+        r.EditButton = nullptr;
+        if (r.EditButtonControl) r.EditButtonControl->SetExternalEditButtonImages(nullptr);
+    }
 }
 
 void TCustomDBAxisGridVz::CreateEditButtonControl(TEditButtonControlVz*& Control) {

@@ -281,7 +281,6 @@ bool TCustomDBAxisGridVz::PressInCellEditButton(TShiftState Shift, int X, int Y)
     TControl* target = ControlAtScreenPointVz(editor, screen);
     if (!target || target == this || !editor->ClientRect().Contains(editor->ScreenToClient(screen))) return false;
     FInCellPressTarget = target;
-    target->FreeNotification(this);
     const TPoint p = target->ScreenToClient(screen);
     target->DoMouseDown(mbLeft, Shift, p.X, p.Y);
     return true;
@@ -337,7 +336,6 @@ void TCustomDBAxisGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X,
     TCustomGridVz::MouseUp(Button, Shift, X, Y);
     if (TControl* target = FInCellPressTarget; target && Button == mbLeft) {
         FInCellPressTarget = nullptr;
-        target->RemoveFreeNotification(this);
         const TPoint p = target->ScreenToClient(ClientToScreen(TPoint(X, Y)));
         target->DoMouseUp(Button, Shift, p.X, p.Y);
         return;
@@ -387,10 +385,7 @@ void TCustomDBAxisGridVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomDBAxisGridVz::CancelMode() {
-    if (FInCellPressTarget) {
-        FInCellPressTarget->RemoveFreeNotification(this);
-        FInCellPressTarget = nullptr;
-    }
+    FInCellPressTarget = nullptr;
     // The release will not come: the held button lets go.
     if (TCellButtonVz* b = FMouseDownCellButton) {
         HoldMouseDownCellButton(nullptr);

@@ -232,10 +232,7 @@ void TDBAxisGridnplaceEditCoreControl::Change() {
 
 TDBAxisGridInplaceEdit::TDBAxisGridInplaceEdit(TComponent* AOwner) : GridsVz::TInplaceEdit(AOwner) {}
 
-TDBAxisGridInplaceEdit::~TDBAxisGridInplaceEdit() {
-    // The bar's list box outlives the editor: it no longer calls back.
-    if (FDataList) FDataList->OnMouseCloseUp = nullptr;
-}
+TDBAxisGridInplaceEdit::~TDBAxisGridInplaceEdit() = default;
 
 void TDBAxisGridInplaceEdit::AfterConstruction() { GridsVz::TInplaceEdit::AfterConstruction(); }
 
@@ -389,7 +386,8 @@ void TDBAxisGridInplaceEdit::UpdateEditStyle() {
             FDataList = list;
             if (FDataList) {
                 FDataList->ListControl()->SetVisible(false);
-                FDataList->OnMouseCloseUp = [this](bool Accept) { CloseUp(Accept); };
+                // The bar's list box may outlive the editor: the handler goes with the editor.
+                FDataList->OnMouseCloseUp = BoundTo(this, [this](bool Accept) { CloseUp(Accept); });
                 FDataList->ListControl()->FreeNotification(this);
             }
         }

@@ -174,7 +174,7 @@ protected:
 private:
     friend class TDBAxisGridnplaceEditCoreControl;
     struct TButtonEntry {
-        TEditButtonControlVz* Control = nullptr;
+        TEditButtonControlVz* Control = nullptr;  // owned
         TEditButtonVz* EditButton = nullptr;
     };
     TDBAxisGridnplaceEditCoreControl* Core() const;
@@ -194,7 +194,7 @@ private:
     void SyncListToEditKey();
     void CheckUserTextChanged();
 
-    TWinControl* FActiveList = nullptr;
+    TWinControl* FActiveList = nullptr;  // owned: one of the editor's lists below
     std::vector<TButtonEntry> FButtons;
     int FButtonsWidth = 0;
     String FCharKeyStr;
@@ -204,12 +204,12 @@ private:
     int FImageIndex = -1;
     bool FLockCloseList = false;
     TMRUListVz* FMRUList = nullptr;
-    TMRUListboxVz* FMRUListControl = nullptr;
+    TMRUListboxVz* FMRUListControl = nullptr;  // owned
     bool FNoClickCloseUp = false;
-    TPopupListboxFormVz* FPickList = nullptr;
+    TPopupListboxFormVz* FPickList = nullptr;  // owned
     IAxisGridDataListVz* FDataList = nullptr;
-    TWinControl* FPopupMonthCalendar = nullptr;
-    TWinControl* FPopupCalculator = nullptr;
+    TWinControl* FPopupMonthCalendar = nullptr;  // owned
+    TWinControl* FPopupCalculator = nullptr;  // owned
     // The calendar or the calculator is closing itself: it is not told to close again.
     bool FClosingFromPopup = false;
     bool FUserTextChanged = false;
@@ -220,7 +220,8 @@ private:
     bool FReadOnlyStored = false;
     bool FCellReadOnly = false;
     bool FInternalChange = false;
-    // The list that took a drag from the main button, until the button is released.
+    // owned: the control of one of the editor's lists that took a drag from the main button,
+    // until the button is released.
     TControl* FDragListTarget = nullptr;
     TControl* ListDragTarget(TRect& Area);
     // The key the editor saw at its press moves the caret in the text, not the grid.

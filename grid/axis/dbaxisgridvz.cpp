@@ -198,9 +198,13 @@ void TCustomDBAxisGridVz::EndLayout() {
             FAxisBars->EndUpdate();
             FLayoutChangedInUpdateLock = false;
         }
+        const bool outermost = FLayoutLock == 1;
         if (FLayoutLock > 0) --FLayoutLock;
         EndUpdate();
-        if (!ComponentState().Contains(csDestroying)) UpdateBoundaries();
+        if (!ComponentState().Contains(csDestroying)) {
+            UpdateBoundaries();
+            if (outermost && FEditButtonsBox && !ComponentState().Contains(csLoading)) UpdateEditButtonsBox();
+        }
     };
     try {
         if (FLayoutLock == 1) InternalLayout();
@@ -318,6 +322,9 @@ void TCustomDBAxisGridVz::InternalLayout() {
         }
         FVisibleAxisBars.clear();
         FVisibleAxisBarsValid = false;
+        // The box shows the buttons of a bar the layout may have dropped: placed again once the
+        // layout is over.
+        ReleaseEditButtonsBox();
     } catch (...) {
         UnlockPaint();
         throw;
@@ -422,21 +429,13 @@ void TCustomDBAxisGridVz::DataLinkRecordChanged(TField* Field) {
 
 // ---- component removal -------------------------------------------------------------------------
 
+// The bars' menus, image lists and list sources are weak references that clear themselves; what
+// is told here needs more than forgetting.
 void TCustomDBAxisGridVz::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomGridVz::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FInCellPressTarget) FInCellPressTarget = nullptr;
     if (Operation != opRemove || !FAxisBars) return;
-    if (auto* menu = dynamic_cast<TPopupMenu*>(AComponent)) {
-        for (int i = 0; i < FAxisBars->Count(); ++i)
-            if (FAxisBars->AxisBar(i)->PopupMenu() == menu) FAxisBars->AxisBar(i)->SetPopupMenu(nullptr);
-    } else if (auto* images = dynamic_cast<TCustomImageList*>(AComponent)) {
-        for (int i = 0; i < FAxisBars->Count(); ++i)
-            if (FAxisBars->AxisBar(i)->ImageList() == images) FAxisBars->AxisBar(i)->SetImageList(nullptr);
-    } else if (auto* src = dynamic_cast<TDataSource*>(AComponent)) {
+    if (auto* src = dynamic_cast<TDataSource*>(AComponent)) {
         if (src == DataSource()) SetDataSource(nullptr);
-        for (int i = 0; i < FAxisBars->Count(); ++i)
-            if (FAxisBars->AxisBar(i)->DropDownBox()->ListSource() == src)
-                FAxisBars->AxisBar(i)->DropDownBox()->SetListSource(nullptr);
     } else if (auto* ds = dynamic_cast<TDataSet*>(AComponent)) {
         for (int i = 0; i < FAxisBars->Count(); ++i) {
             TDBLookupDataVz* l = FAxisBars->AxisBar(i)->LookupParams();
@@ -510,6 +509,11 @@ void TCustomDBAxisGridVz::AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64
 // The boxes may hold the deleted bar's buttons, the editor its MRU list.
 void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     InvalidatePlaceBoxes();
+    ReleaseEditButtonsBox();
+    if (FHotTrackAxisBar == Bar) {
+        FHotTrackAxisBar = nullptr;
+        FHotTrackInCellControl = nullptr;
+    }
     FVisibleAxisBars.clear();
     FVisibleAxisBarsValid = false;
     if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);

@@ -286,11 +286,14 @@ public:
     virtual int GetEditButtonTransparency(const TGridCoord& Cell) { return 0; }
     // The row of edit buttons shown in the current cell of a bar that keeps its buttons in its
     // cells (a picture bar without text editing): made on first use, hidden elsewhere, placed
-    // again when the current cell moves and when the grid scrolls.
+    // again when the current cell moves, when the grid scrolls and after a layout. It holds the
+    // buttons of one bar: when a bar goes, and at every layout, it is hidden and emptied. A press
+    // on it goes to the bar of the current cell, found through the grid when it comes.
     virtual TEditButtonsBoxVz* GetEditButtonsBox();
     bool IsEditButtonsBoxVisible();
     virtual void HideEditButtonsBox();
     virtual void UpdateEditButtonsBox();
+    void ReleaseEditButtonsBox();
     virtual void CreateEditButtonControl(TEditButtonControlVz*& Control);
     void DoEditButtonClick() override;
     void EditButtonDefaultAction(TAxisBarVz* Bar, TEditButtonVz* Button, TEditButtonControlVz* Control,
@@ -459,7 +462,11 @@ protected:
     // The place boxes of the cells on screen, and one laid out on the spot for any other cell.
     TCellPlaceBoxVisibleListVz* FCellPlaceBoxVisibleList = nullptr;
     TInCellPlaceBoxVz* FSparePlaceBox = nullptr;
-    TEditButtonsBoxVz* FEditButtonsBox = nullptr;
+    TEditButtonsBoxVz* FEditButtonsBox = nullptr;  // owned
+    // The bar whose buttons the box shows now (that of the current cell) and the button behind
+    // one of the box's controls, nil for any other control.
+    TAxisBarVz* EditButtonsBoxBar();
+    TEditButtonVz* EditButtonsBoxButton(TAxisBarVz* Bar, TObject* Control);
     std::vector<TRect> FMouseCellTextBounds;
     int FMousePointInCellTextBoundIndex = -1;
     bool FCellDataWantAsLink = false;
@@ -467,7 +474,7 @@ protected:
     TAxisBarVz* FHotTrackAxisBar = nullptr;
     TEditButtonVz* FHotTrackInCellControl = nullptr;
     TCellButtonVz* FMouseDownCellButton = nullptr;
-    TControl* FInCellPressTarget = nullptr;
+    TWeakRef<TControl> FInCellPressTarget;
     std::vector<TAxisBarVz*> FVisibleAxisBars;
     bool FVisibleAxisBarsValid = false;
     unsigned FVisibleAxisBarsStamp = 0;

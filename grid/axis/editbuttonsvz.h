@@ -13,8 +13,8 @@ class TShape;
 
 // One entry of the box: the button, the control that draws and runs it, and the line after it.
 struct TEditButtonControlLineRec {
-    TShape* ButtonLine = nullptr;
-    TEditButtonControlVz* EditButtonControl = nullptr;
+    TShape* ButtonLine = nullptr;  // owned by the box
+    TWeakRef<TEditButtonControlVz> EditButtonControl;
     TEditButtonVz* EditButton = nullptr;
 };
 using TEditButtonControlList = std::vector<TEditButtonControlLineRec>;

@@ -6,6 +6,8 @@
 #include "platform/db/db.h"
 #include "platform/db/fields.h"
 
+#include <utility>
+
 // ---- the list link ---------------------------------------------------------------------------------
 
 void TListSourceLinkVz::ActiveChanged() { FLookupData->UpdateListFields(); }
@@ -15,7 +17,8 @@ void TListSourceLinkVz::LayoutChanged() { FLookupData->UpdateListFields(); }
 void TListSourceLinkVz::DataSetChanged() { FLookupData->ListDataChanged(); }
 
 void TListSourceLinkVz::DataEvent(TDataEvent Event, NativeInt Info) {
-    if (Active() && (Event == deUpdateState || Event == deCheckBrowseMode || Event == deBeforeDelete))
+    if (Active() && (Event == deUpdateState || Event == deUpdateRecord || Event == deCheckBrowseMode ||
+                     Event == deBeforeDelete))
         FLookupData->ListDataEvent(Event);
     TDataLink::DataEvent(Event, Info);
 }
@@ -168,6 +171,8 @@ void TDBLookupDataVz::UpdateListFields() {
     FLookupKeyFields.clear();
     FLookupListActive = false;
     FPendingPost = false;
+    FPosted = false;
+    FValuesHandedOver = false;
     FEditKey = Variant();
     FDeletedKeys.clear();
     TDataSet* list = FLookupLink->DataSet();
@@ -199,6 +204,11 @@ void TDBLookupDataVz::UpdateListFields() {
 void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
     TDataSet* list = FLookupLink->DataSet();
     if (FRefreshingCache || !FLookupListActive || !FLookupCache || !list || !list->Active()) return;
+    // A post hands the record's values over (deUpdateRecord) right before it checks the browse
+    // mode; a cancel does not.
+    const bool posting = Event == deCheckBrowseMode && FValuesHandedOver;
+    FValuesHandedOver = Event == deUpdateRecord && list->State() == dsEdit;
+    if (Event == deUpdateRecord) return;
     if (Event == deUpdateState) {
         // the key the record had when its edit began, to be taken out should the post change it
         if (list->State() == dsEdit) FEditKey = GetFieldsValuesVz(FLookupKeyFields);
@@ -212,10 +222,18 @@ void TDBLookupDataVz::ListDataEvent(TDataEvent Event) {
         const bool edited = list->State() == dsEdit && !VarIsEmpty(FEditKey);
         FDeletedKeys.push_back(edited ? FEditKey : GetFieldsValuesVz(FLookupKeyFields));
         FPendingPost = false;
+        FPosted = false;
         FEditKey = Variant();
         return;
     }
     if (list->State() == dsEdit || list->State() == dsInsert) FPendingPost = true;
+    // The edited record's key and text as it posts them: once posted it may leave the list's
+    // filter, another record being current then.
+    FPosted = posting && list->State() == dsEdit;
+    if (FPosted) {
+        FPostedKey = GetFieldsValuesVz(FLookupKeyFields);
+        FPostedText = FLookupDisplayField->Value();
+    }
 }
 
 void TDBLookupDataVz::ListDataChanged() {
@@ -242,6 +260,7 @@ bool TDBLookupDataVz::FollowListChange() {
         // the records the list said were going: gone when the list holds that many fewer under the
         // same filter (a delete that failed, or records added unseen meanwhile, read the list anew)
         FPendingPost = false;
+        FPosted = false;
         FEditKey = Variant();
         if (FCacheStale || list->RecordCount() != countBefore - static_cast<int>(deleted.size()) ||
             FReadFiltered != list->Filtered() || FReadFilter != list->Filter())
@@ -251,16 +270,20 @@ bool TDBLookupDataVz::FollowListChange() {
         return true;
     }
     if (FPendingPost && !FCacheStale) {
-        // a post leaves the record current (a cancel leaves the record as it was, or another one)
+        // An edit posted brings its own key and text (it may have left the filter); an insert
+        // posted shows as the current record, and a cancel leaves the record as it was, or
+        // another one, current.
         FPendingPost = false;
-        const Variant key = GetFieldsValuesVz(FLookupKeyFields);
+        const bool posted = std::exchange(FPosted, false);
+        const Variant key = posted ? FPostedKey : GetFieldsValuesVz(FLookupKeyFields);
         if (!VarIsEmpty(FEditKey) && CompareVarValuesVz(FEditKey, key) != vrEqual) FLookupListCache.RemoveKey(FEditKey);
         FEditKey = Variant();
-        FLookupListCache.SetValueOfKey(key, FLookupDisplayField->Value());
+        FLookupListCache.SetValueOfKey(key, posted ? FPostedText : FLookupDisplayField->Value());
         FReadCount = list->RecordCount();
         return true;
     }
     FPendingPost = false;
+    FPosted = false;
     FEditKey = Variant();
     // The same records under the same filter: the cursor went to another record (a search, a
     // bookmark), whose pair is brought up to date; anything else is read anew.

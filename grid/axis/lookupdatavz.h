@@ -139,11 +139,11 @@ private:
     void SyncListSource();
 
     ILookupDataOwnerVz* FOwner;
-    TDataSource* FInternalLookupSource = nullptr;
+    TDataSource* FInternalLookupSource = nullptr;  // owned
     TListSourceLinkVz* FLookupLink = nullptr;
     TLookupListVz FLookupListCache;
     std::vector<TField*> FLookupKeyFields;
-    TField* FLookupDisplayField = nullptr;
+    TWeakRef<TField> FLookupDisplayField;
     bool FActive = false;
     bool FLookupActive = false;
     bool FLookupListActive = false;
@@ -156,6 +156,12 @@ private:
     // (Unassigned for a new record).
     bool FPendingPost = false;
     Variant FEditKey;
+    // The list handed an edited record's values over (the first step of its post), and the key
+    // and text the edited record posted with (FPosted).
+    bool FValuesHandedOver = false;
+    bool FPosted = false;
+    Variant FPostedKey;
+    Variant FPostedText;
     // The keys of the records the list said it was deleting since the cache last followed it, and
     // its record count before the first of them.
     std::vector<Variant> FDeletedKeys;
@@ -165,7 +171,7 @@ private:
     bool FReadFiltered = false;
     String FReadFilter;
     String FKeyFieldNames;
-    TDataSet* FLookupDataSet = nullptr;
+    TWeakRef<TDataSet> FLookupDataSet;
     String FLookupKeyFieldNames;
     String FLookupDisplayFieldName;
 };

@@ -87,7 +87,7 @@ public:
     void UpdateData();
 
 private:
-    TCustomDBAxisGridVz* FGrid;
+    TCustomDBAxisGridVz* FGrid;  // owner
     std::vector<std::vector<TOwned<TInCellPlaceBoxVz>>> FBuffer;
     bool FBufferValid = false;
 };

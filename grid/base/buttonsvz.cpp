@@ -73,7 +73,7 @@ void TButtonImagesVz::Assign(TPersistent* Source) {
     TPersistent::Assign(Source);
 }
 
-void TButtonImagesVz::SetList(TCustomImageList*& Field, TCustomImageList* Value) {
+void TButtonImagesVz::SetList(TWeakRef<TCustomImageList>& Field, TCustomImageList* Value) {
     if (Field == Value) return;
     Field = Value;
     RefComponentChanged(Value);
@@ -94,7 +94,7 @@ TCustomImageList* TButtonImagesVz::GetStateImages(TEditButtonStateVz State) cons
     case ebstPressedVz: list = FPressedImages; break;
     case ebstDisabledVz: list = FDisabledImages; break;
     }
-    return list ? list : FNormalImages;
+    return list ? list : FNormalImages.Get();
 }
 
 int TButtonImagesVz::GetStateIndex(TEditButtonStateVz State) const {
@@ -167,29 +167,9 @@ void TEditButtonActionLinkVz::SetVisible(bool Value) {
 // ================================================================================================
 // TEditButtonVz
 
-// A component that hears when the drop-down menu is freed, so the button forgets it.
-class TEditButtonVz::TMenuWatch : public TComponent {
-    SDELKA_CLASS(TMenuWatch, TComponent)
-protected:
-    explicit TMenuWatch(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TMenuWatch() override;
-
-public:
-    TEditButtonVz* Button = nullptr;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && Button && AComponent == Button->FDropdownMenu) Button->FDropdownMenu = nullptr;
-    }
-};
-TEditButtonVz::TMenuWatch::~TMenuWatch() = default;
-
 TEditButtonVz::TEditButtonVz(TCollection* Collection) : TCollectionItem(Collection), FCreateCollection(Collection) {}
 
-TEditButtonVz::~TEditButtonVz() {
-    if (FMenuWatch && FDropdownMenu) FDropdownMenu->RemoveFreeNotification(FMenuWatch.get());
-}
+TEditButtonVz::~TEditButtonVz() = default;
 
 TDropDownFormCallParamsVz* TEditButtonVz::CreateDropDownFormParams() { return New<TDropDownFormCallParamsVz>(); }
 
@@ -323,13 +303,7 @@ void TEditButtonVz::SetDefaultAction(bool Value) {
 
 void TEditButtonVz::SetDropdownMenu(TPopupMenu* Value) {
     if (FDropdownMenu == Value) return;
-    if (!FMenuWatch) {
-        FMenuWatch.reset(New<TMenuWatch>(nullptr));
-        FMenuWatch->Button = this;
-    }
-    if (FDropdownMenu) FDropdownMenu->RemoveFreeNotification(FMenuWatch.get());
     FDropdownMenu = Value;
-    if (FDropdownMenu) FDropdownMenu->FreeNotification(FMenuWatch.get());
     NotifyChanged();
 }
 

@@ -69,16 +69,16 @@ protected:
     virtual void RefComponentChanged(TComponent* /*RefComponent*/) {}
 
 private:
-    void SetList(TCustomImageList*& Field, TCustomImageList* Value);
+    void SetList(TWeakRef<TCustomImageList>& Field, TCustomImageList* Value);
     void SetIndex(int& Field, int Value);
     int FNormalIndex = 0;
-    TCustomImageList* FHotImages = nullptr;
+    TWeakRef<TCustomImageList> FHotImages;
     int FDisabledIndex = 0;
-    TCustomImageList* FPressedImages = nullptr;
+    TWeakRef<TCustomImageList> FPressedImages;
     int FHotIndex = 0;
-    TCustomImageList* FNormalImages = nullptr;
+    TWeakRef<TCustomImageList> FNormalImages;
     int FPressedIndex = 0;
-    TCustomImageList* FDisabledImages = nullptr;
+    TWeakRef<TCustomImageList> FDisabledImages;
 };
 
 // The images of an edit button: changes go to the owning button.
@@ -217,8 +217,8 @@ protected:
     bool FDefaultActionStored = false;
     TEditButtonDrawBackTimeVz FDrawBackTime = edbtAlwaysVz;
     bool FDrawBackTimeStored = false;
-    TPopupMenu* FDropdownMenu = nullptr;
-    TWinControl* FEditControl = nullptr;
+    TWeakRef<TPopupMenu> FDropdownMenu;
+    TWinControl* FEditControl = nullptr;  // owner: the edit control a button made for one control belongs to (nil in a collection)
     bool FEnabled = true;
     TOwned<TBitmap> FGlyph;
     String FHint;
@@ -235,8 +235,6 @@ private:
     void ActionLinkChanged(TObject* Sender);
     void GlyphChanged(TObject* Sender);
     // Watches the drop-down menu so a freed menu is forgotten.
-    class TMenuWatch;
-    TOwned<TMenuWatch> FMenuWatch;
     TCollection* FCreateCollection = nullptr;
 };
 
@@ -333,7 +331,7 @@ private:
     TEditButtonImagesVz* FExternalEditButtonImages = nullptr;
     TOwned<TButtonImagesVz> FInternalEditButtonImages;
     bool FAutoRepeat = false;
-    TTimer* FRepeatTimer = nullptr;
+    TTimer* FRepeatTimer = nullptr;  // owned
     bool FMouseInControlVz = false;
 };
 
@@ -399,7 +397,7 @@ private:
     bool FAlwaysDown = false;
     int FButtonNum = 0;
     bool FNoDoClick = false;
-    TTimer* FTimer = nullptr;
+    TTimer* FTimer = nullptr;  // owned
     TOwned<TButtonImagesVz> FInternalEditButtonImages;
     TEditButtonStyleVz FStyle = ebsDropDownVz;
     TEditButtonDrawBackTimeVz FDrawBackTime = edbtAlwaysVz;

@@ -140,7 +140,7 @@ protected:
     }
 
 private:
-    TComponent* FInstance;
+    TWeakRef<TComponent> FInstance;
     std::function<void()> FForget;
 };
 }  // namespace

@@ -46,7 +46,7 @@ protected:
     ~TEditControlDropDownFormSysParams() override;
 
 public:
-    TControl* FEditControl = nullptr;
+    TWeakRef<TControl> FEditControl;
     TEditButtonVz* FEditButton = nullptr;
     TObject* FEditButtonObj = nullptr;
 };
@@ -157,10 +157,10 @@ public:
     // ---- call context, filled by the owner before each opening
     TDataLink* FDataLink = nullptr;
     TEditButtonVz* FEditButton = nullptr;
-    TEditButtonControlVz* FEditButtonControl = nullptr;
-    TWinControl* FEditControl = nullptr;
+    TWeakRef<TEditButtonControlVz> FEditButtonControl;
+    TWeakRef<TWinControl> FEditControl;
     TRect FEditControlScreenRect;
-    TField* FField = nullptr;
+    TWeakRef<TField> FField;
     TEditControlCloseDropDownFormEventVz FOnCloseDropDownFormProc;
     TGetDropDownFormEventVz FOnGetActualDropDownFormProc;
     TGetVarValueProcVz FOnGetVarValueProc;
@@ -212,7 +212,7 @@ private:
 
     TDropDownAlign FAlign;
     String FAssignBackFieldNames;
-    TCustomForm* FDropDownForm = nullptr;
+    TWeakRef<TCustomForm> FDropDownForm;
     String FDropDownFormClassName;
     int FFormHeight = -1;
     int FFormWidth = -1;

@@ -92,7 +92,7 @@ public:
 
 private:
     TGridScrollBarPanelControlVz* Panel() const;
-    TCustomGridVz* FGrid;
+    TCustomGridVz* FGrid;  // owner
     TScrollBarKind FKind;
     int FSize = 0;
     bool FSmoothStep = false;
@@ -151,7 +151,7 @@ protected:
     TColor FDataVertColor = clDefault;
     TColor FFixedHorzColor = clDefault;
     TColor FFixedVertColor = clDefault;
-    TCustomGridVz* FGrid;
+    TCustomGridVz* FGrid;  // owner
     TColor FHorzAreaContraBorderColor = clDefault;
     TColor FHorzAreaContraHorzColor = clDefault;
     TColor FHorzAreaContraVertColor = clDefault;
@@ -226,7 +226,7 @@ public:
 private:
     bool FDrawFocusFrame = false;
     bool FDrawFocusFrameStored = false;
-    TCustomGridVz* FGrid;
+    TCustomGridVz* FGrid;  // owner
     TGridSelectionDrawStyleVz FSelectionStyle = gsdsDefaultVz;
 };
 
@@ -264,7 +264,7 @@ private:
     template <class T>
     void Store(T& Field, T Value);
     int FBottomIndent = 0;
-    TCustomGridVz* FGrid;
+    TCustomGridVz* FGrid;  // owner
     TCornerDrawPriorityVz FLeftBottomDrawPriority = crpHorizontalDataPriorityVz;
     int FLeftIndent = 0;
     TCornerDrawPriorityVz FLeftTopDrawPriority = crpHorizontalDataPriorityVz;
@@ -305,7 +305,7 @@ protected:
     void PictureChanged(TObject* Sender = nullptr);
 
 private:
-    TCustomGridVz* FGrid;
+    TCustomGridVz* FGrid;  // owner
     int FImageHorzMargin = 0;
     TImagePlacementVz FImagePlacement = ipCenterCenterVz;
     int FImageVertMargin = 0;
@@ -754,24 +754,24 @@ private:
     bool FBufferedPaint = false;
     bool FCanEditModify = true;
     bool FCanvasRightToLeftReflected = false;
-    TSizeGripPanelVz* FCornerScrollBarPanelControl = nullptr;
-    TGridDrawStyleVz* FDrawStyle = nullptr;
-    TSizeGripPanelVz* FExtraSizeGripControl = nullptr;
+    TSizeGripPanelVz* FCornerScrollBarPanelControl = nullptr;  // owned
+    TWeakRef<TGridDrawStyleVz> FDrawStyle;
+    TSizeGripPanelVz* FExtraSizeGripControl = nullptr;  // owned
     TColor FFixedColor = clBtnFace;
     bool FFlat = false;
     TGridLineColorsVz* FGridLineColors = nullptr;
     int FGridLineWidth = 1;
     TGridScrollBarVz* FHorzScrollBar = nullptr;
     bool FHorzScrollBarIsShowing = false;
-    TGridScrollBarPanelControlVz* FHorzScrollBarPanelControl = nullptr;
-    GridsVz::TInplaceEdit* FInplaceEdit = nullptr;
+    TGridScrollBarPanelControlVz* FHorzScrollBarPanelControl = nullptr;  // owned
+    GridsVz::TInplaceEdit* FInplaceEdit = nullptr;  // owned
     int FScrollBarSize = 0;
     TGridSelectionDrawParamsVz* FSelectionDrawParams = nullptr;
     bool FSizeGripAlwaysShow = false;
     TSizeGripPosition FSizeGripPostion = sgpBottomRight;
     TGridScrollBarVz* FVertScrollBar = nullptr;
     bool FVertScrollBarIsShowing = false;
-    TGridScrollBarPanelControlVz* FVertScrollBarPanelControl = nullptr;
+    TGridScrollBarPanelControlVz* FVertScrollBarPanelControl = nullptr;  // owned
     TRect FWinClientBoundary;
     TPoint FPanPoint;
     TGridOutBoundaryDataVz* FOutBoundaryData = nullptr;
@@ -779,7 +779,7 @@ private:
     int FBoundariesUpdateCount = 0;
     TGridOptionsVz FDesignOptionsBoost;
     TColor FFixedLineColor = clBlack;
-    TTimer* FGridTimer = nullptr;
+    TTimer* FGridTimer = nullptr;  // owned
     TGridCoord FHotTrackCell{-1, -1};
     TPoint FHotTrackInCellPos{-1, -1};
     int FLockPaint = 0;
@@ -831,7 +831,7 @@ protected:
 
 private:
     friend class TInplaceEdit;
-    TInplaceEdit* FParentEdit = nullptr;
+    TInplaceEdit* FParentEdit = nullptr;  // owner
     int FCellMaxLength = 0;
 };
 
@@ -910,9 +910,9 @@ protected:
 
 private:
     void InternalMove(const TRect& Loc, bool Redraw);
-    TCustomGridVz* FGrid = nullptr;
+    TCustomGridVz* FGrid = nullptr;  // owner
     unsigned FClickTime = 0;
-    TInplaceEditCoreControl* FEditCoreControl = nullptr;
+    TInplaceEditCoreControl* FEditCoreControl = nullptr;  // owned
     bool FInternalTextSetting = false;
 };
 

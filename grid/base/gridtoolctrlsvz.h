@@ -57,7 +57,7 @@ protected:
 private:
     void ScrollBarScroll(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos);
     bool FIgnoreCancelMode = false;
-    TControlScrollBarVz* FScrollBar = nullptr;
+    TControlScrollBarVz* FScrollBar = nullptr;  // owned
     bool FKeepMaxSizeInDefault = true;
     TScrollBarKind FKind;
 };

@@ -127,6 +127,8 @@ void TCustomListboxVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
     FRowSeleced = true;
 }
 
+void TCustomListboxVz::SetImageList(TCustomImageList* Value) { FImageList = Value; }
+
 void TCustomListboxVz::SetItemHeight(int Value) {
     if (Value == FItemHeight) return;
     FItemHeight = Value;

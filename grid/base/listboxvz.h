@@ -79,7 +79,7 @@ public:
     TStrings* Items() { return GetItems(); }
     void SetItemsList(TStrings* Value) { SetItems(Value); }
     TCustomImageList* ImageList() const { return FImageList; }
-    void SetImageList(TCustomImageList* Value) { FImageList = Value; }
+    void SetImageList(TCustomImageList* Value);
     TAlignment ItemAlignment() const { return FItemAlignment; }
     void SetItemAlignment(TAlignment Value) { FItemAlignment = Value; }
     bool UseItemObjects() const { return FUseItemObjects; }
@@ -127,7 +127,7 @@ private:
     void UpdateColWidth();
 
     TOwned<TStringList> FItems;
-    TCustomImageList* FImageList = nullptr;
+    TWeakRef<TCustomImageList> FImageList;
     TAlignment FItemAlignment = taLeftJustify;
     int FItemHeight = 0;
     bool FRowSeleced = false;
@@ -293,7 +293,7 @@ protected:
 
 private:
     bool FInternalResizing = false;
-    TPopupListboxGridVz* FListGrid = nullptr;
+    TPopupListboxGridVz* FListGrid = nullptr;  // owned
     int FResizedRowCount = 0;
     int FResizedWidth = 0;
     int FRowCount = 0;

@@ -110,5 +110,5 @@ private:
     TPopupListVz* FList;
     HWND FPopupWindowHandle;
     QObject* FWindowProc = nullptr;  // the filter standing between the window and its input
-    TMenuItem* FSelectedItem = nullptr;
+    TWeakRef<TMenuItem> FSelectedItem;
 };

@@ -49,28 +49,9 @@ TPopupInactiveFormVz::TPopupInactiveFormVz(TComponent* AOwner) : TForm(AOwner) {
     SetFormStyle(fsStayOnTop);
 }
 
-void TPopupInactiveFormVz::SetMasterActionsControl(TWinControl* Value) {
-    if (Value == FMasterActionsControl) return;
-    if (FMasterActionsControl && FMasterActionsControl != FMasterFocusControl)
-        FMasterActionsControl->RemoveFreeNotification(this);
-    FMasterActionsControl = Value;
-    if (Value) Value->FreeNotification(this);
-}
+void TPopupInactiveFormVz::SetMasterActionsControl(TWinControl* Value) { FMasterActionsControl = Value; }
 
-void TPopupInactiveFormVz::SetMasterFocusControl(TWinControl* Value) {
-    if (Value == FMasterFocusControl) return;
-    if (FMasterFocusControl && FMasterFocusControl != FMasterActionsControl)
-        FMasterFocusControl->RemoveFreeNotification(this);
-    FMasterFocusControl = Value;
-    if (Value) Value->FreeNotification(this);
-}
-
-void TPopupInactiveFormVz::Notification(TComponent* AComponent, TOperation Operation) {
-    TForm::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FMasterActionsControl) FMasterActionsControl = nullptr;
-    if (AComponent == FMasterFocusControl) FMasterFocusControl = nullptr;
-}
+void TPopupInactiveFormVz::SetMasterFocusControl(TWinControl* Value) { FMasterFocusControl = Value; }
 
 void TPopupInactiveFormVz::InitWidget() {
     TForm::InitWidget();

@@ -50,12 +50,11 @@ protected:
     void InitWidget() override;
     void VisibleChanged() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     bool FDropShadow = true;
-    TWinControl* FMasterActionsControl = nullptr;
-    TWinControl* FMasterFocusControl = nullptr;
+    TWeakRef<TWinControl> FMasterActionsControl;
+    TWeakRef<TWinControl> FMasterFocusControl;
 };
 
 // The grip in a corner of a host control (a popup list or form) that resizes the host, keeping
@@ -95,7 +94,7 @@ private:
     TRect FParentRect;
     TSizeGripPosition FPosition = sgpBottomRight;
     bool FTriangleWindow = true;
-    TWinControl* FHostControl = nullptr;
+    TWeakRef<TWinControl> FHostControl;
 };
 
 // Places a drop-down D under the owner rectangle R (screen coordinates), or above it when it does

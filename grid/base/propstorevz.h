@@ -62,7 +62,7 @@ public:
 
 private:
     TCustomForm* Form() const;
-    TWinControl* FActiveControl = nullptr;
+    TWeakRef<TWinControl> FActiveControl;
     int FHeight = 0;
     int FLeft = 0;
     int FPixelsPerInch = 0;

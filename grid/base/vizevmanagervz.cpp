@@ -27,7 +27,7 @@ public:
         TWinControlClass PopupDateTimePickerClass, PopupCalculatorClass;
         TWeekDaysVz WeekWorkingDays;
         TViZevManager* Current;
-        TWorkingTimeCalendarVz* CurrentCalendar;
+        TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
     };
     std::any Save() const override { return StateOf(*OwnManager, Current, CurrentCalendar); }
     void Restore(const std::any& Saved) override {
@@ -49,12 +49,13 @@ public:
                 M.FDateTimeCalendarPickerShowTimeSelectionPage, M.FUseAlphaFormatInAlphaBlend,
                 M.FPopupDateTimePickerClass, M.FPopupCalculatorClass,
                 M.FWeekWorkingDays,          Current,
-                Calendar};
+                TWeakRef<TWorkingTimeCalendarVz>(Calendar)};
     }
     TOwned<TViZevManager> OwnManager = NewOwned<TViZevManager>();
     TViZevManager* Current = nullptr;  // nullptr: the unit's own
     TOwned<TWorkingTimeCalendarVz> OwnCalendar = NewOwned<TWorkingTimeCalendarVz>(nullptr);
-    TWorkingTimeCalendarVz* CurrentCalendar = nullptr;  // nullptr: the unit's own
+    // nullptr: the unit's own (a freed one gives way to it)
+    TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
 };
 
 TViZevManagerPartVz::~TViZevManagerPartVz() = default;

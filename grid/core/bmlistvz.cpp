@@ -178,8 +178,12 @@ void TBMListVz::Delete() {
     ds->DisableControls();
     try {
         for (int i = Count() - 1; i >= 0; --i) {
-            ds->GotoBookmark(FList[static_cast<std::size_t>(i)]);
-            ds->Delete();
+            // A bookmark the data set no longer takes (its record is gone, or hidden) names no
+            // record to delete: it only leaves the list.
+            if (DataSetBookmarkValidVz(ds, FList[static_cast<std::size_t>(i)])) {
+                ds->GotoBookmark(FList[static_cast<std::size_t>(i)]);
+                ds->Delete();
+            }
             DeleteItem(i);
         }
     } catch (...) {

@@ -34,7 +34,8 @@ public:
     // True when bookmarks were removed.
     bool Refresh(bool DeleteInvalid);
     void SelectAll();
-    // Deletes every listed record from the data set, and empties the list.
+    // Deletes every listed record from the data set, and empties the list (a bookmark the data
+    // set no longer takes deletes nothing).
     void Delete();
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();

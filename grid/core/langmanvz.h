@@ -34,7 +34,7 @@ class TResObjectVz : public TObject {
     SDELKA_CLASS(TResObjectVz, TObject)
 public:
     ~TResObjectVz() override;
-    TComponent* RefResObject = nullptr;  // not owned
+    TWeakRef<TComponent> RefResObject;  // the registered component, which may go first
     String ResourceName;
     String ExtResourceFileName;
     String DefaultResourceLanguage;

@@ -37,7 +37,7 @@ public:
                            Saved.has_value() ? std::any_cast<const TTextsVz&>(Saved)[std::size_t(i)]
                                              : QString::fromUtf16(BuiltInTexts[i]));
     }
-    TViZevLanguageConsts* Texts;
+    TViZevLanguageConsts* Texts = nullptr;  // owned
 };
 }  // namespace
 

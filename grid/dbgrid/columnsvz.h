@@ -332,6 +332,6 @@ protected:
 
 private:
     friend class TColumnVz;
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     TColumnVz* FUpDownBaseColumn = nullptr;
 };

@@ -62,7 +62,7 @@ public:
     bool KeyPending() override;
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FCenterGone = false;
     TBookmark FSavedBookmark;
 };

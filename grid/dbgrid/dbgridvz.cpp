@@ -518,8 +518,6 @@ void TCustomDBGridVz::SortMarkingChanged() {
 void TCustomDBGridVz::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomDBAxisGridVz::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (FNav) FNav->IndicatorTitle->MenuRemoved(AComponent);
-    if (FTitleParams) FTitleParams->MenuRemoved(AComponent);
     if (MemTableInt() && dynamic_cast<IMemTableVz*>(AComponent) == MemTableInt()) {
         FRowRead->SetMemTable(nullptr);
         // The table is going: the grouping's receiver must not reach it any more.

@@ -156,7 +156,7 @@ public:
     void PaintEmptyDataInfo(TCanvas* Canvas);
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FActive = false;
     String FText;
     TFont FFont;
@@ -188,7 +188,7 @@ public:
 
 private:
     void NavigatorSettingsChanged();
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FVisible = false;
     TNavButtonSetVz FNavigatorButtons{nbFirstVz, nbPriorVz, nbNextVz,   nbLastVz,   nbInsertVz,
                                       nbDeleteVz, nbEditVz, nbPostVz, nbCancelVz, nbRefreshVz};
@@ -1239,7 +1239,7 @@ private:
     TOwned<TGridEmptyDataInfoVz> FEmptyDataInfo;
     TOwned<TGridTreeViewParamsVz> FTreeViewParams;
     std::vector<TGridHighlightTextParamsVz*> FHighlightTextParams;
-    TDBGridVzStyle* FStyle = nullptr;
+    TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
     std::unique_ptr<TDBGridTitlesHostVz> FTitles;
     TBookmarkListVz* FSelectedRows = nullptr;

@@ -214,10 +214,7 @@ void TRowDetailPanelVz::SetMaxHeight(int Value) {
     Relayout();
 }
 
-void TRowDetailPanelVz::SetActiveControl(TWinControl* Value) {
-    FActiveControl = Value;
-    if (Value) Value->FreeNotification(FGrid);
-}
+void TRowDetailPanelVz::SetActiveControl(TWinControl* Value) { FActiveControl = Value; }
 
 void TRowDetailPanelVz::SetBevelInner(TBevelCut Value) {
     if (FBevelInner == Value) return;

@@ -100,14 +100,14 @@ public:
 
 private:
     void Relayout();
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FActive = false;
     bool FVisible = false;
     int FWidth = 0;
     int FHeight = 120;
     int FMinHeight = 1;
     int FMaxHeight = 0;
-    TWinControl* FActiveControl = nullptr;
+    TWeakRef<TWinControl> FActiveControl;
     TBevelCut FBevelInner = bvRaised;
     TBevelCut FBevelOuter = bvLowered;
     int FBevelWidth = 1;
@@ -122,7 +122,7 @@ private:
 // The detail panel at work, an object the grid owns: the control the panel shows (the grid's one
 // streamed child), the grid row it is open under (-1: none) and the record it was opened for.
 struct TRowDetailPanelStateVz {
-    TRowDetailPanelControlVz* Control = nullptr;
+    TRowDetailPanelControlVz* Control = nullptr;  // owned
     int GridRow = -1;
     TBookmark Bookmark;
 };

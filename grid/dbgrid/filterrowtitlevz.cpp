@@ -166,7 +166,7 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(Form);
     // The grid is repainted however applying ends.
     struct TRepaintVz {
-        TCustomDBGridVz* G;
+        TCustomDBGridVz* G;  // for the call
         ~TRepaintVz() {
             if (!G->ComponentState().Contains(csDestroying)) G->Invalidate();
         }

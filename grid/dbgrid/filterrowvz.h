@@ -182,11 +182,11 @@ extern TDBGridSimpleFilterDialogRoutineVz& DBGridSimpleFilterDialogRoutine;
 // edits, the focus that comes back from it, the popup menu of a filter cell, and the title filter
 // form open over a column or a grouping level.
 struct TDBGridFilterRowStateVz {
-    TInplaceFilterEditVz* FilterEdit = nullptr;
+    TInplaceFilterEditVz* FilterEdit = nullptr;  // owned
     int FilterCol = -1;
     bool FilterEditMode = false;
     bool FocusFromFilterEdit = false;  // the grid takes the focus from its filter-row editor
-    TPopupMenu* FilterCellMenu = nullptr;
+    TPopupMenu* FilterCellMenu = nullptr;  // owned
     TColumnVz* InTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel = nullptr;
     bool InTitleFilterListboxVisible = false;

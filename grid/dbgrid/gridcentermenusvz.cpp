@@ -20,7 +20,7 @@ protected:
 public:
     bool CloseMenuOnClickRequested() const override { return !StayOpen; }
     bool StayOpen = true;
-    TDBGridSearchPanelVz* Panel = nullptr;
+    TWeakRef<TDBGridSearchPanelVz> Panel;
     int Kind = 0;
 };
 
@@ -43,7 +43,7 @@ protected:
     ~TDBGridVzIndicatorTitleMenuItemVz() override = default;
 
 public:
-    TCustomDBGridVz* Grid = nullptr;
+    TWeakRef<TCustomDBGridVz> Grid;
     int TitleMenu = 0;
 };
 

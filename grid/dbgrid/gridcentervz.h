@@ -176,8 +176,8 @@ private:
     // The visible-columns list and the edit actions of the indicator title's menu.
     void AddIndicatorTitleMenuItems(TCustomDBGridVz* Grid, TPopupMenu* PopupMenu);
     std::vector<IFilterHostGridVz*> FGrids;
-    TPopupMenu* FIndicatorTitleMenu = nullptr;
-    TPopupMenu* FSearchPanelMenu = nullptr;
+    TPopupMenu* FIndicatorTitleMenu = nullptr;  // owned
+    TPopupMenu* FSearchPanelMenu = nullptr;  // owned
 };
 
 // The centre every grid points to unless given another (made on first use, freed at exit; it lives

@@ -59,6 +59,7 @@ namespace {
 
 // The record steps of the arrow keys.
 struct TKeysRowSteps {
+    // for the call: the steps of one key
     TCustomDBGridVz* G;
     TDataSet* DS;
 

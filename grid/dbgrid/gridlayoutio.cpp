@@ -36,7 +36,7 @@ public:
     TLayoutRestoreScopeVz& operator=(const TLayoutRestoreScopeVz&) = delete;
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // for the call
     bool FAutoFit;
 };
 }  // namespace

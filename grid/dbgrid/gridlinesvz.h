@@ -32,6 +32,6 @@ public:
     TColor GetVertAreaContraVertColor() override;
 
 private:
-    TCustomDBGridVz* FDBGrid;
+    TCustomDBGridVz* FDBGrid;  // owner
     TDrawEmptySpaceHorzStyleVz FHorzEmptySpaceStyle = deshNonVz;
 };

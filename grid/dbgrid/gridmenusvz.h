@@ -15,7 +15,7 @@ protected:
     ~TDBGridVzFooterMenuItemVz() override;
 
 public:
-    TCustomDBGridVz* Grid = nullptr;
+    TWeakRef<TCustomDBGridVz> Grid;
     TGridDataGroupFooterColumnItemVz* FooterItem = nullptr;
 };
 

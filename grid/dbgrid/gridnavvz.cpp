@@ -41,7 +41,6 @@ TDBGridVzSelectionRoutine& DBGridVzDeleteSelectionRoutine = GridNavSettingsVz().
 void TDBGridVzIndicatorTitle::SetDropdownMenu(TPopupMenu* Value) {
     if (FDropdownMenu == Value) return;
     FDropdownMenu = Value;
-    if (Value && FGrid) Value->FreeNotification(FGrid);
 }
 
 void TDBGridVzIndicatorTitle::SetShowDropDownSign(bool Value) {
@@ -49,10 +48,6 @@ void TDBGridVzIndicatorTitle::SetShowDropDownSign(bool Value) {
     FShowDropDownSign = Value;
     if (FGrid && FGrid->HandleAllocated() && FGrid->ColCount() > 0 && FGrid->RowCount() > 0)
         FGrid->RepaintCell(0, 0);
-}
-
-void TDBGridVzIndicatorTitle::MenuRemoved(TComponent* AComponent) {
-    if (AComponent && AComponent == FDropdownMenu) FDropdownMenu = nullptr;
 }
 
 void TDBGridVzIndicatorTitle::Assign(TPersistent* Source) {

@@ -32,12 +32,11 @@ public:
     bool Down() const { return FDown; }
     void SetDown(bool Value) { FDown = Value; }
     // The grid forgets a menu that is being freed.
-    void MenuRemoved(TComponent* AComponent);
     void Assign(TPersistent* Source) override;
 
 private:
-    TCustomDBGridVz* FGrid;
-    TPopupMenu* FDropdownMenu = nullptr;
+    TCustomDBGridVz* FGrid;  // owner
+    TWeakRef<TPopupMenu> FDropdownMenu;
     bool FShowDropDownSign = false;
     bool FTitleButton = false;
     bool FUseGlobalMenu = true;
@@ -58,7 +57,7 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FUseGlobalMenu = false;
     bool FUseIndicatorMenu = false;
     bool FBuildMenuOnPopup = false;
@@ -113,8 +112,8 @@ struct TDBGridVzNavStateVz {
     TBookmark MoveBookmarkSour;
     int MoveRowLeftBounds = 0;
     bool DataRowMoveVisible = false;
-    // The spot under the mouse: its column, and the hot button of the cell (0 the cell's button or
-    // the row-select check box, -1 none).
+    // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
+    // button of the cell (0 the cell's button or the row-select check box, -1 none).
     TColumnVz* HotColumn = nullptr;
     int HotEditButton = -1;
 };

@@ -393,7 +393,6 @@ void TCustomDBGridVz::RemoveHighlightTextParams(TGridHighlightTextParamsVz* Para
 void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
     if (FPopupMenu == Value) return;
     FPopupMenu = Value;
-    if (Value && FGrid) Value->FreeNotification(FGrid);
 }
 
 TCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {

@@ -61,7 +61,7 @@ protected:
     virtual void OwnFontChanged() { Relayout(); }
     bool GridLoading() const;
 
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     TFont FFont;
     bool FParentFont = true;
     bool FFontSyncing = false;
@@ -127,9 +127,6 @@ public:
     // The menu of the titles of columns without a title menu of their own; forgotten when it is freed.
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
     void SetPopupMenu(TPopupMenu* Value);
-    void MenuRemoved(TComponent* AComponent) {
-        if (AComponent == FPopupMenu) FPopupMenu = nullptr;
-    }
 
 protected:
     void OwnFontChanged() override;
@@ -146,7 +143,7 @@ private:
     bool FBorderInFillStyle = false;
     TColor FSecondColor = clDefault;
     bool FSecondColorStored = false;
-    TPopupMenu* FPopupMenu = nullptr;
+    TWeakRef<TPopupMenu> FPopupMenu;
 };
 
 class TDBGridIndicatorParamsVz : public TDBGridLinedParamsVz {
@@ -211,7 +208,7 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     TTreeViewGlyphStyleVz FGlyphStyle = tvgsDefaultVz;
     bool FShowTreeLines = true;
 };
@@ -233,7 +230,7 @@ public:
 
 private:
     void SetExclude(bool& Field, bool Value);
-    TCustomDBGridVz* FDBGrid;
+    TCustomDBGridVz* FDBGrid;  // owner
     bool FExcludeTitle = false;
     bool FExcludeIndicator = false;
     bool FExcludeFooter = false;

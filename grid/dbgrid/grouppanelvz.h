@@ -122,5 +122,5 @@ private:
     int FExtraFirstColumnWidth = 0;
     bool FOwnRowHeights = false;
     std::vector<TGroupDataTreeNodeVz*> FReadNodes;
-    TPopupMenu* FFooterMenu = nullptr;
+    TPopupMenu* FFooterMenu = nullptr;  // owned by the grid, which owns the view
 };

@@ -34,7 +34,7 @@ public:
     String GroupRowText;
     // An image drawn before the caption (none without a list or with a negative index); the row
     // is at least the image's height and two pixels high.
-    TCustomImageList* Images = nullptr;
+    TCustomImageList* Images = nullptr;  // for the call: the parameters of one painting
     int ImageIndex = 0;
     TGridDrawState State;
 };
@@ -156,6 +156,6 @@ private:
     std::unique_ptr<TDBGridGroupsHostVz> FHost;
     int FTop = 0;
     // Hears the in-memory table's view events and keeps the group tree in step with them.
-    TComponent* FReceiver = nullptr;
+    TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;
 };

@@ -37,5 +37,5 @@ public:
     void CurrentGroupNodeToDataSetRow() override;
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
 };

@@ -43,7 +43,7 @@ private:
     // Shows the pictures From and To mixed by each weight of a fade, repainting the grid each frame.
     void Fade(TBitmap* From, TBitmap* To, int Duration);
 
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     int FCallCount = 0;
     bool FShown = false;
     bool FCapturing = false;

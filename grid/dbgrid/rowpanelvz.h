@@ -41,7 +41,7 @@ public:
     void SetTabNavigationType(TGridRowPanelTabNavigationTypeVz Value) { FTab = Value; }
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FActive = false;
     TGridRowPanelNavKeysNavigationTypeVz FNavKeys = rpntRowToRowVz;
     TGridRowPanelTabNavigationTypeVz FTab = rpntUpToDownPriorityVz;

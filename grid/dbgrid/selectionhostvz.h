@@ -45,7 +45,7 @@ private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;
     // The client rectangle of a rectangle from A to B (empty when it cannot be placed).
     TRect ClientRectOf(const TDBCell& A, const TDBCell& B);
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
 };
 
 // A range of records being extended with Shift (by the arrows or by presses in the indicator), an

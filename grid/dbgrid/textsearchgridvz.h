@@ -90,9 +90,9 @@ struct TDBGridSearchStateVz : ISearchPanelGridVz {
     // it above the titles and lays the grid out again when its place, visibility or room changed.
     void PlaceControl();
 
-    TCustomDBGridVz* Grid;
+    TCustomDBGridVz* Grid;  // owner
     TOwned<TDBGridSearchPanelVz> Settings;
-    TWinControl* Control = nullptr;
+    TWinControl* Control = nullptr;  // owned
     bool EditorMode = false;
     // The search filter: the text applied, the columns it looks at (empty: the visible ones), the
     // in-memory table's filter item, or the data set whose record filter is hooked and the handler
@@ -100,7 +100,7 @@ struct TDBGridSearchStateVz : ISearchPanelGridVz {
     String FilterText;
     std::vector<TColumnVz*> FilterColumns;
     TMemTableFilterItemVz* MemFilter = nullptr;
-    TDataSet* HookedDataSet = nullptr;
+    TWeakRef<TDataSet> HookedDataSet;
     TFilterRecordEvent SavedFilterRecord;
     bool Applying = false;
     bool WaitCursor = false;

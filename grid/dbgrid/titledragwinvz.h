@@ -72,7 +72,7 @@ private:
     void PlaceMovePoint();
     void SetAlphaAndRepaint(int Alpha);
     TColumnTitleVz* FDrawObject = nullptr;
-    TDBGridMovePointVz* FMovePoint = nullptr;
+    TDBGridMovePointVz* FMovePoint = nullptr;  // owned
     int FMovePointPos = 5;
     int FMovePointSize = 4;
     TOwned<TCanvas> FCanvas;
@@ -124,7 +124,7 @@ public:
     void Cancel();
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     bool FShown = false;
     TColumnVz* FColumn = nullptr;
     TPlaceVz FPlace;

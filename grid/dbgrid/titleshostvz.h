@@ -35,6 +35,6 @@ public:
     int MultiTitleRowHeight() override;
 
 private:
-    TCustomDBGridVz* FGrid;
+    TCustomDBGridVz* FGrid;  // owner
     TOwned<TDBGridMultiTitleTreeListVz> FTree;
 };

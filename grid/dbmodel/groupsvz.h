@@ -270,7 +270,7 @@ private:
     bool FDefaultStateExpanded = false;
     TOwned<TGridDataGroupFootersVz> FFooters;
     TOwned<TGridDataGroupFootersDefValuesVz> FFootersDefValues;
-    TComponent* FGrid;
+    TComponent* FGrid;  // owner
     TOwned<TGridGroupDataTreeVz> FGroupDataTree;
     TOwned<TGridDataGroupLevelsVz> FGroupLevels;
     IDataGroupsGridVz* FGroupsGrid = nullptr;

@@ -204,7 +204,7 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
     };
     // The records of the subtree in its order (those not made yet by their numbers).
     struct Walk {
-        TGridGroupDataTreeVz* T;
+        TGridGroupDataTreeVz* T;  // for the call
         const decltype(Count)& Fn;
         void operator()(TGroupDataTreeNodeVz* P) const {
             if (const Integer Pending = P->ChildrenPending()) {
@@ -435,7 +435,7 @@ void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
     // whatever the root's state), those that are rows.
     FFlatVisibleList->clear();
     struct Walk {
-        const TGridGroupDataTreeVz* T;
+        const TGridGroupDataTreeVz* T;  // for the call
         void operator()(TGroupDataTreeNodeVz* P) const {
             // Pending records are listed as their group, tagged: their nodes are made when a
             // row of theirs is asked for.
@@ -736,7 +736,7 @@ void TGridGroupDataTreeVz::DeleteRecordNodes() {
 void TGridGroupDataTreeVz::DeleteEmptyNodes() {
     // Deepest first, so that a parent emptied by its children's deletion goes too.
     struct Walk {
-        TGridGroupDataTreeVz* T;
+        TGridGroupDataTreeVz* T;  // for the call
         Integer Deepest;
         void operator()(TGroupDataTreeNodeVz* P) const {
             // The groups of the deepest level hold records only.

@@ -141,13 +141,13 @@ private:
     void InsertVirtualRecord(const TBookmark& Bookmark);
 
     bool Changing = false;
-    TDataSet* FDataSet = nullptr;
+    TWeakRef<TDataSet> FDataSet;
     bool FExternalRecalc = false;
     String Filter;
     bool Filtered = false;
-    TDataSet* FMasterDataset = nullptr;
+    TWeakRef<TDataSet> FMasterDataset;
     int FOldRecNo = -1;
-    TComponent* FOwner;
+    TComponent* FOwner;  // owner
     bool FRecalcAllSilently = false;
     TOwned<TDBSumCollection> FSumCollection;
     bool FTryedInsert = false;

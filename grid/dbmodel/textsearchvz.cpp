@@ -26,7 +26,7 @@ public:
     }
 
     ITextSearchGridVz* G;
-    TDataSet* DS;
+    TDataSet* DS;  // for the call
     TLocateTextOptionsVz Options;
     std::vector<int> Columns;
     int ColPos = 0;

@@ -81,8 +81,8 @@ private:
     void UpdateEqualButton();
     void ScaleBy(int M, int D);
 
-    TPanel* FPanel1 = nullptr;
-    TLabel* FTextBox = nullptr;
+    TPanel* FPanel1 = nullptr;  // owned
+    TLabel* FTextBox = nullptr;  // owned
     std::array<TSpeedButtonVz*, ButtonCount> FButtons{};
     TFormBorderStyle FBorderStyle = bsNone;
     bool FFlat = true;
@@ -126,6 +126,6 @@ protected:
 
 private:
     void CalculatorProcessKey(TObject* Sender, Char& Key);
-    TCalculatorVz* FCalculator = nullptr;
+    TCalculatorVz* FCalculator = nullptr;  // owned
     int FCurFontHeight = 0;
 };

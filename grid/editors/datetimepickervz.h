@@ -171,9 +171,10 @@ private:
     int LineHeight();
 
     std::vector<TCustomCalendarViewVz*> FCalendarViewList;
-    TCustomCalendarViewVz* FCurrentCalendarView = nullptr;
-    TDateTimePickCalendarDateInfoLabelVz* FDateInfo = nullptr;
+    TCustomCalendarViewVz* FCurrentCalendarView = nullptr;  // owned: one of the views below
+    TDateTimePickCalendarDateInfoLabelVz* FDateInfo = nullptr;  // owned
     TDateTime FDateTime = 0;
+    // owned: the views, buttons and labels, made with the picker as their owner
     TDaysCalendarViewVz* FDaysView = nullptr;
     TDecadesCalendarViewVz* FDecadesView = nullptr;
     THours12CalendarViewVz* FHours12View = nullptr;
@@ -186,11 +187,11 @@ private:
     TImageTransformatorVz* FImageTrans = nullptr;
     TInteractiveInputMethodVz FInputMethod = iimKeyboardVz;
     bool FInternalFontSet = false;
-    TDateTimePickCalendarButtonVz* FNextPeriodButton = nullptr;
-    TDateTimePickCalendarButtonVz* FPriorPeriodButton = nullptr;
+    TDateTimePickCalendarButtonVz* FNextPeriodButton = nullptr;  // owned
+    TDateTimePickCalendarButtonVz* FPriorPeriodButton = nullptr;  // owned
     TOwned<TDateTimePickCalendarPaintBufferVz> FPaintBuffer;
     TCalendarDateTimeUnitsVz FTimeUnits;
-    TDateTimePickCalendarTodayInfoLabelVz* FTodayInfo = nullptr;
+    TDateTimePickCalendarTodayInfoLabelVz* FTodayInfo = nullptr;  // owned
 };
 
 // The drop-down form that hosts a picker.
@@ -227,7 +228,7 @@ protected:
 
 private:
     void CalendarDateTimeSelected(TObject* Sender);
-    TDateTimeCalendarPickerVz* FCalendar = nullptr;
+    TDateTimeCalendarPickerVz* FCalendar = nullptr;  // owned
     TPopupDateTimePickerCloseProcVz FCloseCallback;
     TObject* FCallbackData = nullptr;
     TOwned<TDynVarsVz> FDynVars;

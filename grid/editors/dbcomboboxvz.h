@@ -177,10 +177,10 @@ private:
     bool FLimitTextToListValues = false;
     bool FLimitTextToListValuesStored = false;
     bool FListVisible = false;
-    TWinControl* FPopupListbox = nullptr;
+    TWinControl* FPopupListbox = nullptr;  // owned
     TClass FPopupListboxClass = nullptr;
     // The list's grid while it has a drag that began outside it.
-    TControl* FDragListTarget = nullptr;
+    TControl* FDragListTarget = nullptr;  // owned: the list's grid
     int FItemIndex = -1;
     int FDefaultItemIndex = -1;
     int FItemsCount = 0;

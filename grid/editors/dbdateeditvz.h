@@ -98,7 +98,7 @@ private:
 
     bool FCalendarVisible = false;
     String FDateTimeFormat;
-    TWinControl* FDropDownCalendar = nullptr;
+    TWinControl* FDropDownCalendar = nullptr;  // owned
     String FEditFormat;
     bool FEditValidating = false;
     bool FInternalTextSetting = false;
@@ -106,7 +106,7 @@ private:
     TRect FIgnoreMouseScreenRect;
     bool FIgnoreNextDropDown = false;
     bool FClosingFromPicker = false;
-    TControl* FDragCalendarTarget = nullptr;  // the calendar's control that took a drag from the button
+    TControl* FDragCalendarTarget = nullptr;  // owned: the calendar's control that took a drag from the button
     TDateTimeElementsMaskPosVz FDateTimeMaskPos;
     bool FFourDigitYear = false;
     Variant FValue;

@@ -584,19 +584,19 @@ void TCustomDBEditVz::SetInplaceEditHolder(TWinControl* Holder) {
         if (!intf) throw Exception(u"InplaceEditHolder have to support IInplaceEditHolderVz interface"_S);
     }
     FInplaceEditHolder = Holder;
-    FIntfInplaceEditHolder = intf;
+    FInplaceEditHolderIntf = intf;
     UpdateControlReadOnly();
 }
 
 bool TCustomDBEditVz::HostEvent(QEvent* Event) {
     // The press that opened the editor in place and this one make a double click when they are
     // close enough in time and place: the word under the pointer is selected.
-    if (FIntfInplaceEditHolder && Event->type() == QEvent::MouseButtonPress) {
+    if (InplaceHolder() && Event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(Event);
         if (e->button() == Qt::LeftButton) {
             TPoint pos;
             unsigned time = 0;
-            FIntfInplaceEditHolder->TakeMouseDownPoint(pos, time);
+            InplaceHolder()->TakeMouseDownPoint(pos, time);
             const auto now = static_cast<unsigned>(std::fmod(Now() * 86400000.0, 4294967296.0));
             const TPoint here = TPoint::FromQPoint(e->globalPosition().toPoint());
             auto* line = qobject_cast<QLineEdit*>(Handle());

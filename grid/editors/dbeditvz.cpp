@@ -70,7 +70,7 @@ protected:
     ~TEditRequiredLineVz() override = default;
 
 public:
-    TCustomDBEditVz* Editor = nullptr;
+    TCustomDBEditVz* Editor = nullptr;  // owner
     std::function<void(TCanvas*)> PaintProc;
 
 protected:
@@ -214,10 +214,6 @@ void TCustomDBEditVz::Notification(TComponent* AComponent, TOperation Operation)
     if (AComponent == FRequiredLine) FRequiredLine = nullptr;
     if (AComponent == FEmptyHintBox) FEmptyHintBox = nullptr;
     if (AComponent == FImageBox) FImageBox = nullptr;
-    if (FEditImage && AComponent == FEditImage->Images()) FEditImage->SetImages(nullptr);
-    if (FEditButton && AComponent == FEditButton->DropdownMenu()) FEditButton->SetDropdownMenu(nullptr);
-    for (int i = 0; FEditButtons && i < FEditButtons->Count(); ++i)
-        if (AComponent == FEditButtons->Items(i)->DropdownMenu()) FEditButtons->Items(i)->SetDropdownMenu(nullptr);
 }
 
 // A length taken from a string field goes when the editor moves to another field.
@@ -346,7 +342,7 @@ void TCustomDBEditVz::UpdateControlReadOnly() {
         readOnly = !(ds && ds->State() == dsEdit && OnUpdateData);
     }
     // A grid may let its in-place editor write where the link alone would not.
-    if (readOnly && FIntfInplaceEditHolder && FIntfInplaceEditHolder->CheckEditorCanModify(this)) readOnly = false;
+    if (readOnly && InplaceHolder() && InplaceHolder()->CheckEditorCanModify(this)) readOnly = false;
     TCustomMaskEdit::SetReadOnly(readOnly);
 }
 
@@ -477,8 +473,8 @@ void TCustomDBEditVz::Change() {
 bool TCustomDBEditVz::IsValidChar(Char InputChar) const { return !Field() || Field()->IsValidChar(InputChar); }
 
 void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
-    if (FIntfInplaceEditHolder) {
-        FIntfInplaceEditHolder->HandleEditorKeyDown(this, Key, Shift);
+    if (InplaceHolder()) {
+        InplaceHolder()->HandleEditorKeyDown(this, Key, Shift);
         if (Key == 0) return;
     }
     FMRUCharPending = false;
@@ -511,8 +507,8 @@ void TCustomDBEditVz::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomDBEditVz::KeyUp(Word& Key, TShiftState Shift) {
-    if (FIntfInplaceEditHolder) {
-        FIntfInplaceEditHolder->HandleEditorKeyUp(this, Key, Shift);
+    if (InplaceHolder()) {
+        InplaceHolder()->HandleEditorKeyUp(this, Key, Shift);
         if (Key == 0) return;
     }
     TCustomMaskEdit::KeyUp(Key, Shift);
@@ -525,9 +521,9 @@ bool TCustomDBEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mou
 }
 
 void TCustomDBEditVz::WndProc(TMessage& Message) {
-    if (FIntfInplaceEditHolder) {
+    if (InplaceHolder()) {
         Message.Result = 0;
-        FIntfInplaceEditHolder->HandleEditorMessage(this, Message);
+        InplaceHolder()->HandleEditorMessage(this, Message);
         if (Message.Result != 0) return;
     }
     if (Message.Msg == CM_EDITIMAGECHANGEDVz) {
@@ -561,8 +557,8 @@ void TCustomDBEditVz::CMCancelMode(TMessage& Message) {
 }
 
 void TCustomDBEditVz::KeyPress(Char& Key) {
-    if (FIntfInplaceEditHolder) {
-        FIntfInplaceEditHolder->HandleEditorKeyPress(this, Key);
+    if (InplaceHolder()) {
+        InplaceHolder()->HandleEditorKeyPress(this, Key);
         if (Key.isNull()) return;
     }
     const ushort k = Key.unicode();

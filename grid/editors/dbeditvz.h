@@ -85,7 +85,7 @@ protected:
     void Changed() override;
 
 private:
-    TCustomDBEditVz* FEdit;
+    TCustomDBEditVz* FEdit;  // owner
 };
 
 class TCustomDBEditVz : public TCustomMaskEdit,
@@ -165,7 +165,7 @@ public:
     void SetParent(TWinControl* AParent) override;
 
     // ---- in-place use
-    bool InplaceMode() const { return FIntfInplaceEditHolder != nullptr; }
+    bool InplaceMode() const { return InplaceHolder() != nullptr; }
     TWinControl* InplaceEditHolder() const { return FInplaceEditHolder; }
     TFont* GetFont() override { return Font(); }
     // Raises when the holder does not offer IInplaceEditHolderVz.
@@ -360,16 +360,16 @@ private:
 
     TEditButtonVz* FEditButton = nullptr;
     TEditButtonsVz* FEditButtons = nullptr;
-    TEditButtonsBoxVz* FButtonsBox = nullptr;
+    TEditButtonsBoxVz* FButtonsBox = nullptr;  // owned
     TOwned<TMRUListVz> FMRUList;
-    TMRUListboxVz* FMRUListControl = nullptr;
-    TControlLabelVz* FControlLabel = nullptr;
+    TMRUListboxVz* FMRUListControl = nullptr;  // owned
+    TControlLabelVz* FControlLabel = nullptr;  // owned
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
-    TWinControl* FRequiredLine = nullptr;
+    TWinControl* FRequiredLine = nullptr;  // owned
     // Over the text area while the empty-value hint shows; it lets the mouse through.
-    TWinControl* FEmptyHintBox = nullptr;
+    TWinControl* FEmptyHintBox = nullptr;  // owned
     TOwned<TEditImageVz> FEditImage;
-    TWinControl* FImageBox = nullptr;
+    TWinControl* FImageBox = nullptr;  // owned
     bool FAutoSize = true;
     bool FAdjustingHeight = false;
     bool FFlat = false;
@@ -379,12 +379,15 @@ private:
     bool FHighlightRequired = false;
     bool FDroppedDown = false;
     TEditButtonVz* FDroppedDownButton = nullptr;
-    TEditButtonControlVz* FDroppedDownButtonControl = nullptr;
+    TEditButtonControlVz* FDroppedDownButtonControl = nullptr;  // owned: one of the buttons box's controls
     bool FUserTextChanged = false;
     bool FMRUCharPending = false;
     TFormBorderStyle FBorderStyle = bsSingle;
-    TWinControl* FInplaceEditHolder = nullptr;
-    IInplaceEditHolderVz* FIntfInplaceEditHolder = nullptr;
+    // The grid that hosts the editor, and its holder interface, which stands only while the grid
+    // does (a grid freed before its editor leaves the editor on its own).
+    TWeakRef<TWinControl> FInplaceEditHolder;
+    IInplaceEditHolderVz* FInplaceEditHolderIntf = nullptr;
+    IInplaceEditHolderVz* InplaceHolder() const { return FInplaceEditHolder ? FInplaceEditHolderIntf : nullptr; }
 
     TOwned<TFieldDataLinkVz> FDataLink;
     TDBEditEmptyDataInfoVz* FEmptyDataInfo = nullptr;

@@ -47,7 +47,7 @@ public:
     void PaintEmptyDataInfo() override;
 
 private:
-    TCustomDBImageVz* FImage;
+    TCustomDBImageVz* FImage;  // owner
 };
 
 class TCustomDBImageVz : public TCustomControlVz, public IControlLabelOwnerVz {
@@ -183,10 +183,10 @@ private:
     TOwned<TPictureVz> FPicture;
     TDynVarsVz* FDynProps = nullptr;
     TEditButtonVz* FEditButton = nullptr;
-    TEditButtonControlVz* FEditButtonControl = nullptr;
+    TEditButtonControlVz* FEditButtonControl = nullptr;  // owned
     TDBImageEmptyDataInfoVz* FEmptyDataInfo = nullptr;
-    TPopupMenu* FDefaultPopupMenu = nullptr;
-    TControlLabelVz* FControlLabel = nullptr;
+    TPopupMenu* FDefaultPopupMenu = nullptr;  // owned
+    TControlLabelVz* FControlLabel = nullptr;  // owned
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
     bool FAutoDisplay = true;
     TFormBorderStyle FBorderStyle = bsSingle;

@@ -94,7 +94,7 @@ private:
     bool FCurrency = false;
     String FEditFormat;
     int FGuard = 0;
-    TWinControl* FCalculator = nullptr;
+    TWinControl* FCalculator = nullptr;  // owned
     bool FCalculatorVisible = false;
     // The screen rectangle of the button that opened the calculator, and the press on it that
     // closed the calculator (the next drop-down does nothing).

@@ -121,8 +121,8 @@ private:
     TOwned<TFieldDataLinkVz> FDataLink;
     TDynVarsVz* FDynProps = nullptr;
     TEditButtonsVz* FEditButtons = nullptr;
-    TEditButtonsBoxVz* FButtonsBox = nullptr;
-    TControlLabelVz* FControlLabel = nullptr;
+    TEditButtonsBoxVz* FButtonsBox = nullptr;  // owned
+    TControlLabelVz* FControlLabel = nullptr;  // owned
     TOwned<TControlLabelLocationVz> FControlLabelLocation;
     bool FAutoDisplay = true;
     bool FFocused = false;

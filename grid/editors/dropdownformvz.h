@@ -47,7 +47,7 @@ public:
 private:
     void ButtonPaint(TObject* Sender);
     void ButtonClick(TObject* Sender);
-    TSpeedButtonVz* FButtonControl = nullptr;
+    TSpeedButtonVz* FButtonControl = nullptr;  // owned
 };
 
 // The bar along the free edge of a drop-down form that resizes the form by its grab strip.
@@ -80,7 +80,7 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 private:
-    TWinControl* FHostControl = nullptr;
+    TWeakRef<TWinControl> FHostControl;
     TPoint FMouseDownPos{-1, -1};
     int FSizingArea = 10;
     TBevelEdges FBevelEdges{beTop};
@@ -166,15 +166,15 @@ private:
     TDropDownFormElementsVz FFormElements{ddfeLeftGripVz, ddfeRightGripVz, ddfeCloseButtonVz, ddfeSizingBarVz};
     bool FKeepFormVisible = false;
     bool FReadOnly = false;
-    TSizeGripVz* FSizeGrip = nullptr;
-    TSizeGripVz* FSizeGrip2 = nullptr;
-    TDDFCloseButtonVz* FCloseButton = nullptr;
-    TDDFSizingBarVz* FSizingBar = nullptr;
+    TSizeGripVz* FSizeGrip = nullptr;  // owned
+    TSizeGripVz* FSizeGrip2 = nullptr;  // owned
+    TDDFCloseButtonVz* FCloseButton = nullptr;  // owned
+    TDDFSizingBarVz* FSizingBar = nullptr;  // owned
     TDropLayoutVz FDropLayout = dlUnderControlVz;
     TDynVarsVz* FDynParams = nullptr;
     TDropDownFormSysParams* FSysParams = nullptr;
-    TCustomForm* FMasterForm = nullptr;
-    TWinControl* FMasterFocusControl = nullptr;
+    TWeakRef<TCustomForm> FMasterForm;
+    TWeakRef<TWinControl> FMasterFocusControl;
     bool FModalMode = false;
     bool FClosing = false;
     bool FActivateClosing = false;

@@ -29,7 +29,6 @@ void TEditImageVz::SetImageIndex(int Value) {
 void TEditImageVz::SetImages(TCustomImageList* Value) {
     if (FImages == Value) return;
     FImages = Value;
-    if (FImages && FEditControl) FImages->FreeNotification(FEditControl);
     Changed();
 }
 

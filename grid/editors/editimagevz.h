@@ -41,9 +41,9 @@ public:
 private:
     void Changed();
 
-    TWinControl* FEditControl = nullptr;
+    TWinControl* FEditControl = nullptr;  // owner
     int FImageIndex = -1;
-    TCustomImageList* FImages = nullptr;
+    TWeakRef<TCustomImageList> FImages;
     bool FUseImageHeight = true;
     bool FVisible = false;
     int FWidth = 0;
@@ -97,7 +97,7 @@ protected:
 private:
     void FontChanged(TObject* Sender);
 
-    TControl* FControl = nullptr;
+    TControl* FControl = nullptr;  // owner
     TOwned<TFont> FFont;
     bool FParentFont = true;
     TColor FColor = clDefault;

@@ -94,7 +94,7 @@ protected:
     void FontChanged() override;
 
 private:
-    TWinControl* FEditControl;
+    TWinControl* FEditControl;  // owner
     IControlLabelOwnerVz* FLabelOwner;
     bool FLabelVisible = false;
     bool FCaptionStored = false;

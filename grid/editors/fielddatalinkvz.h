@@ -92,7 +92,7 @@ private:
 
     TFieldsArrVz FFields;
     String FFieldName;
-    TComponent* FControl = nullptr;
+    TComponent* FControl = nullptr;  // owner
     bool FMultiFields = false;
     bool FDataIndepended = true;
     bool FEditorEditing = false;

@@ -39,6 +39,7 @@ private:
     void ButtonClick(TObject* Sender);
 
     TDropDownPassParamsVz FPassParams = pspByFieldNamesVz;
+    // owned: the window's controls, made with the window as their owner
     TMemo* FMemo1 = nullptr;
     TPanel* FPanel1 = nullptr;
     TBevel* FBevel1 = nullptr;

@@ -76,6 +76,7 @@ private:
                         TAnchors Anchors, void (TPictureEditorDialog::*Click)(TObject*));
 
     int FAllowsOperations = peaAllVz;
+    // owned: the dialog's controls, made with the dialog as their owner
     TDBImageVz* FImage = nullptr;
     TGroupBox* FGroupBox1 = nullptr;
     TButton* FOKButton = nullptr;

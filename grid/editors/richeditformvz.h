@@ -111,6 +111,7 @@ private:
     int FDragOfs = 0;
     bool FDragging = false;
     TDropDownPassParamsVz FPassParams = pspByFieldNamesVz;
+    // owned: the window's controls and dialogs, made with the window as their owner
     TToolBar* FToolBar = nullptr;
     TToolButton* FOpenButton = nullptr;
     TToolButton* FSaveButton = nullptr;

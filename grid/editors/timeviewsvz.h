@@ -217,8 +217,8 @@ private:
     int FOkButtonCol = 5;
     TTimeCalendarViewPressedButtonTypeVz FPressedButtonType = tcpbtHoursUpVz;
     TGridCoord FPressedCell{-1, -1};
-    TTimer* FTimer = nullptr;
+    TTimer* FTimer = nullptr;  // owned
     std::vector<TTimeCalendarViewActiveRegionVz> FVisibleRegions;
-    TPopupListboxVz* FPopupList = nullptr;
+    TPopupListboxVz* FPopupList = nullptr;  // owned
     TTimeCalendarViewPopupListKindVz FPopupListKind = tclcHoursVz;
 };

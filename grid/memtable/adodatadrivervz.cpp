@@ -167,12 +167,8 @@ TCustomSQLCommandVz* TADODataDriverVz::CreateCommand() { return New<TADOCommandV
 
 void TADODataDriverVz::SetADOConnection(TADOConnection* Value) {
     if (Value == FADOConnection) return;
-    if (FADOConnection) FADOConnection->RemoveFreeNotification(this);
     FADOConnection = Value;
-    if (Value) {
-        Value->FreeNotification(this);
-        SetConnectionProvider(nullptr);
-    }
+    if (Value) SetConnectionProvider(nullptr);
 }
 
 void TADODataDriverVz::SetConnectionString(const String& Value) {
@@ -184,10 +180,8 @@ void TADODataDriverVz::SetConnectionString(const String& Value) {
 
 void TADODataDriverVz::SetConnectionProvider(TADOConnectionProviderVz* Value) {
     if (Value == FConnectionProvider) return;
-    if (FConnectionProvider) FConnectionProvider->RemoveFreeNotification(this);
     FConnectionProvider = Value;
     if (Value) {
-        Value->FreeNotification(this);
         SetADOConnection(nullptr);
         SetConnectionString(String());
     }
@@ -210,13 +204,6 @@ IConnectionProviderVz* TADODataDriverVz::GetConnectionProvider() const { return 
 bool TADODataDriverVz::HaveDataConnection() const {
     if ((FADOConnection && FADOConnection->Connected()) || !FConnectionString.isEmpty() || FConnectionProvider) return true;
     return TCustomSQLDataDriverVz::HaveDataConnection();
-}
-
-void TADODataDriverVz::Notification(TComponent* AComponent, TOperation Operation) {
-    TCustomSQLDataDriverVz::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FADOConnection) FADOConnection = nullptr;
-    if (AComponent == FConnectionProvider) FConnectionProvider = nullptr;
 }
 
 void TADODataDriverVz::AssignCommandParameter(TADOCommandVz* Command, TMemoryRecordVz* MemRecord,
@@ -441,10 +428,7 @@ const TWillExecuteEvent& TADOConnectionProviderVz::OnInlineConnectionWillExecute
 void TADOConnectionProviderVz::SetOnInlineConnectionWillExecute(const TWillExecuteEvent& Value) { InlineADOConnection()->OnWillExecute = Value; }
 
 void TADOConnectionProviderVz::SetConnection(TADOConnection* Value) {
-    if (Value == FConnection) return;
-    if (FConnection) FConnection->RemoveFreeNotification(this);
     FConnection = Value;
-    if (Value) Value->FreeNotification(this);
 }
 
 bool TADOConnectionProviderVz::UseInlineConnection() const {
@@ -471,12 +455,14 @@ bool TADOConnectionProviderVz::StartTransaction(TCustomSQLDataDriverVz*) {
 }
 
 void TADOConnectionProviderVz::CommitTransaction(TCustomSQLDataDriverVz*) {
-    TADOConnection* c = std::exchange(FTransactionConnection, nullptr);
+    TADOConnection* c = FTransactionConnection;
+    FTransactionConnection = nullptr;
     if (c) c->CommitTrans();
 }
 
 void TADOConnectionProviderVz::RollbackTransaction(TCustomSQLDataDriverVz*) {
-    TADOConnection* c = std::exchange(FTransactionConnection, nullptr);
+    TADOConnection* c = FTransactionConnection;
+    FTransactionConnection = nullptr;
     if (c) c->RollbackTrans();
 }
 
@@ -569,6 +555,5 @@ void TADOConnectionProviderVz::Loaded() {
 void TADOConnectionProviderVz::Notification(TComponent* AComponent, TOperation Operation) {
     TConnectionProviderVz::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent == FConnection) FConnection = nullptr;
     FInlineConnection->DataSetRemoved(AComponent);
 }

@@ -114,16 +114,15 @@ public:
 
 protected:
     TCustomSQLCommandVz* CreateCommand() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
     void BeginApplyUpdates() override;
     void EndApplyUpdates(bool Commit) override;
     void BeginRecordUpdate() override;
     void EndRecordUpdate(bool Success) override;
 
 private:
-    TADOConnection* FADOConnection = nullptr;
+    TWeakRef<TADOConnection> FADOConnection;
     String FConnectionString;
-    TADOConnectionProviderVz* FConnectionProvider = nullptr;
+    TWeakRef<TADOConnectionProviderVz> FConnectionProvider;
     TOwned<TADOConnection> FOwnConnection;
     TADOApplyTransactionVz FApply;
     TProviderApplyTransactionVz FProviderApply;
@@ -189,7 +188,7 @@ private:
     void ConnectionBeforeConnect(TObject* Sender);
     void ConnectionAfterConnect(TObject* Sender);
 
-    TADOConnectionProviderVz* FProvider;
+    TADOConnectionProviderVz* FProvider;  // owner
     TOwned<TADOConnection> FConnection;
     String FConnectionString;
     bool FUseAtRunTime = false;
@@ -267,7 +266,7 @@ protected:
 private:
     TADOConnection* InlineADOConnection() const { return FInlineConnection->InlineConnection(); }
 
-    TADOConnection* FConnection = nullptr;
+    TWeakRef<TADOConnection> FConnection;
     TOwned<TADOInlineConnectionVz> FInlineConnection;
-    TADOConnection* FTransactionConnection = nullptr;  // the connection of the transaction begun here
+    TWeakRef<TADOConnection> FTransactionConnection;  // the connection of the transaction begun here
 };

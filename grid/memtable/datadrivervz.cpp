@@ -31,7 +31,7 @@ bool KeyCapable(TFieldType T) {
 
 // Returns the provider to its bookmark at the end when that row still exists.
 struct BookmarkKeeper {
-    TDataSet* DS;
+    TDataSet* DS;  // for the call
     TBookmark Mark;
     explicit BookmarkKeeper(TDataSet* D) : DS(D), Mark(D->GetBookmark()) {}
     ~BookmarkKeeper() {
@@ -58,14 +58,12 @@ void TDataDriverVz::SetProviderDataSet(TDataSet* Value) {
 }
 
 void TDataDriverVz::StructChanged() {
-    if (auto* t = dynamic_cast<TCustomMemTableVz*>(FConsumer)) t->DriverStructChanged();
+    if (auto* t = dynamic_cast<TCustomMemTableVz*>(FConsumer.Get())) t->DriverStructChanged();
 }
 
 void TDataDriverVz::SetSideParent(TComponent* AComponent) {
     if (!FSideParentable || AComponent == FSideParent) return;
-    if (FSideParent) FSideParent->RemoveFreeNotification(this);
     FSideParent = AComponent;
-    if (AComponent) AComponent->FreeNotification(this);
 }
 
 void TDataDriverVz::DefineProperties(TFiler* Filer) {
@@ -84,20 +82,16 @@ void TDataDriverVz::Loaded() {
 
 void TDataDriverVz::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
-    if (Operation != opRemove) return;
-    if (AComponent == FSideParent) FSideParent = nullptr;
-    if (AComponent == FProviderDataSet) SetProviderDataSet(nullptr);
-    if (AComponent == FReaderDataSet) {
-        FReaderDataSet = nullptr;
-        FReaderDataSetFreeOnEof = false;
-    }
+    // The side parent and the reader are weak references; the table is told the provider went.
+    if (Operation == opRemove && AComponent == FProviderDataSet) SetProviderDataSet(nullptr);
 }
 
 void TDataDriverVz::SetProviderEOF(bool Value) {
     if (Value == FProviderEOF) return;
     FProviderEOF = Value;
     if (Value && FReaderDataSet && FReaderDataSetFreeOnEof) {
-        TOwned<TDataSet> r(std::exchange(FReaderDataSet, nullptr));
+        TOwned<TDataSet> r(FReaderDataSet.Get());
+        FReaderDataSet = nullptr;
         FReaderDataSetFreeOnEof = false;
     }
 }
@@ -107,8 +101,10 @@ TDataSet* TDataDriverVz::GetDataReader() {
     if (FReaderDataSet && !FProviderEOF) return FReaderDataSet;
     FReaderDataSetFreeOnEof = false;
     SetProviderEOF(false);
-    if (OnProduceDataReader.Assigned()) OnProduceDataReader(this, FReaderDataSet, FReaderDataSetFreeOnEof);
-    else DefaultProduceDataReader(FReaderDataSet, FReaderDataSetFreeOnEof);
+    TDataSet* reader = FReaderDataSet;
+    if (OnProduceDataReader.Assigned()) OnProduceDataReader(this, reader, FReaderDataSetFreeOnEof);
+    else DefaultProduceDataReader(reader, FReaderDataSetFreeOnEof);
+    FReaderDataSet = reader;
     return FReaderDataSet;
 }
 
@@ -289,7 +285,7 @@ void TADOApplyTransactionVz::EndRecord(bool Success) {
 // ---- the resolve-to-dataset path's transaction --------------------------------------------------
 
 void TDataDriverVz::BeginApplyUpdates() {
-    auto* p = FResolveToDataSet ? dynamic_cast<TCustomADODataSet*>(FProviderDataSet) : nullptr;
+    auto* p = FResolveToDataSet ? dynamic_cast<TCustomADODataSet*>(FProviderDataSet.Get()) : nullptr;
     FResolveApply.Begin(p ? p->Connection() : nullptr);
 }
 
@@ -395,7 +391,7 @@ void TDataDriverVz::ConsumerClosed(TDataSet*) {
 }
 
 void TDataDriverVz::SetReaderParamsFromCursor(TDataSet* DataSet) {
-    auto* p = dynamic_cast<TCustomADODataSet*>(FProviderDataSet);
+    auto* p = dynamic_cast<TCustomADODataSet*>(FProviderDataSet.Get());
     if (!p || !DataSet || p->Parameters()->Count() == 0) return;
     DataSet->FieldDefs()->Update();
     for (int i = 0; i < p->Parameters()->Count(); ++i) {
@@ -405,7 +401,7 @@ void TDataDriverVz::SetReaderParamsFromCursor(TDataSet* DataSet) {
 }
 
 bool TDataDriverVz::RefreshReaderParamsFromCursor(TDataSet* DataSet) {
-    auto* p = dynamic_cast<TCustomADODataSet*>(FProviderDataSet);
+    auto* p = dynamic_cast<TCustomADODataSet*>(FProviderDataSet.Get());
     if (!p || !DataSet) return false;
     for (int i = 0; i < p->Parameters()->Count(); ++i) {
         TParameter* prm = p->Parameters()->Items(i);

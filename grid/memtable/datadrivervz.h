@@ -49,7 +49,7 @@ public:
     bool OwnTransaction() const { return FOwnTransaction; }
 
 private:
-    TADOConnection* FConnection = nullptr;
+    TADOConnection* FConnection = nullptr;  // for the call
     bool FOwnTransaction = false;
 };
 
@@ -195,15 +195,15 @@ protected:
     std::vector<int> FDataToRecFields;
 
 private:
-    TDataSet* FConsumer = nullptr;
+    TWeakRef<TDataSet> FConsumer;
     String FKeyFields;
-    TDataSet* FProviderDataSet = nullptr;
+    TWeakRef<TDataSet> FProviderDataSet;
     bool FProviderEOF = true;
-    TDataSet* FReaderDataSet = nullptr;
+    TWeakRef<TDataSet> FReaderDataSet;
     bool FReaderDataSetFreeOnEof = false;
     bool FResolveToDataSet = true;
     TADOApplyTransactionVz FResolveApply;
     bool FSideParentable = false;
-    TComponent* FSideParent = nullptr;
+    TWeakRef<TComponent> FSideParent;
     String FSideParentName;
 };

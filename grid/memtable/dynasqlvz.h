@@ -273,7 +273,7 @@ public:
 
 private:
     IConnectionProviderVz* FProvider = nullptr;
-    TCustomSQLDataDriverVz* FDriver = nullptr;
+    TCustomSQLDataDriverVz* FDriver = nullptr;  // for the call
     bool FOwnTransaction = false;
 };
 
@@ -302,7 +302,7 @@ protected:
     virtual void InternalSetConnected(bool /*Value*/) {}
 
 private:
-    TConnectionProviderVz* FConnectionProvider;
+    TConnectionProviderVz* FConnectionProvider;  // owner
     bool FReadingTimeConnected = false;
 };
 

@@ -4,6 +4,30 @@
 #include "platform/rtl/exceptions.h"
 
 #include <algorithm>
+#include <climits>
+
+// ---- nodes --------------------------------------------------------------------------------------
+
+TMemRecNodeVz::~TMemRecNodeVz() {
+    if (FItem) TMemoryTreeListVz::NodeGone(this);
+}
+
+TMemoryRecordVz* TMemRecNodeVz::Rec() const { return FItem ? FItem->Rec() : nullptr; }
+
+TObject* TMemRecNodeVz::NodeData() const { return Rec(); }
+
+bool TMemRecNodeVz::ExpandedChanging() { return FLockUpdate || TBaseTreeNodeVz::ExpandedChanging(); }
+
+void TMemRecNodeVz::ExpandedChanged() {
+    if (!FLockUpdate) TBaseTreeNodeVz::ExpandedChanged();
+}
+
+// ---- the tree -----------------------------------------------------------------------------------
+
+TMemoryTreeListVz::TMemoryTreeListVz(TRecordsViewVz* ARecordsView)
+    : TTreeListVz(TMemRecNodeVz::StaticClass()), FRecordsView(ARecordsView) {}
+
+TMemoryTreeListVz::~TMemoryTreeListVz() = default;
 
 // ---- settings -----------------------------------------------------------------------------------
 
@@ -25,6 +49,37 @@ const String& TMemoryTreeListVz::SortOrder() const { return FRecordsView->SortOr
 
 bool TMemoryTreeListVz::Linked() const {
     return !FRecordsView->TreeViewKeyFields().empty() && !FRecordsView->TreeViewRefParentFields().empty();
+}
+
+// ---- nodes and items ----------------------------------------------------------------------------
+
+TMemRecNodeVz* TMemoryTreeListVz::NodeOf(const TMemRecViewVz* Item) { return Item ? Item->Node() : nullptr; }
+
+TBaseTreeNodeVz* TMemoryTreeListVz::ParentNode(const TMemRecViewVz* Parent) const {
+    if (!Parent) return TTreeListVz::Root();
+    return NodeOf(Parent);
+}
+
+TMemRecNodeVz* TMemoryTreeListVz::NodeFor(TMemRecViewVz* Item) {
+    std::vector<TMemRecNodeVz*>& nodes = FRecordsView->FTreeNodes;
+    if (nodes.size() <= Item->FId) nodes.resize(std::max<size_t>(FRecordsView->FItemSlots, Item->FId + 1));
+    TMemRecNodeVz*& n = nodes[Item->FId];
+    if (!n) {
+        // No data of its own: the item's record is its data.
+        n = static_cast<TMemRecNodeVz*>(CreateNode(String(), nullptr));
+        n->FItem = Item;
+    }
+    return n;
+}
+
+std::vector<TMemRecViewVz*> TMemoryTreeListVz::ChildItems(const TMemRecViewVz* Parent) const {
+    std::vector<TMemRecViewVz*> out;
+    const TBaseTreeNodeVz* p = ParentNode(Parent);
+    if (!p) return out;
+    out.reserve(static_cast<size_t>(p->Count()));
+    for (Integer i = 0; i < p->Count(); ++i)
+        if (TMemRecViewVz* c = Child(p, i)->ViewItem()) out.push_back(c);
+    return out;
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
@@ -103,8 +158,33 @@ const std::vector<TMemRecViewVz*>& TMemoryTreeListVz::VisibleItems() {
 
 // ---- building -----------------------------------------------------------------------------------
 
+void TMemoryTreeListVz::FreeNodes() {
+    // A node frees its children with it: each goes alone once the lists are emptied.
+    for (TBaseTreeNodeVz* n : UnlinkNodes()) n->Free();
+}
+
+void TMemoryTreeListVz::AfterConstruction() {
+    TTreeListVz::AfterConstruction();
+    // A chain of records is as deep as it is long.
+    SetMaxLevel(INT_MAX / 2);
+}
+
+void TMemoryTreeListVz::BeforeDestruction() {
+    FreeNodes();
+    TTreeListVz::BeforeDestruction();
+}
+
+void TMemoryTreeListVz::NodeGone(TMemRecNodeVz* Node) {
+    if (TTreeListVz* owner = Node->Owner()) {
+        auto* t = static_cast<TMemoryTreeListVz*>(owner);
+        t->FVisibleItemsObsolete = true;
+        std::vector<TMemRecNodeVz*>& nodes = t->FRecordsView->FTreeNodes;
+        if (Node->FItem->FId < nodes.size() && nodes[Node->FItem->FId] == Node) nodes[Node->FItem->FId] = nullptr;
+    }
+}
+
 void TMemoryTreeListVz::Clear() {
-    FTop.clear();
+    FreeNodes();
     FFlat.clear();
     FVisible.clear();
     FByKey.clear();
@@ -112,128 +192,197 @@ void TMemoryTreeListVz::Clear() {
     FVisibleItemsObsolete = true;
 }
 
-std::vector<TMemRecViewVz*>& TMemoryTreeListVz::ChildrenOf(TMemRecViewVz* Parent) {
-    return Parent ? FRecordsView->ExtraOf(Parent).NodeItems : FTop;
-}
-
-void TMemoryTreeListVz::Renumber(std::vector<TMemRecViewVz*>& Siblings, size_t From) {
-    for (size_t i = From; i < Siblings.size(); ++i) FRecordsView->Ext(Siblings[i])->NodeIndex = static_cast<int>(i);
-}
-
 void TMemoryTreeListVz::Attach(TMemRecViewVz* Parent, TMemRecViewVz* Node, int Index) {
-    std::vector<TMemRecViewVz*>& sib = ChildrenOf(Parent);
-    const size_t at = Index < 0 || Index > static_cast<int>(sib.size()) ? sib.size() : static_cast<size_t>(Index);
-    sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(at), Node);
-    FRecordsView->ExtraOf(Node).NodeParent = Parent;
-    Renumber(sib, at);
+    TBaseTreeNodeVz* p = ParentNode(Parent);
+    TMemRecNodeVz* n = NodeFor(Node);
+    Integer at;
+    if (Index < 0 || Index >= p->Count()) {
+        at = p->Add(n);
+    } else {
+        at = Index;
+        p->Insert(at, n);
+        for (Integer i = at + 1; i < p->Count(); ++i) p->Item(i)->SetIndex(i);
+    }
+    n->SetParent(p);
+    n->SetIndex(at);
+    p->SetHasChildren(true);
+    PutNodeLevel(n, p->Level() + 1);
     FVisibleItemsObsolete = true;
 }
 
 void TMemoryTreeListVz::Detach(TMemRecViewVz* Node) {
-    TMemRecViewVz::TExtra& e = FRecordsView->ExtraOf(Node);
-    std::vector<TMemRecViewVz*>& sib = ChildrenOf(e.NodeParent);
-    const auto it = std::find(sib.begin(), sib.end(), Node);
-    if (it != sib.end()) {
-        const size_t at = static_cast<size_t>(it - sib.begin());
-        sib.erase(it);
-        Renumber(sib, at);
+    TMemRecNodeVz* n = NodeOf(Node);
+    TBaseTreeNodeVz* p = n ? n->Parent() : nullptr;
+    if (p) {
+        Integer at = n->Index();
+        if (at < 0 || at >= p->Count() || p->Item(at) != n) at = p->Items()->IndexOf(n);
+        if (at >= 0) {
+            p->Delete(at);
+            for (Integer i = at; i < p->Count(); ++i) p->Item(i)->SetIndex(i);
+            p->SetHasChildren(p->Count() > 0);
+        }
     }
-    e.NodeParent = nullptr;
-    e.NodeIndex = -1;
+    if (n) {
+        n->SetParent(nullptr);
+        n->SetIndex(-1);
+    }
     FVisibleItemsObsolete = true;
+}
+
+std::vector<TBaseTreeNodeVz*> TMemoryTreeListVz::UnlinkNodes() {
+    // Without recursion (chains may be deep): every node's list of children is emptied.
+    TBaseTreeNodeVz* root = TTreeListVz::Root();
+    std::vector<TBaseTreeNodeVz*> all;
+    if (!root) return all;
+    for (Integer i = 0; i < root->Count(); ++i) all.push_back(root->Item(i));
+    for (size_t k = 0; k < all.size(); ++k)
+        for (Integer i = 0; i < all[k]->Count(); ++i) all.push_back(all[k]->Item(i));
+    for (TBaseTreeNodeVz* n : all) {
+        n->Clear();
+        n->SetHasChildren(false);
+        n->SetParent(nullptr);
+        n->SetIndex(-1);
+    }
+    root->Clear();
+    root->SetHasChildren(false);
+    FVisibleItemsObsolete = true;
+    return all;
 }
 
 void TMemoryTreeListVz::Build() {
     TRecordsViewVz* v = FRecordsView;
     v->ViewClear();
-    Clear();
+    // The nodes of items still there are linked again (they keep their lists); the others go.
+    for (TBaseTreeNodeVz* n : UnlinkNodes()) {
+        TMemRecViewVz* item = ItemOf(n);
+        if (!item || NodeOf(item) != n) n->Free();
+    }
+    FFlat.clear();
+    FVisible.clear();
+    FByKey.clear();
+    FWaiting.clear();
     v->MaterializeSorted();
-    std::vector<TMemRecViewVz*> nodes;
-    nodes.reserve(static_cast<size_t>(v->FSorderViewList.Count()));
+    std::vector<TMemRecViewVz*> items;
+    items.reserve(static_cast<size_t>(v->FSorderViewList.Count()));
     v->FSorderViewList.ForEach([&](TMemRecViewVz* n) {
-        TMemRecViewVz::TExtra& e = v->ExtraOf(n);
-        e.NodeParent = nullptr;
-        e.NodeItems.clear();
-        e.NodeVisible = false;
-        e.NodeLevel = 0;
-        e.NodeIndex = -1;
-        if (v->FStatusFilter.Contains(n->Rec()->UpdateStatus())) nodes.push_back(n);
+        if (v->FStatusFilter.Contains(n->Rec()->UpdateStatus())) {
+            items.push_back(n);
+        } else if (TMemRecNodeVz* node = NodeOf(n)) {
+            node->Free();  // a record the tree does not show has no node
+        }
     });
-    // Parents by key.
+    // A node per record, numbered by its place here until it is linked; its parent's place by
+    // key (none: the root).
+    const size_t count = items.size();
+    std::vector<TMemRecNodeVz*> nodes(count);
+    for (size_t i = 0; i < count; ++i) {
+        nodes[i] = NodeFor(items[i]);
+        nodes[i]->SetIndex(static_cast<Integer>(i));
+        nodes[i]->FMark = 0;
+    }
+    constexpr size_t none = static_cast<size_t>(-1);
+    std::vector<size_t> parent(count, none);
     if (Linked()) {
         const std::vector<int>& keys = v->TreeViewKeyFields();
         const std::vector<int>& refs = v->TreeViewRefParentFields();
-        FByKey.reserve(static_cast<int>(nodes.size()));
-        for (TMemRecViewVz* n : nodes) {
+        FByKey.reserve(static_cast<int>(count));
+        for (TMemRecViewVz* n : items) {
             const String k = KeyText(n->Rec(), keys);
             if (!k.isNull() && !FByKey.contains(k)) FByKey.insert(k, n);
         }
-        for (TMemRecViewVz* n : nodes) {
-            const String ref = KeyText(n->Rec(), refs);
+        for (size_t i = 0; i < count; ++i) {
+            const String ref = KeyText(items[i]->Rec(), refs);
             TMemRecViewVz* p = NodeOfKey(ref);
-            v->Ext(n)->NodeParent = p == n ? nullptr : p;
-            if (!p && !ref.isNull()) FWaiting[ref].push_back(n);
+            if (p && p != items[i]) parent[i] = static_cast<size_t>(NodeOf(p)->Index());
+            if (!p && !ref.isNull()) FWaiting[ref].push_back(items[i]);
         }
         // A reference loop among records would leave them without a way to the top: the node
         // where a walk meets itself again goes to the top level.
-        // NodeMark: 0 not met yet, 1 on the walk under way, 2 done.
-        for (TMemRecViewVz* n : nodes) v->Ext(n)->NodeMark = 0;
-        std::vector<TMemRecViewVz*> path;
-        for (TMemRecViewVz* n : nodes) {
+        // FMark: 0 not met yet, 1 on the walk under way, 2 done.
+        std::vector<size_t> path;
+        for (size_t i = 0; i < count; ++i) {
             path.clear();
-            TMemRecViewVz* c = n;
-            while (c && v->Ext(c)->NodeMark == 0) {
-                v->Ext(c)->NodeMark = 1;
+            size_t c = i;
+            while (c != none && nodes[c]->FMark == 0) {
+                nodes[c]->FMark = 1;
                 path.push_back(c);
-                c = v->Ext(c)->NodeParent;
+                c = parent[c];
             }
-            if (c && v->Ext(c)->NodeMark == 1) v->Ext(c)->NodeParent = nullptr;
-            for (TMemRecViewVz* q : path) v->Ext(q)->NodeMark = 2;
+            if (c != none && nodes[c]->FMark == 1) parent[c] = none;
+            for (size_t q : path) nodes[q]->FMark = 2;
         }
     }
-    for (TMemRecViewVz* n : nodes) ChildrenOf(v->Ext(n)->NodeParent).push_back(n);
-    const bool sorted = !v->FSortOrder.isEmpty() && v->OnCompareRecords.Assigned();
-    auto arrange = [&](std::vector<TMemRecViewVz*>& list) {
-        if (sorted)
-            std::stable_sort(list.begin(), list.end(),
-                             [this](TMemRecViewVz* a, TMemRecViewVz* b) { return CompareTreeNodes(a, b) < 0; });
-        Renumber(list, 0);
-    };
-    arrange(FTop);
-    for (TMemRecViewVz* n : nodes) arrange(v->Ext(n)->NodeItems);
+    // Each node's children in storage order (the order of the items), or by the sort order.
+    std::vector<std::vector<TBaseTreeNodeVz*>> kids(count);
+    std::vector<TBaseTreeNodeVz*> top;
+    for (size_t i = 0; i < count; ++i) (parent[i] == none ? top : kids[parent[i]]).push_back(nodes[i]);
+    if (!v->FSortOrder.isEmpty() && v->OnCompareRecords.Assigned()) {
+        auto arrange = [this](std::vector<TBaseTreeNodeVz*>& List) {
+            std::stable_sort(List.begin(), List.end(), [this](TBaseTreeNodeVz* a, TBaseTreeNodeVz* b) {
+                return CompareItems(ItemOf(a), ItemOf(b)) < 0;
+            });
+        };
+        arrange(top);
+        for (std::vector<TBaseTreeNodeVz*>& k : kids) arrange(k);
+    }
+    // Linked from the top down, each node while it is still a leaf (its children come after it),
+    // so no subtree is walked. The places are read before a link numbers the nodes afresh.
+    std::vector<std::pair<TBaseTreeNodeVz*, size_t>> queue;
+    queue.reserve(count);
+    for (TBaseTreeNodeVz* n : top) queue.emplace_back(n, static_cast<size_t>(n->Index()));
+    if (!top.empty()) AttachChildren(TTreeListVz::Root(), 0, top.data(), static_cast<Integer>(top.size()));
+    for (size_t k = 0; k < queue.size(); ++k) {
+        const auto [n, i] = queue[k];
+        std::vector<TBaseTreeNodeVz*>& c = kids[i];
+        if (c.empty()) continue;
+        for (TBaseTreeNodeVz* child : c) queue.emplace_back(child, static_cast<size_t>(child->Index()));
+        AttachChildren(n, 0, c.data(), static_cast<Integer>(c.size()));
+        std::vector<TBaseTreeNodeVz*>().swap(c);
+    }
     BuildVisibleItems();
 }
 
-int TMemoryTreeListVz::CompareTreeNodes(TMemRecViewVz* Node1, TMemRecViewVz* Node2) const {
+int TMemoryTreeListVz::CompareItems(TMemRecViewVz* Node1, TMemRecViewVz* Node2) const {
     return FRecordsView->CompareRecs(Node1->Rec(), Node2->Rec());
 }
 
+Integer TMemoryTreeListVz::CompareTreeNodes(TBaseTreeNodeVz* Node1, TBaseTreeNodeVz* Node2, TObject* /*ParamSort*/) {
+    TMemRecViewVz* a = ItemOf(Node1);
+    TMemRecViewVz* b = ItemOf(Node2);
+    if (!a || !b) return 0;
+    return CompareItems(a, b);
+}
+
 int TMemoryTreeListVz::GetIndexForNode(TMemoryRecordVz* Rec, TMemRecViewVz* ParentNode) const {
-    const std::vector<TMemRecViewVz*>& sib = ParentNode ? ParentNode->NodeItems() : FTop;
+    const TBaseTreeNodeVz* p = this->ParentNode(ParentNode);
+    const Integer n = p ? p->Count() : 0;
     // Siblings stand in the view's order (the sort order, else storage order), equals by storage.
-    auto before = [this, Rec](TMemRecViewVz* n) {
-        const int c = FRecordsView->CompareRecs(n->Rec(), Rec);
-        return c < 0 || (c == 0 && n->Rec()->Index() < Rec->Index());
+    auto before = [this, Rec](TMemRecViewVz* s) {
+        if (!s) return true;
+        const int c = FRecordsView->CompareRecs(s->Rec(), Rec);
+        return c < 0 || (c == 0 && s->Rec()->Index() < Rec->Index());
     };
-    if (sib.empty() || before(sib.back())) return -1;
-    const auto it = std::partition_point(sib.begin(), sib.end(), before);
-    return static_cast<int>(it - sib.begin());
+    if (n == 0 || before(Child(p, n - 1)->ViewItem())) return -1;
+    Integer lo = 0, hi = n;
+    while (lo < hi) {
+        const Integer mid = (lo + hi) / 2;
+        if (before(Child(p, mid)->ViewItem())) lo = mid + 1;
+        else hi = mid;
+    }
+    return static_cast<int>(lo);
 }
 
 void TMemoryTreeListVz::AddChild(TMemRecViewVz* Parent, TMemRecViewVz* Node) {
     Attach(Parent, Node, GetIndexForNode(Node->Rec(), Parent));
-    TMemRecViewVz::TExtra& e = FRecordsView->ExtraOf(Node);
-    e.NodeExpanded = FDefaultNodeExpanded != FToggledNodes.contains(Node->Rec());
+    PutNodeExpanded(NodeOf(Node), FDefaultNodeExpanded != FToggledNodes.contains(Node->Rec()));
 }
 
 TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
     TRecordsViewVz* v = FRecordsView;
-    TMemRecViewVz::TExtra& e = v->ExtraOf(Node);
-    e.NodeParent = nullptr;
-    e.NodeItems.clear();
-    e.NodeVisible = false;
-    e.NodeLevel = 0;
-    e.NodeIndex = -1;
+    Detach(Node);
+    TMemRecNodeVz* own = NodeFor(Node);
+    PutNodeVisible(own, false);
+    PutNodeLevel(own, 0);
     TMemRecViewVz* parent = nullptr;
     bool newKey = false;
     String key;
@@ -259,16 +408,18 @@ TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
     if (FFullBuildCheck && newKey) {
         std::vector<TMemRecViewVz*> orphans;
         if (auto w = FWaiting.find(key); w != FWaiting.end()) {
-            for (TMemRecViewVz* n : w.value())
-                if (n != Node && !n->NodeParent() && v->Ext(n)->NodeIndex >= 0 &&
+            for (TMemRecViewVz* n : w.value()) {
+                TMemRecNodeVz* nn = NodeOf(n);
+                if (n != Node && nn && nn->Parent() == TTreeListVz::Root() && nn->Index() >= 0 &&
                     std::find(orphans.begin(), orphans.end(), n) == orphans.end() &&
                     KeyText(n->Rec(), v->TreeViewRefParentFields()) == key)
                     orphans.push_back(n);
+            }
             FWaiting.erase(w);
         }
         // In the order they stand under the root, as they would be met there.
         std::sort(orphans.begin(), orphans.end(),
-                  [v](TMemRecViewVz* a, TMemRecViewVz* b) { return v->Ext(a)->NodeIndex < v->Ext(b)->NodeIndex; });
+                  [](TMemRecViewVz* a, TMemRecViewVz* b) { return NodeOf(a)->Index() < NodeOf(b)->Index(); });
         for (TMemRecViewVz* n : orphans) {
             bool ancestor = false;
             for (TMemRecViewVz* p = parent; p && !ancestor; p = p->NodeParent()) ancestor = p == n;
@@ -283,17 +434,18 @@ TMemRecViewVz* TMemoryTreeListVz::AddChildAtKey(TMemRecViewVz* Node) {
 
 bool TMemoryTreeListVz::ShowAddedNode(TMemRecViewVz* Node) {
     TRecordsViewVz* v = FRecordsView;
+    TMemRecNodeVz* n = NodeOf(Node);
     // A node that took children, or whose ancestors' visibility may follow it, needs the walk.
-    if (!Node->NodeItems().empty() || !FFilterNodeIfParentVisible) return false;
-    TMemRecViewVz::TExtra& e = v->ExtraOf(Node);
-    TMemRecViewVz* parent = e.NodeParent;
-    e.NodeLevel = parent ? v->Ext(parent)->NodeLevel + 1 : 1;
-    e.NodeVisible = v->RecordPassesFilter(Node->Rec(), Node);
-    if (!e.NodeVisible) return true;
+    if (!n || n->Count() > 0 || !FFilterNodeIfParentVisible) return false;
+    TBaseTreeNodeVz* parent = n->Parent();
+    PutNodeLevel(n, parent ? parent->Level() + 1 : 1);
+    PutNodeVisible(n, v->RecordPassesFilter(Node->Rec(), Node));
+    if (parent) parent->VisibleItemsBecomeObsolete();
+    if (!n->Visible()) return true;
     bool shown = true;
-    for (TMemRecViewVz* p = parent; p; p = v->Ext(p)->NodeParent) {
-        if (!v->Ext(p)->NodeVisible) return false;
-        if (!v->Ext(p)->NodeExpanded) shown = false;
+    for (TBaseTreeNodeVz* p = parent; p && p != TTreeListVz::Root(); p = p->Parent()) {
+        if (!p->Visible()) return false;
+        if (!p->Expanded()) shown = false;
     }
     if (shown) {
         // After the nearest row before it in depth-first order.
@@ -338,7 +490,8 @@ bool TMemoryTreeListVz::CheckReferenceLoop(TMemoryRecordVz* Rec, const Variant& 
 
 TMemRecViewVz* TMemoryTreeListVz::GetNode(TMemRecViewVz* StartNode, TMemoryRecordVz* MemRecord) const {
     TMemRecViewVz* n = FRecordsView->ItemOfLiveRec(MemRecord);
-    if (!n || !FRecordsView->Ext(n) || FRecordsView->Ext(n)->NodeIndex < 0) return nullptr;
+    TMemRecNodeVz* node = NodeOf(n);
+    if (!node || !node->Parent()) return nullptr;
     if (!StartNode) return n;
     for (TMemRecViewVz* p = n->NodeParent(); p; p = p->NodeParent())
         if (p == StartNode) return n;
@@ -351,13 +504,8 @@ TMemRecViewVz* TMemoryTreeListVz::GetNodeAtValue(TMemRecViewVz* StartNode, const
     if (!store) return nullptr;
     const std::vector<int> fields = store->DataStruct()->FieldsIndex(FieldNames);
     const String want = KeyTextOfValue(Value, fields.size());
-    std::vector<TMemRecViewVz*> stack(ChildrenOfConst(StartNode).rbegin(), ChildrenOfConst(StartNode).rend());
-    while (!stack.empty()) {
-        TMemRecViewVz* n = stack.back();
-        stack.pop_back();
+    for (TMemRecViewVz* n : Subtree(StartNode))
         if (KeyText(n->Rec(), fields) == want) return n;
-        stack.insert(stack.end(), n->NodeItems().rbegin(), n->NodeItems().rend());
-    }
     return nullptr;
 }
 
@@ -377,78 +525,102 @@ void TMemoryTreeListVz::GetChildNodesForKey(TMemRecViewVz* StartNode, std::vecto
     if (!Linked()) return;
     const String key = KeyText(MemRecord, FRecordsView->TreeViewKeyFields());
     if (key.isNull()) return;
-    std::vector<TMemRecViewVz*> stack(ChildrenOfConst(StartNode).rbegin(), ChildrenOfConst(StartNode).rend());
+    const TBaseTreeNodeVz* start = ParentNode(StartNode);
+    if (!start) return;
+    std::vector<const TMemRecNodeVz*> stack;
+    for (Integer i = start->Count(); i-- > 0;) stack.push_back(Child(start, i));
     while (!stack.empty()) {
-        TMemRecViewVz* n = stack.back();
+        const TMemRecNodeVz* n = stack.back();
         stack.pop_back();
-        if (n->Rec() != MemRecord && KeyText(n->Rec(), FRecordsView->TreeViewRefParentFields()) == key) {
-            ChildList.push_back(n);
+        TMemRecViewVz* item = n->ViewItem();
+        if (item && item->Rec() != MemRecord && KeyText(item->Rec(), FRecordsView->TreeViewRefParentFields()) == key) {
+            ChildList.push_back(item);
             continue;
         }
-        stack.insert(stack.end(), n->NodeItems().rbegin(), n->NodeItems().rend());
+        for (Integer i = n->Count(); i-- > 0;) stack.push_back(Child(n, i));
     }
 }
 
 void TMemoryTreeListVz::GetRecordsList(std::vector<TMemoryRecordVz*>& List, TMemRecViewVz* Node, bool ARecurse) const {
     if (!ARecurse) {
-        for (TMemRecViewVz* c : ChildrenOfConst(Node)) List.push_back(c->Rec());
+        for (TMemRecViewVz* c : ChildItems(Node)) List.push_back(c->Rec());
         return;
     }
     for (TMemRecViewVz* n : Subtree(Node)) List.push_back(n->Rec());
 }
 
-// The nodes below Node (nullptr: the root), depth first, without recursion: chains may be deep.
+// The items below Node (nullptr: the root), depth first, without recursion: chains may be deep.
 std::vector<TMemRecViewVz*> TMemoryTreeListVz::Subtree(TMemRecViewVz* Node) const {
     std::vector<TMemRecViewVz*> out;
-    std::vector<TMemRecViewVz*> stack(ChildrenOfConst(Node).rbegin(), ChildrenOfConst(Node).rend());
+    const TBaseTreeNodeVz* start = ParentNode(Node);
+    if (!start) return out;
+    std::vector<const TMemRecNodeVz*> stack;
+    for (Integer i = start->Count(); i-- > 0;) stack.push_back(Child(start, i));
     while (!stack.empty()) {
-        TMemRecViewVz* n = stack.back();
+        const TMemRecNodeVz* n = stack.back();
         stack.pop_back();
-        out.push_back(n);
-        stack.insert(stack.end(), n->NodeItems().rbegin(), n->NodeItems().rend());
+        if (n->ViewItem()) out.push_back(n->ViewItem());
+        for (Integer i = n->Count(); i-- > 0;) stack.push_back(Child(n, i));
     }
     return out;
-}
-
-const std::vector<TMemRecViewVz*>& TMemoryTreeListVz::ChildrenOfConst(TMemRecViewVz* Parent) const {
-    return Parent ? Parent->NodeItems() : FTop;
 }
 
 // ---- navigation ---------------------------------------------------------------------------------
 
 TMemRecViewVz* TMemoryTreeListVz::GetNext(TMemRecViewVz* Node) const {
-    if (!Node) return FTop.empty() ? nullptr : FTop.front();
-    if (!Node->NodeItems().empty()) return Node->NodeItems().front();
-    for (TMemRecViewVz* n = Node; n; n = n->NodeParent()) {
-        const std::vector<TMemRecViewVz*>& sib = ChildrenOfConst(n->NodeParent());
-        const size_t next = static_cast<size_t>(n->NodeIndex()) + 1;
-        if (next < sib.size()) return sib[next];
+    const TBaseTreeNodeVz* n = ParentNode(Node);
+    if (!n) return nullptr;
+    for (;;) {
+        const TBaseTreeNodeVz* next = nullptr;
+        if (n->Count() > 0) {
+            next = n->Item(0);
+        } else {
+            for (const TBaseTreeNodeVz* c = n; c && c->Parent(); c = c->Parent())
+                if (c->Index() + 1 < c->Parent()->Count()) {
+                    next = c->Parent()->Item(c->Index() + 1);
+                    break;
+                }
+        }
+        if (!next) return nullptr;
+        if (TMemRecViewVz* item = ItemOf(next)) return item;
+        n = next;  // a node without an item (a program's own) is passed over
+    }
+}
+
+TMemRecViewVz* TMemoryTreeListVz::GetPrevious(TMemRecViewVz* Node) const {
+    const TBaseTreeNodeVz* n = NodeOf(Node);
+    while (n && n->Parent()) {
+        const TBaseTreeNodeVz* p = n->Parent();
+        const Integer at = n->Index();
+        const TBaseTreeNodeVz* prev;
+        if (at <= 0) {
+            prev = p;
+        } else {
+            prev = p->Item(at - 1);
+            while (prev->Count() > 0) prev = prev->Item(prev->Count() - 1);
+        }
+        if (prev == TTreeListVz::Root()) return nullptr;
+        if (TMemRecViewVz* item = ItemOf(prev)) return item;
+        n = prev;
     }
     return nullptr;
 }
 
-TMemRecViewVz* TMemoryTreeListVz::GetPrevious(TMemRecViewVz* Node) const {
-    if (!Node) return nullptr;
-    const int at = Node->NodeIndex();
-    if (at <= 0) return Node->NodeParent();
-    TMemRecViewVz* n = ChildrenOfConst(Node->NodeParent())[static_cast<size_t>(at - 1)];
-    while (!n->NodeItems().empty()) n = n->NodeItems().back();
-    return n;
-}
-
 TMemRecViewVz* TMemoryTreeListVz::GetNextVisibleSibling(TMemRecViewVz* Node) const {
-    if (!Node || Node->NodeIndex() < 0) return nullptr;
-    const std::vector<TMemRecViewVz*>& sib = ChildrenOfConst(Node->NodeParent());
-    for (size_t i = static_cast<size_t>(Node->NodeIndex()) + 1; i < sib.size(); ++i)
-        if (sib[i]->NodeVisible()) return sib[i];
+    const TMemRecNodeVz* n = NodeOf(Node);
+    if (!n || !n->Parent() || n->Index() < 0) return nullptr;
+    const TBaseTreeNodeVz* p = n->Parent();
+    for (Integer i = n->Index() + 1; i < p->Count(); ++i)
+        if (p->Item(i)->Visible() && ItemOf(p->Item(i))) return ItemOf(p->Item(i));
     return nullptr;
 }
 
 TMemRecViewVz* TMemoryTreeListVz::GetPriorVisibleSibling(TMemRecViewVz* Node) const {
-    if (!Node || Node->NodeIndex() < 0) return nullptr;
-    const std::vector<TMemRecViewVz*>& sib = ChildrenOfConst(Node->NodeParent());
-    for (int i = Node->NodeIndex() - 1; i >= 0; --i)
-        if (sib[static_cast<size_t>(i)]->NodeVisible()) return sib[static_cast<size_t>(i)];
+    const TMemRecNodeVz* n = NodeOf(Node);
+    if (!n || !n->Parent() || n->Index() < 0) return nullptr;
+    const TBaseTreeNodeVz* p = n->Parent();
+    for (Integer i = n->Index() - 1; i >= 0; --i)
+        if (p->Item(i)->Visible() && ItemOf(p->Item(i))) return ItemOf(p->Item(i));
     return nullptr;
 }
 
@@ -456,11 +628,16 @@ bool TMemoryTreeListVz::Expand(TMemRecViewVz* Node, bool Recurse) {
     if (!SetNodeExpanded(Node, true)) return false;
     if (Recurse) {
         // A node whose expansion is refused keeps its subtree as it is.
-        std::vector<TMemRecViewVz*> stack(Node->NodeItems().rbegin(), Node->NodeItems().rend());
+        std::vector<TMemRecViewVz*> stack;
+        std::vector<TMemRecViewVz*> kids = ChildItems(Node);
+        stack.assign(kids.rbegin(), kids.rend());
         while (!stack.empty()) {
             TMemRecViewVz* n = stack.back();
             stack.pop_back();
-            if (SetNodeExpanded(n, true)) stack.insert(stack.end(), n->NodeItems().rbegin(), n->NodeItems().rend());
+            if (SetNodeExpanded(n, true)) {
+                kids = ChildItems(n);
+                stack.insert(stack.end(), kids.rbegin(), kids.rend());
+            }
         }
     }
     return true;
@@ -475,41 +652,65 @@ bool TMemoryTreeListVz::Collapse(TMemRecViewVz* Node, bool Recurse) {
 }
 
 bool TMemoryTreeListVz::SetNodeExpanded(TMemRecViewVz* Node, bool Value) {
+    TMemRecNodeVz* n = NodeOf(Node);
+    if (!n || n->Expanded() == Value) return true;
+    // The node's change runs through the tree list (ExpandedChanging, ExpandedChanged).
+    n->SetExpanded(Value);
+    return n->Expanded() == Value;
+}
+
+bool TMemoryTreeListVz::ExpandedChanging(TBaseTreeNodeVz* Node) {
+    TMemRecViewVz* item = ItemOf(Node);
     TRecordsViewVz* v = FRecordsView;
-    if (!Node || Node->NodeExpanded() == Value) return true;
-    if (Value && v->OnTreeNodeExpanding.Assigned() && !v->OnTreeNodeExpanding(Node)) return false;
-    if (Value != FDefaultNodeExpanded) FToggledNodes.insert(Node->Rec());
-    else FToggledNodes.remove(Node->Rec());
-    v->ExtraOf(Node).NodeExpanded = Value;
+    if (item && !Node->Expanded() && v->OnTreeNodeExpanding.Assigned() && !v->OnTreeNodeExpanding(item)) return false;
+    return TTreeListVz::ExpandedChanging(Node);
+}
+
+void TMemoryTreeListVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
+    if (TMemRecViewVz* item = ItemOf(Node)) {
+        const bool value = Node->Expanded();
+        if (value != FDefaultNodeExpanded) FToggledNodes.insert(item->Rec());
+        else FToggledNodes.remove(item->Rec());
+        ExpansionRows(item, value);
+        FRecordsView->DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+        if (value && FRecordsView->OnTreeNodeExpanded.Assigned()) FRecordsView->OnTreeNodeExpanded(item);
+    }
+    TTreeListVz::ExpandedChanged(Node);
+}
+
+void TMemoryTreeListVz::ExpansionRows(TMemRecViewVz* Node, bool Value) {
+    TRecordsViewVz* v = FRecordsView;
     if (FVisibleItemsObsolete) {
         BuildVisibleItems();
+        return;
+    }
+    // Only the rows of the node's subtree change, and only when the node itself is a row.
+    const TMemRecNodeVz* node = NodeOf(Node);
+    const int row = node->Visible() ? v->IndexOfItem(Node) : -1;
+    if (row < 0) return;
+    if (Value) {
+        // The visible descendants under expanded nodes, depth first, go in after the node.
+        int at = row + 1;
+        std::vector<const TMemRecNodeVz*> stack;
+        for (Integer i = node->Count(); i-- > 0;) stack.push_back(Child(node, i));
+        while (!stack.empty()) {
+            const TMemRecNodeVz* n = stack.back();
+            stack.pop_back();
+            if (!n->Visible() || !n->ViewItem()) continue;
+            v->ViewInsert(at++, n->ViewItem());
+            v->CalcLookupBuffer(n->ViewItem());
+            if (n->Expanded())
+                for (Integer i = n->Count(); i-- > 0;) stack.push_back(Child(n, i));
+        }
     } else {
-        // Only the rows of the node's subtree change, and only when the node itself is a row.
-        const int row = v->Ext(Node)->NodeVisible ? v->IndexOfItem(Node) : -1;
-        if (row >= 0) {
-            if (Value) {
-                // The visible descendants under expanded nodes, depth first, go in after the node.
-                int at = row + 1;
-                std::vector<TMemRecViewVz*> stack(Node->NodeItems().rbegin(), Node->NodeItems().rend());
-                while (!stack.empty()) {
-                    TMemRecViewVz* n = stack.back();
-                    stack.pop_back();
-                    if (!v->Ext(n)->NodeVisible) continue;
-                    v->ViewInsert(at++, n);
-                    v->CalcLookupBuffer(n);
-                    if (v->Ext(n)->NodeExpanded)
-                        stack.insert(stack.end(), v->Ext(n)->NodeItems.rbegin(), v->Ext(n)->NodeItems.rend());
-                }
-            } else {
-                // The rows after the node that lie deeper than it are its subtree.
-                const int level = v->Ext(Node)->NodeLevel;
-                while (row + 1 < v->Count() && v->Ext(v->GetRecordView(row + 1))->NodeLevel > level) v->ViewDelete(row + 1);
-            }
+        // The rows after the node that lie deeper than it are its subtree.
+        const Integer level = node->Level();
+        while (row + 1 < v->Count()) {
+            const TMemRecNodeVz* next = NodeOf(v->GetRecordView(row + 1));
+            if (!next || next->Level() <= level) break;
+            v->ViewDelete(row + 1);
         }
     }
-    v->DoViewDataEvent(nullptr, -1, rlnListChangedVz);
-    if (Value && v->OnTreeNodeExpanded.Assigned()) v->OnTreeNodeExpanded(Node);
-    return true;
 }
 
 void TMemoryTreeListVz::FullExpand() {
@@ -533,11 +734,13 @@ void TMemoryTreeListVz::FullCollapse() {
 void TMemoryTreeListVz::UpdateNodeState(TMemRecViewVz* Node, bool IsUpdateParent) {
     FVisibleItemsObsolete = true;
     for (TMemRecViewVz* n = Node; n;) {
-        TMemRecViewVz::TExtra& e = FRecordsView->ExtraOf(n);
-        e.NodeVisible = n->NodeHasVisibleChildren() || FRecordsView->RecordPassesFilter(n->Rec(), n);
+        TMemRecNodeVz* node = NodeOf(n);
+        if (!node) return;
+        const bool visible = node->HasVisibleChildren() || FRecordsView->RecordPassesFilter(n->Rec(), n);
+        node->SetVisible(visible);
         FRecordsView->CalcLookupBuffer(n);
         TMemRecViewVz* p = n->NodeParent();
-        n = IsUpdateParent && p && p->NodeVisible() != e.NodeVisible ? p : nullptr;
+        n = IsUpdateParent && p && p->NodeVisible() != visible ? p : nullptr;
     }
 }
 
@@ -549,31 +752,38 @@ void TMemoryTreeListVz::UpdateNodesState(TMemRecViewVz* Parent) {
 
 void TMemoryTreeListVz::ShowSubtreesOfVisibleNodes(TMemRecViewVz* Node) {
     FVisibleItemsObsolete = true;
-    std::vector<TMemRecViewVz*> stack(ChildrenOfConst(Node).begin(), ChildrenOfConst(Node).end());
+    const TBaseTreeNodeVz* start = ParentNode(Node);
+    if (!start) return;
+    std::vector<TMemRecNodeVz*> stack;
+    for (Integer i = 0; i < start->Count(); ++i) stack.push_back(Child(start, i));
     while (!stack.empty()) {
-        TMemRecViewVz* c = stack.back();
+        TMemRecNodeVz* c = stack.back();
         stack.pop_back();
-        if (!c->NodeVisible()) continue;
-        if (c->NodeHasVisibleChildren()) stack.insert(stack.end(), c->NodeItems().begin(), c->NodeItems().end());
-        else
-            for (TMemRecViewVz* n : Subtree(c)) FRecordsView->ExtraOf(n).NodeVisible = true;
+        if (!c->Visible()) continue;
+        if (c->HasVisibleChildren()) {
+            for (Integer i = 0; i < c->Count(); ++i) stack.push_back(Child(c, i));
+        } else if (c->ViewItem()) {
+            for (TMemRecViewVz* n : Subtree(c->ViewItem())) NodeOf(n)->SetVisible(true);
+        }
     }
 }
 
 void TMemoryTreeListVz::Walk() {
-    TRecordsViewVz* v = FRecordsView;
     FFlat.clear();
-    // Depth-first order (iterative: chains may be deep).
-    std::vector<std::pair<TMemRecViewVz*, int>> stack;
-    for (auto it = FTop.rbegin(); it != FTop.rend(); ++it) stack.emplace_back(*it, 1);
+    // Depth-first order (iterative: chains may be deep); each node's level from its parent's.
+    TBaseTreeNodeVz* root = TTreeListVz::Root();
+    std::vector<TMemRecNodeVz*> stack;
+    for (Integer i = root->Count(); i-- > 0;) stack.push_back(Child(root, i));
     while (!stack.empty()) {
-        auto [n, level] = stack.back();
+        TMemRecNodeVz* n = stack.back();
         stack.pop_back();
-        TMemRecViewVz::TExtra* e = v->Ext(n);
-        e->NodeLevel = level;
-        e->NodeExpanded = FDefaultNodeExpanded != FToggledNodes.contains(n->Rec());
-        FFlat.push_back(n);
-        for (auto it = e->NodeItems.rbegin(); it != e->NodeItems.rend(); ++it) stack.emplace_back(*it, level + 1);
+        PutNodeLevel(n, n->Parent()->Level() + 1);
+        // A node whose item no longer names it (the item went) is passed over until the next build.
+        if (n->ViewItem() && NodeOf(n->ViewItem()) == n) {
+            PutNodeExpanded(n, FDefaultNodeExpanded != FToggledNodes.contains(n->ViewItem()->Rec()));
+            FFlat.push_back(n->ViewItem());
+        }
+        for (Integer i = n->Count(); i-- > 0;) stack.push_back(Child(n, i));
     }
 }
 
@@ -581,28 +791,35 @@ void TMemoryTreeListVz::Visibility() {
     TRecordsViewVz* v = FRecordsView;
     // A node passes the filter, or a descendant does (children come after their parent in the
     // flat order, so a backward walk sees them first); optionally the subtree of a passing node.
-    // NodeMark: the node passes.
+    // FMark: the node passes.
+    std::vector<TMemRecNodeVz*> flat;
+    flat.reserve(FFlat.size());
     for (TMemRecViewVz* n : FFlat) {
-        TMemRecViewVz::TExtra* e = v->Ext(n);
-        e->NodeVisible = false;
-        e->NodeMark = 0;
+        TMemRecNodeVz* node = NodeOf(n);
+        flat.push_back(node);
+        PutNodeVisible(node, false);
+        node->FMark = 0;
     }
     v->SetFilterAborted(false);
     for (size_t i = 0; i < FFlat.size() && !v->FilterAborted(); ++i)
-        v->Ext(FFlat[i])->NodeMark = v->RecordPassesFilter(FFlat[i]->Rec(), FFlat[i]) ? 1 : 0;
-    for (size_t i = FFlat.size(); i-- > 0;) {
-        TMemRecViewVz::TExtra* e = v->Ext(FFlat[i]);
-        if (e->NodeMark) e->NodeVisible = true;
-        if (e->NodeVisible && e->NodeParent) v->Ext(e->NodeParent)->NodeVisible = true;
+        flat[i]->FMark = v->RecordPassesFilter(FFlat[i]->Rec(), FFlat[i]) ? 1 : 0;
+    TBaseTreeNodeVz* root = TTreeListVz::Root();
+    for (size_t i = flat.size(); i-- > 0;) {
+        TMemRecNodeVz* n = flat[i];
+        if (n->FMark) PutNodeVisible(n, true);
+        if (n->Visible() && n->Parent() != root) PutNodeVisible(n->Parent(), true);
     }
     if (!FFilterNodeIfParentVisible)
-        for (TMemRecViewVz* n : FFlat) {
-            TMemRecViewVz::TExtra* e = v->Ext(n);
-            if (e->NodeParent && v->Ext(e->NodeParent)->NodeVisible && v->Ext(e->NodeParent)->NodeMark) {
-                e->NodeVisible = true;
-                e->NodeMark = 1;
+        for (TMemRecNodeVz* n : flat) {
+            auto* p = static_cast<TMemRecNodeVz*>(n->Parent());
+            if (p != root && p->Visible() && p->FMark) {
+                PutNodeVisible(n, true);
+                n->FMark = 1;
             }
         }
+    // The lists of visible children are made again when asked.
+    root->VisibleItemsBecomeObsolete();
+    for (TMemRecNodeVz* n : flat) n->VisibleItemsBecomeObsolete();
 }
 
 void TMemoryTreeListVz::Rows() {
@@ -611,17 +828,20 @@ void TMemoryTreeListVz::Rows() {
     FVisible.clear();
     // Rows: visible nodes whose ancestors are visible and expanded. A parent comes before its
     // children in the flat order, so each node takes its answers from its parent's.
-    // NodeMark: 1 listed, 2 shown.
-    for (TMemRecViewVz* n : FFlat) {
-        TMemRecViewVz* p = v->Ext(n)->NodeParent;
-        const unsigned char ps = p ? v->Ext(p)->NodeMark : 3;
-        const bool listed = v->Ext(n)->NodeVisible && (ps & 1);
-        const bool shown = listed && (ps & 2) && (!p || v->Ext(p)->NodeExpanded);
-        v->Ext(n)->NodeMark = static_cast<unsigned char>((listed ? 1 : 0) | (shown ? 2 : 0));
-        if (listed) FVisible.push_back(n);
+    // FMark: 1 listed, 2 shown.
+    const TBaseTreeNodeVz* root = TTreeListVz::Root();
+    for (TMemRecViewVz* item : FFlat) {
+        TMemRecNodeVz* n = NodeOf(item);
+        const auto* p = static_cast<const TMemRecNodeVz*>(n->Parent());
+        const bool top = p == root;
+        const unsigned char ps = top ? 3 : p->FMark;
+        const bool listed = n->Visible() && (ps & 1);
+        const bool shown = listed && (ps & 2) && (top || p->Expanded());
+        n->FMark = static_cast<unsigned char>((listed ? 1 : 0) | (shown ? 2 : 0));
+        if (listed) FVisible.push_back(item);
         if (shown) {
-            v->ViewAdd(n);
-            v->CalcLookupBuffer(n);
+            v->ViewAdd(item);
+            v->CalcLookupBuffer(item);
         }
     }
 }
@@ -633,16 +853,50 @@ void TMemoryTreeListVz::BuildVisibleItems() {
     Rows();
 }
 
+void TMemoryTreeListVz::ListAnew() {
+    BuildVisibleItems();
+    FRecordsView->DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+}
+
 // ---- sorting ------------------------------------------------------------------------------------
 
 void TMemoryTreeListVz::Resort() {
-    auto arrange = [this](std::vector<TMemRecViewVz*>& list) {
-        std::stable_sort(list.begin(), list.end(),
-                         [this](TMemRecViewVz* a, TMemRecViewVz* b) { return CompareTreeNodes(a, b) < 0; });
-        Renumber(list, 0);
+    auto arrange = [this](TBaseTreeNodeVz* Parent) {
+        const Integer n = Parent->Count();
+        if (n < 2) return;
+        std::vector<TMemRecNodeVz*> list;
+        list.reserve(static_cast<size_t>(n));
+        for (Integer i = 0; i < n; ++i) list.push_back(Child(Parent, i));
+        std::stable_sort(list.begin(), list.end(), [this](TMemRecNodeVz* a, TMemRecNodeVz* b) {
+            return a->ViewItem() && b->ViewItem() && CompareItems(a->ViewItem(), b->ViewItem()) < 0;
+        });
+        TObjectListVz* items = Parent->Items();
+        for (Integer i = 0; i < n; ++i) {
+            items->SetItems(i, list[static_cast<size_t>(i)]);
+            list[static_cast<size_t>(i)]->SetIndex(i);
+        }
+        Parent->VisibleItemsBecomeObsolete();
     };
-    arrange(FTop);
-    for (TMemRecViewVz* n : FlatItems()) arrange(FRecordsView->ExtraOf(n).NodeItems);
-    BuildVisibleItems();
-    FRecordsView->DoViewDataEvent(nullptr, -1, rlnListChangedVz);
+    arrange(TTreeListVz::Root());
+    for (TMemRecViewVz* n : FlatItems()) arrange(NodeOf(n));
+    ListAnew();
+}
+
+// ---- the general tree list ----------------------------------------------------------------------
+
+void TMemoryTreeListVz::MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TNodeAttachModeVz Mode,
+                               bool ReIndex) {
+    TBaseTreeNodeVz* from = Node ? Node->Parent() : nullptr;
+    TTreeListVz::MoveTo(Node, Destination, Mode, ReIndex);
+    // The siblings left and joined are numbered again whatever ReIndex asked: the tree's own
+    // walks read the numbers.
+    for (TBaseTreeNodeVz* p : {from, Node ? Node->Parent() : nullptr})
+        if (p)
+            for (Integer i = 0; i < p->Count(); ++i) p->Item(i)->SetIndex(i);
+    ListAnew();
+}
+
+void TMemoryTreeListVz::SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) {
+    TTreeListVz::SortData(CompareProg, ParamSort, ARecurse);
+    ListAnew();
 }

@@ -1,16 +1,23 @@
-// The tree of a records view in tree mode: every view item is a node whose parent is the item of
-// the record whose key values (the view's TreeViewKeyFieldName) equal this record's parent-key
-// values (TreeViewRefParentFieldName). Records naming no record, or themselves, hang under the
-// root; the root is not a node here (nullptr stands for it).
+// The tree of a records view in tree mode: a general tree list (TTreeListVz) whose nodes
+// (TMemRecNodeVz) stand for the view's items, one node per record, the record as the node's data.
+// A node's parent is the node of the record whose key values (the view's TreeViewKeyFieldName)
+// equal this record's parent-key values (TreeViewRefParentFieldName). Records naming no record, or
+// themselves, hang under the root.
+//
+// A program reaches it as any tree list: the root's children, a node's children, parent, level,
+// index, expansion and visibility, the walks, Expand and Collapse (the view's rows follow; the
+// view's expanding event may refuse), MoveTo and SortData (the rows are listed anew). The
+// view's own calls go by view item (TMemRecViewVz: nullptr stands for the root).
 //
 // The tree is built once from all records and then kept record by record; parents are found
-// through a map of the keys, never by searching the tree (a key held by several records names
-// the first of them in storage or sort order, as the whole build has it). It keeps three derived
-// lists, rebuilt only when asked after a change: every node depth first (the flat list), the
-// visible nodes under visible ancestors (the accountable items) and, of those, the ones under
+// through a map of the keys beside the tree, never by searching it (a key held by several records
+// names the first of them in storage or sort order, as the whole build has it). It keeps three
+// derived lists, rebuilt only when asked after a change: every node depth first (the flat list),
+// the visible nodes under visible ancestors (the accountable items) and, of those, the ones under
 // expanded ancestors (the view's rows).
 #pragma once
 
+#include "grid/memtable/treelistvz.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/variant.h"
 
@@ -22,14 +29,49 @@
 class TRecordsViewVz;
 class TMemRecViewVz;
 class TMemoryRecordVz;
+class TMemoryTreeListVz;
 
-class TMemoryTreeListVz : public TObject {
-    SDELKA_CLASS(TMemoryTreeListVz, TObject)
+// The node of one view item: its data is the item's record.
+class TMemRecNodeVz : public TBaseTreeNodeVz {
+    SDELKA_CLASS(TMemRecNodeVz, TBaseTreeNodeVz)
+public:
+    TMemRecNodeVz() = default;
+    // A node freed while its item still names it (a program deleting it) leaves the item without.
+    ~TMemRecNodeVz() override;
+
+    // The view item (nullptr for the root, and for a node a program made itself).
+    TMemRecViewVz* ViewItem() const { return FItem; }
+    TMemoryRecordVz* Rec() const;
+    // While set the node's expansion changes without telling anybody (the view's events, the
+    // rows).
+    bool LockUpdate() const { return FLockUpdate; }
+    void SetLockUpdate(bool Value) { FLockUpdate = Value; }
+
+    bool ExpandedChanging() override;
+    void ExpandedChanged() override;
+    // The record is the node's data (kept by the item, not in the node).
+    TObject* NodeData() const override;
+
+private:
+    friend class TMemoryTreeListVz;
+    friend class TRecordsViewVz;
+    TMemRecViewVz* FItem = nullptr;
+    // Scratch of the tree's walks over every node (set before it is read in each walk).
+    unsigned char FMark = 0;
+    bool FLockUpdate = false;
+};
+
+class TMemoryTreeListVz : public TTreeListVz {
+    SDELKA_CLASS(TMemoryTreeListVz, TTreeListVz)
 protected:
-    explicit TMemoryTreeListVz(TRecordsViewVz* ARecordsView) : FRecordsView(ARecordsView) {}
-    ~TMemoryTreeListVz() override = default;
+    explicit TMemoryTreeListVz(TRecordsViewVz* ARecordsView);
+    ~TMemoryTreeListVz() override;
 
 public:
+    void AfterConstruction() override;
+    // Frees the nodes one by one (a chain of records may be deep).
+    void BeforeDestruction() override;
+
     TRecordsViewVz* RecordsView() const { return FRecordsView; }
 
     // ---- settings ----
@@ -52,6 +94,15 @@ public:
     // The view's sort order: siblings are sorted by it (else they keep storage order).
     const String& SortOrder() const;
 
+    // ---- nodes and items ----
+    // The node of a view item (nullptr when the item has none: not in the tree).
+    static TMemRecNodeVz* NodeOf(const TMemRecViewVz* Item);
+    // The item of a node (nullptr for the root).
+    static TMemRecViewVz* ItemOf(const TBaseTreeNodeVz* Node) {
+        return Node ? static_cast<const TMemRecNodeVz*>(Node)->ViewItem() : nullptr;
+    }
+    TMemRecNodeVz* Root() const { return static_cast<TMemRecNodeVz*>(TTreeListVz::Root()); }
+
     // ---- the derived lists (rebuilt first when out of date; an index outside gives nullptr) ----
     bool VisibleItemsObsolete() const { return FVisibleItemsObsolete; }
     void VisibleItemsBecomeObsolete() { FVisibleItemsObsolete = true; }
@@ -64,11 +115,14 @@ public:
     virtual TMemRecViewVz* GetVisibleExpandedItem(int Index);
     const std::vector<TMemRecViewVz*>& FlatItems();
     const std::vector<TMemRecViewVz*>& VisibleItems();
-    // The root's children.
-    const std::vector<TMemRecViewVz*>& RootItems() const { return FTop; }
+    // The items of the root's children.
+    std::vector<TMemRecViewVz*> RootItems() const { return ChildItems(nullptr); }
+    // The items of an item's children (nullptr: the root's).
+    std::vector<TMemRecViewVz*> ChildItems(const TMemRecViewVz* Parent) const;
 
     // ---- building ----
-    void Clear();
+    // Frees every node and forgets the keys (the derived lists are out of date).
+    void Clear() override;
     // The whole tree from the view's items: parents by key, siblings in storage or sort order,
     // then the derived lists and the view's rows.
     void Build();
@@ -130,7 +184,19 @@ public:
 
     // ---- sorting ----
     virtual void Resort();
-    virtual int CompareTreeNodes(TMemRecViewVz* Node1, TMemRecViewVz* Node2) const;
+    // The order of two nodes' records (the view's record comparison).
+    int CompareItems(TMemRecViewVz* Node1, TMemRecViewVz* Node2) const;
+
+    // ---- the general tree list ----
+    Integer CompareTreeNodes(TBaseTreeNodeVz* Node1, TBaseTreeNodeVz* Node2, TObject* ParamSort) override;
+    // A move through the tree list: the derived lists and the view's rows follow.
+    void MoveTo(TBaseTreeNodeVz* Node, TBaseTreeNodeVz* Destination, TNodeAttachModeVz Mode, bool ReIndex) override;
+    // Sorts the siblings with CompareProg; the derived lists and the view's rows follow.
+    void SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) override;
+    // The view may refuse an expansion (its OnTreeNodeExpanding); an expansion changed through the
+    // tree list is kept for the node's record, and the rows follow.
+    bool ExpandedChanging(TBaseTreeNodeVz* Node) override;
+    void ExpandedChanged(TBaseTreeNodeVz* Node) override;
 
     // The key of a record over some fields as one text (Null when every value is Null).
     static String KeyText(TMemoryRecordVz* Rec, const std::vector<int>& Fields);
@@ -139,12 +205,26 @@ public:
 
 private:
     friend class TRecordsViewVz;
-    std::vector<TMemRecViewVz*>& ChildrenOf(TMemRecViewVz* Parent);
-    const std::vector<TMemRecViewVz*>& ChildrenOfConst(TMemRecViewVz* Parent) const;
+    friend class TMemRecNodeVz;
+    // Frees every node but the root without recursion.
+    void FreeNodes();
+    // Empties every node's list of children (the root's too) and answers the nodes.
+    std::vector<TBaseTreeNodeVz*> UnlinkNodes();
+    // A node going: its item forgets it (when it still names it), the derived lists are out of date.
+    static void NodeGone(TMemRecNodeVz* Node);
+    // The node of a parent item, the root for nullptr.
+    TBaseTreeNodeVz* ParentNode(const TMemRecViewVz* Parent) const;
+    // The item's node, made (and linked to the item) when it has none.
+    TMemRecNodeVz* NodeFor(TMemRecViewVz* Item);
+    static TMemRecNodeVz* Child(const TBaseTreeNodeVz* Node, Integer Index) {
+        return static_cast<TMemRecNodeVz*>(Node->Item(Index));
+    }
     std::vector<TMemRecViewVz*> Subtree(TMemRecViewVz* Node) const;
+    // Links Node under Parent (nullptr: the root) at Index (-1 or beyond: last), its siblings
+    // renumbered after it; Detach takes it out. Neither walks its subtree (the levels below are
+    // set by the next walk).
     void Attach(TMemRecViewVz* Parent, TMemRecViewVz* Node, int Index);
     void Detach(TMemRecViewVz* Node);
-    void Renumber(std::vector<TMemRecViewVz*>& Siblings, size_t From);
     // The node whose key is Key (the first in storage or sort order among equal keys).
     TMemRecViewVz* NodeOfKey(const String& Key) const { return Key.isNull() ? nullptr : FByKey.value(Key, nullptr); }
     // Levels, expansion and the flat list by a walk from the root; then visibility and rows.
@@ -152,18 +232,21 @@ private:
     void Visibility();
     void Rows();
     bool Linked() const;
+    // The rows and the view's event after a change made through the tree list.
+    void ListAnew();
+    // The rows of Node's subtree after its expansion changed to Value.
+    void ExpansionRows(TMemRecViewVz* Node, bool Value);
 
-    TRecordsViewVz* FRecordsView;
+    TRecordsViewVz* FRecordsView;  // owner
     bool FDefaultNodeExpanded = false;
     bool FDefaultNodeHasChildren = false;
     TMemRecViewVz* FDefaultParentNode = nullptr;
     bool FFilterNodeIfParentVisible = true;
     bool FFullBuildCheck = true;
     bool FVisibleItemsObsolete = true;
-    std::vector<TMemRecViewVz*> FTop;
     std::vector<TMemRecViewVz*> FFlat;
     std::vector<TMemRecViewVz*> FVisible;
-    // Key text -> the node holding that key.
+    // Key text -> the node holding that key: the index of the keys beside the tree.
     QHash<String, TMemRecViewVz*> FByKey;
     // Parent key text -> the nodes that hang under the root because no node had that key when
     // they came: the parent they wait for takes them when it comes (see AddChildAtKey). A node

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -134,7 +135,7 @@ private:
     const TMTRecLayoutVz* FLayout = nullptr;
 
     TOwned<TObjectListVz> FList = NewOwned<TObjectListVz>();
-    TMemTableDataVz* FMemTableData = nullptr;
+    TMemTableDataVz* FMemTableData = nullptr;  // owner
     Int64 FNextFieldId = 0;
     bool FStructChanged = false;
     int FUpdateCount = 0;
@@ -218,7 +219,7 @@ private:
 
     TAlignment FAlignment = taLeftJustify;
     bool FAutoIncrement = false;
-    TMTDataStructVz* FDataStruct = nullptr;
+    TMTDataStructVz* FDataStruct = nullptr;  // owner
     String FDefaultExpression;
     String FDisplayLabel;
     int FDisplayWidth = 0;
@@ -536,7 +537,7 @@ struct TMTRecLayoutHeadVz {
     unsigned StatesAt = 0;
     // The records list of the structure's store: the list of every record made with the layout
     // (the list sets it when it makes a record; one store has one list).
-    mutable TRecordsListVz* List = nullptr;
+    mutable TRecordsListVz* List = nullptr;  // owner
 };
 static_assert(static_cast<unsigned char>(TMTStateByteVz::Value) == TMTRecLayoutHeadVz::ValueState &&
               static_cast<unsigned char>(TMTStateByteVz::True) == TMTRecLayoutHeadVz::TrueState);
@@ -562,6 +563,11 @@ public:
     const TMTRecLayoutVz* Layout() const { return FLayout; }
     TMTDataStructVz* DataStruct() const;
     LongWord HashCode() const { return FHashCode; }
+    // The number its list gave the record when it made it, counting on from 1 for as long as the
+    // list lives (38 bits: a million records made every second would take three days to come
+    // round; the HashCode is its low 32 bits). A record made later at a freed record's address
+    // is told apart from it by this number, which a bookmark keeps.
+    std::uint64_t Stamp() const { return (static_cast<std::uint64_t>(FStampHigh) << 32) | FHashCode; }
     // A word a view keeps in the record to find its own item for it at once (the view checks it;
     // one view over a store writes them, see TMemTableDataVz::ClaimViewTags).
     unsigned ViewTag() const { return FViewTag; }
@@ -799,6 +805,7 @@ private:
     unsigned char FUpdateStatus = usUnmodified;
     bool FInlineValues : 1 = false;  // the current values are the block carried after the record
     bool FPooled : 1 = false;        // the record's piece is from its first layout's pool
+    unsigned char FStampHigh : 6 = 0;  // the bits of the stamp above the HashCode (see Stamp)
     LongWord FHashCode = 0;
     mutable int FIndex = -1;  // the position, or where it was before the list's pending shifts
     unsigned FViewTag = 0;    // fills the space before the pointers
@@ -958,8 +965,9 @@ private:
     TOwned<TObjectListVz> FDeletedList = NewOwned<TObjectListVz>();
     TOwned<TObjectListVz> FDeltaList = NewOwned<TObjectListVz>();
     TOwned<TMTIndexesVz> FIndexes;
-    TMemTableDataVz* FMemTableData = nullptr;
-    LongWord FNewHashCode = 1;
+    TMemTableDataVz* FMemTableData = nullptr;  // owner
+    // The next record's stamp (TMemoryRecordVz::Stamp): 38 bits, never reset for the list.
+    std::uint64_t FNewStamp = 1;
     unsigned FFreedCount = 0;
     // The records in blocks: an insert or delete in the middle moves one block's slots only, and
     // a record knows its block, so its position is found in O(log n).
@@ -1039,7 +1047,7 @@ private:
     void Detach();
     void Attach(TComponent* Value);
 
-    TComponent* FDataObject = nullptr;
+    TWeakRef<TComponent> FDataObject;
 };
 
 // ---- auto-increment counter ---------------------------------------------------------------------
@@ -1150,7 +1158,7 @@ public:
 
 private:
     TFieldCalculationEventVz FOnFieldCalculation;
-    TMTDataStructVz* FRestructStruct = nullptr;  // the working structure of the restructure mode
+    TMTDataStructVz* FRestructStruct = nullptr;  // owned: the working structure of the restructure mode
     const void* FViewTagOwner = nullptr;  // only compared, never read through
     TOwned<TAutoIncrementVz> FAutoIncrement = NewOwned<TAutoIncrementVz>();
     bool FStoreStructInStream = false;

@@ -103,33 +103,115 @@ void TCustomMemTableVz::StoreDataEvent(TMemoryRecordVz* MemRec, TRecordsListNoti
     }
 }
 
-// Runs one change of the store; without cached updates but with a driver, the change is logged
-// for the moment and handed to the driver at once: a driver failure undoes it.
+// ---- writing through to the driver -------------------------------------------------------------
+// Without cached updates each change reaches the driver at once, as a store of its own that holds
+// that one change (the table's own change log, which may still hold changes made while updates
+// were cached, is neither written nor touched by it): the changed record's oldest values (what the
+// database holds), and for an edit or an insert its values now.
+
 namespace {
-template <class Fn>
-void WriteThrough(TCustomMemTableVz* DS, TDataDriverVz* Driver, Fn&& Change) {
-    TRecordsListVz* list = DS->MemTableData()->RecordsList();
-    if (!Driver || list->CachedUpdates()) {
-        Change();
-        return;
-    }
-    list->SetCachedUpdates(true);
+std::vector<Variant> RecordValuesVz(const TMemoryRecordVz* Rec, TDataValueVersionVz Version) {
+    std::vector<Variant> v(static_cast<size_t>(Rec->ValueCount()));
+    for (int i = 0; i < Rec->ValueCount(); ++i) v[static_cast<size_t>(i)] = Rec->GetDataValue(i, Version);
+    return v;
+}
+
+// The record's values become Values (an edit told to everyone; nothing is logged or written
+// through, the table's updates not being cached).
+void PutRecordValuesVz(TMemoryRecordVz* Rec, const std::vector<Variant>& Values) {
+    Rec->Edit();
     try {
-        Change();
+        for (int i = 0; i < Rec->ValueCount() && i < static_cast<int>(Values.size()); ++i)
+            Rec->SetDataValue(i, dvvValueVz, Values[static_cast<size_t>(i)]);
     } catch (...) {
-        list->SetCachedUpdates(false);
+        Rec->Cancel();
         throw;
     }
-    list->SetCachedUpdates(false);
-    try {
-        DS->ApplyUpdatesToDriver(DS->MemTableData(), -1);
-    } catch (...) {
-        list->CancelUpdates();
-        throw;
-    }
-    if (list->HasCachedChanges()) list->MergeChangeLog();
+    Rec->Post();
 }
 }  // namespace
+
+bool TCustomMemTableVz::WritesThrough() const { return FDataDriver && !CachedUpdates(); }
+
+void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus Kind, const std::vector<Variant>& Oldest) {
+    auto shadow = NewOwned<TMemTableDataVz>(nullptr);
+    shadow->DataStruct()->Assign(MemTableData()->DataStruct());
+    TRecordsListVz* list = shadow->RecordsList();
+    list->SetCachedUpdates(true);
+    TMemoryRecordVz* s = list->NewRecord();
+    const int n = std::min(s->ValueCount(), Rec->ValueCount());
+    auto fill = [&](auto&& Value) {
+        for (int i = 0; i < n; ++i) s->SetDataValue(i, dvvValueVz, Value(i));
+    };
+    try {
+        if (Kind == usInserted) fill([&](int i) { return Rec->Value(i); });
+        else fill([&](int i) { return Oldest[static_cast<size_t>(i)]; });
+    } catch (...) {
+        s->Free();
+        throw;
+    }
+    if (Kind == usInserted) {
+        list->AddRecord(s);
+        // The record's own numbers, not the shadow store's auto-increment.
+        fill([&](int i) { return Rec->Value(i); });
+    } else {
+        list->FetchRecord(s);
+        if (Kind == usModified) {
+            s->Edit();
+            fill([&](int i) { return Rec->Value(i); });
+            s->Post();
+        } else {
+            list->DeleteRecord(s->Index());
+        }
+    }
+    ApplyUpdatesToDriver(shadow.get(), -1);
+    // A change the driver left in the log (it skipped the record on an error) was not written.
+    TObjectListVz* log = list->DeltaList();
+    for (int i = 0; i < log->Count(); ++i)
+        if (auto* r = static_cast<TMemoryRecordVz*>(log->Items(i)); r && r->UpdateStatus() != usUnmodified && r->UpdateError())
+            if (Exception* e = r->UpdateError()->ExceptionObject()) DatabaseError(e->Message(), this);
+    if (Kind == usDeleted) return;
+    // What the writing side changed in the record (a key the server made) comes back.
+    std::vector<Variant> back = RecordValuesVz(Rec, dvvValueVz);
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        const Variant v = s->Value(i);
+        if (!VarEqualsVz(v, back[static_cast<size_t>(i)])) {
+            back[static_cast<size_t>(i)] = v;
+            changed = true;
+        }
+    }
+    if (changed) PutRecordValuesVz(Rec, back);
+}
+
+void TCustomMemTableVz::EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues) {
+    const bool through = WritesThrough();
+    Rec->Edit();
+    std::vector<Variant> before, oldest;
+    try {
+        SetValues();
+        if (through) {
+            before = RecordValuesVz(Rec, dvvCurValueVz);
+            oldest = RecordValuesVz(Rec, dvvOldestValue);
+        }
+    } catch (...) {
+        Rec->Cancel();
+        throw;
+    }
+    // The table's own checks (unique indexes) first; a record refused stays in edit.
+    Rec->Post();
+    if (!through) return;
+    try {
+        // A record inserted while updates were cached is not in the database yet.
+        WriteRecordThrough(Rec, Rec->UpdateStatus() == usInserted ? usInserted : usModified, oldest);
+    } catch (...) {
+        PutRecordValuesVz(Rec, before);
+        throw;
+    }
+    // The database now holds the record as it stands: a change logged for it earlier has been
+    // written with it.
+    if (Rec->UpdateStatus() != usUnmodified) Rec->MergeChanges();
+}
 
 void TCustomMemTableVz::InternalPost() {
     TDataSet::InternalPost();
@@ -139,18 +221,11 @@ void TCustomMemTableVz::InternalPost() {
         if (State() == dsEdit) {
             TMemoryRecordVz* rec = b->MemRec;
             if (!rec) DatabaseError(L1(DbConsts::SRecordNotFound), this);
-            WriteThrough(this, FDataDriver, [&] {
-                rec->Edit();
-                try {
-                    CopyBufferToRecord(b, rec);
-                    if (FRecordsView->ViewAsTreeList() && FRecordsView->CheckReferenceLoop(rec, Variant()))
-                        throw Exception(u"Reference-loop found"_S);
-                } catch (...) {
-                    rec->Cancel();
-                    throw;
-                }
-                FRecordsView->SetIndexHint(rec, FRecordPos);
-                rec->Post();
+            FRecordsView->SetIndexHint(rec, FRecordPos);
+            EditRecord(rec, [&] {
+                CopyBufferToRecord(b, rec);
+                if (FRecordsView->ViewAsTreeList() && FRecordsView->CheckReferenceLoop(rec, Variant()))
+                    throw Exception(u"Reference-loop found"_S);
             });
             FRecordPos = FRecordsView->IndexOfLiveRec(rec);
         } else {
@@ -168,18 +243,21 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     TMemoryRecordVz* rec = FRecordsView->NewRecord();
     try {
         CopyBufferToRecord(b, rec);
-    } catch (...) {
-        rec->Free();
-        throw;
-    }
-    try {
-        WriteThrough(this, FDataDriver, [&] {
-            if (Append) FRecordsView->AddRecord(rec);
-            else FRecordsView->InsertRecord(FRecordPos < 0 ? 0 : FRecordPos, rec);
-        });
+        if (Append) FRecordsView->AddRecord(rec);
+        else FRecordsView->InsertRecord(FRecordPos < 0 ? 0 : FRecordPos, rec);
     } catch (...) {
         if (!rec->Attached()) rec->Free();
         throw;
+    }
+    if (WritesThrough()) {
+        try {
+            WriteRecordThrough(rec, usInserted, {});
+        } catch (...) {
+            // The record the database refused leaves the table again.
+            const int at = rec->Index();
+            if (at >= 0) rec->RecordsList()->PersistDeleteRecord(at);
+            throw;
+        }
     }
     FRecordPos = FRecordsView->IndexOfLiveRec(rec);
 }
@@ -187,12 +265,15 @@ void TCustomMemTableVz::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 void TCustomMemTableVz::InternalDelete() {
     BeginViewUpdate();
     try {
-        WriteThrough(this, FDataDriver, [&] {
-            // The view finds the row where the dataset stands, without a search.
-            if (FRecordPos >= 0 && FRecordPos < FRecordsView->Count())
-                FRecordsView->SetIndexHint(FRecordsView->GetRec(FRecordPos), FRecordPos);
-            FRecordsView->DeleteRecord(FRecordPos);
-        });
+        // The view finds the row where the dataset stands, without a search.
+        if (FRecordPos >= 0 && FRecordPos < FRecordsView->Count()) {
+            TMemoryRecordVz* rec = FRecordsView->GetRec(FRecordPos);
+            FRecordsView->SetIndexHint(rec, FRecordPos);
+            // The database first (a record inserted while updates were cached is not in it).
+            if (WritesThrough() && rec->UpdateStatus() != usInserted)
+                WriteRecordThrough(rec, usDeleted, RecordValuesVz(rec, dvvOldestValue));
+        }
+        FRecordsView->DeleteRecord(FRecordPos);
     } catch (...) {
         EndViewUpdate(false);
         throw;
@@ -206,7 +287,9 @@ void TCustomMemTableVz::InternalCancel() {
     try {
         TMTRecBuf* b = GetRecBuf(ActiveBuffer());
         if (State() == dsEdit && b && b->MemRec && b->MemRec->EditState() == resEditVz) b->MemRec->Cancel();
-        if (!CachedUpdates() && HasCachedChanges()) CancelUpdates();
+        // Without cached updates what the log still holds is dropped with the edit. The view's
+        // own cancel: the record being typed into is not posted first.
+        if (!CachedUpdates() && HasCachedChanges()) FRecordsView->CancelUpdates();
         if (State() == dsEdit && b && b->MemRec) b->UseMemRec = true;
     } catch (...) {
         EndViewUpdate(false);
@@ -225,7 +308,6 @@ void TCustomMemTableVz::InternalRefresh() {
                 SetReaderParamsFromMaster();
             }
             FDataSetReader = FDataDriver->GetDataReader();
-            if (FDataSetReader) FDataSetReader->FreeNotification(this);
             BeginViewUpdate();
             try {
                 MemTableData()->ResetRecords();
@@ -344,7 +426,6 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
     if (FDataDriver) {
         IDataDriverConsumerVz* c = FDataDriver;
         if (c->GetDataDriverConsumer() == this) c->SetDataDriverConsumer(nullptr);
-        FDataDriver->RemoveFreeNotification(this);
     }
     FDataDriver = Value;
     if (Value) {
@@ -352,7 +433,6 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
         if (auto* other = dynamic_cast<TCustomMemTableVz*>(c->GetDataDriverConsumer()); other && other != this)
             other->SetDataDriver(nullptr);
         c->SetDataDriverConsumer(this);
-        Value->FreeNotification(this);
         DriverStructChanged();
     }
 }
@@ -493,17 +573,9 @@ bool TCustomMemTableVz::MoveTreeNode(int FromIndex, int ToIndex, int TreeLevel, 
     TMemoryRecordVz* cur = Rec();
     BeginViewUpdate();
     try {
-        WriteThrough(this, FDataDriver, [&] {
-            rec->Edit();
-            try {
-                for (size_t i = 0; i < refFields.size(); ++i)
-                    rec->SetDataValue(refFields[i], dvvValueVz,
-                                      refFields.size() == 1 ? ref : ref.GetElement(static_cast<int>(i)));
-            } catch (...) {
-                rec->Cancel();
-                throw;
-            }
-            rec->Post();
+        EditRecord(rec, [&] {
+            for (size_t i = 0; i < refFields.size(); ++i)
+                rec->SetDataValue(refFields[i], dvvValueVz, refFields.size() == 1 ? ref : ref.GetElement(static_cast<int>(i)));
         });
         if (place != kUnder && rec->Index() != target) list->Move(rec->Index(), target);
     } catch (...) {
@@ -536,6 +608,7 @@ bool TCustomMemTableVz::MoveRecords(TBMListVz* BookmarkList, int ToRecNo, int Tr
                 if (TMemoryRecordVz* r = BookmarkToRec(BookmarkList->Items(i))) {
                     TBookmarkDataVz d;
                     d.MemRec = r;
+                    StampBookmark(d, r);
                     RefreshBookmarkHints(d);
                     TBookmark b(sizeof(d));
                     std::memcpy(b.data(), &d, sizeof(d));

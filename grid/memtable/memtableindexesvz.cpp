@@ -291,7 +291,7 @@ Variant TMTIndexVz::RecordKey(const TMemoryRecordVz* Rec, TDataValueVersionVz Ve
     if (FFieldIdxOf != FFields || FFieldIdxStruct != st || FFieldIdxCount != st->Count()) {
         FFieldIdx = st->FieldsIndex(FFields);
         FFieldIdxOf = FFields;
-        FFieldIdxStruct = st;
+        FFieldIdxStruct = const_cast<TMTDataStructVz*>(st);
         FFieldIdxCount = st->Count();
     }
     if (FFieldIdx.empty()) return Rec->GetDataValues(FFields, Version);  // raises for an unknown name

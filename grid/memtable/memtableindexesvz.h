@@ -158,7 +158,9 @@ private:
     // FFields resolved to structure positions (names are not looked up per record).
     mutable TIntArrayVz FFieldIdx;
     mutable String FFieldIdxOf;
-    mutable const TMTDataStructVz* FFieldIdxStruct = nullptr;
+    // The structure they were resolved in: nil once it is freed, so a new one at its address
+    // resolves them again.
+    mutable TWeakRef<TMTDataStructVz> FFieldIdxStruct;
     mutable int FFieldIdxCount = -1;
     Variant FOldValue;
     bool FPrimary = false;
@@ -268,7 +270,7 @@ private:
     mutable TKeyHashVz FHash;
     mutable THashStateVz FHashState = THashStateVz::None;
 
-    TRecordsListVz* FRecordsList = nullptr;
+    TRecordsListVz* FRecordsList = nullptr;  // owner
     bool FUnical = false;
 };
 
@@ -307,6 +309,6 @@ protected:
     void Update(TCollectionItem* Item) override;
 
 private:
-    TRecordsListVz* FRecList = nullptr;
+    TRecordsListVz* FRecList = nullptr;  // owner
     UInt64 FStamp = 0;
 };

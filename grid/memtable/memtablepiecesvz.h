@@ -159,7 +159,7 @@ struct TMTRecLayoutVz {
     // What a record's typed writes read in place (first, so that the layout is read as it).
     TMTRecLayoutHeadVz Head;
     using TSlot = TMTRecSlotVz;
-    TMTDataStructVz* Struct = nullptr;
+    TMTDataStructVz* Struct = nullptr;  // owner
     std::vector<TSlot> Slots;
     size_t Size = 0;
     size_t PlainEnd = 0;   // bytes before this are plain data (the numbers and the states)

@@ -79,7 +79,9 @@ TMemoryRecordVz* TRecordsListVz::NewRecord() {
         r->Free();
         throw;
     }
-    r->FHashCode = FNewHashCode++;
+    r->FHashCode = static_cast<LongWord>(FNewStamp);
+    r->FStampHigh = static_cast<unsigned char>((FNewStamp >> 32) & 0x3F);
+    ++FNewStamp;
     return r;
 }
 
@@ -557,8 +559,8 @@ void TRecordsListNotificatorVz::SetDataObject(TComponent* Value) {
 
 void TRecordsListNotificatorVz::Detach() {
     if (!FDataObject) return;
-    if (auto* store = dynamic_cast<TMemTableDataVz*>(FDataObject)) store->UnregisterNotificator(this);
-    else if (auto* r = dynamic_cast<TRecordsListNotificatorVz*>(FDataObject)) r->UnregisterNotificator(this);
+    if (auto* store = dynamic_cast<TMemTableDataVz*>(FDataObject.Get())) store->UnregisterNotificator(this);
+    else if (auto* r = dynamic_cast<TRecordsListNotificatorVz*>(FDataObject.Get())) r->UnregisterNotificator(this);
     FDataObject->RemoveFreeNotification(this);
 }
 

@@ -511,7 +511,6 @@ void TCustomMemTableVz::ProviderMasterChanged() {
                 FDataDriver->ConsumerClosed(this);
                 SetReaderParamsFromMaster();
                 FDataSetReader = FDataDriver->GetDataReader();
-                if (FDataSetReader) FDataSetReader->FreeNotification(this);
             }
             RefreshFilteredView();
         }

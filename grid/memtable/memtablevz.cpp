@@ -108,7 +108,6 @@ void TCustomMemTableVz::BeforeDestruction() {
 void TCustomMemTableVz::Notification(TComponent* AComponent, TOperation Operation) {
     TDataSet::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
-    if (AComponent == FDataDriver) FDataDriver = nullptr;
     if (AComponent == FExternalMemData) {
         // Shown again over its own store, which may hold nothing to show.
         const bool was = Active();
@@ -117,7 +116,6 @@ void TCustomMemTableVz::Notification(TComponent* AComponent, TOperation Operatio
         FRecordsView->SetMemTableData(FInternMemTableData.get());
         if (was && !FInternMemTableData->IsEmpty() && !ComponentState().Contains(csDestroying)) Open();
     }
-    if (AComponent == FDataSetReader) FDataSetReader = nullptr;
     auto it = std::find(FEventReceivers.begin(), FEventReceivers.end(), AComponent);
     if (it != FEventReceivers.end()) FEventReceivers.erase(it);
 }
@@ -261,7 +259,6 @@ void TCustomMemTableVz::OpenCursor(bool InfoQuery) {
         if (FDataDriver) {
             if (MasterSource() && ProviderSide()) SetReaderParamsFromMaster();
             FDataSetReader = FDataDriver->GetDataReader();
-            if (FDataSetReader) FDataSetReader->FreeNotification(this);
             if (FOptions.Contains(mtoPersistentStructVz) && store->DataStruct()->Count() > 0) {
                 store->ResetRecords();
             } else {
@@ -445,6 +442,7 @@ namespace {
     Buf->BookmarkData.InSortedListIndex = -1;
     Buf->BookmarkData.ItemId = ItemId;
     Buf->BookmarkData.ItemHint = View;
+    Buf->BookmarkData.Stamp = 0;  // read when a bookmark is taken
     Buf->RecView = View;
     Buf->UseMemRec = true;
     Buf->NeedUpdateCalcFields = true;
@@ -594,7 +592,11 @@ void TCustomMemTableVz::SetRecNoValue(int Value) {
 // ---- bookmarks ----------------------------------------------------------------------------------
 
 void TCustomMemTableVz::GetBookmarkData(TRecordBuffer Buffer, TBookmark& Data) {
-    const TMTRecBuf* b = GetRecBuf(Buffer);
+    TMTRecBuf* b = GetRecBuf(Buffer);
+    // The stamp of the buffer's own record (a buffer lets its record go when it is deleted, so
+    // the record is live); a bookmark put into the buffer brings its own.
+    TBookmarkDataVz& d = b->BookmarkData;
+    if (!d.Stamp && d.MemRec && d.MemRec == b->MemRec) StampBookmark(d, d.MemRec);
     Data.resize(sizeof(TBookmarkDataVz));
     std::memcpy(Data.data(), &b->BookmarkData, sizeof(TBookmarkDataVz));
 }
@@ -615,20 +617,41 @@ bool TCustomMemTableVz::ReadBookmark(const TBookmark& Bookmark, TBookmarkDataVz&
     return Data.MemRec != nullptr;
 }
 
+void TCustomMemTableVz::StampBookmark(TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) const {
+    Data.Stamp = Rec->Stamp();
+    Data.FreedSeen = FreedRecordCount();
+}
+
 int TCustomMemTableVz::RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSortedPlace) const {
-    // The item is fetched while the item table is read (a prefetch never faults, even where the
-    // item is gone).
+    // While no record was freed since the bookmark was taken, the record at its address is its
+    // own; else the record's stamp is read once the view shows that a record stands there (it
+    // is fetched while the item table is read: a prefetch never faults, even where it is gone).
+    const unsigned freed = FreedRecordCount();
+    const bool check = Data.Stamp && Data.FreedSeen != freed;
     if (Data.ItemHint) __builtin_prefetch(Data.ItemHint);
+    if (check) __builtin_prefetch(Data.MemRec);
+    // Whether the live record at the bookmark's address is its own.
+    auto ownRecord = [&] {
+        if (!check) return true;
+        if (Data.MemRec->Stamp() != Data.Stamp) return false;
+        Data.FreedSeen = freed;
+        return true;
+    };
     TMemRecViewVz* item = FRecordsView->ItemById(Data.ItemId, Data.MemRec);
     const int oldRow = Data.RecViewIndex;
     if (item) {
         // The item the bookmark names knows its row (the old row is tried first).
+        if (!ownRecord()) return ForgetBookmarkRecord(Data);
         Data.RecViewIndex = FRecordsView->IndexOfItem(item, oldRow);
     } else if (oldRow >= 0 && oldRow < FRecordsView->Count() && FRecordsView->GetRec(oldRow) == Data.MemRec) {
+        if (!ownRecord()) return ForgetBookmarkRecord(Data);
         item = FRecordsView->GetRecordView(oldRow);
     } else {
         Data.RecViewIndex = FRecordsView->IndexOfRec(Data.MemRec);
-        if (Data.RecViewIndex >= 0) item = FRecordsView->GetRecordView(Data.RecViewIndex);
+        if (Data.RecViewIndex >= 0) {
+            if (!ownRecord()) return ForgetBookmarkRecord(Data);
+            item = FRecordsView->GetRecordView(Data.RecViewIndex);
+        }
     }
     if (Data.RecViewIndex != oldRow) Data.InSortedListIndex = -1;
     if (item) {
@@ -637,6 +660,8 @@ int TCustomMemTableVz::RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSort
     }
     if (Data.RecViewIndex < 0) {
         Data.InSortedListIndex = item ? item->InSortedListIndex() : FRecordsView->IndexOfSortedListRec(Data.MemRec);
+        // A record the view hides is live when its sorted list holds it.
+        if (Data.InSortedListIndex >= 0 && !item && !ownRecord()) return ForgetBookmarkRecord(Data);
         if (Data.InSortedListIndex < 0) {
             Data.ItemId = 0;
             Data.ItemHint = nullptr;
@@ -645,6 +670,14 @@ int TCustomMemTableVz::RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSort
         Data.InSortedListIndex = item->InSortedListIndex();
     }
     return Data.RecViewIndex;
+}
+
+int TCustomMemTableVz::ForgetBookmarkRecord(TBookmarkDataVz& Data) {
+    Data.RecViewIndex = -1;
+    Data.InSortedListIndex = -1;
+    Data.ItemId = 0;
+    Data.ItemHint = nullptr;
+    return -1;
 }
 
 TBookmark TCustomMemTableVz::GetBookmark() {
@@ -690,7 +723,8 @@ int TCustomMemTableVz::CompareBookmarks(const TBookmark& Bookmark1, const TBookm
     TBookmarkDataVz a, b;
     ReadBookmark(Bookmark1, a);
     ReadBookmark(Bookmark2, b);
-    if (a.MemRec == b.MemRec) return 0;
+    // One record; a record made at a freed one's address is another (its stamp differs).
+    if (a.MemRec == b.MemRec && (a.Stamp == b.Stamp || !a.Stamp || !b.Stamp)) return 0;
     RefreshBookmarkHints(a);
     RefreshBookmarkHints(b);
     // Rows of the view first; a record the view hides goes by its place in the sorted list.
@@ -702,14 +736,19 @@ int TCustomMemTableVz::CompareBookmarks(const TBookmark& Bookmark1, const TBookm
 TBookmark TCustomMemTableVz::RecToBookmark(TMemoryRecordVz* Rec) const {
     TBookmarkDataVz d;
     d.MemRec = Rec;
+    if (Rec) StampBookmark(d, Rec);
     TBookmark r(sizeof(TBookmarkDataVz));
     std::memcpy(r.data(), &d, sizeof(d));
     return r;
 }
 
 TMemoryRecordVz* TCustomMemTableVz::BookmarkToRec(const TBookmark& Bookmark) const {
+    // Only a record that is still stored (shown or not): a bookmark of a record that is gone
+    // names none.
     TBookmarkDataVz d;
-    return ReadBookmark(Bookmark, d) ? d.MemRec : nullptr;
+    if (!ReadBookmark(Bookmark, d)) return nullptr;
+    RefreshBookmarkHints(d, false);
+    return d.RecViewIndex >= 0 || d.InSortedListIndex >= 0 ? d.MemRec : nullptr;
 }
 
 int TCustomMemTableVz::BookmarkToRecNo(const TBookmark& Bookmark) {
@@ -741,7 +780,10 @@ void TCustomMemTableVz::InternalGotoBookmark(const TBookmark& Bookmark) {
 void TCustomMemTableVz::InternalSetToRecord(TRecordBuffer Buffer) {
     TMTRecBuf* b = GetRecBuf(Buffer);
     TBookmarkDataVz d = b->BookmarkData;
-    if (!d.MemRec) d.MemRec = b->MemRec;
+    if (!d.MemRec) {
+        d.MemRec = b->MemRec;
+        d.Stamp = 0;  // the buffer's own record is live
+    }
     const int row = d.MemRec ? RefreshBookmarkHints(d, false) : -1;
     if (row < 0 || row >= FRecordsView->ViewItemsCount()) DatabaseError(L1(DbConsts::SRecordNotFound), this);
     b->BookmarkData = d;
@@ -806,6 +848,7 @@ void TCustomMemTableVz::ResyncView() {
         TMTRecBuf* b = GetRecBuf(ActiveBuffer());
         if (b && b->BookmarkFlag == bfCurrent && b->MemRec) {
             TBookmarkDataVz d = b->BookmarkData;
+            if (d.MemRec != b->MemRec) d.Stamp = 0;  // the buffer's own record is live
             d.MemRec = b->MemRec;
             const int row = RefreshBookmarkHints(d, false);
             if (row >= 0) FRecordPos = row;

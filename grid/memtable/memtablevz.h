@@ -4,8 +4,9 @@
 // Record buffers are handles into a pool of TMTRecBuf objects (handle = pool index + 1). A buffer
 // filled from a stored record reads through to it (UseMemRec) until the first write of a data
 // field copies the values, so browsing costs no copy per row. A bookmark is the stored record
-// plus two hints (its row in the view and in the view's sorted list); the record is the identity
-// and the hints make GotoBookmark O(1) while they hold.
+// with its stamp plus hints (its row in the view and in the view's sorted list, its view item);
+// the record and its stamp are the identity (a freed record's memory serves later records, the
+// stamp never) and the hints make GotoBookmark O(1) while they hold.
 //
 // Grids read any row without moving the cursor through instant reads (InstantReadEnter/Leave)
 // and hear of single-row changes through view events sent to the registered receivers.
@@ -19,6 +20,7 @@
 #include "platform/rtl/collections.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -62,8 +64,15 @@ struct TBookmarkDataVz {
     // The number of the view's item of the record: found again at once when the row moved (it
     // is checked against MemRec, which is never read through).
     unsigned ItemId = 0;
+    // How many records the store had freed (TRecordsListVz::FreedCount) when Stamp was read:
+    // while none has gone since, the record at MemRec is the bookmark's own and is not read.
+    unsigned FreedSeen = 0;
     // Where that item was: only prefetched while the item is checked, never read through.
     const void* ItemHint = nullptr;
+    // The record's stamp (TMemoryRecordVz::Stamp), read only once the record is known to be
+    // live: a record since made at the same address has another. 0 in a buffer until a
+    // bookmark is taken of it.
+    std::uint64_t Stamp = 0;
 };
 
 // One pooled record buffer.
@@ -127,7 +136,7 @@ public:
 
 private:
     friend class TCustomMemTableVz;
-    TCustomMemTableVz* FMemTable;
+    TCustomMemTableVz* FMemTable;  // owner
     // Active as read from a stream while the dataset loads (the tree is made once it has loaded).
     bool FStreamedActive = false;
 };
@@ -182,7 +191,7 @@ public:
 
 private:
     friend class TCustomMemTableVz;
-    TCustomMemTableVz* FMemTable;
+    TCustomMemTableVz* FMemTable;  // owner
     std::vector<TMemTableFilterItemVz*> FActiveItems;
 };
 
@@ -595,6 +604,16 @@ private:
     // end catches up what Work changed. An error ends the update with that catch-up and goes on.
     void ChangeLogInViewUpdate(const std::function<void()>& Work, bool ResyncAfter);
     void AfterTreeChange();
+    // Without cached updates, and with a driver, each change is written through at once.
+    bool WritesThrough() const;
+    // Hands the driver one change of Rec (Kind: usModified, usInserted or usDeleted) in a store of
+    // its own (Oldest: the record's oldest values, for an edit or a delete); values the writing
+    // side changed come back into Rec. A change the driver did not write raises.
+    void WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus Kind, const std::vector<Variant>& Oldest);
+    // Edits Rec: SetValues writes the new values, the record posts (the table's own checks) and,
+    // without cached updates, the change is written through; a refused write puts the old values
+    // back and raises.
+    void EditRecord(TMemoryRecordVz* Rec, const std::function<void()>& SetValues);
     void UpdateDetailMode(bool Refresh);
     void MasterChanged();
     // The driver's reader parameters from the master's current record (master-detail on the
@@ -618,10 +637,20 @@ private:
     // The store's field-calculation hook while open with internal-calculated fields.
     void CalcInternalFields(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues);
     int GridRowOfViewIndex(int Index) const;
-    // The row of a bookmark's record after checking (and refreshing) its hints; -1 when hidden.
     // The bookmark's row (-1 when the view hides the record); its hints are brought up to date,
-    // the sorted-list place only when NeedSortedPlace (or the record is hidden).
+    // the sorted-list place only when NeedSortedPlace (or the record is hidden). A bookmark of a
+    // record that is gone has neither row nor sorted-list place, also where a record made since
+    // stands at its address.
     int RefreshBookmarkHints(TBookmarkDataVz& Data, bool NeedSortedPlace = true) const;
+    // The store's count of freed records (TRecordsListVz::FreedCount).
+    unsigned FreedRecordCount() const {
+        const TMemTableDataVz* store = MemTableData();
+        return store && store->RecordsList() ? store->RecordsList()->FreedCount() : 0;
+    }
+    // The record and store the bookmark names, taken from a live record.
+    void StampBookmark(TBookmarkDataVz& Data, const TMemoryRecordVz* Rec) const;
+    // The hints of a bookmark whose record is gone: no row, no place; answers -1.
+    static int ForgetBookmarkRecord(TBookmarkDataVz& Data);
     static bool ReadBookmark(const TBookmark& Bookmark, TBookmarkDataVz& Data);
     Variant StoredKeyValue(TMemoryRecordVz* Rec, const std::vector<int>& StoreFields) const;
     int FetchAll();
@@ -662,14 +691,14 @@ private:
     unsigned FSeenFreedCount = 0;          // the store's freed-record count last looked at
     LongWord FEditRecHash = 0;             // the hash code of the record being edited
     bool FActive = false;
-    TDataDriverVz* FDataDriver = nullptr;
-    TDataSet* FDataSetReader = nullptr;
+    TWeakRef<TDataDriverVz> FDataDriver;
+    TWeakRef<TDataSet> FDataSetReader;
     bool FFetchAllOnOpen = false;
     TOwned<TDataSetExprParserVz> FFilterExpr;
     // The fields last named for a search, good while the field list's generation is the same.
     String FKeyFieldsText;
     std::vector<TField*> FKeyFields;
-    TField* FKeyField = nullptr;  // the one field of FKeyFields, when it names one
+    TWeakRef<TField> FKeyField;  // the one field of FKeyFields, when it names one
     unsigned FKeyFieldsGeneration = 0;
     TMTIndexVz* FKeyIndex = nullptr;
     UInt64 FKeyIndexStamp = 0;  // the indexes' stamp FKeyIndex was found under (0: none)
@@ -711,7 +740,7 @@ private:
     TMemTableOptionsVz FOptions;
     String FAutoIncrementFieldName;
     bool FInViewEvent = false;
-    TCustomMemTableVz* FExternalMemData = nullptr;
+    TWeakRef<TCustomMemTableVz> FExternalMemData;
     TOwned<TIndexDefs> FIndexDefs;
     // While SortWithExternalProc runs: the routine and each stored record's key.
     TGetOrderVarValueProcVz FGetOrderVarValueProc;
@@ -757,7 +786,7 @@ private:
     // How a field's AsVariant turns the value of the field type's kind into its own.
     enum THowVz : unsigned char { rhInstantVz, rhTextVz, rhAsIsVz, rhDoubleVz, rhCurrencyVz, rhBooleanVz, rhDateVz };
     struct TFieldReadVz {
-        TField* Field;
+        TField* Field;  // for the call
         THowVz How;
         int Slot;      // the store's field index
         TVarType Kind; // the kind the dataset hands the field
@@ -773,8 +802,8 @@ private:
     Variant InstantValue(int Row, TField* Field) const;
     // Row's record; in a walk in row order the records some rows on are asked for ahead.
     const TMemoryRecordVz* Record(int Row) const;
-    TCustomMemTableVz* FTable;
-    TRecordsViewVz* FView;
+    TCustomMemTableVz* FTable;  // for the call: a reader lives for one walk over the rows
+    TRecordsViewVz* FView;  // for the call
     mutable int FRow = -1;
     mutable const TMemoryRecordVz* FRec = nullptr;
     std::vector<TFieldReadVz> FFields;
@@ -806,7 +835,7 @@ private:
     bool Passes(TMemoryRecordVz* Rec);
 
     bool FDataObsoleted = true;
-    TCustomMemTableVz* FDataSet;
+    TWeakRef<TCustomMemTableVz> FDataSet;
     String FFieldName;
     String FFilter;
     TOwned<TDataSetExprParserVz> FFilterExpr;

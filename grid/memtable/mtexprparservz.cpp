@@ -107,7 +107,7 @@ struct TDataSetExprParserVz::TFastNode {
 
 struct TDataSetExprParserVz::TEvalCtx {
     TMemoryRecordVz* Rec = nullptr;
-    TRecordsViewVz* View = nullptr;
+    TRecordsViewVz* View = nullptr;  // for the call
     int AggrPos = 0;
     int ValueCount = 0;  // the compiled filter's: Rec's number of values
 };

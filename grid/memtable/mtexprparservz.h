@@ -79,7 +79,7 @@ private:
     struct TFastOperand;
     struct TFastNode;
     struct TFieldRef {
-        TMTDataStructVz* Struct = nullptr;  // the structure Pos was resolved in
+        TWeakRef<TMTDataStructVz> Struct;  // the structure Pos was resolved in
         int Pos = -2;                       // -2 unresolved, -1 not in the store
         TFieldType Type = ftUnknown;
         String Name;                        // read from the literals once (a field's or a function's)
@@ -118,7 +118,7 @@ private:
     int FieldConstAnswer(const TFastNode& N, const TMTNumberVz& Value) const;
     int Run(int Index, TEvalCtx& Ctx);
 
-    TDataSet* FDataSet;
+    TDataSet* FDataSet;  // owner: the data set whose expressions it compiles, which holds it
     TExprData FExprData;
     int FExprDataSize = 0;
     TDataSetExprParserTypeVz FExprParserType;
@@ -133,7 +133,7 @@ private:
     int FProgRoot = -1;       // -1: the whole expression goes to the general evaluation
     bool FProgBuilt = false;
     bool FProgCaseInsensitive = false;
-    TMTDataStructVz* FProgStruct = nullptr;
+    TWeakRef<TMTDataStructVz> FProgStruct;
     int FProgFieldCount = 0;
 };
 
@@ -178,7 +178,7 @@ private:
     friend class TMTAggregatesVz;
     bool FActive = false;
     TOwned<TDataSetExprParserVz> FAggrExpr;
-    TDataSet* FDataSet = nullptr;
+    TDataSet* FDataSet = nullptr;  // owner
     TFieldType FDataType = ftUnknown;
     String FExpression;
     bool FInUse = false;
@@ -208,5 +208,5 @@ public:
 
 private:
     bool FActive = false;
-    TRecordsViewVz* FOwner;
+    TRecordsViewVz* FOwner;  // owner
 };

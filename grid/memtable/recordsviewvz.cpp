@@ -44,34 +44,43 @@ TMemRecViewVz::TExtra& TMemRecViewVz::Extra() {
     return v->ExtraOf(this);
 }
 
+TMemRecNodeVz* TMemRecViewVz::Node() const { return View()->TreeNodeOf(this); }
+
+void TRecordsViewVz::ForgetTreeNode(TMemRecViewVz* Item) {
+    if (TMemRecNodeVz*& n = FTreeNodes[Item->FId]) {
+        n->FItem = nullptr;
+        n = nullptr;
+    }
+}
+
 TMemRecViewVz* TMemRecViewVz::NodeParent() const {
-    const TExtra* e = Ext();
-    return e ? e->NodeParent : nullptr;
+    const TMemRecNodeVz* n = Node();
+    return n ? TMemoryTreeListVz::ItemOf(n->Parent()) : nullptr;
 }
 
 int TMemRecViewVz::NodesCount() const {
-    const TExtra* e = Ext();
-    return e ? static_cast<int>(e->NodeItems.size()) : 0;
+    const TMemRecNodeVz* n = Node();
+    return n ? n->Count() : 0;
 }
 
 int TMemRecViewVz::NodeIndex() const {
-    const TExtra* e = Ext();
-    return e ? e->NodeIndex : -1;
+    const TMemRecNodeVz* n = Node();
+    return n && n->Parent() ? n->Index() : -1;
 }
 
 int TMemRecViewVz::NodeLevel() const {
-    const TExtra* e = Ext();
-    return e ? e->NodeLevel : 0;
+    const TMemRecNodeVz* n = Node();
+    return n ? n->Level() : 0;
 }
 
 bool TMemRecViewVz::NodeExpanded() const {
-    const TExtra* e = Ext();
-    return e && e->NodeExpanded;
+    const TMemRecNodeVz* n = Node();
+    return n && n->Expanded();
 }
 
 bool TMemRecViewVz::NodeVisible() const {
-    const TExtra* e = Ext();
-    return e && e->NodeVisible;
+    const TMemRecNodeVz* n = Node();
+    return n && n->Parent() && n->Visible();
 }
 
 int TMemRecViewVz::InSortedListIndex() const {
@@ -81,10 +90,12 @@ int TMemRecViewVz::InSortedListIndex() const {
     return l ? l->IndexOf(this) : -1;
 }
 
-const std::vector<TMemRecViewVz*>& TMemRecViewVz::NodeItems() const {
-    static const std::vector<TMemRecViewVz*> none;
-    const TExtra* e = Ext();
-    return e ? e->NodeItems : none;
+std::vector<TMemRecViewVz*> TMemRecViewVz::NodeItems() const {
+    std::vector<TMemRecViewVz*> out;
+    if (const TMemRecNodeVz* n = Node())
+        for (Integer i = 0; i < n->Count(); ++i)
+            if (TMemRecViewVz* c = TMemoryTreeListVz::ItemOf(n->Item(i))) out.push_back(c);
+    return out;
 }
 
 // ---- TRecordsViewOrderByList --------------------------------------------------------------------
@@ -139,11 +150,14 @@ TRecordsViewVz::TRecordsViewVz(TDataSet* ADataSet)
 }
 
 TRecordsViewVz::~TRecordsViewVz() {
+    // The tree's nodes name the items: they go first.
+    FTreeList->Clear();
     FreeSortedItems();
     DestroyItemSlots();
 }
 
 void TRecordsViewVz::BeforeDestruction() {
+    FTreeList->Clear();
     if (TMemTableDataVz* store = MemTableData()) store->ReleaseViewTags(this);
     SetDataObject(nullptr);
     while (FNotificators->Count() > 0)
@@ -181,6 +195,7 @@ void TRecordsViewVz::DestroyItemSlots() {
     FItemChunks.clear();
     FSpareChunks.clear();
     FExtras.clear();
+    FTreeNodes.clear();
     DropSortedBlocks();
     FItemSlots = FItemsUsed = 1;
     FFreeIds.clear();
@@ -1515,16 +1530,13 @@ Variant TRecordsViewVz::CalcAggrFieldFunc(const String& FieldName, const String&
 // ---- tree mode ----------------------------------------------------------------------------------
 
 bool TMemRecViewVz::NodeHasVisibleChildren() const {
-    for (TMemRecViewVz* c : NodeItems())
-        if (c->NodeVisible()) return true;
-    return false;
+    TMemRecNodeVz* n = Node();
+    return n && n->HasVisibleChildren();
 }
 
 int TMemRecViewVz::VisibleNodesCount() const {
-    int n = 0;
-    for (TMemRecViewVz* c : NodeItems())
-        if (c->NodeVisible()) ++n;
-    return n;
+    TMemRecNodeVz* n = Node();
+    return n ? n->VisibleCount() : 0;
 }
 
 TMemRecViewVz* TMemRecViewVz::NextVisibleSibling() const {

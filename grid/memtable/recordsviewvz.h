@@ -62,8 +62,11 @@ public:
     void SetLookupBufferLength(int NewLength) { Extra().LookupBuffer.resize(static_cast<size_t>(NewLength)); }
 
     // ---- tree mode (the view's tree of records, see TRecordsViewVz::ViewAsTreeList) ----
+    // The item's node in the tree list (nullptr when it is in no tree).
+    TMemRecNodeVz* Node() const;
     TMemRecViewVz* NodeParent() const;
-    const std::vector<TMemRecViewVz*>& NodeItems() const;
+    // The items of the node's children.
+    std::vector<TMemRecViewVz*> NodeItems() const;
     // The place among its parent's children (-1 when it is not in the tree).
     int NodeIndex() const;
     int NodesCount() const;
@@ -96,14 +99,6 @@ private:
     static void operator delete(void*, void*) noexcept {}
     static void operator delete(void*) noexcept {}
     struct TExtra {
-        TMemRecViewVz* NodeParent = nullptr;
-        std::vector<TMemRecViewVz*> NodeItems;
-        int NodeIndex = -1;
-        int NodeLevel = 0;
-        bool NodeExpanded = false;
-        bool NodeVisible = false;
-        // Scratch of the tree's walks over every node (set before it is read in each walk).
-        unsigned char NodeMark = 0;
         TRecDataValues LookupBuffer;
     };
     // The side block (kept by the view under the item's number), nullptr when there is none;
@@ -141,7 +136,7 @@ struct TSortedSlotTrackerVz {
 template <class Tracker>
 struct TViewItemListVz : TBlockListVz<TMemRecViewVz, Tracker> {
     explicit TViewItemListVz(TRecordsViewVz* AView) : View(AView) {}
-    TRecordsViewVz* const View;
+    TRecordsViewVz* const View;  // owner
     // The list that owns a block, or nullptr for a spare block.
     static const TViewItemListVz* OfBlock(const TBlockVz* Block) {
         return Block && Block->Owner
@@ -172,7 +167,7 @@ protected:
     void SetItemFieldIndex(TOrderByItemVz* Item, int FieldIndex) override;
 
 private:
-    TRecordsViewVz* FRecordsView;
+    TRecordsViewVz* FRecordsView;  // owner
 };
 
 class TRecordsViewVz : public TRecordsListNotificatorVz {
@@ -307,7 +302,7 @@ public:
     // FilterNodeIfParentVisible False, also when an ancestor passes).
     bool ViewAsTreeList() const { return FViewAsTreeList; }
     void SetViewAsTreeList(bool Value);
-    // The tree itself (its nodes are the view's items).
+    // The tree itself: a tree list whose nodes stand for the view's items.
     TMemoryTreeListVz* MemoryTreeList() const { return FTreeList.get(); }
     bool DefaultNodeExpanded() const { return FTreeList->DefaultNodeExpanded(); }
     void SetDefaultNodeExpanded(bool Value) { FTreeList->SetDefaultNodeExpanded(Value); }
@@ -324,7 +319,7 @@ public:
     // Every node, depth first, expanded or not; the visible ones (accountable rows).
     const std::vector<TMemRecViewVz*>& TreeFlatItems() const { return FTreeList->FlatItems(); }
     const std::vector<TMemRecViewVz*>& TreeVisibleItems() const { return FTreeList->VisibleItems(); }
-    const std::vector<TMemRecViewVz*>& TreeTopNodes() const { return FTreeList->RootItems(); }
+    std::vector<TMemRecViewVz*> TreeTopNodes() const { return FTreeList->RootItems(); }
     // True when giving Rec the parent reference NewRefValue (Empty: its own) would make it its
     // own ancestor.
     bool CheckReferenceLoop(TMemoryRecordVz* Rec, const Variant& NewRefValue) const {
@@ -419,7 +414,7 @@ private:
     TIntArrayVz FTreeViewKeyFields;
     String FTreeViewRefParentFieldName;
     TIntArrayVz FTreeViewRefParentFields;
-    TDataSet* FDataSet = nullptr;
+    TDataSet* FDataSet = nullptr;  // for the call
     TOwned<TMTAggregatesVz> FAggregates;
     int FDisableFilterCount = 0;
     // Keeping the lists: every change goes through these, which keep the item map. Both lists are
@@ -503,7 +498,15 @@ private:
     void DropExtra(TMemRecViewVz* Item) {
         if (Item->FHasExtra) FExtras[Item->FId].reset();
         Item->FHasExtra = false;
+        // An item that goes (or is made anew) leaves its tree node behind: the next build frees it.
+        if (Item->FId < FTreeNodes.size()) ForgetTreeNode(Item);
     }
+    // The tree's node of each item, by the item's number (the tree owns the nodes).
+    std::vector<TMemRecNodeVz*> FTreeNodes;
+    TMemRecNodeVz* TreeNodeOf(const TMemRecViewVz* Item) const {
+        return Item->FId < FTreeNodes.size() ? FTreeNodes[Item->FId] : nullptr;
+    }
+    void ForgetTreeNode(TMemRecViewVz* Item);
     bool FItemsStale = true;      // the items no longer mirror the store's records
     bool FSortedInOrder = false;  // the sorted list is in the view's current order
     bool FStandardCompare = false;

@@ -120,8 +120,8 @@ namespace {
 struct FilterSQLWriter {
     const String& Text;
     std::vector<TMacroParamVz>& Params;
-    TComponent* Owner;
-    TDataSet* FieldTypes;
+    TComponent* Owner;  // for the call
+    TDataSet* FieldTypes;  // for the call
 
     // A text constant compared with a typed field is read as the field's type.
     Variant TypedConst(const TExprNode* Const, const TExprNode* Other) const {
@@ -743,17 +743,7 @@ TCustomSQLCommandVz* TSQLDataDriverVz::CreateInsertCommand() { return New<TSQLCo
 TCustomSQLCommandVz* TSQLDataDriverVz::CreateDeleteCommand() { return New<TSQLCommandVz>(this); }
 TCustomSQLCommandVz* TSQLDataDriverVz::CreateGetrecCommand() { return New<TSQLCommandVz>(this); }
 
-void TSQLDataDriverVz::SetConnectionProvider(TConnectionProviderVz* Value) {
-    if (Value == FConnectionProvider) return;
-    if (FConnectionProvider) FConnectionProvider->RemoveFreeNotification(this);
-    FConnectionProvider = Value;
-    if (Value) Value->FreeNotification(this);
-}
-
-void TSQLDataDriverVz::Notification(TComponent* AComponent, TOperation Operation) {
-    TBaseSQLDataDriverVz::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FConnectionProvider) FConnectionProvider = nullptr;
-}
+void TSQLDataDriverVz::SetConnectionProvider(TConnectionProviderVz* Value) { FConnectionProvider = Value; }
 
 TSQLDataDriverVz::TSQLDataDriverVz(TComponent* AOwner) : TBaseSQLDataDriverVz(AOwner) {}
 

@@ -92,7 +92,7 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
-    TCustomSQLDataDriverVz* FDataDriver;
+    TCustomSQLDataDriverVz* FDataDriver;  // owner
     TOwned<TStringVarsVz> FMacros;
     TOwned<TSpecMacrosVz> FSpecMacros;
 };
@@ -117,7 +117,7 @@ public:
     void Assign(TPersistent* Source) override;
 
 private:
-    TCustomSQLDataDriverVz* FDataDriver;
+    TCustomSQLDataDriverVz* FDataDriver;  // owner
 };
 
 class TCustomSQLCommandVz : public TPersistent {
@@ -160,7 +160,7 @@ protected:
     virtual void TextChanged();
 
 private:
-    TCustomSQLDataDriverVz* FDataDriver;
+    TCustomSQLDataDriverVz* FDataDriver;  // owner
     String FCommandText;
     TSQLCommandTypeVz FCommandType = cthSelectQuery;
     bool FParamCheck = true;
@@ -378,7 +378,6 @@ protected:
     TCustomSQLCommandVz* CreateInsertCommand() override;
     TCustomSQLCommandVz* CreateDeleteCommand() override;
     TCustomSQLCommandVz* CreateGetrecCommand() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
     // With an ADO connection provider one apply is one transaction on its current connection.
     void BeginApplyUpdates() override;
     void EndApplyUpdates(bool Commit) override;
@@ -386,6 +385,6 @@ protected:
     void EndRecordUpdate(bool Success) override;
 
 private:
-    TConnectionProviderVz* FConnectionProvider = nullptr;
+    TWeakRef<TConnectionProviderVz> FConnectionProvider;
     TProviderApplyTransactionVz FProviderApply;
 };

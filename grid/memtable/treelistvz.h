@@ -37,7 +37,8 @@ public:
     ~TBaseTreeNodeVz() override;
 
     // ---- fields ----
-    TObject* Data() const { return FAux ? FAux->Data : nullptr; }
+    // The data object set, else the one the node's class knows without keeping it (NodeData).
+    TObject* Data() const { return FAux && FAux->Data ? FAux->Data : NodeData(); }
     void SetData(TObject* Value) {
         if (FAux || Value) Aux().Data = Value;
     }
@@ -114,6 +115,8 @@ public:
     void CheckLevel(Integer NewLevel) const;
 
     // ---- virtual operations ----
+    // The data of a node given none: nullptr here.
+    virtual TObject* NodeData() const { return nullptr; }
     // Makes the Count pending children and links them as the first children (AttachChildren).
     // The pending count is already zero when it is called.
     virtual void MakePendingChildren(Integer Count);
@@ -160,7 +163,7 @@ private:
     Integer FIndex = -1;
     Integer FLevel = 0;
     mutable std::unique_ptr<TAuxVz> FAux;
-    TTreeListVz* FOwner = nullptr;
+    TTreeListVz* FOwner = nullptr;  // owner
     TBaseTreeNodeVz* FParent = nullptr;
     Integer FVisibleIndex = -1;
 };
@@ -248,6 +251,14 @@ public:
     // A hook for descendants: called after a node was attached or detached.
     virtual void NodeLocationChanged(TBaseTreeNodeVz* Node, bool Detached, Integer OldIndex,
                                      TBaseTreeNodeVz* OldParent);
+
+protected:
+    // For a descendant that sets its nodes' states itself in walks over the whole tree: each set
+    // without a word to anybody (no event, no level check, nothing below the node touched; a
+    // visibility set so leaves the parent's list of visible children to be marked obsolete).
+    static void PutNodeLevel(TBaseTreeNodeVz* Node, Integer Level) { Node->FLevel = Level; }
+    static void PutNodeExpanded(TBaseTreeNodeVz* Node, bool Value) { Node->FExpanded = Value; }
+    static void PutNodeVisible(TBaseTreeNodeVz* Node, bool Value) { Node->FVisible = Value; }
 
 private:
     TBaseTreeNodeVz* NewNode();

@@ -831,8 +831,9 @@ void TFMTBCDField::GetText(String& Text, bool DisplayText) const {
         return;
     }
     String fmt = DisplayText || FEditFormat.isEmpty() ? FDisplayFormat : FEditFormat;
+    // Every digit of the value, as the format shows it (no float in between).
     if (!fmt.isEmpty())
-        Text = FormatFloat(fmt, BcdToDouble(v.AsBcd()));
+        Text = FormatBcd(fmt, v.AsBcd());
     else
         Text = BcdToStr(v.AsBcd());
 }

@@ -280,6 +280,13 @@ String BcdToStr(const TBcd& Bcd, const TFormatSettings& AFormatSettings) {
     return s;
 }
 
+String FormatBcd(const String& Format, const TBcd& Bcd) { return FormatBcd(Format, Bcd, FormatSettings); }
+
+String FormatBcd(const String& Format, const TBcd& Bcd, const TFormatSettings& AFormatSettings) {
+    const Dec d = FromBcd(Bcd);
+    return FormatDecimal(Format, d.neg, d.digits, d.scale, AFormatSettings);
+}
+
 bool TryStrToBcd(const String& AValue, TBcd& Bcd) { return TryStrToBcd(AValue, Bcd, FormatSettings); }
 
 bool TryStrToBcd(const String& AValue, TBcd& Bcd, const TFormatSettings& AFormatSettings) {

@@ -43,6 +43,10 @@ TBcd StrToBcd(const String& AValue, const TFormatSettings& AFormatSettings);
 bool TryStrToBcd(const String& AValue, TBcd& Bcd);
 bool TryStrToBcd(const String& AValue, TBcd& Bcd, const TFormatSettings& AFormatSettings);
 
+// FormatFloat's masks applied to the exact value (every digit kept; see FormatDecimal).
+String FormatBcd(const String& Format, const TBcd& Bcd);
+String FormatBcd(const String& Format, const TBcd& Bcd, const TFormatSettings& AFormatSettings);
+
 double BcdToDouble(const TBcd& Bcd);
 // The value's 15 significant digits (as FloatToStr shows it).
 TBcd DoubleToBcd(double Value);

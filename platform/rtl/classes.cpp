@@ -52,6 +52,55 @@ bool IsValidIdent(const String& Ident) {
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {}
 
+// ---- weak references ----------------------------------------------------------------------------
+
+// The component through which a weak reference hears that its target is freed: it has no owner
+// and asks the target for the free notification.
+class TWeakLink final : public TComponent {
+    SDELKA_CLASS(TWeakLink, TComponent)
+protected:
+    explicit TWeakLink(TWeakRefBase* Ref) : TComponent(nullptr), FRef(Ref) {}
+    ~TWeakLink() override = default;
+
+public:
+    TWeakRefBase* FRef;
+    void TargetGone() {
+        if (FRef) FRef->FTarget = nullptr;
+    }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && FRef && AComponent == FRef->FTarget) TargetGone();
+    }
+};
+
+TWeakRefBase::~TWeakRefBase() {
+    Attach(nullptr);
+    // Freed without hearing anything more: the target has been told to forget it.
+    if (FLink) FLink->Free();
+}
+
+void TWeakRefBase::TakeFrom(TWeakRefBase& Other) noexcept {
+    Attach(nullptr);
+    if (FLink) FLink->Free();
+    FTarget = std::exchange(Other.FTarget, nullptr);
+    FLink = std::exchange(Other.FLink, nullptr);
+    if (FLink) static_cast<TWeakLink*>(FLink)->FRef = this;
+}
+
+bool TWeakRefBase::Attach(TComponent* Target) {
+    if (Target && (Target->ObjectDestroying() || Target->ComponentState().Contains(csDestroying))) Target = nullptr;
+    if (Target == FTarget) return Target != nullptr;
+    if (FTarget) FTarget->RemoveFreeNotification(FLink);
+    FTarget = Target;
+    if (Target) {
+        if (!FLink) FLink = New<TWeakLink>(this);
+        Target->FreeNotificationLast(FLink);
+    }
+    return Target != nullptr;
+}
+
 TMethodTable& TComponent::DeclaredMethods() {
     if (!FMethods) FMethods = std::make_unique<TMethodTable>();
     return *FMethods;
@@ -105,7 +154,8 @@ void TComponent::BeforeDestruction() {
 
 TComponent::~TComponent() {
     // Reached without Free only when a constructor failed: the components it already made for
-    // this one are whole and go; nothing else has heard of this component yet.
+    // this one are whole and go; nothing else has heard of this component yet but a weak
+    // reference taken in the constructor, which reads nil from here.
     if (!ObjectDestroying()) {
         FComponentState.Include(csDestroying);
         while (!FComponents.empty()) {
@@ -113,11 +163,18 @@ TComponent::~TComponent() {
             Remove(c);
             c->Free();
         }
+        while (!FFreeNotifies.empty()) {
+            TComponent* c = FFreeNotifies.back();
+            RemoveFreeNotification(c);
+            if (auto* link = dynamic_cast<TWeakLink*>(c)) link->TargetGone();
+        }
     }
 }
 
 void TComponent::FreeNotificationsAndChildren() {
     Destroying();
+    // From the last asked to the first: weak references' links stand at the head of the list and
+    // hear last.
     while (!FFreeNotifies.empty()) {
         TComponent* c = FFreeNotifies.back();
         c->Notification(this, opRemove);
@@ -235,6 +292,12 @@ void TComponent::FreeNotification(TComponent* AComponent) {
             AComponent->FreeNotification(this);
         }
     }
+    FComponentState.Include(csFreeNotification);
+}
+
+void TComponent::FreeNotificationLast(TComponent* Link) {
+    FFreeNotifies.insert(FFreeNotifies.begin(), Link);
+    Link->FFreeNotifies.push_back(this);
     FComponentState.Include(csFreeNotification);
 }
 

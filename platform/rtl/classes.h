@@ -343,6 +343,9 @@ public:
     void DestroyComponents();
     void Destroying();
 
+    // AComponent hears (Notification, opRemove) when this one is freed, and this one when
+    // AComponent is. A pointer kept to a component one does not own is a TWeakRef instead (below),
+    // which hears through this same notification and needs no Notification of the holder.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
 
@@ -401,10 +404,15 @@ protected:
     TComponentState FComponentState;
 
 private:
+    friend class TWeakRefBase;
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void RemoveNotification(TComponent* AComponent);
     void FreeNotificationsAndChildren();
+    // A weak reference's link asks for the free notification at the head of the list, so that it
+    // hears after every component that asked for it: their Notification still finds the weak
+    // references to the component going.
+    void FreeNotificationLast(TComponent* Link);
 
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
@@ -413,6 +421,95 @@ private:
     NativeInt FTag = 0;
     std::unique_ptr<TMethodTable> FMethods;
 };
+
+// A pointer to a component that the holder does not own, kept beyond the current call: it reads
+// nil from the moment the component is freed. It hears of that through the component's free
+// notification (a hidden link component asks for it), after the components that asked for it
+// themselves, so their Notification still sees the reference set; the holder needs no
+// Notification of its own to clear it. A component already being destroyed is not taken (the
+// reference stays nil). Copying makes a reference of its own to the same component. UI thread
+// only, as the components themselves.
+//     TWeakRef<TPopupMenu> FPopupMenu;   ...   FPopupMenu = Menu;   if (FPopupMenu) FPopupMenu->Popup(X, Y);
+class TWeakRefBase {
+protected:
+    TWeakRefBase() = default;
+    TWeakRefBase(const TWeakRefBase&) = delete;
+    TWeakRefBase& operator=(const TWeakRefBase&) = delete;
+    ~TWeakRefBase();
+    // Refers to Target (nil: to none). Answers whether it was taken.
+    bool Attach(TComponent* Target);
+    TComponent* Target() const { return FTarget; }
+    // Takes Other's target and link; Other refers to none then.
+    void TakeFrom(TWeakRefBase& Other) noexcept;
+
+private:
+    friend class TWeakLink;
+    TComponent* FTarget = nullptr;
+    TComponent* FLink = nullptr;  // made on the first target, freed with the reference
+};
+
+template <class T>
+class TWeakRef : private TWeakRefBase {
+public:
+    TWeakRef() = default;
+    TWeakRef(std::nullptr_t) {}
+    explicit TWeakRef(T* Value) { Set(Value); }
+    TWeakRef(const TWeakRef& Other) : TWeakRefBase() { Set(Other.Get()); }
+    TWeakRef(TWeakRef&& Other) noexcept : TWeakRefBase() {
+        TakeFrom(Other);
+        FValue = std::exchange(Other.FValue, nullptr);
+    }
+    TWeakRef& operator=(const TWeakRef& Other) {
+        Set(Other.Get());
+        return *this;
+    }
+    TWeakRef& operator=(TWeakRef&& Other) noexcept {
+        if (this != &Other) {
+            TakeFrom(Other);
+            FValue = std::exchange(Other.FValue, nullptr);
+        }
+        return *this;
+    }
+    TWeakRef& operator=(T* Value) {
+        Set(Value);
+        return *this;
+    }
+    TWeakRef& operator=(std::nullptr_t) {
+        Set(nullptr);
+        return *this;
+    }
+
+    T* Get() const { return Target() ? FValue : nullptr; }
+    operator T*() const { return Get(); }
+    T* operator->() const { return Get(); }
+    void Set(T* Value) {
+        FValue = Attach(Value) ? Value : nullptr;
+    }
+    void Clear() { Set(nullptr); }
+
+private:
+    T* FValue = nullptr;
+};
+
+// A handler put on another component's event that runs for as long as Receiver lives: once
+// Receiver is freed the event answers unassigned and a call does nothing (a non-void result is
+// its default value). The handler may capture Receiver (this) freely.
+//     Other->OnChange = BoundTo(this, [this](TObject* Sender) { OtherChanged(Sender); });
+template <class F>
+events_detail::TBound<std::decay_t<F>> BoundTo(TComponent* Receiver, F&& Handler);
+
+namespace sdelka_detail {
+struct TReceiverGuard final : events_detail::TReceiverGuard {
+    explicit TReceiverGuard(TComponent* R) : Receiver(R) {}
+    bool Alive() const override { return Receiver.Get() != nullptr; }
+    TWeakRef<TComponent> Receiver;
+};
+}  // namespace sdelka_detail
+
+template <class F>
+events_detail::TBound<std::decay_t<F>> BoundTo(TComponent* Receiver, F&& Handler) {
+    return {std::make_shared<const sdelka_detail::TReceiverGuard>(Receiver), std::forward<F>(Handler)};
+}
 
 // True when Name is a valid identifier (letters, digits, underscore; not starting with a digit).
 bool IsValidIdent(const String& Ident);

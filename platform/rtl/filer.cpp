@@ -552,28 +552,6 @@ void TWriter::WriteDescendent(TComponent* Root, TComponent* AAncestor) {
 
 // ---- TReader -----------------------------------------------------------------------------------
 
-namespace {
-
-// Takes a component freed after a failed read out of the reader's list of those read.
-class TReaderLoadedWatch : public TComponent {
-    SDELKA_CLASS(TReaderLoadedWatch, TComponent)
-protected:
-    explicit TReaderLoadedWatch(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TReaderLoadedWatch() override;
-
-public:
-    std::vector<TComponent*>* Loaded = nullptr;
-
-protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override {
-        TComponent::Notification(AComponent, Operation);
-        if (Operation == opRemove && Loaded) std::erase(*Loaded, AComponent);
-    }
-};
-TReaderLoadedWatch::~TReaderLoadedWatch() = default;
-
-}  // namespace
-
 TReader::TReader(TStream* Stream) : TFiler(Stream) {}
 TReader::~TReader() = default;
 
@@ -1038,7 +1016,7 @@ void TReader::ReadPropValue(TPersistent* Instance, PPropInfo Prop) {
                 String name = ReadIdent();
                 if (!Prop->SetObj) InvalidValue();
                 if (OnReferenceName) OnReferenceName(this, name);
-                FFixups.push_back({FRoot, Instance, Prop, name});
+                FFixups.push_back({FRoot, TWeakRef<TComponent>(FReading), FReading != nullptr, Instance, Prop, name});
             }
             break;
         }
@@ -1112,7 +1090,10 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
             }
         }
     }
+    TComponent* const reading = FReading;
+    TWeakRef<TComponent> made(created ? result : nullptr);
     try {
+        FReading = result;
         result->SetLoading(true);
         result->SetReading(true);
         if (flags.Contains(ffInline)) result->SetInline(true);
@@ -1120,24 +1101,16 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
         if (flags.Contains(ffChildPos) && FParent) FParent->SetChildOrder(result, pos);
         result->ReadState(this);
         result->SetReading(false);
-        if (std::find(FLoaded.begin(), FLoaded.end(), result) == FLoaded.end()) FLoaded.push_back(result);
+        FReading = reading;
+        if (std::none_of(FLoaded.begin(), FLoaded.end(), [result](const TWeakRef<TComponent>& c) { return c == result; }))
+            FLoaded.emplace_back(result);
     } catch (...) {
+        FReading = reading;
         if (created) {
-            // Fix-ups recorded for the component (or what it owns) must not outlive it.
-            auto owned = [result](TPersistent* p) {
-                for (TPersistent* q = p; q; q = q->GetOwner())
-                    if (q == result) return true;
-                return false;
-            };
-            std::erase_if(FFixups, [&](const Fixup& f) { return owned(f.Instance); });
-            std::erase_if(FLoaded, [&](TComponent* c) { return owned(c); });
-            // What else its free takes with it (a data set frees its fields, whoever owns them)
-            // leaves the list too.
-            auto* watch = New<TReaderLoadedWatch>(nullptr);
-            watch->Loaded = &FLoaded;
-            for (TComponent* c : FLoaded) c->FreeNotification(watch);
-            result->Free();
-            watch->Free();
+            // Once, and with it what it frees: its own components, and those the root owns that
+            // it holds (a menu's items, a structure's fields); their fix-ups and Loaded go too.
+            if (made) made->Free();
+            ForgetFreed();
         } else {
             result->SetReading(false);
         }
@@ -1161,8 +1134,10 @@ void TReader::ReadComponents(TComponent* AOwner, TComponent* AParent, const std:
         }
         ReadListEnd();
         DoFixupReferences();
-        for (TComponent* c : FLoaded) c->Loaded();
-        FLoaded.clear();
+        std::vector<TWeakRef<TComponent>> loaded;
+        loaded.swap(FLoaded);
+        for (const TWeakRef<TComponent>& c : loaded)
+            if (c) c->Loaded();
         RaiseMethodErrors();
     } catch (...) {
         FFixups.clear();
@@ -1206,10 +1181,16 @@ void TReader::RaiseMethodErrors() {
     throw EReadError(msg);
 }
 
+void TReader::ForgetFreed() {
+    std::erase_if(FFixups, [](const Fixup& f) { return f.InRecord && !f.Reading; });
+    std::erase_if(FLoaded, [](const TWeakRef<TComponent>& c) { return !c; });
+}
+
 void TReader::DoFixupReferences() {
     std::vector<Fixup> fixups;
     fixups.swap(FFixups);
     for (const Fixup& f : fixups) {
+        if (f.InRecord && !f.Reading) continue;  // its component was freed since
         TComponent* target = FindNestedComponent(f.Root, f.Name);
         if (target && f.Prop->PropClass && !target->InheritsFrom(f.Prop->PropClass)) {
             String msg = QStringLiteral("Invalid property value");
@@ -1245,28 +1226,33 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
         FLookupRoot = result;
         FOwner = result;
         FLoaded.clear();
-        FLoaded.push_back(result);
+        FLoaded.emplace_back(result);
+        FReading = result;
         result->ReadState(this);
         result->SetReading(false);
+        FReading = nullptr;
         DoFixupReferences();
-        std::vector<TComponent*> loaded;
+        std::vector<TWeakRef<TComponent>> loaded;
         loaded.swap(FLoaded);
-        for (TComponent* c : loaded) c->Loaded();
+        for (const TWeakRef<TComponent>& c : loaded)
+            if (c) c->Loaded();
         RaiseMethodErrors();
     } catch (...) {
+        FReading = nullptr;
         FFixups.clear();
         FMethodErrors.clear();
+        std::vector<TWeakRef<TComponent>> loaded;
+        loaded.swap(FLoaded);
         if (created) {
-            FLoaded.clear();
             result->Free();
         } else {
-            // Components read before the failure keep their properties; they are no longer loading
-            // (those freed on the way, say a failed data set's fields, have left the list).
-            for (TComponent* c : FLoaded) {
+            // Components read before the failure keep their properties; they are no longer
+            // loading. One freed since (by its menu or structure) is not touched.
+            for (const TWeakRef<TComponent>& c : loaded) {
+                if (!c) continue;
                 c->SetReading(false);
                 c->SetLoading(false);
             }
-            FLoaded.clear();
         }
         throw;
     }
@@ -1823,8 +1809,3 @@ TComponent* TextToComponent(const String& Text, TComponent* Instance) {
     bin.SetPosition(0);
     return ReadComponentFromStream(&bin, Instance);
 }
-
-// Out of line: each class's vtable and typeinfo have their home in this library.
-TFiler::~TFiler() = default;
-
-SDELKA_EXCEPTION_DEFINE(EParserError)

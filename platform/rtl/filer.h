@@ -181,6 +181,10 @@ private:
     friend class TComponent;
     struct Fixup {
         TComponent* Root;  // the root the name is looked up from
+        // The component whose record held the reference (none outside a record): the fix-up goes
+        // when it is freed.
+        TWeakRef<TComponent> Reading;
+        bool InRecord;
         TPersistent* Instance;
         PPropInfo Prop;
         String Name;
@@ -195,7 +199,10 @@ private:
     void DoFixupReferences();
     // Raises the unknown handler names met while reading, one line each.
     void RaiseMethodErrors();
-    void FreeLoadedOnFailure();
+    // Drops the fix-ups and the components to tell Loaded whose component has gone (freed with a
+    // component whose reading failed, or by it: a menu frees its items, a structure its fields,
+    // though the root owns them).
+    void ForgetFreed();
     TComponent* FindRootByName(const String& Name);
 
     TComponent* FOwner = nullptr;
@@ -203,7 +210,8 @@ private:
     String FPropName;
     bool FCanHandleExcepts = false;
     std::vector<Fixup> FFixups;
-    std::vector<TComponent*> FLoaded;
+    std::vector<TWeakRef<TComponent>> FLoaded;
+    TComponent* FReading = nullptr;  // the component whose record is being read
     std::vector<String> FMethodErrors;
     bool FDefinedHandled = false;  // DefineProperty consumed the current property
     friend class TNestingGuard;

@@ -747,6 +747,76 @@ String FormatCurrRaw(const String& format, Int64 currencyRaw, const TFormatSetti
     return FormatFloatText(format, CurrSource(currencyRaw), settings);
 }
 
+String FormatDecimal(const String& format, bool negative, const std::string& digits, int places,
+                     const TFormatSettings& settings) {
+    // The integer and fraction digits, without leading integer zeros and trailing fraction zeros.
+    places = std::max(places, 0);
+    std::string all = digits;
+    if (static_cast<int>(all.size()) < places) all.insert(0, static_cast<size_t>(places) - all.size(), '0');
+    std::string intPart = all.substr(0, all.size() - static_cast<size_t>(places));
+    std::string fracPart = all.substr(all.size() - static_cast<size_t>(places));
+    intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size()));
+    auto trimFrac = [](std::string& f) { f.erase(f.find_last_not_of('0') + 1); };
+    trimFrac(fracPart);
+    const bool isZero = intPart.empty() && fracPart.empty();
+    if (format.isEmpty()) {
+        String out = negative && !isZero ? QStringLiteral("-") : String();
+        out += intPart.empty() ? QStringLiteral("0") : QString::fromLatin1(intPart.c_str());
+        if (!fracPart.empty()) out += settings.DecimalSeparator + QString::fromLatin1(fracPart.c_str());
+        return out;
+    }
+    const QList<String> sections = SplitSections(format);
+    auto sectionFor = [&](int index) -> int {
+        if (index < sections.size() && !sections[index].isEmpty()) return index;
+        return 0;
+    };
+    int index = sectionFor(isZero ? 2 : (negative ? 1 : 0));
+    bool zero = isZero;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const String& s = sections[index];
+        const TSectionScan sc = ScanSection(s);
+        if (sc.Scientific) {
+            std::string text = (negative ? "-" : "") + (intPart.empty() ? std::string("0") : intPart);
+            if (!fracPart.empty()) text += "." + fracPart;
+            return FormatFloat(format, std::strtold(text.c_str(), nullptr), settings);
+        }
+        std::string intDigits, fracDigits;
+        if (!zero) {
+            // Rounded to the decimals the mask shows, half away from zero.
+            intDigits = intPart;
+            fracDigits = fracPart;
+            const size_t keep = static_cast<size_t>(sc.FracCount);
+            if (fracDigits.size() > keep) {
+                const bool up = fracDigits[keep] >= '5';
+                fracDigits.resize(keep);
+                if (up) {
+                    std::string n = intDigits + fracDigits;
+                    int k = static_cast<int>(n.size()) - 1;
+                    while (k >= 0 && n[static_cast<size_t>(k)] == '9') n[static_cast<size_t>(k--)] = '0';
+                    if (k >= 0) ++n[static_cast<size_t>(k)];
+                    else n.insert(0, 1, '1');
+                    intDigits = n.substr(0, n.size() - keep);
+                    fracDigits = n.substr(n.size() - keep);
+                }
+                trimFrac(fracDigits);
+            }
+            if (intDigits.empty() && fracDigits.empty()) {
+                // Rounds to zero: the zero section when there is one, else the first; no minus.
+                zero = true;
+                const int zi = sectionFor(2);
+                if (zi != index) {
+                    index = zi;
+                    continue;
+                }
+            }
+        }
+        if (zero) intDigits.clear(), fracDigits.clear();
+        const bool minus = !zero && negative && index == 0;
+        return ApplySection(s, sc, intDigits, fracDigits, 0, minus, settings);
+    }
+    return String();
+}
+
 // ---- floating-point parsing ---------------------------------------------------------------------
 
 namespace {

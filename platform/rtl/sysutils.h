@@ -7,6 +7,8 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/system.h"
 
+#include <string>
+
 // ---- 1-based string routines -------------------------------------------------------------------
 
 // Copy(s, index, count): up to count characters from position index (1-based). An index below 1
@@ -138,6 +140,12 @@ String FormatFloat(const String& format, Extended value, const TFormatSettings& 
 String CurrRawToStrF(Int64 currencyRaw, TFloatFormat format, Integer digits,
                      const TFormatSettings& settings);
 String FormatCurrRaw(const String& format, Int64 currencyRaw, const TFormatSettings& settings);
+// FormatFloat's masks over an exact decimal of any length: digits are its decimal digits ('0' to
+// '9', no sign), the last places of them after the point. Decimals the mask does not show round
+// half away from zero; no digit goes through a float (a mask with an exponent shows the value as
+// FormatFloat does). An empty format gives the plain decimal text.
+String FormatDecimal(const String& format, bool negative, const std::string& digits, int places,
+                     const TFormatSettings& settings);
 
 // ---- floating-point parsing ---------------------------------------------------------------------
 

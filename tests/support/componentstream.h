@@ -21,6 +21,17 @@ struct TStreamedComponent {
     }
 };
 
+// Reads a stream given in its text form into Root (nil: a root made from the stream's class): the
+// text itself, or with Binary the binary stream that the text stands for.
+inline TComponent* ReadStreamText(const String& Text, TComponent* Root, bool Binary) {
+    if (!Binary) return TextToComponent(Text, Root);
+    TStringStream In(Text);
+    TMemoryStream Bin;
+    ObjectTextToBinary(&In, &Bin);
+    Bin.SetPosition(0);
+    return ReadComponentFromStream(&Bin, Root);
+}
+
 inline TStreamedComponent StreamComponent(TComponent* Instance) {
     TStreamedComponent S{NewOwned<TMemoryStream>(), {}};
     WriteComponentToStream(S.Binary.get(), Instance);

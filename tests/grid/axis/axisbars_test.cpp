@@ -13,8 +13,10 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,46 @@ TEST_F(BarsFixture, ADropDownBoxStreamsItsListSourceOptionsAndLocalSort) {
     G.Bars->Clear();
 }
 
+// The menus of a bar and of its title are let go when they are freed, whatever grid holds the bar
+// (here one that is no component): a copy of the bar, and the bar written to a stream and read
+// back, name no menu then.
+TEST_F(BarsFixture, FreedMenusOfABarAndOfItsTitleAreLetGo) {
+    TOwned<TBarsOwnerForTest> owner = NewOwned<TBarsOwnerForTest>(nullptr);
+    owner->Bars = G.Bars.get();
+    TAxisBarVz* a = Bar(u"Price"_S);
+    auto* barMenu = New<TPopupMenu>(owner.get());
+    barMenu->SetName(u"BarMenu"_S);
+    auto* titleMenu = New<TPopupMenu>(owner.get());
+    titleMenu->SetName(u"TitleMenu"_S);
+    a->SetPopupMenu(barMenu);
+    a->Title()->SetPopupMenu(titleMenu);
+    ASSERT_EQ(a->Title()->PopupMenu(), titleMenu);
+    barMenu->Free();
+    titleMenu->Free();
+    EXPECT_EQ(a->PopupMenu(), nullptr);
+    EXPECT_EQ(a->Title()->PopupMenu(), nullptr);
+    TAxisBarVz* b = Bar(u"ID"_S);
+    b->Assign(a);
+    EXPECT_EQ(b->PopupMenu(), nullptr);
+    EXPECT_EQ(b->Title()->PopupMenu(), nullptr);
+    const sdelka::test::TStreamedComponent streamed = sdelka::test::StreamComponent(owner.get());
+    EXPECT_FALSE(streamed.Text.contains("PopupMenu")) << streamed.Text.toStdString();
+
+    FakeBarsGrid other;
+    other.Link->SetDataSource(Src.get());
+    TOwned<TBarsOwnerForTest> otherOwner = NewOwned<TBarsOwnerForTest>(nullptr);
+    otherOwner->Bars = other.Bars.get();
+    streamed.ReadInto(otherOwner.get());
+    ASSERT_EQ(other.Bars->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(other.Bars->AxisBar(i)->PopupMenu(), nullptr);
+        EXPECT_EQ(other.Bars->AxisBar(i)->Title()->PopupMenu(), nullptr);
+    }
+    other.Bars.reset();
+    other.Link->SetDataSource(nullptr);
+    G.Bars->Clear();
+}
+
 // A bar collection saved on its own (its root owns no list source) names the list source by its
 // form, "Form.Source", and reads it back from that open form; a form that is gone leaves it nil.
 TEST_F(BarsFixture, ABarCollectionSavedOnItsOwnReadsItsListSourceBackFromItsForm) {
@@ -482,6 +524,52 @@ TEST_F(BarsFixture, ADisplayFormatFormatsNumbersAndNothingShowsForNull) {
     s->SetDisplayFormat(u"0.00"_S);
     T->First();
     EXPECT_EQ(s->DisplayText(), String());
+}
+
+// A display format shows a decimal field's exact digits (no float in between), and formats an
+// auto-increment field, a large integer and an aggregate field rather than showing nothing.
+TEST(FormatFieldText, ExactDecimalsAutoIncrementsLargeIntegersAndAggregates) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Id"_S, ftAutoInc);
+    t->FieldDefs()->Add(u"Amount"_S, ftFMTBcd, 2);
+    t->FieldDefs()->Items(1)->SetPrecision(20);
+    t->FieldDefs()->Add(u"Big"_S, ftLargeint);
+    t->FieldDefs()->Add(u"Qty"_S, ftFloat);
+    t->CreateDataSet();
+    t->Close();
+    for (int i = 0; i < t->FieldDefs()->Count(); ++i) t->FieldDefs()->Items(i)->CreateField(t.get());
+    auto* sum = New<TAggregateField>(t.get());
+    sum->SetFieldName(u"SumQty"_S);
+    sum->SetExpression(u"SUM(Qty)"_S);
+    sum->SetActive(true);
+    sum->SetDataSet(t.get());
+    t->SetAggregatesActive(true);
+    t->Open();
+    t->Append();
+    t->FieldByName(u"Amount"_S)->SetAsBCD(StrToBcd(u"12345678901234567,89"_S));
+    t->FieldByName(u"Big"_S)->SetAsLargeInt(9007199254740993LL);  // 2^53 + 1: no double holds it
+    t->FieldByName(u"Qty"_S)->SetAsFloat(1.25);
+    t->Post();
+    t->AppendRecord({Variant(), Null(), Null(), Variant(2.5)});
+    t->First();
+    struct Case {
+        const char* Field;
+        const char16_t* Format;
+        const char16_t* Text;
+    };
+    for (const Case& c : {Case{"Amount", u"0.00", u"12345678901234567,89"}, Case{"Amount", u"0.0", u"12345678901234567,9"},
+                          Case{"Amount", u"0", u"12345678901234568"}, Case{"Id", u"000", u"-001"},
+                          Case{"Big", u"0", u"9007199254740993"}, Case{"Qty", u"0.00", u"1,25"},
+                          Case{"SumQty", u"0.00", u"3,75"}}) {
+        TField* f = t->FieldByName(String::fromLatin1(c.Field));
+        EXPECT_EQ(FormatFieldTextVz(f, String::fromUtf16(c.Format)), String::fromUtf16(c.Text)) << c.Field << " " << String::fromUtf16(c.Format).toStdString();
+    }
+    // the field's own display format too
+    auto* amount = static_cast<TFMTBCDField*>(t->FieldByName(u"Amount"_S));
+    amount->SetDisplayFormat(u"0.00"_S);
+    EXPECT_EQ(amount->DisplayText(), u"12345678901234567,89"_S);
+    t->Next();
+    EXPECT_EQ(FormatFieldTextVz(amount, u"0.00"_S), String());
 }
 
 TEST_F(BarsFixture, CheckboxStatesMapToValuesAndKeyListItems) {

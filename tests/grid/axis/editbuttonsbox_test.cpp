@@ -199,4 +199,56 @@ TEST_F(EditButtonsBox, AnEditButtonDrawnInACellIsPressedWhileTheMouseHoldsIt) {
     EXPECT_NE(held, up);  // the pressed face, then the raised one
 }
 
+// The box holds the buttons of one bar: when that bar goes (deleted, or a default bar dropped by
+// the layout that follows closing the data set) the box is hidden and emptied, so no press on it
+// reaches the bar that went; on the next picture cell it is filled again from its bar.
+TEST_F(EditButtonsBox, GoesHiddenAndEmptyWithItsBar) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "default bars, data set closed" : "the bar deleted");
+        if (close) {
+            G->AxisBars()->Clear();
+            G->LayoutChanged();
+            Pic = G->FindFieldColumn(u"Pic"_S);
+            ASSERT_NE(Pic, nullptr);
+            ASSERT_FALSE(Pic->Stored());
+            Pic->EditButton()->SetVisible(true);
+            Pic->EditButton()->SetStyle(ebsEllipsisVz);
+        }
+        G->SetCol(Pic->Index() + 1);
+        G->SetRow(1);
+        G->SetCol(Pic->Index() + 1);
+        ASSERT_TRUE(G->IsEditButtonsBoxVisible());
+        int clicks = 0;
+        Pic->EditButton()->OnEditButtonClick = [&](TObject*, bool& Handled) {
+            ++clicks;
+            Handled = true;
+        };
+        if (close) T->Close();
+        else G->AxisBars()->Delete(Pic->Index());
+        Pic = nullptr;
+        TEditButtonsBoxVz* box = G->GetEditButtonsBox();
+        EXPECT_FALSE(G->IsEditButtonsBoxVisible());
+        for (int i = 0; i < box->ButtonsCount(); ++i) EXPECT_EQ(box->Entry(i).EditButton, nullptr) << i;
+        // What a stale box would still offer to the mouse: each press must reach no bar.
+        for (int i = 0; i < box->ButtonsCount(); ++i) Press(box->Entry(i).EditButtonControl);
+        EXPECT_EQ(clicks, 0);
+        if (close) {
+            T->Open();
+            Pic = G->FindFieldColumn(u"Pic"_S);
+            ASSERT_NE(Pic, nullptr);
+            EXPECT_FALSE(G->IsEditButtonsBoxVisible());
+        } else {
+            Pic = G->AxisBars()->Add();
+            Pic->SetStored(true);
+            Pic->SetFieldName(u"Pic"_S);
+            Pic->EditButton()->SetVisible(true);
+            Pic->EditButton()->SetStyle(ebsEllipsisVz);
+            G->SetCol(1);
+            G->SetCol(Pic->Index() + 1);
+            ASSERT_TRUE(G->IsEditButtonsBoxVisible());
+            EXPECT_EQ(box->ButtonsCount(), 1);
+        }
+    }
+}
+
 }  // namespace editbuttonsbox_test

@@ -321,4 +321,52 @@ TEST_F(LookupFixture, TheCacheKeepsEveryTextWhateverTheListsStateAndFilter) {
     Kinds->AfterScroll = nullptr;
 }
 
+// A list record edited so that it leaves the list's own filter keeps its pair, with the key and
+// the text it was posted with (not the record current after the post); a cancelled edit changes
+// no pair.
+TEST_F(LookupFixture, AnEditThatLeavesTheListsFilterKeepsThePostedPair) {
+    Kinds->AppendRecord({Variant(3), Variant(u"Пайка"_S)});
+    Kinds->SetFilter(u"Code < 5 and Title <> 'скрыто'"_S);
+    Kinds->SetFiltered(true);
+    struct Case {
+        const char* Name;
+        int Code;
+        String Title;
+    };
+    for (const Case& C : {Case{"the text leaves", 2, u"скрыто"_S}, Case{"the key leaves", 7, u"Сварка шва"_S}}) {
+        SCOPED_TRACE(C.Name);
+        ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(2), {}));
+        // a cancelled edit first: the pairs stay
+        Kinds->Edit();
+        Kinds->FieldByName(u"Code"_S)->SetAsInteger(C.Code);
+        Kinds->FieldByName(u"Title"_S)->SetAsString(C.Title);
+        Kinds->Cancel();
+        EXPECT_EQ(L->LookupListCache().ValueOfKey(Variant(2)).AsString(), u"Сварка"_S);
+        EXPECT_TRUE(VarIsEmpty(L->LookupListCache().ValueOfKey(Variant(7))));
+
+        Kinds->Edit();
+        Kinds->FieldByName(u"Code"_S)->SetAsInteger(C.Code);
+        Kinds->FieldByName(u"Title"_S)->SetAsString(C.Title);
+        Kinds->Post();
+        ASSERT_NE(Kinds->FieldByName(u"Code"_S)->AsInteger(), C.Code);  // another record is current
+        EXPECT_EQ(L->LookupListCache().ValueOfKey(Variant(C.Code)).AsString(), C.Title);
+        if (C.Code != 2) {
+            EXPECT_TRUE(VarIsEmpty(L->LookupListCache().ValueOfKey(Variant(2))));
+        }
+        EXPECT_EQ(L->LookupListCache().ValueOfKey(Variant(1)).AsString(), u"Резка"_S);
+        EXPECT_EQ(L->LookupListCache().ValueOfKey(Variant(3)).AsString(), u"Пайка"_S);
+        Orders->First();  // kind 2
+        EXPECT_EQ(L->GetLookupValue().AsString(), C.Code == 2 ? C.Title : String());
+        // the record back into the list
+        Kinds->SetFiltered(false);
+        ASSERT_TRUE(Kinds->Locate(u"Code"_S, Variant(C.Code), {}));
+        Kinds->Edit();
+        Kinds->FieldByName(u"Code"_S)->SetAsInteger(2);
+        Kinds->FieldByName(u"Title"_S)->SetAsString(u"Сварка"_S);
+        Kinds->Post();
+        Kinds->SetFiltered(true);
+        EXPECT_EQ(L->GetLookupValue().AsString(), u"Сварка"_S);
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "support/input.h"
 
 #include "grid/axis/axisbarbuttonsvz.h"
+#include "grid/axis/editbuttonsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "platform/gui/shortcuts.h"
 
@@ -199,6 +200,56 @@ TEST_F(DBGridCellButtons, AnEditButtonDrawnInACellIsPressedWhileTheMouseHoldsIt)
     EXPECT_EQ(clicks, 1);
     const QImage up = G->Handle()->grab().toImage().copy(button);
     EXPECT_NE(held, up);
+}
+
+// The data grid's edit-buttons box of a picture column goes hidden and empty when the data set
+// closes and the grid's default columns go with it: a press on it reaches no column that went.
+TEST(DBGridPictureBox, GoesHiddenAndEmptyWhenTheColumnsGo) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    auto* t = New<TMemTableVz>(form);
+    t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+    t->FieldDefs()->Add(u"Pic"_S, ftGraphic);
+    t->CreateDataSet();
+    for (int i = 0; i < 3; ++i) t->AppendRecord({Variant(u"n"_S + IntToStr(i)), Null()});
+    t->First();
+    auto* src = New<TDataSource>(form);
+    src->SetDataSet(t);
+    auto* g = New<TDBGridVz>(form);
+    g->SetBounds(0, 0, 400, 200);
+    g->SetParent(form);
+    g->SetDrawGraphicData(true);
+    g->SetDataSource(src);
+    form->Show();
+    Application->ProcessMessages();
+    auto* pic = static_cast<TColumnVz*>(g->FindFieldColumn(u"Pic"_S));
+    ASSERT_NE(pic, nullptr);
+    ASSERT_TRUE(pic->UseInCellEditButtons());
+    pic->EditButton()->SetVisible(true);
+    pic->EditButton()->SetStyle(ebsEllipsisVz);
+    int clicks = 0;
+    pic->EditButton()->OnEditButtonClick = [&](TObject*, bool& Handled) {
+        ++clicks;
+        Handled = true;
+    };
+    g->SetFocus();
+    g->SetSelectedIndex(0);
+    g->SetSelectedIndex(pic->Index());
+    Application->ProcessMessages();
+    ASSERT_TRUE(g->IsEditButtonsBoxVisible());
+    t->Close();
+    Application->ProcessMessages();
+    TEditButtonsBoxVz* box = g->GetEditButtonsBox();
+    EXPECT_FALSE(g->IsEditButtonsBoxVisible());
+    for (int i = 0; i < box->ButtonsCount(); ++i) EXPECT_EQ(box->Entry(i).EditButton, nullptr) << i;
+    for (int i = 0; i < box->ButtonsCount(); ++i) {
+        box->Entry(i).EditButtonControl->DoMouseDown(mbLeft, {ssLeft}, 2, 2);
+        box->Entry(i).EditButtonControl->DoMouseUp(mbLeft, {}, 2, 2);
+    }
+    EXPECT_EQ(clicks, 0);
+    FreeAndNil(form);
+    Application->ProcessMessages();
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QWidget>
+
 namespace {
 
 class GridMenus : public ::testing::Test {
@@ -110,6 +114,32 @@ TEST_F(GridMenus, TheTitlesMenuServesTitlesWithoutAMenuOfTheirOwn) {
     FreeAndNil(titles);
     EXPECT_EQ(G->TitleParams()->PopupMenu(), nullptr);
     EXPECT_EQ(G->GetCellPopupMenu(TGridCoord{3, 0}, columnMenu, nullptr), ColumnMenu);
+}
+
+// A column title's menu freed before the title is right-clicked: the click pops up the column's
+// menu instead, and a copy of the column names no title menu.
+TEST_F(GridMenus, AFreedTitleMenuIsLetGoBeforeARightClick) {
+    TColumnVz* c = G->Columns()->Items(1);
+    c->SetPopupMenu(ColumnMenu);
+    c->Title()->SetPopupMenu(TitleMenu);
+    FreeAndNil(TitleMenu);
+    EXPECT_EQ(c->Title()->PopupMenu(), nullptr);
+    Form->Show();
+    Application->ProcessMessages();
+    std::vector<TCustomPopupMenu*> shown;
+    const auto saved = TCustomPopupMenu::SetPopupHook([&shown](TCustomPopupMenu* M, int, int) -> TMenuItem* {
+        shown.push_back(M);
+        return nullptr;
+    });
+    const TRect title = G->CellRect(G->DataColToGridCol(1), 0);
+    const QPoint at(title.Left + 5, title.Top + 5);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, G->Handle()->mapToGlobal(at));
+    QCoreApplication::sendEvent(G->Handle(), &e);
+    TCustomPopupMenu::SetPopupHook(saved);
+    EXPECT_EQ(shown, std::vector<TCustomPopupMenu*>{ColumnMenu});
+    TColumnVz* copy = G->Columns()->Add();
+    copy->Assign(c);
+    EXPECT_EQ(copy->Title()->PopupMenu(), nullptr);
 }
 
 TEST_F(GridMenus, ACustomizableFooterCellOffersTheAggregatesItsColumnAllows) {

@@ -125,6 +125,17 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     EXPECT_EQ(G->HotTrackColumn(), nullptr);
 }
 
+// The column under the pointer is forgotten when it is deleted before the pointer moves again.
+TEST_F(GridMouse, ADeletedHotColumnIsForgotten) {
+    G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    ASSERT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
+    G->Columns()->Delete(2);
+    EXPECT_EQ(G->HotTrackColumn(), nullptr);
+    SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
+    EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
+}
+
 TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestInterval) {
     ClickAt(At(-1, 0));
     SendMouse(G, QEvent::MouseButtonPress, At(-1, 2));

@@ -86,6 +86,33 @@ TEST(DropDownPlacement, WithinTheWorkArea) {
     Screen->ResetWorkAreaRect();
 }
 
+// A drop-down form that outlives the window it was opened from (one the process shares) lets that
+// window and its focused control go when they are freed: closing it then, or closing it again
+// after it closed, gives the focus to nothing that is gone.
+TEST(DropDownMaster, AFreedMasterWindowIsLetGo) {
+    TCustomDropDownFormVz* dd = New<TCustomDropDownFormVz>(nullptr);
+    for (const bool whileOpen : {false, true}) {
+        SCOPED_TRACE(whileOpen ? "freed while the form is open" : "freed after it closed");
+        TForm* master = New<TForm>(nullptr);
+        master->SetBounds(0, 0, 300, 200);
+        TEdit* edit = New<TEdit>(master);
+        edit->SetParent(master);
+        edit->SetBounds(10, 10, 120, 22);
+        master->Show();
+        edit->SetFocus();
+        Application->ProcessMessages();
+        dd->ExecuteNomodal(TRect(10, 40, 130, 62), nullptr, daLeft, nullptr, nullptr, {});
+        EXPECT_TRUE(dd->Visible());
+        if (!whileOpen) dd->Close();
+        FreeAndNil(master);
+        Application->ProcessMessages();
+        dd->Close();
+        EXPECT_FALSE(dd->Visible());
+    }
+    dd->Free();
+    Application->ProcessMessages();
+}
+
 // With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
 // second one it is kept inside that one's edges, not the primary's.
 TEST(DropDownPlacement, OnTheMonitorNearestTheAnchor) {

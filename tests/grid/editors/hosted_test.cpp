@@ -40,6 +40,14 @@ public:
     }
 };
 
+// A host grid on Form along its top, Width wide and 200 high.
+THostGrid* NewHostGrid(TForm* Form, int Width) {
+    THostGrid* grid = New<THostGrid>(Form);
+    grid->SetParent(Form);
+    grid->SetBounds(0, 0, Width, 200);
+    return grid;
+}
+
 // Any message shown (an error) is recorded, not waited on.
 class HostedEditors : public ::testing::Test {
 protected:
@@ -79,9 +87,7 @@ TEST_F(HostedEditors, EachKindIsPlacedInACellTypedIntoAndWritesItsField) {
         t->Post();
         TDataSource* src = New<TDataSource>(form);
         src->SetDataSet(t);
-        THostGrid* grid = New<THostGrid>(form);
-        grid->SetParent(form);
-        grid->SetBounds(0, 0, 400, 200);
+        THostGrid* grid = NewHostGrid(form, 400);
         TCustomDBEditVz* ed = k.make(form);
         ed->SetParent(grid);
         ed->SetDataSource(src);
@@ -114,9 +120,7 @@ TEST_F(HostedEditors, EachKindIsPlacedInACellTypedIntoAndWritesItsField) {
 TEST_F(HostedEditors, TheGridsPressMakesOneDoubleClickWithTheEditorsPress) {
     TForm* form = New<TForm>(nullptr);
     form->SetBounds(0, 0, 300, 200);
-    THostGrid* grid = New<THostGrid>(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 300, 200);
+    THostGrid* grid = NewHostGrid(form, 300);
     TDBEditVz* ed = New<TDBEditVz>(form);
     ed->SetParent(grid);
     ed->SetInplaceEditHolder(grid);
@@ -195,9 +199,7 @@ TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
     t->AppendRecord({Variant(u"старый"_S), Null()});
     TDataSource* src = New<TDataSource>(form);
     src->SetDataSet(t);
-    THostGrid* grid = New<THostGrid>(form);
-    grid->SetParent(form);
-    grid->SetBounds(0, 0, 400, 200);
+    THostGrid* grid = NewHostGrid(form, 400);
     grid->SetDrawGraphicData(true);
     grid->SetDataSource(src);
     grid->AxisBars()->AddAllBars(true);
@@ -228,6 +230,35 @@ TEST_F(HostedEditors, ADropDownButtonOfATextBarOpensTheMemoWindow) {
     EXPECT_EQ(t->FieldByName(u"Name"_S)->AsString(), u"новый"_S);
     FreeAndNil(form);
     Application->ProcessMessages();
+}
+
+// The application frees a grid while the editor it hosted stands on the form: the editor lets its
+// holder go and takes the focus, keys and presses as an editor of its own.
+TEST_F(HostedEditors, AnEditorLeftOnTheFormAfterItsGridIsFreedLetsTheGridGo) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 300, 240);
+    THostGrid* grid = NewHostGrid(form, 300);
+    TDBEditVz* ed = New<TDBEditVz>(form);
+    ed->SetParent(form);
+    ed->SetBounds(0, 210, 100, 20);
+    ed->SetInplaceEditHolder(grid);
+    form->Show();
+    grid->SetFocus();
+    Application->ProcessMessages();
+    ed->Move(TRect(20, 30, 160, 50));
+    grid->DoMouseDown(mbLeft, {ssLeft}, 30, 39);
+    grid->DoMouseUp(mbLeft, {}, 30, 39);
+    grid->Free();
+    Application->ProcessMessages();
+    EXPECT_FALSE(ed->InplaceMode());
+    ed->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_TRUE(ed->TWinControl::Focused());
+    SendKeyToWindow(ed->Handle(), 0, Qt::NoModifier, u"x"_S);
+    SendKeyToWindow(ed->Handle(), Qt::Key_Tab);
+    Click(ed, QPointF(5, 5));
+    EXPECT_TRUE(ed->Text().endsWith(u"x"_S));
+    FreeAndNil(form);
 }
 
 }  // namespace hosted_test

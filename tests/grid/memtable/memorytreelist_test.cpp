@@ -2,6 +2,7 @@
 
 #include "grid/memtable/memtablevz.h"
 #include "grid/memtable/recordsviewvz.h"
+#include "grid/memtable/treelistvz.h"
 #include "platform/rtl/exceptions.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,55 @@ TEST_F(MemoryTreeFixture, ADeepChainIsWalkedWithoutRecursion) {
     t->UpdateNodesState(nullptr);
     t->ShowSubtreesOfVisibleNodes(nullptr);
     EXPECT_EQ(t->AccountableCount(), depth);
+}
+
+// The tree is a general tree list: through TTreeListVz a program walks the nodes, each one's data
+// its record, with their parents, levels and places; it expands and collapses them (the table's
+// rows follow, and the table's expanding event may refuse), moves and sorts them (the rows are
+// listed anew).
+TEST_F(MemoryTreeFixture, ATreeListProgramWalksExpandsMovesAndSortsTheNodes) {
+    T->TreeList()->SetDefaultNodeExpanded(false);
+    for (auto [id, parent] : std::vector<std::pair<int, int>>{{1, 0}, {2, 1}, {3, 2}, {4, 1}, {5, 0}})
+        Add(id, parent, String::number(id));
+    T->TreeList()->SetActive(true);
+    TTreeListVz* tl = Tree();
+    auto id = [](TBaseTreeNodeVz* N) { return N ? static_cast<TMemoryRecordVz*>(N->Data())->Value(0).AsInteger() : 0; };
+    auto rowIds = [&] {
+        std::vector<int> r;
+        for (auto [i, level] : Rows()) r.push_back(i);
+        return r;
+    };
+    // Depth first, with levels and places; the parent of a node is its record's parent's node.
+    std::vector<std::tuple<int, int, int, int>> walk;  // id, level, index, parent's id
+    for (TBaseTreeNodeVz* n = tl->GetFirst(); n; n = tl->GetNext(n))
+        walk.emplace_back(id(n), n->Level(), n->Index(), n->Parent() == tl->Root() ? 0 : id(n->Parent()));
+    EXPECT_EQ(walk, (std::vector<std::tuple<int, int, int, int>>{{1, 1, 0, 0}, {2, 2, 0, 1}, {3, 3, 0, 2}, {4, 2, 1, 1}, {5, 1, 1, 0}}));
+    EXPECT_EQ(tl->Root()->Count(), 2);
+    EXPECT_EQ(tl->GetNode(nullptr, Node(3)->Rec()), static_cast<TBaseTreeNodeVz*>(Node(3)->Node()));
+    EXPECT_EQ(rowIds(), (std::vector<int>{1, 5}));
+
+    TBaseTreeNodeVz* one = tl->GetFirst();
+    tl->Expand(one, false);
+    EXPECT_TRUE(Node(1)->NodeExpanded());
+    EXPECT_EQ(rowIds(), (std::vector<int>{1, 2, 4, 5}));
+    tl->Expand(nullptr, true);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}}));
+    tl->Collapse(one, true);
+    EXPECT_EQ(rowIds(), (std::vector<int>{1, 5}));
+    // The table's expanding event refuses: the node stays collapsed.
+    T->OnRecordsViewTreeNodeExpanding = [](TObject*, TMemRecViewVz*, bool& Allow) { Allow = false; };
+    tl->Expand(one, false);
+    EXPECT_FALSE(one->Expanded());
+    EXPECT_EQ(rowIds(), (std::vector<int>{1, 5}));
+    T->OnRecordsViewTreeNodeExpanding = nullptr;
+
+    // Node 5 moved under node 1 as its first child, then the top nodes sorted by id descending.
+    tl->MoveTo(Node(5)->Node(), one, naAddChildFirstVz, true);
+    tl->Expand(one, false);
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {5, 2}, {2, 2}, {4, 2}}));
+    EXPECT_EQ(IdOf(Node(5)->NodeParent()), 1);
+    tl->SortData([&](TBaseTreeNodeVz* A, TBaseTreeNodeVz* B, TObject*) { return id(B) - id(A); }, nullptr, true);
+    EXPECT_EQ(rowIds(), (std::vector<int>{1, 5, 4, 2}));
 }
 
 }  // namespace

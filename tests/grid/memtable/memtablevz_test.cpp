@@ -1,4 +1,5 @@
 #include "grid/memtable/memtablevz.h"
+#include "bmlist.h"
 #include "calcfield.h"
 
 #include "grid/core/coretoolsvz.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 #include "support/safefile_check.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -1014,6 +1017,92 @@ TEST_F(MemTableFixture, WithoutCachedUpdatesEachChangeReachesTheDriverAtOnce) {
     T->SetDataDriver(nullptr);
 }
 
+// Cached updates switched off while the change log still holds a change: Cancel drops what was
+// typed into an edit, an append or an insert (it posts nothing, and drops the log with it), also
+// after a unique index refused the post; the table then leaves edit and moves freely.
+TEST(MemTableCancelWithALeftOverLog, DropsTheTypedRecordAndLeavesEdit) {
+    enum Op { kEdit, kAppend, kInsert };
+    for (Op op : {kEdit, kAppend, kInsert})
+        for (bool refused : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "op " << op << (refused ? ", post refused" : ""));
+            auto t = NewOwned<TMemTableVz>(nullptr);
+            t->FieldDefs()->Add(u"Id"_S, ftInteger);
+            t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+            t->CreateDataSet();
+            TMTIndexVz* ix = t->MemTableData()->RecordsList()->Indexes()->Add();
+            ix->SetFields(u"Id"_S);
+            ix->SetUnical(true);
+            ix->SetActive(true);
+            for (int i = 1; i <= 3; ++i) t->AppendRecord({Variant(i), String(QChar(u'a' + i - 1))});
+            t->SetCachedUpdates(true);
+            ASSERT_TRUE(t->Locate(u"Id"_S, Variant(3), {}));
+            t->Edit();
+            t->FieldByName(u"Name"_S)->SetAsString(u"C"_S);
+            t->Post();
+            t->SetCachedUpdates(false);
+            ASSERT_TRUE(t->HasCachedChanges());
+
+            ASSERT_TRUE(t->Locate(u"Id"_S, Variant(op == kInsert ? 2 : 1), {}));
+            if (op == kEdit) t->Edit();
+            else if (op == kAppend) t->Append();
+            else t->Insert();
+            t->FieldByName(u"Id"_S)->SetAsInteger(refused ? 2 : 100);
+            t->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            if (refused) {
+                EXPECT_THROW(t->Post(), Exception);
+                EXPECT_EQ(t->State(), op == kEdit ? dsEdit : dsInsert);
+            }
+            ASSERT_NO_THROW(t->Cancel());
+            EXPECT_EQ(t->State(), dsBrowse);
+            ASSERT_NO_THROW(t->First());
+            ASSERT_NO_THROW(t->Next());
+            std::vector<std::pair<int, String>> rows;
+            for (t->First(); !t->Eof(); t->Next())
+                rows.emplace_back(t->FieldByName(u"Id"_S)->AsInteger(), t->FieldByName(u"Name"_S)->AsString());
+            EXPECT_EQ(rows, (std::vector<std::pair<int, String>>{{1, u"a"_S}, {2, u"b"_S}, {3, u"c"_S}}));
+            EXPECT_FALSE(t->HasCachedChanges());
+        }
+}
+
+// With changes left in the log from a time of cached updates, each change made without them
+// reaches the driver alone, the log keeping the others; a record inserted in that time reaches
+// it as an insert when it is edited, and its logged change is then written.
+TEST_F(MemTableFixture, AWriteThroughHandsTheDriverOnlyItsOwnChange) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    T->SetCachedUpdates(true);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(30);
+    T->Post();
+    Add(4, u"x"_S);
+    T->SetCachedUpdates(false);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    T->SetDataDriver(drv.get());
+    using P = std::pair<TUpdateStatus, int>;
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(1), {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(10);
+    T->Post();
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}}));
+    Add(5, u"x"_S);
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+    T->Delete();
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 5}, {usDeleted, 2}}));
+    EXPECT_TRUE(T->HasCachedChanges());
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(4), {}));
+    T->Edit();
+    T->FieldByName(u"Id"_S)->SetAsInteger(40);
+    T->Post();
+    EXPECT_EQ(drv->Applied.back(), (P{usInserted, 40}));
+    EXPECT_EQ(T->UpdateStatus(), usUnmodified);
+    // What is left in the log is the edit of record 3 alone.
+    drv->Applied.clear();
+    T->ApplyUpdates(-1);
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 3}}));
+    EXPECT_EQ(Ids(), (std::vector<int>{10, 30, 40, 5}));
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(MemTableFixture, LoadFromDataSetAndSaveToDataSet) {
     auto src = NewOwned<TTestTableDataSet>(nullptr);
     src->FieldDefs()->Add(u"Id"_S, ftInteger);
@@ -1575,6 +1664,91 @@ TEST_F(MemTableFixture, BookmarkOfAHiddenRecordIsNotValid) {
     EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
 }
 
+// A deleted record's bookmark names no record, also once records appended after it took its
+// memory and its view item, in storage order, in a sorted and in a filtered view: it is invalid,
+// going to it is refused, it equals no live record's bookmark, a bookmark list shows no new
+// record as selected, drops it on Refresh(True), and deleting the selected records deletes
+// exactly the live ones.
+TEST(MemTableStaleBookmark, NamesNoRecordMadeAfterItsRecordWent) {
+    struct Case {
+        const char* Name;
+        int Appends;
+        String Sort, Filter;
+    };
+    for (const Case& c : {Case{"delete", 0, String(), String()}, Case{"delete then appends", 3, String(), String()},
+                          Case{"sort", 3, u"Name DESC"_S, String()}, Case{"filter", 3, String(), u"Id > 1"_S}}) {
+        SCOPED_TRACE(c.Name);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftString, 20);
+        t->CreateDataSet();
+        t->SetCachedUpdates(false);  // a deleted record is freed at once
+        for (int i = 1; i <= 5; ++i) t->AppendRecord({Variant(i), String(QChar(u'a' + i - 1))});
+        if (!c.Sort.isEmpty()) t->SetSortOrder(c.Sort);
+        if (!c.Filter.isEmpty()) {
+            t->SetFilter(c.Filter);
+            t->SetFiltered(true);
+        }
+        auto bookmarkOf = [&](int Id) {
+            EXPECT_TRUE(t->Locate(u"Id"_S, Variant(Id), {}));
+            return t->GetBookmark();
+        };
+        auto ids = [&] {
+            std::vector<int> r;
+            for (t->First(); !t->Eof(); t->Next()) r.push_back(t->FieldByName(u"Id"_S)->AsInteger());
+            std::sort(r.begin(), r.end());
+            return r;
+        };
+        auto selected = NewOwned<TDataSetBMListVz>(t.get());
+        auto toDelete = NewOwned<TDataSetBMListVz>(t.get());
+        for (TDataSetBMListVz* l : {selected.get(), toDelete.get()}) {
+            l->SetLinkActive(true);
+            l->AppendBookmark(bookmarkOf(3));
+            l->AppendBookmark(bookmarkOf(5));
+        }
+        const TBookmark stale = bookmarkOf(3);
+        TMemoryRecordVz* gone = t->Rec();
+        t->Delete();
+        bool reused = false;
+        std::vector<TBookmark> fresh;
+        for (int k = 0; k < c.Appends; ++k) {
+            t->AppendRecord({Variant(10 + k), String(QChar(u'x' + k))});
+            reused = reused || t->Rec() == gone;
+            fresh.push_back(t->GetBookmark());
+        }
+        // The case only shows the fault when a new record stands where the deleted one stood.
+        if (c.Appends > 0) {
+            ASSERT_TRUE(reused);
+        }
+
+        EXPECT_FALSE(t->BookmarkValid(stale));
+        EXPECT_FALSE(t->BookmarkInVisibleView(stale));
+        EXPECT_EQ(t->BookmarkToRecNo(stale), 0);
+        EXPECT_EQ(t->BookmarkToRec(stale), nullptr);
+        try {
+            t->GotoBookmark(stale);
+            ADD_FAILURE() << "went to a deleted record's bookmark";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), u"Record not found"_S);
+        }
+        for (const TBookmark& b : fresh) {
+            EXPECT_NE(t->CompareBookmarks(stale, b), 0);
+            t->GotoBookmark(b);
+            EXPECT_FALSE(selected->CurrentRowSelected()) << t->FieldByName(u"Id"_S)->AsInteger();
+        }
+        EXPECT_TRUE(selected->Refresh(true));
+        ASSERT_EQ(selected->Count(), 1);
+        EXPECT_EQ(t->CompareBookmarks(selected->Items(0), bookmarkOf(5)), 0);
+
+        toDelete->Delete();
+        EXPECT_EQ(toDelete->Count(), 0);
+        std::vector<int> left{2, 4};
+        if (c.Filter.isEmpty()) left.insert(left.begin(), 1);
+        for (int k = 0; k < c.Appends; ++k) left.push_back(10 + k);
+        EXPECT_EQ(ids(), left);
+    }
+}
+
 // FindFirst, FindNext, FindPrior and FindLast walk the view's rows (in its order, the filter in
 // force applied) to the next one the Filter text, read in the table's own filter language, and
 // OnFilterRecord accept, whether or not the table is filtered; a search that finds nothing leaves
@@ -1755,6 +1929,46 @@ TEST_F(MemTableFixture, ADriversWholeReadShowsEveryRecordAndAFailureLeavesTheTab
     EXPECT_EQ(T->RecordCount(), failAt);
     EXPECT_EQ(Ids().back(), 5000);
     ASSERT_TRUE(ix->FindRecordIndexByKey(Variant(u"n8"_S), rec));  // the first read
+    T->SetDataDriver(nullptr);
+}
+
+// An append while the driver still has records to give is refused with its message and adds
+// nothing; an insert in the middle is not; once every record is read (Last) the append goes in.
+TEST_F(MemTableFixture, AnAppendBeforeTheDriversLastRecordIsRefused) {
+    auto drv = NewOwned<TDataDriverVz>(nullptr);
+    int next = 0;
+    drv->OnBuildDataStruct = [](TDataDriverVz*, TMTDataStructVz* S) {
+        S->BuildDataFieldForDef(u"Id"_S, ftInteger, 0, 0);
+        S->BuildDataFieldForDef(u"Name"_S, ftString, 0, 20);
+        S->BuildDataFieldForDef(u"Price"_S, ftFloat, 0, 0);
+    };
+    drv->OnReadRecord = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz* Rec, bool& Eof) {
+        Eof = next >= 5;
+        if (!Eof) Rec->SetDataValue(0, dvvValueVz, Variant(++next));
+    };
+    T->Close();
+    T->SetDataDriver(drv.get());
+    T->SetFetchAllOnOpen(false);
+    T->SetCachedUpdates(true);
+    T->Open();
+    const int read = T->MemTableData()->RecordsList()->Count();
+    ASSERT_LT(read, 5);
+    try {
+        T->Append();
+        ADD_FAILURE() << "appended before the driver's end";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"Attempt to append a record before all records have been read from DataDriver."_S);
+    }
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), read);
+    T->Insert();
+    T->FieldByName(u"Id"_S)->SetAsInteger(0);
+    T->Post();
+    T->Last();
+    T->Append();
+    T->FieldByName(u"Id"_S)->SetAsInteger(6);
+    T->Post();
+    EXPECT_EQ(Ids(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     T->SetDataDriver(nullptr);
 }
 
@@ -2375,6 +2589,66 @@ TEST(MemTableStream, TablesReadBackWithTheirRecordsAndSettings) {
     s->Close();
     s->SetExternalMemData(nullptr);
     EXPECT_TRUE(s->MemTableData()->IsEmpty()) << "its own store was not in the stream";
+}
+
+// The line after the end of the object record that starts on the first line holding What (its end
+// stands at the same indentation), or -1.
+int LineAfterStreamRecord(const QStringList& Lines, const String& What) {
+    for (int i = 0; i < Lines.size(); ++i) {
+        if (!Lines[i].contains(What)) continue;
+        const qsizetype indent = Lines[i].indexOf(u"object"_S);
+        for (int j = i + 1; j < Lines.size(); ++j)
+            if (Lines[j].indexOf(u"end"_S) == indent && Lines[j].trimmed() == u"end"_S) return j + 1;
+    }
+    return -1;
+}
+
+// A stream that fails (a class nobody registered) after an in-memory table with a field of its
+// store: the reader frees what it made once, in the text and in the binary form, whether it reads
+// into a root of the caller's (which keeps what was read before the failure) or makes the root
+// itself. The store's fields are components of the root read, but their structure frees them: none
+// is touched once freed.
+TEST(MemTableStream, AStreamThatFailsAfterATableWithAFieldFreesWhatItMadeOnce) {
+    RegisterClass(TStreamRootVz::StaticClass());
+    String text;
+    {
+        auto root = NewOwned<TStreamRootVz>(nullptr);
+        root->SetName(u"Root"_S);
+        auto* t = New<TMemTableVz>(root.get());
+        t->SetName(u"Plan"_S);
+        t->FieldDefs()->Add(u"Id"_S, ftInteger);
+        t->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
+        t->CreateDataSet();
+        t->AppendRecord({1, u"Болт"_S});
+        text = ComponentToText(root.get());
+    }
+    const QStringList lines = text.split(u'\n');
+    const int afterField = LineAfterStreamRecord(lines, u"object Id:"_S);
+    const int afterTable = LineAfterStreamRecord(lines, u"object Plan:"_S);
+    ASSERT_GT(afterField, 0) << text.toStdString();
+    ASSERT_GT(afterTable, 0) << text.toStdString();
+    auto broken = [&](int At) {
+        QStringList l = lines;
+        l.insert(At, u"object Bad: TNoSuchClassInStreams"_S);
+        l.insert(At + 1, u"end"_S);
+        return l.join(u'\n');
+    };
+    for (const int at : {afterField, afterTable}) {
+        for (const bool binary : {false, true}) {
+            for (const bool intoOwn : {false, true}) {
+                SCOPED_TRACE(std::string(at == afterField ? "after a field of the store" : "after the table") +
+                             (binary ? ", binary" : ", text") + (intoOwn ? ", into a root" : ", new root"));
+                TOwned<TStreamRootVz> own = intoOwn ? NewOwned<TStreamRootVz>(nullptr) : TOwned<TStreamRootVz>();
+                EXPECT_THROW(sdelka::test::ReadStreamText(broken(at), own.get(), binary), Exception);
+                if (!own) continue;
+                for (int i = 0; i < own->ComponentCount(); ++i) {
+                    TComponent* k = own->Components(i);
+                    EXPECT_FALSE(k->ComponentState().Contains(csLoading)) << k->Name().toStdString();
+                }
+            }
+        }
+    }
+    UnRegisterClass(TStreamRootVz::StaticClass());
 }
 
 // A table defined but not yet created keeps its field and index definitions in the stream: the

@@ -1,7 +1,7 @@
 // The tool controls' data lists against the private cluster: the value list of a field holds what
 // the server counts as distinct values ignoring case, and a bookmark list built with inserts and
 // deletes inside an update bracket deletes exactly the rows it holds.
-#include "grid/core/bmlistvz.h"
+#include "bmlist.h"
 #include "grid/core/datalinkvz.h"
 
 #include "support/pg_rows.h"
@@ -11,19 +11,6 @@
 #include <set>
 
 namespace {
-
-class TQueryBMListVz : public TBMListVz {
-    SDELKA_CLASS(TQueryBMListVz, TBMListVz)
-protected:
-    explicit TQueryBMListVz(TDataSet* DataSet) : FDataSet(DataSet) {}
-    ~TQueryBMListVz() override = default;
-
-public:
-    TDataSet* GetDataSet() override { return FDataSet; }
-
-private:
-    TDataSet* FDataSet;
-};
 
 class ToolListsPgTest : public sdelka::test::PgRowsSuite<> {
 protected:
@@ -72,7 +59,7 @@ TEST_F(ToolListsPgTest, TheValueListHoldsTheDistinctValuesIgnoringCase) {
 }
 
 TEST_F(ToolListsPgTest, SelectedBookmarksDeleteExactlyTheirRows) {
-    auto bm = NewOwned<TQueryBMListVz>(Q.get());
+    auto bm = NewOwned<TDataSetBMListVz>(Q.get());
     bm->SetLinkActive(true);
     std::set<int> chosen;
     bm->BeginUpdate();

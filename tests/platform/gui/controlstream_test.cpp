@@ -5,6 +5,8 @@
 #include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/rtl/filer.h"
+#include "platform/rtl/streams.h"
+#include "support/componentstream.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -203,6 +205,44 @@ TEST(ControlStream, TabOrderCursorPopupMenuAndAControlPlacedOnNoneReadBack) {
     EXPECT_EQ(unplaced2->Caption(), u"Сводка"_S);
     EXPECT_EQ(unplaced2->BoundsRect(), unplaced->BoundsRect());
     UnRegisterClass(TTimesheetForm::StaticClass());
+}
+
+// A form stream that fails (a class nobody registered) after a popup menu with an item: the reader
+// frees what it made once, in the text and in the binary form, whether it reads into a form of the
+// caller's (which keeps what was read before the failure) or makes the form itself. The items are
+// the form's components but their menu frees them: none is touched once its menu freed it.
+TEST(ControlStream, AStreamThatFailsAfterAMenuWithAnItemFreesWhatItMadeOnce) {
+    RegisterClasses({TForm::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass()});
+    const String menu = u"  object M: TPopupMenu\n    object I: TMenuItem\n      Caption = 'x'\n"_S;
+    const String bad = u"object Bad: TNoSuchClassInStreams\nend\n"_S;
+    struct Case {
+        const char* what;
+        String text;
+    };
+    const Case cases[] = {
+        {"in the menu after its item", u"object F: TForm\n"_S + menu + u"    end\n"_S + bad + u"  end\nend\n"_S},
+        {"in the item after a sub-item",
+         u"object F: TForm\n"_S + menu + u"      object J: TMenuItem\n      end\n"_S + bad + u"    end\n  end\nend\n"_S},
+        {"on the form after the menu", u"object F: TForm\n"_S + menu + u"    end\n  end\n"_S + bad + u"end\n"_S},
+    };
+    for (const Case& c : cases) {
+        for (const bool binary : {false, true}) {
+            for (const bool intoOwn : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (binary ? ", binary" : ", text") + (intoOwn ? ", into a form" : ", new form"));
+                TOwned<TForm> own = intoOwn ? NewOwned<TForm>(nullptr) : TOwned<TForm>();
+                EXPECT_THROW(sdelka::test::ReadStreamText(c.text, own.get(), binary), Exception);
+                if (!own) continue;
+                // What the form still holds is whole: its menu, and each item in it.
+                for (int i = 0; i < own->ComponentCount(); ++i) {
+                    TComponent* k = own->Components(i);
+                    EXPECT_FALSE(k->ComponentState().Contains(csLoading)) << k->Name().toStdString();
+                    if (auto* m = dynamic_cast<TPopupMenu*>(k)) {
+                        EXPECT_LE(m->Items()->Count(), 1);
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Colour and ParentColor are written only where they differ from what the control was made with:

@@ -1,6 +1,7 @@
 #include "platform/rtl/bcd.h"
 
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/sysutils.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,38 @@ TEST_F(BcdTest, TextShapes) {
     TFormatSettings dot = TFormatSettings::Create();
     dot.DecimalSeparator = u'.';
     EXPECT_EQ(BcdToStr(StrToBcd(QStringLiteral("-7.25"), dot), dot), QStringLiteral("-7.25"));
+}
+
+// FormatFloat's masks over every digit of the value: decimals the mask drops round half away
+// from zero (a carry runs through the integer digits), sections and the thousands separator as
+// FormatFloat has them; a value a float cannot hold keeps its digits.
+TEST_F(BcdTest, FormatBcdAppliesTheFloatMasksToTheExactValue) {
+    FormatSettings.ThousandSeparator = u' ';
+    struct Case {
+        const char* Format;
+        const char* Value;
+        const char* Text;
+    } cases[] = {
+        {"0.00", "12345678901234567,89", "12345678901234567,89"},
+        {"#,##0.00", "12345678901234567,89", "12 345 678 901 234 567,89"},
+        {"0.00", "0,995", "1,00"},
+        {"0.00", "-9999,995", "-10000,00"},
+        {"0.00", "0,004", "0,00"},
+        {"0.00;(0.00);'zero'", "-0,004", "zero"},
+        {"0.00;(0.00)", "-1,5", "(1,50)"},
+        {"#.##", "0,05", ",05"},
+        {"0.###", "1,5", "1,5"},
+        {"00000", "12", "00012"},
+        {"", "-12,50", "-12,5"},
+        {"0.00E+00", "1234,5", "1,23E+03"},
+        {"0.0000000000000000000000000000", "1,0000000000000000000000000001", "1,0000000000000000000000000001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatBcd(QString::fromUtf8(c.Format), B(c.Value)), QString::fromUtf8(c.Text)) << c.Format << " " << c.Value;
+    // the masks as FormatFloat reads them, for values a double holds exactly
+    for (const char* f : {"0.00", "#,##0.###", "0.0;-0.0;'-'", "000.0"})
+        for (const char* v : {"1,5", "-2,25", "0", "1234,125", "0,5"})
+            EXPECT_EQ(FormatBcd(QString::fromUtf8(f), B(v)), FormatFloat(QString::fromUtf8(f), BcdToDouble(B(v)))) << f << " " << v;
 }
 
 TEST_F(BcdTest, NormalizeRoundsHalfAwayFromZero) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Log {
@@ -63,6 +65,120 @@ TEST(Component, FreeNotificationClearsReferencesAcrossOwners) {
     f2->Free();
     EXPECT_EQ(holder->Ref, nullptr);
     f1->Free();
+}
+
+namespace {
+
+// Takes a weak reference to itself as it is being destroyed.
+class TWeakTaker : public TComponent {
+    SDELKA_CLASS(TWeakTaker, TComponent)
+protected:
+    explicit TWeakTaker(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TWeakTaker() override = default;
+
+public:
+    TWeakRef<TComponent>* Into = nullptr;
+    void BeforeDestruction() override {
+        if (Into) *Into = this;
+        TComponent::BeforeDestruction();
+    }
+};
+
+// Notes whether a weak reference still reads the component it hears is going.
+class TWeakCheck : public TComponent {
+    SDELKA_CLASS(TWeakCheck, TComponent)
+protected:
+    explicit TWeakCheck(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TWeakCheck() override = default;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opRemove && Weak && Seen) *Seen = Weak->Get() == AComponent;
+    }
+
+public:
+    TWeakRef<TProbe>* Weak = nullptr;
+    bool* Seen = nullptr;
+};
+
+}  // namespace
+
+// A weak reference reads nil once its component is freed, however it goes (alone, with its owner),
+// and forgets it when pointed elsewhere; copies and moves refer on their own; a component already
+// being destroyed is not taken; a reference that goes first leaves the component nothing to tell.
+TEST(WeakRef, ReadsNilOnceItsComponentIsFreed) {
+    auto* owner = New<TComponent>(nullptr);
+    auto* a = New<TComponent>(owner);
+    auto* b = New<TComponent>(nullptr);
+    TWeakRef<TComponent> w;
+    EXPECT_EQ(w, nullptr);
+    w = a;
+    EXPECT_EQ(w.Get(), a);
+    TWeakRef<TComponent> copy(w);
+    TWeakRef<TComponent> moved(std::move(copy));
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(moved.Get(), a);
+    std::vector<TWeakRef<TComponent>> many;
+    for (int i = 0; i < 40; ++i) many.emplace_back(i % 2 ? a : b);  // grown, they move
+    owner->Free();  // a goes with its owner
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(moved, nullptr);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(many[size_t(i)].Get(), i % 2 ? nullptr : b) << i;
+    many.clear();
+    w = b;
+    w = nullptr;  // pointed elsewhere: b's going is nothing to it
+    {
+        TWeakRef<TComponent> gone(b);
+    }  // a reference that goes first
+    b->Free();
+    EXPECT_EQ(w, nullptr);
+
+    // A component being destroyed is not taken.
+    TWeakRef<TComponent> late;
+    auto* t = New<TWeakTaker>(nullptr);
+    t->Into = &late;
+    t->Free();
+    EXPECT_EQ(late, nullptr);
+}
+
+// The components that asked for the free notification hear first, while the weak references to
+// the component still read it; theirs clear after.
+TEST(WeakRef, ClearsAfterTheComponentsThatAskedForTheNotification) {
+    auto* target = New<TProbe>(nullptr, nullptr);
+    target->SetName("T");
+    TWeakRef<TProbe> weak(target);
+    bool seen = false;
+    auto* check = New<TWeakCheck>(nullptr);
+    check->Weak = &weak;
+    check->Seen = &seen;
+    TWeakRef<TProbe> later(target);  // asked after the component: still clears after it
+    target->FreeNotification(check);
+    target->Free();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(weak, nullptr);
+    EXPECT_EQ(later, nullptr);
+    check->Free();
+}
+
+// A handler bound to its receiver runs while the receiver lives; once it is freed the event answers
+// unassigned and a call does nothing (a result is its type's default).
+TEST(WeakRef, AHandlerBoundToItsReceiverIsDroppedWithIt) {
+    auto* receiver = New<TComponent>(nullptr);
+    int runs = 0;
+    TNotifyEvent OnChange = BoundTo(receiver, [&runs](TObject*) { ++runs; });
+    TEvent<int(int)> OnAsk = BoundTo(receiver, [](int X) { return X + 1; });
+    EXPECT_TRUE(OnChange.Assigned());
+    OnChange(nullptr);
+    EXPECT_EQ(OnAsk(1), 2);
+    TNotifyEvent copy = OnChange;
+    EXPECT_TRUE(copy == OnChange);
+    receiver->Free();
+    EXPECT_FALSE(OnChange.Assigned());
+    EXPECT_FALSE(copy);
+    EXPECT_TRUE(OnChange == nullptr);
+    OnChange(nullptr);
+    copy(nullptr);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(OnAsk(1), 0);
 }
 
 TEST(Component, DeleteThroughDestructorRunsTheSameSteps) {
