@@ -21,6 +21,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checklinks import demangle  # noqa: E402  (one home for c++filt)
+
 WRITABLE = re.compile(r"^\.(data|bss|tdata|tbss)(\.|$)")
 READ_ONLY = re.compile(r"^\.data\.rel\.ro(\.|$)")
 TOOLCHAIN = ("_ZGV", "DW.ref.", "__asan", "___asan", "__odr_asan", ".L", "__sancov", "__ubsan")
@@ -47,14 +50,6 @@ def variables(objdump, archive):
         weak = "w" in fields[1:-1] or binding == "u"
         found[name] = weak
     return found
-
-
-def demangle(names):
-    if not names:
-        return {}
-    out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True,
-                         text=True).stdout.split("\n")
-    return dict(zip(names, out))
 
 
 def read_allow_list(path):
