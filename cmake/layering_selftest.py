@@ -9,7 +9,8 @@ out of line in one, and inline only, with other virtual functions or with the sa
 polymorphic class without a virtual member out of line must each fail the check, and the same
 tree with high depending on low must pass it: a class of low's header whose inline members mid
 and high both define (weakly), mid unoptimised and high optimised, so that its inline code has
-two sizes, and a class template with inline virtual members only included.
+two sizes, a class template with inline virtual members only and an abstract class with its
+destructor out of line included.
 
 And the check of the grid's process state (checkstate.py), over the same tree with high as the
 library checked: a variable of high fails it, the same variable on the allow-list with its reason
@@ -86,9 +87,13 @@ with tempfile.TemporaryDirectory() as root:
           "struct Shared {\n  virtual ~Shared();\n  virtual int Get() const { return 1; }\n"
           "  int Sum(int n) const { int s = 0; for (int i = 0; i < n; ++i) s += i * Get(); return s; }\n};\n"
           "template <class T> struct Pair {\n  virtual ~Pair() {}\n  virtual T First() const { return T(); }\n};\n"
-          "inline int& LowCount() { static int count; return ++count, count; }\n")
-    write(root, "low/low.cpp", '#include "low/low.h"\nShared::~Shared() {}\n'
-          "int LowValue() { return 7 + LowCount(); }\n")
+          "inline int& LowCount() { static int count; return ++count, count; }\n"
+          "struct Iface {\n  virtual ~Iface();\n  virtual int F() const = 0;\n};\n")
+    # An abstract class whose destructor is its member out of line: its vtable's destructor slots
+    # are empty, the destructor defined beside it is its home.
+    write(root, "low/low.cpp", '#include "low/low.h"\nShared::~Shared() {}\nIface::~Iface() {}\n'
+          "namespace {\nstruct Impl : Iface {\n  int F() const override { return 2; }\n};\n}\n"
+          "int LowValue() { Impl i; return 7 + LowCount() + i.F(); }\n")
     shared_use = ("Shared s; int (Shared::*volatile sum)(int) const = &Shared::Sum; Pair<int> p; "
                   "return (s.*sum)(3) + p.First(); }\n")
     write(root, "mid/mid.h", '#pragma once\n#include "low/low.h"\n')
