@@ -563,3 +563,6 @@ bool TPopupListboxFormVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint
     if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     return FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TMRUListboxVz::~TMRUListboxVz() = default;

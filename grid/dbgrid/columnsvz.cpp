@@ -541,3 +541,11 @@ const bool ColumnInterceptorsRegisteredVz = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TColCellParamsVz::~TColCellParamsVz() = default;
+TDBGridColumnVz::~TDBGridColumnVz() = default;
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TColumnVzPropertyInterceptor::~TColumnVzPropertyInterceptor() = default;
+TColumnsVzPropertyInterceptor::~TColumnsVzPropertyInterceptor() = default;

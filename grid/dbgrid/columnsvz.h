@@ -24,7 +24,9 @@ class TDBGridColumnsVz;
 enum TSortMarkerVz : int { smNoneVz, smDownVz, smUpVz };
 
 // The cell parameters handed to the painting events of the data grid.
-class TColCellParamsVz : public TAxisColCellParamsVz {};
+class TColCellParamsVz : public TAxisColCellParamsVz {public:
+    ~TColCellParamsVz() override;
+};
 
 using TColumnGetCellParamsEventVz = TEvent<void(TColumnVz* Sender, bool EditMode, TColCellParamsVz* Params)>;
 
@@ -283,7 +285,7 @@ class TDBGridColumnVz : public TColumnVz {
     SDELKA_CLASS(TDBGridColumnVz, TColumnVz)
 protected:
     explicit TDBGridColumnVz(TCollection* Collection) : TColumnVz(Collection) {}
-    ~TDBGridColumnVz() override = default;
+    ~TDBGridColumnVz() override;
 };
 
 class TDBGridColumnsVz : public TBaseColumnsVz {

@@ -138,6 +138,7 @@ using TGridMoveRecordsEventVz =
 class TGridEmptyDataInfoVz : public TPersistent {
     SDELKA_CLASS(TGridEmptyDataInfoVz, TPersistent)
 public:
+    ~TGridEmptyDataInfoVz() override;
     explicit TGridEmptyDataInfoVz(TCustomDBGridVz* AGrid);
     bool Active() const { return FActive; }
     void SetActive(bool Value);

@@ -316,3 +316,6 @@ void TInplaceFilterEditVz::Dispatch(TMessage& Message) {
     }
     TDBComboBoxVz::Dispatch(Message);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDBGridTitleFilterFormVz::~IDBGridTitleFilterFormVz() = default;

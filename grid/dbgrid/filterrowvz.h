@@ -165,7 +165,7 @@ private:
 // protocol) and set the routine at start-up; without it the button opens nothing.
 class IDBGridTitleFilterFormVz {
 public:
-    virtual ~IDBGridTitleFilterFormVz() = default;
+    virtual ~IDBGridTitleFilterFormVz();
     virtual void SetTitleFilterColumn(TColumnVz* Column) = 0;
     virtual TStrings* TitleFilterBaseList() = 0;
     // Prepares the shown list from the base list (every tick cleared).

@@ -145,3 +145,7 @@ TDBGridMultiTitleNodeVz* TDBGridMultiTitleTreeListVz::Leaf(int Index) const {
 void TDBGridMultiTitleTreeListVz::ResetDrawnFlags() {
     for (TBaseTreeNodeVz* n = GetFirst(); n; n = GetNext(n)) static_cast<TDBGridMultiTitleNodeVz*>(n)->Drawn = false;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IMultiTitleGridVz::~IMultiTitleGridVz() = default;
+TDBGridMultiTitleNodeVz::~TDBGridMultiTitleNodeVz() = default;

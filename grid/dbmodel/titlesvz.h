@@ -32,7 +32,7 @@ public:
     virtual int MultiTitleRowHeight() = 0;
 
 protected:
-    ~IMultiTitleGridVz() = default;
+    virtual ~IMultiTitleGridVz();
 };
 
 enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRootVz };
@@ -40,6 +40,7 @@ enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRoot
 class TDBGridMultiTitleNodeVz : public TBaseTreeNodeVz {
     SDELKA_CLASS(TDBGridMultiTitleNodeVz, TBaseTreeNodeVz)
 public:
+    ~TDBGridMultiTitleNodeVz() override;
     TDBGridMultiTitleNodeVz() = default;
 
     int Width = 0;

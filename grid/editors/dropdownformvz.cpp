@@ -4,6 +4,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/themes.h"
@@ -13,9 +14,13 @@
 
 namespace {
 
+// The registry of the forms shared by class, a value of the grid environment.
+struct TDropDownGlobalRefsVz {
+    std::map<TClass, std::function<TCustomForm*()>> Refs;
+};
+
 std::map<TClass, std::function<TCustomForm*()>>& DropDownGlobalRefs() {
-    static std::map<TClass, std::function<TCustomForm*()>> refs;
-    return refs;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDropDownGlobalRefsVz>>().Refs;
 }
 
 struct TDropDownFormUnitVz {
@@ -464,3 +469,7 @@ int TCustomDropDownFormVz::ShowModal() {
     if (result == mrOk) ReturnParams(nullptr, FDynParams);
     return result;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDynParamsInteractableVz::~IDynParamsInteractableVz() = default;
+TDDFCloseButtonVz::~TDDFCloseButtonVz() = default;

@@ -1415,3 +1415,9 @@ void TCustomControl::PaintWindow(HDC DC) {
     FCanvas->SetHandle(nullptr);
     FCanvas->Unlock();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TBaseDragControlObject::~TBaseDragControlObject() = default;
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+THostLink::~THostLink() = default;

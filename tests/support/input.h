@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gui/controls.h"
+#include "support/globals_guard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,12 +19,13 @@
 
 namespace sdelka::test {
 
-// A press and a release of Key.
+// A press and a release of Key; the modifier keys are let go after it.
 inline void SendKey(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = QString()) {
     QKeyEvent press(QEvent::KeyPress, Key, Mods, Text);
     QCoreApplication::sendEvent(W, &press);
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QCoreApplication::sendEvent(W, &release);
+    TGlobalsGuard::ReleaseHeldModifiers();
 }
 
 // A key event as the window system delivers it (spontaneous), through the application: while a
@@ -107,7 +109,8 @@ inline void ClickWindow(QWidget* W) {
     SendMouseToWindow(W, QEvent::MouseButtonRelease, p);
 }
 
-// A press and a release of Key at the window of W (its focused widget gets them).
+// A press and a release of Key at the window of W (its focused widget gets them); the modifier
+// keys are let go after it.
 inline void SendKeyToWindow(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
                             const QString& Text = QString()) {
     QWindow* window = W->window()->windowHandle();
@@ -115,6 +118,7 @@ inline void SendKeyToWindow(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QCoreApplication::sendEvent(window, &release);
+    TGlobalsGuard::ReleaseHeldModifiers();
 }
 
 // ---- in a control's client coordinates --------------------------------------------------------
