@@ -36,7 +36,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 #include <memory>
 #endif
 #ifdef SDELKA_TEST_OFFICE
