@@ -192,3 +192,6 @@ void ImportLegacyData(TADOConnection* Source, TADOConnection* Target, const TLeg
         }
     }
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+ELegacyImportError::~ELegacyImportError() = default;

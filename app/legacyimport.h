@@ -59,6 +59,7 @@ int ImportLegacyStep(TADOConnection* Source, TADOConnection* Target, const TLega
 // The step that failed, for the message that ends the import.
 class ELegacyImportError : public EDatabaseError {
 public:
+    ~ELegacyImportError() override;
     ELegacyImportError(const TLegacyStep& Step, int Number, const String& ServerMessage);
     String ClassName() const override { return QStringLiteral("ELegacyImportError"); }
     const TLegacyStep& Step() const { return *FStep; }

@@ -558,3 +558,6 @@ void TForm26::ShowPicker(TPickReceiver Pick) {
     SearchRestriction.clear();
     item->SetFiltered(false);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDirectoryList::~TDirectoryList() = default;

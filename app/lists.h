@@ -16,7 +16,7 @@ class TDirectoryList : public TForm {
     SDELKA_CLASS(TDirectoryList, TForm)
 protected:
     explicit TDirectoryList(TComponent* AOwner) : TForm(AOwner) {}
-    ~TDirectoryList() override = default;
+    ~TDirectoryList() override;
 
 public:
     TDBGrid* DBGrid1 = nullptr;

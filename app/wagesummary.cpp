@@ -279,3 +279,6 @@ void TForm31::WriteSheet(const String& Title, const std::function<void(int, int)
     const String sheet = Tag() == 7778 ? QStringLiteral("СР. СДЕЛЬНАЯ") : QStringLiteral("ХОЗ. РАБОТЫ");
     WriteGroupTimesheetSheet(app, ShownQuery, Title, sheet, Progress);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TNomGroupForm::~TNomGroupForm() = default;

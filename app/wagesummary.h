@@ -39,7 +39,7 @@ class TNomGroupForm : public TForm {
     SDELKA_CLASS(TNomGroupForm, TForm)
 protected:
     explicit TNomGroupForm(TComponent* AOwner) : TForm(AOwner) {}
-    ~TNomGroupForm() override = default;
+    ~TNomGroupForm() override;
 
 public:
     TDBGridVz* DBGridVz1 = nullptr;

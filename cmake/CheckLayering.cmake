@@ -1,7 +1,8 @@
 # Checks the includes of every source and test file against the layering table that
 # sdelka_layering() writes (cmake/Sdelka.cmake), and with LIBDIR the symbols of the built static
 # libraries (cmake/checklinks.py: a symbol a library needs is defined by itself, by a library it
-# depends on, or by no library of the project; and no two libraries define a class of one name):
+# depends on, or by no library of the project; no two libraries define a class of one name, and a
+# polymorphic class defines a virtual member out of line, so that holds in every build type):
 #   cmake -DSOURCE_DIR=<repository> -DTABLE=<build>/layering.txt [-DLIBDIR=<build> [-DNM=nm]]
 #         -P cmake/CheckLayering.cmake
 #
@@ -143,6 +144,6 @@ if(violations GREATER 0)
   message(FATAL_ERROR "layering: ${violations} include(s) against the dependencies declared in CMakeLists.txt")
 endif()
 if(link_failed)
-  message(FATAL_ERROR "layering: symbols needed against the dependencies declared in CMakeLists.txt, or a class defined by two libraries")
+  message(FATAL_ERROR "layering: symbols needed against the dependencies declared in CMakeLists.txt, or a class without one home")
 endif()
 message("layering: ${checked} files follow the declared dependencies")

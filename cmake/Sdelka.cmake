@@ -2,7 +2,7 @@
 # built from the mirror folder under tests/.
 #
 #   sdelka_library(<target> <folder> DEPS <deps...> [WITHOUT <libraries...>] [EXCLUDE <files...>]
-#                  [PCH <headers...>] [TEST_DEPS <libraries...>] [SHARDS <n>])
+#                  [PCH <headers...>] [TEST_DEPS <libraries...>] [SHARDS <n>] [UNSHUFFLED])
 #
 # Sources are the folder's own *.cpp (not its sub-folders).
 #
@@ -24,6 +24,11 @@
 # SHARDS: how many CTest tests the library's test executable runs as (each a share of its suites);
 # by default one per four test files, at most eight.
 #
+# The test executables run their tests in a shuffled order with a printed seed
+# (tests/support/test_main.cpp), so a test that leans on what another one left behind fails;
+# UNSHUFFLED keeps one executable in the declared order while a known order fault of its own is
+# open (say which where it is declared).
+#
 # Precompiled headers (option SDELKA_PCH): every library and every test executable compiles one
 # header of its own, made of what sdelka_pch() gave to the libraries it stands on and to itself,
 # then the library's own PCH list (for the headers only its sources include often), and for a test
@@ -33,8 +38,9 @@
 # test "layering" (cmake/CheckLayering.cmake), which fails when a file includes a header of a
 # library that its own library does not depend on, when a built library needs a symbol that only
 # a library it does not depend on defines, or when two libraries define a class of one name
-# (cmake/checklinks.py), and "layering_selftest", which plants each kind of violation in a small
-# tree and checks that they are caught. It also registers "component_refs"
+# (cmake/checklinks.py), "process_state", which fails when a grid library keeps a variable of the
+# process outside the grid environment (cmake/checkstate.py), and "layering_selftest", which plants
+# each kind of violation in a small tree and checks that they are caught. It also registers "component_refs"
 # (cmake/check_component_refs.py), which fails when a field in grid/ is a plain pointer to a
 # component that it neither owns nor points back to its owner with (a borrowed pointer is a
 # TWeakRef), and "component_refs_selftest", which plants such fields and checks they are caught;
@@ -207,7 +213,7 @@ function(_sdelka_all_deps out lib)
 endfunction()
 
 function(sdelka_library target dir)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;EXCLUDE;WITHOUT;PCH;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNSHUFFLED" "SHARDS" "DEPS;EXCLUDE;WITHOUT;PCH;TEST_DEPS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "sdelka_library(${target}): unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
@@ -354,16 +360,20 @@ function(sdelka_library target dir)
     if(ARG_SHARDS)
       set(shards ${ARG_SHARDS})
     endif()
+    set(env ${SDELKA_TEST_ENV})
+    if(NOT ARG_UNSHUFFLED)
+      list(APPEND env SDELKA_TEST_SHUFFLE=1)
+    endif()
     if(shards LESS 2 OR NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
       add_test(NAME ${target} COMMAND ${t})
-      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${SDELKA_TEST_ENV}" TIMEOUT 900)
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900)
     else()
       math(EXPR last "${shards} - 1")
       foreach(i RANGE ${last})
         math(EXPR n "${i} + 1")
         add_test(NAME ${target}:${n}/${shards} COMMAND ${t})
         set_tests_properties(${target}:${n}/${shards} PROPERTIES
-                             ENVIRONMENT "${SDELKA_TEST_ENV};SDELKA_TEST_SHARD=${i}/${shards}" TIMEOUT 900)
+                             ENVIRONMENT "${env};SDELKA_TEST_SHARD=${i}/${shards}" TIMEOUT 900)
       endforeach()
     endif()
   endif()
@@ -415,10 +425,16 @@ function(sdelka_layering)
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DTABLE=${file}
                    -DLIBDIR=${CMAKE_BINARY_DIR} -DNM=${CMAKE_NM}
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake)
-  # The check itself: planted violations of each kind fail it, the same tree without them passes.
+  # Beside it: no writable variable of a grid library outside the grid environment
+  # (cmake/checkstate.py), but the constants and what must stay that cmake/process_state.allow
+  # names with their reasons.
+  add_test(NAME process_state
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/checkstate.py ${file} ${CMAKE_BINARY_DIR} ${CMAKE_OBJDUMP}
+                   ${CMAKE_SOURCE_DIR}/cmake/process_state.allow grid)
+  # The checks themselves: planted violations of each kind fail them, the same tree without them passes.
   add_test(NAME layering_selftest
            COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/layering_selftest.py ${CMAKE_COMMAND}
-                   ${CMAKE_SOURCE_DIR}/cmake ${CMAKE_CXX_COMPILER} ${CMAKE_AR} ${CMAKE_NM})
+                   ${CMAKE_SOURCE_DIR}/cmake ${CMAKE_CXX_COMPILER} ${CMAKE_AR} ${CMAKE_NM} ${CMAKE_OBJDUMP})
   add_test(NAME component_refs COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_component_refs.py ${CMAKE_SOURCE_DIR} grid)
   add_test(NAME component_refs_selftest
            COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_component_refs_selftest.py ${CMAKE_SOURCE_DIR}/cmake)

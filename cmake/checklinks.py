@@ -21,8 +21,19 @@ found defined twice when
 - a library defines weak symbols of it (its vtable, typeinfo, inline members) without depending on
   the one library that defines its members out of line, or defines inline a member that one
   defines out of line: it is a class of its own by that name;
-- two libraries define the same weak symbol of it with different sizes (a vtable of other slots,
-  another typeinfo, another inline member): two classes by one name.
+- two libraries define its vtable, typeinfo or VTT with different sizes (a vtable of other slots,
+  another list of bases): two classes by one name.
+And every polymorphic class that is no template defines one of its virtual members out of line
+(its key function): its vtable and typeinfo are then emitted only where that member is defined,
+beside it, so a class of one name in two libraries is two strong definitions of its key
+functions, found by the first rule in any build. A polymorphic class with inline virtual members
+only has no home: its vtable is emitted weakly by every library that uses it, and one of another
+library's of the same name would be taken for it; the check asks for its key function, which it
+reads from the vtable's slots (a slot naming a member of the class that the library defining the
+vtable defines strongly). Templates are emitted weakly wherever they are used, with or without.
+The sizes of inline functions are not compared: inlining changes them from one build type to the
+next, and from one unit to another in an optimised build, so a difference says nothing; the
+sizes of vtables and typeinfos are the class's layout, the same in every build.
 Prints each violation and exits 1 when there is one."""
 import os
 import subprocess
@@ -30,6 +41,26 @@ import sys
 
 STRONG = set("TDBRGSC")  # text, data, bss, read-only, small data, common: strong definitions
 WEAK = set("WVu")        # weak function, weak object, unique global (an inline function's static)
+
+
+def vtable_slots(archive):
+    """{vtable symbol: the symbols its slots name}, from the relocations of each vtable's section."""
+    out = subprocess.run(["readelf", "-rW", archive], check=True, capture_output=True, text=True).stdout
+    slots, current = {}, None
+    for line in out.splitlines():
+        if line.startswith("Relocation section"):
+            start = line.find("._ZTV")
+            current = line[start + 1:line.index("'", start)] if start >= 0 and ".rela.data.rel.ro" in line else None
+            if current is not None:
+                slots.setdefault(current, set())
+            continue
+        if current is None:
+            continue
+        parts = line.split()
+        # "offset info type value name + addend"
+        if len(parts) >= 5 and parts[2].startswith("R_"):
+            slots[current].add(parts[4])
+    return slots
 
 
 def nm(tool, archive):
@@ -119,12 +150,51 @@ def class_of(demangled):
     return cls, "member"
 
 
-def classes_defined_twice(libs, symbols, may_of):
+FOREIGN = ("std::", "__gnu_cxx::", "__cxxabiv1::", "Q")  # the C++ runtime's classes and Qt's
+
+
+def keyless(symbols, slots, dem, parsed):
+    """{class: [libraries]} of the polymorphic classes, no templates, that a library defines a
+    vtable of without defining one of its virtual members out of line."""
+    found = {}
+    for lib, (defined, _, weak) in symbols.items():
+        # A deleting destructor exists only for a virtual destructor: defined strongly, it is the
+        # class's member out of line even where the vtable's slots do not show it (an abstract
+        # class's vtable leaves its destructors' slots empty, as nothing can call them there).
+        deleting = {parsed[n][0] for n in defined if n.endswith("D0Ev") and n in parsed}
+        for vt, named in slots.get(lib, {}).items():
+            if vt not in weak and vt not in defined:
+                continue  # a vtable of the unit's own (a class in an anonymous namespace)
+            cls, kind = parsed.get(vt, (None, None))
+            if kind != "special" or "<" in cls or cls.startswith(FOREIGN):
+                continue
+            own = cls in deleting
+            for n in () if own else named:
+                if n not in defined:
+                    continue
+                text = dem.get(n, n)
+                for p in THUNKS:
+                    if text.startswith(p):
+                        text = text[len(p):]
+                        break
+                if class_of(text)[0] == cls:
+                    own = True
+                    break
+            if not own:
+                found.setdefault(cls, []).append(lib)
+    return found
+
+
+def classes_defined_twice(libs, symbols, may_of, slots=None):
     """The violations of one home per class: a list of printable lines."""
+    slots = slots or {}
     names = set()
     for _, (defined, _, weak) in symbols.items():
         names.update(defined)
         names.update(weak)
+    for by_vtable in slots.values():
+        for named in by_vtable.values():
+            names.update(named)
     dem = demangle(sorted(names))
     parsed = {n: class_of(dem.get(n, n)) for n in names}
     classes = {c for c, k in parsed.values() if k in ("special", "ctor")}
@@ -136,15 +206,20 @@ def classes_defined_twice(libs, symbols, may_of):
             if c in classes:
                 strong_in.setdefault(c, {}).setdefault(lib, []).append(n)
         for n, size in weak.items():
-            c, _ = parsed[n]
+            c, kind = parsed[n]
             if c in classes:
                 weak_in.setdefault(c, {}).setdefault(lib, []).append(n)
-                sizes.setdefault((c, n), {})[lib] = size
+                if kind == "special":  # the layout's size, not code's
+                    sizes.setdefault((c, n), {})[lib] = size
     def shown(ns):
         texts = sorted({dem.get(n, n) for n in ns})
         return "; ".join(texts[:3]) + (" and %d more" % (len(texts) - 3) if len(texts) > 3 else "")
 
     lines = []
+    for c, where in sorted(keyless(symbols, slots, dem, parsed).items()):
+        lines.append("class %s defines no virtual member out of line, so its vtable is weak in %s and in "
+                     "every library that uses it (define one, the destructor say, in a source file)"
+                     % (c, " and ".join(sorted(where))))
     for c in sorted(classes):
         homes = strong_in.get(c, {})
         if len(homes) > 1:
@@ -188,11 +263,12 @@ def main(argv):
             libs.append((name, folder, allowed.split(",")))
             banned_of[name] = set(fields[3].split(",")) - {"-"} if len(fields) > 3 else set()
     folder_of = {name: folder for name, folder, _ in libs}
-    symbols = {}
+    symbols, slots = {}, {}
     for name, _, _ in libs:
         archive = os.path.join(libdir, "lib%s.a" % name)
         if os.path.exists(archive):
             symbols[name] = nm(tool, archive)
+            slots[name] = vtable_slots(archive)
     owner = {}
     for name, (defined, _, _) in symbols.items():
         for s in defined:
@@ -221,12 +297,12 @@ def main(argv):
     if violations:
         print("layering: %d symbol(s) needed against the dependencies declared in CMakeLists.txt"
               % violations)
-    twice = classes_defined_twice(libs, symbols, may_of)
+    twice = classes_defined_twice(libs, symbols, may_of, slots)
     for line in twice:
         print(line)
     if twice:
-        print("layering: %d class(es) defined by two libraries; give each its own name or namespace"
-              % len(twice))
+        print("layering: %d class(es) without one home: give a class of two libraries its own name or "
+              "namespace, and a polymorphic class a virtual member out of line" % len(twice))
     if violations or twice:
         return 1
     print("layering: the symbols of %d libraries resolve within their dependencies, and each class "

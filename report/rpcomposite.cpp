@@ -337,3 +337,7 @@ void TRpCompositeReport::PrinterSetup() {
 void TRpCompositeReport::PreviewXML() {
     if (RpPreviewCompositeXML) RpPreviewCompositeXML(this);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IRpCompositeMember::~IRpCompositeMember() = default;
+TRpCompositePrinterSettings::~TRpCompositePrinterSettings() = default;

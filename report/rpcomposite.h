@@ -20,7 +20,7 @@ class TRpCompositeReport;
 // What the composite asks of each report it prints.
 class IRpCompositeMember {
 public:
-    virtual ~IRpCompositeMember() = default;
+    virtual ~IRpCompositeMember();
     // The report as a component (its Tag tells the generation which report closes the document).
     virtual TComponent* MemberComponent() = 0;
     virtual void SetParentComposite(TRpCompositeReport* Composite) = 0;
@@ -65,6 +65,7 @@ using TCompositeEvent = TEvent<void(TObject* Sender, TObject* Report, int report
 class TRpCompositePrinterSettings : public TRpPrinterSettings {
     SDELKA_CLASS(TRpCompositePrinterSettings, TRpPrinterSettings)
 public:
+    ~TRpCompositePrinterSettings() override;
     TRpCompositePrinterSettings();
 };
 

@@ -918,3 +918,6 @@ void TRpEvaluator::ResolveInEnvironment(const String& Name, TRpEvResult&) {
     if (!e) e = (FPreparedShared ? FPreparedShared : FContext.ResolvedEnvironment())->Element(Name);
     FFiFo->Put(e);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpEvElementArgumentEnd::~TRpEvElementArgumentEnd() = default;

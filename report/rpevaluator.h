@@ -202,6 +202,7 @@ private:
 class TRpEvElementArgumentEnd : public TRpEvElement {
     SDELKA_CLASS(TRpEvElementArgumentEnd, TRpEvElement)
 public:
+    ~TRpEvElementArgumentEnd() override;
     TRpEvElementArgumentEnd() { FIsArgumentEnd = true; }
 };
 

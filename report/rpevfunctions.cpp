@@ -521,3 +521,7 @@ void RegisterBuiltInFunctions() {
     Reg<TRpEvFormatNumericFunction>("FORMATNUMERIC", "7SN", "FORMATNUMERIC(<F>,<N>)|", "Formats numeric <N> using the mask in <F>");
 }
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpFunctionLibrary::~TRpFunctionLibrary() = default;
+TRpLibraryEntry::~TRpLibraryEntry() = default;

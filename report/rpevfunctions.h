@@ -21,6 +21,7 @@ using TRpLibraryItemClass = TClass;
 class TRpLibraryEntry : public TObject {
     SDELKA_CLASS(TRpLibraryEntry, TObject)
 public:
+    ~TRpLibraryEntry() override;
     TRpLibraryEntry(TRpLibraryItemClass AItem, const String& AName, const String& ADescription,
                     const String& AVendor, const String& AData)
         : FDescription(ADescription), FData(AData), FItem(AItem), FName(AName), FVendor(AVendor) {}
@@ -57,6 +58,7 @@ protected:
 class TRpFunctionLibrary : public TRpLibrary {
     SDELKA_CLASS(TRpFunctionLibrary, TRpLibrary)
 public:
+    ~TRpFunctionLibrary() override;
     TRpFunctionLibrary() = default;
     // A new element of the first entry named Name (not case-sensitive), or an error element
     // "Unknown function : %s". The caller owns the element.

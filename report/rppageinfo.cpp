@@ -32,3 +32,8 @@ TRpLinkPage* TRpPageInfoList::getPageRec(int N) const {
     if (N < 0 || N >= pilist->Count()) return nullptr;
     return pilist->Items(N);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TPageItemRec::~TPageItemRec() = default;
+TRpLinkPage::~TRpLinkPage() = default;
+TRpPageInfoList::~TRpPageInfoList() = default;

@@ -10,6 +10,7 @@
 class TPageItemRec : public TObject {
     SDELKA_CLASS(TPageItemRec, TObject)
 public:
+    ~TPageItemRec() override;
     TPageItemRec() = default;
 
     String controlname;   // component name of the printable
@@ -26,6 +27,7 @@ public:
 class TRpLinkPage : public TObject {
     SDELKA_CLASS(TRpLinkPage, TObject)
 public:
+    ~TRpLinkPage() override;
     TRpLinkPage() = default;
 
     // Item N (0-based); EListError when out of range.
@@ -46,6 +48,7 @@ public:
 class TRpPageInfoList : public TObject {
     SDELKA_CLASS(TRpPageInfoList, TObject)
 public:
+    ~TRpPageInfoList() override;
     TRpPageInfoList() = default;
 
     // Run at the start of each generation: frees every link page but the last, which the report

@@ -679,3 +679,6 @@ void TRpPageList::SaveToFile(const String& FileName) {
 }
 
 void TRpPageList::SaveToStream(TStream* Target) { WritePageFile(Target); }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+THyperlink::~THyperlink() = default;

@@ -84,6 +84,7 @@ private:
 class THyperlink : public TObject {
     SDELKA_CLASS(THyperlink, TObject)
 public:
+    ~THyperlink() override;
     THyperlink(const TRect& AArea, const String& ALink) : Area(AArea), Link(ALink) {}
     TRect Area;
     String Link;

@@ -410,3 +410,10 @@ TCanvas* TRpPrintable::PictureCanvas(TPicture* Picture) {
     if (Picture->Graphic()->Is<TBitmap>()) return static_cast<TBitmap*>(Picture->Graphic())->Canvas();
     return nullptr;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IRpBand::~IRpBand() = default;
+IRpNotifyMaster::~IRpNotifyMaster() = default;
+IRpPanel::~IRpPanel() = default;
+IRpReport::~IRpReport() = default;
+TRpPrintableEditor::~TRpPrintableEditor() = default;

@@ -43,7 +43,7 @@ T* RpClassCast(TObject* O) {
 // A report panel (the report's design surface or a band): the zoom it shows the layout at.
 class IRpPanel {
 public:
-    virtual ~IRpPanel() = default;
+    virtual ~IRpPanel();
     virtual int PanelZoom() const = 0;
 };
 
@@ -51,13 +51,14 @@ public:
 // its sub-details): it notifies its registered printables after every record.
 class IRpNotifyMaster {
 public:
-    virtual ~IRpNotifyMaster() = default;
+    virtual ~IRpNotifyMaster();
     virtual void AddNotifyClient(TRpPrintable* Printable) = 0;
 };
 
 // What a printable asks of the report it belongs to. The report component implements it.
 class IRpReport : public IRpUnitsReport, public IRpNotifyMaster {
 public:
+    ~IRpReport() override;
     // The report as a component (for removal notices and class tests).
     virtual TComponent* ReportComponent() = 0;
     virtual TRpUnit ReportUnits() = 0;
@@ -97,7 +98,7 @@ public:
 // What a printable asks of the band it sits on. The band implements it.
 class IRpBand {
 public:
-    virtual ~IRpBand() = default;
+    virtual ~IRpBand();
     // The report the band belongs to; nullptr when none.
     virtual IRpReport* BandReport() = 0;
     virtual TRpUnit BandUnits() = 0;
@@ -277,6 +278,7 @@ protected:
 class TRpPrintableEditor : public TObject {
     SDELKA_CLASS(TRpPrintableEditor, TObject)
 public:
+    ~TRpPrintableEditor() override;
     explicit TRpPrintableEditor(TObject* AControl) : FControl(static_cast<TRpPrintable*>(AControl)) {}
     virtual TColor GetColor() { return TColor(0); }
     virtual TFont* GetFont() { return nullptr; }

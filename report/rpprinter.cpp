@@ -700,3 +700,7 @@ TRpPaperSize GetPrinterPaperSize() {
     }
     return Default;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IRpPrinterReport::~IRpPrinterReport() = default;
+TRpPreviewInterface::~TRpPreviewInterface() = default;

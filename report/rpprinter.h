@@ -62,7 +62,7 @@ constexpr UINT RP_WM_BACKGROUNDENDED = WM_USER + 5;  // posted to a report: its 
 // component implements it; a report printer without a parent works with its own defaults.
 class IRpPrinterReport {
 public:
-    virtual ~IRpPrinterReport() = default;
+    virtual ~IRpPrinterReport();
     virtual TRpPrinterSettings* PrinterSettings() = 0;
     // The report's page setup (paper size in native units), read when stored pages are printed.
     virtual TRpPage* PageSetup() = 0;
@@ -82,7 +82,7 @@ class TRpPreviewInterface : public TComponent {
     SDELKA_CLASS(TRpPreviewInterface, TComponent)
 protected:
     explicit TRpPreviewInterface(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TRpPreviewInterface() override = default;
+    ~TRpPreviewInterface() override;
 
 public:
     virtual TWinControl* Show(TRpPrinter* ARpPrinter) { return nullptr; }

@@ -289,3 +289,6 @@ void TRpPrinterSettings::Published(TPublished<TRpPrinterSettings>& P) {
     P.Boolean("UseCustomPaperCode", &S::UseCustomPaperCode, &S::SetUseCustomPaperCode).Default(0);
     P.Integer("CustomPaperCode", &S::CustomPaperCode, &S::SetCustomPaperCode).Default(0);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TPrinterSettings::~TPrinterSettings() = default;

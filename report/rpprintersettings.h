@@ -43,6 +43,7 @@ using TPaperSizesSupported = std::array<bool, 69>;
 class TPrinterSettings : public TObject {
     SDELKA_CLASS(TPrinterSettings, TObject)
 public:
+    ~TPrinterSettings() override;
     TPrinterSettings() = default;
 
     // Binding reads the device's settings when the printer object lists a device.

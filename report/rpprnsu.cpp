@@ -48,3 +48,6 @@ bool TRpPrintDialog::Execute() {
     if (d->Collate()) Collate = 1;
     return true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpPrintDialog::~TRpPrintDialog() = default;

@@ -11,7 +11,7 @@ class TRpPrintDialog : public TComponent {
     SDELKA_CLASS(TRpPrintDialog, TComponent)
 protected:
     explicit TRpPrintDialog(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TRpPrintDialog() override = default;
+    ~TRpPrintDialog() override;
 
 public:
     // True when the user confirmed.

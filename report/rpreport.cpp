@@ -1198,6 +1198,7 @@ std::function<void(TCustomRpReport* Report, bool Modal)> RpPreviewReportXML;
 
 class TRpReportCompositeMember : public IRpCompositeMember {
 public:
+    ~TRpReportCompositeMember() override;
     explicit TRpReportCompositeMember(TCustomRpReport* Report) : R(Report) {}
     TComponent* MemberComponent() override { return R; }
     void SetParentComposite(TRpCompositeReport* Composite) override { R->ParentComposite = Composite; }
@@ -1242,6 +1243,7 @@ public:
 private:
     TCustomRpReport* R;
 };
+TRpReportCompositeMember::~TRpReportCompositeMember() = default;
 
 IRpCompositeMember* TCustomRpReport::CompositeMember() {
     if (!FCompositeMember) FCompositeMember = std::make_unique<TRpReportCompositeMember>(this);
@@ -1425,3 +1427,11 @@ void TRpReport::RunController() {
     if (auto C = DataController()) C->OnNeedData = OnNeedData;
     inherited::RunController();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpBand::~TRpBand() = default;
+TRpPreviewController::~TRpPreviewController() = default;
+TRpReportBands::~TRpReportBands() = default;
+TRpSubDetailGroupBands::~TRpSubDetailGroupBands() = default;
+
+SDELKA_EXCEPTION_DEFINE(ERpError)

@@ -80,7 +80,7 @@ class TRpPreviewController : public TComponent {
     SDELKA_CLASS(TRpPreviewController, TComponent)
 protected:
     explicit TRpPreviewController(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TRpPreviewController() override = default;
+    ~TRpPreviewController() override;
 
 public:
     bool ShowMinimise = true, ShowMaximise = true, ShowSysMenu = true;
@@ -259,7 +259,7 @@ protected:
 class TRpBand : public TRpCustomBand {
     SDELKA_CLASS(TRpBand, TRpCustomBand)
 protected:
-    ~TRpBand() override = default;
+    ~TRpBand() override;
     explicit TRpBand(TComponent* AOwner) : TRpCustomBand(AOwner) {}
 };
 
@@ -375,6 +375,7 @@ class TRpSubDetail;
 class TRpSubDetailGroupBands : public TPersistent {
     SDELKA_CLASS(TRpSubDetailGroupBands, TPersistent)
 public:
+    ~TRpSubDetailGroupBands() override;
     explicit TRpSubDetailGroupBands(TRpSubDetail* AOwner = nullptr) : FOwner(AOwner) {}
     static void Published(TPublished<TRpSubDetailGroupBands>& P);
     bool HasHeader() const;
@@ -501,6 +502,7 @@ private:
 class TRpReportBands : public TPersistent {
     SDELKA_CLASS(TRpReportBands, TPersistent)
 public:
+    ~TRpReportBands() override;
     explicit TRpReportBands(TCustomRpReport* AOwner = nullptr) : FOwner(AOwner) {}
     // Index 1 title, 2 page header, 3 column header, 4 detail, 5 column footer (there is no such
     // band: always nil), 6 page footer, 7 summary.

@@ -226,3 +226,6 @@ void TRpCustomRichText::GetExpandedHeight(Extended& NewHeight) {
     }
     NewHeight = Extended(R.height()) / Dpi * 96;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpRichEdit::~TRpRichEdit() = default;

@@ -11,7 +11,7 @@
 class TRpRichEdit : public TCustomRichEdit {
     SDELKA_CLASS(TRpRichEdit, TCustomRichEdit)
 protected:
-    ~TRpRichEdit() override = default;
+    ~TRpRichEdit() override;
 
 private:
 public:

@@ -291,3 +291,6 @@ void TRpPage::SaveStoredValues(TWriter* Writer) {
     for (int i = 0; i < 7; ++i) Writer->WriteFloat(Field(i));
     Writer->WriteListEnd();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IRpUnitsReport::~IRpUnitsReport() = default;

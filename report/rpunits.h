@@ -12,7 +12,7 @@ class TControl;
 // What a page asks of the report it belongs to. The report component implements it.
 class IRpUnitsReport {
 public:
-    virtual ~IRpUnitsReport() = default;
+    virtual ~IRpUnitsReport();
     // The report's design surface takes the page's size in screen pixels.
     virtual void SetPageExtent(int Width, int Height) = 0;
     // The report lays out its bands again.

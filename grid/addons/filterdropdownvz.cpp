@@ -2,7 +2,9 @@
 
 #include "grid/addons/simplefiltervz.h"
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/dragwinvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -20,9 +22,6 @@ namespace {
 constexpr UINT CM_REFILLFILTERLISTVz = CM_BASE + 0x7F0;
 constexpr TColor SearchMatchColorVz = TColor(0x96FFFF);  // RGB(255, 255, 150)
 
-// The forms the process shares, owned by the application.
-TWeakRef<TFilterDropDownForm> SharedFilterForm;
-TWeakRef<TDBGridFilterDropDownForm> SharedGridFilterForm;
 
 // The list box of the form: its key presses go to the form first.
 class TFilterListboxVz : public TCustomListboxVz {
@@ -251,8 +250,9 @@ void TMenuButtonVz::Paint() {
 // TFilterDropDownForm
 
 TFilterDropDownForm* GetFilterDropDownForm() {
-    if (!SharedFilterForm) SharedFilterForm = New<TFilterDropDownForm>(Application);
-    return SharedFilterForm;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TFilterDropDownForm>>();
+    if (!shared.Instance()) shared.SetInstance(New<TFilterDropDownForm>(Application));
+    return shared.Instance();
 }
 
 TFilterDropDownForm::TFilterDropDownForm(TComponent* AOwner)
@@ -524,8 +524,9 @@ String Bracketed(const String& S) { return S.startsWith(u'(') ? S : u'(' + S + u
 }  // namespace
 
 TDBGridFilterDropDownForm* GetDBGridFilterDropDownForm() {
-    if (!SharedGridFilterForm) SharedGridFilterForm = New<TDBGridFilterDropDownForm>(Application);
-    return SharedGridFilterForm;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TDBGridFilterDropDownForm>>();
+    if (!shared.Instance()) shared.SetInstance(New<TDBGridFilterDropDownForm>(Application));
+    return shared.Instance();
 }
 
 void RegisterDBGridFilterFormsVz() {
@@ -632,3 +633,7 @@ void TDBGridMenuButtonVz::DrawSortMarker(const TRect& ARect) {
     if (FSortState == smUpVz) c->Polygon({TPoint(cx - s, cy + s / 2), TPoint(cx + s, cy + s / 2), TPoint(cx, cy - s)});
     else c->Polygon({TPoint(cx - s, cy - s / 2), TPoint(cx + s, cy - s / 2), TPoint(cx, cy + s)});
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDDFormFilterPopupListboxItemVz::~TDDFormFilterPopupListboxItemVz() = default;
+TDDFormGridFilterPopupListboxItemVz::~TDDFormGridFilterPopupListboxItemVz() = default;

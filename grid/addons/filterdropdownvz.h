@@ -27,7 +27,7 @@ class TDDFormFilterPopupListboxItemVz : public TCustomListboxItemVz, public ISTF
     SDELKA_CLASS(TDDFormFilterPopupListboxItemVz, TCustomListboxItemVz)
 protected:
     TDDFormFilterPopupListboxItemVz() = default;
-    ~TDDFormFilterPopupListboxItemVz() override = default;
+    ~TDDFormFilterPopupListboxItemVz() override;
 
 public:
     bool IsDefaultItem() override { return false; }
@@ -211,7 +211,7 @@ class TDDFormGridFilterPopupListboxItemVz : public TDDFormFilterPopupListboxItem
     SDELKA_CLASS(TDDFormGridFilterPopupListboxItemVz, TDDFormFilterPopupListboxItemVz)
 protected:
     TDDFormGridFilterPopupListboxItemVz() = default;
-    ~TDDFormGridFilterPopupListboxItemVz() override = default;
+    ~TDDFormGridFilterPopupListboxItemVz() override;
 
 public:
     bool IsDataItem() override { return false; }

@@ -1,6 +1,8 @@
 #include "grid/addons/finddialogvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 
+#include "grid/base/dragwinvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-TWeakRef<TDBGridVzFindDlg> SharedFindDlg;  // owned by the application
 
 TDBComboBoxVz* MakeBox(TDBGridVzFindDlg* Form, int L, int T, int W, int H, int TabOrder,
                        std::initializer_list<const char16_t*> Keys, int Selected) {
@@ -45,8 +46,9 @@ TLabel* MakeLabel(TDBGridVzFindDlg* Form, int L, int T, const char16_t* Caption)
 }  // namespace
 
 TDBGridVzFindDlg* TDBGridVzFindDlg::Shared() {
-    if (!SharedFindDlg) SharedFindDlg = New<TDBGridVzFindDlg>(Application);
-    return SharedFindDlg;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TDBGridVzFindDlg>>();
+    if (!shared.Instance()) shared.SetInstance(New<TDBGridVzFindDlg>(Application));
+    return shared.Instance();
 }
 
 TDBGridVzFindDlg::TDBGridVzFindDlg(TComponent* AOwner) : TForm(AOwner) {

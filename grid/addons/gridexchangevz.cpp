@@ -189,3 +189,7 @@ bool TGridExchangeTitleLevelsVz::StartsSpan(int Level, int Col) const {
     const TSpan S = SpanAt(Level, Col);
     return S.TopLevel == Level && S.FirstCol == Col;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IGridExchangeSourceVz::~IGridExchangeSourceVz() = default;
+IGridExchangeTargetVz::~IGridExchangeTargetVz() = default;

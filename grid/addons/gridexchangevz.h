@@ -34,7 +34,7 @@ struct TGridExchangeTitleNodeVz {
 // What an export reads: the exported records (rows) and columns, in export order.
 class IGridExchangeSourceVz {
 public:
-    virtual ~IGridExchangeSourceVz() = default;
+    virtual ~IGridExchangeSourceVz();
     virtual int ColCount() const = 0;
     virtual int RowCount() const = 0;
     // Whether a title row comes out, and each column's caption.
@@ -113,7 +113,7 @@ private:
 // importer turns into the question whether to go on.
 class IGridExchangeTargetVz {
 public:
-    virtual ~IGridExchangeTargetVz() = default;
+    virtual ~IGridExchangeTargetVz();
     virtual int ColCount() const = 0;
     virtual bool BeginRecord() = 0;
     virtual void SetText(int Col, const String& Text) = 0;

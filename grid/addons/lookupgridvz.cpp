@@ -26,8 +26,6 @@ bool HasShiftKey(TShiftState Shift) {
     return Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt);
 }
 
-// The time of the last character taken by a type-ahead search, shared by all lookup grids.
-qint64 LastSearchKeyTime = 0;
 constexpr qint64 SearchPauseMs = 2000;
 constexpr int MaxSearchText = 32;
 
@@ -851,8 +849,8 @@ void TDBLookupGridVz::ProcessSearchKey(Char Key) {
     }
     if (Key.unicode() < 32 || !CanModify()) return;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - LastSearchKeyTime > SearchPauseMs) FSearchText.clear();
-    LastSearchKeyTime = now;
+    if (now - FLastSearchKeyTime > SearchPauseMs) FSearchText.clear();
+    FLastSearchKeyTime = now;
     if (FSearchText.size() >= MaxSearchText) return;
     const String candidate = FSearchText + Key;
     try {
@@ -1360,3 +1358,6 @@ void RegisterAxisGridDataListVz() {
         return h ? h->GetLikeWildcardForSeveralCharacters() : String();
     };
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBLookupGridColumnDefValuesVz::~TDBLookupGridColumnDefValuesVz() = default;

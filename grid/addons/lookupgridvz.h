@@ -65,6 +65,7 @@ private:
 class TDBLookupGridColumnDefValuesVz : public TColumnDefValuesVz {
     SDELKA_CLASS(TDBLookupGridColumnDefValuesVz, TColumnDefValuesVz)
 public:
+    ~TDBLookupGridColumnDefValuesVz() override;
     TDBLookupGridColumnDefValuesVz() = default;
 };
 
@@ -275,6 +276,7 @@ private:
     TDBLookupGridVzOptions FOptions{dlgColLinesVz};
     int FRowCount = 7;
     String FSearchText;
+    qint64 FLastSearchKeyTime = 0;  // of the last character the type-ahead search took
     String FSelectedItem;
     TOwned<TSpecRowVz> FSpecRow;
     bool FSpecRowSelected = false;

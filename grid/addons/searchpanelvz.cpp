@@ -4,8 +4,10 @@
 #include "grid/addons/hitcountvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/dragwinvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/gui/forms.h"
@@ -25,7 +27,9 @@ const String SearchPanelFindPrevTextVz = QStringLiteral("Искать преды
 const String SearchPanelOptionsTextVz = QStringLiteral("Показать опции поиска");
 const String SearchPanelEditorPromptTextVz = QStringLiteral("Поиск...");
 
-TWeakRef<TPopupMenu> GSearchPanelOptionsMenu;  // owned by the screen
+// The options menu the search panels share, a part of the grid environment of its own (the data
+// grids' shared menu is another).
+class TSearchPanelOptionsMenuPartVz : public TSharedInstancePartVz<TPopupMenu> {};
 
 }  // namespace
 
@@ -463,11 +467,12 @@ void TSearchPanelControlVz::ButtonMouseDown(TObject* Sender, TMouseButton Button
 }
 
 TPopupMenu* TSearchPanelControlVz::SearchPanelOptionsPopupMenu() {
-    if (!GSearchPanelOptionsMenu) {
-        GSearchPanelOptionsMenu = New<TPopupMenu>(Screen);
-        GSearchPanelOptionsMenu->SetStayOpenItems(true);
+    auto& shared = GridEnvironmentVz().Part<TSearchPanelOptionsMenuPartVz>();
+    if (!shared.Instance()) {
+        shared.SetInstance(New<TPopupMenu>(Screen));
+        shared.Instance()->SetStayOpenItems(true);
     }
-    return GSearchPanelOptionsMenu;
+    return shared.Instance();
 }
 
 void TSearchPanelControlVz::BuildOptionsPopupMenu(TPopupMenu*& PopupMenu) {
@@ -670,3 +675,6 @@ void RegisterDBGridSearchPanelControlVz() {
         return New<TDBGridSearchPanelControlVz>(Grid);
     };
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBGridSearchPanelTextEditVz::~TDBGridSearchPanelTextEditVz() = default;

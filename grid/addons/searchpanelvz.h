@@ -113,7 +113,7 @@ class TDBGridSearchPanelTextEditVz : public TSearchPanelTextEditVz {
     SDELKA_CLASS(TDBGridSearchPanelTextEditVz, TSearchPanelTextEditVz)
 protected:
     explicit TDBGridSearchPanelTextEditVz(TComponent* AOwner) : TSearchPanelTextEditVz(AOwner) {}
-    ~TDBGridSearchPanelTextEditVz() override = default;
+    ~TDBGridSearchPanelTextEditVz() override;
 };
 
 class TSearchPanelControlVz : public TCustomControl {

@@ -1,5 +1,7 @@
 #include "grid/addons/simplefiltervz.h"
 
+#include "grid/base/dragwinvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-TWeakRef<TDBGridVzSimpleFilterDialog> SharedDialog;  // owned by the application
 
 // The operator texts of the tags, in tag order (tag 0 is the empty item).
 String TagText(int Tag) {
@@ -166,8 +167,9 @@ bool SimpleFilterIsTextColumnVz(TColumnVz* Column) {
 }
 
 TDBGridVzSimpleFilterDialog* TDBGridVzSimpleFilterDialog::Shared() {
-    if (!SharedDialog) SharedDialog = New<TDBGridVzSimpleFilterDialog>(Application);
-    return SharedDialog;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TDBGridVzSimpleFilterDialog>>();
+    if (!shared.Instance()) shared.SetInstance(New<TDBGridVzSimpleFilterDialog>(Application));
+    return shared.Instance();
 }
 
 TDBGridVzSimpleFilterDialog::TDBGridVzSimpleFilterDialog(TComponent* AOwner) : TForm(AOwner) {

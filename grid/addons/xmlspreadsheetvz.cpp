@@ -204,3 +204,6 @@ void TXMLSpreadsheetExportVz::ExportToStream(TStream* AStream) {
     Line(Out, u"</Workbook>"_S);
     AStream->WriteBuffer(Out.constData(), static_cast<Integer>(Out.size()));
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TXMLSpreadsheetExportVz::~TXMLSpreadsheetExportVz() = default;

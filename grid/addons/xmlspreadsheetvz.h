@@ -61,7 +61,7 @@ class TXMLSpreadsheetExportVz : public TObject {
 protected:
     // Enters the style "Default" (number 64) as the first style.
     TXMLSpreadsheetExportVz();
-    ~TXMLSpreadsheetExportVz() override = default;
+    ~TXMLSpreadsheetExportVz() override;
 
 public:
     static void InitializeStyle(TSpShStyleVz& Style);

@@ -1,10 +1,15 @@
 #include "grid/addons/zipprovidervz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/office/zipfile.h"
 #include "platform/rtl/streams.h"
 
 namespace {
-TFileZipingProviderClassVz ProviderClass = nullptr;
+// The provider registered, a value of the grid environment.
+struct TZipProviderVz {
+    TFileZipingProviderClassVz Class = nullptr;
+};
+TFileZipingProviderClassVz& ProviderClass() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TZipProviderVz>>().Class; }
 }  // namespace
 
 TSystemZipFileProviderVz::TSystemZipFileProviderVz() = default;
@@ -70,14 +75,17 @@ void TSystemZipFileProviderVz::FinalizeZipFile(TStream* AStream) {
     FStream.reset();
 }
 
-TFileZipingProviderClassVz ZipFileProviderClass() { return ProviderClass; }
+TFileZipingProviderClassVz ZipFileProviderClass() { return ProviderClass(); }
 
 TFileZipingProviderClassVz SetZipFileProviderClass(TFileZipingProviderClassVz Class) {
-    TFileZipingProviderClassVz Previous = ProviderClass;
-    ProviderClass = Class;
+    TFileZipingProviderClassVz Previous = ProviderClass();
+    ProviderClass() = Class;
     return Previous;
 }
 
 void RegisterZipFileProviderVz() { SetZipFileProviderClass(&TSystemZipFileProviderVz::CreateInstance); }
 
 void UnregisterZipFileProviderVz() { SetZipFileProviderClass(nullptr); }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TCustomFileZipingProviderVz::~TCustomFileZipingProviderVz() = default;

@@ -12,7 +12,7 @@ class TCustomFileZipingProviderVz : public TObject {
     SDELKA_CLASS(TCustomFileZipingProviderVz, TObject)
 protected:
     TCustomFileZipingProviderVz() = default;
-    ~TCustomFileZipingProviderVz() override = default;
+    ~TCustomFileZipingProviderVz() override;
 
 public:
     // Starts an archive in the file (created, replacing one that exists) or, with an empty name, in

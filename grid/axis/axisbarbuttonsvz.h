@@ -67,7 +67,7 @@ class TAxisGridDropDownFormSysParams : public TEditControlDropDownFormSysParams 
     SDELKA_CLASS(TAxisGridDropDownFormSysParams, TEditControlDropDownFormSysParams)
 protected:
     TAxisGridDropDownFormSysParams() = default;
-    ~TAxisGridDropDownFormSysParams() override = default;
+    ~TAxisGridDropDownFormSysParams() override;
 
 public:
     TAxisBarVz* FAxisBar = nullptr;
@@ -110,7 +110,7 @@ class TAxisBarEditButtonsVz : public TEditButtonsVz {
     SDELKA_CLASS(TAxisBarEditButtonsVz, TEditButtonsVz)
 protected:
     TAxisBarEditButtonsVz(TPersistent* AOwner, TClass ItemClass) : TEditButtonsVz(AOwner, ItemClass) {}
-    ~TAxisBarEditButtonsVz() override = default;
+    ~TAxisBarEditButtonsVz() override;
 };
 
 class TCellButtonVz;
@@ -243,7 +243,7 @@ class TCellButtonsVz : public TEditButtonsVz {
     SDELKA_CLASS(TCellButtonsVz, TEditButtonsVz)
 protected:
     TCellButtonsVz(TPersistent* AOwner, TClass ItemClass) : TEditButtonsVz(AOwner, ItemClass) {}
-    ~TCellButtonsVz() override = default;
+    ~TCellButtonsVz() override;
 
 public:
     TCellButtonVz* Items(int Index) const { return ItemsAs<TCellButtonVz>(Index); }

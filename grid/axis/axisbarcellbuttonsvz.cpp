@@ -5,6 +5,7 @@
 #include "grid/axis/editbuttonsvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/dropdownparamsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/forms.h"
 
 bool TAxisBarVz::UseInCellEditButtons() { return GetBarType() == ctGraphicData && !TextEditing(); }
@@ -108,9 +109,14 @@ void TAxisBarVz::DoCellDataLinkClick() {
 
 // ---- the grid's edit-buttons box in a cell of this bar
 
+namespace {
+struct TAxisBarDefaultDropDownFormVz {
+    TClass FormClass = nullptr;
+};
+}  // namespace
+
 TClass& AxisBarDefaultDropDownFormClassVz() {
-    static TClass cls = nullptr;
-    return cls;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TAxisBarDefaultDropDownFormVz>>().FormClass;
 }
 
 void TAxisBarVz::GetDefaultDropDownForm(TCustomForm*& Form, bool& FreeFormOnClose) {

@@ -1,6 +1,7 @@
 // The grid's default values for its bars and their titles, their copies and their stream.
 #include "grid/axis/axisbardefvaluesvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/colorprops.h"
 
 // ---- the grid's title defaults ------------------------------------------------------------------
@@ -117,7 +118,12 @@ void TAxisBarDefValuesVz::Published(TPublished<TAxisBarDefValuesVz>& P) {
     P.Boolean("ToolTips", &T::ToolTips, &T::SetToolTips).Default(0);
 }
 
+namespace {
+struct TDropDownListColumnDefValuesVz {
+    TAxisBarDefValuesFactoryVz Factory;
+};
+}  // namespace
+
 TAxisBarDefValuesFactoryVz& DropDownListColumnDefValuesFactory() {
-    static TAxisBarDefValuesFactoryVz factory;
-    return factory;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDropDownListColumnDefValuesVz>>().Factory;
 }

@@ -28,7 +28,7 @@ class IAxisBarsEditingGridVz;
 
 class IAxisBarsGridVz {
 public:
-    virtual ~IAxisBarsGridVz() = default;
+    virtual ~IAxisBarsGridVz();
 
     // ---- look the bars fall back to
     virtual TColor AxisGridColor() = 0;
@@ -75,7 +75,7 @@ public:
 
 class IAxisBarsEditingGridVz {
 public:
-    virtual ~IAxisBarsEditingGridVz() = default;
+    virtual ~IAxisBarsEditingGridVz();
 
     // ---- the in-place editor
     // The key value and the text the editor starts from.

@@ -2,6 +2,7 @@
 #include "grid/axis/columndropdownboxvz.h"
 
 #include "grid/axis/axisbardefvaluesvz.h"
+#include "grid/axis/axisbargridvz.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/axis/axisgridlinkvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
@@ -842,3 +843,13 @@ void TGridAxisBarsVz::Notify(TCollectionItem* Item, TCollectionNotification Acti
 void TGridAxisBarsVz::Update(TCollectionItem* Item) {
     if (FGrid) FGrid->AxisBarChanged(static_cast<TAxisBarVz*>(Item));
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+ILookupGridOwnerVz::~ILookupGridOwnerVz() = default;
+TAxisColCellParamsVz::~TAxisColCellParamsVz() = default;
+TBaseColumnVz::~TBaseColumnVz() = default;
+TBaseColumnsVz::~TBaseColumnsVz() = default;
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IAxisBarsEditingGridVz::~IAxisBarsEditingGridVz() = default;
+IAxisBarsGridVz::~IAxisBarsGridVz() = default;

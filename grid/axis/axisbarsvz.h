@@ -54,7 +54,7 @@ enum TListSearchFilterTypeVz { lsftBeginsWithVz, lsftContainsVz };
 // every cell; the customisation point (GetColCellParams) may change any of them.
 class TAxisColCellParamsVz {
 public:
-    virtual ~TAxisColCellParamsVz() = default;
+    virtual ~TAxisColCellParamsVz();
     bool FImageIsLink = false;
     bool FTextIsLink = false;
     TAlignment FAlignment = taLeftJustify;
@@ -100,7 +100,7 @@ TClass& AxisBarDefaultDropDownFormClassVz();
 // list. The bar makes them on first use when Create is set, and answers nil otherwise until then.
 class ILookupGridOwnerVz {
 public:
-    virtual ~ILookupGridOwnerVz() = default;
+    virtual ~ILookupGridOwnerVz();
     virtual TGridAxisBarsVz* GetLookupGridColumns(bool Create) = 0;
     virtual TAxisBarDefValuesVz* GetLookupGridColumnDefValues(bool Create) = 0;
 };
@@ -468,7 +468,7 @@ class TBaseColumnVz : public TAxisBarVz {
     SDELKA_CLASS(TBaseColumnVz, TAxisBarVz)
 protected:
     explicit TBaseColumnVz(TCollection* Collection) : TAxisBarVz(Collection) {}
-    ~TBaseColumnVz() override = default;
+    ~TBaseColumnVz() override;
 
 public:
     virtual bool GetAutoFitColWidth() { return false; }
@@ -536,7 +536,7 @@ class TBaseColumnsVz : public TGridAxisBarsVz {
     SDELKA_CLASS(TBaseColumnsVz, TGridAxisBarsVz)
 protected:
     TBaseColumnsVz(IAxisBarsGridVz* AGrid, TClass BarClass) : TGridAxisBarsVz(AGrid, BarClass) {}
-    ~TBaseColumnsVz() override = default;
+    ~TBaseColumnsVz() override;
 
 public:
     TBaseColumnVz* Columns(int Index) const { return ItemsAs<TBaseColumnVz>(Index); }

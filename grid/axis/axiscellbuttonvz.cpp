@@ -252,3 +252,8 @@ TCellButtonVz* TCellButtonsVz::GetButtonByShortCut(TShortCut Value) const {
         if (Items(i)->ShortCut() == Value) return Items(i);
     return nullptr;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TAxisBarEditButtonsVz::~TAxisBarEditButtonsVz() = default;
+TAxisGridDropDownFormSysParams::~TAxisGridDropDownFormSysParams() = default;
+TCellButtonsVz::~TCellButtonsVz() = default;

@@ -153,3 +153,6 @@ void TDBAxisGridVzCenter::MenuItemLoad(TObject* Sender) {
 void TDBAxisGridVzCenter::MenuItemSave(TObject* Sender) {
     if (TAxisBarVz* b = ItemBar(Sender)) b->SaveToFileDialog();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TAxisBarVzMenuItem::~TAxisBarVzMenuItem() = default;

@@ -18,7 +18,7 @@ class TAxisBarVzMenuItem : public TMenuItemVz {
     SDELKA_CLASS(TAxisBarVzMenuItem, TMenuItemVz)
 protected:
     explicit TAxisBarVzMenuItem(TComponent* AOwner) : TMenuItemVz(AOwner) {}
-    ~TAxisBarVzMenuItem() override = default;
+    ~TAxisBarVzMenuItem() override;
 
 public:
     TAxisBarVz* AxisBar = nullptr;

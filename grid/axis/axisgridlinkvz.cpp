@@ -125,3 +125,6 @@ void TAxisGridDataLinkVz::UpdateData() {
     FModified = false;
     FInUpdateData = false;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IAxisGridLinkOwnerVz::~IAxisGridLinkOwnerVz() = default;

@@ -13,7 +13,7 @@ class TField;
 // What the link calls on its grid.
 class IAxisGridLinkOwnerVz {
 public:
-    virtual ~IAxisGridLinkOwnerVz() = default;
+    virtual ~IAxisGridLinkOwnerVz();
     virtual void DataLinkActiveChanged(bool Active) = 0;
     virtual void DataLinkDataChanged() = 0;
     virtual void DataLinkScrolled(int Distance) = 0;

@@ -137,3 +137,6 @@ bool CheckCellTextOverflow(unsigned Flags, TCanvas* Canvas, int HorzMargin, bool
     const int right = KeepRight && KeepRightOn ? CellRect.Right - 3 : CellRect.Right;
     return right - CellRect.Left - HorzMargin - 4 < Width || CellRect.Height() - VertMargin + 1 < Height;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IAxisGridDataListVz::~IAxisGridDataListVz() = default;

@@ -67,7 +67,7 @@ struct TAxisGridDataListSetupVz {
 // drops nothing down (typing still completes from the list data set).
 class IAxisGridDataListVz {
 public:
-    virtual ~IAxisGridDataListVz() = default;
+    virtual ~IAxisGridDataListVz();
     // The popup itself: the editor places, shows and hides it.
     virtual TWinControl* ListControl() = 0;
     // Binds the list and sizes the popup for the rows (not shown yet).

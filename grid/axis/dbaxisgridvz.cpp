@@ -518,3 +518,6 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     FVisibleAxisBarsValid = false;
     if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IInplaceEditHolderVz::~IInplaceEditHolderVz() = default;

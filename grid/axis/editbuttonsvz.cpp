@@ -1,5 +1,6 @@
 #include "grid/axis/editbuttonsvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/extctrls.h"
 #include "platform/rtl/sysutils.h"
 
@@ -7,8 +8,16 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// A value of the grid environment, measured on first use (0 until then).
+struct TFlatEditButtonWidthVz {
+    int Width = 0;
+};
+}  // namespace
+
 int& FlatEditButtonWidthVz() {
-    static int width = GetDefaultEditButtonWidthVz();
+    int& width = GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TFlatEditButtonWidthVz>>().Width;
+    if (width == 0) width = GetDefaultEditButtonWidthVz();
     return width;
 }
 

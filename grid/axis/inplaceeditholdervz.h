@@ -8,7 +8,7 @@
 
 class IInplaceEditHolderVz {
 public:
-    virtual ~IInplaceEditHolderVz() = default;
+    virtual ~IInplaceEditHolderVz();
     virtual bool CheckEditorCanModify(TWinControl* Editor) = 0;
     // The grid's last mouse press (screen point, time in ms of the day; 0 when none); the time is
     // cleared once taken.

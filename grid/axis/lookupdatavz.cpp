@@ -411,3 +411,6 @@ bool TDBLookupDataVz::LocateDisplayText(const String& Text, Variant& Values) con
     Values = l->FieldValues(LookupKeyFieldNames());
     return true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+ILookupDataOwnerVz::~ILookupDataOwnerVz() = default;

@@ -29,7 +29,7 @@ TInstantRowReaderVz& LookupInstantRowReader();
 // What the lookup definition asks of its bar.
 class ILookupDataOwnerVz {
 public:
-    virtual ~ILookupDataOwnerVz() = default;
+    virtual ~ILookupDataOwnerVz();
     virtual TDataSet* LookupOwnerDataSet() = 0;
     // The grid's link to its data source (nil without a grid).
     virtual TDataLink* LookupOwnerDataLink() { return nullptr; }

@@ -121,3 +121,6 @@ void TCellPlaceBoxVisibleListVz::UpdateData() {
                     FGrid->UpdatePlaceBoxListForCell(zc.Grid + c, zr.Grid + r, GetPlaceBox(zc.Buffer + c, zr.Buffer + r));
     FBufferValid = true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TCellPlaceBoxVisibleListVz::~TCellPlaceBoxVisibleListVz() = default;

@@ -64,7 +64,7 @@ class TCellPlaceBoxVisibleListVz : public TPersistent {
     SDELKA_CLASS(TCellPlaceBoxVisibleListVz, TPersistent)
 protected:
     explicit TCellPlaceBoxVisibleListVz(TCustomDBAxisGridVz* AGrid) : FGrid(AGrid) {}
-    ~TCellPlaceBoxVisibleListVz() override = default;
+    ~TCellPlaceBoxVisibleListVz() override;
 
 public:
     bool BufferValid() const { return FBufferValid; }

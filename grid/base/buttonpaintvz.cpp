@@ -634,11 +634,22 @@ bool& gUseButtonsBitmapCache() {
 }
 }  // namespace
 
-TButtonsBitmapCache* ButtonsBitmapCacheVz() {
-    static TButtonsBitmapCache cache;
-    return &cache;
-}
+namespace {
+// The cache, a part of the grid environment: emptied when the state is put back, since what the
+// pictures were drawn with (the themes, the colours) may have changed.
+class TButtonsBitmapCachePartVz : public TGridEnvironmentPartVz {
+public:
+    std::any Save() const override { return {}; }
+    void Restore(const std::any&) override { Cache.Clear(); }
+    TButtonsBitmapCache Cache;
+};
+}  // namespace
+
+TButtonsBitmapCache* ButtonsBitmapCacheVz() { return &GridEnvironmentVz().Part<TButtonsBitmapCachePartVz>().Cache; }
 
 void ClearButtonsBitmapCacheVz() { ButtonsBitmapCacheVz()->Clear(); }
 bool UseButtonsBitmapCacheVz() { return gUseButtonsBitmapCache(); }
 void SetUseButtonsBitmapCacheVz(bool Value) { gUseButtonsBitmapCache() = Value; }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TCacheAlphaBitmapVz::~TCacheAlphaBitmapVz() = default;

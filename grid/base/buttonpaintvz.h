@@ -95,6 +95,7 @@ void DrawGradientLinesVz(TCanvas* Canvas, const TPoint& Origin, const std::vecto
 class TCacheAlphaBitmapVz : public TBitmap {
     SDELKA_CLASS(TCacheAlphaBitmapVz, TBitmap)
 public:
+    ~TCacheAlphaBitmapVz() override;
     TCacheAlphaBitmapVz();
     // "CacheAlphaBitmap have captured" when it is captured already.
     void Capture();

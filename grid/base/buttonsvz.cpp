@@ -4,6 +4,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/forms.h"
 
@@ -825,11 +826,26 @@ int GetDefaultEditButtonWidthVz() {
     return std::min(w, GetSystemMetrics(SM_CXVSCROLL));
 }
 
+namespace {
+// Measured on first use after the system's metrics and the screen's font, which tests set: a value of
+// the grid environment (0 until measured).
+struct TDefaultEditButtonWidthVz {
+    int Width = 0;
+};
+}  // namespace
+
 int DefaultEditButtonWidthVz() {
-    static const int width = GetDefaultEditButtonWidthVz();
+    int& width = GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDefaultEditButtonWidthVz>>().Width;
+    if (width == 0) width = GetDefaultEditButtonWidthVz();
     return width;
 }
 
 int GetEditButtonHeightVz(int Width, bool Flat) {
     return Flat ? static_cast<int>(std::lround(Width * 4.0 / 3.0)) : Width;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IEditButtonsOwnerVz::~IEditButtonsOwnerVz() = default;
+TDropDownEditButtonVz::~TDropDownEditButtonVz() = default;
+TSpeedButtonVz::~TSpeedButtonVz() = default;
+TVisibleEditButtonVz::~TVisibleEditButtonVz() = default;

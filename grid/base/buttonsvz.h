@@ -248,7 +248,7 @@ T* NewEditButtonVz(TWinControl* EditControl) {
 class TDropDownEditButtonVz : public TEditButtonVz {
     SDELKA_CLASS(TDropDownEditButtonVz, TEditButtonVz)
 protected:
-    ~TDropDownEditButtonVz() override = default;
+    ~TDropDownEditButtonVz() override;
     explicit TDropDownEditButtonVz(TCollection* Collection);
 };
 
@@ -256,14 +256,14 @@ protected:
 class TVisibleEditButtonVz : public TEditButtonVz {
     SDELKA_CLASS(TVisibleEditButtonVz, TEditButtonVz)
 protected:
-    ~TVisibleEditButtonVz() override = default;
+    ~TVisibleEditButtonVz() override;
     explicit TVisibleEditButtonVz(TCollection* Collection);
 };
 
 // What an owner of edit buttons answers for the DrawBackTime of buttons that have none.
 class IEditButtonsOwnerVz {
 public:
-    virtual ~IEditButtonsOwnerVz() = default;
+    virtual ~IEditButtonsOwnerVz();
     virtual TEditButtonDrawBackTimeVz GetEditButtonsDefaultDrawBackTime() = 0;
 };
 
@@ -414,7 +414,7 @@ private:
 class TSpeedButtonVz : public TEditButtonControlVz {
     SDELKA_CLASS(TSpeedButtonVz, TEditButtonControlVz)
 protected:
-    ~TSpeedButtonVz() override = default;
+    ~TSpeedButtonVz() override;
     explicit TSpeedButtonVz(TComponent* AOwner) : TEditButtonControlVz(AOwner) {}
 };
 

@@ -2,15 +2,21 @@
 
 #include "grid/base/buttonsvz.h"
 #include "grid/core/dynvarsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/base/popupformvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
 
 #include <vector>
 
+namespace {
+struct TDropDownFormGlobalRefRoutineVz {
+    TDropDownFormGlobalRefVz Ref;
+};
+}  // namespace
+
 TDropDownFormGlobalRefVz& DropDownFormGlobalRefVz() {
-    static TDropDownFormGlobalRefVz ref;
-    return ref;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDropDownFormGlobalRefRoutineVz>>().Ref;
 }
 
 TDropDownFormCallParamsVz::TDropDownFormCallParamsVz() : FAlign(daCenter) {}
@@ -259,3 +265,10 @@ void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownFo
     if (DynParams) DynParams->Free();
     if (SysParams) SysParams->Free();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDropDownFormVz::~IDropDownFormVz() = default;
+IPopupCalculatorVz::~IPopupCalculatorVz() = default;
+IPopupDateTimePickerVz::~IPopupDateTimePickerVz() = default;
+TDropDownFormSysParams::~TDropDownFormSysParams() = default;
+TEditControlDropDownFormSysParams::~TEditControlDropDownFormSysParams() = default;

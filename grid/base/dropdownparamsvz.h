@@ -29,7 +29,7 @@ class TDropDownFormSysParams : public TPersistent {
     SDELKA_CLASS(TDropDownFormSysParams, TPersistent)
 protected:
     TDropDownFormSysParams() = default;
-    ~TDropDownFormSysParams() override = default;
+    ~TDropDownFormSysParams() override;
 
 public:
     bool FreeFormOnClose() const { return FFreeFormOnClose; }
@@ -43,7 +43,7 @@ class TEditControlDropDownFormSysParams : public TDropDownFormSysParams {
     SDELKA_CLASS(TEditControlDropDownFormSysParams, TDropDownFormSysParams)
 protected:
     TEditControlDropDownFormSysParams() = default;
-    ~TEditControlDropDownFormSysParams() override = default;
+    ~TEditControlDropDownFormSysParams() override;
 
 public:
     TWeakRef<TControl> FEditControl;
@@ -58,7 +58,7 @@ using TDropDownFormCallbackProcVz =
 // What every drop-down form offers (the forms themselves are the editors' layer).
 class IDropDownFormVz {
 public:
-    virtual ~IDropDownFormVz() = default;
+    virtual ~IDropDownFormVz();
     virtual bool GetReadOnly() = 0;
     // Shows the form next to RelativePosRect (screen coordinates) without a modal loop, keeps the
     // parameters and the callback, and returns at once.
@@ -76,7 +76,7 @@ public:
 using TPopupDateTimePickerCloseProcVz = std::function<void(TObject* Picker, bool Accept, TObject* CallbackData)>;
 class IPopupDateTimePickerVz {
 public:
-    virtual ~IPopupDateTimePickerVz() = default;
+    virtual ~IPopupDateTimePickerVz();
     virtual TDateTime GetDateTime() = 0;
     virtual TCalendarDateTimeUnitsVz GetTimeUnits() = 0;
     virtual bool IsDropDownPicker() = 0;
@@ -94,7 +94,7 @@ public:
 // How a number editor (and the grids' in-place editor) talks to its drop-down calculator.
 class IPopupCalculatorVz {
 public:
-    virtual ~IPopupCalculatorVz() = default;
+    virtual ~IPopupCalculatorVz();
     // True while the button reads "Ok": Enter or "=" would close the popup.
     virtual bool GetEnterCanClose() = 0;
     virtual bool GetFlat() = 0;

@@ -372,3 +372,7 @@ void TGridAxisDataVz::SwapRightToLeftPoses(Integer& Pos1, Integer& Pos2) const {
     Pos1 = RightToLeftReflect(Pos2);
     Pos2 = Reflected1;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TGridAxisDataVz::~TGridAxisDataVz() = default;
+TGridAxisOwnerVz::~TGridAxisOwnerVz() = default;

@@ -42,12 +42,13 @@ public:
     virtual void AxisRolStartVisPosChanged(TGridAxisDataVz* Axis, Int64 OldPos) = 0;
 
 protected:
-    ~TGridAxisOwnerVz() = default;
+    virtual ~TGridAxisOwnerVz();
 };
 
 class TGridAxisDataVz : public TPersistent {
     SDELKA_CLASS(TGridAxisDataVz, TPersistent)
 public:
+    ~TGridAxisDataVz() override;
     // A new axis is empty (all counts 0). AGrid is not owned; without a grid the axis sends no
     // notifications and updates only its own position array.
     explicit TGridAxisDataVz(TGridAxisOwnerVz* AGrid) : FGrid(AGrid) {}

@@ -122,24 +122,18 @@ TColor TGridLineColorsVz::GetFrozenRowBoundaryLineColor(int ARow) {
 // ================================================================================================
 // TGridDrawStyleVz
 
-namespace {
-TWeakRef<TGridDrawStyleVz> GDefaultDrawStyle;  // owned by the application
-bool GDefaultDrawStyleMade = false;
-}  // namespace
-
+// The default style, a shared instance of the grid environment owned by the application (none is
+// made while the application is being freed).
 TGridDrawStyleVz* GetGridDefaultDrawStyle() {
-    if (!GDefaultDrawStyle && !GDefaultDrawStyleMade && Application) {
-        GDefaultDrawStyleMade = true;
-        GDefaultDrawStyle = New<TGridDrawStyleVz>(Application);
-    }
-    return GDefaultDrawStyle;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TGridDrawStyleVz>>();
+    if (!shared.Instance() && Application && !Application->ComponentState().Contains(csDestroying))
+        shared.SetInstance(New<TGridDrawStyleVz>(Application));
+    return shared.Instance();
 }
 
 TGridDrawStyleVz::TGridDrawStyleVz(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TGridDrawStyleVz::BeforeDestruction() {
-    // The grids told below take the default style again: not this one any more.
-    if (GDefaultDrawStyle == this) GDefaultDrawStyle = nullptr;
     std::vector<TCustomGridVz*> grids;
     grids.swap(FGrids);
     for (TCustomGridVz* g : grids) g->SetDrawStyle(nullptr);

@@ -377,6 +377,8 @@ void TCustomPopupListboxVz::MouseUp(TMouseButton Button, TShiftState Shift, int 
 
 bool TCustomPopupListboxVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomListboxVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    // A turn sideways (a tilt wheel, a touchpad) is no turn up or down.
+    if (WheelDelta == 0) return false;
     SetTopIndex(TopIndex() + (WheelDelta < 0 ? 1 : -1));
     return true;
 }
@@ -561,3 +563,6 @@ bool TPopupListboxFormVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint
     if (TPopupInactiveFormVz::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     return FListGrid->WheelFromOwner(Shift, WheelDelta, MousePos);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TMRUListboxVz::~TMRUListboxVz() = default;

@@ -305,5 +305,5 @@ class TMRUListboxVz : public TPopupListboxFormVz {
     SDELKA_CLASS(TMRUListboxVz, TPopupListboxFormVz)
 protected:
     explicit TMRUListboxVz(TComponent* AOwner) : TPopupListboxFormVz(AOwner) {}
-    ~TMRUListboxVz() override = default;
+    ~TMRUListboxVz() override;
 };

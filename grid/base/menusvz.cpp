@@ -206,3 +206,6 @@ bool TPopupMenuWinVz::WindowEvent(QEvent* Event) {
     if (alive) alive->update();
     return true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TMenuItemVz::~TMenuItemVz() = default;

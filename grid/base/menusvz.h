@@ -22,7 +22,7 @@ class TMenuItemVz : public TMenuItem {
     SDELKA_CLASS(TMenuItemVz, TMenuItem)
 protected:
     explicit TMenuItemVz(TComponent* AOwner) : TMenuItem(AOwner) {}
-    ~TMenuItemVz() override = default;
+    ~TMenuItemVz() override;
 
 public:
     bool CloseMenuOnClick() const { return FCloseMenuOnClick; }

@@ -112,3 +112,6 @@ void TMRUListVz::DropDown() {
 void TMRUListVz::PrepareActiveItems() {
     if (FListSourceKind == lskDataSetFieldValuesVz && OnFillAutogenItems) OnFillAutogenItems(this, FAutogenItems.get());
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TStringListVz::~TStringListVz() = default;

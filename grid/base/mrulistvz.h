@@ -12,6 +12,7 @@
 class TStringListVz : public TStringList {
     SDELKA_CLASS(TStringListVz, TStringList)
 public:
+    ~TStringListVz() override;
     TStringListVz() = default;
 };
 

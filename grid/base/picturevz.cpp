@@ -189,3 +189,7 @@ TOwned<TPicture> CreatePictureFromFieldVz(TField* Field) {
     AssignPictureFromFieldVz(Field, p.get());
     return p;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TBMPGraphicProviderVz::~TBMPGraphicProviderVz() = default;
+TGraphicProviderVz::~TGraphicProviderVz() = default;

@@ -29,6 +29,7 @@ public:
 class TGraphicProviderVz : public TPersistent {
     SDELKA_CLASS(TGraphicProviderVz, TPersistent)
 public:
+    ~TGraphicProviderVz() override;
     static TClass GetImageClassForStream(const Byte* Start, int Size) { return nullptr; }
 };
 
@@ -36,6 +37,7 @@ public:
 class TBMPGraphicProviderVz : public TGraphicProviderVz {
     SDELKA_CLASS(TBMPGraphicProviderVz, TGraphicProviderVz)
 public:
+    ~TBMPGraphicProviderVz() override;
     static TClass GetImageClassForStream(const Byte* Start, int Size);
 };
 

@@ -179,15 +179,18 @@ void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
     const TRect wa = Screen->MonitorFromRect(hostRect, mdNearest)->WorkareaRect();
     const int oldClientW = host->ClientWidth(), oldClientH = host->ClientHeight();
     int left = host->Left(), top = host->Top(), width = host->Width(), height = host->Height();
+    // The host keeps its smallest size; the edges opposite the grip stay where they are.
+    const int minW = std::max(0, FMinHostSize.X), minH = std::max(0, FMinHostSize.Y);
     if (FPosition == sgpTopRight || FPosition == sgpBottomRight) {
         int w = FParentRect.Right + (P.X - FInitScreenMousePos.X);
         const int over = hostRect.Left + w - wa.Right;
         if (over > 0) w -= over;
-        width = w;
+        width = std::max(minW, w);
     } else {
         int w = FParentRect.Right + (FInitScreenMousePos.X - P.X);
         const int over = wa.Left - (hostRect.Right - w);
         if (over > 0) w -= over;
+        w = std::max(minW, w);
         left = left + width - w;
         width = w;
     }
@@ -195,15 +198,16 @@ void TSizeGripVz::MouseMove(TShiftState Shift, int X, int Y) {
         int h = FParentRect.Bottom + (P.Y - FInitScreenMousePos.Y);
         const int over = hostRect.Top + h - wa.Bottom;
         if (over > 0) h -= over;
-        height = h;
+        height = std::max(minH, h);
     } else {
         int h = FParentRect.Bottom + (FInitScreenMousePos.Y - P.Y);
         const int over = wa.Top - (hostRect.Bottom - h);
         if (over > 0) h -= over;
+        h = std::max(minH, h);
         top = top + height - h;
         height = h;
     }
-    host->SetBounds(left, top, std::max(0, width), std::max(0, height));
+    host->SetBounds(left, top, width, height);
     FOldMouseMovePos = P;
     if ((host->ClientWidth() != oldClientW || host->ClientHeight() != oldClientH) && OnParentResized)
         OnParentResized(this);

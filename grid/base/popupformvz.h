@@ -72,6 +72,9 @@ public:
     void SetPosition(TSizeGripPosition Value);
     bool TriangleWindow() const { return FTriangleWindow; }
     void SetTriangleWindow(bool Value);
+    // The smallest size the grip gives its host (0 by 0 unless set).
+    TPoint MinHostSize() const { return FMinHostSize; }
+    void SetMinHostSize(TPoint Value) { FMinHostSize = Value; }
     // Moves the grip into its corner of the host's client area.
     void UpdatePosition();
     void ChangePosition(TSizeGripChangePosition NewPosition);
@@ -94,6 +97,7 @@ private:
     TRect FParentRect;
     TSizeGripPosition FPosition = sgpBottomRight;
     bool FTriangleWindow = true;
+    TPoint FMinHostSize{0, 0};
     TWeakRef<TWinControl> FHostControl;
 };
 

@@ -1,5 +1,6 @@
 #include "grid/base/propstorevz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/rtl/sysutils.h"
 
 #include <cmath>
@@ -17,10 +18,8 @@ struct TInterceptorRegistry {
     }
 };
 
-TInterceptorRegistry& Registry() {
-    static TInterceptorRegistry registry;
-    return registry;
-}
+// A value of the grid environment.
+TInterceptorRegistry& Registry() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TInterceptorRegistry>>(); }
 }  // namespace
 
 void RegisterClassPropertyInterceptorVz(TClass TargetClass, TClass InterceptorClass) {
@@ -134,3 +133,6 @@ void TFormStoragePropertyInterceptor::Readed() {
         !form->ComponentState().Contains(csDesigning) && FPosPresent)
         form->SetPosition(poDesigned);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TStoragePropertyInterceptor::~TStoragePropertyInterceptor() = default;

@@ -17,6 +17,7 @@
 class TStoragePropertyInterceptor : public TPersistent {
     SDELKA_CLASS(TStoragePropertyInterceptor, TPersistent)
 public:
+    ~TStoragePropertyInterceptor() override;
     // The virtual constructor: TClassInfo::CreateObject(Target) makes an interceptor of any
     // registered class.
     explicit TStoragePropertyInterceptor(TObject* ATarget) : FTarget(ATarget) {}

@@ -488,3 +488,6 @@ void PostApplicationMessageOnceVz(UINT Msg, WPARAM WParam, LPARAM LParam) {
     if (PeekMessage(waiting, nullptr, Msg, Msg, PM_NOREMOVE)) return;
     if (HWND app = Application ? Application->Handle() : nullptr) PostMessage(app, Msg, WParam, LParam);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TCustomControlVz::~TCustomControlVz() = default;

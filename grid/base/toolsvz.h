@@ -36,7 +36,7 @@ using TRectDynArray = std::vector<TRect>;
 class TCustomControlVz : public TCustomControl {
     SDELKA_CLASS(TCustomControlVz, TCustomControl)
 protected:
-    ~TCustomControlVz() override = default;
+    ~TCustomControlVz() override;
     explicit TCustomControlVz(TComponent* AOwner) : TCustomControl(AOwner) {}
 };
 

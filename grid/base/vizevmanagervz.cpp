@@ -1,6 +1,7 @@
 #include "grid/base/vizevmanagervz.h"
 
 #include "grid/base/toolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/rtl/dateutils.h"
 
 #include <memory>
@@ -11,23 +12,56 @@ namespace {
 // posted once to the application window.
 void PostThemeChangedOnce() { PostApplicationMessageOnceVz(WM_THEMECHANGED, 0, 0); }
 
-TOwned<TViZevManager> OwnManager;
-TViZevManager* CurrentManager = nullptr;
+}  // namespace
 
-TOwned<TWorkingTimeCalendarVz> OwnCalendar;
-// The calendar the application set, or the unit's own (a freed one gives way to the unit's).
-TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
+// The manager and the calendar the library consults, a part of the grid environment: the unit's own
+// ones keep their identity and their settings are put back (as they were, without telling the open
+// pickers: nothing of a test is open any more); one installed by a test is replaced by what was
+// installed before.
+class TViZevManagerPartVz : public TGridEnvironmentPartVz {
+public:
+    ~TViZevManagerPartVz() override;
+    struct TStateVz {
+        Char AltDecimalSeparator;
+        bool HighlightHolidays, ShowTimeSelectionPage, UseAlphaFormatInAlphaBlend;
+        TWinControlClass PopupDateTimePickerClass, PopupCalculatorClass;
+        TWeekDaysVz WeekWorkingDays;
+        TViZevManager* Current;
+        TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
+    };
+    std::any Save() const override { return StateOf(*OwnManager, Current, CurrentCalendar); }
+    void Restore(const std::any& Saved) override {
+        TViZevManager made;
+        const TStateVz s = Saved.has_value() ? std::any_cast<TStateVz>(Saved) : StateOf(made, nullptr, nullptr);
+        TViZevManager& m = *OwnManager;
+        m.FAltDecimalSeparator = s.AltDecimalSeparator;
+        m.FDateTimeCalendarPickerHighlightHolidays = s.HighlightHolidays;
+        m.FDateTimeCalendarPickerShowTimeSelectionPage = s.ShowTimeSelectionPage;
+        m.FUseAlphaFormatInAlphaBlend = s.UseAlphaFormatInAlphaBlend;
+        m.FPopupDateTimePickerClass = s.PopupDateTimePickerClass;
+        m.FPopupCalculatorClass = s.PopupCalculatorClass;
+        m.FWeekWorkingDays = s.WeekWorkingDays;
+        Current = s.Current;
+        CurrentCalendar = s.CurrentCalendar;
+    }
+    static TStateVz StateOf(const TViZevManager& M, TViZevManager* Current, TWorkingTimeCalendarVz* Calendar) {
+        return {M.FAltDecimalSeparator,      M.FDateTimeCalendarPickerHighlightHolidays,
+                M.FDateTimeCalendarPickerShowTimeSelectionPage, M.FUseAlphaFormatInAlphaBlend,
+                M.FPopupDateTimePickerClass, M.FPopupCalculatorClass,
+                M.FWeekWorkingDays,          Current,
+                TWeakRef<TWorkingTimeCalendarVz>(Calendar)};
+    }
+    TOwned<TViZevManager> OwnManager = NewOwned<TViZevManager>();
+    TViZevManager* Current = nullptr;  // nullptr: the unit's own
+    TOwned<TWorkingTimeCalendarVz> OwnCalendar = NewOwned<TWorkingTimeCalendarVz>(nullptr);
+    // nullptr: the unit's own (a freed one gives way to it)
+    TWeakRef<TWorkingTimeCalendarVz> CurrentCalendar;
+};
 
-TViZevManager* UnitManager() {
-    if (!OwnManager) OwnManager.reset(New<TViZevManager>());
-    return OwnManager.get();
-}
+TViZevManagerPartVz::~TViZevManagerPartVz() = default;
 
-TWorkingTimeCalendarVz* UnitCalendar() {
-    if (!OwnCalendar) OwnCalendar.reset(New<TWorkingTimeCalendarVz>(nullptr));
-    return OwnCalendar.get();
-}
-
+namespace {
+TViZevManagerPartVz& ManagerPart() { return GridEnvironmentVz().Part<TViZevManagerPartVz>(); }
 }  // namespace
 
 void TViZevManager::SettingsForDrawingChanged() { PostThemeChangedOnce(); }
@@ -45,13 +79,13 @@ void TViZevManager::SetWeekWorkingDays(TWeekDaysVz Value) {
 }
 
 TViZevManager* GetViZevManager() {
-    if (!CurrentManager) CurrentManager = UnitManager();
-    return CurrentManager;
+    TViZevManagerPartVz& part = ManagerPart();
+    return part.Current ? part.Current : part.OwnManager.get();
 }
 
 TViZevManager* SetViZevManager(TViZevManager* Value) {
     TViZevManager* previous = GetViZevManager();
-    CurrentManager = Value;
+    ManagerPart().Current = Value;
     return previous;
 }
 
@@ -66,12 +100,15 @@ void TWorkingTimeCalendarVz::GetWorkingTime(TDateTime /*ADate*/, TTimeRangesVz& 
 }
 
 TWorkingTimeCalendarVz* GetWorkingTimeCalendarVz() {
-    if (!CurrentCalendar) CurrentCalendar = UnitCalendar();
-    return CurrentCalendar;
+    TViZevManagerPartVz& part = ManagerPart();
+    return part.CurrentCalendar ? part.CurrentCalendar : part.OwnCalendar.get();
 }
 
 TWorkingTimeCalendarVz* SetWorkingTimeCalendarVz(TWorkingTimeCalendarVz* Value) {
     TWorkingTimeCalendarVz* previous = GetWorkingTimeCalendarVz();
-    CurrentCalendar = Value;
+    ManagerPart().CurrentCalendar = Value;
     return previous;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TViZevManager::~TViZevManager() = default;

@@ -1,7 +1,7 @@
 // Library-wide settings (the default popup form classes of date and number editors, the working
 // days of the week, the alternative decimal separator) and the working-time calendar that calendar
-// pickers consult. Both are process-wide: the unit makes one of each on first use and frees it at
-// shutdown; another instance may be installed in its place.
+// pickers consult. Both are process-wide, a part of the grid environment: the unit makes one of each
+// on first use and frees it at shutdown; another instance may be installed in its place.
 #pragma once
 
 #include "platform/rtl/classes.h"
@@ -18,7 +18,10 @@ using TWinControlClass = TClass;
 
 class TViZevManager : public TPersistent {
     SDELKA_CLASS(TViZevManager, TPersistent)
+    friend class TViZevManagerPartVz;  // the grid environment's part that holds the unit's own manager
+
 public:
+    ~TViZevManager() override;
     TViZevManager() = default;
 
     Char AltDecimalSeparator() const { return FAltDecimalSeparator; }

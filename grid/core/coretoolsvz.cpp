@@ -175,3 +175,8 @@ TObject* VarToRefObjectVz(const Variant& V) {
     if (auto* ref = dynamic_cast<IObjectRefInterface*>(o)) return ref->GetRefObject();
     return o;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TObjectListVz::~TObjectListVz() = default;
+
+SDELKA_EXCEPTION_DEFINE(EInvalidGridOperationVz)

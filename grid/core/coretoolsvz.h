@@ -43,7 +43,7 @@ enum TSortOrderVz { soAscVz, soDescVz };
 class TObjectListVz : public TObjectList {
     SDELKA_CLASS(TObjectListVz, TObjectList)
 protected:
-    ~TObjectListVz() override = default;
+    ~TObjectListVz() override;
     TObjectListVz() : TObjectList(false) {}
     explicit TObjectListVz(bool AOwnsObjects) : TObjectList(AOwnsObjects) {}
 };

@@ -80,3 +80,6 @@ void TDatasetFieldValueListVz::RefreshValues() {
     // The walk itself sends data events; the list is current from here on.
     FDataObsoleted = false;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IMemTableDataFieldValueListVz::~IMemTableDataFieldValueListVz() = default;

@@ -21,7 +21,7 @@ public:
 // What an in-memory dataset asks of a value list.
 class IMemTableDataFieldValueListVz {
 public:
-    virtual ~IMemTableDataFieldValueListVz() = default;
+    virtual ~IMemTableDataFieldValueListVz();
     virtual TStrings* GetValues() = 0;
     virtual void SetFilter(const String& Filter) = 0;
 };

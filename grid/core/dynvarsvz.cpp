@@ -318,3 +318,8 @@ void TStringVarsVz::SetFromTextString(const String& TextString) {
     }
     EndUpdate();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDynVarsVz::~TDynVarsVz() = default;
+TStringVarVz::~TStringVarVz() = default;
+TStringVarsVz::~TStringVarsVz() = default;

@@ -131,7 +131,7 @@ class TDynVarsVz : public TCustomDynVarsVz {
     SDELKA_CLASS(TDynVarsVz, TCustomDynVarsVz)
 protected:
     explicit TDynVarsVz(TPersistent* AOwner) : TCustomDynVarsVz(AOwner, TDynVarVz::StaticClass()) {}
-    ~TDynVarsVz() override = default;
+    ~TDynVarsVz() override;
 
 public:
     TDynVarVz* FindDynVar(const String& VarName) const { return static_cast<TDynVarVz*>(TCustomDynVarsVz::FindDynVar(VarName)); }
@@ -152,7 +152,7 @@ class TStringVarVz : public TCustomDynVarVz {
     SDELKA_CLASS(TStringVarVz, TCustomDynVarVz)
 protected:
     explicit TStringVarVz(TCollection* Collection) : TCustomDynVarVz(Collection) {}
-    ~TStringVarVz() override = default;
+    ~TStringVarVz() override;
 
 public:
     // Published: Name and Value (the text view of the value).
@@ -165,7 +165,7 @@ class TStringVarsVz : public TCustomDynVarsVz {
     SDELKA_CLASS(TStringVarsVz, TCustomDynVarsVz)
 protected:
     explicit TStringVarsVz(TPersistent* AOwner) : TCustomDynVarsVz(AOwner, TStringVarVz::StaticClass()) {}
-    ~TStringVarsVz() override = default;
+    ~TStringVarsVz() override;
 
 public:
     TStringVarVz* FindDynVar(const String& VarName) const {

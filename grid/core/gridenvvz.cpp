@@ -35,3 +35,6 @@ TGridEnvironmentVz& GridEnvironmentVz() {
     static TGridEnvironmentVz environment;
     return environment;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TGridEnvironmentPartVz::~TGridEnvironmentPartVz() = default;

@@ -19,7 +19,7 @@ class TGridEnvironmentVz;
 // One library's share of the environment.
 class TGridEnvironmentPartVz {
 public:
-    virtual ~TGridEnvironmentPartVz() = default;
+    virtual ~TGridEnvironmentPartVz();
     // A copy of the part's state (empty: nothing that Restore would put back).
     virtual std::any Save() const = 0;
     // Puts a state Save gave back in place; an empty one: the state the part is made with.

@@ -1,5 +1,6 @@
 #include "grid/core/langmanvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "platform/rtl/apphooks.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
@@ -49,7 +50,12 @@ bool IsInstalledLanguageExt(const String& Ext) {
     return false;
 }
 
-LongWord ThreadLocaleOverride = 0;
+// The locale of the thread as a test sets it (0: the system's), a value of the grid environment.
+struct TThreadLocaleVz {
+    LongWord Override = 0;
+};
+
+LongWord& ThreadLocaleOverride() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TThreadLocaleVz>>().Override; }
 
 // ---- built-in language resources ----------------------------------------------------------------
 struct TResourceEntry {
@@ -57,10 +63,12 @@ struct TResourceEntry {
     QByteArray Data;
 };
 
-std::vector<TResourceEntry>& Resources() {
-    static std::vector<TResourceEntry> list;
-    return list;
-}
+// The registered resources, a value of the grid environment.
+struct TLanguageResourcesVz {
+    std::vector<TResourceEntry> List;
+};
+
+std::vector<TResourceEntry>& Resources() { return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TLanguageResourcesVz>>().List; }
 
 int IndexOfResource(const String& Name) {
     auto& list = Resources();
@@ -256,10 +264,40 @@ void TLanguageResourceManagerVz::NotifyAllConsumersChange() {
     if (ApplicationBroadcastToForms) ApplicationBroadcastToForms(WM_WININICHANGE_VZ);
 }
 
+// The process's manager, a part of the grid environment: it keeps its identity (components are
+// registered with it), and its language, folder, placement, list of languages and selection handler
+// are put back; the components registered come and go with their own lifetimes.
+class TLanguageManagerPartVz : public TGridEnvironmentPartVz {
+public:
+    ~TLanguageManagerPartVz() override;
+    struct TStateVz {
+        String ActiveLanguageAbbr;
+        String ResourceFolderPath;
+        TLanguageResourcePlacementVz ResourcePlacement = lrpExternalVz;
+        String LanguageList;
+        TAutoselectResourceLanguageVz OnAutoselectLanguage;
+    };
+    std::any Save() const override {
+        TLanguageResourceManagerVz* m = Manager.get();
+        return TStateVz{m->FActiveLanguageAbbr, m->FResourceFolderPath, m->FResourcePlacement, m->FLanguageList->Text(),
+                        m->OnAutoselectLanguage};
+    }
+    void Restore(const std::any& Saved) override {
+        const TStateVz s = Saved.has_value() ? std::any_cast<const TStateVz&>(Saved) : TStateVz();
+        TLanguageResourceManagerVz* m = Manager.get();
+        m->FActiveLanguageAbbr = s.ActiveLanguageAbbr;
+        m->FResourceFolderPath = s.ResourceFolderPath;
+        m->FResourcePlacement = s.ResourcePlacement;
+        m->FLanguageList->SetText(s.LanguageList);
+        m->OnAutoselectLanguage = s.OnAutoselectLanguage;
+    }
+    TOwned<TLanguageResourceManagerVz> Manager = NewOwned<TLanguageResourceManagerVz>();
+};
+
+TLanguageManagerPartVz::~TLanguageManagerPartVz() = default;
+
 TLanguageResourceManagerVz* GetLanguageResourceManagerVz() {
-    static std::unique_ptr<TLanguageResourceManagerVz, void (*)(TLanguageResourceManagerVz*)> manager(
-        New<TLanguageResourceManagerVz>(), [](TLanguageResourceManagerVz* m) { m->Free(); });
-    return manager.get();
+    return GridEnvironmentVz().Part<TLanguageManagerPartVz>().Manager.get();
 }
 
 // ---- built-in language resources ----------------------------------------------------------------
@@ -296,9 +334,12 @@ String GetLocaleAbbreviationVz(LongWord LCID) {
 }
 
 LongWord GetThreadLocaleVz() {
-    return ThreadLocaleOverride ? ThreadLocaleOverride : 0x0419;
+    return ThreadLocaleOverride() ? ThreadLocaleOverride() : 0x0419;
 }
 
 void SetThreadLocaleVz(LongWord LCID) {
-    ThreadLocaleOverride = LCID;
+    ThreadLocaleOverride() = LCID;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TResObjectVz::~TResObjectVz() = default;

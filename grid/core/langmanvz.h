@@ -33,7 +33,8 @@ public:
 class TResObjectVz : public TObject {
     SDELKA_CLASS(TResObjectVz, TObject)
 public:
-    TComponent* RefResObject = nullptr;  // not owned
+    ~TResObjectVz() override;
+    TWeakRef<TComponent> RefResObject;  // the registered component, which may go first
     String ResourceName;
     String ExtResourceFileName;
     String DefaultResourceLanguage;
@@ -41,6 +42,8 @@ public:
 
 class TLanguageResourceManagerVz : public TPersistent {
     SDELKA_CLASS(TLanguageResourceManagerVz, TPersistent)
+    friend class TLanguageManagerPartVz;  // the grid environment's part that holds the process's manager
+
 public:
     TLanguageResourceManagerVz();
     ~TLanguageResourceManagerVz() override;
@@ -97,7 +100,7 @@ private:
     TLanguageResourcePlacementVz FResourcePlacement = lrpExternalVz;
 };
 
-// The process-wide manager, created on the first call.
+// The process-wide manager, created on the first call (a part of the grid environment).
 TLanguageResourceManagerVz* GetLanguageResourceManagerVz();
 
 // ---- built-in language resources ----------------------------------------------------------------
@@ -113,6 +116,6 @@ std::vector<String> LanguageResourceNamesVz();
 // The abbreviation of a locale ("RUS" for 0x0419), empty for an unknown one.
 String GetLocaleAbbreviationVz(LongWord LCID);
 // The locale of the calling thread (Russian in this system) and its override for tests
-// (0 restores the default).
+// (0 restores the default; a value of the grid environment).
 LongWord GetThreadLocaleVz();
 void SetThreadLocaleVz(LongWord LCID);

@@ -96,3 +96,6 @@ void TOrderByList::ParseOrderByStr(const String& OrderByStr) {
     ClearFreeItems();
     for (auto& item : parsed) Add(item.release());
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TOrderByItemVz::~TOrderByItemVz() = default;

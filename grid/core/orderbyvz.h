@@ -9,6 +9,7 @@
 class TOrderByItemVz : public TObject {
     SDELKA_CLASS(TOrderByItemVz, TObject)
 public:
+    ~TOrderByItemVz() override;
     TOrderByItemVz() = default;
     int FieldIndex = -1;
     int MTFieldIndex = -1;

@@ -144,3 +144,7 @@ bool TSettingsKeeperVzCollectionByIndexComparer::Equals(const TSettingsPairVz& L
 int TSettingsKeeperVzCollectionByIndexComparer::GetHashCode(const TSettingsPairVz&) const {
     return 0;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TIntegerObject::~TIntegerObject() = default;
+TStringObject::~TStringObject() = default;

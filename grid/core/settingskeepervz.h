@@ -14,6 +14,7 @@
 class TStringObject : public TObject {
     SDELKA_CLASS(TStringObject, TObject)
 public:
+    ~TStringObject() override;
     explicit TStringObject(const String& AValue) : Value(AValue) {}
     String ToString() const { return Value; }
     String Value;
@@ -22,6 +23,7 @@ public:
 class TIntegerObject : public TObject {
     SDELKA_CLASS(TIntegerObject, TObject)
 public:
+    ~TIntegerObject() override;
     explicit TIntegerObject(Integer AValue) : Value(AValue) {}
     String ToString() const;
     Integer Value = 0;

@@ -1,5 +1,7 @@
 #include "grid/core/uitextsvz.h"
 
+#include "grid/core/gridenvvz.h"
+
 namespace {
 // The texts built into this program.
 const char16_t* const BuiltInTexts[TViZevLanguageConsts::TextCount] = {
@@ -8,13 +10,34 @@ const char16_t* const BuiltInTexts[TViZevLanguageConsts::TextCount] = {
 #undef VZ_TEXT
 };
 
-struct TTextsHolder {
-    TViZevLanguageConsts* Texts = nullptr;  // owned
-    ~TTextsHolder() {
-        if (!Texts) return;
+using TTextsVz = std::array<String, TViZevLanguageConsts::TextCount>;
+
+// The process's texts, a part of the grid environment: the component keeps its identity, its texts
+// are put back (the built-in ones when it was made since).
+class TTextsPartVz : public TGridEnvironmentPartVz {
+public:
+    TTextsPartVz() {
+        TLanguageResourceManagerVz* manager = GetLanguageResourceManagerVz();  // an earlier part: outlives the texts
+        Texts = New<TViZevLanguageConsts>(nullptr);
+        manager->AddLocalizableObject(Texts, Texts->ClassName(), QStringLiteral("ViZevLangConsts"), QStringLiteral("ENU"));
+    }
+    ~TTextsPartVz() override {
         GetLanguageResourceManagerVz()->DeleteLocalizableObject(Texts);
         Texts->Free();
     }
+    std::any Save() const override {
+        TTextsVz texts;
+        for (int i = 0; i < TViZevLanguageConsts::TextCount; ++i)
+            texts[std::size_t(i)] = Texts->Text(TViZevLanguageConsts::TTextIndex(i));
+        return texts;
+    }
+    void Restore(const std::any& Saved) override {
+        for (int i = 0; i < TViZevLanguageConsts::TextCount; ++i)
+            Texts->SetText(TViZevLanguageConsts::TTextIndex(i),
+                           Saved.has_value() ? std::any_cast<const TTextsVz&>(Saved)[std::size_t(i)]
+                                             : QString::fromUtf16(BuiltInTexts[i]));
+    }
+    TViZevLanguageConsts* Texts = nullptr;  // owned
 };
 }  // namespace
 
@@ -28,13 +51,7 @@ void TViZevLanguageConsts::Published(TPublished<TViZevLanguageConsts>& P) {
 #undef VZ_TEXT
 }
 
-TViZevLanguageConsts* GetViZevLanguageConsts() {
-    TLanguageResourceManagerVz* manager = GetLanguageResourceManagerVz();  // outlives the texts
-    static TTextsHolder holder;
-    if (!holder.Texts) {
-        holder.Texts = New<TViZevLanguageConsts>(nullptr);
-        manager->AddLocalizableObject(holder.Texts, holder.Texts->ClassName(), QStringLiteral("ViZevLangConsts"),
-                                      QStringLiteral("ENU"));
-    }
-    return holder.Texts;
-}
+TViZevLanguageConsts* GetViZevLanguageConsts() { return GridEnvironmentVz().Part<TTextsPartVz>().Texts; }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TViZevLanguageConsts::~TViZevLanguageConsts() = default;

@@ -14,7 +14,7 @@ class TViZevLanguageConsts : public TComponent {
 protected:
     // Fills the properties from the built-in texts.
     explicit TViZevLanguageConsts(TComponent* AOwner);
-    ~TViZevLanguageConsts() override = default;
+    ~TViZevLanguageConsts() override;
 
 public:
     enum TTextIndex {

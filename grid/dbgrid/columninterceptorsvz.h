@@ -11,6 +11,7 @@ class TDBGridColumnsVz;
 class TColumnVzPropertyInterceptor : public TStoragePropertyInterceptor {
     SDELKA_CLASS(TColumnVzPropertyInterceptor, TStoragePropertyInterceptor)
 public:
+    ~TColumnVzPropertyInterceptor() override;
     explicit TColumnVzPropertyInterceptor(TObject* ATarget) : TStoragePropertyInterceptor(ATarget) {}
     static void Published(TPublished<TColumnVzPropertyInterceptor>& P);
     TColumnVz* Column() const;
@@ -23,6 +24,7 @@ public:
 class TColumnsVzPropertyInterceptor : public TStoragePropertyInterceptor {
     SDELKA_CLASS(TColumnsVzPropertyInterceptor, TStoragePropertyInterceptor)
 public:
+    ~TColumnsVzPropertyInterceptor() override;
     explicit TColumnsVzPropertyInterceptor(TObject* ATarget) : TStoragePropertyInterceptor(ATarget) {}
     static void Published(TPublished<TColumnsVzPropertyInterceptor>& P);
     TDBGridColumnsVz* Columns() const;

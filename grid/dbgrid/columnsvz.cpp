@@ -139,6 +139,14 @@ int TColumnTitleVz::GetSortMarkingWidth() {
     return 0;
 }
 
+int TColumnTitleVz::GetFilterButtonAreaWidth() {
+    TCustomDBGridVz* g = Column()->Grid();
+    if (!g || !g->STFilter() || !g->STFilter()->Visible() || g->STFilter()->Location() != stflInTitleFilterVz ||
+        !Column()->STFilter() || !Column()->STFilter()->Visible())
+        return 0;
+    return g->TitleFilterButtonWidth();
+}
+
 int TColumnTitleVz::ImageAreaWidth() { return 0; }
 
 // ---- defaults ----------------------------------------------------------------------------------
@@ -298,6 +306,8 @@ int TColumnVz::ClampWidth(int Value) const {
 }
 
 void TColumnVz::SetWidth(int Value) {
+    // -1 leaves the width as it is; any other negative width is none.
+    if (Value < -1) Value = 0;
     TCustomDBGridVz* g = Grid();
     if (IsDefaultBar() && g && g->HandleAllocated() && Field()) {
         TCanvas* c = GetScreenCanvasVz();
@@ -531,3 +541,11 @@ const bool ColumnInterceptorsRegisteredVz = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TColCellParamsVz::~TColCellParamsVz() = default;
+TDBGridColumnVz::~TDBGridColumnVz() = default;
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TColumnVzPropertyInterceptor::~TColumnVzPropertyInterceptor() = default;
+TColumnsVzPropertyInterceptor::~TColumnsVzPropertyInterceptor() = default;

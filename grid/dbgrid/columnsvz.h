@@ -24,7 +24,9 @@ class TDBGridColumnsVz;
 enum TSortMarkerVz : int { smNoneVz, smDownVz, smUpVz };
 
 // The cell parameters handed to the painting events of the data grid.
-class TColCellParamsVz : public TAxisColCellParamsVz {};
+class TColCellParamsVz : public TAxisColCellParamsVz {public:
+    ~TColCellParamsVz() override;
+};
 
 using TColumnGetCellParamsEventVz = TEvent<void(TColumnVz* Sender, bool EditMode, TColCellParamsVz* Params)>;
 
@@ -85,7 +87,9 @@ public:
     bool ShowImageAndTextStored() const { return FShowImageAndTextStored; }
 
     int GetSortMarkingWidth();
-    int GetFilterButtonAreaWidth() { return 0; }
+    // The room a filter button in the title takes: none unless the grid shows its filters in the
+    // titles and this column's filter is visible.
+    int GetFilterButtonAreaWidth();
     int ImageAreaWidth();
 
 private:
@@ -281,7 +285,7 @@ class TDBGridColumnVz : public TColumnVz {
     SDELKA_CLASS(TDBGridColumnVz, TColumnVz)
 protected:
     explicit TDBGridColumnVz(TCollection* Collection) : TColumnVz(Collection) {}
-    ~TDBGridColumnVz() override = default;
+    ~TDBGridColumnVz() override;
 };
 
 class TDBGridColumnsVz : public TBaseColumnsVz {

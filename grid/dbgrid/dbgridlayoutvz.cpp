@@ -59,22 +59,36 @@ void TCustomDBGridVz::UpdateStdDefaultRowHeight() {
     if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
+// The title row is as tall as the tallest of the columns' title fonts (the grid's title font without
+// columns): one line of "Wg" and the interline spacing; TitleLines and TitleHeight, when either is
+// set, make it that many full lines of that font plus that many pixels (and the row line).
 void TCustomDBGridVz::CalcTitleRowHeight() {
     TCanvas* c = GetScreenCanvasVz();
-    c->Font()->Assign(TitleFont());
-    const int th = c->TextHeight(u"Wg"_S);
-    int h = th + (Flat() ? 1 : 3);
-    if (FTitleParams->RowLines() > 0) h = std::max(h, FTitleParams->RowLines() * th + (Flat() ? 1 : 3));
-    h = std::max(h, FTitleParams->RowHeight());
+    TFont* tallest = nullptr;
+    int th = 0;
+    auto measure = [&](TFont* F) {
+        c->Font()->Assign(F);
+        if (const int t = c->TextHeight(u"Wg"_S); !tallest || t > th) {
+            th = t;
+            tallest = F;
+        }
+    };
+    for (int i = 0; i < Columns()->Count(); ++i) measure(Columns()->Items(i)->Title()->Font());
+    if (!tallest) measure(TitleFont());
+    int h = th + AxisGridInterlinear();
+    if (FTitleParams->RowLines() > 0 || FTitleParams->RowHeight() > 0) {
+        const int lines = FTitleParams->RowLines() > 0 ? FTitleParams->RowLines() * GetFontTextHeightVz(c, tallest, false) + 2 : 0;
+        h = lines + FTitleParams->RowHeight() + LineWidthOf(this, true);
+    }
     // A turned title stands on its one line's length and a margin.
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumnVz* col = Columns()->Items(i);
         if (!col->Visible() || col->Title()->Orientation() != tohVertical) continue;
         c->Font()->Assign(col->Title()->Font());
         const String text = col->Title()->Caption().isEmpty() ? u" "_S : col->Title()->Caption();
-        h = std::max(h, TitleTextExtentVz(c, text, 0, tohVertical, false).cy + 6);
+        h = std::max(h, TitleTextExtentVz(c, text, 0, tohVertical, false).cy + 6 + LineWidthOf(this, true));
     }
-    FTitleRowHeight = h + LineWidthOf(this, true);
+    FTitleRowHeight = h;
 }
 
 int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
@@ -142,6 +156,11 @@ int TCustomDBGridVz::VisibleDataRowCount() {
 }
 
 // ---- the layout pass ---------------------------------------------------------------------------
+
+void TCustomDBGridVz::FlatChanged() {
+    TCustomDBAxisGridVz::FlatChanged();
+    LayoutChanged();
+}
 
 void TCustomDBGridVz::InternalLayout() {
     TCustomDBAxisGridVz::InternalLayout();
@@ -269,8 +288,12 @@ void TCustomDBGridVz::UpdateRowCount() {
     TCustomGridVz::SetDefaultRowHeight(FStdDefaultRowHeight);
     if (TitleRowCount() > 0) SetRowHeights(0, FTitleRowHeight);
     if (FilterRowCount() > 0) SetRowHeights(TitleRowCount(), CalcFilterRowHeight());
-    const int above = (TitleRowCount() > 0 ? FTitleRowHeight : 0);
-    const int below = FullFooterRowCount() * FStdDefaultRowHeight;
+    // The data link buffers as many records as rows show whole between the titles with the filter
+    // row and the footers with the line above them.
+    int above = 0;
+    for (int r = 0; r < top; ++r) above += RowHeights(r);
+    int below = FullFooterRowCount() * FStdDefaultRowHeight;
+    if (FullFooterRowCount() > 0 && TCustomGridVz::Options().Contains(goContraHorzBoundaryLineVz)) below += GridLineWidth();
     if (DataLink()->Active() && DataLink()->DataSet() && HandleAllocated()) {
         const int buf = std::max(1, (GridClientHeight() - above - below) / std::max(1, FStdDefaultRowHeight));
         DataLink()->SetBufferCount(buf);
@@ -567,8 +590,8 @@ void TCustomDBGridVz::CurrentCellMoved(const TGridCoord& Old) {
     FSyncing = true;
     try {
         if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
-            // A group row stands on the record that started the group, a footer row on the last
-            // record of its group.
+            // A group row stands on its group's first record, a footer row on the last record of
+            // its group.
             const int viewNo = node->RowRecordViewNo();
             if (viewNo >= 0 && !Nav()->InternalUpdatingDatasetPos) ds->SetRecNo(viewNo + 1);
             // Group and footer rows change what the navigator may do while the record stays.

@@ -598,3 +598,6 @@ void TCustomDBGridVz::DoExit() {
     }
     TCustomDBAxisGridVz::DoExit();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TGridEmptyDataInfoVz::~TGridEmptyDataInfoVz() = default;

@@ -138,6 +138,7 @@ using TGridMoveRecordsEventVz =
 class TGridEmptyDataInfoVz : public TPersistent {
     SDELKA_CLASS(TGridEmptyDataInfoVz, TPersistent)
 public:
+    ~TGridEmptyDataInfoVz() override;
     explicit TGridEmptyDataInfoVz(TCustomDBGridVz* AGrid);
     bool Active() const { return FActive; }
     void SetActive(bool Value);
@@ -870,6 +871,9 @@ public:
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
+    // The filter editor's text changed: while it reads as a condition it is the column's
+    // condition; a text that does not (yet) keeps the last one that did.
+    void FilterEditorTextChanged();
     virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     // The filter row's drop-down button in a cell (cell-relative point).
     bool FilterButtonAtPos(int ACol, int X, int Y);
@@ -920,6 +924,9 @@ public:
     void SetOriginCol(int Value) { SetCol(Value); }
     // The filter drop-down button at the right of a title cell; whether P lies on it.
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect);
+    // The width of a title's filter button before a narrow cell cuts it: a scroll bar's on a grid
+    // that is not flat, else the flat edit button's (one more without themes).
+    int TitleFilterButtonWidth();
     TDBGridVzEditActions EditActions();
     void SetEditActions(TDBGridVzEditActions Value);
     bool InplaceSearching();
@@ -936,6 +943,10 @@ public:
     bool CheckCutAction();
     bool CheckSelectAllAction();
     bool CheckDeleteAction();
+    // The standard edit actions (copy, cut, paste, delete, select all) of an application's menu or
+    // tool bar, while the grid has the focus: each as EditActions allows and its check passes.
+    bool ExecuteAction(TBasicAction* Action) override;
+    bool UpdateAction(TBasicAction* Action) override;
     void SaveBookmark();
     void RestoreBookmark();
     void SaveVertPos(const String& KeyFieldName);
@@ -1086,6 +1097,8 @@ protected:
     // on to the grid's edge as the grid-line settings say.
     void DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) override;
     void InternalLayout() override;
+    // A flat grid has other row heights and interline spacing: the layout follows.
+    void FlatChanged() override;
     void Paint() override;
     void DrawCellData(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
     // The data cell's text, then the search hits and the highlighted texts over it.

@@ -12,6 +12,7 @@ class TDBGridMultiTitleNodeVz;
 class TDBGridDrawTitleCellParamsVz : public TPersistent {
     SDELKA_CLASS(TDBGridDrawTitleCellParamsVz, TPersistent)
 public:
+    ~TDBGridDrawTitleCellParamsVz() override;
     TDBGridDrawTitleCellParamsVz() = default;
     TFont* Font() { return &FFont; }
     void SetFont(TFont* Value) { FFont.Assign(Value); }

@@ -163,6 +163,13 @@ void TCustomDBGridVz::InitFilterEditorForColumn(int Index) {
     if (!FFilterRow->FilterEdit) return;
     TColumnVz* col = Columns()->Items(Index);
     TSTColumnFilterVz* filter = col->STFilter();
+    // The editor's texts on the way (emptied, then the column's) are no conditions typed.
+    struct TInitializing {
+        bool& Flag;
+        const bool Was;
+        explicit TInitializing(bool& F) : Flag(F), Was(F) { Flag = true; }
+        ~TInitializing() { Flag = Was; }
+    } initializing(FFilterRow->InitializingEditor);
     FFilterRow->FilterEdit->SetColumn(col);
     FFilterRow->FilterEdit->Items()->Clear();
     FFilterRow->FilterEdit->OnCloseUp = [this](TObject* S, bool A) { FilterEditorCloseUp(S, A); };
@@ -221,6 +228,18 @@ void TCustomDBGridVz::HostFocusIn() {
 
 void TCustomDBGridVz::CommitCurrentFilterEditorText() {
     if (FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible()) CommitFilterEditorText(FFilterRow->FilterCol);
+}
+
+void TCustomDBGridVz::FilterEditorTextChanged() {
+    TInplaceFilterEditVz* e = FFilterRow->FilterEdit;
+    if (!e || !e->Column() || FFilterRow->FilterCol < 0 || FFilterRow->InitializingEditor ||
+        ComponentState().Contains(csDestroying))
+        return;
+    try {
+        CommitFilterEditorText(FFilterRow->FilterCol);
+    } catch (const Exception&) {
+        // Half typed: the text is refused when the editor closes or applies, if it still is.
+    }
 }
 
 // ---- the drop-down list ------------------------------------------------------------------------

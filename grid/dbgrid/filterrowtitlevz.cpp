@@ -202,8 +202,7 @@ bool TCustomDBGridVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
 void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
     if (!Shown && !TitleFilterButtonShown(Column)) return;
     const bool flat = Flat();
-    int w = flat ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
-    w = std::min(w, R.Width() / 2);
+    const int w = std::min(TitleFilterButtonWidth(), R.Width() / 2);
     if (w <= 0) return;
     const bool rtl = UseRightToLeftAlignment();
     TRect b = R;

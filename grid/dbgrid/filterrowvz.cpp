@@ -298,6 +298,11 @@ void TInplaceFilterEditVz::KeyPress(Char& Key) {
     TDBComboBoxVz::KeyPress(Key);
 }
 
+void TInplaceFilterEditVz::Change() {
+    TDBComboBoxVz::Change();
+    if (TCustomDBGridVz* g = Grid()) g->FilterEditorTextChanged();
+}
+
 bool TInplaceFilterEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     TDBComboBoxVz::DoMouseWheel(Shift, WheelDelta, MousePos);
     return true;
@@ -311,3 +316,6 @@ void TInplaceFilterEditVz::Dispatch(TMessage& Message) {
     }
     TDBComboBoxVz::Dispatch(Message);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDBGridTitleFilterFormVz::~IDBGridTitleFilterFormVz() = default;

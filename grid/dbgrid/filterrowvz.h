@@ -149,6 +149,8 @@ protected:
     void UpdateListItemIndex() override {}
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
+    // Each change of the text reaches the grid, which takes it as the column's condition.
+    void Change() override;
     bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     // The editor keeps the arrows, and Tab when the grid moves by it.
     void Dispatch(TMessage& Message) override;
@@ -163,7 +165,7 @@ private:
 // protocol) and set the routine at start-up; without it the button opens nothing.
 class IDBGridTitleFilterFormVz {
 public:
-    virtual ~IDBGridTitleFilterFormVz() = default;
+    virtual ~IDBGridTitleFilterFormVz();
     virtual void SetTitleFilterColumn(TColumnVz* Column) = 0;
     virtual TStrings* TitleFilterBaseList() = 0;
     // Prepares the shown list from the base list (every tick cleared).
@@ -186,6 +188,7 @@ struct TDBGridFilterRowStateVz {
     int FilterCol = -1;
     bool FilterEditMode = false;
     bool FocusFromFilterEdit = false;  // the grid takes the focus from its filter-row editor
+    bool InitializingEditor = false;   // the editor is being given its column's text
     TPopupMenu* FilterCellMenu = nullptr;  // owned
     TColumnVz* InTitleFilterListboxColumn = nullptr;
     TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel = nullptr;

@@ -302,3 +302,6 @@ void TCustomDBGridVz::DefaultDrawFooterCell(const TRect& Rect, int DataCol, int 
     WriteCellText(Column, c, r, true, margin, vmargin, text, align, Column->Layout(), wrap,
                   Column->Footer()->EndEllipsis(), 0, 0, !wrap);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TColumnFooterDefValuesVz::~TColumnFooterDefValuesVz() = default;

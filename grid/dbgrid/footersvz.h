@@ -91,6 +91,7 @@ private:
 class TColumnFooterDefValuesVz : public TPersistent {
     SDELKA_CLASS(TColumnFooterDefValuesVz, TPersistent)
 public:
+    ~TColumnFooterDefValuesVz() override;
     TColumnFooterDefValuesVz() = default;
     static void Published(TPublished<TColumnFooterDefValuesVz>& P);
     void Assign(TPersistent* Source) override {

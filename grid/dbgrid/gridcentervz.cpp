@@ -24,9 +24,7 @@ namespace {
 // settings are what is saved and put back.
 class TDBGridVzCenterPartVz : public TGridEnvironmentPartVz {
 public:
-    TDBGridVzCenterPartVz() { Current = this; }
     ~TDBGridVzCenterPartVz() override {
-        Current = nullptr;
         if (TDBGridVzCenter* c = std::exchange(Center, nullptr)) c->Free();
     }
     std::any Save() const override {
@@ -38,7 +36,6 @@ public:
             Saved.has_value() ? std::any_cast<const TDBGridVzCenterSettingsVz&>(Saved) : TDBGridVzCenterSettingsVz();
     }
     TDBGridVzCenter* Center = nullptr;
-    static inline TDBGridVzCenterPartVz* Current = nullptr;
 };
 }  // namespace
 
@@ -49,8 +46,8 @@ TDBGridVzCenter* DBGridVzCenter() {
 }
 
 TDBGridVzCenter::~TDBGridVzCenter() {
-    if (TDBGridVzCenterPartVz::Current && TDBGridVzCenterPartVz::Current->Center == this)
-        TDBGridVzCenterPartVz::Current->Center = nullptr;
+    if (auto* part = GridEnvironmentVz().FindPart<TDBGridVzCenterPartVz>(); part && part->Center == this)
+        part->Center = nullptr;
     if (FSearchPanelMenu) FSearchPanelMenu->Free();
     if (FIndicatorTitleMenu) FIndicatorTitleMenu->Free();
     while (!FGrids.empty()) {

@@ -6,6 +6,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
+#include "platform/gui/actnlist.h"
 #include "platform/gui/clipbrd.h"
 
 #include <algorithm>
@@ -41,6 +42,68 @@ bool TCustomDBGridVz::CheckDeleteAction() {
         case gstNon: return false;
     }
     return false;
+}
+
+namespace {
+
+// The edit action of the grid's edit-action set, and what it runs. The clipboard and deletion
+// routines are the add-ons' (copying falls back to the selection's texts without them).
+struct TGridEditActionVz {
+    TDBGridVzEditAction Flag;
+    bool (TCustomDBGridVz::*Check)();
+    bool (*Run)(TCustomDBGridVz* Grid);
+};
+
+bool RunRoutineVz(const TDBGridVzSelectionRoutine& R, TCustomDBGridVz* Grid) {
+    if (!R) return false;
+    R(Grid);
+    return true;
+}
+
+const TGridEditActionVz* GridEditActionOfVz(TBasicAction* Action, TCustomDBGridVz* Grid) {
+    static const TGridEditActionVz copy{geaCopyVz, &TCustomDBGridVz::CheckCopyAction, [](TCustomDBGridVz* G) {
+        if (!RunRoutineVz(DBGridVzCopySelectionRoutine, G)) G->CopySelectionToClipboard();
+        return true;
+    }};
+    static const TGridEditActionVz cut{geaCutVz, &TCustomDBGridVz::CheckCutAction,
+                                       [](TCustomDBGridVz* G) { return RunRoutineVz(DBGridVzCutSelectionRoutine, G); }};
+    static const TGridEditActionVz paste{geaPasteVz, &TCustomDBGridVz::CheckPasteAction, [](TCustomDBGridVz* G) {
+        return RunRoutineVz(DBGridVzPasteSelectionRoutine, G);
+    }};
+    static const TGridEditActionVz selectAll{geaSelectAllVz, &TCustomDBGridVz::CheckSelectAllAction,
+                                             [](TCustomDBGridVz* G) {
+                                                 G->Selection()->SelectAll();
+                                                 return true;
+                                             }};
+    static const TGridEditActionVz del{geaDeleteVz, &TCustomDBGridVz::CheckDeleteAction, [](TCustomDBGridVz* G) {
+        return RunRoutineVz(DBGridVzDeleteSelectionRoutine, G);
+    }};
+    auto* edit = dynamic_cast<TEditAction*>(Action);
+    // An action bound to another control is that control's.
+    if (!edit || (edit->Control() && edit->Control() != Grid)) return nullptr;
+    if (dynamic_cast<TEditCopy*>(edit)) return &copy;
+    if (dynamic_cast<TEditCut*>(edit)) return &cut;
+    if (dynamic_cast<TEditPaste*>(edit)) return &paste;
+    if (dynamic_cast<TEditSelectAll*>(edit)) return &selectAll;
+    if (dynamic_cast<TEditDelete*>(edit)) return &del;
+    return nullptr;
+}
+
+}  // namespace
+
+bool TCustomDBGridVz::ExecuteAction(TBasicAction* Action) {
+    const TGridEditActionVz* a = GridEditActionOfVz(Action, this);
+    if (!a) return TCustomDBAxisGridVz::ExecuteAction(Action);
+    if (!Focused() || !EditActions().Contains(a->Flag) || !(this->*a->Check)()) return false;
+    return a->Run(this);
+}
+
+bool TCustomDBGridVz::UpdateAction(TBasicAction* Action) {
+    const TGridEditActionVz* a = GridEditActionOfVz(Action, this);
+    if (!a) return TCustomDBAxisGridVz::UpdateAction(Action);
+    if (!Focused() || !EditActions().Contains(a->Flag)) return false;
+    static_cast<TEditAction*>(Action)->SetEnabled((this->*a->Check)());
+    return true;
 }
 
 // ---- kept positions ----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // parameters), the indicator title's press and menu, group footer values, the navigator of the
 // scroll bar's panel, the moved view and the click on a cell handed to the behaviour centre.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/drawtitleparamsvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -92,3 +93,6 @@ void TCustomDBGridVz::DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton
                                             const TPoint& InCellPos, const TPoint&) {
     DBGridVzCenter()->CellMouseClick(this, Cell, Button, Shift, InCellPos.X, InCellPos.Y);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBGridDrawTitleCellParamsVz::~TDBGridDrawTitleCellParamsVz() = default;

@@ -192,3 +192,6 @@ void TCustomDBGridVz::DoContextPopup(const TPoint& MousePos, bool& Handled) {
     menu->Popup(p.X, p.Y);
     Handled = true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBGridVzFooterMenuItemVz::~TDBGridVzFooterMenuItemVz() = default;

@@ -12,7 +12,7 @@ class TDBGridVzFooterMenuItemVz : public TMenuItem {
     SDELKA_CLASS(TDBGridVzFooterMenuItemVz, TMenuItem)
 protected:
     explicit TDBGridVzFooterMenuItemVz(TComponent* AOwner) : TMenuItem(AOwner) {}
-    ~TDBGridVzFooterMenuItemVz() override = default;
+    ~TDBGridVzFooterMenuItemVz() override;
 
 public:
     TWeakRef<TCustomDBGridVz> Grid;

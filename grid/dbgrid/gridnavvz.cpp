@@ -100,6 +100,12 @@ void TCustomDBGridVz::SetEditActions(TDBGridVzEditActions Value) { Nav()->EditAc
 
 int TCustomDBGridVz::MoveBy(int Distance) {
     if (!DataLink() || !DataLink()->Active()) return 0;
+    // An open detail panel belongs to the record under it: it closes before the move, and a
+    // handler that keeps it open keeps the record too.
+    if (Distance != 0 && FRowDetailPanel && FRowDetailPanel->Visible()) {
+        FRowDetailPanel->SetVisible(false);
+        if (FRowDetailPanel->Visible()) return 0;
+    }
     if (GroupingWorks()) {
         // The rows of the group tree, group and footer rows among them: the grid row moves and
         // the data set follows it (CurrentCellMoved).
@@ -183,8 +189,12 @@ void TCustomDBGridVz::CancelEditing() {
 
 // ---- the filter button of a title cell -------------------------------------------------------
 
+int TCustomDBGridVz::TitleFilterButtonWidth() {
+    return Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+}
+
 bool TCustomDBGridVz::GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) {
-    int w = Flat() ? DefaultEditButtonWidthVz() + (ThemesEnabledVz() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+    int w = TitleFilterButtonWidth();
     if (OptionsVz().Contains(dghFixed3D)) CellRect = TRect{CellRect.Left + 1, CellRect.Top + 1, CellRect.Right - 1,
                                                           CellRect.Bottom - 1};
     w = std::min(w, (CellRect.Right - CellRect.Left) / 2);

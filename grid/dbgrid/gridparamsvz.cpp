@@ -407,3 +407,8 @@ TCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {
         s = cfstSolidVz;
     return s;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBGridLinedParamsVz::~TDBGridLinedParamsVz() = default;
+TDBGridParamsBaseVz::~TDBGridParamsBaseVz() = default;
+TGridHighlightTextParamsVz::~TGridHighlightTextParamsVz() = default;

@@ -22,6 +22,7 @@ enum TCellFillStyleVz : int { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstTh
 class TDBGridParamsBaseVz : public TPersistent {
     SDELKA_CLASS(TDBGridParamsBaseVz, TPersistent)
 public:
+    ~TDBGridParamsBaseVz() override;
     static void Published(TPublished<TDBGridParamsBaseVz>& P);
     explicit TDBGridParamsBaseVz(TCustomDBGridVz* AGrid);
     TCustomDBGridVz* Grid() const { return FGrid; }
@@ -79,6 +80,7 @@ protected:
 class TDBGridLinedParamsVz : public TDBGridParamsBaseVz {
     SDELKA_CLASS(TDBGridLinedParamsVz, TDBGridParamsBaseVz)
 public:
+    ~TDBGridLinedParamsVz() override;
     static void Published(TPublished<TDBGridLinedParamsVz>& P);
     explicit TDBGridLinedParamsVz(TCustomDBGridVz* AGrid) : TDBGridParamsBaseVz(AGrid) {}
 
@@ -240,6 +242,7 @@ private:
 class TGridHighlightTextParamsVz : public TPersistent {
     SDELKA_CLASS(TGridHighlightTextParamsVz, TPersistent)
 public:
+    ~TGridHighlightTextParamsVz() override;
     TGridHighlightTextParamsVz() = default;
     const String& Text() const { return FText; }
     void SetText(const String& Value) { FText = Value; }

@@ -377,7 +377,9 @@ void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
     if (moving >= 0 && moving < FDataGrouping->ActiveGroupLevelsCount())
         column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(moving)->Column());
     GroupPanelDrop(TShiftState(), X, false, Y);
-    if (!column || !FOptionsVz.Contains(dghColumnMove)) {
+    // A box dragged out ungroups at the drop (EndColumnDrag) whether or not the grid lets the
+    // user move its columns; a title dragged in from the grid could only move with them allowed.
+    if (!column) {
         FGroupingView->EndDrag();
         return;
     }

@@ -395,7 +395,7 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     // An image the application gives the row makes it at least the image's height and two.
     if (level && OnDataGroupGetRowParams) {
         IMemTableVz* mt = MemTableInt();
-        if (mt) mt->InstantReadEnter(Node->DataSetRecordViewNo());
+        if (mt) mt->InstantReadEnter(Node->RowRecordViewNo());
         TGroupFinallyVz leave([mt] {
             if (mt) mt->InstantReadLeave();
         });

@@ -292,40 +292,49 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     TGridDataGroupFooterVz* footer = Node->DataGroupFooter();
     TGridDataGroupFooterColumnItemVz* item = nullptr;
     if (footer && DataCol >= 0 && DataCol < footer->ColumnItems()->Count()) item = footer->ColumnItems()->Items(DataCol);
+    TColumnVz* column = DataCol >= 0 && DataCol < Columns()->Count() ? Columns()->Items(DataCol) : nullptr;
     String text;
     TAlignment align = taLeftJustify;
+    TColor back = clNone;
     if (item) {
         text = item->ConvertToDisplayText(Node->FooterValues(DataCol));
         align = item->Alignment();
-        c->Brush()->SetColor(item->Color());
+        back = item->Color();
         c->Font()->Assign(item->Font());
     } else {
-        c->Brush()->SetColor(footer ? footer->Color() : FFooterParams->Color());
+        back = footer ? footer->Color() : FFooterParams->Color();
         c->Font()->Assign(footer ? footer->Font() : FFooterParams->Font());
     }
-    if (State.Contains(gdFocused) && FOptions.Contains(dgAlwaysShowSelection)) {
-        c->Brush()->SetColor(clHighlight);
-        c->Font()->SetColor(clHighlightText);
-    }
+    // The current cell (and a selection that reaches the footer) shows as on the data rows.
+    const bool highlighted = HighlightDataCellColor(DataCol, DataRow, text, State, back, c->Font());
+    if (highlighted) State.Include(gdSelected);
     if (OnDataGroupGetFooterParams) {
         // The application may change the cell's colour, font and text.
         TGroupFooterParamsVz params;
-        params.Color = c->Brush()->Color();
+        params.Color = back;
         params.Font = c->Font();
         params.State = State;
         params.Text = text;
         params.Value = Node->FooterValues(DataCol);
         OnDataGroupGetFooterParams(this, Node, item, &params);
-        c->Brush()->SetColor(params.Color);
+        back = params.Color;
         text = params.Text;
     }
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(back);
     if (area.Left >= area.Right) return;
-    c->FillRect(area);
-    const int w = c->TextWidth(text);
-    int x = area.Left + 2;
-    if (align == taRightJustify) x = area.Right - 2 - w;
-    else if (align == taCenter) x = (area.Left + area.Right - w) / 2;
-    c->TextRect(area, x, area.Top + 2, text);
+    bool fill = true;
+    if (highlighted && State.Contains(gdCurrent) && IsCellSelectionThemed(State)) {
+        c->FillRect(area);
+        DrawThemedSelection(column ? DataColToGridCol(DataCol) : -1, DataRow + TopDataOffset(), State, area);
+        fill = false;
+    }
+    // The text as a data cell of the column writes it: its insets, end ellipsis and layout.
+    int dx = column ? column->GetDataCellHorzOffset() : 3;
+    int dy = std::min(dx, 2);
+    if (Flat() && dy > 0) --dy;
+    WriteCellText(column, c, area, fill, dx, dy, text, align, column ? column->Layout() : tlTop, false,
+                  column && column->EndEllipsis(), 0, 0, true);
 }
 
 TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow) {

@@ -84,11 +84,11 @@ void TCustomDBGridVz::UpdateIntMemTable() {
 }
 
 void TCustomDBGridVz::InstantReadEnterRow(int DataRow) {
-    // With grouping a data row is a node of the group tree: a record, a group (read on the record
-    // that started it) or a footer (no record to read).
+    // With grouping a data row is a node of the group tree: a record, a group (read on its first
+    // record) or a footer (no record to read).
     if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow)) {
         FGroupingView->EnterReadNode(node);
-        if (node->NodeType() != dntDataGroupFooterVz) MemTableInt()->InstantReadEnter(node->DataSetRecordViewNo());
+        if (node->NodeType() != dntDataGroupFooterVz) MemTableInt()->InstantReadEnter(node->RowRecordViewNo());
         return;
     }
     FRowRead->Enter(DataRow, DataLink());

@@ -176,3 +176,7 @@ void TDBGridSearchPanelVz::CancelSearchFilter() {
 int TDBGridSearchPanelVz::InGridVertCaptureSize() {
     return FVisible && FLocation == splGridTopVz && FGrid ? FGrid->SearchPanelControlHeight() : 0;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+ISearchPanelGridVz::~ISearchPanelGridVz() = default;
+TDBGridSearchPanelVz::~TDBGridSearchPanelVz() = default;

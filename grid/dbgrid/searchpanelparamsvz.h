@@ -34,7 +34,7 @@ public:
     virtual void ClearSearchFilter() = 0;
 
 protected:
-    ~ISearchPanelGridVz() = default;
+    virtual ~ISearchPanelGridVz();
 };
 
 class TColumnVz;
@@ -70,7 +70,7 @@ class TDBGridSearchPanelVz : public TComponent {
 protected:
     TDBGridSearchPanelVz(TComponent* AOwner, ISearchPanelGridVz* AGrid);
     explicit TDBGridSearchPanelVz(TComponent* AOwner) : TDBGridSearchPanelVz(AOwner, nullptr) {}
-    ~TDBGridSearchPanelVz() override = default;
+    ~TDBGridSearchPanelVz() override;
 
 public:
     static void Published(TPublished<TDBGridSearchPanelVz>& P);

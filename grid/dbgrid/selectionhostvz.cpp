@@ -231,5 +231,8 @@ bool TCustomDBGridVz::DataCellSelectedForPaint(int DataCol) {
         break;
     case gstRectangle: break;
     }
+    // A group footer row shows no record: the marked records do not reach it.
+    if (TGroupDataTreeNodeVz* node = InstantReadCurDataNode(); node && node->NodeType() == dntDataGroupFooterVz)
+        return false;
     return FSelection->DataCellSelected(DataCol, DataLink()->DataSet()->Bookmark());
 }

@@ -450,3 +450,7 @@ bool TDBGridFilterHostVz::KeyPending() {
     TMsg m;
     return PeekKeyDown(m, nullptr, 0, PM_NOREMOVE);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDBGridSearchPanelControlVz::~IDBGridSearchPanelControlVz() = default;
+IDBGridVzScrollBarExtraPanelVz::~IDBGridVzScrollBarExtraPanelVz() = default;

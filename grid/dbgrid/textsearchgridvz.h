@@ -32,7 +32,7 @@ public:
     virtual void UpdateLanguageVars() = 0;
 
 protected:
-    ~IDBGridSearchPanelControlVz() = default;
+    virtual ~IDBGridSearchPanelControlVz();
 };
 
 // Makes the panel control of a grid (owner and parent: the grid); the grid add-ons set it at
@@ -58,7 +58,7 @@ public:
     virtual void DataSetChanged() = 0;
 
 protected:
-    ~IDBGridVzScrollBarExtraPanelVz() = default;
+    virtual ~IDBGridVzScrollBarExtraPanelVz();
 };
 
 // Makes the panel control of a grid's horizontal scroll bar (owner: the grid); the grid add-ons set

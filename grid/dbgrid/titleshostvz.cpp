@@ -1,5 +1,6 @@
 #include "grid/dbgrid/titleshostvz.h"
 
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 
 TDBGridTitlesHostVz::TDBGridTitlesHostVz(TCustomDBGridVz* AGrid)
@@ -21,6 +22,12 @@ int TDBGridTitlesHostVz::MultiTitleColumnWidth(int Index) { return MultiTitleCol
 
 bool TDBGridTitlesHostVz::MultiTitleSorted(int Index) {
     return MultiTitleColumn(Index)->Title()->SortMarker() != smNoneVz;
+}
+
+int TDBGridTitlesHostVz::MultiTitleFilterButtonWidth(int Index) {
+    TSTDBGridVzFilter* f = FGrid->STFilter();
+    if (!f || f->FilterButtonDrawTime() != fbdtAlwaysVz) return 0;
+    return MultiTitleColumn(Index)->Title()->GetFilterButtonAreaWidth();
 }
 
 bool TDBGridTitlesHostVz::MultiTitleColLines() { return FGrid->Options().Contains(dgColLines); }

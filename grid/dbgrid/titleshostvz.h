@@ -30,6 +30,7 @@ public:
     bool MultiTitleColumnVisible(int Index) override;
     int MultiTitleColumnWidth(int Index) override;
     bool MultiTitleSorted(int Index) override;
+    int MultiTitleFilterButtonWidth(int Index) override;
     bool MultiTitleColLines() override;
     bool MultiTitleVertLines() override;
     int MultiTitleRowHeight() override;

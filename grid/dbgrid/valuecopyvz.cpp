@@ -51,6 +51,8 @@ void TCustomDBGridVz::SetValueFromPrevRecord() {
     }
     if (MemTableInt()) MemTableInt()->InstantReadLeave();
     else InstantReadLeaveRow();
+    // The value goes into the current cell alone: what was selected is no longer.
+    FSelection->Clear();
     if (f->Lookup() && !(col->LookupParams() && col->LookupParams()->Active())) {
         // The key fields take the copied key; the lookup's text follows from them.
         if (!ds->Modified() && ds->State() == dsBrowse) ds->Edit();

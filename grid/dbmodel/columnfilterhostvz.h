@@ -52,7 +52,7 @@ public:
     virtual void STFilterDropValueList() = 0;         // forget the cached drop-down value list
 
 protected:
-    ~IFilterHostColumnVz() = default;
+    virtual ~IFilterHostColumnVz();
 };
 
 // The grid as its filter models and its text search see it.
@@ -104,7 +104,7 @@ public:
     }
 
 protected:
-    ~IFilterHostGridVz() = default;
+    virtual ~IFilterHostGridVz();
 };
 
 // An item object of a filter drop-down list: data items are the values, the others commands.
@@ -113,5 +113,5 @@ public:
     virtual bool IsDataItem() const = 0;
 
 protected:
-    ~ISTFilterListItemVz() = default;
+    virtual ~ISTFilterListItemVz();
 };

@@ -1,6 +1,7 @@
 #include "grid/dbmodel/columnfiltervz.h"
 
 #include "grid/core/valueutilsvz.h"
+#include "grid/dbmodel/columnfilterhostvz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/rtl/dateutils.h"
@@ -12,7 +13,7 @@ class TSTFilterListLinkVz : public TDataLink {
     SDELKA_CLASS(TSTFilterListLinkVz, TDataLink)
 protected:
     explicit TSTFilterListLinkVz(TSTColumnFilterVz* AFilter = nullptr) : FFilter(AFilter) {}
-    ~TSTFilterListLinkVz() override = default;
+    ~TSTFilterListLinkVz() override;
 
     void ActiveChanged() override {
         if (FFilter) FFilter->ListLinkActiveChanged();
@@ -21,6 +22,7 @@ protected:
 private:
     TSTColumnFilterVz* FFilter;
 };
+TSTFilterListLinkVz::~TSTFilterListLinkVz() = default;
 
 namespace {
 
@@ -480,3 +482,8 @@ String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationT
     if (!text.isEmpty()) text.chop(4);
     return text;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IFilterHostColumnVz::~IFilterHostColumnVz() = default;
+IFilterHostGridVz::~IFilterHostGridVz() = default;
+ISTFilterListItemVz::~ISTFilterListItemVz() = default;

@@ -95,7 +95,8 @@ TColumnLayoutVz ReadColumnLayoutRecordVz(const String& Record) {
     TColumnLayoutVz l;
     const auto w = SplitLayoutRecordVz(Record);
     l.Index = WordAt(w, 0);
-    l.Width = WordAt(w, 1);
+    // A negative width is no width a grid saved: the column keeps its own.
+    if (auto v = WordAt(w, 1); v && *v >= 0) l.Width = v;
     if (auto v = WordAt(w, 2); v && *v >= 0 && *v <= 2) l.SortMarker = v;
     if (auto v = WordAt(w, 3)) l.Visible = *v != 0;
     l.SortIndex = WordAt(w, 4);
@@ -136,7 +137,7 @@ TColumnLayoutVz ReadColumnLayoutSettingsVz(TSettingsKeeperVz* Keeper, TColumnVzS
     Integer v = 0;
     String s;
     if (O.Contains(cskoColIndexVz) && StoredIntegerVz(Keeper, u"ColIndex"_S, v)) l.Index = v;
-    if (O.Contains(cskoColWidthsVz) && StoredIntegerVz(Keeper, u"ColWidth"_S, v)) l.Width = v;
+    if (O.Contains(cskoColWidthsVz) && StoredIntegerVz(Keeper, u"ColWidth"_S, v) && v >= 0) l.Width = v;
     if (O.Contains(cskoSortMarkerVz)) {
         if (Keeper->TryGetStringValue(u"TitleSortMarker"_S, s)) l.SortMarker = SortMarkerFromIdentVz(s);
         if (StoredIntegerVz(Keeper, u"TitleSortIndex"_S, v)) l.SortIndex = v;

@@ -478,3 +478,7 @@ void TDBGridVzSelection::SelectionChanged() {
         FSelectionChanged = true;
     }
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+ISelectionHostGridVz::~ISelectionHostGridVz() = default;
+TDBGridVzSelectionRect::~TDBGridVzSelectionRect() = default;

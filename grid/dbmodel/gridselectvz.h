@@ -61,7 +61,7 @@ public:
     virtual TGridRect SelAllGridRect() = 0;
 
 protected:
-    ~ISelectionHostGridVz() = default;
+    virtual ~ISelectionHostGridVz();
 };
 
 // The bookmarks of the records selected in a grid with dgMultiSelect; a change repaints the grid.
@@ -95,7 +95,7 @@ class TDBGridVzSelectionRect : public TObject {
     SDELKA_CLASS(TDBGridVzSelectionRect, TObject)
 protected:
     explicit TDBGridVzSelectionRect(ISelectionHostGridVz* AGrid) : FGrid(AGrid) {}
-    ~TDBGridVzSelectionRect() override = default;
+    ~TDBGridVzSelectionRect() override;
 
 public:
     TCustomDBGridVz* Grid() const { return FGrid ? FGrid->SelGrid() : nullptr; }

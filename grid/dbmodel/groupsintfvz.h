@@ -30,7 +30,7 @@ public:
     virtual String GroupingDisplayFormat() = 0;
 
 protected:
-    ~IDataGroupsColumnVz() = default;
+    virtual ~IDataGroupsColumnVz();
 };
 
 // The interface of a column held as a persistent, nil when it has none.
@@ -86,7 +86,7 @@ public:
     virtual void CurrentGroupNodeToDataSetRow() {}
 
 protected:
-    ~IDataGroupsGridVz() = default;
+    virtual ~IDataGroupsGridVz();
 };
 
 // Runs an action when the scope ends, also when an exception passes (the grid library's

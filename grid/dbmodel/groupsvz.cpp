@@ -1,5 +1,6 @@
 #include "grid/dbmodel/groupsvz.h"
 
+#include "grid/dbmodel/groupsintfvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/db.h"
@@ -481,3 +482,7 @@ IDataGroupsGridVz& TGridDataGroupsVz::GroupsGrid() const {
     static TNoDataGroupsGridVz NoGrid;
     return FGroupsGrid ? *FGroupsGrid : NoGrid;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDataGroupsColumnVz::~IDataGroupsColumnVz() = default;
+IDataGroupsGridVz::~IDataGroupsGridVz() = default;

@@ -158,13 +158,15 @@ bool TGroupDataTreeNodeVz::RecordNodeLastInGroup() const {
 }
 
 Integer TGroupDataTreeNodeVz::RowRecordViewNo() const {
-    if (FGroupDataTreeNodeType != dntDataGroupFooterVz) return DataSetRecordViewNo();
-    // The footers follow their group's data children: the last record below the group comes
-    // right before them.
-    TGroupDataTreeNodeVz* N = Parent();
+    if (FGroupDataTreeNodeType == dntDataSetRecordVz) return DataSetRecordViewNo();
+    // A group's first record is down its first data children (whichever record started the
+    // group, it may have left it since); the footers follow their group's data children, so the
+    // last record below the group comes right before them.
+    const bool First = FGroupDataTreeNodeType == dntDataGroupVz;
+    TGroupDataTreeNodeVz* N = First ? const_cast<TGroupDataTreeNodeVz*>(this) : Parent();
     while (N && N->NodeType() != dntDataSetRecordVz && N->Count() > 0) {
-        if (N->ChildrenPending() > 0) return N->Owner()->PendingRows(N)[N->ChildrenPending() - 1];
-        N = N->Items(N->Count() - 1);
+        if (N->ChildrenPending() > 0) return N->Owner()->PendingRows(N)[First ? 0 : N->ChildrenPending() - 1];
+        N = N->Items(First ? 0 : N->Count() - 1);
     }
     return N && N->NodeType() == dntDataSetRecordVz ? N->DataSetRecordViewNo() : -1;
 }

@@ -107,8 +107,9 @@ public:
     void UpdateRowHeight();
     bool RecordNodeLastInGroup() const;
     // The view number of the record the data set stands on while this node's row is the grid's
-    // current row: a record row its own, a group row the record that started the group, a footer
-    // row the nearest record before it (the last record of its group); -1 when there is none.
+    // current row, and that the row is read on: a record row its own, a group row its group's
+    // first record, a footer row the nearest record before it (the last record of its group); -1
+    // when there is none.
     Integer RowRecordViewNo() const;
     // True for a group of the deepest active level and for its first footer.
     bool CanAppendDataRec() const;

@@ -181,6 +181,7 @@ void TDBSumListProducer::SetDataSetEvents() {
     OldAfterEdit = FDataSet->AfterEdit;
     OldAfterInsert = FDataSet->AfterInsert;
     OldAfterOpen = FDataSet->AfterOpen;
+    OldBeforePost = FDataSet->BeforePost;
     OldAfterPost = FDataSet->AfterPost;
     OldAfterScroll = FDataSet->AfterScroll;
     OldBeforeDelete = FDataSet->BeforeDelete;
@@ -190,6 +191,7 @@ void TDBSumListProducer::SetDataSetEvents() {
     FDataSet->AfterEdit = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterEdit);
     FDataSet->AfterInsert = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterInsert);
     FDataSet->AfterOpen = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterOpen);
+    FDataSet->BeforePost = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetBeforePost);
     FDataSet->AfterPost = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterPost);
     FDataSet->AfterScroll = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetAfterScroll);
     FDataSet->BeforeDelete = TDataSetNotifyEvent(this, &TDBSumListProducer::DataSetBeforeDelete);
@@ -209,6 +211,7 @@ void TDBSumListProducer::RestoreDataSetEvents() {
         FDataSet->AfterEdit = OldAfterEdit;
         FDataSet->AfterInsert = OldAfterInsert;
         FDataSet->AfterOpen = OldAfterOpen;
+        FDataSet->BeforePost = OldBeforePost;
         FDataSet->AfterPost = OldAfterPost;
         FDataSet->AfterScroll = OldAfterScroll;
         FDataSet->BeforeDelete = OldBeforeDelete;
@@ -218,11 +221,12 @@ void TDBSumListProducer::RestoreDataSetEvents() {
     }
     if (FMasterDataset && !FMasterDataset->ComponentState().Contains(csDestroying))
         FMasterDataset->AfterScroll = OldMasterAfterScroll;
-    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldAfterPost = OldAfterScroll = OldBeforeDelete = OldAfterDelete =
-        OldAfterClose = OldAfterCancel = OldMasterAfterScroll = nullptr;
+    OldAfterEdit = OldAfterInsert = OldAfterOpen = OldBeforePost = OldAfterPost = OldAfterScroll = OldBeforeDelete =
+        OldAfterDelete = OldAfterClose = OldAfterCancel = OldMasterAfterScroll = nullptr;
     FMasterDataset = nullptr;
     FEventsOverloaded = false;
     FPendingDelete = {};
+    FPendingPost = {};
     FVirtualRecList->Clear();
 }
 
@@ -376,34 +380,60 @@ void TDBSumListProducer::DataSetAfterInsert(TDataSet* DataSet) {
     if (OldAfterInsert) OldAfterInsert(DataSet);
 }
 
+void TDBSumListProducer::DataSetBeforePost(TDataSet* DataSet) {
+    if (OldBeforePost) OldBeforePost(DataSet);
+    FPendingPost = {};
+    if (!FActive) return;
+    // The record's new share as it goes to the data set (what the handlers before have left).
+    FPendingPost.Pending = true;
+    FPendingPost.Inserted = FDataSet->State() == dsInsert;
+    if (FPendingPost.Inserted) FPendingPost.RecordCount = FDataSet->RecordCount();
+    else FPendingPost.Bookmark = FDataSet->GetBookmark();
+    for (int i = 0; i < FSumCollection->Count(); ++i) {
+        TDBSum* s = FSumCollection->Items(i);
+        TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
+        FPendingPost.Shares.push_back(f ? SumListFieldValueVz(f) : Currency());
+        FPendingPost.NotNull.push_back(f && !f->IsNull());
+    }
+}
+
 void TDBSumListProducer::DataSetAfterPost(TDataSet* DataSet) {
+    const TPendingPostVz post = std::move(FPendingPost);
+    FPendingPost = {};
     if (FActive) {
+        // The posted record counts while it is in the view: an edited one where its bookmark
+        // still lies in it, an inserted one when the view has one record more. Without a note
+        // (the producer came between the two), the current record is the posted one.
+        const bool noted = post.Pending && int(post.Shares.size()) == FSumCollection->Count();
+        bool inView = true;
+        if (noted && !post.Inserted) inView = !post.Bookmark.empty() && BookmarkInVisibleView(post.Bookmark);
+        else if (noted && post.RecordCount >= 0) inView = FDataSet->RecordCount() > post.RecordCount;
         for (int i = 0; i < FSumCollection->Count(); ++i) {
             TDBSum* s = FSumCollection->Items(i);
             if (!Reads(s)) continue;
             TField* f = s->FieldName().isEmpty() ? nullptr : FDataSet->FindField(s->FieldName());
             if (!s->FieldName().isEmpty() && !f) continue;
+            // The share that goes in: none for a record that left the view.
+            const bool hasField = !s->FieldName().isEmpty();
+            const bool notNull = inView && (noted ? post.NotNull[size_t(i)] : f && !f->IsNull());
+            const Currency share = !inView ? Currency() : noted ? post.Shares[size_t(i)] : f ? SumListFieldValueVz(f) : Currency();
             switch (s->GroupOperation()) {
                 case goSum:
-                    s->SumValue = f->IsNull() ? s->SumValue - s->Value : s->SumValue + SumListFieldValueVz(f) - s->Value;
+                    s->SumValue = s->SumValue + share - s->Value;
                     break;
                 case goAvg:
-                    if (f->IsNull()) {
-                        if (!VarIsNull(s->VarValue)) --s->FNotNullRecordCount;
-                        s->FSumValueAsSum -= s->Value;
-                    } else {
-                        if (VarIsNull(s->VarValue)) ++s->FNotNullRecordCount;
-                        s->FSumValueAsSum += SumListFieldValueVz(f) - s->Value;
-                    }
+                    if (!VarIsNull(s->VarValue)) --s->FNotNullRecordCount;
+                    if (notNull) ++s->FNotNullRecordCount;
+                    s->FSumValueAsSum += share - s->Value;
                     s->SumValue = SumListAverageVz(s);
                     break;
                 case goCount:
-                    s->SumValue = f && f->IsNull() ? s->SumValue - s->Value : s->SumValue + Currency(1) - s->Value;
+                    s->SumValue = s->SumValue + (inView && (!hasField || notNull) ? Currency(1) : Currency()) - s->Value;
                     break;
             }
         }
         if (!FDataSet->IsSequenced() && FVirtualRecords && FTryedInsert) {
-            InsertVirtualRecord(FDataSet->GetBookmark());
+            if (inView) InsertVirtualRecord(FDataSet->GetBookmark());
             FTryedInsert = false;
         }
         NotifySumListChanged();
@@ -459,6 +489,7 @@ void TDBSumListProducer::DataSetAfterDelete(TDataSet* DataSet) {
 void TDBSumListProducer::DataSetAfterCancel(TDataSet* DataSet) {
     if (OldAfterCancel) OldAfterCancel(DataSet);
     FTryedInsert = false;
+    FPendingPost = {};
 }
 
 void TDBSumListProducer::DataSetAfterClose(TDataSet* DataSet) {

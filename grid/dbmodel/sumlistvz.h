@@ -129,6 +129,7 @@ private:
     void DataSetAfterEdit(TDataSet* DataSet);
     void DataSetAfterInsert(TDataSet* DataSet);
     void DataSetAfterOpen(TDataSet* DataSet);
+    void DataSetBeforePost(TDataSet* DataSet);
     void DataSetAfterPost(TDataSet* DataSet);
     void DataSetAfterScroll(TDataSet* DataSet);
     void DataSetBeforeDelete(TDataSet* DataSet);
@@ -161,8 +162,19 @@ private:
         std::vector<bool> NotNull;
         TBookmark Bookmark;
     } FPendingDelete;
-    TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldAfterPost,
-        OldAfterScroll, OldBeforeDelete, OldAfterDelete, OldMasterAfterScroll;
+    // A post's new share, noted before the post: once it is over the cursor may stand on another
+    // record (the posted one left the view). Where the record was (an edit's bookmark) and how
+    // many records the view held tell whether it is still in the view.
+    struct TPendingPostVz {
+        bool Pending = false;
+        bool Inserted = false;
+        TBookmark Bookmark;
+        int RecordCount = -1;
+        std::vector<Currency> Shares;
+        std::vector<bool> NotNull;
+    } FPendingPost;
+    TDataSetNotifyEvent OldAfterCancel, OldAfterClose, OldAfterEdit, OldAfterInsert, OldAfterOpen, OldBeforePost,
+        OldAfterPost, OldAfterScroll, OldBeforeDelete, OldAfterDelete, OldMasterAfterScroll;
 };
 
 // The data grid's producer: inactive until its Active is set; while the grid is designed it

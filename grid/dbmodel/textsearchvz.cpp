@@ -245,3 +245,6 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
     ds->EnableControls();
     return found;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+ITextSearchGridVz::~ITextSearchGridVz() = default;

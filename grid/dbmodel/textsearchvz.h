@@ -54,7 +54,7 @@ public:
     virtual bool KeyPending() = 0;
 
 protected:
-    ~ITextSearchGridVz() = default;
+    virtual ~ITextSearchGridVz();
 };
 
 // Searches the grid's cells for Text. Found: the dataset stays on the found record and the found

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/exceptions.h"
 
+#include <algorithm>
+
 // ---- nodes -------------------------------------------------------------------------------------
 
 TDBGridMultiTitleNodeVz* TDBGridMultiTitleNodeVz::FirstChild() const {
@@ -118,7 +120,7 @@ void TDBGridMultiTitleTreeListVz::CreateFieldTree(IMultiTitleGridVz* Grid) {
         TDBGridMultiTitleNodeVz* n = AddChild(Root(), Grid->MultiTitleCaption(i), naAddChildVz, w, h);
         n->Column = Grid->MultiTitleColumn(i);
         n->NodeType = gmtnColumnTitleVz;
-        n->Indent = Grid->MultiTitleSorted(i) ? 16 : 0;
+        n->Indent = (Grid->MultiTitleSorted(i) ? 16 : 0) + std::max(0, Grid->MultiTitleFilterButtonWidth(i));
         if (titleVLines) {
             n->VLineWidth = 1;
             if (!colLines) n->Width -= 1;
@@ -143,3 +145,7 @@ TDBGridMultiTitleNodeVz* TDBGridMultiTitleTreeListVz::Leaf(int Index) const {
 void TDBGridMultiTitleTreeListVz::ResetDrawnFlags() {
     for (TBaseTreeNodeVz* n = GetFirst(); n; n = GetNext(n)) static_cast<TDBGridMultiTitleNodeVz*>(n)->Drawn = false;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IMultiTitleGridVz::~IMultiTitleGridVz() = default;
+TDBGridMultiTitleNodeVz::~TDBGridMultiTitleNodeVz() = default;

@@ -23,6 +23,8 @@ public:
     virtual int MultiTitleColumnWidth(int Index) = 0;
     // The column shows a sort marker in its title.
     virtual bool MultiTitleSorted(int Index) = 0;
+    // The room the column's title keeps for a filter button it always shows (0 when none).
+    virtual int MultiTitleFilterButtonWidth(int Index) = 0;
     // Lines between the data cells (dgColLines) and between the title cells.
     virtual bool MultiTitleColLines() = 0;
     virtual bool MultiTitleVertLines() = 0;
@@ -30,7 +32,7 @@ public:
     virtual int MultiTitleRowHeight() = 0;
 
 protected:
-    ~IMultiTitleGridVz() = default;
+    virtual ~IMultiTitleGridVz();
 };
 
 enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRootVz };
@@ -38,6 +40,7 @@ enum TDBGridMultiTitleNodeTypeVz { gmtnSuperTitleVz, gmtnColumnTitleVz, gmtnRoot
 class TDBGridMultiTitleNodeVz : public TBaseTreeNodeVz {
     SDELKA_CLASS(TDBGridMultiTitleNodeVz, TBaseTreeNodeVz)
 public:
+    ~TDBGridMultiTitleNodeVz() override;
     TDBGridMultiTitleNodeVz() = default;
 
     int Width = 0;

@@ -593,3 +593,6 @@ void TDaysCalendarViewVz::GetRecommendedSize(int& AWidth, int& AHeight) {
     for (const String& name : FormatSettings.ShortDayNames) w = std::max(w, c->TextWidth(name));
     AWidth = 8 * (w + 2 * c->TextWidth(QStringLiteral(" ")));
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDaysCalendarViewDayInfoItem::~TDaysCalendarViewDayInfoItem() = default;

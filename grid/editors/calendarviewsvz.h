@@ -180,6 +180,7 @@ protected:
 class TDaysCalendarViewDayInfoItem : public TPersistent {
     SDELKA_CLASS(TDaysCalendarViewDayInfoItem, TPersistent)
 public:
+    ~TDaysCalendarViewDayInfoItem() override;
     TDaysCalendarViewDayInfoItem() = default;
     bool IsHoliday = false;
 };

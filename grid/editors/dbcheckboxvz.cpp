@@ -372,3 +372,6 @@ const bool TDBCheckBoxVzRegistered = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBCheckBoxVz::~TDBCheckBoxVz() = default;

@@ -115,7 +115,7 @@ class TDBCheckBoxVz : public TCustomDBCheckBoxVz {
     SDELKA_CLASS(TDBCheckBoxVz, TCustomDBCheckBoxVz)
 protected:
     explicit TDBCheckBoxVz(TComponent* AOwner) : TCustomDBCheckBoxVz(AOwner) {}
-    ~TDBCheckBoxVz() override = default;
+    ~TDBCheckBoxVz() override;
 };
 
 // Text is one of the ';'-separated Values (without case); an empty Text also matches an empty

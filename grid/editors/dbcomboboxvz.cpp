@@ -781,3 +781,6 @@ const bool TDBComboBoxVzRegistered = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBComboBoxVz::~TDBComboBoxVz() = default;

@@ -195,5 +195,5 @@ class TDBComboBoxVz : public TCustomDBComboBoxVz {
     SDELKA_CLASS(TDBComboBoxVz, TCustomDBComboBoxVz)
 protected:
     explicit TDBComboBoxVz(TComponent* AOwner) : TCustomDBComboBoxVz(AOwner) {}
-    ~TDBComboBoxVz() override = default;
+    ~TDBComboBoxVz() override;
 };

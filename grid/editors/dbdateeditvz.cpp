@@ -504,3 +504,6 @@ const bool TDBDateTimeEditVzRegistered = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBDateTimeEditVz::~TDBDateTimeEditVz() = default;

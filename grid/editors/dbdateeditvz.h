@@ -116,5 +116,5 @@ class TDBDateTimeEditVz : public TCustomDBDateTimeEditVz {
     SDELKA_CLASS(TDBDateTimeEditVz, TCustomDBDateTimeEditVz)
 protected:
     explicit TDBDateTimeEditVz(TComponent* AOwner) : TCustomDBDateTimeEditVz(AOwner) {}
-    ~TDBDateTimeEditVz() override = default;
+    ~TDBDateTimeEditVz() override;
 };

@@ -935,3 +935,8 @@ const bool TDBEditVzRegistered = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IComboEditVz::~IComboEditVz() = default;
+IInplaceEditVz::~IInplaceEditVz() = default;
+TDBEditVz::~TDBEditVz() = default;

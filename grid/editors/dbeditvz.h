@@ -26,14 +26,14 @@ class TMRUListboxVz;
 // A combo-like editor closes its open drop-down.
 class IComboEditVz {
 public:
-    virtual ~IComboEditVz() = default;
+    virtual ~IComboEditVz();
     virtual void CloseUp(bool Accept) = 0;
 };
 
 // The editor side of in-place use.
 class IInplaceEditVz {
 public:
-    virtual ~IInplaceEditVz() = default;
+    virtual ~IInplaceEditVz();
     virtual TFont* GetFont() = 0;
     virtual void SetInplaceEditHolder(TWinControl* Holder) = 0;
     virtual void SetBorderStyle(TFormBorderStyle Value) = 0;
@@ -412,5 +412,5 @@ public:
     static void Published(TPublished<TDBEditVz>& P);
 protected:
     explicit TDBEditVz(TComponent* AOwner) : TCustomDBEditVz(AOwner) {}
-    ~TDBEditVz() override = default;
+    ~TDBEditVz() override;
 };

@@ -607,3 +607,7 @@ void TCustomDBImageVz::VisibleChanged() {
     TCustomControlVz::VisibleChanged();
     if (FControlLabel) FControlLabel->UpdateVisibility();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBImageVz::~TDBImageVz() = default;
+TJPEGGraphicProviderVz::~TJPEGGraphicProviderVz() = default;

@@ -28,6 +28,7 @@ enum TSelectionDrawStyleVz { sdsDefaultVz, sdsClassicVz, sdsFramedVz, sdsThemedV
 class TJPEGGraphicProviderVz : public TGraphicProviderVz {
     SDELKA_CLASS(TJPEGGraphicProviderVz, TGraphicProviderVz)
 public:
+    ~TJPEGGraphicProviderVz() override;
     static TClass GetImageClassForStream(const Byte* Start, int Size);
 };
 
@@ -205,7 +206,7 @@ class TDBImageVz : public TCustomDBImageVz {
     SDELKA_CLASS(TDBImageVz, TCustomDBImageVz)
 protected:
     explicit TDBImageVz(TComponent* AOwner) : TCustomDBImageVz(AOwner) {}
-    ~TDBImageVz() override = default;
+    ~TDBImageVz() override;
 };
 
 // The default commands of the image control: the context menu's items, and the edit button's

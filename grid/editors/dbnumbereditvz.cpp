@@ -410,3 +410,6 @@ const bool TDBNumberEditVzRegistered = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBNumberEditVz::~TDBNumberEditVz() = default;

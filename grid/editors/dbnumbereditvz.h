@@ -106,5 +106,5 @@ class TDBNumberEditVz : public TCustomDBNumberEditVz {
     SDELKA_CLASS(TDBNumberEditVz, TCustomDBNumberEditVz)
 protected:
     explicit TDBNumberEditVz(TComponent* AOwner) : TCustomDBNumberEditVz(AOwner) {}
-    ~TDBNumberEditVz() override = default;
+    ~TDBNumberEditVz() override;
 };

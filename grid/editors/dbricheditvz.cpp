@@ -475,3 +475,6 @@ void TCustomDBRichEditVz::VisibleChanged() {
     TCustomRichEdit::VisibleChanged();
     if (FControlLabel) FControlLabel->UpdateVisibility();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDBRichEditVz::~TDBRichEditVz() = default;

@@ -134,7 +134,7 @@ class TDBRichEditVz : public TCustomDBRichEditVz {
     SDELKA_CLASS(TDBRichEditVz, TCustomDBRichEditVz)
 protected:
     explicit TDBRichEditVz(TComponent* AOwner) : TCustomDBRichEditVz(AOwner) {}
-    ~TDBRichEditVz() override = default;
+    ~TDBRichEditVz() override;
 };
 
 // The edit buttons' default action: a drop-down style opens the shared rich-text editor window as

@@ -4,6 +4,7 @@
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/themes.h"
@@ -13,15 +14,23 @@
 
 namespace {
 
+// The registry of the forms shared by class, a value of the grid environment.
+struct TDropDownGlobalRefsVz {
+    std::map<TClass, std::function<TCustomForm*()>> Refs;
+};
+
 std::map<TClass, std::function<TCustomForm*()>>& DropDownGlobalRefs() {
-    static std::map<TClass, std::function<TCustomForm*()>> refs;
-    return refs;
+    return GridEnvironmentVz().Part<TGridEnvironmentValuesVz<TDropDownGlobalRefsVz>>().Refs;
 }
 
 struct TDropDownFormUnitVz {
     TDropDownFormUnitVz() { RegisterClass(TCustomDropDownFormVz::StaticClass()); }
     ~TDropDownFormUnitVz() { UnRegisterClass(TCustomDropDownFormVz::StaticClass()); }
 } DropDownFormUnitVz;
+
+// The smallest size a drop-down form is sized to by its grips and its sizing bar: two scroll-bar
+// widths by two scroll-bar heights.
+TPoint DropDownFormMinSizeVz() { return TPoint(2 * GetSystemMetrics(SM_CXVSCROLL), 2 * GetSystemMetrics(SM_CYVSCROLL)); }
 
 }  // namespace
 
@@ -109,8 +118,7 @@ void TDDFSizingBarVz::MouseMove(TShiftState Shift, int X, int Y) {
     TPanel::MouseMove(Shift, X, Y);
     SetCursor(InSizingArea(Y) || FMouseDownPos.Y >= 0 ? crSizeNS : crDefault);
     if (!Shift.Contains(ssLeft) || FMouseDownPos.Y < 0 || !FHostControl) return;
-    // A form keeps at least two scroll-bar heights.
-    const int minHeight = 2 * GetSystemMetrics(SM_CYVSCROLL);
+    const int minHeight = DropDownFormMinSizeVz().Y;
     if (Align() == alBottom) {
         FHostControl->SetHeight(std::max(minHeight, FHostControl->Height() + (Y - FMouseDownPos.Y)));
     } else if (Align() == alTop) {
@@ -139,10 +147,12 @@ TCustomDropDownFormVz::TCustomDropDownFormVz(TComponent* AOwner) : TForm(AOwner)
     FSizingBar->SetParent(this);
     FSizeGrip = New<TSizeGripVz>(nullptr);
     FSizeGrip->SetHostControl(this);
+    FSizeGrip->SetMinHostSize(DropDownFormMinSizeVz());
     FSizeGrip->SetVisible(false);
     FSizeGrip->SetParent(this);
     FSizeGrip2 = New<TSizeGripVz>(nullptr);
     FSizeGrip2->SetHostControl(this);
+    FSizeGrip2->SetMinHostSize(DropDownFormMinSizeVz());
     FSizeGrip2->SetPosition(sgpBottomLeft);
     FSizeGrip2->SetVisible(false);
     FSizeGrip2->SetParent(this);
@@ -459,3 +469,7 @@ int TCustomDropDownFormVz::ShowModal() {
     if (result == mrOk) ReturnParams(nullptr, FDynParams);
     return result;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDynParamsInteractableVz::~IDynParamsInteractableVz() = default;
+TDDFCloseButtonVz::~TDDFCloseButtonVz() = default;

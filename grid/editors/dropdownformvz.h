@@ -29,7 +29,7 @@ using TPutBackFormParamsEventVz = TEvent<void(TCustomDropDownFormVz* Sender, TDy
 // Lets a caller hand a parameter list to a form shown as an ordinary dialog and read it back.
 class IDynParamsInteractableVz {
 public:
-    virtual ~IDynParamsInteractableVz() = default;
+    virtual ~IDynParamsInteractableVz();
     virtual void SetInDynParams(TDynVarsVz* DynParams) = 0;
     virtual void GetOutDynParams(TDynVarsVz*& DynParams) = 0;
 };
@@ -39,7 +39,7 @@ class TDDFCloseButtonVz : public TWinControl {
     SDELKA_CLASS(TDDFCloseButtonVz, TWinControl)
 protected:
     explicit TDDFCloseButtonVz(TComponent* AOwner);
-    ~TDDFCloseButtonVz() override = default;
+    ~TDDFCloseButtonVz() override;
 
 public:
     TSpeedButtonVz* ButtonControl() const { return FButtonControl; }

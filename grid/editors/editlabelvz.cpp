@@ -159,3 +159,6 @@ void PlaceControlLabelVz(TControl* Editor, TControlLabelVz* Label, const TContro
 int ControlTextBaseLineVz(TFont* Font) {
     return 2 * GetSystemMetrics(SM_CYBORDER) + 1 + GetFontTextHeightVz(nullptr, Font, false);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IControlLabelOwnerVz::~IControlLabelOwnerVz() = default;

@@ -18,7 +18,7 @@ enum TSpacingBoundVz { sbNearBoundVz, sbFarBoundVz };
 // What a control with a caption label answers the label.
 class IControlLabelOwnerVz {
 public:
-    virtual ~IControlLabelOwnerVz() = default;
+    virtual ~IControlLabelOwnerVz();
     virtual void GetControlLabelCaption(String& Caption) = 0;
     virtual int GetControlTextBaseLine() = 0;
     virtual void AdjustLabelBounds() = 0;

@@ -3,14 +3,13 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/base/buttonsvz.h"
+#include "grid/base/dragwinvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/extctrls.h"
 #include "platform/gui/memo.h"
 
 namespace {
-
-TWeakRef<TMemoEditWinVz> SharedMemoEditWin;  // owned by the application
 
 struct TMemoEditFormsUnitVz {
     TMemoEditFormsUnitVz() {
@@ -36,8 +35,9 @@ TEditMemoTextProcVz& EditMemoTextProcVz() {
 }
 
 TMemoEditWinVz* TMemoEditWinVz::Shared() {
-    if (!SharedMemoEditWin) SharedMemoEditWin = New<TMemoEditWinVz>(Application);
-    return SharedMemoEditWin;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TMemoEditWinVz>>();
+    if (!shared.Instance()) shared.SetInstance(New<TMemoEditWinVz>(Application));
+    return shared.Instance();
 }
 
 TMemoEditWinVz::TMemoEditWinVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwner) {

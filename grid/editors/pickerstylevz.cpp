@@ -2,6 +2,7 @@
 
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/coretoolsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/controls.h"
 #include "platform/rtl/rtlmath.h"
@@ -115,8 +116,23 @@ std::vector<TControl*>& LivePickers() {
     static std::vector<TControl*> pickers;
     return pickers;
 }
-TOwned<TDateTimeCalendarPickerDrawStyleVz> OwnStyle;
-TDateTimeCalendarPickerDrawStyleVz* CurrentStyle = nullptr;
+// The style the pickers draw with, a part of the grid environment: the unit's own keeps its identity
+// and its setting is put back; one installed by a test is replaced by what was installed before.
+class TPickerStylePartVz : public TGridEnvironmentPartVz {
+public:
+    std::any Save() const override { return std::pair(Own->HolidayBaseFontColor(), Current); }
+    void Restore(const std::any& Saved) override {
+        const auto [color, current] = Saved.has_value()
+                                          ? std::any_cast<std::pair<TColor, TDateTimeCalendarPickerDrawStyleVz*>>(Saved)
+                                          : std::pair<TColor, TDateTimeCalendarPickerDrawStyleVz*>(clDefault, nullptr);
+        Own->SetHolidayBaseFontColor(color);
+        Current = current;
+    }
+    TOwned<TDateTimeCalendarPickerDrawStyleVz> Own = NewOwned<TDateTimeCalendarPickerDrawStyleVz>();
+    TDateTimeCalendarPickerDrawStyleVz* Current = nullptr;  // nullptr: the unit's own
+};
+
+TPickerStylePartVz& PickerStyle() { return GridEnvironmentVz().Part<TPickerStylePartVz>(); }
 } // namespace
 
 void RegisterCalendarPickerVz(TControl* Picker, bool Register) {
@@ -126,16 +142,13 @@ void RegisterCalendarPickerVz(TControl* Picker, bool Register) {
 }
 
 TDateTimeCalendarPickerDrawStyleVz* GetDateTimeCalendarPickerDrawStyleVz() {
-    if (!CurrentStyle) {
-        if (!OwnStyle) OwnStyle.reset(New<TDateTimeCalendarPickerDrawStyleVz>());
-        CurrentStyle = OwnStyle.get();
-    }
-    return CurrentStyle;
+    TPickerStylePartVz& part = PickerStyle();
+    return part.Current ? part.Current : part.Own.get();
 }
 
 TDateTimeCalendarPickerDrawStyleVz* SetDateTimeCalendarPickerDrawStyleVz(TDateTimeCalendarPickerDrawStyleVz* Value) {
     TDateTimeCalendarPickerDrawStyleVz* previous = GetDateTimeCalendarPickerDrawStyleVz();
-    CurrentStyle = Value;
+    PickerStyle().Current = Value;
     for (TControl* p : LivePickers()) p->Invalidate();
     return previous;
 }

@@ -1,5 +1,6 @@
 #include "grid/editors/pictureeditformvz.h"
 
+#include "grid/base/dragwinvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/editors/dbimagevz.h"
@@ -10,8 +11,6 @@
 #include "platform/gui/stdctrls.h"
 
 namespace {
-
-TWeakRef<TCustomPictureEditorDialog> SharedPictureEditorDialog;  // owned by the application
 
 struct TPictureEditFormsUnitVz {
     TPictureEditFormsUnitVz() {
@@ -39,10 +38,10 @@ TClass& PictureEditorDialogClass() { return PictureEditRoutinesVz().DialogClass;
 TEditPictureProcVz& EditPictureProcVz() { return PictureEditRoutinesVz().EditPicture; }
 
 bool DefaultEditPictureVz(TPicture* Picture) {
-    if (!SharedPictureEditorDialog)
-        SharedPictureEditorDialog =
-            static_cast<TCustomPictureEditorDialog*>(PictureEditorDialogClass()->CreateComponent(Application));
-    return SharedPictureEditorDialog->Edit(Picture, peaAllVz);
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TCustomPictureEditorDialog>>();
+    if (!shared.Instance())
+        shared.SetInstance(static_cast<TCustomPictureEditorDialog*>(PictureEditorDialogClass()->CreateComponent(Application)));
+    return shared.Instance()->Edit(Picture, peaAllVz);
 }
 
 TButton* TPictureEditorDialog::MakeButton(TWinControl* Parent, const char16_t* Name, int Left, int Top, int Width,
@@ -180,3 +179,6 @@ void TPictureEditorDialog::ResetClick(TObject*) {
     FImage->ResetZoom();
     FImage->ResetPos();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TCustomPictureEditorDialog::~TCustomPictureEditorDialog() = default;

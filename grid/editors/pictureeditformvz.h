@@ -28,7 +28,7 @@ class TCustomPictureEditorDialog : public TForm {
     SDELKA_CLASS(TCustomPictureEditorDialog, TForm)
 protected:
     explicit TCustomPictureEditorDialog(TComponent* AOwner) : TForm(AOwner) {}
-    ~TCustomPictureEditorDialog() override = default;
+    ~TCustomPictureEditorDialog() override;
 
 public:
     // True (and Picture changed) when the user closed the dialog with OK.

@@ -1,6 +1,8 @@
 #include "grid/editors/richeditformvz.h"
 
+#include "grid/base/dragwinvz.h"
 #include "grid/core/dynvarsvz.h"
+#include "grid/core/gridenvvz.h"
 #include "grid/core/uitextsvz.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
@@ -15,8 +17,6 @@
 #include <cmath>
 
 namespace {
-
-TWeakRef<TRichEditWinVz> SharedRichEditWin;  // owned by the application
 
 struct TRichEditFormsUnitVz {
     TRichEditFormsUnitVz() {
@@ -72,8 +72,9 @@ String RichEditSaveFileNameVz(const String& FileName) {
 // ---- the window ---------------------------------------------------------------------------------------
 
 TRichEditWinVz* TRichEditWinVz::GetGlobalRef() {
-    if (!SharedRichEditWin) SharedRichEditWin = New<TRichEditWinVz>(Application);
-    return SharedRichEditWin;
+    auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TRichEditWinVz>>();
+    if (!shared.Instance()) shared.SetInstance(New<TRichEditWinVz>(Application));
+    return shared.Instance();
 }
 
 TToolButton* TRichEditWinVz::AddButton(const char16_t* Name, const char16_t* Caption, const char16_t* Hint,

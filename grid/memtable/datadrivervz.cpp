@@ -409,3 +409,7 @@ bool TDataDriverVz::RefreshReaderParamsFromCursor(TDataSet* DataSet) {
     }
     return false;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IDataDriverConsumerVz::~IDataDriverConsumerVz() = default;
+ISideOwnedComponentVz::~ISideOwnedComponentVz() = default;

@@ -75,7 +75,7 @@ public:
     virtual TObject* GetDataDriverConsumer() = 0;
 
 protected:
-    ~IDataDriverConsumerVz() = default;
+    virtual ~IDataDriverConsumerVz();
 };
 
 // A component that another component owns on the designer's side (its side parent).
@@ -85,7 +85,7 @@ public:
     virtual void SetSideParent(TComponent* AComponent) = 0;
 
 protected:
-    ~ISideOwnedComponentVz() = default;
+    virtual ~ISideOwnedComponentVz();
 };
 
 class TDataDriverVz : public TComponent, public IDataDriverConsumerVz, public ISideOwnedComponentVz {

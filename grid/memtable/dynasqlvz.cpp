@@ -1,11 +1,13 @@
 #include "grid/memtable/dynasqlvz.h"
 
+#include "grid/core/gridenvvz.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/memtable/sqldatadrivervz.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
 #include "platform/rtl/lists.h"
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -15,9 +17,23 @@ const char* const SInvalidFieldName = "Invalid field name \"%1\" in field list \
 const char* const SServerTypeRegistered = "Server type w ith name: \"%1\" is already registered";
 const char* const SServerTypeMissing = "Server type w ith name \"%1\" does not exist.";
 
-struct TServerTypeRegistry {
-    std::vector<std::pair<String, TServerSpecOperationsFactoryVz>> Items;
+using TServerTypesVz = std::vector<std::pair<String, TServerSpecOperationsFactoryVz>>;
+
+// The server types registered and the resolver installed, a part of the grid environment: the list of
+// types is put back, and what was installed before (one installed by a test stays the test's).
+struct TServerTypeRegistry : TGridEnvironmentPartVz {
+    TServerTypesVz Items;
     TOwned<TServerSpecOperationsVz> Default;
+    TOwned<TSQLDataDriverResolver> OwnResolver = NewOwned<TSQLDataDriverResolver>();
+    TSQLDataDriverResolver* Resolver = nullptr;  // nullptr: the unit's own
+    std::any Save() const override { return std::pair(Items, Resolver); }
+    void Restore(const std::any& Saved) override {
+        if (Saved.has_value()) std::tie(Items, Resolver) = std::any_cast<std::pair<TServerTypesVz, TSQLDataDriverResolver*>>(Saved);
+        else {
+            Items = TServerTypeRegistry().Items;
+            Resolver = nullptr;
+        }
+    }
     TServerTypeRegistry() {
         Items.emplace_back(TServerSpecOperationsVz::GetServerTypeName(),
                            [] { return New<TServerSpecOperationsVz>(); });
@@ -42,19 +58,7 @@ struct TServerTypeRegistry {
     }
 };
 
-TServerTypeRegistry& Registry() {
-    static TServerTypeRegistry r;
-    return r;
-}
-
-struct TResolverHolder {
-    TOwned<TSQLDataDriverResolver> Resolver = NewOwned<TSQLDataDriverResolver>();
-};
-
-TResolverHolder& Resolver() {
-    static TResolverHolder h;
-    return h;
-}
+TServerTypeRegistry& Registry() { return GridEnvironmentVz().Part<TServerTypeRegistry>(); }
 
 }  // namespace
 
@@ -278,12 +282,15 @@ void TPostgreSQLSpecOperationsVz::GetBackUpdatedValues(TMemoryRecordVz* MemRec, 
 
 // ---- the resolver -------------------------------------------------------------------------------
 
-TSQLDataDriverResolver* GetSQLDataDriverResolver() { return Resolver().Resolver.get(); }
+TSQLDataDriverResolver* GetSQLDataDriverResolver() {
+    TServerTypeRegistry& r = Registry();
+    return r.Resolver ? r.Resolver : r.OwnResolver.get();
+}
 
 TSQLDataDriverResolver* SetSQLDataDriverResolver(TSQLDataDriverResolver* Value) {
-    TSQLDataDriverResolver* old = Resolver().Resolver.release();
-    Resolver().Resolver.reset(Value);
-    return old;
+    TSQLDataDriverResolver* previous = GetSQLDataDriverResolver();
+    Registry().Resolver = Value;
+    return previous;
 }
 
 int TSQLDataDriverResolver::ExecuteCommand(TCustomSQLDataDriverVz* SQLDataDriver, TCustomSQLCommandVz* Command,
@@ -513,3 +520,11 @@ void TConnectionProviderVz::DefaultGetUpdatedServerValues(TCustomSQLDataDriverVz
     ops->GetBackUpdatedValues(MemRec, Command, ResDataSet);
     Processed = true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IConnectionProviderVz::~IConnectionProviderVz() = default;
+IDatabaseSchemaInfoVz::~IDatabaseSchemaInfoVz() = default;
+TCustomInlineConnectionVz::~TCustomInlineConnectionVz() = default;
+TDB2SpecOperationsVz::~TDB2SpecOperationsVz() = default;
+TMSAccessSpecOperationsVz::~TMSAccessSpecOperationsVz() = default;
+TSybaseSpecOperationsVz::~TSybaseSpecOperationsVz() = default;

@@ -130,6 +130,7 @@ public:
 class TDB2SpecOperationsVz : public TServerSpecOperationsVz {
     SDELKA_CLASS(TDB2SpecOperationsVz, TServerSpecOperationsVz)
 public:
+    ~TDB2SpecOperationsVz() override;
     TDB2SpecOperationsVz() = default;
     static String GetServerTypeName() { return u"DB2"_S; }
     String ServerTypeName() const override { return GetServerTypeName(); }
@@ -138,6 +139,7 @@ public:
 class TSybaseSpecOperationsVz : public TServerSpecOperationsVz {
     SDELKA_CLASS(TSybaseSpecOperationsVz, TServerSpecOperationsVz)
 public:
+    ~TSybaseSpecOperationsVz() override;
     TSybaseSpecOperationsVz() = default;
     static String GetServerTypeName() { return u"Sybase"_S; }
     String ServerTypeName() const override { return GetServerTypeName(); }
@@ -146,6 +148,7 @@ public:
 class TMSAccessSpecOperationsVz : public TMSSQLSpecOperationsVz {
     SDELKA_CLASS(TMSAccessSpecOperationsVz, TMSSQLSpecOperationsVz)
 public:
+    ~TMSAccessSpecOperationsVz() override;
     TMSAccessSpecOperationsVz() = default;
     static String GetServerTypeName() { return u"MSAccess"_S; }
     String ServerTypeName() const override { return GetServerTypeName(); }
@@ -208,8 +211,11 @@ public:
                               TMemoryRecordVz* MemRec, bool& Processed);
 };
 
+// The resolver the SQL drivers ask first: the unit's own unless another was installed (a part of the
+// grid environment, as the registered server types are).
 TSQLDataDriverResolver* GetSQLDataDriverResolver();
-// Installs a resolver (or none) and returns the previous one, which the caller then owns.
+// Installs another resolver (nullptr: the unit's own again) and returns the previous one. An
+// installed resolver stays its caller's to free, after it has been replaced.
 TSQLDataDriverResolver* SetSQLDataDriverResolver(TSQLDataDriverResolver* Value);
 
 // ---- connection providers -----------------------------------------------------------------------
@@ -220,7 +226,7 @@ public:
     virtual void GetTableFieldNames(const String& TableName, TStrings* List) = 0;
 
 protected:
-    ~IDatabaseSchemaInfoVz() = default;
+    virtual ~IDatabaseSchemaInfoVz();
 };
 
 // What SQL drivers ask of a connection provider.
@@ -251,7 +257,7 @@ public:
     virtual void RollbackToSavepoint(TCustomSQLDataDriverVz* SQLDataDriver, const String& Name) = 0;
 
 protected:
-    ~IConnectionProviderVz() = default;
+    virtual ~IConnectionProviderVz();
 };
 
 // One apply of cached updates through a connection provider: one transaction (unless the caller
@@ -278,6 +284,7 @@ class TConnectionProviderVz;
 class TCustomInlineConnectionVz : public TPersistent {
     SDELKA_CLASS(TCustomInlineConnectionVz, TPersistent)
 public:
+    ~TCustomInlineConnectionVz() override;
     explicit TCustomInlineConnectionVz(TConnectionProviderVz* AConnectionProvider)
         : FConnectionProvider(AConnectionProvider) {}
 

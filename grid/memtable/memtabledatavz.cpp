@@ -873,3 +873,6 @@ const bool StoreClassesRegistered = [] {
     return true;
 }();
 }  // namespace
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TUpdateErrorVz::~TUpdateErrorVz() = default;

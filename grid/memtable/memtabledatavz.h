@@ -481,6 +481,7 @@ enum TRecordsListNotification {
 class TUpdateErrorVz : public TPersistent {
     SDELKA_CLASS(TUpdateErrorVz, TPersistent)
 public:
+    ~TUpdateErrorVz() override;
     explicit TUpdateErrorVz(std::unique_ptr<Exception> AException) : FException(std::move(AException)) {}
     Exception* ExceptionObject() const { return FException.get(); }
 

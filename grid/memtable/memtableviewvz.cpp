@@ -176,6 +176,12 @@ void TCustomMemTableVz::MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, in
         return;
     }
     FMTViewDataEventInactiveCount = 0;
+    // A record that the post of an insert puts before the row being inserted moves that row down
+    // before anyone reads the rows.
+    if (FStateInsert && Event == mtRowInsertedVz && FStateInsertRowNum >= RowNum) {
+        if (State() == dsInsert && FInstantReadCurRowNum == FStateInsertRowNum) ++FInstantReadCurRowNum;
+        ++FStateInsertRowNum;
+    }
     // Every receiver hears the event; the first failure is raised after all of them.
     std::exception_ptr failure;
     const std::vector<TComponent*> receivers = FEventReceivers;
@@ -189,7 +195,6 @@ void TCustomMemTableVz::MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, in
             }
         }
     }
-    if (FStateInsert && Event == mtRowInsertedVz && FStateInsertRowNum >= RowNum) ++FStateInsertRowNum;
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -198,8 +203,40 @@ int TCustomMemTableVz::GridRowOfViewIndex(int Index) const {
     return Index;
 }
 
-void TCustomMemTableVz::ViewDataEvent(TMemoryRecordVz* /*MemRec*/, int Index, TRecordsListNotification Action) {
+// While a record is edited the row read through the edit buffer is the edited record's own. The
+// view may change under the edit (the post itself moves the record, takes it out of a filter or
+// sorts it elsewhere) and its receivers read rows before the post is over: the row follows the
+// record before they hear of it, and is none while the record is out of the view.
+TMemoryRecordVz* TCustomMemTableVz::EditedRecord() {
+    if (State() != dsEdit) return nullptr;
+    TMTRecBuf* b = GetRecBuf(ActiveBuffer());
+    return b ? b->MemRec : nullptr;
+}
+
+void TCustomMemTableVz::FollowEditedRow(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
+    TMemoryRecordVz* edited = EditedRecord();
+    if (!edited) return;
+    int& row = FInstantReadCurRowNum;
+    switch (Action) {
+        case rlnRecAddedVz:
+            if (MemRec == edited) row = Index;
+            else if (row >= 0 && Index <= row) ++row;
+            break;
+        case rlnRecChangedVz:
+            if (MemRec == edited) row = Index;
+            break;
+        case rlnRecDeletedVz:
+            if (MemRec == edited) row = -1;
+            else if (row >= 0 && Index < row) --row;
+            break;
+        case rlnListChangedVz: row = FRecordsView->IndexOfLiveRec(edited); break;
+        default: break;
+    }
+}
+
+void TCustomMemTableVz::ViewDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) {
     if (!FActive) return;
+    FollowEditedRow(MemRec, Index, Action);
     switch (Action) {
         case rlnRecAddedVz: MTViewDataEvent(GridRowOfViewIndex(Index), mtRowInsertedVz, -1); break;
         case rlnRecChangedVz: MTViewDataEvent(GridRowOfViewIndex(Index), mtRowChangedVz, -1); break;
@@ -213,8 +250,15 @@ void TCustomMemTableVz::ViewDataEvent(TMemoryRecordVz* /*MemRec*/, int Index, TR
     else if (State() == dsBrowse) ResyncView();
 }
 
-void TCustomMemTableVz::ViewRecordMoved(TMemoryRecordVz* /*Item*/, int OldIndex, int NewIndex) {
-    if (FActive && !ControlsDisabled())
+void TCustomMemTableVz::ViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex) {
+    if (!FActive) return;
+    if (TMemoryRecordVz* edited = EditedRecord()) {
+        int& row = FInstantReadCurRowNum;
+        if (Item == edited) row = NewIndex;
+        else if (row >= 0 && OldIndex < row && NewIndex >= row) --row;
+        else if (row >= 0 && OldIndex > row && NewIndex <= row) ++row;
+    }
+    if (!ControlsDisabled())
         MTViewDataEvent(GridRowOfViewIndex(NewIndex), mtRowMovedVz, GridRowOfViewIndex(OldIndex));
 }
 

@@ -1518,3 +1518,12 @@ void TCustomMemTableVz::Loaded() {
         FTreeList->SetActive(true);
     }
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IMTEventReceiverVz::~IMTEventReceiverVz() = default;
+IMemTableVz::~IMemTableVz() = default;
+TMTRecBuf::~TMTRecBuf() = default;
+TMemTableTreeListVz::~TMemTableTreeListVz() = default;
+TMemTableVz::~TMemTableVz() = default;
+TSortedVarItemVz::~TSortedVarItemVz() = default;
+TSortedVarlistVz::~TSortedVarlistVz() = default;

@@ -52,7 +52,7 @@ using TMemTableChangeFieldValueEventVz = TEvent<void(TCustomMemTableVz* MemTable
 // A receiver of the dataset's view events (a grid): one call per change of the rows.
 class IMTEventReceiverVz {
 public:
-    virtual ~IMTEventReceiverVz() = default;
+    virtual ~IMTEventReceiverVz();
     virtual void MTViewDataEvent(int RowNum, TMTViewEventTypeVz Event, int OldRowNum) = 0;
 };
 
@@ -79,6 +79,7 @@ struct TBookmarkDataVz {
 class TMTRecBuf : public TObject {
     SDELKA_CLASS(TMTRecBuf, TObject)
 public:
+    ~TMTRecBuf() override;
     TMTRecBuf() = default;
     bool InUse = false;
     TBookmarkDataVz BookmarkData;
@@ -109,6 +110,7 @@ using TRecordsViewCheckMoveNodeEventVz =
 class TMemTableTreeListVz : public TPersistent {
     SDELKA_CLASS(TMemTableTreeListVz, TPersistent)
 public:
+    ~TMemTableTreeListVz() override;
     explicit TMemTableTreeListVz(TCustomMemTableVz* AMemTable) : FMemTable(AMemTable) {}
     static void Published(TPublished<TMemTableTreeListVz>& P);
 
@@ -198,6 +200,7 @@ private:
 class TSortedVarItemVz : public TObject {
     SDELKA_CLASS(TSortedVarItemVz, TObject)
 public:
+    ~TSortedVarItemVz() override;
     TSortedVarItemVz() = default;
     explicit TSortedVarItemVz(const Variant& AValue) : Value(AValue) {}
     Variant Value;
@@ -207,7 +210,7 @@ class TSortedVarlistVz : public TObjectListVz {
     SDELKA_CLASS(TSortedVarlistVz, TObjectListVz)
 protected:
     TSortedVarlistVz() : TObjectListVz(true) {}
-    ~TSortedVarlistVz() override = default;
+    ~TSortedVarlistVz() override;
 
 public:
     TSortedVarItemVz* Items(int Index) const { return static_cast<TSortedVarItemVz*>(TObjectListVz::Items(Index)); }
@@ -269,7 +272,7 @@ public:
     virtual void SetFilterAborted() = 0;
 
 protected:
-    ~IMemTableVz() = default;
+    virtual ~IMemTableVz();
 };
 
 // A field whose value is an object reference (the store's object-reference fields, of the
@@ -621,6 +624,9 @@ private:
     Variant CurrentMasterValues() const;
     void ParseFilterExpr();
     void ViewDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
+    // The record being edited (not inserted), and its row kept in step with the view's changes.
+    TMemoryRecordVz* EditedRecord();
+    void FollowEditedRow(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     // What the store tells of its records, before the view hears it: a record another table
     // over the store takes away leaves no buffer of this one pointing at it (the buffer keeps the
     // values it shows, and a post of it finds no record).
@@ -843,7 +849,7 @@ private:
 class TMemTableVz : public TCustomMemTableVz {
     SDELKA_CLASS(TMemTableVz, TCustomMemTableVz)
 protected:
-    ~TMemTableVz() override = default;
+    ~TMemTableVz() override;
     explicit TMemTableVz(TComponent* AOwner) : TCustomMemTableVz(AOwner) {}
 
 public:

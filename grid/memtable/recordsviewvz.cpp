@@ -1555,3 +1555,6 @@ void TRecordsViewVz::SetViewAsTreeList(bool Value) {
     if (!Value) FTreeList->Clear();
     RefreshFilteredRecsList(true);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TMemRecViewVz::~TMemRecViewVz() = default;

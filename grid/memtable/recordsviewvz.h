@@ -94,7 +94,7 @@ private:
         return *reinterpret_cast<TRecordsViewVz* const*>(reinterpret_cast<std::uintptr_t>(this) &
                                                          ~static_cast<std::uintptr_t>(kViewItemChunkBytesVz - 1));
     }
-    ~TMemRecViewVz() override = default;
+    ~TMemRecViewVz() override;
     static void* operator new(std::size_t, void* Where) noexcept { return Where; }
     static void operator delete(void*, void*) noexcept {}
     static void operator delete(void*) noexcept {}

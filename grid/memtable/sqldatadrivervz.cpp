@@ -770,3 +770,6 @@ void TSQLDataDriverVz::EndRecordUpdate(bool Success) {
     FProviderApply.EndRecord(Success);
     TBaseSQLDataDriverVz::EndRecordUpdate(Success);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TSQLCommandVz::~TSQLCommandVz() = default;

@@ -200,6 +200,7 @@ private:
 class TSQLCommandVz : public TBaseSQLCommandVz {
     SDELKA_CLASS(TSQLCommandVz, TBaseSQLCommandVz)
 public:
+    ~TSQLCommandVz() override;
     explicit TSQLCommandVz(TCustomSQLDataDriverVz* ADataDriver) : TBaseSQLCommandVz(ADataDriver) {}
 };
 

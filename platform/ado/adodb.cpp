@@ -1960,3 +1960,6 @@ void TADOCommand::Execute(int& RecordsAffected) {
     }
     RecordsAffected = static_cast<int>(r.RowsAffected());
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TParameters::~TParameters() = default;

@@ -112,7 +112,7 @@ class TParameters : public TOwnedCollection {
     SDELKA_CLASS(TParameters, TOwnedCollection)
 protected:
     explicit TParameters(TPersistent* AOwner = nullptr);
-    ~TParameters() override = default;
+    ~TParameters() override;
 
 public:
     TParameter* Items(int Index) const { return ItemsAs<TParameter>(Index); }

@@ -1275,3 +1275,6 @@ std::vector<int> TPgConnection::PrimaryKeyColumns(TPgOid ATable) {
     for (int i = 0; i < r.RowCount(); ++i) cols.push_back(r.Text(i, 0).toInt());
     return cols;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+EPgError::~EPgError() = default;

@@ -60,6 +60,7 @@ inline constexpr TPgOid Uuid = 2950;
 // not known (OutcomeUnknown).
 class EPgError : public EDatabaseError {
 public:
+    ~EPgError() override;
     EPgError(const String& AMessage, const String& ASqlState = String(), const String& ADetail = String(),
              const String& AHint = String());
     String ClassName() const override { return QStringLiteral("EPgError"); }

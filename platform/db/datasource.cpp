@@ -331,3 +331,6 @@ void TMasterDataLink::RecordChanged(TField* Field) {
         (!Field || std::find(FFields.begin(), FFields.end(), Field) != FFields.end()))
         if (OnMasterChange) OnMasterChange(this);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TDetailDataLink::~TDetailDataLink() = default;

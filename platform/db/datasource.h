@@ -131,6 +131,7 @@ protected:
 class TDetailDataLink : public TDataLink {
     SDELKA_CLASS(TDetailDataLink, TDataLink)
 public:
+    ~TDetailDataLink() override;
     TDataSet* DetailDataSet() { return GetDetailDataSet(); }
 };
 

@@ -1221,3 +1221,6 @@ Variant TDataSet::Lookup(const String& KeyFields, const Variant& KeyValues, cons
     CursorPosChanged();
     return result;
 }
+
+SDELKA_EXCEPTION_DEFINE(EDatabaseError)
+SDELKA_EXCEPTION_DEFINE(EUpdateError)

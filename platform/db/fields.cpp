@@ -1646,3 +1646,25 @@ TIndexDef* TIndexDefs::GetIndexForFields(const String& Fields, bool CaseInsensit
 void TIndexDefs::Update() {
     if (!FUpdated && FDataSet) FUpdated = true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TAutoIncField::~TAutoIncField() = default;
+TByteField::~TByteField() = default;
+TBytesField::~TBytesField() = default;
+TCurrencyField::~TCurrencyField() = default;
+TExtendedField::~TExtendedField() = default;
+TGraphicField::~TGraphicField() = default;
+TGuidField::~TGuidField() = default;
+TIDispatchField::~TIDispatchField() = default;
+TIndexDefs::~TIndexDefs() = default;
+TInterfaceField::~TInterfaceField() = default;
+TLargeintField::~TLargeintField() = default;
+TLongWordField::~TLongWordField() = default;
+TObjectField::~TObjectField() = default;
+TShortintField::~TShortintField() = default;
+TSingleField::~TSingleField() = default;
+TSmallintField::~TSmallintField() = default;
+TVarBytesField::~TVarBytesField() = default;
+TWideMemoField::~TWideMemoField() = default;
+TWideStringField::~TWideStringField() = default;
+TWordField::~TWordField() = default;

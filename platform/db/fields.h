@@ -328,7 +328,7 @@ class TWideStringField : public TStringField {
     SDELKA_CLASS(TWideStringField, TStringField)
 protected:
     explicit TWideStringField(TComponent* AOwner);
-    ~TWideStringField() override = default;
+    ~TWideStringField() override;
 
 public:
     int DataSize() const override { return (FSize + 1) * 2; }
@@ -337,7 +337,7 @@ public:
 class TGuidField : public TStringField {
     SDELKA_CLASS(TGuidField, TStringField)
 protected:
-    ~TGuidField() override = default;
+    ~TGuidField() override;
     explicit TGuidField(TComponent* AOwner);
 };
 
@@ -408,7 +408,7 @@ class TSmallintField : public TIntegerField {
     SDELKA_CLASS(TSmallintField, TIntegerField)
 protected:
     explicit TSmallintField(TComponent* AOwner);
-    ~TSmallintField() override = default;
+    ~TSmallintField() override;
 
 public:
     int DataSize() const override { return 2; }
@@ -422,7 +422,7 @@ class TShortintField : public TIntegerField {
     SDELKA_CLASS(TShortintField, TIntegerField)
 protected:
     explicit TShortintField(TComponent* AOwner);
-    ~TShortintField() override = default;
+    ~TShortintField() override;
 
 public:
     int DataSize() const override { return 1; }
@@ -436,7 +436,7 @@ class TByteField : public TIntegerField {
     SDELKA_CLASS(TByteField, TIntegerField)
 protected:
     explicit TByteField(TComponent* AOwner);
-    ~TByteField() override = default;
+    ~TByteField() override;
 
 public:
     int DataSize() const override { return 1; }
@@ -450,7 +450,7 @@ class TWordField : public TIntegerField {
     SDELKA_CLASS(TWordField, TIntegerField)
 protected:
     explicit TWordField(TComponent* AOwner);
-    ~TWordField() override = default;
+    ~TWordField() override;
 
 public:
     int DataSize() const override { return 2; }
@@ -463,7 +463,7 @@ protected:
 class TAutoIncField : public TIntegerField {
     SDELKA_CLASS(TAutoIncField, TIntegerField)
 protected:
-    ~TAutoIncField() override = default;
+    ~TAutoIncField() override;
     explicit TAutoIncField(TComponent* AOwner);
 };
 
@@ -471,7 +471,7 @@ class TLongWordField : public TIntegerField {
     SDELKA_CLASS(TLongWordField, TIntegerField)
 protected:
     explicit TLongWordField(TComponent* AOwner);
-    ~TLongWordField() override = default;
+    ~TLongWordField() override;
 
 public:
 protected:
@@ -483,7 +483,7 @@ class TLargeintField : public TIntegerField {
     SDELKA_CLASS(TLargeintField, TIntegerField)
 protected:
     explicit TLargeintField(TComponent* AOwner);
-    ~TLargeintField() override = default;
+    ~TLargeintField() override;
 
 public:
     int DataSize() const override { return 8; }
@@ -534,14 +534,14 @@ protected:
 class TCurrencyField : public TFloatField {
     SDELKA_CLASS(TCurrencyField, TFloatField)
 protected:
-    ~TCurrencyField() override = default;
+    ~TCurrencyField() override;
     explicit TCurrencyField(TComponent* AOwner);
 };
 
 class TExtendedField : public TFloatField {
     SDELKA_CLASS(TExtendedField, TFloatField)
 protected:
-    ~TExtendedField() override = default;
+    ~TExtendedField() override;
     explicit TExtendedField(TComponent* AOwner);
 };
 
@@ -549,7 +549,7 @@ class TSingleField : public TFloatField {
     SDELKA_CLASS(TSingleField, TFloatField)
 protected:
     explicit TSingleField(TComponent* AOwner);
-    ~TSingleField() override = default;
+    ~TSingleField() override;
 
 public:
     int DataSize() const override { return 4; }
@@ -770,7 +770,7 @@ class TBytesField : public TBinaryField {
     SDELKA_CLASS(TBytesField, TBinaryField)
 protected:
     explicit TBytesField(TComponent* AOwner);
-    ~TBytesField() override = default;
+    ~TBytesField() override;
 
 public:
     int DataSize() const override { return FSize; }
@@ -780,7 +780,7 @@ class TVarBytesField : public TBytesField {
     SDELKA_CLASS(TVarBytesField, TBytesField)
 protected:
     explicit TVarBytesField(TComponent* AOwner);
-    ~TVarBytesField() override = default;
+    ~TVarBytesField() override;
 
 public:
     int DataSize() const override { return FSize + 2; }
@@ -836,7 +836,7 @@ public:
 class TWideMemoField : public TMemoField {
     SDELKA_CLASS(TWideMemoField, TMemoField)
 protected:
-    ~TWideMemoField() override = default;
+    ~TWideMemoField() override;
     explicit TWideMemoField(TComponent* AOwner);
 };
 
@@ -846,7 +846,7 @@ class TGraphicField : public TBlobField {
     SDELKA_CLASS(TGraphicField, TBlobField)
 protected:
     explicit TGraphicField(TComponent* AOwner);
-    ~TGraphicField() override = default;
+    ~TGraphicField() override;
 
 public:
     // The picture's bytes without the framework's graphic header (when it has one).
@@ -892,7 +892,7 @@ class TInterfaceField : public TField {
     SDELKA_CLASS(TInterfaceField, TField)
 protected:
     explicit TInterfaceField(TComponent* AOwner);
-    ~TInterfaceField() override = default;
+    ~TInterfaceField() override;
 
 public:
     Variant NativeValue(const Variant& Value) const override { return Value; }
@@ -901,7 +901,7 @@ public:
 class TIDispatchField : public TInterfaceField {
     SDELKA_CLASS(TIDispatchField, TInterfaceField)
 protected:
-    ~TIDispatchField() override = default;
+    ~TIDispatchField() override;
     explicit TIDispatchField(TComponent* AOwner);
 };
 
@@ -910,7 +910,7 @@ protected:
 class TObjectField : public TField {
     SDELKA_CLASS(TObjectField, TField)
 protected:
-    ~TObjectField() override = default;
+    ~TObjectField() override;
     explicit TObjectField(TComponent* AOwner);
 };
 
@@ -1120,7 +1120,7 @@ class TIndexDefs : public TOwnedCollection {
     SDELKA_CLASS(TIndexDefs, TOwnedCollection)
 protected:
     explicit TIndexDefs(TDataSet* ADataSet);
-    ~TIndexDefs() override = default;
+    ~TIndexDefs() override;
 
 public:
     TIndexDef* AddIndexDef();

@@ -304,3 +304,6 @@ String TParams::ParseSQL(const String& SQL, bool DoCreate, std::vector<String>* 
     out += SQL.mid(pos);
     return out;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TParams::~TParams() = default;

@@ -98,7 +98,7 @@ class TParams : public TOwnedCollection {
     SDELKA_CLASS(TParams, TOwnedCollection)
 protected:
     explicit TParams(TPersistent* AOwner = nullptr);
-    ~TParams() override = default;
+    ~TParams() override;
 
 public:
     TParam* Items(int Index) const { return ItemsAs<TParam>(Index); }

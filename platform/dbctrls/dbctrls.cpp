@@ -403,6 +403,7 @@ bool TDBComboBox::HostEvent(QEvent* Event) {
 class TDBLookupComboBox::TListSourceLink : public TDataLink {
 public:
     explicit TListSourceLink(TDBLookupComboBox* AOwner) : FOwner(AOwner) {}
+    ~TListSourceLink() override;
 
 protected:
     void ActiveChanged() override { FOwner->ListLinkActiveChanged(); }
@@ -415,6 +416,7 @@ protected:
 private:
     TDBLookupComboBox* FOwner;
 };
+TDBLookupComboBox::TListSourceLink::~TListSourceLink() = default;
 
 TDBLookupComboBox::TDBLookupComboBox(TComponent* AOwner)
     : TCustomComboBox(AOwner), FDataLink(New<TFieldDataLink>()), FListLink(New<TListSourceLink>(this)) {

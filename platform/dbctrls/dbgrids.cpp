@@ -1308,3 +1308,6 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
 }
 
 }  // namespace DBGrids
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+DBGrids::TDBGrid::~TDBGrid() = default;

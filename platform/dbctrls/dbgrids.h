@@ -415,7 +415,7 @@ private:
 class TDBGrid : public TCustomDBGrid {
     SDELKA_CLASS(TDBGrid, TCustomDBGrid)
 protected:
-    ~TDBGrid() override = default;
+    ~TDBGrid() override;
 
 private:
 public:

@@ -551,3 +551,6 @@ void TEditDelete::UpdateTarget(TObject* Target) {
     SetEnabled(ops.HasSelection() && !ops.ReadOnly());
 }
 void TEditDelete::ExecuteTarget(TObject* Target) { TEditOps(Target).ClearSelection(); }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TAction::~TAction() = default;

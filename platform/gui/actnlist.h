@@ -203,7 +203,7 @@ private:
 class TAction : public TCustomAction {
     SDELKA_CLASS(TAction, TCustomAction)
 protected:
-    ~TAction() override = default;
+    ~TAction() override;
     explicit TAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 };
 

@@ -929,3 +929,6 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source) 
     FHandle->StretchBlt(Dest, img, TRect(0, 0, img.width(), img.height()), FCopyMode);
     Changed();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TMeasureDC::~TMeasureDC() = default;

@@ -312,6 +312,7 @@ private:
 // A device context with no pixels: measuring at a resolution (96 by default). Drawing does nothing.
 class TMeasureDC : public TDeviceContext {
 public:
+    ~TMeasureDC() override;
     explicit TMeasureDC(int Dpi = 96, TSize Size = TSize(0x7FFF, 0x7FFF));
     int LogPixelsX() const override { return FDpi; }
     int LogPixelsY() const override { return FDpi; }

@@ -1248,6 +1248,9 @@ bool TWinControl::HostMouse(QMouseEvent* E) {
 bool TWinControl::HostWheel(QWheelEvent* E) {
     TShiftState shift = QtToShiftState(E->modifiers(), E->buttons());
     int delta = E->angleDelta().y();
+    // The wheel the controls take is the vertical one: a turn sideways alone (a tilt wheel, a
+    // touchpad) reaches none of them.
+    if (delta == 0) return IsSelfPainted(FHandle);
     TPoint pos = TPoint::FromQPoint(E->globalPosition().toPoint());
     for (TControl* c = this; c; c = c->Parent())
         if (c->DoMouseWheel(shift, delta, pos)) return true;
@@ -1412,3 +1415,9 @@ void TCustomControl::PaintWindow(HDC DC) {
     FCanvas->SetHandle(nullptr);
     FCanvas->Unlock();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TBaseDragControlObject::~TBaseDragControlObject() = default;
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+THostLink::~THostLink() = default;

@@ -160,7 +160,7 @@ class TBaseDragControlObject : public TDragObject {
     SDELKA_CLASS(TBaseDragControlObject, TDragObject)
 protected:
     explicit TBaseDragControlObject(TControl* AControl) : FControl(AControl) {}
-    ~TBaseDragControlObject() override = default;
+    ~TBaseDragControlObject() override;
 
 public:
     TControl* Control() const { return FControl; }

@@ -60,3 +60,6 @@ QCursor CursorToQCursor(TCursor Cursor) {
     if (Cursor > 0 && Screen) return CursorHandleToQCursor(Screen->Cursors(Cursor));
     return QCursor(static_cast<Qt::CursorShape>(CursorToQtShape(Cursor)));
 }
+
+SDELKA_EXCEPTION_DEFINE(EOutOfResources)
+SDELKA_EXCEPTION_DEFINE(EResNotFound)

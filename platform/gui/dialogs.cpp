@@ -435,3 +435,11 @@ bool TQtResponder::PrintFileName(const String& Title, String& FileName) {
     FileName = dlg->FileName();
     return true;
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TOpenDialog::~TOpenDialog() = default;
+TOpenPictureDialog::~TOpenPictureDialog() = default;
+TPrintDialog::~TPrintDialog() = default;
+TResponder::~TResponder() = default;
+TSaveDialog::~TSaveDialog() = default;
+TSavePictureDialog::~TSavePictureDialog() = default;

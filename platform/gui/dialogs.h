@@ -81,7 +81,7 @@ class TOpenDialog : public TCommonDialog {
     SDELKA_CLASS(TOpenDialog, TCommonDialog)
 protected:
     explicit TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
-    ~TOpenDialog() override = default;
+    ~TOpenDialog() override;
 
 public:
     const String& FileName() const { return FFileName; }
@@ -115,7 +115,7 @@ class TSaveDialog : public TOpenDialog {
     SDELKA_CLASS(TSaveDialog, TOpenDialog)
 protected:
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
-    ~TSaveDialog() override = default;
+    ~TSaveDialog() override;
 
 public:
     bool IsSaveDialog() const override { return true; }
@@ -155,7 +155,7 @@ private:
 class TOpenPictureDialog : public TOpenDialog {
     SDELKA_CLASS(TOpenPictureDialog, TOpenDialog)
 protected:
-    ~TOpenPictureDialog() override = default;
+    ~TOpenPictureDialog() override;
     explicit TOpenPictureDialog(TComponent* AOwner);
 };
 
@@ -163,7 +163,7 @@ class TSavePictureDialog : public TOpenPictureDialog {
     SDELKA_CLASS(TSavePictureDialog, TOpenPictureDialog)
 protected:
     explicit TSavePictureDialog(TComponent* AOwner) : TOpenPictureDialog(AOwner) {}
-    ~TSavePictureDialog() override = default;
+    ~TSavePictureDialog() override;
 
 public:
     bool IsSaveDialog() const override { return true; }
@@ -177,7 +177,7 @@ class TPrintDialog : public TCommonDialog {
     SDELKA_CLASS(TPrintDialog, TCommonDialog)
 protected:
     explicit TPrintDialog(TComponent* AOwner) : TCommonDialog(AOwner) {}
-    ~TPrintDialog() override = default;
+    ~TPrintDialog() override;
 
 public:
     int Copies() const { return FCopies; }
@@ -223,7 +223,7 @@ protected:
 // ---- the responder -----------------------------------------------------------------------------
 class TResponder {
 public:
-    virtual ~TResponder() = default;
+    virtual ~TResponder();
     // A message box; returns the modal result of the pressed button (mrNone when the box was ended
     // by Terminate).
     virtual int Message(const TMessageRequest& Request) = 0;

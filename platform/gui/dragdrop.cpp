@@ -43,7 +43,7 @@ class TDragWatch : public TComponent {
     SDELKA_CLASS(TDragWatch, TComponent)
 protected:
     explicit TDragWatch(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TDragWatch() override = default;
+    ~TDragWatch() override;
 
 public:
     std::function<void(TComponent*)> OnRemove;
@@ -54,13 +54,11 @@ protected:
         if (Operation == opRemove && OnRemove) OnRemove(AComponent);
     }
 };
+TDragWatch::~TDragWatch() = default;
 
 class TDragEngine : public QObject {
 public:
-    ~TDragEngine() override {
-        delete FImage;
-        if (FWatch) FWatch->Free();
-    }
+    ~TDragEngine() override;
 
     // One engine while the Qt application lives (it goes with it).
     static TDragEngine* Instance() {
@@ -301,6 +299,10 @@ private:
     QLabel* FImage = nullptr;
     qint64 FImageKey = 0;
 };
+TDragEngine::~TDragEngine() {
+    delete FImage;
+    if (FWatch) FWatch->Free();
+}
 
 TDragObject* CurrentDragObject() { return TDragEngine::Instance()->Object(); }
 

@@ -697,3 +697,8 @@ void TScrollBox::Paint() {
         DrawEdge(c->Handle(), r, EDGE_SUNKEN, BF_RECT);
     }
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TControlScrollBar::~TControlScrollBar() = default;
+TGroupBox::~TGroupBox() = default;
+TRadioGroup::~TRadioGroup() = default;

@@ -35,7 +35,7 @@ protected:
 class TGroupBox : public TCustomGroupBox {
     SDELKA_CLASS(TGroupBox, TCustomGroupBox)
 protected:
-    ~TGroupBox() override = default;
+    ~TGroupBox() override;
 
 private:
 public:
@@ -82,7 +82,7 @@ private:
 class TRadioGroup : public TCustomRadioGroup {
     SDELKA_CLASS(TRadioGroup, TCustomRadioGroup)
 protected:
-    ~TRadioGroup() override = default;
+    ~TRadioGroup() override;
 
 private:
 public:
@@ -239,6 +239,7 @@ class TScrollBox;
 class TControlScrollBar : public TPersistent {
     SDELKA_CLASS(TControlScrollBar, TPersistent)
 public:
+    ~TControlScrollBar() override;
     TControlScrollBar(TScrollBox* AControl, TScrollBarKind AKind) : FControl(AControl), FKind(AKind) {}
     TScrollBarKind Kind() const { return FKind; }
     int Range() const { return FRange; }

@@ -1250,3 +1250,6 @@ TFont* TScreen::MenuFont() const {
     if (!FMenuFont) const_cast<TScreen*>(this)->FMenuFont.reset(New<TFont>());
     return FMenuFont.get();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TForm::~TForm() = default;

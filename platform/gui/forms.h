@@ -186,7 +186,7 @@ private:
 class TForm : public TCustomForm {
     SDELKA_CLASS(TForm, TCustomForm)
 protected:
-    ~TForm() override = default;
+    ~TForm() override;
     explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 };
 

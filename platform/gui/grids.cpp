@@ -1666,3 +1666,5 @@ void TStringGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawStat
     if (DefaultDrawing()) Canvas()->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, Cells(ACol, ARow));
     TDrawGrid::DrawCell(ACol, ARow, ARect, AState);
 }
+
+SDELKA_EXCEPTION_DEFINE(EInvalidGridOperation)

@@ -83,6 +83,7 @@ void TGraphic::SaveToFile(const String& FileName) {
 class TBitmap::TBitmapCanvas : public TCanvas {
 public:
     explicit TBitmapCanvas(TBitmap* ABitmap) : FBitmap(ABitmap) {}
+    ~TBitmapCanvas() override;
 
 protected:
     void CreateHandle() override { FBitmap->CreateContext(); }
@@ -94,6 +95,7 @@ protected:
 private:
     TBitmap* FBitmap;
 };
+TBitmap::TBitmapCanvas::~TBitmapCanvas() = default;
 
 TBitmap::TBitmap() = default;
 
@@ -1145,3 +1147,9 @@ void TCustomImageList::Change() {
     for (TChangeLink* l : links) l->Change();
     if (OnChange) OnChange(this);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TImageList::~TImageList() = default;
+
+SDELKA_EXCEPTION_DEFINE(EInvalidGraphic)
+SDELKA_EXCEPTION_DEFINE(EInvalidGraphicOperation)

@@ -327,7 +327,7 @@ private:
 class TImageList : public TCustomImageList {
     SDELKA_CLASS(TImageList, TCustomImageList)
 protected:
-    ~TImageList() override = default;
+    ~TImageList() override;
 
 private:
 public:

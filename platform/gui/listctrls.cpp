@@ -790,3 +790,7 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
     // The edit part of a combo box selects its text when the combo box is entered, as an edit's.
     if (Message.Msg == CM_ENTER) SelectAll();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TComboBox::~TComboBox() = default;
+TListBox::~TListBox() = default;

@@ -150,7 +150,7 @@ private:
 class TListBox : public TCustomListBox {
     SDELKA_CLASS(TListBox, TCustomListBox)
 protected:
-    ~TListBox() override = default;
+    ~TListBox() override;
 
 private:
 public:
@@ -246,7 +246,7 @@ private:
 class TComboBox : public TCustomComboBox {
     SDELKA_CLASS(TComboBox, TCustomComboBox)
 protected:
-    ~TComboBox() override = default;
+    ~TComboBox() override;
 
 private:
 public:

@@ -649,3 +649,5 @@ void TMaskEngine::ValidateEdit() {
         throw EDBEditError(SMaskEditErr());
     }
 }
+
+SDELKA_EXCEPTION_DEFINE(EDBEditError)

@@ -512,3 +512,7 @@ void TCustomMaskEdit::Change() {
     if (FSyncing || IsMasked()) return;
     TEdit::Change();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TMaskEdit::~TMaskEdit() = default;
+TMemo::~TMemo() = default;

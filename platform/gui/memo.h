@@ -121,7 +121,7 @@ private:
 class TMemo : public TCustomMemo {
     SDELKA_CLASS(TMemo, TCustomMemo)
 protected:
-    ~TMemo() override = default;
+    ~TMemo() override;
 
 private:
 public:
@@ -175,7 +175,7 @@ private:
 class TMaskEdit : public TCustomMaskEdit {
     SDELKA_CLASS(TMaskEdit, TCustomMaskEdit)
 protected:
-    ~TMaskEdit() override = default;
+    ~TMaskEdit() override;
 
 private:
 public:

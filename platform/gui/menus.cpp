@@ -715,3 +715,8 @@ bool IsMenuKey(TWinControl* Control, Word Key, TShiftState Shift) {
     if (TMainMenu* mm = form->Menu(); mm && mm->IsShortCut(sc)) return true;
     return DispatchActionShortCut(form, sc);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TPopupMenu::~TPopupMenu() = default;
+
+SDELKA_EXCEPTION_DEFINE(EMenuError)

@@ -292,7 +292,7 @@ private:
 class TPopupMenu : public TCustomPopupMenu {
     SDELKA_CLASS(TPopupMenu, TCustomPopupMenu)
 protected:
-    ~TPopupMenu() override = default;
+    ~TPopupMenu() override;
     explicit TPopupMenu(TComponent* AOwner) : TCustomPopupMenu(AOwner) {}
 };
 

@@ -455,3 +455,9 @@ void SetPrinter(TPrinter* Value) {
     GPrinter = Value;
     if (old) old->Free();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TPrintJob::~TPrintJob() = default;
+TPrinterBackend::~TPrinterBackend() = default;
+
+SDELKA_EXCEPTION_DEFINE(EPrinter)

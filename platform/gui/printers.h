@@ -112,7 +112,7 @@ struct TPrinterDevice {
 // One job on a device.
 class TPrintJob {
 public:
-    virtual ~TPrintJob() = default;
+    virtual ~TPrintJob();
     // The device context of the current sheet: origin at the printable area's top left.
     virtual HDC DC() = 0;
     virtual void NewPage() = 0;
@@ -123,7 +123,7 @@ public:
 
 class TPrinterBackend {
 public:
-    virtual ~TPrinterBackend() = default;
+    virtual ~TPrinterBackend();
     // The devices, in the order the printer object lists them.
     virtual std::vector<TPrinterDevice> Devices() = 0;
     // The index of the system's default printer (-1 without devices).

@@ -12,7 +12,7 @@
 struct THostLink {
     TWinControl* Control = nullptr;
     bool SelfPainted = false;  // painted by the control (PaintHandler), not by the Qt widget
-    virtual ~THostLink() = default;
+    virtual ~THostLink();
 };
 
 // Routes one Qt event of a host widget to its control: true when consumed. Counts the depth.

@@ -429,6 +429,7 @@ public:
 // Watches the calendar's popup window: shown is the drop-down, hidden the close-up.
 class TPickerPopupWatch : public QObject {
 public:
+    ~TPickerPopupWatch() override;
     TPickerPopupWatch(QObject* Parent, TDateTimePicker* P) : QObject(Parent), FPicker(P) {}
     TDateTimePicker* FPicker;
 
@@ -448,6 +449,7 @@ protected:
         return QObject::eventFilter(W, E);
     }
 };
+TPickerPopupWatch::~TPickerPopupWatch() = default;
 
 TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {
     FWidth = 186;
@@ -916,3 +918,5 @@ void TDateTimePicker::CloseUp() {
 void TDateTimePicker::DropDown() {
     if (OnDropDown) OnDropDown(this);
 }
+
+SDELKA_EXCEPTION_DEFINE(EDateTimeError)

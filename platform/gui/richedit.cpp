@@ -889,3 +889,6 @@ void TCustomRichEdit::Print(const String& Caption) {
     }
     p->EndDoc();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRichEdit::~TRichEdit() = default;

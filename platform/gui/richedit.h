@@ -280,7 +280,7 @@ private:
 class TRichEdit : public TCustomRichEdit {
     SDELKA_CLASS(TRichEdit, TCustomRichEdit)
 protected:
-    ~TRichEdit() override = default;
+    ~TRichEdit() override;
 
 private:
 public:

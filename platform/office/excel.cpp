@@ -858,3 +858,7 @@ bool SetExcelAvailable(bool Available) {
     Server().Available = Available;
     return Old;
 }
+
+SDELKA_EXCEPTION_DEFINE(EOleError)
+SDELKA_EXCEPTION_DEFINE(EOleSysError)
+SDELKA_EXCEPTION_DEFINE(EOleException)

@@ -368,3 +368,5 @@ TZipBytes TZipFile::Read(int Index) const {
         throw EZipException(QStringLiteral("CRC error in \"%1\"").arg(E.Name));
     return Out;
 }
+
+SDELKA_EXCEPTION_DEFINE(EZipException)

@@ -425,3 +425,6 @@ Word BcdPrecision(const TBcd& Bcd) {
 Word BcdScale(const TBcd& Bcd) { return Word(Bcd.Places()); }
 
 bool IsBcdNegative(const TBcd& Bcd) { return Bcd.IsNegative() && !IsZero(FromBcd(Bcd)); }
+
+SDELKA_EXCEPTION_DEFINE(EBcdException)
+SDELKA_EXCEPTION_DEFINE(EBcdOverflowException)

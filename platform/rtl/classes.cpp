@@ -678,3 +678,8 @@ void SetPropText(TObject* Instance, const String& PropName, const String& Value)
     }
     if (!ok) throw EPropertyError(QStringLiteral("Invalid property value"));
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TObject::~TObject() = default;
+
+SDELKA_EXCEPTION_DEFINE(EPropertyError)

@@ -104,7 +104,7 @@ public:
     TObject() = default;
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
+    virtual ~TObject();
 
     static TClass StaticClass() {
         static const TClassInfo info{"TObject", nullptr};

@@ -194,3 +194,6 @@ void TCollection::MoveItem(int CurIndex, int NewIndex) {
     FItems.erase(FItems.begin() + CurIndex);
     FItems.insert(FItems.begin() + NewIndex, item);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TOwnedCollection::~TOwnedCollection() = default;

@@ -111,7 +111,7 @@ class TOwnedCollection : public TCollection {
     SDELKA_CLASS(TOwnedCollection, TCollection)
 protected:
     TOwnedCollection(TPersistent* AOwner, TClass ItemClass) : TCollection(ItemClass), FOwner(AOwner) {}
-    ~TOwnedCollection() override = default;
+    ~TOwnedCollection() override;
 
 public:
     TPersistent* GetOwner() override { return FOwner; }

@@ -27,12 +27,17 @@ private:
     int FHelpContext = 0;
 };
 
+// An exception class of the framework's family, reporting its own name. Its name is its key
+// function, defined out of line by SDELKA_EXCEPTION_DEFINE(Name) in a source file of its library, so
+// that its vtable and typeinfo have their home there.
 #define SDELKA_EXCEPTION(Name, Base)                                                 \
     class Name : public Base {                                                       \
     public:                                                                          \
         using Base::Base;                                                            \
-        String ClassName() const override { return QStringLiteral(#Name); }          \
+        String ClassName() const override;                                           \
     };
+#define SDELKA_EXCEPTION_DEFINE(Name) \
+    String Name::ClassName() const { return QStringLiteral(#Name); }
 
 SDELKA_EXCEPTION(EAbort, Exception)
 SDELKA_EXCEPTION(EConvertError, Exception)

@@ -54,6 +54,7 @@ using TStreamProc = std::function<void(TStream* Stream)>;
 class TFiler : public TObject {
     SDELKA_CLASS(TFiler, TObject)
 public:
+    ~TFiler() override;
     explicit TFiler(TStream* Stream);
     TStream* Stream() const { return FStream; }
     TComponent* Root() const { return FRoot; }

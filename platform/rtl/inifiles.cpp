@@ -375,3 +375,5 @@ void TIniFile::DeleteKey(const String& Section, const String& Ident) {
     TIniLines l = Load();
     if (l.DeleteKey(Section, Ident)) Save(l);
 }
+
+SDELKA_EXCEPTION_DEFINE(EIniFileException)

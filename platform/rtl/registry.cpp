@@ -407,3 +407,9 @@ bool TRegIniFile::ValueExists(const String& Section, const String& Ident) {
     return WithKey(*this, SectionPath(Section), false,
                    [&](bool opened) { return opened && TRegistry::ValueExists(Ident); });
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRegIniFile::~TRegIniFile() = default;
+TRegistry::~TRegistry() = default;
+
+SDELKA_EXCEPTION_DEFINE(ERegistryException)

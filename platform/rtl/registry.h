@@ -42,7 +42,7 @@ class TRegistry : public TObject {
 public:
     TRegistry() = default;
     explicit TRegistry(LongWord AAccess) : FAccess(AAccess) {}
-    ~TRegistry() override = default;
+    ~TRegistry() override;
 
     // The file behind the registry; an empty name returns to the default.
     static void SetStorageFileName(const String& FileName);
@@ -109,6 +109,7 @@ private:
 class TRegIniFile : public TRegistry {
     SDELKA_CLASS(TRegIniFile, TRegistry)
 public:
+    ~TRegIniFile() override;
     explicit TRegIniFile(const String& FileName, LongWord AAccess = KEY_ALL_ACCESS);
     using TRegistry::DeleteKey;
     using TRegistry::ValueExists;

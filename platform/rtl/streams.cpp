@@ -338,3 +338,7 @@ void TStringStream::WriteString(const String& AString) {
     const QByteArray utf8 = AString.toUtf8();
     WriteBuffer(utf8.constData(), static_cast<Integer>(utf8.size()));
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TBytesStream::~TBytesStream() = default;
+TStringStream::~TStringStream() = default;

@@ -164,6 +164,7 @@ protected:
 class TBytesStream : public TMemoryStream {
     SDELKA_CLASS(TBytesStream, TMemoryStream)
 public:
+    ~TBytesStream() override;
     TBytesStream() = default;
     explicit TBytesStream(TBytes ABytes) { FData = std::move(ABytes); }
     const TBytes& Bytes() const { return FData; }
@@ -173,6 +174,7 @@ public:
 class TStringStream : public TBytesStream {
     SDELKA_CLASS(TStringStream, TBytesStream)
 public:
+    ~TStringStream() override;
     explicit TStringStream(const String& AString = String());
     // The whole contents decoded as UTF-8.
     String DataString() const;

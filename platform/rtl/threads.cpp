@@ -253,3 +253,8 @@ Integer InterlockedCompareExchange(Integer& Destination, Integer Exchange, Integ
 }
 Int64 InterlockedIncrement(Int64& Addend) { return std::atomic_ref<Int64>(Addend).fetch_add(1) + 1; }
 Int64 InterlockedDecrement(Int64& Addend) { return std::atomic_ref<Int64>(Addend).fetch_sub(1) - 1; }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TCriticalSection::~TCriticalSection() = default;
+
+SDELKA_EXCEPTION_DEFINE(EThread)

@@ -104,6 +104,7 @@ bool CheckSynchronize(Integer Timeout = 0);
 class TCriticalSection : public TObject {
     SDELKA_CLASS(TCriticalSection, TObject)
 public:
+    ~TCriticalSection() override;
     TCriticalSection() = default;
     void Enter() { FLock.lock(); }
     void Leave() { FLock.unlock(); }

@@ -1207,3 +1207,14 @@ Variant operator&(const Variant& a, const Variant& b) { return VarAnd(a, b); }
 Variant operator|(const Variant& a, const Variant& b) { return VarOr(a, b); }
 Variant operator^(const Variant& a, const Variant& b) { return VarXor(a, b); }
 Variant operator~(const Variant& a) { return VarNot(a); }
+
+SDELKA_EXCEPTION_DEFINE(EVariantError)
+SDELKA_EXCEPTION_DEFINE(EVariantTypeCastError)
+SDELKA_EXCEPTION_DEFINE(EVariantOverflowError)
+SDELKA_EXCEPTION_DEFINE(EVariantInvalidOpError)
+SDELKA_EXCEPTION_DEFINE(EVariantInvalidArgError)
+SDELKA_EXCEPTION_DEFINE(EVariantBadVarTypeError)
+SDELKA_EXCEPTION_DEFINE(EVariantBadIndexError)
+SDELKA_EXCEPTION_DEFINE(EVariantNotAnArrayError)
+SDELKA_EXCEPTION_DEFINE(EVariantArrayCreateError)
+SDELKA_EXCEPTION_DEFINE(EVariantArrayLockedError)

@@ -1365,3 +1365,6 @@ void RpPDFExportMetafile(TRpPrinter* Printer, const String& FileName, int FromPa
     }
     F->Finish();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpPAbstractExportFilter::~TRpPAbstractExportFilter() = default;

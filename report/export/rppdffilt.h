@@ -52,7 +52,7 @@ class TRpPAbstractExportFilter : public TRpExportFilter {
     SDELKA_CLASS(TRpPAbstractExportFilter, TRpExportFilter)
 protected:
     explicit TRpPAbstractExportFilter(const String& AFilename = String()) : TRpExportFilter(AFilename) {}
-    ~TRpPAbstractExportFilter() override = default;
+    ~TRpPAbstractExportFilter() override;
 
 public:
     String GetName() override { return QStringLiteral("RpAbstract"); }

@@ -1758,3 +1758,15 @@ void TRpGHTMLDocumentFilter::AcceptControl(Extended Xoff, Extended Yoff, TContro
         }
     }
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TRpDropDown::~TRpDropDown() = default;
+TRpWebCrossTab::~TRpWebCrossTab() = default;
+TRpWebData::~TRpWebData() = default;
+TRpWebDropList::~TRpWebDropList() = default;
+TRpWebFinder::~TRpWebFinder() = default;
+TRpWebIndex::~TRpWebIndex() = default;
+TRpWebMenuOption::~TRpWebMenuOption() = default;
+TRpWebPageExtractor::~TRpWebPageExtractor() = default;
+TRpWebPageSelect::~TRpWebPageSelect() = default;
+TRpWebTabs::~TRpWebTabs() = default;

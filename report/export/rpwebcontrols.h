@@ -109,7 +109,7 @@ class TRpWebDropList : public TRpWebLabel {
     SDELKA_CLASS(TRpWebDropList, TRpWebLabel)
 protected:
     using TRpWebLabel::TRpWebLabel;
-    ~TRpWebDropList() override = default;
+    ~TRpWebDropList() override;
 
 public:
     static void Published(TPublished<TRpWebDropList>& P);
@@ -123,7 +123,7 @@ class TRpWebData : public TRpWebLabel {
     SDELKA_CLASS(TRpWebData, TRpWebLabel)
 protected:
     using TRpWebLabel::TRpWebLabel;
-    ~TRpWebData() override = default;
+    ~TRpWebData() override;
 
 public:
     static void Published(TPublished<TRpWebData>& P);
@@ -189,7 +189,7 @@ class TRpWebMenuOption : public TRpWebButton {
     SDELKA_CLASS(TRpWebMenuOption, TRpWebButton)
 protected:
     using TRpWebButton::TRpWebButton;
-    ~TRpWebMenuOption() override = default;
+    ~TRpWebMenuOption() override;
 
 public:
     static void Published(TPublished<TRpWebMenuOption>& P);
@@ -201,7 +201,7 @@ class TRpDropDown : public TRpWebLabel {
     SDELKA_CLASS(TRpDropDown, TRpWebLabel)
 protected:
     using TRpWebLabel::TRpWebLabel;
-    ~TRpDropDown() override = default;
+    ~TRpDropDown() override;
 
 public:
     static void Published(TPublished<TRpDropDown>& P);
@@ -263,7 +263,7 @@ class TRpWebFinder : public TRpWebPrintable {
     SDELKA_CLASS(TRpWebFinder, TRpWebPrintable)
 protected:
     using TRpWebPrintable::TRpWebPrintable;
-    ~TRpWebFinder() override = default;
+    ~TRpWebFinder() override;
 
 public:
     static void Published(TPublished<TRpWebFinder>& P);
@@ -283,7 +283,7 @@ class TRpWebIndex : public TRpWebPrintable {
     SDELKA_CLASS(TRpWebIndex, TRpWebPrintable)
 protected:
     using TRpWebPrintable::TRpWebPrintable;
-    ~TRpWebIndex() override = default;
+    ~TRpWebIndex() override;
 
 public:
     static void Published(TPublished<TRpWebIndex>& P);
@@ -297,7 +297,7 @@ class TRpWebPageExtractor : public TRpWebPrintable {
     SDELKA_CLASS(TRpWebPageExtractor, TRpWebPrintable)
 protected:
     using TRpWebPrintable::TRpWebPrintable;
-    ~TRpWebPageExtractor() override = default;
+    ~TRpWebPageExtractor() override;
 
 public:
     static void Published(TPublished<TRpWebPageExtractor>& P);
@@ -312,7 +312,7 @@ class TRpWebCrossTab : public TRpWebPrintable {
     SDELKA_CLASS(TRpWebCrossTab, TRpWebPrintable)
 protected:
     using TRpWebPrintable::TRpWebPrintable;
-    ~TRpWebCrossTab() override = default;
+    ~TRpWebCrossTab() override;
 
 public:
     static void Published(TPublished<TRpWebCrossTab>& P);
@@ -369,7 +369,7 @@ class TRpWebPageSelect : public TRpWebPrintable {
     SDELKA_CLASS(TRpWebPageSelect, TRpWebPrintable)
 protected:
     using TRpWebPrintable::TRpWebPrintable;
-    ~TRpWebPageSelect() override = default;
+    ~TRpWebPageSelect() override;
 
 public:
     static void Published(TPublished<TRpWebPageSelect>& P);
@@ -429,7 +429,7 @@ class TRpWebTabs : public TRpWebPrintable {
     SDELKA_CLASS(TRpWebTabs, TRpWebPrintable)
 protected:
     using TRpWebPrintable::TRpWebPrintable;
-    ~TRpWebTabs() override = default;
+    ~TRpWebTabs() override;
 
 public:
     static void Published(TPublished<TRpWebTabs>& P);

@@ -835,3 +835,8 @@ String TRpXDocument::GetBandFromPosition(int x, int y, String& cText, int& DBRec
     }
     return String();
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+THintItem::~THintItem() = default;
+TPageItem::~TPageItem() = default;
+TRpXMLPreviewInterface::~TRpXMLPreviewInterface() = default;

@@ -56,6 +56,7 @@ struct TGeometry;
 class TPageItem : public TObject {
     SDELKA_CLASS(TPageItem, TObject)
 public:
+    ~TPageItem() override;
     TPageItem() = default;
     int xpos = 0, ypos = 0, width = 0, height = 0;
     int DBRecord = 0;
@@ -65,6 +66,7 @@ public:
 class THintItem : public TObject {
     SDELKA_CLASS(THintItem, TObject)
 public:
+    ~THintItem() override;
     THintItem() = default;
     String controlID, hint;
 };
@@ -78,7 +80,7 @@ class TRpXMLPreviewInterface : public TComponent {
     SDELKA_CLASS(TRpXMLPreviewInterface, TComponent)
 protected:
     explicit TRpXMLPreviewInterface(TComponent* AOwner) : TComponent(AOwner) {}
-    ~TRpXMLPreviewInterface() override = default;
+    ~TRpXMLPreviewInterface() override;
 
 public:
     virtual void Show() {}

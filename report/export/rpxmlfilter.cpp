@@ -605,3 +605,6 @@ void TRpXDocumentFilter::Save() {
     if (!FStream) CreateStream(String());
     FStream->WriteBuffer(Bytes.constData(), Integer(Bytes.size()));
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+IRpXPageReceiver::~IRpXPageReceiver() = default;

@@ -36,7 +36,7 @@ public:
     virtual void FinishReport() = 0;
 
 protected:
-    ~IRpXPageReceiver() = default;
+    virtual ~IRpXPageReceiver();
 };
 
 // The base of the XML document filters: the output stream, the report font and the page flag.

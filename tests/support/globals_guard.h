@@ -2,12 +2,15 @@
 // ends, so no test sees what another one left behind: the format settings, the clock and the C and
 // Qt locales; in the executables with windows the modal responder, the system metrics, the
 // double-click time, the hint pause, the screen's work area, the printer backend, the application's
-// printer object (freed, so the next test that prints starts from a fresh one) and the clipboard
-// (the object and what it holds); where the office library is linked, the spreadsheet opener and
-// whether the spreadsheet application is available; where the grid library is linked, its whole
-// environment (routine variables, the data grid's behaviour centre and draw style, registries,
-// shared settings: grid/core/gridenvvz.h). The test entry point keeps one guard around
-// every test; a test that changes a setting for part of its body may keep one of its own.
+// printer object (freed, so the next test that prints starts from a fresh one), the clipboard
+// (the object and what it holds) and the modifier keys Qt takes as held (without a window system
+// Qt keeps those of the last key press sent to a widget: a test that sent Alt+Down would leave
+// Alt held for the next one); where the office library is linked, the spreadsheet opener and
+// whether the spreadsheet application is available and the folder shown workbooks are written to
+// (an empty one of the test's own, so that a name a test expects is not taken by another's file);
+// where the grid library is linked, its whole environment (routine variables, the data grid's
+// behaviour centre and draw style, registries, shared settings: grid/core/gridenvvz.h). The test
+// entry point keeps one guard around every test; a test that changes a setting for part of its body may keep one of its own.
 //
 // LeftOpen() names the windows a test left showing (a form: its class, name and caption; another
 // window: its class and title) and hides them, so that the entry point can fail the test.
@@ -30,12 +33,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QWidget>
 #include <memory>
 #endif
 #ifdef SDELKA_TEST_OFFICE
 #include "platform/office/excel.h"
+
+#include <QTemporaryDir>
 #endif
 #ifdef SDELKA_TEST_GRID
 #include "grid/core/gridenvvz.h"
@@ -54,6 +60,7 @@ public:
     {
 #ifdef SDELKA_TEST_WINDOWS
         FClipboardData = CopyOf(QApplication::clipboard()->mimeData());
+        ReleaseHeldModifiers();
 #endif
 #ifdef SDELKA_TEST_GRID
         FGridEnvironment = GridEnvironmentVz().Save();
@@ -63,6 +70,7 @@ public:
         SetExcelFileOpener(FExcelOpener);
         FExcelAvailable = SetExcelAvailable(true);
         SetExcelAvailable(FExcelAvailable);
+        FExcelShowFolder = SetExcelShowFolder(FShowFolder.path());
 #endif
     }
     ~TGlobalsGuard() {
@@ -79,6 +87,7 @@ public:
         if (Screen) Screen->ResetMonitorRects();
         SetPrinter(nullptr);
         SetPrinterBackend(FPrinterBackend == QtPrinterBackend() ? nullptr : FPrinterBackend);
+        ReleaseHeldModifiers();
         // a clipboard object the test put in place is the test's to free
         SetClipboard(FClipboard);
         QClipboard* Board = QApplication::clipboard();
@@ -90,6 +99,7 @@ public:
 #ifdef SDELKA_TEST_OFFICE
         SetExcelFileOpener(FExcelOpener);
         SetExcelAvailable(FExcelAvailable);
+        SetExcelShowFolder(FExcelShowFolder);
 #endif
 #ifdef SDELKA_TEST_GRID
         GridEnvironmentVz().Restore(FGridEnvironment);
@@ -97,6 +107,18 @@ public:
     }
     TGlobalsGuard(const TGlobalsGuard&) = delete;
     TGlobalsGuard& operator=(const TGlobalsGuard&) = delete;
+
+#ifdef SDELKA_TEST_WINDOWS
+    // Lets go of the modifier keys, as a user does after a shortcut: Qt takes the modifiers of a
+    // key press sent to a widget as held until the next press, so a press of no key with none
+    // goes to a widget of no control (nobody handles it).
+    static void ReleaseHeldModifiers() {
+        if (QGuiApplication::keyboardModifiers() == Qt::NoModifier) return;
+        QWidget Nobody;
+        QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Nobody, &Press);
+    }
+#endif
 
     // The windows left showing, hidden now ("" when none). A form that released itself goes
     // first (its release is a posted message).
@@ -151,6 +173,8 @@ private:
 #ifdef SDELKA_TEST_OFFICE
     TExcelFileOpener FExcelOpener;
     bool FExcelAvailable = true;
+    QTemporaryDir FShowFolder;
+    String FExcelShowFolder;
 #endif
 #ifdef SDELKA_TEST_GRID
     TGridEnvironmentVz::TSavedVz FGridEnvironment;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gui/controls.h"
+#include "support/globals_guard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,12 +19,13 @@
 
 namespace sdelka::test {
 
-// A press and a release of Key.
+// A press and a release of Key; the modifier keys are let go after it.
 inline void SendKey(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier, const QString& Text = QString()) {
     QKeyEvent press(QEvent::KeyPress, Key, Mods, Text);
     QCoreApplication::sendEvent(W, &press);
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QCoreApplication::sendEvent(W, &release);
+    TGlobalsGuard::ReleaseHeldModifiers();
 }
 
 // A key event as the window system delivers it (spontaneous), through the application: while a
@@ -76,6 +78,13 @@ inline void Wheel(QWidget* W, QPointF P, int Notches, Qt::KeyboardModifiers Mods
     QCoreApplication::sendEvent(W, &e);
 }
 
+// Turns a tilt wheel (or swipes a touchpad) sideways at P by Notches: a turn with no vertical part.
+inline void WheelSideways(QWidget* W, QPointF P, int Notches) {
+    QWheelEvent e(P, W->mapToGlobal(P), QPoint(), QPoint(120 * Notches, 0), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(W, &e);
+}
+
 // ---- through the top-level window, as the window system delivers input ----------------------
 // The window finds the widget under the point (or its focused widget for keys), and a window that
 // a modal box or form blocks gets nothing, as for the user. A press goes through the posted-message
@@ -100,7 +109,8 @@ inline void ClickWindow(QWidget* W) {
     SendMouseToWindow(W, QEvent::MouseButtonRelease, p);
 }
 
-// A press and a release of Key at the window of W (its focused widget gets them).
+// A press and a release of Key at the window of W (its focused widget gets them); the modifier
+// keys are let go after it.
 inline void SendKeyToWindow(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier,
                             const QString& Text = QString()) {
     QWindow* window = W->window()->windowHandle();
@@ -108,6 +118,7 @@ inline void SendKeyToWindow(QWidget* W, int Key, Qt::KeyboardModifiers Mods = Qt
     QCoreApplication::sendEvent(window, &press);
     QKeyEvent release(QEvent::KeyRelease, Key, Mods, Text);
     QCoreApplication::sendEvent(window, &release);
+    TGlobalsGuard::ReleaseHeldModifiers();
 }
 
 // ---- in a control's client coordinates --------------------------------------------------------
@@ -144,6 +155,8 @@ inline void SendHeldMove(TWinControl* C, QPointF P, Qt::MouseButtons Held = Qt::
 inline void Wheel(TWinControl* C, QPointF P, int Notches, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
     Wheel(C->Handle(), ClientToWidget(C, P), Notches, Mods);
 }
+
+inline void WheelSideways(TWinControl* C, QPointF P, int Notches) { WheelSideways(C->Handle(), ClientToWidget(C, P), Notches); }
 
 inline void SendMouseToWindow(TWinControl* C, QEvent::Type Type, QPointF P, Qt::MouseButton B = Qt::LeftButton) {
     SendMouseToWindow(C->Handle(), Type, ClientToWidget(C, P), B);

@@ -5,6 +5,11 @@
 // tests side by side) runs one share of the test suites: whole suites, so that a suite's database
 // is made once, dealt out by their number of tests, largest first, each to the share that has
 // the fewest tests so far. Every share of one executable deals the same way.
+//
+// SDELKA_TEST_SHUFFLE=1 (set by CTest for every executable that runs in any order) runs the tests
+// in a shuffled order, so that a test that leans on what another left behind fails. The seed is
+// SDELKA_TEST_SEED when given, else chosen now; either way it is printed before the first test and
+// again after a failed run, with the line that runs the same share in the same order.
 #include "support/globals_guard.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +27,7 @@ using TestApp = QCoreApplication;
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,23 @@ class TGlobalsListener : public ::testing::EmptyTestEventListener {
     }
     std::unique_ptr<sdelka::test::TGlobalsGuard> FGuard;
 };
+
+// After a failed shuffled run: how to run the same tests in the same order again.
+class TReplayListener : public ::testing::EmptyTestEventListener {
+public:
+    explicit TReplayListener(std::string Replay) : FReplay(std::move(Replay)) {}
+
+private:
+    void OnTestProgramEnd(const ::testing::UnitTest& U) override {
+        if (U.Failed()) std::printf("The order of this run is replayed by: %s\n", FReplay.c_str());
+    }
+    std::string FReplay;
+};
+
+bool Enabled(const char* Name) {
+    const char* v = std::getenv(Name);
+    return v && *v && std::string(v) != "0";
+}
 
 // The filter that runs share Index of Count, or "" when the whole executable runs.
 std::string ShardFilter(int Index, int Count) {
@@ -70,12 +93,31 @@ int main(int argc, char** argv) {
     SetExcelShowFolder(ShowFolder.path());
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    const std::string GivenFilter = ::testing::GTEST_FLAG(filter);
     if (const char* Shard = std::getenv("SDELKA_TEST_SHARD")) {
         int Index = 0, Count = 0;
         // a filter given on the command line runs as given
         if (std::sscanf(Shard, "%d/%d", &Index, &Count) == 2 && Count > 1 && Index >= 0 && Index < Count &&
             ::testing::GTEST_FLAG(filter) == "*")
             GTEST_FLAG_SET(filter, ShardFilter(Index, Count));
+    }
+    if (Enabled("SDELKA_TEST_SHUFFLE") && !::testing::GTEST_FLAG(shuffle)) {
+        GTEST_FLAG_SET(shuffle, true);
+        int Seed = 0;
+        if (const char* Given = std::getenv("SDELKA_TEST_SEED")) Seed = std::atoi(Given);
+        // the test framework takes seeds from 1 to 99999 (0 asks it for the clock's)
+        if (Seed <= 0 || Seed > 99999) {
+            std::random_device Device;
+            Seed = std::uniform_int_distribution<int>(1, 99999)(Device);
+        }
+        GTEST_FLAG_SET(random_seed, Seed);
+        std::string Replay = "SDELKA_TEST_SHUFFLE=1 SDELKA_TEST_SEED=" + std::to_string(Seed);
+        if (GivenFilter == "*" && std::getenv("SDELKA_TEST_SHARD"))
+            Replay += std::string(" SDELKA_TEST_SHARD=") + std::getenv("SDELKA_TEST_SHARD");
+        Replay += std::string(" ") + argv[0];
+        if (GivenFilter != "*") Replay += " '--gtest_filter=" + GivenFilter + "'";
+        std::printf("Tests shuffled with seed %d: %s\n", Seed, Replay.c_str());
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TReplayListener(Replay));
     }
     ::testing::UnitTest::GetInstance()->listeners().Append(new TGlobalsListener);
     return RUN_ALL_TESTS();

@@ -231,6 +231,15 @@ client_windows() {
   done
 }
 
+# Clicks a place of the window that drops a list or a menu down (a combo box, a menu button) and
+# waits until it shows: the list is one more window of the client's.
+click_dropdown() {
+  local before
+  before=$(xdotool search --onlyvisible --class '^sdelka$' 2>/dev/null | wc -l)
+  click "$@"
+  wait_for 10 sh -c "[ \$(xdotool search --onlyvisible --class '^sdelka\$' 2>/dev/null | wc -l) -gt $before ]"
+}
+
 # Fails unless the client shows exactly the windows whose titles are given.
 only_windows() {
   local shown expected

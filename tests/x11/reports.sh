@@ -41,8 +41,7 @@ preview_lines_and_arrows() {
   key Up
   up=$(wait_pixels_change "$prev" "$down" "${VIEW[@]}" 5) || fail "Up did not scroll the page back"
   [ "$up" = "$top" ] || fail "Up did not bring back the top of the page"
-  click "$prev" $ZOOMPICK $PV_Y
-  sleep 0.5
+  click_dropdown "$prev" $ZOOMPICK $PV_Y || fail "the zoom box did not drop its list down"
   key Down Return
   wait_pixels_change "$prev" "$top" "${VIEW[@]}" >/dev/null || fail "the zoom menu did not zoom the page"
   wait_stable_pixels "$prev" "${VIEW[@]}" >/dev/null || fail "the page at 50% does not settle"

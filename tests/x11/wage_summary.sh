@@ -78,8 +78,7 @@ wait_active "$win" || fail "the window did not get the activation back after Exc
 
 # another month chosen in the month box: the grid shows it
 if [ "$month" -gt 1 ]; then
-  click "$win" "${MONTH[@]}"
-  sleep 0.5
+  click_dropdown "$win" "${MONTH[@]}" || fail "the month box did not drop its list down"
   key Up Return
   wait_pixels_change "$win" "$shown" "${GRID[@]}" >/dev/null || fail "choosing the month before did not show it"
   wait_stable_pixels "$win" "${GRID[@]}" >/dev/null

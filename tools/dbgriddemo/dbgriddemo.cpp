@@ -33,6 +33,9 @@
 //   F8:  "walk ROW KIND ROWID ID": the data row of the indicator, what it shows (group, record or
 //        footer), the ID of the record that row stands for (a group row its first record, a footer
 //        row its group's last) and the ID of the table's current record
+//   F3:  the group rows' level in a 24 pt font, "grouprow HEIGHT TEXT STANDARD"
+//   F2:  "footcell SHOWN SELECTION" (the current cell's colour on the screen and the selection
+//        colour, RRGGBB), then Qty's title in a 24 pt font, "titlerow HEIGHT TEXT"
 // With --indicator the window ("Data grid indicator") shows 200 records read through the data
 // link's buffer (not as an in-memory table), with row numbers every ten records and editing on:
 //   F8:  "ind glyph ROWS" (the current row's glyph as the screen shows it, 9 rows of 9 pixels,
@@ -61,6 +64,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -375,6 +379,27 @@ int main(int argc, char** argv) {
                       .arg(grid->RowHeights(top))
                       .arg(GetFontTextHeightVz(nullptr, level->Font(), false))
                       .arg(grid->StdDataRowHeight()));
+            return;
+        }
+        if (grouped && Key == VK_F2) {
+            // The current cell as the screen shows it just inside its left edge, beside the
+            // selection colour: "footcell SHOWN SELECTION" (RRGGBB); then a 24 pt title font on
+            // Qty: "titlerow HEIGHT TEXT" (the title row's height, the font's text height).
+            Key = 0;
+            grid->Repaint();
+            const TRect r = grid->CellRect(grid->Col(), grid->Row());
+            const TPoint at = grid->ClientToScreen(TPoint(r.Left + 1, (r.Top + r.Bottom) / 2));
+            const QImage img = QGuiApplication::primaryScreen()->grabWindow(0, at.X, at.Y, 1, 1).toImage();
+            const COLORREF sel = ColorToRGB(grid->Style()->GetSelectionColor());
+            const unsigned selRgb = ((sel & 0xFF) << 16) | (sel & 0xFF00) | ((sel >> 16) & 0xFF);
+            Print(QStringLiteral("footcell %1 %2")
+                      .arg(img.pixel(0, 0) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                      .arg(selRgb, 6, 16, QLatin1Char('0')));
+            TColumnVz* qty = column(2);
+            qty->Title()->Font()->SetSize(24);
+            TCanvas* c = GetScreenCanvasVz();
+            c->Font()->Assign(qty->Title()->Font());
+            Print(QStringLiteral("titlerow %1 %2").arg(grid->RowHeights(0)).arg(c->TextHeight(u"Wg"_S)));
             return;
         }
         if (rowPanel && Key == VK_F10) {

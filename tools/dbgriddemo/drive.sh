@@ -364,7 +364,8 @@ want+="9 group 4/10 group 2/9 group 4/8 footer 25/7 record 25/11 group 5/11 grou
 
 # Group rows in a 24 pt level font (--grouped, F3 reports "grouprow HEIGHT TEXT STANDARD"): the
 # group rows grow to their font and the record rows keep theirs; the current group row is shown
-# highlighted and its footer row walked with Tab and End (dbgriddemo-grouprows*.png).
+# highlighted and its footer row walked with Tab and End, its current cell highlighted; a 24 pt
+# title font makes the title row taller (dbgriddemo-grouprows*.png).
 out6=$X11DEMO_WORK/grouprows.log
 demo_start "^Data grid groups$" "$build"/dbgriddemo --grouped --shot "$build"/dbgriddemo-shot.png
 to_corner
@@ -378,6 +379,10 @@ for i in 1 2 3 4 5 6; do walk Down; done
 walk Tab
 walk End
 shot grouprows-footer
+# The footer row's current cell shows in the selection colour; Qty's title in a 24 pt font gets a
+# title row tall enough for it (dbgriddemo-grouprows-title.png).
+after "^titlerow " key F2
+shot grouprows-title
 finish "$out6"
 read -r gh gth gstd < <(grep "^grouprow " "$out6" | tail -1 | cut -d" " -f2-4)
 [ "$gh" -gt "$gth" ] && [ "$gh" -gt "$gstd" ] ||
@@ -385,6 +390,11 @@ read -r gh gth gstd < <(grep "^grouprow " "$out6" | tail -1 | cut -d" " -f2-4)
 # Tab and End on the footer row stay on it.
 [ "$(grep "^walk " "$out6" | tail -3 | cut -d" " -f2-3 | tr "\n" "/")" = "8 footer/8 footer/8 footer/" ] ||
   { echo "MISSING: Tab and End along the footer row"; grep "^walk " "$out6" | tail -3; fail=1; }
+read -r fshown fsel < <(grep "^footcell " "$out6" | tail -1 | cut -d" " -f2-3)
+[ -n "$fshown" ] && [ "$fshown" = "$fsel" ] ||
+  { echo "MISSING: the footer row's current cell in the selection colour (shown $fshown, selection $fsel)"; fail=1; }
+read -r th tt < <(grep "^titlerow " "$out6" | tail -1 | cut -d" " -f2-3)
+[ "$th" -ge $((tt + 4)) ] || { echo "MISSING: a title row of $((tt + 4)) for the 24 pt title (got $th)"; fail=1; }
 
 # ---- The indicator (--indicator): 200 records read through the data link's buffer. F8 reports the
 # current row's glyph as the screen shows it ("ind glyph", '#' black), the data set's state and the

@@ -375,7 +375,6 @@ TEST(CacheAlphaBitmapVz, OnePainterAtATimeAndLinesInsideTheBitmap) {
 }
 
 TEST_F(ButtonPaintVz, TheBitmapCacheKeepsOneBitmapPerRequestAndPaintsTheSame) {
-    ClearButtonsBitmapCacheVz();
     TButtonBitmapInfoVz a;
     a.Size = TPoint(15, 17);
     a.BitmapType = bcsEllipsisVz;
@@ -395,7 +394,6 @@ TEST_F(ButtonPaintVz, TheBitmapCacheKeepsOneBitmapPerRequestAndPaintsTheSame) {
     Size(15, 17);
     SetUseButtonsBitmapCacheVz(true);
     PaintEditButtonVz(C(), TRect(0, 0, 15, 17), clWindow, bcsEllipsisVz, 0, false, false, true, cbUnchecked);
-    SetUseButtonsBitmapCacheVz(false);
     EXPECT_EQ(Bmp->Image(), direct);
     ClearButtonsBitmapCacheVz();
     EXPECT_EQ(ButtonsBitmapCacheVz()->Count(), 0);

@@ -311,6 +311,55 @@ TEST_F(ListboxVz, PopupsLeaveTheActivationAndTheFocusWhereTheyWere) {
     EXPECT_FALSE(f->Handle()->isVisible());
 }
 
+// A turn of the wheel up or down moves a pop-up list one item; a turn sideways (a tilt wheel, a
+// touchpad swiped across) moves none of them, whether it reaches the list's window or an owner
+// hands it on.
+TEST_F(ListboxVz, OnlyAVerticalWheelTurnScrollsAPopupList) {
+    struct Turn {
+        const char* Name;
+        int Vertical, Sideways;  // notches
+        int Moved;               // items the list scrolls down
+    };
+    const Turn Turns[] = {{"down", -1, 0, 1}, {"up", 1, 0, -1}, {"left", 0, 1, 0}, {"right", 0, -1, 0}};
+    struct List {
+        const char* Name;
+        TCustomPopupListboxVz* Grid;  // the list that scrolls
+        TWinControl* Window;          // where the wheel turns
+    };
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    auto* f = New<TMRUListboxVz>(nullptr);
+    Extra.push_back(f);
+    auto* g = New<TPopupListboxFormVz>(nullptr);
+    Extra.push_back(g);
+    const List Lists[] = {{"pop-up list", p, p}, {"recent values", f->ListGrid(), f->ListGrid()}, {"pop-up form", g->ListGrid(), g}};
+    for (const List& L : Lists) {
+        L.Grid->SetItemHeight(16);
+        for (int i = 0; i < 30; ++i) L.Grid->Items()->Add(QStringLiteral("v%1").arg(i));
+    }
+    p->SetBounds(300, 300, 120, 5 * 16 + 4);
+    p->Show();
+    f->SetBounds(450, 300, 120, 90);
+    f->Show();
+    g->SetBounds(600, 300, 120, 90);
+    g->Show();
+    Application->ProcessMessages();
+    for (const List& L : Lists)
+        for (const Turn& T : Turns) {
+            SCOPED_TRACE(std::string(L.Name) + ", " + T.Name);
+            L.Grid->SetTopIndex(10);
+            ASSERT_EQ(L.Grid->TopIndex(), 10);
+            const QPointF At(20, 20);
+            if (T.Vertical) Wheel(L.Window, At, T.Vertical);
+            else WheelSideways(L.Window, At, T.Sideways);
+            EXPECT_EQ(L.Grid->TopIndex(), 10 + T.Moved);
+        }
+    // An owner (an edit whose list is open) hands on a turn with no vertical part: nothing moves.
+    p->SetTopIndex(10);
+    EXPECT_FALSE(p->WheelFromOwner({}, 0, TPoint(0, 0)));
+    EXPECT_EQ(p->TopIndex(), 10);
+}
+
 TEST_F(ListboxVz, ASizeGripResizesItsHostKeepingTheOppositeEdge) {
     auto* host = New<TPopupListboxFormVz>(nullptr);
     Extra.push_back(host);

@@ -185,10 +185,9 @@ TEST(WorkingTimeCalendar, WorkdaysFollowTheManagerAndHoursAreFixed) {
     // A six-day week from another manager: Saturday becomes a workday, the calendar reads it live.
     TViZevManager sixDays;
     sixDays.SetWeekWorkingDays(sixDays.WeekWorkingDays() + wwdSaturdayVz);
-    TViZevManager* previous = SetViZevManager(&sixDays);
+    SetViZevManager(&sixDays);  // the test guard puts the library's own back
     EXPECT_TRUE(calendar->IsWorkday(monday + 5));
     EXPECT_FALSE(calendar->IsWorkday(monday + 6));
-    SetViZevManager(previous);
 
     TTimeRangesVz ranges{TTimeRangeVz{1, 2}, TTimeRangeVz{3, 4}};
     calendar->GetWorkingTime(monday + 6, ranges);

@@ -577,9 +577,7 @@ TEST(ToolsVzMessages, ApplicationMessageIsPostedOnceToTheApplicationWindow) {
     EXPECT_GT(paints.Count, 0);
     main->Handle()->removeEventFilter(&paints);
     // The date settings tell the open windows through it.
-    const TWeekDaysVz days = GetViZevManager()->WeekWorkingDays();
     GetViZevManager()->SetWeekWorkingDays(TWeekDaysVz{});
-    GetViZevManager()->SetWeekWorkingDays(days);
     EXPECT_EQ(PurgeMessages(WM_THEMECHANGED, app), 1);
     FreeAndNil(main);
 }

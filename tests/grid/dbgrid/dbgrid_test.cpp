@@ -114,6 +114,13 @@ TEST_F(DBGridFixture, WidthBounds) {
     EXPECT_EQ(c->Width(), 80);
     c->SetWidth(-1);
     EXPECT_EQ(c->Width(), 80);
+    // Any other negative width is none: the next column keeps its place.
+    const int next = G->Columns()->Items(1)->Width();
+    c->SetWidth(-50);
+    EXPECT_EQ(c->Width(), 0);
+    EXPECT_GE(G->ColWidths(1), 0);
+    EXPECT_EQ(G->Columns()->Items(1)->Width(), next);
+    c->SetWidth(80);
     c->SetMaxWidth(50);
     EXPECT_EQ(c->Width(), 50);
     c->SetMinWidth(60);  // the minimum wins over a smaller maximum

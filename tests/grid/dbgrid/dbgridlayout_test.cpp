@@ -2,6 +2,7 @@
 // INI file (or a settings keeper) and restored into another grid.
 #include "dbgridfixture.h"
 
+#include "grid/base/toolsvz.h"
 #include "grid/core/settingskeepervz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -23,6 +24,80 @@ TEST_F(DBGridFixture, MultiTitlesMakeTheTitleRowTaller) {
     EXPECT_EQ(G->LeafFieldArr()[7]->ParentNode()->Text(), u"Right"_S);
     EXPECT_GT(G->TitleRowHeight(), single);
     EXPECT_EQ(G->RowHeights(0), G->TitleRowHeight());
+}
+
+// The title row: one line of "Wg" in the tallest of the columns' title fonts and the interline
+// spacing (4, 2 on a flat grid); with TitleLines or TitleHeight, that many full font heights and 2
+// pixels, plus TitleHeight, plus the row line.
+TEST_F(DBGridFixture, TheTitleRowFitsTheTallestTitleFontAndSumsLinesAndHeight) {
+    struct Case {
+        const char* Name;
+        int BigFont;  // one column's title font size, 0 for none
+        int Lines, Height;
+        bool RowLines, Flat;
+        int Expected;
+    };
+    TCanvas* c = GetScreenCanvasVz();
+    TFont small, big;
+    small.Assign(G->TitleFont());
+    big.Assign(G->TitleFont());
+    big.SetSize(24);
+    c->Font()->Assign(&small);
+    const int t = c->TextHeight(u"Wg"_S), h = GetFontTextHeightVz(c, &small, false);
+    c->Font()->Assign(&big);
+    const int tBig = c->TextHeight(u"Wg"_S), hBig = GetFontTextHeightVz(c, &big, false);
+    const Case cases[] = {
+        {"one line", 0, 0, 0, true, false, t + 4},
+        {"flat", 0, 0, 0, true, true, t + 2},
+        {"a 24 pt title", 24, 0, 0, true, false, tBig + 4},
+        {"lines 1, height 20", 0, 1, 20, true, false, h + 2 + 20 + 1},
+        {"lines 3, height 5", 0, 3, 5, true, false, 3 * h + 2 + 5 + 1},
+        {"height alone", 0, 0, 30, true, false, 30 + 1},
+        {"without row lines", 0, 1, 20, false, false, h + 2 + 20},
+        {"lines 2 of a 24 pt title", 24, 2, 0, true, false, 2 * hBig + 2 + 1},
+    };
+    // The values the fonts give here (DejaVu or Liberation at 96 dpi).
+    EXPECT_EQ(t + 4, 17);
+    EXPECT_EQ(h + 2 + 20 + 1, 36);
+    EXPECT_EQ(3 * h + 2 + 5 + 1, 47);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TDBGridVz* g = MakeGrid(u"Titles"_S);
+        Customise(g);
+        if (k.BigFont) g->Columns()->Items(3)->Title()->Font()->SetSize(k.BigFont);
+        g->SetTitleLines(k.Lines);
+        g->SetTitleHeight(k.Height);
+        if (!k.RowLines) g->SetOptions(g->Options() - dgRowLines);
+        g->SetFlat(k.Flat);
+        EXPECT_EQ(g->TitleRowHeight(), k.Expected);
+        EXPECT_EQ(g->RowHeights(0), k.Expected);
+        g->Free();
+    }
+}
+
+// With the filter buttons in the titles drawn always, a multi-level title's leaf keeps room for its
+// button beside the sort marker; a button drawn only under the mouse keeps none.
+TEST_F(DBGridFixture, MultiTitleLeavesKeepRoomForAFilterButtonDrawnAlways) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption(u"Pay|Sum "_S + IntToStr(i));
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->SetUseMultiTitle(true);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->STFilter()->SetVisible(i != 2);
+    ASSERT_EQ(G->STFilter()->FilterButtonDrawTime(), fbdtAlwaysVz);
+    G->LayoutChanged();
+    const int button = G->TitleFilterButtonWidth();
+    ASSERT_GT(button, 0);
+    EXPECT_EQ(G->Columns()->Items(0)->Title()->GetFilterButtonAreaWidth(), button);
+    EXPECT_EQ(G->Columns()->Items(2)->Title()->GetFilterButtonAreaWidth(), 0) << "its filter is hidden";
+    EXPECT_EQ(G->LeafFieldArr()[0]->Indent, button);
+    EXPECT_EQ(G->LeafFieldArr()[1]->Indent, 16 + button);
+    EXPECT_EQ(G->LeafFieldArr()[2]->Indent, 0);
+    G->STFilter()->SetFilterButtonDrawTime(fbdtWhenCellHotVz);
+    G->LayoutChanged();
+    EXPECT_EQ(G->LeafFieldArr()[0]->Indent, 0);
+    EXPECT_EQ(G->LeafFieldArr()[1]->Indent, 16);
 }
 
 // ---- layout persistence ------------------------------------------------------------------------
@@ -148,6 +223,7 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
         ini.WriteString(u"L"_S, u"Grid1.C4"_S, u"0, 99"_S);     // index and width only
         ini.WriteString(u"L"_S, u"Grid1.C0"_S, u"4"_S);
         ini.WriteString(u"L"_S, u"Grid1.C6"_S, u"x,55,0,0"_S);  // a word that is no number is skipped
+        ini.WriteString(u"L"_S, u"Grid1.C5"_S, u"5,-50"_S);     // a negative width is skipped
         ini.WriteString(u"L"_S, u"Grid1.Gone"_S, u"1,10,1,0"_S);  // a field the grid has not
         // numbers beyond any screen (a damaged store) are skipped like words that are no number
         ini.WriteString(u"L"_S, u"Grid1.C7"_S, u"7,2147483647,0,1,0,4294967295,99999999"_S);
@@ -155,6 +231,7 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
         ini.UpdateFile();
     }
     G2->Columns()->Items(6)->SetDropDownWidth(33);
+    const int c5Width = G2->FindColumn(u"C5"_S)->Width();
     G2->RestoreColumnsLayoutIni(Ini, u"L"_S,
                                 TColumnVzRestoreParams{crpColIndexVz, crpColWidthsVz, crpColVisibleVz, crpDropDownWidthVz});
     EXPECT_EQ(G2->Columns()->Items(0)->FieldName(), u"C4"_S);
@@ -163,6 +240,7 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
     EXPECT_EQ(G2->FindColumn(u"C6"_S)->Width(), 55);
     EXPECT_FALSE(G2->FindColumn(u"C6"_S)->Visible());
     EXPECT_EQ(G2->FindColumn(u"C6"_S)->DropDownWidth(), 33);
+    EXPECT_EQ(G2->FindColumn(u"C5"_S)->Width(), c5Width);
     const int c7Width = G2->FindColumn(u"C7"_S)->Width(), rowHeight = G2->DefaultRowHeight();
     G2->RestoreGridLayoutIni(Ini, u"L"_S, AllGrid);
     EXPECT_EQ(G2->FindColumn(u"C7"_S)->Width(), c7Width);

@@ -93,6 +93,42 @@ TEST_F(DetailPanelTest, HandlersAndEmptyDataDecide) {
     EXPECT_FALSE(Panel()->Visible());
 }
 
+// A move over the records closes an open panel first; a handler that keeps the panel open keeps
+// the record under it too, whether the move is the grid's MoveBy or a key that pages.
+TEST_F(DetailPanelTest, AMoveClosesThePanelFirstAndARefusalMovesNothing) {
+    using sdelka::test::SendKey;
+    bool canHide = true;
+    int asked = 0;
+    G->OnRowDetailPanelHide = [&](TCustomDBGridVz*, bool& CanHide) {
+        ++asked;
+        CanHide = canHide;
+    };
+    G->SetFocus();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    Panel()->SetVisible(true);
+    ASSERT_TRUE(Panel()->Visible());
+    EXPECT_EQ(G->MoveBy(1), 1);
+    EXPECT_EQ(asked, 1) << "asked before the record changed";
+    EXPECT_FALSE(Panel()->Visible());
+    EXPECT_EQ(T->RecNo(), 3);
+
+    Panel()->SetVisible(true);
+    canHide = false;
+    asked = 0;
+    EXPECT_EQ(G->MoveBy(1), 0);
+    EXPECT_EQ(G->MoveBy(-2), 0);
+    EXPECT_EQ(asked, 2);
+    SendKey(G->Handle(), Qt::Key_PageDown);
+    SendKey(G->Handle(), Qt::Key_PageUp);
+    Application->ProcessMessages();
+    EXPECT_EQ(T->RecNo(), 3) << "the record under the open panel stays";
+    EXPECT_TRUE(Panel()->Visible());
+    EXPECT_TRUE(Control()->Visible());
+    EXPECT_EQ(G->MoveBy(0), 0);
+    EXPECT_EQ(asked, 4) << "a move of nothing leaves the panel alone";
+}
+
 TEST_F(DetailPanelTest, HeightKeepsItsBoundsAndTheRoomAboveTheFooters) {
     Panel()->SetMinHeight(30);
     Panel()->SetHeight(10);

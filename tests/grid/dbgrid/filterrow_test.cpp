@@ -141,6 +141,36 @@ TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
     EXPECT_EQ(T->RecordCount(), 1);
 }
 
+// Each change of the editor's text that reads as a condition is the column's condition at once
+// (in force when the filter is applied); while a half-typed text does not read, the last one that
+// did stays. Starting to edit a cell does not count as typing its text.
+TEST_F(FilterRowTest, TheEditorsTextIsTheConditionAtEachChangeWhileItReads) {
+    G->StartFilterEdit(1);
+    const struct {
+        const char16_t* Typed;
+        const char* Condition;
+    } steps[] = {{u">", ""}, {u"=", ""}, {u"3", ">=3"}, {u" ", ">=3 "}, {u"and <", ">=3 "}, {u"9", ">=3 and <9"}};
+    for (const auto& step : steps) {
+        Type(String::fromUtf16(step.Typed));
+        EXPECT_EQ(S(Filter(1)->ExpressionStr()), step.Condition) << S(G->FilterEdit()->Text());
+    }
+    EXPECT_EQ(Filter(1)->Expression().Operator2, foLessThan);
+    EXPECT_EQ(T->RecordCount(), 7) << "nothing applied yet";
+    G->StartFilterEdit(0);
+    G->StartFilterEdit(1);
+    EXPECT_EQ(S(G->FilterEdit()->Text()), ">=3 and <9");
+    EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3 and <9");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->RecordCount(), 3);  // 5, 3 and 7
+    // Emptied, the cell filters nothing.
+    G->FilterEdit()->SelectAll();
+    Key(Qt::Key_Backspace);
+    ASSERT_TRUE(G->FilterEdit()->Text().isEmpty());
+    EXPECT_TRUE(Filter(1)->ExpressionStr().isEmpty());
+    Key(Qt::Key_Return);
+    EXPECT_EQ(T->RecordCount(), 7);
+}
+
 // A number cell takes no pattern: a text the filter language does not read ("in(1,2" lacks its
 // bracket) is refused with the message any text that is no number gets, and so is a text with a
 // NUL in it; the last good condition stays in force, and the cell's text form reads back.

@@ -81,6 +81,68 @@ TEST_F(FootersTest, SumsFollowEditsAndEachRowUsesItsOwnFooter) {
     EXPECT_EQ(Text(0, 1), "210");
 }
 
+// Over a filtered or sorted table a posted record that leaves the filter takes only its own share
+// off the footers (not the share of the record the cursor lands on), one that moves keeps its
+// share, and one appended outside the filter adds nothing; a full recalculation agrees.
+TEST_F(FootersTest, APostedRecordMovesOnlyItsOwnShare) {
+    struct View {
+        const char* Name;
+        const char16_t* Filter;
+        const char16_t* Sort;
+    };
+    const View Views[] = {{"filter", u"C1 > 15", nullptr}, {"sort", nullptr, u"C2 DESC"}, {"filter and sort", u"C1 > 15", u"C2 DESC"}};
+    struct Change {
+        const char* Name;
+        int C1, C2;      // the record edited (C1 = 21) takes these; with Append a new one
+        bool Append;
+        const char* Expected[3];  // sum of C1|count of C2, by view
+    };
+    // Before: the filter shows 21, 31, 41 (93|3), the sort all five (105|5).
+    const Change Changes[] = {
+        {"edit in", 25, 22, false, {"97|3", "109|5", "97|3"}},
+        {"edit out", 5, 22, false, {"72|2", "89|5", "72|2"}},
+        {"key edit", 26, 99, false, {"98|3", "110|5", "98|3"}},
+        {"key edit out", 6, 99, false, {"72|2", "90|5", "72|2"}},
+        {"append out", 3, 3, true, {"93|3", "108|6", "93|3"}},
+        {"append in", 50, 0, true, {"143|4", "155|6", "143|4"}},
+    };
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    auto Footers = [&] { return Text(0, 1) + "|" + Text(0, 2); };
+    for (size_t v = 0; v < std::size(Views); ++v)
+        for (const Change& C : Changes) {
+            SCOPED_TRACE(std::string(Views[v].Name) + ", " + C.Name);
+            T->SetFiltered(false);
+            T->SetSortOrder(String());
+            ASSERT_TRUE(T->Locate(u"C0"_S, 20, {}));
+            T->Edit();
+            T->FieldByName(u"C1"_S)->SetAsInteger(21);
+            T->FieldByName(u"C2"_S)->SetAsInteger(22);
+            T->Post();
+            while (T->Locate(u"C0"_S, -1, {})) T->Delete();
+            if (Views[v].Filter) {
+                T->SetFilter(String::fromUtf16(Views[v].Filter));
+                T->SetFiltered(true);
+            }
+            if (Views[v].Sort) T->SetSortOrder(String::fromUtf16(Views[v].Sort));
+            G->SumList()->RecalcAll();
+            ASSERT_EQ(Footers(), Views[v].Filter ? "93|3" : "105|5");
+            if (C.Append) {
+                T->Append();
+                T->FieldByName(u"C0"_S)->SetAsInteger(-1);
+            } else {
+                ASSERT_TRUE(T->Locate(u"C0"_S, 20, {}));
+                T->Edit();
+            }
+            T->FieldByName(u"C1"_S)->SetAsInteger(C.C1);
+            T->FieldByName(u"C2"_S)->SetAsInteger(C.C2);
+            T->Post();
+            EXPECT_EQ(Footers(), C.Expected[v]);
+            G->SumList()->RecalcAll();
+            EXPECT_EQ(Footers(), C.Expected[v]);
+        }
+}
+
 TEST_F(FootersTest, EachSummingFooterOwnsOneDefinition) {
     TDBSumCollection* sums = G->SumList()->SumCollection();
     TColumnFooterVz* f = Col(3)->Footer();

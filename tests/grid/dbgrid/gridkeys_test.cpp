@@ -7,6 +7,9 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "platform/gui/actnlist.h"
+#include "platform/gui/clipbrd.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
@@ -390,6 +393,90 @@ TEST(GridRecalc, RowHeightsFitWholeTextLinesAndScaledWidthsKeepTheirSum) {
     std::vector<int> w{33, 33, 33};
     ScaleWidthsCumulativeVz(w, 3, 2);
     EXPECT_EQ(w, (std::vector<int>{50, 49, 50}));
+}
+
+// An application's Edit menu (the standard edit actions) works on the focused grid: each action is
+// enabled and runs as the grid's edit-action set allows it and its check passes, and its shortcut
+// runs it once. The clipboard routines are the add-ons'; here they only say that they ran.
+TEST_F(GridKeys, TheStandardEditActionsFollowTheGridsEditActions) {
+    std::vector<std::string> ran;
+    auto note = [&ran](const char* Name) {
+        return [&ran, Name](TCustomDBGridVz*) { ran.push_back(Name); };
+    };
+    DBGridVzCopySelectionRoutine = note("copy");
+    DBGridVzCutSelectionRoutine = note("cut");
+    DBGridVzPasteSelectionRoutine = note("paste");
+    DBGridVzDeleteSelectionRoutine = note("delete");
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Clipboard()->SetAsText(u"7"_S);
+    auto* list = New<TActionList>(Form);
+    auto make = [&]<class A>(A*) {
+        A* a = New<A>(Form);
+        a->SetActionList(list);
+        return a;
+    };
+    struct Case {
+        TCustomAction* Action;
+        TDBGridVzEditAction Flag;
+        const char* Ran;  // nullptr: select all, which selects
+    } cases[] = {
+        {make(static_cast<TEditCopy*>(nullptr)), geaCopyVz, "copy"},
+        {make(static_cast<TEditCut*>(nullptr)), geaCutVz, "cut"},
+        {make(static_cast<TEditPaste*>(nullptr)), geaPasteVz, "paste"},
+        {make(static_cast<TEditDelete*>(nullptr)), geaDeleteVz, "delete"},
+        {make(static_cast<TEditSelectAll*>(nullptr)), geaSelectAllVz, nullptr},
+    };
+    const TDBGridVzEditActions everything{geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz};
+    ASSERT_EQ(Screen->ActiveControl(), G);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Ran ? c.Ran : "select all");
+        // The flag off: the action finds no one to take it.
+        G->SetEditActions(everything - c.Flag);
+        G->Selection()->SelectAll();
+        ran.clear();
+        UpdateAllActions();
+        EXPECT_FALSE(c.Action->Enabled());
+        EXPECT_FALSE(c.Action->Execute());
+        EXPECT_TRUE(ran.empty());
+        // The flag on: enabled while its check passes, and it runs.
+        G->SetEditActions(TDBGridVzEditActions{c.Flag});
+        if (!c.Ran) G->Selection()->Clear();
+        UpdateAllActions();
+        EXPECT_TRUE(c.Action->Enabled());
+        EXPECT_TRUE(c.Action->Execute());
+        if (c.Ran) {
+            EXPECT_EQ(ran, std::vector<std::string>{c.Ran});
+        } else {
+            EXPECT_EQ(G->Selection()->SelectionType(), gstAll);
+        }
+    }
+    // Cut and delete need a selection to work on.
+    G->SetEditActions(everything);
+    G->Selection()->Clear();
+    UpdateAllActions();
+    EXPECT_TRUE(cases[0].Action->Enabled());
+    EXPECT_FALSE(cases[1].Action->Enabled());
+    EXPECT_FALSE(cases[3].Action->Enabled());
+    // Paste needs something to paste and a data set that takes it.
+    Clipboard()->Clear();
+    UpdateAllActions();
+    EXPECT_FALSE(cases[2].Action->Enabled());
+    // The shortcut runs the action once: the grid does not copy a second time.
+    cases[0].Action->SetShortCut(ShortCut('C', TShiftState{ssCtrl}));
+    ran.clear();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ran, std::vector<std::string>{"copy"});
+    // Focus elsewhere: the grid's actions are not the focused edit's.
+    auto* edit = New<TEdit>(Form);
+    edit->SetParent(Form);
+    edit->SetFocus();
+    Application->ProcessMessages();
+    G->Selection()->SelectAll();
+    ran.clear();
+    UpdateAllActions();
+    EXPECT_FALSE(cases[0].Action->Enabled()) << "nothing selected in the edit";
+    EXPECT_FALSE(cases[1].Action->Execute());
+    EXPECT_TRUE(ran.empty());
 }
 
 TEST_F(GridKeys, TitleFilterButtonTakesAtMostHalfTheCell) {

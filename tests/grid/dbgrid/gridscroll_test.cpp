@@ -2,6 +2,7 @@
 // pixels, record numbers otherwise; and scrolling the view by a number of pixels.
 #include "dbgridfixture.h"
 
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 
 namespace {
@@ -83,6 +84,44 @@ TEST_F(GridScroll, TheShownBarFollowsJumpsOverTheDataLinksRows) {
         G->VertScrollBar()->GetScrollBarParams(pos, mn, mx, page);
         EXPECT_EQ(T->RecNo(), j.RecNo);
         EXPECT_EQ(pos, j.RecNo);
+    }
+}
+
+// Over the data link's rows the link holds as many records as the grid shows whole between the
+// titles with the filter row and the footers with the line above them: after Ctrl+End the last
+// record stands in the last row shown, and Ctrl+PgUp goes to the first row shown without moving the
+// view.
+TEST_F(GridScroll, TheDataLinksBufferHoldsTheRowsShown) {
+    G->SetTryUseMemTableInt(false);
+    G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+    Show();
+    G->SetFocus();
+    Application->ProcessMessages();
+    const struct {
+        bool FilterRow;
+        int Footers;
+    } cases[] = {{false, 0}, {true, 0}, {false, 1}, {true, 1}, {true, 2}, {false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.FilterRow ? "filter row, " : "no filter row, ") + std::to_string(c.Footers) +
+                     " footers");
+        G->STFilter()->SetVisible(c.FilterRow);
+        G->SetFooterRowCount(c.Footers);
+        T->First();
+        Application->ProcessMessages();
+        ASSERT_EQ(G->FilterRowCount(), c.FilterRow ? 1 : 0);
+        sdelka::test::SendKey(G->Handle(), Qt::Key_End, Qt::ControlModifier);
+        Application->ProcessMessages();
+        ASSERT_EQ(T->RecNo(), 60);
+        const int shown = G->VisibleDataRowCount();
+        EXPECT_EQ(G->DataLink()->RecordCount(), shown);
+        const int top = G->TopRow();
+        EXPECT_EQ(top, G->TopDataOffset());
+        EXPECT_EQ(G->Row(), top + shown - 1);
+        sdelka::test::SendKey(G->Handle(), Qt::Key_PageUp, Qt::ControlModifier);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->RecNo(), 60 - shown + 1);
+        EXPECT_EQ(G->TopRow(), top) << "the view stays";
+        EXPECT_EQ(G->Row(), top);
     }
 }
 

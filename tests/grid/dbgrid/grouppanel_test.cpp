@@ -167,25 +167,39 @@ TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     EXPECT_EQ(Levels(), "NG");
 }
 
-// The only box dragged out onto the grid ungroups too: its column shows again and the grid shows
-// plain records.
+// The only box dragged out onto the grid ungroups too, whether or not the grid lets its columns be
+// moved: its column shows again and the grid shows plain records.
 TEST_F(GroupPanelFixture, TheOnlyBoxDraggedOntoTheGridUngroups) {
-    ASSERT_EQ(Levels(), "NG");
-    ASSERT_FALSE(G->Columns()->Items(0)->Visible());
-    const QPoint box = Box(0);
-    const QPoint below(G->CellRect(G->DataColToGridCol(2), 0).Left + 2, G->CellRect(0, 3).Top + 3);
-    Press(box);
-    DragTo(QPoint(box.x() + 10, box.y()));
-    DragTo(below);
-    Release(below);
-    EXPECT_EQ(G->GridState(), gsNormalVz);
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
-    EXPECT_EQ(Levels(), "");
-    EXPECT_FALSE(G->GroupingWorks());
-    int shown = 0;
-    for (int i = 0; i < G->Columns()->Count(); ++i) shown += G->Columns()->Items(i)->Visible() ? 1 : 0;
-    EXPECT_EQ(shown, 3);
-    EXPECT_EQ(G->RowCount() - G->TopDataOffset(), 5);
+    for (const bool columnMove : {true, false}) {
+        SCOPED_TRACE(columnMove ? "columns move" : "columns do not move");
+        TColumnVz* ng = nullptr;
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            if (G->Columns()->Items(i)->FieldName() == u"NG"_S) ng = G->Columns()->Items(i);
+        ASSERT_TRUE(ng);
+        if (!columnMove) {
+            // Grouped again, by the column the last drop put back among the others.
+            G->SetOptionsVz(G->OptionsVz() - dghColumnMove);
+            ng->SetVisible(false);
+            DG()->GroupLevels()->Add()->SetColumn(ng);
+            Application->ProcessMessages();
+        }
+        ASSERT_EQ(Levels(), "NG");
+        ASSERT_FALSE(ng->Visible());
+        const QPoint box = Box(0);
+        const QPoint below(G->CellRect(G->DataColToGridCol(2), 0).Left + 2, G->CellRect(0, 3).Top + 3);
+        Press(box);
+        DragTo(QPoint(box.x() + 10, box.y()));
+        DragTo(below);
+        Release(below);
+        EXPECT_EQ(G->GridState(), gsNormalVz);
+        EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+        EXPECT_EQ(Levels(), "");
+        EXPECT_FALSE(G->GroupingWorks());
+        int shown = 0;
+        for (int i = 0; i < G->Columns()->Count(); ++i) shown += G->Columns()->Items(i)->Visible() ? 1 : 0;
+        EXPECT_EQ(shown, 3);
+        EXPECT_EQ(G->RowCount() - G->TopDataOffset(), 5);
+    }
 }
 
 }  // namespace

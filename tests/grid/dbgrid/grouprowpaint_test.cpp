@@ -12,6 +12,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 namespace {
 
 class GroupRowPaint : public GroupsGridFixture {
@@ -37,6 +39,39 @@ protected:
         const COLORREF c = ColorToRGB(C);
         return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
     }
+    // Opens the first group (by the key) and answers the data row of its footer.
+    int OpenFirstGroupsFooter() {
+        G->SetFocus();
+        sdelka::test::SendKey(G->Handle(), Qt::Key_Right);
+        Application->ProcessMessages();
+        for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r)
+            if (G->GroupDataNodeOfRow(r)->NodeType() == dntDataGroupFooterVz) return r;
+        return -1;
+    }
+    // The focus, the focus highlight and the selection always shown, and the colour the current
+    // row (or cell) takes under them: the selection's, the inactive selection's, or Own.
+    struct HighlightCase {
+        bool Focus, HighlightFocus, Always;
+        TColor Want;
+        const char* What;
+    };
+    std::vector<HighlightCase> HighlightCases(TColor Own) {
+        TDBGridVzStyle* st = G->Style();
+        return {{true, true, false, st->GetSelectionColor(), "focused with the focus highlight"},
+                {true, false, false, Own, "focused without it"},
+                {true, false, true, st->GetSelectionColor(), "focused, always shown"},
+                {false, true, false, Own, "elsewhere"},
+                {false, true, true, st->GetSelectionInactiveColor(), "elsewhere, always shown"}};
+    }
+    // Puts the grid in the case's state; false when the focus did not go where it should.
+    bool Apply(const HighlightCase& C) {
+        G->SetOptionsVz(C.HighlightFocus ? G->OptionsVz() + dghHighlightFocus : G->OptionsVz() - dghHighlightFocus);
+        G->SetOptions(C.Always ? G->Options() + dgAlwaysShowSelection : G->Options() - dgAlwaysShowSelection);
+        if (C.Focus) G->SetFocus();
+        else Other->SetFocus();
+        Application->ProcessMessages();
+        return G->Focused() == C.Focus;
+    }
     // A point of the caption area clear of the text: near the right end of the current row.
     QRgb CaptionBack(const QImage& Img) {
         const TRect r = G->CellRect(G->DataColToGridCol(2), G->Row());
@@ -46,29 +81,77 @@ protected:
 };
 
 TEST_F(GroupRowPaint, TheCurrentGroupRowShowsTheSelectionUnderTheFocusHighlight) {
-    TDBGridVzStyle* st = G->Style();
-    const TColor own = G->DataGrouping()->GroupLevels()->Items(0)->Color();
-    struct Case {
-        bool Focus, HighlightFocus, Always;
-        TColor Want;
-        const char* What;
-    };
-    const Case cases[] = {
-        {true, true, false, st->GetSelectionColor(), "focused with the focus highlight"},
-        {true, false, false, own, "focused without it"},
-        {true, false, true, st->GetSelectionColor(), "focused, always shown"},
-        {false, true, false, own, "elsewhere"},
-        {false, true, true, st->GetSelectionInactiveColor(), "elsewhere, always shown"},
-    };
-    for (const Case& c : cases) {
-        G->SetOptionsVz(c.HighlightFocus ? G->OptionsVz() + dghHighlightFocus : G->OptionsVz() - dghHighlightFocus);
-        G->SetOptions(c.Always ? G->Options() + dgAlwaysShowSelection : G->Options() - dgAlwaysShowSelection);
-        if (c.Focus) G->SetFocus();
-        else Other->SetFocus();
-        Application->ProcessMessages();
-        ASSERT_EQ(G->Focused(), c.Focus) << c.What;
+    for (const HighlightCase& c : HighlightCases(G->DataGrouping()->GroupLevels()->Items(0)->Color())) {
+        ASSERT_TRUE(Apply(c)) << c.What;
         EXPECT_EQ(CaptionBack(Grab()), Rgb(c.Want)) << c.What;
     }
+}
+
+// The current cell of a group footer row shows as a data row's would: in the selection colour
+// while the grid has the focus (the focus highlight) or always shows it, and Home moves it.
+TEST_F(GroupRowPaint, TheCurrentGroupFooterCellTakesTheDataCellsHighlight) {
+    using sdelka::test::SendKey;
+    const int footerRow = OpenFirstGroupsFooter();
+    ASSERT_GE(footerRow, 0);
+    G->MoveBy(footerRow - (G->Row() - G->TopDataOffset()));
+    G->SetSelectedIndex(2);
+    ASSERT_EQ(G->Row(), footerRow + G->TopDataOffset());
+    TDBGridVzStyle* st = G->Style();
+    TGridDataGroupFooterColumnItemVz* item = G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(2);
+    // Just inside the cell's left edge: the text keeps clear of it.
+    auto back = [&](const QImage& Img, int DataCol) {
+        const TRect r = G->CellRect(G->DataColToGridCol(DataCol), G->Row());
+        return Img.pixel(DataCol == 2 ? r.Left + 1 : r.Right - 6, (r.Top + r.Bottom) / 2);
+    };
+    for (const HighlightCase& c : HighlightCases(item->Color())) {
+        ASSERT_TRUE(Apply(c)) << c.What;
+        const QImage img = Grab();
+        EXPECT_EQ(back(img, 2), Rgb(c.Want)) << c.What;
+        EXPECT_EQ(back(img, 1), Rgb(G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(1)->Color()))
+            << c.What << ": a cell that is not current";
+    }
+    // Home walks to the footer's first cell, and the highlight with it.
+    G->SetOptionsVz(G->OptionsVz() + dghHighlightFocus);
+    G->SetFocus();
+    SendKey(G->Handle(), Qt::Key_Home);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->SelectedIndex(), 1);
+    const QImage img = Grab();
+    EXPECT_EQ(back(img, 1), Rgb(st->GetSelectionColor()));
+    EXPECT_EQ(back(img, 2), Rgb(item->Color()));
+}
+
+// A group footer cell writes its text as its column's data cells do: with the column's end
+// ellipsis, past the cells' inset.
+TEST_F(GroupRowPaint, AGroupFooterCellWritesItsTextAsItsColumnDoes) {
+    const int footerRow = OpenFirstGroupsFooter();
+    ASSERT_GE(footerRow, 0);
+    Other->SetFocus();
+    TGridDataGroupFooterColumnItemVz* item = G->DataGrouping()->Footers()->Items(0)->ColumnItems()->Items(2);
+    item->SetValueType(gfvStaticTextVz);
+    item->SetText(u"Итого по группе изделий"_S);
+    item->SetAlignment(taLeftJustify);
+    TColumnVz* col = G->Columns()->Items(2);
+    col->SetWidth(60);
+    Application->ProcessMessages();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), footerRow + G->TopDataOffset());
+    auto shot = [&] { return Grab().copy(cell.Left, cell.Top, cell.Width() - 1, cell.Height() - 1); };
+    col->SetEndEllipsis(false);
+    const QImage cut = shot();
+    col->SetEndEllipsis(true);
+    const QImage ellipsis = shot();
+    EXPECT_NE(cut, ellipsis) << "the text ends in an ellipsis";
+    // The first letter stands past the column's inset of 3 pixels.
+    const QRgb fill = Rgb(item->Color());
+    int firstInk = -1;
+    for (int x = 0; x < cut.width() && firstInk < 0; ++x)
+        for (int y = 0; y < cut.height(); ++y)
+            if (cut.pixel(x, y) != fill) {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, col->GetDataCellHorzOffset());
+    EXPECT_LE(firstInk, col->GetDataCellHorzOffset() + 2);
 }
 
 TEST_F(GroupRowPaint, AFocusedCurrentGroupRowIsFramedAcrossItsColumns) {

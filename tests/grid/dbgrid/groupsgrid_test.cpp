@@ -179,6 +179,25 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     EXPECT_EQ(G->CurGroupDataNode(), Tree()->Root()->Items(1));
 }
 
+// A group row stands on its group's first record: once the record that started the group has
+// moved to another group, making the group row current puts the data set on a record of the
+// group, and the row is painted from that record.
+TEST_F(GroupsGridFixture, AGroupRowStandsOnItsGroupsFirstRecord) {
+    const int top = G->TopDataOffset();
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Втулка 12"_S), TLocateOptions{}));
+    T->Edit();
+    T->FieldByName(u"NG"_S)->SetAsString(u"Валы"_S);
+    T->Post();
+    ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (4) / Номенкл. гр.: Втулки (1)");
+    G->MoveCurrentCell(G->Col(), top, false, false);
+    G->MoveCurrentCell(G->Col(), top + 1, false, false);
+    ASSERT_EQ(G->CurGroupDataNode(), Tree()->Root()->Items(1));
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Втулка 16"_S);
+    G->InstantReadEnterRow(1);
+    EXPECT_EQ(G->Columns()->Items(0)->Field()->AsString(), u"Втулки"_S);
+    G->InstantReadLeaveRow();
+}
+
 // On a footer row the keys walk its cells: Tab (with Ctrl too) along the tab columns and on to the
 // next row once the row is exhausted, Home and End to its first and last column, Up and Down to the
 // rows around it; with Shift nothing extends a selection from a row that holds no record.

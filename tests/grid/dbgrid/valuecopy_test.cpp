@@ -78,14 +78,19 @@ TEST_F(ValueCopyTest, CopiesThePreviousRecordsValueOrNothing) {
     EXPECT_EQ(QtyOf(4), 4);
 }
 
-// Ctrl+' on the grid copies the value (the cell editor's case is with the editor's tests).
+// Ctrl+' on the grid copies the value (the cell editor's case is with the editor's tests); the
+// value goes into the current cell alone, so what was selected is dropped first.
 TEST_F(ValueCopyTest, CtrlQuoteOnTheGridCopiesThePreviousRecordsValue) {
     using sdelka::test::SendKey;
+    G->SetOptions(G->Options() + dgMultiSelect);
     G->SetSelectedIndex(2);
     T->SetRecNo(3);
     G->SetFocus();
+    G->Selection()->SelectAll();
+    ASSERT_EQ(G->Selection()->SelectionType(), gstAll);
     Application->ProcessMessages();
     SendKey(G->Handle(), Qt::Key_Apostrophe, Qt::ControlModifier);
+    EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
     EXPECT_EQ(T->State(), dsEdit);
     EXPECT_EQ(T->FieldByName(u"QTY"_S)->AsInteger(), 2);
     T->Post();

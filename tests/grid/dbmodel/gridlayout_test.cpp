@@ -62,6 +62,7 @@ TEST(GridLayoutValues, ADamagedRecordLeavesWhatItCannotGive) {
         {u"  4 ,, 80\t3 ,1", 4, 80, {}, true, {}},        // runs of blanks and commas; no marker 3
         {u"x,80,1,7,0,9", {}, 80, 1, true, 9},              // a word that is no number
         {u"1,99999,5,0,0,-1", 1, {}, {}, false, -1},        // beyond a screen; no marker of that ordinal
+        {u"0,-50,1", 0, {}, 1, {}, {}},                     // a negative width is skipped
         {u"", {}, {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -108,6 +109,9 @@ TEST(GridLayoutValues, KeeperEntriesFollowTheOptionsAndSkipWhatNamesNoValue) {
     EXPECT_FALSE(l.SortMarker);
     EXPECT_FALSE(l.Visible);
     EXPECT_FALSE(l.Width);
+    TOwned<TSettingsKeeperVz> negative = NewOwned<TSettingsKeeperVz>();
+    negative->Add(u"ColWidth"_S, -50);
+    EXPECT_FALSE(ReadColumnLayoutSettingsVz(negative.get(), all).Width);
 
     // The grid's values and its search panel's.
     TOwned<TSettingsKeeperVz> g = NewOwned<TSettingsKeeperVz>();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -44,7 +45,7 @@ struct GroupTreeFixture : ::testing::Test {
     }
     // A grid grouped by Shop, then Kind, with one visible footer: a fixed text under Shop, the
     // sum of Amount and the count of Qty.
-    TTestGroupGrid* MakeGrid(bool Expanded = true) {
+    TTestGroupGrid* MakeGrid(bool Expanded = true, int Levels = 2) {
         Grids.push_back(NewOwned<TTestGroupGrid>(nullptr));
         TTestGroupGrid* G = Grids.back().get();
         for (const char16_t* F : {u"Shop", u"Kind", u"Amount", u"Qty"}) G->Columns->Add(T.get(), String::fromUtf16(F));
@@ -57,7 +58,7 @@ struct GroupTreeFixture : ::testing::Test {
         F->ColumnItems()->Items(2)->SetValueType(gfvSumVz);
         F->ColumnItems()->Items(3)->SetValueType(gfvCountVz);
         G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(0));
-        G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(1));
+        if (Levels > 1) G->Groups->GroupLevels()->Add()->SetColumn(G->Columns->Items(1));
         G->Groups->SetActive(true);
         return G;
     }
@@ -897,6 +898,165 @@ TEST_F(GroupTreeFixture, AnEditInsideItsGroupsMakesNoRecord) {
         EXPECT_EQ(RowsOf(Lazy), RowsOf(One));
         EXPECT_EQ(Dump(Lazy), Dump(One));
         Grids.clear();
+    }
+}
+
+// The rows as the grid reads them: each row's kind and key, and the record the data set stands on
+// while the row is current.
+std::string RowRecords(TGridGroupDataTreeVz* Tr) {
+    String S;
+    for (Integer I = 0; I < Tr->FlatVisibleCount(); ++I) {
+        TGroupDataTreeNodeVz* N = Tr->FlatVisibleItem(I);
+        S += QString::number(int(N->NodeType())) + u':' + VarToStr(N->KeyValue()) + u'@' + QString::number(N->RowRecordViewNo()) + u' ';
+    }
+    return S.toStdString();
+}
+
+// Over a filtered or sorted table, a posted record may leave the view or take another row. Every
+// edit reaches the tree while the table still edits: the tree then reads the row that took the
+// edited record's place, and the rows after it, as the records they are (not as the record being
+// posted), so that every record stays under its own keys and every sum is what summing the view
+// gives. Open and shut groups (whose records are not made) alike, with the footers summed along the
+// changed paths or, as with an aggregate event, over every record.
+struct GroupTreeViewCase {
+    const char* Name;
+    const char16_t* Filter;
+    const char16_t* Sort;
+};
+struct GroupTreeChangeCase {
+    const char* Name;
+    int Qty;  // the record changed, by its Qty
+    std::function<void(TMemTableVz*)> Change;
+};
+
+TEST_F(GroupTreeFixture, ChangesOverAFilteredOrSortedViewMatchAFreshBuild) {
+    const GroupTreeViewCase Views[] = {
+        {"filter", u"Qty > 9", nullptr},
+        {"sort by the key", nullptr, u"Shop"},
+        {"sort by the sum", nullptr, u"Amount"},
+        {"filter and sort", u"Qty > 9", u"Shop DESC"},
+    };
+    auto Set = [](const char16_t* F, const Variant& V) {
+        return [F, V](TMemTableVz* T) { T->FieldByName(String::fromUtf16(F))->SetValue(V); };
+    };
+    auto Both = [](std::function<void(TMemTableVz*)> A, std::function<void(TMemTableVz*)> B) {
+        return [A, B](TMemTableVz* T) {
+            A(T);
+            B(T);
+        };
+    };
+    const GroupTreeChangeCase Changes[] = {
+        {"edit in", 20, Set(u"Amount", 25.0)},
+        {"edit in, to the first place", 20, Set(u"Amount", 0.5)},
+        {"edit out", 10, Set(u"Qty", 3)},
+        {"key edit", 11, Set(u"Shop", Variant(u"z"_S))},
+        {"key edit, to the first place", 50, Set(u"Shop", Variant(u"0"_S))},
+        {"key edit out", 12, Both(Set(u"Shop", Variant(u"c"_S)), Set(u"Qty", 1))},
+        {"append in", -1, Both(Set(u"Shop", Variant(u"b"_S)), Set(u"Qty", 30))},
+        {"append out", -1, Both(Set(u"Shop", Variant(u"b"_S)), Set(u"Qty", 4))},
+        {"insert in", 20, Both(Set(u"Shop", Variant(u"a"_S)), Set(u"Qty", 31))},
+    };
+    for (const bool Expanded : {true, false})
+        for (const bool SumAll : {false, true})
+        for (const GroupTreeViewCase& V : Views)
+            for (const GroupTreeChangeCase& C : Changes) {
+                SCOPED_TRACE(std::string(V.Name) + ", " + C.Name + (Expanded ? ", open" : ", shut") +
+                             (SumAll ? ", summed over all" : ""));
+                Grids.clear();
+                T->SetFiltered(false);
+                T->SetSortOrder(String());
+                T->EmptyTable();
+                Add(u"x"_S, 1, 10.0, 10);
+                Add(u"x"_S, 1, 20.0, 20);
+                Add(u"y"_S, 2, 50.0, 50);
+                Add(u"a"_S, 1, 1.0, 11);
+                Add(u"b"_S, 2, 2.0, 12);
+                Add(u"b"_S, 1, 4.0, 5);
+                if (V.Filter) {
+                    T->SetFilter(String::fromUtf16(V.Filter));
+                    T->SetFiltered(true);
+                }
+                if (V.Sort) T->SetSortOrder(String::fromUtf16(V.Sort));
+                TTestGroupGrid* G = MakeGrid(Expanded);
+                G->AggregateEvents = SumAll;
+                if (C.Qty < 0) {
+                    T->Append();
+                } else {
+                    ASSERT_TRUE(T->Locate(u"Qty"_S, C.Qty, {}));
+                    if (std::string(C.Name).rfind("insert", 0) == 0) T->Insert();
+                    else T->Edit();
+                }
+                C.Change(T.get());
+                T->Post();
+                // The rows and their records before anything makes the shut groups' records.
+                const std::string Rows = RowRecords(G->Tree());
+                const std::string Incremental = Dump(G->Tree());
+                TTestGroupGrid* F = MakeGrid(Expanded);
+                EXPECT_EQ(Incremental, Dump(F->Tree()));
+                EXPECT_EQ(Rows, RowRecords(F->Tree()));
+            }
+}
+
+// The two cases as a user meets them. Filter Qty > 9 over (x, 10), (x, 20), (y, 50), grouped by
+// the first column: 10 edited to 3 leaves group x with 20 (not 3) and the grand total 70 (not 53).
+// Sorted by the grouped key, a1's key edited to "z" leaves b1 under b.
+TEST_F(GroupTreeFixture, ARecordLeavingTheViewTakesOffExactlyItsShare) {
+    Add(u"x"_S, 1, 10.0, 10);
+    Add(u"x"_S, 1, 20.0, 20);
+    Add(u"y"_S, 2, 50.0, 50);
+    T->SetFilter(u"Qty > 9"_S);
+    T->SetFiltered(true);
+    TTestGroupGrid* G = MakeGrid(true, 1);
+    ASSERT_TRUE(T->Locate(u"Qty"_S, 10, {}));
+    T->Edit();
+    T->FieldByName(u"Amount"_S)->SetValue(3.0);
+    T->FieldByName(u"Qty"_S)->SetValue(3);
+    T->Post();
+    EXPECT_EQ(Dump(G->Tree()), "x{r0 [ИТОГО:||20|1]} y{r1 [ИТОГО:||50|1]} [ИТОГО:||70|2]");
+}
+
+TEST_F(GroupTreeFixture, AKeyEditInASortedViewMovesOnlyItsRecord) {
+    Add(u"a"_S, 1, 1.0, 1);
+    Add(u"b"_S, 1, 2.0, 2);
+    Add(u"c"_S, 1, 4.0, 3);
+    T->SetSortOrder(u"Shop"_S);
+    TTestGroupGrid* G = MakeGrid(true, 1);
+    ASSERT_TRUE(T->Locate(u"Qty"_S, 1, {}));
+    T->Edit();
+    T->FieldByName(u"Shop"_S)->SetValue(u"z"_S);
+    T->Post();
+    // The view is b, c, z now.
+    EXPECT_EQ(Dump(G->Tree()), "b{r0 [ИТОГО:||2|1]} c{r1 [ИТОГО:||4|1]} z{r2 [ИТОГО:||1|1]} [ИТОГО:||7|3]");
+}
+
+// A group row's record is its group's first record: after the record that started the group left
+// it, or was deleted, the data set stands on a record of the group while the group row is current.
+TEST_F(GroupTreeFixture, AGroupRowStandsOnItsFirstRecord) {
+    for (const bool Delete : {false, true}) {
+        SCOPED_TRACE(Delete ? "deleted" : "moved to another group");
+        Grids.clear();
+        T->EmptyTable();
+        Add(u"x"_S, 1, 1.0, 1);
+        Add(u"y"_S, 1, 2.0, 2);
+        Add(u"x"_S, 1, 4.0, 3);
+        TTestGroupGrid* G = MakeGrid(true, 1);
+        ASSERT_EQ(G->Tree()->Root()->Items(0)->RowRecordViewNo(), 0);
+        T->First();
+        if (Delete) {
+            T->Delete();
+        } else {
+            T->Edit();
+            T->FieldByName(u"Shop"_S)->SetValue(u"z"_S);
+            T->Post();
+        }
+        TGroupDataTreeNodeVz* X = G->Tree()->Root()->Items(0);
+        ASSERT_EQ(VarToStr(X->KeyValue()), u"x"_S);
+        const Integer V = X->RowRecordViewNo();
+        EXPECT_EQ(V, Delete ? 1 : 2);
+        // The record is x's own.
+        T->SetRecNo(int(V) + 1);
+        EXPECT_EQ(T->FieldByName(u"Shop"_S)->AsString(), u"x"_S);
+        EXPECT_EQ(RowRecords(G->Tree()), RowRecords(MakeGrid(true, 1)->Tree()));
     }
 }
 

@@ -1,10 +1,25 @@
 // The sum list over a dataset without aggregates of its own: one scan, then corrections per record.
 #include "grid/dbmodel/sumlistvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/testing/memdata.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
+
+// sum|avg|count|count of V, with four decimals.
+std::string SumValues(TDBSumListProducer* P) {
+    std::string r;
+    for (int i = 0; i < P->SumCollection()->Count(); ++i) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%s%.4f", i ? "|" : "", P->SumCollection()->Items(i)->SumValue.ToDouble());
+        r += b;
+    }
+    return r;
+}
 
 struct SumListFixture : ::testing::Test {
     TOwned<TTestTableDataSet> D = NewOwned<TTestTableDataSet>(nullptr);
@@ -25,16 +40,7 @@ struct SumListFixture : ::testing::Test {
         s->SetGroupOperation(Op);
         s->SetFieldName(String::fromUtf16(Field));
     }
-    // sum|avg|count|count of V, with four decimals.
-    std::string Values() {
-        std::string r;
-        for (int i = 0; i < P->SumCollection()->Count(); ++i) {
-            char b[32];
-            std::snprintf(b, sizeof b, "%s%.4f", i ? "|" : "", P->SumCollection()->Items(i)->SumValue.ToDouble());
-            r += b;
-        }
-        return r;
-    }
+    std::string Values() { return SumValues(P.get()); }
 };
 
 TEST_F(SumListFixture, ScanThenCorrections) {
@@ -111,6 +117,85 @@ TEST_F(SumListFixture, DeactivatedProducerGivesBackTheHandlers) {
     D->Post();
     EXPECT_EQ(mine, 2);
     EXPECT_EQ(Values(), "0.0000|0.0000|0.0000|0.0000");
+}
+
+// A posted record that leaves the filter takes off exactly its old share, and one posted outside
+// the filter adds nothing: the new share is noted before the post and added only when the record is
+// still in the view (never the share of the record the cursor lands on). Over the in-memory table
+// and over a data set without aggregates of its own; after every change the values are those a
+// full recalculation gives.
+struct SumListViewCase {
+    const char* Name;
+    const char16_t* Sort;  // the in-memory table only
+    std::function<void(TDataSet*)> Change;
+    const char* Expected;  // sum|avg|count|count of V; the view before: 20, 30, 40, 50
+};
+
+TEST(SumListOverAView, PostedRecordsAddTheirShareOnlyWhileInTheView) {
+    auto Edit = [](int Id, const Variant& V) {
+        return [Id, V](TDataSet* D) {
+            ASSERT_TRUE(D->Locate(u"Id"_S, Id, {}));
+            D->Edit();
+            D->FieldByName(u"V"_S)->SetValue(V);
+            D->Post();
+        };
+    };
+    auto Append = [](const Variant& V) {
+        return [V](TDataSet* D) {
+            D->Append();
+            D->FieldByName(u"Id"_S)->SetAsInteger(9);
+            D->FieldByName(u"V"_S)->SetValue(V);
+            D->Post();
+        };
+    };
+    auto Insert = [](const Variant& V) {
+        return [V](TDataSet* D) {
+            D->First();
+            D->Next();
+            D->Insert();
+            D->FieldByName(u"Id"_S)->SetAsInteger(9);
+            D->FieldByName(u"V"_S)->SetValue(V);
+            D->Post();
+        };
+    };
+    const SumListViewCase Cases[] = {
+        {"edit out", nullptr, Edit(2, 5.0), "120.0000|40.0000|3.0000|3.0000"},
+        {"edit out to Null", nullptr, Edit(2, Null()), "120.0000|40.0000|3.0000|3.0000"},
+        {"edit in", nullptr, Edit(3, 35.0), "145.0000|36.2500|4.0000|4.0000"},
+        {"edit in, sorted to the end", u"V", Edit(2, 60.0), "180.0000|45.0000|4.0000|4.0000"},
+        {"edit out of a sorted view", u"V DESC", Edit(5, 1.0), "90.0000|30.0000|3.0000|3.0000"},
+        {"append out", nullptr, Append(1.0), "140.0000|35.0000|4.0000|4.0000"},
+        {"append in", nullptr, Append(60.0), "200.0000|40.0000|5.0000|5.0000"},
+        {"insert out", nullptr, Insert(2.0), "140.0000|35.0000|4.0000|4.0000"},
+        {"insert in", u"V", Insert(16.0), "156.0000|31.2000|5.0000|5.0000"},
+    };
+    for (const bool Memory : {true, false})
+        for (const SumListViewCase& C : Cases) {
+            if (C.Sort && !Memory) continue;
+            SCOPED_TRACE(std::string(C.Name) + (Memory ? ", in-memory table" : ", plain data set"));
+            TOwned<TDataSet> D(Memory ? static_cast<TDataSet*>(New<TMemTableVz>(nullptr)) : New<TTestTableDataSet>(nullptr));
+            D->FieldDefs()->Add(u"Id"_S, ftInteger);
+            D->FieldDefs()->Add(u"V"_S, ftFloat);
+            if (Memory) static_cast<TMemTableVz*>(D.get())->CreateDataSet();
+            else static_cast<TTestTableDataSet*>(D.get())->CreateDataSet();
+            for (int I = 1; I <= 5; ++I) D->AppendRecord({Variant(I), Variant(10.0 * I)});
+            D->SetFilter(u"V > 15"_S);
+            D->SetFiltered(true);
+            if (C.Sort) static_cast<TMemTableVz*>(D.get())->SetSortOrder(String::fromUtf16(C.Sort));
+            TOwned<TDBSumListProducer> P = NewOwned<TDBSumListProducer>(nullptr);
+            for (auto [Op, Field] : {std::pair{goSum, u"V"}, {goAvg, u"V"}, {goCount, u""}, {goCount, u"V"}}) {
+                TDBSum* S = P->SumCollection()->Add();
+                S->SetGroupOperation(Op);
+                S->SetFieldName(String::fromUtf16(Field));
+            }
+            P->SetDataSet(D.get());
+            auto Values = [&] { return SumValues(P.get()); };
+            ASSERT_EQ(Values(), "140.0000|35.0000|4.0000|4.0000");
+            C.Change(D.get());
+            EXPECT_EQ(Values(), C.Expected);
+            P->RecalcAll();
+            EXPECT_EQ(Values(), C.Expected);
+        }
 }
 
 }  // namespace

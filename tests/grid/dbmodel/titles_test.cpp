@@ -77,6 +77,7 @@ struct StandInTitlesGrid : IMultiTitleGridVz {
         int Width;
         bool Visible = true;
         bool Sorted = false;
+        int FilterButton = 0;
     };
     std::vector<Column> Columns;
     bool ColLines = true;
@@ -93,6 +94,7 @@ struct StandInTitlesGrid : IMultiTitleGridVz {
     bool MultiTitleColumnVisible(int Index) override { return Columns[static_cast<size_t>(Index)].Visible; }
     int MultiTitleColumnWidth(int Index) override { return Columns[static_cast<size_t>(Index)].Width; }
     bool MultiTitleSorted(int Index) override { return Columns[static_cast<size_t>(Index)].Sorted; }
+    int MultiTitleFilterButtonWidth(int Index) override { return Columns[static_cast<size_t>(Index)].FilterButton; }
     bool MultiTitleColLines() override { return ColLines; }
     bool MultiTitleVertLines() override { return VertLines; }
     int MultiTitleRowHeight() override { return RowHeight; }
@@ -100,7 +102,7 @@ struct StandInTitlesGrid : IMultiTitleGridVz {
 
 TEST(MultiTitleTree, BuiltFromTheColumnsInTheirOrder) {
     StandInTitlesGrid g;
-    g.Columns = {{u"Pay|Rate", 40, true, true}, {u"Pay|Sum", 50}, {u"Name", 70}};
+    g.Columns = {{u"Pay|Rate", 40, true, true}, {u"Pay|Sum", 50, true, false, 17}, {u"Name", 70, true, true, 17}};
     TOwned<TDBGridMultiTitleTreeListVz> tree = NewOwned<TDBGridMultiTitleTreeListVz>();
     tree->CreateFieldTree(&g);
     const std::vector<TDBGridMultiTitleNodeVz*>& leaves = tree->Leaves();
@@ -109,8 +111,11 @@ TEST(MultiTitleTree, BuiltFromTheColumnsInTheirOrder) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(leaves[static_cast<size_t>(i)]->Column, StandInTitlesGrid::Token(i));
         EXPECT_EQ(leaves[static_cast<size_t>(i)]->NodeType, gmtnColumnTitleVz);
-        EXPECT_EQ(leaves[static_cast<size_t>(i)]->Indent, i == 0 ? 16 : 0);  // room for the sort marker
     }
+    // Room for the sort marker and a filter button always shown, beside each other.
+    EXPECT_EQ(leaves[0]->Indent, 16);
+    EXPECT_EQ(leaves[1]->Indent, 17);
+    EXPECT_EQ(leaves[2]->Indent, 16 + 17);
     TDBGridMultiTitleNodeVz* pay = tree->Root()->Child(0);
     EXPECT_EQ(pay->Height, 20);
     EXPECT_EQ(leaves[0]->Height, 40);

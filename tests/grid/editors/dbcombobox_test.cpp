@@ -120,6 +120,9 @@ TEST_F(DBComboBox, ArrowsAndWheelStepThroughTheUsableItems) {
     EXPECT_EQ(Cb->ItemIndex(), 0);
     Wheel(Cb, QPointF(20, 10), -1);  // a turn down steps forward
     EXPECT_EQ(Cb->Text(), u"два"_S);
+    WheelSideways(Cb, QPointF(20, 10), 1);  // a turn sideways steps nowhere
+    WheelSideways(Cb, QPointF(20, 10), -1);
+    EXPECT_EQ(Cb->Text(), u"два"_S);
     Cb->SetReadOnly(true);
     Wheel(Cb, QPointF(20, 10), -1);  // a read-only combo keeps its value
     EXPECT_EQ(Cb->Text(), u"два"_S);

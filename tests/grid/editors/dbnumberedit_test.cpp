@@ -144,6 +144,8 @@ TEST_F(DBNumberEdit, ArrowsStepAndAnEmptyValueStartsAtTheIncrement) {
     EXPECT_EQ(Ed->Value(), Variant(3.0));
     Wheel(Ed, QPointF(5, 5), -1);
     EXPECT_EQ(Ed->Value(), Variant(2.0));
+    WheelSideways(Ed, QPointF(5, 5), 1);  // a turn sideways is no step down
+    EXPECT_EQ(Ed->Value(), Variant(2.0));
     Other->SetFocus();
     EXPECT_EQ(Price(), Variant(2.0));
 }

@@ -15,6 +15,7 @@
 #include "platform/gui/stdctrls.h"
 #include "platform/gui/themes.h"
 #include "platform/testing/scriptedresponder.h"
+#include "support/input.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <map>
 
 namespace {
+
+using namespace sdelka::test;
 
 // A drop-down form that remembers what it was given and returns what the test sets.
 class TTestDropDownFormVz : public TCustomDropDownFormVz {
@@ -339,6 +342,36 @@ TEST_F(EditButtonDropDown, GripsFollowAResizedFormAndARaisingCloseGivesTheFocusB
     EXPECT_TRUE(Edit->Focused());
     f->OnClose = nullptr;
     f->Close();
+}
+
+// A grip dragged past the opposite corner leaves the form two scroll-bar widths wide and two
+// scroll-bar heights high, its opposite edges where they were (never a form of no size that is
+// still open).
+TEST_F(EditButtonDropDown, GripsKeepTheFormsSmallestSize) {
+    Edit->SetFocus();
+    ASSERT_TRUE(Open());
+    TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+    const int minW = 2 * GetSystemMetrics(SM_CXVSCROLL), minH = 2 * GetSystemMetrics(SM_CYVSCROLL);
+    for (TSizeGripVz* g : {f->SizeGrip(), f->SizeGrip2()}) {
+        SCOPED_TRACE(g == f->SizeGrip() ? "right grip" : "left grip");
+        f->SetBounds(f->Left(), f->Top(), 200, 150);
+        Application->ProcessMessages();
+        ASSERT_TRUE(g->Visible());
+        const TRect before = f->BoundsRect();
+        const bool right = g->Position() == sgpTopRight || g->Position() == sgpBottomRight;
+        const bool bottom = g->Position() == sgpBottomLeft || g->Position() == sgpBottomRight;
+        QWidget* w = g->Handle();
+        const QPointF to(right ? -1000 : 1000, bottom ? -1000 : 1000);
+        SendMouse(w, QEvent::MouseButtonPress, QPointF(5, 5));
+        QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        SendMouse(w, QEvent::MouseButtonRelease, to);
+        EXPECT_EQ(f->Width(), minW);
+        EXPECT_EQ(f->Height(), minH);
+        EXPECT_EQ(right ? f->Left() : f->Left() + f->Width(), right ? before.Left : before.Right);
+        EXPECT_EQ(bottom ? f->Top() : f->Top() + f->Height(), bottom ? before.Top : before.Bottom);
+    }
+    CloseWith(mrCancel);
 }
 
 // The sizing bar marks its edge towards the form's contents with a bevel: its top under the

@@ -508,7 +508,7 @@ TEST_F(SqlProviderTest, ThePostgreSqlOperationsReadGeneratedKeys) {
 TEST_F(SqlProviderTest, TheResolverMayTakeOverEveryDriversCommands) {
     auto drv = NewOwned<TSQLDataDriverVz>(nullptr);
     drv->SelectCommand()->SetCommandText(u"select id, name from prv_t order by id"_S);
-    auto* resolver = New<TSQLDataDriverResolver>();
+    auto resolver = NewOwned<TSQLDataDriverResolver>();
     std::vector<String> seen;
     resolver->OnExecuteCommand = [&](TCustomSQLDataDriverVz*, TCustomSQLCommandVz* Cmd, TDataSet*& Cursor,
                                      bool& FreeOnEof, bool& Processed) {
@@ -516,18 +516,15 @@ TEST_F(SqlProviderTest, TheResolverMayTakeOverEveryDriversCommands) {
         Processed = true;
         return ExecuteSQLCommandOnADOConnection(Conn.get(), Cmd, Cursor, FreeOnEof);
     };
-    TSQLDataDriverResolver* previous = SetSQLDataDriverResolver(resolver);
-    try {
-        T->SetDataDriver(drv.get());
-        T->Open();
-        EXPECT_EQ(T->RecordCount(), 3);
-        EXPECT_FALSE(seen.empty());
-        T->SetDataDriver(nullptr);
-    } catch (...) {
-        SetSQLDataDriverResolver(previous)->Free();
-        throw;
-    }
-    SetSQLDataDriverResolver(previous)->Free();
+    const TSQLDataDriverResolver* own = SetSQLDataDriverResolver(resolver.get());
+    T->SetDataDriver(drv.get());
+    T->Open();
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_FALSE(seen.empty());
+    T->SetDataDriver(nullptr);
+    // the unit's own again (the test guard would put it back too)
+    EXPECT_EQ(SetSQLDataDriverResolver(nullptr), resolver.get());
+    EXPECT_EQ(GetSQLDataDriverResolver(), own);
 }
 
 TEST_F(SqlProviderTest, AdHocSqlThroughTheProvider) {

@@ -1354,6 +1354,84 @@ TEST_F(MemTableFixture, ViewEventsAndInstantReads) {
     EXPECT_EQ(T->UnregisterEventReceiver(grid), -1);
 }
 
+// A receiver that, at every view event heard while a record is posted, reads every row as a grid
+// does: the Id of each row (the row being inserted shows the values typed), and the row the table
+// calls current.
+class TReadingGrid : public TComponent, public IMTEventReceiverVz {
+    SDELKA_CLASS(TReadingGrid, TComponent)
+protected:
+    explicit TReadingGrid(TComponent* AOwner) : TComponent(AOwner) {}
+    ~TReadingGrid() override = default;
+
+public:
+    TMemTableVz* Table = nullptr;
+    std::vector<std::string> Reads;
+    void MTViewDataEvent(int, TMTViewEventTypeVz Event, int) override {
+        if (Table->State() == dsBrowse || Event == mtViewDataChangedVz) return;
+        std::string r;
+        for (int Row = 0; Row < Table->InstantReadRowCount(); ++Row) {
+            Table->InstantReadEnter(Row);
+            r += Table->FieldByName(u"Id"_S)->AsString().toStdString();
+            r += ' ';
+            Table->InstantReadLeave();
+        }
+        Reads.push_back(r + "(at " + std::to_string(Table->GetInstantReadCurRow()) + ")");
+    }
+};
+
+// While a record is posted the table tells its receivers how the view changed, before the post is
+// over. Each row they read then is the record the view holds there: the row that took the edited
+// record's place reads that record (not the values being posted), the edited record is current at
+// its new row (at none once it left the view), and the row being inserted moves down when the
+// posted record goes before it.
+TEST_F(MemTableFixture, RowsReadDuringAPostAreTheirOwnRecords) {
+    struct Case {
+        const char* Name;
+        const char16_t* Filter;
+        const char16_t* Sort;
+        int RecNo;           // the record edited, or where the insert starts
+        bool Insert;
+        int Id;              // the values posted
+        const char16_t* Str;
+        const char* Read;    // the rows read at the post's event
+    };
+    // Ids 1..6 named f, e, d, c, b, a.
+    const Case Cases[] = {
+        {"edit moves down", nullptr, u"Name", 1, false, 6, u"z", "5 4 3 2 1 6 (at 5)"},
+        {"edit moves up", nullptr, u"Name", 5, false, 2, u"0", "2 6 5 4 3 1 (at 0)"},
+        {"edit leaves the filter", u"Id <> 7", nullptr, 2, false, 7, u"e", "1 3 4 5 6 (at -1)"},
+        {"edit leaves a sorted filter", u"Id <> 7", u"Name", 2, false, 7, u"e", "6 4 3 2 1 (at -1)"},
+        {"insert goes before", nullptr, u"Name", 4, true, 9, u"0", "9 6 5 4 9 3 2 1 (at 4)"},
+        {"insert goes after", nullptr, u"Name", 2, true, 9, u"z", "6 9 5 4 3 2 1 9 (at 1)"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        T->SetFiltered(false);
+        T->SetSortOrder(String());
+        T->EmptyTable();
+        const char16_t* Names[] = {u"f", u"e", u"d", u"c", u"b", u"a"};
+        for (int i = 1; i <= 6; ++i) Add(i, String::fromUtf16(Names[i - 1]));
+        if (C.Filter) {
+            T->SetFilter(String::fromUtf16(C.Filter));
+            T->SetFiltered(true);
+        }
+        if (C.Sort) T->SetSortOrder(String::fromUtf16(C.Sort));
+        TOwned<TReadingGrid> Grid = NewOwned<TReadingGrid>(nullptr);
+        Grid->Table = T.get();
+        T->RegisterEventReceiver(Grid.get());
+        T->SetRecNo(C.RecNo);
+        if (C.Insert) T->Insert();
+        else T->Edit();
+        Grid->Reads.clear();
+        T->FieldByName(u"Id"_S)->SetAsInteger(C.Id);
+        T->FieldByName(u"Name"_S)->SetAsString(String::fromUtf16(C.Str));
+        T->Post();
+        ASSERT_FALSE(Grid->Reads.empty());
+        EXPECT_EQ(Grid->Reads.back(), C.Read);
+        T->UnregisterEventReceiver(Grid.get());
+    }
+}
+
 TEST_F(MemTableFixture, AFailingReceiverDoesNotSilenceTheOthers) {
     Add(1, u"a"_S);
     auto failing = NewOwned<TRecordsListNotificatorVz>(nullptr);

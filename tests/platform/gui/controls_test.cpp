@@ -471,9 +471,10 @@ TEST_F(InputTest, ParentRoutesMouseToGraphicControlsWithCaptureClickAndDoubleCli
 TEST_F(InputTest, WheelGoesUpTheParentsUntilHandled) {
     auto* p = Add<TPanel>(Form, 0, 0, 200, 100);
     auto* c = Add<TLogControl>(p, 10, 10, 50, 50);
-    int seen = 0;
+    int seen = 0, turns = 0;
     p->OnMouseWheel = [&](TObject*, TShiftState, int Delta, TPoint, bool& Handled) {
         seen = Delta;
+        ++turns;
         Handled = true;
     };
     Form->Show();
@@ -481,6 +482,11 @@ TEST_F(InputTest, WheelGoesUpTheParentsUntilHandled) {
                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(c->Handle(), &e);
     EXPECT_EQ(seen, -120);
+    // A turn sideways alone (a tilt wheel, a touchpad) is no turn of the wheel the controls take.
+    QWheelEvent sideways(QPointF(5, 5), QPointF(15, 15), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(c->Handle(), &sideways);
+    EXPECT_EQ(turns, 1);
 }
 
 // Off the UI thread a control's widget is not changed: a debug build refuses, and a control tree
