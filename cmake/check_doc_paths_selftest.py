@@ -57,10 +57,9 @@ PLANTED = [
     ("README.md", "Read `scripts/gone.sh` first.\n", "README.md:6: README.md names scripts/gone.sh"),
     ("README.md", "The upgrade is db/upgrade.sql.\n", "names db/upgrade.sql"),
     ("README.md", "Its layouts are in `report/`.\n", "names report/"),
-    ("README.md", "The map is `ARCHITECTURE.md`, the old one `NOTES.md`.\n", None),
+    ("README.md", "The map is `ARCHITECTURE.md`, the old one `NOTES.md`.\n", "names NOTES.md"),
     ("ARCHITECTURE.md", "Entry point: `grid/dbgrid/dbgridvz.cpp`.\n", "ARCHITECTURE.md:8: ARCHITECTURE.md names grid/dbgrid/dbgridvz.cpp"),
     ("grid/core/README.md", "The settings keeper (`settingskeepervz.h`).\n", "grid/core/README.md:4: grid/core/README.md names settingskeepervz.h"),
-    ("bench/README.md", "", None),
 ]
 
 
@@ -87,10 +86,7 @@ def main():
         rc, out = run(clean)
         if rc != 0:
             failures.append("the clean tree fails:\n" + out)
-        cases = [(doc, text, want) for doc, text, want in PLANTED if want]
-        # a top-level file named bare that is not there: rooted paths are checked by their name
-        cases.append(("README.md", "Also `TODO.md`.\n", "names TODO.md"))
-        for i, (doc, text, want) in enumerate(cases):
+        for i, (doc, text, want) in enumerate(PLANTED):
             tree = os.path.join(tmp, "case%d" % i)
             write(tree, FILES)
             write(tree, CLEAN)
