@@ -1809,3 +1809,8 @@ TComponent* TextToComponent(const String& Text, TComponent* Instance) {
     bin.SetPosition(0);
     return ReadComponentFromStream(&bin, Instance);
 }
+
+// Out of line: each class's vtable and typeinfo have their home in this library.
+TFiler::~TFiler() = default;
+
+SDELKA_EXCEPTION_DEFINE(EParserError)
