@@ -6,6 +6,7 @@
 #include "grid/dbgrid/rowpanelmousevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -39,7 +40,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
                                   dghColumnResize, dghColumnMove,     dghExtendVertLines};
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
-    FFilterRow = std::make_unique<TDBGridFilterRowStateVz>();
+    FFilterRow = std::make_unique<TDBGridFilterRowVz>(*this);
     FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
     FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
@@ -107,8 +108,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     if (FStyle) FStyle->RemoveChangeNotification(this);
     FStyle = nullptr;
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
-    if (FFilterRow->FilterEdit) FFilterRow->FilterEdit->Free();
-    FFilterRow->FilterEdit = nullptr;
+    FFilterRow->GridDestroying();
     CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (IMemTableVz* bound = FRowRead->MemTable()) {

@@ -82,7 +82,7 @@ class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
 struct TRowPanelMouseStateVz;
-struct TDBGridFilterRowStateVz;
+class TDBGridFilterRowVz;
 struct TGridRowPanelStateVz;
 struct TRowDetailPanelStateVz;
 class TDBGridSearchPanelVz;
@@ -214,6 +214,7 @@ private:
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
+    friend class TDBGridFilterRowVz;
     friend struct TDBGridSearchStateVz;
     friend class TDBGridLineParamsVz;
 
@@ -1278,8 +1279,8 @@ private:
     // The grouping view at work: the grouping panel's mouse, the group indent, the rows read.
     std::unique_ptr<TDBGridGroupingViewVz> FGroupingView;
     TDBGridVzSumList* FSumList = nullptr;
-    // The filter row at work: its editor, the cell it edits, the open title filter form.
-    std::unique_ptr<TDBGridFilterRowStateVz> FFilterRow;
+    // The filter row: its editor, the cell it edits, the open title filter form, and the editing.
+    std::unique_ptr<TDBGridFilterRowVz> FFilterRow;
     bool FSizeChanged = false;
     // The width the columns were last fitted to, and a refit held back by a lock.
     int FAutoFitClientWidth = -1;
@@ -1287,7 +1288,6 @@ private:
     void FilterEditorGetItemsList(TObject* Sender);
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
-    void MoveFilterEditTo(int Index);
     std::unique_ptr<TDBGridVzNavStateVz> FNav;
     std::unique_ptr<TDBGridSearchStateVz> FSearch;
     TDBGridVzNavStateVz* Nav();

@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
@@ -47,200 +48,38 @@ String TCustomDBGridVz::GetColumnFilterText(int Index) {
     return Columns()->Items(Index)->STFilter()->ExpressionStr();
 }
 
-void TCustomDBGridVz::SetFilterEditMode(bool Value) {
-    if (Value == FFilterRow->FilterEditMode) return;
-    if (Value) StartFilterEdit(SelectedIndex());
-    else StopFilterEdit();
-}
+void TCustomDBGridVz::SetFilterEditMode(bool Value) { FFilterRow->SetFilterEditMode(Value); }
 
 TInplaceFilterEditVz* TCustomDBGridVz::CreateFilterEditor() { return New<TInplaceFilterEditVz>(this); }
 
-void TCustomDBGridVz::StartFilterEdit(int Index) {
-    if (!FSTFilter || !FSTFilter->Visible() || !CanEditColumnFilter(Index) ||
-        FSTFilter->Location() != stflUnderTitleFilterVz)
-        return;
-    if (DataLink() && DataLink()->Active() && DataLink()->DataSet()) DataLink()->DataSet()->CheckBrowseMode();
-    if (!FFilterRow->FilterEdit) {
-        FFilterRow->FilterEdit = CreateFilterEditor();
-        FFilterRow->FilterEdit->SetVisible(false);
-        FFilterRow->FilterEdit->SetParent(this);
-        FFilterRow->FilterEdit->SetBorderStyle(bsNone);
-        FFilterRow->FilterEdit->SetFont(FSTFilter->Font());
-        FFilterRow->FilterEdit->SetColor(FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color());
-        FFilterRow->FilterEdit->SetFlat(Flat());
-    }
-    const TEditButtonDrawBackTimeVz back = FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
-    FFilterRow->FilterEdit->EditButton()->SetStyle(back == edbtAlwaysVz ? ebsDropDownVz : ebsAltDropDownVz);
-    if (FFilterRow->FilterCol != -1 && FFilterRow->FilterCol != Index && FFilterRow->FilterEdit->Visible()) HideFilterEditor();
-    FFilterRow->FilterCol = Index;
-    FFilterRow->FilterEditMode = true;
-    HideInplaceEditor();
-    // Bring the column into view; moving the current cell may end filter editing on the way.
-    if (TColumnVz* c = Columns()->Items(Index); c->STFilter()->Visible()) {
-        if (FOptions.Contains(dgRowSelect)) {
-            const int gc = DataColToGridCol(Index);
-            if (gc < LeftCol()) SetLeftCol(std::max(FixedColCount(), gc));
-        } else if (SelectedIndex() != Index) {
-            SetSelectedIndex(Index);
-        }
-        FFilterRow->FilterCol = Index;
-        FFilterRow->FilterEditMode = true;
-    }
-    if (HandleAllocated() && FilterRowCount() > 0) {
-        RepaintRow(TopDataOffset() - 1);
-        if (Row() < RowCount()) RepaintRow(Row());
-    }
-    UpdateFilterEditor(true);
-}
+void TCustomDBGridVz::StartFilterEdit(int Index) { FFilterRow->StartFilterEdit(Index); }
 
-void TCustomDBGridVz::MoveFilterEditTo(int Index) {
-    if (Index == FFilterRow->FilterCol || Index < 0) return;
-    StartFilterEdit(Index);
-}
+void TCustomDBGridVz::StopFilterEdit() { FFilterRow->StopFilterEdit(); }
 
-void TCustomDBGridVz::StopFilterEdit() {
-    if (FSTFilter && FSTFilter->UpdateCount() > 0) return;
-    if (FFilterRow->FilterEditMode) {
-        FFilterRow->FilterEditMode = false;
-        if (HandleAllocated() && FilterRowCount() > 0) {
-            RepaintRow(TopDataOffset() - 1);
-            if (Row() < RowCount()) RepaintRow(Row());
-        }
-    }
-    HideFilterEditor();
-    // The cell editor comes back where the grid always shows it.
-    if (!FOptions.Contains(dgAlwaysShowEditor) || FFilterRow->FilterEditMode || ComponentState().Contains(csDestroying))
-        HideInplaceEditor();
-    else
-        ShowEditor();
-}
+bool TCustomDBGridVz::IsFilterEditModeActive() { return FFilterRow->IsFilterEditModeActive(); }
 
-bool TCustomDBGridVz::IsFilterEditModeActive() {
-    if (!FFilterRow->FilterEditMode) return false;
-    if (FOptionsVz.Contains(dghClearSelection) && FSelectedRows && FSelectedRows->Count() > 0) return false;
-    return true;
-}
+void TCustomDBGridVz::UpdateFilterEditor(bool Activate) { FFilterRow->UpdateFilterEditor(Activate); }
 
-void TCustomDBGridVz::UpdateFilterEditor(bool Activate) {
-    if (!FSTFilter || FSTFilter->UpdateCount() > 0) return;
-    if (!FSTFilter->Visible() || FSTFilter->Location() != stflUnderTitleFilterVz || !CanEditColumnFilter(FFilterRow->FilterCol) ||
-        !FFilterRow->FilterEditMode) {
-        SetFilterEditMode(false);
-        return;
-    }
-    if (!FFilterRow->FilterEdit) return;
-    TRect r = RowPanelMode() ? RowPanelFilterCellRect(FFilterRow->FilterCol) : CellRect(DataColToGridCol(FFilterRow->FilterCol), TopDataOffset() - 1);
-    if (!RowPanelMode() && Columns()->Items(FFilterRow->FilterCol) == FirstVisibleColumn()) r.Left -= ExtraFirstColumnWidth();
-    r.Left += 1;
-    TSTColumnFilterVz* filter = Columns()->Items(FFilterRow->FilterCol)->STFilter();
-    if (filter->InFilterListBox) {
-        FFilterRow->FilterEdit->SetBoundsRect(r);
-        return;
-    }
-    if (!IsFilterEditModeActive()) {
-        HideFilterEditor();
-        return;
-    }
-    if (HandleAllocated() && FFilterRow->FilterEditMode && (Focused() || (IsEditorVisible() && InplaceEditor()->Focused())) &&
-        FFilterRow->FilterEdit->CanFocus())
-        FFilterRow->FilterEdit->SetFocus();
-    if (Activate) {
-        InitFilterEditorForColumn(FFilterRow->FilterCol);
-        if (HandleAllocated()) FFilterRow->FilterEdit->SelectAll();
-    }
-    if (HandleAllocated()) {
-        if (r.IsEmpty()) {
-            FFilterRow->FilterEdit->SetVisible(false);
-            return;
-        }
-        FFilterRow->FilterEdit->SetBoundsRect(r);
-        FFilterRow->FilterEdit->SetVisible(true);
-        if (Focused() && FFilterRow->FilterEdit->CanFocus()) FFilterRow->FilterEdit->SetFocus();
-    }
-}
+void TCustomDBGridVz::InitFilterEditorForColumn(int Index) { FFilterRow->InitFilterEditorForColumn(Index); }
 
-void TCustomDBGridVz::InitFilterEditorForColumn(int Index) {
-    if (!FFilterRow->FilterEdit) return;
-    TColumnVz* col = Columns()->Items(Index);
-    TSTColumnFilterVz* filter = col->STFilter();
-    // The editor's texts on the way (emptied, then the column's) are no conditions typed.
-    struct TInitializing {
-        bool& Flag;
-        const bool Was;
-        explicit TInitializing(bool& F) : Flag(F), Was(F) { Flag = true; }
-        ~TInitializing() { Flag = Was; }
-    } initializing(FFilterRow->InitializingEditor);
-    FFilterRow->FilterEdit->SetColumn(col);
-    FFilterRow->FilterEdit->Items()->Clear();
-    FFilterRow->FilterEdit->OnCloseUp = [this](TObject* S, bool A) { FilterEditorCloseUp(S, A); };
-    FFilterRow->FilterEdit->OnClosingUp = [this](TObject* S, bool& A) { FilterEditorClosingUp(S, A); };
-    FFilterRow->FilterEdit->OnGetItemsList = [this](TObject* S) { FilterEditorGetItemsList(S); };
-    FFilterRow->FilterEdit->Clear();
-    FFilterRow->FilterEdit->EditButton()->SetVisible(true);
-    FFilterRow->FilterEdit->DropDownBox()->SetSizable(true);
-    FFilterRow->FilterEdit->SetText(filter->ExpressionStr());
-    FFilterRow->FilterEdit->DropDownBox()->SetWidth(filter->DropDownListWidth() > 0 ? filter->DropDownListWidth() : 100);
-    FFilterRow->FilterEdit->DropDownBox()->SetRows(filter->DropDownListRows() > 0 ? filter->DropDownListRows() : 17);
-}
+void TCustomDBGridVz::HideFilterEditor() { FFilterRow->HideFilterEditor(); }
 
-void TCustomDBGridVz::HideFilterEditor() {
-    if (!FFilterRow->FilterEdit) return;
-    FFilterRow->FilterEdit->SetColumn(nullptr);
-    if (!FFilterRow->FilterEdit->Visible()) return;
-    if (Visible() && CanFocus() && FFilterRow->FilterEdit->Focused()) SetFocus();
-    FFilterRow->FilterEdit->SetVisible(false);
-    if (FFilterRow->FilterCol != -1) {
-        CommitFilterEditorText(FFilterRow->FilterCol);
-        if (HandleAllocated() && FilterRowCount() > 0) RepaintRow(TopDataOffset() - 1);
-    }
-}
-
-void TCustomDBGridVz::CommitFilterEditorText(int Index) {
-    if (!FFilterRow->FilterEdit || !Columns() || Index < 0 || Index >= Columns()->Count()) return;
-    TColumnVz* col = Columns()->Items(Index);
-    if (col->FieldName().isEmpty() || !col->STFilter()) return;
-    if (FFilterRow->FilterEdit->Text() == col->STFilter()->ExpressionStr()) return;
-    col->STFilter()->ParseExpressionStr(FFilterRow->FilterEdit->Text());
-}
+void TCustomDBGridVz::CommitFilterEditorText(int Index) { FFilterRow->CommitFilterEditorText(Index); }
 
 void TCustomDBGridVz::SetFocus() {
-    const bool was = FFilterRow->FocusFromFilterEdit;
-    FFilterRow->FocusFromFilterEdit = FFilterRow->FilterEdit && FFilterRow->FilterEdit->Focused();
-    try {
-        TCustomDBAxisGridVz::SetFocus();
-    } catch (...) {
-        FFilterRow->FocusFromFilterEdit = was;
-        throw;
-    }
-    FFilterRow->FocusFromFilterEdit = was;
+    FFilterRow->TakingFocus([this] { TCustomDBAxisGridVz::SetFocus(); });
 }
 
 void TCustomDBGridVz::HostFocusIn() {
-    // Whether the focus comes back from the editor itself (it hid, or handed the focus over): asked
-    // for in code, or taken by the window (the form still names the editor then).
-    TCustomForm* form = GetParentForm(this);
-    const bool fromEditor = FFilterRow->FocusFromFilterEdit || (FFilterRow->FilterEdit && form && form->ActiveControl() == FFilterRow->FilterEdit);
+    const bool fromEditor = FFilterRow->FocusComesFromEditor();
     if (FOptions.Contains(dgRowSelect) && Row() < RowCount()) RepaintRow(Row());
     TCustomDBAxisGridVz::HostFocusIn();
-    if (!fromEditor && FFilterRow->FilterEditMode && FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterEdit->CanFocus())
-        FFilterRow->FilterEdit->SetFocus();
+    FFilterRow->GridFocused(fromEditor);
 }
 
-void TCustomDBGridVz::CommitCurrentFilterEditorText() {
-    if (FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible()) CommitFilterEditorText(FFilterRow->FilterCol);
-}
+void TCustomDBGridVz::CommitCurrentFilterEditorText() { FFilterRow->CommitCurrentFilterEditorText(); }
 
-void TCustomDBGridVz::FilterEditorTextChanged() {
-    TInplaceFilterEditVz* e = FFilterRow->FilterEdit;
-    if (!e || !e->Column() || FFilterRow->FilterCol < 0 || FFilterRow->InitializingEditor ||
-        ComponentState().Contains(csDestroying))
-        return;
-    try {
-        CommitFilterEditorText(FFilterRow->FilterCol);
-    } catch (const Exception&) {
-        // Half typed: the text is refused when the editor closes or applies, if it still is.
-    }
-}
+void TCustomDBGridVz::FilterEditorTextChanged() { FFilterRow->FilterEditorTextChanged(); }
 
 // ---- the drop-down list ------------------------------------------------------------------------
 
@@ -262,58 +101,16 @@ void TCustomDBGridVz::DefaultFillSTFilterListValues(TColumnVz* Column, TStrings*
     center->DefaultFillSTFilterListDataValues(FilterHost(), Column, Items);
 }
 
-void TCustomDBGridVz::FilterEditorGetItemsList(TObject*) {
-    if (!FFilterRow->FilterEdit || !CanEditColumnFilter(FFilterRow->FilterCol)) return;
-    TSTColumnFilterVz* filter = Columns()->Items(FFilterRow->FilterCol)->STFilter();
-    TStrings* items = FFilterRow->FilterEdit->Items();
-    FillSTFilterListValues(filter, items);
-    // The list is as wide as its widest command with a check box's room and a scroll bar.
-    int width = FFilterRow->FilterEdit->DropDownBox()->Width();
-    TCanvas* measure = GetScreenCanvasVz();
-    measure->Font()->Assign(FFilterRow->FilterEdit->GetListFont());
-    const int extra = CheckBoxSizeVz().cx + GetSystemMetrics(SM_CXVSCROLL) + 4 + 4;
-    for (int i = 0; i < items->Count(); ++i) {
-        auto* item = dynamic_cast<TDBGridFilterPopupListboxItemVz*>(items->Objects(i));
-        if (item && !item->IsDataItem()) width = std::max(width, measure->TextWidth(items->Strings(i)) + extra);
-    }
-    filter->PopupListboxDownIndex = -1;
-    items->BeginUpdate();
-    for (int i = 0; i < items->Count(); ++i)
-        if (!items->Objects(i)) items->SetObjects(i, STFilterListItemDataVz());
-    items->EndUpdate();
-    filter->ListValuesCheckingState.assign(size_t(items->Count()), false);
-    FFilterRow->FilterEdit->DropDownBox()->SetWidth(width);
-    filter->SetCheckedItemsFromExpression(items, filter->ListValuesCheckingState);
-}
+void TCustomDBGridVz::FilterEditorGetItemsList(TObject*) { FFilterRow->FilterEditorGetItemsList(); }
 
-void TCustomDBGridVz::FilterEditorClosingUp(TObject*, bool& Accept) {
-    TSTColumnFilterVz* filter = FFilterRow->FilterEdit ? FFilterRow->FilterEdit->ColumnFilter() : nullptr;
-    if (!filter) return;
-    filter->PopupListboxDownIndex = -1;
-    if (FFilterRow->FilterEdit->Visible()) {
-        filter->SetDropDownListWidth(FFilterRow->FilterEdit->PopupListbox()->Width());
-        filter->SetDropDownListRows(FFilterRow->FilterEdit->PopupListbox()->RowCount());
-    }
-    TPopupListboxFormVz* list = FFilterRow->FilterEdit->PopupListbox();
-    const int index = list->ItemIndex();
-    if (Accept && index >= 0 && index < FFilterRow->FilterEdit->Items()->Count()) {
-        if (auto* item = dynamic_cast<TCustomListboxItemVz*>(FFilterRow->FilterEdit->Items()->Objects(index))) {
-            item->Execute(list->ListGrid(), index, TPoint(-1, -1), TShiftState());
-            Accept = false;
-        }
-    }
-    filter->EnterNotClearData = false;
-}
+void TCustomDBGridVz::FilterEditorClosingUp(TObject*, bool& Accept) { FFilterRow->FilterEditorClosingUp(Accept); }
 
-void TCustomDBGridVz::FilterEditorCloseUp(TObject*, bool Accept) {
-    TDBGridVzCenter* center = FilterHost()->STFilterCenter();
-    if (Accept && center && center->FilterEditCloseUpApplyFilter) InternalApplyFilter();
-}
+void TCustomDBGridVz::FilterEditorCloseUp(TObject*, bool Accept) { FFilterRow->FilterEditorCloseUp(Accept); }
 
 // ---- keys --------------------------------------------------------------------------------------
 
 void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
-    if (!FFilterRow->FilterEdit || FFilterRow->FilterEdit->ListVisible()) return;
+    if (!FFilterRow->FilterEdit() || FFilterRow->FilterEdit()->ListVisible()) return;
     if (UseRightToLeftAlignment()) {
         if (Key == VK_LEFT) Key = VK_RIGHT;
         else if (Key == VK_RIGHT) Key = VK_LEFT;
@@ -321,9 +118,9 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     const int count = Columns()->Count();
     const bool ctrl = Shift.Contains(ssCtrl);
     const bool noShift = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
-    const String text = FFilterRow->FilterEdit->Text();
-    const int selStart = FFilterRow->FilterEdit->SelStart();
-    const int selLength = FFilterRow->FilterEdit->SelLength();
+    const String text = FFilterRow->FilterEdit()->Text();
+    const int selStart = FFilterRow->FilterEdit()->SelStart();
+    const int selLength = FFilterRow->FilterEdit()->SelLength();
     const bool atEnd = selLength == 0 && selStart == text.size();
     const bool atStart = (selStart == 0 && selLength == 0) || (selLength == text.size() && selLength > 0);
     // The next editable filter cell from From in the direction Step (no wrapping), -1 when none.
@@ -334,14 +131,14 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     };
     auto moveTo = [&](int Index) {
         Key = 0;
-        if (Index >= 0 && Index != FFilterRow->FilterCol) MoveFilterEditTo(Index);
+        if (Index >= 0 && Index != FFilterRow->FilterCol()) FFilterRow->MoveFilterEditTo(Index);
     };
     switch (Key) {
         case VK_TAB:
             if (!FOptions.Contains(dgTabs)) break;
             {
                 const int step = Shift.Contains(ssShift) ? -1 : 1;
-                int i = next(FFilterRow->FilterCol + step, step);
+                int i = next(FFilterRow->FilterCol() + step, step);
                 if (i < 0) i = next(step > 0 ? 0 : count - 1, step);  // wraps past the ends
                 moveTo(i);
             }
@@ -354,11 +151,11 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_LEFT:
             if (ctrl) moveTo(next(0, 1));
-            else if (atStart) moveTo(next(FFilterRow->FilterCol - 1, -1));
+            else if (atStart) moveTo(next(FFilterRow->FilterCol() - 1, -1));
             break;
         case VK_RIGHT:
             if (ctrl) moveTo(next(count - 1, -1));
-            else if (atEnd) moveTo(next(FFilterRow->FilterCol + 1, 1));
+            else if (atEnd) moveTo(next(FFilterRow->FilterCol() + 1, 1));
             break;
         case VK_UP:
             if (noShift) Key = 0;
@@ -367,7 +164,7 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             if ((noShift || (ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) && DataLink() &&
                 DataLink()->Active()) {
                 Key = 0;
-                const int col = FFilterRow->FilterCol;
+                const int col = FFilterRow->FilterCol();
                 SetSelectedIndex(col);
                 if (noShift) DataLink()->DataSet()->First();
                 StopFilterEdit();
@@ -375,8 +172,8 @@ void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             }
             break;
         case VK_F2:
-            FFilterRow->FilterEdit->SetSelStart(int(text.size()));
-            FFilterRow->FilterEdit->SetSelLength(0);
+            FFilterRow->FilterEdit()->SetSelStart(int(text.size()));
+            FFilterRow->FilterEdit()->SetSelLength(0);
             Key = 0;
             break;
         default:
@@ -389,18 +186,18 @@ void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
         Key = Char();
         return;
     }
-    TSTColumnFilterVz* filter = FFilterRow->FilterEdit ? FFilterRow->FilterEdit->ColumnFilter() : nullptr;
+    TSTColumnFilterVz* filter = FFilterRow->FilterEdit() ? FFilterRow->FilterEdit()->ColumnFilter() : nullptr;
     if (Key == u'\r') {
         Key = Char();
         InternalApplyFilter();
         return;
     }
     // Ctrl+Space on an open list runs the selected item and keeps the list open.
-    if (Key == u' ' && filter && FFilterRow->FilterEdit->ListVisible() && Shift.Contains(ssCtrl)) {
-        TPopupListboxFormVz* list = FFilterRow->FilterEdit->PopupListbox();
+    if (Key == u' ' && filter && FFilterRow->FilterEdit()->ListVisible() && Shift.Contains(ssCtrl)) {
+        TPopupListboxFormVz* list = FFilterRow->FilterEdit()->PopupListbox();
         const int index = list->ItemIndex();
-        if (index >= 0 && index < FFilterRow->FilterEdit->Items()->Count()) {
-            if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterRow->FilterEdit->Items()->Objects(index))) {
+        if (index >= 0 && index < FFilterRow->FilterEdit()->Items()->Count()) {
+            if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterRow->FilterEdit()->Items()->Objects(index))) {
                 if (!item->CloseOnExecute(list->ListGrid(), index))
                     item->Execute(list->ListGrid(), index, TPoint(-1, -1), Shift);
                 filter->EnterNotClearData = true;
@@ -414,7 +211,8 @@ void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
 // ---- applying ----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::InternalApplyFilter() {
-    if (FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterCol >= 0) CommitFilterEditorText(FFilterRow->FilterCol);
+    if (FFilterRow->FilterEdit() && FFilterRow->FilterEdit()->Visible() && FFilterRow->FilterCol() >= 0)
+        CommitFilterEditorText(FFilterRow->FilterCol());
     const int left = LeftCol();
     TGroupFinallyVz after{[this, left] {
         if (ComponentState().Contains(csDestroying)) return;
@@ -512,11 +310,11 @@ TPopupMenu* TCustomDBGridVz::FilterCellPopupMenu(const TGridCoord& Cell) {
     const int dataCol = GridColToDataCol(Cell.X);
     if (!CanEditColumnFilter(dataCol)) return nullptr;
     TColumnVz* column = Columns()->Items(dataCol);
-    if (!FFilterRow->FilterCellMenu) FFilterRow->FilterCellMenu = New<TPopupMenu>(this);
-    TMenuItem* items = FFilterRow->FilterCellMenu->Items();
+    TPopupMenu* menu = FFilterRow->CellMenu();
+    TMenuItem* items = menu->Items();
     items->Clear();
     auto add = [&](const String& Caption, std::function<void()> Run) {
-        TMenuItem* item = New<TMenuItem>(FFilterRow->FilterCellMenu);
+        TMenuItem* item = New<TMenuItem>(menu);
         item->SetCaption(Caption);
         if (Run) item->OnClick = [Run](TObject*) { Run(); };
         items->Add(item);
@@ -547,22 +345,22 @@ TPopupMenu* TCustomDBGridVz::FilterCellPopupMenu(const TGridCoord& Cell) {
         add(texts->Text(op.Caption) + u" ("_S + sign.trimmed() + u')',
             [this, dataCol, sign] { SetFilterCellOperator(dataCol, sign); });
     }
-    return FFilterRow->FilterCellMenu;
+    return menu;
 }
 
 void TCustomDBGridVz::SetFilterCellOperator(int DataCol, const String& Sign) {
     if (!CanEditColumnFilter(DataCol)) return;
     TSTColumnFilterVz* filter = Columns()->Items(DataCol)->STFilter();
-    const bool editing = FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible() && FFilterRow->FilterCol == DataCol;
-    const String text = editing ? FFilterRow->FilterEdit->Text() : filter->ExpressionStr();
+    const bool editing = FFilterRow->FilterEdit() && FFilterRow->FilterEdit()->Visible() && FFilterRow->FilterCol() == DataCol;
+    const String text = editing ? FFilterRow->FilterEdit()->Text() : filter->ExpressionStr();
     if (!editing) StartFilterEdit(DataCol);
-    if (!FFilterRow->FilterEdit || FFilterRow->FilterCol != DataCol) return;
+    if (!FFilterRow->FilterEdit() || FFilterRow->FilterCol() != DataCol) return;
     // The operand the cell had stays; the condition is committed when the user leaves the cell.
     const String next = Sign + StripFilterOperatorVz(text);
-    FFilterRow->FilterEdit->SetText(next);
-    FFilterRow->FilterEdit->SetSelStart(int(next.size()));
-    FFilterRow->FilterEdit->SetSelLength(0);
-    if (FFilterRow->FilterEdit->Visible() && FFilterRow->FilterEdit->CanFocus()) FFilterRow->FilterEdit->SetFocus();
+    FFilterRow->FilterEdit()->SetText(next);
+    FFilterRow->FilterEdit()->SetSelStart(int(next.size()));
+    FFilterRow->FilterEdit()->SetSelLength(0);
+    if (FFilterRow->FilterEdit()->Visible() && FFilterRow->FilterEdit()->CanFocus()) FFilterRow->FilterEdit()->SetFocus();
 }
 
 // ---- the mouse --------------------------------------------------------------------------------
@@ -575,7 +373,7 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
         TRect button, box;
         TColumnVz* column = nullptr;
         if (TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
-            if (!(FFilterRow->InTitleFilterListboxVisible && FFilterRow->InTitleFilterListboxColumn == column)) ShowTitleFilterList(column);
+            if (!(FFilterRow->TitleListVisible() && FFilterRow->TitleListColumn() == column)) ShowTitleFilterList(column);
             if (HandleAllocated() && TitleRowCount() > 0) RepaintRow(0);
             return true;
         }
@@ -583,7 +381,7 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
     if (FilterRowCount() == 0) return false;
     const int dataCol = RowPanelMode() ? RowPanelFilterColAt(X, Y) : GridColToDataCol(cell.X);
     if (cell.Y != TopDataOffset() - 1) {
-        if (FFilterRow->FilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();
+        if (FFilterRow->FilterEditMode() && cell.Y >= TopDataOffset()) StopFilterEdit();
         return false;
     }
     if (dataCol < 0 || cell.X < FIndicatorOffset || !CanEditColumnFilter(dataCol) ||
@@ -591,10 +389,10 @@ bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X
         return false;
     if (FSelectedRows) FSelectedRows->Clear();
     StartFilterEdit(dataCol);
-    if (Button == mbLeft && FFilterRow->FilterEdit && FFilterRow->FilterEdit->Visible()) {
+    if (Button == mbLeft && FFilterRow->FilterEdit() && FFilterRow->FilterEdit()->Visible()) {
         const TRect r = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterRow->FilterEdit->DropDown();
-        else if (FFilterRow->FilterEdit->CanFocus()) FFilterRow->FilterEdit->SetFocus();
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterRow->FilterEdit()->DropDown();
+        else if (FFilterRow->FilterEdit()->CanFocus()) FFilterRow->FilterEdit()->SetFocus();
     }
     return true;
 }
@@ -604,7 +402,7 @@ bool TCustomDBGridVz::FilterRowUpKey(TShiftState Shift) {
     if (!DataLink()->DataSet()->Bof() && !Shift.Contains(ssCtrl)) return false;
     const int count = Columns()->Count();
     // With whole-row selection: the first editable filter cell from the last one edited onward.
-    int index = FOptions.Contains(dgRowSelect) ? std::max(FFilterRow->FilterCol, 0) : SelectedIndex();
+    int index = FOptions.Contains(dgRowSelect) ? std::max(FFilterRow->FilterCol(), 0) : SelectedIndex();
     if (!CanEditColumnFilter(index)) {
         int found = -1;
         for (int i = std::max(index, 0); i < count && found < 0; ++i)
@@ -618,7 +416,6 @@ bool TCustomDBGridVz::FilterRowUpKey(TShiftState Shift) {
 }
 
 // ---- painting ----------------------------------------------------------------------------------
-
 
 bool TCustomDBGridVz::FilterButtonAtPos(int ACol, int X, int Y) {
     const int dataCol = GridColToDataCol(ACol);
@@ -674,16 +471,16 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
 
 // ---- the filter row's state --------------------------------------------------------------------
 
-TInplaceFilterEditVz* TCustomDBGridVz::FilterEdit() const { return FFilterRow->FilterEdit; }
+TInplaceFilterEditVz* TCustomDBGridVz::FilterEdit() const { return FFilterRow->FilterEdit(); }
 
-int TCustomDBGridVz::FilterCol() const { return FFilterRow->FilterCol; }
+int TCustomDBGridVz::FilterCol() const { return FFilterRow->FilterCol(); }
 
-bool TCustomDBGridVz::FilterEditMode() const { return FFilterRow->FilterEditMode; }
+bool TCustomDBGridVz::FilterEditMode() const { return FFilterRow->FilterEditMode(); }
 
-TColumnVz* TCustomDBGridVz::InTitleFilterListboxColumn() const { return FFilterRow->InTitleFilterListboxColumn; }
+TColumnVz* TCustomDBGridVz::InTitleFilterListboxColumn() const { return FFilterRow->TitleListColumn(); }
 
 TGridDataGroupLevelVz* TCustomDBGridVz::InTitleFilterListboxGroupLevel() const {
-    return FFilterRow->InTitleFilterListboxGroupLevel;
+    return FFilterRow->TitleListGroupLevel();
 }
 
-bool TCustomDBGridVz::InTitleFilterListboxVisible() const { return FFilterRow->InTitleFilterListboxVisible; }
+bool TCustomDBGridVz::InTitleFilterListboxVisible() const { return FFilterRow->TitleListVisible(); }

@@ -8,6 +8,7 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/titleshostvz.h"
@@ -40,7 +41,7 @@ bool TCustomDBGridVz::TitleFilterButtonShown(TColumnVz* Column) {
     if (!Column->STFilter()->ExpressionStr().isEmpty() || FSTFilter->FilterButtonDrawTime() == fbdtAlwaysVz ||
         ComponentState().Contains(csDesigning))
         return true;
-    if (FFilterRow->InTitleFilterListboxVisible && FFilterRow->InTitleFilterListboxColumn == Column) return true;
+    if (FFilterRow->TitleListVisible() && FFilterRow->TitleListColumn() == Column) return true;
     const TGridCoord hot = HotTrackCell();
     if (FSTFilter->FilterButtonDrawTime() == fbdtWhenCellHotVz)
         return hot.Y == 0 && hot.X >= FIndicatorOffset && GridColToDataCol(hot.X) == Column->Index();
@@ -125,22 +126,20 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
         // Each column keeps the size the form last had over it; the form's own size is kept to
         // give back when it closes.
         TSTFilterFormSizeVz* size = Column->STFilter()->DropDownFormParams();
-        FFilterRow->InTitleFilterFormOwnSize = TSize{-1, -1};
+        FFilterRow->SetTitleFormOwnSize(TSize{-1, -1});
         if (size->SaveFormSize()) {
-            FFilterRow->InTitleFilterFormOwnSize = TSize{form->Width(), form->Height()};
+            FFilterRow->SetTitleFormOwnSize(TSize{form->Width(), form->Height()});
             if (size->FormWidth() > 0) form->SetWidth(size->FormWidth());
             if (size->FormHeight() > 0) form->SetHeight(size->FormHeight());
         }
         dropDown->SetReadOnly(false);
-        FFilterRow->InTitleFilterListboxColumn = Column;
-        FFilterRow->InTitleFilterListboxVisible = true;
+        FFilterRow->SetTitleListOpen(Column);
         dropDown->ExecuteNomodal(screen, nullptr, UseRightToLeftAlignment() ? daRight : daLeft, params, sys,
                                  [this](TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
                                      InTitleFilterListClosed(F, Accept, D, S);
                                  });
     } catch (...) {
-        FFilterRow->InTitleFilterListboxVisible = false;
-        FFilterRow->InTitleFilterListboxColumn = nullptr;
+        FFilterRow->SetTitleListOpen(nullptr);
         params->Free();
         sys->Free();
         throw;
@@ -149,20 +148,21 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
 
 void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
                                               TDropDownFormSysParams* SysParams) {
-    TColumnVz* column = FFilterRow->InTitleFilterListboxColumn;
-    if (HandleAllocated() && !ComponentState().Contains(csDestroying)) PostMessage(Handle(), WM_USER, WPARAM(Handle()), LPARAM(column));
+    TColumnVz* column = FFilterRow->TitleListColumn();
+    if (HandleAllocated() && !ComponentState().Contains(csDestroying))
+        PostMessage(Handle(), WM_USER, WPARAM(Handle()), LPARAM(column));
     if (DynParams) DynParams->Free();
     if (SysParams) SysParams->Free();
-    FFilterRow->InTitleFilterListboxVisible = false;
-    FFilterRow->InTitleFilterListboxColumn = nullptr;
+    FFilterRow->SetTitleListOpen(nullptr);
     if (Form && column && column->STFilter() && column->STFilter()->DropDownFormParams()->SaveFormSize()) {
         TSTFilterFormSizeVz* size = column->STFilter()->DropDownFormParams();
         size->SetFormWidth(Form->Width());
         size->SetFormHeight(Form->Height());
-        if (FFilterRow->InTitleFilterFormOwnSize.cx > 0) Form->SetWidth(FFilterRow->InTitleFilterFormOwnSize.cx);
-        if (FFilterRow->InTitleFilterFormOwnSize.cy > 0) Form->SetHeight(FFilterRow->InTitleFilterFormOwnSize.cy);
+        const TSize own = FFilterRow->TitleFormOwnSize();
+        if (own.cx > 0) Form->SetWidth(own.cx);
+        if (own.cy > 0) Form->SetHeight(own.cy);
     }
-    FFilterRow->InTitleFilterFormOwnSize = TSize{-1, -1};
+    FFilterRow->SetTitleFormOwnSize(TSize{-1, -1});
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(Form);
     // The grid is repainted however applying ends.
     struct TRepaintVz {
@@ -179,14 +179,15 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
 }
 
 void TCustomDBGridVz::CloseOpenTitleFilterList() {
-    if (!FFilterRow->InTitleFilterListboxVisible || !DBGridTitleFilterFormRoutine) return;
+    if (!FFilterRow->TitleListVisible() || !DBGridTitleFilterFormRoutine) return;
     TCustomForm* form = DBGridTitleFilterFormRoutine();
-    FFilterRow->InTitleFilterListboxColumn = nullptr;
+    // The column goes first: the form's close does not find it to save its size on.
+    FFilterRow->ForgetTitleListColumn();
     if (form && form->Visible()) {
         form->SetModalResult(mrCancel);
         form->Close();
     }
-    FFilterRow->InTitleFilterListboxVisible = false;
+    FFilterRow->SetTitleListOpen(nullptr);
 }
 
 bool TCustomDBGridVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
@@ -219,7 +220,7 @@ void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Col
         b.Bottom = b.Top + bh;
     }
     if (Pressed) b.Offset(1, 1);
-    const bool open = FFilterRow->InTitleFilterListboxVisible && FFilterRow->InTitleFilterListboxColumn == Column;
+    const bool open = FFilterRow->TitleListVisible() && FFilterRow->TitleListColumn() == Column;
     const bool filtered = !Column->STFilter()->ExpressionStr().isEmpty();
     const TEditButtonDrawBackTimeVz back = FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
     PaintEditButtonVz(C, b, clNone, filtered ? bcsDropDownVz : bcsAltDropDownVz, open ? 1 : 0, flat,

@@ -179,19 +179,3 @@ extern TDBGridTitleFilterFormRoutineVz& DBGridTitleFilterFormRoutine;
 // add-ons at start-up; unset, "(Условие...)" only keeps the edited text.
 using TDBGridSimpleFilterDialogRoutineVz = std::function<bool(TColumnVz* Column)>;
 extern TDBGridSimpleFilterDialogRoutineVz& DBGridSimpleFilterDialogRoutine;
-
-// The grid's filter row at work, an object the grid owns: the filter-row editor and the cell it
-// edits, the focus that comes back from it, the popup menu of a filter cell, and the title filter
-// form open over a column or a grouping level.
-struct TDBGridFilterRowStateVz {
-    TInplaceFilterEditVz* FilterEdit = nullptr;  // owned
-    int FilterCol = -1;
-    bool FilterEditMode = false;
-    bool FocusFromFilterEdit = false;  // the grid takes the focus from its filter-row editor
-    bool InitializingEditor = false;   // the editor is being given its column's text
-    TPopupMenu* FilterCellMenu = nullptr;  // owned
-    TColumnVz* InTitleFilterListboxColumn = nullptr;
-    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel = nullptr;
-    bool InTitleFilterListboxVisible = false;
-    TSize InTitleFilterFormOwnSize{-1, -1};  // the form's size before a column's size was put on
-};

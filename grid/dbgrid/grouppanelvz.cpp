@@ -13,6 +13,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -324,7 +325,7 @@ void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift
         if (InTitleFilterListboxVisible()) {
             CloseOpenTitleFilterList();
         } else {
-            FFilterRow->InTitleFilterListboxGroupLevel = level;
+            FFilterRow->SetTitleListGroupLevel(level);
             TRect box = level->GroupPanelRect();
             box.Top += FDataGrouping->Top();
             box.Bottom += FDataGrouping->Top();

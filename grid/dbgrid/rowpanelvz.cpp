@@ -5,6 +5,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/titlepressvz.h"
@@ -172,10 +173,10 @@ void TCustomDBGridVz::LayoutRowPanel() {
         TDBGridColumnsVz* cols = Columns();
         auto at = [cols](int I) { return I >= 0 && I < cols->Count() ? cols->Items(I) : nullptr; };
         TColumnVz* current = at(FRowPanelState->InRowPanelCol);
-        TColumnVz* filter = at(FFilterRow->FilterCol);
+        TColumnVz* filter = at(FFilterRow->FilterCol());
         if (SortColumnsByRowPanelPlacement()) {
             if (current) FRowPanelState->InRowPanelCol = current->Index();
-            if (filter) FFilterRow->FilterCol = filter->Index();
+            if (filter) FFilterRow->FilterColumnMoved(filter->Index());
             cols->RelayoutCellsInRowPanel();
         }
     }
