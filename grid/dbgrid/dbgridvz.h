@@ -835,7 +835,8 @@ public:
     // node).
     TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow = -1);
 
-    // ---- the filter row (filterrowgridvz.cpp)
+    // ---- the filter row (filterrowgridvz.cpp; the editing, its keys and mouse in filterrowfeaturevz.cpp)
+    TDBGridFilterRowVz* FilterRow() const { return FFilterRow.get(); }
     virtual int CalcFilterRowHeight();
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
@@ -862,28 +863,8 @@ public:
     virtual void DefaultApplyFilter();
     // Empties every column's filter without applying.
     void ClearFilter();
-    // A command of a filter list run on the column's filter: clear, all, empty, not empty, the
-    // condition dialog, apply (applying afterwards as the list does).
-    void ExecuteFilterListCommand(TColumnVz* Column, int CommandType);
-    // The menu of a filter cell (nil elsewhere): the list's commands, then the operators; an
-    // operator starts the cell's text with its sign in the filter editor.
-    TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
-    void SetFilterCellOperator(int DataCol, const String& Sign);
-    // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
-    void FilterEditorKeyDown(Word& Key, TShiftState Shift);
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
-    // The filter editor's text changed: while it reads as a condition it is the column's
-    // condition; a text that does not (yet) keeps the last one that did.
-    void FilterEditorTextChanged();
     virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
-    // The filter row's drop-down button in a cell (cell-relative point).
-    bool FilterButtonAtPos(int ACol, int X, int Y);
-    // A press on an editable filter cell starts editing it (on its button the list opens); a press
-    // on the data ends filter editing. True when the press was the filter row's.
-    bool FilterRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-    // Up at the first record (or with Ctrl) enters the filter row in the selected column; true when
-    // it did.
-    bool FilterRowUpKey(TShiftState Shift);
     // ---- the filter in the titles (filterrowtitlevz.cpp)
     // The add-ons' filter drop-down form under the column's title; the titles are repainted.
     void ShowTitleFilterList(TColumnVz* Column);

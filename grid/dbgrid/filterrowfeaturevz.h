@@ -6,7 +6,10 @@
 // The grid owns one and forwards its own members of the filter row here.
 #pragma once
 
+#include "platform/gui/messages.h"
 #include "platform/gui/types.h"
+#include "platform/rtl/gridcoords.h"
+#include "platform/rtl/system.h"
 
 class TCustomDBGridVz;
 class TInplaceFilterEditVz;
@@ -74,6 +77,26 @@ public:
     void FilterEditorGetItemsList();
     void FilterEditorClosingUp(bool& Accept);
     void FilterEditorCloseUp(bool Accept);
+
+    // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
+    void FilterEditorKeyDown(Word& Key, TShiftState Shift);
+    // A press on an editable filter cell starts editing it (on its button the list opens); a press
+    // on the data ends filter editing. True when the press was the filter row's.
+    bool FilterRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Up at the first record (or with Ctrl) enters the filter row in the selected column; true when
+    // it did.
+    bool FilterRowUpKey(TShiftState Shift);
+    // The filter row's drop-down button in a cell (cell-relative point).
+    bool FilterButtonAtPos(int ACol, int X, int Y);
+    // The width of a filter cell's drop-down button.
+    static int ButtonWidth(bool Flat);
+    // A command of a filter list run on the column's filter: clear, all, empty, not empty, the
+    // condition dialog, apply (applying afterwards as the list does).
+    void ExecuteFilterListCommand(TColumnVz* Column, int CommandType);
+    // The menu of a filter cell (nil elsewhere): the list's commands, then the operators; an
+    // operator starts the cell's text with its sign in the filter editor.
+    TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
+    void SetFilterCellOperator(int DataCol, const String& Sign);
 
 private:
     bool FocusOnEditor() const;

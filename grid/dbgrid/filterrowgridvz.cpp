@@ -19,10 +19,6 @@
 
 #include <algorithm>
 
-namespace {
-int FilterRowButtonWidthVz(bool Flat) { return Flat ? DefaultEditButtonWidthVz() : GetSystemMetrics(SM_CXVSCROLL); }
-}  // namespace
-
 int TCustomDBGridVz::FilterRowCount() {
     return FSTFilter && FSTFilter->Visible() && FSTFilter->Location() == stflUnderTitleFilterVz ? 1 : 0;
 }
@@ -32,7 +28,7 @@ int TCustomDBGridVz::CalcFilterRowHeight() {
     c->Font()->Assign(FSTFilter->Font());
     const int th = c->TextHeight(u"Wg"_S);
     const int h = FSTFilter->RowFullRowHeight(th, FStdDefaultRowHeight, th + (Flat() ? 1 : 3), 0);
-    FSTFilter->UpdateInplaceEditorButtonHeight(h, FilterRowButtonWidthVz(Flat()), Flat());
+    FSTFilter->UpdateInplaceEditorButtonHeight(h, TDBGridFilterRowVz::ButtonWidth(Flat()), Flat());
     return RowPanelMode() ? RowPanelFilterRowHeight() : h;
 }
 
@@ -79,8 +75,6 @@ void TCustomDBGridVz::HostFocusIn() {
 
 void TCustomDBGridVz::CommitCurrentFilterEditorText() { FFilterRow->CommitCurrentFilterEditorText(); }
 
-void TCustomDBGridVz::FilterEditorTextChanged() { FFilterRow->FilterEditorTextChanged(); }
-
 // ---- the drop-down list ------------------------------------------------------------------------
 
 void TCustomDBGridVz::FillSTFilterListValues(TSTColumnFilterVz* Filter, TStrings* Items) {
@@ -108,78 +102,6 @@ void TCustomDBGridVz::FilterEditorClosingUp(TObject*, bool& Accept) { FFilterRow
 void TCustomDBGridVz::FilterEditorCloseUp(TObject*, bool Accept) { FFilterRow->FilterEditorCloseUp(Accept); }
 
 // ---- keys --------------------------------------------------------------------------------------
-
-void TCustomDBGridVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
-    if (!FFilterRow->FilterEdit() || FFilterRow->FilterEdit()->ListVisible()) return;
-    if (UseRightToLeftAlignment()) {
-        if (Key == VK_LEFT) Key = VK_RIGHT;
-        else if (Key == VK_RIGHT) Key = VK_LEFT;
-    }
-    const int count = Columns()->Count();
-    const bool ctrl = Shift.Contains(ssCtrl);
-    const bool noShift = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
-    const String text = FFilterRow->FilterEdit()->Text();
-    const int selStart = FFilterRow->FilterEdit()->SelStart();
-    const int selLength = FFilterRow->FilterEdit()->SelLength();
-    const bool atEnd = selLength == 0 && selStart == text.size();
-    const bool atStart = (selStart == 0 && selLength == 0) || (selLength == text.size() && selLength > 0);
-    // The next editable filter cell from From in the direction Step (no wrapping), -1 when none.
-    auto next = [&](int From, int Step) {
-        for (int i = From; i >= 0 && i < count; i += Step)
-            if (CanEditColumnFilter(i)) return i;
-        return -1;
-    };
-    auto moveTo = [&](int Index) {
-        Key = 0;
-        if (Index >= 0 && Index != FFilterRow->FilterCol()) FFilterRow->MoveFilterEditTo(Index);
-    };
-    switch (Key) {
-        case VK_TAB:
-            if (!FOptions.Contains(dgTabs)) break;
-            {
-                const int step = Shift.Contains(ssShift) ? -1 : 1;
-                int i = next(FFilterRow->FilterCol() + step, step);
-                if (i < 0) i = next(step > 0 ? 0 : count - 1, step);  // wraps past the ends
-                moveTo(i);
-            }
-            break;
-        case VK_END:
-            if (ctrl || atEnd) moveTo(next(count - 1, -1));
-            break;
-        case VK_HOME:
-            if (ctrl || atStart) moveTo(next(0, 1));
-            break;
-        case VK_LEFT:
-            if (ctrl) moveTo(next(0, 1));
-            else if (atStart) moveTo(next(FFilterRow->FilterCol() - 1, -1));
-            break;
-        case VK_RIGHT:
-            if (ctrl) moveTo(next(count - 1, -1));
-            else if (atEnd) moveTo(next(FFilterRow->FilterCol() + 1, 1));
-            break;
-        case VK_UP:
-            if (noShift) Key = 0;
-            break;
-        case VK_DOWN:
-            if ((noShift || (ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) && DataLink() &&
-                DataLink()->Active()) {
-                Key = 0;
-                const int col = FFilterRow->FilterCol();
-                SetSelectedIndex(col);
-                if (noShift) DataLink()->DataSet()->First();
-                StopFilterEdit();
-                if (CanFocus()) SetFocus();
-            }
-            break;
-        case VK_F2:
-            FFilterRow->FilterEdit()->SetSelStart(int(text.size()));
-            FFilterRow->FilterEdit()->SetSelLength(0);
-            Key = 0;
-            break;
-        default:
-            break;
-    }
-}
 
 void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
     if (Key == u'\t') {
@@ -242,190 +164,11 @@ void TCustomDBGridVz::ClearFilter() {
     Invalidate();
 }
 
-void TCustomDBGridVz::ExecuteFilterListCommand(TColumnVz* Column, int CommandType) {
-    if (!Column || !Column->STFilter()) return;
-    TSTColumnFilterVz* filter = Column->STFilter();
-    const auto type = static_cast<TPopupListboxItemVzSpecType>(CommandType);
-    switch (type) {
-    case ptFilterSpecItemClearFilter: ClearFilter(); break;
-    case ptFilterSpecItemAll: filter->SetExpressionStr(String()); break;
-    case ptFilterSpecItemEmpties: filter->SetExpressionStr(u"=Null"_S); break;
-    case ptFilterSpecItemNotEmties: filter->SetExpressionStr(u"<>Null"_S); break;
-    case ptFilterSpecItemDialog:
-        // The dialog starts from the edited text; it applies at once only with instant applying.
-        CommitCurrentFilterEditorText();
-        if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(Column) && FSTFilter->InstantApply())
-            InternalApplyFilter();
-        return;
-    case ptFilterApply: InternalApplyFilter(); break;
-    }
-    TDBGridVzCenter* center = FilterHost()->STFilterCenter();
-    if (type == ptFilterSpecItemClearFilter || (center && center->FilterEditCloseUpApplyFilter) ||
-        FSTFilter->InstantApply())
-        InternalApplyFilter();
-}
-
 // ---- the filter cell's menu -------------------------------------------------------------------
-
-namespace {
-// The operators of the filter row's language, as the menu offers them: the caption and the sign a
-// condition starts with.
-struct TFilterCellOperatorVz {
-    TViZevLanguageConsts::TTextIndex Caption;
-    const char16_t* Sign;
-};
-const TFilterCellOperatorVz FilterCellOperatorsVz[] = {
-    {TViZevLanguageConsts::tiSimpFilter_equals, u"="},
-    {TViZevLanguageConsts::tiSimpFilter_does_not_equal, u"<>"},
-    {TViZevLanguageConsts::tiSimpFilter_is_greate_than, u">"},
-    {TViZevLanguageConsts::tiSimpFilter_is_greate_than_or_equall_to, u">="},
-    {TViZevLanguageConsts::tiSimpFilter_is_less_than, u"<"},
-    {TViZevLanguageConsts::tiSimpFilter_is_less_than_or_equall_to, u"<="},
-    {TViZevLanguageConsts::tiSimpFilter_like, u"~"},
-    {TViZevLanguageConsts::tiSimpFilter_not_like, u"!~"},
-    {TViZevLanguageConsts::tiSimpFilter_in_list, u"in "},
-    {TViZevLanguageConsts::tiSimpFilter_not_in_list, u"!in "},
-};
-
-// Text without the operator it starts with (the longest sign that matches; words only before a
-// blank or a bracket).
-String StripFilterOperatorVz(const String& Text) {
-    String t = Text.trimmed();
-    for (const char16_t* w : {u"not in", u"!in", u"in"}) {
-        const String word = String::fromUtf16(w);
-        if (t.startsWith(word, Qt::CaseInsensitive) &&
-            (t.size() == word.size() || t[word.size()] == u' ' || t[word.size()] == u'('))
-            return t.mid(word.size()).trimmed();
-    }
-    for (const char16_t* s : {u"<>", u">=", u"<=", u"!~", u"=", u">", u"<", u"~"}) {
-        const String sign = String::fromUtf16(s);
-        if (t.startsWith(sign)) return t.mid(sign.size()).trimmed();
-    }
-    return t;
-}
-}  // namespace
-
-TPopupMenu* TCustomDBGridVz::FilterCellPopupMenu(const TGridCoord& Cell) {
-    if (!IsFilterRow(Cell.Y) || Cell.X < FIndicatorOffset) return nullptr;
-    const int dataCol = GridColToDataCol(Cell.X);
-    if (!CanEditColumnFilter(dataCol)) return nullptr;
-    TColumnVz* column = Columns()->Items(dataCol);
-    TPopupMenu* menu = FFilterRow->CellMenu();
-    TMenuItem* items = menu->Items();
-    items->Clear();
-    auto add = [&](const String& Caption, std::function<void()> Run) {
-        TMenuItem* item = New<TMenuItem>(menu);
-        item->SetCaption(Caption);
-        if (Run) item->OnClick = [Run](TObject*) { Run(); };
-        items->Add(item);
-    };
-    // The commands the cell's list starts with, run the way the list runs them.
-    if (TDBGridVzCenter* center = FilterHost()->STFilterCenter()) {
-        TStringList commands;
-        center->DefaultFillSTFilterListCommandValues(FilterHost(), column, &commands);
-        for (int i = 0; i < commands.Count(); ++i) {
-            TObject* o = commands.Objects(i);
-            if (dynamic_cast<TPopupListboxItemVzLine*>(o)) add(u"-"_S, nullptr);
-            else if (auto* sort = dynamic_cast<TPopupListboxItemVzSort*>(o)) {
-                const TSortMarkerVz marker = sort->SortState();
-                add(commands.Strings(i), [this, column, marker] {
-                    column->Title()->SetSortMarker(marker);
-                    SortMarkingChanged();
-                });
-            } else if (auto* spec = dynamic_cast<TPopupListboxItemVzSpec*>(o)) {
-                const int type = spec->Type();
-                add(commands.Strings(i), [this, column, type] { ExecuteFilterListCommand(column, type); });
-            }
-        }
-    }
-    if (items->Count() > 0) add(u"-"_S, nullptr);
-    const auto* texts = GetViZevLanguageConsts();
-    for (const TFilterCellOperatorVz& op : FilterCellOperatorsVz) {
-        const String sign = String::fromUtf16(op.Sign);
-        add(texts->Text(op.Caption) + u" ("_S + sign.trimmed() + u')',
-            [this, dataCol, sign] { SetFilterCellOperator(dataCol, sign); });
-    }
-    return menu;
-}
-
-void TCustomDBGridVz::SetFilterCellOperator(int DataCol, const String& Sign) {
-    if (!CanEditColumnFilter(DataCol)) return;
-    TSTColumnFilterVz* filter = Columns()->Items(DataCol)->STFilter();
-    const bool editing = FFilterRow->FilterEdit() && FFilterRow->FilterEdit()->Visible() && FFilterRow->FilterCol() == DataCol;
-    const String text = editing ? FFilterRow->FilterEdit()->Text() : filter->ExpressionStr();
-    if (!editing) StartFilterEdit(DataCol);
-    if (!FFilterRow->FilterEdit() || FFilterRow->FilterCol() != DataCol) return;
-    // The operand the cell had stays; the condition is committed when the user leaves the cell.
-    const String next = Sign + StripFilterOperatorVz(text);
-    FFilterRow->FilterEdit()->SetText(next);
-    FFilterRow->FilterEdit()->SetSelStart(int(next.size()));
-    FFilterRow->FilterEdit()->SetSelLength(0);
-    if (FFilterRow->FilterEdit()->Visible() && FFilterRow->FilterEdit()->CanFocus()) FFilterRow->FilterEdit()->SetFocus();
-}
 
 // ---- the mouse --------------------------------------------------------------------------------
 
-bool TCustomDBGridVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X, int Y) {
-    if (ComponentState().Contains(csDesigning)) return false;
-    const TGridCoord cell = MouseCoord(X, Y);
-    if (Button == mbLeft && cell.Y == 0 && cell.X >= FIndicatorOffset) {
-        // A title's filter button drops the column's list down, unless it is open already.
-        TRect button, box;
-        TColumnVz* column = nullptr;
-        if (TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
-            if (!(FFilterRow->TitleListVisible() && FFilterRow->TitleListColumn() == column)) ShowTitleFilterList(column);
-            if (HandleAllocated() && TitleRowCount() > 0) RepaintRow(0);
-            return true;
-        }
-    }
-    if (FilterRowCount() == 0) return false;
-    const int dataCol = RowPanelMode() ? RowPanelFilterColAt(X, Y) : GridColToDataCol(cell.X);
-    if (cell.Y != TopDataOffset() - 1) {
-        if (FFilterRow->FilterEditMode() && cell.Y >= TopDataOffset()) StopFilterEdit();
-        return false;
-    }
-    if (dataCol < 0 || cell.X < FIndicatorOffset || !CanEditColumnFilter(dataCol) ||
-        (Button != mbLeft && Button != mbRight))
-        return false;
-    if (FSelectedRows) FSelectedRows->Clear();
-    StartFilterEdit(dataCol);
-    if (Button == mbLeft && FFilterRow->FilterEdit() && FFilterRow->FilterEdit()->Visible()) {
-        const TRect r = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top)) FFilterRow->FilterEdit()->DropDown();
-        else if (FFilterRow->FilterEdit()->CanFocus()) FFilterRow->FilterEdit()->SetFocus();
-    }
-    return true;
-}
-
-bool TCustomDBGridVz::FilterRowUpKey(TShiftState Shift) {
-    if (FilterRowCount() == 0 || !DataLink() || !DataLink()->Active() || !DataLink()->DataSet()) return false;
-    if (!DataLink()->DataSet()->Bof() && !Shift.Contains(ssCtrl)) return false;
-    const int count = Columns()->Count();
-    // With whole-row selection: the first editable filter cell from the last one edited onward.
-    int index = FOptions.Contains(dgRowSelect) ? std::max(FFilterRow->FilterCol(), 0) : SelectedIndex();
-    if (!CanEditColumnFilter(index)) {
-        int found = -1;
-        for (int i = std::max(index, 0); i < count && found < 0; ++i)
-            if (CanEditColumnFilter(i)) found = i;
-        for (int i = std::max(0, GridColToDataCol(LeftCol())); i < count && found < 0; ++i)
-            if (CanEditColumnFilter(i)) found = i;
-        index = found;
-    }
-    if (index >= 0) StartFilterEdit(index);
-    return true;
-}
-
 // ---- painting ----------------------------------------------------------------------------------
-
-bool TCustomDBGridVz::FilterButtonAtPos(int ACol, int X, int Y) {
-    const int dataCol = GridColToDataCol(ACol);
-    if (!CanEditColumnFilter(dataCol)) return false;
-    const TRect cell = RowPanelMode() ? RowPanelFilterCellRect(dataCol) : CellRect(ACol, TopDataOffset() - 1);
-    const int bw = FilterRowButtonWidthVz(Flat());
-    const int bh = std::min(cell.Height(), FSTFilter->InplaceEditorButtonHeight() > 0 ? FSTFilter->InplaceEditorButtonHeight()
-                                                                                      : cell.Height());
-    return X >= cell.Width() - bw && X < cell.Width() && Y >= 0 && Y < bh;
-}
 
 void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
     TCanvas* c = Canvas();
@@ -442,7 +185,7 @@ void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     }
     TSTColumnFilterVz* filter = col->STFilter();
     const bool flat = Flat();
-    const int bw = FilterRowButtonWidthVz(flat);
+    const int bw = TDBGridFilterRowVz::ButtonWidth(flat);
     TRect textRect = ARect;
     if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
     c->Font()->Assign(FSTFilter->Font());

@@ -5,6 +5,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/groupsvz.h"
 
@@ -104,7 +105,8 @@ void TPopupListboxItemVzSpec::DrawItem(TCustomListboxVz* Sender, int Index, cons
 }
 
 void TPopupListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoint&, TShiftState) {
-    if (TCustomDBGridVz* grid = GridOfListbox(Sender)) grid->ExecuteFilterListCommand(GetColumn(Sender), FType);
+    if (TCustomDBGridVz* grid = GridOfListbox(Sender))
+        grid->FilterRow()->ExecuteFilterListCommand(GetColumn(Sender), FType);
 }
 
 String TPopupListboxItemVzData::GetDisplayText(TCustomListboxVz* Sender, int Index) {
@@ -282,7 +284,7 @@ void TInplaceFilterEditVz::SelectNextValue(bool IsPrior) {
 }
 
 void TInplaceFilterEditVz::KeyDown(Word& Key, TShiftState Shift) {
-    if (TCustomDBGridVz* g = Grid()) g->FilterEditorKeyDown(Key, Shift);
+    if (TCustomDBGridVz* g = Grid()) g->FilterRow()->FilterEditorKeyDown(Key, Shift);
     if (Key == 0) return;
     TDBComboBoxVz::KeyDown(Key, Shift);
 }
@@ -300,7 +302,7 @@ void TInplaceFilterEditVz::KeyPress(Char& Key) {
 
 void TInplaceFilterEditVz::Change() {
     TDBComboBoxVz::Change();
-    if (TCustomDBGridVz* g = Grid()) g->FilterEditorTextChanged();
+    if (TCustomDBGridVz* g = Grid()) g->FilterRow()->FilterEditorTextChanged();
 }
 
 bool TInplaceFilterEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {

@@ -1,6 +1,7 @@
 // The zones of the data grid's cells, and the hits of a searched or highlighted text painted over
 // the text of a data cell with the count of the hits the cell cannot show.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 
@@ -177,7 +178,7 @@ int TCustomDBGridVz::GetCellButtonIndexAtPos(int ACol, int ARow, int Y, int X, T
         return TitleFilterButtonAtPos(ACol, ARow, TPoint(cell.Left + X, cell.Top + Y), button, column, box) == 8 ? 0
                                                                                                                 : -1;
     }
-    if (area.VertType == vctSubTitleVz) return FilterButtonAtPos(ACol, X, Y) ? 0 : -1;
+    if (area.VertType == vctSubTitleVz) return FFilterRow->FilterButtonAtPos(ACol, X, Y) ? 0 : -1;
     return -1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinplacevz.h"
@@ -208,7 +209,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         else if (Key == VK_RIGHT) Key = VK_LEFT;
     }
     if (!DataLink() || !DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
-    if ((Key == VK_UP && FilterRowUpKey(Shift)) || TitleFilterDropDownKey(Key, Shift)) {
+    if ((Key == VK_UP && FFilterRow->FilterRowUpKey(Shift)) || TitleFilterDropDownKey(Key, Shift)) {
         Key = 0;
         return;
     }

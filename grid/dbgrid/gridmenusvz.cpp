@@ -3,6 +3,7 @@
 #include "grid/dbgrid/gridmenusvz.h"
 
 #include "grid/base/dragwinvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouppanelvz.h"
@@ -79,7 +80,7 @@ TPopupMenu* DBGridVzGlobalPopupMenu() {
 TCustomPopupMenu* TCustomDBGridVz::InternalGetCellPopupMenu(const TGridCoord& Cell, TColumnVz* AColumn,
                                                             TGroupDataTreeNodeVz* AGroupDataNode) {
     // A filter cell has its own menu: the filter's commands and operators.
-    if (TPopupMenu* filterMenu = FilterCellPopupMenu(Cell)) return filterMenu;
+    if (TPopupMenu* filterMenu = FFilterRow->FilterCellPopupMenu(Cell)) return filterMenu;
     const bool onPopup = PopupMenuParams()->BuildMenuOnPopup();
     TCustomPopupMenu* chosen = nullptr;
     if (!onPopup)

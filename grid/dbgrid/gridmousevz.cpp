@@ -4,6 +4,7 @@
 // area, copying the selection, and the indicator title's click (its menu, or selecting all). Column
 // sizing and moving are the base grid's, but selected columns are sized and moved together.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
@@ -254,7 +255,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     FTitlePress->SetPressedDataCol(-1);
     // A press in the grid ends the search panel's editing.
     if (SearchEditorMode()) SetSearchEditorMode(false);
-    if (FilterRowMouseDown(Button, Shift, X, Y)) return;
+    if (FFilterRow->FilterRowMouseDown(Button, Shift, X, Y)) return;
     if (InGroupPanel(X, Y)) {
         GroupPanelMouseDown(Button, Shift, X, Y);
         return;
