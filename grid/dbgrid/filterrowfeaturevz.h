@@ -11,6 +11,8 @@
 #include "platform/rtl/gridcoords.h"
 #include "platform/rtl/system.h"
 
+#include <functional>
+
 class TCustomDBGridVz;
 class TInplaceFilterEditVz;
 class TPopupMenu;
@@ -43,8 +45,7 @@ public:
     // The grid goes away: the editor goes first.
     void GridDestroying();
     // The grid's SetFocus: while Run runs, the focus counts as coming from the editor if it has it.
-    template <class F>
-    void TakingFocus(F&& Run);
+    void TakingFocus(const std::function<void()>& Run);
     // The grid is taking the focus: whether it comes back from the editor itself (the editor hid,
     // or handed the focus over), asked for in code or taken by the window (the form still names
     // the editor then).
@@ -113,16 +114,3 @@ private:
     bool FTitleListVisible = false;
     TSize FTitleFormOwnSize{-1, -1};
 };
-
-template <class F>
-void TDBGridFilterRowVz::TakingFocus(F&& Run) {
-    const bool was = FFocusFromFilterEdit;
-    FFocusFromFilterEdit = FocusOnEditor();
-    try {
-        Run();
-    } catch (...) {
-        FFocusFromFilterEdit = was;
-        throw;
-    }
-    FFocusFromFilterEdit = was;
-}

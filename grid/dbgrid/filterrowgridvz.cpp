@@ -1,6 +1,6 @@
-// The grid's side of the filter row: which filter cell is edited, the editor over it, the keys that
-// move between filter cells, the drop-down list's contents, applying and clearing the filters, and
-// the painting of the row.
+// The grid's side of the filter row: its members that forward to the filter row object, the list's
+// values, applying and clearing the filters, the focus handed on to an open editor, and the
+// painting of the row.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"

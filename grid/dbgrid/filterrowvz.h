@@ -1,7 +1,7 @@
 // The data grid's filter row as the user edits it: the editor that sits over a filter cell (a
 // combo box whose list holds the column's commands and values with check boxes) and the item
-// objects of that list. The grid side (which cell is edited, the keys that move between cells,
-// applying and clearing) is in filterrowgridvz.cpp as members of the grid.
+// objects of that list. Which cell is edited and the keys that move between cells are the filter
+// row object's (filterrowfeaturevz.h); applying and clearing are the grid's.
 #pragma once
 
 #include "grid/base/listboxvz.h"
