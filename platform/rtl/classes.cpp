@@ -77,6 +77,7 @@ protected:
 
 // Out of line: each class's vtable has its home here.
 TWeakLink::~TWeakLink() = default;
+TMethodTable::TEntry::~TEntry() = default;
 events_detail::TReceiverGuard::~TReceiverGuard() = default;
 sdelka_detail::TReceiverGuard::~TReceiverGuard() = default;
 

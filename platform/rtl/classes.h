@@ -298,7 +298,7 @@ public:
 
 private:
     struct TEntry {
-        virtual ~TEntry() = default;
+        virtual ~TEntry();  // out of line (classes.cpp): the vtable's one home
         String Name;
     };
     template <class Sig>
