@@ -226,3 +226,5 @@ void CheckStoredText(TADOConnection* Connection, const String& Table, const Stri
 void LimitToColumn(TEdit* Edit, TADOConnection* Connection, const String& Table, const String& Column) {
     Edit->SetMaxLength(ColumnMaxLength(Connection, Table, Column));
 }
+
+String EOutcomeUnknown::ClassName() const { return QStringLiteral("EOutcomeUnknown"); }

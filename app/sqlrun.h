@@ -91,7 +91,7 @@ void LockForTransaction(TADOConnection* Connection, const String& Name, bool Sha
 class EOutcomeUnknown : public EDatabaseError {
 public:
     EOutcomeUnknown(const String& AMessage, qint64 AXid) : EDatabaseError(AMessage), FXid(AXid) {}
-    String ClassName() const override { return QStringLiteral("EOutcomeUnknown"); }
+    String ClassName() const override;  // out of line (sqlrun.cpp): the vtable's one home
     qint64 Xid() const { return FXid; }
     // The key of the row the transaction wrote, when the action that raised it tells (0: none).
     int RowId() const { return FRowId; }

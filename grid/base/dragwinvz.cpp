@@ -140,7 +140,9 @@ protected:
     }
 
 private:
-    TWeakRef<TComponent> FInstance;
+    // The watched component's address, only compared with the one being freed (a weak reference
+    // would read nil already when this watch hears of it).
+    const void* FInstance;
     std::function<void()> FForget;
 };
 }  // namespace

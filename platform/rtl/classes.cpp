@@ -60,7 +60,7 @@ class TWeakLink final : public TComponent {
     SDELKA_CLASS(TWeakLink, TComponent)
 protected:
     explicit TWeakLink(TWeakRefBase* Ref) : TComponent(nullptr), FRef(Ref) {}
-    ~TWeakLink() override = default;
+    ~TWeakLink() override;
 
 public:
     TWeakRefBase* FRef;
@@ -74,6 +74,12 @@ protected:
         if (Operation == opRemove && FRef && AComponent == FRef->FTarget) TargetGone();
     }
 };
+
+// Out of line: each class's vtable has its home here.
+TWeakLink::~TWeakLink() = default;
+TMethodTable::TEntry::~TEntry() = default;
+events_detail::TReceiverGuard::~TReceiverGuard() = default;
+sdelka_detail::TReceiverGuard::~TReceiverGuard() = default;
 
 TWeakRefBase::~TWeakRefBase() {
     Attach(nullptr);

@@ -298,7 +298,7 @@ public:
 
 private:
     struct TEntry {
-        virtual ~TEntry() = default;
+        virtual ~TEntry();  // out of line (classes.cpp): the vtable's one home
         String Name;
     };
     template <class Sig>
@@ -501,6 +501,7 @@ events_detail::TBound<std::decay_t<F>> BoundTo(TComponent* Receiver, F&& Handler
 namespace sdelka_detail {
 struct TReceiverGuard final : events_detail::TReceiverGuard {
     explicit TReceiverGuard(TComponent* R) : Receiver(R) {}
+    ~TReceiverGuard() override;  // out of line (classes.cpp): the vtable's one home
     bool Alive() const override { return Receiver.Get() != nullptr; }
     TWeakRef<TComponent> Receiver;
 };

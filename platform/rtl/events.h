@@ -23,7 +23,7 @@ inline unsigned long long NextCallableId() {
 // What a handler bound to a receiver asks before it runs (BoundTo in platform/rtl/classes.h makes
 // one that asks whether the receiving component still lives).
 struct TReceiverGuard {
-    virtual ~TReceiverGuard() = default;
+    virtual ~TReceiverGuard();  // out of line (classes.cpp): the vtable's one home
     virtual bool Alive() const = 0;
 };
 

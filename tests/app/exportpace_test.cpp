@@ -92,6 +92,20 @@ private:
     qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0;
 };
 
+// The 0.2 s is a release build's (bench_factory prints its stalls); the sanitizers make the same
+// work about three times as long, and an instrumented build is held to three times the figure.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double InstrumentedSlowdown = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double InstrumentedSlowdown = 3;
+#else
+constexpr double InstrumentedSlowdown = 1;
+#endif
+#else
+constexpr double InstrumentedSlowdown = 1;
+#endif
+
 class ExportPaceTest : public AppSuite<true> {
 protected:
     // March 2025 of 250 workers: ten production records each in its shift, auxiliary hours on two
@@ -154,8 +168,8 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
             (Form1->*c.Menu)(nullptr);
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
-            EXPECT_LE(longest, 0.2) << "the window's thread worked " << longest << " s without answering ("
-                                    << wall << " s by the clock)";
+            EXPECT_LE(longest, 0.2 * InstrumentedSlowdown)
+                << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock)";
         }
     });
     for (const String& f : opened) QFile::remove(f);
