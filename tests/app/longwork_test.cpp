@@ -99,6 +99,15 @@ TEST_F(LongWorkTest, CancelLeavesTheDatasetClosedAndSaysNothing) {
 // of the connection's statement) the server stops the statement, which leaves nothing behind (a
 // statement left to finish would write its row), and the connection goes on.
 TEST_F(LongWorkTest, EscapeCancelsTheStatementOnTheServer) {
+    // A loaded machine may take the server longer than the usual grace to answer the cancel, and
+    // the client then gives the session up (as it should); here the server is only slow, and the
+    // answer is what is looked at.
+    const TPgWaitLimits saved = PgWaitLimits();
+    struct TRestore {
+        const TPgWaitLimits& Saved;
+        ~TRestore() { PgWaitLimits() = Saved; }
+    } restore{saved};
+    PgWaitLimits().CancelGrace = 10000;
     SetStatementCanceller([](TADOConnection* C) {
         PgCancelRunningStatement();
         if (C) C->Client().Cancel();
