@@ -1,6 +1,7 @@
 #include "app/longwork.h"
 
 #include "platform/ado/adodb.h"
+#include "platform/ado/pgclient.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/gui/forms.h"
@@ -101,6 +102,8 @@ bool RunLongWork(TADOConnection* Connection, const String& Caption, const std::f
     (void)OneHeap;
     std::atomic<bool> done{false};
     std::exception_ptr error;
+    // "Отмена" holds for the whole work, also when pressed before its first statement reaches the server
+    const TPgCancellableWork cancellable;
     TOwned<TLongWorkForm> form = NewOwned<TLongWorkForm>(nullptr);
     form->Build(Caption);
     // every other window takes no input while the work has the connection

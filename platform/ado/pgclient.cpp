@@ -92,6 +92,7 @@ String Seconds(int AMilliseconds) { return QString::number((AMilliseconds + 999)
 // The statement the UI thread waits for: a cancel request from anywhere reaches it.
 std::atomic<int> gWaiting{0};
 std::atomic<bool> gCancelRequested{false};
+std::atomic<int> gCancellableWorks{0};
 
 using TClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -103,7 +104,9 @@ class TServerWait {
 public:
     TServerWait() : FStart(TClock::now()) {
         ++gWaiting;
-        gCancelRequested = false;
+        // a cancel asked before this wait belongs to an earlier one, unless a work runs that it was
+        // asked for
+        if (gCancellableWorks.load() == 0) gCancelRequested = false;
     }
     ~TServerWait() {
         if (FShown && LongWaitEnd) LongWaitEnd();
@@ -689,7 +692,15 @@ TPgWaitLimits& PgWaitLimits() {
 }
 
 void PgCancelRunningStatement() {
-    if (gWaiting.load() > 0) gCancelRequested = true;
+    if (gWaiting.load() > 0 || gCancellableWorks.load() > 0) gCancelRequested = true;
+}
+
+TPgCancellableWork::TPgCancellableWork() {
+    if (gCancellableWorks.fetch_add(1) == 0) gCancelRequested = false;
+}
+
+TPgCancellableWork::~TPgCancellableWork() {
+    if (gCancellableWorks.fetch_sub(1) == 1) gCancelRequested = false;
 }
 
 bool PgStatementRunning() { return gWaiting.load() > 0; }

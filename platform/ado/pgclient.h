@@ -103,8 +103,18 @@ TPgWaitLimits& PgWaitLimits();
 
 // Asks the statement that the UI thread is waiting for to be cancelled on the server, as Escape
 // does (callable from any thread; a cancel button of a progress window calls it). Nothing happens
-// when no statement is running.
+// when no statement is running, unless a cancellable work runs (below).
 void PgCancelRunningStatement();
+// A long work that runs its statements on a thread of its own: a cancel asked while it runs holds
+// for the work's next wait too, so that "Отмена" pressed before the work reached the server (or
+// between two of its statements) is not lost. The cancel is forgotten when the work ends.
+class TPgCancellableWork {
+public:
+    TPgCancellableWork();
+    ~TPgCancellableWork();
+    TPgCancellableWork(const TPgCancellableWork&) = delete;
+    TPgCancellableWork& operator=(const TPgCancellableWork&) = delete;
+};
 // True while the UI thread waits for a statement (a timer that would reach the server skips its turn).
 bool PgStatementRunning();
 // True while sessions given up on are still being ended, and cancel requests still sent, from

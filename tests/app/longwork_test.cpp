@@ -14,7 +14,10 @@
 
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -138,6 +141,37 @@ TEST_F(LongWorkTest, EscapeCancelsTheStatementOnTheServer) {
     ASSERT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
     EXPECT_EQ(Query->FieldByName(QStringLiteral("x"))->AsInteger(), 2);
     Db().Exec("drop table longwork_done");
+}
+
+// "Отмена" pressed while the work has not yet sent its statement (a busy machine, a slow connect)
+// still ends the statement the work sends after it.
+TEST_F(LongWorkTest, CancelBeforeTheStatementReachesTheServerStillEndsIt) {
+    SetStatementCanceller([](TADOConnection* C) {
+        PgCancelRunningStatement();
+        if (C) C->Client().Cancel();
+    });
+    std::atomic<bool> cancelled{false};
+    std::function<void()> press = [&] {
+        if (TForm* w = WorkWindow()) {
+            static_cast<TButton*>(w->FindComponent(QStringLiteral("CancelButton")))->Click();
+            cancelled = true;
+        } else {
+            QTimer::singleShot(10, press);
+        }
+    };
+    QTimer::singleShot(0, press);
+    Query->SQL()->SetText(QStringLiteral("select pg_sleep(20), 1 as x"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunLongWork(Conn.get(), QStringLiteral("Запрос"), [&] {
+        while (!cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Query->Open();
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(Query->Active());
+    // the cancel ended with its work: the next one runs
+    Query->SQL()->SetText(QStringLiteral("select 2 as x"));
+    ASSERT_TRUE(RunLongOpen(Query.get(), Conn.get(), QStringLiteral("Запрос")));
+    EXPECT_EQ(Query->FieldByName(QStringLiteral("x"))->AsInteger(), 2);
 }
 
 TEST_F(LongWorkTest, ServerErrorComesBackOnTheUiThread) {
