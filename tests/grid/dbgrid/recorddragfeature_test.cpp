@@ -3,14 +3,8 @@
 // the cancel, and the process's insertion line when the grid goes in the middle of a drag.
 #include "grid/base/dragwinvz.h"
 #include "grid/core/bmlistvz.h"
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/recorddragvz.h"
-#include "grid/memtable/memtablevz.h"
-#include "platform/db/datasource.h"
-#include "platform/db/fields.h"
-#include "support/testutil.h"
-
-#include <gtest/gtest.h>
+#include "windowlessgrid.h"
 
 #include <string>
 #include <vector>
@@ -19,30 +13,19 @@ using namespace sdelka::test;
 
 namespace {
 
-class RecordDragFeatureTest : public ::testing::Test {
+class RecordDragFeatureTest : public WindowlessGridTest {
 protected:
     void SetUp() override {
-        Owner = New<TComponent>(nullptr);
-        T = New<TMemTableVz>(Owner);
         T->FieldDefs()->Add(u"Id"_S, ftInteger);
         T->CreateDataSet();
         for (int i = 1; i <= 6; ++i) T->AppendRecord({Variant(i)});
-        T->First();
-        Src = New<TDataSource>(Owner);
-        Src->SetDataSet(T);
-        G = New<TDBGridVz>(Owner);
+        MakeGrid();
         G->SetBounds(0, 0, 300, 400);
-        G->SetDataSource(Src);
         G->SetOptionsVz(G->OptionsVz() + dghRecordMoving);
         G->OnMoveRecords = [this](TObject*, TBMListVz* List, int ToRecNo, int, bool CheckOnly) {
             Calls.push_back({List->Count(), ToRecNo, CheckOnly});
             return ToRecNo != Refused;
         };
-        ASSERT_FALSE(G->HandleAllocated());
-    }
-    void TearDown() override {
-        if (Owner) Owner->Free();
-        ProcessEvents();
     }
     TDBGridRecordDragVz* D() { return G->RecordDrag(); }
     // The middle of a data row's indicator cell.
@@ -56,10 +39,6 @@ protected:
         bool operator==(const TCall&) const = default;
     };
 
-    TComponent* Owner = nullptr;
-    TMemTableVz* T = nullptr;
-    TDataSource* Src = nullptr;
-    TDBGridVz* G = nullptr;
     std::vector<TCall> Calls;
     int Refused = -1;
 };

@@ -1,17 +1,11 @@
 // The grid's search object driven on its own, over a data grid that has no window: the cell test's
 // options, the in-place search's letters, keys and time-out, and the order the grid, its search
 // filter and the data set it hooked go away in.
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
-#include "grid/memtable/memtablevz.h"
-#include "platform/db/datasource.h"
-#include "platform/db/fields.h"
 #include "platform/gui/shortcuts.h"
 #include "platform/testing/memdata.h"
-#include "support/testutil.h"
-
-#include <gtest/gtest.h>
+#include "windowlessgrid.h"
 
 #include <QElapsedTimer>
 
@@ -19,34 +13,18 @@ using namespace sdelka::test;
 
 namespace {
 
-class SearchFeatureTest : public ::testing::Test {
+class SearchFeatureTest : public WindowlessGridTest {
 protected:
     void SetUp() override {
-        Owner = New<TComponent>(nullptr);
-        T = New<TMemTableVz>(Owner);
         T->FieldDefs()->Add(u"Name"_S, ftWideString, 20);
         T->FieldDefs()->Add(u"Qty"_S, ftInteger);
         T->CreateDataSet();
         for (const char16_t* n : {u"Болт", u"Гайка", u"Гвоздь", u"гвоздик"}) T->AppendRecord({String::fromUtf16(n), Variant(1)});
-        T->First();
-        Src = New<TDataSource>(Owner);
-        Src->SetDataSet(T);
-        G = New<TDBGridVz>(Owner);
-        G->SetDataSource(Src);
-        ASSERT_FALSE(G->HandleAllocated());
+        MakeGrid();
         ASSERT_EQ(G->SelectedIndex(), 0);
-    }
-    void TearDown() override {
-        if (Owner) Owner->Free();
-        ProcessEvents();
     }
     TDBGridSearchVz* S() { return G->Search(); }
     String Name() { return T->FieldByName(u"Name"_S)->AsString(); }
-
-    TComponent* Owner = nullptr;
-    TMemTableVz* T = nullptr;
-    TDataSource* Src = nullptr;
-    TDBGridVz* G = nullptr;
 };
 
 TEST_F(SearchFeatureTest, TheCellTestFollowsTheSettingsOptionsAndScope) {

@@ -1,14 +1,8 @@
 // The grid's tree area object driven on its own, over a data grid that has no window: a step a
 // level in every row, expanding and collapsing a row's node with the current record kept in view,
 // and the area gone when the table is not viewed as a tree.
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/treeareavz.h"
-#include "grid/memtable/memtablevz.h"
-#include "platform/db/datasource.h"
-#include "platform/db/fields.h"
-#include "support/testutil.h"
-
-#include <gtest/gtest.h>
+#include "windowlessgrid.h"
 
 #include <string>
 
@@ -16,11 +10,9 @@ using namespace sdelka::test;
 
 namespace {
 
-class TreeAreaFeatureTest : public ::testing::Test {
+class TreeAreaFeatureTest : public WindowlessGridTest {
 protected:
     void SetUp() override {
-        Owner = New<TComponent>(nullptr);
-        T = New<TMemTableVz>(Owner);
         T->FieldDefs()->Add(u"Id"_S, ftInteger);
         T->FieldDefs()->Add(u"Parent"_S, ftInteger);
         T->CreateDataSet();
@@ -31,16 +23,7 @@ protected:
         T->TreeList()->SetRefParentFieldName(u"Parent"_S);
         T->TreeList()->SetDefaultNodeExpanded(true);
         T->TreeList()->SetActive(true);
-        T->First();
-        Src = New<TDataSource>(Owner);
-        Src->SetDataSet(T);
-        G = New<TDBGridVz>(Owner);
-        G->SetDataSource(Src);
-        ASSERT_FALSE(G->HandleAllocated());
-    }
-    void TearDown() override {
-        if (Owner) Owner->Free();
-        ProcessEvents();
+        MakeGrid();
     }
     TDBGridTreeAreaVz* A() { return G->TreeArea(); }
     // The grid's rows as "id:steps,...", each row's area read for that row.
@@ -55,11 +38,6 @@ protected:
         return s;
     }
     int Current() { return T->FieldByName(u"Id"_S)->AsInteger(); }
-
-    TComponent* Owner = nullptr;
-    TMemTableVz* T = nullptr;
-    TDataSource* Src = nullptr;
-    TDBGridVz* G = nullptr;
 };
 
 TEST_F(TreeAreaFeatureTest, EachRowHasAStepALevelAndANodeCollapsesAndExpands) {
