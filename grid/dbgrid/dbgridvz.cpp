@@ -18,6 +18,8 @@
 #include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/recorddragvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbgrid/titleshostvz.h"
@@ -51,7 +53,9 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
     FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
-    FSearch = std::make_unique<TDBGridSearchStateVz>(this);
+    FSearch = std::make_unique<TDBGridSearchVz>(*this);
+    FRecordDrag = std::make_unique<TDBGridRecordDragVz>(*this);
+    FTreeArea = std::make_unique<TDBGridTreeAreaVz>(*this);
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
     FRange = std::make_unique<TDBGridRecordRangeVz>();
 }

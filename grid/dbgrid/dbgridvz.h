@@ -80,7 +80,9 @@ class TDBGridVzIndicatorTitle;
 class TGridLoadingOverlayVz;
 class TDBGridVzPopupMenuParams;
 struct TDBGridVzNavStateVz;
-struct TDBGridSearchStateVz;
+class TDBGridSearchVz;
+class TDBGridRecordDragVz;
+class TDBGridTreeAreaVz;
 struct TRowPanelMouseStateVz;
 class TDBGridFilterRowVz;
 struct TGridRowPanelStateVz;
@@ -215,7 +217,9 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
     friend class TDBGridFilterRowVz;
-    friend struct TDBGridSearchStateVz;
+    friend class TDBGridSearchVz;
+    friend class TDBGridRecordDragVz;
+    friend class TDBGridTreeAreaVz;
     friend class TDBGridLineParamsVz;
 
 protected:
@@ -442,7 +446,8 @@ public:
     void OptimizeColsWidth(const TColumnsVzList& ColumnsList, int CheckRowCount, int MaxWaitingTime);
     void OptimizeAllColsWidth(int CheckRowCount, int MaxWaitingTime);
 
-    // ---- tree area and moving records (treeareavz.cpp)
+    // ---- tree area and moving records (treeareavz.h)
+    TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
     // The grid shows an in-memory table viewed as a tree (and no grouping).
     bool TreeViewMode() const;
     // 18 pixels a level of the node being read; 0 outside tree mode.
@@ -460,15 +465,13 @@ public:
     // indent, detail sign); 0 in other columns.
     int CellPlaceBoxLeftMargin(int ACol, int ARow);
     void CenterCurRowInView();
-    // Expands or collapses the tree node of a data row (the current record follows a collapse).
-    void SetTreeRowExpanded(int DataRow, bool Expanded);
-    bool TreeRowExpanded(int DataRow);
     // Moves the listed records to the data row (and tree level, -1 without a tree): the
     // application's OnMoveRecords, else DefaultMoveDataRows.
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly);
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
-    // ---- dragging records by the indicator (recorddragvz.cpp)
+    // ---- dragging records by the indicator (recorddragvz.h)
+    TDBGridRecordDragVz* RecordDrag() const { return FRecordDrag.get(); }
     // Asked before a drag starts; True.
     virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
     // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a
@@ -689,6 +692,8 @@ public:
 
     // ---- search panel, search filter and find dialog (textsearchgridvz.cpp)
     TDBGridSearchPanelVz* SearchPanel() const;
+    // The search at work: the panel's editing and filter, the in-place search, the hits painted.
+    TDBGridSearchVz* Search() const { return FSearch.get(); }
     // The panel control the grid add-ons made for the grid; nil without them.
     TWinControl* SearchPanelControl() const;
     bool SearchEditorMode() const;
@@ -697,9 +702,6 @@ public:
     // Shows only the records with a hit in a visible column (or in the columns selected now).
     virtual void ApplySearchFilter(const String& Text);
     virtual void ClearSearchFilter();
-    // Keep the search filter on the data set it was put on (see textsearchgridvz.h).
-    void SearchFilterMemTableChanged(IMemTableVz* Old);
-    void SearchFilterDataLinkChanged();
     // The search panel's test of the current record's cell in Column.
     virtual void CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
     void DefaultCheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept);
@@ -713,8 +715,6 @@ public:
     class IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() const;
     virtual bool IsFindDialogShowAsModal();
     void ShowFindDialog(const String& Text, bool Modal);
-    // The text the find dialog opens with: the in-place editor's selected text.
-    String FindDialogStartText();
 
     // ---- event relays
     virtual void CellClick(TColumnVz* Column);
@@ -755,10 +755,9 @@ public:
     int RowselCheckboxesWidth();
     // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
     // alone) lightened toward the selection colour; the check box of an indicator cell, framed
-    // under the mouse; the in-place search's typed letters over the start of the current cell.
+    // under the mouse.
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
-    void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
 
     // ---- hints and window messages (gridhintsvz.cpp)
     // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
@@ -1088,10 +1087,6 @@ protected:
                       const TRect& ARect, bool FillRect, int DX, int DY, const String& Text, TAlignment Alignment,
                       TTextLayout Layout, bool WordWrap, bool EndEllipsis, int LeftMarg, int RightMarg,
                       bool SingleLine) override;
-    // The search panel's hits in a data cell's text, with the count of those it cannot show
-    // (textsearchgridvz.cpp); CurrentRow: the cell is on the current record's row.
-    virtual void DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
-                                    const TCellTextLayoutVz& Layout);
     void CurrentCellMoved(const TGridCoord& Old) override;
     // The vertical scroll bar moves records unless the view scrolls by pixels.
     void VertScrollBarMessage(int ScrollCode, int Pos) override;
@@ -1270,7 +1265,9 @@ private:
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
     std::unique_ptr<TDBGridVzNavStateVz> FNav;
-    std::unique_ptr<TDBGridSearchStateVz> FSearch;
+    std::unique_ptr<TDBGridSearchVz> FSearch;
+    std::unique_ptr<TDBGridRecordDragVz> FRecordDrag;
+    std::unique_ptr<TDBGridTreeAreaVz> FTreeArea;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
     // The detail panel at work: its control, the grid row it opens under, the record it shows.

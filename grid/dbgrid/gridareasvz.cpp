@@ -4,6 +4,7 @@
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -143,7 +144,7 @@ void TCustomDBGridVz::DrawCellText(const TGridCoord& Cell, const TGridCoord& Are
     l.WordWrap = WordWrap;
     l.RightToLeft = column->UseRightToLeftAlignment();
     const TUnmirroredCellTextVz unmirrored(ACanvas, l);
-    DrawCellSearchHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
+    FSearch->DrawCellHits(column, Cell.Y == Row(), ACanvas, unmirrored.Layout());
     if (!FHighlightTextParams.empty()) DrawCellHighlightTexts(ACanvas, column, unmirrored.Layout());
 }
 

@@ -11,6 +11,8 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -126,81 +128,11 @@ bool TCustomDBGridVz::ConfirmDelete() {
     return MessageDlg(text, mtConfirmation, mbOKCancel, 0) != mrCancel;
 }
 
-// ---- in-place search -----------------------------------------------------------------------------
-
-bool TCustomDBGridVz::InplaceSearching() { return FNav && FNav->InplaceSearching; }
-
-String TCustomDBGridVz::InplaceSearchText() { return FNav ? FNav->InplaceSearchText : String(); }
-
 String TCustomDBGridVz::GetCompleteKeyPress() { return FNav ? FNav->CompleteKeyPress : String(); }
-
-static void KeysRestartSearchTimer(TDBGridVzNavStateVz* N) {
-    if (N->InplaceSearchTimerActive) {
-        N->InplaceSearchTimer->SetEnabled(false);
-        N->InplaceSearchTimerActive = false;
-    }
-    if (N->InplaceSearchTimeOut < 0) return;
-    N->InplaceSearchTimer->SetInterval(static_cast<unsigned>(std::max(1, N->InplaceSearchTimeOut)));
-    N->InplaceSearchTimer->SetEnabled(true);
-    N->InplaceSearchTimerActive = true;
-}
-
-void TCustomDBGridVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction) {
-    if (!DataLink() || !DataLink()->Active()) return;
-    TDBGridVzNavStateVz* n = Nav();
-    const String text = n->InplaceSearchText + S;
-    bool hit = false;
-    if (!text.isEmpty() && Columns()->Count() > 0) {
-        TColumnVz* col = nullptr;
-        if (FOptions.Contains(dgRowSelect)) col = FirstVisibleColumn();
-        else if (SelectedIndex() >= 0) col = Columns()->Items(SelectedIndex());
-        if (col) {
-            TLocateTextOptionsVz opts{ltoStopOnEscapeVz};
-            const bool numeric = dynamic_cast<TNumericField*>(col->Field()) != nullptr;
-            if (!(numeric && DBGridVzCenter() && DBGridVzCenter()->PreferEditFormatForNumberFields))
-                opts.Include(ltoMatchFormatVz);
-            if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
-            const String field = FOptions.Contains(dgRowSelect) ? col->FieldName() : String();
-            hit = DBGridVzCenter()->LocateText(FilterHost(), field, text, opts, Direction, ltmFromBegingVz,
-                                               lttInAllNodesVz, 0, {});
-            if (hit) {
-                TColumnVz* found = FOptions.Contains(dgRowSelect) || SelectedIndex() < 0
-                                       ? col
-                                       : Columns()->Items(SelectedIndex());
-                const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()
-                                                                    : found->STFilterEditText();
-                // The search text takes the letters and the case of the value found.
-                n->InplaceSearchText = cell.left(text.size());
-                if (GroupingWorks() || MemTableRowMode()) SyncCurrentCellWithData(0);
-                if (MemTableRowMode() && !GroupingWorks())
-                    SafeSetTopRow(std::max(FixedRowCount(), Row() - VisibleDataRowCount() / 2));
-            }
-        }
-    }
-    if (IsEditorVisible()) HideInplaceEditor();
-    n->InplaceSearching = true;
-    if (!hit && text.isEmpty()) n->InplaceSearchText = String();
-    Invalidate();
-    n->InplaceSearchTimeOut = TimeOut;
-    KeysRestartSearchTimer(n);
-}
-
-void TCustomDBGridVz::StopInplaceSearch() {
-    if (!FNav || !FNav->InplaceSearching) return;
-    FNav->InplaceSearchTimer->SetEnabled(false);
-    FNav->InplaceSearchTimerActive = false;
-    FNav->InplaceSearching = false;
-    FNav->InplaceSearchText = String();
-    Invalidate();
-    if (FOptions.Contains(dgAlwaysShowEditor) && AllowsAutoShowEditor()) ShowEditor();
-}
-
-void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }
 
 // ---- the key map -------------------------------------------------------------------------------
 
 void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
-    TDBGridVzNavStateVz* n = Nav();
     FRange->AntiSelection = Shift.Contains(ssCtrl) || !FOptionsVz.Contains(dghClearSelection);
     if (OnKeyDown) OnKeyDown(this, Key, Shift);
     if (Key == 0) return;
@@ -255,35 +187,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         SetValueFromPrevRecord();
         return;
     }
-    if (sc == DBGridVzInplaceSearchKey() && FOptionsVz.Contains(dghIncSearch)) {
-        if (n->InplaceSearching && FOptionsVz.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
-            StopInplaceSearch();
-            ShowFindDialog(String(), IsFindDialogShowAsModal());
-        } else {
-            StartInplaceSearch(String(), -1, ltdAllVz);
-        }
-        Key = 0;
-        return;
-    }
-    if (sc == DBGridVzFindDialogKey() && FOptionsVz.Contains(dghDialogFind)) {
-        ShowFindDialog(String(), IsFindDialogShowAsModal());
-        Key = 0;
-        return;
-    }
-    if (n->InplaceSearching) {
-        if (Shift.Empty() && (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_F2)) {
-            StopInplaceSearch();
-        } else if (Shift.Empty() && Key == VK_BACK) {
-            String& t = n->InplaceSearchText;
-            if (!t.isEmpty()) t.chop(t.size() >= 2 && t.back().isLowSurrogate() ? 2 : 1);
-            RepaintRow(Row());
-            KeysRestartSearchTimer(n);
-        } else if (sc == DBGridVzInplaceSearchNextKey()) {
-            StartInplaceSearch(String(), n->InplaceSearchTimeOut, ltdDownVz);
-        } else if (sc == DBGridVzInplaceSearchPriorKey()) {
-            StartInplaceSearch(String(), n->InplaceSearchTimeOut, ltdUpVz);
-        }
-    }
+    if (FSearch->KeyDown(Key, Shift, sc)) return;
 
     if (ctrl) {
         if (!shift && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END || Key == VK_HOME || Key == VK_UP ||
@@ -347,7 +251,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 }
                 break;
             case Word('V'):
-                if (n->InplaceSearching) StartInplaceSearch(Clipboard()->AsText(), n->InplaceSearchTimeOut, ltdAllVz);
+                if (FSearch->InplaceSearching()) StartInplaceSearch(Clipboard()->AsText(), FSearch->InplaceSearchTimeOut(), ltdAllVz);
                 else if (CheckPasteAction() && EditActions().Contains(geaPasteVz)) run(DBGridVzPasteSelectionRoutine);
                 break;
             case Word('X'):
@@ -426,7 +330,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             const bool toggle = Key == VK_MULTIPLY;
             if (TreeViewMode()) {
                 const int dataRow = Row() - TopDataOffset();
-                SetTreeRowExpanded(dataRow, toggle ? !TreeRowExpanded(dataRow) : Key == VK_ADD);
+                FTreeArea->SetRowExpanded(dataRow, toggle ? !FTreeArea->RowExpanded(dataRow) : Key == VK_ADD);
             } else if (RowHaveDetailPanel()) {
                 FRowDetailPanel->SetVisible(toggle ? !FRowDetailPanel->Visible() : Key == VK_ADD);
             }
@@ -439,8 +343,8 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     if (AllowedOperations().Contains(alopInsertVz)) DataInsert();
                     else if (AllowedOperations().Contains(alopAppendVz)) DataAppend();
                 }
-            } else if (n->InplaceSearching) {
-                StartInplaceSearch(Clipboard()->AsText(), n->InplaceSearchTimeOut, ltdAllVz);
+            } else if (FSearch->InplaceSearching()) {
+                StartInplaceSearch(Clipboard()->AsText(), FSearch->InplaceSearchTimeOut(), ltdAllVz);
             } else if (CheckPasteAction() && EditActions().Contains(geaPasteVz)) {
                 run(DBGridVzPasteSelectionRoutine);
             }
@@ -518,7 +422,7 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     const bool printable = Key.unicode() > 31;
     // A character the search takes never opens the editor.
     const bool searchTakes =
-        (n->InplaceSearching || (FOptionsVz.Contains(dghIncSearch) && !IsBarEditable(sel)) ||
+        (FSearch->InplaceSearching() || (FOptionsVz.Contains(dghIncSearch) && !IsBarEditable(sel)) ||
          (FOptionsVz.Contains(dghPreferIncSearch) && !FOptions.Contains(dgAlwaysShowEditor) && !IsEditorVisible())) &&
         (printable || Key == Char(VK_BACK)) && browsing;
     // Space steps a check-box or image-key cell to its next value (back with Shift).
@@ -545,8 +449,9 @@ void TCustomDBGridVz::KeyPress(Char& Key) {
     const bool applies = (FOptionsVz.Contains(dghPreferIncSearch) ||
                           (FOptionsVz.Contains(dghIncSearch) && column && !IsBarEditable(sel))) &&
                          !FOptions.Contains(dgAlwaysShowEditor) && !IsEditorVisible();
-    if ((applies || n->InplaceSearching) && printable) {
-        StartInplaceSearch(n->CompleteKeyPress, n->InplaceSearching ? n->InplaceSearchTimeOut : DBGridVzInplaceSearchTimeOut,
+    if ((applies || FSearch->InplaceSearching()) && printable) {
+        StartInplaceSearch(n->CompleteKeyPress,
+                           FSearch->InplaceSearching() ? FSearch->InplaceSearchTimeOut() : DBGridVzInplaceSearchTimeOut,
                            ltdAllVz);
     }
     Key = Char();

@@ -79,12 +79,7 @@ TDBGridVzNavStateVz::TDBGridVzNavStateVz(TCustomDBGridVz* AGrid)
 TDBGridVzNavStateVz::~TDBGridVzNavStateVz() = default;
 
 TDBGridVzNavStateVz* TCustomDBGridVz::Nav() {
-    if (!FNav) {
-        FNav = std::make_unique<TDBGridVzNavStateVz>(this);
-        FNav->InplaceSearchTimer = New<TTimer>(this);
-        FNav->InplaceSearchTimer->SetEnabled(false);
-        FNav->InplaceSearchTimer->OnTimer = [this](TObject*) { InplaceSearchTimeout(); };
-    }
+    if (!FNav) FNav = std::make_unique<TDBGridVzNavStateVz>(this);
     return FNav.get();
 }
 

@@ -77,7 +77,7 @@ extern TDBGridVzSelectionRoutine& DBGridVzCutSelectionRoutine;
 extern TDBGridVzSelectionRoutine& DBGridVzPasteSelectionRoutine;
 extern TDBGridVzSelectionRoutine& DBGridVzDeleteSelectionRoutine;
 
-// What the grid keeps for its keyboard, its in-place search and its saved positions.
+// What the grid keeps for its keyboard and its saved positions.
 struct TDBGridVzNavStateVz {
     explicit TDBGridVzNavStateVz(TCustomDBGridVz* AGrid);
     ~TDBGridVzNavStateVz();
@@ -85,12 +85,6 @@ struct TDBGridVzNavStateVz {
     TOwned<TDBGridVzIndicatorTitle> IndicatorTitle;
     TOwned<TDBGridVzPopupMenuParams> PopupMenuParams;
     TDBGridVzEditActions EditActions;
-    // In-place search.
-    bool InplaceSearching = false;
-    String InplaceSearchText;
-    int InplaceSearchTimeOut = 0;
-    TTimer* InplaceSearchTimer = nullptr;  // owned by the grid
-    bool InplaceSearchTimerActive = false;
     String CompleteKeyPress;
     bool InternalUpdatingDatasetPos = false;
     // A grouped grid's start and end: the last move over its rows tried to go before the first
@@ -103,15 +97,6 @@ struct TDBGridVzNavStateVz {
     TBookmark LockedBookmark;
     int LookedOffset = 0;
     Variant LookedKeyValue;
-    // A record dragged by the indicator: grid rows and tree levels (-1 without a tree) of the
-    // dragged record and of the drop place, its bookmark, and the left end of the insertion line.
-    int MoveRowSour = -1;
-    int MoveRowDest = -1;
-    int MoveRowSourLevel = -1;
-    int MoveRowDestLevel = -1;
-    TBookmark MoveBookmarkSour;
-    int MoveRowLeftBounds = 0;
-    bool DataRowMoveVisible = false;
     // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
     // button of the cell (0 the cell's button or the row-select check box, -1 none).
     TColumnVz* HotColumn = nullptr;

@@ -81,25 +81,3 @@ void TCustomDBGridVz::DrawRowselCheckbox(int ARow, const TRect& ARect) {
     c->FrameRect(box);
     c->Brush()->SetColor(brush);
 }
-
-// ---- the letters typed in the in-place search --------------------------------------------------
-
-void TCustomDBGridVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
-                                            const TCellTextLayoutVz& Layout) {
-    if (!CurrentRow || !Column || Layout.Text.trimmed().isEmpty() || !InplaceSearching()) return;
-    const String typed = InplaceSearchText();
-    if (typed.isEmpty() || UpdateLock() > 0 || ComponentState().Contains(csDesigning)) return;
-    // The searched cell: the first visible column in a row-select grid, else the current column.
-    if (FOptions.Contains(dgRowSelect) ? Column != FirstVisibleColumn() : Column->Index() != SelectedIndex()) return;
-    if (!Focused() && !FOptions.Contains(dgAlwaysShowSelection)) return;
-    if (TCustomForm* form = GetParentForm(this); form && form->ActiveControl() != this) return;
-    // The typed text took the found value's letters; it stands at the start of the cell text.
-    std::vector<int> at;
-    if (!FindAllTextPosVz(Layout.Text, typed, at, true, false, true)) return;
-    TAlignment al = Layout.Alignment;
-    if (Layout.RightToLeft && al != taCenter) al = al == taLeftJustify ? taRightJustify : taLeftJustify;
-    int hidden = 0;
-    PaintSearchMatchesVz(ACanvas, Layout.Rect, Layout.DX, Layout.DY, Layout.Text, al,
-                         Layout.LayoutCenter, Layout.WordWrap, typed, true, false, true, DBGridVzInplaceSearchColor,
-                         hidden, DBGridVzInplaceSearchTextColor);
-}

@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 
@@ -79,7 +80,7 @@ void TCustomDBGridVz::UpdateIntMemTable() {
         if (!FViewEventsReceiver) FViewEventsReceiver = MakeViewEventsReceiver();
         t->RegisterEventReceiver(FViewEventsReceiver);
     }
-    SearchFilterMemTableChanged(old);
+    FSearch->MemTableChanged(old);
     if (FDataGrouping) FDataGrouping->MemTableChanged(old, t);
 }
 

@@ -1,5 +1,6 @@
-// The data grid's search panel: the search editing state, the cell test, the search filter, the
-// panel's placement, the painting of the found text in the cells and the find dialog.
+// The data grid's search: the search panel's editing state, the cell test, the search filter, the
+// panel's placement, the in-place search, the painting of the found text in the cells and the find
+// dialog; the grid's members of the search forward here.
 #include "grid/dbgrid/textsearchgridvz.h"
 
 #include "grid/base/graphutilsvz.h"
@@ -8,6 +9,9 @@
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridareasvz.h"
+#include "grid/dbgrid/gridinplacevz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/sumlistvz.h"
@@ -15,6 +19,8 @@
 #include "platform/rtl/lists.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/messages.h"
+#include "platform/db/fields.h"
+#include "platform/gui/stdctrls.h"
 
 #include <algorithm>
 
@@ -35,125 +41,125 @@ TDBGridVzCreateSearchPanelControlProc& DBGridVzCreateSearchPanelControlProc =
 TDBGridVzCreateScrollBarPanelProc& DBGridVzCreateScrollBarPanelProc = SearchPanelRoutinesVz().CreateScrollBarPanel;
 TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc = SearchPanelRoutinesVz().ExecuteFindDialog;
 
-// ---- the grid's search state --------------------------------------------------------------------
+// ---- the search panel --------------------------------------------------------------------------
 
-TDBGridSearchStateVz::TDBGridSearchStateVz(TCustomDBGridVz* AGrid)
-    : Grid(AGrid), Settings(NewOwned<TDBGridSearchPanelVz>(nullptr, this)) {
-    Settings->SetName(u"SearchPanel"_S);
+TDBGridSearchVz::TDBGridSearchVz(TCustomDBGridVz& Grid)
+    : FGrid(Grid), FSettings(NewOwned<TDBGridSearchPanelVz>(nullptr, this)) {
+    FSettings->SetName(u"SearchPanel"_S);
 }
 
-TDBGridSearchStateVz::~TDBGridSearchStateVz() = default;
+TDBGridSearchVz::~TDBGridSearchVz() = default;
 
-void TDBGridSearchStateVz::CreateControl() {
-    if (Control || !DBGridVzCreateSearchPanelControlProc) return;
-    Control = DBGridVzCreateSearchPanelControlProc(Grid);
-    if (!Control) return;
-    Control->SetName(u"FSearchPanelControl"_S);
-    Control->SetVisible(false);
-    Control->SetParent(Grid);
-    Control->SetBounds(0, 0, 0, 0);
+void TDBGridSearchVz::CreateControl() {
+    if (FControl || !DBGridVzCreateSearchPanelControlProc) return;
+    FControl = DBGridVzCreateSearchPanelControlProc(&FGrid);
+    if (!FControl) return;
+    FControl->SetName(u"FSearchPanelControl"_S);
+    FControl->SetVisible(false);
+    FControl->SetParent(&FGrid);
+    FControl->SetBounds(0, 0, 0, 0);
 }
 
-IDBGridSearchPanelControlVz* TDBGridSearchStateVz::PanelControl() const {
-    return dynamic_cast<IDBGridSearchPanelControlVz*>(Control);
+IDBGridSearchPanelControlVz* TDBGridSearchVz::PanelControl() const {
+    return dynamic_cast<IDBGridSearchPanelControlVz*>(FControl);
 }
 
-void TDBGridSearchStateVz::Release() {
-    EditorMode = false;
-    if (MemFilter) {
-        if (IMemTableVz* mt = Grid->MemTableInt()) mt->DeleteFilter(MemFilter);
-        MemFilter = nullptr;
+void TDBGridSearchVz::Release() {
+    FEditorMode = false;
+    if (FMemFilter) {
+        if (IMemTableVz* mt = FGrid.MemTableInt()) mt->DeleteFilter(FMemFilter);
+        FMemFilter = nullptr;
     }
     RestoreDataSetFilter();
-    if (Control) {
-        TWinControl* c = Control;
-        Control = nullptr;
+    if (FControl) {
+        TWinControl* c = FControl;
+        FControl = nullptr;
         c->Free();
     }
 }
 
-void TDBGridSearchStateVz::SearchPanelInvalidate() { Grid->Invalidate(); }
-void TDBGridSearchStateVz::SearchPanelInvalidateRow() { Grid->Invalidate(); }
-void TDBGridSearchStateVz::SearchPanelReplaceControl() { PlaceControl(); }
+void TDBGridSearchVz::SearchPanelInvalidate() { FGrid.Invalidate(); }
+void TDBGridSearchVz::SearchPanelInvalidateRow() { FGrid.Invalidate(); }
+void TDBGridSearchVz::SearchPanelReplaceControl() { PlaceControl(); }
 
-void TDBGridSearchStateVz::SearchPanelResetVisibleControls() {
+void TDBGridSearchVz::SearchPanelResetVisibleControls() {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->ResetVisibleControls();
 }
 
-bool TDBGridSearchStateVz::SearchEditorMode() { return EditorMode; }
-void TDBGridSearchStateVz::SetSearchEditorMode(bool Value) { Grid->SetSearchEditorMode(Value); }
-bool TDBGridSearchStateVz::SearchPanelControlShowing() { return Control && Control->Visible(); }
+bool TDBGridSearchVz::SearchEditorMode() { return FEditorMode; }
+void TDBGridSearchVz::SetSearchEditorMode(bool Value) { SetEditorMode(Value); }
+bool TDBGridSearchVz::SearchPanelControlShowing() { return FControl && FControl->Visible(); }
 
-bool TDBGridSearchStateVz::SearchPanelEditorFocused() {
+bool TDBGridSearchVz::SearchPanelEditorFocused() {
     IDBGridSearchPanelControlVz* c = PanelControl();
     return c && c->FindEditorFocused();
 }
 
-void TDBGridSearchStateVz::SearchPanelFocusEditor() {
+void TDBGridSearchVz::SearchPanelFocusEditor() {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->FocusFindEditor();
 }
 
-void TDBGridSearchStateVz::SearchPanelSetEditorText(const String& Text, bool Empty) {
+void TDBGridSearchVz::SearchPanelSetEditorText(const String& Text, bool Empty) {
     if (IDBGridSearchPanelControlVz* c = PanelControl()) c->SetFindEditorText(Text, Empty);
 }
 
-int TDBGridSearchStateVz::SearchPanelControlHeight() { return Control ? Control->Height() : 0; }
+int TDBGridSearchVz::SearchPanelControlHeight() { return FControl ? FControl->Height() : 0; }
 
-void TDBGridSearchStateVz::SearchPanelFocusGrid() {
-    if (Grid->HandleAllocated() && Grid->CanFocus()) Grid->SetFocus();
+void TDBGridSearchVz::SearchPanelFocusGrid() {
+    if (FGrid.HandleAllocated() && FGrid.CanFocus()) FGrid.SetFocus();
 }
 
-void TDBGridSearchStateVz::SearchPanelShowColumn(int Index) {
-    if (Index < 0 || Index >= Grid->Columns()->Count()) return;
-    if (Grid->Options().Contains(dgRowSelect)) {
-        Grid->ScrollCellIntoView(TGridCoord{Grid->DataColToGridCol(Index), Grid->Row()}, true, false);
+void TDBGridSearchVz::SearchPanelShowColumn(int Index) {
+    if (Index < 0 || Index >= FGrid.Columns()->Count()) return;
+    if (FGrid.Options().Contains(dgRowSelect)) {
+        FGrid.ScrollCellIntoView(TGridCoord{FGrid.DataColToGridCol(Index), FGrid.Row()}, true, false);
     } else {
-        Grid->SetSelectedIndex(Index);
+        FGrid.SetSelectedIndex(Index);
     }
 }
 
-bool TDBGridSearchStateVz::SearchPanelLocateText(const String& FieldName, const String& Text,
+bool TDBGridSearchVz::SearchPanelLocateText(const String& FieldName, const String& Text,
                                                  TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                                  TLocateTextMatchingVz Matching,
                                                  TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut) {
-    TCustomDBGridVz* g = Grid;
+    TCustomDBGridVz* g = &FGrid;
     auto cell = [g](int Column, bool& Found) {
         if (Column >= 0 && Column < g->Columns()->Count()) g->CheckCellHitSearchPanelData(g->Columns()->Items(Column), Found);
     };
-    return DBGridVzCenter()->LocateText(Grid->FilterHost(), FieldName, Text, Options, Direction, Matching,
+    return DBGridVzCenter()->LocateText(FGrid.FilterHost(), FieldName, Text, Options, Direction, Matching,
                                         TreeFindRange, TimeOut, cell);
 }
 
 // ---- the search filter ------------------------------------------------------------------------
 
-void TDBGridSearchStateVz::ApplySearchFilter(const String& Text) {
-    FilterText = Text;
-    FilterColumns.clear();
+void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
+    FFilterText = Text;
+    FFilterColumns.clear();
     // A column selection present now stays the columns searched, whatever the selection does later.
-    if (Grid->Selection() && Grid->Selection()->SelectionType() == gstColumns)
-        FilterColumns = Grid->Selection()->Columns()->List().Vector();
+    if (FGrid.Selection() && FGrid.Selection()->SelectionType() == gstColumns)
+        FFilterColumns = FGrid.Selection()->Columns()->List().Vector();
     // A key pressed while the filter runs waits for it (see SearchFilterRecord).
     TKeyWatch watch;
-    Applying = true;
-    ApplyStart = GetTickCountVz();
-    WaitCursor = false;
-    const TFilterRecordEvent proc(this, &TDBGridSearchStateVz::SearchFilterRecord);
+    FApplying = true;
+    FApplyStart = GetTickCountVz();
+    FWaitCursor = false;
+    const TFilterRecordEvent proc(this, &TDBGridSearchVz::SearchFilterRecord);
     auto finish = [this] {
-        Applying = false;
-        if (WaitCursor) {
-            WaitCursor = false;
+        FApplying = false;
+        if (FWaitCursor) {
+            FWaitCursor = false;
             Screen->SetCursor(crDefault);
         }
     };
     try {
-        if (IMemTableVz* mt = Grid->MemTableInt()) {
-            if (!MemFilter || !mt->UpdateFilter(MemFilter, String(), proc)) MemFilter = mt->AddFilter(String(), proc);
-        } else if (Grid->DataLink() && Grid->DataLink()->Active()) {
-            TDataSet* ds = Grid->DataLink()->DataSet();
-            if (HookedDataSet != ds) {
+        if (IMemTableVz* mt = FGrid.MemTableInt()) {
+            if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) FMemFilter = mt->AddFilter(String(), proc);
+        } else if (FGrid.DataLink() && FGrid.DataLink()->Active()) {
+            TDataSet* ds = FGrid.DataLink()->DataSet();
+            if (FHookedDataSet != ds) {
                 RestoreDataSetFilter();
-                SavedFilterRecord = ds->OnFilterRecord();
-                HookedDataSet = ds;
+                FSavedFilterRecord = ds->OnFilterRecord();
+                FHookedDataSet = ds;
                 ds->SetOnFilterRecord(proc);
             }
             if (ds->Filtered()) {
@@ -175,107 +181,138 @@ void TDBGridSearchStateVz::ApplySearchFilter(const String& Text) {
         throw;
     }
     finish();
-    if (Grid->SumList() && Grid->SumList()->Active()) Grid->SumList()->RecalcAll();
+    if (FGrid.SumList() && FGrid.SumList()->Active()) FGrid.SumList()->RecalcAll();
 }
 
-void TDBGridSearchStateVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
-    IMemTableVz* mt = Grid->MemTableInt();
-    if (Settings->FilterOnTyping() && mt && Grid->HandleAllocated()) {
+void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
+    IMemTableVz* mt = FGrid.MemTableInt();
+    if (FSettings->FilterOnTyping() && mt && FGrid.HandleAllocated()) {
         TMsg m;
         // A newer keystroke (in the find editor, or anywhere) restarts the filter: this pass need
         // not run to its end.
         if (PeekKeyDown(m, nullptr, 0, PM_NOREMOVE)) mt->SetFilterAborted();
     }
-    if (Applying && !WaitCursor && GetTickCountVz() - ApplyStart > 1000) {
-        WaitCursor = true;
+    if (FApplying && !FWaitCursor && GetTickCountVz() - FApplyStart > 1000) {
+        FWaitCursor = true;
         Screen->SetCursor(crHourGlass);
     }
-    if (SavedFilterRecord) {
-        SavedFilterRecord(DataSet, Accept);
+    if (FSavedFilterRecord) {
+        FSavedFilterRecord(DataSet, Accept);
         if (!Accept) return;
     }
     Accept = false;
-    if (!FilterColumns.empty()) {
+    if (!FFilterColumns.empty()) {
         // Only the remembered columns that are still the grid's.
-        for (int i = 0; i < Grid->Columns()->Count() && !Accept; ++i) {
-            TColumnVz* c = Grid->Columns()->Items(i);
-            if (std::find(FilterColumns.begin(), FilterColumns.end(), c) != FilterColumns.end())
-                Grid->CheckCellHitSearchPanelData(c, Accept);
+        for (int i = 0; i < FGrid.Columns()->Count() && !Accept; ++i) {
+            TColumnVz* c = FGrid.Columns()->Items(i);
+            if (std::find(FFilterColumns.begin(), FFilterColumns.end(), c) != FFilterColumns.end())
+                FGrid.CheckCellHitSearchPanelData(c, Accept);
         }
         return;
     }
-    const TColumnsVzList cols = Grid->VisibleColumns();
-    for (int i = 0; i < cols.Count() && !Accept; ++i) Grid->CheckCellHitSearchPanelData(cols.Items(i), Accept);
+    const TColumnsVzList cols = FGrid.VisibleColumns();
+    for (int i = 0; i < cols.Count() && !Accept; ++i) FGrid.CheckCellHitSearchPanelData(cols.Items(i), Accept);
 }
 
-void TDBGridSearchStateVz::RestoreDataSetFilter() {
-    if (Applying || !HookedDataSet) return;
-    TDataSet* ds = HookedDataSet;
-    HookedDataSet = nullptr;
+void TDBGridSearchVz::RestoreDataSetFilter() {
+    if (FApplying || !FHookedDataSet) return;
+    TDataSet* ds = FHookedDataSet;
+    FHookedDataSet = nullptr;
     TBookmark bm;
     const bool alive = !ds->ComponentState().Contains(csDestroying);
     if (alive && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
-    ds->SetOnFilterRecord(SavedFilterRecord);
-    SavedFilterRecord.Clear();
+    ds->SetOnFilterRecord(FSavedFilterRecord);
+    FSavedFilterRecord.Clear();
     if (!alive || !ds->Active()) return;
     ds->SetFiltered(false);
     if (!ds->Filter().isEmpty() || ds->OnFilterRecord()) ds->SetFiltered(true);
-    if (!bm.empty() && Grid->DataLink() && Grid->DataLink()->DataSet() == ds && ds->BookmarkValid(bm))
+    if (!bm.empty() && FGrid.DataLink() && FGrid.DataLink()->DataSet() == ds && ds->BookmarkValid(bm))
         ds->GotoBookmark(bm);
 }
 
-void TDBGridSearchStateVz::MemTableChanged(IMemTableVz* Old) {
-    if (!MemFilter) return;
-    if (Old) Old->DeleteFilter(MemFilter);
-    MemFilter = nullptr;
-    FilterText.clear();
+void TDBGridSearchVz::MemTableChanged(IMemTableVz* Old) {
+    if (!FMemFilter) return;
+    if (Old) Old->DeleteFilter(FMemFilter);
+    FMemFilter = nullptr;
+    FFilterText.clear();
 }
 
-void TDBGridSearchStateVz::DataLinkChanged() {
-    if (!HookedDataSet || Applying) return;
-    TDataSet* shown = Grid->DataLink() && Grid->DataLink()->Active() ? Grid->DataLink()->DataSet() : nullptr;
-    if (shown == HookedDataSet) return;
+void TDBGridSearchVz::DataLinkChanged() {
+    if (!FHookedDataSet || FApplying) return;
+    TDataSet* shown = FGrid.DataLink() && FGrid.DataLink()->Active() ? FGrid.DataLink()->DataSet() : nullptr;
+    if (shown == FHookedDataSet) return;
     RestoreDataSetFilter();
-    FilterText.clear();
+    FFilterText.clear();
 }
 
-void TDBGridSearchStateVz::ClearSearchFilter() {
-    FilterText.clear();
-    IMemTableVz* mt = Grid->MemTableInt();
+void TDBGridSearchVz::ClearSearchFilter() {
+    FFilterText.clear();
+    IMemTableVz* mt = FGrid.MemTableInt();
     if (!mt) {
         RestoreDataSetFilter();
-    } else if (MemFilter) {
-        const int distance = Grid->Row() - Grid->TopRow();
-        TDataSet* ds = Grid->DataLink() ? Grid->DataLink()->DataSet() : nullptr;
+    } else if (FMemFilter) {
+        const int distance = FGrid.Row() - FGrid.TopRow();
+        TDataSet* ds = FGrid.DataLink() ? FGrid.DataLink()->DataSet() : nullptr;
         TBookmark bm;
         if (ds && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
-        TMemTableFilterItemVz* item = MemFilter;
-        MemFilter = nullptr;
+        TMemTableFilterItemVz* item = FMemFilter;
+        FMemFilter = nullptr;
         mt->DeleteFilter(item);
         if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
-        if (Grid->Row() - distance >= Grid->TopDataOffset()) Grid->SetTopRow(std::max(Grid->TopDataOffset(), Grid->Row() - distance));
-        Grid->Invalidate();
+        if (FGrid.Row() - distance >= FGrid.TopDataOffset()) FGrid.SetTopRow(std::max(FGrid.TopDataOffset(), FGrid.Row() - distance));
+        FGrid.Invalidate();
     }
-    if (Grid->SumList() && Grid->SumList()->Active()) Grid->SumList()->RecalcAll();
+    if (FGrid.SumList() && FGrid.SumList()->Active()) FGrid.SumList()->RecalcAll();
 }
 
-// ---- the grid ---------------------------------------------------------------------------------
+// ---- the editing state and the cell test -----------------------------------------------------------
 
-TDBGridSearchPanelVz* TCustomDBGridVz::SearchPanel() const { return FSearch->Settings.get(); }
-TWinControl* TCustomDBGridVz::SearchPanelControl() const { return FSearch->Control; }
-bool TCustomDBGridVz::SearchEditorMode() const { return FSearch->EditorMode; }
-
-void TCustomDBGridVz::SetSearchEditorMode(bool Value) {
-    if (FSearch->EditorMode == Value) return;
-    FSearch->EditorMode = Value;
-    FSearch->Settings->SetActiveState(Value);
-    if (Value) FSearch->Settings->SetFoundColumnIndex(SelectedIndex());
-    Invalidate();
+void TDBGridSearchVz::SetEditorMode(bool Value) {
+    if (FEditorMode == Value) return;
+    FEditorMode = Value;
+    FSettings->SetActiveState(Value);
+    if (Value) FSettings->SetFoundColumnIndex(FGrid.SelectedIndex());
+    FGrid.Invalidate();
 }
 
+void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
+    if (FSettings->SearchingText().isEmpty()) {
+        Accept = true;
+        return;
+    }
+    if (FSettings->SearchScope() == gssCurrentColumnVz && Column->Index() != FGrid.SelectedIndex()) {
+        Accept = false;
+        return;
+    }
+    String text;
+    FGrid.GetCellTextForSearch(Column, text);
+    Accept = TextHits(text);
+}
+
+bool TDBGridSearchVz::TextHits(const String& Text) const {
+    const TDBGridSearchPanelVz* p = FSettings.get();
+    String search = p->SearchingText();
+    String cell = Text;
+    if (cell.isEmpty() && !search.isEmpty()) return false;
+    if (!p->CaseSensitive()) {
+        search = AnsiUpperCaseVz(search);
+        cell = AnsiUpperCaseVz(cell);
+    }
+    if (search.isEmpty() && cell.isEmpty()) return true;
+    int pos;
+    if (p->WholeWords()) pos = TextPosFuncVz ? TextPosFuncVz(search, cell, !p->CaseSensitive(), 1, true)
+                                             : FindTextPosVz(search, cell, !p->CaseSensitive(), 1, true);
+    else pos = int(cell.indexOf(search)) + 1;
+    return p->CellBeginsWithMode() ? pos == 1 : pos > 0;
+}
+
+// ---- the grid's members of the search -------------------------------------------------------------
+
+TDBGridSearchPanelVz* TCustomDBGridVz::SearchPanel() const { return FSearch->Settings(); }
+TWinControl* TCustomDBGridVz::SearchPanelControl() const { return FSearch->Control(); }
+bool TCustomDBGridVz::SearchEditorMode() const { return FSearch->EditorMode(); }
+void TCustomDBGridVz::SetSearchEditorMode(bool Value) { FSearch->SetEditorMode(Value); }
 void TCustomDBGridVz::ApplySearchFilter(const String& Text) { FSearch->ApplySearchFilter(Text); }
-void TCustomDBGridVz::SearchFilterMemTableChanged(IMemTableVz* Old) { FSearch->MemTableChanged(Old); }
-void TCustomDBGridVz::SearchFilterDataLinkChanged() { FSearch->DataLinkChanged(); }
 void TCustomDBGridVz::ClearSearchFilter() { FSearch->ClearSearchFilter(); }
 
 void TCustomDBGridVz::CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) {
@@ -284,44 +321,26 @@ void TCustomDBGridVz::CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accep
 }
 
 void TCustomDBGridVz::DefaultCheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) {
-    TDBGridSearchPanelVz* p = SearchPanel();
-    if (p->SearchingText().isEmpty()) {
-        Accept = true;
-        return;
-    }
-    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != SelectedIndex()) {
-        Accept = false;
-        return;
-    }
-    String text;
-    GetCellTextForSearch(Column, text);
-    CheckCellHitSearchPanelText(text, Accept);
+    FSearch->DefaultCheckCellHit(Column, Accept);
 }
-
 void TCustomDBGridVz::GetCellTextForSearch(TColumnVz* Column, String& Text) { Text = Column->DisplayText(); }
+void TCustomDBGridVz::CheckCellHitSearchPanelText(const String& Text, bool& Accept) { Accept = FSearch->TextHits(Text); }
+void TCustomDBGridVz::UpdateSearchPanelBounds() { FSearch->PlaceControl(); }
+bool TCustomDBGridVz::IsFindDialogShowAsModal() { return true; }
 
-void TCustomDBGridVz::CheckCellHitSearchPanelText(const String& Text, bool& Accept) {
-    TDBGridSearchPanelVz* p = SearchPanel();
-    String search = p->SearchingText();
-    String cell = Text;
-    if (cell.isEmpty() && !search.isEmpty()) {
-        Accept = false;
-        return;
-    }
-    if (!p->CaseSensitive()) {
-        search = AnsiUpperCaseVz(search);
-        cell = AnsiUpperCaseVz(cell);
-    }
-    if (search.isEmpty() && cell.isEmpty()) {
-        Accept = true;
-        return;
-    }
-    int pos;
-    if (p->WholeWords()) pos = TextPosFuncVz ? TextPosFuncVz(search, cell, !p->CaseSensitive(), 1, true)
-                                             : FindTextPosVz(search, cell, !p->CaseSensitive(), 1, true);
-    else pos = int(cell.indexOf(search)) + 1;
-    Accept = p->CellBeginsWithMode() ? pos == 1 : pos > 0;
+void TCustomDBGridVz::ShowFindDialog(const String& Text, bool Modal) {
+    DBGridVzCenter()->ExecuteFindDialog(this, Text, String(), Modal);
 }
+
+bool TCustomDBGridVz::InplaceSearching() { return FSearch->InplaceSearching(); }
+String TCustomDBGridVz::InplaceSearchText() { return FSearch->InplaceSearchText(); }
+
+void TCustomDBGridVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction) {
+    FSearch->StartInplaceSearch(S, TimeOut, Direction);
+}
+
+void TCustomDBGridVz::StopInplaceSearch() { FSearch->StopInplaceSearch(); }
+void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }
 
 // ---- the navigator's settings on the horizontal scroll bar's extra panel ----------------------
 
@@ -342,11 +361,11 @@ void TDBGridVzScrollBarPanel::NavigatorSettingsChanged() {
         x->UpdateNavigatorItems(FNavigatorButtons, FVisibleItems);
 }
 
-void TDBGridSearchStateVz::PlaceControl() {
-    TCustomDBGridVz* g = Grid;
-    TWinControl* c = Control;
+void TDBGridSearchVz::PlaceControl() {
+    TCustomDBGridVz* g = &FGrid;
+    TWinControl* c = FControl;
     IDBGridSearchPanelControlVz* pc = PanelControl();
-    TDBGridSearchPanelVz* p = Settings.get();
+    TDBGridSearchPanelVz* p = FSettings.get();
     if (!c || !pc) return;
     const TRect oldBounds = c->BoundsRect();
     const bool oldVisible = c->Visible();
@@ -398,12 +417,113 @@ void TDBGridSearchStateVz::PlaceControl() {
         g->LayoutChanged();
 }
 
-void TCustomDBGridVz::UpdateSearchPanelBounds() { FSearch->PlaceControl(); }
+// ---- the in-place search ------------------------------------------------------------------------
 
-void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
-                                         const TCellTextLayoutVz& Layout) {
+void TDBGridSearchVz::RestartInplaceSearchTimer() {
+    if (FInplaceSearchTimerActive) {
+        FInplaceSearchTimer->SetEnabled(false);
+        FInplaceSearchTimerActive = false;
+    }
+    if (FInplaceSearchTimeOut < 0) return;
+    if (!FInplaceSearchTimer) {
+        FInplaceSearchTimer = New<TTimer>(&FGrid);
+        FInplaceSearchTimer->SetEnabled(false);
+        FInplaceSearchTimer->OnTimer = [this](TObject*) { FGrid.InplaceSearchTimeout(); };
+    }
+    FInplaceSearchTimer->SetInterval(static_cast<unsigned>(std::max(1, FInplaceSearchTimeOut)));
+    FInplaceSearchTimer->SetEnabled(true);
+    FInplaceSearchTimerActive = true;
+}
+
+void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction) {
+    TCustomDBGridVz& g = FGrid;
+    if (!g.DataLink() || !g.DataLink()->Active()) return;
+    const String text = FInplaceSearchText + S;
+    const bool rowSelect = g.Options().Contains(dgRowSelect);
+    bool hit = false;
+    if (!text.isEmpty() && g.Columns()->Count() > 0) {
+        TColumnVz* col = nullptr;
+        if (rowSelect) col = g.FirstVisibleColumn();
+        else if (g.SelectedIndex() >= 0) col = g.Columns()->Items(g.SelectedIndex());
+        if (col) {
+            TLocateTextOptionsVz opts{ltoStopOnEscapeVz};
+            const bool numeric = dynamic_cast<TNumericField*>(col->Field()) != nullptr;
+            if (!(numeric && DBGridVzCenter() && DBGridVzCenter()->PreferEditFormatForNumberFields))
+                opts.Include(ltoMatchFormatVz);
+            if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
+            const String field = rowSelect ? col->FieldName() : String();
+            hit = DBGridVzCenter()->LocateText(g.FilterHost(), field, text, opts, Direction, ltmFromBegingVz,
+                                               lttInAllNodesVz, 0, {});
+            if (hit) {
+                TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : g.Columns()->Items(g.SelectedIndex());
+                const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()
+                                                                    : found->STFilterEditText();
+                // The search text takes the letters and the case of the value found.
+                FInplaceSearchText = cell.left(text.size());
+                if (g.GroupingWorks() || g.MemTableRowMode()) g.SyncCurrentCellWithData(0);
+                if (g.MemTableRowMode() && !g.GroupingWorks())
+                    g.SafeSetTopRow(std::max(g.FixedRowCount(), g.Row() - g.VisibleDataRowCount() / 2));
+            }
+        }
+    }
+    if (g.IsEditorVisible()) g.HideInplaceEditor();
+    FInplaceSearching = true;
+    if (!hit && text.isEmpty()) FInplaceSearchText = String();
+    g.Invalidate();
+    FInplaceSearchTimeOut = TimeOut;
+    RestartInplaceSearchTimer();
+}
+
+void TDBGridSearchVz::StopInplaceSearch() {
+    if (!FInplaceSearching) return;
+    if (FInplaceSearchTimer) FInplaceSearchTimer->SetEnabled(false);
+    FInplaceSearchTimerActive = false;
+    FInplaceSearching = false;
+    FInplaceSearchText = String();
+    FGrid.Invalidate();
+    if (FGrid.Options().Contains(dgAlwaysShowEditor) && FGrid.AllowsAutoShowEditor()) FGrid.ShowEditor();
+}
+
+bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) {
+    TCustomDBGridVz& g = FGrid;
+    const TDBGridVzOptions options = g.OptionsVz();
+    if (ShortCut == DBGridVzInplaceSearchKey() && options.Contains(dghIncSearch)) {
+        if (FInplaceSearching && options.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
+            g.StopInplaceSearch();
+            g.ShowFindDialog(String(), g.IsFindDialogShowAsModal());
+        } else {
+            g.StartInplaceSearch(String(), -1, ltdAllVz);
+        }
+        Key = 0;
+        return true;
+    }
+    if (ShortCut == DBGridVzFindDialogKey() && options.Contains(dghDialogFind)) {
+        g.ShowFindDialog(String(), g.IsFindDialogShowAsModal());
+        Key = 0;
+        return true;
+    }
+    if (!FInplaceSearching) return false;
+    if (Shift.Empty() && (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_F2)) {
+        g.StopInplaceSearch();
+    } else if (Shift.Empty() && Key == VK_BACK) {
+        String& t = FInplaceSearchText;
+        if (!t.isEmpty()) t.chop(t.size() >= 2 && t.back().isLowSurrogate() ? 2 : 1);
+        g.RepaintRow(g.Row());
+        RestartInplaceSearchTimer();
+    } else if (ShortCut == DBGridVzInplaceSearchNextKey()) {
+        g.StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdDownVz);
+    } else if (ShortCut == DBGridVzInplaceSearchPriorKey()) {
+        g.StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdUpVz);
+    }
+    return false;
+}
+
+// ---- painting and the find dialog -----------------------------------------------------------------
+
+void TDBGridSearchVz::DrawCellHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
+                                   const TCellTextLayoutVz& Layout) {
     DrawInplaceSearchText(Column, CurrentRow, ACanvas, Layout);
-    TDBGridSearchPanelVz* p = SearchPanel();
+    TDBGridSearchPanelVz* p = FSettings.get();
     // The found text is painted while the panel is shown or searching.
     if (!(p->Visible() || p->Active())) return;
     const bool current = CurrentRow && Column->Index() == p->FoundColumnIndex() && p->Active();
@@ -411,27 +531,43 @@ void TCustomDBGridVz::DrawCellSearchHits(TColumnVz* Column, bool CurrentRow, TCa
     // The application may name the texts to highlight itself (each found as a part of a word).
     if (p->OnGetHighlightStrings.Assigned()) {
         TOwned<TStringList> strings = NewOwned<TStringList>();
-        p->OnGetHighlightStrings(this, Column, strings.get());
+        p->OnGetHighlightStrings(&FGrid, Column, strings.get());
         if (strings->Count() > 0)
-            PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), false, p->CellBeginsWithMode(),
-                                  String(), Layout, strings.get());
+            FGrid.PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), false, p->CellBeginsWithMode(),
+                                        String(), Layout, strings.get());
         return;
     }
     const String& search = p->SearchingText();
     if (search.isEmpty()) return;
-    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != SelectedIndex()) return;
-    PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(),
-                          search, Layout);
+    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != FGrid.SelectedIndex()) return;
+    FGrid.PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(),
+                                search, Layout);
 }
 
-bool TCustomDBGridVz::IsFindDialogShowAsModal() { return true; }
-
-void TCustomDBGridVz::ShowFindDialog(const String& Text, bool Modal) {
-    DBGridVzCenter()->ExecuteFindDialog(this, Text, String(), Modal);
+void TDBGridSearchVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
+                                            const TCellTextLayoutVz& Layout) {
+    TCustomDBGridVz& g = FGrid;
+    if (!CurrentRow || !Column || Layout.Text.trimmed().isEmpty() || !FInplaceSearching) return;
+    const String typed = FInplaceSearchText;
+    if (typed.isEmpty() || g.UpdateLock() > 0 || g.ComponentState().Contains(csDesigning)) return;
+    // The searched cell: the first visible column in a row-select grid, else the current column.
+    if (g.Options().Contains(dgRowSelect) ? Column != g.FirstVisibleColumn() : Column->Index() != g.SelectedIndex())
+        return;
+    if (!g.Focused() && !g.Options().Contains(dgAlwaysShowSelection)) return;
+    if (TCustomForm* form = GetParentForm(&g); form && form->ActiveControl() != &g) return;
+    // The typed text took the found value's letters; it stands at the start of the cell text.
+    std::vector<int> at;
+    if (!FindAllTextPosVz(Layout.Text, typed, at, true, false, true)) return;
+    TAlignment al = Layout.Alignment;
+    if (Layout.RightToLeft && al != taCenter) al = al == taLeftJustify ? taRightJustify : taLeftJustify;
+    int hidden = 0;
+    PaintSearchMatchesVz(ACanvas, Layout.Rect, Layout.DX, Layout.DY, Layout.Text, al, Layout.LayoutCenter,
+                         Layout.WordWrap, typed, true, false, true, DBGridVzInplaceSearchColor, hidden,
+                         DBGridVzInplaceSearchTextColor);
 }
 
-String TCustomDBGridVz::FindDialogStartText() {
-    if (IsEditorVisible() && InplaceEditor()) return InplaceEditor()->SelText();
+String TDBGridSearchVz::FindDialogStartText() const {
+    if (FGrid.IsEditorVisible() && FGrid.InplaceEditor()) return FGrid.InplaceEditor()->SelText();
     return String();
 }
 

@@ -17,7 +17,10 @@ class TCustomDBGridVz;
 class TDataSource;
 class TGridScrollBarPanelControlVz;
 class TMemTableFilterItemVz;
+class TTimer;
 class TWinControl;
+class TCanvas;
+struct TCellTextLayoutVz;
 
 // What the grid asks of its search panel control.
 class IDBGridSearchPanelControlVz {
@@ -72,47 +75,74 @@ using TDBGridVzFindDialogProc =
     std::function<void(TCustomDBGridVz* Grid, const String& Text, const String& ColumnFieldName, bool Modal)>;
 extern TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc;
 
-// The grid's search panel at work, an object the grid owns: the settings (the grid's
-// SearchPanel), the panel control and its place (above the titles, beside the horizontal scroll
-// bar or nowhere), the search editing state and the search filter.
-struct TDBGridSearchStateVz : ISearchPanelGridVz {
-    explicit TDBGridSearchStateVz(TCustomDBGridVz* AGrid);
-    ~TDBGridSearchStateVz();
-    TDBGridSearchStateVz(const TDBGridSearchStateVz&) = delete;
-    TDBGridSearchStateVz& operator=(const TDBGridSearchStateVz&) = delete;
+// The data grid's search as a feature of its own, beside the grid as an item delegate is beside a
+// table view: the search panel at work (the settings, the panel control and its place above the
+// titles, beside the horizontal scroll bar or nowhere, the search editing state, the search filter
+// and the cell test), the in-place search of the letters typed over the current column, and the
+// painting of what either found in a cell. The grid owns one and forwards its own members of the
+// search here.
+class TDBGridSearchVz : public ISearchPanelGridVz {
+public:
+    // Grid owns this feature and outlives it.
+    explicit TDBGridSearchVz(TCustomDBGridVz& Grid);
+    ~TDBGridSearchVz();
+    TDBGridSearchVz(const TDBGridSearchVz&) = delete;
+    TDBGridSearchVz& operator=(const TDBGridSearchVz&) = delete;
 
+    // ---- the search panel
+    // The settings (the grid's SearchPanel) and the panel control the add-ons made.
+    TDBGridSearchPanelVz* Settings() const { return FSettings.get(); }
+    TWinControl* Control() const { return FControl; }
+    IDBGridSearchPanelControlVz* PanelControl() const;
+    bool EditorMode() const { return FEditorMode; }
+    // On: the panel activates and its found column starts at the selected one; the grid repaints.
+    void SetEditorMode(bool Value);
     // Makes the panel control (after the grid is whole), and lets it and the search filter go
     // before the grid loses its data source.
     void CreateControl();
     void Release();
-    IDBGridSearchPanelControlVz* PanelControl() const;
     // Places the control where the settings say (hidden: bounds 0, 0, 0, 0), keeps the room for
     // it above the titles and lays the grid out again when its place, visibility or room changed.
     void PlaceControl();
 
-    TCustomDBGridVz* Grid;  // owner
-    TOwned<TDBGridSearchPanelVz> Settings;
-    TWinControl* Control = nullptr;  // owned
-    bool EditorMode = false;
-    // The search filter: the text applied, the columns it looks at (empty: the visible ones), the
-    // in-memory table's filter item, or the data set whose record filter is hooked and the handler
-    // that was there.
-    String FilterText;
-    std::vector<TColumnVz*> FilterColumns;
-    TMemTableFilterItemVz* MemFilter = nullptr;
-    TWeakRef<TDataSet> HookedDataSet;
-    TFilterRecordEvent SavedFilterRecord;
-    bool Applying = false;
-    bool WaitCursor = false;
-    Int64 ApplyStart = 0;
-
-    void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
-    void RestoreDataSetFilter();
+    // ---- the search filter (ApplySearchFilter and ClearSearchFilter below)
+    // The text applied; empty while no search filter stands.
+    const String& FilterText() const { return FFilterText; }
     // The search filter belongs to the data set it was put on while the grid shows it: when the
     // grid's in-memory table changes from Old, or its data link stops showing the hooked data set
     // (closed, switched or going away), the filter is taken off there.
     void MemTableChanged(IMemTableVz* Old);
     void DataLinkChanged();
+
+    // ---- the cell test
+    // The settings' test of the current record's cell in Column, without the application's
+    // event: the searching text in the cell's text, in the scope and with the options set.
+    void DefaultCheckCellHit(TColumnVz* Column, bool& Accept);
+    // Whether a cell's text holds the searching text, with the settings' options.
+    bool TextHits(const String& Text) const;
+
+    // ---- the in-place search
+    bool InplaceSearching() const { return FInplaceSearching; }
+    const String& InplaceSearchText() const { return FInplaceSearchText; }
+    // The time-out the running in-place search was started with (ms, negative: none).
+    int InplaceSearchTimeOut() const { return FInplaceSearchTimeOut; }
+    // Looks for the typed text plus S in the searched column (Direction from the current record)
+    // and keeps the search running for TimeOut ms.
+    void StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction);
+    void StopInplaceSearch();
+    // The search's keys in the grid's key map (the in-place search's key, the find dialog's, and
+    // Enter, Escape, F2, Backspace and next/prior while searching in place). True when Key was
+    // taken and the grid's key map ends there.
+    bool KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut);
+
+    // ---- painting and the find dialog
+    // The search panel's hits in a data cell's text, with the count of those it cannot show, and
+    // the in-place search's typed letters over the start of the current cell; CurrentRow: the
+    // cell is on the current record's row.
+    void DrawCellHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
+    void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
+    // The text the find dialog opens with: the in-place editor's selected text.
+    String FindDialogStartText() const;
 
     // ISearchPanelGridVz
     void SearchPanelInvalidate() override;
@@ -133,4 +163,31 @@ struct TDBGridSearchStateVz : ISearchPanelGridVz {
                                TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut) override;
     void ApplySearchFilter(const String& Text) override;
     void ClearSearchFilter() override;
+
+private:
+    void SearchFilterRecord(TDataSet* DataSet, bool& Accept);
+    void RestoreDataSetFilter();
+    void RestartInplaceSearchTimer();
+
+    TCustomDBGridVz& FGrid;
+    TOwned<TDBGridSearchPanelVz> FSettings;
+    TWinControl* FControl = nullptr;  // owned
+    bool FEditorMode = false;
+    // The search filter: the text applied, the columns it looks at (empty: the visible ones), the
+    // in-memory table's filter item, or the data set whose record filter is hooked and the handler
+    // that was there.
+    String FFilterText;
+    std::vector<TColumnVz*> FFilterColumns;
+    TMemTableFilterItemVz* FMemFilter = nullptr;
+    TWeakRef<TDataSet> FHookedDataSet;
+    TFilterRecordEvent FSavedFilterRecord;
+    bool FApplying = false;
+    bool FWaitCursor = false;
+    Int64 FApplyStart = 0;
+    // The in-place search: the letters typed (in the found value's case), its time-out and timer.
+    bool FInplaceSearching = false;
+    String FInplaceSearchText;
+    int FInplaceSearchTimeOut = 0;
+    TTimer* FInplaceSearchTimer = nullptr;  // owned by the grid as a component
+    bool FInplaceSearchTimerActive = false;
 };

@@ -1,7 +1,7 @@
-// The tree area of a data grid over an in-memory table viewed as a tree: one 18-pixel step per node
-// level at the left of the first visible column, with the tree lines and the node's expand button;
-// a press on the button expands or collapses the node. Moving records to another place through the
-// table, the application's event or the behaviour centre.
+// The tree area of a data grid over an in-memory table viewed as a tree: the tree area object's
+// painting, presses and expanding, and the grid's members of the tree area forwarding to it.
+#include "grid/dbgrid/treeareavz.h"
+
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/base/buttonpaintvz.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int TreeStepVz = 18;
+constexpr int TreeStepVz = TDBGridTreeAreaVz::StepWidth;
 
 // The element of the node's own step: with children a button (expanded 0.., collapsed 5..), else
 // lines; at level 1 the siblings on both sides count, deeper only the following one.
@@ -27,38 +27,40 @@ int OwnTreeElementVz(int Level, bool HasChildren, bool Expanded, bool Next, bool
 }
 }  // namespace
 
-bool TCustomDBGridVz::TreeViewMode() const {
-    return MemTableInt() && MemTableInt()->GetViewAsTreeList() && !GroupingWorks();
+TDBGridTreeAreaVz::TDBGridTreeAreaVz(TCustomDBGridVz& Grid) : FGrid(Grid) {}
+
+bool TDBGridTreeAreaVz::Active() const {
+    return FGrid.MemTableInt() && FGrid.MemTableInt()->GetViewAsTreeList() && !FGrid.GroupingWorks();
 }
 
-int TCustomDBGridVz::GetCellTreeElmentsAreaWidth() {
-    if (!MemTableInt() || !MemTableInt()->GetViewAsTreeList()) return 0;
-    return TreeStepVz * std::max(0, MemTableInt()->GetTreeNodeLevel());
+int TDBGridTreeAreaVz::AreaWidth() const {
+    IMemTableVz* mt = FGrid.MemTableInt();
+    if (!mt || !mt->GetViewAsTreeList()) return 0;
+    return TreeStepVz * std::max(0, mt->GetTreeNodeLevel());
 }
 
-TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState State) {
-    if (!TreeViewMode()) return ARect;
-    TCanvas* c = Canvas();
+TRect TDBGridTreeAreaVz::DrawCell(const TRect& ARect) const {
+    if (!Active()) return ARect;
+    TCanvas* c = FGrid.Canvas();
     const TColor brush = c->Brush()->Color(), pen = c->Pen()->Color();
-    c->Brush()->SetColor(Color());
-    c->Pen()->SetColor(Color());
-    const int right = DrawTreeArea(c, ARect, false, true);
+    c->Brush()->SetColor(FGrid.Color());
+    c->Pen()->SetColor(FGrid.Color());
+    const int right = Draw(c, ARect, false, true);
     c->Brush()->SetColor(brush);
     c->Pen()->SetColor(pen);
-    (void)State;
     TRect rest = ARect;
     rest.Left = std::min(right, ARect.Right);
     return rest;
 }
 
-int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
-    IMemTableVz* mt = MemTableInt();
+int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) const {
+    IMemTableVz* mt = FGrid.MemTableInt();
     const int level = mt->GetTreeNodeLevel();
     if (level < 1) return ARect.Left;
     const bool showLines = true;
     const int nextLevel = mt->GetNextRowTreeNodeLevel();
-    const bool rowLines = FOptions.Contains(dgRowLines) && WithRowLines;
-    const int phase = (FStdDefaultRowHeight % 2 == 1 && TopRow() % 2 == 1) ? 1 : 0;
+    const bool rowLines = FGrid.Options().Contains(dgRowLines) && WithRowLines;
+    const int phase = (FGrid.FStdDefaultRowHeight % 2 == 1 && FGrid.TopRow() % 2 == 1) ? 1 : 0;
     const TRect clip = ARect;
     auto fillStep = [&](const TRect& S, int StepLevel) {
         const TRect r{S.Left, S.Top, std::min(S.Right, clip.Right), S.Bottom};
@@ -96,76 +98,70 @@ int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly
     return step.Right;
 }
 
-int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
-    TColumnVz* first = FirstVisibleColumn();
-    if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
-    const int dataRow = ARow - TopDataOffset();
-    int margin = RowDetailPanelSignWidth();
-    if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
-    return margin + TreeAreaWidthOfRow(dataRow);
-}
-
-int TCustomDBGridVz::TreeAreaWidthOfRow(int DataRow) {
-    if (!TreeViewMode() || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount()) return 0;
-    const bool current = IsCurrentDataRow(DataRow);
-    if (!current) InstantReadEnterRow(DataRow);
+int TDBGridTreeAreaVz::AreaWidthOfRow(int DataRow) const {
+    TCustomDBGridVz& g = FGrid;
+    if (!Active() || !g.DataSetActive() || DataRow < 0 || DataRow >= g.InstantReadRecordCount()) return 0;
+    const bool current = g.IsCurrentDataRow(DataRow);
+    if (!current) g.InstantReadEnterRow(DataRow);
     int tree = 0;
     try {
-        tree = GetCellTreeElmentsAreaWidth();
+        tree = AreaWidth();
     } catch (...) {
-        if (!current) InstantReadLeaveRow();
+        if (!current) g.InstantReadLeaveRow();
         throw;
     }
-    if (!current) InstantReadLeaveRow();
+    if (!current) g.InstantReadLeaveRow();
     return tree;
 }
 
-bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
-    if (!TreeViewMode() || !DataSetActive()) return false;
-    const TGridCoord cell = MouseCoord(X, Y);
-    const int dataRow = cell.Y - TopDataOffset();
-    TColumnVz* first = FirstVisibleColumn();
-    if (!first || dataRow < 0 || dataRow >= InstantReadRecordCount() || cell.X != DataColToGridCol(first->Index()))
+bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
+    TCustomDBGridVz& g = FGrid;
+    if (!Active() || !g.DataSetActive()) return false;
+    const TGridCoord cell = g.MouseCoord(X, Y);
+    const int dataRow = cell.Y - g.TopDataOffset();
+    TColumnVz* first = g.FirstVisibleColumn();
+    if (!first || dataRow < 0 || dataRow >= g.InstantReadRecordCount() || cell.X != g.DataColToGridCol(first->Index()))
         return false;
-    TRect r = CellRect(cell.X, cell.Y);
+    TRect r = g.CellRect(cell.X, cell.Y);
     // In a record's panel the tree area starts the first column's cell, in the layout's reading.
-    if (RowPanelMode()) {
-        if (RowPanelColumnAt(X, Y, &r) != first) return false;
-        X = RowPanelLayoutX(X);
+    if (g.RowPanelMode()) {
+        if (g.RowPanelColumnAt(X, Y, &r) != first) return false;
+        X = g.RowPanelLayoutX(X);
     }
-    const bool current = IsCurrentDataRow(dataRow);
-    if (!current) InstantReadEnterRow(dataRow);
+    const bool current = g.IsCurrentDataRow(dataRow);
+    if (!current) g.InstantReadEnterRow(dataRow);
     int area = 0;
     bool expanded = false;
     try {
-        area = GetCellTreeElmentsAreaWidth();
-        expanded = MemTableInt()->GetTreeNodeExpanded();
+        area = AreaWidth();
+        expanded = g.MemTableInt()->GetTreeNodeExpanded();
     } catch (...) {
-        if (!current) InstantReadLeaveRow();
+        if (!current) g.InstantReadLeaveRow();
         throw;
     }
-    if (!current) InstantReadLeaveRow();
+    if (!current) g.InstantReadLeaveRow();
     if (X < r.Left || X >= r.Left + area) return false;
     if (CheckOnly) return true;
-    TDataSet* ds = DataLink()->DataSet();
-    DataLink()->UpdateRecord();
+    TDataSet* ds = g.DataLink()->DataSet();
+    g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
     if (X < r.Left + area - TreeStepVz) return true;  // a line step only takes the click
-    SetTreeRowExpanded(dataRow, !expanded);
+    SetRowExpanded(dataRow, !expanded);
     return true;
 }
 
-void TCustomDBGridVz::SetTreeRowExpanded(int DataRow, bool Expanded) {
-    if (!TreeViewMode() || !DataSetActive()) return;
-    TDataSet* ds = DataLink()->DataSet();
-    DataLink()->UpdateRecord();
+void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
+    TCustomDBGridVz& g = FGrid;
+    if (!Active() || !g.DataSetActive()) return;
+    TDataSet* ds = g.DataLink()->DataSet();
+    g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
     const int before = ds->RecNo();
-    const int top = TopRow();
+    const int top = g.TopRow();
     ds->DisableControls();
     int moveTo = -1;
     try {
-        moveTo = MemTableInt()->SetRowTreeNodeExpanded(DataRow, Expanded);
+        moveTo = g.MemTableInt()->SetRowTreeNodeExpanded(DataRow, Expanded);
         if (moveTo > 0 && moveTo != before) ds->SetRecNo(moveTo);
         else if (ds->RecNo() != before && before <= ds->RecordCount()) ds->SetRecNo(before);
     } catch (...) {
@@ -173,26 +169,51 @@ void TCustomDBGridVz::SetTreeRowExpanded(int DataRow, bool Expanded) {
         throw;
     }
     ds->EnableControls();
-    UpdateMemTableRowCount();
-    const int newTop = std::max(TopDataOffset(), std::min(top, RowCount() - 1));
-    if (newTop != TopRow()) SetTopRow(newTop);
-    Invalidate();
-    DataLinkDataChanged();
+    g.UpdateMemTableRowCount();
+    const int newTop = std::max(g.TopDataOffset(), std::min(top, g.RowCount() - 1));
+    if (newTop != g.TopRow()) g.SetTopRow(newTop);
+    g.Invalidate();
+    g.DataLinkDataChanged();
 }
 
-bool TCustomDBGridVz::TreeRowExpanded(int DataRow) {
-    if (!TreeViewMode() || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount()) return false;
-    const bool current = IsCurrentDataRow(DataRow);
-    if (!current) InstantReadEnterRow(DataRow);
+bool TDBGridTreeAreaVz::RowExpanded(int DataRow) const {
+    TCustomDBGridVz& g = FGrid;
+    if (!Active() || !g.DataSetActive() || DataRow < 0 || DataRow >= g.InstantReadRecordCount()) return false;
+    const bool current = g.IsCurrentDataRow(DataRow);
+    if (!current) g.InstantReadEnterRow(DataRow);
     bool expanded = false;
     try {
-        expanded = MemTableInt()->GetTreeNodeExpanded();
+        expanded = g.MemTableInt()->GetTreeNodeExpanded();
     } catch (...) {
-        if (!current) InstantReadLeaveRow();
+        if (!current) g.InstantReadLeaveRow();
         throw;
     }
-    if (!current) InstantReadLeaveRow();
+    if (!current) g.InstantReadLeaveRow();
     return expanded;
+}
+
+// ---- the grid's members of the tree area ----------------------------------------------------------
+
+bool TCustomDBGridVz::TreeViewMode() const { return FTreeArea->Active(); }
+int TCustomDBGridVz::GetCellTreeElmentsAreaWidth() { return FTreeArea->AreaWidth(); }
+int TCustomDBGridVz::TreeAreaWidthOfRow(int DataRow) { return FTreeArea->AreaWidthOfRow(DataRow); }
+TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState) { return FTreeArea->DrawCell(ARect); }
+
+int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
+    return FTreeArea->Draw(C, ARect, LinesOnly, WithRowLines);
+}
+
+bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
+    return FTreeArea->MouseDown(X, Y, CheckOnly);
+}
+
+int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
+    TColumnVz* first = FirstVisibleColumn();
+    if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
+    const int dataRow = ARow - TopDataOffset();
+    int margin = RowDetailPanelSignWidth();
+    if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
+    return margin + TreeAreaWidthOfRow(dataRow);
 }
 
 void TCustomDBGridVz::CenterCurRowInView() {

@@ -1,0 +1,118 @@
+// The grid's record drag object driven on its own, over a data grid that has no window: the press
+// that picks a record, the drop place that follows only where the records may go, the release or
+// the cancel, and the process's insertion line when the grid goes in the middle of a drag.
+#include "grid/base/dragwinvz.h"
+#include "grid/core/bmlistvz.h"
+#include "grid/dbgrid/recorddragvz.h"
+#include "windowlessgrid.h"
+
+#include <string>
+#include <vector>
+
+using namespace sdelka::test;
+
+namespace {
+
+class RecordDragFeatureTest : public WindowlessGridTest {
+protected:
+    void SetUp() override {
+        T->FieldDefs()->Add(u"Id"_S, ftInteger);
+        T->CreateDataSet();
+        for (int i = 1; i <= 6; ++i) T->AppendRecord({Variant(i)});
+        MakeGrid();
+        G->SetBounds(0, 0, 300, 400);
+        G->SetOptionsVz(G->OptionsVz() + dghRecordMoving);
+        G->OnMoveRecords = [this](TObject*, TBMListVz* List, int ToRecNo, int, bool CheckOnly) {
+            Calls.push_back({List->Count(), ToRecNo, CheckOnly});
+            return ToRecNo != Refused;
+        };
+    }
+    TDBGridRecordDragVz* D() { return G->RecordDrag(); }
+    // The middle of a data row's indicator cell.
+    TPoint Indicator(int DataRow) {
+        const TRect r = G->CellRect(0, G->DataRowToGridRow(DataRow));
+        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    }
+    struct TCall {
+        int Records, ToRecNo;
+        bool CheckOnly;
+        bool operator==(const TCall&) const = default;
+    };
+
+    std::vector<TCall> Calls;
+    int Refused = -1;
+};
+
+TEST_F(RecordDragFeatureTest, ThePressPicksTheRecordAndTheReleaseMovesItWhereItMayGo) {
+    const TPoint from = Indicator(1);
+    ASSERT_TRUE(D()->MouseDown(from.X, from.Y, true));
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal) << "a check starts nothing";
+    ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
+    EXPECT_EQ(G->DBGridVzState(), dgsRowMoving);
+    EXPECT_EQ(D()->SourceRow(), G->DataRowToGridRow(1));
+    EXPECT_FALSE(D()->SourceBookmark().empty());
+    EXPECT_TRUE(D()->LineVisible());
+
+    // A place the handler refuses is never the drop place.
+    Refused = 5;
+    const TPoint refused = Indicator(4);
+    D()->Track(refused.X, refused.Y);
+    EXPECT_EQ(D()->DestRow(), G->DataRowToGridRow(1));
+    const TPoint to = Indicator(3);
+    D()->Track(to.X, to.Y);
+    EXPECT_EQ(D()->DestRow(), G->DataRowToGridRow(3));
+    EXPECT_EQ(Calls, (std::vector<TCall>{{1, 5, true}, {1, 4, true}}));
+
+    Calls.clear();
+    D()->Finish(true);
+    EXPECT_EQ(Calls, (std::vector<TCall>{{1, 4, false}}));
+    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(D()->SourceRow(), -1);
+    EXPECT_EQ(D()->DestRow(), -1);
+    EXPECT_TRUE(D()->SourceBookmark().empty());
+    EXPECT_FALSE(D()->LineVisible());
+    EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
+}
+
+TEST_F(RecordDragFeatureTest, ACancelOrADropInPlaceMovesNothing) {
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped where it was" : "cancelled");
+        Calls.clear();
+        const TPoint from = Indicator(2);
+        ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
+        if (!drop) {
+            const TPoint to = Indicator(4);
+            D()->Track(to.X, to.Y);
+            ASSERT_EQ(D()->DestRow(), G->DataRowToGridRow(4));
+        }
+        Calls.clear();
+        D()->Finish(drop);
+        EXPECT_TRUE(Calls.empty());
+        EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+        EXPECT_FALSE(D()->LineVisible());
+    }
+}
+
+// The insertion line is the process's one window: a grid freed in the middle of a drag takes it
+// down, and the next grid's drag shows it again.
+TEST_F(RecordDragFeatureTest, TheGridFreedInADragTakesTheLineDown) {
+    const TPoint from = Indicator(1);
+    ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
+    TGridMoveLineVz* line = GetGridMoveLine();
+    ASSERT_TRUE(line && line->Visible());
+    G->Free();
+    G = nullptr;
+    EXPECT_FALSE(GetGridMoveLine() && GetGridMoveLine()->Visible());
+
+    auto* other = New<TDBGridVz>(Owner);
+    other->SetBounds(0, 0, 300, 400);
+    other->SetDataSource(Src);
+    other->SetOptionsVz(other->OptionsVz() + dghRecordMoving);
+    const TRect r = other->CellRect(0, other->DataRowToGridRow(2));
+    ASSERT_TRUE(other->RecordDrag()->MouseDown((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, false));
+    EXPECT_TRUE(GetGridMoveLine() && GetGridMoveLine()->Visible());
+    other->RecordDrag()->Finish(false);
+    EXPECT_FALSE(GetGridMoveLine()->Visible());
+}
+
+}  // namespace
