@@ -190,7 +190,7 @@ void TCustomDBGridVz::InternalLayout() {
         UpdateStdDefaultRowHeight();
         CalcTitleRowHeight();
         UpdateBarExtents();
-        if (RowPanelMode()) LayoutRowPanel();
+        if (RowPanelMode()) RowPanels()->LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
             FTitles->Build();
             FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FTitles->Tree()->Root()));

@@ -41,7 +41,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(*this);
-    FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
+    FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
     FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
@@ -376,7 +376,7 @@ int TCustomDBGridVz::GridColToDataCol(int ACol) const {
 
 int TCustomDBGridVz::GetSelectedIndex() {
     // In row panel mode the grid has one data column; the selected column is the one current inside the panel.
-    if (RowPanelMode()) return Columns() && FRowPanelState->InRowPanelCol >= 0 && FRowPanelState->InRowPanelCol < Columns()->Count() ? FRowPanelState->InRowPanelCol : -1;
+    if (RowPanelMode()) return Columns() && FRowPanels->InRowPanelCol() >= 0 && FRowPanels->InRowPanelCol() < Columns()->Count() ? FRowPanels->InRowPanelCol() : -1;
     return GridColToDataCol(Col());
 }
 

@@ -408,7 +408,7 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     TRect r = CellRect(cell.X, cell.Y);
     if (RowPanelMode()) {
         // The sign sits in the first column's cell inside the record's panel.
-        TColumnVz* col = RowPanelColumnAt(X, Y, &r);
+        TColumnVz* col = RowPanels()->RowPanelColumnAt(X, Y, &r);
         dataCol = col ? col->Index() : -1;
     } else if (Y >= r.Top + FStdDefaultRowHeight) {
         return false;  // the panel's part of the row
@@ -420,7 +420,7 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
     try {
         // The sign is painted at the cell's start in reading order: the right edge for right-to-left.
         int inCell = X - r.Left;
-        if (RowPanelMode()) inCell = RowPanelLayoutX(X) - r.Left;
+        if (RowPanelMode()) inCell = RowPanels()->RowPanelLayoutX(X) - r.Left;
         else if (UseRightToLeftAlignment()) inCell = r.Right - 1 - X;
         in = IsPosInRowDetailPanelSign(inCell, Columns()->Items(dataCol));
     } catch (...) {
@@ -434,7 +434,7 @@ bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
 // ---- the in-place editor -------------------------------------------------------------------------
 
 TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
-    if (RowPanelMode() && ARow >= TopDataOffset() && ACol >= FIndicatorOffset) return RowPanelEditorRect(ACol, ARow);
+    if (RowPanelMode() && ARow >= TopDataOffset() && ACol >= FIndicatorOffset) return RowPanels()->RowPanelEditorRect(ACol, ARow);
     TRect r = TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
     const int dataCol = GridColToDataCol(ACol);
     if (r.IsEmpty() || ARow < TopDataOffset() || dataCol < 0) return r;

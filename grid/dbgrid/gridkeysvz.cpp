@@ -408,16 +408,16 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 SelectDataColumn(sel + dir, dir, true);
             } else {
                 ClearSelectionIfAllowed();
-                if (!RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(sel + dir, dir, false);
+                if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(sel + dir, dir, false);
             }
             break;
         }
         case VK_UP:
-            if (!RowPanelNavKeyDown(Key, Shift, [&] { rows.Prior(true, Shift); })) rows.Prior(true, Shift);
+            if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Prior(true, Shift); })) rows.Prior(true, Shift);
             break;
         case VK_DOWN:
             if (FRowDetailPanel->Visible()) EnterRowDetailPanel();
-            else if (!RowPanelNavKeyDown(Key, Shift, [&] { rows.Next(true, Shift); })) rows.Next(true, Shift);
+            else if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Next(true, Shift); })) rows.Next(true, Shift);
             break;
         case VK_MULTIPLY:
         case VK_ADD:

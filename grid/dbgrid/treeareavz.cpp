@@ -130,8 +130,8 @@ bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
     TRect r = CellRect(cell.X, cell.Y);
     // In a record's panel the tree area starts the first column's cell, in the layout's reading.
     if (RowPanelMode()) {
-        if (RowPanelColumnAt(X, Y, &r) != first) return false;
-        X = RowPanelLayoutX(X);
+        if (RowPanels()->RowPanelColumnAt(X, Y, &r) != first) return false;
+        X = RowPanels()->RowPanelLayoutX(X);
     }
     const bool current = IsCurrentDataRow(dataRow);
     if (!current) InstantReadEnterRow(dataRow);
