@@ -42,7 +42,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(*this);
     FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
-    FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
+    FRowDetail = std::make_unique<TDBGridRowDetailVz>(*this);
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
@@ -69,10 +69,7 @@ void TCustomDBGridVz::AfterConstruction() {
     FSTFilter = New<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = New<TDBGridVzDataGroupsVz>(this);
     FSumList = New<TDBGridVzSumList>(this);
-    FRowDetail->Control = New<TRowDetailPanelControlVz>(this);
-    FRowDetail->Control->SetName(u"RowDetailData"_S);
-    FRowDetail->Control->SetVisible(false);
-    FRowDetail->Control->SetParent(this);
+    FRowDetail->MakeControl();
     FRowDetailPanel = New<TRowDetailPanelVz>(this);
     FRowPanel = New<TGridRowPanelVz>(this);
     FSearch->CreateControl();
@@ -419,7 +416,7 @@ void TCustomDBGridVz::UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlace
     TRect r(0, 0, ColWidths(ACol), RowHeights(ARow));
     if (LinesVisible(false)) r.Right -= GetVertLineWidth();
     if (LinesVisible(true)) r.Bottom -= GetHorzLineWidth();
-    if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow && r.Height() > FStdDefaultRowHeight)
+    if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow() && r.Height() > FStdDefaultRowHeight)
         r.Bottom = r.Top + FStdDefaultRowHeight;
     const int margin = std::min(CellPlaceBoxLeftMargin(ACol, ARow), r.Right);
     BuildCellPlaceBox(ACol, ARow, TRect(0, 0, r.Right - margin, r.Bottom), bar, Box);

@@ -83,7 +83,7 @@ struct TDBGridVzNavStateVz;
 struct TDBGridSearchStateVz;
 class TDBGridFilterRowVz;
 class TDBGridRowPanelsVz;
-struct TRowDetailPanelStateVz;
+class TDBGridRowDetailVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
 class TDBGridGroupingViewVz;
@@ -215,6 +215,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridSelectionHostVz;
     friend class TDBGridFilterRowVz;
     friend class TDBGridRowPanelsVz;
+    friend class TDBGridRowDetailVz;
     friend struct TDBGridSearchStateVz;
     friend class TDBGridLineParamsVz;
 
@@ -489,17 +490,12 @@ public:
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
-    // Places and sizes the control under the current record, or hides it.
+    // The detail panel at work (detailpanelvz.h): placing its control, the expand sign, the focus.
+    TDBGridRowDetailVz* RowDetail() const { return FRowDetail.get(); }
     void UpdateRowDetailPanelControl();
-    void RowDetailPanelVisibleChanged();
-    // Hides the panel once its record is no longer the current one (or the data is gone).
-    void CheckRowDetailPanelRecord();
     bool RowHaveDetailPanel();
-    // Paints the expand sign at the left of the first column's cell; the width it took.
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
     bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
-    // The width the sign takes at the start of the first column's cells (0 while the panel is off).
-    int RowDetailPanelSignWidth() const;
     bool RowDetailPanelSignAtPos(int X, int Y);
     // Streaming: the detail panel's control is the grid's one streamed child, and reading a stream
     // fills the grid's own control instead of making a second one.
@@ -1065,8 +1061,6 @@ protected:
     // pages to the rows around it (true when it took the key).
     bool GroupFooterRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
-    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
-    void EnterRowDetailPanel();
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -1136,7 +1130,6 @@ protected:
     bool FooterWordWrapAllowed();
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
-    int CurrentDetailGridRow();
     void SyncDataRowHeights();
     void DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State);
     void DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
@@ -1230,9 +1223,9 @@ private:
     std::unique_ptr<TDBGridSearchStateVz> FSearch;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
-    // The detail panel at work: its control, the grid row it opens under, the record it shows.
-    std::unique_ptr<TRowDetailPanelStateVz> FRowDetail;
-    int RowDetailGridRow() const;
+    // The detail panel at work: its control, the grid row it opens under, the record it shows, and
+    // the placing of the control and the expand sign.
+    std::unique_ptr<TDBGridRowDetailVz> FRowDetail;
     TGridRowPanelVz* FRowPanel = nullptr;
     // Row panel mode: the panel's size, the column current inside it, the mouse over the panels,
     // and the mode's layout, painting, keys and mouse.

@@ -152,7 +152,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         }
     }
     try {
-        if (FRowDetailPanel->Visible() && ARow == RowDetailGridRow() && ARect.Height() > FStdDefaultRowHeight) {
+        if (FRowDetailPanel->Visible() && ARow == RowDetail()->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
             // Under the record's cells the panel's control; the strip left of it takes the grid colour.
             c->Brush()->SetColor(Color());
             c->FillRect(TRect{ARect.Left, ARect.Top + FStdDefaultRowHeight, ARect.Right, ARect.Bottom});

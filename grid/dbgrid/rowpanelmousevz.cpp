@@ -279,7 +279,7 @@ bool TDBGridRowPanelsVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState 
     // The buttons are placed as the cell is painted: past the tree area and the detail sign,
     // inside a raised frame.
     if (Column == FGrid.FirstVisibleColumn())
-        cell.Left = std::min(cell.Right, cell.Left + FGrid.TreeAreaWidthOfRow(at.Y - FGrid.TopDataOffset()) + FGrid.RowDetailPanelSignWidth());
+        cell.Left = std::min(cell.Right, cell.Left + FGrid.TreeAreaWidthOfRow(at.Y - FGrid.TopDataOffset()) + FGrid.RowDetail()->RowDetailPanelSignWidth());
     if (FGrid.IsCellDraw3D(at.X, at.Y, TGridDrawState())) {
         if (FGrid.Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
         else cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1);

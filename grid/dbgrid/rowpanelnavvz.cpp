@@ -149,7 +149,7 @@ TRect TDBGridRowPanelsVz::RowPanelEditorRect(int ACol, int ARow) {
     TColumnVz* column = FGrid.Columns()->Items(sel);
     const TRect panel = FGrid.GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
     TRect r = RowPanelCellRect(column, panel, true);
-    if (column == FGrid.FirstVisibleColumn()) r.Left += FGrid.TreeAreaWidthOfRow(ARow - FGrid.TopDataOffset()) + FGrid.RowDetailPanelSignWidth();
+    if (column == FGrid.FirstVisibleColumn()) r.Left += FGrid.TreeAreaWidthOfRow(ARow - FGrid.TopDataOffset()) + FGrid.RowDetail()->RowDetailPanelSignWidth();
     r.Left += column->GetCellEditorLeftMargin();
     r.Right -= column->GetCellEditorRightMargin();
     if (r.Right < r.Left) r.Right = r.Left;

@@ -100,7 +100,7 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     TColumnVz* first = FirstVisibleColumn();
     if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
     const int dataRow = ARow - TopDataOffset();
-    int margin = RowDetailPanelSignWidth();
+    int margin = RowDetail()->RowDetailPanelSignWidth();
     if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
     return margin + TreeAreaWidthOfRow(dataRow);
 }
