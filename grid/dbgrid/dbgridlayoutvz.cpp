@@ -190,7 +190,7 @@ void TCustomDBGridVz::InternalLayout() {
         UpdateStdDefaultRowHeight();
         CalcTitleRowHeight();
         UpdateBarExtents();
-        if (RowPanelMode()) LayoutRowPanel();
+        if (RowPanelMode()) RowPanels()->LayoutRowPanel();
         if (IsUseMultiTitle() && TitleRowCount() > 0 && !RowPanelMode()) {
             FTitles->Build();
             FTitleRowHeight = std::max(FTitleRowHeight, CalcMultiTitleHeight(FTitles->Tree()->Root()));
@@ -218,7 +218,7 @@ void TCustomDBGridVz::SyncDataRowHeights() {
     if (RowCount() <= top || (RowHeights(top) == FStdDefaultRowHeight && RowHeights(FullRowCount() - 1) == FStdDefaultRowHeight))
         return;
     for (int r = top; r < FullRowCount(); ++r)
-        if (r != RowDetailGridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
+        if (r != RowDetail()->GridRow() && RowHeights(r) != FStdDefaultRowHeight) SetRowHeights(r, FStdDefaultRowHeight);
 }
 
 void TCustomDBGridVz::UpdateBarExtents() {
@@ -497,12 +497,12 @@ void TCustomDBGridVz::DataLinkDataChanged() {
         // the data set may stand anywhere now (Last, a refresh, a jump far away)
         UpdateScrollBars();
     }
-    CheckRowDetailPanelRecord();
+    RowDetail()->CheckRowDetailPanelRecord();
     Invalidate();
 }
 
 void TCustomDBGridVz::DataLinkScrolled(int Distance) {
-    CheckRowDetailPanelRecord();
+    RowDetail()->CheckRowDetailPanelRecord();
     FScrollPainted = false;
     if (MemTableRowMode()) {
         SyncCurrentCellWithData(Distance);

@@ -43,8 +43,8 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(*this);
-    FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
-    FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
+    FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
+    FRowDetail = std::make_unique<TDBGridRowDetailVz>(*this);
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);
@@ -73,10 +73,7 @@ void TCustomDBGridVz::AfterConstruction() {
     FSTFilter = New<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = New<TDBGridVzDataGroupsVz>(this);
     FSumList = New<TDBGridVzSumList>(this);
-    FRowDetail->Control = New<TRowDetailPanelControlVz>(this);
-    FRowDetail->Control->SetName(u"RowDetailData"_S);
-    FRowDetail->Control->SetVisible(false);
-    FRowDetail->Control->SetParent(this);
+    FRowDetail->MakeControl();
     FRowDetailPanel = New<TRowDetailPanelVz>(this);
     FRowPanel = New<TGridRowPanelVz>(this);
     FSearch->CreateControl();
@@ -380,7 +377,7 @@ int TCustomDBGridVz::GridColToDataCol(int ACol) const {
 
 int TCustomDBGridVz::GetSelectedIndex() {
     // In row panel mode the grid has one data column; the selected column is the one current inside the panel.
-    if (RowPanelMode()) return Columns() && FRowPanelState->InRowPanelCol >= 0 && FRowPanelState->InRowPanelCol < Columns()->Count() ? FRowPanelState->InRowPanelCol : -1;
+    if (RowPanelMode()) return Columns() && FRowPanels->InRowPanelCol() >= 0 && FRowPanels->InRowPanelCol() < Columns()->Count() ? FRowPanels->InRowPanelCol() : -1;
     return GridColToDataCol(Col());
 }
 
@@ -423,7 +420,7 @@ void TCustomDBGridVz::UpdatePlaceBoxListForCell(int ACol, int ARow, TInCellPlace
     TRect r(0, 0, ColWidths(ACol), RowHeights(ARow));
     if (LinesVisible(false)) r.Right -= GetVertLineWidth();
     if (LinesVisible(true)) r.Bottom -= GetHorzLineWidth();
-    if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow && r.Height() > FStdDefaultRowHeight)
+    if (FRowDetailPanel->Visible() && ARow == FRowDetail->GridRow() && r.Height() > FStdDefaultRowHeight)
         r.Bottom = r.Top + FStdDefaultRowHeight;
     const int margin = std::min(CellPlaceBoxLeftMargin(ACol, ARow), r.Right);
     BuildCellPlaceBox(ACol, ARow, TRect(0, 0, r.Right - margin, r.Bottom), bar, Box);

@@ -83,10 +83,9 @@ struct TDBGridVzNavStateVz;
 class TDBGridSearchVz;
 class TDBGridRecordDragVz;
 class TDBGridTreeAreaVz;
-struct TRowPanelMouseStateVz;
 class TDBGridFilterRowVz;
-struct TGridRowPanelStateVz;
-struct TRowDetailPanelStateVz;
+class TDBGridRowPanelsVz;
+class TDBGridRowDetailVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
 class TDBGridGroupingViewVz;
@@ -220,6 +219,8 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridSearchVz;
     friend class TDBGridRecordDragVz;
     friend class TDBGridTreeAreaVz;
+    friend class TDBGridRowPanelsVz;
+    friend class TDBGridRowDetailVz;
     friend class TDBGridLineParamsVz;
 
 protected:
@@ -492,17 +493,12 @@ public:
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
-    // Places and sizes the control under the current record, or hides it.
+    // The detail panel at work (detailpanelvz.h): placing its control, the expand sign, the focus.
+    TDBGridRowDetailVz* RowDetail() const { return FRowDetail.get(); }
     void UpdateRowDetailPanelControl();
-    void RowDetailPanelVisibleChanged();
-    // Hides the panel once its record is no longer the current one (or the data is gone).
-    void CheckRowDetailPanelRecord();
     bool RowHaveDetailPanel();
-    // Paints the expand sign at the left of the first column's cell; the width it took.
     int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
     bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
-    // The width the sign takes at the start of the first column's cells (0 while the panel is off).
-    int RowDetailPanelSignWidth() const;
     bool RowDetailPanelSignAtPos(int X, int Y);
     // Streaming: the detail panel's control is the grid's one streamed child, and reading a stream
     // fills the grid's own control instead of making a second one.
@@ -511,59 +507,22 @@ public:
     // After a stream: the grouping levels find their columns, an active sum list starts.
     void Loaded() override;
 
-    // ---- row panel mode (rowpanelvz.cpp)
+    // ---- row panel mode (rowpanelvz.cpp; the mode's layout, painting, keys and mouse in the row
+    // panels object, rowpanelvz.h)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }
     void SetRowPanel(TGridRowPanelVz* Value);
     bool RowPanelMode() const;
+    TDBGridRowPanelsVz* RowPanels() const { return FRowPanels.get(); }
     int InRowPanelLineHeight();
-    int GridMasterCellWidth() const;
-    int GridMasterCellHeight() const;
-    void SetRowPanelMasterCellSize(int Width, int Height);
-    // A column's cell (or its data part) inside the panel at Panel.
-    TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
-    // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
     TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
-    // Puts the columns in the order of their places (by left edge, then line, a hidden column before
-    // a shown one at the same place); whether the order changed.
     bool SortColumnsByRowPanelPlacement();
-    // The column current inside the panel; it is the grid's selected column in this mode.
-    int InRowPanelCol() const;
     void SetInRowPanelCol(int Index);
-    // Scrolls horizontally so that the column's data cell can be seen.
     void ScrollInRowPanelColIntoView(int Index);
-    // The cursor keys stepping cell to cell through the panel's layout (StepRow moves to the next
-    // or previous record as the key would outside the mode); false: not handled here.
-    bool RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow);
-    // The mouse in this mode: presses, sizing of the cells, title clicks and dragging a column to
-    // another place of the layout. Each answers whether it handled the event.
-    bool RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
-    bool RowPanelMouseMove(TShiftState Shift, int X, int Y);
-    bool RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void StartRowPanelColumnMoving(int ColumnIndex);
     void StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex);
     void TrackRowPanelColumnMoving(int X, int Y);
     void FinishRowPanelColumnMoving(bool Drop);
-    // Where a column sits in the title or data panel under the point (client coordinates), or nil;
-    // ACellRect receives its cell in the panels' own left-to-right reading.
-    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect = nullptr);
-    // Panels are laid out left to right and painted mirrored for right-to-left reading: a client x
-    // (or rectangle) turns into the layout's reading and back (each is its own inverse).
-    int RowPanelLayoutX(int X);
-    TRect RowPanelClientRect(const TRect& R);
-    // The title panel's rectangle, unclipped (a panel scrolled sideways starts left of the client).
-    TRect RowPanelTitleOrigin();
-    // A press on a cell button of a panel's cell goes to the button, as in the ordinary cells.
-    bool RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y);
-    // A group row's height in this mode for a level with no height of its own: one line of the
-    // level's font with its margins and the row line.
-    int RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level);
-    // The filter row in this mode: one filter cell per column, placed as in the panels.
-    int RowPanelFilterRowHeight();
-    TRect RowPanelFilterCellRect(int DataCol);
-    // The data column whose filter cell holds the point (client coordinates), or -1.
-    int RowPanelFilterColAt(int X, int Y);
-    void DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State);
 
     // ---- cell areas, search hits and highlighted texts (gridareasvz.cpp)
     // The zone of a cell; AreaCol becomes the data column, AreaRow the row inside its zone.
@@ -675,7 +634,6 @@ public:
     // The editor's rectangle: past the first column's group indent, tree area and detail sign, above
     // an open detail panel; in row panel mode over the current column's data cell inside the panel.
     TRect CellDataRect(int ACol, int ARow) override;
-    TRect RowPanelEditorRect(int ACol, int ARow);
     bool IsSmoothHorzScroll() override;
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override;
     void StartSizingLine() override;
@@ -1098,8 +1056,6 @@ protected:
     // pages to the rows around it (true when it took the key).
     bool GroupFooterRowKeyDown(Word& Key, TShiftState Shift);
     void TabStep(bool Forward);
-    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
-    void EnterRowDetailPanel();
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -1169,13 +1125,7 @@ protected:
     bool FooterWordWrapAllowed();
     // The current record's row in the table's view (the data link's active record without one).
     int CurrentRecordPosition();
-    int CurrentDetailGridRow();
-    void LayoutRowPanel();
     void SyncDataRowHeights();
-    void DrawRowPanelCell(int ACol, int ARow, TGridDrawState State, TRect ARect);
-    // Fills a title-coloured panel and hands each shown column's cell, its lines drawn, to PaintCell.
-    void PaintRowPanelTitleTypeCells(const TRect& ARect,
-                                     const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell);
     void DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State);
     void DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
@@ -1270,14 +1220,13 @@ private:
     std::unique_ptr<TDBGridTreeAreaVz> FTreeArea;
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
-    // The detail panel at work: its control, the grid row it opens under, the record it shows.
-    std::unique_ptr<TRowDetailPanelStateVz> FRowDetail;
-    int RowDetailGridRow() const;
+    // The detail panel at work: its control, the grid row it opens under, the record it shows, and
+    // the placing of the control and the expand sign.
+    std::unique_ptr<TDBGridRowDetailVz> FRowDetail;
     TGridRowPanelVz* FRowPanel = nullptr;
-    // Row panel mode at work: the panel's size, the column current inside it.
-    std::unique_ptr<TGridRowPanelStateVz> FRowPanelState;
-    std::unique_ptr<TRowPanelMouseStateVz> FRowPanelMouse;
-    TRowPanelMouseStateVz* RowPanelMouse();
+    // Row panel mode: the panel's size, the column current inside it, the mouse over the panels,
+    // and the mode's layout, painting, keys and mouse.
+    std::unique_ptr<TDBGridRowPanelsVz> FRowPanels;
     TDBGridDrawTitleCellParamsVz FTitleDrawParams;
 };
 

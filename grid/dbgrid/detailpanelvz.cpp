@@ -183,7 +183,7 @@ void TRowDetailPanelVz::SetVisible(bool Value) {
     }
     if (!allowed) return;
     FVisible = Value;
-    FGrid->RowDetailPanelVisibleChanged();
+    FGrid->RowDetail()->RowDetailPanelVisibleChanged();
 }
 
 void TRowDetailPanelVz::SetWidth(int Value) {
@@ -278,109 +278,120 @@ void TRowDetailPanelVz::SetSizingBarBeveled(bool Value) {
 
 void TCustomDBGridVz::SetRowDetailPanel(TRowDetailPanelVz* Value) { FRowDetailPanel->Assign(Value); }
 
-int TCustomDBGridVz::CurrentDetailGridRow() {
-    if (!DataLink() || !DataLink()->Active()) return -1;
-    return Row();
+TDBGridRowDetailVz::TDBGridRowDetailVz(TCustomDBGridVz& Grid) : FGrid(Grid) {}
+
+TDBGridRowDetailVz::~TDBGridRowDetailVz() = default;
+
+void TDBGridRowDetailVz::MakeControl() {
+    FControl = New<TRowDetailPanelControlVz>(&FGrid);
+    FControl->SetName(u"RowDetailData"_S);
+    FControl->SetVisible(false);
+    FControl->SetParent(&FGrid);
 }
 
-void TCustomDBGridVz::RowDetailPanelVisibleChanged() {
-    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    FRowDetail->Bookmark = FRowDetailPanel->Visible() && ds ? ds->GetBookmark() : TBookmark();
+int TDBGridRowDetailVz::CurrentDetailGridRow() {
+    if (!FGrid.DataLink() || !FGrid.DataLink()->Active()) return -1;
+    return FGrid.Row();
+}
+
+void TDBGridRowDetailVz::RowDetailPanelVisibleChanged() {
+    TDataSet* ds = FGrid.DataLink() ? FGrid.DataLink()->DataSet() : nullptr;
+    FBookmark = FGrid.FRowDetailPanel->Visible() && ds ? ds->GetBookmark() : TBookmark();
     UpdateRowDetailPanelControl();
-    if (FRowDetailPanel->Visible() && HandleAllocated()) {
+    if (FGrid.FRowDetailPanel->Visible() && FGrid.HandleAllocated()) {
         // The opened panel in view: scroll down so the row's bottom reaches the client bottom,
         // never past the row's top.
         const int row = CurrentDetailGridRow();
         if (row >= 0) {
-            const TRect r = CellRect(DataColToGridCol(0) < ColCount() ? DataColToGridCol(0) : 0, row);
-            if (r.Bottom > GridClientHeight() && row > TopRow()) {
-                int top = TopRow();
+            const TRect r = FGrid.CellRect(FGrid.DataColToGridCol(0) < FGrid.ColCount() ? FGrid.DataColToGridCol(0) : 0, row);
+            if (r.Bottom > FGrid.GridClientHeight() && row > FGrid.TopRow()) {
+                int top = FGrid.TopRow();
                 int bottom = r.Bottom;
-                while (top < row && bottom > GridClientHeight()) {
-                    bottom -= RowHeights(top);
+                while (top < row && bottom > FGrid.GridClientHeight()) {
+                    bottom -= FGrid.RowHeights(top);
                     ++top;
                 }
-                if (top != TopRow()) SetTopRow(top);
+                if (top != FGrid.TopRow()) FGrid.SetTopRow(top);
                 UpdateRowDetailPanelControl();
             }
         }
     }
-    if (!ComponentState().Contains(csDestroying)) Invalidate();
-    UpdateScrollBars();
+    if (!FGrid.ComponentState().Contains(csDestroying)) FGrid.Invalidate();
+    FGrid.UpdateScrollBars();
 }
 
-void TCustomDBGridVz::CheckRowDetailPanelRecord() {
-    if (!FRowDetailPanel || !FRowDetailPanel->Visible()) return;
-    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    if (!DataLink()->Active() || !ds || ds->IsEmpty() || ds->GetBookmark() != FRowDetail->Bookmark)
-        FRowDetailPanel->SetVisible(false);
-    if (FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
+void TDBGridRowDetailVz::CheckRowDetailPanelRecord() {
+    if (!FGrid.FRowDetailPanel || !FGrid.FRowDetailPanel->Visible()) return;
+    TDataSet* ds = FGrid.DataLink() ? FGrid.DataLink()->DataSet() : nullptr;
+    if (!FGrid.DataLink()->Active() || !ds || ds->IsEmpty() || ds->GetBookmark() != FBookmark)
+        FGrid.FRowDetailPanel->SetVisible(false);
+    if (FGrid.FRowDetailPanel->Visible()) UpdateRowDetailPanelControl();
 }
 
-void TCustomDBGridVz::UpdateRowDetailPanelControl() {
-    TRowDetailPanelControlVz* c = FRowDetail->Control;
-    if (!c || !HandleAllocated() || ComponentState().Contains(csDestroying)) return;
+void TDBGridRowDetailVz::UpdateRowDetailPanelControl() {
+    TRowDetailPanelControlVz* c = FControl;
+    if (!c || !FGrid.HandleAllocated() || FGrid.ComponentState().Contains(csDestroying)) return;
     // The enlarged row of the last placing gets its standard height back.
-    if (FRowDetail->GridRow >= 0 && FRowDetail->GridRow < RowCount()) SetRowHeights(FRowDetail->GridRow, FStdDefaultRowHeight);
-    FRowDetail->GridRow = -1;
+    if (FGridRow >= 0 && FGridRow < FGrid.RowCount()) FGrid.SetRowHeights(FGridRow, FGrid.FStdDefaultRowHeight);
+    FGridRow = -1;
     const int row = CurrentDetailGridRow();
-    const bool show = FRowDetailPanel->Active() && FRowDetailPanel->Visible() && row >= TopRow() && row >= 0;
+    const bool show = FGrid.FRowDetailPanel->Active() && FGrid.FRowDetailPanel->Visible() && row >= FGrid.TopRow() && row >= 0;
     if (!show) {
         c->SetVisible(false);
-        if (!FRowDetailPanel->Active()) c->SetBounds(0, 0, 0, 0);
+        if (!FGrid.FRowDetailPanel->Active()) c->SetBounds(0, 0, 0, 0);
         return;
     }
-    const int panelHeight = FRowDetailPanel->Height();
-    SetRowHeights(row, FStdDefaultRowHeight + panelHeight);
-    FRowDetail->GridRow = row;
-    TColumnVz* first = FirstVisibleColumn();
-    const int gc = first ? DataColToGridCol(first->Index()) : FixedColCount();
+    const int panelHeight = FGrid.FRowDetailPanel->Height();
+    FGrid.SetRowHeights(row, FGrid.FStdDefaultRowHeight + panelHeight);
+    FGridRow = row;
+    TColumnVz* first = FGrid.FirstVisibleColumn();
+    const int gc = first ? FGrid.DataColToGridCol(first->Index()) : FGrid.FixedColCount();
     // Worked out in the grid's left-to-right reading, mirrored at the end for right-to-left.
-    auto cellRect = [this](int Col, int Row) { return GridRectToScreenRect(TGridRect{Col, Row, Col, Row}, true, false); };
+    auto cellRect = [this](int Col, int Row) { return FGrid.GridRectToScreenRect(TGridRect{Col, Row, Col, Row}, true, false); };
     TRect ref = cellRect(gc, row);
-    ref.Bottom = ref.Top + FStdDefaultRowHeight;
+    ref.Bottom = ref.Top + FGrid.FStdDefaultRowHeight;
     const int top = ref.Bottom;
     int treeWidth = 0;
-    if (TreeViewMode()) {
-        InstantReadEnterRow(row - TopDataOffset());
-        treeWidth = GetCellTreeElmentsAreaWidth();
-        InstantReadLeaveRow();
+    if (FGrid.TreeViewMode()) {
+        FGrid.InstantReadEnterRow(row - FGrid.TopDataOffset());
+        treeWidth = FGrid.GetCellTreeElmentsAreaWidth();
+        FGrid.InstantReadLeaveRow();
     }
-    const int left = treeWidth + ref.Left + ExtraFirstColumnWidth() + DetailSignWidthVz;
-    int width = FRowDetailPanel->Width();
+    const int left = treeWidth + ref.Left + FGrid.ExtraFirstColumnWidth() + DetailSignWidthVz;
+    int width = FGrid.FRowDetailPanel->Width();
     if (width <= 0) {
-        const TRect last = cellRect(ColCount() - 1, row);
-        width = std::max(0, std::max(last.Right, ref.Right) - left - GridLineWidth());
+        const TRect last = cellRect(FGrid.ColCount() - 1, row);
+        width = std::max(0, std::max(last.Right, ref.Right) - left - FGrid.GridLineWidth());
     }
-    int footerTop = GridClientHeight();
-    for (int i = 1; i <= GetFullFooterRowCount(); ++i) footerTop -= RowHeights(FullRowCount() - i) + GridLineWidth();
+    int footerTop = FGrid.GridClientHeight();
+    for (int i = 1; i <= FGrid.GetFullFooterRowCount(); ++i) footerTop -= FGrid.RowHeights(FGrid.FullRowCount() - i) + FGrid.GridLineWidth();
     int height = panelHeight;
     if (height <= 0 || height > footerTop - top) height = std::max(0, footerTop - top);
-    c->SetVertSizing(FRowDetailPanel->VertSizing());
-    c->SetSizingBarHeight(FRowDetailPanel->SizingBarHeight());
-    c->SetSizingBarBeveled(FRowDetailPanel->SizingBarBeveled());
-    c->SetBorderStyle(FRowDetailPanel->BorderStyle());
-    c->SetColor(FRowDetailPanel->Color());
-    c->SetBounds(UseRightToLeftAlignment() ? ClientWidth() - left - width : left, top, width, height);
+    c->SetVertSizing(FGrid.FRowDetailPanel->VertSizing());
+    c->SetSizingBarHeight(FGrid.FRowDetailPanel->SizingBarHeight());
+    c->SetSizingBarBeveled(FGrid.FRowDetailPanel->SizingBarBeveled());
+    c->SetBorderStyle(FGrid.FRowDetailPanel->BorderStyle());
+    c->SetColor(FGrid.FRowDetailPanel->Color());
+    c->SetBounds(FGrid.UseRightToLeftAlignment() ? FGrid.ClientWidth() - left - width : left, top, width, height);
     c->SetVisible(true);
 }
 
-bool TCustomDBGridVz::RowHaveDetailPanel() {
-    bool has = FRowDetailPanel->Active();
-    if (OnCheckRowHaveDetailPanel) OnCheckRowHaveDetailPanel(this, has);
+bool TDBGridRowDetailVz::RowHaveDetailPanel() {
+    bool has = FGrid.FRowDetailPanel->Active();
+    if (FGrid.OnCheckRowHaveDetailPanel) FGrid.OnCheckRowHaveDetailPanel(&FGrid, has);
     return has;
 }
 
-int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State) {
-    if (!FRowDetailPanel->Active()) return 0;
-    TCanvas* c = Canvas();
+int TDBGridRowDetailVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State) {
+    if (!FGrid.FRowDetailPanel->Active()) return 0;
+    TCanvas* c = FGrid.Canvas();
     const TColor brush = c->Brush()->Color();
-    c->Brush()->SetColor(Color());
+    c->Brush()->SetColor(FGrid.Color());
     const TRect sign{ARect.Left, ARect.Top, std::min(ARect.Right, ARect.Left + DetailSignWidthVz),
-                     ARect.Top + std::min(ARect.Height(), FStdDefaultRowHeight)};
+                     ARect.Top + std::min(ARect.Height(), FGrid.FStdDefaultRowHeight)};
     c->FillRect(TRect{sign.Left, ARect.Top, sign.Right, ARect.Bottom});
     if (RowHaveDetailPanel()) {
-        const bool open = FRowDetailPanel->Visible() && IsCurrentDataRow(DataRow);
+        const bool open = FGrid.FRowDetailPanel->Visible() && FGrid.IsCurrentDataRow(DataRow);
         DrawTreeElementVz(c, sign, open ? 4 : 9, tvgsClassicVz, true, false);
     }
     c->Brush()->SetColor(brush);
@@ -388,53 +399,62 @@ int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGr
     return DetailSignWidthVz;
 }
 
-int TCustomDBGridVz::RowDetailPanelSignWidth() const { return FRowDetailPanel->Active() ? DetailSignWidthVz : 0; }
+int TDBGridRowDetailVz::RowDetailPanelSignWidth() const { return FGrid.FRowDetailPanel->Active() ? DetailSignWidthVz : 0; }
 
-bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
-    if (!FRowDetailPanel->Active() || Column != FirstVisibleColumn()) return false;
+bool TDBGridRowDetailVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
+    if (!FGrid.FRowDetailPanel->Active() || Column != FGrid.FirstVisibleColumn()) return false;
     // A panel's data cells already start after the group indent.
-    const int start = GetCellTreeElmentsAreaWidth() + (RowPanelMode() ? 0 : ExtraFirstColumnWidth());
+    const int start = FGrid.GetCellTreeElmentsAreaWidth() + (FGrid.RowPanelMode() ? 0 : FGrid.ExtraFirstColumnWidth());
     if (InCellX < start || InCellX >= start + DetailSignWidthVz) return false;
     return RowHaveDetailPanel();
 }
 
-bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) {
-    const TGridCoord cell = MouseCoord(X, Y);
-    if (cell.Y < TopDataOffset() || cell.X < FIndicatorOffset || cell.Y >= RowCount()) return false;
-    const int dataRow = cell.Y - TopDataOffset();
-    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow))
+bool TDBGridRowDetailVz::RowDetailPanelSignAtPos(int X, int Y) {
+    const TGridCoord cell = FGrid.MouseCoord(X, Y);
+    if (cell.Y < FGrid.TopDataOffset() || cell.X < FGrid.FIndicatorOffset || cell.Y >= FGrid.RowCount()) return false;
+    const int dataRow = cell.Y - FGrid.TopDataOffset();
+    if (TGroupDataTreeNodeVz* node = FGrid.GroupDataNodeOfRow(dataRow))
         if (node->NodeType() != dntDataSetRecordVz) return false;
-    int dataCol = GridColToDataCol(cell.X);
-    TRect r = CellRect(cell.X, cell.Y);
-    if (RowPanelMode()) {
+    int dataCol = FGrid.GridColToDataCol(cell.X);
+    TRect r = FGrid.CellRect(cell.X, cell.Y);
+    if (FGrid.RowPanelMode()) {
         // The sign sits in the first column's cell inside the record's panel.
-        TColumnVz* col = RowPanelColumnAt(X, Y, &r);
+        TColumnVz* col = FGrid.RowPanels()->RowPanelColumnAt(X, Y, &r);
         dataCol = col ? col->Index() : -1;
-    } else if (Y >= r.Top + FStdDefaultRowHeight) {
+    } else if (Y >= r.Top + FGrid.FStdDefaultRowHeight) {
         return false;  // the panel's part of the row
     }
-    if (dataCol < 0 || dataCol >= Columns()->Count()) return false;
+    if (dataCol < 0 || dataCol >= FGrid.Columns()->Count()) return false;
     bool in = false;
-    const bool current = IsCurrentDataRow(dataRow);
-    if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadEnterRow(dataRow);
+    const bool current = FGrid.IsCurrentDataRow(dataRow);
+    if (!current && FGrid.DataSetActive() && dataRow < FGrid.InstantReadRecordCount()) FGrid.InstantReadEnterRow(dataRow);
     try {
         // The sign is painted at the cell's start in reading order: the right edge for right-to-left.
         int inCell = X - r.Left;
-        if (RowPanelMode()) inCell = RowPanelLayoutX(X) - r.Left;
-        else if (UseRightToLeftAlignment()) inCell = r.Right - 1 - X;
-        in = IsPosInRowDetailPanelSign(inCell, Columns()->Items(dataCol));
+        if (FGrid.RowPanelMode()) inCell = FGrid.RowPanels()->RowPanelLayoutX(X) - r.Left;
+        else if (FGrid.UseRightToLeftAlignment()) inCell = r.Right - 1 - X;
+        in = IsPosInRowDetailPanelSign(inCell, FGrid.Columns()->Items(dataCol));
     } catch (...) {
-        if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadLeaveRow();
+        if (!current && FGrid.DataSetActive() && dataRow < FGrid.InstantReadRecordCount()) FGrid.InstantReadLeaveRow();
         throw;
     }
-    if (!current && DataSetActive() && dataRow < InstantReadRecordCount()) InstantReadLeaveRow();
+    if (!current && FGrid.DataSetActive() && dataRow < FGrid.InstantReadRecordCount()) FGrid.InstantReadLeaveRow();
     return in;
+}
+
+void TDBGridRowDetailVz::EnterRowDetailPanel() {
+    TWinControl* panel = FGrid.RowDetailPanelControl();
+    if (!panel || !panel->Visible()) return;
+    TWinControl* target = FGrid.FRowDetailPanel->ActiveControl();
+    if (!target || FGrid.ComponentState().Contains(csLoading) || FGrid.ComponentState().Contains(csDesigning))
+        target = panel->FindNextControl(nullptr, true, true, false);
+    if (target && target->CanFocus()) target->SetFocus();
 }
 
 // ---- the in-place editor -------------------------------------------------------------------------
 
 TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
-    if (RowPanelMode() && ARow >= TopDataOffset() && ACol >= FIndicatorOffset) return RowPanelEditorRect(ACol, ARow);
+    if (RowPanelMode() && ARow >= TopDataOffset() && ACol >= FIndicatorOffset) return RowPanels()->RowPanelEditorRect(ACol, ARow);
     TRect r = TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
     const int dataCol = GridColToDataCol(ACol);
     if (r.IsEmpty() || ARow < TopDataOffset() || dataCol < 0) return r;
@@ -460,7 +480,7 @@ TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
 // ---- streaming ---------------------------------------------------------------------------------
 
 void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
-    if (FRowDetail->Control) Proc(FRowDetail->Control);
+    if (FRowDetail->Control()) Proc(FRowDetail->Control());
 }
 
 void TCustomDBGridVz::ReadState(TReader* Reader) {
@@ -469,14 +489,14 @@ void TCustomDBGridVz::ReadState(TReader* Reader) {
     const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
     const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
     Reader->OnCreateComponent = [this, oldCreate](TReader* R, TClass ComponentClass, TComponent*& Component) {
-        if (FRowDetail->Control && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
-            Component = FRowDetail->Control;
+        if (FRowDetail->Control() && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
+            Component = FRowDetail->Control();
         else if (oldCreate)
             oldCreate(R, ComponentClass, Component);
     };
     Reader->OnAncestorNotFound = [this, oldAncestor](TReader* R, const String& Name, TClass ComponentClass,
                                                      TComponent*& Component) {
-        if (FRowDetail->Control && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetail->Control;
+        if (FRowDetail->Control() && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetail->Control();
         else if (oldAncestor) oldAncestor(R, Name, ComponentClass, Component);
     };
     try {
@@ -490,8 +510,20 @@ void TCustomDBGridVz::ReadState(TReader* Reader) {
     Reader->OnAncestorNotFound = oldAncestor;
 }
 
-// ---- the detail panel's state ------------------------------------------------------------------
+// ---- the grid's forwards ------------------------------------------------------------------------
 
-TRowDetailPanelControlVz* TCustomDBGridVz::RowDetailPanelControl() const { return FRowDetail->Control; }
+TRowDetailPanelControlVz* TCustomDBGridVz::RowDetailPanelControl() const { return FRowDetail->Control(); }
 
-int TCustomDBGridVz::RowDetailGridRow() const { return FRowDetail->GridRow; }
+void TCustomDBGridVz::UpdateRowDetailPanelControl() { FRowDetail->UpdateRowDetailPanelControl(); }
+
+bool TCustomDBGridVz::RowHaveDetailPanel() { return FRowDetail->RowHaveDetailPanel(); }
+
+int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State) {
+    return FRowDetail->DrawRowDetailPanelSign(DataRow, ARect, State);
+}
+
+bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
+    return FRowDetail->IsPosInRowDetailPanelSign(InCellX, Column);
+}
+
+bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) { return FRowDetail->RowDetailPanelSignAtPos(X, Y); }

@@ -7,9 +7,11 @@
 
 #include "platform/db/db.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/stdctrls.h"
 
 class TCustomDBGridVz;
+class TColumnVz;
 
 using TDBGridVzRowDetailPanelShowEvent = TEvent<void(TCustomDBGridVz* Sender, bool& CanShow)>;
 using TDBGridVzRowDetailPanelHideEvent = TEvent<void(TCustomDBGridVz* Sender, bool& CanHide)>;
@@ -119,10 +121,52 @@ private:
     bool FSizingBarBeveled = true;
 };
 
-// The detail panel at work, an object the grid owns: the control the panel shows (the grid's one
-// streamed child), the grid row it is open under (-1: none) and the record it was opened for.
-struct TRowDetailPanelStateVz {
-    TRowDetailPanelControlVz* Control = nullptr;  // owned
-    int GridRow = -1;
-    TBookmark Bookmark;
+// The row detail panel as a feature of the data grid: it owns the control the panel shows (the
+// grid's one streamed child, kept by the grid as a component), the grid row it is open under and
+// the record it was opened for, and it does the panel's work: placing the control under the
+// current record, closing it once that record is left, the expand sign at the start of the first
+// column with its hit test, and handing the focus into the panel. The grid owns one and forwards
+// its own members of the panel here.
+class TDBGridRowDetailVz {
+public:
+    // Grid owns this feature and outlives it.
+    explicit TDBGridRowDetailVz(TCustomDBGridVz& Grid);
+    ~TDBGridRowDetailVz();
+    TDBGridRowDetailVz(const TDBGridRowDetailVz&) = delete;
+    TDBGridRowDetailVz& operator=(const TDBGridRowDetailVz&) = delete;
+
+    // ---- the state
+    // The control (component name "RowDetailData"), made hidden with the grid; nil once freed.
+    TRowDetailPanelControlVz* Control() const { return FControl; }
+    void MakeControl();
+    // The grid row the open panel enlarges, -1 when none.
+    int GridRow() const { return FGridRow; }
+
+    // ---- the grid's events
+    // The panel was shown or hidden: it remembers the record, places the control and scrolls the
+    // opened panel into view.
+    void RowDetailPanelVisibleChanged();
+    // Hides the panel once its record is no longer the current one (or the data is gone).
+    void CheckRowDetailPanelRecord();
+    // Places and sizes the control under the current record, or hides it.
+    void UpdateRowDetailPanelControl();
+    // The detail panel's ActiveControl, else its first focusable tab stop, takes the focus.
+    void EnterRowDetailPanel();
+
+    // ---- the expand sign
+    bool RowHaveDetailPanel();
+    // Paints the expand sign at the left of the first column's cell; the width it took.
+    int DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State);
+    bool IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column);
+    // The width the sign takes at the start of the first column's cells (0 while the panel is off).
+    int RowDetailPanelSignWidth() const;
+    bool RowDetailPanelSignAtPos(int X, int Y);
+
+private:
+    int CurrentDetailGridRow();
+
+    TCustomDBGridVz& FGrid;
+    TWeakRef<TRowDetailPanelControlVz> FControl;  // owned by the grid as a component
+    int FGridRow = -1;
+    TBookmark FBookmark;
 };

@@ -141,7 +141,7 @@ void TDBGridFilterRowVz::UpdateFilterEditor(bool Activate) {
         return;
     }
     if (!FFilterEdit) return;
-    TRect r = FGrid.RowPanelMode() ? FGrid.RowPanelFilterCellRect(FFilterCol)
+    TRect r = FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterCellRect(FFilterCol)
                                    : FGrid.CellRect(FGrid.DataColToGridCol(FFilterCol), FGrid.TopDataOffset() - 1);
     if (!FGrid.RowPanelMode() && FGrid.Columns()->Items(FFilterCol) == FGrid.FirstVisibleColumn())
         r.Left -= FGrid.ExtraFirstColumnWidth();
@@ -512,7 +512,7 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
         }
     }
     if (FGrid.FilterRowCount() == 0) return false;
-    const int dataCol = FGrid.RowPanelMode() ? FGrid.RowPanelFilterColAt(X, Y) : FGrid.GridColToDataCol(cell.X);
+    const int dataCol = FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterColAt(X, Y) : FGrid.GridColToDataCol(cell.X);
     if (cell.Y != FGrid.TopDataOffset() - 1) {
         if (FFilterEditMode && cell.Y >= FGrid.TopDataOffset()) StopFilterEdit();
         return false;
@@ -523,7 +523,7 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
     if (FGrid.FSelectedRows) FGrid.FSelectedRows->Clear();
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
-        const TRect r = FGrid.RowPanelMode() ? FGrid.RowPanelFilterCellRect(dataCol) : FGrid.CellRect(cell.X, cell.Y);
+        const TRect r = FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterCellRect(dataCol) : FGrid.CellRect(cell.X, cell.Y);
         if (FilterButtonAtPos(FGrid.DataColToGridCol(dataCol), X - r.Left, Y - r.Top))
             FFilterEdit->DropDown();
         else if (FFilterEdit->CanFocus())
@@ -555,7 +555,7 @@ bool TDBGridFilterRowVz::FilterButtonAtPos(int ACol, int X, int Y) {
     const int dataCol = FGrid.GridColToDataCol(ACol);
     if (!FGrid.CanEditColumnFilter(dataCol)) return false;
     const TRect cell =
-        FGrid.RowPanelMode() ? FGrid.RowPanelFilterCellRect(dataCol) : FGrid.CellRect(ACol, FGrid.TopDataOffset() - 1);
+        FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterCellRect(dataCol) : FGrid.CellRect(ACol, FGrid.TopDataOffset() - 1);
     const int bw = ButtonWidth(FGrid.Flat());
     const int bh = std::min(cell.Height(), FGrid.FSTFilter->InplaceEditorButtonHeight() > 0
                                                ? FGrid.FSTFilter->InplaceEditorButtonHeight()

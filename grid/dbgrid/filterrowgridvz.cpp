@@ -29,7 +29,7 @@ int TCustomDBGridVz::CalcFilterRowHeight() {
     const int th = c->TextHeight(u"Wg"_S);
     const int h = FSTFilter->RowFullRowHeight(th, FStdDefaultRowHeight, th + (Flat() ? 1 : 3), 0);
     FSTFilter->UpdateInplaceEditorButtonHeight(h, TDBGridFilterRowVz::ButtonWidth(Flat()), Flat());
-    return RowPanelMode() ? RowPanelFilterRowHeight() : h;
+    return RowPanelMode() ? RowPanels()->RowPanelFilterRowHeight() : h;
 }
 
 bool TCustomDBGridVz::CanEditColumnFilter(int Index) {

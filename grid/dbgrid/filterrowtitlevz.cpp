@@ -55,10 +55,10 @@ int TCustomDBGridVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P,
         return 0;
     ACellRect = CellRect(ACol, ARow);
     if (RowPanelMode()) {
-        const TRect panel = RowPanelTitleOrigin();
-        Column = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(P.X) - panel.Left, P.Y - panel.Top), true);
+        const TRect panel = RowPanels()->RowPanelTitleOrigin();
+        Column = GetColumnInRowPanelAtPos(TPoint(RowPanels()->RowPanelLayoutX(P.X) - panel.Left, P.Y - panel.Top), true);
         if (!Column) return 0;
-        ACellRect = RowPanelClientRect(RowPanelCellRect(Column, panel, false));
+        ACellRect = RowPanels()->RowPanelClientRect(RowPanels()->RowPanelCellRect(Column, panel, false));
     } else {
         const int dataCol = GridColToDataCol(ACol);
         if (dataCol < 0 || dataCol >= Columns()->Count()) return 0;
@@ -77,11 +77,11 @@ void TCustomDBGridVz::ShowTitleFilterList(TColumnVz* Column) {
     TRect r;
     if (RowPanelMode()) {
         // The cell where it is painted: the panel scrolled sideways starts left of the client.
-        r = RowPanelCellRect(Column, RowPanelTitleOrigin(), false);
+        r = RowPanels()->RowPanelCellRect(Column, RowPanels()->RowPanelTitleOrigin(), false);
         const int line = GridLineWidth();
         if (FOptions.Contains(dgColLines)) r.Right += line;
         if (FOptions.Contains(dgRowLines)) r.Bottom += line;
-        r = RowPanelClientRect(r);
+        r = RowPanels()->RowPanelClientRect(r);
     } else {
         r = CellRect(DataColToGridCol(Column->Index()), 0);
         if (r.IsEmpty()) {

@@ -154,7 +154,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         params.HintColor = info->HintColor;
         params.HintFont = Screen->HintFont();
         params.CursorRect = cellRect;
-        if (FRowDetailPanel->Visible() && cell.Y == RowDetailGridRow())
+        if (FRowDetailPanel->Visible() && cell.Y == RowDetail()->GridRow())
             params.CursorRect.Bottom = std::min(params.CursorRect.Bottom, params.CursorRect.Top + FStdDefaultRowHeight);
         params.ReshowTimeout = info->ReshowTimeout;
         params.HideTimeout = info->HideTimeout;

@@ -205,7 +205,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                     // Ctrl+Down opens the record's detail panel and goes into it.
                     if (RowHaveDetailPanel()) {
                         FRowDetailPanel->SetVisible(true);
-                        if (FRowDetailPanel->Visible()) EnterRowDetailPanel();
+                        if (FRowDetailPanel->Visible()) RowDetail()->EnterRowDetailPanel();
                     }
                 } else if (shift && multi) MoveAndSelect(true, below(), false, false);
                 else MoveBy(below());
@@ -312,16 +312,16 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
                 SelectDataColumn(sel + dir, dir, true);
             } else {
                 ClearSelectionIfAllowed();
-                if (!RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(sel + dir, dir, false);
+                if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(sel + dir, dir, false);
             }
             break;
         }
         case VK_UP:
-            if (!RowPanelNavKeyDown(Key, Shift, [&] { rows.Prior(true, Shift); })) rows.Prior(true, Shift);
+            if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Prior(true, Shift); })) rows.Prior(true, Shift);
             break;
         case VK_DOWN:
-            if (FRowDetailPanel->Visible()) EnterRowDetailPanel();
-            else if (!RowPanelNavKeyDown(Key, Shift, [&] { rows.Next(true, Shift); })) rows.Next(true, Shift);
+            if (FRowDetailPanel->Visible()) RowDetail()->EnterRowDetailPanel();
+            else if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, [&] { rows.Next(true, Shift); })) rows.Next(true, Shift);
             break;
         case VK_MULTIPLY:
         case VK_ADD:
@@ -365,15 +365,6 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         default: return;
     }
     Key = 0;
-}
-
-void TCustomDBGridVz::EnterRowDetailPanel() {
-    TWinControl* panel = RowDetailPanelControl();
-    if (!panel || !panel->Visible()) return;
-    TWinControl* target = FRowDetailPanel->ActiveControl();
-    if (!target || ComponentState().Contains(csLoading) || ComponentState().Contains(csDesigning))
-        target = panel->FindNextControl(nullptr, true, true, false);
-    if (target && target->CanFocus()) target->SetFocus();
 }
 
 void TCustomDBGridVz::TabStep(bool Forward) {

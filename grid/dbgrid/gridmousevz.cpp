@@ -269,7 +269,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FRowDetailPanel->SetVisible(!(wasCurrent && FRowDetailPanel->Visible()));
         return;
     }
-    if (RowPanelMouseDown(Button, Shift, X, Y)) return;
+    if (RowPanels()->RowPanelMouseDown(Button, Shift, X, Y)) return;
     if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
         SetFocus();
         if (!Focused()) return;
@@ -578,7 +578,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         BeginDrag(true, -1);
         return;
     }
-    if (RowPanelMouseMove(Shift, X, Y)) return;
+    if (RowPanels()->RowPanelMouseMove(Shift, X, Y)) return;
     if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
@@ -719,7 +719,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 // ---- release -----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (RowPanelMouseUp(Button, Shift, X, Y)) return;
+    if (RowPanels()->RowPanelMouseUp(Button, Shift, X, Y)) return;
     if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);

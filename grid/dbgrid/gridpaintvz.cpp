@@ -91,7 +91,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
     if (IsFilterRow(ARow)) {
         if (RowPanelMode() && ACol >= FIndicatorOffset) {
-            DrawRowPanelFilterAreaCell(ARow, ARect, State);
+            RowPanels()->DrawRowPanelFilterAreaCell(ARow, ARect, State);
         } else {
             DrawFilterRowCell(ACol, ARow, ARect, State);
             if (IsCellDraw3D(ACol, ARow, State))
@@ -104,7 +104,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         return;
     }
     if (RowPanelMode()) {
-        DrawRowPanelCell(ACol, ARow, State, ARect);
+        RowPanels()->DrawRowPanelCell(ACol, ARow, State, ARect);
         return;
     }
     const int dataCol = GridColToDataCol(ACol);
@@ -152,7 +152,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         }
     }
     try {
-        if (FRowDetailPanel->Visible() && ARow == RowDetailGridRow() && ARect.Height() > FStdDefaultRowHeight) {
+        if (FRowDetailPanel->Visible() && ARow == RowDetail()->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
             // Under the record's cells the panel's control; the strip left of it takes the grid colour.
             c->Brush()->SetColor(Color());
             c->FillRect(TRect{ARect.Left, ARect.Top + FStdDefaultRowHeight, ARect.Right, ARect.Bottom});

@@ -272,7 +272,7 @@ int GroupLevelRowHeight(TCustomDBGridVz* G, TGridDataGroupLevelVz* Level) {
     const int th = GetFontTextHeightVz(G->Canvas(), Level->Font(), false);
     if (Level->RowHeight() > 0 || Level->RowLines() > 0)
         return (Level->RowLines() > 0 ? Level->RowLines() * th : 0) + Level->RowHeight();
-    if (G->RowPanelMode()) return G->RowPanelGroupRowHeight(Level);
+    if (G->RowPanelMode()) return G->RowPanels()->RowPanelGroupRowHeight(Level);
     const bool line = G->Options().Contains(dgRowLines) || G->GridLineParams()->DataHorzLines();
     return th + (G->Flat() ? 1 : 3) + (line ? G->GridLineWidth() : 0);
 }
@@ -547,7 +547,7 @@ bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
             if (FOptions.Contains(dgRowSelect)) return false;
             const int dir = Key == VK_LEFT ? -1 : 1;
             ClearSelectionIfAllowed();
-            if (!RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(SelectedIndex() + dir, dir, false);
+            if (!RowPanels()->RowPanelNavKeyDown(Key, Shift, {})) SelectDataColumn(SelectedIndex() + dir, dir, false);
             break;
         }
         case VK_UP:

@@ -38,23 +38,28 @@ int PanelLinesOfVz(TColumnVz* C) { return std::max(1, C->InRowLineHeight()); }
 
 }  // namespace
 
-TRowPanelMouseStateVz* TCustomDBGridVz::RowPanelMouse() {
-    if (!FRowPanelMouse) FRowPanelMouse = std::make_unique<TRowPanelMouseStateVz>();
-    return FRowPanelMouse.get();
+void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) { FRowPanels->StartRowPanelColumnMoving(ColumnIndex); }
+
+void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
+    FRowPanels->StartRowPanelColumnMovingInRect(ARect, ColumnIndex);
 }
+
+void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) { FRowPanels->TrackRowPanelColumnMoving(X, Y); }
+
+void TCustomDBGridVz::FinishRowPanelColumnMoving(bool Drop) { FRowPanels->FinishRowPanelColumnMoving(Drop); }
 
 // ---- hit tests ---------------------------------------------------------------------------------
 
-TColumnVz* TCustomDBGridVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines) {
+TColumnVz* TDBGridRowPanelsVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines) {
     ACellRect = TRect();
-    const int line = GridLineWidth();
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* col = Columns()->Items(i);
+    const int line = FGrid.GridLineWidth();
+    for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+        TColumnVz* col = FGrid.Columns()->Items(i);
         if (!col->Visible()) continue;
         TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, false);
         TRect hit = r;
-        if (FOptions.Contains(dgColLines)) hit.Right += line;
-        if (FOptions.Contains(dgRowLines)) hit.Bottom += line;
+        if (FGrid.FOptions.Contains(dgColLines)) hit.Right += line;
+        if (FGrid.FOptions.Contains(dgRowLines)) hit.Bottom += line;
         if (InCellPos.X >= hit.Left && InCellPos.X < hit.Right && InCellPos.Y >= hit.Top && InCellPos.Y < hit.Bottom) {
             ACellRect = IncludeLines ? hit : r;
             return col;
@@ -63,23 +68,23 @@ TColumnVz* TCustomDBGridVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, 
     return nullptr;
 }
 
-int TCustomDBGridVz::RowPanelLayoutX(int X) { return UseRightToLeftAlignment() ? ClientWidth() - 1 - X : X; }
+int TDBGridRowPanelsVz::RowPanelLayoutX(int X) { return FGrid.UseRightToLeftAlignment() ? FGrid.ClientWidth() - 1 - X : X; }
 
-TRect TCustomDBGridVz::RowPanelClientRect(const TRect& R) {
-    if (!UseRightToLeftAlignment()) return R;
-    const int w = ClientWidth();
+TRect TDBGridRowPanelsVz::RowPanelClientRect(const TRect& R) {
+    if (!FGrid.UseRightToLeftAlignment()) return R;
+    const int w = FGrid.ClientWidth();
     return TRect(w - R.Right, R.Top, w - R.Left, R.Bottom);
 }
 
-TRect TCustomDBGridVz::RowPanelTitleOrigin() {
-    return GridRectToScreenRect(TGridRect{FIndicatorOffset, 0, FIndicatorOffset, 0}, false, false);
+TRect TDBGridRowPanelsVz::RowPanelTitleOrigin() {
+    return FGrid.GridRectToScreenRect(TGridRect{FGrid.FIndicatorOffset, 0, FGrid.FIndicatorOffset, 0}, false, false);
 }
 
-TColumnVz* TCustomDBGridVz::RowPanelColumnAt(int X, int Y, TRect* ACellRect) {
-    const TGridCoord cell = MouseCoord(X, Y);
-    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount() || IsFilterRow(cell.Y)) return nullptr;
-    const TRect panel = GridRectToScreenRect(TGridRect{cell.X, cell.Y, cell.X, cell.Y}, false, false);
-    const bool title = cell.Y < TitleRowCount();
+TColumnVz* TDBGridRowPanelsVz::RowPanelColumnAt(int X, int Y, TRect* ACellRect) {
+    const TGridCoord cell = FGrid.MouseCoord(X, Y);
+    if (cell.X < FGrid.FIndicatorOffset || cell.Y < 0 || cell.Y >= FGrid.RowCount() || FGrid.IsFilterRow(cell.Y)) return nullptr;
+    const TRect panel = FGrid.GridRectToScreenRect(TGridRect{cell.X, cell.Y, cell.X, cell.Y}, false, false);
+    const bool title = cell.Y < FGrid.TitleRowCount();
     TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), title);
     if (col && ACellRect) *ACellRect = RowPanelCellRect(col, panel, !title);
     return col;
@@ -95,18 +100,18 @@ void TCustomDBGridVz::DetectSizingAt(int X, int Y, TGridStateVz& State, int& Ind
     Index = -1;
     TGridOptionsVz opts = TCustomGridVz::Options();
     if (ComponentState().Contains(csDesigning)) opts += TGridOptionsVz{goColSizingVz, goRowSizingVz};
-    const TRect panel = RowPanelTitleOrigin();
+    const TRect panel = FRowPanels->RowPanelTitleOrigin();
     int fixedRight = 0;
     for (int i = 0; i < FIndicatorOffset; ++i) fixedRight += ColWidths(i) + GridLineWidth();
     // The edges are looked for in the layout's reading; the press stays in client terms.
     const int client = X;
-    X = RowPanelLayoutX(X);
+    X = FRowPanels->RowPanelLayoutX(X);
     if (X <= fixedRight || Y < panel.Top || Y >= panel.Bottom) return;
     const bool widths = opts.Contains(goColSizingVz), lines = opts.Contains(goRowSizingVz);
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumnVz* col = Columns()->Items(i);
         if (!col->Visible()) continue;
-        const TRect r = RowPanelCellRect(col, panel, false);
+        const TRect r = FRowPanels->RowPanelCellRect(col, panel, false);
         if (widths && Y >= r.Top && Y < r.Bottom && std::abs(X - r.Right) <= PanelSizingZoneVz) {
             State = gsColSizingVz;
             SizingPos = r.Right;
@@ -168,10 +173,10 @@ void TCustomDBGridVz::PaintSizingLines() {
 
 void TCustomDBGridVz::GetSizingLineExtent(int& Start, int& Stop) {
     TCustomDBAxisGridVz::GetSizingLineExtent(Start, Stop);
-    if (!RowPanelMode() || !RowPanelMouse()->SizingShift || FSizingIndex < 0 || FSizingIndex >= Columns()->Count())
+    if (!RowPanelMode() || !FRowPanels->SizingAlone() || FSizingIndex < 0 || FSizingIndex >= Columns()->Count())
         return;
     // Sizing a single cell: the line runs along that cell only.
-    const TRect r = RowPanelClientRect(RowPanelCellRect(Columns()->Items(FSizingIndex), RowPanelTitleOrigin(), false));
+    const TRect r = FRowPanels->RowPanelClientRect(FRowPanels->RowPanelCellRect(Columns()->Items(FSizingIndex), FRowPanels->RowPanelTitleOrigin(), false));
     if (GridState() == gsColSizingVz) {
         Start = r.Top;
         Stop = r.Bottom;
@@ -243,7 +248,7 @@ void PanelStretchColumnVz(TCustomDBGridVz* G, TColumnVz* Col) {
     const TColumnVzInRowPanelPlacement& p = Col->RowPlacement();
     const int line = G->Options().Contains(dgColLines) ? G->GridLineWidth() : 0;
     const int edge = p.Left + p.Width + line;
-    int limit = G->GridMasterCellWidth();
+    int limit = G->RowPanels()->GridMasterCellWidth();
     bool neighbour = false;
     const int first = PanelLineOfVz(Col), last = first + PanelLinesOfVz(Col);
     for (int i = 0; i < cols->Count(); ++i) {
@@ -266,20 +271,20 @@ void PanelStretchColumnVz(TCustomDBGridVz* G, TColumnVz* Col) {
 
 // ---- in-cell controls ----------------------------------------------------------------------------
 
-bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y) {
-    if (FMouseDownCellButton || !Column || Column->CellButtons()->Count() == 0) return false;
+bool TDBGridRowPanelsVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y) {
+    if (FGrid.FMouseDownCellButton || !Column || Column->CellButtons()->Count() == 0) return false;
     TRect cell;
     if (RowPanelColumnAt(X, Y, &cell) != Column) return false;
-    const TGridCoord at = MouseCoord(X, Y);
+    const TGridCoord at = FGrid.MouseCoord(X, Y);
     // The buttons are placed as the cell is painted: past the tree area and the detail sign,
     // inside a raised frame.
-    if (Column == FirstVisibleColumn())
-        cell.Left = std::min(cell.Right, cell.Left + TreeAreaWidthOfRow(at.Y - TopDataOffset()) + RowDetailPanelSignWidth());
-    if (IsCellDraw3D(at.X, at.Y, TGridDrawState())) {
-        if (Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
+    if (Column == FGrid.FirstVisibleColumn())
+        cell.Left = std::min(cell.Right, cell.Left + FGrid.TreeAreaWidthOfRow(at.Y - FGrid.TopDataOffset()) + FGrid.RowDetail()->RowDetailPanelSignWidth());
+    if (FGrid.IsCellDraw3D(at.X, at.Y, TGridDrawState())) {
+        if (FGrid.Flat()) cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right, cell.Bottom);
         else cell = TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1);
     }
-    TInCellPlaceBoxVz* box = CellPlaceBox(at.X, at.Y, Column, TSize(cell.Width(), cell.Height()));
+    TInCellPlaceBoxVz* box = FGrid.CellPlaceBox(at.X, at.Y, Column, TSize(cell.Width(), cell.Height()));
     const TPoint p(RowPanelLayoutX(X) - cell.Left, Y - cell.Top);
     for (int i = 1; i < box->ChildCount(); ++i) {
         TInCellPlaceBoxVz* child = box->ChildItems(i);
@@ -288,17 +293,17 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
         // The button gets client terms as in the ordinary cells: mirrored for right-to-left.
         const TRect cr = RowPanelClientRect(cell);
         TRect br = child->CtrlClientRect();
-        if (UseRightToLeftAlignment()) br = TRect(cell.Width() - br.Right, br.Top, cell.Width() - br.Left, br.Bottom);
-        HoldMouseDownCellButton(b);
-        FMouseDownCellButtonCell = at;
-        FMouseDownCellButtonParams = TCellButtonMouseParamsVz{at, cr, br, false, true};
-        RepaintCell(at.X, at.Y);
+        if (FGrid.UseRightToLeftAlignment()) br = TRect(cell.Width() - br.Right, br.Top, cell.Width() - br.Left, br.Bottom);
+        FGrid.HoldMouseDownCellButton(b);
+        FGrid.FMouseDownCellButtonCell = at;
+        FGrid.FMouseDownCellButtonParams = TCellButtonMouseParamsVz{at, cr, br, false, true};
+        FGrid.RepaintCell(at.X, at.Y);
         bool handled = false;
-        b->InCellMouseDown(FMouseDownCellButtonParams, mbLeft, Shift, X - cr.Left - br.Left, Y - cr.Top - br.Top, handled);
+        b->InCellMouseDown(FGrid.FMouseDownCellButtonParams, mbLeft, Shift, X - cr.Left - br.Left, Y - cr.Top - br.Top, handled);
         // The button went with the press (an application deleted it), or a menu took the release.
-        if (FMouseDownCellButton == b && b->DropdownMenu() && b->WaitingForRepress(at)) {
-            HoldMouseDownCellButton(nullptr);
-            RepaintCell(at.X, at.Y);
+        if (FGrid.FMouseDownCellButton == b && b->DropdownMenu() && b->WaitingForRepress(at)) {
+            FGrid.HoldMouseDownCellButton(nullptr);
+            FGrid.RepaintCell(at.X, at.Y);
         }
         return true;
     }
@@ -307,152 +312,152 @@ bool TCustomDBGridVz::RowPanelPressCellButton(TColumnVz* Column, TShiftState Shi
 
 // ---- press, move, release ----------------------------------------------------------------------
 
-bool TCustomDBGridVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!RowPanelMode()) return false;
-    TRowPanelMouseStateVz* m = RowPanelMouse();
-    const TGridCoord cell = MouseCoord(X, Y);
-    if (cell.X < FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount() || IsFilterRow(cell.Y)) return false;
-    if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
-        SetFocus();
-        if (!Focused()) return true;
+bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!FGrid.RowPanelMode()) return false;
+    TRowPanelMouseStateVz* m = &FMouse;
+    const TGridCoord cell = FGrid.MouseCoord(X, Y);
+    if (cell.X < FGrid.FIndicatorOffset || cell.Y < 0 || cell.Y >= FGrid.RowCount() || FGrid.IsFilterRow(cell.Y)) return false;
+    if (!FGrid.ComponentState().Contains(csDesigning) && FGrid.CanFocus() && !FGrid.Focused()) {
+        FGrid.SetFocus();
+        if (!FGrid.Focused()) return true;
     }
     TGridStateVz sizing = gsNormalVz;
     int index = -1, pos = 0, ofs = 0;
-    DetectSizingAt(X, Y, sizing, index, pos, ofs);
+    FGrid.DetectSizingAt(X, Y, sizing, index, pos, ofs);
     if (sizing != gsNormalVz) {
         if (Button == mbLeft && Shift.Contains(ssDouble)) {
-            if (sizing == gsColSizingVz && index >= 0) PanelStretchColumnVz(this, Columns()->Items(index));
-            TCustomControlVz::MouseDown(Button, Shift, X, Y);
+            if (sizing == gsColSizingVz && index >= 0) PanelStretchColumnVz(&FGrid, FGrid.Columns()->Items(index));
+            FGrid.TCustomControlVz::MouseDown(Button, Shift, X, Y);
             return true;
         }
         m->SizingDown = TPoint(X, Y);
         m->SizingShift = Shift.Contains(ssShift);
-        TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);  // the base grid sizes
+        FGrid.TCustomDBAxisGridVz::MouseDown(Button, Shift, X, Y);  // the base grid sizes
         return true;
     }
-    FMouseTrack->Press(TPoint(X, Y), Shift);
-    FTitlePress->SetPressedDataCol(-1);
+    FGrid.FMouseTrack->Press(TPoint(X, Y), Shift);
+    FGrid.FTitlePress->SetPressedDataCol(-1);
     m->PressedRow = -1;
     m->PressedCycling = false;
     TRect r;
     TColumnVz* column = RowPanelColumnAt(X, Y, &r);
 
-    if (cell.Y < TitleRowCount()) {
+    if (cell.Y < FGrid.TitleRowCount()) {
         if (Button != mbLeft || !column || cell.Y != 0) return true;
-        FTitlePress->SetPressedDataCol(column->Index());
+        FGrid.FTitlePress->SetPressedDataCol(column->Index());
         bool enabled = column->Title()->TitleButton();
-        if (enabled) CheckButton(column->Index(), enabled);
-        if (enabled && !ComponentState().Contains(csDesigning)) {
-            FTitlePress->Press(cell.X, column->Index());
-            RepaintRow(0);
+        if (enabled) FGrid.CheckButton(column->Index(), enabled);
+        if (enabled && !FGrid.ComponentState().Contains(csDesigning)) {
+            FGrid.FTitlePress->Press(cell.X, column->Index());
+            FGrid.RepaintRow(0);
         }
-        TCustomControlVz::MouseDown(Button, Shift, X, Y);
+        FGrid.TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return true;
     }
-    if (!DataLink() || !DataLink()->Active()) return false;
-    if (GroupingWorks()) {
+    if (!FGrid.DataLink() || !FGrid.DataLink()->Active()) return false;
+    if (FGrid.GroupingWorks()) {
         // Group rows and group footers keep their own handling.
-        TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
+        TGroupDataTreeNodeVz* node = FGrid.GroupDataNodeOfRow(cell.Y - FGrid.TopDataOffset());
         if (node && node->NodeType() != dntDataSetRecordVz) return false;
     }
-    TDataSet* ds = DataLink()->DataSet();
-    const bool wasCurrent = cell.Y == Row() && column && column->Index() == SelectedIndex();
-    PostCellEdit();
-    HideEdit();
-    if (column) FTitlePress->SetPressedDataCol(column->Index());
-    if (cell.Y != Row()) {
-        MoveBy(cell.Y - Row());
+    TDataSet* ds = FGrid.DataLink()->DataSet();
+    const bool wasCurrent = cell.Y == FGrid.Row() && column && column->Index() == FGrid.SelectedIndex();
+    FGrid.PostCellEdit();
+    FGrid.HideEdit();
+    if (column) FGrid.FTitlePress->SetPressedDataCol(column->Index());
+    if (cell.Y != FGrid.Row()) {
+        FGrid.MoveBy(cell.Y - FGrid.Row());
     }
-    if (column) SelectDataColumn(column->Index(), 0, false);
-    if (Button == mbLeft && FOptions.Contains(dgMultiSelect) && FOptions.Contains(dgRowSelect)) {
+    if (column) FGrid.SelectDataColumn(column->Index(), 0, false);
+    if (Button == mbLeft && FGrid.FOptions.Contains(dgMultiSelect) && FGrid.FOptions.Contains(dgRowSelect)) {
         if (Shift.Contains(ssCtrl)) {
-            FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+            FGrid.FSelectedRows->SetCurrentRowSelected(!FGrid.FSelectedRows->CurrentRowSelected());
         } else {
-            FSelectedRows->Clear();
-            FSelectedRows->SetCurrentRowSelected(true);
+            FGrid.FSelectedRows->Clear();
+            FGrid.FSelectedRows->SetCurrentRowSelected(true);
         }
     }
     if (Button == mbLeft && column) {
         if (RowPanelPressCellButton(column, Shift, X, Y)) {
-            FTitlePress->SetPressedDataCol(-1);  // the button's press: no drag, no click on the cell
+            FGrid.FTitlePress->SetPressedDataCol(-1);  // the button's press: no drag, no click on the cell
         } else if (PanelValueCyclingVz(column)) {
-            m->PressedRow = Row();
+            m->PressedRow = FGrid.Row();
             m->PressedCycling = true;
-        } else if ((wasCurrent || FOptions.Contains(dgAlwaysShowEditor)) && !Shift.Contains(ssShift) &&
+        } else if ((wasCurrent || FGrid.FOptions.Contains(dgAlwaysShowEditor)) && !Shift.Contains(ssShift) &&
                    !Shift.Contains(ssCtrl) && !ds->IsEmpty()) {
-            ShowEditor();
+            FGrid.ShowEditor();
         }
     }
-    TCustomControlVz::MouseDown(Button, Shift, X, Y);
+    FGrid.TCustomControlVz::MouseDown(Button, Shift, X, Y);
     return true;
 }
 
-bool TCustomDBGridVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
-    if (!RowPanelMode()) return false;
-    TRowPanelMouseStateVz* m = RowPanelMouse();
-    FMouseTrack->MovePos = TPoint(X, Y);
+bool TDBGridRowPanelsVz::RowPanelMouseMove(TShiftState Shift, int X, int Y) {
+    if (!FGrid.RowPanelMode()) return false;
+    TRowPanelMouseStateVz* m = &FMouse;
+    FGrid.FMouseTrack->MovePos = TPoint(X, Y);
     if (m->Moving) {
         TrackRowPanelColumnMoving(X, Y);
         return true;
     }
-    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal) return false;
+    if (FGrid.GridState() != gsNormalVz || FGrid.FDBGridVzState != dgsNormal) return false;
     // A held title button: the pressed look follows the pointer.
-    if (FTitlePress->Held()) {
+    if (FGrid.FTitlePress->Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
-        if (FTitlePress->FollowPointer(MouseCoord(X, Y).Y == 0 && col && col->Index() == FTitlePress->PressedDataCol()))
-            RepaintRow(0);
+        if (FGrid.FTitlePress->FollowPointer(FGrid.MouseCoord(X, Y).Y == 0 && col && col->Index() == FGrid.FTitlePress->PressedDataCol()))
+            FGrid.RepaintRow(0);
     }
-    const bool far = FMouseTrack->PastThreshold(X, Y, PanelDragThresholdVz);
-    const int pressed = FTitlePress->PressedDataCol();
-    if (Shift.Contains(ssLeft) && pressed >= 0 && pressed < Columns()->Count() && TitleRowCount() > 0 &&
-        (FOptionsVz.Contains(dghColumnMove) || ComponentState().Contains(csDesigning)) && far) {
+    const bool far = FGrid.FMouseTrack->PastThreshold(X, Y, PanelDragThresholdVz);
+    const int pressed = FGrid.FTitlePress->PressedDataCol();
+    if (Shift.Contains(ssLeft) && pressed >= 0 && pressed < FGrid.Columns()->Count() && FGrid.TitleRowCount() > 0 &&
+        (FGrid.FOptionsVz.Contains(dghColumnMove) || FGrid.ComponentState().Contains(csDesigning)) && far) {
         StartRowPanelColumnMoving(pressed);
         return true;
     }
-    return FTitlePress->Held();
+    return FGrid.FTitlePress->Held();
 }
 
-bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (!RowPanelMode()) return false;
-    TRowPanelMouseStateVz* m = RowPanelMouse();
-    if (FMouseDownCellButton) {
-        TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);  // the held button takes the release
+bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!FGrid.RowPanelMode()) return false;
+    TRowPanelMouseStateVz* m = &FMouse;
+    if (FGrid.FMouseDownCellButton) {
+        FGrid.TCustomDBAxisGridVz::MouseUp(Button, Shift, X, Y);  // the held button takes the release
         return true;
     }
     if (m->Moving) {
-        if (InGroupPanel(X, Y)) {
+        if (FGrid.InGroupPanel(X, Y)) {
             TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
             return false;
         }
         FinishRowPanelColumnMoving(true);
-        FTitlePress->SetPressedDataCol(-1);
-        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        FGrid.FTitlePress->SetPressedDataCol(-1);
+        FGrid.TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
-    if (FDBGridVzState != dgsNormal) return false;  // the grouping panel's and the selections' own
-    const TGridStateVz state = GridState();
-    if ((state == gsColSizingVz || state == gsRowSizingVz) && FSizingIndex >= 0 && FSizingIndex < Columns()->Count()) {
-        InvalidateSizingLine();
-        FGridState = gsNormalVz;
-        FDrawenSizingPos1 = -1;
-        TColumnVz* col = Columns()->Items(FSizingIndex);
+    if (FGrid.FDBGridVzState != dgsNormal) return false;  // the grouping panel's and the selections' own
+    const TGridStateVz state = FGrid.GridState();
+    if ((state == gsColSizingVz || state == gsRowSizingVz) && FGrid.FSizingIndex >= 0 && FGrid.FSizingIndex < FGrid.Columns()->Count()) {
+        FGrid.InvalidateSizingLine();
+        FGrid.FGridState = gsNormalVz;
+        FGrid.FDrawenSizingPos1 = -1;
+        TColumnVz* col = FGrid.Columns()->Items(FGrid.FSizingIndex);
         const bool alone = m->SizingShift;
         m->SizingShift = false;
         if (state == gsRowSizingVz) {
             const int h = std::max(1, InRowPanelLineHeight());
             const double lines = double(h * PanelLinesOfVz(col) + Y - m->SizingDown.Y) / h;
             const int n = int(std::nearbyint(lines));  // halves to even
-            if (n > 0) PanelApplyLinesVz(Columns(), col, n, alone);
+            if (n > 0) PanelApplyLinesVz(FGrid.Columns(), col, n, alone);
         } else {
             int dx = X - m->SizingDown.X;
-            if (UseRightToLeftAlignment()) dx = -dx;
+            if (FGrid.UseRightToLeftAlignment()) dx = -dx;
             int w = col->Width() + dx;
             // A right edge that ends up near another cell's right edge goes onto it.
             const TColumnVzInRowPanelPlacement& p = col->RowPlacement();
             const int right = p.Left + p.Width + dx;
             int best = PanelSnapDistanceVz;
-            for (int i = 0; i < Columns()->Count(); ++i) {
-                TColumnVz* c = Columns()->Items(i);
+            for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+                TColumnVz* c = FGrid.Columns()->Items(i);
                 if (c == col || !c->Visible()) continue;
                 const int other = c->RowPlacement().Left + c->RowPlacement().Width;
                 if (std::abs(other - right) < best) {
@@ -460,117 +465,115 @@ bool TCustomDBGridVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift, in
                     w = col->Width() + dx + (other - right);
                 }
             }
-            if (w > 1) PanelApplyWidthVz(Columns(), col, w, alone);
+            if (w > 1) PanelApplyWidthVz(FGrid.Columns(), col, w, alone);
         }
-        UpdateDesigner();
-        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        FGrid.UpdateDesigner();
+        FGrid.TCustomControlVz::MouseUp(Button, Shift, X, Y);
         return true;
     }
-    if (FTitlePress->Held()) {
+    if (FGrid.FTitlePress->Held()) {
         TColumnVz* col = RowPanelColumnAt(X, Y);
-        const int pressed = FTitlePress->PressedDataCol();
-        const bool counts = X >= 0 && Y >= 0 && X < ClientWidth() && Y < ClientHeight() && MouseCoord(X, Y).Y == 0 &&
+        const int pressed = FGrid.FTitlePress->PressedDataCol();
+        const bool counts = X >= 0 && Y >= 0 && X < FGrid.ClientWidth() && Y < FGrid.ClientHeight() && FGrid.MouseCoord(X, Y).Y == 0 &&
                             col && col->Index() == pressed;
-        FTitlePress->Release();
-        FTitlePress->SetPressedDataCol(-1);
-        RepaintRow(0);
-        TCustomControlVz::MouseUp(Button, Shift, X, Y);
+        FGrid.FTitlePress->Release();
+        FGrid.FTitlePress->SetPressedDataCol(-1);
+        FGrid.RepaintRow(0);
+        FGrid.TCustomControlVz::MouseUp(Button, Shift, X, Y);
         if (!counts) return true;
         // Unlike the ordinary titles, any column sorts here: the centre decides what it can do.
-        TitleBtnClick(pressed, col);
+        FGrid.TitleBtnClick(pressed, col);
         const bool ctrl = Shift.Contains(ssCtrl);
-        FTitlePress->TitleClicked(ctrl);
-        if (FOptionsVz.Contains(dghAutoSortMarking)) col->Title()->SetNextSortMarkerValue(ctrl);
-        if (!ctrl) SortMarkingChanged();
-        TitleClick(col);
+        FGrid.FTitlePress->TitleClicked(ctrl);
+        if (FGrid.FOptionsVz.Contains(dghAutoSortMarking)) col->Title()->SetNextSortMarkerValue(ctrl);
+        if (!ctrl) FGrid.SortMarkingChanged();
+        FGrid.TitleClick(col);
         return true;
     }
-    const int pressed = FTitlePress->PressedDataCol();
+    const int pressed = FGrid.FTitlePress->PressedDataCol();
     const bool cycling = m->PressedCycling;
     const int pressedRow = m->PressedRow;
-    FTitlePress->SetPressedDataCol(-1);
+    FGrid.FTitlePress->SetPressedDataCol(-1);
     m->PressedCycling = false;
     m->PressedRow = -1;
-    if (pressed < 0 || pressed >= Columns()->Count()) return false;
-    TCustomControlVz::MouseUp(Button, Shift, X, Y);
+    if (pressed < 0 || pressed >= FGrid.Columns()->Count()) return false;
+    FGrid.TCustomControlVz::MouseUp(Button, Shift, X, Y);
     TColumnVz* col = RowPanelColumnAt(X, Y);
-    if (Button != mbLeft || col != Columns()->Items(pressed) || MouseCoord(X, Y).Y != Row()) return true;
-    if (cycling && pressedRow == Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
+    if (Button != mbLeft || col != FGrid.Columns()->Items(pressed) || FGrid.MouseCoord(X, Y).Y != FGrid.Row()) return true;
+    if (cycling && pressedRow == FGrid.Row() && !col->DblClickNextVal() && !Shift.Contains(ssDouble) && col->CanModify(true))
         col->SetNextFieldValue(Shift.Contains(ssShift) ? -1 : 1);
-    CellClick(col);
+    FGrid.CellClick(col);
     return true;
 }
 
 // ---- dragging a column -------------------------------------------------------------------------
 
-void TCustomDBGridVz::StartRowPanelColumnMoving(int ColumnIndex) {
-    if (ColumnIndex < 0 || ColumnIndex >= Columns()->Count()) return;
+void TDBGridRowPanelsVz::StartRowPanelColumnMoving(int ColumnIndex) {
+    if (ColumnIndex < 0 || ColumnIndex >= FGrid.Columns()->Count()) return;
     TRect r;
-    TColumnVz* under = RowPanelColumnAt(FMouseTrack->DownPos.X, FMouseTrack->DownPos.Y, &r);
-    if (under != Columns()->Items(ColumnIndex))
-        r = RowPanelCellRect(Columns()->Items(ColumnIndex), RowPanelTitleOrigin(), false);
+    TColumnVz* under = RowPanelColumnAt(FGrid.FMouseTrack->DownPos.X, FGrid.FMouseTrack->DownPos.Y, &r);
+    if (under != FGrid.Columns()->Items(ColumnIndex))
+        r = RowPanelCellRect(FGrid.Columns()->Items(ColumnIndex), RowPanelTitleOrigin(), false);
     StartRowPanelColumnMovingInRect(RowPanelClientRect(r), ColumnIndex);
 }
 
-namespace {
-
-// The marker: a grey vertical line as tall as the dragged cell, at the target's right edge.
-void PanelShowMoveMarkerVz(TCustomDBGridVz* G, TRowPanelMouseStateVz* M) {
-    const TRect panel = G->RowPanelTitleOrigin();
-    const int pitch = G->InRowPanelLineHeight() + (G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0);
+void TDBGridRowPanelsVz::ShowMoveMarker() {
+    TCustomDBGridVz* G = &FGrid;
+    TRowPanelMouseStateVz* M = &FMouse;
+    const TRect panel = RowPanelTitleOrigin();
+    const int pitch = InRowPanelLineHeight() + (G->Options().Contains(dgRowLines) ? G->GridLineWidth() : 0);
     int x = 0;
     if (M->ToMoveColumnIndex >= 0 && M->ToMoveColumnIndex < G->Columns()->Count()) {
         const TColumnVzInRowPanelPlacement& p = G->Columns()->Items(M->ToMoveColumnIndex)->RowPlacement();
         x = p.Left + p.Width;
     }
-    const TPoint at = G->ClientToScreen(TPoint(G->RowPanelLayoutX(panel.Left + x), panel.Top + M->ToMoveInRowLinePos * pitch));
+    const TPoint at = G->ClientToScreen(TPoint(RowPanelLayoutX(panel.Left + x), panel.Top + M->ToMoveInRowLinePos * pitch));
     if (TGridMoveLineVz* line = GetGridMoveLine()) {
         line->SetLineColor(clGray);
         line->StartShow(at, true, std::max(1, M->DragCellRect.Height()), G);
     }
 }
 
-}  // namespace
 
-void TCustomDBGridVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
-    TRowPanelMouseStateVz* m = RowPanelMouse();
-    if (FTitlePress->Release() >= 0) RepaintRow(0);
-    FGridState = gsColMovingVz;
+void TDBGridRowPanelsVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int ColumnIndex) {
+    TRowPanelMouseStateVz* m = &FMouse;
+    if (FGrid.FTitlePress->Release() >= 0) FGrid.RepaintRow(0);
+    FGrid.FGridState = gsColMovingVz;
     m->Moving = true;
     m->MovingColumn = ColumnIndex;
     m->ToMoveColumnIndex = ColumnIndex;
-    m->ToMoveInRowLinePos = PanelLineOfVz(Columns()->Items(ColumnIndex));
-    const TPoint down = FMouseTrack->DownPos;
-    const TPoint at = FMouseTrack->MovePos;
+    m->ToMoveInRowLinePos = PanelLineOfVz(FGrid.Columns()->Items(ColumnIndex));
+    const TPoint down = FGrid.FMouseTrack->DownPos;
+    const TPoint at = FGrid.FMouseTrack->MovePos;
     m->TopLeftCellOffset = TPoint(ARect.Left - down.X, ARect.Top - down.Y);
     m->DragCellRect = TRect(at.X + m->TopLeftCellOffset.X, at.Y + m->TopLeftCellOffset.Y,
                             at.X + m->TopLeftCellOffset.X + ARect.Width(), at.Y + m->TopLeftCellOffset.Y + ARect.Height());
-    PanelShowMoveMarkerVz(this, m);
+    ShowMoveMarker();
     if (TGridDragBoxVz* box = GetGridDragBox())
-        box->StartShow(ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)), ARect.Width(), ARect.Height());
+        box->StartShow(FGrid.ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)), ARect.Width(), ARect.Height());
 }
 
-void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
-    TRowPanelMouseStateVz* m = RowPanelMouse();
+void TDBGridRowPanelsVz::TrackRowPanelColumnMoving(int X, int Y) {
+    TRowPanelMouseStateVz* m = &FMouse;
     if (!m->Moving) return;
-    if (InGroupPanel(X, Y) && m->MovingColumn >= 0 && m->MovingColumn < Columns()->Count()) {
+    if (FGrid.InGroupPanel(X, Y) && m->MovingColumn >= 0 && m->MovingColumn < FGrid.Columns()->Count()) {
         // Up into the grouping panel: the cell's column is dropped there as a title would be.
-        TColumnVz* column = Columns()->Items(m->MovingColumn);
+        TColumnVz* column = FGrid.Columns()->Items(m->MovingColumn);
         FinishRowPanelColumnMoving(false);
-        FTitlePress->SetPressedDataCol(-1);
-        FMouseTrack->MovePos = TPoint(X, Y);
-        FGroupingView->DragColumn(column);
-        StartGroupPanelTitleMoving();
+        FGrid.FTitlePress->SetPressedDataCol(-1);
+        FGrid.FMouseTrack->MovePos = TPoint(X, Y);
+        FGrid.FGroupingView->DragColumn(column);
+        FGrid.StartGroupPanelTitleMoving();
         return;
     }
     const TRect panel = RowPanelTitleOrigin();
-    const int pitch = std::max(1, InRowPanelLineHeight() + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
-    const int lastLine = std::max(0, FRowPanelState->MasterCellHeight / pitch);
+    const int pitch = std::max(1, InRowPanelLineHeight() + (FGrid.FOptions.Contains(dgRowLines) ? FGrid.GridLineWidth() : 0));
+    const int lastLine = std::max(0, FMasterCellHeight / pitch);
     const int line = std::clamp((Y - panel.Top) / pitch, 0, lastLine);
     const int x = RowPanelLayoutX(X) - panel.Left;
     int target = -1, targetRight = -1;
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* c = Columns()->Items(i);
+    for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+        TColumnVz* c = FGrid.Columns()->Items(i);
         if (!c->Visible() || line < PanelLineOfVz(c) || line >= PanelLineOfVz(c) + PanelLinesOfVz(c)) continue;
         const int right = c->RowPlacement().Left + c->RowPlacement().Width;
         if (right < x && right > targetRight) {
@@ -583,71 +586,71 @@ void TCustomDBGridVz::TrackRowPanelColumnMoving(int X, int Y) {
                             Y + m->TopLeftCellOffset.Y + m->DragCellRect.Height());
     // Dragged past the side the pointer is heading for: the grid scrolls half a step that way (the
     // panels' end is on the left for right-to-left reading).
-    const int step = std::max(1, GetHorzScrollStep() / 2);
-    const int toEnd = UseRightToLeftAlignment() ? -step : step;
-    const Int64 pos = HorzRolStartVisPos();
+    const int step = std::max(1, FGrid.GetHorzScrollStep() / 2);
+    const int toEnd = FGrid.UseRightToLeftAlignment() ? -step : step;
+    const Int64 pos = FGrid.HorzRolStartVisPos();
     bool scrolled = false;
-    if (m->DragCellRect.Right > ClientWidth() && X > FMouseTrack->MovePos.X - 1 && X >= ClientWidth() - 1) {
-        SetLeftPos(pos + toEnd);
-        scrolled = HorzRolStartVisPos() != pos;
+    if (m->DragCellRect.Right > FGrid.ClientWidth() && X > FGrid.FMouseTrack->MovePos.X - 1 && X >= FGrid.ClientWidth() - 1) {
+        FGrid.SetLeftPos(pos + toEnd);
+        scrolled = FGrid.HorzRolStartVisPos() != pos;
     } else if (m->DragCellRect.Left < 0 && X <= 0) {
-        SetLeftPos(pos - toEnd);
-        scrolled = HorzRolStartVisPos() != pos;
+        FGrid.SetLeftPos(pos - toEnd);
+        scrolled = FGrid.HorzRolStartVisPos() != pos;
     }
     if (scrolled) {
-        Invalidate();
-        SetGridTimer(true, 60);
+        FGrid.Invalidate();
+        FGrid.SetGridTimer(true, 60);
     } else {
-        SetGridTimer(false, 0);
+        FGrid.SetGridTimer(false, 0);
         if (TGridDragBoxVz* box = GetGridDragBox())
-            box->MoveToFor(ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)));
+            box->MoveToFor(FGrid.ClientToScreen(TPoint(m->DragCellRect.Left, m->DragCellRect.Top)));
     }
     if (scrolled || target != m->ToMoveColumnIndex || line != m->ToMoveInRowLinePos) {
         m->ToMoveColumnIndex = target;
         m->ToMoveInRowLinePos = line;
-        PanelShowMoveMarkerVz(this, m);
+        ShowMoveMarker();
     }
 }
 
-void TCustomDBGridVz::FinishRowPanelColumnMoving(bool Drop) {
-    if (!FRowPanelMouse || !FRowPanelMouse->Moving) return;
-    TRowPanelMouseStateVz* m = FRowPanelMouse.get();
+void TDBGridRowPanelsVz::FinishRowPanelColumnMoving(bool Drop) {
+    if (!FMouse.Moving) return;
+    TRowPanelMouseStateVz* m = &FMouse;
     m->Moving = false;
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
     if (TGridDragBoxVz* box = GetGridDragBox()) box->Hide();
-    SetGridTimer(false, 0);
-    FGridState = gsNormalVz;
+    FGrid.SetGridTimer(false, 0);
+    FGrid.FGridState = gsNormalVz;
     const int from = m->MovingColumn;
     m->MovingColumn = -1;
-    if (!Drop || from < 0 || from >= Columns()->Count()) return;
-    TColumnVz* moved = Columns()->Items(from);
+    if (!Drop || from < 0 || from >= FGrid.Columns()->Count()) return;
+    TColumnVz* moved = FGrid.Columns()->Items(from);
     int target = m->ToMoveColumnIndex;
     const int line = m->ToMoveInRowLinePos;
     // Dropped onto its own place: nothing changes.
     if (target == from && line == PanelLineOfVz(moved)) return;
-    if (target >= Columns()->Count()) target = -1;
-    Columns()->BeginUpdate();
+    if (target >= FGrid.Columns()->Count()) target = -1;
+    FGrid.Columns()->BeginUpdate();
     try {
         moved->SetInRowLinePos(line);
         int index = 0;
         if (target >= 0) {
             // After the last column that ends no further right than the target.
-            const TColumnVzInRowPanelPlacement& t = Columns()->Items(target)->RowPlacement();
+            const TColumnVzInRowPanelPlacement& t = FGrid.Columns()->Items(target)->RowPlacement();
             const int right = t.Left + t.Width;
             int after = target;
-            for (int i = 0; i < Columns()->Count(); ++i) {
-                const TColumnVzInRowPanelPlacement& p = Columns()->Items(i)->RowPlacement();
+            for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+                const TColumnVzInRowPanelPlacement& p = FGrid.Columns()->Items(i)->RowPlacement();
                 if (i != from && p.Left + p.Width <= right) after = std::max(after, i);
             }
-            index = from < after ? after : std::min(after + 1, Columns()->Count() - 1);
+            index = from < after ? after : std::min(after + 1, FGrid.Columns()->Count() - 1);
         }
         if (target != from) moved->SetIndex(index);
     } catch (...) {
-        Columns()->EndUpdate();
+        FGrid.Columns()->EndUpdate();
         throw;
     }
-    Columns()->EndUpdate();
+    FGrid.Columns()->EndUpdate();
     SetInRowPanelCol(moved->Index());
-    UpdateDesigner();
-    Invalidate();
+    FGrid.UpdateDesigner();
+    FGrid.Invalidate();
 }

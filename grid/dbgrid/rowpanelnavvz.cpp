@@ -104,57 +104,61 @@ TColumnVz* TDBGridColumnsVz::GetBottomColumn(TColumnVz* Column) { return NavWalk
 
 // ---- the current column inside the panel -------------------------------------------------------
 
-void TCustomDBGridVz::SetInRowPanelCol(int Index) {
-    if (Index == FRowPanelState->InRowPanelCol) return;
+void TDBGridRowPanelsVz::SetInRowPanelCol(int Index) {
+    if (Index == FInRowPanelCol) return;
     // The editor's text belongs to the column it was opened for: it goes there before the move.
-    const bool editing = RowPanelMode() && IsEditorVisible();
-    if (editing) HideEdit();
+    const bool editing = FGrid.RowPanelMode() && FGrid.IsEditorVisible();
+    if (editing) FGrid.HideEdit();
     ScrollInRowPanelColIntoView(Index);
-    FRowPanelState->InRowPanelCol = Index;
-    if (Columns()) Columns()->SetUpDownBaseColumn(nullptr);
-    if (!RowPanelMode()) return;
-    if (editing || FOptions.Contains(dgAlwaysShowEditor)) {
-        FInplaceCol = -1;  // placed for a new cell: its text is loaded and selected
-        RefreshInplaceEditor();
+    FInRowPanelCol = Index;
+    if (FGrid.Columns()) FGrid.Columns()->SetUpDownBaseColumn(nullptr);
+    if (!FGrid.RowPanelMode()) return;
+    if (editing || FGrid.FOptions.Contains(dgAlwaysShowEditor)) {
+        FGrid.FInplaceCol = -1;  // placed for a new cell: its text is loaded and selected
+        FGrid.RefreshInplaceEditor();
     }
-    if (HandleAllocated()) RepaintRow(Row());
+    if (FGrid.HandleAllocated()) FGrid.RepaintRow(FGrid.Row());
 }
 
-void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) {
-    if (!HandleAllocated() || !RowPanelMode() || !Columns() || Index < 0 || Index >= Columns()->Count()) return;
-    TGridAxisDataVz* axis = HorzAxis();
-    const TColumnVzInRowPanelPlacement& p = Columns()->Items(Index)->RowPlacement();
-    const Int64 v = HorzRolStartVisPos();
+void TDBGridRowPanelsVz::ScrollInRowPanelColIntoView(int Index) {
+    if (!FGrid.HandleAllocated() || !FGrid.RowPanelMode() || !FGrid.Columns() || Index < 0 || Index >= FGrid.Columns()->Count()) return;
+    TGridAxisDataVz* axis = FGrid.HorzAxis();
+    const TColumnVzInRowPanelPlacement& p = FGrid.Columns()->Items(Index)->RowPlacement();
+    const Int64 v = FGrid.HorzRolStartVisPos();
     const int client = axis->RolClientLen();
     const int left = p.DataCellLeft, right = p.DataCellLeft + p.DataCellWidth;
     Int64 target = v;
     if (right > v + client) {
-        target = right - client + (FOptions.Contains(dgColLines) ? GridLineWidth() : 0);
+        target = right - client + (FGrid.FOptions.Contains(dgColLines) ? FGrid.GridLineWidth() : 0);
         if (p.DataCellWidth > client) target = left;
     } else if (left < v) {
         target = left;
     }
-    if (target != v) SetLeftPos(target);
+    if (target != v) FGrid.SetLeftPos(target);
 }
+
+void TCustomDBGridVz::SetInRowPanelCol(int Index) { FRowPanels->SetInRowPanelCol(Index); }
+
+void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) { FRowPanels->ScrollInRowPanelColIntoView(Index); }
 
 bool TCustomDBGridVz::IsSmoothHorzScroll() { return RowPanelMode() || TCustomDBAxisGridVz::IsSmoothHorzScroll(); }
 
-TRect TCustomDBGridVz::RowPanelEditorRect(int ACol, int ARow) {
-    const int sel = SelectedIndex();
+TRect TDBGridRowPanelsVz::RowPanelEditorRect(int ACol, int ARow) {
+    const int sel = FGrid.SelectedIndex();
     if (sel < 0) return TRect();
-    TColumnVz* column = Columns()->Items(sel);
-    const TRect panel = GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
+    TColumnVz* column = FGrid.Columns()->Items(sel);
+    const TRect panel = FGrid.GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
     TRect r = RowPanelCellRect(column, panel, true);
-    if (column == FirstVisibleColumn()) r.Left += TreeAreaWidthOfRow(ARow - TopDataOffset()) + RowDetailPanelSignWidth();
+    if (column == FGrid.FirstVisibleColumn()) r.Left += FGrid.TreeAreaWidthOfRow(ARow - FGrid.TopDataOffset()) + FGrid.RowDetail()->RowDetailPanelSignWidth();
     r.Left += column->GetCellEditorLeftMargin();
     r.Right -= column->GetCellEditorRightMargin();
     if (r.Right < r.Left) r.Right = r.Left;
     // Never over the titles or the filter row.
     int fixedBottom = 0;
-    for (int i = 0; i < TopDataOffset() && i < RowCount(); ++i) fixedBottom += RowHeights(i) + GridLineWidth();
+    for (int i = 0; i < FGrid.TopDataOffset() && i < FGrid.RowCount(); ++i) fixedBottom += FGrid.RowHeights(i) + FGrid.GridLineWidth();
     if (r.Top < fixedBottom) r.Top = std::min(fixedBottom, r.Bottom);
-    if (UseRightToLeftAlignment()) {
-        const int w = ClientWidth();
+    if (FGrid.UseRightToLeftAlignment()) {
+        const int w = FGrid.ClientWidth();
         r = TRect(w - r.Right, r.Top, w - r.Left, r.Bottom);
     }
     return r;
@@ -162,14 +166,14 @@ TRect TCustomDBGridVz::RowPanelEditorRect(int ACol, int ARow) {
 
 // ---- the cursor keys ---------------------------------------------------------------------------
 
-bool TCustomDBGridVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow) {
-    if (!RowPanelMode() || FRowPanel->NavKeysNavigationType() != rpntCellToCellVz || !Columns()) return false;
-    const int sel = SelectedIndex();
+bool TDBGridRowPanelsVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow) {
+    if (!FGrid.RowPanelMode() || FGrid.FRowPanel->NavKeysNavigationType() != rpntCellToCellVz || !FGrid.Columns()) return false;
+    const int sel = FGrid.SelectedIndex();
     if (sel < 0) return false;
-    TDBGridColumnsVz* cols = Columns();
+    TDBGridColumnsVz* cols = FGrid.Columns();
     TColumnVz* current = cols->Items(sel);
     auto select = [this](TColumnVz* C) {
-        if (C) SelectDataColumn(C->Index(), 0, false);
+        if (C) FGrid.SelectDataColumn(C->Index(), 0, false);
     };
     switch (Key) {
         case VK_LEFT:
@@ -183,9 +187,9 @@ bool TCustomDBGridVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const std:
             TColumnVz* base = cols->UpDownBaseColumn() ? cols->UpDownBaseColumn() : current;
             cols->SetUpDownBaseColumn(base);
             TColumnVz* target = cols->GetNextVertColumn(current, down);
-            const int rowBefore = Row();
-            const TBookmark before = DataLink()->DataSet()->Bookmark();
-            const bool atEdge = down ? Eof() : Bof();
+            const int rowBefore = FGrid.Row();
+            const TBookmark before = FGrid.DataLink()->DataSet()->Bookmark();
+            const bool atEdge = down ? FGrid.Eof() : FGrid.Bof();
             if (target != current || atEdge) {
                 select(target);
             } else {
@@ -194,8 +198,8 @@ bool TCustomDBGridVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const std:
                 select(down ? cols->GetTopColumn(target) : cols->GetBottomColumn(target));
                 cols->SetUpDownBaseColumn(base);
                 if (StepRow) StepRow();
-                TDataSet* ds = DataLink()->DataSet();
-                const bool moved = Row() != rowBefore || ds->CompareBookmarks(ds->Bookmark(), before) != 0 ||
+                TDataSet* ds = FGrid.DataLink()->DataSet();
+                const bool moved = FGrid.Row() != rowBefore || ds->CompareBookmarks(ds->Bookmark(), before) != 0 ||
                                    ds->State() == dsInsert;
                 if (!moved) select(target);
             }

@@ -41,7 +41,7 @@ void TGridRowPanelVz::SetActive(bool Value) {
     // Group rows have other heights in the mode: every row is measured again.
     if (FGrid->GroupingWorks()) FGrid->DataGrouping()->GroupDataTree()->UpdateAllDataRowHeights();
     if (Value && FGrid->ColCount() > FGrid->IndicatorOffset()) FGrid->SetCol(FGrid->IndicatorOffset());
-    if (Value) FGrid->SetInRowPanelCol(std::max(0, selected));
+    if (Value) FGrid->RowPanels()->SetInRowPanelCol(std::max(0, selected));
     FGrid->LayoutChanged();
     if (!Value && selected >= 0) FGrid->SetSelectedIndex(selected);
 }
@@ -86,7 +86,7 @@ void TDBGridColumnsVz::RelayoutCellsInRowPanel() {
             masterHeight = std::max(masterHeight, pl.Top + pl.Height);
         }
     }
-    g->SetRowPanelMasterCellSize(masterWidth, std::max(masterHeight, h));
+    g->RowPanels()->SetRowPanelMasterCellSize(masterWidth, std::max(masterHeight, h));
 }
 
 void TDBGridColumnsVz::ScaleWidths(int Divisor, int Denominator) {
@@ -139,6 +139,10 @@ void TDBGridColumnsVz::FixupAutoFitColWidths(int GridWidth) {
     RelayoutCellsInRowPanel();
 }
 
+TDBGridRowPanelsVz::TDBGridRowPanelsVz(TCustomDBGridVz& Grid) : FGrid(Grid) {}
+
+TDBGridRowPanelsVz::~TDBGridRowPanelsVz() = default;
+
 // ---- the grid ----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::SetRowPanel(TGridRowPanelVz* Value) {
@@ -148,62 +152,62 @@ void TCustomDBGridVz::SetRowPanel(TGridRowPanelVz* Value) {
 
 bool TCustomDBGridVz::RowPanelMode() const { return FRowPanel && FRowPanel->Active(); }
 
-int TCustomDBGridVz::InRowPanelLineHeight() {
+int TDBGridRowPanelsVz::InRowPanelLineHeight() {
     TCanvas* c = GetScreenCanvasVz();
-    c->Font()->Assign(TitleFont());
-    return c->TextHeight(u"Wg"_S) + 4 + (Flat() ? 0 : 1);
+    c->Font()->Assign(FGrid.TitleFont());
+    return c->TextHeight(u"Wg"_S) + 4 + (FGrid.Flat() ? 0 : 1);
 }
 
-int TCustomDBGridVz::RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level) {
-    const int line = FOptions.Contains(dgRowLines) ? GridLineWidth() : 0;
-    return GetFontTextHeightVz(Canvas(), Level->Font(), false) + (Flat() ? 1 : 3) + line;
+int TDBGridRowPanelsVz::RowPanelGroupRowHeight(TGridDataGroupLevelVz* Level) {
+    const int line = FGrid.FOptions.Contains(dgRowLines) ? FGrid.GridLineWidth() : 0;
+    return GetFontTextHeightVz(FGrid.Canvas(), Level->Font(), false) + (FGrid.Flat() ? 1 : 3) + line;
 }
 
-void TCustomDBGridVz::SetRowPanelMasterCellSize(int Width, int Height) {
-    FRowPanelState->MasterCellWidth = Width;
-    FRowPanelState->MasterCellHeight = Height;
+void TDBGridRowPanelsVz::SetRowPanelMasterCellSize(int Width, int Height) {
+    FMasterCellWidth = Width;
+    FMasterCellHeight = Height;
 }
 
 // The grid has one scrolling column as wide as a panel, and rows as high as one.
-void TCustomDBGridVz::LayoutRowPanel() {
-    Columns()->RelayoutCellsInRowPanel();
+void TDBGridRowPanelsVz::LayoutRowPanel() {
+    FGrid.Columns()->RelayoutCellsInRowPanel();
     // With a window the columns take the order of their places, which the layout reads them in
     // (the places stay as they are); the current column and the filter cell being edited go along.
-    if (HandleAllocated()) {
-        TDBGridColumnsVz* cols = Columns();
+    if (FGrid.HandleAllocated()) {
+        TDBGridColumnsVz* cols = FGrid.Columns();
         auto at = [cols](int I) { return I >= 0 && I < cols->Count() ? cols->Items(I) : nullptr; };
-        TColumnVz* current = at(FRowPanelState->InRowPanelCol);
-        TColumnVz* filter = at(FFilterRow->FilterCol());
+        TColumnVz* current = at(FInRowPanelCol);
+        TColumnVz* filter = at(FGrid.FFilterRow->FilterCol());
         if (SortColumnsByRowPanelPlacement()) {
-            if (current) FRowPanelState->InRowPanelCol = current->Index();
-            if (filter) FFilterRow->FilterColumnMoved(filter->Index());
+            if (current) FInRowPanelCol = current->Index();
+            if (filter) FGrid.FFilterRow->FilterColumnMoved(filter->Index());
             cols->RelayoutCellsInRowPanel();
         }
     }
     // The current column inside the panel stays a shown one (a column hidden or removed hands it on
     // to the next shown column, or the one before).
-    if (const int n = Columns()->Count(); n > 0) {
-        const int at = std::clamp(FRowPanelState->InRowPanelCol, 0, n - 1);
+    if (const int n = FGrid.Columns()->Count(); n > 0) {
+        const int at = std::clamp(FInRowPanelCol, 0, n - 1);
         int to = -1;
         for (int i = at; i < n && to < 0; ++i)
-            if (Columns()->Items(i)->Visible()) to = i;
+            if (FGrid.Columns()->Items(i)->Visible()) to = i;
         for (int i = at - 1; i >= 0 && to < 0; --i)
-            if (Columns()->Items(i)->Visible()) to = i;
-        if (to >= 0) FRowPanelState->InRowPanelCol = to;
+            if (FGrid.Columns()->Items(i)->Visible()) to = i;
+        if (to >= 0) FInRowPanelCol = to;
     }
-    SetFrozenColCount(0);
-    SetFixedColCount(FIndicatorOffset);
-    SetColCount(FIndicatorOffset + 1);
-    const int line = Options().Contains(dgColLines) ? GridLineWidth() : 0;
-    SetColWidths(FIndicatorOffset, FRowPanelState->MasterCellWidth + ExtraFirstColumnWidth() + line);
-    const int rowLine = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
-    FStdDefaultRowHeight = FRowPanelState->MasterCellHeight + rowLine;
-    FTitleRowHeight = FRowPanelState->MasterCellHeight + rowLine;
+    FGrid.SetFrozenColCount(0);
+    FGrid.SetFixedColCount(FGrid.FIndicatorOffset);
+    FGrid.SetColCount(FGrid.FIndicatorOffset + 1);
+    const int line = FGrid.Options().Contains(dgColLines) ? FGrid.GridLineWidth() : 0;
+    FGrid.SetColWidths(FGrid.FIndicatorOffset, FMasterCellWidth + FGrid.ExtraFirstColumnWidth() + line);
+    const int rowLine = FGrid.Options().Contains(dgRowLines) ? FGrid.GridLineWidth() : 0;
+    FGrid.FStdDefaultRowHeight = FMasterCellHeight + rowLine;
+    FGrid.FTitleRowHeight = FMasterCellHeight + rowLine;
 }
 
-void TCustomDBGridVz::DrawRowPanelCell(int ACol, int ARow, TGridDrawState State, TRect ARect) {
-    if (ARow < TitleRowCount()) DrawRowPanelTitleAreaCell(ARect, State);
-    else if (ARow >= RowCount()) DrawRowPanelFooterAreaCell(ACol, ARow, ARect, State);
+void TDBGridRowPanelsVz::DrawRowPanelCell(int ACol, int ARow, TGridDrawState State, TRect ARect) {
+    if (ARow < FGrid.TitleRowCount()) DrawRowPanelTitleAreaCell(ARect, State);
+    else if (ARow >= FGrid.RowCount()) DrawRowPanelFooterAreaCell(ACol, ARow, ARect, State);
     else DrawRowPanelDataAreaCell(ACol, ARow, ARect, State);
 }
 
@@ -216,83 +220,83 @@ void PanelCellLinesVz(TCanvas* C, const TRect& Cell, const TRect& Panel, bool Bo
 }
 }  // namespace
 
-TRect TCustomDBGridVz::RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data) {
+TRect TDBGridRowPanelsVz::RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data) {
     const TColumnVzInRowPanelPlacement& p = Column->RowPlacement();
     const int left = Data ? p.DataCellLeft : p.Left, width = Data ? p.DataCellWidth : p.Width;
     return TRect{Panel.Left + left, Panel.Top + p.Top, Panel.Left + left + width, Panel.Top + p.Top + p.Height};
 }
 
-void TCustomDBGridVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
+void TDBGridRowPanelsVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
                                                   const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell) {
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(FTitleParams->Color());
+    TCanvas* c = FGrid.Canvas();
+    c->Brush()->SetColor(FGrid.FTitleParams->Color());
     c->FillRect(ARect);
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* col = Columns()->Items(i);
+    for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+        TColumnVz* col = FGrid.Columns()->Items(i);
         if (!col->Visible()) continue;
         const TRect r = RowPanelCellRect(col, ARect, false);
-        PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines),
-                         FTitleParams->GetVertLineColor());
+        PanelCellLinesVz(c, r, ARect, FGrid.FOptions.Contains(dgRowLines), FGrid.FOptions.Contains(dgColLines),
+                         FGrid.FTitleParams->GetVertLineColor());
         PaintCell(i, col, r);
     }
 }
 
-void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
+void TDBGridRowPanelsVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
     PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
-        if (FTitlePress->ShowsColumnPressed(I)) st += gdPressed;
-        DefaultDrawTitleCell(DataColToGridCol(I), R, Col, st);
+        if (FGrid.FTitlePress->ShowsColumnPressed(I)) st += gdPressed;
+        FGrid.DefaultDrawTitleCell(FGrid.DataColToGridCol(I), R, Col, st);
     });
 }
 
-void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(Color());
+void TDBGridRowPanelsVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
+    TCanvas* c = FGrid.Canvas();
+    c->Brush()->SetColor(FGrid.Color());
     c->FillRect(ARect);
-    const int dataRow = ARow - TopDataOffset();
-    if (!DataSetActive() || dataRow < 0 || dataRow >= InstantReadRecordCount() || DataLink()->DataSet()->IsEmpty())
+    const int dataRow = ARow - FGrid.TopDataOffset();
+    if (!FGrid.DataSetActive() || dataRow < 0 || dataRow >= FGrid.InstantReadRecordCount() || FGrid.DataLink()->DataSet()->IsEmpty())
         return;
-    if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow)) {
-        InstantReadEnterRow(dataRow);
+    if (TGroupDataTreeNodeVz* node = FGrid.GroupDataNodeOfRow(dataRow)) {
+        FGrid.InstantReadEnterRow(dataRow);
         try {
             if (node->NodeType() == dntDataGroupVz) {
                 // A group row is one row across the panel.
-                DrawGroupRowCell(ACol, ARow, ARect, node, State);
+                FGrid.DrawGroupRowCell(ACol, ARow, ARect, node, State);
             } else if (node->NodeType() == dntDataSetRecordVz) {
-                DrawDataRowGroupIndent(ARect, node);
+                FGrid.DrawDataRowGroupIndent(ARect, node);
             } else {
                 // A group footer: each column's footer value at the column's place.
-                for (int i = 0; i < Columns()->Count(); ++i) {
-                    TColumnVz* col = Columns()->Items(i);
-                    if (col->Visible()) DrawGroupFooterRowCell(i, RowPanelCellRect(col, ARect, true), node, State);
+                for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+                    TColumnVz* col = FGrid.Columns()->Items(i);
+                    if (col->Visible()) FGrid.DrawGroupFooterRowCell(i, RowPanelCellRect(col, ARect, true), node, State);
                 }
             }
         } catch (...) {
-            InstantReadLeaveRow();
+            FGrid.InstantReadLeaveRow();
             throw;
         }
-        InstantReadLeaveRow();
+        FGrid.InstantReadLeaveRow();
         if (node->NodeType() != dntDataSetRecordVz) return;
     }
-    const bool current = IsCurrentDataRow(dataRow);
-    const bool singleLine = FRowPanelState->MasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
+    const bool current = FGrid.IsCurrentDataRow(dataRow);
+    const bool singleLine = FMasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
     const TColor bright = clSilver;
     const TColor lines = current || singleLine ? bright : MixColorsByPercentVz(bright, clWindow, 66);
-    if (!current) InstantReadEnterRow(dataRow);
+    if (!current) FGrid.InstantReadEnterRow(dataRow);
     try {
-        for (int i = 0; i < Columns()->Count(); ++i) {
-            TColumnVz* col = Columns()->Items(i);
+        for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+            TColumnVz* col = FGrid.Columns()->Items(i);
             if (!col->Visible()) continue;
             TRect r = RowPanelCellRect(col, ARect, true);
-            PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines), lines);
+            PanelCellLinesVz(c, r, ARect, FGrid.FOptions.Contains(dgRowLines), FGrid.FOptions.Contains(dgColLines), lines);
             // The first column's cell starts with the tree area, then the detail panel's sign.
-            if (col == FirstVisibleColumn() && TreeViewMode()) r = DrawCellTreeArea(r, State);
-            if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
-                r.Left += DrawRowDetailPanelSign(dataRow, TRect{r.Left, r.Top, r.Right, r.Bottom}, State);
+            if (col == FGrid.FirstVisibleColumn() && FGrid.TreeViewMode()) r = FGrid.DrawCellTreeArea(r, State);
+            if (col == FGrid.FirstVisibleColumn() && FGrid.FRowDetailPanel->Active())
+                r.Left += FGrid.DrawRowDetailPanelSign(dataRow, TRect{r.Left, r.Top, r.Right, r.Bottom}, State);
             TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused};
-            if (current && i == SelectedIndex()) {
+            if (current && i == FGrid.SelectedIndex()) {
                 st += TGridDrawState{gdSelected};
-                if (Focused()) st += TGridDrawState{gdFocused};
+                if (FGrid.Focused()) st += TGridDrawState{gdFocused};
             }
             TColCellParamsVz p;
             col->FillColCellParams(&p);
@@ -300,75 +304,75 @@ void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& 
             p.FRow = ARow;
             p.FState = st;
             col->GetColCellParams(false, &p);
-            DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{i, dataRow}, col, r, &p);
-            if (OnDrawColumnCell) OnDrawColumnCell(this, r, i, col, st);
+            FGrid.DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{i, dataRow}, col, r, &p);
+            if (FGrid.OnDrawColumnCell) FGrid.OnDrawColumnCell(&FGrid, r, i, col, st);
         }
     } catch (...) {
-        if (!current) InstantReadLeaveRow();
+        if (!current) FGrid.InstantReadLeaveRow();
         throw;
     }
-    if (!current) InstantReadLeaveRow();
+    if (!current) FGrid.InstantReadLeaveRow();
 }
 
-void TCustomDBGridVz::DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
+void TDBGridRowPanelsVz::DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
     (void)ACol;
-    TCanvas* c = Canvas();
-    c->Brush()->SetColor(Color());
+    TCanvas* c = FGrid.Canvas();
+    c->Brush()->SetColor(FGrid.Color());
     c->FillRect(ARect);
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* col = Columns()->Items(i);
+    for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+        TColumnVz* col = FGrid.Columns()->Items(i);
         if (!col->Visible()) continue;
         const TRect r = RowPanelCellRect(col, ARect, false);
-        PanelCellLinesVz(c, r, ARect, FOptions.Contains(dgRowLines), FOptions.Contains(dgColLines), clSilver);
-        DrawFooterAreaCell(DataColToGridCol(i), ARow, r, State);
+        PanelCellLinesVz(c, r, ARect, FGrid.FOptions.Contains(dgRowLines), FGrid.FOptions.Contains(dgColLines), clSilver);
+        FGrid.DrawFooterAreaCell(FGrid.DataColToGridCol(i), ARow, r, State);
     }
 }
 
 // ---- the filter row ----------------------------------------------------------------------------
 
-int TCustomDBGridVz::RowPanelFilterRowHeight() {
-    return FRowPanelState->MasterCellHeight + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
+int TDBGridRowPanelsVz::RowPanelFilterRowHeight() {
+    return FMasterCellHeight + (FGrid.FOptions.Contains(dgRowLines) ? FGrid.GridLineWidth() : 0);
 }
 
-TRect TCustomDBGridVz::RowPanelFilterCellRect(int DataCol) {
-    if (!Columns() || DataCol < 0 || DataCol >= Columns()->Count() || FilterRowCount() == 0) return TRect();
-    const int row = TopDataOffset() - 1;
-    const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
-    return RowPanelClientRect(RowPanelCellRect(Columns()->Items(DataCol), panel, false));
+TRect TDBGridRowPanelsVz::RowPanelFilterCellRect(int DataCol) {
+    if (!FGrid.Columns() || DataCol < 0 || DataCol >= FGrid.Columns()->Count() || FGrid.FilterRowCount() == 0) return TRect();
+    const int row = FGrid.TopDataOffset() - 1;
+    const TRect panel = FGrid.GridRectToScreenRect(TGridRect{FGrid.FIndicatorOffset, row, FGrid.FIndicatorOffset, row}, false, false);
+    return RowPanelClientRect(RowPanelCellRect(FGrid.Columns()->Items(DataCol), panel, false));
 }
 
-int TCustomDBGridVz::RowPanelFilterColAt(int X, int Y) {
-    if (FilterRowCount() == 0) return -1;
-    const int row = TopDataOffset() - 1;
-    const TGridCoord cell = MouseCoord(X, Y);
-    if (cell.Y != row || cell.X < FIndicatorOffset) return -1;
-    const TRect panel = GridRectToScreenRect(TGridRect{FIndicatorOffset, row, FIndicatorOffset, row}, false, false);
+int TDBGridRowPanelsVz::RowPanelFilterColAt(int X, int Y) {
+    if (FGrid.FilterRowCount() == 0) return -1;
+    const int row = FGrid.TopDataOffset() - 1;
+    const TGridCoord cell = FGrid.MouseCoord(X, Y);
+    if (cell.Y != row || cell.X < FGrid.FIndicatorOffset) return -1;
+    const TRect panel = FGrid.GridRectToScreenRect(TGridRect{FGrid.FIndicatorOffset, row, FGrid.FIndicatorOffset, row}, false, false);
     TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), true);
     return col ? col->Index() : -1;
 }
 
-void TCustomDBGridVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State) {
+void TDBGridRowPanelsVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State) {
     PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz*, const TRect& R) {
-        DrawFilterRowCell(DataColToGridCol(I), ARow, R, State);
+        FGrid.DrawFilterRowCell(FGrid.DataColToGridCol(I), ARow, R, State);
     });
 }
 
-TColumnVz* TCustomDBGridVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
-    const int line = GridLineWidth();
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumnVz* col = Columns()->Items(i);
+TColumnVz* TDBGridRowPanelsVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
+    const int line = FGrid.GridLineWidth();
+    for (int i = 0; i < FGrid.Columns()->Count(); ++i) {
+        TColumnVz* col = FGrid.Columns()->Items(i);
         TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, !IsTitleTypeCell);
-        if (FOptions.Contains(dgColLines)) r.Right += line;
-        if (FOptions.Contains(dgRowLines)) r.Bottom += line;
+        if (FGrid.FOptions.Contains(dgColLines)) r.Right += line;
+        if (FGrid.FOptions.Contains(dgRowLines)) r.Bottom += line;
         if (InCellPos.X >= r.Left && InCellPos.X < r.Right && InCellPos.Y >= r.Top && InCellPos.Y < r.Bottom) return col;
     }
     return nullptr;
 }
 
-bool TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
-    if (!RowPanelMode()) return false;
+bool TDBGridRowPanelsVz::SortColumnsByRowPanelPlacement() {
+    if (!FGrid.RowPanelMode()) return false;
     std::vector<TColumnVz*> cols;
-    for (int i = 0; i < Columns()->Count(); ++i) cols.push_back(Columns()->Items(i));
+    for (int i = 0; i < FGrid.Columns()->Count(); ++i) cols.push_back(FGrid.Columns()->Items(i));
     std::stable_sort(cols.begin(), cols.end(), [](TColumnVz* A, TColumnVz* B) {
         const TColumnVzInRowPanelPlacement &a = A->RowPlacement(), &b = B->RowPlacement();
         if (a.Left != b.Left) return a.Left < b.Left;
@@ -378,21 +382,39 @@ bool TCustomDBGridVz::SortColumnsByRowPanelPlacement() {
     bool same = true;
     for (int i = 0; i < int(cols.size()) && same; ++i) same = cols[size_t(i)]->Index() == i;
     if (same) return false;
-    Columns()->BeginUpdate();
+    FGrid.Columns()->BeginUpdate();
     try {
         for (int i = 0; i < int(cols.size()); ++i) cols[size_t(i)]->SetIndex(i);
     } catch (...) {
-        Columns()->EndUpdate();
+        FGrid.Columns()->EndUpdate();
         throw;
     }
-    Columns()->EndUpdate();
+    FGrid.Columns()->EndUpdate();
     return true;
 }
 
-// ---- row panel mode's state --------------------------------------------------------------------
+// ---- the grid's forwards ------------------------------------------------------------------------
 
-int TCustomDBGridVz::GridMasterCellWidth() const { return FRowPanelState->MasterCellWidth; }
+int TCustomDBGridVz::InRowPanelLineHeight() { return FRowPanels->InRowPanelLineHeight(); }
 
-int TCustomDBGridVz::GridMasterCellHeight() const { return FRowPanelState->MasterCellHeight; }
+TColumnVz* TCustomDBGridVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
+    return FRowPanels->GetColumnInRowPanelAtPos(InCellPos, IsTitleTypeCell);
+}
 
-int TCustomDBGridVz::InRowPanelCol() const { return FRowPanelState->InRowPanelCol; }
+TColumnVz* TCustomDBGridVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines) {
+    return FRowPanels->GetCellRectInRowPanelAtPos(InCellPos, ACellRect, IncludeLines);
+}
+
+bool TCustomDBGridVz::SortColumnsByRowPanelPlacement() { return FRowPanels->SortColumnsByRowPanelPlacement(); }
+
+void TCustomDBGridVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
+    FRowPanels->DrawRowPanelTitleAreaCell(ARect, State);
+}
+
+void TCustomDBGridVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
+    FRowPanels->DrawRowPanelDataAreaCell(ACol, ARow, ARect, State);
+}
+
+void TCustomDBGridVz::DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
+    FRowPanels->DrawRowPanelFooterAreaCell(ACol, ARow, ARect, State);
+}

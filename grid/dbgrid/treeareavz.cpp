@@ -125,8 +125,8 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
     TRect r = g.CellRect(cell.X, cell.Y);
     // In a record's panel the tree area starts the first column's cell, in the layout's reading.
     if (g.RowPanelMode()) {
-        if (g.RowPanelColumnAt(X, Y, &r) != first) return false;
-        X = g.RowPanelLayoutX(X);
+        if (g.RowPanels()->RowPanelColumnAt(X, Y, &r) != first) return false;
+        X = g.RowPanels()->RowPanelLayoutX(X);
     }
     const bool current = g.IsCurrentDataRow(dataRow);
     if (!current) g.InstantReadEnterRow(dataRow);
@@ -211,7 +211,7 @@ int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
     TColumnVz* first = FirstVisibleColumn();
     if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
     const int dataRow = ARow - TopDataOffset();
-    int margin = RowDetailPanelSignWidth();
+    int margin = RowDetail()->RowDetailPanelSignWidth();
     if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
     return margin + TreeAreaWidthOfRow(dataRow);
 }

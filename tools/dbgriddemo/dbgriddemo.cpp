@@ -65,6 +65,7 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridstylevz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -407,23 +408,23 @@ int main(int argc, char** argv) {
             // Cells are laid out left to right inside the (unclipped) panel and shown mirrored for
             // right-to-left reading.
             auto print = [grid](const QString& What, const TRect& R, bool Edge) {
-                const TRect s = grid->RowPanelClientRect(R);
+                const TRect s = grid->RowPanels()->RowPanelClientRect(R);
                 const int x = Edge ? (grid->UseRightToLeftAlignment() ? s.Left - 1 : s.Right) : (s.Left + s.Right) / 2;
                 const TPoint p = grid->ClientToScreen(TPoint(x, (s.Top + s.Bottom) / 2));
                 Print(QStringLiteral("%1 %2 %3").arg(What).arg(p.X).arg(p.Y));
             };
-            const TRect titles = grid->RowPanelTitleOrigin();
+            const TRect titles = grid->RowPanels()->RowPanelTitleOrigin();
             const int pc = grid->IndicatorOffset();
             for (int c = 0; c < grid->Columns()->Count(); ++c) {
                 const String f = column(c)->FieldName();
                 for (int r = 0; r < 6; ++r) {
                     const int gr = grid->DataRowToGridRow(r);
                     print(QStringLiteral("pcell %1 %2").arg(f).arg(r),
-                          grid->RowPanelCellRect(column(c), grid->GridRectToScreenRect(TGridRect{pc, gr, pc, gr}, false, false), true),
+                          grid->RowPanels()->RowPanelCellRect(column(c), grid->GridRectToScreenRect(TGridRect{pc, gr, pc, gr}, false, false), true),
                           false);
                 }
-                print(u"ptitle "_S + f, grid->RowPanelCellRect(column(c), titles, false), false);
-                print(u"pedge "_S + f, grid->RowPanelCellRect(column(c), titles, false), true);
+                print(u"ptitle "_S + f, grid->RowPanels()->RowPanelCellRect(column(c), titles, false), false);
+                print(u"pedge "_S + f, grid->RowPanels()->RowPanelCellRect(column(c), titles, false), true);
             }
             return;
         }

@@ -65,8 +65,8 @@ TEST_F(RowPanelTitleFilter, ScrolledSidewaysTheListOpensUnderItsTitleCell) {
     Application->ProcessMessages();
     ASSERT_GT(G->HorzRolStartVisPos(), 0) << "the panel is scrolled";
     // The title cell as painted: the unclipped panel, scrolled left past the client's edge.
-    const TRect cell = G->RowPanelCellRect(c3, G->RowPanelTitleOrigin(), false);
-    ASSERT_LT(G->RowPanelTitleOrigin().Left, G->IndicatorOffset() > 0 ? G->ColWidths(0) : 0);
+    const TRect cell = G->RowPanels()->RowPanelCellRect(c3, G->RowPanels()->RowPanelTitleOrigin(), false);
+    ASSERT_LT(G->RowPanels()->RowPanelTitleOrigin().Left, G->IndicatorOffset() > 0 ? G->ColWidths(0) : 0);
 
     TRect button, box;
     TColumnVz* column = nullptr;

@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "support/input.h"
 
@@ -60,8 +61,8 @@ TEST_F(RowPanelTest, ColumnsFillTheirLinesInCollectionOrder) {
         EXPECT_EQ(p.Width, want[i].Width) << i;
         EXPECT_EQ(p.Height, want[i].Height) << i;
     }
-    EXPECT_EQ(G->GridMasterCellWidth(), 183);  // C4: 153 + 30
-    EXPECT_EQ(G->GridMasterCellHeight(), 2 * pitch - l);
+    EXPECT_EQ(G->RowPanels()->GridMasterCellWidth(), 183);  // C4: 153 + 30
+    EXPECT_EQ(G->RowPanels()->GridMasterCellHeight(), 2 * pitch - l);
 }
 
 TEST_F(RowPanelTest, ScalingAndAutoFitKeepEveryPixel) {
@@ -134,8 +135,8 @@ TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     EXPECT_EQ(order, u"C0 C3 C4 C5 C1 C2 C6 C7 C8 C9 "_S);
     EXPECT_EQ(G->ColCount(), G->IndicatorOffset() + 1);
     const int h = G->InRowPanelLineHeight() + G->GridLineWidth();
-    EXPECT_EQ(G->GridMasterCellHeight(), 3 * h - G->GridLineWidth());
-    EXPECT_EQ(G->RowHeights(G->TopDataOffset()), G->GridMasterCellHeight() + G->GridLineWidth());
+    EXPECT_EQ(G->RowPanels()->GridMasterCellHeight(), 3 * h - G->GridLineWidth());
+    EXPECT_EQ(G->RowHeights(G->TopDataOffset()), G->RowPanels()->GridMasterCellHeight() + G->GridLineWidth());
     EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{75, 2}, false), c[1]);
     EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, h + 2}, false), c[3]);
     EXPECT_EQ(G->GetColumnInRowPanelAtPos(TPoint{5, 2 * h + 2}, false), c[3]);
@@ -189,23 +190,23 @@ protected:
     }
     void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) { sdelka::test::SendKey(W, K, M); }
     // A column's cell in the title panel (DataRow -1) or in a record's panel, in the layout's
-    // left-to-right reading (client x comes from G->RowPanelLayoutX).
+    // left-to-right reading (client x comes from G->RowPanels()->RowPanelLayoutX).
     TRect Cell(const char* Field, int DataRow, bool Data = true) {
         const int row = DataRow < 0 ? 0 : G->DataRowToGridRow(DataRow);
         const int col = G->IndicatorOffset();
         const TRect panel = G->GridRectToScreenRect(TGridRect{col, row, col, row}, false, false);
-        return G->RowPanelCellRect(C(Field), panel, Data && DataRow >= 0);
+        return G->RowPanels()->RowPanelCellRect(C(Field), panel, Data && DataRow >= 0);
     }
     // The middle of that cell on the screen.
     QPoint At(const char* Field, int DataRow, bool Data = true) {
         const TRect r = Cell(Field, DataRow, Data);
-        return QPoint(G->RowPanelLayoutX((r.Left + r.Right) / 2), (r.Top + r.Bottom) / 2);
+        return QPoint(G->RowPanels()->RowPanelLayoutX((r.Left + r.Right) / 2), (r.Top + r.Bottom) / 2);
     }
     // The right (or bottom) edge of a column's title cell, at its middle.
     QPoint Edge(const char* Field, bool Right) {
         const TRect r = Cell(Field, -1, false);
-        return Right ? QPoint(G->RowPanelLayoutX(r.Right), (r.Top + r.Bottom) / 2)
-                     : QPoint(G->RowPanelLayoutX((r.Left + r.Right) / 2), r.Bottom);
+        return Right ? QPoint(G->RowPanels()->RowPanelLayoutX(r.Right), (r.Top + r.Bottom) / 2)
+                     : QPoint(G->RowPanels()->RowPanelLayoutX((r.Left + r.Right) / 2), r.Bottom);
     }
     void Press(QPoint P, Qt::KeyboardModifiers M = Qt::NoModifier) {
         sdelka::test::SendMouse(G, QEvent::MouseButtonPress, P, Qt::LeftButton, M);
@@ -308,7 +309,7 @@ TEST_F(RowPanelMoves, TheEditorSitsOverTheCurrentCellAndWritesItsOwnColumn) {
     Go(1, "C4");
     Key(Qt::Key_F2);
     ASSERT_TRUE(G->IsEditorVisible());
-    const TRect cell = G->RowPanelCellRect(C("C4"), G->CellRect(G->IndicatorOffset(), G->Row()), true);
+    const TRect cell = G->RowPanels()->RowPanelCellRect(C("C4"), G->CellRect(G->IndicatorOffset(), G->Row()), true);
     const TRect ed = G->InplaceEditor()->BoundsRect();
     EXPECT_TRUE(ed.Left >= cell.Left && ed.Right <= cell.Right && ed.Top >= cell.Top && ed.Bottom <= cell.Bottom + 1)
         << ed.Left << "," << ed.Top << " " << ed.Right << "," << ed.Bottom;
@@ -372,14 +373,14 @@ TEST_F(RowPanelMoves, ACellDraggedElsewhereMovesItsColumnInTheLayout) {
     EXPECT_EQ(C("C1")->Index(), before);
     EXPECT_EQ(C("C1")->RowPlacement().Left, 71);
     // C0 dragged behind C2 on the first line: the line reads C1 C2 C0.
-    const TRect c2 = G->RowPanelCellRect(C("C2"), G->CellRect(G->IndicatorOffset(), 0), false);
+    const TRect c2 = G->RowPanels()->RowPanelCellRect(C("C2"), G->CellRect(G->IndicatorOffset(), 0), false);
     Drag(At("C0", -1), QPoint(c2.Right + 5, (c2.Top + c2.Bottom) / 2));
     EXPECT_EQ(C("C1")->RowPlacement().Left, 0);
     EXPECT_EQ(C("C2")->RowPlacement().Left, 91);
     EXPECT_EQ(C("C0")->RowPlacement().Left, 212);
     EXPECT_EQ(C("C0")->InRowLinePos(), 0);
     // C2 dragged down to the third line behind C5.
-    const TRect c5 = G->RowPanelCellRect(C("C5"), G->CellRect(G->IndicatorOffset(), 0), false);
+    const TRect c5 = G->RowPanels()->RowPanelCellRect(C("C5"), G->CellRect(G->IndicatorOffset(), 0), false);
     Drag(At("C2", -1), QPoint(c5.Right + 5, (c5.Top + c5.Bottom) / 2));
     EXPECT_EQ(C("C2")->InRowLinePos(), 2);
     EXPECT_EQ(C("C2")->RowPlacement().Left, c5.Right - G->CellRect(G->IndicatorOffset(), 0).Left + 1);
@@ -396,7 +397,7 @@ TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
     EXPECT_EQ(G->RowHeights(row), G->RowHeights(G->TopDataOffset()));
     // A click in C4's filter cell edits C4's filter, the editor over that cell.
     const TRect panel = G->CellRect(G->IndicatorOffset(), row);
-    const TRect cell = G->RowPanelCellRect(C("C4"), panel, false);
+    const TRect cell = G->RowPanels()->RowPanelCellRect(C("C4"), panel, false);
     const QPoint p(cell.Left + 10, (cell.Top + cell.Bottom) / 2);
     Press(p);
     Release(p);
@@ -418,7 +419,7 @@ TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
 TEST_F(RowPanelMoves, TheDetailSignOpensThePanelUnderARecordsPanel) {
     G->RowDetailPanel()->SetActive(true);
     Application->ProcessMessages();
-    const TRect cell = G->RowPanelCellRect(C("C0"), G->CellRect(G->IndicatorOffset(), G->DataRowToGridRow(2)), true);
+    const TRect cell = G->RowPanels()->RowPanelCellRect(C("C0"), G->CellRect(G->IndicatorOffset(), G->DataRowToGridRow(2)), true);
     EXPECT_TRUE(G->RowDetailPanelSignAtPos(cell.Left + 9, cell.Top + 5));
     EXPECT_FALSE(G->RowDetailPanelSignAtPos(cell.Left + 20, cell.Top + 5));
     Press(QPoint(cell.Left + 9, cell.Top + 5));
@@ -429,7 +430,7 @@ TEST_F(RowPanelMoves, TheDetailSignOpensThePanelUnderARecordsPanel) {
     ASSERT_TRUE(G->RowDetailPanel()->Visible());
     // The panel opens under the record's whole panel, past the sign.
     const TRect panel = G->CellRect(G->IndicatorOffset(), G->Row());
-    EXPECT_EQ(G->RowDetailPanelControl()->Top(), panel.Top + G->GridMasterCellHeight() + G->GridLineWidth());
+    EXPECT_EQ(G->RowDetailPanelControl()->Top(), panel.Top + G->RowPanels()->GridMasterCellHeight() + G->GridLineWidth());
     EXPECT_GE(G->RowDetailPanelControl()->Left(), cell.Left + 18);
     // A press past the sign is an ordinary press on the cell.
     Press(QPoint(cell.Left + 40, cell.Top + 5));
@@ -559,9 +560,9 @@ TEST_F(RowPanelMoves, RightToLeftReadingMirrorsThePanels) {
     // The detail sign sits at the first cell's right end; the panel opens under the record, its
     // right edge past the sign.
     const TRect c0 = Cell("C0", 3);
-    const QPoint sign(G->RowPanelLayoutX(c0.Left + 9), c0.Top + 5);
+    const QPoint sign(G->RowPanels()->RowPanelLayoutX(c0.Left + 9), c0.Top + 5);
     EXPECT_TRUE(G->RowDetailPanelSignAtPos(sign.x(), sign.y()));
-    EXPECT_FALSE(G->RowDetailPanelSignAtPos(G->RowPanelLayoutX(c0.Left + 30), c0.Top + 5));
+    EXPECT_FALSE(G->RowDetailPanelSignAtPos(G->RowPanels()->RowPanelLayoutX(c0.Left + 30), c0.Top + 5));
     Press(sign);
     Release(sign);
     Application->ProcessMessages();
@@ -615,7 +616,7 @@ TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
         Go(0, "C0");
         Application->ProcessMessages();
         const TRect cell = Cell("C4", 2);
-        const QPoint on(G->RowPanelLayoutX(cell.Right - 6), (cell.Top + cell.Bottom) / 2);
+        const QPoint on(G->RowPanels()->RowPanelLayoutX(cell.Right - 6), (cell.Top + cell.Bottom) / 2);
         Press(on);
         EXPECT_EQ(G->MouseDownCellButton(), b) << mode;
         EXPECT_EQ(Record(), 2);
@@ -624,7 +625,7 @@ TEST_F(RowPanelMoves, CellButtonsInsidePanelsTakeTheirPresses) {
         EXPECT_EQ(G->MouseDownCellButton(), nullptr);
         EXPECT_EQ(clicks, 1) << mode;
         if (mode == bdLeftToRight) Save(Grab(G), "rowpanel_cellbutton.png");
-        const QPoint off(G->RowPanelLayoutX(cell.Left + 6), on.y());
+        const QPoint off(G->RowPanels()->RowPanelLayoutX(cell.Left + 6), on.y());
         Press(off);
         Release(off);
         EXPECT_EQ(clicks, 1) << mode;
@@ -661,7 +662,7 @@ TEST_F(RowPanelMoves, ALeftCellButtonPastTheTreeAreaIsPressedWhereItIsPainted) {
     for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
         G->SetBiDiMode(mode);
         Application->ProcessMessages();
-        const QPoint on(G->RowPanelLayoutX(painted + 4), y), tree(G->RowPanelLayoutX(cell.Left + 4), y);
+        const QPoint on(G->RowPanels()->RowPanelLayoutX(painted + 4), y), tree(G->RowPanels()->RowPanelLayoutX(cell.Left + 4), y);
         Press(on);
         EXPECT_EQ(G->MouseDownCellButton(), b) << mode;
         Release(on);
@@ -686,7 +687,7 @@ TEST_F(RowPanelMoves, GroupRowsKeepTheirOwnHeightBesideThePanels) {
     dg->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
     Application->ProcessMessages();
     const int top = G->TopDataOffset();
-    const int panel = G->GridMasterCellHeight() + G->GridLineWidth();
+    const int panel = G->RowPanels()->GridMasterCellHeight() + G->GridLineWidth();
     ASSERT_EQ(dg->GroupDataTree()->FlatVisibleItem(2)->NodeType(), dntDataSetRecordVz);
     auto heights = [&] {
         std::vector<int> h;
