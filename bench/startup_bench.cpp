@@ -22,6 +22,7 @@
 #include "platform/ado/adodb.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
+#include "platform/testing/scriptedresponder.h"
 #include "report/rpreport.h"
 
 #include <sys/resource.h>
@@ -34,15 +35,6 @@
 
 namespace {
 
-// Answers every box at once with its default button, and every dialog with a cancel.
-struct TQuietResponder : TResponder {
-    int Message(const TMessageRequest& Request) override { return ButtonResult(Request.DefaultButton); }
-    void ShowModal(TCustomForm*) override {}
-    bool InputQuery(const String&, const String&, String&) override { return false; }
-    bool ExecuteDialog(TCommonDialog*) override { return false; }
-    bool PrintFileName(const String&, String&) override { return false; }
-};
-
 struct Result {
     double Wall = 0, Cpu = 0;
     long long HeapBytes = 0;  // the allocator's bytes in use, after less before
@@ -53,7 +45,8 @@ struct Result {
 
 Result RunOnce(bool ReportForms, int argc, char** argv, const String& Db, const String& Host) {
     Application->Initialize(argc, argv);
-    static TQuietResponder Quiet;
+    // with nothing scripted: every box answers its default button, every dialog a cancel
+    static TScriptedResponder Quiet;
     SetResponder(&Quiet);
     SetCommandLineArguments({QStringLiteral("sdelka"), Db, Host});
     Result R;
