@@ -1,6 +1,6 @@
-// What the benchmarks share: the clocks, medians of timed runs, the environment, the allocator's
-// figures and a run in a process of its own. Plain C++ and POSIX, no Qt: every benchmark can
-// include it.
+// What the benchmarks share: the clocks, medians of timed runs, a side-by-side result line, the
+// environment, the allocator's figures and settings, and a run in a process of its own. Plain C++
+// and POSIX, no Qt: every benchmark can include it.
 #pragma once
 
 #include <malloc.h>
