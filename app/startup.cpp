@@ -64,7 +64,7 @@ void ReportActionError(const Exception& E, const String& Lead) {
     Application->MessageBox(Lead.isEmpty() ? text : Lead + u'\n' + text, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
 }
 
-void CreateApplicationForms() {
+void CreateApplicationForms(const StartupOptions& Options) {
     Application->OnException = TExceptionEvent(&ShowActionError);
     SetOutcomeReport(&TellOutcome);
     // the preview's save command offers every export filter
@@ -94,11 +94,13 @@ void CreateApplicationForms() {
     Application->CreateForm(Form13);
     Application->CreateForm(Form18);
     Application->CreateForm(Form19);
-    Application->CreateForm(Form21);
-    Application->CreateForm(Form15);
-    Application->CreateForm(Form16);
-    Application->CreateForm(Form17);
-    Application->CreateForm(Form20);
+    if (Options.ReportLayoutForms) {
+        Application->CreateForm(Form21);
+        Application->CreateForm(Form15);
+        Application->CreateForm(Form16);
+        Application->CreateForm(Form17);
+        Application->CreateForm(Form20);
+    }
     Application->CreateForm(Form22);
     Application->CreateForm(Form14);
     Application->CreateForm(Form24);

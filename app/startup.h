@@ -20,10 +20,17 @@ void WriteToLog(const String& Text);
 // error's UserErrorText; the whole message goes to the log.
 void ReportActionError(const Exception& E, const String& Lead = String());
 
+// What start-up makes. The client makes everything; the start-up benchmark also measures it
+// without the five windows that carry report layouts (the printed monthly timesheet and the four
+// period reports: Form15, Form16, Form17, Form20, Form21), which then stay null.
+struct StartupOptions {
+    bool ReportLayoutForms = true;
+};
+
 // Creates the 30 windows through the application's create-form call, main work window first
 // (whose creation makes the data module, connects and makes the login window, which thereby
 // becomes the application's main window). Errors that escape an action are shown from then on
 // through ReportActionError, and what became of a commit given up earlier is told once known.
-void CreateApplicationForms();
+void CreateApplicationForms(const StartupOptions& Options = {});
 // Frees every window and the data module and clears their global references.
 void FreeApplicationForms();

@@ -12,6 +12,7 @@
 //
 // The server is the one libpq finds through PGHOST / PGPORT / PGUSER (scripts/pg-cluster.sh);
 // the rows go to a database of the bench's own ("sdelka_bench", created when missing).
+#include "bench/benchpg.h"
 #include "platform/ado/adodb.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/dateutils.h"
@@ -25,8 +26,6 @@
 #include <QSqlRecord>
 #include <QVariant>
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,53 +34,29 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-long HeapKb() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
-}
+using bench::Clock;
+using bench::Env;
+using bench::HeapKb;
+using bench::MedianOf;
+using bench::Ms;
 
 const char* const DbName = "sdelka_bench";
 
-std::string Env(const char* Name, const char* Default = "") {
-    const char* v = std::getenv(Name);
-    return v && *v ? v : Default;
-}
-
-std::string ConnInfo(const std::string& Db) {
-    std::string s = "dbname=" + Db;
-    if (!Env("PGHOST").empty()) s += " host=" + Env("PGHOST");
-    if (!Env("PGPORT").empty()) s += " port=" + Env("PGPORT");
-    if (!Env("PGUSER").empty()) s += " user=" + Env("PGUSER");
-    return s;
-}
-
+// Stops the benchmark when the server cannot be reached or a statement fails.
 PGconn* Connect(const std::string& Db) {
-    PGconn* c = PQconnectdb(ConnInfo(Db).c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::fprintf(stderr, "bench_ado: %s", PQerrorMessage(c));
-        std::exit(1);
-    }
-    PQclear(PQexec(c, "set client_min_messages = warning"));
+    PGconn* c = bench::PgConnect(Db, "bench_ado");
+    if (!c) std::exit(1);
     return c;
 }
 
 void Exec(PGconn* C, const std::string& Sql) {
-    PGresult* r = PQexec(C, Sql.c_str());
-    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) {
-        std::fprintf(stderr, "bench_ado: %s", PQerrorMessage(C));
-        std::exit(1);
-    }
-    PQclear(r);
+    if (!bench::PgExec(C, Sql, "bench_ado")) std::exit(1);
 }
 
 // A table of N rows × 8 columns (integer, text, date, float, integer, text, boolean, numeric).
@@ -232,22 +207,6 @@ long long WalkQt(const std::string& Table, long* HeapDelta) {
     return s.V;
 }
 
-double Median(int Runs, const std::function<void()>& Fn) {
-    std::vector<double> t;
-    for (int i = 0; i < Runs; ++i) {
-        const auto a = Clock::now();
-        Fn();
-        t.push_back(Ms(a, Clock::now()));
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-double MedianOf(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V.empty() ? 0.0 : V[V.size() / 2];
-}
-
 // The contenders take turns, one run each a round in a rotating order, so a change in the
 // machine's load falls on all of them alike; each round also gives the ratios of its own runs.
 void SideBySide(TADOConnection* Conn, bool HaveQt, int N) {
@@ -298,22 +257,20 @@ void SideBySide(TADOConnection* Conn, bool HaveQt, int N) {
         const QByteArray tz = qgetenv("TZ");
         qunsetenv("TZ");
         tzset();
-        tPeerNoTz = Median(3, [&] { WalkQt(table, nullptr); });
+        tPeerNoTz = bench::MedianMs(3, [&] { WalkQt(table, nullptr); });
         qputenv("TZ", tz);
         tzset();
     }
     PQfinish(pc);
     const double ours = MedianOf(tOurs), limit = MedianOf(tLimit), peer = MedianOf(tPeer);
-    std::printf("%-26s %10.1f ms %10.1f ms %10.1f ms   x%5.2f of limit  x%5.2f of peer   checksums %lld %lld %lld%s\n",
-                "open + walk", ours, limit, peer, ours / limit, peer > 0 ? ours / peer : 0.0, cOurs, cLimit, cPeer,
-                cOurs == cLimit && (!HaveQt || cLimit == cPeer) ? "" : "  MISMATCH");
-    std::printf("%-26s %44s   x%5.2f of limit  x%5.2f of peer   (median of the rounds' own ratios)\n", "", "",
+    bench::PrintSideBySide("open + walk", ours, limit, HaveQt ? peer : -1, cOurs, cLimit, cPeer);
+    std::printf("%-28s %44s   x%6.2f of limit  x%6.2f of peer   (median of the rounds' own ratios)\n", "", "",
                 MedianOf(rLimit), HaveQt ? MedianOf(rPeer) : 0.0);
-    std::printf("%-26s %10.1f ms %10.1f ms %10.1f ms   (the open or exec alone: statement and fetch)\n", "  of which open",
+    std::printf("%-28s %10.2f ms %10.2f ms %10.2f ms   (the open or exec alone: statement and fetch)\n", "  of which open",
                 MedianOf(oOurs), MedianOf(oLimit), MedianOf(oPeer));
-    if (HaveQt) std::printf("%-26s %10s    %10s    %10.1f ms   (the peer without TZ set)\n", "", "", "", tPeerNoTz);
-    std::printf("%-26s %10ld KB %10ld KB %10ld KB   x%5.2f of limit\n", "memory after open", mOurs, mLimit, mPeer,
-                mLimit > 0 ? double(mOurs) / mLimit : 0.0);
+    if (HaveQt) std::printf("%-28s %10s    %10s    %10.2f ms   (the peer without TZ set)\n", "", "", "", tPeerNoTz);
+    std::printf("%-28s %10ld KB %10ld KB %10ld KB   x%6.2f of limit\n", "memory after open", mOurs, mLimit, mPeer,
+                bench::Ratio(mOurs, mLimit));
 }
 
 // GotoBookmark, Delete and Insert in the middle (the row goes to and from the server too) and
@@ -375,14 +332,8 @@ void Growth(TADOConnection* Conn, const std::vector<int>& Sizes) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // Freed memory stays in the process: otherwise whether the allocator hands a fetch's tens of
-    // megabytes back to the system (and the next fetch, of any contender, faults them in again)
-    // turns on the order of the last frees, and one contender's layout moves the others' times.
-    // BENCH_MALLOC_DEFAULT=1 keeps the allocator's own behaviour.
-    if (Env("BENCH_MALLOC_DEFAULT").empty()) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    }
+    // Freed memory stays in the process, else one contender's frees move the others' times.
+    bench::KeepFreedMemory();
     QCoreApplication app(argc, argv);
     int rows = 100000;
     bool growth = false, big = false, table = true;

@@ -5,6 +5,7 @@
 // only counts when the checksums agree. Nothing here asserts a time.
 //
 //   bench_filterrow [rows]     (default 1000000)
+#include "bench/benchutil.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
@@ -24,21 +25,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& Prepare = {}) {
-    std::vector<double> t;
-    for (int i = 0; i < Runs; ++i) {
-        if (Prepare) Prepare();
-        const auto a = Clock::now();
-        Fn();
-        t.push_back(Ms(a, Clock::now()));
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using bench::MedianMs;
 
 struct Rows {
     std::vector<int> Id;
@@ -108,7 +95,7 @@ int main(int argc, char** argv) {
                 "checksum copy_if");
     for (const Case& c : cases) {
         TSTColumnFilterVz* f = grid.Column(c.Column)->Filter.get();
-        const double tGrid = Median(
+        const double tGrid = MedianMs(
             5,
             [&] {
                 f->SetExpressionStr(String::fromUtf16(c.Text));
@@ -134,7 +121,7 @@ int main(int argc, char** argv) {
         std::vector<size_t> order(static_cast<size_t>(n));
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::vector<size_t> kept;
-        const double tLimit = Median(
+        const double tLimit = MedianMs(
             5, [&] { std::copy_if(order.begin(), order.end(), std::back_inserter(kept), c.Keep); }, [&] {
                 kept.clear();
                 kept.reserve(order.size());

@@ -9,6 +9,7 @@
 // counts when the checksums agree. Nothing here asserts a time.
 //
 //   bench_filterrowkey [rows]     (default 1000000; runs on the offscreen platform unless one is set)
+#include "bench/benchutil.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
@@ -37,9 +38,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using bench::Clock;
+using bench::Ms;
 
 // The median of Runs runs; a contender whose first run takes longer than SlowMs runs once (Single
 // tells), so a peer that grows with the square of the rows still finishes at a million rows.
@@ -56,8 +56,7 @@ double Median(int Runs, const std::function<void()>& Fn, const std::function<voi
         if (i == 0 && t[0] > SlowMs) break;
     }
     if (Single) *Single = t.size() == 1;
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return bench::MedianOf(std::move(t));
 }
 
 void PressReturn(QWidget* W) {

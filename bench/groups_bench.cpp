@@ -12,6 +12,7 @@
 //
 //   bench_groups [rows]      (default 1 000 000; needs the cluster for the server's column:
 //                             eval "$(scripts/pg-cluster.sh start build/pg-bench)")
+#include "bench/benchpg.h"
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -20,7 +21,6 @@
 #include "platform/rtl/collections.h"
 #include "platform/rtl/sysutils.h"
 
-#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -40,9 +40,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using bench::Clock;
+using bench::Env;
+using bench::Ms;
 
 // BENCH_GROUPS_CPU=1 times the work by the thread's processor time instead of the wall clock: on a
 // machine busy with other work the wall clock counts the waits for a processor as well.
@@ -55,11 +55,7 @@ bool UseCpuClock() {
 }
 
 double NowMs() {
-    if (UseCpuClock()) {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-    }
+    if (UseCpuClock()) return bench::ThreadCpuSeconds() * 1e3;
     return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
@@ -74,8 +70,7 @@ double Median(int Runs, const std::function<void()>& Fn, const std::function<voi
         if (After) After();
     }
     if (First) *First = t.front();
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return bench::MedianOf(std::move(t));
 }
 
 // ---- the rows: one formula, so that the server makes the same rows itself ----------------------
@@ -315,33 +310,8 @@ Check MapGroupBy(const std::vector<Row>& Rows, const std::vector<QString>& ShopT
 
 // ---- the server -----------------------------------------------------------------------------------
 
-std::string Env(const char* Name) {
-    const char* v = std::getenv(Name);
-    return v && *v ? v : "";
-}
-
-PGconn* Connect(const std::string& Db) {
-    std::string s = "dbname=" + Db;
-    if (!Env("PGHOST").empty()) s += " host=" + Env("PGHOST");
-    if (!Env("PGPORT").empty()) s += " port=" + Env("PGPORT");
-    if (!Env("PGUSER").empty()) s += " user=" + Env("PGUSER");
-    PGconn* c = PQconnectdb(s.c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::fprintf(stderr, "bench_groups: %s", PQerrorMessage(c));
-        PQfinish(c);
-        return nullptr;
-    }
-    PQclear(PQexec(c, "set client_min_messages = warning"));
-    return c;
-}
-
-bool Exec(PGconn* C, const std::string& Sql) {
-    PGresult* r = PQexec(C, Sql.c_str());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    if (!ok) std::fprintf(stderr, "bench_groups: %s", PQerrorMessage(C));
-    PQclear(r);
-    return ok;
-}
+PGconn* Connect(const std::string& Db) { return bench::PgConnect(Db, "bench_groups"); }
+bool Exec(PGconn* C, const std::string& Sql) { return bench::PgExec(C, Sql, "bench_groups"); }
 
 // The server's rollup in the tree's order (the checksum mixes in the order).
 const char* RollupSql =

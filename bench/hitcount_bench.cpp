@@ -8,6 +8,7 @@
 // checksums agree. Nothing here asserts a time.
 //
 //   bench_hitcount [rows]     (default 1000000; runs on the offscreen platform unless one is set)
+#include "bench/benchutil.h"
 #include "grid/addons/hitcountvz.h"
 #include "grid/addons/searchpanelvz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -30,9 +31,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using bench::Clock;
+using bench::Ms;
 
 struct Rows {
     std::vector<int> Id;

@@ -14,6 +14,7 @@
 //               and into one viewed as a tree), and one tree node's expand and collapse at
 //               300 000 rows against a rebuild of the tree
 //     --growth-only  only those
+#include "bench/benchutil.h"
 #include "grid/core/datalinkvz.h"
 #include "grid/memtable/datadrivervz.h"
 #include "grid/memtable/memtableindexesvz.h"
@@ -40,31 +41,16 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <malloc.h>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-// Median of Runs timings of Fn (milliseconds); Prepare runs untimed before each.
-double Median(int Runs, const std::function<void()>& Fn, const std::function<void()>& Prepare = {}) {
-    std::vector<double> t;
-    for (int i = 0; i < Runs; ++i) {
-        if (Prepare) Prepare();
-        const auto a = Clock::now();
-        Fn();
-        t.push_back(Ms(a, Clock::now()));
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using bench::Clock;
+using bench::HeapKb;
+using bench::MedianMs;
+using bench::Ms;
 
 // One timed contender for Alternate: the work and what runs untimed before it.
 struct Contender {
@@ -86,17 +72,8 @@ std::vector<double> Alternate(int Runs, const std::vector<Contender>& Cs) {
             if (Cs[c].After) Cs[c].After();
         }
     std::vector<double> m;
-    for (std::vector<double>& v : t) {
-        std::sort(v.begin(), v.end());
-        m.push_back(v[v.size() / 2]);
-    }
+    for (std::vector<double>& v : t) m.push_back(bench::MedianOf(std::move(v)));
     return m;
-}
-
-// Bytes the allocator has handed out (the heap in use), in KB.
-long RssKb() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // ---- the rows ----------------------------------------------------------------------------------
@@ -317,18 +294,6 @@ struct Row {
     qint64 Price;
 };
 
-void Print(const char* What, double Ours, double Limit, double Peer, long long C1, long long C2, long long C3,
-           const char* Unit = "ms") {
-    if (Peer < 0) {  // no peer: not run (--load-filter), or it has no such work
-        std::printf("%-28s %10.2f %s %10.2f %s %10s %s   x%6.2f of limit  %14s   checksums %lld %lld%s\n", What, Ours, Unit,
-                    Limit, Unit, "-", Unit, Limit > 0 ? Ours / Limit : 0.0, "", C1, C2, C1 == C2 ? "" : "  MISMATCH");
-        return;
-    }
-    std::printf("%-28s %10.2f %s %10.2f %s %10.2f %s   x%6.2f of limit  x%6.2f of peer   checksums %lld %lld %lld%s\n",
-                What, Ours, Unit, Limit, Unit, Peer, Unit, Limit > 0 ? Ours / Limit : 0.0, Peer > 0 ? Ours / Peer : 0.0,
-                C1, C2, C3, (C1 == C2 && C2 == C3) ? "" : "  MISMATCH");
-}
-
 // The peer's key lookup as the side-by-side table times it: the key's row through the hash, then
 // the row's Qty read from the model.
 [[gnu::noinline]] int PeerKeyLookup(const QHash<int, int>& Hash, const QStandardItemModel& Model, int Key) {
@@ -476,9 +441,9 @@ void SideBySide(int N, bool Quick) {
              T.reset();
              T = MakeTable();
              T->Close();
-             rss0 = RssKb();
+             rss0 = HeapKb();
          },
-         [&] { memOurs = RssKb() - rss0; }},
+         [&] { memOurs = HeapKb() - rss0; }},
         {[&] { LoadTable(V.get(), S, 0, -1, true, true); },
          [&] {
              V.reset();
@@ -497,9 +462,9 @@ void SideBySide(int N, bool Quick) {
          },
          [&] {
              std::vector<Row>().swap(rows);
-             rss1 = RssKb();
+             rss1 = HeapKb();
          },
-         [&] { memLimit = RssKb() - rss1; }},
+         [&] { memLimit = HeapKb() - rss1; }},
     });
     const double tLoad = loads[0], tLoadV = loads[1], tLoadD = loads[2], lLoad = loads[3];
     T->Open();
@@ -510,26 +475,26 @@ void SideBySide(int N, bool Quick) {
 
     QStandardItemModel model;
     long rss2 = 0;
-    const double pLoad = Quick ? -1 : Median(5, [&] { LoadModel(model, S); }, [&] {
+    const double pLoad = Quick ? -1 : MedianMs(5, [&] { LoadModel(model, S); }, [&] {
         model.clear();
-        rss2 = RssKb();
+        rss2 = HeapKb();
     });
-    const long memPeer = Quick ? 0 : RssKb() - rss2;
+    const long memPeer = Quick ? 0 : HeapKb() - rss2;
     ValueSum sumRows;
     for (const Row& r : rows) sumRows.Row(r.Id, r.Name, r.Date, r.Amount, r.Qty, r.Code, r.Flag, r.Price);
     const long long sumModel = Quick ? 0 : StoredChecksum(model);
-    Print("load", tLoad, lLoad, pLoad, sumT, sumRows.V, sumModel);
-    Print("load (Variant values)", tLoadV, lLoad, pLoad, sumV, sumRows.V, sumModel);
-    Print("load (driver, on open)", tLoadD, lLoad, pLoad, sumD, sumRows.V, sumModel);
+    bench::PrintSideBySide("load", tLoad, lLoad, pLoad, sumT, sumRows.V, sumModel);
+    bench::PrintSideBySide("load (Variant values)", tLoadV, lLoad, pLoad, sumV, sumRows.V, sumModel);
+    bench::PrintSideBySide("load (driver, on open)", tLoadD, lLoad, pLoad, sumD, sumRows.V, sumModel);
     std::printf("%-28s %10ld KB %10ld KB %10ld KB   x%6.2f of limit\n", "memory after load", memOurs, memLimit, memPeer,
                 memLimit > 0 ? double(memOurs) / memLimit : 0.0);
 
     // Two-key sort (text by the word sort, then date).
     long long cOurs = 0, cLimit = 0, cPeer = 0;
-    const double tSort = Median(Quick ? 1 : 5, [&] { T->SetSortOrder(u"Name; D"_S); }, [&] { T->SetSortOrder(String()); });
+    const double tSort = MedianMs(Quick ? 1 : 5, [&] { T->SetSortOrder(u"Name; D"_S); }, [&] { T->SetSortOrder(String()); });
     cOurs = ViewChecksum(T.get());
     std::vector<int> order;
-    const double lSort = Median(Quick ? 1 : 5, [&] {
+    const double lSort = MedianMs(Quick ? 1 : 5, [&] {
         order.resize(rows.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -542,9 +507,9 @@ void SideBySide(int N, bool Quick) {
     TwoKeyProxy proxy;
     proxy.setSourceModel(&model);
     proxy.setDynamicSortFilter(false);
-    const double pSort = Quick ? -1 : Median(5, [&] { proxy.sort(0); }, [&] { proxy.sort(-1); });
+    const double pSort = Quick ? -1 : MedianMs(5, [&] { proxy.sort(0); }, [&] { proxy.sort(-1); });
     if (!Quick) cPeer = OrderChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
-    Print("two-key sort", tSort, lSort, pSort, cOurs, cLimit, cPeer);
+    bench::PrintSideBySide("two-key sort", tSort, lSort, pSort, cOurs, cLimit, cPeer);
 
     // Filter on the sorted view, then unsorted.
     for (bool sorted : {true, false}) {
@@ -574,19 +539,19 @@ void SideBySide(int N, bool Quick) {
         T->SetFiltered(false);
         cLimit = RowsChecksum([&](int i) { return rows[static_cast<size_t>(picked[static_cast<size_t>(i)])].Id; },
                               static_cast<int>(picked.size()));
-        const double pF = Quick ? -1 : Median(5, [&] { proxy.Refilter(10, sorted); }, [&] { proxy.Refilter(-1, sorted); });
+        const double pF = Quick ? -1 : MedianMs(5, [&] { proxy.Refilter(10, sorted); }, [&] { proxy.Refilter(-1, sorted); });
         if (!Quick) cPeer = RowsChecksum([&](int i) { return proxy.data(proxy.index(i, 0)).toInt(); }, proxy.rowCount());
         proxy.Refilter(-1, sorted);
-        Print(sorted ? "filter on a sorted view" : "filter unsorted", tF, lF, pF, cOurs, cLimit, cPeer);
+        bench::PrintSideBySide(sorted ? "filter on a sorted view" : "filter unsorted", tF, lF, pF, cOurs, cLimit, cPeer);
     }
     if (Quick) return;
 
     // Index build and key lookups.
     TMTIndexVz* ix = T->MemTableData()->RecordsList()->Indexes()->Add();
     ix->SetFields(u"Id"_S);
-    const double tIx = Median(5, [&] { ix->SetActive(true); }, [&] { ix->SetActive(false); });
+    const double tIx = MedianMs(5, [&] { ix->SetActive(true); }, [&] { ix->SetActive(false); });
     std::vector<std::pair<int, int>> lix;
-    const double lIx = Median(5, [&] {
+    const double lIx = MedianMs(5, [&] {
         lix.clear();
         lix.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) lix.emplace_back(rows[i].Id, static_cast<int>(i));
@@ -594,7 +559,7 @@ void SideBySide(int N, bool Quick) {
     });
     // The peer: Qt's own hash from the model's keys to their rows.
     QHash<int, int> pix;
-    const double pIx = Median(5, [&] {
+    const double pIx = MedianMs(5, [&] {
         pix = QHash<int, int>();
         pix.reserve(model.rowCount());
         for (int i = 0; i < model.rowCount(); ++i) pix.insert(model.data(model.index(i, 0)).toInt(), i);
@@ -605,7 +570,7 @@ void SideBySide(int N, bool Quick) {
         ixOurs += static_cast<long long>(ix->Items(i)->Value.AsInteger()) * (ix->Items(i)->RecIndex + 1);
     for (const auto& [k, r] : lix) ixLimit += static_cast<long long>(k) * (r + 1);
     for (auto it = pix.cbegin(); it != pix.cend(); ++it) ixPeer += static_cast<long long>(it.key()) * (it.value() + 1);
-    Print("index build", tIx, lIx, pIx, ixOurs, ixLimit, ixPeer);
+    bench::PrintSideBySide("index build", tIx, lIx, pIx, ixOurs, ixLimit, ixPeer);
 
     std::mt19937 gen(7);
     std::vector<int> keys(2000);
@@ -616,12 +581,12 @@ void SideBySide(int N, bool Quick) {
     // Nanoseconds a key.
     TField* qty = T->FieldByName(u"Qty"_S);
     const double perKey = 1e6 / static_cast<double>(keys.size());
-    const double tLk = Median(21, [&] {
+    const double tLk = MedianMs(21, [&] {
         sOurs = 0;
         for (int k : keys)
             if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
     }) * perKey;
-    const double lLk = Median(21, [&] {
+    const double lLk = MedianMs(21, [&] {
         sLimit = 0;
         for (int k : keys) {
             auto it = std::lower_bound(lix.begin(), lix.end(), std::make_pair(k, -1));
@@ -633,22 +598,22 @@ void SideBySide(int N, bool Quick) {
     hix.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) hix.emplace(rows[i].Id, static_cast<int>(i));
     long long sHash = 0;
-    const double hLk = Median(21, [&] {
+    const double hLk = MedianMs(21, [&] {
         sHash = 0;
         for (int k : keys) {
             const auto hit = hix.find(k);
             if (hit != hix.end()) sHash += rows[static_cast<size_t>(hit->second)].Qty;
         }
     }) * perKey;
-    const double pLk = Median(21, [&] {
+    const double pLk = MedianMs(21, [&] {
         sPeer = 0;
         for (int k : keys) {
             const auto hit = pix.constFind(k);
             if (hit != pix.cend()) sPeer += model.data(model.index(hit.value(), 4)).toInt();
         }
     }) * perKey;
-    Print("key lookup (Locate)", tLk, hLk, pLk, sOurs, sHash, sPeer, "ns");
-    Print("  beside a binary search", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
+    bench::PrintSideBySide("key lookup (Locate)", tLk, hLk, pLk, sOurs, sHash, sPeer, "ns");
+    bench::PrintSideBySide("  beside a binary search", tLk, lLk, pLk, sOurs, sLimit, sPeer, "ns");
     // The same with a grid's window of 20 rows linked: every move is told to the link, and the
     // window around the found record is read again. A model has no such window, so no peer here:
     // bench_dbgridpaint moves a data grid and a QTableView to the found row side by side.
@@ -658,24 +623,24 @@ void SideBySide(int N, bool Quick) {
         auto link = NewOwned<TDataLinkVz>();
         link->SetBufferCount(20);
         link->SetDataSource(src.get());
-        const double tLl = Median(21, [&] {
+        const double tLl = MedianMs(21, [&] {
             sOurs = 0;
             for (int k : keys)
                 if (T->Locate(u"Id"_S, Variant(k), {})) sOurs += qty->AsInteger();
         }) * perKey;
-        Print("key lookup (Locate, linked)", tLl, hLk, -1, sOurs, sHash, 0, "ns");
+        bench::PrintSideBySide("key lookup (Locate, linked)", tLl, hLk, -1, sOurs, sHash, 0, "ns");
         link->SetDataSource(nullptr);
     }
 
     // The index's own exact lookup (what Locate asks it), the record's Qty read from the store.
     TRecordsListVz* list = T->MemTableData()->RecordsList();
-    const double tIk = Median(21, [&] {
+    const double tIk = MedianMs(21, [&] {
         sOurs = 0;
         int rec = -1;
         for (int k : keys)
             if (ix->FindRecordIndexByKey(Variant(k), rec)) sOurs += list->Rec(rec)->IntValue(4);
     }) * perKey;
-    Print("key lookup (index)", tIk, hLk, pLk, sOurs, sHash, sPeer, "ns");
+    bench::PrintSideBySide("key lookup (index)", tIk, hLk, pLk, sOurs, sHash, sPeer, "ns");
 }
 
 // Per-operation times as the table grows, each next to its limit: a std::vector of rows doing the
@@ -965,11 +930,11 @@ void TreeExpand(int N) {
     constexpr int kGroups = 1000;
     auto T = MakeTreeTable(N, kGroups);
     const int row = kGroups / 2;
-    const double tExpand = Median(5, [&] { T->SetRowTreeNodeExpanded(row, true); }, [&] { T->SetRowTreeNodeExpanded(row, false); });
+    const double tExpand = MedianMs(5, [&] { T->SetRowTreeNodeExpanded(row, true); }, [&] { T->SetRowTreeNodeExpanded(row, false); });
     const long long cExpand = T->RecordCount();
-    const double tCollapse = Median(5, [&] { T->SetRowTreeNodeExpanded(row, false); }, [&] { T->SetRowTreeNodeExpanded(row, true); });
+    const double tCollapse = MedianMs(5, [&] { T->SetRowTreeNodeExpanded(row, false); }, [&] { T->SetRowTreeNodeExpanded(row, true); });
     T->SetRowTreeNodeExpanded(row, true);
-    const double tRebuild = Median(5, [&] { T->RecordsView()->RefreshFilteredRecsList(true); });
+    const double tRebuild = MedianMs(5, [&] { T->RecordsView()->RefreshFilteredRecsList(true); });
     const long long cRebuild = T->RecordCount();
     std::printf("== one tree node of %d records (%d top nodes, %d children each)\n", N, kGroups, (N - kGroups) / kGroups);
     std::printf("%-28s %10.3f ms %10.3f ms (collapse)   whole-tree rebuild %10.2f ms   x%8.1f faster   checksums %lld %lld%s\n",
@@ -1029,22 +994,8 @@ void TreeAppendGrowth(const std::vector<int>& Sizes, int Appends = 0) {
     for (int n : Sizes) {
         const int kAppends = Appends > 0 ? Appends : n;
         TreeAppendResult r;
-        int fd[2];
-        bool ok = pipe(fd) == 0;
-        const pid_t pid = ok ? fork() : -1;
-        if (pid == 0) {
-            close(fd[0]);
-            const TreeAppendResult out = TreeAppendOnce(n, kAppends);
-            _exit(write(fd[1], &out, sizeof out) == ssize_t(sizeof out) ? 0 : 1);
-        }
-        if (ok) {
-            close(fd[1]);
-            ok = pid > 0 && read(fd[0], &r, sizeof r) == ssize_t(sizeof r);
-            close(fd[0]);
-            int status = 0;
-            if (pid > 0) waitpid(pid, &status, 0);
-        }
-        if (!ok) r = TreeAppendOnce(n, kAppends);  // no child to be had: in this process
+        // a process of its own, or (no child to be had) this one
+        if (!bench::InChild(r, [&] { return TreeAppendOnce(n, kAppends); })) r = TreeAppendOnce(n, kAppends);
         std::printf("%-10d %10.2f us/row   top nodes %lld%s\n", n, r.PerRowUs, r.TopNodes,
                     r.TopNodes == n + kAppends ? "" : "  MISMATCH");
         per.push_back(r.PerRowUs);
@@ -1058,15 +1009,8 @@ void TreeAppendGrowth(const std::vector<int>& Sizes, int Appends = 0) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // Freed memory stays in the process: otherwise whether the allocator hands a freed table's
-    // megabytes back to the system (and the next load faults them in again) turns on the order of
-    // the last frees and on the sizes of the pieces, not on the work measured. The memory figures
-    // count the bytes in use and do not change. BENCH_MALLOC_DEFAULT=1 keeps the allocator's own
-    // behaviour.
-    if (!std::getenv("BENCH_MALLOC_DEFAULT")) {
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    }
+    // The memory figures count the bytes in use and do not change with this.
+    bench::KeepFreedMemory();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int rows = 100000;
@@ -1094,9 +1038,9 @@ int main(int argc, char** argv) {
             // The whole tree of the given size built again, BENCH_ROUNDS times (5 by default), with
             // the memory the tree mode takes beyond the table's.
             auto T = MakeTreeTable(rows, 1000, false);
-            const long before = RssKb();
+            const long before = HeapKb();
             T->TreeList()->SetActive(true);
-            const long tree = RssKb() - before;
+            const long tree = HeapKb() - before;
             const char* roundsText = std::getenv("BENCH_ROUNDS");
             const int rounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 5;
             const auto a = Clock::now();

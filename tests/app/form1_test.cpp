@@ -284,6 +284,29 @@ TEST_F(MainWindowTest, RefreshShowsRecordsOfOtherClients) {
     });
 }
 
+// Start-up without the report layouts' windows (what the start-up benchmark compares with) makes
+// every other window, connected, and leaves those five null; freeing copes with the gaps.
+TEST_F(MainWindowTest, StartWithoutReportLayoutForms) {
+    CreateApplicationForms({.ReportLayoutForms = false});
+    EXPECT_EQ(Form15, nullptr);
+    EXPECT_EQ(Form16, nullptr);
+    EXPECT_EQ(Form17, nullptr);
+    EXPECT_EQ(Form20, nullptr);
+    EXPECT_EQ(Form21, nullptr);
+    EXPECT_NE(Form19, nullptr);
+    EXPECT_NE(Form22, nullptr);
+    EXPECT_NE(Form132, nullptr);
+    ASSERT_NE(DataModule6, nullptr);
+    EXPECT_TRUE(DataModule6->ADO_DB->Connected());
+    FreeApplicationForms();
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(DataModule6, nullptr);
+
+    Start();
+    EXPECT_NE(Form15, nullptr);
+    EXPECT_NE(Form21, nullptr);
+}
+
 TEST_F(MainWindowTest, ExitClosesTheMainWindow) {
     Start();
     int result = -1;
