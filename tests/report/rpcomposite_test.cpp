@@ -200,17 +200,19 @@ TEST(RpComposite, ThePreviewWaitsOnTheMessageQueue) {
     QElapsedTimer Wall;
     qint64 WallMs = 0;
     bool Shown = false;
+    // the measured stretch is timed from its own start: a late first timer on a loaded machine
+    // does not shorten it
     QTimer::singleShot(500, [&] {
         CpuStart = ThreadCpu();
         Wall.start();
-    });
-    QTimer::singleShot(1300, [&] {
-        CpuEnd = ThreadCpu();
-        WallMs = Wall.elapsed();
-        TRpPrinter* P = F.Composite->RpPrinter();
-        auto* W = P ? dynamic_cast<TCustomForm*>(P->PreviewControl()) : nullptr;
-        Shown = W != nullptr;
-        if (W) W->Close();
+        QTimer::singleShot(800, [&] {
+            CpuEnd = ThreadCpu();
+            WallMs = Wall.elapsed();
+            TRpPrinter* P = F.Composite->RpPrinter();
+            auto* W = P ? dynamic_cast<TCustomForm*>(P->PreviewControl()) : nullptr;
+            Shown = W != nullptr;
+            if (W) W->Close();
+        });
     });
     F.Composite->Preview();
     PreviewInterfaceClass = Saved;
