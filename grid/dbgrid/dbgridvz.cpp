@@ -40,7 +40,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
                                   dghColumnResize, dghColumnMove,     dghExtendVertLines};
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
-    FFilterRow = std::make_unique<TDBGridFilterRowVz>(*this);
+    FFilterRow = std::make_unique<TDBGridFilterRowVz>(NewDBGridFilterRowHostVz(*this));
     FRowPanelState = std::make_unique<TGridRowPanelStateVz>();
     FRowDetail = std::make_unique<TRowDetailPanelStateVz>();
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();

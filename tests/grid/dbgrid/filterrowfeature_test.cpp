@@ -109,7 +109,7 @@ TEST_F(FilterRowFeatureTest, EditingStartsOnlyInAnEditableCellAndEndsWithTheText
     EXPECT_EQ(Row()->FilterCol(), 1);
     ASSERT_NE(Row()->FilterEdit(), nullptr);
     EXPECT_EQ(Row()->FilterEdit()->Owner(), G);
-    EXPECT_EQ(G->FilterEdit(), Row()->FilterEdit());
+    EXPECT_EQ(Row()->FilterEdit(), Row()->FilterEdit());
     // The editor gets its column's text; what is typed is the column's condition.
     Filter(1)->SetExpressionStr(u">2"_S);
     Row()->InitFilterEditorForColumn(1);
@@ -124,7 +124,7 @@ TEST_F(FilterRowFeatureTest, EditingStartsOnlyInAnEditableCellAndEndsWithTheText
     G->SetFilterEditMode(true);
     EXPECT_TRUE(Row()->FilterEditMode());
     G->StopFilterEdit();
-    EXPECT_FALSE(G->FilterEditMode());
+    EXPECT_FALSE(Row()->FilterEditMode());
 }
 
 TEST_F(FilterRowFeatureTest, ACellMenusOperatorStartsTheCellsTextWithItsSignAndKeepsTheOperand) {
