@@ -87,6 +87,7 @@ void TDBGridFilterRowVz::StartFilterEdit(int Index) {
         Grid().DataLink()->DataSet()->CheckBrowseMode();
     if (!FFilterEdit) {
         FFilterEdit = FHost->CreateFilterEditor();
+        FFilterEdit->SetFilterRow(this);
         FFilterEdit->SetVisible(false);
         FFilterEdit->SetParent(&Grid());
         FFilterEdit->SetBorderStyle(bsNone);
@@ -587,10 +588,7 @@ TPopupMenu* TDBGridFilterRowVz::FilterCellPopupMenu(const TGridCoord& Cell) {
                 add(u"-"_S, nullptr);
             else if (auto* sort = dynamic_cast<TPopupListboxItemVzSort*>(o)) {
                 const TSortMarkerVz marker = sort->SortState();
-                add(commands.Strings(i), [this, column, marker] {
-                    column->Title()->SetSortMarker(marker);
-                    FHost->SortMarkingChanged();
-                });
+                add(commands.Strings(i), [this, column, marker] { SortColumn(column, marker); });
             } else if (auto* spec = dynamic_cast<TPopupListboxItemVzSpec*>(o)) {
                 const int type = spec->Type();
                 add(commands.Strings(i), [this, column, type] { ExecuteFilterListCommand(column, type); });
@@ -605,6 +603,11 @@ TPopupMenu* TDBGridFilterRowVz::FilterCellPopupMenu(const TGridCoord& Cell) {
             [this, dataCol, sign] { SetFilterCellOperator(dataCol, sign); });
     }
     return menu;
+}
+
+void TDBGridFilterRowVz::SortColumn(TColumnVz* Column, TSortMarkerVz Marker) {
+    Column->Title()->SetSortMarker(Marker);
+    FHost->SortMarkingChanged();
 }
 
 void TDBGridFilterRowVz::SetFilterCellOperator(int DataCol, const String& Sign) {

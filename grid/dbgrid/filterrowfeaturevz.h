@@ -2,8 +2,9 @@
 // table view: it owns the filter-row editor and the cell it edits, the focus that comes back from
 // the editor, the popup menu of a filter cell and the title filter form open over a column or a
 // grouping level, and it does the editing: starting and ending it, placing the editor over its cell,
-// giving the editor its column's text and committing what is typed, and filling its drop-down list.
-// The grid owns one and forwards its own members of the filter row here; the row reaches the grid
+// giving the editor its column's text and committing what is typed, filling its drop-down list,
+// applying and clearing the filters, painting the row's cells, and the filter buttons in the titles
+// with the form they open. The grid owns one and forwards its own members of the filter row here; the row reaches the grid
 // through the host the grid gives it (filterrowhostvz.h).
 #pragma once
 
@@ -25,6 +26,7 @@ class TCanvas;
 class TCustomForm;
 class TDynVarsVz;
 class TDropDownFormSysParams;
+enum TSortMarkerVz : int;
 
 class TDBGridFilterRowVz {
 public:
@@ -45,6 +47,12 @@ public:
     bool TitleListVisible() const { return FTitleListVisible; }
     // The form's own size before a column's size was put on, {-1, -1} when none was.
     TSize TitleFormOwnSize() const { return FTitleFormOwnSize; }
+
+    // The grid as the control it is built on, and whether Tab moves between its cells.
+    TCustomDBAxisGridVz& Grid() const { return FHost->Control(); }
+    bool TabsMove() const { return FHost->TabsMove(); }
+    // The grid's own style, nil when it paints in the default one.
+    TDBGridVzStyle* Style() const { return FHost->Style(); }
 
     // ---- the grid's events
     // The columns were reordered: the edited column now stands at Index.
@@ -155,10 +163,11 @@ public:
     // operator starts the cell's text with its sign in the filter editor.
     TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
     void SetFilterCellOperator(int DataCol, const String& Sign);
+    // Sorts the grid by the column as Marker reads, as the list's sort items do.
+    void SortColumn(TColumnVz* Column, TSortMarkerVz Marker);
 
 private:
     bool FocusOnEditor() const;
-    TCustomDBAxisGridVz& Grid() const { return FHost->Control(); }
     TSTDBGridVzFilter* Settings() const { return FHost->Settings(); }
     int TopDataOffset() const { return FHost->TitleRowCount() + FHost->FilterRowCount(); }
     bool IsFilterRow(int ARow) const { return ARow == TopDataOffset() - 1 && FHost->FilterRowCount() > 0; }

@@ -46,6 +46,7 @@ public:
     bool RowPanelMode() override { return G.RowPanelMode(); }
     TRect RowPanelFilterCellRect(int DataCol) override { return G.RowPanelFilterCellRect(DataCol); }
     int RowPanelFilterColAt(int X, int Y) override { return G.RowPanelFilterColAt(X, Y); }
+    TDBGridVzStyle* Style() override { return G.Style(); }
     bool IsCellMultiSelected(int ACol, int ARow, int DataCol) override {
         return G.IsCellMultiSelected(ACol, ARow, DataCol);
     }
@@ -113,6 +114,8 @@ String TCustomDBGridVz::GetColumnFilterText(int Index) { return FFilterRow->GetC
 void TCustomDBGridVz::SetFilterEditMode(bool Value) { FFilterRow->SetFilterEditMode(Value); }
 
 TInplaceFilterEditVz* TCustomDBGridVz::CreateFilterEditor() { return New<TInplaceFilterEditVz>(this); }
+
+TCustomDBGridVz* TInplaceFilterEditVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
 
 void TCustomDBGridVz::StartFilterEdit(int Index) { FFilterRow->StartFilterEdit(Index); }
 

@@ -21,6 +21,7 @@ class TColumnVz;
 class TSTColumnFilterVz;
 class TStrings;
 class TFont;
+class TDBGridVzStyle;
 class TDBGridMultiTitleNodeVz;
 
 class IDBGridFilterRowHostVz {
@@ -80,6 +81,8 @@ public:
     virtual TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data) = 0;
 
     // ---- its painting
+    // The grid's own style, nil when it paints in the default one.
+    virtual TDBGridVzStyle* Style() = 0;
     // A cell outside the data counts as selected when everything or its column is, and takes the
     // highlight colours of its area then.
     virtual bool IsCellMultiSelected(int ACol, int ARow, int DataCol) = 0;
