@@ -27,6 +27,7 @@ IDBGridFilterRowHostVz::~IDBGridFilterRowHostVz() = default;
 class TDBGridFilterRowHostVz final : public IDBGridFilterRowHostVz {
 public:
     explicit TDBGridFilterRowHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridFilterRowHostVz() override;
 
     TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
@@ -89,6 +90,9 @@ public:
 private:
     TCustomDBGridVz& G;  // owns the filter row that owns this host
 };
+
+// Out of line: the class's vtable has its one home here.
+TDBGridFilterRowHostVz::~TDBGridFilterRowHostVz() = default;
 
 std::unique_ptr<IDBGridFilterRowHostVz> NewDBGridFilterRowHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridFilterRowHostVz>(Grid);
