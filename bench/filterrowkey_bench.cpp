@@ -12,6 +12,7 @@
 #include "bench/benchutil.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
     form->Show();
     Application->ProcessMessages();
     grid->StartFilterEdit(1);
-    TInplaceFilterEditVz* edit = grid->FilterEdit();
+    TInplaceFilterEditVz* edit = grid->FilterRow()->FilterEdit();
     TSTColumnFilterVz* filter = grid->Columns()->Items(1)->STFilter();
 
     std::printf("bench_filterrowkey: %d rows; Enter in a filter cell to the repainted grid, ms (median of 5)\n", n);

@@ -1,6 +1,7 @@
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "platform/db/datasource.h"
@@ -29,12 +30,12 @@ void TDBGridFilterHostVz::STFilterInvalidateTitle() {
 
 void TDBGridFilterHostVz::STFilterApply() { FGrid->InternalApplyFilter(); }
 
-bool TDBGridFilterHostVz::STFilterEditorVisible() { return FGrid->FilterEdit() && FGrid->FilterEdit()->Visible(); }
+bool TDBGridFilterHostVz::STFilterEditorVisible() { return FGrid->FilterRow()->FilterEdit() && FGrid->FilterRow()->FilterEdit()->Visible(); }
 
 void TDBGridFilterHostVz::STFilterUpdateEditor(bool Refresh) { FGrid->UpdateFilterEditor(Refresh); }
 
 void TDBGridFilterHostVz::STFilterSetEditorText(const String& Text) {
-    if (FGrid->FilterEdit()) FGrid->FilterEdit()->SetText(Text);
+    if (FGrid->FilterRow()->FilterEdit()) FGrid->FilterRow()->FilterEdit()->SetText(Text);
 }
 
 void TDBGridFilterHostVz::STFilterEndFilterEditing() { FGrid->StopFilterEdit(); }

@@ -42,7 +42,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
                                   dghColumnResize, dghColumnMove,     dghExtendVertLines};
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
-    FFilterRow = std::make_unique<TDBGridFilterRowVz>(*this);
+    FFilterRow = std::make_unique<TDBGridFilterRowVz>(NewDBGridFilterRowHostVz(*this));
     FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
     FRowDetail = std::make_unique<TDBGridRowDetailVz>(*this);
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();

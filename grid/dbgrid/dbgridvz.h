@@ -215,7 +215,7 @@ private:
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
-    friend class TDBGridFilterRowVz;
+    friend class TDBGridFilterRowHostVz;
     friend class TDBGridSearchVz;
     friend class TDBGridRecordDragVz;
     friend class TDBGridTreeAreaVz;
@@ -792,15 +792,12 @@ public:
     // node).
     TRect DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node, int DataRow = -1);
 
-    // ---- the filter row (filterrowgridvz.cpp; the editing, its keys and mouse in filterrowfeaturevz.cpp)
+    // ---- the filter row (forwards in filterrowgridvz.cpp to the filter row object, filterrowfeaturevz.h)
     TDBGridFilterRowVz* FilterRow() const { return FFilterRow.get(); }
     virtual int CalcFilterRowHeight();
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
-    TInplaceFilterEditVz* FilterEdit() const;
-    int FilterCol() const;
-    bool FilterEditMode() const;
     void SetFilterEditMode(bool Value);
     void StartFilterEdit(int Index);
     void StopFilterEdit();
@@ -822,7 +819,7 @@ public:
     void ClearFilter();
     void FilterEditorKeyPress(Char& Key, TShiftState Shift);
     virtual void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
-    // ---- the filter in the titles (filterrowtitlevz.cpp)
+    // ---- the filter in the titles (the filter row object's, filterrowtitlevz.cpp)
     // The add-ons' filter drop-down form under the column's title; the titles are repainted.
     void ShowTitleFilterList(TColumnVz* Column);
     // Rect in client coordinates. Nothing when the list of this column has just closed.
@@ -833,20 +830,15 @@ public:
     void CloseTitleFilterList(bool) {}
     // A grid that goes away closes its open title list unapplied.
     void CloseOpenTitleFilterList();
-    TColumnVz* InTitleFilterListboxColumn() const;
     TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const;
     bool InTitleFilterListboxVisible() const;
     // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
     // button and the cell rectangles come back.
     int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
                                TRect& ACellRect);
-    // Whether the column's title shows its filter button.
-    bool TitleFilterButtonShown(TColumnVz* Column);
     // Paints the column's filter button at the right of the title box R (left for right-to-left)
     // and takes its room off R; Shown: the caller has decided it shows (a grouping panel box).
     void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false);
-    // Ctrl+T: the list of the current column. True when the key was taken.
-    bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
     TNotifyEvent OnApplyFilter;
     TDBGridVzFillFilterListEvent OnFillSTFilterListValues;
     // ---- navigation, keyboard, edit actions, kept positions, recalculation (gridnavvz.cpp,

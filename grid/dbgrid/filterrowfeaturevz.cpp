@@ -2,14 +2,16 @@
 // the column's condition, and its drop-down list.
 #include "grid/dbgrid/filterrowfeaturevz.h"
 
+#include "grid/axis/dbaxisgridvz.h"
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
-#include "grid/dbgrid/dbgridfilterhostvz.h"
+#include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
@@ -17,7 +19,7 @@
 
 #include <algorithm>
 
-TDBGridFilterRowVz::TDBGridFilterRowVz(TCustomDBGridVz& Grid) : FGrid(Grid) {}
+TDBGridFilterRowVz::TDBGridFilterRowVz(std::unique_ptr<IDBGridFilterRowHostVz> Host) : FHost(std::move(Host)) {}
 
 TDBGridFilterRowVz::~TDBGridFilterRowVz() = default;
 
@@ -36,7 +38,7 @@ void TDBGridFilterRowVz::TakingFocus(const std::function<void()>& Run) {
 }
 
 bool TDBGridFilterRowVz::FocusComesFromEditor() const {
-    TCustomForm* form = GetParentForm(&FGrid);
+    TCustomForm* form = GetParentForm(&Grid());
     return FFocusFromFilterEdit || (FFilterEdit && form && form->ActiveControl() == FFilterEdit);
 }
 
@@ -51,54 +53,69 @@ void TDBGridFilterRowVz::SetTitleListOpen(TColumnVz* Column) {
 }
 
 TPopupMenu* TDBGridFilterRowVz::CellMenu() {
-    if (!FCellMenu) FCellMenu = New<TPopupMenu>(&FGrid);
+    if (!FCellMenu) FCellMenu = New<TPopupMenu>(&Grid());
     return FCellMenu;
+}
+
+bool TDBGridFilterRowVz::CanEditColumnFilter(int Index) const {
+    TDBGridColumnsVz* columns = FHost->Columns();
+    if (!Settings() || Index < 0 || !columns || Index >= columns->Count()) return false;
+    TColumnVz* c = columns->Items(Index);
+    return c->Visible() && c->STFilter() && c->STFilter()->Visible() &&
+           Settings()->Location() == stflUnderTitleFilterVz;
+}
+
+String TDBGridFilterRowVz::GetColumnFilterText(int Index) const {
+    TDBGridColumnsVz* columns = FHost->Columns();
+    if (!columns || Index < 0 || Index >= columns->Count() || !columns->Items(Index)->STFilter()) return String();
+    return columns->Items(Index)->STFilter()->ExpressionStr();
 }
 
 void TDBGridFilterRowVz::SetFilterEditMode(bool Value) {
     if (Value == FFilterEditMode) return;
     if (Value)
-        StartFilterEdit(FGrid.SelectedIndex());
+        StartFilterEdit(Grid().SelectedIndex());
     else
         StopFilterEdit();
 }
 
 void TDBGridFilterRowVz::StartFilterEdit(int Index) {
-    if (!FGrid.FSTFilter || !FGrid.FSTFilter->Visible() || !FGrid.CanEditColumnFilter(Index) ||
-        FGrid.FSTFilter->Location() != stflUnderTitleFilterVz)
+    if (!Settings() || !Settings()->Visible() || !CanEditColumnFilter(Index) ||
+        Settings()->Location() != stflUnderTitleFilterVz)
         return;
-    if (FGrid.DataLink() && FGrid.DataLink()->Active() && FGrid.DataLink()->DataSet())
-        FGrid.DataLink()->DataSet()->CheckBrowseMode();
+    if (Grid().DataLink() && Grid().DataLink()->Active() && Grid().DataLink()->DataSet())
+        Grid().DataLink()->DataSet()->CheckBrowseMode();
     if (!FFilterEdit) {
-        FFilterEdit = FGrid.CreateFilterEditor();
+        FFilterEdit = FHost->CreateFilterEditor();
+        FFilterEdit->SetFilterRow(this);
         FFilterEdit->SetVisible(false);
-        FFilterEdit->SetParent(&FGrid);
+        FFilterEdit->SetParent(&Grid());
         FFilterEdit->SetBorderStyle(bsNone);
-        FFilterEdit->SetFont(FGrid.FSTFilter->Font());
-        FFilterEdit->SetColor(FGrid.FSTFilter->Color() == clDefault ? FGrid.Color() : FGrid.FSTFilter->Color());
-        FFilterEdit->SetFlat(FGrid.Flat());
+        FFilterEdit->SetFont(Settings()->Font());
+        FFilterEdit->SetColor(Settings()->Color() == clDefault ? Grid().Color() : Settings()->Color());
+        FFilterEdit->SetFlat(Grid().Flat());
     }
-    const TEditButtonDrawBackTimeVz back = FGrid.FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
+    const TEditButtonDrawBackTimeVz back = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
     FFilterEdit->EditButton()->SetStyle(back == edbtAlwaysVz ? ebsDropDownVz : ebsAltDropDownVz);
     if (FFilterCol != -1 && FFilterCol != Index && FFilterEdit->Visible()) HideFilterEditor();
     FFilterCol = Index;
     FFilterEditMode = true;
-    FGrid.HideInplaceEditor();
+    Grid().HideInplaceEditor();
     // Bring the column into view; moving the current cell may end filter editing
     // on the way.
-    if (TColumnVz* c = FGrid.Columns()->Items(Index); c->STFilter()->Visible()) {
-        if (FGrid.FOptions.Contains(dgRowSelect)) {
-            const int gc = FGrid.DataColToGridCol(Index);
-            if (gc < FGrid.LeftCol()) FGrid.SetLeftCol(std::max(FGrid.FixedColCount(), gc));
-        } else if (FGrid.SelectedIndex() != Index) {
-            FGrid.SetSelectedIndex(Index);
+    if (TColumnVz* c = FHost->Columns()->Items(Index); c->STFilter()->Visible()) {
+        if (FHost->RowSelect()) {
+            const int gc = DataColToGridCol(Index);
+            if (gc < Grid().LeftCol()) Grid().SetLeftCol(std::max(Grid().FixedColCount(), gc));
+        } else if (Grid().SelectedIndex() != Index) {
+            Grid().SetSelectedIndex(Index);
         }
         FFilterCol = Index;
         FFilterEditMode = true;
     }
-    if (FGrid.HandleAllocated() && FGrid.FilterRowCount() > 0) {
-        FGrid.RepaintRow(FGrid.TopDataOffset() - 1);
-        if (FGrid.Row() < FGrid.RowCount()) FGrid.RepaintRow(FGrid.Row());
+    if (Grid().HandleAllocated() && FHost->FilterRowCount() > 0) {
+        Grid().RepaintRow(TopDataOffset() - 1);
+        if (Grid().Row() < Grid().RowCount()) Grid().RepaintRow(Grid().Row());
     }
     UpdateFilterEditor(true);
 }
@@ -109,44 +126,44 @@ void TDBGridFilterRowVz::MoveFilterEditTo(int Index) {
 }
 
 void TDBGridFilterRowVz::StopFilterEdit() {
-    if (FGrid.FSTFilter && FGrid.FSTFilter->UpdateCount() > 0) return;
+    if (Settings() && Settings()->UpdateCount() > 0) return;
     if (FFilterEditMode) {
         FFilterEditMode = false;
-        if (FGrid.HandleAllocated() && FGrid.FilterRowCount() > 0) {
-            FGrid.RepaintRow(FGrid.TopDataOffset() - 1);
-            if (FGrid.Row() < FGrid.RowCount()) FGrid.RepaintRow(FGrid.Row());
+        if (Grid().HandleAllocated() && FHost->FilterRowCount() > 0) {
+            Grid().RepaintRow(TopDataOffset() - 1);
+            if (Grid().Row() < Grid().RowCount()) Grid().RepaintRow(Grid().Row());
         }
     }
     HideFilterEditor();
     // The cell editor comes back where the grid always shows it.
-    if (!FGrid.FOptions.Contains(dgAlwaysShowEditor) || FFilterEditMode ||
-        FGrid.ComponentState().Contains(csDestroying))
-        FGrid.HideInplaceEditor();
+    if (!FHost->AlwaysShowEditor() || FFilterEditMode ||
+        Grid().ComponentState().Contains(csDestroying))
+        Grid().HideInplaceEditor();
     else
-        FGrid.ShowEditor();
+        Grid().ShowEditor();
 }
 
 bool TDBGridFilterRowVz::IsFilterEditModeActive() const {
     if (!FFilterEditMode) return false;
-    if (FGrid.FOptionsVz.Contains(dghClearSelection) && FGrid.FSelectedRows && FGrid.FSelectedRows->Count() > 0)
+    if (FHost->ClearsSelection() && FHost->SelectedRows() && FHost->SelectedRows()->Count() > 0)
         return false;
     return true;
 }
 
 void TDBGridFilterRowVz::UpdateFilterEditor(bool Activate) {
-    if (!FGrid.FSTFilter || FGrid.FSTFilter->UpdateCount() > 0) return;
-    if (!FGrid.FSTFilter->Visible() || FGrid.FSTFilter->Location() != stflUnderTitleFilterVz ||
-        !FGrid.CanEditColumnFilter(FFilterCol) || !FFilterEditMode) {
+    if (!Settings() || Settings()->UpdateCount() > 0) return;
+    if (!Settings()->Visible() || Settings()->Location() != stflUnderTitleFilterVz ||
+        !CanEditColumnFilter(FFilterCol) || !FFilterEditMode) {
         SetFilterEditMode(false);
         return;
     }
     if (!FFilterEdit) return;
-    TRect r = FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterCellRect(FFilterCol)
-                                   : FGrid.CellRect(FGrid.DataColToGridCol(FFilterCol), FGrid.TopDataOffset() - 1);
-    if (!FGrid.RowPanelMode() && FGrid.Columns()->Items(FFilterCol) == FGrid.FirstVisibleColumn())
-        r.Left -= FGrid.ExtraFirstColumnWidth();
+    TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(FFilterCol)
+                                   : Grid().CellRect(DataColToGridCol(FFilterCol), TopDataOffset() - 1);
+    if (!FHost->RowPanelMode() && FHost->Columns()->Items(FFilterCol) == FHost->FirstVisibleColumn())
+        r.Left -= FHost->ExtraFirstColumnWidth();
     r.Left += 1;
-    TSTColumnFilterVz* filter = FGrid.Columns()->Items(FFilterCol)->STFilter();
+    TSTColumnFilterVz* filter = FHost->Columns()->Items(FFilterCol)->STFilter();
     if (filter->InFilterListBox) {
         FFilterEdit->SetBoundsRect(r);
         return;
@@ -155,27 +172,27 @@ void TDBGridFilterRowVz::UpdateFilterEditor(bool Activate) {
         HideFilterEditor();
         return;
     }
-    if (FGrid.HandleAllocated() && FFilterEditMode &&
-        (FGrid.Focused() || (FGrid.IsEditorVisible() && FGrid.InplaceEditor()->Focused())) && FFilterEdit->CanFocus())
+    if (Grid().HandleAllocated() && FFilterEditMode &&
+        (Grid().Focused() || (Grid().IsEditorVisible() && Grid().InplaceEditor()->Focused())) && FFilterEdit->CanFocus())
         FFilterEdit->SetFocus();
     if (Activate) {
         InitFilterEditorForColumn(FFilterCol);
-        if (FGrid.HandleAllocated()) FFilterEdit->SelectAll();
+        if (Grid().HandleAllocated()) FFilterEdit->SelectAll();
     }
-    if (FGrid.HandleAllocated()) {
+    if (Grid().HandleAllocated()) {
         if (r.IsEmpty()) {
             FFilterEdit->SetVisible(false);
             return;
         }
         FFilterEdit->SetBoundsRect(r);
         FFilterEdit->SetVisible(true);
-        if (FGrid.Focused() && FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
+        if (Grid().Focused() && FFilterEdit->CanFocus()) FFilterEdit->SetFocus();
     }
 }
 
 void TDBGridFilterRowVz::InitFilterEditorForColumn(int Index) {
     if (!FFilterEdit) return;
-    TColumnVz* col = FGrid.Columns()->Items(Index);
+    TColumnVz* col = FHost->Columns()->Items(Index);
     TSTColumnFilterVz* filter = col->STFilter();
     // The editor's texts on the way (emptied, then the column's) are no
     // conditions typed.
@@ -202,17 +219,17 @@ void TDBGridFilterRowVz::HideFilterEditor() {
     if (!FFilterEdit) return;
     FFilterEdit->SetColumn(nullptr);
     if (!FFilterEdit->Visible()) return;
-    if (FGrid.Visible() && FGrid.CanFocus() && FFilterEdit->Focused()) FGrid.SetFocus();
+    if (Grid().Visible() && Grid().CanFocus() && FFilterEdit->Focused()) Grid().SetFocus();
     FFilterEdit->SetVisible(false);
     if (FFilterCol != -1) {
         CommitFilterEditorText(FFilterCol);
-        if (FGrid.HandleAllocated() && FGrid.FilterRowCount() > 0) FGrid.RepaintRow(FGrid.TopDataOffset() - 1);
+        if (Grid().HandleAllocated() && FHost->FilterRowCount() > 0) Grid().RepaintRow(TopDataOffset() - 1);
     }
 }
 
 void TDBGridFilterRowVz::CommitFilterEditorText(int Index) {
-    if (!FFilterEdit || !FGrid.Columns() || Index < 0 || Index >= FGrid.Columns()->Count()) return;
-    TColumnVz* col = FGrid.Columns()->Items(Index);
+    if (!FFilterEdit || !FHost->Columns() || Index < 0 || Index >= FHost->Columns()->Count()) return;
+    TColumnVz* col = FHost->Columns()->Items(Index);
     if (col->FieldName().isEmpty() || !col->STFilter()) return;
     if (FFilterEdit->Text() == col->STFilter()->ExpressionStr()) return;
     col->STFilter()->ParseExpressionStr(FFilterEdit->Text());
@@ -224,7 +241,7 @@ void TDBGridFilterRowVz::CommitCurrentFilterEditorText() {
 
 void TDBGridFilterRowVz::FilterEditorTextChanged() {
     TInplaceFilterEditVz* e = FFilterEdit;
-    if (!e || !e->Column() || FFilterCol < 0 || FInitializingEditor || FGrid.ComponentState().Contains(csDestroying))
+    if (!e || !e->Column() || FFilterCol < 0 || FInitializingEditor || Grid().ComponentState().Contains(csDestroying))
         return;
     try {
         CommitFilterEditorText(FFilterCol);
@@ -235,10 +252,10 @@ void TDBGridFilterRowVz::FilterEditorTextChanged() {
 }
 
 void TDBGridFilterRowVz::FilterEditorGetItemsList() {
-    if (!FFilterEdit || !FGrid.CanEditColumnFilter(FFilterCol)) return;
-    TSTColumnFilterVz* filter = FGrid.Columns()->Items(FFilterCol)->STFilter();
+    if (!FFilterEdit || !CanEditColumnFilter(FFilterCol)) return;
+    TSTColumnFilterVz* filter = FHost->Columns()->Items(FFilterCol)->STFilter();
     TStrings* items = FFilterEdit->Items();
-    FGrid.FillSTFilterListValues(filter, items);
+    FHost->FillSTFilterListValues(filter, items);
     // The list is as wide as its widest command with a check box's room and a
     // scroll bar.
     int width = FFilterEdit->DropDownBox()->Width();
@@ -279,8 +296,116 @@ void TDBGridFilterRowVz::FilterEditorClosingUp(bool& Accept) {
 }
 
 void TDBGridFilterRowVz::FilterEditorCloseUp(bool Accept) {
-    TDBGridVzCenter* center = FGrid.FilterHost()->STFilterCenter();
-    if (Accept && center && center->FilterEditCloseUpApplyFilter) FGrid.InternalApplyFilter();
+    TDBGridVzCenter* center = FHost->FilterModels()->STFilterCenter();
+    if (Accept && center && center->FilterEditCloseUpApplyFilter) FHost->InternalApplyFilter();
+}
+
+// ---- applying ----------------------------------------------------------------------------------
+
+void TDBGridFilterRowVz::ApplyFilter() {
+    if (FFilterEdit && FFilterEdit->Visible() && FFilterCol >= 0) CommitFilterEditorText(FFilterCol);
+    TCustomDBAxisGridVz& grid = Grid();
+    const int left = grid.LeftCol();
+    TGroupFinallyVz after{[this, &grid, left] {
+        if (grid.ComponentState().Contains(csDestroying)) return;
+        if (left >= grid.FixedColCount() && left < grid.ColCount() && left != grid.LeftCol()) grid.SetLeftCol(left);
+        UpdateFilterEditor(false);
+        grid.Invalidate();
+    }};
+    if (!FHost->RunApplyFilterEvent()) FHost->DefaultApplyFilter();
+}
+
+void TDBGridFilterRowVz::DefaultApplyFilter() {
+    TCustomDBAxisGridVz& grid = Grid();
+    grid.BeginUpdate();
+    TGroupFinallyVz after{[&grid] {
+        grid.EndUpdate();
+        if (grid.ComponentState().Contains(csDestroying)) return;
+        grid.DataLinkDataChanged();
+        grid.Invalidate();
+    }};
+    if (TDBGridVzCenter* c = FHost->FilterModels()->STFilterCenter()) c->ApplyFilter(FHost->FilterModels());
+}
+
+void TDBGridFilterRowVz::ClearFilter() {
+    StopFilterEdit();
+    TDBGridColumnsVz* columns = FHost->Columns();
+    for (int i = 0; columns && i < columns->Count(); ++i)
+        if (TSTColumnFilterVz* f = columns->Items(i)->STFilter()) f->Clear();
+    Grid().Invalidate();
+}
+
+void TDBGridFilterRowVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
+    if (Key == u'\t') {
+        Key = Char();
+        return;
+    }
+    TSTColumnFilterVz* filter = FFilterEdit ? FFilterEdit->ColumnFilter() : nullptr;
+    if (Key == u'\r') {
+        Key = Char();
+        FHost->InternalApplyFilter();
+        return;
+    }
+    // Ctrl+Space on an open list runs the selected item and keeps the list open.
+    if (Key == u' ' && filter && FFilterEdit->ListVisible() && Shift.Contains(ssCtrl)) {
+        TPopupListboxFormVz* list = FFilterEdit->PopupListbox();
+        const int index = list->ItemIndex();
+        if (index >= 0 && index < FFilterEdit->Items()->Count()) {
+            if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterEdit->Items()->Objects(index))) {
+                if (!item->CloseOnExecute(list->ListGrid(), index))
+                    item->Execute(list->ListGrid(), index, TPoint(-1, -1), Shift);
+                filter->EnterNotClearData = true;
+                list->SetItemIndex(index);
+                Key = Char();
+            }
+        }
+    }
+}
+
+// ---- painting ----------------------------------------------------------------------------------
+
+void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
+    TCustomDBAxisGridVz& grid = Grid();
+    TCanvas* c = grid.Canvas();
+    const int dataCol = FHost->GridColToDataCol(ACol);
+    TDBGridColumnsVz* columns = FHost->Columns();
+    TColumnVz* col = dataCol >= 0 && dataCol < columns->Count() ? columns->Items(dataCol) : nullptr;
+    // A selected column (or everything) shows in its filter cell as in its title.
+    const bool selected = FHost->IsCellMultiSelected(ACol, ARow, col ? dataCol : -1);
+    if (!col || ACol < FHost->IndicatorOffset() || !IsFilterRow(ARow) || !CanEditColumnFilter(dataCol)) {
+        TColor back = col && ACol >= FHost->IndicatorOffset() ? col->Title()->Color() : grid.FixedColor();
+        FHost->GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
+        c->Brush()->SetColor(back);
+        c->FillRect(ARect);
+        return;
+    }
+    TSTColumnFilterVz* filter = col->STFilter();
+    const bool flat = grid.Flat();
+    const int bw = ButtonWidth(flat);
+    TRect textRect = ARect;
+    if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
+    c->Font()->Assign(Settings()->Font());
+    TColor back = Settings()->Color() == clDefault ? grid.Color() : Settings()->Color();
+    FHost->GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
+    c->Brush()->SetColor(back);
+    c->Brush()->SetStyle(bsSolid);
+    if (!textRect.IsEmpty())
+        WriteCellTextVz(c, textRect, true, 1, 1, filter->ExpressionStr(), col->Alignment(), tlCenter, false, false, 0, 0,
+                        grid.UseRightToLeftAlignment(), true);
+    if (!filter->IsDropDownButtonVisible()) return;
+    if (flat) c->FillRect(TRect(textRect.Right, ARect.Top, textRect.Right + 1, ARect.Bottom));
+    const int left = flat ? textRect.Right + 1 : textRect.Right;
+    const int bh = std::min(ARect.Height(), Settings()->InplaceEditorButtonHeight() > 0
+                                                ? Settings()->InplaceEditorButtonHeight()
+                                                : ARect.Height());
+    const TRect button(left, ARect.Top, std::min(ARect.Right, left + bw), ARect.Top + bh);
+    const TEditButtonDrawBackTimeVz backTime = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
+    const TDrawButtonControlStyleVz style = backTime == edbtAlwaysVz ? bcsDropDownVz : bcsAltDropDownVz;
+    c->FillRect(button);
+    PaintEditButtonVz(c, button, clNone, style, 0, flat, grid.DataLink() && grid.DataLink()->Active(), true,
+                      cbUnchecked, 1.0, backTime == edbtAlwaysVz);
+    if (button.Bottom < ARect.Bottom) c->FillRect(TRect(button.Left, button.Bottom, button.Right, ARect.Bottom));
+    (void)State;
 }
 
 int TDBGridFilterRowVz::ButtonWidth(bool Flat) {
@@ -329,13 +454,13 @@ String StripFilterOperatorVz(const String& Text) {
 
 void TDBGridFilterRowVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     if (!FFilterEdit || FFilterEdit->ListVisible()) return;
-    if (FGrid.UseRightToLeftAlignment()) {
+    if (Grid().UseRightToLeftAlignment()) {
         if (Key == VK_LEFT)
             Key = VK_RIGHT;
         else if (Key == VK_RIGHT)
             Key = VK_LEFT;
     }
-    const int count = FGrid.Columns()->Count();
+    const int count = FHost->Columns()->Count();
     const bool ctrl = Shift.Contains(ssCtrl);
     const bool noShift = !Shift.Contains(ssShift) && !ctrl && !Shift.Contains(ssAlt);
     const String text = FFilterEdit->Text();
@@ -346,7 +471,7 @@ void TDBGridFilterRowVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     // The next editable filter cell from From in the direction Step (no wrapping), -1 when none.
     auto next = [&](int From, int Step) {
         for (int i = From; i >= 0 && i < count; i += Step)
-            if (FGrid.CanEditColumnFilter(i)) return i;
+            if (CanEditColumnFilter(i)) return i;
         return -1;
     };
     auto moveTo = [&](int Index) {
@@ -355,7 +480,7 @@ void TDBGridFilterRowVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
     };
     switch (Key) {
         case VK_TAB:
-            if (!FGrid.FOptions.Contains(dgTabs)) break;
+            if (!FHost->TabsMove()) break;
             {
                 const int step = Shift.Contains(ssShift) ? -1 : 1;
                 int i = next(FFilterCol + step, step);
@@ -385,14 +510,14 @@ void TDBGridFilterRowVz::FilterEditorKeyDown(Word& Key, TShiftState Shift) {
             if (noShift) Key = 0;
             break;
         case VK_DOWN:
-            if ((noShift || (ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) && FGrid.DataLink() &&
-                FGrid.DataLink()->Active()) {
+            if ((noShift || (ctrl && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt))) && Grid().DataLink() &&
+                Grid().DataLink()->Active()) {
                 Key = 0;
                 const int col = FFilterCol;
-                FGrid.SetSelectedIndex(col);
-                if (noShift) FGrid.DataLink()->DataSet()->First();
+                Grid().SetSelectedIndex(col);
+                if (noShift) Grid().DataLink()->DataSet()->First();
                 StopFilterEdit();
-                if (FGrid.CanFocus()) FGrid.SetFocus();
+                if (Grid().CanFocus()) Grid().SetFocus();
             }
             break;
         case VK_F2:
@@ -411,7 +536,7 @@ void TDBGridFilterRowVz::ExecuteFilterListCommand(TColumnVz* Column, int Command
     const auto type = static_cast<TPopupListboxItemVzSpecType>(CommandType);
     switch (type) {
         case ptFilterSpecItemClearFilter:
-            FGrid.ClearFilter();
+            FHost->ClearFilter();
             break;
         case ptFilterSpecItemAll:
             filter->SetExpressionStr(String());
@@ -426,24 +551,24 @@ void TDBGridFilterRowVz::ExecuteFilterListCommand(TColumnVz* Column, int Command
             // The dialog starts from the edited text; it applies at once only with instant applying.
             CommitCurrentFilterEditorText();
             if (DBGridSimpleFilterDialogRoutine && DBGridSimpleFilterDialogRoutine(Column) &&
-                FGrid.FSTFilter->InstantApply())
-                FGrid.InternalApplyFilter();
+                Settings()->InstantApply())
+                FHost->InternalApplyFilter();
             return;
         case ptFilterApply:
-            FGrid.InternalApplyFilter();
+            FHost->InternalApplyFilter();
             break;
     }
-    TDBGridVzCenter* center = FGrid.FilterHost()->STFilterCenter();
+    TDBGridVzCenter* center = FHost->FilterModels()->STFilterCenter();
     if (type == ptFilterSpecItemClearFilter || (center && center->FilterEditCloseUpApplyFilter) ||
-        FGrid.FSTFilter->InstantApply())
-        FGrid.InternalApplyFilter();
+        Settings()->InstantApply())
+        FHost->InternalApplyFilter();
 }
 
 TPopupMenu* TDBGridFilterRowVz::FilterCellPopupMenu(const TGridCoord& Cell) {
-    if (!FGrid.IsFilterRow(Cell.Y) || Cell.X < FGrid.FIndicatorOffset) return nullptr;
-    const int dataCol = FGrid.GridColToDataCol(Cell.X);
-    if (!FGrid.CanEditColumnFilter(dataCol)) return nullptr;
-    TColumnVz* column = FGrid.Columns()->Items(dataCol);
+    if (!IsFilterRow(Cell.Y) || Cell.X < FHost->IndicatorOffset()) return nullptr;
+    const int dataCol = FHost->GridColToDataCol(Cell.X);
+    if (!CanEditColumnFilter(dataCol)) return nullptr;
+    TColumnVz* column = FHost->Columns()->Items(dataCol);
     TPopupMenu* menu = CellMenu();
     TMenuItem* items = menu->Items();
     items->Clear();
@@ -454,19 +579,16 @@ TPopupMenu* TDBGridFilterRowVz::FilterCellPopupMenu(const TGridCoord& Cell) {
         items->Add(item);
     };
     // The commands the cell's list starts with, run the way the list runs them.
-    if (TDBGridVzCenter* center = FGrid.FilterHost()->STFilterCenter()) {
+    if (TDBGridVzCenter* center = FHost->FilterModels()->STFilterCenter()) {
         TStringList commands;
-        center->DefaultFillSTFilterListCommandValues(FGrid.FilterHost(), column, &commands);
+        center->DefaultFillSTFilterListCommandValues(FHost->FilterModels(), column, &commands);
         for (int i = 0; i < commands.Count(); ++i) {
             TObject* o = commands.Objects(i);
             if (dynamic_cast<TPopupListboxItemVzLine*>(o))
                 add(u"-"_S, nullptr);
             else if (auto* sort = dynamic_cast<TPopupListboxItemVzSort*>(o)) {
                 const TSortMarkerVz marker = sort->SortState();
-                add(commands.Strings(i), [this, column, marker] {
-                    column->Title()->SetSortMarker(marker);
-                    FGrid.SortMarkingChanged();
-                });
+                add(commands.Strings(i), [this, column, marker] { SortColumn(column, marker); });
             } else if (auto* spec = dynamic_cast<TPopupListboxItemVzSpec*>(o)) {
                 const int type = spec->Type();
                 add(commands.Strings(i), [this, column, type] { ExecuteFilterListCommand(column, type); });
@@ -483,9 +605,14 @@ TPopupMenu* TDBGridFilterRowVz::FilterCellPopupMenu(const TGridCoord& Cell) {
     return menu;
 }
 
+void TDBGridFilterRowVz::SortColumn(TColumnVz* Column, TSortMarkerVz Marker) {
+    Column->Title()->SetSortMarker(Marker);
+    FHost->SortMarkingChanged();
+}
+
 void TDBGridFilterRowVz::SetFilterCellOperator(int DataCol, const String& Sign) {
-    if (!FGrid.CanEditColumnFilter(DataCol)) return;
-    TSTColumnFilterVz* filter = FGrid.Columns()->Items(DataCol)->STFilter();
+    if (!CanEditColumnFilter(DataCol)) return;
+    TSTColumnFilterVz* filter = FHost->Columns()->Items(DataCol)->STFilter();
     const bool editing = FFilterEdit && FFilterEdit->Visible() && FFilterCol == DataCol;
     const String text = editing ? FFilterEdit->Text() : filter->ExpressionStr();
     if (!editing) StartFilterEdit(DataCol);
@@ -499,32 +626,32 @@ void TDBGridFilterRowVz::SetFilterCellOperator(int DataCol, const String& Sign) 
 }
 
 bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, int X, int Y) {
-    if (FGrid.ComponentState().Contains(csDesigning)) return false;
-    const TGridCoord cell = FGrid.MouseCoord(X, Y);
-    if (Button == mbLeft && cell.Y == 0 && cell.X >= FGrid.FIndicatorOffset) {
+    if (Grid().ComponentState().Contains(csDesigning)) return false;
+    const TGridCoord cell = Grid().MouseCoord(X, Y);
+    if (Button == mbLeft && cell.Y == 0 && cell.X >= FHost->IndicatorOffset()) {
         // A title's filter button drops the column's list down, unless it is open already.
         TRect button, box;
         TColumnVz* column = nullptr;
-        if (FGrid.TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
-            if (!(FTitleListVisible && FTitleListColumn == column)) FGrid.ShowTitleFilterList(column);
-            if (FGrid.HandleAllocated() && FGrid.TitleRowCount() > 0) FGrid.RepaintRow(0);
+        if (TitleFilterButtonAtPos(cell.X, cell.Y, TPoint(X, Y), button, column, box) == 8) {
+            if (!(FTitleListVisible && FTitleListColumn == column)) ShowTitleFilterList(column);
+            if (Grid().HandleAllocated() && FHost->TitleRowCount() > 0) Grid().RepaintRow(0);
             return true;
         }
     }
-    if (FGrid.FilterRowCount() == 0) return false;
-    const int dataCol = FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterColAt(X, Y) : FGrid.GridColToDataCol(cell.X);
-    if (cell.Y != FGrid.TopDataOffset() - 1) {
-        if (FFilterEditMode && cell.Y >= FGrid.TopDataOffset()) StopFilterEdit();
+    if (FHost->FilterRowCount() == 0) return false;
+    const int dataCol = FHost->RowPanelMode() ? FHost->RowPanelFilterColAt(X, Y) : FHost->GridColToDataCol(cell.X);
+    if (cell.Y != TopDataOffset() - 1) {
+        if (FFilterEditMode && cell.Y >= TopDataOffset()) StopFilterEdit();
         return false;
     }
-    if (dataCol < 0 || cell.X < FGrid.FIndicatorOffset || !FGrid.CanEditColumnFilter(dataCol) ||
+    if (dataCol < 0 || cell.X < FHost->IndicatorOffset() || !CanEditColumnFilter(dataCol) ||
         (Button != mbLeft && Button != mbRight))
         return false;
-    if (FGrid.FSelectedRows) FGrid.FSelectedRows->Clear();
+    if (FHost->SelectedRows()) FHost->SelectedRows()->Clear();
     StartFilterEdit(dataCol);
     if (Button == mbLeft && FFilterEdit && FFilterEdit->Visible()) {
-        const TRect r = FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterCellRect(dataCol) : FGrid.CellRect(cell.X, cell.Y);
-        if (FilterButtonAtPos(FGrid.DataColToGridCol(dataCol), X - r.Left, Y - r.Top))
+        const TRect r = FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(dataCol) : Grid().CellRect(cell.X, cell.Y);
+        if (FilterButtonAtPos(DataColToGridCol(dataCol), X - r.Left, Y - r.Top))
             FFilterEdit->DropDown();
         else if (FFilterEdit->CanFocus())
             FFilterEdit->SetFocus();
@@ -533,18 +660,18 @@ bool TDBGridFilterRowVz::FilterRowMouseDown(TMouseButton Button, TShiftState, in
 }
 
 bool TDBGridFilterRowVz::FilterRowUpKey(TShiftState Shift) {
-    if (FGrid.FilterRowCount() == 0 || !FGrid.DataLink() || !FGrid.DataLink()->Active() || !FGrid.DataLink()->DataSet())
+    if (FHost->FilterRowCount() == 0 || !Grid().DataLink() || !Grid().DataLink()->Active() || !Grid().DataLink()->DataSet())
         return false;
-    if (!FGrid.DataLink()->DataSet()->Bof() && !Shift.Contains(ssCtrl)) return false;
-    const int count = FGrid.Columns()->Count();
+    if (!Grid().DataLink()->DataSet()->Bof() && !Shift.Contains(ssCtrl)) return false;
+    const int count = FHost->Columns()->Count();
     // With whole-row selection: the first editable filter cell from the last one edited onward.
-    int index = FGrid.FOptions.Contains(dgRowSelect) ? std::max(FFilterCol, 0) : FGrid.SelectedIndex();
-    if (!FGrid.CanEditColumnFilter(index)) {
+    int index = FHost->RowSelect() ? std::max(FFilterCol, 0) : Grid().SelectedIndex();
+    if (!CanEditColumnFilter(index)) {
         int found = -1;
         for (int i = std::max(index, 0); i < count && found < 0; ++i)
-            if (FGrid.CanEditColumnFilter(i)) found = i;
-        for (int i = std::max(0, FGrid.GridColToDataCol(FGrid.LeftCol())); i < count && found < 0; ++i)
-            if (FGrid.CanEditColumnFilter(i)) found = i;
+            if (CanEditColumnFilter(i)) found = i;
+        for (int i = std::max(0, FHost->GridColToDataCol(Grid().LeftCol())); i < count && found < 0; ++i)
+            if (CanEditColumnFilter(i)) found = i;
         index = found;
     }
     if (index >= 0) StartFilterEdit(index);
@@ -552,13 +679,13 @@ bool TDBGridFilterRowVz::FilterRowUpKey(TShiftState Shift) {
 }
 
 bool TDBGridFilterRowVz::FilterButtonAtPos(int ACol, int X, int Y) {
-    const int dataCol = FGrid.GridColToDataCol(ACol);
-    if (!FGrid.CanEditColumnFilter(dataCol)) return false;
+    const int dataCol = FHost->GridColToDataCol(ACol);
+    if (!CanEditColumnFilter(dataCol)) return false;
     const TRect cell =
-        FGrid.RowPanelMode() ? FGrid.RowPanels()->RowPanelFilterCellRect(dataCol) : FGrid.CellRect(ACol, FGrid.TopDataOffset() - 1);
-    const int bw = ButtonWidth(FGrid.Flat());
-    const int bh = std::min(cell.Height(), FGrid.FSTFilter->InplaceEditorButtonHeight() > 0
-                                               ? FGrid.FSTFilter->InplaceEditorButtonHeight()
+        FHost->RowPanelMode() ? FHost->RowPanelFilterCellRect(dataCol) : Grid().CellRect(ACol, TopDataOffset() - 1);
+    const int bw = ButtonWidth(Grid().Flat());
+    const int bh = std::min(cell.Height(), Settings()->InplaceEditorButtonHeight() > 0
+                                               ? Settings()->InplaceEditorButtonHeight()
                                                : cell.Height());
     return X >= cell.Width() - bw && X < cell.Width() && Y >= 0 && Y < bh;
 }

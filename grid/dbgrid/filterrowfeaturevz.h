@@ -2,27 +2,36 @@
 // table view: it owns the filter-row editor and the cell it edits, the focus that comes back from
 // the editor, the popup menu of a filter cell and the title filter form open over a column or a
 // grouping level, and it does the editing: starting and ending it, placing the editor over its cell,
-// giving the editor its column's text and committing what is typed, and filling its drop-down list.
-// The grid owns one and forwards its own members of the filter row here.
+// giving the editor its column's text and committing what is typed, filling its drop-down list,
+// applying and clearing the filters, painting the row's cells, and the filter buttons in the titles
+// with the form they open. The grid owns one and forwards its own members of the filter row here; the row reaches the grid
+// through the host the grid gives it (filterrowhostvz.h).
 #pragma once
 
+#include "grid/dbgrid/filterrowhostvz.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/types.h"
 #include "platform/rtl/gridcoords.h"
 #include "platform/rtl/system.h"
 
 #include <functional>
+#include <memory>
 
-class TCustomDBGridVz;
 class TInplaceFilterEditVz;
 class TPopupMenu;
 class TColumnVz;
 class TGridDataGroupLevelVz;
+class TCanvas;
+class TCustomForm;
+class TDynVarsVz;
+class TDropDownFormSysParams;
+enum TSortMarkerVz : int;
 
 class TDBGridFilterRowVz {
 public:
-    // Grid owns this feature and outlives it.
-    explicit TDBGridFilterRowVz(TCustomDBGridVz& Grid);
+    // The grid that gives the host owns this feature and outlives it.
+    explicit TDBGridFilterRowVz(std::unique_ptr<IDBGridFilterRowHostVz> Host);
     ~TDBGridFilterRowVz();
     TDBGridFilterRowVz(const TDBGridFilterRowVz&) = delete;
     TDBGridFilterRowVz& operator=(const TDBGridFilterRowVz&) = delete;
@@ -38,6 +47,12 @@ public:
     bool TitleListVisible() const { return FTitleListVisible; }
     // The form's own size before a column's size was put on, {-1, -1} when none was.
     TSize TitleFormOwnSize() const { return FTitleFormOwnSize; }
+
+    // The grid as the control it is built on, and whether Tab moves between its cells.
+    TCustomDBAxisGridVz& Grid() const { return FHost->Control(); }
+    bool TabsMove() const { return FHost->TabsMove(); }
+    // The grid's own style, nil when it paints in the default one.
+    TDBGridVzStyle* Style() const { return FHost->Style(); }
 
     // ---- the grid's events
     // The columns were reordered: the edited column now stands at Index.
@@ -61,6 +76,13 @@ public:
     // The grid's filter cell menu, made on first use and owned by the grid.
     TPopupMenu* CellMenu();
 
+    // ---- the row
+    // Whether the filter cell of the data column Index can be edited: the column is shown and has
+    // a visible filter, and the row stands under the titles.
+    bool CanEditColumnFilter(int Index) const;
+    // The condition text of the data column Index, empty without one.
+    String GetColumnFilterText(int Index) const;
+
     // ---- the editing
     void SetFilterEditMode(bool Value);
     void StartFilterEdit(int Index);
@@ -78,6 +100,49 @@ public:
     void FilterEditorGetItemsList();
     void FilterEditorClosingUp(bool& Accept);
     void FilterEditorCloseUp(bool Accept);
+
+    // ---- applying
+    // Commits the edited text, then the grid's OnApplyFilter or else its DefaultApplyFilter; the
+    // grid keeps its first column and is refreshed however applying ends.
+    void ApplyFilter();
+    // The behaviour centre filters the data, the grid's updates held meanwhile and its rows read
+    // again afterwards.
+    void DefaultApplyFilter();
+    // Ends filter editing and empties every column's condition, without applying.
+    void ClearFilter();
+    // The editor's characters before the editor's own: Enter applies, Tab is left to the keys, and
+    // Ctrl+Space on an open list runs its selected item and keeps the list open.
+    void FilterEditorKeyPress(Char& Key, TShiftState Shift);
+
+    // ---- painting
+    // A cell of the filter row: its condition and, when shown, the drop-down button; a cell that
+    // cannot be edited is filled with its title's colour.
+    void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
+
+    // ---- the filter in the titles (filterrowtitlevz.cpp)
+    // Whether the column's title shows its filter button: the filter stands in the titles, and the
+    // button is drawn always, or the column filters, or its list is open, or the hot cell or row
+    // asks for it.
+    bool TitleFilterButtonShown(TColumnVz* Column);
+    // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
+    // button, the column and the title's box are answered.
+    int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
+                               TRect& ACellRect);
+    // The add-ons' filter form under the column's title (brought into view first); the titles are
+    // repainted.
+    void ShowTitleFilterList(TColumnVz* Column);
+    void DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect);
+    // The form closed: with OK the ticked values become the column's filter, applied unless
+    // applying is instant; the column keeps the form's size when it saves it.
+    void InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
+                                 TDropDownFormSysParams* SysParams);
+    // Closes an open title filter form unapplied.
+    void CloseOpenTitleFilterList();
+    // The drop-down key opens the selected column's title list; true when it did.
+    bool TitleFilterDropDownKey(Word Key, TShiftState Shift);
+    // Paints the column's filter button at the right of the title box R (left for right-to-left)
+    // and takes its room off R; Shown paints it whatever the hot cell.
+    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false);
 
     // The filter editor's keys before the editor's own: Tab, Home/End, Left/Right, Up, Down, F2.
     void FilterEditorKeyDown(Word& Key, TShiftState Shift);
@@ -98,11 +163,17 @@ public:
     // operator starts the cell's text with its sign in the filter editor.
     TPopupMenu* FilterCellPopupMenu(const TGridCoord& Cell);
     void SetFilterCellOperator(int DataCol, const String& Sign);
+    // Sorts the grid by the column as Marker reads, as the list's sort items do.
+    void SortColumn(TColumnVz* Column, TSortMarkerVz Marker);
 
 private:
     bool FocusOnEditor() const;
+    TSTDBGridVzFilter* Settings() const { return FHost->Settings(); }
+    int TopDataOffset() const { return FHost->TitleRowCount() + FHost->FilterRowCount(); }
+    bool IsFilterRow(int ARow) const { return ARow == TopDataOffset() - 1 && FHost->FilterRowCount() > 0; }
+    int DataColToGridCol(int DataCol) const { return DataCol + FHost->IndicatorOffset(); }
 
-    TCustomDBGridVz& FGrid;
+    std::unique_ptr<IDBGridFilterRowHostVz> FHost;
     TInplaceFilterEditVz* FFilterEdit = nullptr;  // owned
     int FFilterCol = -1;
     bool FFilterEditMode = false;

@@ -1,6 +1,6 @@
-// The grid's side of the filter row: its members that forward to the filter row object, the list's
-// values, applying and clearing the filters, the focus handed on to an open editor, and the
-// painting of the row.
+// The grid's side of the filter row: the host it gives the filter row object, its members that
+// forward to that object, the row's count and height, the list's values, and the focus handed on
+// to an open editor.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
@@ -19,6 +19,85 @@
 
 #include <algorithm>
 
+// ---- the host the grid gives its filter row ------------------------------------------------------
+
+IDBGridFilterRowHostVz::~IDBGridFilterRowHostVz() = default;
+
+// The grid's friend for the few parts of it that are its own (its title tree).
+class TDBGridFilterRowHostVz final : public IDBGridFilterRowHostVz {
+public:
+    explicit TDBGridFilterRowHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridFilterRowHostVz() override;
+
+    TCustomDBAxisGridVz& Control() override { return G; }
+    TDBGridColumnsVz* Columns() override { return G.Columns(); }
+    TSTDBGridVzFilter* Settings() override { return G.STFilter(); }
+    IFilterHostGridVz* FilterModels() override { return G.FilterHost(); }
+    bool RowSelect() override { return G.Options().Contains(dgRowSelect); }
+    bool AlwaysShowEditor() override { return G.Options().Contains(dgAlwaysShowEditor); }
+    bool TabsMove() override { return G.Options().Contains(dgTabs); }
+    bool ClearsSelection() override { return G.OptionsVz().Contains(dghClearSelection); }
+    TBookmarkListVz* SelectedRows() override { return G.SelectedRows(); }
+    int IndicatorOffset() override { return G.IndicatorOffset(); }
+    int TitleRowCount() override { return G.TitleRowCount(); }
+    int FilterRowCount() override { return G.FilterRowCount(); }
+    int GridColToDataCol(int ACol) override { return G.GridColToDataCol(ACol); }
+    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
+    int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
+    bool RowPanelMode() override { return G.RowPanelMode(); }
+    TRect RowPanelFilterCellRect(int DataCol) override { return G.RowPanels()->RowPanelFilterCellRect(DataCol); }
+    int RowPanelFilterColAt(int X, int Y) override { return G.RowPanels()->RowPanelFilterColAt(X, Y); }
+    TDBGridVzStyle* Style() override { return G.Style(); }
+    bool IsCellMultiSelected(int ACol, int ARow, int DataCol) override {
+        return G.IsCellMultiSelected(ACol, ARow, DataCol);
+    }
+    void GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) override {
+        G.GetCellHighlightColors(ACol, ARow, AFont, AColor, Selected);
+    }
+    TInplaceFilterEditVz* CreateFilterEditor() override { return G.CreateFilterEditor(); }
+    void FillSTFilterListValues(TSTColumnFilterVz* Filter, TStrings* Items) override {
+        G.FillSTFilterListValues(Filter, Items);
+    }
+    void InternalApplyFilter() override { G.InternalApplyFilter(); }
+    void DefaultApplyFilter() override { G.DefaultApplyFilter(); }
+    bool RunApplyFilterEvent() override {
+        if (!G.OnApplyFilter) return false;
+        G.OnApplyFilter(&G);
+        return true;
+    }
+    void ClearFilter() override { G.ClearFilter(); }
+    void SortMarkingChanged() override { G.SortMarkingChanged(); }
+    bool ShowsTitles() override { return G.Options().Contains(dgTitles); }
+    bool ColLines() override { return G.Options().Contains(dgColLines); }
+    bool RowLines() override { return G.Options().Contains(dgRowLines); }
+    bool Fixed3DTitles() override { return G.OptionsVz().Contains(dghFixed3D); }
+    TColor TitleColor() override { return G.TitleParams()->Color(); }
+    TDBGridMultiTitleNodeVz* ShownTitleLeaf(int DataCol) override { return G.FTitles->ShownLeaf(DataCol); }
+    bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) override {
+        return G.GetTitleFilterButtonRect(P, CellRect, ButtonRect);
+    }
+    int TitleFilterButtonWidth() override { return G.TitleFilterButtonWidth(); }
+    TRect RowPanelTitleOrigin() override { return G.RowPanels()->RowPanelTitleOrigin(); }
+    TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) override {
+        return G.GetColumnInRowPanelAtPos(InCellPos, IsTitleTypeCell);
+    }
+    int RowPanelLayoutX(int X) override { return G.RowPanels()->RowPanelLayoutX(X); }
+    TRect RowPanelClientRect(const TRect& R) override { return G.RowPanels()->RowPanelClientRect(R); }
+    TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data) override {
+        return G.RowPanels()->RowPanelCellRect(Column, Panel, Data);
+    }
+
+private:
+    TCustomDBGridVz& G;  // owns the filter row that owns this host
+};
+
+// Out of line: the class's vtable has its one home here.
+TDBGridFilterRowHostVz::~TDBGridFilterRowHostVz() = default;
+
+std::unique_ptr<IDBGridFilterRowHostVz> NewDBGridFilterRowHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridFilterRowHostVz>(Grid);
+}
+
 int TCustomDBGridVz::FilterRowCount() {
     return FSTFilter && FSTFilter->Visible() && FSTFilter->Location() == stflUnderTitleFilterVz ? 1 : 0;
 }
@@ -32,21 +111,15 @@ int TCustomDBGridVz::CalcFilterRowHeight() {
     return RowPanelMode() ? RowPanels()->RowPanelFilterRowHeight() : h;
 }
 
-bool TCustomDBGridVz::CanEditColumnFilter(int Index) {
-    if (!FSTFilter || Index < 0 || !Columns() || Index >= Columns()->Count()) return false;
-    TColumnVz* c = Columns()->Items(Index);
-    return c->Visible() && c->STFilter() && c->STFilter()->Visible() &&
-           FSTFilter->Location() == stflUnderTitleFilterVz;
-}
+bool TCustomDBGridVz::CanEditColumnFilter(int Index) { return FFilterRow->CanEditColumnFilter(Index); }
 
-String TCustomDBGridVz::GetColumnFilterText(int Index) {
-    if (!Columns() || Index < 0 || Index >= Columns()->Count() || !Columns()->Items(Index)->STFilter()) return String();
-    return Columns()->Items(Index)->STFilter()->ExpressionStr();
-}
+String TCustomDBGridVz::GetColumnFilterText(int Index) { return FFilterRow->GetColumnFilterText(Index); }
 
 void TCustomDBGridVz::SetFilterEditMode(bool Value) { FFilterRow->SetFilterEditMode(Value); }
 
 TInplaceFilterEditVz* TCustomDBGridVz::CreateFilterEditor() { return New<TInplaceFilterEditVz>(this); }
+
+TCustomDBGridVz* TInplaceFilterEditVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
 
 void TCustomDBGridVz::StartFilterEdit(int Index) { FFilterRow->StartFilterEdit(Index); }
 
@@ -101,126 +174,45 @@ void TCustomDBGridVz::FilterEditorClosingUp(TObject*, bool& Accept) { FFilterRow
 
 void TCustomDBGridVz::FilterEditorCloseUp(TObject*, bool Accept) { FFilterRow->FilterEditorCloseUp(Accept); }
 
-// ---- keys --------------------------------------------------------------------------------------
-
-void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) {
-    if (Key == u'\t') {
-        Key = Char();
-        return;
-    }
-    TSTColumnFilterVz* filter = FFilterRow->FilterEdit() ? FFilterRow->FilterEdit()->ColumnFilter() : nullptr;
-    if (Key == u'\r') {
-        Key = Char();
-        InternalApplyFilter();
-        return;
-    }
-    // Ctrl+Space on an open list runs the selected item and keeps the list open.
-    if (Key == u' ' && filter && FFilterRow->FilterEdit()->ListVisible() && Shift.Contains(ssCtrl)) {
-        TPopupListboxFormVz* list = FFilterRow->FilterEdit()->PopupListbox();
-        const int index = list->ItemIndex();
-        if (index >= 0 && index < FFilterRow->FilterEdit()->Items()->Count()) {
-            if (auto* item = dynamic_cast<TPopupListboxItemVz*>(FFilterRow->FilterEdit()->Items()->Objects(index))) {
-                if (!item->CloseOnExecute(list->ListGrid(), index))
-                    item->Execute(list->ListGrid(), index, TPoint(-1, -1), Shift);
-                filter->EnterNotClearData = true;
-                list->SetItemIndex(index);
-                Key = Char();
-            }
-        }
-    }
-}
-
 // ---- applying ----------------------------------------------------------------------------------
 
-void TCustomDBGridVz::InternalApplyFilter() {
-    if (FFilterRow->FilterEdit() && FFilterRow->FilterEdit()->Visible() && FFilterRow->FilterCol() >= 0)
-        CommitFilterEditorText(FFilterRow->FilterCol());
-    const int left = LeftCol();
-    TGroupFinallyVz after{[this, left] {
-        if (ComponentState().Contains(csDestroying)) return;
-        if (left >= FixedColCount() && left < ColCount() && left != LeftCol()) SetLeftCol(left);
-        UpdateFilterEditor(false);
-        Invalidate();
-    }};
-    if (OnApplyFilter) OnApplyFilter(this);
-    else DefaultApplyFilter();
-}
+void TCustomDBGridVz::FilterEditorKeyPress(Char& Key, TShiftState Shift) { FFilterRow->FilterEditorKeyPress(Key, Shift); }
 
-void TCustomDBGridVz::DefaultApplyFilter() {
-    BeginUpdate();
-    TGroupFinallyVz after{[this] {
-        EndUpdate();
-        if (ComponentState().Contains(csDestroying)) return;
-        DataLinkDataChanged();
-        Invalidate();
-    }};
-    if (TDBGridVzCenter* c = FilterHost()->STFilterCenter()) c->ApplyFilter(FilterHost());
-}
+void TCustomDBGridVz::InternalApplyFilter() { FFilterRow->ApplyFilter(); }
 
-void TCustomDBGridVz::ClearFilter() {
-    StopFilterEdit();
-    for (int i = 0; Columns() && i < Columns()->Count(); ++i)
-        if (TSTColumnFilterVz* f = Columns()->Items(i)->STFilter()) f->Clear();
-    Invalidate();
-}
+void TCustomDBGridVz::DefaultApplyFilter() { FFilterRow->DefaultApplyFilter(); }
 
-// ---- the filter cell's menu -------------------------------------------------------------------
-
-// ---- the mouse --------------------------------------------------------------------------------
+void TCustomDBGridVz::ClearFilter() { FFilterRow->ClearFilter(); }
 
 // ---- painting ----------------------------------------------------------------------------------
 
 void TCustomDBGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
-    TCanvas* c = Canvas();
-    const int dataCol = GridColToDataCol(ACol);
-    TColumnVz* col = dataCol >= 0 && dataCol < Columns()->Count() ? Columns()->Items(dataCol) : nullptr;
-    // A selected column (or everything) shows in its filter cell as in its title.
-    const bool selected = IsCellMultiSelected(ACol, ARow, col ? dataCol : -1);
-    if (!col || ACol < FIndicatorOffset || !IsFilterRow(ARow) || !CanEditColumnFilter(dataCol)) {
-        TColor back = col && ACol >= FIndicatorOffset ? col->Title()->Color() : FixedColor();
-        GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
-        c->Brush()->SetColor(back);
-        c->FillRect(ARect);
-        return;
-    }
-    TSTColumnFilterVz* filter = col->STFilter();
-    const bool flat = Flat();
-    const int bw = TDBGridFilterRowVz::ButtonWidth(flat);
-    TRect textRect = ARect;
-    if (filter->IsDropDownButtonVisible()) textRect.Right -= bw + (flat ? 1 : 0);
-    c->Font()->Assign(FSTFilter->Font());
-    TColor back = FSTFilter->Color() == clDefault ? Color() : FSTFilter->Color();
-    GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
-    c->Brush()->SetColor(back);
-    c->Brush()->SetStyle(bsSolid);
-    if (!textRect.IsEmpty())
-        WriteCellTextVz(c, textRect, true, 1, 1, filter->ExpressionStr(), col->Alignment(), tlCenter, false, false, 0, 0,
-                        UseRightToLeftAlignment(), true);
-    if (!filter->IsDropDownButtonVisible()) return;
-    if (flat) c->FillRect(TRect(textRect.Right, ARect.Top, textRect.Right + 1, ARect.Bottom));
-    const int left = flat ? textRect.Right + 1 : textRect.Right;
-    const int bh = std::min(ARect.Height(), FSTFilter->InplaceEditorButtonHeight() > 0
-                                                ? FSTFilter->InplaceEditorButtonHeight()
-                                                : ARect.Height());
-    const TRect button(left, ARect.Top, std::min(ARect.Right, left + bw), ARect.Top + bh);
-    const TEditButtonDrawBackTimeVz backTime = FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
-    const TDrawButtonControlStyleVz style = backTime == edbtAlwaysVz ? bcsDropDownVz : bcsAltDropDownVz;
-    c->FillRect(button);
-    PaintEditButtonVz(c, button, clNone, style, 0, flat, DataLink() && DataLink()->Active(), true, cbUnchecked, 1.0,
-                      backTime == edbtAlwaysVz);
-    if (button.Bottom < ARect.Bottom) c->FillRect(TRect(button.Left, button.Bottom, button.Right, ARect.Bottom));
-    (void)State;
+    FFilterRow->DrawCell(ACol, ARow, ARect, State);
 }
 
-// ---- the filter row's state --------------------------------------------------------------------
+// ---- the filter in the titles ------------------------------------------------------------------
 
-TInplaceFilterEditVz* TCustomDBGridVz::FilterEdit() const { return FFilterRow->FilterEdit(); }
+int TCustomDBGridVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect,
+                                            TColumnVz*& Column, TRect& ACellRect) {
+    return FFilterRow->TitleFilterButtonAtPos(ACol, ARow, P, ButtonRect, Column, ACellRect);
+}
 
-int TCustomDBGridVz::FilterCol() const { return FFilterRow->FilterCol(); }
+void TCustomDBGridVz::ShowTitleFilterList(TColumnVz* Column) { FFilterRow->ShowTitleFilterList(Column); }
 
-bool TCustomDBGridVz::FilterEditMode() const { return FFilterRow->FilterEditMode(); }
+void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect) {
+    FFilterRow->DropDownInTitleFilterList(Column, Rect);
+}
 
-TColumnVz* TCustomDBGridVz::InTitleFilterListboxColumn() const { return FFilterRow->TitleListColumn(); }
+void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
+                                              TDropDownFormSysParams* SysParams) {
+    FFilterRow->InTitleFilterListClosed(Form, Accept, DynParams, SysParams);
+}
+
+void TCustomDBGridVz::CloseOpenTitleFilterList() { FFilterRow->CloseOpenTitleFilterList(); }
+
+void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
+    FFilterRow->DrawTitleFilterButton(C, R, Column, Pressed, Shown);
+}
 
 TGridDataGroupLevelVz* TCustomDBGridVz::InTitleFilterListboxGroupLevel() const {
     return FFilterRow->TitleListGroupLevel();

@@ -1,13 +1,14 @@
-// The filter in the titles: a button at the right of each title cell opens the add-ons' filter
-// drop-down form under the title with the column's values ticked as its filter selects them; OK
-// makes the ticked values the column's filter and applies the grid's filter.
+// The filter in the titles, the filter row's other place: a button at the right of each title cell
+// opens the add-ons' filter drop-down form under the title with the column's values ticked as its
+// filter selects them; OK makes the ticked values the column's filter and applies the grid's filter.
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/dropdownparamsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
-#include "grid/dbgrid/dbgridvz.h"
+#include "grid/axis/dbaxisgridvz.h"
+#include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
@@ -35,71 +36,73 @@ namespace {
 bool TitleFilterInTitlesVz(TSTDBGridVzFilter* F) { return F && F->Visible() && F->Location() == stflInTitleFilterVz; }
 }  // namespace
 
-bool TCustomDBGridVz::TitleFilterButtonShown(TColumnVz* Column) {
-    if (!Column || !TitleFilterInTitlesVz(FSTFilter) || !Column->STFilter() || !Column->STFilter()->Visible())
+bool TDBGridFilterRowVz::TitleFilterButtonShown(TColumnVz* Column) {
+    if (!Column || !TitleFilterInTitlesVz(Settings()) || !Column->STFilter() || !Column->STFilter()->Visible())
         return false;
-    if (!Column->STFilter()->ExpressionStr().isEmpty() || FSTFilter->FilterButtonDrawTime() == fbdtAlwaysVz ||
-        ComponentState().Contains(csDesigning))
+    if (!Column->STFilter()->ExpressionStr().isEmpty() || Settings()->FilterButtonDrawTime() == fbdtAlwaysVz ||
+        Grid().ComponentState().Contains(csDesigning))
         return true;
-    if (FFilterRow->TitleListVisible() && FFilterRow->TitleListColumn() == Column) return true;
-    const TGridCoord hot = HotTrackCell();
-    if (FSTFilter->FilterButtonDrawTime() == fbdtWhenCellHotVz)
-        return hot.Y == 0 && hot.X >= FIndicatorOffset && GridColToDataCol(hot.X) == Column->Index();
-    return hot.Y == 0 && TitleRowCount() > 0;  // fbdtWhenRowHotVz
+    if (FTitleListVisible && FTitleListColumn == Column) return true;
+    const TGridCoord hot = Grid().HotTrackCell();
+    if (Settings()->FilterButtonDrawTime() == fbdtWhenCellHotVz)
+        return hot.Y == 0 && hot.X >= FHost->IndicatorOffset() && FHost->GridColToDataCol(hot.X) == Column->Index();
+    return hot.Y == 0 && FHost->TitleRowCount() > 0;  // fbdtWhenRowHotVz
 }
 
-int TCustomDBGridVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect,
+int TDBGridFilterRowVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect,
                                             TColumnVz*& Column, TRect& ACellRect) {
     Column = nullptr;
-    if (!FOptions.Contains(dgTitles) || ARow != 0 || ACol < FIndicatorOffset || !TitleFilterInTitlesVz(FSTFilter))
+    if (!FHost->ShowsTitles() || ARow != 0 || ACol < FHost->IndicatorOffset() || !TitleFilterInTitlesVz(Settings()))
         return 0;
-    ACellRect = CellRect(ACol, ARow);
-    if (RowPanelMode()) {
-        const TRect panel = RowPanels()->RowPanelTitleOrigin();
-        Column = GetColumnInRowPanelAtPos(TPoint(RowPanels()->RowPanelLayoutX(P.X) - panel.Left, P.Y - panel.Top), true);
+    ACellRect = Grid().CellRect(ACol, ARow);
+    if (FHost->RowPanelMode()) {
+        const TRect panel = FHost->RowPanelTitleOrigin();
+        Column = FHost->GetColumnInRowPanelAtPos(TPoint(FHost->RowPanelLayoutX(P.X) - panel.Left, P.Y - panel.Top),
+                                                 true);
         if (!Column) return 0;
-        ACellRect = RowPanels()->RowPanelClientRect(RowPanels()->RowPanelCellRect(Column, panel, false));
+        ACellRect = FHost->RowPanelClientRect(FHost->RowPanelCellRect(Column, panel, false));
     } else {
-        const int dataCol = GridColToDataCol(ACol);
-        if (dataCol < 0 || dataCol >= Columns()->Count()) return 0;
-        Column = Columns()->Items(dataCol);
+        const int dataCol = FHost->GridColToDataCol(ACol);
+        if (dataCol < 0 || dataCol >= FHost->Columns()->Count()) return 0;
+        Column = FHost->Columns()->Items(dataCol);
         // Under multi-level titles the button sits in the column's own (bottom) title.
-        if (TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(dataCol))
+        if (TDBGridMultiTitleNodeVz* leaf = FHost->ShownTitleLeaf(dataCol))
             ACellRect.Top = std::max(ACellRect.Top, ACellRect.Bottom - leaf->Height);
     }
     if (!Column->STFilter() || !Column->STFilter()->Visible()) return 0;
-    return GetTitleFilterButtonRect(P, ACellRect, ButtonRect) ? 8 : 0;
+    return FHost->GetTitleFilterButtonRect(P, ACellRect, ButtonRect) ? 8 : 0;
 }
 
-void TCustomDBGridVz::ShowTitleFilterList(TColumnVz* Column) {
+void TDBGridFilterRowVz::ShowTitleFilterList(TColumnVz* Column) {
     if (!Column) return;
-    CloseTitleFilterList(false);
+    TCustomDBAxisGridVz& grid = Grid();
     TRect r;
-    if (RowPanelMode()) {
+    if (FHost->RowPanelMode()) {
         // The cell where it is painted: the panel scrolled sideways starts left of the client.
-        r = RowPanels()->RowPanelCellRect(Column, RowPanels()->RowPanelTitleOrigin(), false);
-        const int line = GridLineWidth();
-        if (FOptions.Contains(dgColLines)) r.Right += line;
-        if (FOptions.Contains(dgRowLines)) r.Bottom += line;
-        r = RowPanels()->RowPanelClientRect(r);
+        r = FHost->RowPanelCellRect(Column, FHost->RowPanelTitleOrigin(), false);
+        const int line = grid.GridLineWidth();
+        if (FHost->ColLines()) r.Right += line;
+        if (FHost->RowLines()) r.Bottom += line;
+        r = FHost->RowPanelClientRect(r);
     } else {
-        r = CellRect(DataColToGridCol(Column->Index()), 0);
+        r = grid.CellRect(DataColToGridCol(Column->Index()), 0);
         if (r.IsEmpty()) {
             // A column scrolled out of view: bring it in first.
-            SetSelectedIndex(Column->Index());
-            r = CellRect(DataColToGridCol(Column->Index()), 0);
+            grid.SetSelectedIndex(Column->Index());
+            r = grid.CellRect(DataColToGridCol(Column->Index()), 0);
         }
     }
     DropDownInTitleFilterList(Column, r);
-    if (HandleAllocated() && TitleRowCount() > 0) RepaintRow(0);
+    if (grid.HandleAllocated() && FHost->TitleRowCount() > 0) grid.RepaintRow(0);
 }
 
-void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect) {
+void TDBGridFilterRowVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& Rect) {
     if (!Column || !Column->STFilter() || !DBGridTitleFilterFormRoutine) return;
     // The press that closed this column's list reaches the grid after it: it does not reopen it.
-    if (HandleAllocated()) {
+    TCustomDBAxisGridVz& grid = Grid();
+    if (grid.HandleAllocated()) {
         TMsg m;
-        if (PeekMessage(m, Handle(), WM_USER, WM_USER, PM_NOREMOVE) && m.wParam == WPARAM(Handle()) &&
+        if (PeekMessage(m, grid.Handle(), WM_USER, WM_USER, PM_NOREMOVE) && m.wParam == WPARAM(grid.Handle()) &&
             m.lParam == LPARAM(Column))
             return;
     }
@@ -107,128 +110,131 @@ void TCustomDBGridVz::DropDownInTitleFilterList(TColumnVz* Column, const TRect& 
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(form);
     auto* dropDown = dynamic_cast<IDropDownFormVz*>(form);
     if (!list || !dropDown) return;
-    const TPoint tl = ClientToScreen(TPoint(Rect.Left, Rect.Top));
+    const TPoint tl = grid.ClientToScreen(TPoint(Rect.Left, Rect.Top));
     const TRect screen(tl.X, tl.Y, tl.X + Rect.Width(), tl.Y + Rect.Height());
-    form->SetBiDiMode(BiDiMode());
+    form->SetBiDiMode(grid.BiDiMode());
     list->SetTitleFilterColumn(Column);
     TStrings* base = list->TitleFilterBaseList();
     base->Clear();
-    FillSTFilterListValues(Column->STFilter(), base);
+    FHost->FillSTFilterListValues(Column->STFilter(), base);
     list->TitleFilterInitList();
     Column->STFilter()->SetCheckedItemsFromExpression(base, list->TitleFilterChecks());
     TDynVarsVz* params = New<TDynVarsVz>(nullptr);
     params->CreateDynVar(u"Column"_S, static_cast<TObject*>(Column));
     auto* sys = New<TEditControlDropDownFormSysParams>();
-    sys->FEditControl = this;
+    sys->FEditControl = &grid;
     sys->FEditButtonObj = Column;
     sys->SetFreeFormOnClose(false);
     try {
         // Each column keeps the size the form last had over it; the form's own size is kept to
         // give back when it closes.
         TSTFilterFormSizeVz* size = Column->STFilter()->DropDownFormParams();
-        FFilterRow->SetTitleFormOwnSize(TSize{-1, -1});
+        SetTitleFormOwnSize(TSize{-1, -1});
         if (size->SaveFormSize()) {
-            FFilterRow->SetTitleFormOwnSize(TSize{form->Width(), form->Height()});
+            SetTitleFormOwnSize(TSize{form->Width(), form->Height()});
             if (size->FormWidth() > 0) form->SetWidth(size->FormWidth());
             if (size->FormHeight() > 0) form->SetHeight(size->FormHeight());
         }
         dropDown->SetReadOnly(false);
-        FFilterRow->SetTitleListOpen(Column);
-        dropDown->ExecuteNomodal(screen, nullptr, UseRightToLeftAlignment() ? daRight : daLeft, params, sys,
+        SetTitleListOpen(Column);
+        dropDown->ExecuteNomodal(screen, nullptr, grid.UseRightToLeftAlignment() ? daRight : daLeft, params, sys,
                                  [this](TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
                                      InTitleFilterListClosed(F, Accept, D, S);
                                  });
     } catch (...) {
-        FFilterRow->SetTitleListOpen(nullptr);
+        SetTitleListOpen(nullptr);
         params->Free();
         sys->Free();
         throw;
     }
 }
 
-void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
+void TDBGridFilterRowVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
                                               TDropDownFormSysParams* SysParams) {
-    TColumnVz* column = FFilterRow->TitleListColumn();
-    if (HandleAllocated() && !ComponentState().Contains(csDestroying))
-        PostMessage(Handle(), WM_USER, WPARAM(Handle()), LPARAM(column));
+    TCustomDBAxisGridVz& grid = Grid();
+    TColumnVz* column = FTitleListColumn;
+    if (grid.HandleAllocated() && !grid.ComponentState().Contains(csDestroying))
+        PostMessage(grid.Handle(), WM_USER, WPARAM(grid.Handle()), LPARAM(column));
     if (DynParams) DynParams->Free();
     if (SysParams) SysParams->Free();
-    FFilterRow->SetTitleListOpen(nullptr);
+    SetTitleListOpen(nullptr);
     if (Form && column && column->STFilter() && column->STFilter()->DropDownFormParams()->SaveFormSize()) {
         TSTFilterFormSizeVz* size = column->STFilter()->DropDownFormParams();
         size->SetFormWidth(Form->Width());
         size->SetFormHeight(Form->Height());
-        const TSize own = FFilterRow->TitleFormOwnSize();
+        const TSize own = FTitleFormOwnSize;
         if (own.cx > 0) Form->SetWidth(own.cx);
         if (own.cy > 0) Form->SetHeight(own.cy);
     }
-    FFilterRow->SetTitleFormOwnSize(TSize{-1, -1});
+    SetTitleFormOwnSize(TSize{-1, -1});
     auto* list = dynamic_cast<IDBGridTitleFilterFormVz*>(Form);
     // The grid is repainted however applying ends.
     struct TRepaintVz {
-        TCustomDBGridVz* G;  // for the call
+        TCustomDBAxisGridVz* G;  // for the call
         ~TRepaintVz() {
             if (!G->ComponentState().Contains(csDestroying)) G->Invalidate();
         }
-    } repaint{this};
+    } repaint{&grid};
     if (Accept && list && column && column->STFilter()) {
         column->STFilter()->SetExpressionFromCheckedItems(list->TitleFilterBaseList(), list->TitleFilterChecks());
         // Instant applying has applied the new filter already.
-        if (!FSTFilter->InstantApply()) InternalApplyFilter();
+        if (!Settings()->InstantApply()) FHost->InternalApplyFilter();
     }
 }
 
-void TCustomDBGridVz::CloseOpenTitleFilterList() {
-    if (!FFilterRow->TitleListVisible() || !DBGridTitleFilterFormRoutine) return;
+void TDBGridFilterRowVz::CloseOpenTitleFilterList() {
+    if (!FTitleListVisible || !DBGridTitleFilterFormRoutine) return;
     TCustomForm* form = DBGridTitleFilterFormRoutine();
     // The column goes first: the form's close does not find it to save its size on.
-    FFilterRow->ForgetTitleListColumn();
+    ForgetTitleListColumn();
     if (form && form->Visible()) {
         form->SetModalResult(mrCancel);
         form->Close();
     }
-    FFilterRow->SetTitleListOpen(nullptr);
+    SetTitleListOpen(nullptr);
 }
 
-bool TCustomDBGridVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
-    if (ShortCut(Key, Shift) != DBGridVzFilterDropDownKey() || !TitleFilterInTitlesVz(FSTFilter)) return false;
-    const int sel = SelectedIndex();
-    if (sel < 0 || sel >= Columns()->Count()) return false;
-    TColumnVz* c = Columns()->Items(sel);
+bool TDBGridFilterRowVz::TitleFilterDropDownKey(Word Key, TShiftState Shift) {
+    if (ShortCut(Key, Shift) != DBGridVzFilterDropDownKey() || !TitleFilterInTitlesVz(Settings())) return false;
+    const int sel = Grid().SelectedIndex();
+    if (sel < 0 || sel >= FHost->Columns()->Count()) return false;
+    TColumnVz* c = FHost->Columns()->Items(sel);
     if (!c->STFilter() || !c->STFilter()->Visible()) return false;
     ShowTitleFilterList(c);
     return true;
 }
 
-void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
+void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
     if (!Shown && !TitleFilterButtonShown(Column)) return;
-    const bool flat = Flat();
-    const int w = std::min(TitleFilterButtonWidth(), R.Width() / 2);
+    TCustomDBAxisGridVz& grid = Grid();
+    const bool flat = grid.Flat();
+    const int w = std::min(FHost->TitleFilterButtonWidth(), R.Width() / 2);
     if (w <= 0) return;
-    const bool rtl = UseRightToLeftAlignment();
+    const bool rtl = grid.UseRightToLeftAlignment();
     TRect b = R;
     if (rtl) b.Right = b.Left + w;
     else b.Left = b.Right - w;
-    if (!FOptionsVz.Contains(dghFixed3D)) {
+    if (!FHost->Fixed3DTitles()) {
         if (!rtl) b.Offset(-1, 0);
         b.Top += 1;
         b.Bottom -= 1;
     }
-    const int bh = InplaceEditorButtonHeight();
+    const int bh = grid.InplaceEditorButtonHeight();
     if (bh > 0 && b.Height() > bh) {
         b.Top = (b.Top + b.Bottom - bh) / 2;
         b.Bottom = b.Top + bh;
     }
     if (Pressed) b.Offset(1, 1);
-    const bool open = FFilterRow->TitleListVisible() && FFilterRow->TitleListColumn() == Column;
+    const bool open = FTitleListVisible && FTitleListColumn == Column;
     const bool filtered = !Column->STFilter()->ExpressionStr().isEmpty();
-    const TEditButtonDrawBackTimeVz back = FSTFilter->FilterButtonDrawBackTime(edbtAlwaysVz);
+    const TEditButtonDrawBackTimeVz back = Settings()->FilterButtonDrawBackTime(edbtAlwaysVz);
     PaintEditButtonVz(C, b, clNone, filtered ? bcsDropDownVz : bcsAltDropDownVz, open ? 1 : 0, flat,
-                      DataLink() && DataLink()->Active(), true, cbUnchecked, 1.0, back == edbtAlwaysVz || open);
+                      grid.DataLink() && grid.DataLink()->Active(), true, cbUnchecked, 1.0,
+                      back == edbtAlwaysVz || open);
     if (filtered) {
         // The funnel over the button's face: the column filters its records.
         const TRect face = b;
-        C->Brush()->SetColor(TitleParams()->Color());
+        C->Brush()->SetColor(FHost->TitleColor());
         C->FillRect(TRect(face.Left + 1, face.Top + 1, face.Right - 1, face.Bottom - 1));
         const int cx = (face.Left + face.Right) / 2, cy = (face.Top + face.Bottom) / 2;
         C->Brush()->SetColor(clWindowText);

@@ -1,12 +1,14 @@
 #include "grid/dbgrid/filterrowvz.h"
 
+#include "grid/axis/dbaxisgridvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
-#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbmodel/groupsvz.h"
 
 #include <QApplication>
@@ -29,9 +31,9 @@ TSTColumnFilterVz* ColumnFilterOfListboxVz(TCustomListboxVz* Listbox) {
 }
 }  // namespace
 
-TCustomDBGridVz* TDBGridFilterPopupListboxItemVz::GridOfListbox(TCustomListboxVz* Listbox) {
+TDBGridFilterRowVz* TDBGridFilterPopupListboxItemVz::FilterRowOfListbox(TCustomListboxVz* Listbox) {
     TInplaceFilterEditVz* e = FilterEditOfListboxVz(Listbox);
-    return e ? e->Grid() : nullptr;
+    return e ? e->FilterRow() : nullptr;
 }
 
 TColumnVz* TDBGridFilterPopupListboxItemVz::GetColumn(TCustomListboxVz* Listbox) {
@@ -76,7 +78,7 @@ void TPopupListboxItemVzLine::DrawItem(TCustomListboxVz* Sender, int, const TRec
 void TPopupListboxItemVzSort::DrawItem(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGridDrawState State) {
     const TRect margin = DrawItemText(Sender, ARect, State, Sender->GetDisplayItemText(Index));
     TDBGridVzStyle* style = DBGridVzDefaultStyle();
-    if (TCustomDBGridVz* g = GridOfListbox(Sender); g && g->Style()) style = g->Style();
+    if (TDBGridFilterRowVz* row = FilterRowOfListbox(Sender); row && row->Style()) style = row->Style();
     const TSortMarkerStyleVz ms = style->ResolveSortMarkerStyle(smstDefaultVz);
     const TSize sz = style->GetSortMarkerSize(ms);
     const int x = margin.Left + (margin.Width() - sz.cx) / 2;
@@ -94,10 +96,9 @@ void TPopupListboxItemVzSort::Execute(TCustomListboxVz* Sender, int, const TPoin
         return;
     }
     TColumnVz* column = GetColumn(Sender);
-    TCustomDBGridVz* grid = GridOfListbox(Sender);
-    if (!column || !grid) return;
-    column->Title()->SetSortMarker(FSortState);
-    grid->SortMarkingChanged();
+    TDBGridFilterRowVz* row = FilterRowOfListbox(Sender);
+    if (!column || !row) return;
+    row->SortColumn(column, FSortState);
 }
 
 void TPopupListboxItemVzSpec::DrawItem(TCustomListboxVz* Sender, int Index, const TRect& ARect, TGridDrawState State) {
@@ -105,8 +106,7 @@ void TPopupListboxItemVzSpec::DrawItem(TCustomListboxVz* Sender, int Index, cons
 }
 
 void TPopupListboxItemVzSpec::Execute(TCustomListboxVz* Sender, int, const TPoint&, TShiftState) {
-    if (TCustomDBGridVz* grid = GridOfListbox(Sender))
-        grid->FilterRow()->ExecuteFilterListCommand(GetColumn(Sender), FType);
+    if (TDBGridFilterRowVz* row = FilterRowOfListbox(Sender)) row->ExecuteFilterListCommand(GetColumn(Sender), FType);
 }
 
 String TPopupListboxItemVzData::GetDisplayText(TCustomListboxVz* Sender, int Index) {
@@ -246,19 +246,18 @@ TPopupListboxItemVzData* STFilterListItemDataVz() {
 
 TInplaceFilterEditVz::TInplaceFilterEditVz(TComponent* AOwner) : TDBComboBoxVz(AOwner) {}
 
-TCustomDBGridVz* TInplaceFilterEditVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
-
 TSTColumnFilterVz* TInplaceFilterEditVz::ColumnFilter() const { return FColumn ? FColumn->STFilter() : nullptr; }
 
-TColor TInplaceFilterEditVz::GetListColor() { return Grid() ? Grid()->Color() : Color(); }
+TColor TInplaceFilterEditVz::GetListColor() { return FFilterRow ? FFilterRow->Grid().Color() : Color(); }
 
-TFont* TInplaceFilterEditVz::GetListFont() { return Grid() ? Grid()->Font() : Font(); }
+TFont* TInplaceFilterEditVz::GetListFont() { return FFilterRow ? FFilterRow->Grid().Font() : Font(); }
 
 void TInplaceFilterEditVz::DropDown(TEditButtonVz* AEditButton) {
     if (ListVisible()) return;
     TPopupListboxFormVz* list = PopupListbox();
     list->SetUseItemObjects(true);
-    list->ListGrid()->SelectionDrawParams()->Assign(Grid() ? Grid()->SelectionDrawParams() : nullptr);
+    list->ListGrid()->SelectionDrawParams()->Assign(FFilterRow ? FFilterRow->Grid().SelectionDrawParams()
+                                                               : nullptr);
     TDBComboBoxVz::DropDown(AEditButton);
     list->SetItemIndex(-1);
 }
@@ -284,17 +283,17 @@ void TInplaceFilterEditVz::SelectNextValue(bool IsPrior) {
 }
 
 void TInplaceFilterEditVz::KeyDown(Word& Key, TShiftState Shift) {
-    if (TCustomDBGridVz* g = Grid()) g->FilterRow()->FilterEditorKeyDown(Key, Shift);
+    if (FFilterRow) FFilterRow->FilterEditorKeyDown(Key, Shift);
     if (Key == 0) return;
     TDBComboBoxVz::KeyDown(Key, Shift);
 }
 
 void TInplaceFilterEditVz::KeyPress(Char& Key) {
     if (!ListVisible() || (Key == u' ' && (QApplication::keyboardModifiers() & Qt::ControlModifier)))
-        if (TCustomDBGridVz* g = Grid()) {
+        if (FFilterRow) {
             TShiftState shift;
             if (QApplication::keyboardModifiers() & Qt::ControlModifier) shift.Include(ssCtrl);
-            g->FilterEditorKeyPress(Key, shift);
+            FFilterRow->FilterEditorKeyPress(Key, shift);
         }
     if (Key.isNull()) return;
     TDBComboBoxVz::KeyPress(Key);
@@ -302,7 +301,7 @@ void TInplaceFilterEditVz::KeyPress(Char& Key) {
 
 void TInplaceFilterEditVz::Change() {
     TDBComboBoxVz::Change();
-    if (TCustomDBGridVz* g = Grid()) g->FilterRow()->FilterEditorTextChanged();
+    if (FFilterRow) FFilterRow->FilterEditorTextChanged();
 }
 
 bool TInplaceFilterEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
@@ -313,7 +312,7 @@ bool TInplaceFilterEditVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoin
 void TInplaceFilterEditVz::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_GETDLGCODE) {
         Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
-        if (Grid() && Grid()->Options().Contains(dgTabs)) Message.Result |= DLGC_WANTTAB;
+        if (FFilterRow && FFilterRow->TabsMove()) Message.Result |= DLGC_WANTTAB;
         return;
     }
     TDBComboBoxVz::Dispatch(Message);

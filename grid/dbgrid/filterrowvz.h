@@ -12,6 +12,7 @@
 #include <vector>
 
 class TCustomDBGridVz;
+class TDBGridFilterRowVz;
 class TColumnVz;
 class TGridDataGroupLevelVz;
 enum TSortMarkerVz : int;
@@ -30,8 +31,8 @@ public:
     virtual TColumnVz* GetColumn(TCustomListboxVz* Listbox);
     // The group level whose title list Listbox shows, nil when none.
     virtual TGridDataGroupLevelVz* GetGroupLevel(TCustomListboxVz* Listbox);
-    // The grid the list belongs to, nil when none.
-    static TCustomDBGridVz* GridOfListbox(TCustomListboxVz* Listbox);
+    // The filter row the list belongs to, nil when none.
+    static TDBGridFilterRowVz* FilterRowOfListbox(TCustomListboxVz* Listbox);
 
 protected:
     // Room at the left of each item: a check box's width and 2 pixels.
@@ -130,7 +131,12 @@ protected:
     ~TInplaceFilterEditVz() override = default;
 
 public:
+    // The grid that owns the editor, nil under another owner (filterrowgridvz.cpp).
     TCustomDBGridVz* Grid() const;
+    // The filter row the editor works for, given when the row makes it; nil before. The row's
+    // grid owns the editor, and the row frees it before it goes.
+    TDBGridFilterRowVz* FilterRow() const { return FFilterRow; }
+    void SetFilterRow(TDBGridFilterRowVz* Value) { FFilterRow = Value; }
     TColumnVz* Column() const { return FColumn; }
     void SetColumn(TColumnVz* Value) { FColumn = Value; }
     void DropDown(TEditButtonVz* AEditButton = nullptr) override;
@@ -157,6 +163,7 @@ protected:
 
 private:
     TColumnVz* FColumn = nullptr;
+    TDBGridFilterRowVz* FFilterRow = nullptr;
 };
 
 // The form a title's filter button opens, as the grid sees it: the grid hands it the column, fills

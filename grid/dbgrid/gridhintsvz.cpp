@@ -6,6 +6,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/base/buttonsvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridnavvz.h"
@@ -98,7 +99,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         align = column->Title()->Alignment();
         area.Right -= align == taCenter ? 0 : FOptionsVz.Contains(dghFixed3D) ? 2 : 3;
         if (const int marker = column->Title()->GetSortMarkingWidth(); marker > 2) area.Right -= marker - 2;
-        if (TitleFilterButtonShown(column)) {
+        if (FFilterRow->TitleFilterButtonShown(column)) {
             const int button = Flat() ? DefaultEditButtonWidthVz() + 1 : GetSystemMetrics(SM_CXVSCROLL);
             area.Right -= std::min(cellRect.Width() / 2, button);
         }
@@ -235,5 +236,5 @@ void TCustomDBGridVz::Dispatch(TMessage& Message) {
     TCustomDBAxisGridVz::Dispatch(Message);
     // A cancelled mode closes the filter-row editor's open list as well (unless the editor or its
     // list sent it).
-    if (Message.Msg == CM_CANCELMODE && FilterEdit()) FilterEdit()->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
+    if (Message.Msg == CM_CANCELMODE && FFilterRow->FilterEdit()) FFilterRow->FilterEdit()->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
 }

@@ -141,7 +141,7 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
         else if (Key == VK_RIGHT) Key = VK_LEFT;
     }
     if (!DataLink() || !DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
-    if ((Key == VK_UP && FFilterRow->FilterRowUpKey(Shift)) || TitleFilterDropDownKey(Key, Shift)) {
+    if ((Key == VK_UP && FFilterRow->FilterRowUpKey(Shift)) || FFilterRow->TitleFilterDropDownKey(Key, Shift)) {
         Key = 0;
         return;
     }

@@ -4,6 +4,7 @@
 #include "grid/core/gridenvvz.h"
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
@@ -130,7 +131,7 @@ bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol,
     const bool currentRow = DataRow >= 0 && Grid->IsCurrentDataRow(DataRow);
     const bool currentCol = DataCol == Grid->SelectedIndex();
     const bool focusHighlight =
-        Grid->Focused() && optsVz.Contains(dghHighlightFocus) && !Grid->FilterEditMode();
+        Grid->Focused() && optsVz.Contains(dghHighlightFocus) && !Grid->FilterRow()->FilterEditMode();
     const bool always = opts.Contains(dgAlwaysShowSelection);
     const bool lockAllows = Grid->UpdateLock() == 0 || rowSelect;
     bool highlighted = false;

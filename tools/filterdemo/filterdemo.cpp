@@ -10,6 +10,7 @@
 // With --shot FILE, F12 saves a screenshot of the whole screen to FILE (PNG).
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
                 names += (n ? u","_S : String()) + parts->FieldByName(u"Name"_S)->AsString();
             parts->GotoBookmark(at);
             Print(u"rows "_S + IntToStr(n) + u": "_S + names);
-            if (grid->FilterEditMode()) Print(u"editing "_S + grid->Columns()->Items(grid->FilterCol())->FieldName());
+            if (grid->FilterRow()->FilterEditMode()) Print(u"editing "_S + grid->Columns()->Items(grid->FilterRow()->FilterCol())->FieldName());
             for (int i = 0; i < grid->Columns()->Count(); ++i)
                 if (!grid->GetColumnFilterText(i).isEmpty())
                     Print(u"filter "_S + grid->Columns()->Items(i)->FieldName() + u' ' + grid->GetColumnFilterText(i));
@@ -96,9 +97,9 @@ int main(int argc, char** argv) {
                 Print(u"cell "_S + name + u' ' + IntToStr(text.X) + u' ' + IntToStr(text.Y));
                 Print(u"button "_S + name + u' ' + IntToStr(button.X) + u' ' + IntToStr(button.Y));
             }
-        } else if (Key == VK_F9 && grid->FilterEdit() && grid->FilterEdit()->ListVisible()) {
+        } else if (Key == VK_F9 && grid->FilterRow()->FilterEdit() && grid->FilterRow()->FilterEdit()->ListVisible()) {
             Key = 0;
-            TPopupListboxGridVz* list = grid->FilterEdit()->PopupListbox()->ListGrid();
+            TPopupListboxGridVz* list = grid->FilterRow()->FilterEdit()->PopupListbox()->ListGrid();
             for (int i = 0; i < list->Count(); ++i) {
                 const TRect r = list->ItemRect(i);
                 const TPoint p = list->ClientToScreen(TPoint(r.Left + 6, (r.Top + r.Bottom) / 2));

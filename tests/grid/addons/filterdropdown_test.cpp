@@ -4,6 +4,7 @@
 #include "grid/addons/filterdropdownvz.h"
 #include "grid/addons/simplefiltervz.h"
 #include "grid/base/listboxvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
@@ -331,8 +332,8 @@ TEST_F(GridTitleFilter, FilterRowConditionItemRunsTheDialog) {
     G->STFilter()->SetInstantApply(true);
     Application->ProcessMessages();
     G->StartFilterEdit(1);
-    ASSERT_TRUE(G->FilterEdit() && G->FilterEdit()->Visible());
-    TCustomListboxVz* list = G->FilterEdit()->PopupListbox()->ListGrid();
+    ASSERT_TRUE(G->FilterRow()->FilterEdit() && G->FilterRow()->FilterEdit()->Visible());
+    TCustomListboxVz* list = G->FilterRow()->FilterEdit()->PopupListbox()->ListGrid();
     auto* dlg = TDBGridVzSimpleFilterDialog::Shared();
     Resp.AnswerModal([&](TCustomForm* D) {
         dlg->SelectTag(dlg->ComboBox1, sftContainsVz);

@@ -7,6 +7,7 @@
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/editbuttonsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "platform/gui/shortcuts.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(DBGridCellButtons, ButtonsInCellsAreMoreTransparentAwayFromTheFocusedCell
     G->STFilter()->SetVisible(true);
     Application->ProcessMessages();
     G->SetFilterEditMode(true);
-    ASSERT_TRUE(G->FilterEditMode());
+    ASSERT_TRUE(G->FilterRow()->FilterEditMode());
     EXPECT_EQ(t(col, cur), 80);
     G->SetFilterEditMode(false);
     G->STFilter()->SetVisible(false);

@@ -3,6 +3,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/memtable/memtablevz.h"
@@ -59,7 +60,7 @@ protected:
         ProcessEvents();
     }
     TSTColumnFilterVz* Filter(int Col) { return G->Columns()->Items(Col)->STFilter(); }
-    QWidget* Edit() { return G->FilterEdit()->Handle(); }
+    QWidget* Edit() { return G->FilterRow()->FilterEdit()->Handle(); }
     void Type(const String& Text) {
         for (QChar c : Text) SendKey(Edit(), 0, Qt::NoModifier, QString(c));
     }
@@ -70,14 +71,14 @@ protected:
     TPopupListboxFormVz* OpenList() {
         SendKey(Edit(), Qt::Key_Down, Qt::AltModifier);
         ProcessEvents();
-        return G->FilterEdit()->PopupListbox();
+        return G->FilterRow()->FilterEdit()->PopupListbox();
     }
-    int IndexOf(const String& Text) { return G->FilterEdit()->Items()->IndexOf(Text); }
+    int IndexOf(const String& Text) { return G->FilterRow()->FilterEdit()->Items()->IndexOf(Text); }
     // Presses on one item and releases on another (the same for a click).
     void Drag(int From, int To) {
-        auto* list = G->FilterEdit()->PopupListbox()->ListGrid();
-        const TRect a = G->FilterEdit()->PopupListbox()->ListGrid()->ItemRect(From);
-        const TRect b = G->FilterEdit()->PopupListbox()->ListGrid()->ItemRect(To);
+        auto* list = G->FilterRow()->FilterEdit()->PopupListbox()->ListGrid();
+        const TRect a = G->FilterRow()->FilterEdit()->PopupListbox()->ListGrid()->ItemRect(From);
+        const TRect b = G->FilterRow()->FilterEdit()->PopupListbox()->ListGrid()->ItemRect(To);
         const QPointF pa(a.Left + 20, (a.Top + a.Bottom) / 2.0), pb(b.Left + 20, (b.Top + b.Bottom) / 2.0);
         SendMouse(list, QEvent::MouseButtonPress, pa);
         SendMouse(list, QEvent::MouseMove, pb);
@@ -98,14 +99,14 @@ TEST_F(FilterRowTest, TheRowSitsUnderTheTitlesOnlyWhenPlacedThere) {
     EXPECT_TRUE(G->CanEditColumnFilter(1));
     G->SetSelectedIndex(1);
     G->SetFilterEditMode(true);
-    ASSERT_NE(G->FilterEdit(), nullptr);
-    EXPECT_TRUE(G->FilterEdit()->Visible());
-    EXPECT_EQ(G->FilterCol(), 1);
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->Visible());
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 1);
     const TRect cell = G->CellRect(G->DataColToGridCol(1), 1);
-    EXPECT_EQ(G->FilterEdit()->Left(), cell.Left + 1);
-    EXPECT_EQ(G->FilterEdit()->Top(), cell.Top);
+    EXPECT_EQ(G->FilterRow()->FilterEdit()->Left(), cell.Left + 1);
+    EXPECT_EQ(G->FilterRow()->FilterEdit()->Top(), cell.Top);
     G->SetFilterEditMode(false);
-    EXPECT_FALSE(G->FilterEdit()->Visible());
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Visible());
 
     // In the titles there is no row and no editor.
     TDBGridVz* g2 = New<TDBGridVz>(Form);
@@ -116,7 +117,7 @@ TEST_F(FilterRowTest, TheRowSitsUnderTheTitlesOnlyWhenPlacedThere) {
     EXPECT_EQ(g2->FilterRowCount(), 0);
     for (int i = 0; i < g2->Columns()->Count(); ++i) EXPECT_FALSE(g2->CanEditColumnFilter(i));
     g2->StartFilterEdit(0);
-    EXPECT_EQ(g2->FilterEdit(), nullptr);
+    EXPECT_EQ(g2->FilterRow()->FilterEdit(), nullptr);
 }
 
 TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
@@ -135,7 +136,7 @@ TEST_F(FilterRowTest, TypedConditionsFilterOnEnterAndABadOneKeepsTheLast) {
 
     // A text that does not parse raises on applying and leaves the last good condition in force.
     G->StartFilterEdit(1);
-    G->FilterEdit()->SetText(u">="_S);
+    G->FilterRow()->FilterEdit()->SetText(u">="_S);
     EXPECT_THROW(G->ApplyFilter(), Exception);
     EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3");
     EXPECT_EQ(T->RecordCount(), 1);
@@ -152,20 +153,20 @@ TEST_F(FilterRowTest, TheEditorsTextIsTheConditionAtEachChangeWhileItReads) {
     } steps[] = {{u">", ""}, {u"=", ""}, {u"3", ">=3"}, {u" ", ">=3 "}, {u"and <", ">=3 "}, {u"9", ">=3 and <9"}};
     for (const auto& step : steps) {
         Type(String::fromUtf16(step.Typed));
-        EXPECT_EQ(S(Filter(1)->ExpressionStr()), step.Condition) << S(G->FilterEdit()->Text());
+        EXPECT_EQ(S(Filter(1)->ExpressionStr()), step.Condition) << S(G->FilterRow()->FilterEdit()->Text());
     }
     EXPECT_EQ(Filter(1)->Expression().Operator2, foLessThan);
     EXPECT_EQ(T->RecordCount(), 7) << "nothing applied yet";
     G->StartFilterEdit(0);
     G->StartFilterEdit(1);
-    EXPECT_EQ(S(G->FilterEdit()->Text()), ">=3 and <9");
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), ">=3 and <9");
     EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">=3 and <9");
     Key(Qt::Key_Return);
     EXPECT_EQ(T->RecordCount(), 3);  // 5, 3 and 7
     // Emptied, the cell filters nothing.
-    G->FilterEdit()->SelectAll();
+    G->FilterRow()->FilterEdit()->SelectAll();
     Key(Qt::Key_Backspace);
-    ASSERT_TRUE(G->FilterEdit()->Text().isEmpty());
+    ASSERT_TRUE(G->FilterRow()->FilterEdit()->Text().isEmpty());
     EXPECT_TRUE(Filter(1)->ExpressionStr().isEmpty());
     Key(Qt::Key_Return);
     EXPECT_EQ(T->RecordCount(), 7);
@@ -182,7 +183,7 @@ TEST_F(FilterRowTest, ANumberCellRefusesTextsThatAreNoCondition) {
     ASSERT_LT(shown, 6);
     auto refusal = [&](const String& Text) {
         G->StartFilterEdit(1);
-        G->FilterEdit()->SetText(Text);
+        G->FilterRow()->FilterEdit()->SetText(Text);
         String message;
         try {
             G->ApplyFilter();
@@ -211,30 +212,30 @@ TEST_F(FilterRowTest, KeysMoveBetweenFilterCells) {
     G->SetOptions(G->Options() + TDBGridOptions{dgTabs});
     G->StartFilterEdit(2);
     Key(Qt::Key_Tab);
-    EXPECT_EQ(G->FilterCol(), 0);  // past the last cell to the first
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 0);  // past the last cell to the first
     Key(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(G->FilterCol(), 2);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
     Key(Qt::Key_Right);  // the caret is at the end of the last cell: nothing
-    EXPECT_EQ(G->FilterCol(), 2);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
     Key(Qt::Key_Left);
-    EXPECT_EQ(G->FilterCol(), 1);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 1);
     Type(u"12"_S);
     Key(Qt::Key_Left);  // the caret moves inside the text
-    EXPECT_EQ(G->FilterCol(), 1);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 1);
     Key(Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(G->FilterCol(), 0);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 0);
     EXPECT_EQ(S(Filter(1)->ExpressionStr()), "12");  // leaving a cell commits its text
     Key(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(G->FilterCol(), 2);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
     // A hidden filter is stepped over.
     Filter(1)->SetVisible(false);
     Key(Qt::Key_Left);
-    EXPECT_EQ(G->FilterCol(), 0);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 0);
     Key(Qt::Key_Up);
-    EXPECT_TRUE(G->FilterEditMode());
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());
     T->Last();
     Key(Qt::Key_Down);  // to the first record of the column
-    EXPECT_FALSE(G->FilterEditMode());
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
     EXPECT_EQ(G->SelectedIndex(), 0);
     EXPECT_TRUE(T->Bof());
 }
@@ -243,7 +244,7 @@ TEST_F(FilterRowTest, TheListHoldsTheCommandsThenTheValues) {
     G->StartFilterEdit(2);
     OpenList();
     const auto* t = GetViZevLanguageConsts();
-    TStrings* items = G->FilterEdit()->Items();
+    TStrings* items = G->FilterRow()->FilterEdit()->Items();
     std::vector<std::string> texts;
     for (int i = 0; i < items->Count(); ++i) texts.push_back(S(items->Strings(i)));
     const std::vector<std::string> want = {S(t->STFilterListItem_ClearFilter()),
@@ -258,7 +259,7 @@ TEST_F(FilterRowTest, TheListHoldsTheCommandsThenTheValues) {
     EXPECT_EQ(texts, want);
     EXPECT_TRUE(dynamic_cast<TPopupListboxItemVzData*>(items->Objects(7)));
     EXPECT_TRUE(dynamic_cast<TPopupListboxItemVzSpec*>(items->Objects(0)));
-    G->FilterEdit()->CloseUp(false);
+    G->FilterRow()->FilterEdit()->CloseUp(false);
 
     // Applying at every change leaves the apply command out; sort markers bring the sort commands.
     G->STFilter()->SetInstantApply(true);
@@ -270,7 +271,7 @@ TEST_F(FilterRowTest, TheListHoldsTheCommandsThenTheValues) {
     EXPECT_EQ(IndexOf(u"("_S + t->STFilterListItem_ApplyFilter() + u")"_S), -1);
     EXPECT_EQ(IndexOf(u"("_S + t->STFilterListItem_SortingByAscend() + u")"_S), 0);
     EXPECT_TRUE(dynamic_cast<TPopupListboxItemVzLine*>(items->Objects(2)));
-    G->FilterEdit()->CloseUp(false);
+    G->FilterRow()->FilterEdit()->CloseUp(false);
 }
 
 TEST_F(FilterRowTest, ClicksAddValuesAndEnterTakesOne) {
@@ -283,12 +284,12 @@ TEST_F(FilterRowTest, ClicksAddValuesAndEnterTakesOne) {
     Drag(washer, washer);
     EXPECT_TRUE(list->Visible());
     EXPECT_EQ(S(Filter(0)->ExpressionStr()), "in ('Болт','Гайка','Шайба')");
-    EXPECT_EQ(S(G->FilterEdit()->Text()), "in ('Болт','Гайка','Шайба')");
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), "in ('Болт','Гайка','Шайба')");
     Drag(nut, nut);  // a second click takes a value out
     EXPECT_EQ(S(Filter(0)->ExpressionStr()), "in ('Болт','Шайба')");
     Key(Qt::Key_Return);
     EXPECT_EQ(T->RecordCount(), 7);  // the list was open: Enter only closed it
-    G->FilterEdit()->CloseUp(false);
+    G->FilterRow()->FilterEdit()->CloseUp(false);
 
     // Enter on a value filters on that value alone and closes the list.
     OpenList();
@@ -311,7 +312,7 @@ TEST_F(FilterRowTest, ADragSetsEveryValueItCrosses) {
     EXPECT_EQ(S(Filter(0)->ExpressionStr()), "in ('Болт','Винт','Гайка','Гвоздь')");
     Drag(first + 3, first + 2);  // from a checked value: both off
     EXPECT_EQ(S(Filter(0)->ExpressionStr()), "in ('Болт','Винт')");
-    G->FilterEdit()->CloseUp(false);
+    G->FilterRow()->FilterEdit()->CloseUp(false);
 }
 
 TEST_F(FilterRowTest, CommandsOfTheList) {
@@ -319,9 +320,9 @@ TEST_F(FilterRowTest, CommandsOfTheList) {
     G->StartFilterEdit(1);
     OpenList();
     Drag(IndexOf(t->STFilterListItem_Empties()), IndexOf(t->STFilterListItem_Empties()));
-    EXPECT_FALSE(G->FilterEdit()->ListVisible());
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->ListVisible());
     EXPECT_EQ(S(Filter(1)->ExpressionStr()), "=Null");
-    EXPECT_EQ(S(G->FilterEdit()->Text()), "=Null");
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), "=Null");
     OpenList();
     Drag(IndexOf(u"("_S + t->STFilterListItem_ApplyFilter() + u")"_S),
          IndexOf(u"("_S + t->STFilterListItem_ApplyFilter() + u")"_S));
@@ -335,7 +336,7 @@ TEST_F(FilterRowTest, CommandsOfTheList) {
     G->ApplyFilter();
     EXPECT_EQ(T->RecordCount(), 2);
     G->ClearFilter();
-    EXPECT_FALSE(G->FilterEditMode());
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
     EXPECT_TRUE(Filter(0)->ExpressionStr().isEmpty());
     EXPECT_TRUE(Filter(1)->ExpressionStr().isEmpty());
     EXPECT_EQ(T->RecordCount(), 2);
@@ -399,20 +400,20 @@ TEST_F(FilterRowTest, APressOnAFilterCellStartsEditingItAndOnItsButtonOpensTheLi
     SendMouseToWindow(G, QEvent::MouseButtonPress, QPointF(r.Left + 10, (r.Top + r.Bottom) / 2.0));
     SendMouseToWindow(G, QEvent::MouseButtonRelease, QPointF(r.Left + 10, (r.Top + r.Bottom) / 2.0));
     ProcessEvents();
-    EXPECT_TRUE(G->FilterEditMode());
-    EXPECT_EQ(G->FilterCol(), 0);
-    ASSERT_NE(G->FilterEdit(), nullptr);
-    EXPECT_TRUE(G->FilterEdit()->Focused());
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 0);
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->Focused());
     const TRect b = G->CellRect(G->DataColToGridCol(2), 1);
     Click(G, QPointF(b.Right - 5, (b.Top + b.Bottom) / 2.0));
     ProcessEvents();
-    EXPECT_EQ(G->FilterCol(), 2);
-    EXPECT_TRUE(G->FilterEdit()->ListVisible());
-    G->FilterEdit()->CloseUp(false);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->ListVisible());
+    G->FilterRow()->FilterEdit()->CloseUp(false);
     const TRect d = G->CellRect(G->DataColToGridCol(1), 3);
     Click(G, QPointF(d.Left + 5, (d.Top + d.Bottom) / 2.0));
     ProcessEvents();
-    EXPECT_FALSE(G->FilterEditMode());
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
 }
 }  // namespace
 
@@ -527,19 +528,19 @@ TEST_F(FilterRowTest, UpAtTheFirstRecordEntersTheFilterRow) {
     T->Last();
     SendKey(G->Handle(), Qt::Key_Up);
     ProcessEvents();
-    EXPECT_FALSE(G->FilterEditMode());  // not at the first record: the cursor moves
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());  // not at the first record: the cursor moves
     SendKey(G->Handle(), Qt::Key_Up, Qt::ControlModifier);
     ProcessEvents();
-    EXPECT_TRUE(G->FilterEditMode());  // Ctrl enters from anywhere
-    EXPECT_EQ(G->FilterCol(), 2);
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());  // Ctrl enters from anywhere
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
     Key(Qt::Key_Down);
-    EXPECT_FALSE(G->FilterEditMode());
+    EXPECT_FALSE(G->FilterRow()->FilterEditMode());
     EXPECT_TRUE(T->Bof());
     G->SetFocus();
     SendKey(G->Handle(), Qt::Key_Up);
     ProcessEvents();
-    EXPECT_TRUE(G->FilterEditMode());
-    EXPECT_EQ(G->FilterCol(), 2);
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 2);
 }
 }  // namespace
 
@@ -576,9 +577,9 @@ TEST_F(FilterRowTest, AFilterCellsMenuRunsTheCommandsAndStartsConditionsWithAnOp
     Filter(1)->SetExpressionStr(u"=5"_S);
     menu = G->GetCellPopupMenu(qty, G->Columns()->Items(1), nullptr);
     item(t->SimpFilter_is_greate_than() + u" (>)"_S)->Click();
-    ASSERT_TRUE(G->FilterEdit()->Visible());
-    EXPECT_EQ(G->FilterCol(), 1);
-    EXPECT_EQ(S(G->FilterEdit()->Text()), ">5");
+    ASSERT_TRUE(G->FilterRow()->FilterEdit()->Visible());
+    EXPECT_EQ(G->FilterRow()->FilterCol(), 1);
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), ">5");
     Key(Qt::Key_Return);
     EXPECT_EQ(S(Filter(1)->ExpressionStr()), ">5");
     EXPECT_EQ(T->RecordCount(), 2);
@@ -586,10 +587,10 @@ TEST_F(FilterRowTest, AFilterCellsMenuRunsTheCommandsAndStartsConditionsWithAnOp
     // From the editor's own text; an empty cell gets the sign alone, ready for the operand.
     menu = G->GetCellPopupMenu(qty, G->Columns()->Items(1), nullptr);
     item(t->SimpFilter_does_not_equal() + u" (<>)"_S)->Click();
-    EXPECT_EQ(S(G->FilterEdit()->Text()), "<>5");
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), "<>5");
     item(t->SimpFilter_in_list() + u" (in)"_S)->Click();
-    EXPECT_EQ(S(G->FilterEdit()->Text()), "in 5");
-    G->FilterEdit()->SetText(String());
+    EXPECT_EQ(S(G->FilterRow()->FilterEdit()->Text()), "in 5");
+    G->FilterRow()->FilterEdit()->SetText(String());
     item(t->SimpFilter_in_list() + u" (in)"_S)->Click();
     Type(u"(3, 5)"_S);
     Key(Qt::Key_Return);
@@ -611,32 +612,32 @@ TEST_F(FilterRowTest, AnOpenFilterEditorTakesTheFocusTheGridGetsAndClosesItsList
     G->SetHeight(260);
     SendKey(G->Handle(), Qt::Key_Up, Qt::ControlModifier);
     ProcessEvents();
-    ASSERT_TRUE(G->FilterEditMode());
-    ASSERT_TRUE(G->FilterEdit()->Focused());
+    ASSERT_TRUE(G->FilterRow()->FilterEditMode());
+    ASSERT_TRUE(G->FilterRow()->FilterEdit()->Focused());
 
     other->SetFocus();
     ProcessEvents();
     ASSERT_TRUE(other->Focused());
     G->SetFocus();
     ProcessEvents();
-    EXPECT_TRUE(G->FilterEdit()->Focused()) << "from another control the focus goes on to the editor";
-    EXPECT_TRUE(G->FilterEditMode());
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->Focused()) << "from another control the focus goes on to the editor";
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode());
 
     G->SetFocus();  // from the editor: the grid keeps it
     ProcessEvents();
     EXPECT_TRUE(G->Focused());
-    EXPECT_FALSE(G->FilterEdit()->Focused());
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->Focused());
 
     // The list closes on a cancelled mode, unless the editor itself cancelled it.
-    G->FilterEdit()->SetFocus();
+    G->FilterRow()->FilterEdit()->SetFocus();
     ProcessEvents();
     ASSERT_NE(OpenList(), nullptr);
-    ASSERT_TRUE(G->FilterEdit()->ListVisible());
-    G->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(G->FilterEdit()));
-    EXPECT_TRUE(G->FilterEdit()->ListVisible());
+    ASSERT_TRUE(G->FilterRow()->FilterEdit()->ListVisible());
+    G->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(G->FilterRow()->FilterEdit()));
+    EXPECT_TRUE(G->FilterRow()->FilterEdit()->ListVisible());
     G->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(other));
-    EXPECT_FALSE(G->FilterEdit()->ListVisible());
-    EXPECT_TRUE(G->FilterEditMode()) << "the editor itself stays open";
+    EXPECT_FALSE(G->FilterRow()->FilterEdit()->ListVisible());
+    EXPECT_TRUE(G->FilterRow()->FilterEditMode()) << "the editor itself stays open";
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace sdelka::test;
 
 namespace {
@@ -109,7 +111,9 @@ TEST_F(FilterRowFeatureTest, EditingStartsOnlyInAnEditableCellAndEndsWithTheText
     EXPECT_EQ(Row()->FilterCol(), 1);
     ASSERT_NE(Row()->FilterEdit(), nullptr);
     EXPECT_EQ(Row()->FilterEdit()->Owner(), G);
-    EXPECT_EQ(G->FilterEdit(), Row()->FilterEdit());
+    // The editor works for this filter row and names the grid that owns it.
+    EXPECT_EQ(Row()->FilterEdit()->FilterRow(), Row());
+    EXPECT_EQ(Row()->FilterEdit()->Grid(), G);
     // The editor gets its column's text; what is typed is the column's condition.
     Filter(1)->SetExpressionStr(u">2"_S);
     Row()->InitFilterEditorForColumn(1);
@@ -124,7 +128,7 @@ TEST_F(FilterRowFeatureTest, EditingStartsOnlyInAnEditableCellAndEndsWithTheText
     G->SetFilterEditMode(true);
     EXPECT_TRUE(Row()->FilterEditMode());
     G->StopFilterEdit();
-    EXPECT_FALSE(G->FilterEditMode());
+    EXPECT_FALSE(Row()->FilterEditMode());
 }
 
 TEST_F(FilterRowFeatureTest, ACellMenusOperatorStartsTheCellsTextWithItsSignAndKeepsTheOperand) {
@@ -145,6 +149,61 @@ TEST_F(FilterRowFeatureTest, ACellMenusOperatorStartsTheCellsTextWithItsSignAndK
         EXPECT_EQ(Row()->FilterCol(), 0);
         EXPECT_EQ(S(Row()->FilterEdit()->Text()), c.Text);
     }
+}
+
+// A descendant that applies the filter its own way (leaving the data alone) and makes its own
+// editor: the filter row reaches both through the grid.
+class TOwnWayFilterGridVz : public TDBGridVz {
+    SDELKA_CLASS(TOwnWayFilterGridVz, TDBGridVz)
+protected:
+    explicit TOwnWayFilterGridVz(TComponent* AOwner) : TDBGridVz(AOwner) {}
+    ~TOwnWayFilterGridVz() override = default;
+
+public:
+    int Applied = 0;
+    int EditorsMade = 0;
+    void DefaultApplyFilter() override { ++Applied; }
+    TInplaceFilterEditVz* CreateFilterEditor() override {
+        ++EditorsMade;
+        return TDBGridVz::CreateFilterEditor();
+    }
+};
+
+TEST_F(FilterRowFeatureTest, TheRowAppliesAndMakesItsEditorThroughTheGridsOverridesAndEvent) {
+    auto* g = New<TOwnWayFilterGridVz>(Owner);
+    g->SetDataSource(Src);
+    g->STFilter()->SetVisible(true);
+    TDBGridFilterRowVz* row = g->FilterRow();
+    row->StartFilterEdit(1);
+    ASSERT_NE(row->FilterEdit(), nullptr);
+    EXPECT_EQ(g->EditorsMade, 1);
+    row->StartFilterEdit(0);
+    EXPECT_EQ(g->EditorsMade, 1);  // one editor moves between the cells
+    // Enter in the editor commits the text and applies; so do the list's command and the grid's
+    // member; each time the descendant's way.
+    row->FilterEdit()->SetText(u"Болт"_S);
+    Char enter = u'\r';
+    row->FilterEditorKeyPress(enter, TShiftState());
+    EXPECT_TRUE(enter.isNull());
+    EXPECT_EQ(g->Applied, 1);
+    EXPECT_EQ(S(g->Columns()->Items(0)->STFilter()->ExpressionStr()), "Болт");
+    row->ExecuteFilterListCommand(g->Columns()->Items(0), ptFilterApply);
+    EXPECT_EQ(g->Applied, 2);
+    g->ApplyFilter();
+    EXPECT_EQ(g->Applied, 3);
+    EXPECT_EQ(T->RecordCount(), 3);
+    // The grid's event, once set, applies instead, with the grid as its sender.
+    std::vector<TObject*> senders;
+    g->OnApplyFilter = [&](TObject* Sender) { senders.push_back(Sender); };
+    row->ApplyFilter();
+    EXPECT_EQ(senders, std::vector<TObject*>{g});
+    EXPECT_EQ(g->Applied, 3);
+    // Clearing ends the editing and empties the conditions without applying.
+    row->ClearFilter();
+    EXPECT_FALSE(row->FilterEditMode());
+    EXPECT_TRUE(g->Columns()->Items(0)->STFilter()->ExpressionStr().isEmpty());
+    EXPECT_EQ(senders.size(), 1u);
+    EXPECT_EQ(g->Applied, 3);
 }
 
 TEST_F(FilterRowFeatureTest, TheGridGoesAwayWithItsEditorInEveryOrder) {

@@ -8,6 +8,7 @@
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "support/input.h"
 
@@ -110,14 +111,14 @@ TEST_F(HotPaint, TitlesShowingFilterButtonsWhileTheMouseIsOnThemRepaintAsItComes
     SendMouse(G, QEvent::MouseMove, title(1), Qt::NoButton);
     Application->ProcessMessages();
     EXPECT_GT(painted, 0) << "onto the titles: every title shows its button";
-    EXPECT_TRUE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+    EXPECT_TRUE(G->FilterRow()->TitleFilterButtonShown(G->Columns()->Items(8)));
     SendMouse(G, QEvent::MouseMove, title(2), Qt::NoButton);
     Application->ProcessMessages();
     painted = 0;
     SendMouse(G, QEvent::MouseMove, At(1, 2), Qt::NoButton);
     Application->ProcessMessages();
     EXPECT_GT(painted, 0) << "off the titles: the buttons go";
-    EXPECT_FALSE(G->TitleFilterButtonShown(G->Columns()->Items(8)));
+    EXPECT_FALSE(G->FilterRow()->TitleFilterButtonShown(G->Columns()->Items(8)));
 }
 
 // Title fills: a gradient (asked for, or a themed fill on a raised fixed area, which this platform

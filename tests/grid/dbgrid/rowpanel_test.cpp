@@ -6,6 +6,7 @@
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
@@ -401,15 +402,15 @@ TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
     const QPoint p(cell.Left + 10, (cell.Top + cell.Bottom) / 2);
     Press(p);
     Release(p);
-    ASSERT_NE(G->FilterEdit(), nullptr);
-    EXPECT_EQ(G->FilterCol(), C("C4")->Index());
-    const TRect ed = G->FilterEdit()->BoundsRect();
+    ASSERT_NE(G->FilterRow()->FilterEdit(), nullptr);
+    EXPECT_EQ(G->FilterRow()->FilterCol(), C("C4")->Index());
+    const TRect ed = G->FilterRow()->FilterEdit()->BoundsRect();
     EXPECT_EQ(ed.Left, cell.Left + 1);
     EXPECT_EQ(ed.Top, cell.Top);
     EXPECT_LE(ed.Bottom, cell.Bottom + 1);
     for (QChar ch : QStringLiteral(">=30"))
-        sdelka::test::SendKey(G->FilterEdit()->Handle(), 0, Qt::NoModifier, QString(ch));
-    sdelka::test::SendKey(G->FilterEdit()->Handle(), Qt::Key_Return);
+        sdelka::test::SendKey(G->FilterRow()->FilterEdit()->Handle(), 0, Qt::NoModifier, QString(ch));
+    sdelka::test::SendKey(G->FilterRow()->FilterEdit()->Handle(), Qt::Key_Return);
     Application->ProcessMessages();
     EXPECT_EQ(T->RecordCount(), 3);  // 34, 44 and 54
     G->StopFilterEdit();
