@@ -12,6 +12,7 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
