@@ -172,11 +172,11 @@ void TNomGroupForm::Button2Click(TObject*) {
     if (FBusy || !MonthQuery()->Active()) return;
     SetBusy(true);
     Screen->SetCursor(crHourGlass);
-    MonthTable()->DisableControls();
+    // The sheet is written from the query; the grid's table keeps its place and its groups, so
+    // the grid is not rebuilt after the rows.
     struct TRestore {
         TNomGroupForm* Form;
         ~TRestore() {
-            Form->MonthTable()->EnableControls();
             Screen->SetCursor(crDefault);
             Form->SetBusy(false);
         }

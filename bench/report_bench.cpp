@@ -6,18 +6,22 @@
 //   ours, compressed    the same with the report's Compression option (the page file's own coding)
 //   ours, + PDF         the report exported through the PDF export filter (generation included)
 //   ours, Qt printer    the prepared pages printed to Qt's "PDF file" printer (generation included)
-//   limit, generate     a hand-written loop: the same data, formatting (FormatFloat masks), paging
-//                       and positioned texts; it measures every text it places (one measuring
-//                       context, a width cache without bound) and sums money in whole cents
-//   limit, numbers by advances
-//                       the same loop measuring a number (digits, blanks, signs, separators) as its
-//                       characters' advances added up, as the engine does, the other texts as above
-//   limit, + PDF        that loop writing its pages as a PDF with the font our export names (Arial
-//                       over code page 1251), so that both files show the same texts
+//   limit, generate     a hand-written loop (the yardstick of the ratios): the same data, formatting
+//                       (FormatFloat masks), paging and positioned texts; it measures every text it
+//                       places (one measuring context): a number (digits, blanks, signs, separators)
+//                       as its characters' advances added up, as the engine does, any other text
+//                       through a width cache without bound; money summed in whole cents
+//   limit, all cached   the same loop measuring numbers through the cache too (a looser limit: on
+//                       distinct data its cache grows with every new amount)
+//   limit, + PDF        the first loop writing its pages as a PDF with the font our export names
+//                       (Arial over code page 1251), so that both files show the same texts
 //
 // Every case runs in its own child process, so the peak memory (getrusage) is the case's own. The
 // grand total each case printed is shown as its checksum: they must agree (the limit's is a sum of
-// whole cents, so an engine whose sums drift by a rounding shows a different one). The rows are computed
+// whole cents, so an engine whose sums drift by a rounding shows a different one). Beside it, the
+// generating cases print a checksum over every printed text with its page and the point it is
+// placed by (the engine's read back from its stored pages, after the timing): the engine's and the
+// limit's agree when both place the same texts at the same pixels. The rows are computed
 // as each one is read (a cursor over a million rows holds none of them); BENCH_ROWS=table holds
 // them in the in-memory table instead, under every case's peak.
 //
@@ -28,7 +32,7 @@
 //
 //   bench_report [rows...]     (default 20000 100000; 1000000 is worth a run of its own)
 //
-// BENCH_CASES=gen,genz,pdf,qt,limit,limitn,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
+// BENCH_CASES=gen,genz,pdf,qt,limit,limitc,limitpdf,rows runs only the cases named; BENCH_KEEP_PDF=<file>
 // keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it, and
 // BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
@@ -37,8 +41,10 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/metafile.h"
 #include "platform/gui/printers.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
 #include "platform/testing/computeddata.h"
 #include "report/export/pdfconst.h"
@@ -199,7 +205,42 @@ struct Result {
     int Pages = 0;
     long long Bytes = 0;  // the page stream or the PDF file
     char Total[64] = {};
+    // The printed texts with the points they are placed by (page, x, y in pixels of 96 an inch),
+    // summed over a hash of each: the same pages give the same figure in any order of drawing.
+    std::uint64_t Texts = 0;
+    long long TextCount = 0;
 };
+
+// One printed text's share of Result::Texts; BENCH_LIST_TEXTS=<page> lists that page's texts on
+// standard error as they are summed, to find where two checksums part.
+std::uint64_t TextHash(int Page, int X, int Y, const String& Text) {
+    static const int Listed = std::getenv("BENCH_LIST_TEXTS") ? std::atoi(std::getenv("BENCH_LIST_TEXTS")) : 0;
+    if (Page == Listed) std::fprintf(stderr, "%d %d %s\n", X, Y, Text.toUtf8().constData());
+    std::uint64_t h = 1469598103934665603ull;
+    auto Add = [&h](std::uint64_t V) { h = (h ^ V) * 1099511628211ull; };
+    Add(std::uint64_t(Page));
+    Add(std::uint64_t(std::uint32_t(X)));
+    Add(std::uint64_t(std::uint32_t(Y)));
+    for (const QChar C : Text) Add(C.unicode());
+    return Mix(h);
+}
+
+// The texts of the stored pages, after the timing: each text record by its reference point (the
+// left edge of a text aligned left, the right edge of one aligned right).
+void SumPageTexts(TRpPageList* Pages, Result& R) {
+    for (int i = 1; i <= Pages->PageCount(); ++i) {
+        std::optional<QByteArray> B = Pages->GetPage(i);
+        if (!B) continue;
+        EnumEnhMetaFile(*B, [&](const TEnhMetaRecord& Rec) {
+            TEnhMetaText T;
+            if (Rec.Type == EMR_EXTTEXTOUTW && DecodeExtTextOutW(Rec, T)) {
+                R.Texts += TextHash(i, T.Reference.X, T.Reference.Y, T.Text);
+                ++R.TextCount;
+            }
+            return true;
+        });
+    }
+}
 
 // ---- ours ----------------------------------------------------------------------------------------
 
@@ -299,6 +340,7 @@ Result OursGenerate(int Rows, bool Compressed) {
         if (B && Out.open(QIODevice::WriteOnly)) Out.write(*B);
     }
     CopyTotal(R, *O.Grand);
+    SumPageTexts(P->PageList(), R);
     return R;
 }
 
@@ -359,6 +401,7 @@ String Cents(const String& Mask, long long C) { return FormatFloat(Mask, Extende
 struct PlacedText {
     int X, Y;
     String Text;
+    double Anchor;  // the edge the text is placed by: its left, or its right when aligned right
 };
 using Page = std::vector<PlacedText>;
 
@@ -405,7 +448,12 @@ struct Limit {
     }
     void Put(const Column& C, int Top, const String& S) {
         const int W = Measure(S);
-        Current.push_back({C.Right ? C.Left + C.Width - W : C.Left, Top, S});
+        // The engine lays a text's box out in whole screen pixels: the text is placed by its
+        // column's left edge, or its left edge and width, each taken to the pixel (and back to
+        // tenths of a millimetre).
+        auto Snap = [](int V) { return double(std::lround(V * 96.0 / 254)) * 254 / 96; };
+        Current.push_back({C.Right ? C.Left + C.Width - W : C.Left, Top, S,
+                           C.Right ? Snap(C.Left) + Snap(C.Width) : Snap(C.Left)});
     }
     void Header() { Put({0, 1900, false}, Y, QStringLiteral("Выработка по участкам")), Y += BandH; }
     void Footer() {
@@ -546,7 +594,7 @@ struct Limit {
     }
 };
 
-Result LimitRun(int Rows, bool Pdf, bool Numbers = false) {
+Result LimitRun(int Rows, bool Pdf, bool Numbers) {
     Result R;
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TDataSet* Data = MakeData(Root.get(), Rows);
@@ -566,6 +614,13 @@ Result LimitRun(int Rows, bool Pdf, bool Numbers = false) {
         R.Bytes = Held;
     }
     CopyTotal(R, Cents(QString::fromLatin1(Money), L.TotalCents));
+    // The engine's points: tenths of a millimetre from the page's corner at 96 pixels an inch.
+    auto Pixel = [](double Native) { return int(Round((Margin + Native) * 96.0L / 254)); };
+    for (size_t p = 0; p < L.Pages.size(); ++p)
+        for (const PlacedText& T : L.Pages[p]) {
+            R.Texts += TextHash(int(p) + 1, Pixel(T.Anchor), Pixel(T.Y), T.Text);
+            ++R.TextCount;
+        }
     if (const char* Keep = std::getenv("BENCH_KEEP_LIMIT_PDF"); Keep && *Keep && Pdf) {
         QFile::remove(QString::fromLocal8Bit(Keep));
         QFile::rename(File, QString::fromLocal8Bit(Keep));
@@ -589,12 +644,12 @@ Result RowsOnly(int Rows) {
 
 // ---- running the cases ---------------------------------------------------------------------------
 
-enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitNumbers, cLimitPdf, cRowsOnly };
+enum Case { cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitCached, cLimitPdf, cRowsOnly };
 const char* const CaseNames[] = {"ours: generate pages", "ours: generate, compressed", "ours: generate + PDF",
-                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit, numbers by advances",
+                                 "ours: pages via Qt PDF printer", "limit: generate pages", "limit, all texts cached",
                                  "limit: generate + PDF", "the rows alone (every case's base)"};
 const char* const BytesNames[] = {"page file", "page file", "PDF", "PDF", "held", "held", "PDF", "none"};
-const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitn", "limitpdf", "rows"};
+const char* const CaseKeys[] = {"gen", "genz", "pdf", "qt", "limit", "limitc", "limitpdf", "rows"};
 
 // Whether BENCH_CASES (a comma-separated list of case keys) asks for the case; all when unset.
 bool Wanted(Case C) {
@@ -612,9 +667,9 @@ Result Run(Case C, int Rows) {
         case cOursGenerateCompressed: return OursGenerate(Rows, true);
         case cOursPdf: return OursPdf(Rows);
         case cOursQt: return OursQtPrinter(Rows);
-        case cLimitGenerate: return LimitRun(Rows, false);
-        case cLimitNumbers: return LimitRun(Rows, false, true);
-        case cLimitPdf: return LimitRun(Rows, true);
+        case cLimitGenerate: return LimitRun(Rows, false, true);
+        case cLimitCached: return LimitRun(Rows, false, false);
+        case cLimitPdf: return LimitRun(Rows, true, true);
         case cRowsOnly: return RowsOnly(Rows);
     }
     return Result();
@@ -675,11 +730,12 @@ int main(int argc, char** argv) {
             GDistinct = Distinct;
             std::printf("\n%d rows, %s\n", Rows,
                         Distinct ? "distinct data (6 000 names, amounts from a wide range)" : "repeating data (997 names, 101 prices)");
-            std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %s\n", "", "seconds", "cpu s", "pages", "pages/s", "peak MB",
-                        "bytes", "B/page", "grand total");
-            double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0, LimitNum = 0;
-            double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0, LimitNumCpu = 0;
-            for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitNumbers,
+            std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %-26s %s\n", "", "seconds", "cpu s", "pages", "pages/s",
+                        "peak MB", "bytes", "B/page", "texts, their checksum", "grand total");
+            std::uint64_t OurTexts = 0, LimitTexts = 0;
+            double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0, LimitCached = 0;
+            double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0, LimitCachedCpu = 0;
+            for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitCached,
                            cLimitPdf}) {
                 if (!Wanted(C)) continue;
                 Result R;
@@ -689,14 +745,18 @@ int main(int argc, char** argv) {
                     ++Failed;
                     continue;
                 }
-                std::printf("%-32s %9.2f %8.2f %7d %9.0f %10.1f %14lld %8lld  %s (%s)\n", CaseNames[C], R.Seconds, R.Cpu,
-                            R.Pages, R.Seconds > 0 ? R.Pages / R.Seconds : 0.0, Peak / 1024.0, R.Bytes,
-                            R.Pages ? R.Bytes / R.Pages : 0, R.Total, BytesNames[C]);
+                char Texts[40] = "";
+                if (R.TextCount) std::snprintf(Texts, sizeof Texts, "%lld %016llx", R.TextCount, (unsigned long long)R.Texts);
+                std::printf("%-32s %9.2f %8.2f %7d %9.0f %10.1f %14lld %8lld  %-26s %s (%s)\n", CaseNames[C], R.Seconds,
+                            R.Cpu, R.Pages, R.Seconds > 0 ? R.Pages / R.Seconds : 0.0, Peak / 1024.0, R.Bytes,
+                            R.Pages ? R.Bytes / R.Pages : 0, Texts, R.Total, BytesNames[C]);
+                if (C == cOursGenerate) OurTexts = R.Texts;
+                if (C == cLimitGenerate) LimitTexts = R.Texts;
                 std::fflush(stdout);
                 if (C == cOursGenerate) OurGen = R.Seconds, OurGenCpu = R.Cpu;
                 if (C == cOursPdf) OurPdf = R.Seconds, OurPdfCpu = R.Cpu;
                 if (C == cLimitGenerate) LimitGen = R.Seconds, LimitGenCpu = R.Cpu;
-                if (C == cLimitNumbers) LimitNum = R.Seconds, LimitNumCpu = R.Cpu;
+                if (C == cLimitCached) LimitCached = R.Seconds, LimitCachedCpu = R.Cpu;
                 if (C == cLimitPdf) LimitPdf = R.Seconds, LimitPdfCpu = R.Cpu;
             }
             if (OurGen > 0 && LimitGen > 0 && OurPdf > 0 && LimitPdf > 0)
@@ -704,9 +764,11 @@ int main(int argc, char** argv) {
                             OurGen / LimitGen, OurPdf / LimitPdf, OurGenCpu / LimitGenCpu, OurPdfCpu / LimitPdfCpu);
             else if (OurGen > 0 && LimitGen > 0)
                 std::printf("ratio to the limit: generate %.2fx (processor time %.2fx)\n", OurGen / LimitGen, OurGenCpu / LimitGenCpu);
-            if (OurGen > 0 && LimitNum > 0)
-                std::printf("ratio to the limit that measures numbers by their advances: generate %.2fx (processor time %.2fx)\n",
-                            OurGen / LimitNum, OurGenCpu / LimitNumCpu);
+            if (OurGen > 0 && LimitCached > 0)
+                std::printf("ratio to the limit with every text cached: generate %.2fx (processor time %.2fx)\n",
+                            OurGen / LimitCached, OurGenCpu / LimitCachedCpu);
+            if (OurTexts && LimitTexts)
+                std::printf("printed texts and places: %s\n", OurTexts == LimitTexts ? "the same" : "DIFFER");
         }
     }
     return Failed ? 1 : 0;

@@ -330,6 +330,31 @@ void TRpCustomBand::MakeSpace() {
     if (!(Pg->Continuous() && PageExists)) R->NewColumn();
 }
 
+namespace {
+// Holds a band's alignment of its children while they print, when none of them is aligned or
+// anchored beyond the default (for such children the band's layout is a no-op until the band's
+// own size changes); the band is laid out once when the hold ends.
+class TBandLayoutHold {
+public:
+    explicit TBandLayoutHold(TWinControl* Band) {
+        for (int i = 0; i < Band->ControlCount(); ++i) {
+            const TControl* C = Band->Controls(i);
+            if (C->Align() != alNone || C->Anchors() != TAnchors{akLeft, akTop}) return;
+        }
+        FBand = Band;
+        FBand->DisableAlign();
+    }
+    ~TBandLayoutHold() {
+        if (FBand) FBand->EnableAlign();
+    }
+    TBandLayoutHold(const TBandLayoutHold&) = delete;
+    TBandLayoutHold& operator=(const TBandLayoutHold&) = delete;
+
+private:
+    TWinControl* FBand = nullptr;
+};
+}  // namespace
+
 void TRpCustomBand::DoPrint() {
     TCustomRpReport* R = FParentReport;
     if (!R) return;
@@ -447,6 +472,10 @@ void TRpCustomBand::DoPrint() {
 
         // Printables
         FExpanded = 0;
+        // A text fitted to each record moves and resizes its control: with every printable placed
+        // by its own bounds (no alignment, the default anchors) the band's layout of its children
+        // changes nothing, and it is asked once when the band is printed, not at every fit.
+        TBandLayoutHold LayoutHold(this);
         if (Height() > 0) {
             if (R->FinalPass() && !TransparentBand && P->Canvas()) {
                 P->Canvas()->Brush()->SetColor(Color());

@@ -64,6 +64,35 @@ void TRpPrintableSize::SetValue(int Index, Extended Value) {
     ApplyToParent();
 }
 
+void TRpPrintableSize::SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    // The values in pixels as SetValue reads them, each stored when it differs from what the
+    // native value shows, and the control's bounds set once (a fit during a run changes the left
+    // and the width of a text for each record: the parent's layout is asked once, not twice).
+    IRpPanel* Panel = nullptr;
+    if (FParent) {
+        TWinControl* Holder = FParent->Parent();
+        Panel = RpClassCast<TRpBasePanel>(Holder);
+        if (!Panel) Panel = dynamic_cast<IRpPanel*>(Holder);
+    }
+    const int PanelZoom = Panel ? Panel->PanelZoom() : 100;
+    // as GetValue and SetValue compute them in pixels
+    auto Shown = [&](bool Horizontal, Extended Native) {
+        const Extended R = NativeToUnits(Pixels, Horizontal, Native);
+        return Panel ? R * PanelZoom / 100 : R;
+    };
+    bool Changed = false;
+    auto Take = [&](bool Horizontal, Extended& Native, int Value) {
+        if (!Differs(Shown(Horizontal, Native), Value)) return;
+        Native = UnitsToNative(Pixels, Horizontal, Value);
+        Changed = true;
+    };
+    Take(false, FHeight, AHeight);
+    Take(true, FWidth, AWidth);
+    Take(false, FTop, ATop);
+    Take(true, FLeft, ALeft);
+    if (Changed) ApplyToParent();
+}
+
 void TRpPrintableSize::ApplyToParent() {
     if (!FParent) return;
     FParentUpdating = true;
@@ -272,7 +301,10 @@ void TRpPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         if (ATop != 0) LoadedTop = ATop;
         if (AWidth != 0) LoadedWidth = AWidth;
         if (AHeight != 0) LoadedHeight = AHeight;
+    } else if (!FAlignToBand) {
+        FSize->SetPixelBounds(ALeft, ATop, AWidth, AHeight);
     } else {
+        // A control aligned to its band is put in the band after each value, as it always was.
         FSize->SwitchToPixels();
         try {
             if (Differs(FSize->GetValue(0), AHeight)) FSize->SetValue(0, AHeight);

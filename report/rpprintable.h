@@ -135,6 +135,9 @@ public:
 
     // The control takes the pixel bounds of the native values.
     void ApplyToParent() override;
+    // Left, top, width and height in pixels, as SetValue in pixels takes each, with the control's
+    // bounds applied once.
+    void SetPixelBounds(int ALeft, int ATop, int AWidth, int AHeight);
     void LoadStoredValues(TReader* Reader) override;
     void SaveStoredValues(TWriter* Writer) override;
     void Assign(TPersistent* Source) override;

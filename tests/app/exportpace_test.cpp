@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include <time.h>
@@ -166,6 +167,9 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
                 wall = beat.LongestWall();
             });
             (Form1->*c.Menu)(nullptr);
+            // each export's figure, for a look at which one comes nearest the bound
+            std::fprintf(stderr, "%-34s longest stretch %.3f s of the window thread's time (%.3f s by the clock)\n", c.Name,
+                         longest, wall);
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
             EXPECT_LE(longest, 0.2 * InstrumentedSlowdown)
