@@ -131,7 +131,7 @@ void TDBGridSearchStateVz::ApplySearchFilter(const String& Text) {
     FilterColumns.clear();
     // A column selection present now stays the columns searched, whatever the selection does later.
     if (Grid->Selection() && Grid->Selection()->SelectionType() == gstColumns)
-        FilterColumns = Grid->Selection()->Columns()->List().Vector();
+        FilterColumns = Grid->Selection()->Columns()->ListAs<TColumnVz>().Vector();
     // A key pressed while the filter runs waits for it (see SearchFilterRecord).
     TKeyWatch watch;
     Applying = true;
