@@ -261,7 +261,7 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
             break;
         }
         case gstColumns: {
-            const TColumnsVzList Columns = Sel->Columns()->List();
+            const TColumnsVzList Columns = Sel->Columns()->ListAs<TColumnVz>();
             try {
                 for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) ClearRecordCells(DataSet, Columns);
             } catch (...) {

@@ -93,7 +93,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             break;
         }
         case gstColumns:
-            FCols = Sel->Columns()->List();
+            FCols = Sel->Columns()->ListAs<TColumnVz>();
             FWalkAll = true;
             break;
         case gstAll:

@@ -266,7 +266,7 @@ bool TDBGridVzFindDlg::FindNext(bool InvertDirection) {
     TDataSet* ds = FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
     if (!ds || !ds->Active()) return false;
     const TFindDialogSearchVz p = SearchParams(InvertDirection);
-    IFilterHostGridVz* host = FGrid->FilterHost();
+    IDBGridCenterHostVz* host = FGrid->FilterHost();
     TDBGridVzCenter* centre = host->STFilterCenter();
     const bool found = centre ? centre->LocateText(host, p.FieldName, text, p.Options, p.Direction, p.Matching,
                                                    p.TreeFindRange, 0, nullptr)

@@ -75,7 +75,7 @@ TGridAggrSelectionVz TDBGridVzNavigatorPanel::GridSelection() {
     case gstColumns:
         if (sel->Columns()->Count() == 0) break;
         s.Kind = gstColumns;
-        for (int i = 0; i < sel->Columns()->Count(); ++i) s.Columns.push_back(sel->Columns()->Items(i)->Index());
+        for (int i = 0; i < sel->Columns()->Count(); ++i) s.Columns.push_back(sel->Columns()->Items(i)->SelectionIndex());
         break;
     case gstAll: s.Kind = gstAll; break;
     default: break;

@@ -9,7 +9,7 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/axisbartitlevz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
-#include "grid/dbmodel/columnslistvz.h"
+#include "grid/dbgrid/columnslistvz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
@@ -135,8 +135,8 @@ private:
 
 class TSTColumnFilterVz;
 
-// The column is what the filter and grouping models see of a column (their interfaces).
-class TColumnVz : public TBaseColumnVz, public IFilterHostColumnVz, public IDataGroupsColumnVz {
+// The column is what the filter, grouping and selection models see of a column (their interfaces).
+class TColumnVz : public TBaseColumnVz, public IFilterHostColumnVz, public IDataGroupsColumnVz, public ISelectionColumnVz {
     SDELKA_CLASS(TColumnVz, TBaseColumnVz)
 protected:
     explicit TColumnVz(TCollection* Collection);
@@ -235,6 +235,10 @@ public:
     TField* GroupingField() override { return Field(); }
     String GroupingFieldName() override { return FieldName(); }
     String GroupingDisplayFormat() override { return DisplayFormat(); }
+
+    // ---- ISelectionColumnVz
+    int SelectionIndex() override { return Index(); }
+    bool SelectionVisible() override { return Visible(); }
 
     TColumnGetCellParamsEventVz OnGetCellParams;
     // A grouping level on this column asks them for the record's key and for the group's text.

@@ -27,11 +27,11 @@ Variant TDataSetHandlerVz::GetDataSetValue(TDataSet*, const Variant&, const Vari
 void TDataSetHandlerVz::ApplySorting(IFilterHostGridVz*, TDataSet*, bool) {}
 void TDataSetHandlerVz::FillSTFilterListDataValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                    TStrings* Items) {
-    if (TDBGridVzCenter* c = Grid->STFilterCenter()) c->StandardFillSTFilterListDataValues(Grid, Column, Items);
+    if (TDBGridVzCenter* c = STFilterCenterOfVz(Grid)) c->StandardFillSTFilterListDataValues(Grid, Column, Items);
 }
 void TDataSetHandlerVz::FillSTFilterListCommandValues(IFilterHostGridVz* Grid, IFilterHostColumnVz* Column,
                                                       TStrings* Items) {
-    if (TDBGridVzCenter* c = Grid->STFilterCenter())
+    if (TDBGridVzCenter* c = STFilterCenterOfVz(Grid))
         c->StandardFillSTFilterListCommandValues(Grid, Column, Items, true, true);
 }
 
@@ -159,6 +159,6 @@ TDataSetHandlerVz* FindDataSetHandlerForDataSet(TDataSet* DataSet) {
 
 bool SearchColumnReadableVz(IFilterHostGridVz* Grid, int Index) {
     IFilterHostColumnVz* c = Grid->STFilterColumn(Index);
-    TDBGridVzCenter* centre = Grid->STFilterCenter();
+    TDBGridVzCenter* centre = STFilterCenterOfVz(Grid);
     return c->STFilterVisible() && (!centre || centre->CanColumnValueReadAsText(Grid, c));
 }

@@ -22,10 +22,18 @@ bool TDBGridFilterHostVz::STFilterDesigning() { return FGrid->ComponentState().C
 
 bool TDBGridFilterHostVz::STFilterLoading() { return FGrid->ComponentState().Contains(csLoading); }
 
-void TDBGridFilterHostVz::STFilterInvalidate() { FGrid->Invalidate(); }
-
-void TDBGridFilterHostVz::STFilterInvalidateTitle() {
-    if (FGrid->TitleRowCount() > 0) FGrid->RepaintRow(0);
+void TDBGridFilterHostVz::STFilterChanged(TSTFilterChangeVz What) {
+    switch (What) {
+    case fchShows: FGrid->Invalidate(); break;
+    case fchTitle:
+        if (FGrid->TitleRowCount() > 0) FGrid->RepaintRow(0);
+        break;
+    case fchLayout: FGrid->LayoutChanged(); break;
+    case fchShown:
+        FGrid->LayoutChanged();
+        if (FGrid->IsEditorVisible()) FGrid->RepaintInplaceEditor();
+        break;
+    }
 }
 
 void TDBGridFilterHostVz::STFilterApply() { FGrid->InternalApplyFilter(); }
@@ -61,11 +69,6 @@ String TDBGridFilterHostVz::STFilterSortText() {
 
 TFont* TDBGridFilterHostVz::STFilterGridFont() { return FGrid->Font(); }
 
-void TDBGridFilterHostVz::STFilterLayoutChanged() { FGrid->LayoutChanged(); }
-
-void TDBGridFilterHostVz::STFilterRepaintInplaceEditor() {
-    if (FGrid->IsEditorVisible()) FGrid->RepaintInplaceEditor();
-}
 
 int TDBGridFilterHostVz::STFilterColumnOfField(const String& FieldName) {
     TAxisBarVz* b = FGrid->FindFieldColumn(FieldName);
@@ -111,7 +114,7 @@ std::vector<int> TDBGridFilterHostVz::SelectedColumns() {
     std::vector<int> r;
     if (TDBGridVzSelection* sel = FGrid->Selection())
         for (int i = 0; sel->SelectionType() == gstColumns && i < sel->Columns()->Count(); ++i)
-            r.push_back(sel->Columns()->Items(i)->Index());
+            r.push_back(sel->Columns()->Items(i)->SelectionIndex());
     return r;
 }
 

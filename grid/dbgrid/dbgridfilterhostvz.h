@@ -2,11 +2,11 @@
 // the grid owns that answers for it through the filter models' grid interface.
 #pragma once
 
-#include "grid/dbmodel/columnfilterhostvz.h"
+#include "grid/dbgrid/gridcentervz.h"
 
 class TCustomDBGridVz;
 
-class TDBGridFilterHostVz : public IFilterHostGridVz {
+class TDBGridFilterHostVz : public IDBGridCenterHostVz {
 public:
     explicit TDBGridFilterHostVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
     virtual ~TDBGridFilterHostVz() = default;
@@ -26,8 +26,9 @@ public:
     void STFilterCenterGone() override { FCenterGone = true; }
     bool STFilterDesigning() override;
     bool STFilterLoading() override;
-    void STFilterInvalidate() override;
-    void STFilterInvalidateTitle() override;
+    // Repaints the grid, or its title row; lays the grid out, and repaints the editor when the
+    // filter row was shown or hidden.
+    void STFilterChanged(TSTFilterChangeVz What) override;
     bool STFilterEditorVisible() override;
     void STFilterUpdateEditor(bool Refresh) override;
     void STFilterSetEditorText(const String& Text) override;
@@ -36,9 +37,7 @@ public:
     String STFilterSortText() override;
     TFont* STFilterGridFont() override;
     bool STFilterFontChanging() override { return false; }
-    void STFilterLayoutChanged() override;
     void STFilterEndFilterEditing() override;
-    void STFilterRepaintInplaceEditor() override;
     bool SearchColumnReadable(int Index) override;
     TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* Column,
                                                        const TSTFilterExpressionVz& Expression) override;

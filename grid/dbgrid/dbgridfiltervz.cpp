@@ -43,7 +43,7 @@ void TSTDBGridVzFilter::Published(TPublished<TSTDBGridVzFilter>& P) {
 }
 
 void TSTDBGridVzFilter::Repaint() {
-    if (FGrid) FGrid->STFilterInvalidate();
+    if (FGrid) FGrid->STFilterChanged(fchShows);
 }
 
 void TSTDBGridVzFilter::DefaultFont(TFont* AFont) {
@@ -65,7 +65,7 @@ void TSTDBGridVzFilter::RefreshDefaultFont() {
 void TSTDBGridVzFilter::FontChanged(TObject*) {
     if (!FRefreshingFont && !(FGrid && (FGrid->STFilterFontChanging() || FGrid->STFilterLoading())))
         FParentFont = false;
-    if (FGrid) FGrid->STFilterLayoutChanged();
+    if (FGrid) FGrid->STFilterChanged(fchLayout);
 }
 
 void TSTDBGridVzFilter::SetParentFont(bool Value) {

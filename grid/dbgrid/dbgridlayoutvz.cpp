@@ -100,13 +100,14 @@ int TCustomDBGridVz::CalcMultiTitleHeight(TDBGridMultiTitleNodeVz* Node) {
         TDBGridMultiTitleNodeVz* ch = Node->Child(i);
         const int s = ch->Count() > 0 ? CalcMultiTitleHeight(ch) : 0;
         subs[static_cast<std::size_t>(i)] = s;
-        c->Font()->Assign(ch->Column ? ch->Column->Title()->Font() : TitleFont());
+        TColumnVz* column = FTitles->ColumnOf(ch);
+        c->Font()->Assign(column ? column->Title()->Font() : TitleFont());
         int t = 0;
         const int w = std::max(1, ch->Width - 4 - ch->Indent);
         if (ch->Width > 0) {
             const String text = ch->Text().isEmpty() ? u" "_S : ch->Text();
             // A turned title needs its one line's length and a margin, a title along its cell the wrapped text.
-            const TTextOrientationVz o = ch->Column ? ch->Column->Title()->Orientation() : tohHorizontal;
+            const TTextOrientationVz o = column ? column->Title()->Orientation() : tohHorizontal;
             const TSize e = TitleTextExtentVz(c, text, w, o, true);
             t = o == tohVertical ? e.cy + 6 : e.cy + FTitleParams->VTitleMargin();
         }

@@ -147,7 +147,7 @@ TAxisBarDefValuesVz* TCustomDBGridVz::CreateColumnDefValues() {
     return New<TColumnDefValuesVz>();
 }
 
-IFilterHostGridVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
+IDBGridCenterHostVz* TCustomDBGridVz::FilterHost() const { return FFilterHost.get(); }
 
 TColumnDefValuesVz* TCustomDBGridVz::ColumnDefValues() const {
     return static_cast<TColumnDefValuesVz*>(const_cast<TCustomDBGridVz*>(this)->AxisBarDefValues());

@@ -606,7 +606,7 @@ public:
     bool DataCellSelectedForPaint(int DataCol);
     // The grid's filter settings, and the grid as the filter models and the centre see it.
     TSTDBGridVzFilter* STFilter() const { return FSTFilter; }
-    IFilterHostGridVz* FilterHost() const;
+    IDBGridCenterHostVz* FilterHost() const;
     void SetDataSource(TDataSource* Value) override;
     bool HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState, TColor& AColor,
                                 TFont* AFont) override;

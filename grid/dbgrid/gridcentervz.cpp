@@ -53,8 +53,15 @@ TDBGridVzCenter::~TDBGridVzCenter() {
     while (!FGrids.empty()) {
         IFilterHostGridVz* g = FGrids.back();
         FGrids.pop_back();
-        g->STFilterCenterGone();
+        if (auto* h = dynamic_cast<IDBGridCenterHostVz*>(g)) h->STFilterCenterGone();
     }
+}
+
+IDBGridCenterHostVz::~IDBGridCenterHostVz() = default;
+
+TDBGridVzCenter* STFilterCenterOfVz(IFilterHostGridVz* Grid) {
+    auto* h = dynamic_cast<IDBGridCenterHostVz*>(Grid);
+    return h ? h->STFilterCenter() : nullptr;
 }
 
 void TDBGridVzCenter::AddChangeNotification(IFilterHostGridVz* Grid) {
@@ -301,19 +308,9 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
             String filter;
             // The lookup list's own data set knows none of the grid's fields: it is not filtered.
             if (own && !(lookup && !keyed)) {
-                const TSTFilterOperatorVz op1 = own->FExpression.Operator1;
-                const TSTFilterOperatorVz rel = own->FExpression.Relation;
-                own->FExpression.Operator1 = foNon;
-                own->FExpression.Relation = foNon;
-                try {
-                    filter = BuildGridFilterText(Grid, BuildFilterOperationText, nullptr, false, true, false, table != nullptr);
-                } catch (...) {
-                    own->FExpression.Operator1 = op1;
-                    own->FExpression.Relation = rel;
-                    throw;
-                }
-                own->FExpression.Operator1 = op1;
-                own->FExpression.Relation = rel;
+                filter = own->WithoutOwnCondition([&] {
+                    return BuildGridFilterText(Grid, BuildFilterOperationText, nullptr, false, true, false, table != nullptr);
+                });
             }
             list->SetFilter(filter);
             TStrings* values = list->GetValues();

@@ -71,6 +71,21 @@ struct TDBGridVzCenterSettingsVz {
     TDBGridVzCellMouseEventVz OnIndicatorTitleMouseDown;
 };
 
+class TDBGridVzCenter;
+
+// A grid as the behaviour centre serves it: what its filter models see, and the centre it uses.
+class IDBGridCenterHostVz : public IFilterHostGridVz {
+public:
+    virtual TDBGridVzCenter* STFilterCenter() = 0;  // nullptr when the grid has none
+    virtual void STFilterCenterGone() = 0;          // the centre is destroyed: Center = nil
+
+protected:
+    ~IDBGridCenterHostVz() override;
+};
+
+// The centre a grid seen through its filter models uses; nullptr when it has none.
+TDBGridVzCenter* STFilterCenterOfVz(IFilterHostGridVz* Grid);
+
 class TDBGridVzCenter : public TPersistent, public TDBGridVzCenterSettingsVz {
     SDELKA_CLASS(TDBGridVzCenter, TPersistent)
 protected:

@@ -516,7 +516,7 @@ void TCustomDBGridVz::ApplyColSizing(int Index, int Len) {
     const int width = FOptions.Contains(dgColLines) && Len > 0 ? Len - 1 : Len;
     Columns()->BeginUpdate();
     try {
-        for (int i = 0; i < cols->Count(); ++i) cols->Items(i)->SetWidth(width);
+        for (int i = 0; i < cols->Count(); ++i) cols->ItemAs<TColumnVz>(i)->SetWidth(width);
     } catch (...) {
         Columns()->EndUpdate();
         throw;
@@ -546,7 +546,7 @@ bool TCustomDBGridVz::MoveSelectedColumnsBlock(int FromIndex, int ToIndex) {
     std::vector<TColumnVz*> order;
     order.reserve(size_t(count));
     auto addBlock = [&] {
-        for (int i = 0; i < cols->Count(); ++i) order.push_back(cols->Items(i));
+        for (int i = 0; i < cols->Count(); ++i) order.push_back(cols->ItemAs<TColumnVz>(i));
     };
     if (!anchor) addBlock();
     for (int i = 0; i < count; ++i) {

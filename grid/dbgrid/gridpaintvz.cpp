@@ -327,8 +327,8 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     };
     for (TDBGridMultiTitleNodeVz* n : chain) {
         // A super-title spans the cells of its first through its last column.
-        const TRect a = CellRectAbs(DataColToGridCol(FirstLeafOf(n)->Column->Index()), 0);
-        const TRect b = CellRectAbs(DataColToGridCol(LastLeafOf(n)->Column->Index()), 0);
+        const TRect a = CellRectAbs(DataColToGridCol(FirstLeafOf(n)->ColumnIndex), 0);
+        const TRect b = CellRectAbs(DataColToGridCol(LastLeafOf(n)->ColumnIndex), 0);
         TRect r{a.Left, y, b.Right, y + n->Height};
         TRect box = r;
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;

@@ -236,7 +236,7 @@ TFont* TDBGridVzDataGroupsVz::GetDefaultFooterFont() const { return DBGrid()->Fo
 
 void TDBGridVzDataGroupsVz::ActiveChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GroupsGrid().GridLayoutChanged();
+    GroupsGrid().GroupsChanged(gchLayout);
     StructureAnnounced();
 }
 
@@ -247,7 +247,7 @@ void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
 
 void TDBGridVzDataGroupsVz::ActiveGroupingStructChanged() {
     if (IsGroupingWorks()) GroupDataTree()->RebuildDataTreeEx(FMemTable);
-    GroupsGrid().GridLayoutChanged();
+    GroupsGrid().GroupsChanged(gchLayout);
     StructureAnnounced();
 }
 

@@ -14,18 +14,19 @@ TCollection* TDBGridGroupsHostVz::GridColumns() { return FGrid->Columns(); }
 
 bool TDBGridGroupsHostVz::GridLoading() { return FGrid->ComponentState().Contains(csLoading); }
 
-void TDBGridGroupsHostVz::GridLayoutChanged() {
-    if (!FGrid->ComponentState().Contains(csDestroying)) FGrid->LayoutChanged();
-}
-
-void TDBGridGroupsHostVz::GridGroupPanelChanged() {
-    if (!FGrid->ComponentState().Contains(csDestroying)) FGrid->UpdateGroupPanel();
-}
-
-void TDBGridGroupsHostVz::UpdateGroupingRowCount() { FGrid->UpdateGroupingRowCount(); }
-
-void TDBGridGroupsHostVz::UpdateDataRowHeight(int FlatIndex) {
-    if (FGrid->GroupingWorks()) FGrid->UpdateDataRowHeight(FlatIndex);
+void TDBGridGroupsHostVz::GroupsChanged(TGroupsChangeVz What, int FlatIndex) {
+    switch (What) {
+    case gchLayout:
+        if (!FGrid->ComponentState().Contains(csDestroying)) FGrid->LayoutChanged();
+        break;
+    case gchGroupPanel:
+        if (!FGrid->ComponentState().Contains(csDestroying)) FGrid->UpdateGroupPanel();
+        break;
+    case gchRowCount: FGrid->UpdateGroupingRowCount(); break;
+    case gchRowHeight:
+        if (FGrid->GroupingWorks()) FGrid->UpdateDataRowHeight(FlatIndex);
+        break;
+    }
 }
 
 int TDBGridGroupsHostVz::GroupRowHeight(TGroupDataTreeNodeVz* Node) { return FGrid->CalcGroupDataNodeRowHeight(Node); }

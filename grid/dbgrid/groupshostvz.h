@@ -18,10 +18,8 @@ public:
     TDataSet* GridDataSet() override;
     TCollection* GridColumns() override;
     bool GridLoading() override;
-    void GridLayoutChanged() override;
-    void GridGroupPanelChanged() override;
-    void UpdateGroupingRowCount() override;
-    void UpdateDataRowHeight(int FlatIndex) override;
+    // Lays the grid out, updates the grouping panel, the row count or one row's height.
+    void GroupsChanged(TGroupsChangeVz What, int FlatIndex) override;
     int GroupRowHeight(TGroupDataTreeNodeVz* Node) override;
     int CalcStdDataRowHeight() override;
     bool IsCurrentRecordSelected() override;

@@ -65,24 +65,24 @@ bool TDBGridSelectionHostVz::SelDestroying() { return FGrid->ComponentState().Co
 
 int TDBGridSelectionHostVz::SelColumnCount() { return FGrid->Columns() ? FGrid->Columns()->Count() : 0; }
 
-TColumnVz* TDBGridSelectionHostVz::SelColumn(int Index) { return FGrid->Columns()->Items(Index); }
-
-int TDBGridSelectionHostVz::SelColumnIndex(TColumnVz* Column) { return Column->Index(); }
-
-bool TDBGridSelectionHostVz::SelColumnVisible(TColumnVz* Column) { return Column->Visible(); }
+ISelectionColumnVz* TDBGridSelectionHostVz::SelColumn(int Index) { return FGrid->Columns()->Items(Index); }
 
 void TDBGridSelectionHostVz::SelSelectionChanged() { FGrid->SelectionChanged(); }
 
-void TDBGridSelectionHostVz::SelInvalidate() { FGrid->Invalidate(); }
-
-void TDBGridSelectionHostVz::SelRepaintCurrentRow() { FGrid->RepaintRow(FGrid->Row()); }
-
-void TDBGridSelectionHostVz::SelRepaintColumn(TColumnVz* Column) {
-    if (FGrid->HandleAllocated()) FGrid->RepaintColumn(FGrid->DataColToGridCol(Column->Index()));
+void TDBGridSelectionHostVz::SelChanged(const TSelChangeVz& Change) {
+    switch (Change.What) {
+    case TSelChangeVz::scAll: FGrid->Invalidate(); break;
+    case TSelChangeVz::scCurrentRow: FGrid->RepaintRow(FGrid->Row()); break;
+    case TSelChangeVz::scColumn:
+        if (FGrid->HandleAllocated()) FGrid->RepaintColumn(FGrid->DataColToGridCol(Change.Column));
+        break;
+    case TSelChangeVz::scCells: RepaintRectangle(Change.WasAnchor, Change.WasShift, Change.Anchor, Change.Shift); break;
+    case TSelChangeVz::scKind: FGrid->RepaintInplaceEditor(); break;
+    }
 }
 
-void TDBGridSelectionHostVz::SelRepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift,
-                                                 const TDBCell& Anchor, const TDBCell& Shift) {
+void TDBGridSelectionHostVz::RepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift,
+                                              const TDBCell& Anchor, const TDBCell& Shift) {
     if (!FGrid->HandleAllocated()) return;
     // Repaint what the rectangle covered and what it covers now; a row spanning rectangle
     // growing from one cell is repainted across the whole row.
@@ -96,9 +96,7 @@ void TDBGridSelectionHostVz::SelRepaintRectangle(const TDBCell& OldAnchor, const
     if (!now.IsEmpty()) FGrid->TWinControl::InvalidateRect(now);
 }
 
-void TDBGridSelectionHostVz::SelRepaintInplaceEditor() { FGrid->RepaintInplaceEditor(); }
-
-void TDBGridSelectionHostVz::SelShowEditorAfterClear() {
+void TDBGridSelectionHostVz::SelCleared() {
     if (FGrid->Options().Contains(dgAlwaysShowEditor) && FGrid->AllowsAutoShowEditor() &&
         !FGrid->ComponentState().Contains(csDestroying) && FGrid->HandleAllocated())
         FGrid->ShowEditor();
@@ -108,10 +106,21 @@ void TDBGridSelectionHostVz::SelRowsItemChanged(const TBookmark& Item, TListNoti
     if (FGrid->OnSelectedRowsItemChanged) FGrid->OnSelectedRowsItemChanged(FGrid, Item, Action);
 }
 
-TGridRect TDBGridSelectionHostVz::SelRowsGridRect() { return FGrid->SelectedRowsToGridRect(); }
+TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {
+    switch (Range.Kind) {
+    case gstRecordBookmarks: return FGrid->SelectedRowsToGridRect();
+    case gstRectangle: return CellsGridRect(Range.LeftCol, Range.RightCol, Range.TopRow, Range.BottomRow);
+    case gstColumns:
+        return TGridRect{FGrid->DataColToGridCol(Range.LeftCol), 0, FGrid->DataColToGridCol(Range.RightCol),
+                         FGrid->RowCount() - 1};
+    case gstAll: return TGridRect{0, 0, FGrid->ColCount() - 1, FGrid->RowCount() - 1};
+    case gstNon: break;
+    }
+    return TGridRect{-1, -1, -1, -1};
+}
 
-TGridRect TDBGridSelectionHostVz::SelCellsGridRect(int LeftCol, int RightCol, const TBookmark& Top,
-                                                   const TBookmark& Bottom) {
+TGridRect TDBGridSelectionHostVz::CellsGridRect(int LeftCol, int RightCol, const TBookmark& Top,
+                                                const TBookmark& Bottom) {
     const TGridRect none{-1, -1, -1, -1};
     const int left = FGrid->DataColToGridCol(LeftCol);
     const int right = FGrid->DataColToGridCol(RightCol);
@@ -133,12 +142,6 @@ TGridRect TDBGridSelectionHostVz::SelCellsGridRect(int LeftCol, int RightCol, co
     const int rows = FGrid->TopDataOffset();
     return TGridRect{left, topRow + rows, right, bottomRow + rows};
 }
-
-TGridRect TDBGridSelectionHostVz::SelColumnsGridRect(int FirstIndex, int LastIndex) {
-    return TGridRect{FGrid->DataColToGridCol(FirstIndex), 0, FGrid->DataColToGridCol(LastIndex), FGrid->RowCount() - 1};
-}
-
-TGridRect TDBGridSelectionHostVz::SelAllGridRect() { return TGridRect{0, 0, FGrid->ColCount() - 1, FGrid->RowCount() - 1}; }
 
 int TDBGridSelectionHostVz::CompareRows(const TBookmark& A, const TBookmark& B) const {
     return FGrid->DataLink()->DataSet()->CompareBookmarks(A, B);

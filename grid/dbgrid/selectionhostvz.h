@@ -17,32 +17,27 @@ public:
     TDBGridSelectionHostVz(const TDBGridSelectionHostVz&) = delete;
     TDBGridSelectionHostVz& operator=(const TDBGridSelectionHostVz&) = delete;
 
-    TCustomDBGridVz* SelGrid() override { return FGrid; }
     TDBGridVzSelection* SelSelection() override;
     TBookmarkListVz* SelSelectedRows() override;
     TDataSet* SelDataSet() override;
     bool SelDataLinkActive() override;
     bool SelDestroying() override;
     int SelColumnCount() override;
-    TColumnVz* SelColumn(int Index) override;
-    int SelColumnIndex(TColumnVz* Column) override;
-    bool SelColumnVisible(TColumnVz* Column) override;
+    ISelectionColumnVz* SelColumn(int Index) override;
     void SelSelectionChanged() override;
-    void SelInvalidate() override;
-    void SelRepaintCurrentRow() override;
-    void SelRepaintColumn(TColumnVz* Column) override;
-    void SelRepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift, const TDBCell& Anchor,
-                             const TDBCell& Shift) override;
-    void SelRepaintInplaceEditor() override;
-    void SelShowEditorAfterClear() override;
+    // Repaints what shows the change: the whole grid, the current row, a column, what the
+    // rectangle covered and covers now (across the whole row when it grows from one cell), the
+    // in-place editor for a new kind.
+    void SelChanged(const TSelChangeVz& Change) override;
+    // The editor is shown again after a Clear (dgAlwaysShowEditor).
+    void SelCleared() override;
     void SelRowsItemChanged(const TBookmark& Item, TListNotification Action) override;
-    TGridRect SelRowsGridRect() override;
-    TGridRect SelCellsGridRect(int LeftCol, int RightCol, const TBookmark& Top, const TBookmark& Bottom) override;
-    TGridRect SelColumnsGridRect(int FirstIndex, int LastIndex) override;
-    TGridRect SelAllGridRect() override;
+    TGridRect SelGridRect(const TSelRangeVz& Range) override;
 
 private:
     int CompareRows(const TBookmark& A, const TBookmark& B) const;
+    void RepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift, const TDBCell& Anchor, const TDBCell& Shift);
+    TGridRect CellsGridRect(int LeftCol, int RightCol, const TBookmark& Top, const TBookmark& Bottom);
     // The client rectangle of a rectangle from A to B (empty when it cannot be placed).
     TRect ClientRectOf(const TDBCell& A, const TDBCell& B);
     TCustomDBGridVz* FGrid;  // owner

@@ -137,7 +137,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     FFilterColumns.clear();
     // A column selection present now stays the columns searched, whatever the selection does later.
     if (FGrid.Selection() && FGrid.Selection()->SelectionType() == gstColumns)
-        FFilterColumns = FGrid.Selection()->Columns()->List().Vector();
+        FFilterColumns = FGrid.Selection()->Columns()->ListAs<TColumnVz>().Vector();
     // A key pressed while the filter runs waits for it (see SearchFilterRecord).
     TKeyWatch watch;
     FApplying = true;

@@ -6,7 +6,7 @@
 // them as SortMarkedColumns, and the column titles keep them up to date).
 #pragma once
 
-#include "grid/dbmodel/columnslistvz.h"
+#include "grid/dbgrid/columnslistvz.h"
 
 class TDBGridColumnsVz;
 

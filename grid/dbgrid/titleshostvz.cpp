@@ -12,7 +12,12 @@ TDBGridMultiTitleNodeVz* TDBGridTitlesHostVz::ShownLeaf(int DataCol) const {
 
 int TDBGridTitlesHostVz::MultiTitleColumnCount() { return FGrid->Columns()->Count(); }
 
-TColumnVz* TDBGridTitlesHostVz::MultiTitleColumn(int Index) { return FGrid->Columns()->Items(Index); }
+TColumnVz* TDBGridTitlesHostVz::MultiTitleColumn(int Index) const { return FGrid->Columns()->Items(Index); }
+
+TColumnVz* TDBGridTitlesHostVz::ColumnOf(const TDBGridMultiTitleNodeVz* Node) const {
+    const int i = Node ? Node->ColumnIndex : -1;
+    return i >= 0 && i < FGrid->Columns()->Count() ? MultiTitleColumn(i) : nullptr;
+}
 
 String TDBGridTitlesHostVz::MultiTitleCaption(int Index) { return MultiTitleColumn(Index)->Title()->Caption(); }
 

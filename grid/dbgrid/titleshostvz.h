@@ -6,6 +6,7 @@
 
 #include "grid/dbmodel/titlesvz.h"
 
+class TColumnVz;
 class TCustomDBGridVz;
 
 class TDBGridTitlesHostVz : public IMultiTitleGridVz {
@@ -23,9 +24,10 @@ public:
     // The leaf of a column while the grid shows multi-level titles; nil otherwise, and outside
     // the columns.
     TDBGridMultiTitleNodeVz* ShownLeaf(int DataCol) const;
+    // The column a leaf stands for; nil for a super-title and for a column gone since the build.
+    TColumnVz* ColumnOf(const TDBGridMultiTitleNodeVz* Node) const;
 
     int MultiTitleColumnCount() override;
-    TColumnVz* MultiTitleColumn(int Index) override;
     String MultiTitleCaption(int Index) override;
     bool MultiTitleColumnVisible(int Index) override;
     int MultiTitleColumnWidth(int Index) override;
@@ -36,6 +38,7 @@ public:
     int MultiTitleRowHeight() override;
 
 private:
+    TColumnVz* MultiTitleColumn(int Index) const;
     TCustomDBGridVz* FGrid;  // owner
     TOwned<TDBGridMultiTitleTreeListVz> FTree;
 };

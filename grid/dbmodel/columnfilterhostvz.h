@@ -1,6 +1,6 @@
 // What the filter models ask of the data grid and its columns. The filter expressions, the column
-// filter, the grid filter settings, the behaviour centre and the text search talk to the grid
-// only through these interfaces, so that they work and are tested without a window; the grid and
+// filter, the grid filter settings and the text search talk to the grid only through these
+// interfaces, so that they work and are tested without a window; the grid and
 // its columns implement them.
 #pragma once
 
@@ -16,10 +16,17 @@ class TField;
 class TFont;
 class TStrings;
 class TSTColumnFilterVz;
-class TDBGridVzCenter;
 class TSTFilterRowSettingsVz;
 
 class IFilterHostGridVz;
+
+// What changed of the filters, told to the grid, which repaints or lays itself out again.
+enum TSTFilterChangeVz {
+    fchShows,   // what the filters show: a column's condition, the filter row's look
+    fchTitle,   // a column's filter text, which its title shows
+    fchLayout,  // the filter row's place or height
+    fchShown    // the filter row was shown or hidden
+};
 
 // A grid column as its filter sees it.
 class IFilterHostColumnVz {
@@ -62,13 +69,10 @@ public:
     virtual bool STFilterDataLinkActive() = 0;
     virtual int STFilterColumnCount() = 0;
     virtual IFilterHostColumnVz* STFilterColumn(int Index) = 0;
-    virtual TDBGridVzCenter* STFilterCenter() = 0;    // nullptr when the grid has none
     virtual TSTFilterRowSettingsVz* STFilterSettings() = 0; // the grid's STFilter
-    virtual void STFilterCenterGone() = 0;            // the centre is destroyed: Center = nil
     virtual bool STFilterDesigning() = 0;
     virtual bool STFilterLoading() = 0;
-    virtual void STFilterInvalidate() = 0;
-    virtual void STFilterInvalidateTitle() = 0;
+    virtual void STFilterChanged(TSTFilterChangeVz What) = 0;
     // The filter row's editor: shown, refresh, set its text; InternalApplyFilter.
     virtual bool STFilterEditorVisible() = 0;
     virtual void STFilterUpdateEditor(bool Refresh) = 0;
@@ -81,9 +85,7 @@ public:
     // The grid's own settings the grid filter's defaults follow.
     virtual TFont* STFilterGridFont() = 0;
     virtual bool STFilterFontChanging() = 0;          // the grid is changing its fonts itself
-    virtual void STFilterLayoutChanged() = 0;
     virtual void STFilterEndFilterEditing() = 0;
-    virtual void STFilterRepaintInplaceEditor() = 0;
     // The operator a column's filter text without one means: the behaviour centre's choice; a grid
     // without a centre takes the automatic one.
     virtual TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz* Column,

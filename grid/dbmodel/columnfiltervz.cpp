@@ -2,6 +2,7 @@
 
 #include "grid/core/valueutilsvz.h"
 #include "grid/dbmodel/columnfilterhostvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/rtl/dateutils.h"
@@ -201,7 +202,7 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
-    if (IFilterHostGridVz* g = Grid()) g->STFilterInvalidateTitle();
+    if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
 
 void TSTColumnFilterVz::RecodeDisplayToKeys(TSTFilterExpressionVz& E) {
@@ -244,7 +245,7 @@ void TSTColumnFilterVz::CheckRecodeKeyList(TSTFilterExpressionVz& E, bool Displa
 void TSTColumnFilterVz::SetExpressionStr(const String& Value) {
     ParseExpressionStr(Value);
     if (IFilterHostGridVz* g = Grid()) {
-        g->STFilterInvalidate();
+        g->STFilterChanged(fchShows);
         if (g->STFilterEditorVisible()) g->STFilterUpdateEditor(true);
     }
 }
@@ -254,10 +255,22 @@ void TSTColumnFilterVz::Clear() {
     SetExpressionStr(String());
 }
 
+String TSTColumnFilterVz::WithoutOwnCondition(const std::function<String()>& Build) {
+    const TSTFilterOperatorVz op1 = FExpression.Operator1;
+    const TSTFilterOperatorVz rel = FExpression.Relation;
+    FExpression.Operator1 = foNon;
+    FExpression.Relation = foNon;
+    TGroupFinallyVz putBack([&] {
+        FExpression.Operator1 = op1;
+        FExpression.Relation = rel;
+    });
+    return Build();
+}
+
 void TSTColumnFilterVz::SetExpression(const TSTFilterExpressionVz& Value) {
     FExpression = Value;
     FExpressionStr = GetExpressionAsText();
-    if (IFilterHostGridVz* g = Grid()) g->STFilterInvalidateTitle();
+    if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
 
 String TSTColumnFilterVz::GetExpressionAsText() {
@@ -418,14 +431,13 @@ void TSTFilterRowSettingsVz::SetVisible(bool Value) {
     FVisible = Value;
     if (!FGrid) return;
     if (!Value) FGrid->STFilterEndFilterEditing();
-    FGrid->STFilterLayoutChanged();
-    FGrid->STFilterRepaintInplaceEditor();
+    FGrid->STFilterChanged(fchShown);
 }
 
 void TSTFilterRowSettingsVz::SetLocation(TSTFilterLocationVz Value) {
     if (FLocation == Value) return;
     FLocation = Value;
-    if (FGrid) FGrid->STFilterLayoutChanged();
+    if (FGrid) FGrid->STFilterChanged(fchLayout);
 }
 
 void TSTFilterRowSettingsVz::SetInstantApply(bool Value) {
@@ -436,13 +448,13 @@ void TSTFilterRowSettingsVz::SetInstantApply(bool Value) {
 void TSTFilterRowSettingsVz::SetRowHeight(int Value) {
     if (FRowHeight == Value) return;
     FRowHeight = Value;
-    if (FGrid) FGrid->STFilterLayoutChanged();
+    if (FGrid) FGrid->STFilterChanged(fchLayout);
 }
 
 void TSTFilterRowSettingsVz::SetRowLines(int Value) {
     if (FRowLines == Value) return;
     FRowLines = Value;
-    if (FGrid) FGrid->STFilterLayoutChanged();
+    if (FGrid) FGrid->STFilterChanged(fchLayout);
 }
 
 String BuildGridFilterText(IFilterHostGridVz* Grid, const TBuildFilterOperationTextProc& Builder,

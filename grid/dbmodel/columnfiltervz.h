@@ -9,6 +9,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/lists.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,10 @@ public:
     TStringList* Keys() const { return FKeys.get(); }
 
     const TSTFilterExpressionVz& Expression() const { return FExpression; }
+    // What Build returns while the column's own condition is left out (the filter of the other
+    // columns, which the column's value list shows); the condition is back afterwards, also when
+    // Build raises.
+    String WithoutOwnCondition(const std::function<String()>& Build);
     void SetExpression(const TSTFilterExpressionVz& Value);
     const String& ExpressionStr() const { return FExpressionStr; }
     // Parses and stores the text; a text that does not parse raises and leaves the previous text
@@ -117,7 +122,6 @@ protected:
 
 private:
     friend class TSTFilterListLinkVz;
-    friend class TDBGridVzCenter;  // leaves the column's own condition out of its value list
     void ListLinkActiveChanged();
     void RecodeDisplayToKeys(TSTFilterExpressionVz& AExpression);
     TField* DataSetLookupField();
@@ -142,8 +146,7 @@ private:
 enum TSTFilterLocationVz { stflUnderTitleFilterVz, stflInTitleFilterVz };
 
 // What the grid's filter row does: shown or not, where it stands, when a change applies and how
-// tall it is. The grid's STFilter (TSTDBGridVzFilter of grid/dbgrid/dbgridfiltervz.h) adds how
-// the row looks.
+// tall it is. The grid's STFilter (grid/dbgrid/dbgridfiltervz.h) adds how the row looks.
 class TSTFilterRowSettingsVz : public TPersistent {
     SDELKA_CLASS(TSTFilterRowSettingsVz, TPersistent)
 protected:

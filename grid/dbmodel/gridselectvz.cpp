@@ -15,11 +15,11 @@ void TBookmarkListVz::SetCurrentRowSelected(bool Value) {
     TDataSet* ds = GetDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
     TBMListVz::SetCurrentRowSelected(Value);
-    FGrid->SelRepaintCurrentRow();
+    FGrid->SelChanged(TSelChangeVz(TSelChangeVz::scCurrentRow));
 }
 
 void TBookmarkListVz::Invalidate() {
-    if (FGrid) FGrid->SelInvalidate();
+    if (FGrid) FGrid->SelChanged(TSelChangeVz());
 }
 
 void TBookmarkListVz::Changed() {
@@ -100,7 +100,7 @@ void TDBGridVzSelectionRect::Clear() {
     FAnchor = TDBCell{};
     FShiftCell = TDBCell{};
     if (FGrid) {
-        FGrid->SelInvalidate();
+        FGrid->SelChanged(TSelChangeVz());
         FGrid->SelSelection()->SelectionChanged();
     }
 }
@@ -119,7 +119,12 @@ void TDBGridVzSelectionRect::Select(int ACol, const TBookmark& ARow, bool AddSel
     FShiftCell.Row = ARow;
     const bool oneCell = FAnchor.Col == FShiftCell.Col && FAnchor.Row == FShiftCell.Row;
     sel->SetSelectionType(oneCell ? gstNon : gstRectangle);
-    FGrid->SelRepaintRectangle(oldAnchor, oldShift, FAnchor, FShiftCell);
+    TSelChangeVz change(TSelChangeVz::scCells);
+    change.WasAnchor = oldAnchor;
+    change.WasShift = oldShift;
+    change.Anchor = FAnchor;
+    change.Shift = FShiftCell;
+    FGrid->SelChanged(change);
     if (oldAnchor.Col != FAnchor.Col || oldAnchor.Row != FAnchor.Row || oldShift.Col != FShiftCell.Col ||
         oldShift.Row != FShiftCell.Row)
         sel->SelectionChanged();
@@ -143,7 +148,7 @@ TGridRect TDBGridVzSelectionRect::SelectionToGridRect() {
         throw EInvalidGridOperationVz(u"Selection rectangle: the grid's data set is not open"_S);
     const TGridRect none{-1, -1, -1, -1};
     if (FAnchor.Col < 0 || FAnchor.Row.empty() || FShiftCell.Row.empty()) return none;
-    return FGrid->SelCellsGridRect(LeftCol(), RightCol(), TopRow(), BottomRow());
+    return FGrid->SelGridRect(TSelRangeVz(gstRectangle, LeftCol(), RightCol(), TopRow(), BottomRow()));
 }
 
 void TDBGridVzSelectionRect::Assign(TDBGridVzSelectionRect* Source) {
@@ -154,17 +159,18 @@ void TDBGridVzSelectionRect::Assign(TDBGridVzSelectionRect* Source) {
 
 // ---- columns -----------------------------------------------------------------------------------
 
-void TDBGridVzSelectionCols::RepaintColumn(TColumnVz* Column) {
-    if (FGrid && Column) FGrid->SelRepaintColumn(Column);
+void TDBGridVzSelectionCols::RepaintColumn(ISelectionColumnVz* Column) {
+    if (!FGrid || !Column) return;
+    FGrid->SelChanged(TSelChangeVz(TSelChangeVz::scColumn, Column->SelectionIndex()));
 }
 
 void TDBGridVzSelectionCols::Changed() {
     if (FGrid) FGrid->SelSelection()->SelectionChanged();
 }
 
-void TDBGridVzSelectionCols::AddSorted(TColumnVz* Column) {
+void TDBGridVzSelectionCols::AddSorted(ISelectionColumnVz* Column) {
     int at = 0;
-    while (at < FList.Count() && FGrid->SelColumnIndex(FList.Items(at)) <= FGrid->SelColumnIndex(Column)) ++at;
+    while (at < FList.Count() && FList.Items(at)->SelectionIndex() <= Column->SelectionIndex()) ++at;
     FList.Insert(at, Column);
     Changed();
 }
@@ -176,7 +182,7 @@ void TDBGridVzSelectionCols::Clear() {
         return;
     }
     const bool hadAny = FList.Count() > 0;
-    for (TColumnVz* c : FList.Vector()) RepaintColumn(c);
+    for (ISelectionColumnVz* c : FList.Vector()) RepaintColumn(c);
     FList.Clear();
     FShiftSelectedCols.Clear();
     FAnchor = nullptr;
@@ -186,7 +192,7 @@ void TDBGridVzSelectionCols::Clear() {
     else if (hadAny) sel->SelectionChanged();
 }
 
-void TDBGridVzSelectionCols::Select(TColumnVz* ACol, bool AddSel) {
+void TDBGridVzSelectionCols::Select(ISelectionColumnVz* ACol, bool AddSel) {
     TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstColumns) sel->Clear();
     if (!AddSel) Clear();
@@ -198,7 +204,7 @@ void TDBGridVzSelectionCols::Select(TColumnVz* ACol, bool AddSel) {
     RepaintColumn(ACol);
 }
 
-void TDBGridVzSelectionCols::InvertSelect(TColumnVz* ACol) {
+void TDBGridVzSelectionCols::InvertSelect(ISelectionColumnVz* ACol) {
     TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstColumns) sel->Clear();
     if (IndexOf(ACol) < 0) {
@@ -214,16 +220,16 @@ void TDBGridVzSelectionCols::InvertSelect(TColumnVz* ACol) {
     RepaintColumn(ACol);
 }
 
-void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
+void TDBGridVzSelectionCols::SelectShift(ISelectionColumnVz* ACol) {
     TDBGridVzSelection* sel = FGrid->SelSelection();
     if (sel->SelectionType() != gstColumns) sel->Clear();
     if (!FAnchor) {
         Select(ACol, true);
         FAnchor = ACol;
     } else {
-        const int a = FGrid->SelColumnIndex(FAnchor);
-        const int s = FShiftCol ? FGrid->SelColumnIndex(FShiftCol) : a;
-        const int n = FGrid->SelColumnIndex(ACol);
+        const int a = FAnchor->SelectionIndex();
+        const int s = FShiftCol ? FShiftCol->SelectionIndex() : a;
+        const int n = ACol->SelectionIndex();
         // The walk: from Start to Stop with a step of +-1, widening or narrowing the range, switching
         // mode when it passes the anchor at Flip.
         int start = s, stop = n, flip = -1;
@@ -250,10 +256,10 @@ void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
         for (int i = start;; i += step) {
             if (i == flip) widen = !widen;
             if (i >= 0 && i < FGrid->SelColumnCount()) {
-                TColumnVz* k = FGrid->SelColumn(i);
+                ISelectionColumnVz* k = FGrid->SelColumn(i);
                 const bool listed = IndexOf(k) >= 0;
                 if (widen) {
-                    if (anchorListed && !listed && FGrid->SelColumnVisible(k)) {
+                    if (anchorListed && !listed && k->SelectionVisible()) {
                         AddSorted(k);
                         FShiftSelectedCols.Add(k);
                         RepaintColumn(k);
@@ -270,7 +276,7 @@ void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
                     }
                     RepaintColumn(k);
                     Changed();
-                } else if (!anchorListed && !listed && FGrid->SelColumnVisible(k)) {
+                } else if (!anchorListed && !listed && k->SelectionVisible()) {
                     if (FShiftSelectedCols.IndexOf(k) >= 0) {
                         AddSorted(k);
                         FShiftSelectedCols.Remove(k);
@@ -289,25 +295,25 @@ void TDBGridVzSelectionCols::SelectShift(TColumnVz* ACol) {
 void TDBGridVzSelectionCols::Refresh() {
     // Columns are matched by address only: one that left the grid may be gone already.
     ISelectionHostGridVz* grid = FGrid;
-    auto inGrid = [grid](TColumnVz* c) {
+    auto inGrid = [grid](const ISelectionColumnVz* c) {
         for (int i = 0; grid && i < grid->SelColumnCount(); ++i)
             if (grid->SelColumn(i) == c) return true;
         return false;
     };
-    std::vector<TColumnVz*> v;
-    for (TColumnVz* c : FList.Vector())
+    std::vector<ISelectionColumnVz*> v;
+    for (ISelectionColumnVz* c : FList.Vector())
         if (inGrid(c)) v.push_back(c);
     std::stable_sort(v.begin(), v.end(),
-                     [grid](TColumnVz* x, TColumnVz* y) { return grid->SelColumnIndex(x) < grid->SelColumnIndex(y); });
+                     [](ISelectionColumnVz* x, ISelectionColumnVz* y) { return x->SelectionIndex() < y->SelectionIndex(); });
     FList.Clear();
-    for (TColumnVz* c : v) FList.Add(c);
+    for (ISelectionColumnVz* c : v) FList.Add(c);
     if (FAnchor && !inGrid(FAnchor)) FAnchor = nullptr;
     if (FShiftCol && !inGrid(FShiftCol)) FShiftCol = nullptr;
     for (int i = FShiftSelectedCols.Count() - 1; i >= 0; --i)
         if (!inGrid(FShiftSelectedCols.Items(i))) FShiftSelectedCols.Delete(i);
 }
 
-void TDBGridVzSelectionCols::ColumnDeleting(TColumnVz* Column) {
+void TDBGridVzSelectionCols::ColumnDeleting(const ISelectionColumnVz* Column) {
     FList.Remove(Column);
     FShiftSelectedCols.Remove(Column);
     if (FAnchor == Column) FAnchor = nullptr;
@@ -316,13 +322,13 @@ void TDBGridVzSelectionCols::ColumnDeleting(TColumnVz* Column) {
 
 TGridRect TDBGridVzSelectionCols::SelectionToGridRect() {
     if (FList.Count() == 0 || !FGrid) return TGridRect{-1, -1, -1, -1};
-    return FGrid->SelColumnsGridRect(FGrid->SelColumnIndex(FList.Items(0)),
-                                     FGrid->SelColumnIndex(FList.Items(FList.Count() - 1)));
+    return FGrid->SelGridRect(
+        TSelRangeVz(gstColumns, FList.Items(0)->SelectionIndex(), FList.Items(FList.Count() - 1)->SelectionIndex()));
 }
 
-void TDBGridVzSelectionCols::AssignList(const TColumnsVzList& Source) {
+void TDBGridVzSelectionCols::AssignList(const TListVz& Source) {
     FList.Clear();
-    for (TColumnVz* c : Source.Vector()) FList.Add(c);
+    for (ISelectionColumnVz* c : Source.Vector()) FList.Add(c);
     FShiftSelectedCols.Clear();
 }
 
@@ -346,14 +352,14 @@ void TDBGridVzSelection::SetSelectionType(TDBGridVzSelectionType Value) {
     if (Value == FSelectionType) return;
     FSelectionType = Value;
     SelectionChanged();
-    if (FGrid) FGrid->SelRepaintInplaceEditor();
+    if (FGrid) FGrid->SelChanged(TSelChangeVz(TSelChangeVz::scKind));
 }
 
 void TDBGridVzSelection::Clear() {
     const TDBGridVzSelectionType old = FSelectionType;
     FSelectionType = gstNon;
     auto showEditor = [this] {
-        if (FGrid) FGrid->SelShowEditorAfterClear();
+        if (FGrid) FGrid->SelCleared();
     };
     try {
         switch (old) {
@@ -363,7 +369,7 @@ void TDBGridVzSelection::Clear() {
         case gstAll:
             if (FGrid) {
                 FGrid->SelSelectionChanged();
-                FGrid->SelInvalidate();
+                FGrid->SelChanged(TSelChangeVz());
             }
             break;
         case gstNon: break;
@@ -380,7 +386,7 @@ void TDBGridVzSelection::SelectAll() {
     if (FSelectionType != gstNon) Clear();
     FSelectionType = gstAll;
     if (FGrid) {
-        FGrid->SelInvalidate();
+        FGrid->SelChanged(TSelChangeVz());
         FGrid->SelSelectionChanged();
     }
 }
@@ -405,14 +411,14 @@ TGridRect TDBGridVzSelection::SelectionToGridRect() {
     switch (FSelectionType) {
     case gstRecordBookmarks: {
         TGridRect r{-1, -1, -1, -1};
-        if (FGrid) r = FGrid->SelRowsGridRect();
+        if (FGrid) r = FGrid->SelGridRect(TSelRangeVz(gstRecordBookmarks));
         return r;
     }
     case gstRectangle: return FRect->SelectionToGridRect();
     case gstColumns: return FColumns->SelectionToGridRect();
     case gstAll:
         // The last column and row indexes, so the rectangle can be used as it stands.
-        if (FGrid) return FGrid->SelAllGridRect();
+        if (FGrid) return FGrid->SelGridRect(TSelRangeVz(gstAll));
         break;
     case gstNon: break;
     }
@@ -424,7 +430,7 @@ void TDBGridVzSelection::Refresh() {
         if (FGrid) Rows()->Refresh(true);
     } else if (FSelectionType == gstColumns && FColumns->Count() == 0) {
         FSelectionType = gstNon;
-        if (FGrid) FGrid->SelInvalidate();
+        if (FGrid) FGrid->SelChanged(TSelChangeVz());
     }
 }
 
@@ -432,7 +438,7 @@ void TDBGridVzSelection::UpdateState() {
     if ((FSelectionType == gstRecordBookmarks && Rows()->Count() == 0) ||
         (FSelectionType == gstColumns && FColumns->Count() == 0)) {
         FSelectionType = gstNon;
-        if (FGrid) FGrid->SelInvalidate();
+        if (FGrid) FGrid->SelChanged(TSelChangeVz());
     }
 }
 

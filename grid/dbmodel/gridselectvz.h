@@ -10,8 +10,8 @@
 #include "platform/rtl/gridcoords.h"
 #include "platform/rtl/lists.h"
 
-class TColumnVz;
-class TCustomDBGridVz;
+#include <utility>
+
 class TBookmarkListVz;
 class TDBGridVzSelection;
 class TDBGridVzSelectionRect;
@@ -25,11 +25,42 @@ struct TDBCell {
     TBookmark Row;
 };
 
-// What the selection asks of its grid: its data, its columns, the grid's reactions to a change,
-// and the grid cells a selection covers (the geometry stays with the grid).
+// What a selection covers, in the data's terms, for the grid to place on its cells: the selected
+// records, the cells from column LeftCol to RightCol between the records TopRow and BottomRow
+// (gstRectangle), the columns from LeftCol to RightCol (gstColumns), or everything.
+struct TSelRangeVz {
+    explicit TSelRangeVz(TDBGridVzSelectionType AKind, int ALeftCol = -1, int ARightCol = -1, TBookmark ATopRow = {},
+                         TBookmark ABottomRow = {})
+        : Kind(AKind), LeftCol(ALeftCol), RightCol(ARightCol), TopRow(std::move(ATopRow)), BottomRow(std::move(ABottomRow)) {}
+    TDBGridVzSelectionType Kind = gstNon;
+    int LeftCol = -1;
+    int RightCol = -1;
+    TBookmark TopRow;
+    TBookmark BottomRow;
+};
+
+// What changed in a selection; the grid repaints what shows it.
+struct TSelChangeVz {
+    enum TWhat {
+        scAll,         // anything may have changed
+        scCurrentRow,  // the current record was marked or unmarked
+        scColumn,      // the column of index Column was taken in or out
+        scCells,       // the rectangle went from (WasAnchor, WasShift) to (Anchor, Shift)
+        scKind         // the kind of the selection changed
+    };
+    explicit TSelChangeVz(TWhat AWhat = scAll, int AColumn = -1) : What(AWhat), Column(AColumn) {}
+    TWhat What = scAll;
+    int Column = -1;
+    TDBCell WasAnchor;
+    TDBCell WasShift;
+    TDBCell Anchor;
+    TDBCell Shift;
+};
+
+// What the selection asks of its grid: its data and columns, and the news of a change; the grid
+// decides what to repaint and where a selection lies among its cells.
 class ISelectionHostGridVz {
 public:
-    virtual TCustomDBGridVz* SelGrid() = 0;                  // the grid itself (Grid())
     virtual TDBGridVzSelection* SelSelection() = 0;          // the grid's Selection
     virtual TBookmarkListVz* SelSelectedRows() = 0;          // the grid's SelectedRows
     virtual TDataSet* SelDataSet() = 0;                      // nullptr without data source or data set
@@ -37,28 +68,16 @@ public:
     virtual bool SelDestroying() = 0;
     // The grid's columns in their order.
     virtual int SelColumnCount() = 0;
-    virtual TColumnVz* SelColumn(int Index) = 0;
-    virtual int SelColumnIndex(TColumnVz* Column) = 0;
-    virtual bool SelColumnVisible(TColumnVz* Column) = 0;
-    // The grid's reactions: its SelectionChanged, a repaint of the whole grid, of the current row,
-    // of a column, of what a rectangle covered and covers now, of the in-place editor; the editor
-    // shown again after a Clear (dgAlwaysShowEditor); a record added to or taken from SelectedRows.
+    virtual ISelectionColumnVz* SelColumn(int Index) = 0;
+    // The news: the selection changed (the grid's SelectionChanged, held back while updating);
+    // what changed, to be repainted; the selection was cleared; a record was added to or taken
+    // from SelectedRows.
     virtual void SelSelectionChanged() = 0;
-    virtual void SelInvalidate() = 0;
-    virtual void SelRepaintCurrentRow() = 0;
-    virtual void SelRepaintColumn(TColumnVz* Column) = 0;
-    virtual void SelRepaintRectangle(const TDBCell& OldAnchor, const TDBCell& OldShift, const TDBCell& Anchor,
-                                     const TDBCell& Shift) = 0;
-    virtual void SelRepaintInplaceEditor() = 0;
-    virtual void SelShowEditorAfterClear() = 0;
+    virtual void SelChanged(const TSelChangeVz& Change) = 0;
+    virtual void SelCleared() = 0;
     virtual void SelRowsItemChanged(const TBookmark& Item, TListNotification Action) = 0;
-    // The grid cells of the selected records; of the cells from LeftCol to RightCol between the
-    // records Top and Bottom; of the columns of the two indexes; of the whole grid. (-1,-1,-1,-1)
-    // when none of it can be placed.
-    virtual TGridRect SelRowsGridRect() = 0;
-    virtual TGridRect SelCellsGridRect(int LeftCol, int RightCol, const TBookmark& Top, const TBookmark& Bottom) = 0;
-    virtual TGridRect SelColumnsGridRect(int FirstIndex, int LastIndex) = 0;
-    virtual TGridRect SelAllGridRect() = 0;
+    // The grid cells of a range; (-1,-1,-1,-1) when none of it can be placed.
+    virtual TGridRect SelGridRect(const TSelRangeVz& Range) = 0;
 
 protected:
     virtual ~ISelectionHostGridVz();
@@ -72,7 +91,7 @@ protected:
     ~TBookmarkListVz() override = default;
 
 public:
-    TCustomDBGridVz* Grid() const { return FGrid ? FGrid->SelGrid() : nullptr; }
+    ISelectionHostGridVz* Grid() const { return FGrid; }
     TDataSet* GetDataSet() override;
     // Selecting the current row of an empty data set does nothing.
     void SetCurrentRowSelected(bool Value) override;
@@ -98,7 +117,7 @@ protected:
     ~TDBGridVzSelectionRect() override;
 
 public:
-    TCustomDBGridVz* Grid() const { return FGrid ? FGrid->SelGrid() : nullptr; }
+    ISelectionHostGridVz* Grid() const { return FGrid; }
     const TDBCell& Anchor() const { return FAnchor; }
     const TDBCell& ShiftCell() const { return FShiftCell; }
     // The earlier / later row and the smaller / larger column; raise when the grid has no active data.
@@ -130,35 +149,43 @@ protected:
     ~TDBGridVzSelectionCols() override = default;
 
 public:
+    using TListVz = TRefListVz<ISelectionColumnVz>;
     int Count() const { return FList.Count(); }
-    TColumnVz* Items(int Index) const { return FList.Items(Index); }
-    int IndexOf(TColumnVz* Column) const { return FList.IndexOf(Column); }
-    const TColumnsVzList& List() const { return FList; }
-    TColumnVz* Anchor() const { return FAnchor; }
-    TColumnVz* ShiftCol() const { return FShiftCol; }
-    void AddSorted(TColumnVz* Column);
+    ISelectionColumnVz* Items(int Index) const { return FList.Items(Index); }
+    int IndexOf(const ISelectionColumnVz* Column) const { return FList.IndexOf(Column); }
+    const TListVz& List() const { return FList; }
+    // The selected columns as the grid's own column class, which implements ISelectionColumnVz.
+    template <class TCol> TCol* ItemAs(int Index) const { return static_cast<TCol*>(FList.Items(Index)); }
+    template <class TCol> TRefListVz<TCol> ListAs() const {
+        TRefListVz<TCol> r;
+        for (ISelectionColumnVz* c : FList.Vector()) r.Add(static_cast<TCol*>(c));
+        return r;
+    }
+    ISelectionColumnVz* Anchor() const { return FAnchor; }
+    ISelectionColumnVz* ShiftCol() const { return FShiftCol; }
+    void AddSorted(ISelectionColumnVz* Column);
     virtual void Clear();
     // Selects the column (AddSel keeps the others).
-    void Select(TColumnVz* ACol, bool AddSel);
+    void Select(ISelectionColumnVz* ACol, bool AddSel);
     // Adds the column, or takes it away when it is selected.
-    void InvertSelect(TColumnVz* ACol);
+    void InvertSelect(ISelectionColumnVz* ACol);
     // Extends (or, when the anchor is unselected, unselects) the range from the anchor to the column.
-    void SelectShift(TColumnVz* ACol);
+    void SelectShift(ISelectionColumnVz* ACol);
     // Drops columns that left the grid and sorts by index.
     void Refresh();
     // A column leaving the grid leaves the selection and its Shift range.
-    void ColumnDeleting(TColumnVz* Column);
+    void ColumnDeleting(const ISelectionColumnVz* Column);
     TGridRect SelectionToGridRect();
     // Copies the list (used for the search filter's own selection).
-    void AssignList(const TColumnsVzList& Source);
+    void AssignList(const TListVz& Source);
 
 private:
-    void RepaintColumn(TColumnVz* Column);
+    void RepaintColumn(ISelectionColumnVz* Column);
     void Changed();
-    TColumnsVzList FList;
-    TColumnVz* FAnchor = nullptr;
-    TColumnVz* FShiftCol = nullptr;
-    TColumnsVzList FShiftSelectedCols;
+    TListVz FList;
+    ISelectionColumnVz* FAnchor = nullptr;
+    ISelectionColumnVz* FShiftCol = nullptr;
+    TListVz FShiftSelectedCols;
     ISelectionHostGridVz* FGrid;
 };
 
@@ -171,7 +198,7 @@ protected:
 
 public:
     TDBGridVzSelectionCols* Columns() const { return FColumns; }
-    TCustomDBGridVz* Grid() const { return FGrid ? FGrid->SelGrid() : nullptr; }
+    ISelectionHostGridVz* Grid() const { return FGrid; }
     TDBGridVzSelectionRect* Rect() const { return FRect; }
     TBookmarkListVz* Rows() const;
     TDBGridVzSelectionType SelectionType() const { return FSelectionType; }

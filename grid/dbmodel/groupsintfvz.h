@@ -43,6 +43,14 @@ class TDataSet;
 class TGroupDataTreeNodeVz;
 class TGridDataGroupFooterColumnItemVz;
 
+// What changed in the grouping, told to the grid, which lays itself out or measures rows again.
+enum TGroupsChangeVz {
+    gchLayout,      // the group indent or the rows' shift
+    gchGroupPanel,  // the grouping panel was shown or hidden
+    gchRowCount,    // the flat list of the tree changed its length
+    gchRowHeight    // the data row at a flat-list index wants to be measured again
+};
+
 // What the grouping models ask of their grid: its data, its columns, whether it is loading, row
 // heights, the footer events, the bracket around a record position the model sets itself, and the
 // news of the model's changes. The grid sets it on its grouping object; each answer here is that
@@ -57,13 +65,8 @@ public:
     // True while the grid is being read from a stream.
     virtual bool GridLoading() { return false; }
 
-    // News: the group indent or the rows' shift changed, the grouping panel was shown or hidden,
-    // the flat list of the tree changed its length, and the data row at a flat-list index wants
-    // to be measured again.
-    virtual void GridLayoutChanged() {}
-    virtual void GridGroupPanelChanged() {}
-    virtual void UpdateGroupingRowCount() {}
-    virtual void UpdateDataRowHeight(int /*FlatIndex*/) {}
+    // News of a change; FlatIndex is the row's for gchRowHeight.
+    virtual void GroupsChanged(TGroupsChangeVz /*What*/, int /*FlatIndex*/ = -1) {}
 
     // The height of a group or footer row, and of the current (instant-read) record's row.
     virtual int GroupRowHeight(TGroupDataTreeNodeVz* /*Node*/) { return 0; }

@@ -363,13 +363,13 @@ void TGridDataGroupsVz::SetActive(bool Value) {
 void TGridDataGroupsVz::SetGroupPanelVisible(bool Value) {
     if (FGroupPanelVisible == Value) return;
     FGroupPanelVisible = Value;
-    GroupsGrid().GridGroupPanelChanged();
+    GroupsGrid().GroupsChanged(gchGroupPanel);
 }
 
 void TGridDataGroupsVz::SetShiftFolldataGroupRow(bool Value) {
     if (FShiftFolldataGroupRow == Value) return;
     FShiftFolldataGroupRow = Value;
-    GroupsGrid().GridLayoutChanged();
+    GroupsGrid().GroupsChanged(gchLayout);
 }
 
 TGridDataGroupLevelVz* TGridDataGroupsVz::ActiveGroupLevels(int Index) const {

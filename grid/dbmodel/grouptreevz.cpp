@@ -456,7 +456,7 @@ void TGridGroupDataTreeVz::RebuildFlatVisibleList() {
     };
     Walk{this}(Root());
     FFlatVisibleList->Appended();
-    if (FGridDataGroups) FGridDataGroups->GroupsGrid().UpdateGroupingRowCount();
+    if (FGridDataGroups) FGridDataGroups->GroupsGrid().GroupsChanged(gchRowCount);
 }
 
 void TGridGroupDataTreeVz::ExpandedChanged(TBaseTreeNodeVz* Node) {
@@ -936,7 +936,7 @@ void TGridGroupDataTreeVz::RecordInserted(Integer RecNum) {
     }
     if (!Listed || !ListRows(Shown)) RebuildFlatVisibleList();
     if (!AdjustFootersByRecord(Node->Parent(), Node->DataSetRecordViewNo(), true)) RecalculateFootersOnPaths({Node->Parent()});
-    G->GroupsGrid().UpdateGroupingRowCount();
+    G->GroupsGrid().GroupsChanged(gchRowCount);
 }
 
 TGroupDataTreeNodeVz* TGridGroupDataTreeVz::PendingGroupOfRecord(Integer RecNum) const {
@@ -965,7 +965,7 @@ bool TGridGroupDataTreeVz::PendingRecordChanged(TGroupDataTreeNodeVz* Group, Int
     TGridDataGroupsVz* G = FGridDataGroups;
     if (CompareVarValuesVz(G->GetKeyValueForViewRecNo(RecNum), GroupTreeRecordKey(Group, RecNum)) != vrEqual) return false;
     const Integer Row = PendingRecordRow(Group, RecNum);
-    if (Row >= 0) G->GroupsGrid().UpdateDataRowHeight(Row);
+    if (Row >= 0) G->GroupsGrid().GroupsChanged(gchRowHeight, Row);
     if (!AdjustFootersForEdit(Group, RecNum)) {
         RowValuesRead(RecNum);
         RecalculateFootersOnPaths({Group});
@@ -988,10 +988,10 @@ void TGridGroupDataTreeVz::RecordChanged(Integer RecNum) {
         TGroupDataTreeNodeVz* Moved = GetNodeByRecordViewNo(RecNum);
         if (Relist || !Moved || !ListRows(LoneChainTop(Moved))) RebuildFlatVisibleList();
         RecalculateFootersOnPaths({FSurvivingParent, Moved ? Moved->Parent() : nullptr});
-        G->GroupsGrid().UpdateGroupingRowCount();
+        G->GroupsGrid().GroupsChanged(gchRowCount);
     } else {
         const Integer I = IndexOfVisibleNode(Node);
-        if (I >= 0) G->GroupsGrid().UpdateDataRowHeight(I);
+        if (I >= 0) G->GroupsGrid().GroupsChanged(gchRowHeight, I);
         if (!AdjustFootersForEdit(Node->Parent(), Node->DataSetRecordViewNo())) {
             RowValuesRead(RecNum);
             RecalculateFootersOnPaths({Node->Parent()});
@@ -1030,7 +1030,7 @@ void TGridGroupDataTreeVz::RecordDeleted(Integer RecNum) {
     ShiftViewNumbers(RecNum + 1, -1);
     if (Relist) RebuildFlatVisibleList();
     if (!AdjustFootersForDelete(Survivor, Slot)) RecalculateFootersOnPaths({Survivor});
-    G->GroupsGrid().UpdateGroupingRowCount();
+    G->GroupsGrid().GroupsChanged(gchRowCount);
 }
 
 void TGridGroupDataTreeVz::ExpandNodePathToView(TGroupDataTreeNodeVz* Node) {

@@ -118,7 +118,7 @@ void TDBGridMultiTitleTreeListVz::CreateFieldTree(IMultiTitleGridVz* Grid) {
     for (int i = 0; i < Grid->MultiTitleColumnCount(); ++i) {
         const int w = Grid->MultiTitleColumnVisible(i) ? Grid->MultiTitleColumnWidth(i) : (colLines ? -1 : 0);
         TDBGridMultiTitleNodeVz* n = AddChild(Root(), Grid->MultiTitleCaption(i), naAddChildVz, w, h);
-        n->Column = Grid->MultiTitleColumn(i);
+        n->ColumnIndex = i;
         n->NodeType = gmtnColumnTitleVz;
         n->Indent = (Grid->MultiTitleSorted(i) ? 16 : 0) + std::max(0, Grid->MultiTitleFilterButtonWidth(i));
         if (titleVLines) {

@@ -8,15 +8,11 @@
 
 #include <vector>
 
-class TColumnVz;
-
 // What the title tree asks of its grid: the columns in their order and the title row's lines and
 // height. The data grid answers it; a test answers it without a window.
 class IMultiTitleGridVz {
 public:
     virtual int MultiTitleColumnCount() = 0;
-    // The column a leaf stands for (the tree only keeps it for the grid).
-    virtual TColumnVz* MultiTitleColumn(int Index) = 0;
     virtual String MultiTitleCaption(int Index) = 0;
     virtual bool MultiTitleColumnVisible(int Index) = 0;
     // The column's width with what it shows beside its cells.
@@ -46,7 +42,8 @@ public:
     int Width = 0;
     int Height = 0;
     TDBGridMultiTitleNodeTypeVz NodeType = gmtnSuperTitleVz;
-    TColumnVz* Column = nullptr;
+    // The index of the column a leaf stands for when the tree was built (-1 for a super-title).
+    int ColumnIndex = -1;
     // Room on the right of the text (sort marker, filter button).
     int Indent = 0;
     int VLineWidth = 0;

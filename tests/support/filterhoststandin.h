@@ -60,9 +60,10 @@ public:
     TOwned<TSTColumnFilterVz> Filter;
 };
 
-// TSettings is the grid's filter-row settings: the models' own, or a grid library's richer kind.
-template <class TSettings>
-class TStandInFilterGridT : public IFilterHostGridVz {
+// TSettings is the grid's filter-row settings: the models' own, or a grid library's richer kind;
+// TBase the grid interface, the models' own or one a grid library derives from it.
+template <class TSettings, class TBase = IFilterHostGridVz>
+class TStandInFilterGridT : public TBase {
 public:
     explicit TStandInFilterGridT(TDataSet* ADataSet, std::initializer_list<const char16_t*> Fields = {})
         : DataSet(ADataSet), Settings(NewOwned<TSettings>(this)) {
@@ -78,13 +79,17 @@ public:
     bool STFilterDataLinkActive() override { return DataSet && DataSet->Active(); }
     int STFilterColumnCount() override { return int(Columns.size()); }
     IFilterHostColumnVz* STFilterColumn(int Index) override { return Columns[size_t(Index)].get(); }
-    TDBGridVzCenter* STFilterCenter() override { return Center; }
     TSettings* STFilterSettings() override { return Settings.get(); }
-    void STFilterCenterGone() override { Center = nullptr; }
     bool STFilterDesigning() override { return false; }
     bool STFilterLoading() override { return false; }
-    void STFilterInvalidate() override { ++Repaints; }
-    void STFilterInvalidateTitle() override { ++TitleRepaints; }
+    void STFilterChanged(TSTFilterChangeVz What) override {
+        switch (What) {
+        case fchShows: ++Repaints; break;
+        case fchTitle: ++TitleRepaints; break;
+        case fchLayout:
+        case fchShown: ++Layouts; break;
+        }
+    }
     bool STFilterEditorVisible() override { return false; }
     void STFilterUpdateEditor(bool) override {}
     void STFilterSetEditorText(const String&) override {}
@@ -93,9 +98,7 @@ public:
     bool STFilterSortItemsAllowed(IFilterHostColumnVz*) override { return SortItems; }
     TFont* STFilterGridFont() override { return nullptr; }
     bool STFilterFontChanging() override { return false; }
-    void STFilterLayoutChanged() override { ++Layouts; }
     void STFilterEndFilterEditing() override { ++EditingEnds; }
-    void STFilterRepaintInplaceEditor() override {}
     TSTFilterDefaultOperatorVz STFilterDefaultOperator(IFilterHostColumnVz*, const TSTFilterExpressionVz&) override {
         return DefaultOperator;
     }
@@ -111,7 +114,7 @@ public:
     int SearchPanelFoundColumnIndex() override { return FoundColumn; }
     void SetSearchPanelFoundColumnIndex(int Value) override { FoundColumn = Value; }
     bool RowSelectOption() override { return RowSelect; }
-    TSelectionKindVz SelectionKind() override { return Selection; }
+    ITextSearchGridVz::TSelectionKindVz SelectionKind() override { return Selection; }
     std::vector<TBookmark> SelectedRows() override { return Rows; }
     void SelectedRect(int& L, int& R, TBookmark& T, TBookmark& B) override {
         L = RectLeft;
@@ -126,7 +129,6 @@ public:
     bool KeyPending() override { return false; }
 
     TDataSet* DataSet;
-    TDBGridVzCenter* Center = nullptr;
     TOwned<TSettings> Settings;
     std::vector<std::unique_ptr<TStandInFilterColumn>> Columns;
     TSTFilterDefaultOperatorVz DefaultOperator = fdoAuto;
@@ -137,7 +139,7 @@ public:
     bool PanelActive = false;
     int FoundColumn = 0;
     bool RowSelect = false;
-    TSelectionKindVz Selection = gskNoneVz;
+    ITextSearchGridVz::TSelectionKindVz Selection = ITextSearchGridVz::gskNoneVz;
     std::vector<TBookmark> Rows;
     std::vector<int> SelColumns;
     int RectLeft = 0, RectRight = 0;

@@ -113,7 +113,9 @@ public:
     TDataSet* GridDataSet() override { return Table; }
     TCollection* GridColumns() override { return Columns.get(); }
     bool GridLoading() override { return ComponentState().Contains(csLoading); }
-    void UpdateGroupingRowCount() override { ++RowCountUpdates; }
+    void GroupsChanged(TGroupsChangeVz What, int) override {
+        if (What == gchRowCount) ++RowCountUpdates;
+    }
     bool FooterAggregateEventsAssigned() override { return AggregateEvents; }
     bool DoFooterFinalizeValue(TGridDataGroupFooterColumnItemVz* Item, Variant& V) override {
         return OnFinalize && OnFinalize(Item, V);

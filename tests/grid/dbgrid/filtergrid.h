@@ -15,8 +15,11 @@ inline String JoinedVz(TStrings* L) {
 
 using TTestFilterColumn = TStandInFilterColumn;
 
-class TTestFilterGrid : public TStandInFilterGridT<TSTDBGridVzFilter> {
+class TTestFilterGrid : public TStandInFilterGridT<TSTDBGridVzFilter, IDBGridCenterHostVz> {
 public:
+    TDBGridVzCenter* STFilterCenter() override { return Center; }
+    void STFilterCenterGone() override { Center = nullptr; }
+
     explicit TTestFilterGrid(TDataSet* ADataSet, std::initializer_list<const char16_t*> Fields = {})
         : TStandInFilterGridT(ADataSet, Fields) {
         Center = DBGridVzCenter();
@@ -31,5 +34,6 @@ public:
     }
     bool SearchColumnReadable(int Index) override { return SearchColumnReadableVz(this, Index); }
 
+    TDBGridVzCenter* Center = nullptr;
     TOwned<TFont> GridFont = NewOwned<TFont>();
 };

@@ -189,8 +189,8 @@ TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisi
     ClickAt(strip(4), Qt::ShiftModifier);
     ClickAt(strip(3), Qt::ControlModifier);
     ASSERT_EQ(Sel()->Columns()->Count(), 2);
-    EXPECT_EQ(Sel()->Columns()->Items(0)->FieldName(), u"C2"_S);
-    EXPECT_EQ(Sel()->Columns()->Items(1)->FieldName(), u"C4"_S);
+    EXPECT_EQ(Sel()->Columns()->ItemAs<TColumnVz>(0)->FieldName(), u"C2"_S);
+    EXPECT_EQ(Sel()->Columns()->ItemAs<TColumnVz>(1)->FieldName(), u"C4"_S);
     EXPECT_EQ(G->GetCursorAt(TPoint(strip(5).x(), strip(5).y())), DownCursorVz());
     sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(Clipboard()->AsText().startsWith(u"2\t4\r\n12\t14\r\n"_S)) << sdelka::test::S(Clipboard()->AsText());

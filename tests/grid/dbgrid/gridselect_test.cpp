@@ -30,7 +30,7 @@ protected:
     String Cols() {
         String s;
         for (int i = 0; i < Sel()->Columns()->Count(); ++i)
-            s += (i ? u","_S : String()) + Sel()->Columns()->Items(i)->FieldName();
+            s += (i ? u","_S : String()) + Sel()->Columns()->ItemAs<TColumnVz>(i)->FieldName();
         return s;
     }
     int Changes = 0;

@@ -62,6 +62,19 @@ TEST_F(ColumnFilterModel, PickListTextsBecomeKeysInTheDatasetFilter) {
     EXPECT_EQ(BuildGridFilterText(G.get(), BuildFilterOperationText, nullptr, false, true, false, true), String());
 }
 
+// A column's value list is filtered by the other columns' conditions only; its own is back after,
+// also when building the text fails.
+TEST_F(ColumnFilterModel, AColumnsOwnConditionIsLeftOutOfTheFilterOfItsValueList) {
+    F(0)->SetExpressionStr(u">=2"_S);
+    F(1)->SetExpressionStr(u"=Петров"_S);
+    auto build = [&] { return BuildGridFilterText(G.get(), BuildFilterOperationText, nullptr, false, true, false, true); };
+    EXPECT_EQ(F(1)->WithoutOwnCondition(build), u" [Id] >= 2 "_S);
+    EXPECT_EQ(build(), u" [Id] >= 2 AND  [Name] = 'Петров' "_S);
+    EXPECT_THROW(F(1)->WithoutOwnCondition([]() -> String { throw EConvertError(u"no"_S); }), EConvertError);
+    EXPECT_EQ(F(1)->Expression().Operator1, foEqual);
+    EXPECT_EQ(build(), u" [Id] >= 2 AND  [Name] = 'Петров' "_S);
+}
+
 TEST_F(ColumnFilterModel, FilterRowSettingsDecideWhenTheGridApplies) {
     TSTFilterRowSettingsVz* s = G->Settings.get();
     auto items = NewOwned<TStringList>();

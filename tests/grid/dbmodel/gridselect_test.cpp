@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,20 +15,38 @@ namespace {
 
 using sdelka::test::MessageOf;
 
-// A grid as its selection sees it: columns as tokens with their visibility, an in-memory table
-// (its records sorted by Id descending, so bookmark order is not the order of adding), and a log
-// of what the selection asked of it.
+// A column as the selection keeps it: its place among the grid's columns and whether it shows.
+struct StandInColumn : ISelectionColumnVz {
+    int Index = 0;
+    bool Visible = true;
+    int SelectionIndex() override { return Index; }
+    bool SelectionVisible() override { return Visible; }
+};
+
+// A grid as its selection sees it: six columns, an in-memory table (its records sorted by Id
+// descending, so bookmark order is not the order of adding), and a log of what the selection told
+// it.
 struct StandInSelectionGrid : ISelectionHostGridVz {
     StandInSelectionGrid() {
         T->FieldDefs()->Add(u"Id"_S, ftInteger);
         T->CreateDataSet();
         for (int i = 0; i < 6; ++i) T->AppendRecord({Variant(i)});
+        for (int i = 0; i < 6; ++i) Columns[size_t(i)].Index = i;
         Rows = NewOwned<TBookmarkListVz>(this);
         Selection = NewOwned<TDBGridVzSelection>(this);
         Selection->LinkActiveChanged(true);  // as the grid does when its data link opens
     }
-    static TColumnVz* Token(int Index) {
-        return reinterpret_cast<TColumnVz*>(static_cast<std::uintptr_t>(0x1000 + 16 * Index));
+    StandInColumn* Col(int Index) { return &Columns[size_t(Index)]; }
+    // Moves the column at From to To, as a drag of its title does.
+    void MoveColumn(int From, int To) {
+        std::vector<StandInColumn*> order;
+        for (StandInColumn& c : Columns)
+            if (c.Index >= 0) order.push_back(&c);
+        std::sort(order.begin(), order.end(), [](StandInColumn* x, StandInColumn* y) { return x->Index < y->Index; });
+        StandInColumn* moved = order[size_t(From)];
+        order.erase(order.begin() + From);
+        order.insert(order.begin() + To, moved);
+        for (size_t i = 0; i < order.size(); ++i) order[i]->Index = int(i);
     }
     TBookmark Bm(int Id) {
         T->Locate(u"Id"_S, Variant(Id), {});
@@ -38,40 +56,47 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
     TOwned<TMemTableVz> T = NewOwned<TMemTableVz>(nullptr);
     TOwned<TBookmarkListVz> Rows;
     TOwned<TDBGridVzSelection> Selection;
-    std::vector<bool> Visible = std::vector<bool>(6, true);
+    std::vector<StandInColumn> Columns = std::vector<StandInColumn>(6);
     bool LinkActive = true;
     int Changes = 0;
     std::vector<int> Repainted;  // columns
-    int RectRepaints = 0;
+    std::vector<TSelChangeVz> Told;  // every change but a column's
+    int Cleared = 0;
     std::string ItemLog;
 
-    TCustomDBGridVz* SelGrid() override { return nullptr; }
     TDBGridVzSelection* SelSelection() override { return Selection.get(); }
     TBookmarkListVz* SelSelectedRows() override { return Rows.get(); }
     TDataSet* SelDataSet() override { return T.get(); }
     bool SelDataLinkActive() override { return LinkActive && T->Active(); }
     bool SelDestroying() override { return false; }
-    int SelColumnCount() override { return static_cast<int>(Visible.size()); }
-    TColumnVz* SelColumn(int Index) override { return Token(Index); }
-    int SelColumnIndex(TColumnVz* Column) override {
-        return static_cast<int>((reinterpret_cast<std::uintptr_t>(Column) - 0x1000) / 16);
+    // A column that left the grid has no index.
+    int SelColumnCount() override {
+        return int(std::count_if(Columns.begin(), Columns.end(), [](const StandInColumn& c) { return c.Index >= 0; }));
     }
-    bool SelColumnVisible(TColumnVz* Column) override { return Visible[static_cast<size_t>(SelColumnIndex(Column))]; }
+    ISelectionColumnVz* SelColumn(int Index) override {
+        for (StandInColumn& c : Columns)
+            if (c.Index == Index) return &c;
+        return nullptr;
+    }
     void SelSelectionChanged() override { ++Changes; }
-    void SelInvalidate() override {}
-    void SelRepaintCurrentRow() override {}
-    void SelRepaintColumn(TColumnVz* Column) override { Repainted.push_back(SelColumnIndex(Column)); }
-    void SelRepaintRectangle(const TDBCell&, const TDBCell&, const TDBCell&, const TDBCell&) override { ++RectRepaints; }
-    void SelRepaintInplaceEditor() override {}
-    void SelShowEditorAfterClear() override {}
-    void SelRowsItemChanged(const TBookmark&, TListNotification Action) override { ItemLog += Action == lnAdded ? "+" : "-"; }
-    TGridRect SelRowsGridRect() override { return {}; }
-    // The rectangle's corners as the selection hands them over: columns, and the Ids of its rows.
-    TGridRect SelCellsGridRect(int LeftCol, int RightCol, const TBookmark& Top, const TBookmark& Bottom) override {
-        return TGridRect{LeftCol, IdOf(Top), RightCol, IdOf(Bottom)};
+    void SelChanged(const TSelChangeVz& Change) override {
+        if (Change.What == TSelChangeVz::scColumn) Repainted.push_back(Change.Column);
+        else Told.push_back(Change);
     }
-    TGridRect SelColumnsGridRect(int FirstIndex, int LastIndex) override { return TGridRect{FirstIndex, 0, LastIndex, 9}; }
-    TGridRect SelAllGridRect() override { return TGridRect{0, 0, 5, 9}; }
+    void SelCleared() override { ++Cleared; }
+    void SelRowsItemChanged(const TBookmark&, TListNotification Action) override { ItemLog += Action == lnAdded ? "+" : "-"; }
+    // The range as the selection hands it over: columns, and for a rectangle the Ids of its rows.
+    TGridRect SelGridRect(const TSelRangeVz& R) override {
+        switch (R.Kind) {
+        case gstRectangle: return TGridRect{R.LeftCol, IdOf(R.TopRow), R.RightCol, IdOf(R.BottomRow)};
+        case gstColumns: return TGridRect{R.LeftCol, 0, R.RightCol, 9};
+        case gstAll: return TGridRect{0, 0, 5, 9};
+        default: return TGridRect{};
+        }
+    }
+    int Count(TSelChangeVz::TWhat What) const {
+        return int(std::count_if(Told.begin(), Told.end(), [What](const TSelChangeVz& c) { return c.What == What; }));
+    }
 
     int IdOf(const TBookmark& B) {
         T->GotoBookmark(B);
@@ -81,7 +106,7 @@ struct StandInSelectionGrid : ISelectionHostGridVz {
     std::string Cols() {
         std::string s;
         TDBGridVzSelectionCols* c = Selection->Columns();
-        for (int i = 0; i < c->Count(); ++i) s += (i ? "," : "") + std::to_string(SelColumnIndex(c->Items(i)));
+        for (int i = 0; i < c->Count(); ++i) s += (i ? "," : "") + std::to_string(c->Items(i)->SelectionIndex());
         return s;
     }
 };
@@ -103,7 +128,15 @@ TEST(SelectionModel, RectangleRowsFollowTheTablesBookmarkOrder) {
                           Case{4, 2, false}, Case{2, 5, false}, Case{2, 0, false}})
         EXPECT_EQ(g.Selection->DataCellSelected(c.Col, g.Bm(c.Id)), c.In) << c.Col << "," << c.Id;
     EXPECT_EQ(g.Selection->SelectionToGridRect(), (TGridRect{1, 4, 3, 1}));
-    EXPECT_EQ(g.RectRepaints, 2) << "each move of a corner repaints through the grid";
+    ASSERT_EQ(g.Count(TSelChangeVz::scCells), 2) << "each move of a corner is told to the grid";
+    const TSelChangeVz& moved = g.Told.back();
+    ASSERT_EQ(moved.What, TSelChangeVz::scCells);
+    EXPECT_EQ(moved.WasShift.Col, 3) << "the corners before and after the move";
+    EXPECT_EQ(g.IdOf(moved.WasShift.Row), 1);
+    EXPECT_EQ(moved.Shift.Col, 1);
+    EXPECT_EQ(g.IdOf(moved.Shift.Row), 4);
+    EXPECT_EQ(moved.Anchor.Col, 3);
+    EXPECT_EQ(g.Count(TSelChangeVz::scKind), 1) << "one cell is still no selection; the second makes a rectangle";
     r->Select(3, g.Bm(1), true);  // back onto the anchor
     EXPECT_EQ(g.Selection->SelectionType(), gstNon);
 
@@ -119,34 +152,67 @@ TEST(SelectionModel, RectangleRowsFollowTheTablesBookmarkOrder) {
 
 TEST(SelectionModel, ColumnShiftRangesSkipHiddenColumnsAndTakeBackOnlyWhatTheyAdded) {
     StandInSelectionGrid g;
-    g.Visible[2] = false;
+    g.Col(2)->Visible = false;
     TDBGridVzSelectionCols* c = g.Selection->Columns();
-    c->Select(StandInSelectionGrid::Token(5), false);
-    c->SelectShift(StandInSelectionGrid::Token(0));
+    c->Select(g.Col(5), false);
+    c->SelectShift(g.Col(0));
     EXPECT_EQ(g.Cols(), "0,1,3,4,5") << "a hidden column is not taken into a range";
     EXPECT_EQ(g.Selection->SelectionType(), gstColumns);
-    c->Select(StandInSelectionGrid::Token(1), false);
-    c->Select(StandInSelectionGrid::Token(3), true);  // Ctrl-selected before the range
-    c->SelectShift(StandInSelectionGrid::Token(5));
+    c->Select(g.Col(1), false);
+    c->Select(g.Col(3), true);  // Ctrl-selected before the range
+    c->SelectShift(g.Col(5));
     EXPECT_EQ(g.Cols(), "1,3,4,5");
-    c->SelectShift(StandInSelectionGrid::Token(3));  // narrowing keeps 3, which the range did not add
+    c->SelectShift(g.Col(3));  // narrowing keeps 3, which the range did not add
     EXPECT_EQ(g.Cols(), "1,3");
     EXPECT_EQ(g.Selection->SelectionToGridRect(), (TGridRect{1, 0, 3, 9}));
     // With the anchor unselected by Ctrl, a Shift range unselects.
-    c->Select(StandInSelectionGrid::Token(0), false);
-    c->SelectShift(StandInSelectionGrid::Token(4));
-    c->InvertSelect(StandInSelectionGrid::Token(4));
+    c->Select(g.Col(0), false);
+    c->SelectShift(g.Col(4));
+    c->InvertSelect(g.Col(4));
     g.Repainted.clear();
-    c->SelectShift(StandInSelectionGrid::Token(1));
+    c->SelectShift(g.Col(1));
     EXPECT_EQ(g.Cols(), "0");
     EXPECT_FALSE(g.Repainted.empty());
-    c->InvertSelect(StandInSelectionGrid::Token(0));
+    c->InvertSelect(g.Col(0));
     EXPECT_EQ(g.Selection->SelectionType(), gstNon) << "the last column taken away";
+}
+
+TEST(SelectionModel, SelectedColumnsFollowTheirColumnsWhenTheyMoveOrLeave) {
+    StandInSelectionGrid g;
+    TDBGridVzSelectionCols* c = g.Selection->Columns();
+    StandInColumn* second = g.Col(1);
+    StandInColumn* fourth = g.Col(3);
+    c->Select(second, false);
+    c->Select(fourth, true);
+    g.Repainted.clear();
+    g.MoveColumn(1, 5);  // the second column goes last: 0,2,3,4,5,1
+    c->Refresh();
+    EXPECT_EQ(g.Cols(), "2,5") << "the same two columns, in their new order";
+    EXPECT_EQ(c->Items(0), fourth);
+    EXPECT_EQ(c->Items(1), second);
+    EXPECT_EQ(g.Selection->SelectionToGridRect(), (TGridRect{2, 0, 5, 9}));
+    EXPECT_TRUE(g.Selection->DataCellSelected(5, TBookmark()));
+    EXPECT_FALSE(g.Selection->DataCellSelected(1, TBookmark()));
+
+    // A column leaving the grid leaves the selection, also as the anchor of a Shift range.
+    c->Select(fourth, false);
+    c->SelectShift(g.Col(5));  // from index 2 to the sixth column, now at 4
+    EXPECT_EQ(g.Cols(), "2,3,4");
+    fourth->Index = -1;
+    for (StandInColumn& k : g.Columns)
+        if (k.Index > 2) --k.Index;
+    c->ColumnDeleting(fourth);
+    EXPECT_EQ(g.Cols(), "2,3");
+    EXPECT_EQ(c->Anchor(), nullptr);
+    c->SelectShift(g.Col(0));  // with no anchor left it starts a range of its own
+    EXPECT_EQ(c->Anchor(), g.Col(0));
+    EXPECT_EQ(g.Cols(), "0,2,3");
+    EXPECT_EQ(g.Repainted.empty(), false) << "every column taken in or out is told to the grid by its index";
 }
 
 TEST(SelectionModel, MarkedRecordsMakeARecordSelectionAndUpdatesAnnounceOnce) {
     StandInSelectionGrid g;
-    g.Selection->Columns()->Select(StandInSelectionGrid::Token(2), false);
+    g.Selection->Columns()->Select(g.Col(2), false);
     g.Changes = 0;
     g.Selection->BeginUpdate();
     g.T->Locate(u"Id"_S, Variant(2), {});

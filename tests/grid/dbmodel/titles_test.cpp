@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 
 namespace {
 
@@ -84,12 +83,7 @@ struct StandInTitlesGrid : IMultiTitleGridVz {
     bool VertLines = true;
     int RowHeight = 60;
 
-    // Columns are only kept by the tree, never read: a distinct token per column will do.
-    static TColumnVz* Token(int Index) {
-        return reinterpret_cast<TColumnVz*>(static_cast<std::uintptr_t>(0x1000 + 16 * Index));
-    }
     int MultiTitleColumnCount() override { return static_cast<int>(Columns.size()); }
-    TColumnVz* MultiTitleColumn(int Index) override { return Token(Index); }
     String MultiTitleCaption(int Index) override { return String::fromUtf16(Columns[static_cast<size_t>(Index)].Caption); }
     bool MultiTitleColumnVisible(int Index) override { return Columns[static_cast<size_t>(Index)].Visible; }
     int MultiTitleColumnWidth(int Index) override { return Columns[static_cast<size_t>(Index)].Width; }
@@ -109,7 +103,7 @@ TEST(MultiTitleTree, BuiltFromTheColumnsInTheirOrder) {
     ASSERT_EQ(leaves.size(), 3u);
     EXPECT_EQ(TitleTree::Dump(tree->Root()), u"(Pay(Rate,Sum),Name)"_S);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(leaves[static_cast<size_t>(i)]->Column, StandInTitlesGrid::Token(i));
+        EXPECT_EQ(leaves[static_cast<size_t>(i)]->ColumnIndex, i);
         EXPECT_EQ(leaves[static_cast<size_t>(i)]->NodeType, gmtnColumnTitleVz);
     }
     // Room for the sort marker and a filter button always shown, beside each other.
