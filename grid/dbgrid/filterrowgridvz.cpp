@@ -33,7 +33,7 @@ public:
     TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
     TSTDBGridVzFilter* Settings() override { return G.STFilter(); }
-    IFilterHostGridVz* FilterModels() override { return G.FilterHost(); }
+    IDBGridCenterHostVz* FilterModels() override { return G.FilterHost(); }
     bool RowSelect() override { return G.Options().Contains(dgRowSelect); }
     bool AlwaysShowEditor() override { return G.Options().Contains(dgAlwaysShowEditor); }
     bool TabsMove() override { return G.Options().Contains(dgTabs); }

@@ -14,7 +14,7 @@ class TCustomDBAxisGridVz;
 class TCustomDBGridVz;
 class TDBGridColumnsVz;
 class TSTDBGridVzFilter;
-class IFilterHostGridVz;
+class IDBGridCenterHostVz;
 class TInplaceFilterEditVz;
 class TBookmarkListVz;
 class TColumnVz;
@@ -35,7 +35,7 @@ public:
     // The grid's filter-row settings (nil while it is made), and the grid as the filter models and
     // the behaviour centre see it.
     virtual TSTDBGridVzFilter* Settings() = 0;
-    virtual IFilterHostGridVz* FilterModels() = 0;
+    virtual IDBGridCenterHostVz* FilterModels() = 0;
 
     // ---- its options
     virtual bool RowSelect() = 0;
