@@ -37,6 +37,7 @@
 // BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
 // BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records.
+#include "bench/benchutil.h"
 #include "platform/db/fields.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/gui/canvas.h"
@@ -686,25 +687,15 @@ bool RunCase(Case C, int Rows, int argc, char** argv, Result& R, long& PeakKb) {
         PeakKb = U.ru_maxrss;
         return true;
     }
-    int Fd[2];
-    if (pipe(Fd) != 0) return false;
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-        close(Fd[0]);
-        Application->Initialize(argc, argv);
-        Result Out = Run(C, Rows);
-        DoneApplication();
-        const bool Ok = write(Fd[1], &Out, sizeof Out) == ssize_t(sizeof Out);
-        _exit(Ok ? 0 : 1);
-    }
-    close(Fd[1]);
-    const bool Read = Pid > 0 && read(Fd[0], &R, sizeof R) == ssize_t(sizeof R);
-    close(Fd[0]);
-    int Status = 0;
-    rusage U{};
-    if (Pid > 0) wait4(Pid, &Status, 0, &U);
-    PeakKb = U.ru_maxrss;
-    return Read && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    return bench::InChild(
+        R,
+        [&] {
+            Application->Initialize(argc, argv);
+            Result Out = Run(C, Rows);
+            DoneApplication();
+            return Out;
+        },
+        &PeakKb);
 }
 
 }  // namespace
