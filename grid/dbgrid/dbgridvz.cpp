@@ -112,6 +112,7 @@ void TCustomDBGridVz::BeforeDestruction() {
     FStyle = nullptr;
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     FFilterRow->GridDestroying();
+    FGroupPanel->GridDestroying();
     FFilterRow->CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (IMemTableVz* bound = FRowRead->MemTable()) {

@@ -28,16 +28,13 @@ public:
     // ---- the mouse; boxes count by their position among the active levels
     // The box being dragged along the panel or out of it (-1: none).
     int MovingIndex() const { return FMovingIndex; }
-    // The column whose title is being dragged in from the grid (nil: none).
-    TColumnVz* MovingColumn() const { return FMovingColumn; }
+    // The column whose title is being dragged in from the grid (nil: none, or it went meanwhile).
+    TColumnVz* MovingColumn() const;
     void DragBox(int Index) {
         FMovingIndex = Index;
-        FMovingColumn = nullptr;
+        FMovingColumnID = -1;
     }
-    void DragColumn(TColumnVz* Column) {
-        FMovingColumn = Column;
-        FMovingIndex = -1;
-    }
+    void DragColumn(TColumnVz* Column);
     void EndDrag() { DragBox(-1); }
     // The pressed box (-1: none) and whether it looks pressed (the mouse is still over it).
     int PressedIndex() const { return FPressedIndex; }
@@ -118,6 +115,8 @@ public:
     void ColumnDragEnded();
     // The grid gives up its mouse operations.
     void CancelMode();
+    // The grid goes away: a drag over the panel ends, its insert marker hidden.
+    void GridDestroying();
 
 private:
     TCustomDBAxisGridVz& Grid() const { return FHost->Control(); }
@@ -136,7 +135,9 @@ private:
 
     std::unique_ptr<IDBGridGroupPanelHostVz> FHost;
     int FMovingIndex = -1;
-    TColumnVz* FMovingColumn = nullptr;
+    // The column dragged in, by its ID among the grid's columns (-1: none): the drag outlives the
+    // call that began it, and the columns may be rebuilt under it.
+    int FMovingColumnID = -1;
     int FPressedIndex = -1;
     bool FPressedLook = false;
     int FHotIndex = -1;

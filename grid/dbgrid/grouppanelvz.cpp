@@ -76,6 +76,16 @@ TDBGridVzDataGroupLevelVz* TDBGridGroupPanelVz::ActiveLevel(int Index) const {
     return groups->ActiveGroupLevels(Index);
 }
 
+TColumnVz* TDBGridGroupPanelVz::MovingColumn() const {
+    TDBGridColumnsVz* columns = FMovingColumnID >= 0 ? FHost->Columns() : nullptr;
+    return columns ? dynamic_cast<TColumnVz*>(columns->FindItemID(FMovingColumnID)) : nullptr;
+}
+
+void TDBGridGroupPanelVz::DragColumn(TColumnVz* Column) {
+    FMovingColumnID = Column ? Column->ID() : -1;
+    FMovingIndex = -1;
+}
+
 bool TDBGridGroupPanelVz::FilterInTitles() const {
     TSTDBGridVzFilter* f = FHost->FilterSettings();
     return f && f->Visible() && f->Location() == stflInTitleFilterVz;
@@ -381,11 +391,10 @@ void TDBGridGroupPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
 
 void TDBGridGroupPanelVz::StartTitleMoving() {
     // Cancelling the other modes gives the drag up too: it is taken up again.
-    const int moving = FMovingIndex;
-    TColumnVz* column = FMovingColumn;
+    const int moving = FMovingIndex, columnID = FMovingColumnID;
     FHost->CancelMode();
-    if (column) DragColumn(column);
-    else DragBox(moving);
+    FMovingIndex = moving;
+    FMovingColumnID = columnID;
     const TPoint at = FHost->MouseTrack().MovePos;
     ShowInsertMarker(at.X, at.Y);
     FHost->SetMouseState(TGroupPanelMouseStateVz::Moving);
@@ -398,7 +407,7 @@ void TDBGridGroupPanelVz::MouseMove(TShiftState, int X, int Y) {
         return;
     }
     // Below the panel the drag goes on as a column move in the grid.
-    TColumnVz* column = FMovingColumn;
+    TColumnVz* column = MovingColumn();
     if (TDBGridVzDataGroupLevelVz* level = ActiveLevel(FMovingIndex)) column = level->GridColumn();
     Drop(TShiftState(), X, false, Y);
     // A box dragged out ungroups at the drop (ColumnDragEnded) whether or not the grid lets the
@@ -417,7 +426,7 @@ void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
     FHost->SetMouseState(TGroupPanelMouseStateVz::Idle);
     const int moving = FMovingIndex;
-    TColumnVz* column = FMovingColumn;
+    TColumnVz* column = MovingColumn();
     // Without a drop the drag goes on as a column move in the grid, whose end ungroups a dragged
     // box (ColumnDragEnded).
     if (!ADrop) return;
@@ -550,6 +559,13 @@ void TDBGridGroupPanelVz::ColumnDragEnded() {
     }
     grid.UnlockPaint();
     grid.Invalidate();
+}
+
+void TDBGridGroupPanelVz::GridDestroying() {
+    // The marker is the application's one window: it would stay on the screen without its grid.
+    if (FHost->MouseState() == TGroupPanelMouseStateVz::Moving)
+        if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
+    CancelMouse();
 }
 
 void TDBGridGroupPanelVz::CancelMode() {

@@ -1,7 +1,7 @@
 // The grouping panel object driven on its own, over a data grid that has no window: drops of a column
 // title or a box among the boxes, a refused column, a box released on itself, a box dragged out
-// ungrouping its level, the whole press-drag-release road through a descendant's overrides, and the
-// hot box.
+// ungrouping its level, the whole press-drag-release road through a descendant's overrides, the hot
+// box, and a drag that outlives its column or its grid.
 #include "windowlessgrid.h"
 
 #include "grid/core/uitextsvz.h"
@@ -242,6 +242,22 @@ TEST_F(GroupPanelFeatureTest, TheBoxUnderTheMouseIsHotWhileTheGridIsIdle) {
     P()->HotTrack(BoxX(0), BoxY());
     EXPECT_EQ(P()->HotIndex(), -1);
     G->CancelMode();
+}
+
+// A column title dragged in whose column goes before the drop (the columns rebuilt under the drag)
+// adds no level; the grid freed in the middle of a drag takes the panel with it.
+TEST_F(GroupPanelFeatureTest, ADragOutlivingItsColumnOrItsGridIsHarmless) {
+    GroupBy("NG");
+    P()->DragColumn(Col("NAME"));
+    G->Columns()->Items(Col("NAME")->Index())->Free();
+    EXPECT_EQ(P()->MovingColumn(), nullptr);
+    P()->Drop(TShiftState(), 400, true, BoxY());
+    EXPECT_EQ(Levels(), "NG");
+
+    W->MouseDown(mbLeft, TShiftState(), BoxX(0), BoxY());
+    ASSERT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    G->Free();
+    G = W = nullptr;
 }
 
 }  // namespace
