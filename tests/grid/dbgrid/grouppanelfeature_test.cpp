@@ -1,10 +1,12 @@
 // The grouping panel object driven on its own, over a data grid that has no window: drops of a column
 // title or a box among the boxes, a refused column, a box released on itself, a box dragged out
 // ungrouping its level, the whole press-drag-release road through a descendant's overrides, the hot
-// box, and a drag that outlives its column or its grid.
+// box, a box's filter button, and a drag that outlives its column or its grid.
 #include "windowlessgrid.h"
 
 #include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 
@@ -242,6 +244,56 @@ TEST_F(GroupPanelFeatureTest, TheBoxUnderTheMouseIsHotWhileTheGridIsIdle) {
     P()->HotTrack(BoxX(0), BoxY());
     EXPECT_EQ(P()->HotIndex(), -1);
     G->CancelMode();
+}
+
+// With the filter row in the titles a box shows its column's filter button as a title would: always
+// by the settings, while the column filters, under the mouse, or while the column's list is open
+// from this box; never with the filter row under the titles. The button stands at the box's right,
+// inside its frame.
+TEST_F(GroupPanelFeatureTest, ABoxShowsItsFilterButtonAsATitleWould) {
+    GroupBy("NG,NAME");
+    TColumnVz* name = Col("NAME");
+    ASSERT_TRUE(name->STFilter() && name->STFilter()->Visible());
+    G->STFilter()->SetVisible(true);
+    const struct {
+        const char* What;
+        TSTFilterLocationVz Location;
+        TDBGridFilterButtonDrawTimeVz DrawTime;
+        int Hot;
+        const char* Expression;
+        int ListOpenFrom;  // the box whose button opened the column's list, -1: none
+        bool Shown;
+    } cases[] = {
+        {"plain", stflInTitleFilterVz, fbdtWhenCellHotVz, -1, "", -1, false},
+        {"always", stflInTitleFilterVz, fbdtAlwaysVz, -1, "", -1, true},
+        {"filtering", stflInTitleFilterVz, fbdtWhenCellHotVz, -1, "=Вал 40", -1, true},
+        {"hot", stflInTitleFilterVz, fbdtWhenCellHotVz, 1, "", -1, true},
+        {"another box hot", stflInTitleFilterVz, fbdtWhenCellHotVz, 0, "", -1, false},
+        {"its list open", stflInTitleFilterVz, fbdtWhenCellHotVz, -1, "", 1, true},
+        {"the list open from another box", stflInTitleFilterVz, fbdtWhenCellHotVz, -1, "", 0, false},
+        {"filter row under the titles", stflUnderTitleFilterVz, fbdtAlwaysVz, 1, "=Вал 40", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        G->STFilter()->SetLocation(c.Location);
+        G->STFilter()->SetFilterButtonDrawTime(c.DrawTime);
+        P()->SetHotIndex(c.Hot);
+        name->STFilter()->SetExpressionStr(String::fromUtf8(c.Expression));
+        G->FilterRow()->SetTitleListOpen(c.ListOpenFrom >= 0 ? name : nullptr);
+        G->FilterRow()->SetTitleListGroupLevel(c.ListOpenFrom >= 0 ? DG()->ActiveGroupLevels(c.ListOpenFrom) : nullptr);
+        TRect button;
+        EXPECT_EQ(P()->FilterButtonRect(1, button), c.Shown);
+        if (c.Shown) {
+            const TRect box = DG()->ActiveGroupLevels(1)->GroupPanelRect();
+            EXPECT_GE(button.Right, box.Right - 2);
+            EXPECT_LE(button.Right, box.Right - 1);
+            EXPECT_GE(button.Top, DG()->Top() + box.Top + 1);
+            EXPECT_LE(button.Bottom, DG()->Top() + box.Bottom - 1);
+        }
+    }
+    G->FilterRow()->SetTitleListOpen(nullptr);
+    TRect none;
+    EXPECT_FALSE(P()->FilterButtonRect(5, none)) << "no such box";
 }
 
 // A column title dragged in whose column goes before the drop (the columns rebuilt under the drag)
