@@ -7,7 +7,7 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/grouppanelvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
 #include "grid/dbmodel/grouptreevz.h"

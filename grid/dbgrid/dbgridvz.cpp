@@ -8,6 +8,7 @@
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
@@ -43,6 +44,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(NewDBGridFilterRowHostVz(*this));
+    FGroupPanel = std::make_unique<TDBGridGroupPanelVz>(NewDBGridGroupPanelHostVz(*this));
     FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
     FRowDetail = std::make_unique<TDBGridRowDetailVz>(*this);
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
@@ -110,7 +112,8 @@ void TCustomDBGridVz::BeforeDestruction() {
     FStyle = nullptr;
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     FFilterRow->GridDestroying();
-    CloseOpenTitleFilterList();
+    FGroupPanel->GridDestroying();
+    FFilterRow->CloseOpenTitleFilterList();
     if (DataLink()) SetDataSource(nullptr);
     if (IMemTableVz* bound = FRowRead->MemTable()) {
         bound->UnregisterEventReceiver(this);

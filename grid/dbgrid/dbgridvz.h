@@ -89,6 +89,7 @@ class TDBGridRowDetailVz;
 class TDBGridSearchPanelVz;
 class TDBGridTitleDragVz;
 class TDBGridGroupingViewVz;
+class TDBGridGroupPanelVz;
 class TDBGridTitlePressVz;
 class TDBGridTitlesHostVz;
 class TDBGridRowReadVz;
@@ -216,6 +217,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
     friend class TDBGridFilterRowHostVz;
+    friend class TDBGridGroupPanelHostVz;
     friend class TDBGridSearchVz;
     friend class TDBGridRecordDragVz;
     friend class TDBGridTreeAreaVz;
@@ -360,8 +362,6 @@ public:
     // The grouping models' view of the grid keeps its guard around moving the data set.
     friend class TDBGridGroupsHostVz;
     TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
-    // The grouping view's working state (grouppanelvz.h).
-    TDBGridGroupingViewVz* GroupingView() const { return FGroupingView.get(); }
     void SetDataGrouping(TDBGridVzDataGroupsVz* Value);
     // True while the grid shows the rows of the group tree (grouping works with a level).
     bool GroupingWorks() const;
@@ -394,7 +394,8 @@ public:
                 TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
         OnDataGroupGetFooterParams;
 
-    // ---- grouping panel above the titles (grouppanelvz.cpp)
+    // ---- grouping panel above the titles (the panel object's, grouppanelfeaturevz.h)
+    TDBGridGroupPanelVz* GroupPanel() const { return FGroupPanel.get(); }
     // Lays the panel out again after its visibility or its levels changed.
     void UpdateGroupPanel();
     void CalcGroupPanelRects();
@@ -402,24 +403,12 @@ public:
     virtual bool UpdateTopIndent();
     int CalcFontLinesHeight(TFont* Font, int Lines, int Extra);
     void DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupLevelVz* Level);
-    // True when a client point lies in the panel; the box's position among the active levels, or -1.
-    bool InGroupPanel(int X, int Y);
-    int GroupPanelLevelAt(int X, int Y);
     virtual void GroupPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void StartGroupPanelTitleMoving();
     void GroupPanelMouseMove(TShiftState Shift, int X, int Y);
     void GroupPanelDrop(TShiftState Shift, int X, bool Drop, int Y);
     void GroupPanelTitleClick();
     void GetGroupPanelInsertPos(int X, int Y, int& Index, int& MarkerHeight, TPoint& MarkerPos);
-    // The mouse's road through the panel: true when the panel took the move or the release.
-    bool GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y);
-    // The box under the mouse takes the hot look (X < 0: the mouse left the grid).
-    void GroupPanelHotTrack(int X, int Y);
-    // The filter button of a panel box (client coordinates), when the filter row stands in the
-    // titles; false when the box shows none.
-    bool GroupPanelFilterButtonRect(int Index, TRect& ButtonRect);
-    bool GroupPanelTrackMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
-    void GroupPanelCancelMode();
     // A column move that began as a box dragged out of the panel ends by ungrouping its level:
     // the column shows again where it was let go.
     bool EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
@@ -828,17 +817,10 @@ public:
                                  TDropDownFormSysParams* SysParams);
     // An open title filter list closes through its own form; the grid has nothing to do.
     void CloseTitleFilterList(bool) {}
-    // A grid that goes away closes its open title list unapplied.
-    void CloseOpenTitleFilterList();
-    TGridDataGroupLevelVz* InTitleFilterListboxGroupLevel() const;
-    bool InTitleFilterListboxVisible() const;
     // 8 when P (client coordinates) lies on the filter button of the title cell ACol, ARow; the
     // button and the cell rectangles come back.
     int TitleFilterButtonAtPos(int ACol, int ARow, const TPoint& P, TRect& ButtonRect, TColumnVz*& Column,
                                TRect& ACellRect);
-    // Paints the column's filter button at the right of the title box R (left for right-to-left)
-    // and takes its room off R; Shown: the caller has decided it shows (a grouping panel box).
-    void DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown = false);
     TNotifyEvent OnApplyFilter;
     TDBGridVzFillFilterListEvent OnFillSTFilterListValues;
     // ---- navigation, keyboard, edit actions, kept positions, recalculation (gridnavvz.cpp,
@@ -1194,8 +1176,10 @@ private:
     std::unique_ptr<TDBGridRowReadVz> FRowRead;
     void ReleasePaintHeldRow();
     TDBGridVzDataGroupsVz* FDataGrouping = nullptr;
-    // The grouping view at work: the grouping panel's mouse, the group indent, the rows read.
+    // The group rows at work: the group indent, the rows read, own row heights, the footer menu.
     std::unique_ptr<TDBGridGroupingViewVz> FGroupingView;
+    // The grouping panel above the titles: its layout, painting and mouse.
+    std::unique_ptr<TDBGridGroupPanelVz> FGroupPanel;
     TDBGridVzSumList* FSumList = nullptr;
     // The filter row: its editor, the cell it edits, the open title filter form, and the editing.
     std::unique_ptr<TDBGridFilterRowVz> FFilterRow;

@@ -208,15 +208,3 @@ void TCustomDBGridVz::InTitleFilterListClosed(TCustomForm* Form, bool Accept, TD
                                               TDropDownFormSysParams* SysParams) {
     FFilterRow->InTitleFilterListClosed(Form, Accept, DynParams, SysParams);
 }
-
-void TCustomDBGridVz::CloseOpenTitleFilterList() { FFilterRow->CloseOpenTitleFilterList(); }
-
-void TCustomDBGridVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* Column, bool Pressed, bool Shown) {
-    FFilterRow->DrawTitleFilterButton(C, R, Column, Pressed, Shown);
-}
-
-TGridDataGroupLevelVz* TCustomDBGridVz::InTitleFilterListboxGroupLevel() const {
-    return FFilterRow->TitleListGroupLevel();
-}
-
-bool TCustomDBGridVz::InTitleFilterListboxVisible() const { return FFilterRow->TitleListVisible(); }

@@ -6,7 +6,7 @@
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/grouppanelvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/fields.h"

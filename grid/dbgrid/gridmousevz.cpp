@@ -5,6 +5,7 @@
 // sizing and moving are the base grid's, but selected columns are sized and moved together.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/axis/axisgridlinkvz.h"
@@ -256,7 +257,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
     // A press in the grid ends the search panel's editing.
     if (SearchEditorMode()) SetSearchEditorMode(false);
     if (FFilterRow->FilterRowMouseDown(Button, Shift, X, Y)) return;
-    if (InGroupPanel(X, Y)) {
+    if (FGroupPanel->InPanel(X, Y)) {
         GroupPanelMouseDown(Button, Shift, X, Y);
         return;
     }
@@ -579,7 +580,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
         return;
     }
     if (RowPanels()->RowPanelMouseMove(Shift, X, Y)) return;
-    if (GroupPanelTrackMouseMove(Shift, X, Y)) return;
+    if (FGroupPanel->TrackMouseMove(Shift, X, Y)) return;
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTitlePress->Held()) {
@@ -720,7 +721,7 @@ void TCustomDBGridVz::GridTimerEvent(TObject* Sender) {
 
 void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (RowPanels()->RowPanelMouseUp(Button, Shift, X, Y)) return;
-    if (GroupPanelTrackMouseUp(Button, Shift, X, Y)) return;
+    if (FGroupPanel->TrackMouseUp(Button, Shift, X, Y)) return;
     if (FDBGridVzState == dgsRowMoving) {
         FinishRowMoving(X, Y, true);
         TCustomControlVz::MouseUp(Button, Shift, X, Y);
@@ -786,7 +787,7 @@ void TCustomDBGridVz::CancelMode() {
     FinishRowPanelColumnMoving(false);
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
-    GroupPanelCancelMode();
+    FGroupPanel->CancelMode();
     if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
     FMouseTrack->PressedCell = TGridCoord{-1, -1};
     FMouseTrack->EndTracking();

@@ -3,6 +3,7 @@
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -262,7 +263,7 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text
     C->Brush()->SetColor(back);
     FillTitleBackVz(G, C, R, Pressed, Hot || selected);
     TRect tr = R;
-    if (Column && Leaf) G->DrawTitleFilterButton(C, tr, Column, Pressed);
+    if (Column && Leaf) G->FilterRow()->DrawTitleFilterButton(C, tr, Column, Pressed);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = G->Style();
         const TSize sz = st->GetSortMarkerSize(G->TitleParams()->SortMarkerStyle());

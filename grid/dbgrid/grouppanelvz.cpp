@@ -1,57 +1,29 @@
-// The grouping panel of the data grid: its layout in the grid's top margin, its painting, and the
-// mouse in it. A column title dragged from the grid into the panel groups by that column; a box
-// dragged along the panel reorders the levels, dragged out of it into the grid it turns into a
-// column move; a box pressed and released on itself reverses its level's sort order.
+// The grouping panel of the data grid: its settings, and the panel at work: its layout in the
+// grid's top margin, its painting, and the mouse in it.
 #include "grid/dbgrid/grouppanelvz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 
+#include "grid/axis/dbaxisgridvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/core/uitextsvz.h"
+#include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
-#include "grid/dbgrid/dbgridfilterhostvz.h"
-#include "grid/dbgrid/dbgridvz.h"
-#include "grid/dbgrid/groupappearancevz.h"
-#include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
-#include "grid/dbgrid/filterrowvz.h"
-#include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbgrid/searchpanelparamsvz.h"
 #include "grid/dbgrid/selectionhostvz.h"
-#include "grid/dbgrid/titledragwinvz.h"
 #include "grid/dbgrid/titlepressvz.h"
-#include "grid/dbmodel/titlesvz.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 // A press becomes a drag after the pointer travels this far.
 constexpr int GroupPanelDragThresholdVz = 3;
-
-// A canvas to measure the grid's texts on: its own while it paints, else the screen's.
-TCanvas* GroupPanelMeasureCanvasVz(TCustomDBGridVz* G, TFont* Font) {
-    TCanvas* c = G->Canvas()->HandleAllocated() ? G->Canvas() : GetScreenCanvasVz();
-    c->Font()->Assign(Font);
-    return c;
-}
-
-// The panel's spacing unit: the width of "o" in the grid's font.
-int GroupPanelUnitVz(TCustomDBGridVz* G) {
-    return std::max(1, GroupPanelMeasureCanvasVz(G, G->Font())->TextWidth(u"o"_S));
-}
-
-// Whether the filter row stands in the titles (a box then offers its column's filter button).
-bool GroupPanelFilterInTitlesVz(TSTDBGridVzFilter* F) { return F && F->Visible() && F->Location() == stflInTitleFilterVz; }
-
-// Whether a box's column can show a filter button at all (its room is kept in the box).
-bool GroupPanelColumnFilterableVz(TSTDBGridVzFilter* F, TColumnVz* Column) {
-    return GroupPanelFilterInTitlesVz(F) && Column && Column->STFilter() && Column->STFilter()->Visible();
-}
 
 }  // namespace
 
@@ -82,38 +54,82 @@ TColor TDBGridVzGroupingPanelVz::GetColor() {
     return clBtnFace;
 }
 
+// ---- the panel at work -------------------------------------------------------------------------
+
+IDBGridGroupPanelHostVz::~IDBGridGroupPanelHostVz() = default;
+
+TDBGridGroupPanelVz::TDBGridGroupPanelVz(std::unique_ptr<IDBGridGroupPanelHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridGroupPanelVz::~TDBGridGroupPanelVz() = default;
+
+TCanvas* TDBGridGroupPanelVz::MeasureCanvas(TFont* Font) const {
+    TCanvas* c = Grid().Canvas()->HandleAllocated() ? Grid().Canvas() : GetScreenCanvasVz();
+    c->Font()->Assign(Font);
+    return c;
+}
+
+int TDBGridGroupPanelVz::Unit() const { return std::max(1, MeasureCanvas(Grid().Font())->TextWidth(u"o"_S)); }
+
+TDBGridVzDataGroupLevelVz* TDBGridGroupPanelVz::ActiveLevel(int Index) const {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups || Index < 0 || Index >= groups->ActiveGroupLevelsCount()) return nullptr;
+    return groups->ActiveGroupLevels(Index);
+}
+
+TColumnVz* TDBGridGroupPanelVz::MovingColumn() const {
+    TDBGridColumnsVz* columns = FMovingColumnID >= 0 ? FHost->Columns() : nullptr;
+    return columns ? dynamic_cast<TColumnVz*>(columns->FindItemID(FMovingColumnID)) : nullptr;
+}
+
+void TDBGridGroupPanelVz::DragColumn(TColumnVz* Column) {
+    FMovingColumnID = Column ? Column->ID() : -1;
+    FMovingIndex = -1;
+}
+
+bool TDBGridGroupPanelVz::FilterInTitles() const {
+    TSTDBGridVzFilter* f = FHost->FilterSettings();
+    return f && f->Visible() && f->Location() == stflInTitleFilterVz;
+}
+
+bool TDBGridGroupPanelVz::ColumnFilterable(TColumnVz* Column) const {
+    return FilterInTitles() && Column && Column->STFilter() && Column->STFilter()->Visible();
+}
+
 // ---- layout ------------------------------------------------------------------------------------
 
-int TCustomDBGridVz::CalcFontLinesHeight(TFont* AFont, int Lines, int Extra) {
-    return Extra + Lines * GetFontTextHeightVz(Canvas(), AFont, false);
+int TDBGridGroupPanelVz::CalcFontLinesHeight(TFont* AFont, int Lines, int Extra) {
+    return Extra + Lines * GetFontTextHeightVz(Grid().Canvas(), AFont, false);
 }
 
-void TCustomDBGridVz::UpdateGroupPanel() {
-    if (!FDataGrouping || ComponentState().Contains(csLoading) || ComponentState().Contains(csDestroying)) return;
-    LayoutChanged();
-    if (FDataGrouping->GroupPanelVisible()) CalcGroupPanelRects();
-    UpdateTopIndent();
-    LayoutChanged();
-    Invalidate();
+void TDBGridGroupPanelVz::Update() {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    const auto state = Grid().ComponentState();
+    if (!groups || state.Contains(csLoading) || state.Contains(csDestroying)) return;
+    Grid().LayoutChanged();
+    if (groups->GroupPanelVisible()) CalcRects();
+    FHost->UpdateTopIndent();
+    Grid().LayoutChanged();
+    Grid().Invalidate();
 }
 
-void TCustomDBGridVz::CalcGroupPanelRects() {
-    if (!HandleAllocated()) return;
-    const int w = GroupPanelUnitVz(this);
+void TDBGridGroupPanelVz::CalcRects() {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups || !Grid().HandleAllocated()) return;
+    const int w = Unit();
     const int s = w * 2 / 3;
-    int h = CalcFontLinesHeight(TitleFont(), 1, 7);
-    if (TitleRowHeight() > 0) h = std::min(h, TitleRowHeight());
-    TCanvas* c = GroupPanelMeasureCanvasVz(this, Font());
+    int h = CalcFontLinesHeight(FHost->TitleFont(), 1, 7);
+    if (FHost->TitleRowHeight() > 0) h = std::min(h, FHost->TitleRowHeight());
+    TCanvas* c = MeasureCanvas(Grid().Font());
     int left = w, top = s;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
-        TDBGridVzDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(i);
-        auto* column = dynamic_cast<TColumnVz*>(level->Column());
+    for (int i = 0; i < groups->ActiveGroupLevelsCount(); ++i) {
+        TDBGridVzDataGroupLevelVz* level = groups->ActiveGroupLevels(i);
+        TColumnVz* column = level->GridColumn();
         if (!column) continue;
-        int width = c->TextWidth(column->Title()->Caption()) + Interlinear() + 7 + 16;
-        if (GroupPanelColumnFilterableVz(FSTFilter, column)) {
+        int width = c->TextWidth(column->Title()->Caption()) + Grid().Interlinear() + 7 + 16;
+        if (ColumnFilterable(column)) {
             // The room of the title's filter button.
             TRect button;
-            GetTitleFilterButtonRect(TPoint(), TRect(0, 0, 1000, h), button);
+            FHost->GetTitleFilterButtonRect(TPoint(), TRect(0, 0, 1000, h), button);
             width += button.Width();
         }
         const TRect box(left, top, left + width, top + h + 2);
@@ -123,107 +139,116 @@ void TCustomDBGridVz::CalcGroupPanelRects() {
     }
 }
 
-bool TCustomDBGridVz::UpdateTopIndent() {
-    if (!FDataGrouping) return false;
+bool TDBGridGroupPanelVz::UpdateTopIndent() {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups) return false;
     // The search panel at the grid's top comes first; the grouping panel lies under it.
-    int v = SearchPanel() ? SearchPanel()->InGridVertCaptureSize() : 0;
-    if (FDataGrouping->GroupPanelVisible()) {
-        FDataGrouping->SetTop(v);
-        const int n = FDataGrouping->ActiveGroupLevelsCount();
-        if (n > 0 && HandleAllocated()) {
-            v += FDataGrouping->ActiveGroupLevels(n - 1)->GroupPanelRect().Bottom + 5;
+    int v = FHost->SearchPanelHeight();
+    if (groups->GroupPanelVisible()) {
+        groups->SetTop(v);
+        const int n = groups->ActiveGroupLevelsCount();
+        if (n > 0 && Grid().HandleAllocated()) {
+            v += groups->ActiveGroupLevels(n - 1)->GroupPanelRect().Bottom + 5;
         } else {
-            const int w = GroupPanelUnitVz(this);
-            TCanvas* c = GroupPanelMeasureCanvasVz(this, Font());
-            v += w * 2 / 3 + c->TextHeight(u"Wg"_S) + Interlinear() + 8;
+            const int w = Unit();
+            TCanvas* c = MeasureCanvas(Grid().Font());
+            v += w * 2 / 3 + c->TextHeight(u"Wg"_S) + Grid().Interlinear() + 8;
         }
     }
-    if (v == OutBoundaryData()->TopIndent()) return false;
-    OutBoundaryData()->SetTopIndent(v);
+    if (v == Grid().OutBoundaryData()->TopIndent()) return false;
+    Grid().OutBoundaryData()->SetTopIndent(v);
     return true;
 }
 
-bool TCustomDBGridVz::InGroupPanel(int X, int Y) {
-    if (!FDataGrouping || !FDataGrouping->GroupPanelVisible()) return false;
+bool TDBGridGroupPanelVz::InPanel(int X, int Y) {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups || !groups->GroupPanelVisible()) return false;
     TRect r;
-    if (!OutBoundaryData()->GetOutBoundaryRect(r, cbtTopVz)) return false;
-    return X >= r.Left && X < r.Right && Y >= r.Top + FDataGrouping->Top() && Y < r.Bottom;
+    if (!Grid().OutBoundaryData()->GetOutBoundaryRect(r, cbtTopVz)) return false;
+    return X >= r.Left && X < r.Right && Y >= r.Top + groups->Top() && Y < r.Bottom;
 }
 
-int TCustomDBGridVz::GroupPanelLevelAt(int X, int Y) {
-    if (!InGroupPanel(X, Y)) return -1;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
-        TRect r = FDataGrouping->ActiveGroupLevels(i)->GroupPanelRect();
-        r.Top += FDataGrouping->Top();
-        r.Bottom += FDataGrouping->Top();
+int TDBGridGroupPanelVz::LevelAt(int X, int Y) {
+    if (!InPanel(X, Y)) return -1;
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    for (int i = 0; i < groups->ActiveGroupLevelsCount(); ++i) {
+        TRect r = groups->ActiveGroupLevels(i)->GroupPanelRect();
+        r.Top += groups->Top();
+        r.Bottom += groups->Top();
         if (X >= r.Left + 1 && X < r.Right - 1 && Y >= r.Top + 1 && Y < r.Bottom - 1) return i;
     }
     return -1;
 }
 
-bool TCustomDBGridVz::GroupPanelFilterButtonRect(int Index, TRect& ButtonRect) {
-    if (!FDataGrouping || Index < 0 || Index >= FDataGrouping->ActiveGroupLevelsCount()) return false;
-    auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(FDataGrouping->ActiveGroupLevels(Index));
+bool TDBGridGroupPanelVz::FilterButtonRect(int Index, TRect& ButtonRect) {
+    TDBGridVzDataGroupLevelVz* level = ActiveLevel(Index);
+    if (!level) return false;
     TColumnVz* column = level->GridColumn();
-    if (!GroupPanelColumnFilterableVz(FSTFilter, column)) return false;
+    if (!ColumnFilterable(column)) return false;
     // As in the titles: shown while the column filters, always by the settings, under the mouse
     // and while its list is open.
-    const bool open = InTitleFilterListboxVisible() && InTitleFilterListboxGroupLevel() == level;
-    if (column->STFilter()->ExpressionStr().isEmpty() && FSTFilter->FilterButtonDrawTime() != fbdtAlwaysVz &&
-        !ComponentState().Contains(csDesigning) && FGroupingView->HotIndex() != Index && !open)
+    TDBGridFilterRowVz* row = FHost->FilterRow();
+    const bool open = row && row->TitleListVisible() && row->TitleListGroupLevel() == level;
+    if (column->STFilter()->ExpressionStr().isEmpty() && FHost->FilterSettings()->FilterButtonDrawTime() != fbdtAlwaysVz &&
+        !Grid().ComponentState().Contains(csDesigning) && FHotIndex != Index && !open)
         return false;
     TRect r = level->GroupPanelRect();
-    r.Top += FDataGrouping->Top();
-    r.Bottom += FDataGrouping->Top();
-    GetTitleFilterButtonRect(TPoint(), TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), ButtonRect);
+    const int top = FHost->DataGrouping()->Top();
+    r.Top += top;
+    r.Bottom += top;
+    FHost->GetTitleFilterButtonRect(TPoint(), TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1), ButtonRect);
     return true;
 }
 
-void TCustomDBGridVz::GroupPanelHotTrack(int X, int Y) {
-    if (!FDataGrouping) return;
-    const int hot = X >= 0 && FDBGridVzState == dgsNormal ? GroupPanelLevelAt(X, Y) : -1;
-    if (!FGroupingView->SetHotIndex(hot)) return;
-    if (HandleAllocated() && FDataGrouping->GroupPanelVisible()) Invalidate();
+void TDBGridGroupPanelVz::HotTrack(int X, int Y) {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups) return;
+    const int hot = X >= 0 && FHost->MouseState() == TGroupPanelMouseStateVz::Idle ? LevelAt(X, Y) : -1;
+    if (!SetHotIndex(hot)) return;
+    if (Grid().HandleAllocated() && groups->GroupPanelVisible()) Grid().Invalidate();
 }
 
 // ---- painting ----------------------------------------------------------------------------------
 
-void TCustomDBGridVz::DrawTopOutBoundary(TRect ARect) {
-    if (!FDataGrouping || !FDataGrouping->GroupPanelVisible()) {
-        TCustomDBAxisGridVz::DrawTopOutBoundary(ARect);
+void TDBGridGroupPanelVz::DrawTopOutBoundary(const TRect& ARect) {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups || !groups->GroupPanelVisible()) {
+        FHost->DrawPlainTopOutBoundary(ARect);
         return;
     }
-    TCanvas* c = Canvas();
-    const int top = ARect.Top + FDataGrouping->Top();
-    if (top > ARect.Top) TCustomDBAxisGridVz::DrawTopOutBoundary(TRect(ARect.Left, ARect.Top, ARect.Right, top));
+    TCanvas* c = Grid().Canvas();
+    TFont* font = Grid().Font();
+    TGridLineColorsVz* lines = Grid().GridLineColors();
+    const int top = ARect.Top + groups->Top();
+    if (top > ARect.Top) FHost->DrawPlainTopOutBoundary(TRect(ARect.Left, ARect.Top, ARect.Right, top));
     const TRect area(ARect.Left, top, ARect.Right, ARect.Bottom);
     c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(FDataGrouping->GroupPanel()->GetColor());
+    c->Brush()->SetColor(groups->GroupPanel()->GetColor());
     c->FillRect(area);
-    c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
+    c->Pen()->SetColor(FHost->TitleParams()->GetHorzLineColor());
     c->MoveTo(area.Left, area.Bottom - 1);
     c->LineTo(area.Right, area.Bottom - 1);
-    const int n = FDataGrouping->ActiveGroupLevelsCount();
+    const int n = groups->ActiveGroupLevelsCount();
     if (n == 0) {
         const int h = area.Height();
-        c->Font()->Assign(Font());
-        c->Font()->SetColor(BlendColorsVz(GridLineColors()->GetDarkColor(), Font()->Color(), 128));
+        c->Font()->Assign(font);
+        c->Font()->SetColor(BlendColorsVz(lines->GetDarkColor(), font->Color(), 128));
         c->Brush()->SetStyle(bsClear);
         c->TextOut(area.Left + h / 6, area.Top + h / 6, GetViZevLanguageConsts()->GroupingPanelText());
         c->Brush()->SetStyle(bsSolid);
         return;
     }
-    const int w = GroupPanelUnitVz(this);
+    const int w = Unit();
     const int s = w * 2 / 3;
     for (int i = 0; i < n; ++i) {
-        auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(FDataGrouping->ActiveGroupLevels(i));
+        TDBGridVzDataGroupLevelVz* level = groups->ActiveGroupLevels(i);
         TRect r = level->GroupPanelRect();
         r.Top += top;
         r.Bottom += top;
-        DrawGroupPanelItem(r, level);
+        DrawItem(r, level);
         if (i + 1 < n) {
             // The connector: down from the box's right part, then right under the next box.
-            c->Pen()->SetColor(GridLineColors()->GetDarkColor());
+            c->Pen()->SetColor(lines->GetDarkColor());
             c->MoveTo(r.Right - w, r.Bottom);
             c->LineTo(r.Right - w, r.Bottom + s);
             c->LineTo(r.Right + s, r.Bottom + s);
@@ -231,27 +256,30 @@ void TCustomDBGridVz::DrawTopOutBoundary(TRect ARect) {
     }
 }
 
-void TCustomDBGridVz::DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupLevelVz* Level) {
-    TCanvas* c = Canvas();
+void TDBGridGroupPanelVz::DrawItem(const TRect& ARect, TDBGridVzDataGroupLevelVz* Level) {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    TCanvas* c = Grid().Canvas();
+    TFont* font = Grid().Font();
+    TGridLineColorsVz* lines = Grid().GridLineColors();
+    TDBGridTitleParamsVz* titles = FHost->TitleParams();
     TColumnVz* column = Level->GridColumn();
     c->Brush()->SetStyle(bsSolid);
-    c->Brush()->SetColor(GridLineColors()->GetDarkColor());
+    c->Brush()->SetColor(lines->GetDarkColor());
     c->FrameRect(ARect);
     TRect r(ARect.Left + 1, ARect.Top + 1, ARect.Right - 1, ARect.Bottom - 1);
     if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-    const int pressedAt = FGroupingView->PressedIndex();
-    const bool pressed = FDBGridVzState == dgsGroupPanelTitleDown && FGroupingView->PressedLook() && pressedAt >= 0 &&
-                         pressedAt < FDataGrouping->ActiveGroupLevelsCount() &&
-                         FDataGrouping->ActiveGroupLevels(pressedAt) == Level;
     int index = -1;
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount() && index < 0; ++i)
-        if (FDataGrouping->ActiveGroupLevels(i) == Level) index = i;
+    for (int i = 0; groups && i < groups->ActiveGroupLevelsCount() && index < 0; ++i)
+        if (groups->ActiveGroupLevels(i) == Level) index = i;
+    const TGroupPanelMouseStateVz state = FHost->MouseState();
+    const bool pressed = state == TGroupPanelMouseStateVz::BoxDown && FPressedLook && FPressedIndex >= 0 &&
+                         FPressedIndex == index;
     // The box under the mouse is lit, as a hot title is.
-    const bool hot = index >= 0 && index == FGroupingView->HotIndex() && FDBGridVzState == dgsNormal;
-    const TColor face = column ? column->Title()->Color() : FTitleParams->Color();
+    const bool hot = index >= 0 && index == FHotIndex && state == TGroupPanelMouseStateVz::Idle;
+    const TColor face = column ? column->Title()->Color() : titles->Color();
     c->Brush()->SetColor(hot ? BlendColorsVz(face, clHighlight, 64) : face);
     c->FillRect(r);
-    if (FOptionsVz.Contains(dghFixed3D) && !Flat()) {
+    if (FHost->Fixed3DTitles() && !Grid().Flat()) {
         c->Pen()->SetColor(pressed ? clBtnShadow : clBtnHighlight);
         c->MoveTo(r.Left, r.Bottom - 1);
         c->LineTo(r.Left, r.Top);
@@ -264,18 +292,19 @@ void TCustomDBGridVz::DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupL
     // The filter button at the right, then the sort marker of the level's order, the caption
     // centred in the rest.
     TRect button;
-    if (column && GroupPanelFilterButtonRect(index, button)) {
-        DrawTitleFilterButton(c, r, column, false, true);
-        c->Font()->Assign(Font());
+    if (column && FilterButtonRect(index, button)) {
+        if (TDBGridFilterRowVz* row = FHost->FilterRow()) row->DrawTitleFilterButton(c, r, column, false, true);
+        c->Font()->Assign(font);
     }
+    TDBGridVzStyle* style = FHost->Style();
     const TSortMarkerVz marker = Level->SortOrder() == soAscVz ? smUpVz : smDownVz;
-    const TSize sz = Style()->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
+    const TSize sz = style->GetSortMarkerSize(titles->SortMarkerStyle());
     const int mx = r.Right - 16 + (16 - sz.cx) / 2 - 1;
     const int my = r.Top + (r.Height() - sz.cy) / 2;
-    Style()->DrawSortMarker(c, FTitleParams->SortMarkerStyle(), TRect{mx, my, mx + sz.cx - 1, my + sz.cy - 1}, false,
-                            marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
+    style->DrawSortMarker(c, titles->SortMarkerStyle(), TRect{mx, my, mx + sz.cx - 1, my + sz.cy - 1}, false, marker,
+                          lines->GetDarkColor(), lines->GetBrightColor());
     if (!column) return;
-    c->Font()->Assign(Font());
+    c->Font()->Assign(font);
     const String caption = column->Title()->Caption();
     const TRect tr(r.Left, r.Top, r.Right - 16, r.Bottom);
     const int tx = std::max(tr.Left + 2, (tr.Left + tr.Right - c->TextWidth(caption)) / 2) + (pressed ? 1 : 0);
@@ -287,153 +316,150 @@ void TCustomDBGridVz::DrawGroupPanelItem(const TRect& ARect, TDBGridVzDataGroupL
 
 // ---- the mouse ---------------------------------------------------------------------------------
 
-void TCustomDBGridVz::GetGroupPanelInsertPos(int X, int, int& Index, int& MarkerHeight, TPoint& MarkerPos) {
-    if (UseRightToLeftAlignment()) X = ClientWidth() - X;
-    const int w = GroupPanelUnitVz(this);
+void TDBGridGroupPanelVz::GetInsertPos(int X, int, int& Index, int& MarkerHeight, TPoint& MarkerPos) {
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    const bool rtl = Grid().UseRightToLeftAlignment();
+    if (rtl) X = Grid().ClientWidth() - X;
+    const int w = Unit();
     const int s = w * 2 / 3;
-    const int top = FDataGrouping->Top();
+    const int top = groups ? groups->Top() : 0;
     Index = 0;
     MarkerPos = TPoint(w - w / 2, s + top);
-    const int n = FDataGrouping->ActiveGroupLevelsCount();
+    const int n = groups ? groups->ActiveGroupLevelsCount() : 0;
     for (int i = 0; i < n; ++i) {
-        const TRect r = FDataGrouping->ActiveGroupLevels(i)->GroupPanelRect();
+        const TRect r = groups->ActiveGroupLevels(i)->GroupPanelRect();
         if ((r.Left + r.Right) / 2 >= X) break;
         Index = i + 1;
         if (i + 1 < n) {
-            const TRect next = FDataGrouping->ActiveGroupLevels(i + 1)->GroupPanelRect();
+            const TRect next = groups->ActiveGroupLevels(i + 1)->GroupPanelRect();
             MarkerPos = TPoint(next.Left - w / 2, next.Top + top);
         } else {
             MarkerPos = TPoint(r.Right + w / 2, r.Top + top);
         }
     }
-    TCanvas* c = GroupPanelMeasureCanvasVz(this, Font());
-    MarkerHeight = c->TextHeight(u"Wg"_S) + Interlinear() + 3;
-    if (UseRightToLeftAlignment()) MarkerPos.X = ClientWidth() - MarkerPos.X;
+    TCanvas* c = MeasureCanvas(Grid().Font());
+    MarkerHeight = c->TextHeight(u"Wg"_S) + Grid().Interlinear() + 3;
+    if (rtl) MarkerPos.X = Grid().ClientWidth() - MarkerPos.X;
 }
 
-void TCustomDBGridVz::GroupPanelMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+void TDBGridGroupPanelVz::ShowInsertMarker(int X, int Y) {
+    int index = 0, height = 0;
+    TPoint pos;
+    GetInsertPos(X, Y, index, height, pos);
+    if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(Grid().ClientToScreen(pos), true, height, &Grid());
+}
+
+void TDBGridGroupPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button != mbLeft || Shift.Contains(ssDouble)) return;
-    const int idx = GroupPanelLevelAt(X, Y);
-    if (idx < 0) return;
-    auto* level = static_cast<TDBGridVzDataGroupLevelVz*>(FDataGrouping->ActiveGroupLevels(idx));
+    const int idx = LevelAt(X, Y);
+    TDBGridVzDataGroupLevelVz* level = ActiveLevel(idx);
+    if (!level) return;
     TColumnVz* column = level->GridColumn();
+    const bool designing = Grid().ComponentState().Contains(csDesigning);
     TRect filter;
-    if (column && !ComponentState().Contains(csDesigning) && GroupPanelFilterButtonRect(idx, filter) &&
-        X >= filter.Left && X < filter.Right && Y >= filter.Top && Y < filter.Bottom) {
+    if (column && !designing && FilterButtonRect(idx, filter) && X >= filter.Left && X < filter.Right &&
+        Y >= filter.Top && Y < filter.Bottom) {
         // The box's filter button: the column's filter list drops down under the box, or an
         // open one closes.
-        if (InTitleFilterListboxVisible()) {
-            CloseOpenTitleFilterList();
+        TDBGridFilterRowVz* row = FHost->FilterRow();
+        if (row && row->TitleListVisible()) {
+            row->CloseOpenTitleFilterList();
         } else {
-            FFilterRow->SetTitleListGroupLevel(level);
+            if (row) row->SetTitleListGroupLevel(level);
             TRect box = level->GroupPanelRect();
-            box.Top += FDataGrouping->Top();
-            box.Bottom += FDataGrouping->Top();
-            DropDownInTitleFilterList(column, box);
+            box.Top += FHost->DataGrouping()->Top();
+            box.Bottom += FHost->DataGrouping()->Top();
+            FHost->DropDownInTitleFilterList(column, box);
         }
-        Invalidate();
+        Grid().Invalidate();
         return;
     }
     bool button = column && column->Title()->TitleButton();
-    if (button) CheckButton(column->Index(), button);
-    FMouseTrack->DownPos = TPoint(X, Y);
-    if (!button || ComponentState().Contains(csDesigning)) {
-        FGroupingView->DragBox(idx);
-        StartGroupPanelTitleMoving();
+    if (button) FHost->CheckButton(column->Index(), button);
+    FHost->MouseTrack().DownPos = TPoint(X, Y);
+    if (!button || designing) {
+        DragBox(idx);
+        FHost->StartGroupPanelTitleMoving();
         return;
     }
-    FTitlePress->Release();
-    FTitlePress->SetPressedDataCol(column->Index());
-    FGroupingView->Press(idx);
-    FDBGridVzState = dgsGroupPanelTitleDown;
-    Invalidate();
+    FHost->TitlePress().Release();
+    FHost->TitlePress().SetPressedDataCol(column->Index());
+    Press(idx);
+    FHost->SetMouseState(TGroupPanelMouseStateVz::BoxDown);
+    Grid().Invalidate();
 }
 
-void TCustomDBGridVz::StartGroupPanelTitleMoving() {
+void TDBGridGroupPanelVz::StartTitleMoving() {
     // Cancelling the other modes gives the drag up too: it is taken up again.
-    const int moving = FGroupingView->MovingIndex();
-    TColumnVz* column = FGroupingView->MovingColumn();
-    CancelMode();
-    if (column) FGroupingView->DragColumn(column);
-    else FGroupingView->DragBox(moving);
-    int index = 0, height = 0;
-    TPoint pos;
-    GetGroupPanelInsertPos(FMouseTrack->MovePos.X, FMouseTrack->MovePos.Y, index, height, pos);
-    if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(ClientToScreen(pos), true, height, this);
-    FDBGridVzState = dgsGroupPanelTitleMoving;
+    const int moving = FMovingIndex, columnID = FMovingColumnID;
+    FHost->CancelMode();
+    FMovingIndex = moving;
+    FMovingColumnID = columnID;
+    const TPoint at = FHost->MouseTrack().MovePos;
+    ShowInsertMarker(at.X, at.Y);
+    FHost->SetMouseState(TGroupPanelMouseStateVz::Moving);
 }
 
-void TCustomDBGridVz::GroupPanelMouseMove(TShiftState, int X, int Y) {
-    if (FDBGridVzState != dgsGroupPanelTitleMoving) return;
-    if (Y < OutBoundaryData()->TopIndent()) {
-        int index = 0, height = 0;
-        TPoint pos;
-        GetGroupPanelInsertPos(X, Y, index, height, pos);
-        if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(ClientToScreen(pos), true, height, this);
+void TDBGridGroupPanelVz::MouseMove(TShiftState, int X, int Y) {
+    if (FHost->MouseState() != TGroupPanelMouseStateVz::Moving) return;
+    if (Y < Grid().OutBoundaryData()->TopIndent()) {
+        ShowInsertMarker(X, Y);
         return;
     }
     // Below the panel the drag goes on as a column move in the grid.
-    TColumnVz* column = FGroupingView->MovingColumn();
-    const int moving = FGroupingView->MovingIndex();
-    if (moving >= 0 && moving < FDataGrouping->ActiveGroupLevelsCount())
-        column = dynamic_cast<TColumnVz*>(FDataGrouping->ActiveGroupLevels(moving)->Column());
-    GroupPanelDrop(TShiftState(), X, false, Y);
-    // A box dragged out ungroups at the drop (EndColumnDrag) whether or not the grid lets the
+    TColumnVz* column = MovingColumn();
+    if (TDBGridVzDataGroupLevelVz* level = ActiveLevel(FMovingIndex)) column = level->GridColumn();
+    Drop(TShiftState(), X, false, Y);
+    // A box dragged out ungroups at the drop (ColumnDragEnded) whether or not the grid lets the
     // user move its columns; a title dragged in from the grid could only move with them allowed.
     if (!column) {
-        FGroupingView->EndDrag();
+        EndDrag();
         return;
     }
-    if (RowPanelMode()) {
-        // Row panels move a column by dragging its cell.
-        FMouseTrack->DownPos = TPoint(X, Y);
-        FTitlePress->SetPressedDataCol(column->Index());
-        StartRowPanelColumnMoving(column->Index());
-        return;
-    }
-    StartColMoving(DataColToGridCol(column->Index()), X, Y);
+    FHost->StartColumnMove(column->Index(), X, Y);
 }
 
-void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
+void TDBGridGroupPanelVz::Drop(TShiftState, int X, bool ADrop, int Y) {
     int index = 0, height = 0;
     TPoint pos;
-    GetGroupPanelInsertPos(X, Y, index, height, pos);
+    GetInsertPos(X, Y, index, height, pos);
     if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
-    FDBGridVzState = dgsNormal;
-    const int moving = FGroupingView->MovingIndex();
-    TColumnVz* column = FGroupingView->MovingColumn();
+    FHost->SetMouseState(TGroupPanelMouseStateVz::Idle);
+    const int moving = FMovingIndex;
+    TColumnVz* column = MovingColumn();
     // Without a drop the drag goes on as a column move in the grid, whose end ungroups a dragged
-    // box (EndColumnDrag).
-    if (!Drop) return;
-    FGroupingView->EndDrag();
-    TGridDataGroupLevelsVz* levels = FDataGrouping->GroupLevels();
+    // box (ColumnDragEnded).
+    if (!ADrop) return;
+    EndDrag();
+    TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    if (!groups) return;
+    TGridDataGroupLevelsVz* levels = groups->GroupLevels();
     if (moving >= 0) {
         // A box moved along the panel: its position counts without itself.
-        if (moving >= FDataGrouping->ActiveGroupLevelsCount()) return;
+        if (moving >= groups->ActiveGroupLevelsCount()) return;
         if (index > moving) --index;
         if (index == moving) return;
-        if (FRowDetailPanel && FRowDetailPanel->Visible()) FRowDetailPanel->SetVisible(false);
-        TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(moving);
-        TGridDataGroupLevelVz* target = FDataGrouping->ActiveGroupLevels(index);
+        FHost->HideRowDetailPanel();
+        TGridDataGroupLevelVz* level = groups->ActiveGroupLevels(moving);
+        TGridDataGroupLevelVz* target = groups->ActiveGroupLevels(index);
         level->SetIndex(target->Index());
         return;
     }
     if (!column) return;
-    if (FRowDetailPanel && FRowDetailPanel->Visible()) FRowDetailPanel->SetVisible(false);
+    FHost->HideRowDetailPanel();
     // The position among the active levels, as a position in the level collection.
     auto collectionIndex = [&](int ActiveIndex) {
-        return ActiveIndex < FDataGrouping->ActiveGroupLevelsCount() ? FDataGrouping->ActiveGroupLevels(ActiveIndex)->Index()
-                                                                     : levels->Count();
+        return ActiveIndex < groups->ActiveGroupLevelsCount() ? groups->ActiveGroupLevels(ActiveIndex)->Index()
+                                                              : levels->Count();
     };
-    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) {
-        TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(i);
+    for (int i = 0; i < groups->ActiveGroupLevelsCount(); ++i) {
+        TGridDataGroupLevelVz* level = groups->ActiveGroupLevels(i);
         if (level->Column() != column) continue;
         if (index > i) --index;
         if (index != i) level->SetIndex(std::min(collectionIndex(index), levels->Count() - 1));
         return;
     }
-    const int dataCol = column->Index();
-    if (!DBGridVzCenter()->ColumnValueTypeIsComparable(FilterHost(), FilterHost()->STFilterColumn(dataCol)))
+    if (!FHost->CanGroupByColumn(column->Index()))
         throw Exception(GetViZevLanguageConsts()->GroupingByThisColumnIsNotPossibleVz());
     const int at = collectionIndex(index);
     levels->BeginUpdate();
@@ -446,104 +472,107 @@ void TCustomDBGridVz::GroupPanelDrop(TShiftState, int X, bool Drop, int Y) {
         throw;
     }
     levels->EndUpdate();
+    TDBGridColumnsVz* columns = FHost->Columns();
     int visible = 0;
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->Visible()) ++visible;
+    for (int i = 0; i < columns->Count(); ++i)
+        if (columns->Items(i)->Visible()) ++visible;
     if (visible > 1) column->SetVisible(false);
 }
 
-void TCustomDBGridVz::GroupPanelTitleClick() {
-    const int idx = FGroupingView->PressedIndex();
-    const bool counts = FGroupingView->PressedLook();
-    FGroupingView->EndPress();
-    FTitlePress->SetPressedDataCol(-1);
-    Invalidate();
-    if (!counts || idx < 0 || idx >= FDataGrouping->ActiveGroupLevelsCount()) return;
-    TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(idx);
-    auto* column = dynamic_cast<TColumnVz*>(level->Column());
-    if (column) TitleBtnClick(column->Index(), column);
+void TDBGridGroupPanelVz::TitleClick() {
+    const int idx = FPressedIndex;
+    const bool counts = FPressedLook;
+    EndPress();
+    FHost->TitlePress().SetPressedDataCol(-1);
+    Grid().Invalidate();
+    TDBGridVzDataGroupLevelVz* level = ActiveLevel(idx);
+    if (!counts || !level) return;
+    if (TColumnVz* column = level->GridColumn()) FHost->TitleBtnClick(column->Index(), column);
     level->SetSortOrder(level->SortOrder() == soAscVz ? soDescVz : soAscVz);
 }
 
-bool TCustomDBGridVz::GroupPanelTrackMouseMove(TShiftState Shift, int X, int Y) {
-    if (!FDataGrouping) return false;
-    if (FDBGridVzState == dgsGroupPanelTitleDown) {
-        const int idx = FGroupingView->PressedIndex();
-        if (FMouseTrack->PastThreshold(X, Y, GroupPanelDragThresholdVz)) {
+bool TDBGridGroupPanelVz::TrackMouseMove(TShiftState Shift, int X, int Y) {
+    if (!FHost->DataGrouping()) return false;
+    const TGroupPanelMouseStateVz state = FHost->MouseState();
+    if (state == TGroupPanelMouseStateVz::BoxDown) {
+        if (FHost->MouseTrack().PastThreshold(X, Y, GroupPanelDragThresholdVz)) {
             // The pressed box is dragged.
-            FGroupingView->DragPressedBox();
-            StartGroupPanelTitleMoving();
-            GroupPanelMouseMove(Shift, X, Y);
-        } else {
-            const bool look = GroupPanelLevelAt(X, Y) == idx;
-            if (FGroupingView->SetPressedLook(look)) Invalidate();
+            DragPressedBox();
+            FHost->StartGroupPanelTitleMoving();
+            MouseMove(Shift, X, Y);
+        } else if (SetPressedLook(LevelAt(X, Y) == FPressedIndex)) {
+            Grid().Invalidate();
         }
         return true;
     }
-    if (FDBGridVzState == dgsGroupPanelTitleMoving) {
-        GroupPanelMouseMove(Shift, X, Y);
+    if (state == TGroupPanelMouseStateVz::Moving) {
+        MouseMove(Shift, X, Y);
         return true;
     }
     // A column title dragged from the grid over the panel: the move becomes a drop into the panel.
-    if (GridState() == gsColMovingVz && InGroupPanel(X, Y)) {
-        const int dataCol = GridColToDataCol(FMoveFromIndex);
-        if (dataCol < 0 || dataCol >= Columns()->Count()) return false;
-        FTitleDrag->Cancel();
-        TCustomDBAxisGridVz::CancelMode();
-        FGroupingView->DragColumn(Columns()->Items(dataCol));
-        FMouseTrack->MovePos = TPoint(X, Y);
-        int index = 0, height = 0;
-        TPoint pos;
-        GetGroupPanelInsertPos(X, Y, index, height, pos);
-        if (TGridMoveLineVz* line = GetGridMoveLine()) line->StartShow(ClientToScreen(pos), true, height, this);
-        FDBGridVzState = dgsGroupPanelTitleMoving;
+    if (Grid().GridState() == gsColMovingVz && InPanel(X, Y)) {
+        const int dataCol = FHost->MovingTitleDataCol();
+        TDBGridColumnsVz* columns = FHost->Columns();
+        if (dataCol < 0 || dataCol >= columns->Count()) return false;
+        FHost->CancelTitleMove();
+        DragColumn(columns->Items(dataCol));
+        FHost->MouseTrack().MovePos = TPoint(X, Y);
+        ShowInsertMarker(X, Y);
+        FHost->SetMouseState(TGroupPanelMouseStateVz::Moving);
         return true;
     }
     return false;
 }
 
-bool TCustomDBGridVz::GroupPanelTrackMouseUp(TMouseButton, TShiftState Shift, int X, int Y) {
-    if (!FDataGrouping) return false;
-    if (GridState() == gsColMovingVz && InGroupPanel(X, Y)) GroupPanelTrackMouseMove(Shift, X, Y);
-    if (FDBGridVzState == dgsGroupPanelTitleMoving) {
-        GroupPanelDrop(Shift, X, true, Y);
+bool TDBGridGroupPanelVz::TrackMouseUp(TMouseButton, TShiftState Shift, int X, int Y) {
+    if (!FHost->DataGrouping()) return false;
+    if (Grid().GridState() == gsColMovingVz && InPanel(X, Y)) TrackMouseMove(Shift, X, Y);
+    const TGroupPanelMouseStateVz state = FHost->MouseState();
+    if (state == TGroupPanelMouseStateVz::Moving) {
+        Drop(Shift, X, true, Y);
         return true;
     }
-    if (FDBGridVzState == dgsGroupPanelTitleDown) {
+    if (state == TGroupPanelMouseStateVz::BoxDown) {
         // Only a release on the pressed box counts as its click.
-        if (GroupPanelLevelAt(X, Y) != FGroupingView->PressedIndex()) FGroupingView->SetPressedLook(false);
-        FDBGridVzState = dgsNormal;
-        GroupPanelTitleClick();
+        if (LevelAt(X, Y) != FPressedIndex) SetPressedLook(false);
+        FHost->SetMouseState(TGroupPanelMouseStateVz::Idle);
+        TitleClick();
         return true;
     }
     return false;
 }
 
-bool TCustomDBGridVz::EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) {
-    const bool result = TCustomDBAxisGridVz::EndColumnDrag(Origin, Destination, MousePt);
-    if (!FDataGrouping) return result;
-    const int moving = FGroupingView->MovingIndex();
-    FGroupingView->EndDrag();
-    if (moving < 0 || moving >= FDataGrouping->ActiveGroupLevelsCount()) return result;
-    TGridDataGroupLevelVz* level = FDataGrouping->ActiveGroupLevels(moving);
-    LockPaint();
+void TDBGridGroupPanelVz::ColumnDragEnded() {
+    const int moving = FMovingIndex;
+    EndDrag();
+    TDBGridVzDataGroupLevelVz* level = ActiveLevel(moving);
+    if (!level) return;
+    TCustomDBAxisGridVz& grid = Grid();
+    grid.LockPaint();
     try {
-        if (FRowDetailPanel && FRowDetailPanel->Visible()) FRowDetailPanel->SetVisible(false);
-        if (auto* column = dynamic_cast<TColumnVz*>(level->Column())) column->SetVisible(true);
+        FHost->HideRowDetailPanel();
+        if (TColumnVz* column = level->GridColumn()) column->SetVisible(true);
         level->Free();
     } catch (...) {
-        UnlockPaint();
+        grid.UnlockPaint();
         throw;
     }
-    UnlockPaint();
-    Invalidate();
-    return result;
+    grid.UnlockPaint();
+    grid.Invalidate();
 }
 
-void TCustomDBGridVz::GroupPanelCancelMode() {
-    if (!FDataGrouping) return;
-    if (FDBGridVzState == dgsGroupPanelTitleMoving)
+void TDBGridGroupPanelVz::GridDestroying() {
+    // The marker is the application's one window: it would stay on the screen without its grid.
+    if (FHost->MouseState() == TGroupPanelMouseStateVz::Moving)
         if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
-    if (FDBGridVzState == dgsGroupPanelTitleDown || FDBGridVzState == dgsGroupPanelTitleMoving) Invalidate();
-    FGroupingView->CancelMouse();
+    CancelMouse();
+}
+
+void TDBGridGroupPanelVz::CancelMode() {
+    if (!FHost->DataGrouping()) return;
+    const TGroupPanelMouseStateVz state = FHost->MouseState();
+    if (state == TGroupPanelMouseStateVz::Moving)
+        if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
+    if (state == TGroupPanelMouseStateVz::BoxDown || state == TGroupPanelMouseStateVz::Moving) Grid().Invalidate();
+    CancelMouse();
 }

@@ -5,6 +5,7 @@
 
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/groupappearancevz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupshostvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -241,7 +242,7 @@ void TDBGridVzDataGroupsVz::ActiveChanged() {
 }
 
 void TDBGridVzDataGroupsVz::RebuildActiveGroupLevels() {
-    if (TCustomDBGridVz* g = DBGrid(); g && g->GroupingView()) g->GroupingView()->SetHotIndex(-1);
+    if (TCustomDBGridVz* g = DBGrid(); g && g->GroupPanel()) g->GroupPanel()->SetHotIndex(-1);
     inherited::RebuildActiveGroupLevels();
 }
 

@@ -1,12 +1,15 @@
 // The data grid's own grouping classes: the grouping object and its levels bound to a data grid.
 // They give the grouping model the grid's fonts, colours and footer parameters and repaint the
 // grid; the rest the model asks of the grid goes through the object the grouping object sets as
-// the model's grid (groupshostvz.h). The grid owns the grouping object as its DataGrouping.
+// the model's grid (groupshostvz.h). The grid owns the grouping object as its DataGrouping, and the
+// group rows' working state beside it (TDBGridGroupingViewVz).
 #pragma once
 
 #include "grid/dbgrid/grouppanelvz.h"
 #include "grid/dbmodel/groupsvz.h"
 #include "grid/base/gridsvz.h"
+
+#include <vector>
 
 class TCustomDBGridVz;
 class TColumnVz;
@@ -158,4 +161,41 @@ private:
     // Hears the in-memory table's view events and keeps the group tree in step with them.
     TComponent* FReceiver = nullptr;  // owned
     IMemTableVz* FMemTable = nullptr;
+};
+
+class TGroupDataTreeNodeVz;
+class TPopupMenu;
+
+// The grid's group rows at work, an object the grid owns: the group indent at the left of the
+// first column, the group nodes of the rows being read, whether the group rows have heights of
+// their own, and the popup menu of group footer cells.
+class TDBGridGroupingViewVz {
+public:
+    // The room of the group indent in the first visible column.
+    int ExtraFirstColumnWidth() const { return FExtraFirstColumnWidth; }
+    void SetExtraFirstColumnWidth(int Value) { FExtraFirstColumnWidth = Value; }
+    // Group rows have the heights of their levels (set while a level has a height of its own).
+    bool OwnRowHeights() const { return FOwnRowHeights; }
+    void SetOwnRowHeights(bool Value) { FOwnRowHeights = Value; }
+    // The nodes of the rows being read, innermost last.
+    void EnterReadNode(TGroupDataTreeNodeVz* Node) { FReadNodes.push_back(Node); }
+    // The innermost node read, taken off (nil when no grouped row is read).
+    TGroupDataTreeNodeVz* LeaveReadNode() {
+        if (FReadNodes.empty()) return nullptr;
+        TGroupDataTreeNodeVz* Node = FReadNodes.back();
+        FReadNodes.pop_back();
+        return Node;
+    }
+    TGroupDataTreeNodeVz* ReadNode() const { return FReadNodes.empty() ? nullptr : FReadNodes.back(); }
+    void ClearReadNodes() { FReadNodes.clear(); }
+    // The menu a group footer cell pops up when the grid has none of its own (made on first use,
+    // owned by the grid as a component).
+    TPopupMenu* FooterMenu() const { return FFooterMenu; }
+    void SetFooterMenu(TPopupMenu* Value) { FFooterMenu = Value; }
+
+private:
+    int FExtraFirstColumnWidth = 0;
+    bool FOwnRowHeights = false;
+    std::vector<TGroupDataTreeNodeVz*> FReadNodes;
+    TPopupMenu* FFooterMenu = nullptr;  // owned by the grid, which owns the view
 };

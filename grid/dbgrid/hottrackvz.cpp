@@ -7,6 +7,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 
 namespace {
 // The arrow strip of the indicator, right of the row-select check box.
@@ -45,7 +46,7 @@ TRect TCustomDBGridVz::RowselCheckboxRect(int ARow) {
 }
 
 void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
-    GroupPanelHotTrack(X, Y);
+    FGroupPanel->HotTrack(X, Y);
     if (UpdateLock() > 0) {
         TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
         return;

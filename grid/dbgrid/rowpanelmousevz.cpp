@@ -8,6 +8,7 @@
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/dragwinvz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
@@ -425,7 +426,7 @@ bool TDBGridRowPanelsVz::RowPanelMouseUp(TMouseButton Button, TShiftState Shift,
         return true;
     }
     if (m->Moving) {
-        if (FGrid.InGroupPanel(X, Y)) {
+        if (FGrid.GroupPanel()->InPanel(X, Y)) {
             TrackRowPanelColumnMoving(X, Y);  // becomes a drop into the grouping panel
             return false;
         }
@@ -556,13 +557,13 @@ void TDBGridRowPanelsVz::StartRowPanelColumnMovingInRect(const TRect& ARect, int
 void TDBGridRowPanelsVz::TrackRowPanelColumnMoving(int X, int Y) {
     TRowPanelMouseStateVz* m = &FMouse;
     if (!m->Moving) return;
-    if (FGrid.InGroupPanel(X, Y) && m->MovingColumn >= 0 && m->MovingColumn < FGrid.Columns()->Count()) {
+    if (FGrid.GroupPanel()->InPanel(X, Y) && m->MovingColumn >= 0 && m->MovingColumn < FGrid.Columns()->Count()) {
         // Up into the grouping panel: the cell's column is dropped there as a title would be.
         TColumnVz* column = FGrid.Columns()->Items(m->MovingColumn);
         FinishRowPanelColumnMoving(false);
         FGrid.FTitlePress->SetPressedDataCol(-1);
         FGrid.FMouseTrack->MovePos = TPoint(X, Y);
-        FGrid.FGroupingView->DragColumn(column);
+        FGrid.GroupPanel()->DragColumn(column);
         FGrid.StartGroupPanelTitleMoving();
         return;
     }

@@ -255,14 +255,14 @@ TEST_F(GridTitleFilter, ButtonOpensTheColumnsValuesAndOkFiltersTheTickedOnes) {
     sdelka::test::Click(G, Button(1));
     ASSERT_TRUE(F->Visible());
     EXPECT_EQ(F->Column(), Col(1));
-    EXPECT_TRUE(G->InTitleFilterListboxVisible());
+    EXPECT_TRUE(G->FilterRow()->TitleListVisible());
     // Only the values, ticked as the filter selects them: the form has its own commands.
     EXPECT_EQ(Shown(F), "O'Neil|Петров|Сидоров");
     EXPECT_EQ(Ticks(F), "010");
     F->ListValuesCheckingState()[0] = true;
     sdelka::test::Click(F->bOk);
     EXPECT_FALSE(F->Visible());
-    EXPECT_FALSE(G->InTitleFilterListboxVisible());
+    EXPECT_FALSE(G->FilterRow()->TitleListVisible());
     EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), u"in ('O''Neil','Петров')"_S);
     EXPECT_EQ(Ids(), "1245");
     // Cancel leaves the filter as it was.

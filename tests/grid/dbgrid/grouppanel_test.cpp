@@ -2,6 +2,8 @@
 // into it, its boxes pressed, dragged along it and dragged out of it.
 #include "groupsgridfixture.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
+#include "grid/dbgrid/filterrowfeaturevz.h"
+#include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/base/toolsvz.h"
 #include "support/input.h"
 #include "support/testutil.h"
@@ -245,17 +247,17 @@ TEST_F(GroupPanelFixture, TheBoxUnderTheMouseIsHot) {
     };
     const QColor cold = faceColor();
     move(Box(0));
-    EXPECT_EQ(G->GroupingView()->HotIndex(), 0);
+    EXPECT_EQ(G->GroupPanel()->HotIndex(), 0);
     const QColor hot = faceColor();
     EXPECT_NE(hot, cold);
     move(QPoint(box.Right + 40, DG()->Top() + box.Top));
-    EXPECT_EQ(G->GroupingView()->HotIndex(), -1);
+    EXPECT_EQ(G->GroupPanel()->HotIndex(), -1);
     EXPECT_EQ(faceColor(), cold);
     move(Box(0));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(W, &leave);
     Application->ProcessMessages();
-    EXPECT_EQ(G->GroupingView()->HotIndex(), -1);
+    EXPECT_EQ(G->GroupPanel()->HotIndex(), -1);
 }
 
 // With the filter row in the titles a box keeps room for its column's filter button, shows it
@@ -270,9 +272,9 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
     const TRect box = DG()->ActiveGroupLevels(0)->GroupPanelRect();
     EXPECT_GT(box.Width(), plain);
     TRect button;
-    EXPECT_FALSE(G->GroupPanelFilterButtonRect(0, button)) << "only under the mouse";
+    EXPECT_FALSE(G->GroupPanel()->FilterButtonRect(0, button)) << "only under the mouse";
     sdelka::test::SendMouse(G, QEvent::MouseMove, Box(0), Qt::NoButton, Qt::NoModifier);
-    ASSERT_TRUE(G->GroupPanelFilterButtonRect(0, button));
+    ASSERT_TRUE(G->GroupPanel()->FilterButtonRect(0, button));
     // At the box's right edge, inside its frame.
     EXPECT_GE(button.Right, box.Right - 2);
     EXPECT_LE(button.Right, box.Right - 1);
@@ -285,13 +287,13 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
     const QPoint on((button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2);
     Press(on);
     Release(on);
-    EXPECT_EQ(G->InTitleFilterListboxGroupLevel(), DG()->ActiveGroupLevels(0));
+    EXPECT_EQ(G->FilterRow()->TitleListGroupLevel(), DG()->ActiveGroupLevels(0));
     EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), order) << "the box itself was not pressed";
     EXPECT_EQ(G->DBGridVzState(), dgsNormal);
     // Shown always by the settings.
     G->STFilter()->SetFilterButtonDrawTime(fbdtAlwaysVz);
     sdelka::test::SendMouse(G, QEvent::MouseMove, Box(0), Qt::NoButton, Qt::NoModifier);
-    EXPECT_TRUE(G->GroupPanelFilterButtonRect(0, button));
+    EXPECT_TRUE(G->GroupPanel()->FilterButtonRect(0, button));
 }
 
 }  // namespace
