@@ -296,4 +296,41 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
     EXPECT_TRUE(G->GroupPanel()->FilterButtonRect(0, button));
 }
 
+// A box's click regroups in the other order and the current row follows its node: a record stays
+// current where it now stands, and a collapsed group's row stays current as its group moves.
+TEST_F(GroupPanelFixture, ABoxClickKeepsTheCurrentNodeCurrent) {
+    G->Columns()->Items(0)->Title()->SetTitleButton(true);
+    // Валы first (ascending): its group row, then Вал 40, Вал 60, Вал 80.
+    Tree()->Root()->Items(0)->SetExpanded(true);
+    Tree()->Root()->Items(1)->SetExpanded(true);
+    ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), {}));
+    Application->ProcessMessages();
+    TGroupDataTreeNodeVz* node = G->CurGroupDataNode();
+    ASSERT_TRUE(node && node->NodeType() == dntDataSetRecordVz);
+    Press(Box(0));
+    Release(Box(0));
+    ASSERT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soDescVz);
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
+    node = G->CurGroupDataNode();
+    ASSERT_TRUE(node && node->NodeType() == dntDataSetRecordVz);
+    EXPECT_EQ(G->CurGroupDataNode(), G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset()));
+    // The record's row: after Втулки's group of two with its footer and Валы's group row.
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), 6);
+
+    // A collapsed group's row stays current as the groups swap again.
+    Tree()->Root()->Items(0)->SetExpanded(false);
+    Tree()->Root()->Items(1)->SetExpanded(false);
+    Application->ProcessMessages();
+    G->MoveBy(-100);
+    node = G->CurGroupDataNode();
+    ASSERT_TRUE(node && node->NodeType() == dntDataGroupVz);
+    const std::string caption = node->DataGroupLevel()->GetGroupRowText(node).toStdString();
+    Press(Box(0));
+    Release(Box(0));
+    ASSERT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soAscVz);
+    node = G->CurGroupDataNode();
+    ASSERT_TRUE(node && node->NodeType() == dntDataGroupVz);
+    EXPECT_EQ(node->DataGroupLevel()->GetGroupRowText(node).toStdString(), caption);
+}
+
 }  // namespace
