@@ -730,6 +730,10 @@ public:
 private:
     // The check box of an indicator cell, framed under the mouse.
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
+    // button of the cell (0 the cell's button or the row-select check box, -1 none).
+    TColumnVz* FHotColumn = nullptr;
+    int FHotEditButton = -1;
 public:
 
     // ---- hints and window messages (gridhintsvz.cpp)
@@ -740,6 +744,8 @@ private:
     int HintShowPauseAt(const TPoint& P, int Pause);
     // A pending Ctrl+click sort marking ends and sorts (Ctrl released or the focus gone).
     void EndSortMarking();
+    // The font of the title or footer text a hint shows (the hint window reads it when it shows).
+    TFont FHintFont;
 public:
 
     // ---- popup menus (gridmenusvz.cpp)
