@@ -1080,7 +1080,6 @@ protected:
     // The keys of a group footer row: Tab, Home, End, Left and Right along its cells, Up, Down and the
     // pages to the rows around it (true when it took the key).
     bool GroupFooterRowKeyDown(Word& Key, TShiftState Shift);
-    void TabStep(bool Forward);
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -1096,7 +1095,6 @@ protected:
     // other data sets it moves the current record.
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
-    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A column being moved shows its title in the floating title window (titledragwinvz.h) above
     // the titles, following the pointer; dropped, the title flies into its new cell.
     void DrawMove() override;
@@ -1105,8 +1103,6 @@ protected:
     void UpdateCellTextBoundsAtPos(int ACol, int ARow) override;
     // The spot under the mouse changes: the hot column and check box, and the rows to repaint.
     void UpdateHotTrackInfo(int X, int Y) override;
-    // A press on a group row's sign expands or collapses it; True when it took the press.
-    bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The data cells' area in client coordinates: right of the fixed columns, below the titles.
     TRect DataRect();
     // One scrolling step while the pointer is outside the data area during a selection drag.
@@ -1132,7 +1128,6 @@ protected:
     // the refit waits for a lock or a record sync at work (ApplyPendingAutoFit runs it after them).
     void ScrollBarShowingChanged() override;
     void UpdateScrollBars() override;
-    void ApplyPendingAutoFit();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1143,24 +1138,30 @@ protected:
     // can be dragged, and dragging one moves the whole selection as a block.
     void ApplyColSizing(int Index, int Len) override;
     bool BeginColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
-    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
     void SyncActiveRecord();
     // A cell of the footer area: a grand total of the grouping or a column footer.
     void DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridDrawState State);
-    bool FooterWordWrapAllowed();
-    // The current record's row in the table's view (the data link's active record without one).
-    int CurrentRecordPosition();
-    void SyncDataRowHeights();
     void DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State);
     void DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void SumListChanged(TObject* Sender);
     void SumListRecalcAll(TObject* Sender);
     void SumListAfterRecalcAll(TObject* Sender);
+    void AdjustColForIndicator(TDBGridOptions OldOptions);
+private:
+    void TabStep(bool Forward);
+    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
+    // A press on a group row's sign expands or collapses it; True when it took the press.
+    bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ApplyPendingAutoFit();
+    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
+    bool FooterWordWrapAllowed();
+    // The current record's row in the table's view (the data link's active record without one).
+    int CurrentRecordPosition();
+    void SyncDataRowHeights();
     // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
     void UpdateEngineOptions();
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
-    void AdjustColForIndicator(TDBGridOptions OldOptions);
     void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
     // The column records through a store's reader and writer (an INI file or the registry).
