@@ -26,6 +26,7 @@
 #include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbgrid/rowreadvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"

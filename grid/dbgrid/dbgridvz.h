@@ -377,12 +377,8 @@ public:
     // A new record at the current one (in its groups while the grid groups) / at the end.
     void DataInsert();
     void DataAppend();
-    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
-    bool ApplyGroupRowHeights();
     // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
     void GroupLookChanged();
-    // The group indent's width at the left of the first visible column.
-    int CalcExtraFirstColumnWidth() const;
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
     TNotifyEvent OnActiveGroupingStructChanged;
     // A group row's text; the colour and text a group row and a group footer cell are painted with.
@@ -393,6 +389,12 @@ public:
     TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
                 TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
         OnDataGroupGetFooterParams;
+private:
+    // Gives the rows of the group tree their heights; false when the rows keep the standard one.
+    bool ApplyGroupRowHeights();
+    // The group indent's width at the left of the first visible column.
+    int CalcExtraFirstColumnWidth() const;
+public:
 
     // ---- grouping panel above the titles (the panel object's, grouppanelfeaturevz.h)
     TDBGridGroupPanelVz* GroupPanel() const { return FGroupPanel.get(); }
@@ -535,9 +537,11 @@ public:
     // setter adds the line back and, unless rows fit their texts, gives every row that height.
     int GetDefaultRowHeight();
     void SetDefaultRowHeight(int Value);
-    // The grid-line settings, and the last grid column with a width and row with a height.
+    // The grid-line settings, and the last grid column with a width.
     TDBGridLineParamsVz* GridLineParams() const;
     int LastGridColWithWidth();
+private:
+    // The last grid row with a height.
     int LastGridRowWithHeight();
     // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
     // before them.
@@ -552,6 +556,7 @@ public:
     // A group row's bottom line from the grouping's row defaults: whether it is drawn, its colour
     // (the grid's bright line colour while the defaults leave it) and its width in pixels.
     bool GroupRowBottomLine(TColor& Color, int& Width);
+public:
     // Paints the hits of the search text (or of each of Strings, when given) inside a cell text laid
     // out as Layout says, then the count of hits that lie outside the cell in a small box at its
     // top-right corner (not for word-wrapped texts). The number of hidden hits.
@@ -589,10 +594,12 @@ public:
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
+private:
     // The cells of the selected records among the rows the grid can place.
     TGridRect SelectedRowsToGridRect();
     // Whether the data cell being painted (the record being read) is selected.
     bool DataCellSelectedForPaint(int DataCol);
+public:
     // The grid's filter settings, and the grid as the filter models and the centre see it.
     TSTDBGridVzFilter* STFilter() const { return FSTFilter; }
     IDBGridCenterHostVz* FilterHost() const;
@@ -613,9 +620,11 @@ public:
     bool IsBarEditable(int Index) override;
     bool AllowsAutoShowEditor() override { return true; }
     bool CanModifyCellText() override;
+private:
     // Escape: an edited cell gets its field's value back, an untouched one cancels the record's
     // edit; the editor closes unless it is always shown. False with an inactive data link.
     bool EscapeEditing();
+public:
     // Writes the current cell's pending edit into its field (the record stays in edit).
     void PostCellEdit();
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
@@ -629,8 +638,10 @@ public:
     void GetSizingLineExtent(int& Start, int& Stop) override;
     void PaintSizingLines() override;
     bool TracedColSizing();
+private:
     void ResizeWholeRightPart(int Index, int W);
     void TraceColSizing(int X);
+public:
     void AxisBarChanged(TAxisBarVz* Bar) override;
     // A column being deleted leaves the grouping levels that group by it.
     void AxisBarDeleting(TAxisBarVz* Bar) override;
@@ -679,8 +690,10 @@ public:
     // Ends every mouse operation: sizing, selecting, a held title button.
     void CancelMode() override;
     TCursor GetCursorAt(const TPoint& P) override;
+private:
     // Whether the point lies in the strip at the bottom of a column's title that selects columns.
     bool InColumnSelectionStrip(int X, int Y);
+public:
     // The grid holds every row of a memory table and scrolls its view in pixels.
     bool IsExtendedScrollingActive() const;
     // Whether the title cell (grid column) is shown pressed.
@@ -701,18 +714,28 @@ public:
     String IndicatorRecNoText(int DataRow);
     int RowselCheckboxesWidth();
     // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
-    // alone) lightened toward the selection colour; the check box of an indicator cell, framed
-    // under the mouse.
+    // alone) lightened toward the selection colour.
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
+private:
+    // The check box of an indicator cell, framed under the mouse.
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
+    // button of the cell (0 the cell's button or the row-select check box, -1 none).
+    TColumnVz* FHotColumn = nullptr;
+    int FHotEditButton = -1;
+public:
 
     // ---- hints and window messages (gridhintsvz.cpp)
+private:
     // The data column under a client point (nil elsewhere, and in row-panel mode) and its cell.
     TColumnVz* HintColumnAt(const TPoint& P, TGridCoord& Cell);
     // The pause before the hint of the cell under P: 0 over cells that show their cut text.
     int HintShowPauseAt(const TPoint& P, int Pause);
     // A pending Ctrl+click sort marking ends and sorts (Ctrl released or the focus gone).
     void EndSortMarking();
+    // The font of the title or footer text a hint shows (the hint window reads it when it shows).
+    TFont FHintFont;
+public:
 
     // ---- popup menus (gridmenusvz.cpp)
     // The menu of a cell: a customisable group footer's aggregate menu, the column title's menu on
@@ -736,20 +759,24 @@ public:
     // and the selection cleared when something is.
     virtual void DefaultIndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X,
                                                 int Y);
+private:
     // The footer column item under a cell of a group footer row that the user may customise, or nil.
     TGridDataGroupFooterColumnItemVz* CustomizableFooterItemAt(TColumnVz* AColumn, TGroupDataTreeNodeVz* Node);
+public:
     void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
 
     // ---- hidden repeated values (duplicatesvz.cpp)
     // Whether the record before (CheckPrevRow) or after DataRow shows Text in the column; never
     // before the first row on screen, nor across a group row or group footer.
     bool CheckColumnDuplicateValues(TColumnVz* Column, int DataRow, bool CheckPrevRow, const String& Text);
+private:
     // Empties the cell's text and image when the record above repeats its value; whether the record
     // below repeats it.
     bool HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params);
     // The row line under a cell whose value the record below repeats, in the cell's colour.
     void DrawDuplicateRowLine(const TRect& ARect, TColor Color);
     bool AnyColumnHidesDuplicates() const;
+public:
 
     // ---- painting (gridpaintvz.cpp)
     void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
@@ -757,17 +784,21 @@ public:
     // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas:
     // the floating title of a column being moved.
     void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
+private:
     void DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State);
+public:
     // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
     // current row selected, 2 editing, 3 inserting, 4 the in-place search.
     void DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect);
     bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
     bool HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor& AColor, TGridDrawState State);
+private:
     void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
                                     TGridDrawState State, const String& Text);
     // A row number (or the records count) in the indicator: a point smaller than the grid font.
     void WriteIndicatorNumber(const TRect& ARect, const String& Text);
     void DrawIndicatorFooterRecordCount(const TRect& ARect);
+public:
     bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     // The cell's fill is the theme's (titles, indicator and footers by their fill styles).
@@ -988,8 +1019,10 @@ public:
     bool DoDataGroupFooterToDisplayText(TColumnVz* Column, TGridDataGroupFooterVz* GroupFooter,
                                         TGridDataGroupFooterColumnItemVz* FooterColumnItem, Variant& AValue,
                                         String& DisplayValue);
+private:
     // An aggregate event of the grid or a column is assigned (footers are then summed record by record).
     bool DataGroupFooterAggregateEventsAssigned() const;
+public:
     // Asked by the navigator of the scroll bar's panel before it acts; fires OnNavigatorPanelButtonClick.
     virtual void NavigatorPanelButtonClick(TNavigateBtnVz Button, bool& Handled);
 
@@ -1029,7 +1062,6 @@ protected:
     // The keys of a group footer row: Tab, Home, End, Left and Right along its cells, Up, Down and the
     // pages to the rows around it (true when it took the key).
     bool GroupFooterRowKeyDown(Word& Key, TShiftState Shift);
-    void TabStep(bool Forward);
     void KeyPress(Char& Key) override;
     // The grid's in-place editor (gridinplacevz.h).
     GridsVz::TInplaceEdit* CreateEditor() override;
@@ -1045,7 +1077,6 @@ protected:
     // other data sets it moves the current record.
     bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
     bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
-    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A column being moved shows its title in the floating title window (titledragwinvz.h) above
     // the titles, following the pointer; dropped, the title flies into its new cell.
     void DrawMove() override;
@@ -1054,8 +1085,6 @@ protected:
     void UpdateCellTextBoundsAtPos(int ACol, int ARow) override;
     // The spot under the mouse changes: the hot column and check box, and the rows to repaint.
     void UpdateHotTrackInfo(int X, int Y) override;
-    // A press on a group row's sign expands or collapses it; True when it took the press.
-    bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     // The data cells' area in client coordinates: right of the fixed columns, below the titles.
     TRect DataRect();
     // One scrolling step while the pointer is outside the data area during a selection drag.
@@ -1081,7 +1110,6 @@ protected:
     // the refit waits for a lock or a record sync at work (ApplyPendingAutoFit runs it after them).
     void ScrollBarShowingChanged() override;
     void UpdateScrollBars() override;
-    void ApplyPendingAutoFit();
     void DataLinkActiveChanged(bool Active) override;
     void DataLinkDataChanged() override;
     void DataLinkScrolled(int Distance) override;
@@ -1092,24 +1120,30 @@ protected:
     // can be dragged, and dragging one moves the whole selection as a block.
     void ApplyColSizing(int Index, int Len) override;
     bool BeginColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
-    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
     void SyncActiveRecord();
     // A cell of the footer area: a grand total of the grouping or a column footer.
     void DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridDrawState State);
-    bool FooterWordWrapAllowed();
-    // The current record's row in the table's view (the data link's active record without one).
-    int CurrentRecordPosition();
-    void SyncDataRowHeights();
     void DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State);
     void DrawRowPanelDataAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void DrawRowPanelFooterAreaCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State);
     void SumListChanged(TObject* Sender);
     void SumListRecalcAll(TObject* Sender);
     void SumListAfterRecalcAll(TObject* Sender);
+    void AdjustColForIndicator(TDBGridOptions OldOptions);
+private:
+    void TabStep(bool Forward);
+    bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
+    // A press on a group row's sign expands or collapses it; True when it took the press.
+    bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ApplyPendingAutoFit();
+    bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
+    bool FooterWordWrapAllowed();
+    // The current record's row in the table's view (the data link's active record without one).
+    int CurrentRecordPosition();
+    void SyncDataRowHeights();
     // The engine's options derived from Options, OptionsVz and RowSizingAllowed.
     void UpdateEngineOptions();
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
-    void AdjustColForIndicator(TDBGridOptions OldOptions);
     void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
     // The column records through a store's reader and writer (an INI file or the registry).

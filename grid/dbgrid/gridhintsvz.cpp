@@ -210,9 +210,9 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
     info->HintPos = ClientToScreen(pos);
     if (wrap) info->HintMaxWidth = cellRect.Width() - 4;
     // In the text's own font, in the hint's text colour.
-    Nav()->HintFont.Assign(&font);
-    Nav()->HintFont.SetColor(clInfoText);
-    info->HintFont = &Nav()->HintFont;
+    FHintFont.Assign(&font);
+    FHintFont.SetColor(clInfoText);
+    info->HintFont = &FHintFont;
 }
 
 // ---- window messages ---------------------------------------------------------------------------

@@ -77,7 +77,7 @@ extern TDBGridVzSelectionRoutine& DBGridVzCutSelectionRoutine;
 extern TDBGridVzSelectionRoutine& DBGridVzPasteSelectionRoutine;
 extern TDBGridVzSelectionRoutine& DBGridVzDeleteSelectionRoutine;
 
-// What the grid keeps for its keyboard and its saved positions.
+// What the grid keeps for its keyboard, its moves over the rows and its kept position.
 struct TDBGridVzNavStateVz {
     explicit TDBGridVzNavStateVz(TCustomDBGridVz* AGrid);
     ~TDBGridVzNavStateVz();
@@ -91,14 +91,9 @@ struct TDBGridVzNavStateVz {
     // row or after the last one (or there are no rows).
     bool GroupListBof = false;
     bool GroupListEof = false;
-    // The font of the title or footer text a hint shows (the hint window reads it when it shows).
-    TFont HintFont;
-    // Kept positions.
+    // The kept position (SaveBookmark, SaveVertPos): the record's bookmark or key value, and the
+    // current row's distance from the top row (or from the middle of the data link's window).
     TBookmark LockedBookmark;
     int LookedOffset = 0;
     Variant LookedKeyValue;
-    // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
-    // button of the cell (0 the cell's button or the row-select check box, -1 none).
-    TColumnVz* HotColumn = nullptr;
-    int HotEditButton = -1;
 };

@@ -428,7 +428,7 @@ int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
 
 void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     TCustomDBAxisGridVz::AxisBarDeleting(Bar);
-    if (FNav && FNav->HotColumn == Bar) FNav->HotColumn = nullptr;
+    if (FHotColumn == Bar) FHotColumn = nullptr;
     if (FSelection) FSelection->Columns()->ColumnDeleting(static_cast<TColumnVz*>(Bar));
     if (FDataGrouping && !ComponentState().Contains(csDestroying))
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));

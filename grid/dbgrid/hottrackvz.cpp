@@ -26,9 +26,9 @@ bool TCustomDBGridVz::IsCellHotTrackable(int ACol, int ARow) {
     return TCustomDBAxisGridVz::IsCellHotTrackable(ACol, ARow);
 }
 
-TColumnVz* TCustomDBGridVz::HotTrackColumn() { return Nav()->HotColumn; }
+TColumnVz* TCustomDBGridVz::HotTrackColumn() { return FHotColumn; }
 
-int TCustomDBGridVz::HotTrackEditButton() { return Nav()->HotEditButton; }
+int TCustomDBGridVz::HotTrackEditButton() { return FHotEditButton; }
 
 int TCustomDBGridVz::RowselCheckboxesWidth() {
     if (!FIndicatorOptions.Contains(gioShowRowselCheckboxesVz) || !HandleAllocated()) return 0;
@@ -51,9 +51,8 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
         TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
         return;
     }
-    TDBGridVzNavStateVz* n = Nav();
     const TGridCoord old = HotTrackCell();
-    n->HotColumn = nullptr;
+    FHotColumn = nullptr;
     TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
     const TGridCoord cell = HotTrackCell();
     const bool valid = cell.X >= 0 && cell.Y >= 0 && cell.X < ColCount() && cell.Y < RowCount();
@@ -63,16 +62,16 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
     if (inIndicator && cell.Y >= TopDataOffset() && FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) {
         const TRect box = RowselCheckboxRect(cell.Y);
         const int button = X >= box.Left && X < box.Right && Y >= box.Top && Y < box.Bottom ? 0 : -1;
-        if (button != n->HotEditButton) {
-            n->HotEditButton = button;
+        if (button != FHotEditButton) {
+            FHotEditButton = button;
             RepaintCell(cell.X, cell.Y);
         }
     } else if (cell != old || !valid || inIndicator) {
-        n->HotEditButton = -1;
+        FHotEditButton = -1;
     }
     if (valid && cell.X >= FIndicatorOffset) {
         const int dataCol = GridColToDataCol(cell.X);
-        if (dataCol >= 0 && dataCol < Columns()->Count()) n->HotColumn = Columns()->Items(dataCol);
+        if (dataCol >= 0 && dataCol < Columns()->Count()) FHotColumn = Columns()->Items(dataCol);
     }
 
     // Filter buttons shown while the mouse is anywhere on the titles come and go with it.

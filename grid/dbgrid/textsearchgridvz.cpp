@@ -566,11 +566,6 @@ void TDBGridSearchVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, 
                          DBGridVzInplaceSearchTextColor);
 }
 
-String TDBGridSearchVz::FindDialogStartText() const {
-    if (FGrid.IsEditorVisible() && FGrid.InplaceEditor()) return FGrid.InplaceEditor()->SelText();
-    return String();
-}
-
 // ---- the search panel as the text search sees it --------------------------------------------------
 
 bool TDBGridFilterHostVz::SearchPanelActive() { return FGrid->SearchPanel()->Active(); }

@@ -141,8 +141,6 @@ public:
     // cell is on the current record's row.
     void DrawCellHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
     void DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas, const TCellTextLayoutVz& Layout);
-    // The text the find dialog opens with: the in-place editor's selected text.
-    String FindDialogStartText() const;
 
     // ISearchPanelGridVz
     void SearchPanelInvalidate() override;
