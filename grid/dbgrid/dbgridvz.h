@@ -216,9 +216,8 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
     friend class TDBGridFilterRowHostVz;
-    friend class TDBGridSearchVz;
-    friend class TDBGridRecordDragVz;
-    friend class TDBGridTreeAreaVz;
+    friend class TDBGridRecordDragHostVz;
+    friend class TDBGridTreeAreaHostVz;
     friend class TDBGridRowPanelsVz;
     friend class TDBGridRowDetailVz;
     friend class TDBGridLineParamsVz;
