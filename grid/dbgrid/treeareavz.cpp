@@ -103,8 +103,7 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
 
 int TDBGridTreeAreaVz::AreaWidthOfRow(int DataRow) const {
     IDBGridTreeAreaHostVz& h = *FHost;
-    TCustomDBAxisGridVz& g = h.Control();
-    if (!Active() || !g.DataSetActive() || DataRow < 0 || DataRow >= h.InstantReadRecordCount()) return 0;
+    if (!Active() || !h.Control().DataSetActive() || DataRow < 0 || DataRow >= h.InstantReadRecordCount()) return 0;
     const bool current = h.IsCurrentDataRow(DataRow);
     if (!current) h.InstantReadEnterRow(DataRow);
     int tree = 0;
@@ -120,8 +119,8 @@ int TDBGridTreeAreaVz::AreaWidthOfRow(int DataRow) const {
 
 bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
     IDBGridTreeAreaHostVz& h = *FHost;
+    if (!Active() || !h.Control().DataSetActive()) return false;
     TCustomDBAxisGridVz& g = h.Control();
-    if (!Active() || !g.DataSetActive()) return false;
     const TGridCoord cell = g.MouseCoord(X, Y);
     const int dataRow = cell.Y - h.TopDataOffset();
     TColumnVz* first = h.FirstVisibleColumn();
@@ -157,8 +156,8 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
 
 void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
     IDBGridTreeAreaHostVz& h = *FHost;
+    if (!Active() || !h.Control().DataSetActive()) return;
     TCustomDBAxisGridVz& g = h.Control();
-    if (!Active() || !g.DataSetActive()) return;
     TDataSet* ds = g.DataLink()->DataSet();
     g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
@@ -184,8 +183,7 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
 
 bool TDBGridTreeAreaVz::RowExpanded(int DataRow) const {
     IDBGridTreeAreaHostVz& h = *FHost;
-    TCustomDBAxisGridVz& g = h.Control();
-    if (!Active() || !g.DataSetActive() || DataRow < 0 || DataRow >= h.InstantReadRecordCount()) return false;
+    if (!Active() || !h.Control().DataSetActive() || DataRow < 0 || DataRow >= h.InstantReadRecordCount()) return false;
     const bool current = h.IsCurrentDataRow(DataRow);
     if (!current) h.InstantReadEnterRow(DataRow);
     bool expanded = false;
