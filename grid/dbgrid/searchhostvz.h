@@ -5,7 +5,7 @@
 // The grid gives its search one.
 #pragma once
 
-#include "grid/dbmodel/columnslistvz.h"
+#include "grid/dbgrid/columnslistvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/system.h"
 
