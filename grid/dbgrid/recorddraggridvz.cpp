@@ -11,6 +11,7 @@ IDBGridRecordDragHostVz::~IDBGridRecordDragHostVz() = default;
 class TDBGridRecordDragHostVz final : public IDBGridRecordDragHostVz {
 public:
     explicit TDBGridRecordDragHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridRecordDragHostVz() override;
 
     TCustomDBAxisGridVz& Control() override { return G; }
     bool RecordMovingAllowed() override { return G.OptionsVz().Contains(dghRecordMoving); }
@@ -43,6 +44,9 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+// Out of line: the class's vtable has its home in this library.
+TDBGridRecordDragHostVz::~TDBGridRecordDragHostVz() = default;
 
 std::unique_ptr<IDBGridRecordDragHostVz> NewDBGridRecordDragHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridRecordDragHostVz>(Grid);

@@ -17,6 +17,7 @@
 class TDBGridSearchHostVz final : public IDBGridSearchHostVz {
 public:
     explicit TDBGridSearchHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridSearchHostVz() override;
 
     TCustomDBAxisGridVz& Control() override { return G; }
     TCustomDBGridVz* Grid() override { return &G; }
@@ -66,6 +67,9 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+// Out of line: the class's vtable has its home in this library.
+TDBGridSearchHostVz::~TDBGridSearchHostVz() = default;
 
 std::unique_ptr<IDBGridSearchHostVz> NewDBGridSearchHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridSearchHostVz>(Grid);

@@ -17,6 +17,7 @@ IDBGridTreeAreaHostVz::~IDBGridTreeAreaHostVz() = default;
 class TDBGridTreeAreaHostVz final : public IDBGridTreeAreaHostVz {
 public:
     explicit TDBGridTreeAreaHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridTreeAreaHostVz() override;
 
     TCustomDBAxisGridVz& Control() override { return G; }
     IMemTableVz* MemTable() override { return G.MemTableInt(); }
@@ -41,6 +42,9 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+// Out of line: the class's vtable has its home in this library.
+TDBGridTreeAreaHostVz::~TDBGridTreeAreaHostVz() = default;
 
 std::unique_ptr<IDBGridTreeAreaHostVz> NewDBGridTreeAreaHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridTreeAreaHostVz>(Grid);
