@@ -56,9 +56,9 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FFooterParams = NewOwned<TDBGridFooterParamsVz>(this);
     FEmptyDataInfo = NewOwned<TGridEmptyDataInfoVz>(this);
     FLoadingOverlay = std::make_unique<TGridLoadingOverlayVz>(this);
-    FSearch = std::make_unique<TDBGridSearchVz>(*this);
-    FRecordDrag = std::make_unique<TDBGridRecordDragVz>(*this);
-    FTreeArea = std::make_unique<TDBGridTreeAreaVz>(*this);
+    FSearch = std::make_unique<TDBGridSearchVz>(NewDBGridSearchHostVz(*this));
+    FRecordDrag = std::make_unique<TDBGridRecordDragVz>(NewDBGridRecordDragHostVz(*this));
+    FTreeArea = std::make_unique<TDBGridTreeAreaVz>(NewDBGridTreeAreaHostVz(*this));
     FTitleDrag = std::make_unique<TDBGridTitleDragVz>(this);
     FRange = std::make_unique<TDBGridRecordRangeVz>();
 }

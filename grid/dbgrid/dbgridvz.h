@@ -218,9 +218,8 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridSelectionHostVz;
     friend class TDBGridFilterRowHostVz;
     friend class TDBGridGroupPanelHostVz;
-    friend class TDBGridSearchVz;
-    friend class TDBGridRecordDragVz;
-    friend class TDBGridTreeAreaVz;
+    friend class TDBGridRecordDragHostVz;
+    friend class TDBGridTreeAreaHostVz;
     friend class TDBGridRowPanelsVz;
     friend class TDBGridRowDetailVz;
     friend class TDBGridLineParamsVz;
@@ -453,9 +452,6 @@ public:
     // Whether the point lies in a data row's tree area; unless CheckOnly, a point on the node's
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
-    // What the first visible column paints left of a record cell's content (tree steps, group
-    // indent, detail sign); 0 in other columns.
-    int CellPlaceBoxLeftMargin(int ACol, int ARow);
     void CenterCurRowInView();
     // Moves the listed records to the data row (and tree level, -1 without a tree): the
     // application's OnMoveRecords, else DefaultMoveDataRows.
@@ -1228,6 +1224,9 @@ private:
     std::unique_ptr<TDBGridSearchVz> FSearch;
     std::unique_ptr<TDBGridRecordDragVz> FRecordDrag;
     std::unique_ptr<TDBGridTreeAreaVz> FTreeArea;
+    // What the first visible column paints left of a record cell's content (tree steps, group
+    // indent, detail sign); 0 in other columns.
+    int CellPlaceBoxLeftMargin(int ACol, int ARow);
     TDBGridVzNavStateVz* Nav();
     TRowDetailPanelVz* FRowDetailPanel = nullptr;
     // The detail panel at work: its control, the grid row it opens under, the record it shows, and

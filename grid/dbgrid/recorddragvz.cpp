@@ -1,12 +1,12 @@
 // Dragging records by the indicator: the drag object's press, tracking and release, the insertion
-// line, and the grid's members of the drag forwarding to it.
+// line.
 #include "grid/dbgrid/recorddragvz.h"
 
-#include "grid/dbgrid/dbgridvz.h"
-
+#include "grid/axis/dbaxisgridvz.h"
 #include "grid/base/dragwinvz.h"
 #include "grid/base/toolsvz.h"
-#include "grid/dbmodel/grouptreevz.h"
+#include "grid/core/bmlistvz.h"
+#include "grid/dbgrid/columnsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 
@@ -19,32 +19,33 @@ constexpr int RecordDragTreeStepVz = 18;
 constexpr int RecordDragTimerVz = 60;
 }  // namespace
 
-TDBGridRecordDragVz::TDBGridRecordDragVz(TCustomDBGridVz& Grid) : FGrid(Grid) {}
+TDBGridRecordDragVz::TDBGridRecordDragVz(std::unique_ptr<IDBGridRecordDragHostVz> Host) : FHost(std::move(Host)) {}
 
 // A grid that goes in the middle of a drag takes the process's insertion line down with it.
 TDBGridRecordDragVz::~TDBGridRecordDragVz() { HideLine(); }
 
 int TDBGridRecordDragVz::DestLevelAt(int Row, const TPoint& MousePos, int& Level) {
-    TCustomDBGridVz& g = FGrid;
+    IDBGridRecordDragHostVz& h = *FHost;
+    TCustomDBAxisGridVz& g = h.Control();
     Level = -1;
-    if (!g.TreeViewMode()) return 0;
-    const int count = g.InstantReadRecordCount();
+    if (!h.TreeViewMode()) return 0;
+    const int count = h.InstantReadRecordCount();
     if (count <= 0) return 0;
-    const int top = g.TopDataOffset();
+    const int top = h.TopDataOffset();
     const int dataRow = std::clamp(Row - top, 0, count - 1);
     int prior = 0, next = 0;
-    g.InstantReadEnterRow(dataRow);
+    h.InstantReadEnterRow(dataRow);
     try {
-        Level = g.MemTableInt()->GetTreeNodeLevel();
-        prior = g.MemTableInt()->GetPriorRowTreeNodeLevel();
-        next = std::max(1, g.MemTableInt()->GetNextRowTreeNodeLevel());
+        Level = h.MemTable()->GetTreeNodeLevel();
+        prior = h.MemTable()->GetPriorRowTreeNodeLevel();
+        next = std::max(1, h.MemTable()->GetNextRowTreeNodeLevel());
     } catch (...) {
-        g.InstantReadLeaveRow();
+        h.InstantReadLeaveRow();
         throw;
     }
-    g.InstantReadLeaveRow();
-    TColumnVz* first = g.FirstVisibleColumn();
-    const int left = first ? g.CellRect(g.DataColToGridCol(first->Index()), dataRow + top).Left : 0;
+    h.InstantReadLeaveRow();
+    TColumnVz* first = h.FirstVisibleColumn();
+    const int left = first ? g.CellRect(h.DataColToGridCol(first->Index()), dataRow + top).Left : 0;
     // Below the dragged record the line stands under the row: the record goes after it, at the
     // level of the row that follows.
     if (dataRow + top > FSourRow) {
@@ -62,16 +63,17 @@ int TDBGridRecordDragVz::DestLevelAt(int Row, const TPoint& MousePos, int& Level
 // The insertion line under the drop row when the records go down (or deeper on their own row),
 // above it otherwise.
 void TDBGridRecordDragVz::ShowLine(const TRect& Data) {
-    if (FDestRow < 0 || FDestRow >= FGrid.RowCount()) return;
-    const TRect r = FGrid.CellRect(0, FDestRow);
+    TCustomDBAxisGridVz& g = FHost->Control();
+    if (FDestRow < 0 || FDestRow >= g.RowCount()) return;
+    const TRect r = g.CellRect(0, FDestRow);
     const bool below = FDestRow > FSourRow || (FDestRow == FSourRow && FDestLevel > FSourLevel);
     const int y = below ? r.Bottom : r.Top;
     const int left = std::max(0, FLineLeft);
-    const TPoint at = FGrid.ClientToScreen(TPoint(left, y));
+    const TPoint at = g.ClientToScreen(TPoint(left, y));
     TGridMoveLineVz* line = GetGridMoveLine();
     if (!line) return;
     const int len = std::max(1, Data.Right - left);
-    if (!FLineVisible || line->IsVert() || line->Width() != len + 8) line->StartShow(at, false, len, &FGrid);
+    if (!FLineVisible || line->IsVert() || line->Width() != len + 8) line->StartShow(at, false, len, &g);
     else line->MoveToFor(at);
     FLineVisible = true;
 }
@@ -83,31 +85,30 @@ void TDBGridRecordDragVz::HideLine() {
 }
 
 bool TDBGridRecordDragVz::MouseDown(int X, int Y, bool CheckOnly) {
-    TCustomDBGridVz& g = FGrid;
-    if (!g.FOptionsVz.Contains(dghRecordMoving) || !g.DataLink() || !g.DataLink()->Active()) return false;
+    IDBGridRecordDragHostVz& h = *FHost;
+    TCustomDBAxisGridVz& g = h.Control();
+    if (!h.RecordMovingAllowed() || !g.DataLink() || !g.DataLink()->Active()) return false;
     TDataSet* ds = g.DataLink()->DataSet();
-    if (ds->IsEmpty() || g.FIndicatorOffset == 0) return false;
+    const int indicator = h.IndicatorOffset();
+    if (ds->IsEmpty() || indicator == 0) return false;
     const TGridCoord cell = g.MouseCoord(X, Y);
-    const int dataRow = cell.Y - g.TopDataOffset();
-    if (cell.X < 0 || cell.X >= g.FIndicatorOffset || dataRow < 0 || dataRow >= g.InstantReadRecordCount()) return false;
-    if (g.GroupingWorks()) {
-        TGroupDataTreeNodeVz* node = g.GroupDataNodeOfRow(dataRow);
-        if (node && node->NodeType() != dntDataSetRecordVz) return false;
-    }
+    const int dataRow = cell.Y - h.TopDataOffset();
+    if (cell.X < 0 || cell.X >= indicator || dataRow < 0 || dataRow >= h.InstantReadRecordCount()) return false;
+    if (h.IsGroupRow(dataRow)) return false;
     TBookmark bookmark;
     int level = -1;
-    g.InstantReadEnterRow(dataRow);
+    h.InstantReadEnterRow(dataRow);
     try {
         bookmark = ds->Bookmark();
-        if (g.TreeViewMode()) level = g.MemTableInt()->GetTreeNodeLevel();
+        if (h.TreeViewMode()) level = h.MemTable()->GetTreeNodeLevel();
     } catch (...) {
-        g.InstantReadLeaveRow();
+        h.InstantReadLeaveRow();
         throw;
     }
-    g.InstantReadLeaveRow();
-    if (g.FSelectedRows->Count() > 0) {
+    h.InstantReadLeaveRow();
+    if (h.SelectedRows()->Count() > 0) {
         const TShiftState keys = GetShiftStateVz();
-        if (g.FSelectedRows->IndexOf(bookmark) < 0 || keys.Contains(ssShift) || keys.Contains(ssCtrl) ||
+        if (h.SelectedRows()->IndexOf(bookmark) < 0 || keys.Contains(ssShift) || keys.Contains(ssCtrl) ||
             keys.Contains(ssAlt))
             return false;
     }
@@ -115,26 +116,27 @@ bool TDBGridRecordDragVz::MouseDown(int X, int Y, bool CheckOnly) {
     FSourRow = FDestRow = cell.Y;
     FSourLevel = FDestLevel = level;
     FSourBookmark = bookmark;
-    if (!g.CanStartRowMoving(cell.Y, cell.Y, TPoint(X, Y))) return true;
-    g.FDBGridVzState = dgsRowMoving;
+    if (!h.CanStartRowMoving(cell.Y, cell.Y, TPoint(X, Y))) return true;
+    h.SetRowMoving(true);
     if (g.HandleAllocated()) g.Update();
     int destLevel = -1;
     FLineLeft = DestLevelAt(cell.Y, TPoint(X, Y), destLevel);
-    ShowLine(g.DataRect());
-    g.SetGridTimer(true, RecordDragTimerVz);
+    ShowLine(h.DataRect());
+    h.SetGridTimer(true, RecordDragTimerVz);
     return true;
 }
 
 void TDBGridRecordDragVz::Track(int X, int Y) {
-    TCustomDBGridVz& g = FGrid;
-    if (g.FDBGridVzState != dgsRowMoving || !g.DataLink() || !g.DataLink()->Active()) return;
+    IDBGridRecordDragHostVz& h = *FHost;
+    TCustomDBAxisGridVz& g = h.Control();
+    if (!h.RowMoving() || !g.DataLink() || !g.DataLink()->Active()) return;
     if (g.UseRightToLeftAlignment()) X = g.ClientWidth() - X;
-    const TRect data = g.DataRect();
-    const int top = g.TopDataOffset();
-    const int lastData = top + g.InstantReadRecordCount() - 1;
+    const TRect data = h.DataRect();
+    const int top = h.TopDataOffset();
+    const int lastData = top + h.InstantReadRecordCount() - 1;
     if (lastData < top) return;
     int row = g.MouseCoord(std::max(data.Left, 0), std::clamp(Y, data.Top, std::max(data.Top, data.Bottom - 1))).Y;
-    if (g.MemTableInt()) {
+    if (h.MemTable()) {
         // At the edges the view scrolls a row and the drop place is the row that came in.
         if (Y < data.Top) {
             if (g.TopRow() > top) g.SetTopRow(g.TopRow() - 1);
@@ -166,50 +168,33 @@ void TDBGridRecordDragVz::Track(int X, int Y) {
 }
 
 void TDBGridRecordDragVz::Finish(bool Drop) {
-    TCustomDBGridVz& g = FGrid;
-    g.SetGridTimer(false, 0);
+    IDBGridRecordDragHostVz& h = *FHost;
+    TCustomDBAxisGridVz& g = h.Control();
+    h.SetGridTimer(false, 0);
     HideLine();
-    const bool wasMoving = g.FDBGridVzState == dgsRowMoving;
-    g.FDBGridVzState = dgsNormal;
+    const bool wasMoving = h.RowMoving();
+    h.SetRowMoving(false);
     const int dest = FDestRow;
     const int destLevel = FDestLevel;
     const bool changed = dest != FSourRow || destLevel != FSourLevel;
     FSourRow = FDestRow = -1;
-    if (wasMoving && Drop && changed && dest >= g.TopDataOffset())
-        MoveDraggedRecords(dest - g.TopDataOffset(), destLevel, false);
+    if (wasMoving && Drop && changed && dest >= h.TopDataOffset())
+        MoveDraggedRecords(dest - h.TopDataOffset(), destLevel, false);
     FSourBookmark.clear();
     g.Invalidate();
 }
 
 bool TDBGridRecordDragVz::MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly) {
-    if (FGrid.FSelectedRows->Count() > 0) return FGrid.MoveDataRows(FGrid.FSelectedRows, DataRow, TreeLevel, CheckOnly);
+    if (TBookmarkListVz* marked = FHost->SelectedRows(); marked->Count() > 0)
+        return FHost->MoveDataRows(marked, DataRow, TreeLevel, CheckOnly);
     TBookmarkListVz* one = New<TBookmarkListVz>(nullptr);
     try {
         one->AppendItem(FSourBookmark);
-        const bool ok = FGrid.MoveDataRows(one, DataRow, TreeLevel, CheckOnly);
+        const bool ok = FHost->MoveDataRows(one, DataRow, TreeLevel, CheckOnly);
         one->Free();
         return ok;
     } catch (...) {
         one->Free();
         throw;
     }
-}
-
-// ---- the grid's members of the drag ---------------------------------------------------------------
-
-bool TCustomDBGridVz::CanStartRowMoving(int, int, const TPoint&) { return true; }
-
-int TCustomDBGridVz::GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level) {
-    return FRecordDrag->DestLevelAt(Row, MousePos, Level);
-}
-
-bool TCustomDBGridVz::IndicatorRowMovingMouseDown(int X, int Y, bool CheckOnly) {
-    return FRecordDrag->MouseDown(X, Y, CheckOnly);
-}
-
-void TCustomDBGridVz::TrackRowMoving(int X, int Y) { FRecordDrag->Track(X, Y); }
-void TCustomDBGridVz::FinishRowMoving(int, int, bool Drop) { FRecordDrag->Finish(Drop); }
-
-bool TCustomDBGridVz::MoveDraggedRecords(int DataRow, int TreeLevel, bool CheckOnly) {
-    return FRecordDrag->MoveDraggedRecords(DataRow, TreeLevel, CheckOnly);
 }

@@ -4,19 +4,23 @@
 // is one of them), the process's insertion line shows where they will go while the pointer moves
 // (the grid scrolls at its top and bottom edges), and the release moves them there through the
 // grid's MoveDataRows. In a tree the pointer's distance from the left picks the level. The grid
-// owns one and forwards its own members of the drag here.
+// owns one and forwards its own members of the drag here; the drag reaches the grid through the host
+// the grid gives it (recorddraghostvz.h).
 #pragma once
 
+#include "grid/dbgrid/recorddraghostvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/types.h"
 
+#include <memory>
+
 class TBMListVz;
-class TCustomDBGridVz;
 
 class TDBGridRecordDragVz {
 public:
-    // Grid owns this feature and outlives it; the insertion line hides when the feature goes.
-    explicit TDBGridRecordDragVz(TCustomDBGridVz& Grid);
+    // The grid that gives the host owns this feature and outlives it; the insertion line hides
+    // when the feature goes.
+    explicit TDBGridRecordDragVz(std::unique_ptr<IDBGridRecordDragHostVz> Host);
     ~TDBGridRecordDragVz();
     TDBGridRecordDragVz(const TDBGridRecordDragVz&) = delete;
     TDBGridRecordDragVz& operator=(const TDBGridRecordDragVz&) = delete;
@@ -51,7 +55,7 @@ private:
     void ShowLine(const TRect& Data);
     void HideLine();
 
-    TCustomDBGridVz& FGrid;
+    std::unique_ptr<IDBGridRecordDragHostVz> FHost;
     int FSourRow = -1;
     int FDestRow = -1;
     int FSourLevel = -1;

@@ -7,14 +7,12 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "grid/core/valueutilsvz.h"
-#include "grid/dbgrid/dbgridfilterhostvz.h"
-#include "grid/dbgrid/dbgridvz.h"
+#include "grid/axis/dbaxisgridvz.h"
+#include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/gridareasvz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbmodel/gridselectvz.h"
-#include "grid/dbmodel/sumlistvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/lists.h"
 #include "platform/gui/forms.h"
@@ -43,8 +41,8 @@ TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc = SearchPanelRoutinesVz()
 
 // ---- the search panel --------------------------------------------------------------------------
 
-TDBGridSearchVz::TDBGridSearchVz(TCustomDBGridVz& Grid)
-    : FGrid(Grid), FSettings(NewOwned<TDBGridSearchPanelVz>(nullptr, this)) {
+TDBGridSearchVz::TDBGridSearchVz(std::unique_ptr<IDBGridSearchHostVz> Host)
+    : FHost(std::move(Host)), FSettings(NewOwned<TDBGridSearchPanelVz>(nullptr, this)) {
     FSettings->SetName(u"SearchPanel"_S);
 }
 
@@ -52,11 +50,11 @@ TDBGridSearchVz::~TDBGridSearchVz() = default;
 
 void TDBGridSearchVz::CreateControl() {
     if (FControl || !DBGridVzCreateSearchPanelControlProc) return;
-    FControl = DBGridVzCreateSearchPanelControlProc(&FGrid);
+    FControl = DBGridVzCreateSearchPanelControlProc(FHost->Grid());
     if (!FControl) return;
     FControl->SetName(u"FSearchPanelControl"_S);
     FControl->SetVisible(false);
-    FControl->SetParent(&FGrid);
+    FControl->SetParent(&FHost->Control());
     FControl->SetBounds(0, 0, 0, 0);
 }
 
@@ -67,7 +65,7 @@ IDBGridSearchPanelControlVz* TDBGridSearchVz::PanelControl() const {
 void TDBGridSearchVz::Release() {
     FEditorMode = false;
     if (FMemFilter) {
-        if (IMemTableVz* mt = FGrid.MemTableInt()) mt->DeleteFilter(FMemFilter);
+        if (IMemTableVz* mt = FHost->MemTable()) mt->DeleteFilter(FMemFilter);
         FMemFilter = nullptr;
     }
     RestoreDataSetFilter();
@@ -78,8 +76,8 @@ void TDBGridSearchVz::Release() {
     }
 }
 
-void TDBGridSearchVz::SearchPanelInvalidate() { FGrid.Invalidate(); }
-void TDBGridSearchVz::SearchPanelInvalidateRow() { FGrid.Invalidate(); }
+void TDBGridSearchVz::SearchPanelInvalidate() { FHost->Control().Invalidate(); }
+void TDBGridSearchVz::SearchPanelInvalidateRow() { FHost->Control().Invalidate(); }
 void TDBGridSearchVz::SearchPanelReplaceControl() { PlaceControl(); }
 
 void TDBGridSearchVz::SearchPanelResetVisibleControls() {
@@ -106,27 +104,25 @@ void TDBGridSearchVz::SearchPanelSetEditorText(const String& Text, bool Empty) {
 int TDBGridSearchVz::SearchPanelControlHeight() { return FControl ? FControl->Height() : 0; }
 
 void TDBGridSearchVz::SearchPanelFocusGrid() {
-    if (FGrid.HandleAllocated() && FGrid.CanFocus()) FGrid.SetFocus();
+    TCustomDBAxisGridVz& g = FHost->Control();
+    if (g.HandleAllocated() && g.CanFocus()) g.SetFocus();
 }
 
 void TDBGridSearchVz::SearchPanelShowColumn(int Index) {
-    if (Index < 0 || Index >= FGrid.Columns()->Count()) return;
-    if (FGrid.Options().Contains(dgRowSelect)) {
-        FGrid.ScrollCellIntoView(TGridCoord{FGrid.DataColToGridCol(Index), FGrid.Row()}, true, false);
-    } else {
-        FGrid.SetSelectedIndex(Index);
-    }
+    if (Index < 0 || Index >= FHost->Columns()->Count()) return;
+    if (FHost->RowSelect()) FHost->ScrollDataColIntoView(Index);
+    else FHost->Control().SetSelectedIndex(Index);
 }
 
 bool TDBGridSearchVz::SearchPanelLocateText(const String& FieldName, const String& Text,
                                                  TLocateTextOptionsVz Options, TLocateTextDirectionVz Direction,
                                                  TLocateTextMatchingVz Matching,
                                                  TLocateTextTreeFindRangeVz TreeFindRange, int TimeOut) {
-    TCustomDBGridVz* g = &FGrid;
-    auto cell = [g](int Column, bool& Found) {
-        if (Column >= 0 && Column < g->Columns()->Count()) g->CheckCellHitSearchPanelData(g->Columns()->Items(Column), Found);
+    IDBGridSearchHostVz* host = FHost.get();
+    auto cell = [host](int Column, bool& Found) {
+        if (Column >= 0 && Column < host->Columns()->Count()) host->CheckCellHit(host->Columns()->Items(Column), Found);
     };
-    return DBGridVzCenter()->LocateText(FGrid.FilterHost(), FieldName, Text, Options, Direction, Matching,
+    return DBGridVzCenter()->LocateText(FHost->FilterModels(), FieldName, Text, Options, Direction, Matching,
                                         TreeFindRange, TimeOut, cell);
 }
 
@@ -136,8 +132,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
     FFilterText = Text;
     FFilterColumns.clear();
     // A column selection present now stays the columns searched, whatever the selection does later.
-    if (FGrid.Selection() && FGrid.Selection()->SelectionType() == gstColumns)
-        FFilterColumns = FGrid.Selection()->Columns()->ListAs<TColumnVz>().Vector();
+    FFilterColumns = FHost->SelectedColumns();
     // A key pressed while the filter runs waits for it (see SearchFilterRecord).
     TKeyWatch watch;
     FApplying = true;
@@ -152,10 +147,11 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
         }
     };
     try {
-        if (IMemTableVz* mt = FGrid.MemTableInt()) {
+        TAxisGridDataLinkVz* link = FHost->Control().DataLink();
+        if (IMemTableVz* mt = FHost->MemTable()) {
             if (!FMemFilter || !mt->UpdateFilter(FMemFilter, String(), proc)) FMemFilter = mt->AddFilter(String(), proc);
-        } else if (FGrid.DataLink() && FGrid.DataLink()->Active()) {
-            TDataSet* ds = FGrid.DataLink()->DataSet();
+        } else if (link && link->Active()) {
+            TDataSet* ds = link->DataSet();
             if (FHookedDataSet != ds) {
                 RestoreDataSetFilter();
                 FSavedFilterRecord = ds->OnFilterRecord();
@@ -181,12 +177,12 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
         throw;
     }
     finish();
-    if (FGrid.SumList() && FGrid.SumList()->Active()) FGrid.SumList()->RecalcAll();
+    FHost->RecalcSums();
 }
 
 void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
-    IMemTableVz* mt = FGrid.MemTableInt();
-    if (FSettings->FilterOnTyping() && mt && FGrid.HandleAllocated()) {
+    IMemTableVz* mt = FHost->MemTable();
+    if (FSettings->FilterOnTyping() && mt && FHost->Control().HandleAllocated()) {
         TMsg m;
         // A newer keystroke (in the find editor, or anywhere) restarts the filter: this pass need
         // not run to its end.
@@ -203,15 +199,16 @@ void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
     Accept = false;
     if (!FFilterColumns.empty()) {
         // Only the remembered columns that are still the grid's.
-        for (int i = 0; i < FGrid.Columns()->Count() && !Accept; ++i) {
-            TColumnVz* c = FGrid.Columns()->Items(i);
+        TDBGridColumnsVz* columns = FHost->Columns();
+        for (int i = 0; i < columns->Count() && !Accept; ++i) {
+            TColumnVz* c = columns->Items(i);
             if (std::find(FFilterColumns.begin(), FFilterColumns.end(), c) != FFilterColumns.end())
-                FGrid.CheckCellHitSearchPanelData(c, Accept);
+                FHost->CheckCellHit(c, Accept);
         }
         return;
     }
-    const TColumnsVzList cols = FGrid.VisibleColumns();
-    for (int i = 0; i < cols.Count() && !Accept; ++i) FGrid.CheckCellHitSearchPanelData(cols.Items(i), Accept);
+    const TColumnsVzList cols = FHost->VisibleColumns();
+    for (int i = 0; i < cols.Count() && !Accept; ++i) FHost->CheckCellHit(cols.Items(i), Accept);
 }
 
 void TDBGridSearchVz::RestoreDataSetFilter() {
@@ -226,7 +223,8 @@ void TDBGridSearchVz::RestoreDataSetFilter() {
     if (!alive || !ds->Active()) return;
     ds->SetFiltered(false);
     if (!ds->Filter().isEmpty() || ds->OnFilterRecord()) ds->SetFiltered(true);
-    if (!bm.empty() && FGrid.DataLink() && FGrid.DataLink()->DataSet() == ds && ds->BookmarkValid(bm))
+    TAxisGridDataLinkVz* link = FHost->Control().DataLink();
+    if (!bm.empty() && link && link->DataSet() == ds && ds->BookmarkValid(bm))
         ds->GotoBookmark(bm);
 }
 
@@ -239,7 +237,8 @@ void TDBGridSearchVz::MemTableChanged(IMemTableVz* Old) {
 
 void TDBGridSearchVz::DataLinkChanged() {
     if (!FHookedDataSet || FApplying) return;
-    TDataSet* shown = FGrid.DataLink() && FGrid.DataLink()->Active() ? FGrid.DataLink()->DataSet() : nullptr;
+    TAxisGridDataLinkVz* link = FHost->Control().DataLink();
+    TDataSet* shown = link && link->Active() ? link->DataSet() : nullptr;
     if (shown == FHookedDataSet) return;
     RestoreDataSetFilter();
     FFilterText.clear();
@@ -247,22 +246,24 @@ void TDBGridSearchVz::DataLinkChanged() {
 
 void TDBGridSearchVz::ClearSearchFilter() {
     FFilterText.clear();
-    IMemTableVz* mt = FGrid.MemTableInt();
+    IMemTableVz* mt = FHost->MemTable();
     if (!mt) {
         RestoreDataSetFilter();
     } else if (FMemFilter) {
-        const int distance = FGrid.Row() - FGrid.TopRow();
-        TDataSet* ds = FGrid.DataLink() ? FGrid.DataLink()->DataSet() : nullptr;
+        TCustomDBAxisGridVz& g = FHost->Control();
+        const int distance = g.Row() - g.TopRow();
+        TDataSet* ds = g.DataLink() ? g.DataLink()->DataSet() : nullptr;
         TBookmark bm;
         if (ds && ds->Active() && !ds->IsEmpty()) bm = ds->GetBookmark();
         TMemTableFilterItemVz* item = FMemFilter;
         FMemFilter = nullptr;
         mt->DeleteFilter(item);
         if (!bm.empty() && ds->BookmarkValid(bm)) ds->GotoBookmark(bm);
-        if (FGrid.Row() - distance >= FGrid.TopDataOffset()) FGrid.SetTopRow(std::max(FGrid.TopDataOffset(), FGrid.Row() - distance));
-        FGrid.Invalidate();
+        const int top = FHost->TopDataOffset();
+        if (g.Row() - distance >= top) g.SetTopRow(std::max(top, g.Row() - distance));
+        g.Invalidate();
     }
-    if (FGrid.SumList() && FGrid.SumList()->Active()) FGrid.SumList()->RecalcAll();
+    FHost->RecalcSums();
 }
 
 // ---- the editing state and the cell test -----------------------------------------------------------
@@ -271,8 +272,8 @@ void TDBGridSearchVz::SetEditorMode(bool Value) {
     if (FEditorMode == Value) return;
     FEditorMode = Value;
     FSettings->SetActiveState(Value);
-    if (Value) FSettings->SetFoundColumnIndex(FGrid.SelectedIndex());
-    FGrid.Invalidate();
+    if (Value) FSettings->SetFoundColumnIndex(FHost->Control().SelectedIndex());
+    FHost->Control().Invalidate();
 }
 
 void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
@@ -280,12 +281,12 @@ void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
         Accept = true;
         return;
     }
-    if (FSettings->SearchScope() == gssCurrentColumnVz && Column->Index() != FGrid.SelectedIndex()) {
+    if (FSettings->SearchScope() == gssCurrentColumnVz && Column->Index() != FHost->Control().SelectedIndex()) {
         Accept = false;
         return;
     }
     String text;
-    FGrid.GetCellTextForSearch(Column, text);
+    FHost->GetCellTextForSearch(Column, text);
     Accept = TextHits(text);
 }
 
@@ -306,75 +307,20 @@ bool TDBGridSearchVz::TextHits(const String& Text) const {
     return p->CellBeginsWithMode() ? pos == 1 : pos > 0;
 }
 
-// ---- the grid's members of the search -------------------------------------------------------------
-
-TDBGridSearchPanelVz* TCustomDBGridVz::SearchPanel() const { return FSearch->Settings(); }
-TWinControl* TCustomDBGridVz::SearchPanelControl() const { return FSearch->Control(); }
-bool TCustomDBGridVz::SearchEditorMode() const { return FSearch->EditorMode(); }
-void TCustomDBGridVz::SetSearchEditorMode(bool Value) { FSearch->SetEditorMode(Value); }
-void TCustomDBGridVz::ApplySearchFilter(const String& Text) { FSearch->ApplySearchFilter(Text); }
-void TCustomDBGridVz::ClearSearchFilter() { FSearch->ClearSearchFilter(); }
-
-void TCustomDBGridVz::CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) {
-    if (SearchPanel()->OnCheckCellHitSearch) SearchPanel()->OnCheckCellHitSearch(this, Column, Accept);
-    else DefaultCheckCellHitSearchPanelData(Column, Accept);
-}
-
-void TCustomDBGridVz::DefaultCheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) {
-    FSearch->DefaultCheckCellHit(Column, Accept);
-}
-void TCustomDBGridVz::GetCellTextForSearch(TColumnVz* Column, String& Text) { Text = Column->DisplayText(); }
-void TCustomDBGridVz::CheckCellHitSearchPanelText(const String& Text, bool& Accept) { Accept = FSearch->TextHits(Text); }
-void TCustomDBGridVz::UpdateSearchPanelBounds() { FSearch->PlaceControl(); }
-bool TCustomDBGridVz::IsFindDialogShowAsModal() { return true; }
-
-void TCustomDBGridVz::ShowFindDialog(const String& Text, bool Modal) {
-    DBGridVzCenter()->ExecuteFindDialog(this, Text, String(), Modal);
-}
-
-bool TCustomDBGridVz::InplaceSearching() { return FSearch->InplaceSearching(); }
-String TCustomDBGridVz::InplaceSearchText() { return FSearch->InplaceSearchText(); }
-
-void TCustomDBGridVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction) {
-    FSearch->StartInplaceSearch(S, TimeOut, Direction);
-}
-
-void TCustomDBGridVz::StopInplaceSearch() { FSearch->StopInplaceSearch(); }
-void TCustomDBGridVz::InplaceSearchTimeout() { StopInplaceSearch(); }
-
-// ---- the navigator's settings on the horizontal scroll bar's extra panel ----------------------
-
-void TDBGridVzScrollBarPanel::SetNavigatorButtons(TNavButtonSetVz Value) {
-    if (FNavigatorButtons == Value) return;
-    FNavigatorButtons = Value;
-    NavigatorSettingsChanged();
-}
-
-void TDBGridVzScrollBarPanel::SetVisibleItems(TGridSBItemsVz Value) {
-    if (FVisibleItems == Value) return;
-    FVisibleItems = Value;
-    NavigatorSettingsChanged();
-}
-
-void TDBGridVzScrollBarPanel::NavigatorSettingsChanged() {
-    if (IDBGridVzScrollBarExtraPanelVz* x = FGrid ? FGrid->ScrollBarExtraPanel() : nullptr)
-        x->UpdateNavigatorItems(FNavigatorButtons, FVisibleItems);
-}
-
 void TDBGridSearchVz::PlaceControl() {
-    TCustomDBGridVz* g = &FGrid;
+    TCustomDBAxisGridVz* g = &FHost->Control();
     TWinControl* c = FControl;
     IDBGridSearchPanelControlVz* pc = PanelControl();
     TDBGridSearchPanelVz* p = FSettings.get();
     if (!c || !pc) return;
     const TRect oldBounds = c->BoundsRect();
     const bool oldVisible = c->Visible();
-    const int oldIndent = g->OutBoundaryData()->TopIndent();
+    const int oldIndent = FHost->TopIndent();
     auto hide = [&] {
         c->SetBounds(0, 0, 0, 0);
         c->SetVisible(false);
     };
-    IDBGridVzScrollBarExtraPanelVz* extra = g->ScrollBarExtraPanel();
+    IDBGridVzScrollBarExtraPanelVz* extra = FHost->ScrollBarExtraPanel();
     const bool inExtra = extra && extra->ExtraSearchPanelControl() == c;
     if (p->Visible() && p->Location() == splHorzScrollBarExtraPanelVz && extra) {
         // Beside the horizontal scroll bar, in the navigator (shown with the scroll bar's extra panel).
@@ -412,8 +358,8 @@ void TDBGridSearchVz::PlaceControl() {
             c->SetVisible(true);
         }
     }
-    g->UpdateTopIndent();  // the search panel's height, and the grouping panel's below it
-    if (c->BoundsRect() != oldBounds || c->Visible() != oldVisible || g->OutBoundaryData()->TopIndent() != oldIndent)
+    FHost->UpdateTopIndent();  // the search panel's height, and the grouping panel's below it
+    if (c->BoundsRect() != oldBounds || c->Visible() != oldVisible || FHost->TopIndent() != oldIndent)
         g->LayoutChanged();
 }
 
@@ -426,9 +372,9 @@ void TDBGridSearchVz::RestartInplaceSearchTimer() {
     }
     if (FInplaceSearchTimeOut < 0) return;
     if (!FInplaceSearchTimer) {
-        FInplaceSearchTimer = New<TTimer>(&FGrid);
+        FInplaceSearchTimer = New<TTimer>(&FHost->Control());
         FInplaceSearchTimer->SetEnabled(false);
-        FInplaceSearchTimer->OnTimer = [this](TObject*) { FGrid.InplaceSearchTimeout(); };
+        FInplaceSearchTimer->OnTimer = [this](TObject*) { FHost->InplaceSearchTimeout(); };
     }
     FInplaceSearchTimer->SetInterval(static_cast<unsigned>(std::max(1, FInplaceSearchTimeOut)));
     FInplaceSearchTimer->SetEnabled(true);
@@ -436,15 +382,16 @@ void TDBGridSearchVz::RestartInplaceSearchTimer() {
 }
 
 void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction) {
-    TCustomDBGridVz& g = FGrid;
+    TCustomDBAxisGridVz& g = FHost->Control();
     if (!g.DataLink() || !g.DataLink()->Active()) return;
     const String text = FInplaceSearchText + S;
-    const bool rowSelect = g.Options().Contains(dgRowSelect);
+    const bool rowSelect = FHost->RowSelect();
+    TDBGridColumnsVz* columns = FHost->Columns();
     bool hit = false;
-    if (!text.isEmpty() && g.Columns()->Count() > 0) {
+    if (!text.isEmpty() && columns->Count() > 0) {
         TColumnVz* col = nullptr;
-        if (rowSelect) col = g.FirstVisibleColumn();
-        else if (g.SelectedIndex() >= 0) col = g.Columns()->Items(g.SelectedIndex());
+        if (rowSelect) col = FHost->FirstVisibleColumn();
+        else if (g.SelectedIndex() >= 0) col = columns->Items(g.SelectedIndex());
         if (col) {
             TLocateTextOptionsVz opts{ltoStopOnEscapeVz};
             const bool numeric = dynamic_cast<TNumericField*>(col->Field()) != nullptr;
@@ -452,17 +399,15 @@ void TDBGridSearchVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTe
                 opts.Include(ltoMatchFormatVz);
             if (col->CaseInsensitiveTextSearch()) opts.Include(ltoCaseInsensitiveVz);
             const String field = rowSelect ? col->FieldName() : String();
-            hit = DBGridVzCenter()->LocateText(g.FilterHost(), field, text, opts, Direction, ltmFromBegingVz,
+            hit = DBGridVzCenter()->LocateText(FHost->FilterModels(), field, text, opts, Direction, ltmFromBegingVz,
                                                lttInAllNodesVz, 0, {});
             if (hit) {
-                TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : g.Columns()->Items(g.SelectedIndex());
+                TColumnVz* found = rowSelect || g.SelectedIndex() < 0 ? col : columns->Items(g.SelectedIndex());
                 const String cell = opts.Contains(ltoMatchFormatVz) ? found->STFilterDisplayText()
                                                                     : found->STFilterEditText();
                 // The search text takes the letters and the case of the value found.
                 FInplaceSearchText = cell.left(text.size());
-                if (g.GroupingWorks() || g.MemTableRowMode()) g.SyncCurrentCellWithData(0);
-                if (g.MemTableRowMode() && !g.GroupingWorks())
-                    g.SafeSetTopRow(std::max(g.FixedRowCount(), g.Row() - g.VisibleDataRowCount() / 2));
+                FHost->ShowFoundRecord();
             }
         }
     }
@@ -480,40 +425,40 @@ void TDBGridSearchVz::StopInplaceSearch() {
     FInplaceSearchTimerActive = false;
     FInplaceSearching = false;
     FInplaceSearchText = String();
-    FGrid.Invalidate();
-    if (FGrid.Options().Contains(dgAlwaysShowEditor) && FGrid.AllowsAutoShowEditor()) FGrid.ShowEditor();
+    FHost->Control().Invalidate();
+    FHost->RestoreAutoEditor();
 }
 
 bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) {
-    TCustomDBGridVz& g = FGrid;
-    const TDBGridVzOptions options = g.OptionsVz();
-    if (ShortCut == DBGridVzInplaceSearchKey() && options.Contains(dghIncSearch)) {
-        if (FInplaceSearching && options.Contains(dghDialogFind) && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
-            g.StopInplaceSearch();
-            g.ShowFindDialog(String(), g.IsFindDialogShowAsModal());
+    IDBGridSearchHostVz& h = *FHost;
+    const bool incSearch = h.InplaceSearchAllowed(), dialogFind = h.FindDialogAllowed();
+    if (ShortCut == DBGridVzInplaceSearchKey() && incSearch) {
+        if (FInplaceSearching && dialogFind && DBGridVzFindDialogKey() == DBGridVzInplaceSearchKey()) {
+            StopInplaceSearch();
+            h.ShowFindDialog(String(), h.IsFindDialogShowAsModal());
         } else {
-            g.StartInplaceSearch(String(), -1, ltdAllVz);
+            StartInplaceSearch(String(), -1, ltdAllVz);
         }
         Key = 0;
         return true;
     }
-    if (ShortCut == DBGridVzFindDialogKey() && options.Contains(dghDialogFind)) {
-        g.ShowFindDialog(String(), g.IsFindDialogShowAsModal());
+    if (ShortCut == DBGridVzFindDialogKey() && dialogFind) {
+        h.ShowFindDialog(String(), h.IsFindDialogShowAsModal());
         Key = 0;
         return true;
     }
     if (!FInplaceSearching) return false;
     if (Shift.Empty() && (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_F2)) {
-        g.StopInplaceSearch();
+        StopInplaceSearch();
     } else if (Shift.Empty() && Key == VK_BACK) {
         String& t = FInplaceSearchText;
         if (!t.isEmpty()) t.chop(t.size() >= 2 && t.back().isLowSurrogate() ? 2 : 1);
-        g.RepaintRow(g.Row());
+        h.Control().RepaintRow(h.Control().Row());
         RestartInplaceSearchTimer();
     } else if (ShortCut == DBGridVzInplaceSearchNextKey()) {
-        g.StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdDownVz);
+        StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdDownVz);
     } else if (ShortCut == DBGridVzInplaceSearchPriorKey()) {
-        g.StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdUpVz);
+        StartInplaceSearch(String(), FInplaceSearchTimeOut, ltdUpVz);
     }
     return false;
 }
@@ -531,29 +476,28 @@ void TDBGridSearchVz::DrawCellHits(TColumnVz* Column, bool CurrentRow, TCanvas* 
     // The application may name the texts to highlight itself (each found as a part of a word).
     if (p->OnGetHighlightStrings.Assigned()) {
         TOwned<TStringList> strings = NewOwned<TStringList>();
-        p->OnGetHighlightStrings(&FGrid, Column, strings.get());
+        p->OnGetHighlightStrings(FHost->Grid(), Column, strings.get());
         if (strings->Count() > 0)
-            FGrid.PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), false, p->CellBeginsWithMode(),
+            FHost->PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), false, p->CellBeginsWithMode(),
                                         String(), Layout, strings.get());
         return;
     }
     const String& search = p->SearchingText();
     if (search.isEmpty()) return;
-    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != FGrid.SelectedIndex()) return;
-    FGrid.PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(),
-                                search, Layout);
+    if (p->SearchScope() == gssCurrentColumnVz && Column->Index() != FHost->Control().SelectedIndex()) return;
+    FHost->PaintSearchHighlights(Column, ACanvas, color, !p->CaseSensitive(), p->WholeWords(), p->CellBeginsWithMode(),
+                                 search, Layout, nullptr);
 }
 
 void TDBGridSearchVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                             const TCellTextLayoutVz& Layout) {
-    TCustomDBGridVz& g = FGrid;
+    TCustomDBAxisGridVz& g = FHost->Control();
     if (!CurrentRow || !Column || Layout.Text.trimmed().isEmpty() || !FInplaceSearching) return;
     const String typed = FInplaceSearchText;
     if (typed.isEmpty() || g.UpdateLock() > 0 || g.ComponentState().Contains(csDesigning)) return;
     // The searched cell: the first visible column in a row-select grid, else the current column.
-    if (g.Options().Contains(dgRowSelect) ? Column != g.FirstVisibleColumn() : Column->Index() != g.SelectedIndex())
-        return;
-    if (!g.Focused() && !g.Options().Contains(dgAlwaysShowSelection)) return;
+    if (FHost->RowSelect() ? Column != FHost->FirstVisibleColumn() : Column->Index() != g.SelectedIndex()) return;
+    if (!g.Focused() && !FHost->AlwaysShowSelection()) return;
     if (TCustomForm* form = GetParentForm(&g); form && form->ActiveControl() != &g) return;
     // The typed text took the found value's letters; it stands at the start of the cell text.
     std::vector<int> at;
@@ -566,22 +510,7 @@ void TDBGridSearchVz::DrawInplaceSearchText(TColumnVz* Column, bool CurrentRow, 
                          DBGridVzInplaceSearchTextColor);
 }
 
-// ---- the search panel as the text search sees it --------------------------------------------------
-
-bool TDBGridFilterHostVz::SearchPanelActive() { return FGrid->SearchPanel()->Active(); }
-int TDBGridFilterHostVz::SearchPanelFoundColumnIndex() { return FGrid->SearchPanel()->FoundColumnIndex(); }
-void TDBGridFilterHostVz::SetSearchPanelFoundColumnIndex(int Value) { FGrid->SearchPanel()->SetFoundColumnIndex(Value); }
-
-bool TDBGridFilterHostVz::TakeEscapePending() {
-    TMsg m;
-    return PeekKeyDown(m, nullptr, VK_ESCAPE, PM_REMOVE);
-}
-
-bool TDBGridFilterHostVz::KeyPending() {
-    TMsg m;
-    return PeekKeyDown(m, nullptr, 0, PM_NOREMOVE);
-}
-
 // Out of line: each class's vtable and typeinfo have their home in this library.
+IDBGridSearchHostVz::~IDBGridSearchHostVz() = default;
 IDBGridSearchPanelControlVz::~IDBGridSearchPanelControlVz() = default;
 IDBGridVzScrollBarExtraPanelVz::~IDBGridVzScrollBarExtraPanelVz() = default;

@@ -5,10 +5,12 @@
 // IDBGridSearchPanelControlVz and makes it through DBGridVzCreateSearchPanelControlProc.
 #pragma once
 
+#include "grid/dbgrid/searchhostvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
 #include "platform/db/db.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IMemTableVz;
@@ -80,11 +82,11 @@ extern TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc;
 // titles, beside the horizontal scroll bar or nowhere, the search editing state, the search filter
 // and the cell test), the in-place search of the letters typed over the current column, and the
 // painting of what either found in a cell. The grid owns one and forwards its own members of the
-// search here.
+// search here; the search reaches the grid through the host the grid gives it (searchhostvz.h).
 class TDBGridSearchVz : public ISearchPanelGridVz {
 public:
-    // Grid owns this feature and outlives it.
-    explicit TDBGridSearchVz(TCustomDBGridVz& Grid);
+    // The grid that gives the host owns this feature and outlives it.
+    explicit TDBGridSearchVz(std::unique_ptr<IDBGridSearchHostVz> Host);
     ~TDBGridSearchVz();
     TDBGridSearchVz(const TDBGridSearchVz&) = delete;
     TDBGridSearchVz& operator=(const TDBGridSearchVz&) = delete;
@@ -167,7 +169,7 @@ private:
     void RestoreDataSetFilter();
     void RestartInplaceSearchTimer();
 
-    TCustomDBGridVz& FGrid;
+    std::unique_ptr<IDBGridSearchHostVz> FHost;
     TOwned<TDBGridSearchPanelVz> FSettings;
     TWinControl* FControl = nullptr;  // owned
     bool FEditorMode = false;

@@ -1,9 +1,8 @@
 // The tree area of a data grid over an in-memory table viewed as a tree: the tree area object's
-// painting, presses and expanding, and the grid's members of the tree area forwarding to it.
+// painting, presses and expanding.
 #include "grid/dbgrid/treeareavz.h"
 
-#include "grid/dbgrid/dbgridvz.h"
-
+#include "grid/axis/dbaxisgridvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/core/bmlistvz.h"
 #include "grid/memtable/memtablevz.h"
@@ -27,24 +26,28 @@ int OwnTreeElementVz(int Level, bool HasChildren, bool Expanded, bool Next, bool
 }
 }  // namespace
 
-TDBGridTreeAreaVz::TDBGridTreeAreaVz(TCustomDBGridVz& Grid) : FGrid(Grid) {}
+TDBGridTreeAreaVz::TDBGridTreeAreaVz(std::unique_ptr<IDBGridTreeAreaHostVz> Host) : FHost(std::move(Host)) {}
+
+TDBGridTreeAreaVz::~TDBGridTreeAreaVz() = default;
 
 bool TDBGridTreeAreaVz::Active() const {
-    return FGrid.MemTableInt() && FGrid.MemTableInt()->GetViewAsTreeList() && !FGrid.GroupingWorks();
+    IMemTableVz* mt = FHost->MemTable();
+    return mt && mt->GetViewAsTreeList() && !FHost->GroupingWorks();
 }
 
 int TDBGridTreeAreaVz::AreaWidth() const {
-    IMemTableVz* mt = FGrid.MemTableInt();
+    IMemTableVz* mt = FHost->MemTable();
     if (!mt || !mt->GetViewAsTreeList()) return 0;
     return TreeStepVz * std::max(0, mt->GetTreeNodeLevel());
 }
 
 TRect TDBGridTreeAreaVz::DrawCell(const TRect& ARect) const {
     if (!Active()) return ARect;
-    TCanvas* c = FGrid.Canvas();
+    TCustomDBAxisGridVz& g = FHost->Control();
+    TCanvas* c = g.Canvas();
     const TColor brush = c->Brush()->Color(), pen = c->Pen()->Color();
-    c->Brush()->SetColor(FGrid.Color());
-    c->Pen()->SetColor(FGrid.Color());
+    c->Brush()->SetColor(g.Color());
+    c->Pen()->SetColor(g.Color());
     const int right = Draw(c, ARect, false, true);
     c->Brush()->SetColor(brush);
     c->Pen()->SetColor(pen);
@@ -54,13 +57,13 @@ TRect TDBGridTreeAreaVz::DrawCell(const TRect& ARect) const {
 }
 
 int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) const {
-    IMemTableVz* mt = FGrid.MemTableInt();
+    IMemTableVz* mt = FHost->MemTable();
     const int level = mt->GetTreeNodeLevel();
     if (level < 1) return ARect.Left;
     const bool showLines = true;
     const int nextLevel = mt->GetNextRowTreeNodeLevel();
-    const bool rowLines = FGrid.Options().Contains(dgRowLines) && WithRowLines;
-    const int phase = (FGrid.FStdDefaultRowHeight % 2 == 1 && FGrid.TopRow() % 2 == 1) ? 1 : 0;
+    const bool rowLines = FHost->RowLines() && WithRowLines;
+    const int phase = (FHost->StdDefaultRowHeight() % 2 == 1 && FHost->Control().TopRow() % 2 == 1) ? 1 : 0;
     const TRect clip = ARect;
     auto fillStep = [&](const TRect& S, int StepLevel) {
         const TRect r{S.Left, S.Top, std::min(S.Right, clip.Right), S.Bottom};
@@ -99,47 +102,48 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
 }
 
 int TDBGridTreeAreaVz::AreaWidthOfRow(int DataRow) const {
-    TCustomDBGridVz& g = FGrid;
-    if (!Active() || !g.DataSetActive() || DataRow < 0 || DataRow >= g.InstantReadRecordCount()) return 0;
-    const bool current = g.IsCurrentDataRow(DataRow);
-    if (!current) g.InstantReadEnterRow(DataRow);
+    IDBGridTreeAreaHostVz& h = *FHost;
+    if (!Active() || !h.Control().DataSetActive() || DataRow < 0 || DataRow >= h.InstantReadRecordCount()) return 0;
+    const bool current = h.IsCurrentDataRow(DataRow);
+    if (!current) h.InstantReadEnterRow(DataRow);
     int tree = 0;
     try {
         tree = AreaWidth();
     } catch (...) {
-        if (!current) g.InstantReadLeaveRow();
+        if (!current) h.InstantReadLeaveRow();
         throw;
     }
-    if (!current) g.InstantReadLeaveRow();
+    if (!current) h.InstantReadLeaveRow();
     return tree;
 }
 
 bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
-    TCustomDBGridVz& g = FGrid;
-    if (!Active() || !g.DataSetActive()) return false;
+    IDBGridTreeAreaHostVz& h = *FHost;
+    if (!Active() || !h.Control().DataSetActive()) return false;
+    TCustomDBAxisGridVz& g = h.Control();
     const TGridCoord cell = g.MouseCoord(X, Y);
-    const int dataRow = cell.Y - g.TopDataOffset();
-    TColumnVz* first = g.FirstVisibleColumn();
-    if (!first || dataRow < 0 || dataRow >= g.InstantReadRecordCount() || cell.X != g.DataColToGridCol(first->Index()))
+    const int dataRow = cell.Y - h.TopDataOffset();
+    TColumnVz* first = h.FirstVisibleColumn();
+    if (!first || dataRow < 0 || dataRow >= h.InstantReadRecordCount() || cell.X != h.DataColToGridCol(first->Index()))
         return false;
     TRect r = g.CellRect(cell.X, cell.Y);
     // In a record's panel the tree area starts the first column's cell, in the layout's reading.
-    if (g.RowPanelMode()) {
-        if (g.RowPanels()->RowPanelColumnAt(X, Y, &r) != first) return false;
-        X = g.RowPanels()->RowPanelLayoutX(X);
+    if (h.RowPanelMode()) {
+        if (h.RowPanelColumnAt(X, Y, &r) != first) return false;
+        X = h.RowPanelLayoutX(X);
     }
-    const bool current = g.IsCurrentDataRow(dataRow);
-    if (!current) g.InstantReadEnterRow(dataRow);
+    const bool current = h.IsCurrentDataRow(dataRow);
+    if (!current) h.InstantReadEnterRow(dataRow);
     int area = 0;
     bool expanded = false;
     try {
         area = AreaWidth();
-        expanded = g.MemTableInt()->GetTreeNodeExpanded();
+        expanded = h.MemTable()->GetTreeNodeExpanded();
     } catch (...) {
-        if (!current) g.InstantReadLeaveRow();
+        if (!current) h.InstantReadLeaveRow();
         throw;
     }
-    if (!current) g.InstantReadLeaveRow();
+    if (!current) h.InstantReadLeaveRow();
     if (X < r.Left || X >= r.Left + area) return false;
     if (CheckOnly) return true;
     TDataSet* ds = g.DataLink()->DataSet();
@@ -151,8 +155,9 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
 }
 
 void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
-    TCustomDBGridVz& g = FGrid;
-    if (!Active() || !g.DataSetActive()) return;
+    IDBGridTreeAreaHostVz& h = *FHost;
+    if (!Active() || !h.Control().DataSetActive()) return;
+    TCustomDBAxisGridVz& g = h.Control();
     TDataSet* ds = g.DataLink()->DataSet();
     g.DataLink()->UpdateRecord();
     ds->CheckBrowseMode();
@@ -161,7 +166,7 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
     ds->DisableControls();
     int moveTo = -1;
     try {
-        moveTo = g.MemTableInt()->SetRowTreeNodeExpanded(DataRow, Expanded);
+        moveTo = h.MemTable()->SetRowTreeNodeExpanded(DataRow, Expanded);
         if (moveTo > 0 && moveTo != before) ds->SetRecNo(moveTo);
         else if (ds->RecNo() != before && before <= ds->RecordCount()) ds->SetRecNo(before);
     } catch (...) {
@@ -169,71 +174,25 @@ void TDBGridTreeAreaVz::SetRowExpanded(int DataRow, bool Expanded) {
         throw;
     }
     ds->EnableControls();
-    g.UpdateMemTableRowCount();
-    const int newTop = std::max(g.TopDataOffset(), std::min(top, g.RowCount() - 1));
+    h.UpdateMemTableRowCount();
+    const int newTop = std::max(h.TopDataOffset(), std::min(top, g.RowCount() - 1));
     if (newTop != g.TopRow()) g.SetTopRow(newTop);
     g.Invalidate();
-    g.DataLinkDataChanged();
+    h.DataChanged();
 }
 
 bool TDBGridTreeAreaVz::RowExpanded(int DataRow) const {
-    TCustomDBGridVz& g = FGrid;
-    if (!Active() || !g.DataSetActive() || DataRow < 0 || DataRow >= g.InstantReadRecordCount()) return false;
-    const bool current = g.IsCurrentDataRow(DataRow);
-    if (!current) g.InstantReadEnterRow(DataRow);
+    IDBGridTreeAreaHostVz& h = *FHost;
+    if (!Active() || !h.Control().DataSetActive() || DataRow < 0 || DataRow >= h.InstantReadRecordCount()) return false;
+    const bool current = h.IsCurrentDataRow(DataRow);
+    if (!current) h.InstantReadEnterRow(DataRow);
     bool expanded = false;
     try {
-        expanded = g.MemTableInt()->GetTreeNodeExpanded();
+        expanded = h.MemTable()->GetTreeNodeExpanded();
     } catch (...) {
-        if (!current) g.InstantReadLeaveRow();
+        if (!current) h.InstantReadLeaveRow();
         throw;
     }
-    if (!current) g.InstantReadLeaveRow();
+    if (!current) h.InstantReadLeaveRow();
     return expanded;
-}
-
-// ---- the grid's members of the tree area ----------------------------------------------------------
-
-bool TCustomDBGridVz::TreeViewMode() const { return FTreeArea->Active(); }
-int TCustomDBGridVz::GetCellTreeElmentsAreaWidth() { return FTreeArea->AreaWidth(); }
-int TCustomDBGridVz::TreeAreaWidthOfRow(int DataRow) { return FTreeArea->AreaWidthOfRow(DataRow); }
-TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState) { return FTreeArea->DrawCell(ARect); }
-
-int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
-    return FTreeArea->Draw(C, ARect, LinesOnly, WithRowLines);
-}
-
-bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
-    return FTreeArea->MouseDown(X, Y, CheckOnly);
-}
-
-int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
-    TColumnVz* first = FirstVisibleColumn();
-    if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
-    const int dataRow = ARow - TopDataOffset();
-    int margin = RowDetail()->RowDetailPanelSignWidth();
-    if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
-    return margin + TreeAreaWidthOfRow(dataRow);
-}
-
-void TCustomDBGridVz::CenterCurRowInView() {
-    if (!MemTableInt()) return;
-    SetTopRow(std::max(TopDataOffset(), Row() - VisibleDataRowCount() / 2));
-}
-
-// ---- moving records ----------------------------------------------------------------------------
-
-bool TCustomDBGridVz::MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly) {
-    // The table's rows are its view's records; a data link's rows are its buffer's.
-    int toRecNo = DataRow + 1;
-    if (!MemTableInt() && DataSetActive())
-        toRecNo = DataLink()->DataSet()->RecNo() - DataLink()->ActiveRecord() + DataRow;
-    if (OnMoveRecords) return OnMoveRecords(this, BookmarkList, toRecNo, TreeLevel, CheckOnly);
-    return DefaultMoveDataRows(BookmarkList, toRecNo, TreeLevel, CheckOnly);
-}
-
-bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
-    if (MemTableInt() && DataSetActive()) return MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
-    // No dataset handler of this system moves records of other datasets.
-    return false;
 }

@@ -1,22 +1,26 @@
 // The tree area of a data grid over an in-memory table viewed as a tree, as a feature of the grid:
 // one 18-pixel step per node level at the left of the first visible column, painted with the tree
 // lines and the node's expand button, and the presses and keys that expand or collapse a node. The
-// grid owns one and forwards its own members of the tree area here.
+// grid owns one and forwards its own members of the tree area here; the area reaches the grid
+// through the host the grid gives it (treeareahostvz.h).
 #pragma once
 
+#include "grid/dbgrid/treeareahostvz.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
 
+#include <memory>
+
 class TCanvas;
-class TCustomDBGridVz;
 
 class TDBGridTreeAreaVz {
 public:
     // One tree level's step, in pixels.
     static constexpr int StepWidth = 18;
 
-    // Grid owns this feature and outlives it.
-    explicit TDBGridTreeAreaVz(TCustomDBGridVz& Grid);
+    // The grid that gives the host owns this feature and outlives it.
+    explicit TDBGridTreeAreaVz(std::unique_ptr<IDBGridTreeAreaHostVz> Host);
+    ~TDBGridTreeAreaVz();
     TDBGridTreeAreaVz(const TDBGridTreeAreaVz&) = delete;
     TDBGridTreeAreaVz& operator=(const TDBGridTreeAreaVz&) = delete;
 
@@ -40,5 +44,5 @@ public:
     bool RowExpanded(int DataRow) const;
 
 private:
-    TCustomDBGridVz& FGrid;
+    std::unique_ptr<IDBGridTreeAreaHostVz> FHost;
 };

@@ -1,12 +1,14 @@
 // The grid's record drag object driven on its own, over a data grid that has no window: the press
 // that picks a record, the drop place that follows only where the records may go, the release or
-// the cancel, and the process's insertion line when the grid goes in the middle of a drag.
+// the cancel, a descendant's say on starting and moving, and the process's insertion line when the
+// grid goes in the middle of a drag.
 #include "grid/base/dragwinvz.h"
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/recorddragvz.h"
 #include "windowlessgrid.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace sdelka::test;
@@ -113,6 +115,59 @@ TEST_F(RecordDragFeatureTest, TheGridFreedInADragTakesTheLineDown) {
     EXPECT_TRUE(GetGridMoveLine() && GetGridMoveLine()->Visible());
     other->RecordDrag()->Finish(false);
     EXPECT_FALSE(GetGridMoveLine()->Visible());
+}
+
+// A descendant that may refuse a drag and moves the records its own way: the drag asks both of the
+// grid.
+class TOwnWayDragGridVz : public TDBGridVz {
+    SDELKA_CLASS(TOwnWayDragGridVz, TDBGridVz)
+protected:
+    explicit TOwnWayDragGridVz(TComponent* AOwner) : TDBGridVz(AOwner) {}
+    ~TOwnWayDragGridVz() override = default;
+
+public:
+    bool MayStart = true;
+    std::vector<int> Starts;
+    std::vector<std::pair<int, bool>> Moves;  // the record number moved to, and whether only a check
+    bool CanStartRowMoving(int SourRow, int, const TPoint&) override {
+        Starts.push_back(SourRow);
+        return MayStart;
+    }
+    bool DefaultMoveDataRows(TBMListVz*, int ToRecNo, int, bool CheckOnly) override {
+        Moves.emplace_back(ToRecNo, CheckOnly);
+        return true;
+    }
+};
+
+TEST_F(RecordDragFeatureTest, ADescendantMayRefuseTheDragAndMovesTheRecordsItsOwnWay) {
+    auto* g = New<TOwnWayDragGridVz>(Owner);
+    g->SetBounds(0, 0, 300, 400);
+    g->SetDataSource(Src);
+    g->SetOptionsVz(g->OptionsVz() + dghRecordMoving);
+    auto at = [g](int DataRow) {
+        const TRect r = g->CellRect(0, g->DataRowToGridRow(DataRow));
+        return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    TDBGridRecordDragVz* d = g->RecordDrag();
+    // Refused: the press is taken but no drag runs and nothing shows.
+    g->MayStart = false;
+    const TPoint from = at(1);
+    EXPECT_TRUE(d->MouseDown(from.X, from.Y, false));
+    EXPECT_EQ(g->Starts, std::vector<int>{g->DataRowToGridRow(1)});
+    EXPECT_EQ(g->DBGridVzState(), dgsNormal);
+    EXPECT_FALSE(d->LineVisible());
+    d->Finish(true);
+    EXPECT_TRUE(g->Moves.empty());
+
+    // Allowed: the drop place is checked and the records moved by the descendant's own member.
+    g->MayStart = true;
+    ASSERT_TRUE(d->MouseDown(from.X, from.Y, false));
+    ASSERT_EQ(g->DBGridVzState(), dgsRowMoving);
+    const TPoint to = at(3);
+    d->Track(to.X, to.Y);
+    d->Finish(true);
+    EXPECT_EQ(g->Moves, (std::vector<std::pair<int, bool>>{{4, true}, {4, false}}));
+    EXPECT_EQ(g->DBGridVzState(), dgsNormal);
 }
 
 }  // namespace

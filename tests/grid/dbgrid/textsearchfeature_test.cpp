@@ -1,6 +1,8 @@
-// The grid's search object driven on its own, over a data grid that has no window: the cell test's
-// options, the in-place search's letters, keys and time-out, and the order the grid, its search
-// filter and the data set it hooked go away in.
+// The grid's search object driven on its own, over a data grid that has no window or over a host of
+// its own: the cell test's options, the in-place search's letters, keys and time-out, the find
+// dialog's key, a descendant's cell test and find dialog taking part, and the order the grid, its
+// search filter and the data set it hooked go away in.
+#include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinplacevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/gui/shortcuts.h"
@@ -8,6 +10,11 @@
 #include "windowlessgrid.h"
 
 #include <QElapsedTimer>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace sdelka::test;
 
@@ -193,6 +200,123 @@ TEST_F(SearchFeatureTest, TheGridAndAHookedDataSetGoInEitherOrder) {
         }
         ProcessEvents();
     }
+}
+
+// A host that answers the options and records the find dialogs asked for; the grid itself is never
+// reached on these paths.
+class TFindKeyHostVz final : public IDBGridSearchHostVz {
+public:
+    bool IncSearch = false, DialogFind = false, Modal = true;
+    std::vector<std::pair<String, bool>> Dialogs;
+
+    [[noreturn]] static void Unreached() { throw std::logic_error("the search reached the grid"); }
+    TCustomDBAxisGridVz& Control() override { Unreached(); }
+    TCustomDBGridVz* Grid() override { Unreached(); }
+    TDBGridColumnsVz* Columns() override { Unreached(); }
+    TColumnsVzList VisibleColumns() override { Unreached(); }
+    TColumnVz* FirstVisibleColumn() override { Unreached(); }
+    std::vector<TColumnVz*> SelectedColumns() override { Unreached(); }
+    IMemTableVz* MemTable() override { return nullptr; }
+    IDBGridCenterHostVz* FilterModels() override { Unreached(); }
+    IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() override { return nullptr; }
+    bool RowSelect() override { return false; }
+    bool AlwaysShowSelection() override { return false; }
+    bool InplaceSearchAllowed() override { return IncSearch; }
+    bool FindDialogAllowed() override { return DialogFind; }
+    int TopDataOffset() override { Unreached(); }
+    int TopIndent() override { Unreached(); }
+    void UpdateTopIndent() override { Unreached(); }
+    void ScrollDataColIntoView(int) override { Unreached(); }
+    void ShowFoundRecord() override { Unreached(); }
+    void RestoreAutoEditor() override { Unreached(); }
+    void RecalcSums() override { Unreached(); }
+    void CheckCellHit(TColumnVz*, bool&) override { Unreached(); }
+    void GetCellTextForSearch(TColumnVz*, String&) override { Unreached(); }
+    int PaintSearchHighlights(TColumnVz*, TCanvas*, TColor, bool, bool, bool, const String&, const TCellTextLayoutVz&,
+                              const TStrings*) override {
+        Unreached();
+    }
+    void InplaceSearchTimeout() override { Unreached(); }
+    bool IsFindDialogShowAsModal() override { return Modal; }
+    void ShowFindDialog(const String& Text, bool Modal) override { Dialogs.emplace_back(Text, Modal); }
+};
+
+// The find dialog's key opens the dialog through the host, as modal as the host says, only where
+// the dialog is allowed; otherwise the key goes on to the grid untouched.
+TEST(SearchFeatureHostTest, TheFindDialogKeyOpensTheHostsDialogWhereItIsAllowed) {
+    const TShortCut findKey = DBGridVzFindDialogKey();
+    Word findWord = 0;
+    TShiftState findShift;
+    ShortCutToKey(findKey, findWord, findShift);
+    const struct {
+        bool DialogFind, Modal, Taken;
+    } cases[] = {{true, true, true}, {true, false, true}, {false, true, false}};
+    for (const auto& c : cases) {
+        auto host = std::make_unique<TFindKeyHostVz>();
+        TFindKeyHostVz* h = host.get();
+        h->DialogFind = c.DialogFind;
+        h->Modal = c.Modal;
+        TDBGridSearchVz search(std::move(host));
+        Word key = findWord;
+        EXPECT_EQ(search.KeyDown(key, findShift, findKey), c.Taken);
+        EXPECT_EQ(key, c.Taken ? 0 : findWord);
+        const std::vector<std::pair<String, bool>> want =
+            c.Taken ? std::vector<std::pair<String, bool>>{{String(), c.Modal}} : std::vector<std::pair<String, bool>>{};
+        EXPECT_EQ(h->Dialogs, want) << c.DialogFind << c.Modal;
+        EXPECT_FALSE(search.InplaceSearching());
+    }
+}
+
+// A descendant that tests the cells its own way (a quantity hits from the number searched up) and
+// opens its find dialog modeless: the search reaches both through the grid.
+class TOwnWaySearchGridVz : public TDBGridVz {
+    SDELKA_CLASS(TOwnWaySearchGridVz, TDBGridVz)
+protected:
+    explicit TOwnWaySearchGridVz(TComponent* AOwner) : TDBGridVz(AOwner) {}
+    ~TOwnWaySearchGridVz() override = default;
+
+public:
+    void CheckCellHitSearchPanelData(TColumnVz* Column, bool& Accept) override {
+        Accept = Column->FieldName() == u"Qty"_S && Column->Field()->AsInteger() >= SearchPanel()->SearchingText().toInt();
+    }
+    bool IsFindDialogShowAsModal() override { return false; }
+};
+
+TEST_F(SearchFeatureTest, ADescendantsCellTestAndFindDialogTakePart) {
+    T->First();
+    for (int qty : {1, 2, 4, 3}) {
+        T->Edit();
+        T->FieldByName(u"Qty"_S)->SetAsInteger(qty);
+        T->Post();
+        T->Next();
+    }
+    auto* g = New<TOwnWaySearchGridVz>(Owner);
+    g->SetDataSource(Src);
+    g->SearchPanel()->StoreSearchingText(u"3"_S);
+    g->ApplySearchFilter(u"3"_S);
+    EXPECT_EQ(T->RecordCount(), 2) << "the records of 3 and more";
+    g->ClearSearchFilter();
+    EXPECT_EQ(T->RecordCount(), 4);
+    // The panel's search moves to the next hit by the descendant's test too.
+    T->First();
+    ASSERT_TRUE(g->SearchPanel()->FindNext());
+    EXPECT_EQ(Name(), u"Гвоздь"_S);
+
+    // The find dialog's key opens the dialog modeless, as the descendant says.
+    TDBGridVzFindDialogProc saved = ExecuteDBGridVzFindDialogProc;
+    std::vector<bool> modal;
+    ExecuteDBGridVzFindDialogProc = [&](TCustomDBGridVz* Grid, const String&, const String&, bool Modal) {
+        EXPECT_EQ(Grid, g);
+        modal.push_back(Modal);
+    };
+    g->SetOptionsVz(g->OptionsVz() - dghIncSearch + dghDialogFind);
+    Word key = 0;
+    TShiftState shift;
+    ShortCutToKey(DBGridVzFindDialogKey(), key, shift);
+    const bool taken = g->Search()->KeyDown(key, shift, DBGridVzFindDialogKey());
+    ExecuteDBGridVzFindDialogProc = saved;
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(modal, std::vector<bool>{false});
 }
 
 }  // namespace

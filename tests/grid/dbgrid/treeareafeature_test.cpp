@@ -1,9 +1,11 @@
-// The grid's tree area object driven on its own, over a data grid that has no window: a step a
-// level in every row, expanding and collapsing a row's node with the current record kept in view,
-// and the area gone when the table is not viewed as a tree.
+// The grid's tree area object driven on its own, over a data grid that has no window or over a host
+// of its own: a step a level in every row, expanding and collapsing a row's node with the current
+// record kept in view, and the area gone when the table is not viewed as a tree or the grid groups.
 #include "grid/dbgrid/treeareavz.h"
 #include "windowlessgrid.h"
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 using namespace sdelka::test;
@@ -83,6 +85,67 @@ TEST_F(TreeAreaFeatureTest, NoAreaWhenTheTableIsNotATree) {
     // A cell keeps its whole rectangle.
     const TRect cell{10, 0, 90, 20};
     EXPECT_EQ(A()->DrawCell(cell), cell);
+}
+
+// A host over the tree table that says whether the grid groups; the grid itself is never reached
+// while the area is not at work.
+class TTreeTableHostVz final : public IDBGridTreeAreaHostVz {
+public:
+    TTreeTableHostVz(IMemTableVz* Table, bool Grouping) : FTable(Table), FGrouping(Grouping) {}
+
+    [[noreturn]] static void Unreached() { throw std::logic_error("the tree area reached the grid"); }
+    TCustomDBAxisGridVz& Control() override { Unreached(); }
+    IMemTableVz* MemTable() override { return FTable; }
+    bool GroupingWorks() override { return FGrouping; }
+    bool RowLines() override { Unreached(); }
+    int StdDefaultRowHeight() override { Unreached(); }
+    int TopDataOffset() override { Unreached(); }
+    int DataColToGridCol(int) override { Unreached(); }
+    TColumnVz* FirstVisibleColumn() override { Unreached(); }
+    int InstantReadRecordCount() override { Unreached(); }
+    bool IsCurrentDataRow(int) override { Unreached(); }
+    void InstantReadEnterRow(int) override { Unreached(); }
+    void InstantReadLeaveRow() override { Unreached(); }
+    void UpdateMemTableRowCount() override { Unreached(); }
+    void DataChanged() override { Unreached(); }
+    bool RowPanelMode() override { Unreached(); }
+    TColumnVz* RowPanelColumnAt(int, int, TRect*) override { Unreached(); }
+    int RowPanelLayoutX(int) override { Unreached(); }
+
+private:
+    IMemTableVz* FTable;
+    bool FGrouping;
+};
+
+// Over a tree table the area is at work only while the grid does not group its records; a grouped
+// grid or a plain table has no area to paint, press or expand. The current record's own width is
+// the table's, grouped or not.
+TEST_F(TreeAreaFeatureTest, TheAreaWorksOnlyOverATreeTheGridDoesNotGroup) {
+    ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+    const struct {
+        bool Tree, Grouping, Active;
+        int Width;
+    } cases[] = {
+        {true, false, true, 2 * TDBGridTreeAreaVz::StepWidth},
+        {true, true, false, 2 * TDBGridTreeAreaVz::StepWidth},
+        {false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Tree ? "tree" : "plain") + (c.Grouping ? ", grouped" : ""));
+        T->TreeList()->SetActive(c.Tree);
+        ASSERT_TRUE(T->Locate(u"Id"_S, 2, {}));
+        TDBGridTreeAreaVz area(std::make_unique<TTreeTableHostVz>(T, c.Grouping));
+        EXPECT_EQ(area.Active(), c.Active);
+        EXPECT_EQ(area.AreaWidth(), c.Width);
+        if (c.Active) continue;
+        const TRect cell{10, 0, 90, 20};
+        EXPECT_EQ(area.DrawCell(cell), cell);
+        EXPECT_FALSE(area.MouseDown(15, 5, false));
+        EXPECT_EQ(area.AreaWidthOfRow(0), 0);
+        EXPECT_FALSE(area.RowExpanded(0));
+        area.SetRowExpanded(0, false);
+        EXPECT_EQ(T->RecordCount(), 4) << "nothing collapsed";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+// The grid's side of its tree area: the host it gives the tree area object, its members of the tree
+// area that forward to that object, and moving records through the application's event or the
+// in-memory table.
+#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/treeareavz.h"
+#include "grid/memtable/memtablevz.h"
+#include "platform/db/datasource.h"
+
+#include <algorithm>
+
+// ---- the host the grid gives its tree area -------------------------------------------------------
+
+IDBGridTreeAreaHostVz::~IDBGridTreeAreaHostVz() = default;
+
+class TDBGridTreeAreaHostVz final : public IDBGridTreeAreaHostVz {
+public:
+    explicit TDBGridTreeAreaHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridTreeAreaHostVz() override;
+
+    TCustomDBAxisGridVz& Control() override { return G; }
+    IMemTableVz* MemTable() override { return G.MemTableInt(); }
+    bool GroupingWorks() override { return G.GroupingWorks(); }
+    bool RowLines() override { return G.Options().Contains(dgRowLines); }
+    int StdDefaultRowHeight() override { return G.StdDataRowHeight(); }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    int DataColToGridCol(int DataCol) override { return G.DataColToGridCol(DataCol); }
+    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
+    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
+    bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
+    void InstantReadEnterRow(int DataRow) override { G.InstantReadEnterRow(DataRow); }
+    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
+    void UpdateMemTableRowCount() override { G.UpdateMemTableRowCount(); }
+    void DataChanged() override { G.DataLinkDataChanged(); }
+    bool RowPanelMode() override { return G.RowPanelMode(); }
+    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) override {
+        return G.RowPanels()->RowPanelColumnAt(X, Y, ACellRect);
+    }
+    int RowPanelLayoutX(int X) override { return G.RowPanels()->RowPanelLayoutX(X); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+// Out of line: the class's vtable has its home in this library.
+TDBGridTreeAreaHostVz::~TDBGridTreeAreaHostVz() = default;
+
+std::unique_ptr<IDBGridTreeAreaHostVz> NewDBGridTreeAreaHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridTreeAreaHostVz>(Grid);
+}
+
+// ---- the grid's members of the tree area ----------------------------------------------------------
+
+bool TCustomDBGridVz::TreeViewMode() const { return FTreeArea->Active(); }
+int TCustomDBGridVz::GetCellTreeElmentsAreaWidth() { return FTreeArea->AreaWidth(); }
+int TCustomDBGridVz::TreeAreaWidthOfRow(int DataRow) { return FTreeArea->AreaWidthOfRow(DataRow); }
+TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState) { return FTreeArea->DrawCell(ARect); }
+
+int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
+    return FTreeArea->Draw(C, ARect, LinesOnly, WithRowLines);
+}
+
+bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {
+    return FTreeArea->MouseDown(X, Y, CheckOnly);
+}
+
+int TCustomDBGridVz::CellPlaceBoxLeftMargin(int ACol, int ARow) {
+    TColumnVz* first = FirstVisibleColumn();
+    if (!first || ACol != DataColToGridCol(first->Index()) || RowPanelMode()) return 0;
+    const int dataRow = ARow - TopDataOffset();
+    int margin = RowDetail()->RowDetailPanelSignWidth();
+    if (GroupDataNodeOfRow(dataRow)) margin += ExtraFirstColumnWidth();
+    return margin + TreeAreaWidthOfRow(dataRow);
+}
+
+void TCustomDBGridVz::CenterCurRowInView() {
+    if (!MemTableInt()) return;
+    SetTopRow(std::max(TopDataOffset(), Row() - VisibleDataRowCount() / 2));
+}
+
+// ---- moving records ----------------------------------------------------------------------------
+
+bool TCustomDBGridVz::MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly) {
+    // The table's rows are its view's records; a data link's rows are its buffer's.
+    int toRecNo = DataRow + 1;
+    if (!MemTableInt() && DataSetActive())
+        toRecNo = DataLink()->DataSet()->RecNo() - DataLink()->ActiveRecord() + DataRow;
+    if (OnMoveRecords) return OnMoveRecords(this, BookmarkList, toRecNo, TreeLevel, CheckOnly);
+    return DefaultMoveDataRows(BookmarkList, toRecNo, TreeLevel, CheckOnly);
+}
+
+bool TCustomDBGridVz::DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly) {
+    if (MemTableInt() && DataSetActive()) return MemTableInt()->MoveRecords(BookmarkList, ToRecNo, TreeLevel, CheckOnly);
+    // No dataset handler of this system moves records of other datasets.
+    return false;
+}
