@@ -4,6 +4,7 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
+#include "grid/dbgrid/rowpanelhostvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
@@ -43,7 +44,7 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FIndicatorOptions = TDBGridVzIndicatorOptions{gioShowRowIndicatorVz};
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(NewDBGridFilterRowHostVz(*this));
-    FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
+    FRowPanels = std::make_unique<TDBGridRowPanelsVz>(NewDBGridRowPanelsHostVz(*this));
     FRowDetail = std::make_unique<TDBGridRowDetailVz>(*this);
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.

@@ -219,7 +219,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridSearchVz;
     friend class TDBGridRecordDragVz;
     friend class TDBGridTreeAreaVz;
-    friend class TDBGridRowPanelsVz;
+    friend class TDBGridRowPanelsHostVz;
     friend class TDBGridRowDetailVz;
     friend class TDBGridLineParamsVz;
 

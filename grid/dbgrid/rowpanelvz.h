@@ -10,9 +10,12 @@
 #include "platform/rtl/classes.h"
 
 #include <functional>
+#include <memory>
 
 class TCustomDBGridVz;
+class TCustomDBAxisGridVz;
 class TColumnVz;
+class IDBGridRowPanelsHostVz;
 class TGridDataGroupLevelVz;
 
 enum TGridRowPanelNavKeysNavigationTypeVz { rpntRowToRowVz, rpntCellToCellVz };
@@ -59,11 +62,10 @@ private:
 // is doing over the panels, and it does the mode's work: the layout pass, painting the title,
 // record, filter and footer panels, the hit tests inside a panel, the cursor keys stepping cell to
 // cell, and the mouse's presses, cell sizing and column dragging. The grid owns one and forwards
-// its own members of the mode here.
+// its own members of the mode here; the panels reach the grid through the host it gives them.
 class TDBGridRowPanelsVz {
 public:
-    // Grid owns this feature and outlives it.
-    explicit TDBGridRowPanelsVz(TCustomDBGridVz& Grid);
+    explicit TDBGridRowPanelsVz(std::unique_ptr<IDBGridRowPanelsHostVz> Host);
     ~TDBGridRowPanelsVz();
     TDBGridRowPanelsVz(const TDBGridRowPanelsVz&) = delete;
     TDBGridRowPanelsVz& operator=(const TDBGridRowPanelsVz&) = delete;
@@ -146,7 +148,10 @@ private:
     // target's right edge.
     void ShowMoveMarker();
 
-    TCustomDBGridVz& FGrid;
+    TCustomDBAxisGridVz& Grid() const;
+    IDBGridRowPanelsHostVz& H() const { return *FHost; }
+
+    std::unique_ptr<IDBGridRowPanelsHostVz> FHost;
     int FMasterCellWidth = 0;
     int FMasterCellHeight = 0;
     int FInRowPanelCol = 0;

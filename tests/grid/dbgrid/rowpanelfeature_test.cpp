@@ -1,16 +1,15 @@
 // The row panels object driven on its own, over a data grid that has no window: the hit tests inside
 // a panel, the layout pass keeping the current column on a shown one, and the cursor keys stepping
 // cell to cell, leaving the record to the grid only past the panel's edge.
-#include "dbgridfixture.h"
+#include "rowpanelfixture.h"
 #include "grid/dbgrid/rowpanelvz.h"
 
 namespace {
 
-class RowPanelsObject : public DBGridFixture {
+class RowPanelsObject : public RowPanelFixture {
 protected:
     void SetUp() override {
-        DBGridFixture::SetUp();
-        Customise(G);
+        RowPanelFixture::SetUp();
         // C0 two lines high at the left; line 0: C1 (50), C2 (60); line 1: C3 (30), C4 (70), which
         // ends left of C2's end; the rest hidden out of the way on line 3.
         Place(0, 40, 0, 2);
@@ -22,13 +21,6 @@ protected:
         G->RowPanel()->SetActive(true);
         ASSERT_FALSE(G->HandleAllocated());
         P = G->RowPanels();
-    }
-    TColumnVz* Col(int I) { return G->Columns()->Items(I); }
-    void Place(int I, int Width, int Pos, int Height, bool Visible = true) {
-        Col(I)->SetWidth(Width);
-        Col(I)->SetInRowLinePos(Pos);
-        Col(I)->SetInRowLineHeight(Height);
-        Col(I)->SetVisible(Visible);
     }
     TDBGridRowPanelsVz* P = nullptr;
 };
