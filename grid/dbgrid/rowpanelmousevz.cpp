@@ -50,12 +50,12 @@ TColumnVz* TDBGridRowPanelsVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPo
     for (int i = 0; i < H().Columns()->Count(); ++i) {
         TColumnVz* col = H().Columns()->Items(i);
         if (!col->Visible()) continue;
+        // The lines right of and under the cell are its own only when they count.
         TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, false);
-        TRect hit = r;
-        if (H().ColLines()) hit.Right += line;
-        if (H().RowLines()) hit.Bottom += line;
-        if (InCellPos.X >= hit.Left && InCellPos.X < hit.Right && InCellPos.Y >= hit.Top && InCellPos.Y < hit.Bottom) {
-            ACellRect = IncludeLines ? hit : r;
+        if (IncludeLines && H().ColLines()) r.Right += line;
+        if (IncludeLines && H().RowLines()) r.Bottom += line;
+        if (InCellPos.X >= r.Left && InCellPos.X < r.Right && InCellPos.Y >= r.Top && InCellPos.Y < r.Bottom) {
+            ACellRect = r;
             return col;
         }
     }

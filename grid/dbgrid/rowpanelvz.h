@@ -107,7 +107,8 @@ public:
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
-    // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
+    // The column whose cell holds the point, its rectangle in ACellRect; with IncludeLines the lines
+    // right of and under a cell are part of it, in the hit test as in the rectangle.
     TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
     // Where a column sits in the title or data panel under the point (client coordinates), or nil;
     // ACellRect receives its cell in the panels' own left-to-right reading.
