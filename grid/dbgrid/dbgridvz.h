@@ -220,7 +220,7 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridRecordDragVz;
     friend class TDBGridTreeAreaVz;
     friend class TDBGridRowPanelsHostVz;
-    friend class TDBGridRowDetailVz;
+    friend class TDBGridRowDetailHostVz;
     friend class TDBGridLineParamsVz;
 
 protected:

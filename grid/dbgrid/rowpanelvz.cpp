@@ -7,6 +7,7 @@
 #include "grid/axis/dbaxisgridvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/rowpanelhostvz.h"
+#include "grid/dbmodel/groupsvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "platform/db/datasource.h"
 
@@ -130,7 +131,7 @@ void TDBGridRowPanelsVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
 void TDBGridRowPanelsVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
     PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
-        if (H().TitlePress().ShowsColumnPressed(I)) st += gdPressed;
+        if (H().TitleShowsPressed(I)) st += gdPressed;
         H().DrawTitleCell(H().IndicatorOffset() + I, R, Col, st);
     });
 }
