@@ -489,7 +489,7 @@ public:
     // end of the insertion line.
     int GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level);
 
-    // ---- row detail panel (detailpanelvz.cpp)
+    // ---- row detail panel (detailpanelgridvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
@@ -507,7 +507,7 @@ public:
     // After a stream: the grouping levels find their columns, an active sum list starts.
     void Loaded() override;
 
-    // ---- row panel mode (rowpanelvz.cpp; the mode's layout, painting, keys and mouse in the row
+    // ---- row panel mode (rowpanelgridvz.cpp; the mode's layout, painting, keys and mouse in the row
     // panels object, rowpanelvz.h)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }
     void SetRowPanel(TGridRowPanelVz* Value);
