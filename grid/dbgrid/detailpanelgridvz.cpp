@@ -21,6 +21,7 @@ IDBGridRowDetailHostVz::~IDBGridRowDetailHostVz() = default;
 class TDBGridRowDetailHostVz final : public IDBGridRowDetailHostVz {
 public:
     explicit TDBGridRowDetailHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridRowDetailHostVz() override;
 
     TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
@@ -50,6 +51,8 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+TDBGridRowDetailHostVz::~TDBGridRowDetailHostVz() = default;
 
 std::unique_ptr<IDBGridRowDetailHostVz> NewDBGridRowDetailHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridRowDetailHostVz>(Grid);

@@ -24,6 +24,7 @@ IDBGridRowPanelsHostVz::~IDBGridRowPanelsHostVz() = default;
 class TDBGridRowPanelsHostVz final : public IDBGridRowPanelsHostVz {
 public:
     explicit TDBGridRowPanelsHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridRowPanelsHostVz() override;
 
     TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
@@ -154,6 +155,8 @@ public:
 private:
     TCustomDBGridVz& G;
 };
+
+TDBGridRowPanelsHostVz::~TDBGridRowPanelsHostVz() = default;
 
 std::unique_ptr<IDBGridRowPanelsHostVz> NewDBGridRowPanelsHostVz(TCustomDBGridVz& Grid) {
     return std::make_unique<TDBGridRowPanelsHostVz>(Grid);
