@@ -313,7 +313,7 @@ public:
     TColumnVz* GetFirstTabColumn();
     TColumnVz* GetLastTabColumn();
 
-    // ---- row panel mode (rowpanelvz.cpp)
+    // ---- row panel mode (rowpanelgridvz.cpp)
     // Places every column inside a panel and gives the grid the panel's size.
     void RelayoutCellsInRowPanel();
     void ScaleWidths(int Divisor, int Denominator);

@@ -4,7 +4,9 @@
 #include "grid/dbgrid/overlayvz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/dbgrid/rowpanelmousevz.h"
+#include "grid/dbgrid/rowpanelhostvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/detailpanelhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
@@ -46,8 +48,8 @@ TCustomDBGridVz::TCustomDBGridVz(TComponent* AOwner) : TCustomDBAxisGridVz(AOwne
     FAllowedSelections = TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll};
     FFilterRow = std::make_unique<TDBGridFilterRowVz>(NewDBGridFilterRowHostVz(*this));
     FGroupPanel = std::make_unique<TDBGridGroupPanelVz>(NewDBGridGroupPanelHostVz(*this));
-    FRowPanels = std::make_unique<TDBGridRowPanelsVz>(*this);
-    FRowDetail = std::make_unique<TDBGridRowDetailVz>(*this);
+    FRowPanels = std::make_unique<TDBGridRowPanelsVz>(NewDBGridRowPanelsHostVz(*this));
+    FRowDetail = std::make_unique<TDBGridRowDetailVz>(NewDBGridRowDetailHostVz(*this));
     FGroupingView = std::make_unique<TDBGridGroupingViewVz>();
     // The appearance objects exist before the axis grid asks for its title font and colour.
     FTitleParams = NewOwned<TDBGridTitleParamsVz>(this);

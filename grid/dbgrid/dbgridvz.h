@@ -220,8 +220,8 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridGroupPanelHostVz;
     friend class TDBGridRecordDragHostVz;
     friend class TDBGridTreeAreaHostVz;
-    friend class TDBGridRowPanelsVz;
-    friend class TDBGridRowDetailVz;
+    friend class TDBGridRowPanelsHostVz;
+    friend class TDBGridRowDetailHostVz;
     friend class TDBGridLineParamsVz;
 
 protected:
@@ -476,7 +476,7 @@ public:
     // end of the insertion line.
     int GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level);
 
-    // ---- row detail panel (detailpanelvz.cpp)
+    // ---- row detail panel (detailpanelgridvz.cpp)
     TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
@@ -494,7 +494,7 @@ public:
     // After a stream: the grouping levels find their columns, an active sum list starts.
     void Loaded() override;
 
-    // ---- row panel mode (rowpanelvz.cpp; the mode's layout, painting, keys and mouse in the row
+    // ---- row panel mode (rowpanelgridvz.cpp; the mode's layout, painting, keys and mouse in the row
     // panels object, rowpanelvz.h)
     TGridRowPanelVz* RowPanel() const { return FRowPanel; }
     void SetRowPanel(TGridRowPanelVz* Value);

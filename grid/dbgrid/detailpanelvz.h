@@ -10,8 +10,12 @@
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/stdctrls.h"
 
+#include <memory>
+
 class TCustomDBGridVz;
+class TCustomDBAxisGridVz;
 class TColumnVz;
+class IDBGridRowDetailHostVz;
 
 using TDBGridVzRowDetailPanelShowEvent = TEvent<void(TCustomDBGridVz* Sender, bool& CanShow)>;
 using TDBGridVzRowDetailPanelHideEvent = TEvent<void(TCustomDBGridVz* Sender, bool& CanHide)>;
@@ -126,11 +130,10 @@ private:
 // the record it was opened for, and it does the panel's work: placing the control under the
 // current record, closing it once that record is left, the expand sign at the start of the first
 // column with its hit test, and handing the focus into the panel. The grid owns one and forwards
-// its own members of the panel here.
+// its own members of the panel here; the panel reaches the grid through the host it gives it.
 class TDBGridRowDetailVz {
 public:
-    // Grid owns this feature and outlives it.
-    explicit TDBGridRowDetailVz(TCustomDBGridVz& Grid);
+    explicit TDBGridRowDetailVz(std::unique_ptr<IDBGridRowDetailHostVz> Host);
     ~TDBGridRowDetailVz();
     TDBGridRowDetailVz(const TDBGridRowDetailVz&) = delete;
     TDBGridRowDetailVz& operator=(const TDBGridRowDetailVz&) = delete;
@@ -164,8 +167,10 @@ public:
 
 private:
     int CurrentDetailGridRow();
+    TCustomDBAxisGridVz& Grid() const;
+    IDBGridRowDetailHostVz& H() const { return *FHost; }
 
-    TCustomDBGridVz& FGrid;
+    std::unique_ptr<IDBGridRowDetailHostVz> FHost;
     TWeakRef<TRowDetailPanelControlVz> FControl;  // owned by the grid as a component
     int FGridRow = -1;
     TBookmark FBookmark;

@@ -1,9 +1,11 @@
 // Moving inside row panels: the column current inside a panel, the neighbours of a column in the
 // panel's layout (left, right, above, below, the next tab stop), the cursor keys stepping cell to
 // cell and the in-place editor placed over the current column's data cell.
-#include "grid/dbgrid/dbgridvz.h"
-
 #include "grid/dbgrid/rowpanelvz.h"
+
+#include "grid/axis/dbaxisgridvz.h"
+#include "grid/dbgrid/columnsvz.h"
+#include "grid/dbgrid/rowpanelhostvz.h"
 #include "platform/db/datasource.h"
 
 #include <algorithm>
@@ -107,58 +109,51 @@ TColumnVz* TDBGridColumnsVz::GetBottomColumn(TColumnVz* Column) { return NavWalk
 void TDBGridRowPanelsVz::SetInRowPanelCol(int Index) {
     if (Index == FInRowPanelCol) return;
     // The editor's text belongs to the column it was opened for: it goes there before the move.
-    const bool editing = FGrid.RowPanelMode() && FGrid.IsEditorVisible();
-    if (editing) FGrid.HideEdit();
+    const bool editing = H().RowPanelMode() && Grid().IsEditorVisible();
+    if (editing) Grid().HideEdit();
     ScrollInRowPanelColIntoView(Index);
     FInRowPanelCol = Index;
-    if (FGrid.Columns()) FGrid.Columns()->SetUpDownBaseColumn(nullptr);
-    if (!FGrid.RowPanelMode()) return;
-    if (editing || FGrid.FOptions.Contains(dgAlwaysShowEditor)) {
-        FGrid.FInplaceCol = -1;  // placed for a new cell: its text is loaded and selected
-        FGrid.RefreshInplaceEditor();
+    if (H().Columns()) H().Columns()->SetUpDownBaseColumn(nullptr);
+    if (!H().RowPanelMode()) return;
+    if (editing || H().AlwaysShowEditor()) {
+        H().ReloadInplaceEditor();  // placed for a new cell: its text is loaded and selected
     }
-    if (FGrid.HandleAllocated()) FGrid.RepaintRow(FGrid.Row());
+    if (Grid().HandleAllocated()) Grid().RepaintRow(Grid().Row());
 }
 
 void TDBGridRowPanelsVz::ScrollInRowPanelColIntoView(int Index) {
-    if (!FGrid.HandleAllocated() || !FGrid.RowPanelMode() || !FGrid.Columns() || Index < 0 || Index >= FGrid.Columns()->Count()) return;
-    TGridAxisDataVz* axis = FGrid.HorzAxis();
-    const TColumnVzInRowPanelPlacement& p = FGrid.Columns()->Items(Index)->RowPlacement();
-    const Int64 v = FGrid.HorzRolStartVisPos();
+    if (!Grid().HandleAllocated() || !H().RowPanelMode() || !H().Columns() || Index < 0 || Index >= H().Columns()->Count()) return;
+    TGridAxisDataVz* axis = Grid().HorzAxis();
+    const TColumnVzInRowPanelPlacement& p = H().Columns()->Items(Index)->RowPlacement();
+    const Int64 v = Grid().HorzRolStartVisPos();
     const int client = axis->RolClientLen();
     const int left = p.DataCellLeft, right = p.DataCellLeft + p.DataCellWidth;
     Int64 target = v;
     if (right > v + client) {
-        target = right - client + (FGrid.FOptions.Contains(dgColLines) ? FGrid.GridLineWidth() : 0);
+        target = right - client + (H().ColLines() ? Grid().GridLineWidth() : 0);
         if (p.DataCellWidth > client) target = left;
     } else if (left < v) {
         target = left;
     }
-    if (target != v) FGrid.SetLeftPos(target);
+    if (target != v) Grid().SetLeftPos(target);
 }
 
-void TCustomDBGridVz::SetInRowPanelCol(int Index) { FRowPanels->SetInRowPanelCol(Index); }
-
-void TCustomDBGridVz::ScrollInRowPanelColIntoView(int Index) { FRowPanels->ScrollInRowPanelColIntoView(Index); }
-
-bool TCustomDBGridVz::IsSmoothHorzScroll() { return RowPanelMode() || TCustomDBAxisGridVz::IsSmoothHorzScroll(); }
-
 TRect TDBGridRowPanelsVz::RowPanelEditorRect(int ACol, int ARow) {
-    const int sel = FGrid.SelectedIndex();
+    const int sel = H().SelectedIndex();
     if (sel < 0) return TRect();
-    TColumnVz* column = FGrid.Columns()->Items(sel);
-    const TRect panel = FGrid.GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
+    TColumnVz* column = H().Columns()->Items(sel);
+    const TRect panel = Grid().GridRectToScreenRect(TGridRect{ACol, ARow, ACol, ARow}, false, false);
     TRect r = RowPanelCellRect(column, panel, true);
-    if (column == FGrid.FirstVisibleColumn()) r.Left += FGrid.TreeAreaWidthOfRow(ARow - FGrid.TopDataOffset()) + FGrid.RowDetail()->RowDetailPanelSignWidth();
+    if (column == H().FirstVisibleColumn()) r.Left += H().TreeAreaWidthOfRow(ARow - H().TopDataOffset()) + H().RowDetailPanelSignWidth();
     r.Left += column->GetCellEditorLeftMargin();
     r.Right -= column->GetCellEditorRightMargin();
     if (r.Right < r.Left) r.Right = r.Left;
     // Never over the titles or the filter row.
     int fixedBottom = 0;
-    for (int i = 0; i < FGrid.TopDataOffset() && i < FGrid.RowCount(); ++i) fixedBottom += FGrid.RowHeights(i) + FGrid.GridLineWidth();
+    for (int i = 0; i < H().TopDataOffset() && i < Grid().RowCount(); ++i) fixedBottom += Grid().RowHeights(i) + Grid().GridLineWidth();
     if (r.Top < fixedBottom) r.Top = std::min(fixedBottom, r.Bottom);
-    if (FGrid.UseRightToLeftAlignment()) {
-        const int w = FGrid.ClientWidth();
+    if (Grid().UseRightToLeftAlignment()) {
+        const int w = Grid().ClientWidth();
         r = TRect(w - r.Right, r.Top, w - r.Left, r.Bottom);
     }
     return r;
@@ -167,13 +162,13 @@ TRect TDBGridRowPanelsVz::RowPanelEditorRect(int ACol, int ARow) {
 // ---- the cursor keys ---------------------------------------------------------------------------
 
 bool TDBGridRowPanelsVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const std::function<void()>& StepRow) {
-    if (!FGrid.RowPanelMode() || FGrid.FRowPanel->NavKeysNavigationType() != rpntCellToCellVz || !FGrid.Columns()) return false;
-    const int sel = FGrid.SelectedIndex();
+    if (!H().RowPanelMode() || H().Settings()->NavKeysNavigationType() != rpntCellToCellVz || !H().Columns()) return false;
+    const int sel = H().SelectedIndex();
     if (sel < 0) return false;
-    TDBGridColumnsVz* cols = FGrid.Columns();
+    TDBGridColumnsVz* cols = H().Columns();
     TColumnVz* current = cols->Items(sel);
     auto select = [this](TColumnVz* C) {
-        if (C) FGrid.SelectDataColumn(C->Index(), 0, false);
+        if (C) H().SelectDataColumn(C->Index());
     };
     switch (Key) {
         case VK_LEFT:
@@ -187,9 +182,9 @@ bool TDBGridRowPanelsVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const s
             TColumnVz* base = cols->UpDownBaseColumn() ? cols->UpDownBaseColumn() : current;
             cols->SetUpDownBaseColumn(base);
             TColumnVz* target = cols->GetNextVertColumn(current, down);
-            const int rowBefore = FGrid.Row();
-            const TBookmark before = FGrid.DataLink()->DataSet()->Bookmark();
-            const bool atEdge = down ? FGrid.Eof() : FGrid.Bof();
+            const int rowBefore = Grid().Row();
+            const TBookmark before = Grid().DataLink()->DataSet()->Bookmark();
+            const bool atEdge = down ? H().Eof() : H().Bof();
             if (target != current || atEdge) {
                 select(target);
             } else {
@@ -198,8 +193,8 @@ bool TDBGridRowPanelsVz::RowPanelNavKeyDown(Word Key, TShiftState Shift, const s
                 select(down ? cols->GetTopColumn(target) : cols->GetBottomColumn(target));
                 cols->SetUpDownBaseColumn(base);
                 if (StepRow) StepRow();
-                TDataSet* ds = FGrid.DataLink()->DataSet();
-                const bool moved = FGrid.Row() != rowBefore || ds->CompareBookmarks(ds->Bookmark(), before) != 0 ||
+                TDataSet* ds = Grid().DataLink()->DataSet();
+                const bool moved = Grid().Row() != rowBefore || ds->CompareBookmarks(ds->Bookmark(), before) != 0 ||
                                    ds->State() == dsInsert;
                 if (!moved) select(target);
             }

@@ -10,9 +10,12 @@
 #include "platform/rtl/classes.h"
 
 #include <functional>
+#include <memory>
 
 class TCustomDBGridVz;
+class TCustomDBAxisGridVz;
 class TColumnVz;
+class IDBGridRowPanelsHostVz;
 class TGridDataGroupLevelVz;
 
 enum TGridRowPanelNavKeysNavigationTypeVz { rpntRowToRowVz, rpntCellToCellVz };
@@ -59,11 +62,10 @@ private:
 // is doing over the panels, and it does the mode's work: the layout pass, painting the title,
 // record, filter and footer panels, the hit tests inside a panel, the cursor keys stepping cell to
 // cell, and the mouse's presses, cell sizing and column dragging. The grid owns one and forwards
-// its own members of the mode here.
+// its own members of the mode here; the panels reach the grid through the host it gives them.
 class TDBGridRowPanelsVz {
 public:
-    // Grid owns this feature and outlives it.
-    explicit TDBGridRowPanelsVz(TCustomDBGridVz& Grid);
+    explicit TDBGridRowPanelsVz(std::unique_ptr<IDBGridRowPanelsHostVz> Host);
     ~TDBGridRowPanelsVz();
     TDBGridRowPanelsVz(const TDBGridRowPanelsVz&) = delete;
     TDBGridRowPanelsVz& operator=(const TDBGridRowPanelsVz&) = delete;
@@ -105,7 +107,8 @@ public:
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
-    // The column whose cell (lines added with IncludeLines) holds the point, its rectangle in ACellRect.
+    // The column whose cell holds the point, its rectangle in ACellRect; with IncludeLines the lines
+    // right of and under a cell are part of it, in the hit test as in the rectangle.
     TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
     // Where a column sits in the title or data panel under the point (client coordinates), or nil;
     // ACellRect receives its cell in the panels' own left-to-right reading.
@@ -146,7 +149,10 @@ private:
     // target's right edge.
     void ShowMoveMarker();
 
-    TCustomDBGridVz& FGrid;
+    TCustomDBAxisGridVz& Grid() const;
+    IDBGridRowPanelsHostVz& H() const { return *FHost; }
+
+    std::unique_ptr<IDBGridRowPanelsHostVz> FHost;
     int FMasterCellWidth = 0;
     int FMasterCellHeight = 0;
     int FInRowPanelCol = 0;

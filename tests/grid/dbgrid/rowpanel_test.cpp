@@ -2,7 +2,7 @@
 // painting panels of titles, records and footers.
 #include "grid/dbmodel/sumlistvz.h"
 
-#include "dbgridfixture.h"
+#include "rowpanelfixture.h"
 #include "grid/axis/axisbarbuttonsvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
@@ -17,20 +17,7 @@
 
 namespace {
 
-class RowPanelTest : public DBGridFixture {
-protected:
-    void SetUp() override {
-        DBGridFixture::SetUp();
-        Customise(G);
-    }
-    TColumnVz* Col(int I) { return G->Columns()->Items(I); }
-    void Place(int I, int Width, int Pos, int Height, bool Visible = true) {
-        Col(I)->SetWidth(Width);
-        Col(I)->SetInRowLinePos(Pos);
-        Col(I)->SetInRowLineHeight(Height);
-        Col(I)->SetVisible(Visible);
-    }
-};
+using RowPanelTest = RowPanelFixture;
 
 TEST_F(RowPanelTest, ColumnsFillTheirLinesInCollectionOrder) {
     const int l = G->GridLineWidth();

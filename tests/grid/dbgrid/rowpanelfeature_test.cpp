@@ -1,16 +1,15 @@
 // The row panels object driven on its own, over a data grid that has no window: the hit tests inside
 // a panel, the layout pass keeping the current column on a shown one, and the cursor keys stepping
 // cell to cell, leaving the record to the grid only past the panel's edge.
-#include "dbgridfixture.h"
+#include "rowpanelfixture.h"
 #include "grid/dbgrid/rowpanelvz.h"
 
 namespace {
 
-class RowPanelsObject : public DBGridFixture {
+class RowPanelsObject : public RowPanelFixture {
 protected:
     void SetUp() override {
-        DBGridFixture::SetUp();
-        Customise(G);
+        RowPanelFixture::SetUp();
         // C0 two lines high at the left; line 0: C1 (50), C2 (60); line 1: C3 (30), C4 (70), which
         // ends left of C2's end; the rest hidden out of the way on line 3.
         Place(0, 40, 0, 2);
@@ -23,13 +22,6 @@ protected:
         ASSERT_FALSE(G->HandleAllocated());
         P = G->RowPanels();
     }
-    TColumnVz* Col(int I) { return G->Columns()->Items(I); }
-    void Place(int I, int Width, int Pos, int Height, bool Visible = true) {
-        Col(I)->SetWidth(Width);
-        Col(I)->SetInRowLinePos(Pos);
-        Col(I)->SetInRowLineHeight(Height);
-        Col(I)->SetVisible(Visible);
-    }
     TDBGridRowPanelsVz* P = nullptr;
 };
 
@@ -38,23 +30,25 @@ TEST_F(RowPanelsObject, HitTestsFindTheCellUnderAPointOfThePanel) {
     const int p = G->InRowPanelLineHeight() + l;  // the line pitch
     ASSERT_EQ(P->GridMasterCellWidth(), 152);     // C2: 92 + 60
     ASSERT_EQ(P->GridMasterCellHeight(), 2 * p - l);
+    // A point on a cell's right or bottom line belongs to the cell only when the lines count.
     const struct {
         int X, Y;
-        int Column;  // -1: none
+        int Column, Bare;  // with the lines counted and without them; -1: none
     } cases[] = {
-        {0, 0, 0},         {40, 0, 0},   // C0's right line is C0's
-        {20, 2 * p - l - 1, 0},          // C0 covers both lines
-        {41, 0, 1},        {91, 0, 1},   {41, p - l, 1},  // C1's right and bottom lines
-        {92, 0, 2},        {152, 0, 2},  {153, 0, -1},    // past the panel
-        {41, p, 3},        {71, p, 3},   {72, p, 4},      {142, p, 4},
-        {143, p, -1},                    // under C2's end, past C4: nothing
+        {0, 0, 0, 0},       {40, 0, 0, -1},                        // C0's right line
+        {20, 2 * p - l - 1, 0, 0},                                 // C0 covers both lines
+        {41, 0, 1, 1},      {90, 0, 1, 1},   {91, 0, 1, -1},       // C1's right line
+        {41, p - l, 1, -1},                                        // C1's bottom line
+        {92, 0, 2, 2},      {152, 0, 2, -1}, {153, 0, -1, -1},     // past the panel
+        {41, p, 3, 3},      {71, p, 3, -1},  {72, p, 4, 4},        {142, p, 4, -1},
+        {143, p, -1, -1},                                          // under C2's end, past C4: nothing
     };
     for (const auto& c : cases) {
         const TPoint at(c.X, c.Y);
         for (bool lines : {false, true}) {
             TRect r(1, 1, 2, 2);
             TColumnVz* found = P->GetCellRectInRowPanelAtPos(at, r, lines);
-            ASSERT_EQ(found ? found->Index() : -1, c.Column) << c.X << "," << c.Y;
+            ASSERT_EQ(found ? found->Index() : -1, lines ? c.Column : c.Bare) << c.X << "," << c.Y << " lines " << lines;
             if (!found) {
                 EXPECT_EQ(r, TRect()) << "no column: an empty rectangle";
                 continue;

@@ -1,0 +1,227 @@
+// The grid's side of the row detail panel: the host it gives the panel, the settings and the
+// control where they act on the grid (showing, hiding, relayout, sizing, Ctrl+Up back to the grid),
+// the in-place editor kept off the sign and the panel, the streaming of the panel's control, and the
+// grid's members of the panel, which forward to the panel.
+#include "grid/dbgrid/dbgridvz.h"
+
+#include "grid/dbgrid/detailpanelhostvz.h"
+#include "grid/dbgrid/detailpanelvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
+#include "platform/db/datasource.h"
+#include "platform/gui/colorprops.h"
+#include "platform/rtl/filer.h"
+
+#include <algorithm>
+
+// ---- the host the grid gives its detail panel ------------------------------------------------------
+
+IDBGridRowDetailHostVz::~IDBGridRowDetailHostVz() = default;
+
+// The grid's friend for the parts of it the panel reads (its standard row height, its settings).
+class TDBGridRowDetailHostVz final : public IDBGridRowDetailHostVz {
+public:
+    explicit TDBGridRowDetailHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    ~TDBGridRowDetailHostVz() override;
+
+    TCustomDBAxisGridVz& Control() override { return G; }
+    TDBGridColumnsVz* Columns() override { return G.Columns(); }
+    TRowDetailPanelVz* Settings() override { return G.FRowDetailPanel; }
+    void CheckRowHaveDetailPanel(bool& Has) override {
+        if (G.OnCheckRowHaveDetailPanel) G.OnCheckRowHaveDetailPanel(&G, Has);
+    }
+    int IndicatorOffset() override { return G.FIndicatorOffset; }
+    int TopDataOffset() override { return G.TopDataOffset(); }
+    int StdDefaultRowHeight() override { return G.FStdDefaultRowHeight; }
+    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
+    int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
+    bool TreeViewMode() override { return G.TreeViewMode(); }
+    int FullFooterRowCount() override { return G.GetFullFooterRowCount(); }
+    bool DataSetActive() override { return G.DataSetActive(); }
+    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
+    void InstantReadEnterRow(int DataRow) override { G.InstantReadEnterRow(DataRow); }
+    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
+    bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
+    TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) override { return G.GroupDataNodeOfRow(DataRow); }
+    bool RowPanelMode() override { return G.RowPanelMode(); }
+    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) override {
+        return G.RowPanels()->RowPanelColumnAt(X, Y, ACellRect);
+    }
+    int RowPanelLayoutX(int X) override { return G.RowPanels()->RowPanelLayoutX(X); }
+
+private:
+    TCustomDBGridVz& G;
+};
+
+TDBGridRowDetailHostVz::~TDBGridRowDetailHostVz() = default;
+
+std::unique_ptr<IDBGridRowDetailHostVz> NewDBGridRowDetailHostVz(TCustomDBGridVz& Grid) {
+    return std::make_unique<TDBGridRowDetailHostVz>(Grid);
+}
+
+// ---- the control ---------------------------------------------------------------------------------
+
+TCustomDBGridVz* TRowDetailPanelControlVz::Grid() const { return dynamic_cast<TCustomDBGridVz*>(Owner()); }
+
+void TRowDetailPanelControlVz::MouseMove(TShiftState Shift, int X, int Y) {
+    SetCursor(FSizing || InSizingBar(X, Y) ? crVSplit : crDefault);
+    if (FSizing && Grid()) Grid()->RowDetailPanel()->SetHeight(Y - FYDelta);
+    TScrollBox::MouseMove(Shift, X, Y);
+}
+
+void TRowDetailPanelControlVz::Dispatch(TMessage& Message) {
+    TScrollBox::Dispatch(Message);
+    if (Message.Msg != CM_CHILDKEY || Message.Result != 0) return;
+    const Word key = static_cast<Word>(Message.WParam & 0xFFFF);
+    const TShiftState shift = TShiftState::FromBits(static_cast<std::uint64_t>(Message.WParam >> 16));
+    TCustomDBGridVz* grid = Grid();
+    if (key == VK_UP && shift == TShiftState{ssCtrl} && grid && !grid->ComponentState().Contains(csDesigning)) {
+        if (grid->CanFocus()) grid->SetFocus();
+        Message.Result = 1;
+    }
+}
+
+// ---- the settings --------------------------------------------------------------------------------
+
+TRowDetailPanelVz::TRowDetailPanelVz(TCustomDBGridVz* AGrid) : FGrid(AGrid), FColor(AGrid->FixedColor()) {}
+
+void TRowDetailPanelVz::Published(TPublished<TRowDetailPanelVz>& P) {
+    using C = TRowDetailPanelVz;
+    P.Boolean("Active", &C::Active, &C::SetActive).Default(false);
+    P.Integer("Width", &C::Width, &C::SetWidth).Default(0);
+    P.Integer("Height", &C::Height, &C::SetHeight).Default(120);
+    P.Integer("MinHeight", &C::MinHeight, &C::SetMinHeight).Default(1);
+    P.Integer("MaxHeight", &C::MaxHeight, &C::SetMaxHeight).Default(0);
+    P.Component("ActiveControl", &C::ActiveControl, &C::SetActiveControl);
+    P.Enum("BevelInner", &C::BevelInner, &C::SetBevelInner, BevelCutNames)
+        .Default(bvRaised);
+    P.Enum("BevelOuter", &C::BevelOuter, &C::SetBevelOuter, BevelCutNames)
+        .Default(bvLowered);
+    P.Integer("BevelWidth", &C::BevelWidth, &C::SetBevelWidth).Default(1);
+    P.Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle,
+           {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"})
+        .Default(bsSingle);
+    // Kept only where it is the panel's own and not the grid's fixed colour.
+    P.Integer("Color", &C::Color, &C::SetColor)
+        .Idents(ColorIntToIdent, IdentToColorInt)
+        .Stored(std::function<bool(TObject*)>([](TObject* O) {
+            auto* d = static_cast<C*>(O);
+            return !d->ParentColor() && d->Color() != d->Grid()->FixedColor();
+        }));
+    P.Boolean("ParentColor", &C::ParentColor, &C::SetParentColor).Default(false);
+    P.Boolean("VertSizing", &C::VertSizing, &C::SetVertSizing).Default(false);
+    P.Integer("SizingBarHeight", &C::SizingBarHeight, &C::SetSizingBarHeight).Default(8);
+    P.Boolean("SizingBarBeveled", &C::SizingBarBeveled, &C::SetSizingBarBeveled).Default(true);
+}
+
+void TRowDetailPanelVz::Relayout() { FGrid->UpdateRowDetailPanelControl(); }
+
+void TRowDetailPanelVz::SetActive(bool Value) {
+    if (FActive == Value) return;
+    FActive = Value;
+    TControlStyle s = FGrid->RowDetailPanelControl()->ControlStyle();
+    if (Value) s.Include(csAcceptsControls);
+    else s.Exclude(csAcceptsControls);
+    FGrid->RowDetailPanelControl()->SetControlStyle(s);
+    if (!Value) FVisible = false;
+    Relayout();
+    FGrid->LayoutChanged();
+}
+
+void TRowDetailPanelVz::SetVisible(bool Value) {
+    if (FVisible == Value) return;
+    TDataSet* ds = FGrid->DataLink() ? FGrid->DataLink()->DataSet() : nullptr;
+    bool allowed = Value ? FActive && FGrid->DataLink()->Active() && ds && !ds->IsEmpty() : true;
+    if (!FGrid->ComponentState().Contains(csDestroying)) {
+        // The behaviour centre's hook first, then the grid's event.
+        if (Value) DBGridVzCenter()->RowDetailPanelShow(FGrid, allowed);
+        else DBGridVzCenter()->RowDetailPanelHide(FGrid, allowed);
+        if (Value && FGrid->OnRowDetailPanelShow) FGrid->OnRowDetailPanelShow(FGrid, allowed);
+        if (!Value && FGrid->OnRowDetailPanelHide) FGrid->OnRowDetailPanelHide(FGrid, allowed);
+    }
+    if (!allowed) return;
+    FVisible = Value;
+    FGrid->RowDetail()->RowDetailPanelVisibleChanged();
+}
+
+TColor TRowDetailPanelVz::Color() const { return FParentColor ? FGrid->Color() : FColor; }
+
+// ---- the grid ------------------------------------------------------------------------------------
+
+void TCustomDBGridVz::SetRowDetailPanel(TRowDetailPanelVz* Value) { FRowDetailPanel->Assign(Value); }
+
+// ---- the in-place editor -------------------------------------------------------------------------
+
+TRect TCustomDBGridVz::CellDataRect(int ACol, int ARow) {
+    if (RowPanelMode() && ARow >= TopDataOffset() && ACol >= FIndicatorOffset) return RowPanels()->RowPanelEditorRect(ACol, ARow);
+    TRect r = TCustomDBAxisGridVz::CellDataRect(ACol, ARow);
+    const int dataCol = GridColToDataCol(ACol);
+    if (r.IsEmpty() || ARow < TopDataOffset() || dataCol < 0) return r;
+    // The first column's cell begins with the group indent, the tree area and the detail sign:
+    // the editor starts after them, as long as some width is left.
+    const bool rtl = UseRightToLeftAlignment();
+    auto skip = [&](int W) {
+        if (W <= 0 || r.Width() <= W) return;
+        if (rtl) r.Right -= W;
+        else r.Left += W;
+    };
+    if (Columns()->Items(dataCol) == FirstVisibleColumn()) {
+        if (GroupingWorks()) skip(ExtraFirstColumnWidth());
+        if (TreeViewMode() && ARow == Row()) skip(GetCellTreeElmentsAreaWidth());
+        skip(FRowDetail->RowDetailPanelSignWidth());
+    }
+    // Over the record's own cells only, never over its open detail panel.
+    if (FRowDetailPanel->Visible() && ARow == Row())
+        r.Bottom = std::min(r.Bottom, r.Top + FStdDefaultRowHeight - (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0));
+    return r;
+}
+
+// ---- streaming ---------------------------------------------------------------------------------
+
+void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*/) {
+    if (FRowDetail->Control()) Proc(FRowDetail->Control());
+}
+
+void TCustomDBGridVz::ReadState(TReader* Reader) {
+    // While the grid reads, the stream's detail panel control is the grid's own; the reader's own
+    // hooks answer everything else and come back afterwards, whatever happens.
+    const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
+    const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
+    Reader->OnCreateComponent = [this, oldCreate](TReader* R, TClass ComponentClass, TComponent*& Component) {
+        if (FRowDetail->Control() && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
+            Component = FRowDetail->Control();
+        else if (oldCreate)
+            oldCreate(R, ComponentClass, Component);
+    };
+    Reader->OnAncestorNotFound = [this, oldAncestor](TReader* R, const String& Name, TClass ComponentClass,
+                                                     TComponent*& Component) {
+        if (FRowDetail->Control() && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetail->Control();
+        else if (oldAncestor) oldAncestor(R, Name, ComponentClass, Component);
+    };
+    try {
+        TCustomDBAxisGridVz::ReadState(Reader);
+    } catch (...) {
+        Reader->OnCreateComponent = oldCreate;
+        Reader->OnAncestorNotFound = oldAncestor;
+        throw;
+    }
+    Reader->OnCreateComponent = oldCreate;
+    Reader->OnAncestorNotFound = oldAncestor;
+}
+
+// ---- the grid's forwards ------------------------------------------------------------------------
+
+TRowDetailPanelControlVz* TCustomDBGridVz::RowDetailPanelControl() const { return FRowDetail->Control(); }
+
+void TCustomDBGridVz::UpdateRowDetailPanelControl() { FRowDetail->UpdateRowDetailPanelControl(); }
+
+bool TCustomDBGridVz::RowHaveDetailPanel() { return FRowDetail->RowHaveDetailPanel(); }
+
+int TCustomDBGridVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State) {
+    return FRowDetail->DrawRowDetailPanelSign(DataRow, ARect, State);
+}
+
+bool TCustomDBGridVz::IsPosInRowDetailPanelSign(int InCellX, TColumnVz* Column) {
+    return FRowDetail->IsPosInRowDetailPanelSign(InCellX, Column);
+}
+
+bool TCustomDBGridVz::RowDetailPanelSignAtPos(int X, int Y) { return FRowDetail->RowDetailPanelSignAtPos(X, Y); }

@@ -1,0 +1,58 @@
+// What the data grid's row detail panel needs of the grid it opens in: the grid as the control it
+// is built on (its window, canvas, cells, rows and data link), the panel's settings, the layout
+// facts in front of the first column's data (group indent, tree area) and below the rows (footers),
+// the records read for painting, and the row panels' hit test of a record's cells. The grid gives
+// its detail panel one.
+#pragma once
+
+#include "platform/gui/types.h"
+
+#include <memory>
+
+class TCustomDBAxisGridVz;
+class TCustomDBGridVz;
+class TDBGridColumnsVz;
+class TColumnVz;
+class TRowDetailPanelVz;
+class TGroupDataTreeNodeVz;
+
+class IDBGridRowDetailHostVz {
+public:
+    virtual ~IDBGridRowDetailHostVz();
+
+    // ---- the grid
+    // The grid as a control: window, canvas, cells, rows, scrolling and the data link.
+    virtual TCustomDBAxisGridVz& Control() = 0;
+    virtual TDBGridColumnsVz* Columns() = 0;
+    // The panel's settings (nil while the grid is made or freed).
+    virtual TRowDetailPanelVz* Settings() = 0;
+    // Whether a row has a detail panel: the grid's OnCheckRowHaveDetailPanel may say no (or yes).
+    virtual void CheckRowHaveDetailPanel(bool& Has) = 0;
+
+    // ---- its layout
+    virtual int IndicatorOffset() = 0;
+    virtual int TopDataOffset() = 0;
+    // A record row's own height, without an open panel.
+    virtual int StdDefaultRowHeight() = 0;
+    virtual TColumnVz* FirstVisibleColumn() = 0;
+    virtual int ExtraFirstColumnWidth() = 0;
+    virtual bool TreeViewMode() = 0;
+    // The footer rows at the grid's bottom, which the panel never covers.
+    virtual int FullFooterRowCount() = 0;
+
+    // ---- its records
+    virtual bool DataSetActive() = 0;
+    virtual int InstantReadRecordCount() = 0;
+    virtual void InstantReadEnterRow(int DataRow) = 0;
+    virtual void InstantReadLeaveRow() = 0;
+    virtual bool IsCurrentDataRow(int DataRow) = 0;
+    virtual TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) = 0;
+
+    // ---- the row panels: a record's cell under a point and a client x in the panel's reading
+    virtual bool RowPanelMode() = 0;
+    virtual TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) = 0;
+    virtual int RowPanelLayoutX(int X) = 0;
+};
+
+// The host a data grid gives its row detail panel (detailpanelgridvz.cpp).
+std::unique_ptr<IDBGridRowDetailHostVz> NewDBGridRowDetailHostVz(TCustomDBGridVz& Grid);
