@@ -30,6 +30,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -499,6 +500,12 @@ struct TCustomRpReport::TMeasuring {
     // The entry found last: a run asks for a few fonts, most often the one it asked for before.
     TFontEntry* Last = nullptr;
 
+    // The texts' characters compared in place: a hit compares a whole text, and the general
+    // comparison is a call into the library.
+    static bool SameText(const String& A, const String& B) {
+        return A.size() == B.size() && std::memcmp(A.constData(), B.constData(), size_t(A.size()) * sizeof(QChar)) == 0;
+    }
+
     static std::uint32_t HashOf(const String& Text) {
         std::uint32_t h = 2166136261u;
         for (const QChar c : Text) h = (h ^ c.unicode()) * 16777619u;
@@ -520,7 +527,7 @@ struct TCustomRpReport::TMeasuring {
                 if (!Victim || Victim->Width >= 0) Victim = &E;
                 continue;
             }
-            if (E.Hash == h && E.Text == Text) {
+            if (E.Hash == h && SameText(E.Text, Text)) {
                 if (E.Hits < 0xFFFFFFFFu) ++E.Hits;
                 return E.Width;
             }

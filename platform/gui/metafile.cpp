@@ -195,6 +195,21 @@ public:
         const quint16 W = qToLittleEndian(quint16(V));
         Append(&W, 2);
     }
+    // N 16-bit or 32-bit values at once, little-endian as every record keeps them.
+    void U16s(const char16_t* P, size_t N) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        Append(P, N * 2);
+#else
+        for (size_t i = 0; i < N; ++i) U16(P[i]);
+#endif
+    }
+    void I32s(const int* P, size_t N) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        Append(P, N * 4);
+#else
+        for (size_t i = 0; i < N; ++i) I32(P[i]);
+#endif
+    }
     void Float(float V) {
         u32 x;
         std::memcpy(&x, &V, 4);
@@ -609,9 +624,9 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     FOut->U32(Options);
     FOut->Rect(Rect ? *Rect : TRect());
     FOut->U32(n ? offDx : 0);
-    for (int i = 0; i < n; ++i) FOut->U16(Text[i].unicode());
+    FOut->U16s(reinterpret_cast<const char16_t*>(Text.constData()), size_t(n));
     FOut->Pad();
-    for (int d : dx) FOut->I32(d);
+    FOut->I32s(dx.data(), dx.size());
     FOut->End();
     AddBounds(box);
 
