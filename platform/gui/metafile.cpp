@@ -195,19 +195,18 @@ public:
         const quint16 W = qToLittleEndian(quint16(V));
         Append(&W, 2);
     }
-    // N 16-bit or 32-bit values at once, little-endian as every record keeps them.
-    void U16s(const char16_t* P, size_t N) {
+    // N values at once (16-bit characters, 32-bit advances), little-endian as every record keeps
+    // them.
+    template <class T>
+    void Many(const T* P, size_t N) {
+        static_assert(sizeof(T) == 2 || sizeof(T) == 4);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        Append(P, N * 2);
+        Append(P, N * sizeof(T));
 #else
-        for (size_t i = 0; i < N; ++i) U16(P[i]);
-#endif
-    }
-    void I32s(const int* P, size_t N) {
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        Append(P, N * 4);
-#else
-        for (size_t i = 0; i < N; ++i) I32(P[i]);
+        for (size_t i = 0; i < N; ++i) {
+            if constexpr (sizeof(T) == 2) U16(unsigned(P[i]));
+            else U32(u32(P[i]));
+        }
 #endif
     }
     void Float(float V) {
@@ -624,9 +623,9 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     FOut->U32(Options);
     FOut->Rect(Rect ? *Rect : TRect());
     FOut->U32(n ? offDx : 0);
-    FOut->U16s(reinterpret_cast<const char16_t*>(Text.constData()), size_t(n));
+    FOut->Many(reinterpret_cast<const char16_t*>(Text.constData()), size_t(n));
     FOut->Pad();
-    FOut->I32s(dx.data(), dx.size());
+    FOut->Many(dx.data(), dx.size());
     FOut->End();
     AddBounds(box);
 
