@@ -1,5 +1,5 @@
 // What the benchmarks share: the clocks, medians of timed runs, a side-by-side result line, the
-// environment, the allocator's figures and settings, and a run in a process of its own. Plain C++
+// environment and the machine's load, the allocator's figures and settings, and a run in a process of its own. Plain C++
 // and POSIX, no Qt: every benchmark can include it.
 #pragma once
 
@@ -80,6 +80,12 @@ inline void PrintSideBySide(const char* What, double Ours, double Limit, double 
 inline std::string Env(const char* Name, const char* Default = "") {
     const char* V = std::getenv(Name);
     return V && *V ? V : Default;
+}
+
+// The machine's load average over the last minute, to print beside a figure; -1 when unknown.
+inline double LoadAverage() {
+    double L[1] = {-1};
+    return getloadavg(L, 1) == 1 ? L[0] : -1;
 }
 
 // Bytes the allocator has handed out and not yet taken back (the heap in use).

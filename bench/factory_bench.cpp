@@ -9,7 +9,8 @@
 // A checksum is the sum over the rows of a hash of the row's values in a canonical form (numbers
 // rounded to 1/1000, dates as yyyy-mm-dd, texts as they are, null apart), so the order of equal
 // rows does not matter but every value does. Times are wall-clock, one run each (the data is
-// warmed up first by a pass over the tables). The stall is measured over the window's part of an
+// warmed up first by a pass over the tables), or with BENCH_RUNS=<n> the medians of n runs, the two
+// sides taking turns; the machine's load average as an operation began stands beside it. The stall is measured over the window's part of an
 // operation (a query's open, a rebuild, an export), not over the benchmark's checksum walk after a
 // query (BENCH_SPLIT=1 prints a query's open and walk apart).
 //
@@ -20,6 +21,7 @@
 // with its page thumbnails beside the same preview without them (the report's SQL and the
 // engine's own generation). BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
 // its figure is then printed as "> limit".
+#include "bench/benchutil.h"
 #include "app/datamodule.h"
 #include "app/excelhelper.h"
 #include "app/longwork.h"
@@ -75,11 +77,7 @@ unsigned long long Fnv(const std::string& S, unsigned long long H = 146959810393
 
 std::string Number(double V) { return std::to_string(std::llround(V * 1000)); }
 
-double CpuSeconds(clockid_t Clock) {
-    timespec T{};
-    clock_gettime(Clock, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
+using bench::CpuSeconds;
 
 // The canonical text of a libpq value by its column type.
 std::string Canonical(const PGresult* R, int Row, int Col) {
@@ -300,52 +298,63 @@ std::string Hex(const TSum& S) {
 // except where the plain side writes the cells the window wrote.
 bool GPeerFirst = false;
 
+// BENCH_RUNS: each operation runs so many times, its two sides taking turns; its line gives the
+// medians and the machine's load average when it began.
+int GRuns = 1;
+
 void Run(const TOp& Op) {
-    TStallWatch watch;
-    GWatch = &watch;
-    QElapsedTimer t;
+    const double load = bench::LoadAverage();
+    std::vector<double> appTimes, peerTimes, stalls;
     TSum a, p;
-    double peerTime = 0;
-    auto runPeer = [&] {
+    for (int round = 0; round < GRuns; ++round) {
+        TStallWatch watch;
+        GWatch = &watch;
+        QElapsedTimer t;
+        double peerTime = 0;
+        auto runPeer = [&] {
+            t.start();
+            p = Op.Peer();
+            peerTime = t.nsecsElapsed() / 1e9;
+        };
+        const bool peerFirst = GPeerFirst && !Op.PeerWritesAppsCells;
+        if (peerFirst) {
+            runPeer();
+            QCoreApplication::processEvents();
+        }
+        watch.Start();
         t.start();
-        p = Op.Peer();
-        peerTime = t.nsecsElapsed() / 1e9;
-    };
-    const bool peerFirst = GPeerFirst && !Op.PeerWritesAppsCells;
-    if (peerFirst) {
-        runPeer();
+        try {
+            a = Op.App();
+        } catch (const Exception& E) {
+            a.Failed = true;
+            a.Note = E.Message().toStdString();
+        }
+        appTimes.push_back(t.nsecsElapsed() / 1e9);
+        stalls.push_back(watch.Stop());
+        GWatch = nullptr;
         QCoreApplication::processEvents();
+        if (!peerFirst) runPeer();
+        peerTimes.push_back(peerTime);
+        if (a.Failed || p.Failed) break;
     }
-    watch.Start();
-    t.start();
-    try {
-        a = Op.App();
-    } catch (const Exception& E) {
-        a.Failed = true;
-        a.Note = E.Message().toStdString();
-    }
-    const double appTime = t.nsecsElapsed() / 1e9;
-    const double stall = watch.Stop();
-    QCoreApplication::processEvents();
-    if (!peerFirst) runPeer();
+    const double appTime = bench::MedianOf(appTimes), peerTime = bench::MedianOf(peerTimes);
     const std::string shown = (a.Failed ? "> " : "") + Fmt(appTime);
-    std::printf("%-44s %9s %9s %7s %9s  %-16s %-16s %s\n", Op.Name.c_str(), shown.c_str(), Fmt(peerTime).c_str(), a.Failed || p.Failed ? "-" : Fmt(appTime / std::max(peerTime, 1e-6)).c_str(), Fmt(stall).c_str(),
-                Hex(a).c_str(), Hex(p).c_str(),
+    std::printf("%-44s %9s %9s %7s %9s %5.1f  %-16s %-16s %s\n", Op.Name.c_str(), shown.c_str(), Fmt(peerTime).c_str(),
+                a.Failed || p.Failed ? "-" : Fmt(appTime / std::max(peerTime, 1e-6)).c_str(),
+                Fmt(bench::MedianOf(stalls)).c_str(), load, Hex(a).c_str(), Hex(p).c_str(),
                 a.Failed ? a.Note.substr(0, 60).c_str() : p.Failed ? p.Note.substr(0, 60).c_str()
                 : (a.Rows == p.Rows && a.Hash == p.Hash) ? "same" : "DIFFER");
     std::fflush(stdout);
 }
 
-String Env(const char* Name, const char* Default) {
-    const char* v = std::getenv(Name);
-    return QString::fromLocal8Bit(v && *v ? v : Default);
-}
+String Env(const char* Name, const char* Default) { return QString::fromLocal8Bit(bench::Env(Name, Default).c_str()); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::UseOffscreen(true);
     QApplication qapp(argc, argv);
+    GRuns = std::max(1, std::atoi(bench::Env("BENCH_RUNS", "1").c_str()));
     std::string only;
     bool skipYear = false;
     for (int i = 1; i < argc; ++i) {
@@ -769,8 +778,8 @@ int main(int argc, char** argv) {
                    "cells, no fitting"});
 
     std::printf("Factory: 600 workers, 632 000 records; month 03.2025, day 05.03.2025, year 2025. Times in seconds.\n");
-    std::printf("%-44s %9s %9s %7s %9s  %-16s %-16s %s\n", "operation", "window", "peer", "ratio", "stall", "rows/checksum",
-                "peer rows/sum", "");
+    std::printf("%-44s %9s %9s %7s %9s %5s  %-16s %-16s %s\n", "operation", "window", "peer", "ratio", "stall", "load",
+                "rows/checksum", "peer rows/sum", "");
     for (const TOp& op : ops)
         if (only.empty() || op.Name.find(only) != std::string::npos) Run(op);
     PQfinish(GPlain);

@@ -36,7 +36,8 @@
 // keeps the PDF our export wrote (for qpdf --check and pdftotext) instead of removing it, and
 // BENCH_KEEP_LIMIT_PDF=<file> the limit's (to compare the texts of the two);
 // BENCH_INPROCESS=1 runs a single case in the process itself (for a heap profiler);
-// BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records.
+// BENCH_DUMP_PAGE=<file> keeps the second stored page's metafile (case "gen") for a look at its records;
+// BENCH_RUNS=<n> runs every case n times, the cases taking turns, and prints each one's medians.
 #include "bench/benchutil.h"
 #include "platform/db/fields.h"
 #include "grid/memtable/memtablevz.h"
@@ -59,7 +60,6 @@
 #include <QFile>
 
 #include <sys/resource.h>
-#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,14 +77,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-// The processor time the process has used: on a loaded machine the steadier figure.
-double CpuSeconds() {
-    timespec T{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
-}
+using bench::Clock;
+using bench::CpuSeconds;
+using bench::Seconds;
 
 constexpr int Groups = 50;
 const char* const Money = "#,##0.00";
@@ -701,17 +696,12 @@ bool RunCase(Case C, int Rows, int argc, char** argv, Result& R, long& PeakKb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        static std::string Dir = QDir::temp().filePath(QStringLiteral("runtime-%1").arg(getuid())).toStdString();
-        QDir().mkpath(QString::fromStdString(Dir));
-        QFile::setPermissions(QString::fromStdString(Dir), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("XDG_RUNTIME_DIR", Dir.c_str(), 1);
-    }
+    bench::UseOffscreen(true);
     std::vector<int> RowCounts;
     for (int i = 1; i < argc; ++i) RowCounts.push_back(std::atoi(argv[i]));
     if (RowCounts.empty()) RowCounts = {20000, 100000};
     int Failed = 0;
+    const int Runs = std::max(1, std::atoi(bench::Env("BENCH_RUNS", "1").c_str()));
     const char* DataKind = std::getenv("BENCH_DATA");
     std::vector<bool> Kinds;
     if (!DataKind || !*DataKind || std::strcmp(DataKind, "repeating") == 0) Kinds.push_back(false);
@@ -719,23 +709,48 @@ int main(int argc, char** argv) {
     for (int Rows : RowCounts) {
         for (bool Distinct : Kinds) {
             GDistinct = Distinct;
-            std::printf("\n%d rows, %s\n", Rows,
-                        Distinct ? "distinct data (6 000 names, amounts from a wide range)" : "repeating data (997 names, 101 prices)");
+            std::printf("\n%d rows, %s%s\n", Rows,
+                        Distinct ? "distinct data (6 000 names, amounts from a wide range)" : "repeating data (997 names, 101 prices)",
+                        Runs > 1 ? (", medians of " + std::to_string(Runs) + " runs taking turns").c_str() : "");
+            const double LoadBefore = bench::LoadAverage();
             std::printf("%-32s %9s %8s %7s %9s %10s %14s %8s  %-26s %s\n", "", "seconds", "cpu s", "pages", "pages/s",
                         "peak MB", "bytes", "B/page", "texts, their checksum", "grand total");
             std::uint64_t OurTexts = 0, LimitTexts = 0;
             double LimitGen = 0, LimitPdf = 0, OurGen = 0, OurPdf = 0, LimitCached = 0;
             double LimitGenCpu = 0, LimitPdfCpu = 0, OurGenCpu = 0, OurPdfCpu = 0, LimitCachedCpu = 0;
-            for (Case C : {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate, cLimitCached,
-                           cLimitPdf}) {
+            // BENCH_RUNS rounds, the cases taking turns within each, so that a stretch of load from
+            // elsewhere falls on every case alike; a case's line gives its medians.
+            const Case Order[] = {cRowsOnly, cOursGenerate, cOursGenerateCompressed, cOursPdf, cOursQt, cLimitGenerate,
+                                  cLimitCached, cLimitPdf};
+            std::vector<std::vector<Result>> Done(std::size(Order));
+            std::vector<long> Peaks(std::size(Order));
+            std::vector<bool> Broken(std::size(Order));
+            for (int Round = 0; Round < Runs; ++Round)
+                for (size_t k = 0; k < std::size(Order); ++k) {
+                    if (!Wanted(Order[k]) || Broken[k]) continue;
+                    Result R;
+                    long Peak = 0;
+                    if (!RunCase(Order[k], Rows, 1, argv, R, Peak)) {
+                        Broken[k] = true;
+                        continue;
+                    }
+                    Peaks[k] = std::max(Peaks[k], Peak);
+                    Done[k].push_back(R);
+                }
+            for (size_t k = 0; k < std::size(Order); ++k) {
+                const Case C = Order[k];
                 if (!Wanted(C)) continue;
-                Result R;
-                long Peak = 0;
-                if (!RunCase(C, Rows, 1, argv, R, Peak)) {
+                if (Broken[k]) {
                     std::printf("%-32s failed\n", CaseNames[C]);
                     ++Failed;
                     continue;
                 }
+                std::vector<double> Wall, Cpu;
+                for (const Result& D : Done[k]) Wall.push_back(D.Seconds), Cpu.push_back(D.Cpu);
+                Result R = Done[k].back();
+                R.Seconds = bench::MedianOf(Wall);
+                R.Cpu = bench::MedianOf(Cpu);
+                const long Peak = Peaks[k];
                 char Texts[40] = "";
                 if (R.TextCount) std::snprintf(Texts, sizeof Texts, "%lld %016llx", R.TextCount, (unsigned long long)R.Texts);
                 std::printf("%-32s %9.2f %8.2f %7d %9.0f %10.1f %14lld %8lld  %-26s %s (%s)\n", CaseNames[C], R.Seconds,
@@ -760,6 +775,7 @@ int main(int argc, char** argv) {
                             OurGen / LimitCached, OurGenCpu / LimitCachedCpu);
             if (OurTexts && LimitTexts)
                 std::printf("printed texts and places: %s\n", OurTexts == LimitTexts ? "the same" : "DIFFER");
+            std::printf("load average %.1f before, %.1f after\n", LoadBefore, bench::LoadAverage());
         }
     }
     return Failed ? 1 : 0;

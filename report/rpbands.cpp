@@ -332,8 +332,11 @@ void TRpCustomBand::MakeSpace() {
 
 namespace {
 // Holds a band's alignment of its children while they print, when none of them is aligned or
-// anchored beyond the default (for such children the band's layout is a no-op until the band's
-// own size changes); the band is laid out once when the hold ends.
+// anchored beyond the default. Such children keep their places in any layout of the band: the
+// layout their prints would ask for (a text fitted to its record changes its bounds) only has each
+// of them set its own bounds again, which would make a fitted text's box the box it is placed in
+// for the next record. So the band is not laid out for them when the hold ends; a layout asked
+// for before the hold still runs.
 class TBandLayoutHold {
 public:
     explicit TBandLayoutHold(TWinControl* Band) {
@@ -342,16 +345,24 @@ public:
             if (C->Align() != alNone || C->Anchors() != TAnchors{akLeft, akTop}) return;
         }
         FBand = Band;
+        FNeededBefore = Band->ControlState().Contains(csAlignmentNeeded);
         FBand->DisableAlign();
     }
     ~TBandLayoutHold() {
-        if (FBand) FBand->EnableAlign();
+        if (!FBand) return;
+        if (!FNeededBefore) {
+            TControlState State = FBand->ControlState();
+            State.Exclude(csAlignmentNeeded);
+            FBand->SetControlState(State);
+        }
+        FBand->EnableAlign();
     }
     TBandLayoutHold(const TBandLayoutHold&) = delete;
     TBandLayoutHold& operator=(const TBandLayoutHold&) = delete;
 
 private:
     TWinControl* FBand = nullptr;
+    bool FNeededBefore = false;
 };
 }  // namespace
 

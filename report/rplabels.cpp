@@ -27,6 +27,18 @@ int ScreenTextHeight(TFont* Font, const String&) { return RpScreenMeasure(Font->
 
 bool IsBlank(const String& S) { return S.trimmed().isEmpty(); }
 
+// Gives the canvas the text's font. The texts of a band mostly share one font: a font the canvas
+// has already is not assigned again, since an assignment, even of the same font, has the canvas
+// select its font into the page again before the next text.
+void UseFont(TCanvas* C, TFont* F) {
+    const TFont* Has = C->Font();
+    if (Has->Height() == F->Height() && Has->PixelsPerInch() == F->PixelsPerInch() && Has->Style() == F->Style() &&
+        Has->Color() == F->Color() && Has->Charset() == F->Charset() && Has->Orientation() == F->Orientation() &&
+        Has->Pitch() == F->Pitch() && Has->Quality() == F->Quality() && Has->Name() == F->Name())
+        return;
+    C->SetFont(F);
+}
+
 // Words of a justified line: the pieces before each blank, trimmed, when not empty, and the rest
 // after the last blank as it is.
 QStringList SplitWords(const String& Line) {
@@ -396,7 +408,7 @@ void TRpCustomLabel::Print(int OfsX, int OfsY) {
     }
     if (!FRpPrinter) return;
     TCanvas* C = FRpPrinter->Canvas();
-    C->SetFont(Font());
+    UseFont(C, Font());
     // A canvas at the measuring resolution has the line height the report knows already.
     const bool Measured =
         FParentReport && FParentReport->TextWidthResolution() == int(Round(FRpPrinter->YFactor() * 254));
@@ -427,7 +439,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     if (OnPrint) {
         String V = FPrintCaption;
         OnPrint(this, V);
-        C->SetFont(Font());
+        UseFont(C, Font());
         AHeight = FSize->NativeHeight();
         ALineHeight = C->TextHeight(QStringLiteral("W")) / P->YFactor();
         if (V != FPrintCaption) {

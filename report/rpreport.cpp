@@ -30,6 +30,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -441,10 +442,31 @@ struct TCustomRpReport::TMeasuring {
     // its set takes the slot of the entry asked for least, so texts that come once (record
     // numbers, amounts) replace each other and leave the repeating ones where they are.
     struct TKnownWidth {
-        String Text;
+        static constexpr size_t Inline = 24;
         std::uint32_t Hash = 0;
         int Width = -1;
         std::uint32_t Hits = 0;
+        std::uint32_t Length = 0;
+        // A text of up to Inline characters is kept in the slot itself, so that a hit compares
+        // characters beside the hash it has just read instead of a string somewhere in the heap
+        // (and a text replaced frees nothing); a longer text is kept as a string.
+        std::array<char16_t, Inline> Short{};
+        String Long;
+
+        bool Holds(const String& Text) const {
+            if (Length != std::uint32_t(Text.size())) return false;
+            const void* Chars = Length <= Inline ? static_cast<const void*>(Short.data()) : Long.constData();
+            return std::memcmp(Chars, Text.constData(), Length * sizeof(char16_t)) == 0;
+        }
+        void Keep(const String& Text) {
+            Length = std::uint32_t(Text.size());
+            if (Length <= Inline) {
+                std::memcpy(Short.data(), Text.constData(), Length * sizeof(char16_t));
+                if (!Long.isNull()) Long = String();
+            } else {
+                Long = Text;
+            }
+        }
     };
     static constexpr size_t WidthWays = 4, WidthSets = 4096;
     struct TFontEntry {
@@ -520,7 +542,7 @@ struct TCustomRpReport::TMeasuring {
                 if (!Victim || Victim->Width >= 0) Victim = &E;
                 continue;
             }
-            if (E.Hash == h && E.Text == Text) {
+            if (E.Hash == h && E.Holds(Text)) {
                 if (E.Hits < 0xFFFFFFFFu) ++E.Hits;
                 return E.Width;
             }
@@ -530,7 +552,7 @@ struct TCustomRpReport::TMeasuring {
         if (Victim->Width >= 0 && Victim->Hits > 0)
             for (size_t w = 0; w < WidthWays; ++w) Set[w].Hits /= 2;
         Victim->Width = F.Context->GetTextExtent(Text).cx + 1;
-        Victim->Text = Text;
+        Victim->Keep(Text);
         Victim->Hash = h;
         Victim->Hits = 0;
         return Victim->Width;

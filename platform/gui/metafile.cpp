@@ -195,6 +195,20 @@ public:
         const quint16 W = qToLittleEndian(quint16(V));
         Append(&W, 2);
     }
+    // N values at once (16-bit characters, 32-bit advances), little-endian as every record keeps
+    // them.
+    template <class T>
+    void Many(const T* P, size_t N) {
+        static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        Append(P, N * sizeof(T));
+#else
+        for (size_t i = 0; i < N; ++i) {
+            if constexpr (sizeof(T) == 2) U16(unsigned(P[i]));
+            else U32(u32(P[i]));
+        }
+#endif
+    }
     void Float(float V) {
         u32 x;
         std::memcpy(&x, &V, 4);
@@ -609,9 +623,9 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     FOut->U32(Options);
     FOut->Rect(Rect ? *Rect : TRect());
     FOut->U32(n ? offDx : 0);
-    for (int i = 0; i < n; ++i) FOut->U16(Text[i].unicode());
+    FOut->Many(reinterpret_cast<const char16_t*>(Text.constData()), size_t(n));
     FOut->Pad();
-    for (int d : dx) FOut->I32(d);
+    FOut->Many(dx.data(), dx.size());
     FOut->End();
     AddBounds(box);
 

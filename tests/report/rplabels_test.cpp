@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -280,6 +281,71 @@ TEST(RpLabelPrint, LabelPrintsItsCaptionAsText) {
     EXPECT_EQ(T[0].Text, QStringLiteral("Табель сделка"));
     EXPECT_EQ(T[0].Reference.X, int(std::lround((L->Size()->NativeLeft() + 100) * 96 / 254)));
     EXPECT_TRUE(L->PrintFinished());
+}
+
+// Records the texts a page plays, each with the font and the colour it is drawn in.
+class TPlayedTexts : public TMeasureDC {
+public:
+    struct TText {
+        String Text;
+        TLogFont Font;
+        COLORREF Color;
+    };
+    std::vector<TText> Texts;
+    void ExtTextOut(int, int, unsigned, const TRect*, const String& Text, const int*) override {
+        Texts.push_back({Text, Font(), TextColor()});
+    }
+};
+
+// Three texts printed one after another on the page's canvas, the middle one in a font that
+// differs from the others' in one property (or in none): each is drawn in its own font and colour,
+// and the first font comes back for the third.
+TEST(RpLabelPrint, EachTextIsDrawnInItsOwnFontOnTheSharedCanvas) {
+    struct TCase {
+        const char* What;
+        std::function<void(TFont*)> Change;
+    };
+    const TCase Cases[] = {
+        {"same font", [](TFont*) {}},
+        {"name", [](TFont* F) { F->SetName(QStringLiteral("Times New Roman")); }},
+        {"size", [](TFont* F) { F->SetSize(14); }},
+        {"bold", [](TFont* F) { F->SetStyle({fsBold}); }},
+        {"italic", [](TFont* F) { F->SetStyle({fsItalic}); }},
+        {"colour", [](TFont* F) { F->SetColor(clRed); }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TPrintableFixture F;
+        std::vector<TRpLabel*> L;
+        for (const char* Name : {"First", "Second", "Third"}) {
+            TRpLabel* X = F.Add<TRpLabel>(Name);
+            X->Font()->SetName(QStringLiteral("Arial"));
+            X->Font()->SetSize(10);
+            X->SetCaption(QString::fromLatin1(Name));
+            L.push_back(X);
+        }
+        C.Change(L[1]->Font());
+        F.Report->BeginDocument();
+        for (size_t i = 0; i < L.size(); ++i) {
+            L[i]->Prepare();
+            L[i]->Print(100, 200 + 100 * int(i));
+            L[i]->Unprepare();
+        }
+        F.Report->EndDocument();
+        TPlayedTexts Played;
+        ASSERT_TRUE(PlayEnhMetaFile(&Played, F.Report->Pages[0], TRect(0, 0, 800, 1100)));
+        ASSERT_EQ(Played.Texts.size(), 3u);
+        for (size_t i = 0; i < L.size(); ++i) {
+            const TPlayedTexts::TText& T = Played.Texts[i];
+            EXPECT_EQ(T.Text, L[i]->Caption());
+            EXPECT_EQ(T.Font.lfFaceName, L[i]->Font()->Name()) << T.Text.toStdString();
+            EXPECT_EQ(T.Font.lfWeight > FW_NORMAL, L[i]->Font()->Style().Contains(fsBold)) << T.Text.toStdString();
+            EXPECT_EQ(T.Font.lfItalic, L[i]->Font()->Style().Contains(fsItalic)) << T.Text.toStdString();
+            EXPECT_EQ(T.Color, ColorToRGB(L[i]->Font()->Color())) << T.Text.toStdString();
+        }
+        EXPECT_EQ(Played.Texts[1].Font.lfHeight == Played.Texts[0].Font.lfHeight, L[1]->Font()->Size() == 10);
+        EXPECT_EQ(Played.Texts[2].Font, Played.Texts[0].Font);
+    }
 }
 
 TEST(RpLabelPrint, StretchingMemoContinuesAcrossPagesWithoutLosingALine) {

@@ -10,9 +10,12 @@
 #include "report/rplabels.h"
 #include "report/rppages.h"
 #include "support/report_page.h"
+#include "rpprintables_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -108,6 +111,49 @@ TEST(RpMeasuring, SharedMeasuringContextsLeaveThePageStreamByteForByte) {
     for (size_t i = 0; i < Reference.size(); ++i) EXPECT_EQ(Shared[i], Reference[i]) << "page " << i + 1;
 }
 
+// An auto-sized text centred in its box over many records whose texts differ in width: each record
+// is centred in the box the text was placed in, not in the box the record before was fitted to
+// (where each halving of a difference in width would round, and the text wander off its place).
+TEST(RpMeasuring, ACentredTextStaysCentredInItsPlacedBoxOverManyRecords) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto Data = New<TTestTableDataSet>(Root.get());
+    Data->FieldDefs()->Add(u"NAME"_s, ftString, 60);
+    Data->CreateDataSet();
+    constexpr int Records = 400;
+    for (int i = 0; i < Records; ++i) {
+        String Name;
+        for (int k = 0; k < int(unsigned(i) * 2654435761u % 13) + 1; ++k) Name += (i + k) % 3 ? u'i' : u'Ш';
+        Data->AppendRecord({Name});
+    }
+    Data->First();
+    TRpReport* Report = NewReportOnA5(Root.get());
+    Report->SetDataSet(Data);
+    TRpBand* D = Report->CreateBand(rbDetail);
+    D->SetNativeHeight(50);
+    auto X = New<TRpExpr>(Root.get());
+    X->SetParent(D);
+    X->Size()->SetUnits(Native);
+    X->Size()->SetLeft(200);
+    X->Size()->SetTop(0);
+    X->Size()->SetWidth(701);
+    X->Size()->SetHeight(40);
+    X->SetExpression(u"NAME"_s);
+    X->SetAlignment(taCenter);
+    Report->Prepare();
+    TRpPageList* List = Report->RpPrinter()->PageList();
+    // the box's middle in pixels of 96 an inch, the page's left margin of 10 mm included
+    const double Middle = (100 + 200 + 701 / 2.0) * 96 / 254;
+    int Texts = 0;
+    double Farthest = 0;
+    for (int i = 1; i <= List->PageCount(); ++i)
+        for (const TEnhMetaText& T : MetafileTextRecords(List->GetPage(i).value_or(QByteArray()))) {
+            ++Texts;
+            Farthest = std::max(Farthest, std::abs(T.Reference.X - Middle));
+        }
+    EXPECT_EQ(Texts, Records);
+    EXPECT_LE(Farthest, 1.5);
+}
+
 // Runs Measure inside a run of Report: its one detail band prints once, and Measure runs when the
 // band is asked whether it prints.
 void DuringRun(TRpReport* Report, const std::function<void()>& Measure) {
@@ -123,8 +169,9 @@ void DuringRun(TRpReport* Report, const std::function<void()>& Measure) {
     EXPECT_TRUE(Done);
 }
 
-// Far more texts than the known widths hold, the repeating ones among texts met once: every width
-// the report answers in a run is the text's own, whichever texts took the slots before it.
+// Far more texts than the known widths hold, the repeating ones among texts met once, short and
+// long ones (a slot keeps a short text in itself and a long one apart) taking each other's slots:
+// every width the report answers in a run is the text's own, whichever texts took the slots before.
 TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
     TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
     TRpReport* R = NewReportOnA5(Root.get());
@@ -134,7 +181,14 @@ TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
     TRpReport::SetSharedMeasuring(false);
     std::vector<int> Own;
     auto TextOf = [](int i) {
-        return i % 3 ? u"Рабочий №%1"_s.arg(i % 97) : u"%1,%2"_s.arg(i * 7919 % 1000003).arg(i % 100, 2, 10, QLatin1Char('0'));
+        switch (i % 5) {
+            case 0: return u"%1,%2"_s.arg(i * 7919 % 1000003).arg(i % 100, 2, 10, QLatin1Char('0'));
+            // 22 to 26 characters, about the longest a slot keeps in itself
+            case 1: return u"Сборочный участок, № %1"_s.arg(i % 99991);
+            // long texts met once, the same for their first 40 characters
+            case 2: return u"Слесарь механосборочных работ, участок %1"_s.arg(i);
+            default: return u"Рабочий №%1"_s.arg(i % 97);
+        }
     };
     constexpr int N = 40000;
     for (int i = 0; i < N; i += 37) Own.push_back(R->TextWidth(F.get(), TextOf(i)));
