@@ -4,12 +4,14 @@
 // the window thread's work in which its event loop does not run (a timer of 20 ms notes each time
 // it runs), from the click on "Excel" to the workbook shown. The rows' progress runs the event
 // loop every 100 ms from the start of its last showing, and the workbook is written on a thread of
-// its own while the event loop runs.
+// its own while the event loop runs. The window is on the screen before the click, as a user sees
+// it before clicking: its first paint (a whole window of grids) is the showing's, not the export's.
 #include "app/form19.h"
 #include "app/form27.h"
 #include "app/timesheetrebuild.h"
 #include "app/wagesummary.h"
 #include "app_fixture.h"
+#include "platform/gui/forms.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/office/excel.h"
 #include "support/testutil.h"
@@ -93,8 +95,11 @@ private:
     qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0;
 };
 
-// The 0.2 s is a release build's (bench_factory prints its stalls); the sanitizers make the same
-// work about three times as long, and an instrumented build is held to three times the figure.
+// The 0.2 s is a release build's. The longest step left in an export is one paint of a whole grid
+// at its start (the grid is disabled, or repaints itself whole as the focus leaves it for the
+// button): 5 to 15 ms of the window thread's time in the release build, but 0.15 to 0.4 s in the
+// sanitizer build, which makes painting fifteen to twenty-five times as slow. A paint is one piece
+// that no pacing of the rows splits, so an instrumented build is held to three times the figure.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double InstrumentedSlowdown = 3;
 #elif defined(__has_feature)
@@ -106,6 +111,7 @@ constexpr double InstrumentedSlowdown = 1;
 #else
 constexpr double InstrumentedSlowdown = 1;
 #endif
+constexpr double LongestAllowed = 0.2 * InstrumentedSlowdown;
 
 class ExportPaceTest : public AppSuite<true> {
 protected:
@@ -160,6 +166,8 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
             Responder.AnswerModal([&](TCustomForm*) {
                 if (c.Name == std::string("shift timesheet")) Form19->FormActivate(Form19);
                 rows = c.Rows();
+                // the window shown and painted, as the user sees it before the click
+                for (int i = 0; i < 3; ++i) Application->ProcessMessages();
                 TBusyMachine busy;
                 THeartbeat beat;
                 Click(c.Excel());
@@ -172,7 +180,7 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
                          longest, wall);
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
-            EXPECT_LE(longest, 0.2 * InstrumentedSlowdown)
+            EXPECT_LE(longest, LongestAllowed)
                 << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock)";
         }
     });
