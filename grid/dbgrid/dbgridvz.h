@@ -1221,6 +1221,7 @@ private:
     void FilterEditorClosingUp(TObject* Sender, bool& Accept);
     void FilterEditorCloseUp(TObject* Sender, bool Accept);
     std::unique_ptr<TDBGridVzNavStateVz> FNav;
+    TDBGridVzEditActions FEditActions{geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz};
     std::unique_ptr<TDBGridSearchVz> FSearch;
     std::unique_ptr<TDBGridRecordDragVz> FRecordDrag;
     std::unique_ptr<TDBGridTreeAreaVz> FTreeArea;

@@ -3,6 +3,7 @@
 #include "grid/dbgrid/gridmenusvz.h"
 
 #include "grid/base/dragwinvz.h"
+#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"

@@ -2,9 +2,11 @@
 // a group footer cell whose value type the user may choose.
 #pragma once
 
-#include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/groupsintfvz.h"
 #include "platform/gui/menus.h"
 
+class TCustomDBGridVz;
+class TField;
 class TGridDataGroupFooterColumnItemVz;
 
 // An item of the group footer menu: the footer column item it sets and the value type (Tag).

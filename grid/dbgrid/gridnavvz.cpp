@@ -73,8 +73,7 @@ void TDBGridVzPopupMenuParams::Assign(TPersistent* Source) {
 
 TDBGridVzNavStateVz::TDBGridVzNavStateVz(TCustomDBGridVz* AGrid)
     : IndicatorTitle(NewOwned<TDBGridVzIndicatorTitle>(AGrid)),
-      PopupMenuParams(NewOwned<TDBGridVzPopupMenuParams>(AGrid)),
-      EditActions{geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz} {}
+      PopupMenuParams(NewOwned<TDBGridVzPopupMenuParams>(AGrid)) {}
 
 TDBGridVzNavStateVz::~TDBGridVzNavStateVz() = default;
 
@@ -87,9 +86,9 @@ TDBGridVzIndicatorTitle* TCustomDBGridVz::IndicatorTitle() { return Nav()->Indic
 
 TDBGridVzPopupMenuParams* TCustomDBGridVz::PopupMenuParams() { return Nav()->PopupMenuParams.get(); }
 
-TDBGridVzEditActions TCustomDBGridVz::EditActions() { return Nav()->EditActions; }
+TDBGridVzEditActions TCustomDBGridVz::EditActions() { return FEditActions; }
 
-void TCustomDBGridVz::SetEditActions(TDBGridVzEditActions Value) { Nav()->EditActions = Value; }
+void TCustomDBGridVz::SetEditActions(TDBGridVzEditActions Value) { FEditActions = Value; }
 
 // ---- moving ------------------------------------------------------------------------------------
 

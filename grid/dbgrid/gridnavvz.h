@@ -3,7 +3,6 @@
 // one pointer so that a change here does not rebuild every file that includes the grid.
 #pragma once
 
-#include "grid/dbgrid/dbgridvz.h"
 #include "platform/db/db.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/shortcuts.h"
@@ -84,7 +83,6 @@ struct TDBGridVzNavStateVz {
 
     TOwned<TDBGridVzIndicatorTitle> IndicatorTitle;
     TOwned<TDBGridVzPopupMenuParams> PopupMenuParams;
-    TDBGridVzEditActions EditActions;
     String CompleteKeyPress;
     bool InternalUpdatingDatasetPos = false;
     // A grouped grid's start and end: the last move over its rows tried to go before the first

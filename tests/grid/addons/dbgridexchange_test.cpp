@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 namespace {
 
 // Two data grids over two tables of names, dates, sums and counts.

@@ -1,4 +1,5 @@
 // Which popup menu a cell of the data grid offers, and the aggregate menu of a group footer cell.
+#include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridmenusvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
