@@ -443,8 +443,10 @@ public:
     bool TreeViewMode() const;
     // 18 pixels a level of the node being read; 0 outside tree mode.
     int GetCellTreeElmentsAreaWidth();
+private:
     // The tree area's width in a data row, read for that row; 0 outside tree mode.
     int TreeAreaWidthOfRow(int DataRow);
+public:
     // Paints the tree area at the left of ARect for the row being read; the rest of the cell.
     TRect DrawCellTreeArea(const TRect& ARect, TGridDrawState State);
     // Paints the steps and the node's element; the right end of the area.
@@ -620,9 +622,9 @@ private:
     // Escape: an edited cell gets its field's value back, an untouched one cancels the record's
     // edit; the editor closes unless it is always shown. False with an inactive data link.
     bool EscapeEditing();
-public:
     // Writes the current cell's pending edit into its field (the record stays in edit).
     void PostCellEdit();
+public:
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
     // The editor's rectangle: past the first column's group indent, tree area and detail sign, above
@@ -633,8 +635,8 @@ public:
     void StartSizingLine() override;
     void GetSizingLineExtent(int& Start, int& Stop) override;
     void PaintSizingLines() override;
-    bool TracedColSizing();
 private:
+    bool TracedColSizing();
     void ResizeWholeRightPart(int Index, int W);
     void TraceColSizing(int X);
 public:
