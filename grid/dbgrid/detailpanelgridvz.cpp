@@ -184,8 +184,9 @@ void TCustomDBGridVz::GetChildren(const TGetChildProc& Proc, TComponent* /*Root*
 void TCustomDBGridVz::ReadState(TReader* Reader) {
     // While the grid reads, the stream's detail panel control is the grid's own; the reader's own
     // hooks answer everything else and come back afterwards, whatever happens.
-    const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
-    const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
+    const TReaderHooksKeeper keep(Reader);
+    const TCreateComponentEvent& oldCreate = keep.OldCreate;
+    const TAncestorNotFoundEvent& oldAncestor = keep.OldAncestor;
     Reader->OnCreateComponent = [this, oldCreate](TReader* R, TClass ComponentClass, TComponent*& Component) {
         if (FRowDetail->Control() && ComponentClass && ComponentClass->InheritsFrom(TRowDetailPanelControlVz::StaticClass()))
             Component = FRowDetail->Control();
@@ -197,15 +198,7 @@ void TCustomDBGridVz::ReadState(TReader* Reader) {
         if (FRowDetail->Control() && R->Root() && Name == u"RowDetailData"_S) Component = FRowDetail->Control();
         else if (oldAncestor) oldAncestor(R, Name, ComponentClass, Component);
     };
-    try {
-        TCustomDBAxisGridVz::ReadState(Reader);
-    } catch (...) {
-        Reader->OnCreateComponent = oldCreate;
-        Reader->OnAncestorNotFound = oldAncestor;
-        throw;
-    }
-    Reader->OnCreateComponent = oldCreate;
-    Reader->OnAncestorNotFound = oldAncestor;
+    TCustomDBAxisGridVz::ReadState(Reader);
 }
 
 // ---- the grid's forwards ------------------------------------------------------------------------

@@ -1481,8 +1481,9 @@ void TCustomMemTableVz::ReadState(TReader* Reader) {
     // The stream's store, its structure and its records are read into the table's own.
     TMemTableDataVz* store = FInternMemTableData.get();
     const bool active = Active();
-    const TCreateComponentEvent oldCreate = Reader->OnCreateComponent;
-    const TAncestorNotFoundEvent oldAncestor = Reader->OnAncestorNotFound;
+    const TReaderHooksKeeper keep(Reader);
+    const TCreateComponentEvent& oldCreate = keep.OldCreate;
+    const TAncestorNotFoundEvent& oldAncestor = keep.OldAncestor;
     Reader->OnCreateComponent = [store, active, oldCreate](TReader* R, TClass Cls, TComponent*& Component) {
         if (Cls->InheritsFrom(TMemTableDataVz::StaticClass())) {
             // What the stream holds replaces what the closed table held.
@@ -1500,15 +1501,7 @@ void TCustomMemTableVz::ReadState(TReader* Reader) {
         if (Name == u"MemTableData"_S) Component = store;
         else if (oldAncestor) oldAncestor(R, Name, Cls, Component);
     };
-    try {
-        TDataSet::ReadState(Reader);
-    } catch (...) {
-        Reader->OnCreateComponent = oldCreate;
-        Reader->OnAncestorNotFound = oldAncestor;
-        throw;
-    }
-    Reader->OnCreateComponent = oldCreate;
-    Reader->OnAncestorNotFound = oldAncestor;
+    TDataSet::ReadState(Reader);
 }
 
 void TCustomMemTableVz::Loaded() {

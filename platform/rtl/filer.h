@@ -218,6 +218,27 @@ private:
     int FNesting = 0;
 };
 
+// Keeps a reader's component hooks (OnCreateComponent, OnAncestorNotFound) as they stand and puts
+// them back when it goes, also on an exception: a component that hooks them while it reads its own
+// state leaves the reader as it found it. The kept hooks are there for the new ones to fall back on.
+class TReaderHooksKeeper {
+public:
+    explicit TReaderHooksKeeper(TReader* AReader)
+        : OldCreate(AReader->OnCreateComponent), OldAncestor(AReader->OnAncestorNotFound), FReader(AReader) {}
+    ~TReaderHooksKeeper() {
+        FReader->OnCreateComponent = OldCreate;
+        FReader->OnAncestorNotFound = OldAncestor;
+    }
+    TReaderHooksKeeper(const TReaderHooksKeeper&) = delete;
+    TReaderHooksKeeper& operator=(const TReaderHooksKeeper&) = delete;
+
+    const TCreateComponentEvent OldCreate;
+    const TAncestorNotFoundEvent OldAncestor;
+
+private:
+    TReader* FReader;
+};
+
 class TWriter : public TFiler {
     SDELKA_CLASS(TWriter, TFiler)
 public:
