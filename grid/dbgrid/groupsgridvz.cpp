@@ -10,6 +10,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/titledragwinvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -429,6 +430,11 @@ int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
 void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     TCustomDBAxisGridVz::AxisBarDeleting(Bar);
     if (FHotColumn == Bar) FHotColumn = nullptr;
+    // A column that goes while a title is moved changes the places the move counts in: the move ends.
+    if (GridState() == gsColMovingVz && !ComponentState().Contains(csDestroying)) {
+        FTitleDrag->Cancel();
+        TCustomDBAxisGridVz::CancelMode();
+    }
     if (FSelection) FSelection->Columns()->ColumnDeleting(static_cast<TColumnVz*>(Bar));
     if (FDataGrouping && !ComponentState().Contains(csDestroying))
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));
