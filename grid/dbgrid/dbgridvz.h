@@ -222,6 +222,8 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridTreeAreaHostVz;
     friend class TDBGridRowPanelsHostVz;
     friend class TDBGridRowDetailHostVz;
+    template <class> friend class TDBGridRowsAnswersVz;
+    template <class> friend class TDBGridRowPanelPointAnswersVz;
     friend class TDBGridLineParamsVz;
 
 protected:
