@@ -2,6 +2,7 @@
 // writing the chosen key into the master record, keys with a special row, type-ahead search, and
 // the popup box's row count.
 #include "grid/addons/lookupgridvz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -322,13 +323,13 @@ TEST_F(LookupGrid, FittedColumnsShareTheWidthAndTheTypedTextIsMarked) {
     // The typed text is marked in the list field's column, case-insensitively.
     G->ResetHighlightSubstr(u"ива"_S);
     TGridHighlightTextParamsVz* h = G->HighlightTextParamsObj();
-    ASSERT_EQ(G->HighlightTextParams().size(), 1u);
+    ASSERT_EQ(TDBGridVzTestAccess::HighlightTextParams(G).size(), 1u);
     EXPECT_EQ(h->Text(), u"ива"_S);
     EXPECT_TRUE(h->CaseInsensitivity());
     ASSERT_EQ(h->ColumnsList().Count(), 1);
     EXPECT_EQ(h->ColumnsList().Items(0)->FieldName(), u"Fio"_S);
     G->ResetHighlightSubstr(String());
-    EXPECT_TRUE(G->HighlightTextParams().empty());
+    EXPECT_TRUE(TDBGridVzTestAccess::HighlightTextParams(G).empty());
 }
 
 TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
