@@ -13,6 +13,16 @@
 
 #include <algorithm>
 
+// What the columns ask of the grid that the grid keeps to itself.
+class TDBGridColumnsAccessVz {
+public:
+    static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
+        return G->HighlightTextParams();
+    }
+    static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz* G) { return G->FirstVisibleColumn(); }
+    static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
+};
+
 // ---- the title ---------------------------------------------------------------------------------
 
 TColumnTitleVz::TColumnTitleVz(TAxisBarVz* AColumn) : TAxisBarTitleVz(AColumn) {}
@@ -144,7 +154,7 @@ int TColumnTitleVz::GetFilterButtonAreaWidth() {
     if (!g || !g->STFilter() || !g->STFilter()->Visible() || g->STFilter()->Location() != stflInTitleFilterVz ||
         !Column()->STFilter() || !Column()->STFilter()->Visible())
         return 0;
-    return g->TitleFilterButtonWidth();
+    return TDBGridColumnsAccessVz::TitleFilterButtonWidth(g);
 }
 
 int TColumnTitleVz::ImageAreaWidth() { return 0; }
@@ -214,7 +224,8 @@ void TColumnVz::BeforeDestruction() {
         if (cols->Grid()) cols->Grid()->SortMarkedColumns().Remove(this);
         // Highlighted texts forget the column.
         if (cols->Grid())
-            for (TGridHighlightTextParamsVz* h : cols->Grid()->HighlightTextParams()) h->ColumnsList().Remove(this);
+            for (TGridHighlightTextParamsVz* h : TDBGridColumnsAccessVz::HighlightTextParams(cols->Grid()))
+                h->ColumnsList().Remove(this);
         if (cols->FUpDownBaseColumn == this) cols->FUpDownBaseColumn = nullptr;
     }
     TBaseColumnVz::BeforeDestruction();
@@ -327,7 +338,7 @@ void TColumnVz::SetWidth(int Value) {
 
 int TColumnVz::FullWidth() {
     TCustomDBGridVz* g = Grid();
-    if (g && g->FirstVisibleColumn() == this) return Width() + g->ExtraFirstColumnWidth();
+    if (g && TDBGridColumnsAccessVz::FirstVisibleColumn(g) == this) return Width() + g->ExtraFirstColumnWidth();
     return Width();
 }
 
@@ -393,7 +404,8 @@ TColumnVz* TDBGridColumnsVz::FindColumnByName(const String& Name) const {
 void TDBGridColumnsVz::GetColumnNames(TStrings* List) const { GetBarNames(List); }
 
 TColumnVz* TDBGridColumnsVz::GetNextTabColumn(TColumnVz* ForColumn, bool GoForward) {
-    if (FGrid && FGrid->RowPanelMode() && FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz)
+    if (FGrid && FGrid->RowPanel() && FGrid->RowPanel()->Active() &&
+        FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz)
         return GetNextHorzColumn(ForColumn, GoForward, true, true);
     const int contra = FGrid ? FGrid->ContraColCount() : 0;
     const int start = ForColumn->Index();
@@ -414,7 +426,8 @@ TColumnVz* TDBGridColumnsVz::GetFirstTabColumn() {
 TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
     const int contra = FGrid ? FGrid->ContraColCount() : 0;
     TColumnVz* last = nullptr;
-    if (FGrid && FGrid->RowPanelMode() && FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz) {
+    if (FGrid && FGrid->RowPanel() && FGrid->RowPanel()->Active() &&
+        FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz) {
         // The last one in reading order: the lowest line, then the rightmost.
         for (int i = 0; i < Count(); ++i) {
             TColumnVz* c = Items(i);

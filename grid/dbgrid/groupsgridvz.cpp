@@ -274,7 +274,7 @@ int GroupLevelRowHeight(TCustomDBGridVz* G, TGridDataGroupLevelVz* Level) {
     const int th = GetFontTextHeightVz(G->Canvas(), Level->Font(), false);
     if (Level->RowHeight() > 0 || Level->RowLines() > 0)
         return (Level->RowLines() > 0 ? Level->RowLines() * th : 0) + Level->RowHeight();
-    if (G->RowPanelMode()) return G->RowPanels()->RowPanelGroupRowHeight(Level);
+    if (G->RowPanel()->Active()) return G->RowPanels()->RowPanelGroupRowHeight(Level);
     const bool line = G->Options().Contains(dgRowLines) || G->GridLineParams()->DataHorzLines();
     return th + (G->Flat() ? 1 : 3) + (line ? G->GridLineWidth() : 0);
 }

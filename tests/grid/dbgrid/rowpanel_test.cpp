@@ -1,6 +1,8 @@
 // Row panel mode: the columns' places inside a panel, scaling and auto-fit per line, and the grid
 // painting panels of titles, records and footers.
 #include "grid/dbmodel/sumlistvz.h"
+#include "grid/dbgrid/treeareavz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "rowpanelfixture.h"
 #include "grid/axis/axisbarbuttonsvz.h"
@@ -117,7 +119,7 @@ TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     for (int i = 0; i < 10; ++i) c[i] = Col(i);
     G->RowPanel()->SetActive(true);
     Show();
-    ASSERT_TRUE(G->RowPanelMode());
+    ASSERT_TRUE(G->RowPanel()->Active());
     // The columns take the order of their places (by left edge, then by line, the hidden ones at
     // the end of the first line); the places stay as they were.
     String order;
@@ -470,7 +472,7 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
     EXPECT_EQ(G->DataGrouping()->ActiveGroupLevels(0)->Column(), C("C4"));
     EXPECT_FALSE(C("C4")->Visible());
     EXPECT_EQ(Current(), u"C5"_S) << "the hidden column hands the current cell on";
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
     // The group rows run across the panels; a record's panel starts after the group indent.
     G->DataGrouping()->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
@@ -682,7 +684,7 @@ TEST_F(RowPanelMoves, ALeftCellButtonPastTheTreeAreaIsPressedWhereItIsPainted) {
     T->TreeList()->SetActive(true);
     T->First();
     Application->ProcessMessages();
-    ASSERT_TRUE(G->TreeViewMode());
+    ASSERT_TRUE(G->TreeArea()->Active());
     // The focused record, where the button is drawn without transparency.
     G->SetFocus();
     Application->ProcessMessages();
