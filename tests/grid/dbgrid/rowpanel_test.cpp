@@ -598,7 +598,7 @@ TEST_F(RowPanelMoves, TitlePanelLinesAreDarkAndOnlyTheTitleUnderThePointerIsHot)
 
     sdelka::test::SendHeldMove(G, At("C1", -1, false), Qt::NoButton, Qt::NoModifier);
     Application->ProcessMessages();
-    EXPECT_EQ(G->HotTrackColumn(), C("C1"));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1"));
     const QImage hot = Grab(G);
     Save(hot, "rowpanel_titles_hot.png");
     auto changed = [&](const TRect& R) {
