@@ -602,7 +602,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     }
 
     // No clipping is left behind (and a page gets no record for clipping it never had).
-    if (C->Handle()->HasClip()) SelectClipRgn(C->Handle(), nullptr);
+    if (DC->HasClip()) SelectClipRgn(DC, nullptr);
     if (TextChanged) {
         FPrintCaption = SavedCaption;
         DoneFormat = false;
