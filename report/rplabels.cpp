@@ -295,6 +295,11 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
 }
 
 void TRpCustomLabel::FormatText(const String& Text) {
+    // Most texts are one paragraph: they go on without a copy.
+    if (!Text.contains(QLatin1Char('\n')) && !Text.contains(QLatin1Char('\r'))) {
+        FormatParagraph(Text);
+        return;
+    }
     String T = Text;
     T.remove(QLatin1Char('\n'));
     if (T.contains(QLatin1Char('\r'))) {
@@ -310,7 +315,6 @@ void TRpCustomLabel::FormatLines() {
         DoneFormat = true;
         return;
     }
-    FFormattedLines->Clear();
     FMeasuredLines.clear();
     bool NoLines = false;
     auto RaiseHeight = [this](const String& Sample) {
@@ -327,8 +331,17 @@ void TRpCustomLabel::FormatLines() {
             UpdatingBounds = false;
         }
     };
-    if (GetCaptionBased()) {
-        FormatText(FPrintCaption);
+    const bool CaptionBased = GetCaptionBased();
+    // A fitted text of one paragraph is its one line: it takes the place of the line before (the
+    // list keeps its room from record to record).
+    const bool OneLine = CaptionBased && FAutoSize && FFormattedLines->Count() == 1 &&
+                         !FPrintCaption.contains(QLatin1Char('\n')) && !FPrintCaption.contains(QLatin1Char('\r'));
+    if (OneLine)
+        FFormattedLines->SetStrings(0, FPrintCaption);
+    else
+        FFormattedLines->Clear();
+    if (CaptionBased) {
+        if (!OneLine) FormatText(FPrintCaption);
         RaiseHeight(QStringLiteral("Wp"));
     } else if (FLines->Count() > 0) {
         for (int i = 0; i < FLines->Count(); ++i) {
@@ -576,7 +589,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
                      BackgroundPending ? &Background : nullptr);
         BackgroundPending = false;
         // A line may have changed the text alignment (justified words are placed from the left).
-        SetTextAlign(C->Handle(), Align);
+        SetTextAlign(DC, Align);
         ++FCurrentLine;
         Y += ALineHeight;
     }
@@ -589,7 +602,7 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     }
 
     // No clipping is left behind (and a page gets no record for clipping it never had).
-    if (C->Handle()->HasClip()) SelectClipRgn(C->Handle(), nullptr);
+    if (DC->HasClip()) SelectClipRgn(DC, nullptr);
     if (TextChanged) {
         FPrintCaption = SavedCaption;
         DoneFormat = false;

@@ -33,6 +33,17 @@ void Put32(u8* P, u32 V) {
 u64 Zig(i64 V) { return (u64(V) << 1) ^ u64(V >> 63); }
 i64 Unzig(u64 V) { return i64(V >> 1) ^ -i64(V & 1); }
 
+// V in seven-bit groups, the lowest first, at P (room for ten bytes); the byte after them.
+u8* PutUnsigned(u8* P, u64 V) {
+    while (V >= 0x80) {
+        *P++ = u8(V) | 0x80;
+        V >>= 7;
+    }
+    *P++ = u8(V);
+    return P;
+}
+u8* PutSigned(u8* P, i64 V) { return PutUnsigned(P, Zig(V)); }
+
 class TPacker {
 public:
     // Bytes go through a pointer into room made ahead: a byte costs a store, not a call.
@@ -47,12 +58,15 @@ public:
     }
     void Unsigned(u64 V) {
         Room(10);
-        while (V >= 0x80) {
-            *FAt++ = char(u8(V) | 0x80);
-            V >>= 7;
-        }
-        *FAt++ = char(V);
+        FAt = reinterpret_cast<char*>(PutUnsigned(reinterpret_cast<u8*>(FAt), V));
     }
+    // Room for N bytes written in place through the pointer it gives; Commit takes the pointer
+    // past the last of them.
+    u8* Open(qsizetype N) {
+        Room(N);
+        return reinterpret_cast<u8*>(FAt);
+    }
+    void Commit(u8* At) { FAt = reinterpret_cast<char*>(At); }
     void Signed(i64 V) { Unsigned(Zig(V)); }
     void Bytes(const u8* P, qsizetype N) {
         if (N <= 0) return;
@@ -91,7 +105,7 @@ private:
 struct TTextState {
     i64 X = 0, Y = 0;
     std::array<std::int32_t, Predicted> Advance{};
-    std::vector<std::pair<u32, std::int32_t>> Differ;  // the packer's list for one record
+    std::vector<u8> Differ;  // the packer's advances that differ, of one record
 };
 
 // Whether a text record has exactly the layout the text item rebuilds.
@@ -108,49 +122,68 @@ bool TextFits(const u8* R, u32 Size) {
 }
 
 void PackText(TPacker& P, TTextState& S, const u8* R) {
+    const u32 n = Get32(R + 44);
+    // At most: the fixed values, three bytes a character, and its advance with its distance.
+    u8* o = P.Open(16 * 10 + 3 * qsizetype(n) + 10);
     const u32 mode = Get32(R + 24), ex = Get32(R + 28), ey = Get32(R + 32);
     const bool plain = mode == 1 && ex == UnitScale && ey == UnitScale;
-    P.Byte(plain ? 0 : 1);
+    *o++ = plain ? 0 : 1;
     if (!plain) {
-        P.Unsigned(mode);
-        P.Unsigned(ex);
-        P.Unsigned(ey);
+        o = PutUnsigned(o, mode);
+        o = PutUnsigned(o, ex);
+        o = PutUnsigned(o, ey);
     }
-    P.Unsigned(Get32(R + 52));  // options
+    o = PutUnsigned(o, Get32(R + 52));  // options
     const i64 x = GetI32(R + 36), y = GetI32(R + 40);
-    P.Signed(x - S.X);
-    P.Signed(y - S.Y);
+    o = PutSigned(o, x - S.X);
+    o = PutSigned(o, y - S.Y);
     S.X = x, S.Y = y;
     const i64 l = GetI32(R + 8), t = GetI32(R + 12), r = GetI32(R + 16), b = GetI32(R + 20);
-    P.Signed(l - x);
-    P.Signed(t - y);
-    P.Signed(r - l);
-    P.Signed(b - t);
-    P.Signed(GetI32(R + 56) - l);
-    P.Signed(GetI32(R + 60) - t);
-    P.Signed(GetI32(R + 64) - r);
-    P.Signed(GetI32(R + 68) - b);
-    const u32 n = Get32(R + 44);
-    P.Unsigned(n);
+    o = PutSigned(o, l - x);
+    o = PutSigned(o, t - y);
+    o = PutSigned(o, r - l);
+    o = PutSigned(o, b - t);
+    o = PutSigned(o, GetI32(R + 56) - l);
+    o = PutSigned(o, GetI32(R + 60) - t);
+    o = PutSigned(o, GetI32(R + 64) - r);
+    o = PutSigned(o, GetI32(R + 68) - b);
+    o = PutUnsigned(o, n);
+    // The characters, and beside them (written after) the advances that differ from the one the
+    // same character had last: their count, then each as its distance from the previous one and
+    // its value.
     const u8* chars = R + TextFixed;
-    for (u32 i = 0; i < n; ++i) P.Unsigned(u32(chars[2 * i]) | u32(chars[2 * i + 1]) << 8);
-    // The advances that differ from the one the same character had last: their count, then each
-    // as its distance from the previous one and its value.
     const u8* dx = R + TextFixed + ((2 * n + 3) & ~3u);
-    S.Differ.clear();
+    if (S.Differ.size() < 10 * size_t(n)) S.Differ.resize(10 * size_t(n));
+    u8* d0 = S.Differ.data();
+    u8* d = d0;
+    u32 count = 0, last = 0;
     for (u32 i = 0; i < n; ++i) {
         const u32 c = u32(chars[2 * i]) | u32(chars[2 * i + 1]) << 8;
-        const std::int32_t d = std::int32_t(Get32(dx + 4 * i));
-        if (c >= Predicted || S.Advance[c] != d) S.Differ.emplace_back(i, d);
-        if (c < Predicted) S.Advance[c] = d;
+        // PutUnsigned's bytes of a character: one below 0x80, two below 0x4000, else three
+        if (c < 0x80) {
+            *o++ = u8(c);
+        } else if (c < 0x4000) {
+            o[0] = u8(c) | 0x80;
+            o[1] = u8(c >> 7);
+            o += 2;
+        } else {
+            o[0] = u8(c) | 0x80;
+            o[1] = u8(c >> 7) | 0x80;
+            o[2] = u8(c >> 14);
+            o += 3;
+        }
+        const std::int32_t a = std::int32_t(Get32(dx + 4 * i));
+        if (c >= Predicted || S.Advance[c] != a) {
+            d = PutUnsigned(d, i - last);
+            d = PutSigned(d, a);
+            last = i;
+            ++count;
+        }
+        if (c < Predicted) S.Advance[c] = a;
     }
-    P.Unsigned(S.Differ.size());
-    u32 last = 0;
-    for (const auto& [i, d] : S.Differ) {
-        P.Unsigned(i - last);
-        P.Signed(d);
-        last = i;
-    }
+    o = PutUnsigned(o, count);
+    P.Commit(o);
+    P.Bytes(d0, d - d0);
 }
 
 // ---- unpacking

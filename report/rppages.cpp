@@ -250,7 +250,9 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
     TLockGuard guard(FLock);
     if (!FStream) throw ERpError(QStringLiteral("The page list has no page stream"));
 
-    const Int64 oldSize = FStream->Size();
+    // The stream's end is its size (one seek of a page file on disk, where asking its size takes
+    // three).
+    const Int64 oldSize = FStream->Seek(0, soEnd);
     ++FPageCount;
     try {
         if (FPageCount == 1) {
@@ -258,7 +260,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
             FWithLinks = WithLinks;
             WriteFileHeader();
         }
-        const Int64 start = FStream->Seek(0, soEnd);
+        const Int64 start = FPageCount == 1 ? FStream->Seek(0, soEnd) : oldSize;
         if (!FCompression && !WithLinks) {
             // The whole record in one write (a page stream on disk takes a call per write): head,
             // the page, tail, with the head's forward link known in advance.

@@ -35,6 +35,17 @@ Extended FactorOf(int Dpi) {
 
 }  // namespace
 
+// Round's value, and its way: a value within 2^62 rounds by the processor's conversion in the
+// current rounding mode (ties to even), as Round's own call does; GCC converts in place when the
+// conversion need not set errno, which it never does within that range.
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((optimize("no-math-errno")))
+#endif
+int RpDeviceUnits(Extended Value) {
+    if (__builtin_fabsl(Value) < 4611686018427387904.0L) return static_cast<int>(__builtin_llrintl(Value));
+    return static_cast<int>(Round(Value));
+}
+
 // ---- construction ------------------------------------------------------------------------------
 
 TRpPrinter::TRpPrinter(TObject* AParentReport)
@@ -91,10 +102,10 @@ TRpPrinter::~TRpPrinter() {
 
 // ---- units -------------------------------------------------------------------------------------
 
-int TRpPrinter::XPos(Extended Value) const { return static_cast<int>(Round((Value - FLeftWaste) * FXFactor)); }
-int TRpPrinter::YPos(Extended Value) const { return static_cast<int>(Round((Value - FTopWaste) * FYFactor)); }
-int TRpPrinter::XSize(Extended Value) const { return static_cast<int>(Round(Value * FXFactor)); }
-int TRpPrinter::YSize(Extended Value) const { return static_cast<int>(Round(Value * FYFactor)); }
+int TRpPrinter::XPos(Extended Value) const { return RpDeviceUnits((Value - FLeftWaste) * FXFactor); }
+int TRpPrinter::YPos(Extended Value) const { return RpDeviceUnits((Value - FTopWaste) * FYFactor); }
+int TRpPrinter::XSize(Extended Value) const { return RpDeviceUnits(Value * FXFactor); }
+int TRpPrinter::YSize(Extended Value) const { return RpDeviceUnits(Value * FYFactor); }
 
 int TRpPrinter::PaperWidthValue() const {
     return aPrinterSettings->Orientation() == poLandscape ? aPrinterSettings->PaperLength()

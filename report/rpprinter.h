@@ -46,6 +46,9 @@ class TListT;
 class TObjectList;
 enum TRpBin : int;
 
+// A position or size in device units: Round(Value) as an int (the nearest integer, ties to even).
+int RpDeviceUnits(Extended Value);
+
 enum TRpPrinterDestination { rpdMetafile, rpdPrinter };
 enum TRpPrinterStatus { mpReady, mpBusy, mpFinished };
 // How a preview sizes the page: to fit, to the window's width, at a chosen zoom, at 100%.

@@ -485,11 +485,9 @@ struct TCustomRpReport::TMeasuring {
             return (C >= u'0' && C <= u'9') || C == u' ' || C == 0xA0 || C == u',' || C == u'.' || C == u'-' ||
                    C == u'+' || C == u'%' || C == u'/' || C == u':';
         }
-        // The width of Text when it is a number in a font whose advances add up.
+        // The width of Text, a number (every character a NumberChar), when the font's advances
+        // add up.
         bool NumberWidth(const String& Text, int& Width) {
-            if (Text.isEmpty() || AddsUp == 0) return false;
-            for (const QChar C : Text)
-                if (!NumberChar(C.unicode())) return false;
             if (AddsUp < 0) CheckAddsUp();
             if (AddsUp == 0) return false;
             qreal Sum = 0;
@@ -521,18 +519,38 @@ struct TCustomRpReport::TMeasuring {
     // The entry found last: a run asks for a few fonts, most often the one it asked for before.
     TFontEntry* Last = nullptr;
 
-    static std::uint32_t HashOf(const String& Text) {
+    // Which characters below U+0100 a number is made of.
+    static const std::array<bool, 256>& NumberChars() {
+        static const std::array<bool, 256> Table = [] {
+            std::array<bool, 256> T{};
+            for (char16_t C = 0; C < 256; ++C) T[C] = TFontEntry::NumberChar(C);
+            return T;
+        }();
+        return Table;
+    }
+
+    // The text's hash; Number tells whether it is a number (not empty, every character a
+    // NumberChar): one pass over the characters for both.
+    static std::uint32_t HashOf(const String& Text, bool& Number) {
+        const std::array<bool, 256>& Chars = NumberChars();
         std::uint32_t h = 2166136261u;
-        for (const QChar c : Text) h = (h ^ c.unicode()) * 16777619u;
+        bool AllNumber = !Text.isEmpty();
+        for (const QChar c : Text) {
+            const char16_t u = c.unicode();
+            h = (h ^ u) * 16777619u;
+            AllNumber = AllNumber && u < 256 && Chars[u];
+        }
+        Number = AllNumber;
         return h ^ (h >> 15);
     }
 
     int Width(const TLogFont& LF, const String& Text) {
         std::lock_guard<std::mutex> Hold(Lock);
         TFontEntry& F = Entry(LF);
+        bool IsNumber = false;
+        const std::uint32_t h = HashOf(Text, IsNumber);
         int Number = 0;
-        if (F.NumberWidth(Text, Number)) return Number;
-        const std::uint32_t h = HashOf(Text);
+        if (IsNumber && F.NumberWidth(Text, Number)) return Number;
         if (F.Widths.empty()) F.Widths.resize(WidthSets * WidthWays);
         TKnownWidth* Set = F.Widths.data() + (h & (WidthSets - 1)) * WidthWays;
         TKnownWidth* Victim = nullptr;  // the first free slot, else the one asked for least

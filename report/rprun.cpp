@@ -558,6 +558,19 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         BeforePrint(this, PrintReport);
         if (!PrintReport) return;
     }
+    // A run on the UI thread changes its controls record by record (texts fitted to their values,
+    // bands placed): the widgets of a report that has them are held for the run and take their
+    // controls' bounds once at its end, as a report thread's run has them (HoldWidgets).
+    struct TWidgetHold {
+        TWinControl* Tree = nullptr;
+        ~TWidgetHold() {
+            if (Tree) Tree->ReleaseWidgets();
+        }
+    } WidgetHold;
+    if (IsUIThread() && HandleAllocated()) {
+        HoldWidgets();
+        WidgetHold.Tree = this;
+    }
     FAvailable = false;
     // A member of a composite runs on the composite's paper and orientation (its printer's) and
     // gets its own back when its part is done, also after an error.

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <memory>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -152,6 +155,47 @@ struct TTextFontMetrics {
     TLogFont Font;
     int Ascent = 0, Height = 0;
     std::array<qreal, 0x500> Advances{};
+    // The same advances in 64ths of a pixel where they are whole 64ths (as the font engine gives
+    // them), so that a line of them adds up and rounds in integers: Unknown until asked, Inexact
+    // for an advance that is not a whole number of 64ths.
+    static constexpr std::int32_t Unknown = INT32_MIN, Inexact = INT32_MIN + 1;
+    std::array<std::int32_t, 0x500> Fixed{};
+
+    // The advance of C below U+0500, measured on first use.
+    qreal Advance(const QFontMetricsF& Fm, char16_t C) {
+        qreal& a = Advances[C];
+        if (a < 0) a = Fm.horizontalAdvance(QChar(C));
+        return a;
+    }
+    std::int32_t FixedAdvance(const QFontMetricsF& Fm, char16_t C) {
+        std::int32_t& f = Fixed[C];
+        if (f == Unknown) {
+            const qreal s = Advance(Fm, C) * 64;
+            f = std::abs(s) < (1 << 24) && s == std::trunc(s) ? std::int32_t(s) : Inexact;
+        }
+        return f;
+    }
+    // The rounded advances of Text (as RoundedAdvances gives them) added up in 64ths, when every
+    // character is below U+0500 with an advance of whole 64ths; false leaves the line to
+    // RoundedAdvances. The sum of whole 64ths is exact in a double too, and a position's halves
+    // round away from zero as lround does.
+    bool FixedAdvances(const String& Text, const QFontMetricsF& Fm, std::vector<int>& Dx) {
+        const qsizetype n = Text.size();
+        const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
+        Dx.resize(size_t(n));
+        long long pos = 0;
+        int prev = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (c[i] >= Fixed.size()) return false;
+            const std::int32_t a = FixedAdvance(Fm, c[i]);
+            if (a == Inexact) return false;
+            pos += a;
+            const int at = int(pos >= 0 ? (pos + 32) >> 6 : -((-pos + 32) >> 6));
+            Dx[size_t(i)] = at - prev;
+            prev = at;
+        }
+        return true;
+    }
 };
 
 // The metrics of the fonts a thread records texts in, kept from page to page: a report switches
@@ -171,6 +215,7 @@ TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font
         M.Ascent = m.tmAscent;
         M.Height = m.tmHeight;
         M.Advances.fill(-1);
+        M.Fixed.fill(TTextFontMetrics::Unknown);
     }
     if (i > 0) std::rotate(Known.begin(), Known.begin() + long(i), Known.begin() + long(i) + 1);
     return *Known[0];
@@ -178,11 +223,34 @@ TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font
 
 }  // namespace
 
+// The room of a page's records, handed from one recording to the next on a thread: a report
+// records page after page of about the same size.
+namespace {
+struct TSpareRoom {
+    std::unique_ptr<char[]> Buf;
+    size_t Size = 0;
+};
+thread_local TSpareRoom SpareRoom;
+}  // namespace
+
 class TMetafileDC::TWriter {
 public:
+    TWriter() {
+        FBuf = std::move(SpareRoom.Buf);
+        FSize = std::exchange(SpareRoom.Size, 0);
+    }
+    ~TWriter() {
+        if (FSize > SpareRoom.Size) {
+            SpareRoom.Buf = std::move(FBuf);
+            SpareRoom.Size = FSize;
+        }
+    }
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
     // Starts a record of Type; the size is filled in by End.
     void Begin(u32 Type) {
-        FLen = 0;
+        FStart = FLen;
         U32(Type);
         U32(0);
     }
@@ -215,21 +283,20 @@ public:
         U32(x);
     }
     void Point(const TPoint& P) { I32(P.X); I32(P.Y); }
-    void Rect(const TRect& R) { I32(R.Left); I32(R.Top); I32(R.Right); I32(R.Bottom); }
+    void Rect(const TRect& R) {
+        const u32 V[4] = {qToLittleEndian(u32(R.Left)), qToLittleEndian(u32(R.Top)), qToLittleEndian(u32(R.Right)),
+                          qToLittleEndian(u32(R.Bottom))};
+        Append(V, sizeof V);
+    }
     void Bytes(const char* Data, qsizetype N) { Append(Data, size_t(N)); }
     void Pad() {
         static const char Zeros[4] = {};
-        if (FLen % 4) Append(Zeros, 4 - FLen % 4);
-    }
-    qsizetype Size() const { return qsizetype(FLen); }
-    void Patch(qsizetype Off, u32 V) {
-        V = qToLittleEndian(V);
-        std::memcpy(FRec.data() + Off, &V, 4);
+        if ((FLen - FStart) % 4) Append(Zeros, 4 - (FLen - FStart) % 4);
     }
     void End() {
         Pad();
-        Patch(4, u32(FLen));
-        FBody.append(FRec.data(), qsizetype(FLen));
+        const u32 V = qToLittleEndian(u32(FLen - FStart));
+        std::memcpy(FBuf.get() + FStart + 4, &V, 4);
         ++FRecords;
     }
     void Simple(u32 Type, std::initializer_list<int> Values) {
@@ -249,18 +316,32 @@ public:
         for (const TRect& r : Rects) Rect(r);
     }
 
-    QByteArray FBody;  // every record after the header
-    u32 FRecords = 0;
+    // Every record written (after the header, for a page's writer).
+    QByteArrayView Body() const { return QByteArrayView(FBuf.get(), qsizetype(FLen)); }
+    u32 Records() const { return FRecords; }
+    // Empty again for the next page; the room stays.
+    void Clear() {
+        FLen = FStart = 0;
+        FRecords = 0;
+    }
 
 private:
     void Append(const void* Data, size_t N) {
-        if (FLen + N > FRec.size()) FRec.resize(std::max(FRec.size() * 2, FLen + N + 256));
-        std::memcpy(FRec.data() + FLen, Data, N);
+        if (FLen + N > FSize) Grow(FLen + N);
+        std::memcpy(FBuf.get() + FLen, Data, N);
         FLen += N;
     }
-    // The record being built: FLen bytes of a buffer that keeps its room from record to record.
-    std::vector<char> FRec;
-    size_t FLen = 0;
+    void Grow(size_t Need) {
+        const size_t Size = std::max(FSize * 2, Need + 4096);
+        std::unique_ptr<char[]> Buf(new char[Size]);
+        if (FLen) std::memcpy(Buf.get(), FBuf.get(), FLen);
+        FBuf = std::move(Buf);
+        FSize = Size;
+    }
+    // The records, each written in place: FLen bytes of FSize, the record being built from FStart.
+    std::unique_ptr<char[]> FBuf;
+    size_t FSize = 0, FLen = 0, FStart = 0;
+    u32 FRecords = 0;
 };
 
 struct TMetafileDC::TObjects {
@@ -295,8 +376,9 @@ TMetafileDC::TMetafileDC(int DpiX, int DpiY, TSize ReferenceSize)
 
 TMetafileDC::~TMetafileDC() = default;
 
-void TMetafileDC::AddBounds(const TRect& LogicalRect) {
-    TRect d = LPtoDP(LogicalRect);
+void TMetafileDC::AddBounds(const TRect& LogicalRect) { AddDeviceBounds(LPtoDP(LogicalRect)); }
+
+void TMetafileDC::AddDeviceBounds(const TRect& d) {
     if (d.IsEmpty()) return;
     TRect incl(d.Left, d.Top, d.Right - 1, d.Bottom - 1);
     if (FBounds.Right < FBounds.Left) {
@@ -587,16 +669,15 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
         dx.assign(Dx, Dx + n);
     } else {
         const QFontMetricsF& fm = FontMetrics();
-        RoundedAdvances(
-            Text, fm,
-            [&](QChar C) {
-                const char16_t c = C.unicode();
-                if (c >= fontMetrics.Advances.size()) return fm.horizontalAdvance(C);
-                qreal& a = fontMetrics.Advances[c];
-                if (a < 0) a = fm.horizontalAdvance(C);
-                return a;
-            },
-            dx);
+        if (!fontMetrics.FixedAdvances(Text, fm, dx))
+            RoundedAdvances(
+                Text, fm,
+                [&](QChar C) {
+                    const char16_t c = C.unicode();
+                    if (c >= fontMetrics.Advances.size()) return fm.horizontalAdvance(C);
+                    return fontMetrics.Advance(fm, c);
+                },
+                dx);
     }
     long long sum = 0;
     for (int d : dx) sum += d;
@@ -627,7 +708,7 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     FOut->Pad();
     FOut->Many(dx.data(), dx.size());
     FOut->End();
-    AddBounds(box);
+    AddDeviceBounds(dbox);
 
     if (TextAlign() & TA_UPDATECP) S.PenPos.X = SatInt(X + (h == TA_RIGHT ? -(long long)tw : h == TA_CENTER ? 0 : tw));
 }
@@ -789,8 +870,8 @@ QByteArray TMetafileDC::Finish(const TRect* Frame) {
     head.Rect(frame);
     head.U32(ENHMETA_SIGNATURE);
     head.U32(0x10000);
-    head.U32(u32(HeaderSize + FOut->FBody.size()));
-    head.U32(FOut->FRecords + 1);
+    head.U32(u32(HeaderSize + FOut->Body().size()));
+    head.U32(FOut->Records() + 1);
     head.U16(unsigned(FObj->Table.size() + 1));
     head.U16(0);
     head.U32(0);  // no description
@@ -806,9 +887,12 @@ QByteArray TMetafileDC::Finish(const TRect* Frame) {
     head.I32(int(umX));
     head.I32(int(umY));
     head.End();
-    QByteArray out = head.FBody + FOut->FBody;
+    QByteArray out;
+    out.reserve(head.Body().size() + FOut->Body().size());
+    out.append(head.Body());
+    out.append(FOut->Body());
 
-    FOut = std::make_unique<TWriter>();
+    FOut->Clear();
     FObj = std::make_unique<TObjects>();
     FBounds = TRect(0, 0, -1, -1);
     return out;

@@ -140,6 +140,7 @@ private:
     class TWriter;
     struct TObjects;
     void AddBounds(const TRect& LogicalRect);
+    void AddDeviceBounds(const TRect& DeviceRect);
     unsigned PenHandle(const TLogPen& Pen);
     unsigned BrushHandle(const TLogBrush& Brush);
     unsigned FontHandle(const TLogFont& Font);

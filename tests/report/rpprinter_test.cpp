@@ -2,6 +2,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/metafile.h"
 #include "platform/rtl/lists.h"
+#include "platform/rtl/rtlmath.h"
 #include "platform/testing/fakeprinter.h"
 #include "report/rppages.h"
 #include "report/rpprinter.h"
@@ -59,6 +60,22 @@ TEST(RpPrinter, UnitsAndWastes) {
     EXPECT_EQ(p->XSize(254), 600);
     EXPECT_EQ(p->YPos(294), 600);
     p->AbortDoc();
+}
+
+// Device units round as Round does (ties to even), halves and negatives included, over the
+// positions of a page at the screen's and a printer's resolutions and at the ends of the range.
+TEST(RpPrinter, DeviceUnitsRoundAsRoundDoes) {
+    const Extended Values[] = {0.0L, 0.5L, 1.5L, 2.5L, -0.5L, -1.5L, -2.5L, 0.49999999999L, 0.50000000001L,
+                               -0.49999999999L, 1e15L + 0.5L, -1e15L - 0.5L, 2147483647.0L, -2147483648.0L,
+                               4611686018427387903.5L, -4611686018427387903.5L, 4611686018427387904.0L};
+    for (Extended V : Values) EXPECT_EQ(RpDeviceUnits(V), int(Round(V))) << double(V);
+    int Differ = 0;
+    for (const Extended Factor : {96 / 254.0L, 600 / 254.0L, 0.37795L, 127 / 254.0L})
+        for (int Tenth = -20000; Tenth <= 300000; ++Tenth) {
+            const Extended V = (Tenth / 10.0L - 40) * Factor;
+            if (RpDeviceUnits(V) != int(Round(V))) ++Differ;
+        }
+    EXPECT_EQ(Differ, 0);
 }
 
 TEST(RpPrinter, DocumentStates) {

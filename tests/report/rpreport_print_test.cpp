@@ -516,4 +516,60 @@ TEST(RpReportPrint, ABackgroundRunOfAReportOnAShownFormLeavesTheWidgetsToTheUITh
     Form->Hide();
 }
 
+// A report on a form that shows, generated on the UI thread: its widgets are held while the run
+// fits a text to each record (no widget moves record by record), and once the run is over, or has
+// failed, they stand where their controls do and paint again.
+TEST(RpReportPrint, ARunOnTheUIThreadHoldsTheWidgetsUntilItsEnd) {
+    PrintFixture F;
+    F.Report->SetShowProgress(false);
+    auto D = New<TTestTableDataSet>(F.Root.get());
+    D->FieldDefs()->Add(u"NAME"_s, ftString, 40);
+    D->CreateDataSet();
+    for (int i = 1; i <= 12; ++i) D->AppendRecord({u"Изделие %1"_s.arg(QString(i, QLatin1Char('W')))});
+    F.Report->OnNeedData = nullptr;
+    F.Report->SetDataSet(D);
+    auto* T = New<TRpDBText>(F.Root.get());
+    T->SetParent(F.Detail);
+    T->Size()->SetUnits(Native);
+    T->Size()->SetLeft(700);
+    T->Size()->SetTop(0);
+    T->Size()->SetWidth(300);
+    T->Size()->SetHeight(60);
+    T->SetAutoSize(true);
+    T->SetDataSet(D);
+    T->SetDataField(u"NAME"_s);
+    TForm* Form = New<TForm>(F.Root.get());
+    Form->SetBounds(0, 0, 900, 500);
+    F.Report->SetParent(Form);
+    Form->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(T->HandleAllocated());
+
+    for (bool Fails : {false, true}) {
+        const QRect Before = T->Handle()->geometry();
+        int Printed = 0, Held = 0, Moved = 0;
+        T->OnPrint = [&](TObject*, String&) {
+            ++Printed;
+            Held += F.Report->WidgetsHeld() ? 1 : 0;
+            Moved += T->Handle()->geometry() != Before ? 1 : 0;
+            if (Fails && Printed == 6) throw ERpError(u"The run failed"_s);
+        };
+        if (Fails)
+            EXPECT_THROW(F.Report->Prepare(), ERpError);
+        else
+            F.Report->Prepare();
+        EXPECT_EQ(Printed, Fails ? 6 : 12);
+        EXPECT_EQ(Held, Printed);
+        EXPECT_EQ(Moved, 0);
+        EXPECT_FALSE(F.Report->WidgetsHeld());
+        EXPECT_TRUE(F.Report->Handle()->updatesEnabled());
+        // The text's widget follows the bounds the run left its control with.
+        const QRect G = T->Handle()->geometry();
+        EXPECT_EQ(G.width(), T->Width());
+        EXPECT_EQ(G.left(), T->Left());
+        D->First();
+    }
+    Form->Hide();
+}
+
 }  // namespace

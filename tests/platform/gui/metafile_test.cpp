@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -125,6 +126,40 @@ TEST(Metafile, RecordsStateAndShapesInOrderWithUtf16Text) {
     EXPECT_EQ(t[1].Options, ETO_CLIPPED);
     EXPECT_EQ(t[1].Rect, clip);
     EXPECT_EQ(t[1].Dx, (std::vector<int>{7, 8, 9}));
+}
+
+// The advances a text record holds without the caller's: each character's advance in the font
+// added up along the line and each position rounded (halves away from zero), whether the line's
+// characters all have advances of whole 64ths of a pixel (added up in integers) or not (a
+// character above U+0500, or a size whose advances are fractions).
+TEST(Metafile, TextAdvancesAreTheFontsAdvancesRoundedAlongTheLine) {
+    const String Lines[] = {QStringLiteral("Иванов Андрей Петрович"), QStringLiteral("12\u00A0345\u00A0678,90"),
+                            QStringLiteral("Итого по участку: 42 ₽"), QStringLiteral("WWWiiil|.,;:"),
+                            QStringLiteral("Страница 1889"), QStringLiteral("ё")};
+    bool WholeSixtyFourths = false;
+    for (int Height : {-8, -11, -13, -15, -16, -21}) {
+        TMetafileDC dc(96, 96, TSize(2000, 300));
+        TLogFont F = Arial(Height);
+        dc.SelectFont(F);
+        const QFontMetricsF& Fm = dc.FontMetrics();
+        const qreal A = Fm.horizontalAdvance(QLatin1Char('1')) * 64;
+        WholeSixtyFourths = WholeSixtyFourths || A == std::trunc(A);
+        for (const String& Text : Lines) dc.ExtTextOut(10, 20, 0, nullptr, Text);
+        const std::vector<TEnhMetaText> T = Texts(dc.Finish());
+        ASSERT_EQ(T.size(), std::size(Lines));
+        for (size_t k = 0; k < T.size(); ++k) {
+            std::vector<int> Expected;
+            qreal Pos = 0;
+            long Prev = 0;
+            for (const QChar C : Lines[k]) {
+                Pos += Fm.horizontalAdvance(C);
+                Expected.push_back(int(std::lround(Pos) - Prev));
+                Prev = std::lround(Pos);
+            }
+            EXPECT_EQ(T[k].Dx, Expected) << Height << " " << Lines[k].toStdString();
+        }
+    }
+    EXPECT_TRUE(WholeSixtyFourths);  // the integer path was taken at some size
 }
 
 TEST(Metafile, HeaderAgreesWithTheContent) {
