@@ -447,19 +447,13 @@ TEST(RpReportPrint, ACancelledBackgroundRunDropsItsPagePrinterAndEndsTheDesignTi
     EXPECT_FALSE(F.Report->PreparingDesignTime());
 }
 
-// A report on a form that shows, generated in a report thread: the thread fits its texts and
-// places its bands without reaching a widget (the platform refuses a widget change off the UI
-// thread), and once the run is over the widgets stand where their controls do.
-TEST(RpReportPrint, ABackgroundRunOfAReportOnAShownFormLeavesTheWidgetsToTheUIThread) {
-    TFakePrinterScope Device;
-    TScriptedResponder Answers;
-    TResponderScope Scope(&Answers);
-    PrintFixture F;
-    F.Report->SetShowProgress(false);
-    auto D = New<TTestTableDataSet>(F.Root.get());
-    D->FieldDefs()->Add(u"NAME"_s, ftString, 40);
-    D->CreateDataSet();
-    for (int i = 1; i <= 12; ++i) D->AppendRecord({u"Изделие номер %1"_s.arg(i)});
+// The report of a fixture on a form that shows, its detail band printing one auto-sized text of
+// the NAME field of D for each of D's records.
+struct TShownTextReport {
+    TRpDBText* Text;
+    TForm* Form;
+};
+TShownTextReport ShowTextReport(PrintFixture& F, TTestTableDataSet* D) {
     F.Report->OnNeedData = nullptr;
     F.Report->SetDataSet(D);
     auto* T = New<TRpDBText>(F.Root.get());
@@ -477,6 +471,25 @@ TEST(RpReportPrint, ABackgroundRunOfAReportOnAShownFormLeavesTheWidgetsToTheUITh
     F.Report->SetParent(Form);
     Form->Show();
     Application->ProcessMessages();
+    return {T, Form};
+}
+
+// A report on a form that shows, generated in a report thread: the thread fits its texts and
+// places its bands without reaching a widget (the platform refuses a widget change off the UI
+// thread), and once the run is over the widgets stand where their controls do.
+TEST(RpReportPrint, ABackgroundRunOfAReportOnAShownFormLeavesTheWidgetsToTheUIThread) {
+    TFakePrinterScope Device;
+    TScriptedResponder Answers;
+    TResponderScope Scope(&Answers);
+    PrintFixture F;
+    F.Report->SetShowProgress(false);
+    auto D = New<TTestTableDataSet>(F.Root.get());
+    D->FieldDefs()->Add(u"NAME"_s, ftString, 40);
+    D->CreateDataSet();
+    for (int i = 1; i <= 12; ++i) D->AppendRecord({u"Изделие номер %1"_s.arg(i)});
+    const TShownTextReport Shown = ShowTextReport(F, D);
+    TRpDBText* const T = Shown.Text;
+    TForm* const Form = Shown.Form;
     ASSERT_TRUE(T->HandleAllocated());
 
     for (int Run = 0; Run < 2; ++Run) {
@@ -526,23 +539,9 @@ TEST(RpReportPrint, ARunOnTheUIThreadHoldsTheWidgetsUntilItsEnd) {
     D->FieldDefs()->Add(u"NAME"_s, ftString, 40);
     D->CreateDataSet();
     for (int i = 1; i <= 12; ++i) D->AppendRecord({u"Изделие %1"_s.arg(QString(i, QLatin1Char('W')))});
-    F.Report->OnNeedData = nullptr;
-    F.Report->SetDataSet(D);
-    auto* T = New<TRpDBText>(F.Root.get());
-    T->SetParent(F.Detail);
-    T->Size()->SetUnits(Native);
-    T->Size()->SetLeft(700);
-    T->Size()->SetTop(0);
-    T->Size()->SetWidth(300);
-    T->Size()->SetHeight(60);
-    T->SetAutoSize(true);
-    T->SetDataSet(D);
-    T->SetDataField(u"NAME"_s);
-    TForm* Form = New<TForm>(F.Root.get());
-    Form->SetBounds(0, 0, 900, 500);
-    F.Report->SetParent(Form);
-    Form->Show();
-    Application->ProcessMessages();
+    const TShownTextReport Shown = ShowTextReport(F, D);
+    TRpDBText* const T = Shown.Text;
+    TForm* const Form = Shown.Form;
     ASSERT_TRUE(T->HandleAllocated());
 
     for (bool Fails : {false, true}) {
