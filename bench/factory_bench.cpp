@@ -152,10 +152,13 @@ TSum SumOf(TExcelWorksheet* Sheet) {
 
 PGconn* GPlain = nullptr;
 
-PGresult* Exec(const std::string& Sql, const std::vector<std::string>& Params = {}) {
+// Params' types are the server's to infer unless Types gives them.
+PGresult* Exec(const std::string& Sql, const std::vector<std::string>& Params = {}, const std::vector<Oid>& Types = {}) {
     std::vector<const char*> p;
     for (const auto& v : Params) p.push_back(v.c_str());
-    PGresult* r = Params.empty() ? PQexec(GPlain, Sql.c_str()) : PQexecParams(GPlain, Sql.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+    PGresult* r = Params.empty() ? PQexec(GPlain, Sql.c_str())
+                                 : PQexecParams(GPlain, Sql.c_str(), static_cast<int>(p.size()), Types.empty() ? nullptr : Types.data(),
+                                                p.data(), nullptr, nullptr, 0);
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         const std::string msg = PQresultErrorMessage(r);
@@ -165,18 +168,25 @@ PGresult* Exec(const std::string& Sql, const std::vector<std::string>& Params = 
     return r;
 }
 
-TSum Plain(const std::string& Sql, const std::vector<std::string>& Params) {
+// A side's checksum, or its failure with the error's words.
+TSum Guarded(const std::function<TSum()>& Read) {
     try {
-        PGresult* r = Exec(Sql, Params);
-        TSum s = SumOf(r);
-        PQclear(r);
-        return s;
+        return Read();
     } catch (const std::exception& E) {
         TSum s;
         s.Failed = true;
         s.Note = E.what();
         return s;
     }
+}
+
+TSum Plain(const std::string& Sql, const std::vector<std::string>& Params, const std::vector<Oid>& Types = {}) {
+    return Guarded([&] {
+        PGresult* r = Exec(Sql, Params, Types);
+        TSum s = SumOf(r);
+        PQclear(r);
+        return s;
+    });
 }
 
 // A window's own statement over libpq, sent as the client sends it: its ":dataN" parameters as
@@ -187,52 +197,38 @@ TSum WindowStatement(const String& Sql, const std::string& First, const std::str
     int count = 0;
     for (auto it = name.globalMatch(Sql); it.hasNext();) count = std::max(count, it.next().captured(1).toInt());
     text.replace(name, QStringLiteral("$\\1"));
-    const QByteArray sql = text.toUtf8();
-    std::vector<Oid> types(static_cast<size_t>(count), 1082);  // date
-    std::vector<const char*> values;
-    for (int i = 1; i <= count; ++i) values.push_back(i % 2 == 1 ? First.c_str() : Next.c_str());
-    try {
-        if (std::getenv("BENCH_FIRST_ROW")) {
-            // row by row: when the first row comes against the whole answer
-            QElapsedTimer t;
-            t.start();
-            if (!PQsendQueryParams(GPlain, sql.constData(), count, types.data(), values.data(), nullptr, nullptr, 0) ||
-                !PQsetSingleRowMode(GPlain))
-                throw std::runtime_error(PQerrorMessage(GPlain));
-            TSum s;
-            double first = -1;
-            std::string error;
-            while (PGresult* r = PQgetResult(GPlain)) {
-                const ExecStatusType st = PQresultStatus(r);
-                if (st == PGRES_SINGLE_TUPLE) {
-                    if (first < 0) first = t.nsecsElapsed() / 1e9;
-                    const TSum one = SumOf(r);
-                    s.Rows += one.Rows;
-                    s.Hash += one.Hash;
-                } else if (st != PGRES_TUPLES_OK) {
-                    error = PQresultErrorMessage(r);
-                }
-                PQclear(r);
-            }
-            if (!error.empty()) throw std::runtime_error(error);
-            std::fprintf(stderr, "  its statement: the first row after %.3f s, the last after %.3f s\n", first, t.nsecsElapsed() / 1e9);
-            return s;
-        }
-        PGresult* r = PQexecParams(GPlain, sql.constData(), count, types.data(), values.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            const std::string msg = PQresultErrorMessage(r);
-            PQclear(r);
-            throw std::runtime_error(msg);
-        }
-        TSum s = SumOf(r);
-        PQclear(r);
-        return s;
-    } catch (const std::exception& E) {
+    const std::string sql = text.toStdString();
+    const std::vector<Oid> types(static_cast<size_t>(count), 1082);  // date
+    std::vector<std::string> values;
+    for (int i = 1; i <= count; ++i) values.push_back(i % 2 == 1 ? First : Next);
+    if (!std::getenv("BENCH_FIRST_ROW")) return Plain(sql, values, types);
+    // row by row: when the first row comes against the whole answer
+    return Guarded([&] {
+        std::vector<const char*> p;
+        for (const auto& v : values) p.push_back(v.c_str());
+        QElapsedTimer t;
+        t.start();
+        if (!PQsendQueryParams(GPlain, sql.c_str(), count, types.data(), p.data(), nullptr, nullptr, 0) || !PQsetSingleRowMode(GPlain))
+            throw std::runtime_error(PQerrorMessage(GPlain));
         TSum s;
-        s.Failed = true;
-        s.Note = E.what();
+        double first = -1;
+        std::string error;
+        while (PGresult* r = PQgetResult(GPlain)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_SINGLE_TUPLE) {
+                if (first < 0) first = t.nsecsElapsed() / 1e9;
+                const TSum one = SumOf(r);
+                s.Rows += one.Rows;
+                s.Hash += one.Hash;
+            } else if (st != PGRES_TUPLES_OK) {
+                error = PQresultErrorMessage(r);
+            }
+            PQclear(r);
+        }
+        if (!error.empty()) throw std::runtime_error(error);
+        std::fprintf(stderr, "  its statement: the first row after %.3f s, the last after %.3f s\n", first, t.nsecsElapsed() / 1e9);
         return s;
-    }
+    });
 }
 
 // The detailed report's statement before its records were grouped in the report's order: summed,
