@@ -65,32 +65,36 @@ String ProductsReportSql() {
         "select kolvo, vid, nom, nom_id, naimen, color, mass from r order by nom, nom_id, color, naimen, vid, massa");
 }
 
+// A worker's auxiliary and average-rate sums (and the period's totals) are joined to the records
+// before they are summed, and the records are grouped in the report's own order: the one sort that
+// groups them orders the lines too, and the first line leaves the server while the others are still
+// being summed (summed first and ordered after, the lines were sorted a second time, on disk, and
+// none left before all of them were made).
 String DetailedWorkersReportSql() {
     return QStringLiteral(
-        "with r as (select s_caption fio, w_id, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,\n"
-        "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*\n"
-        "smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*smena.cena/100)::numeric(10,2) as s_prize\n"
-        "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper \n"
-        "where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id \n"
-        "and oper.vid=vid_oper.id and smena.data<:data2 and smena.data>=:data1 \n"
-        "group by fio, marka,vid_oper.vid, oper.naimen, color, w_id),\n"
-        "a as (select f.id_p,\n"
+        "with a as (select f.id_p,\n"
         "sum(f.cnt*f.price) filter (where f.id_o=7777 and f.i_night=0) s7, sum(f.cnt*f.price) filter (where f.id_o=7777 and f.i_night=1) s7n,\n"
         "sum(f.cnt*f.price) filter (where f.id_o=7778 and f.i_night=0) s8, sum(f.cnt*f.price) filter (where f.id_o=7778 and f.i_night=1) s8n,\n"
         "sum(f.cnt) filter (where f.id_o=7777 and f.i_night=0) h7, sum(f.cnt) filter (where f.id_o=7777 and f.i_night=1) h7n,\n"
         "sum(f.cnt) filter (where f.id_o=7778 and f.i_night=0) h8, sum(f.cnt) filter (where f.id_o=7778 and f.i_night=1) h8n\n"
-        "from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_o in (7777, 7778) and f.i_night in (0, 1) "
+        "from accounts_dep.fatigue f where f.d_date<:data2 and f.d_date>=:data1 and f.id_o in (7777, 7778) and f.i_night in (0, 1) "
         "group by f.id_p),\n"
         "t as (select sum(f.cnt*f.price) filter (where f.id_o=7777) s7, sum(f.cnt*f.price) filter (where f.id_o=7778) s8\n"
-        "from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_o in (7777, 7778))\n"
-        "select r.fio, r.w_id, r.marka, r.vid, r.naimen, r.sum_time, r.kolvo, r.brk, r.summa, r.color, r.s_prize,\n"
-        "coalesce(a.s7,0)::numeric(10,2) f_sum7, coalesce(a.s7n,0)::numeric(10,2) f_sum7_n,\n"
-        "coalesce(a.s8,0)::numeric(10,2) f_sum8, coalesce(a.s8n,0)::numeric(10,2) f_sum8_n,\n"
-        "coalesce(a.h7,0)::numeric(10,2) f_sum7h, coalesce(a.h7n,0)::numeric(10,2) f_sum7h_n,\n"
-        "coalesce(a.h8,0)::numeric(10,2) f_sum8h, coalesce(a.h8n,0)::numeric(10,2) f_sum8h_n,\n"
-        "coalesce(t.s7,0)::numeric(10,2) f_sum7_all, coalesce(t.s8,0)::numeric(10,2) f_sum8_all\n"
-        "from r left join a on a.id_p=r.w_id cross join t\n"
-        "order by r.fio, r.w_id, r.marka, r.vid, r.naimen");
+        "from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_o in (7777, 7778))\n"
+        "select s_caption fio, w_id, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,\n"
+        "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*\n"
+        "smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*smena.cena/100)::numeric(10,2) as s_prize,\n"
+        "coalesce(min(a.s7),0)::numeric(10,2) f_sum7, coalesce(min(a.s7n),0)::numeric(10,2) f_sum7_n,\n"
+        "coalesce(min(a.s8),0)::numeric(10,2) f_sum8, coalesce(min(a.s8n),0)::numeric(10,2) f_sum8_n,\n"
+        "coalesce(min(a.h7),0)::numeric(10,2) f_sum7h, coalesce(min(a.h7n),0)::numeric(10,2) f_sum7h_n,\n"
+        "coalesce(min(a.h8),0)::numeric(10,2) f_sum8h, coalesce(min(a.h8n),0)::numeric(10,2) f_sum8h_n,\n"
+        "coalesce(min(t.s7),0)::numeric(10,2) f_sum7_all, coalesce(min(t.s8),0)::numeric(10,2) f_sum8_all\n"
+        "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.vid_oper,\n"
+        "accounts_dep.smena left join a on a.id_p=smena.w_id cross join t\n"
+        "where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id \n"
+        "and oper.vid=vid_oper.id and smena.data<:data6 and smena.data>=:data5 \n"
+        "group by fio, w_id, marka, vid_oper.vid, oper.naimen, color\n"
+        "order by fio, w_id, marka, vid_oper.vid, oper.naimen");
 }
 
 String DetailedProductsReportSql() {

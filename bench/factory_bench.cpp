@@ -19,7 +19,10 @@
 // exports with their progress paced beside the progress shown and the event loop run for every
 // row, the shift timesheets read again after a rebuild on the UI thread, and a report previewed
 // with its page thumbnails beside the same preview without them (the report's SQL and the
-// engine's own generation). BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
+// engine's own generation). A window's statement also runs beside itself over libpq ("…, its
+// statement"), and the report's preview beside its statement, the server's own time for it.
+// BENCH_FIRST_ROW=1 reads that statement row by row and prints when its first row came.
+// BENCH_SERVER="jit=off;work_mem=64MB" sets the same settings on both connections. BENCH_TIMEOUT (seconds, default 300) stops a statement that runs longer on the server;
 // its figure is then printed as "> limit".
 #include "bench/benchutil.h"
 #include "app/datamodule.h"
@@ -45,6 +48,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cmath>
@@ -148,10 +152,13 @@ TSum SumOf(TExcelWorksheet* Sheet) {
 
 PGconn* GPlain = nullptr;
 
-PGresult* Exec(const std::string& Sql, const std::vector<std::string>& Params = {}) {
+// Params' types are the server's to infer unless Types gives them.
+PGresult* Exec(const std::string& Sql, const std::vector<std::string>& Params = {}, const std::vector<Oid>& Types = {}) {
     std::vector<const char*> p;
     for (const auto& v : Params) p.push_back(v.c_str());
-    PGresult* r = Params.empty() ? PQexec(GPlain, Sql.c_str()) : PQexecParams(GPlain, Sql.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+    PGresult* r = Params.empty() ? PQexec(GPlain, Sql.c_str())
+                                 : PQexecParams(GPlain, Sql.c_str(), static_cast<int>(p.size()), Types.empty() ? nullptr : Types.data(),
+                                                p.data(), nullptr, nullptr, 0);
     const ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         const std::string msg = PQresultErrorMessage(r);
@@ -161,12 +168,10 @@ PGresult* Exec(const std::string& Sql, const std::vector<std::string>& Params = 
     return r;
 }
 
-TSum Plain(const std::string& Sql, const std::vector<std::string>& Params) {
+// A side's checksum, or its failure with the error's words.
+TSum Guarded(const std::function<TSum()>& Read) {
     try {
-        PGresult* r = Exec(Sql, Params);
-        TSum s = SumOf(r);
-        PQclear(r);
-        return s;
+        return Read();
     } catch (const std::exception& E) {
         TSum s;
         s.Failed = true;
@@ -174,6 +179,86 @@ TSum Plain(const std::string& Sql, const std::vector<std::string>& Params) {
         return s;
     }
 }
+
+TSum Plain(const std::string& Sql, const std::vector<std::string>& Params, const std::vector<Oid>& Types = {}) {
+    return Guarded([&] {
+        PGresult* r = Exec(Sql, Params, Types);
+        TSum s = SumOf(r);
+        PQclear(r);
+        return s;
+    });
+}
+
+// A window's own statement over libpq, sent as the client sends it: its ":dataN" parameters as
+// $N, each typed a date, in an unnamed statement (planned for its values), the result fetched whole.
+TSum WindowStatement(const String& Sql, const std::string& First, const std::string& Next) {
+    QString text = Sql;
+    static const QRegularExpression name(QStringLiteral(":data(\\d+)"));
+    int count = 0;
+    for (auto it = name.globalMatch(Sql); it.hasNext();) count = std::max(count, it.next().captured(1).toInt());
+    text.replace(name, QStringLiteral("$\\1"));
+    const std::string sql = text.toStdString();
+    const std::vector<Oid> types(static_cast<size_t>(count), 1082);  // date
+    std::vector<std::string> values;
+    for (int i = 1; i <= count; ++i) values.push_back(i % 2 == 1 ? First : Next);
+    if (!std::getenv("BENCH_FIRST_ROW")) return Plain(sql, values, types);
+    // row by row: when the first row comes against the whole answer
+    return Guarded([&] {
+        std::vector<const char*> p;
+        for (const auto& v : values) p.push_back(v.c_str());
+        QElapsedTimer t;
+        t.start();
+        if (!PQsendQueryParams(GPlain, sql.c_str(), count, types.data(), p.data(), nullptr, nullptr, 0) || !PQsetSingleRowMode(GPlain))
+            throw std::runtime_error(PQerrorMessage(GPlain));
+        TSum s;
+        double first = -1;
+        std::string error;
+        while (PGresult* r = PQgetResult(GPlain)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_SINGLE_TUPLE) {
+                if (first < 0) first = t.nsecsElapsed() / 1e9;
+                const TSum one = SumOf(r);
+                s.Rows += one.Rows;
+                s.Hash += one.Hash;
+            } else if (st != PGRES_TUPLES_OK) {
+                error = PQresultErrorMessage(r);
+            }
+            PQclear(r);
+        }
+        if (!error.empty()) throw std::runtime_error(error);
+        std::fprintf(stderr, "  its statement: the first row after %.3f s, the last after %.3f s\n", first, t.nsecsElapsed() / 1e9);
+        return s;
+    });
+}
+
+// The detailed report's statement before its records were grouped in the report's order: summed,
+// then joined to the workers' sums and sorted again.
+const char* const kDetailedBefore =
+    "with r as (select s_caption fio, w_id, izdel.marka, vid_oper.vid, oper.naimen, sum(time) as sum_time,\n"
+    "sum(smena.kol_vo)::numeric(10,2) as kolvo, sum(smena.brak) as brk, sum((kol_vo-brak)*\n"
+    "smena.cena)::numeric(10,2) as summa, color, sum(prize*(kol_vo-brak)*smena.cena/100)::numeric(10,2) as s_prize\n"
+    "from cmn_contractor.person person,accounts_dep.izdel,accounts_dep.oper,accounts_dep.smena,accounts_dep.vid_oper \n"
+    "where smena.o_id=oper.id and smena.w_id=s_code::integer and smena.i_id=izdel.id \n"
+    "and oper.vid=vid_oper.id and smena.data<:data2 and smena.data>=:data1 \n"
+    "group by fio, marka,vid_oper.vid, oper.naimen, color, w_id),\n"
+    "a as (select f.id_p,\n"
+    "sum(f.cnt*f.price) filter (where f.id_o=7777 and f.i_night=0) s7, sum(f.cnt*f.price) filter (where f.id_o=7777 and f.i_night=1) s7n,\n"
+    "sum(f.cnt*f.price) filter (where f.id_o=7778 and f.i_night=0) s8, sum(f.cnt*f.price) filter (where f.id_o=7778 and f.i_night=1) s8n,\n"
+    "sum(f.cnt) filter (where f.id_o=7777 and f.i_night=0) h7, sum(f.cnt) filter (where f.id_o=7777 and f.i_night=1) h7n,\n"
+    "sum(f.cnt) filter (where f.id_o=7778 and f.i_night=0) h8, sum(f.cnt) filter (where f.id_o=7778 and f.i_night=1) h8n\n"
+    "from accounts_dep.fatigue f where f.d_date<:data4 and f.d_date>=:data3 and f.id_o in (7777, 7778) and f.i_night in (0, 1) "
+    "group by f.id_p),\n"
+    "t as (select sum(f.cnt*f.price) filter (where f.id_o=7777) s7, sum(f.cnt*f.price) filter (where f.id_o=7778) s8\n"
+    "from accounts_dep.fatigue f where f.d_date<:data6 and f.d_date>=:data5 and f.id_o in (7777, 7778))\n"
+    "select r.fio, r.w_id, r.marka, r.vid, r.naimen, r.sum_time, r.kolvo, r.brk, r.summa, r.color, r.s_prize,\n"
+    "coalesce(a.s7,0)::numeric(10,2) f_sum7, coalesce(a.s7n,0)::numeric(10,2) f_sum7_n,\n"
+    "coalesce(a.s8,0)::numeric(10,2) f_sum8, coalesce(a.s8n,0)::numeric(10,2) f_sum8_n,\n"
+    "coalesce(a.h7,0)::numeric(10,2) f_sum7h, coalesce(a.h7n,0)::numeric(10,2) f_sum7h_n,\n"
+    "coalesce(a.h8,0)::numeric(10,2) f_sum8h, coalesce(a.h8n,0)::numeric(10,2) f_sum8h_n,\n"
+    "coalesce(t.s7,0)::numeric(10,2) f_sum7_all, coalesce(t.s8,0)::numeric(10,2) f_sum8_all\n"
+    "from r left join a on a.id_p=r.w_id cross join t\n"
+    "order by r.fio, r.w_id, r.marka, r.vid, r.naimen";
+
 
 // ---- the application's side ----------------------------------------------------------------------
 
@@ -380,6 +465,12 @@ int main(int argc, char** argv) {
     conn->Open();
     GConn = conn.get();
     conn->Execute(QStringLiteral("set statement_timeout = '%1s'").arg(timeout));
+    // BENCH_SERVER="<setting>=<value>[;...]": the same server settings on both sides (jit=off, say)
+    for (const String& setting : Env("BENCH_SERVER", "").split(u';', Qt::SkipEmptyParts)) {
+        const String statement = QStringLiteral("set ") + setting;
+        conn->Execute(statement);
+        PQclear(Exec(statement.toStdString()));
+    }
     // the workbooks are shown to nobody, and the box that tells their file is answered at once
     SetExcelFileOpener([](const String&) { return true; });
     static TQuietResponder quiet;
@@ -631,6 +722,10 @@ int main(int argc, char** argv) {
             ops.push_back({std::string(r.Name) + (wholeYear ? ", year" : ", month"),
                            [sql, bindPeriod, from, to] { return AppQuery(sql, bindPeriod(from, to)); },
                            [plain, f, n] { return Plain(plain, {f, n}); }});
+            // the same statement over libpq: the server's own time for what the window asks
+            ops.push_back({std::string(r.Name) + (wholeYear ? ", year" : ", month") + ", its statement",
+                           [sql, bindPeriod, from, to] { return AppQuery(sql, bindPeriod(from, to)); },
+                           [sql, f, n] { return WindowStatement(sql, f, n); }, "its statement"});
         }
     }
 
@@ -708,10 +803,12 @@ int main(int argc, char** argv) {
     RpInstallStandardPreview();
     Application->CreateForm(Form20);
     Form20->w_Report->SetConnection(GConn);
-    auto preview = [](bool Thumbnails, bool WholeYear) {
+    auto preview = [](bool Thumbnails, bool WholeYear, const String& Sql = String()) {
         TADOQuery* q = Form20->w_Report;
         TRpReport* report = Form20->RpReport1;
         q->Close();
+        const String own = q->SQL()->Text();
+        if (!Sql.isEmpty()) q->SQL()->SetText(Sql);
         BindPeriod(q->Parameters(), WholeYear ? EncodeDate(2025, 1, 1) : EncodeDate(2025, 3, 1),
                    WholeYear ? EncodeDate(2026, 1, 1) : EncodeDate(2025, 4, 1));
         QElapsedTimer t;
@@ -742,6 +839,7 @@ int main(int argc, char** argv) {
                          open, openCpu, t.nsecsElapsed() / 1e9 - open, CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gen0);
         report->OnPreviewShowing = {};
         q->Close();
+        if (!Sql.isEmpty()) q->SQL()->SetText(own);
         return s;
     };
     ops.push_back({"preview, detailed report by workers, month", [preview] { return preview(true, false); },
@@ -749,6 +847,26 @@ int main(int argc, char** argv) {
     if (!skipYear)
         ops.push_back({"preview, detailed report by workers, year", [preview] { return preview(true, true); },
                        [preview] { return preview(false, true); }, "no thumbnails"});
+    // the preview and the statement beside the statement before
+    const String detailedBefore = QString::fromUtf8(kDetailedBefore);
+    if (!skipYear) {
+        ops.push_back({"detailed report by workers, year, statement before", [detailedSql = DetailedWorkersReportSql(), yearFirst, yearNext] {
+                           return WindowStatement(detailedSql, yearFirst, yearNext);
+                       },
+                       [detailedBefore, yearFirst, yearNext] { return WindowStatement(detailedBefore, yearFirst, yearNext); },
+                       "statement before"});
+        ops.push_back({"preview, detailed report by workers, year, statement before", [preview] { return preview(true, true); },
+                       [preview, detailedBefore] { return preview(true, true, detailedBefore); }, "statement before"});
+    }
+    // the preview beside the server's time for the report's own statement (the checksums differ:
+    // pages on one side, rows on the other)
+    const String detailedSql = DetailedWorkersReportSql();
+    ops.push_back({"preview, detailed report by workers, month, its statement", [preview] { return preview(true, false); },
+                   [detailedSql, first, next] { return WindowStatement(detailedSql, first, next); }, "its statement"});
+    if (!skipYear)
+        ops.push_back({"preview, detailed report by workers, year, its statement", [preview] { return preview(true, true); },
+                       [detailedSql, yearFirst, yearNext] { return WindowStatement(detailedSql, yearFirst, yearNext); },
+                       "its statement"});
 
     // 10 000 rows of 35 cells through the Excel helper, each cell fitting its column, beside the
     // same cells written without fitting, the event loop running between rows on both sides
