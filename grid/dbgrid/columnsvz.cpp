@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/fields.h"
 #include "platform/gui/graphics.h"
@@ -14,6 +15,16 @@
 #include <algorithm>
 
 // ---- the title ---------------------------------------------------------------------------------
+
+namespace {
+// A column's sort marker changed: its title cell, and the grid with it, are painted again.
+void RepaintSortMarker(TCustomDBGridVz* G, TColumnVz* Column) {
+    if (const int gc = G->DataColToGridCol(Column->Index());
+        G->HandleAllocated() && gc < G->ColCount() && G->TitleRowCount() > 0)
+        G->InvalidateRect(TGridRect{gc, 0, gc, 0});
+    G->Invalidate();
+}
+}  // namespace
 
 TColumnTitleVz::TColumnTitleVz(TAxisBarVz* AColumn) : TAxisBarTitleVz(AColumn) {}
 
@@ -62,7 +73,7 @@ void TColumnTitleVz::SetSortMarker(TSortMarkerVz Value) {
         FSortIndex = 0;
         marked.Clear();
     }
-    g->ColumnSortMarkerChanged(col);
+    RepaintSortMarker(g, col);
 }
 
 void TColumnTitleVz::SetSortIndex(int Value) {
@@ -83,7 +94,7 @@ void TColumnTitleVz::SetSortIndex(int Value) {
         FSortIndex = Value;
         const int a = marked.IndexOf(col), b = marked.IndexOf(other);
         if (a >= 0 && b >= 0) marked.Exchange(a, b);
-        cols->Grid()->ColumnSortMarkerChanged(col);
+        RepaintSortMarker(cols->Grid(), col);
         return;
     }
 }
@@ -444,7 +455,7 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());
         if (gc < FGrid->ColCount()) FGrid->RepaintColumn(gc);
-        if (!FGrid->CanAutoFitColWidths() || FGrid->ColumnWidthsChanging()) {
+        if (!FGrid->CanAutoFitColWidths() || TDBGridInnerVz::ColumnWidthsChanging(*FGrid)) {
             FGrid->LayoutChanged();
         } else {
             // The column's share follows its new width, taken from the next column's, so that the

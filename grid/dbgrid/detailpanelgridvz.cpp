@@ -25,7 +25,7 @@ public:
 
     TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
-    TRowDetailPanelVz* Settings() override { return G.FRowDetailPanel; }
+    TRowDetailPanelVz* Settings() override { return G.FRowDetailPanel.get(); }
     void CheckRowHaveDetailPanel(bool& Has) override {
         if (G.OnCheckRowHaveDetailPanel) G.OnCheckRowHaveDetailPanel(&G, Has);
     }
