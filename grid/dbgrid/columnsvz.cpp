@@ -6,13 +6,24 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
-#include "grid/dbgrid/gridinnervz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/fields.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/sysutils.h"
 
 #include <algorithm>
+
+// What the columns ask of the grid that the grid keeps to itself.
+class TDBGridColumnsAccessVz {
+public:
+    static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
+        return G->HighlightTextParams();
+    }
+    static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz* G) { return G->FirstVisibleColumn(); }
+    static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
+    // The grid is writing column widths itself (layout or a reaction to sizing).
+    static bool ColumnWidthsChanging(const TCustomDBGridVz* G) { return G->FColumnWidthsChanging; }
+};
 
 // ---- the title ---------------------------------------------------------------------------------
 
@@ -155,7 +166,7 @@ int TColumnTitleVz::GetFilterButtonAreaWidth() {
     if (!g || !g->STFilter() || !g->STFilter()->Visible() || g->STFilter()->Location() != stflInTitleFilterVz ||
         !Column()->STFilter() || !Column()->STFilter()->Visible())
         return 0;
-    return g->TitleFilterButtonWidth();
+    return TDBGridColumnsAccessVz::TitleFilterButtonWidth(g);
 }
 
 int TColumnTitleVz::ImageAreaWidth() { return 0; }
@@ -225,7 +236,8 @@ void TColumnVz::BeforeDestruction() {
         if (cols->Grid()) cols->Grid()->SortMarkedColumns().Remove(this);
         // Highlighted texts forget the column.
         if (cols->Grid())
-            for (TGridHighlightTextParamsVz* h : cols->Grid()->HighlightTextParams()) h->ColumnsList().Remove(this);
+            for (TGridHighlightTextParamsVz* h : TDBGridColumnsAccessVz::HighlightTextParams(cols->Grid()))
+                h->ColumnsList().Remove(this);
         if (cols->FUpDownBaseColumn == this) cols->FUpDownBaseColumn = nullptr;
     }
     TBaseColumnVz::BeforeDestruction();
@@ -338,7 +350,7 @@ void TColumnVz::SetWidth(int Value) {
 
 int TColumnVz::FullWidth() {
     TCustomDBGridVz* g = Grid();
-    if (g && g->FirstVisibleColumn() == this) return Width() + g->ExtraFirstColumnWidth();
+    if (g && TDBGridColumnsAccessVz::FirstVisibleColumn(g) == this) return Width() + g->ExtraFirstColumnWidth();
     return Width();
 }
 
@@ -404,7 +416,8 @@ TColumnVz* TDBGridColumnsVz::FindColumnByName(const String& Name) const {
 void TDBGridColumnsVz::GetColumnNames(TStrings* List) const { GetBarNames(List); }
 
 TColumnVz* TDBGridColumnsVz::GetNextTabColumn(TColumnVz* ForColumn, bool GoForward) {
-    if (FGrid && FGrid->RowPanelMode() && FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz)
+    if (FGrid && FGrid->RowPanel() && FGrid->RowPanel()->Active() &&
+        FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz)
         return GetNextHorzColumn(ForColumn, GoForward, true, true);
     const int contra = FGrid ? FGrid->ContraColCount() : 0;
     const int start = ForColumn->Index();
@@ -425,7 +438,8 @@ TColumnVz* TDBGridColumnsVz::GetFirstTabColumn() {
 TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
     const int contra = FGrid ? FGrid->ContraColCount() : 0;
     TColumnVz* last = nullptr;
-    if (FGrid && FGrid->RowPanelMode() && FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz) {
+    if (FGrid && FGrid->RowPanel() && FGrid->RowPanel()->Active() &&
+        FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz) {
         // The last one in reading order: the lowest line, then the rightmost.
         for (int i = 0; i < Count(); ++i) {
             TColumnVz* c = Items(i);
@@ -455,7 +469,7 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());
         if (gc < FGrid->ColCount()) FGrid->RepaintColumn(gc);
-        if (!FGrid->CanAutoFitColWidths() || TDBGridInnerVz::ColumnWidthsChanging(*FGrid)) {
+        if (!FGrid->CanAutoFitColWidths() || TDBGridColumnsAccessVz::ColumnWidthsChanging(FGrid)) {
             FGrid->LayoutChanged();
         } else {
             // The column's share follows its new width, taken from the next column's, so that the

@@ -621,8 +621,6 @@ void TCustomDBGridVz::FinishLoadingStatus(int RenderDuration) {
     if (!FLoadingOverlay->Shown()) UpdateScrollBars();
 }
 
-bool TCustomDBGridVz::LoadingStatusShown() const { return FLoadingOverlay->Shown(); }
-
 // ---- columns pinned at the far side ------------------------------------------------------------
 
 void TCustomDBGridVz::SetContraColCount(int Value) {

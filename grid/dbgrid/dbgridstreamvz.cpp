@@ -108,7 +108,7 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Object("IndicatorParams", &C::IndicatorParams);
     P.Object("FooterParams", &C::FooterParams);
     P.Object("TreeViewParams", &C::TreeViewParams);
-    P.Object("BackgroundData", &C::DBBackgroundData);
+    P.Object("BackgroundData", &C::BackgroundData);
     // The handlers, by the names the form that holds the grid declares.
     P.Event("OnActiveGroupingStructChanged", &C::OnActiveGroupingStructChanged);
     P.Event("OnAdvDrawDataCell", &C::OnAdvDrawDataCell);

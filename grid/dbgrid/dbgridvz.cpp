@@ -600,8 +600,6 @@ TGridEmptyDataInfoVz::~TGridEmptyDataInfoVz() = default;
 
 // ---- what the grid's own objects ask of it -----------------------------------------------------
 
-bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
-
 void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }
 
 void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {

@@ -222,6 +222,8 @@ class TCustomDBGridVz : public TCustomDBAxisGridVz {
     friend class TDBGridTreeAreaHostVz;
     friend class TDBGridRowPanelsHostVz;
     friend class TDBGridRowDetailHostVz;
+    template <class> friend class TDBGridRowsAnswersVz;
+    template <class> friend class TDBGridRowPanelPointAnswersVz;
     friend class TDBGridLineParamsVz;
 
 protected:
@@ -243,7 +245,6 @@ public:
     TDBGridVzAllowedSelections AllowedSelections() const { return FAllowedSelections; }
     // Narrowing the set drops a selection of a kind it no longer holds.
     void SetAllowedSelections(TDBGridVzAllowedSelections Value);
-    TGridOptionsVz EngineOptions() const { return TCustomGridVz::Options(); }
 
     // ---- columns
     TDBGridColumnsVz* Columns() const { return static_cast<TDBGridColumnsVz*>(AxisBars()); }
@@ -253,7 +254,10 @@ public:
     // Rebuilds SortMarkedColumns from the titles' sort indexes.
     void SetSortMarkedColumns();
     TColumnsVzList VisibleColumns() const;
-    TColumnVz* FindColumn(const String& FieldName) const { return static_cast<TColumnVz*>(FindFieldColumn(FieldName)); }
+    // The first column bound to the field (the axis grid's bar, typed as a column), nil when none.
+    TColumnVz* FindFieldColumn(const String& FieldName) const {
+        return static_cast<TColumnVz*>(TCustomDBAxisGridVz::FindFieldColumn(FieldName));
+    }
 
     // ---- properties
     bool AutoFitColWidths() const { return FAutoFitColWidths; }
@@ -281,11 +285,19 @@ public:
     TDBGridFooterParamsVz* FooterParams() const { return FFooterParams.get(); }
     TGridEmptyDataInfoVz* EmptyDataInfo() const { return FEmptyDataInfo.get(); }
     TGridTreeViewParamsVz* TreeViewParams() const { return FTreeViewParams.get(); }
-    TDBGridBackgroundDataVz* DBBackgroundData() const { return dynamic_cast<TDBGridBackgroundDataVz*>(BackgroundData()); }
+    TDBGridBackgroundDataVz* BackgroundData() const {
+        return dynamic_cast<TDBGridBackgroundDataVz*>(TCustomGridVz::BackgroundData());
+    }
     // Texts the application has the grid highlight; the grid does not own them.
     void AddHighlightTextParams(TGridHighlightTextParamsVz* Params);
     void RemoveHighlightTextParams(TGridHighlightTextParamsVz* Params);
+private:
+    // What the columns ask of the grid (columnsvz.cpp): the registered texts a freed column leaves,
+    // the first visible column, the width of a title's filter button, whether the grid is writing
+    // column widths itself.
+    friend class TDBGridColumnsAccessVz;
     const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams() const { return FHighlightTextParams; }
+public:
     TFont* TitleFont() { return FTitleParams->Font(); }
     TFont* GetTitleFont() override { return TitleFont(); }
     void SetTitleFont(TFont* Value) override;
@@ -311,14 +323,20 @@ public:
     int TopDataOffset() { return TitleRowCount() + FilterRowCount(); }
     int FullFooterRowCount() { return GetFullFooterRowCount(); }
     int StdDataRowHeight() const { return FStdDefaultRowHeight; }
+private:
+    // The multi-level titles' view of the grid reads the title row height before the rows exist.
+    friend class TDBGridTitlesHostVz;
     int TitleRowHeight() const { return FTitleRowHeight; }
+public:
     virtual bool IsIndicatorColumnShown();
     int CalcIndicatorColWidth();
     int DefaultCalcIndicatorRowNumAreaWidth();
     bool CheckIndicatorColWidthChanged();
     // The room the group indent takes in the first visible column (no grouping here: 0).
     int ExtraFirstColumnWidth() const;
+private:
     TColumnVz* FirstVisibleColumn() const;
+public:
     virtual void UpdateRowCount();
     void UpdateBarExtents();
     // Grid column of a column index, and back (-1 outside the columns).
@@ -328,7 +346,7 @@ public:
     int VisibleDataRowCount();
     void StartLoadingStatus(const String& LoadingCaption = String(), int RenderDuration = -1, bool ShowCaption = true);
     void FinishLoadingStatus(int RenderDuration = -1);
-    bool LoadingStatusShown() const;
+    // The dimmed overlay and its caption between the first start and the last finish.
     TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
     TDBGridMultiTitleTreeListVz* HeadTree() const;
@@ -341,7 +359,11 @@ public:
     // Whether the rows may be read through the data set's memory-table interface: it has one, and
     // the behaviour centre's TryUseViewScroll is set.
     virtual bool CanUseIntMemTable();
+private:
+    // The search's view of the grid reads the rows the way the grid does.
+    friend class TDBGridSearchHostVz;
     bool MemTableRowMode() const;
+public:
     void InstantReadEnterRow(int DataRow);
     void InstantReadLeaveRow();
     int InstantReadRecordCount();
@@ -437,8 +459,10 @@ public:
 
     // ---- tree area and moving records (treeareavz.h)
     TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
+private:
     // The grid shows an in-memory table viewed as a tree (and no grouping).
     bool TreeViewMode() const;
+public:
     // 18 pixels a level of the node being read; 0 outside tree mode.
     int GetCellTreeElmentsAreaWidth();
 private:
@@ -498,7 +522,9 @@ public:
     // panels object, rowpanelvz.h)
     TGridRowPanelVz* RowPanel() const { return FRowPanel.get(); }
     void SetRowPanel(TGridRowPanelVz* Value);
+private:
     bool RowPanelMode() const;
+public:
     TDBGridRowPanelsVz* RowPanels() const { return FRowPanels.get(); }
     int InRowPanelLineHeight();
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
@@ -533,10 +559,11 @@ public:
     // setter adds the line back and, unless rows fit their texts, gives every row that height.
     int GetDefaultRowHeight();
     void SetDefaultRowHeight(int Value);
-    // The grid-line settings, and the last grid column with a width.
+    // The grid-line settings.
     TDBGridLineParamsVz* GridLineParams() const;
-    int LastGridColWithWidth();
 private:
+    // The last grid column with a width.
+    int LastGridColWithWidth();
     // The last grid row with a height.
     int LastGridRowWithHeight();
     // The sides of a data-area cell of a grouped grid: group rows, group footer rows and the records
@@ -665,8 +692,12 @@ public:
     void UpdateSearchPanelBounds();
     // The horizontal scroll bar's settings with its extra panel.
     THorzDBGridVzScrollBar* HorzScrollBar() const;
+private:
+    // The horizontal scroll bar's settings pass the navigator's items on to its panel.
+    friend class TDBGridVzScrollBarPanel;
     // The add-ons' panel beside the horizontal scroll bar, nullptr without the add-ons.
     class IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() const;
+public:
     virtual bool IsFindDialogShowAsModal();
     void ShowFindDialog(const String& Text, bool Modal);
 
@@ -680,32 +711,36 @@ public:
     virtual void SortMarkingChanged();
 
     // ---- mouse (gridmousevz.cpp)
-    TDBGridVzState DBGridVzState() const { return FDBGridVzState; }
     // Ends every mouse operation: sizing, selecting, a held title button.
     void CancelMode() override;
     TCursor GetCursorAt(const TPoint& P) override;
 private:
+    // The tests' one reader of the state no caller needs (tests/grid/dbgrid/dbgridtestaccess.h).
+    friend class TDBGridVzTestAccess;
+    TDBGridVzState DBGridVzState() const { return FDBGridVzState; }
     // Whether the point lies in the strip at the bottom of a column's title that selects columns.
     bool InColumnSelectionStrip(int X, int Y);
+    // Whether the title cell (grid column) is shown pressed.
+    bool TitlePressed(int ACol) const;
 public:
     // The grid holds every row of a memory table and scrolls its view in pixels.
     bool IsExtendedScrollingActive() const;
-    // Whether the title cell (grid column) is shown pressed.
-    bool TitlePressed(int ACol) const;
 
     // ---- hot tracking (hottrackvz.cpp)
     // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
     // indicator, besides what the axis grid tracks.
     bool IsCellHotTrackable(int ACol, int ARow) override;
+private:
     // The column under the mouse (nil outside data columns) and the hot button of its cell.
     TColumnVz* HotTrackColumn();
     int HotTrackEditButton();
-    // The row-select check box in the indicator cell of a grid row, and the width the boxes add
-    // to the indicator (0 without them).
+    // The row-select check box in the indicator cell of a grid row.
     TRect RowselCheckboxRect(int ARow);
+public:
     // The indicator's row number of a data row: the record number, a mark between the shown
     // numbers (RecNoShowStep), or empty.
     String IndicatorRecNoText(int DataRow);
+    // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
 private:
     // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
@@ -866,9 +901,11 @@ public:
     void SetOriginCol(int Value) { SetCol(Value); }
     // The filter drop-down button at the right of a title cell; whether P lies on it.
     bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect);
+private:
     // The width of a title's filter button before a narrow cell cuts it: a scroll bar's on a grid
     // that is not flat, else the flat edit button's (one more without themes).
     int TitleFilterButtonWidth();
+public:
     TDBGridVzEditActions EditActions();
     void SetEditActions(TDBGridVzEditActions Value);
     bool InplaceSearching();
@@ -901,8 +938,11 @@ public:
     void ChangeScale(int M, int D);
 
     // ---- row heights and the table's view events (gridrecalcvz.cpp)
-    // The standard row's text height, and whether the standard row holds more than one text line.
+private:
+    // The standard row's text height.
     int StdDefaultTextHeight() const { return FStdDefaultTextHeight; }
+public:
+    // Whether the standard row holds more than one text line.
     bool AllowWordWrap() const { return FAllowWordWrap; }
     // The height of the row being read: with dghAutoFitRowHeight the tallest of the visible
     // columns' texts, else the standard one (on which OnGetRowHeight has had its say).
@@ -933,8 +973,10 @@ public:
     void RestoreColumnsLayout(TRegIniFile* ARegIni, TColumnVzRestoreParams P);
     void SaveGridLayout(TRegIniFile* ARegIni);
     void RestoreGridLayout(TRegIniFile* ARegIni, TDBGridVzRestoreParams P);
+private:
     // The section the registry forms use: the grid's component path.
     String DefaultLayoutSection() { return GetComponentPathNameVz(this); }
+public:
     virtual TSettingsKeeperVz* WriteSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions,
                                              TColumnVzSettingsKeeperOptions ColumnOptions);
     virtual void WriteGridSettings(TSettingsKeeperVz* Keeper, TDBGridVzSettingsKeeperOptions GridOptions);
@@ -1149,7 +1191,7 @@ private:
     void RestoreGridRecord(const String& Record, TDBGridVzRestoreParams P);
 
 private:
-    // What the grid's own objects (columns, grouping, style, title drag, menus) ask of it.
+    // What the grid's own objects (grouping, style, title drag, menus) ask of it.
     friend class TDBGridInnerVz;
     TDBGridOptions FOptions;
     TDBGridVzOptions FOptionsVz;

@@ -7,6 +7,7 @@
 #include "grid/dbgrid/detailpanelhostvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/rowsgridvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/colorprops.h"
 #include "platform/rtl/filer.h"
@@ -18,38 +19,24 @@
 IDBGridRowDetailHostVz::~IDBGridRowDetailHostVz() = default;
 
 // The grid's friend for the parts of it the panel reads (its standard row height, its settings).
-class TDBGridRowDetailHostVz final : public IDBGridRowDetailHostVz {
+class TDBGridRowDetailHostVz final : public TDBGridRowPanelPointAnswersVz<IDBGridRowDetailHostVz> {
 public:
-    explicit TDBGridRowDetailHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    explicit TDBGridRowDetailHostVz(TCustomDBGridVz& Grid) : TDBGridRowPanelPointAnswersVz(Grid) {}
     ~TDBGridRowDetailHostVz() override;
 
-    TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
     TRowDetailPanelVz* Settings() override { return G.FRowDetailPanel.get(); }
     void CheckRowHaveDetailPanel(bool& Has) override {
         if (G.OnCheckRowHaveDetailPanel) G.OnCheckRowHaveDetailPanel(&G, Has);
     }
     int IndicatorOffset() override { return G.FIndicatorOffset; }
-    int TopDataOffset() override { return G.TopDataOffset(); }
     int StdDefaultRowHeight() override { return G.FStdDefaultRowHeight; }
-    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
     bool TreeViewMode() override { return G.TreeViewMode(); }
     int FullFooterRowCount() override { return G.GetFullFooterRowCount(); }
     bool DataSetActive() override { return G.DataSetActive(); }
-    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
-    void InstantReadEnterRow(int DataRow) override { G.InstantReadEnterRow(DataRow); }
-    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
     bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
     TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) override { return G.GroupDataNodeOfRow(DataRow); }
-    bool RowPanelMode() override { return G.RowPanelMode(); }
-    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) override {
-        return G.RowPanels()->RowPanelColumnAt(X, Y, ACellRect);
-    }
-    int RowPanelLayoutX(int X) override { return G.RowPanels()->RowPanelLayoutX(X); }
-
-private:
-    TCustomDBGridVz& G;
 };
 
 TDBGridRowDetailHostVz::~TDBGridRowDetailHostVz() = default;

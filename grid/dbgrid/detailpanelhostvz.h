@@ -5,6 +5,7 @@
 // its detail panel one.
 #pragma once
 
+#include "grid/dbgrid/rowshostvz.h"
 #include "platform/gui/types.h"
 
 #include <memory>
@@ -16,13 +17,11 @@ class TColumnVz;
 class TRowDetailPanelVz;
 class TGroupDataTreeNodeVz;
 
-class IDBGridRowDetailHostVz {
+class IDBGridRowDetailHostVz : public IDBGridRowsHostVz, public IDBGridRowPanelPointHostVz {
 public:
-    virtual ~IDBGridRowDetailHostVz();
+    ~IDBGridRowDetailHostVz() override;
 
     // ---- the grid
-    // The grid as a control: window, canvas, cells, rows, scrolling and the data link.
-    virtual TCustomDBAxisGridVz& Control() = 0;
     virtual TDBGridColumnsVz* Columns() = 0;
     // The panel's settings (nil while the grid is made or freed).
     virtual TRowDetailPanelVz* Settings() = 0;
@@ -31,10 +30,8 @@ public:
 
     // ---- its layout
     virtual int IndicatorOffset() = 0;
-    virtual int TopDataOffset() = 0;
     // A record row's own height, without an open panel.
     virtual int StdDefaultRowHeight() = 0;
-    virtual TColumnVz* FirstVisibleColumn() = 0;
     virtual int ExtraFirstColumnWidth() = 0;
     virtual bool TreeViewMode() = 0;
     // The footer rows at the grid's bottom, which the panel never covers.
@@ -42,16 +39,8 @@ public:
 
     // ---- its records
     virtual bool DataSetActive() = 0;
-    virtual int InstantReadRecordCount() = 0;
-    virtual void InstantReadEnterRow(int DataRow) = 0;
-    virtual void InstantReadLeaveRow() = 0;
     virtual bool IsCurrentDataRow(int DataRow) = 0;
     virtual TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) = 0;
-
-    // ---- the row panels: a record's cell under a point and a client x in the panel's reading
-    virtual bool RowPanelMode() = 0;
-    virtual TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) = 0;
-    virtual int RowPanelLayoutX(int X) = 0;
 };
 
 // The host a data grid gives its row detail panel (detailpanelgridvz.cpp).

@@ -82,7 +82,6 @@ public:
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) override {
         return G.GetColumnInRowPanelAtPos(InCellPos, IsTitleTypeCell);
     }
-    int RowPanelLayoutX(int X) override { return G.RowPanels()->RowPanelLayoutX(X); }
     TRect RowPanelClientRect(const TRect& R) override { return G.RowPanels()->RowPanelClientRect(R); }
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data) override {
         return G.RowPanels()->RowPanelCellRect(Column, Panel, Data);

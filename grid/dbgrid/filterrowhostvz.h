@@ -72,11 +72,11 @@ public:
     // cuts it.
     virtual bool GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, TRect& ButtonRect) = 0;
     virtual int TitleFilterButtonWidth() = 0;
-    // The titles in the row panel layout: the title panel, the column at a point in it, a client
-    // x in the panel's layout, a layout rectangle in client coordinates and a column's cell.
+    // The titles in the row panel layout: the title panel, the column at a point in it (taken from
+    // the panel's left edge on the screen), a layout rectangle in client coordinates and a column's
+    // cell.
     virtual TRect RowPanelTitleOrigin() = 0;
     virtual TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) = 0;
-    virtual int RowPanelLayoutX(int X) = 0;
     virtual TRect RowPanelClientRect(const TRect& R) = 0;
     virtual TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data) = 0;
 

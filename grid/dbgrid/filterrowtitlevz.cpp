@@ -57,7 +57,7 @@ int TDBGridFilterRowVz::TitleFilterButtonAtPos(int ACol, int ARow, const TPoint&
     ACellRect = Grid().CellRect(ACol, ARow);
     if (FHost->RowPanelMode()) {
         const TRect panel = FHost->RowPanelTitleOrigin();
-        Column = FHost->GetColumnInRowPanelAtPos(TPoint(FHost->RowPanelLayoutX(P.X) - panel.Left, P.Y - panel.Top),
+        Column = FHost->GetColumnInRowPanelAtPos(TPoint(P.X - FHost->RowPanelClientRect(panel).Left, P.Y - panel.Top),
                                                  true);
         if (!Column) return 0;
         ACellRect = FHost->RowPanelClientRect(FHost->RowPanelCellRect(Column, panel, false));

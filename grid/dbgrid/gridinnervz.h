@@ -1,8 +1,7 @@
 // What the data grid's own objects ask of it beyond its public interface, through one adapter the
-// grid befriends: its columns (whether the grid is writing column widths itself), its grouping
-// object and levels (their look changed), its style (a hot cell's colour), the floating title of a
-// column being moved, and its menus and edit actions (the selection copied to the clipboard). The
-// application and the add-ons see none of it.
+// grid befriends: its grouping object and levels (their look changed), its style (a hot cell's
+// colour), the floating title of a column being moved, and its menus and edit actions (the
+// selection copied to the clipboard). The application and the add-ons see none of it.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +15,6 @@ using TColor = std::int32_t;  // the graphics unit's colour
 class TDBGridInnerVz {
 public:
     TDBGridInnerVz() = delete;
-    // The grid is writing column widths itself (layout or a reaction to sizing).
-    static bool ColumnWidthsChanging(const TCustomDBGridVz& G);
     // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
     static void GroupLookChanged(TCustomDBGridVz& G);
     // A data cell's colour on the hot row (or the hot cell alone) lightened toward the selection colour.

@@ -324,7 +324,7 @@ void TCustomDBGridVz::ReadColumnsSettings(TSettingsKeeperVz* Keeper, TColumnVzSe
     const std::vector<TSettingsPairVz> pairs = ColumnLayoutSettingsInOrderVz(Keeper);
     bool filterChanged = false;
     for (const TSettingsPairVz& p : pairs) {
-        auto* c = static_cast<TColumnVz*>(FindFieldColumn(p.Key));
+        auto* c = FindFieldColumn(p.Key);
         TSettingsKeeperVz* sub = nullptr;
         if (!c || !Keeper->TryGetSubsettingsValue(p.Key, sub)) continue;
         const String before = c->GetSTFilter()->ExpressionStr();

@@ -366,7 +366,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         // Below the rows: the columns run on with their lines and colours.
         TColor color = internal;
         const bool fade = lp->VertEmptySpaceStyle() == dessGradiendVz;
-        if (EngineOptions().Contains(goExtendVertLinesVz)) {
+        if (TCustomGridVz::Options().Contains(goExtendVertLinesVz)) {
             const int lastRow = RowCount() - 1;
             if (ACol == ColCount() && ContraColCount() > 0) line(ACol, lastRow, cbtLeftVz, cbtLeftVz, fade);
             else line(ACol, lastRow, cbtRightVz, cbtRightVz, fade);

@@ -1,6 +1,7 @@
 // The data grid's answers to its base classes' questions that depend on its own settings, and the
 // values a data set handler sorts by when the data set cannot sort by what the grid shows.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 
 #include "grid/axis/lookupdatavz.h"
 
@@ -25,7 +26,8 @@ TAxisBarVz* TCustomDBGridVz::GetTitleBarAtPos(const TPoint& Pos) {
     const TGridCoord cell = MouseCoord(Pos.X, Pos.Y);
     if (cell.Y != 0 || cell.X < FIndicatorOffset) return nullptr;
     if (RowPanelMode()) {
-        const TRect r = CellRect(cell.X, cell.Y);
+        // From the title panel's left edge on the screen, unclipped when the panel scrolls sideways.
+        const TRect r = RowPanels()->RowPanelClientRect(RowPanels()->RowPanelTitleOrigin());
         return GetColumnInRowPanelAtPos(TPoint{Pos.X - r.Left, Pos.Y - r.Top}, true);
     }
     const int dataCol = GridColToDataCol(cell.X);

@@ -11,6 +11,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
+#include "grid/dbgrid/titledragwinvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -274,7 +275,7 @@ int GroupLevelRowHeight(TCustomDBGridVz* G, TGridDataGroupLevelVz* Level) {
     const int th = GetFontTextHeightVz(G->Canvas(), Level->Font(), false);
     if (Level->RowHeight() > 0 || Level->RowLines() > 0)
         return (Level->RowLines() > 0 ? Level->RowLines() * th : 0) + Level->RowHeight();
-    if (G->RowPanelMode()) return G->RowPanels()->RowPanelGroupRowHeight(Level);
+    if (G->RowPanel()->Active()) return G->RowPanels()->RowPanelGroupRowHeight(Level);
     const bool line = G->Options().Contains(dgRowLines) || G->GridLineParams()->DataHorzLines();
     return th + (G->Flat() ? 1 : 3) + (line ? G->GridLineWidth() : 0);
 }
@@ -430,6 +431,11 @@ int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
 void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     TCustomDBAxisGridVz::AxisBarDeleting(Bar);
     if (FHotColumn == Bar) FHotColumn = nullptr;
+    // A column that goes while a title is moved changes the places the move counts in: the move ends.
+    if (GridState() == gsColMovingVz && !ComponentState().Contains(csDestroying)) {
+        FTitleDrag->Cancel();
+        TCustomDBAxisGridVz::CancelMode();
+    }
     if (FSelection) FSelection->Columns()->ColumnDeleting(static_cast<TColumnVz*>(Bar));
     if (FDataGrouping && !ComponentState().Contains(csDestroying))
         FDataGrouping->ClearColumnReferences(dynamic_cast<TColumnVz*>(Bar));

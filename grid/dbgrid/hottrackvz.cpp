@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
+#include "grid/dbgrid/rowpanelvz.h"
 
 namespace {
 // The arrow strip of the indicator, right of the row-select check box.
@@ -52,6 +53,7 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
         return;
     }
     const TGridCoord old = HotTrackCell();
+    TColumnVz* const oldColumn = FHotColumn;
     FHotColumn = nullptr;
     TCustomDBAxisGridVz::UpdateHotTrackInfo(X, Y);
     const TGridCoord cell = HotTrackCell();
@@ -69,7 +71,12 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
     } else if (cell != old || !valid || inIndicator) {
         FHotEditButton = -1;
     }
-    if (valid && cell.X >= FIndicatorOffset) {
+    if (valid && cell.X >= FIndicatorOffset && RowPanelMode()) {
+        // Inside a panel the hot column is the one under the pointer; it changes within one cell,
+        // and the title panel, which lights the hot title, is then painted again.
+        FHotColumn = FRowPanels->RowPanelColumnAt(X, Y);
+        if (FHotColumn != oldColumn && cell == old && cell.Y < TitleRowCount()) RepaintCell(cell.X, cell.Y);
+    } else if (valid && cell.X >= FIndicatorOffset) {
         const int dataCol = GridColToDataCol(cell.X);
         if (dataCol >= 0 && dataCol < Columns()->Count()) FHotColumn = Columns()->Items(dataCol);
     }

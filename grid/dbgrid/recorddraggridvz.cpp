@@ -2,28 +2,23 @@
 // members of the drag that forward to that object.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/recorddragvz.h"
+#include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
 // ---- the host the grid gives its record drag -----------------------------------------------------
 
 IDBGridRecordDragHostVz::~IDBGridRecordDragHostVz() = default;
 
-class TDBGridRecordDragHostVz final : public IDBGridRecordDragHostVz {
+class TDBGridRecordDragHostVz final : public TDBGridRowsAnswersVz<IDBGridRecordDragHostVz> {
 public:
-    explicit TDBGridRecordDragHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    explicit TDBGridRecordDragHostVz(TCustomDBGridVz& Grid) : TDBGridRowsAnswersVz(Grid) {}
     ~TDBGridRecordDragHostVz() override;
 
-    TCustomDBAxisGridVz& Control() override { return G; }
     bool RecordMovingAllowed() override { return G.OptionsVz().Contains(dghRecordMoving); }
     int IndicatorOffset() override { return G.IndicatorOffset(); }
     TBookmarkListVz* SelectedRows() override { return G.SelectedRows(); }
     TRect DataRect() override { return G.DataRect(); }
-    int TopDataOffset() override { return G.TopDataOffset(); }
     int DataColToGridCol(int DataCol) override { return G.DataColToGridCol(DataCol); }
-    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
-    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
-    void InstantReadEnterRow(int DataRow) override { G.InstantReadEnterRow(DataRow); }
-    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
     bool IsGroupRow(int DataRow) override {
         if (!G.GroupingWorks()) return false;
         TGroupDataTreeNodeVz* node = G.GroupDataNodeOfRow(DataRow);
@@ -40,9 +35,6 @@ public:
     bool MoveDataRows(TBMListVz* BookmarkList, int DataRow, int TreeLevel, bool CheckOnly) override {
         return G.MoveDataRows(BookmarkList, DataRow, TreeLevel, CheckOnly);
     }
-
-private:
-    TCustomDBGridVz& G;
 };
 
 // Out of line: the class's vtable has its home in this library.

@@ -5,6 +5,7 @@
 // overrides of them still take part. The grid gives its record drag one.
 #pragma once
 
+#include "grid/dbgrid/rowshostvz.h"
 #include "platform/gui/types.h"
 
 #include <memory>
@@ -16,13 +17,11 @@ class TBMListVz;
 class TBookmarkListVz;
 class IMemTableVz;
 
-class IDBGridRecordDragHostVz {
+class IDBGridRecordDragHostVz : public IDBGridRowsHostVz {
 public:
-    virtual ~IDBGridRecordDragHostVz();
+    ~IDBGridRecordDragHostVz() override;
 
     // ---- the grid
-    // The grid as a control: window, cells, scrolling and the data link.
-    virtual TCustomDBAxisGridVz& Control() = 0;
     // dghRecordMoving is set.
     virtual bool RecordMovingAllowed() = 0;
     // The indicator's columns (0 without an indicator).
@@ -33,12 +32,7 @@ public:
     virtual TRect DataRect() = 0;
 
     // ---- its rows and the tree
-    virtual int TopDataOffset() = 0;
     virtual int DataColToGridCol(int DataCol) = 0;
-    virtual TColumnVz* FirstVisibleColumn() = 0;
-    virtual int InstantReadRecordCount() = 0;
-    virtual void InstantReadEnterRow(int DataRow) = 0;
-    virtual void InstantReadLeaveRow() = 0;
     // A data row of a grouped grid that is a group's own row (a title or a footer), not a record.
     virtual bool IsGroupRow(int DataRow) = 0;
     // The in-memory table the grid reads through, nil without one, and whether it shows a tree.

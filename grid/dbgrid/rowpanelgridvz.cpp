@@ -9,6 +9,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelhostvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 
@@ -18,16 +19,17 @@
 
 // ---- the host the grid gives its row panels --------------------------------------------------------
 
+IDBGridRowsHostVz::~IDBGridRowsHostVz() = default;
+IDBGridRowPanelPointHostVz::~IDBGridRowPanelPointHostVz() = default;
 IDBGridRowPanelsHostVz::~IDBGridRowPanelsHostVz() = default;
 
 // The grid's friend for the parts of it the panels read and drive (its row heights, its sizing and
 // mouse state, the objects it owns for the mouse and the titles).
-class TDBGridRowPanelsHostVz final : public IDBGridRowPanelsHostVz {
+class TDBGridRowPanelsHostVz final : public TDBGridRowsAnswersVz<IDBGridRowPanelsHostVz> {
 public:
-    explicit TDBGridRowPanelsHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    explicit TDBGridRowPanelsHostVz(TCustomDBGridVz& Grid) : TDBGridRowsAnswersVz(Grid) {}
     ~TDBGridRowPanelsHostVz() override;
 
-    TCustomDBAxisGridVz& Control() override { return G; }
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
     TGridRowPanelVz* Settings() override { return G.RowPanel(); }
     bool RowPanelMode() override { return G.RowPanelMode(); }
@@ -41,13 +43,11 @@ public:
     bool Flat() override { return G.Flat(); }
     TFont* TitleFont() override { return G.TitleFont(); }
     TColor TitleColor() override { return G.FTitleParams->Color(); }
-    TColor TitleLineColor() override { return G.FTitleParams->GetVertLineColor(); }
+    TColor LineDarkColor() override { return G.GridLineColors()->GetDarkColor(); }
     int IndicatorOffset() override { return G.FIndicatorOffset; }
     int TitleRowCount() override { return G.TitleRowCount(); }
     int FilterRowCount() override { return G.FilterRowCount(); }
-    int TopDataOffset() override { return G.TopDataOffset(); }
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }
-    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
     void SetPanelRowHeights(int Height) override {
         G.FStdDefaultRowHeight = Height;
         G.FTitleRowHeight = Height;
@@ -67,9 +67,6 @@ public:
         G.FInplaceCol = -1;
         G.RefreshInplaceEditor();
     }
-    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
-    void InstantReadEnterRow(int DataRow) override { G.InstantReadEnterRow(DataRow); }
-    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
     bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
     bool GroupingWorks() override { return G.GroupingWorks(); }
     TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) override { return G.GroupDataNodeOfRow(DataRow); }
@@ -111,6 +108,7 @@ public:
     }
     TDBGridMouseTrackVz& MouseTrack() override { return *G.FMouseTrack; }
     TDBGridTitlePressVz& TitlePress() override { return *G.FTitlePress; }
+    TColumnVz* HotTrackColumn() override { return G.HotTrackColumn(); }
     bool InOwnMouseMode() override { return G.FDBGridVzState != dgsNormal; }
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override {
         G.DetectSizingAt(X, Y, State, Index, SizingPos, SizingOfs);
@@ -152,9 +150,6 @@ public:
         G.GroupPanel()->DragColumn(Column);
         G.StartGroupPanelTitleMoving();
     }
-
-private:
-    TCustomDBGridVz& G;
 };
 
 TDBGridRowPanelsHostVz::~TDBGridRowPanelsHostVz() = default;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "grid/base/gridsvz.h"
+#include "grid/dbgrid/rowshostvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/messages.h"
@@ -27,13 +28,11 @@ class TCellButtonVz;
 struct TDBGridMouseTrackVz;
 struct TCellButtonMouseParamsVz;
 
-class IDBGridRowPanelsHostVz {
+class IDBGridRowPanelsHostVz : public IDBGridRowsHostVz {
 public:
-    virtual ~IDBGridRowPanelsHostVz();
+    ~IDBGridRowPanelsHostVz() override;
 
     // ---- the grid
-    // The grid as a control: window, canvas, cells, scrolling, the current cell and the data link.
-    virtual TCustomDBAxisGridVz& Control() = 0;
     virtual TDBGridColumnsVz* Columns() = 0;
     // The mode's settings and whether the mode is on.
     virtual TGridRowPanelVz* Settings() = 0;
@@ -52,16 +51,14 @@ public:
     virtual bool Flat() = 0;
     virtual TFont* TitleFont() = 0;
     virtual TColor TitleColor() = 0;
-    virtual TColor TitleLineColor() = 0;
+    // The grid lines' dark colour: the lines between the cells of a title or filter panel.
+    virtual TColor LineDarkColor() = 0;
 
     // ---- its layout
     virtual int IndicatorOffset() = 0;
     virtual int TitleRowCount() = 0;
     virtual int FilterRowCount() = 0;
-    // The first grid row of the data (past the titles and the filter row).
-    virtual int TopDataOffset() = 0;
     virtual int ExtraFirstColumnWidth() = 0;
-    virtual TColumnVz* FirstVisibleColumn() = 0;
     // The grid's own row heights: the records' and the titles' (each row is one panel high).
     virtual void SetPanelRowHeights(int Height) = 0;
     // The column whose filter cell is being edited (-1: none) and its new index after a move.
@@ -83,9 +80,6 @@ public:
     virtual void ReloadInplaceEditor() = 0;
 
     // ---- the records
-    virtual int InstantReadRecordCount() = 0;
-    virtual void InstantReadEnterRow(int DataRow) = 0;
-    virtual void InstantReadLeaveRow() = 0;
     virtual bool IsCurrentDataRow(int DataRow) = 0;
     virtual bool GroupingWorks() = 0;
     virtual TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) = 0;
@@ -111,6 +105,8 @@ public:
     // ---- the mouse
     virtual TDBGridMouseTrackVz& MouseTrack() = 0;
     virtual TDBGridTitlePressVz& TitlePress() = 0;
+    // The column under the pointer inside the hot-tracked panel (nil: none).
+    virtual TColumnVz* HotTrackColumn() = 0;
     // The grid busy with a mode of its own (the grouping panel, a selection drag).
     virtual bool InOwnMouseMode() = 0;
     virtual void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) = 0;

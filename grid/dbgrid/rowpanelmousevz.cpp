@@ -79,7 +79,7 @@ TColumnVz* TDBGridRowPanelsVz::RowPanelColumnAt(int X, int Y, TRect* ACellRect) 
     if (cell.X < H().IndicatorOffset() || cell.Y < 0 || cell.Y >= Grid().RowCount() || PanelIsFilterRowVz(H(), cell.Y)) return nullptr;
     const TRect panel = Grid().GridRectToScreenRect(TGridRect{cell.X, cell.Y, cell.X, cell.Y}, false, false);
     const bool title = cell.Y < H().TitleRowCount();
-    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), title);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - RowPanelClientRect(panel).Left, Y - panel.Top), title);
     if (col && ACellRect) *ACellRect = RowPanelCellRect(col, panel, !title);
     return col;
 }

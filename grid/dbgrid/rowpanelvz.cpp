@@ -122,15 +122,18 @@ void TDBGridRowPanelsVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
         TColumnVz* col = H().Columns()->Items(i);
         if (!col->Visible()) continue;
         const TRect r = RowPanelCellRect(col, ARect, false);
-        PanelCellLinesVz(c, r, ARect, H().RowLines(), H().ColLines(),
-                         H().TitleLineColor());
+        PanelCellLinesVz(c, r, ARect, H().RowLines(), H().ColLines(), H().LineDarkColor());
         PaintCell(i, col, r);
     }
 }
 
 void TDBGridRowPanelsVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
+    // Each title has a state of its own: never selected or focused (no title row is the current
+    // row), hot only for the column under the pointer, pressed only for the pressed column.
+    TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackColumn() : nullptr;
     PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
-        TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed};
+        TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed, gdHotTrack};
+        if (Col == hot) st += gdHotTrack;
         if (H().TitleShowsPressed(I)) st += gdPressed;
         H().DrawTitleCell(H().IndicatorOffset() + I, R, Col, st);
     });
@@ -227,7 +230,7 @@ int TDBGridRowPanelsVz::RowPanelFilterColAt(int X, int Y) {
     const TGridCoord cell = Grid().MouseCoord(X, Y);
     if (cell.Y != row || cell.X < H().IndicatorOffset()) return -1;
     const TRect panel = Grid().GridRectToScreenRect(TGridRect{H().IndicatorOffset(), row, H().IndicatorOffset(), row}, false, false);
-    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(RowPanelLayoutX(X) - panel.Left, Y - panel.Top), true);
+    TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - RowPanelClientRect(panel).Left, Y - panel.Top), true);
     return col ? col->Index() : -1;
 }
 
@@ -239,12 +242,18 @@ void TDBGridRowPanelsVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect
 
 TColumnVz* TDBGridRowPanelsVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
     const int line = Grid().GridLineWidth();
+    // Right to left the panel is painted mirrored: a point taken from the panel's left edge on the
+    // screen is mirrored into the layout across the panel's width (the master cell, the first
+    // column's indent and the column line).
+    TPoint at = InCellPos;
+    if (Grid().UseRightToLeftAlignment())
+        at.X = FMasterCellWidth + H().ExtraFirstColumnWidth() + (H().ColLines() ? line : 0) - 1 - at.X;
     for (int i = 0; i < H().Columns()->Count(); ++i) {
         TColumnVz* col = H().Columns()->Items(i);
         TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, !IsTitleTypeCell);
         if (H().ColLines()) r.Right += line;
         if (H().RowLines()) r.Bottom += line;
-        if (InCellPos.X >= r.Left && InCellPos.X < r.Right && InCellPos.Y >= r.Top && InCellPos.Y < r.Bottom) return col;
+        if (at.X >= r.Left && at.X < r.Right && at.Y >= r.Top && at.Y < r.Bottom) return col;
     }
     return nullptr;
 }

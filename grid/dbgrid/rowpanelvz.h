@@ -106,6 +106,9 @@ public:
     // ---- hit tests
     // A column's cell (or its data part) inside the panel at Panel.
     TRect RowPanelCellRect(TColumnVz* Column, const TRect& Panel, bool Data);
+    // The column whose cell (title-type or data part) holds a point taken from the panel's left edge
+    // on the screen, the lines right of and under a cell counting as its own; right to left it
+    // mirrors the point into the panel's layout itself.
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
     // The column whose cell holds the point, its rectangle in ACellRect; with IncludeLines the lines
     // right of and under a cell are part of it, in the hit test as in the rectangle.

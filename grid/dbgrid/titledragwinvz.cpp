@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // ================================================================================================
 // TDBGridMovePointVz
@@ -145,6 +146,15 @@ void TDBGridTitleDragWin::HideAnimated(const TRect& ATargetBounds) {
     }
     Hide();
     SetAlphaBlendValue(255);
+    FDrawObject = nullptr;
+}
+
+void TDBGridTitleDragWin::Withdraw(TColumnTitleVz* ADrawObject) {
+    if (!ADrawObject || FDrawObject != ADrawObject) return;
+    // Cleared before hiding: hiding reads the draw object's colour for the arrow.
+    FDrawObject = nullptr;
+    if (Visible()) Hide();
+    SetAlphaBlendValue(255);
 }
 
 void TDBGridTitleDragWin::PlaceMovePoint() {
@@ -242,6 +252,7 @@ void TDBGridTitleDragVz::Track(TColumnVz* AColumn, const TMoveVz& Move) {
     if (!FShown) {
         FShown = true;
         FColumn = AColumn;
+        FTitle = AColumn->Title();
         const TPoint from = FGrid->ClientToScreen(TPoint(Move.SourceCell.Left, Move.SourceCell.Top));
         win->StartShowAnimated(AColumn->Title(), TRect(from.X, from.Y, from.X + Move.SourceCell.Width(), from.Y + h),
                                pos, w, h, markerX, FPlace.MarkerSize);
@@ -250,10 +261,18 @@ void TDBGridTitleDragVz::Track(TColumnVz* AColumn, const TMoveVz& Move) {
     }
 }
 
+TDBGridTitleDragVz::~TDBGridTitleDragVz() {
+    // The grid goes mid-move: its columns may be gone already, so the window is told by the
+    // title's address alone.
+    if (FShown)
+        if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) win->Withdraw(FTitle);
+}
+
 void TDBGridTitleDragVz::Drop(const TRect& DestCell, bool MovesRight) {
     if (!FShown) return;
     FShown = false;
     FColumn = nullptr;
+    FTitle = nullptr;
     if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) {
         const TRect r = DropRect(DestCell, win->Width(), MovesRight);
         const TPoint tl = FGrid->ClientToScreen(TPoint(r.Left, r.Top));
@@ -265,5 +284,5 @@ void TDBGridTitleDragVz::Cancel() {
     if (!FShown) return;
     FShown = false;
     FColumn = nullptr;
-    if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) win->Hide();
+    if (TDBGridTitleDragWin* win = TDBGridTitleDragWin::GetTitleDragWin()) win->Withdraw(std::exchange(FTitle, nullptr));
 }

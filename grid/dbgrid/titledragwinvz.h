@@ -62,6 +62,9 @@ public:
     using TGridDragFormVz::SetBounds;
     // Flies into ATargetBounds fading out, then hides.
     void HideAnimated(const TRect& ATargetBounds);
+    // Hides at once when it shows ADrawObject, whose column or grid is going; either way the
+    // window keeps no pointer to it.
+    void Withdraw(TColumnTitleVz* ADrawObject);
 
 protected:
     void PaintWindow(HDC DC) override;
@@ -81,7 +84,9 @@ private:
 // A column moved by its title, an object the grid owns: whether the floating title shows, the
 // column it shows, where the window and the arrow at the insertion point stand, and where the
 // title flies when it is dropped. The grid tells it the move in its client coordinates; the
-// object places the process's title window (screen coordinates) through the grid.
+// object places the process's title window (screen coordinates) through the grid. The window is
+// the process's and outlives the grid: a title still showing when the object goes (the grid is
+// freed mid-move) is withdrawn at once.
 class TDBGridTitleDragVz {
 public:
     // The move as the grid sees it: the dragged title's cell, the destination title cell and
@@ -112,6 +117,9 @@ public:
     static TRect DropRect(TRect DestCell, int Width, bool MovesRight);
 
     explicit TDBGridTitleDragVz(TCustomDBGridVz* AGrid) : FGrid(AGrid) {}
+    ~TDBGridTitleDragVz();
+    TDBGridTitleDragVz(const TDBGridTitleDragVz&) = delete;
+    TDBGridTitleDragVz& operator=(const TDBGridTitleDragVz&) = delete;
     bool Shown() const { return FShown; }
     // The column whose title is dragged (nil while none shows).
     TColumnVz* Column() const { return FColumn; }
@@ -120,12 +128,14 @@ public:
     void Track(TColumnVz* AColumn, const TMoveVz& Move);
     // The column is dropped: the title flies into the destination cell and hides.
     void Drop(const TRect& DestCell, bool MovesRight);
-    // The move became something else (a drop into the grouping panel): the title hides at once.
+    // The move became something else (a drop into the grouping panel) or its column is going: the
+    // title hides at once.
     void Cancel();
 
 private:
     TCustomDBGridVz* FGrid;  // owner
     bool FShown = false;
-    TColumnVz* FColumn = nullptr;
+    TColumnVz* FColumn = nullptr;       // the grid's, while shown (the grid cancels before it goes)
+    TColumnTitleVz* FTitle = nullptr;   // the title the window shows for it, compared only
     TPlaceVz FPlace;
 };

@@ -4,6 +4,7 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/treeareavz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -14,33 +15,19 @@
 
 IDBGridTreeAreaHostVz::~IDBGridTreeAreaHostVz() = default;
 
-class TDBGridTreeAreaHostVz final : public IDBGridTreeAreaHostVz {
+class TDBGridTreeAreaHostVz final : public TDBGridRowPanelPointAnswersVz<IDBGridTreeAreaHostVz> {
 public:
-    explicit TDBGridTreeAreaHostVz(TCustomDBGridVz& Grid) : G(Grid) {}
+    explicit TDBGridTreeAreaHostVz(TCustomDBGridVz& Grid) : TDBGridRowPanelPointAnswersVz(Grid) {}
     ~TDBGridTreeAreaHostVz() override;
 
-    TCustomDBAxisGridVz& Control() override { return G; }
     IMemTableVz* MemTable() override { return G.MemTableInt(); }
     bool GroupingWorks() override { return G.GroupingWorks(); }
     bool RowLines() override { return G.Options().Contains(dgRowLines); }
     int StdDefaultRowHeight() override { return G.StdDataRowHeight(); }
-    int TopDataOffset() override { return G.TopDataOffset(); }
     int DataColToGridCol(int DataCol) override { return G.DataColToGridCol(DataCol); }
-    TColumnVz* FirstVisibleColumn() override { return G.FirstVisibleColumn(); }
-    int InstantReadRecordCount() override { return G.InstantReadRecordCount(); }
     bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
-    void InstantReadEnterRow(int DataRow) override { G.InstantReadEnterRow(DataRow); }
-    void InstantReadLeaveRow() override { G.InstantReadLeaveRow(); }
     void UpdateMemTableRowCount() override { G.UpdateMemTableRowCount(); }
     void DataChanged() override { G.DataLinkDataChanged(); }
-    bool RowPanelMode() override { return G.RowPanelMode(); }
-    TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) override {
-        return G.RowPanels()->RowPanelColumnAt(X, Y, ACellRect);
-    }
-    int RowPanelLayoutX(int X) override { return G.RowPanels()->RowPanelLayoutX(X); }
-
-private:
-    TCustomDBGridVz& G;
 };
 
 // Out of line: the class's vtable has its home in this library.

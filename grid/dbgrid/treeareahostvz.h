@@ -4,6 +4,7 @@
 // that may place it. The grid gives its tree area one.
 #pragma once
 
+#include "grid/dbgrid/rowshostvz.h"
 #include "platform/gui/types.h"
 
 #include <memory>
@@ -13,13 +14,11 @@ class TCustomDBGridVz;
 class TColumnVz;
 class IMemTableVz;
 
-class IDBGridTreeAreaHostVz {
+class IDBGridTreeAreaHostVz : public IDBGridRowsHostVz, public IDBGridRowPanelPointHostVz {
 public:
-    virtual ~IDBGridTreeAreaHostVz();
+    ~IDBGridTreeAreaHostVz() override;
 
     // ---- the grid
-    // The grid as a control: window, canvas, cells, the top row and the data link.
-    virtual TCustomDBAxisGridVz& Control() = 0;
     // The in-memory table the grid reads through, nil without one.
     virtual IMemTableVz* MemTable() = 0;
     // The grid groups its records: no tree area then.
@@ -29,25 +28,13 @@ public:
     virtual int StdDefaultRowHeight() = 0;
 
     // ---- its rows and columns
-    virtual int TopDataOffset() = 0;
     virtual int DataColToGridCol(int DataCol) = 0;
-    virtual TColumnVz* FirstVisibleColumn() = 0;
-    // The data rows the grid reads, whether a row is the current record's, and reading another
-    // row's record for a while (each enter has its leave).
-    virtual int InstantReadRecordCount() = 0;
+    // Whether a data row is the current record's.
     virtual bool IsCurrentDataRow(int DataRow) = 0;
-    virtual void InstantReadEnterRow(int DataRow) = 0;
-    virtual void InstantReadLeaveRow() = 0;
     // The table's rows changed in number (a node expanded or collapsed); the grid's rows follow,
     // and then the record shown.
     virtual void UpdateMemTableRowCount() = 0;
     virtual void DataChanged() = 0;
-
-    // ---- the row panel layout
-    virtual bool RowPanelMode() = 0;
-    // The column at a point of a record's panel and its cell; a client x in the panel's layout.
-    virtual TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect) = 0;
-    virtual int RowPanelLayoutX(int X) = 0;
 };
 
 // The host a data grid gives its tree area (treeareagridvz.cpp).

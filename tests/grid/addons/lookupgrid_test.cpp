@@ -16,6 +16,17 @@
 
 namespace {
 
+// How many pixels of a colour the rectangle of a grabbed image holds.
+int CountColor(const QImage& Img, const TRect& R, TColor C) {
+    const COLORREF c = ColorToRGB(C);
+    const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    int n = 0;
+    for (int y = std::max(0, R.Top); y < std::min(Img.height(), R.Bottom); ++y)
+        for (int x = std::max(0, R.Left); x < std::min(Img.width(), R.Right); ++x)
+            if (Img.pixel(x, y) == want) ++n;
+    return n;
+}
+
 struct LookupGrid : ::testing::Test {
     TForm* Form = nullptr;
     TMemTableVz* Workers = nullptr;
@@ -319,16 +330,21 @@ TEST_F(LookupGrid, FittedColumnsShareTheWidthAndTheTypedTextIsMarked) {
     EXPECT_GT(w0 + w1, 200);  // the client width, shared
     EXPECT_EQ(G->Columns()->Items(0)->InitWidth(), w0);
     EXPECT_EQ(G->GetColumnsWidthToFit(), w0 + w1 + 2 * line);
-    // The typed text is marked in the list field's column, case-insensitively.
+    // The typed text is marked in the list field's column, case-insensitively: the grid paints it
+    // over "Иванов", and no longer once the text is gone.
     G->ResetHighlightSubstr(u"ива"_S);
     TGridHighlightTextParamsVz* h = G->HighlightTextParamsObj();
-    ASSERT_EQ(G->HighlightTextParams().size(), 1u);
     EXPECT_EQ(h->Text(), u"ива"_S);
     EXPECT_TRUE(h->CaseInsensitivity());
     ASSERT_EQ(h->ColumnsList().Count(), 1);
     EXPECT_EQ(h->ColumnsList().Items(0)->FieldName(), u"Fio"_S);
+    const TColor mark = h->Color();
+    const TRect ivanov = G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(1));
+    Application->ProcessMessages();
+    EXPECT_GT(CountColor(sdelka::test::GrabClient(G), ivanov, mark), 10) << "registered with the grid";
     G->ResetHighlightSubstr(String());
-    EXPECT_TRUE(G->HighlightTextParams().empty());
+    Application->ProcessMessages();
+    EXPECT_EQ(CountColor(sdelka::test::GrabClient(G), ivanov, mark), 0) << "no longer registered";
 }
 
 TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
@@ -349,17 +365,6 @@ TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
     EXPECT_EQ(g->SizeGripPostion(), sgpTopRight);
     g->Perform(CM_SIZEGRIPCHANGEPOSITIONVz, sgcpToLeft, 0);
     EXPECT_EQ(g->SizeGripPostion(), sgpTopLeft);
-}
-
-// How many pixels of a colour the rectangle of a grabbed image holds.
-int CountColor(const QImage& Img, const TRect& R, TColor C) {
-    const COLORREF c = ColorToRGB(C);
-    const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-    int n = 0;
-    for (int y = std::max(0, R.Top); y < std::min(Img.height(), R.Bottom); ++y)
-        for (int x = std::max(0, R.Left); x < std::min(Img.width(), R.Right); ++x)
-            if (Img.pixel(x, y) == want) ++n;
-    return n;
 }
 
 TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {

@@ -63,7 +63,7 @@ TEST_F(ContraCols, PinnedColumnsStandAtTheRightEdgeWithTheirValues) {
         EXPECT_GT(Dark(img, r8), 5) << "column C8 shows its value, left col " << left;
         EXPECT_GT(Dark(img, r9), 5) << "column C9 shows its value, left col " << left;
         // A scrolling column never paints under them.
-        EXPECT_EQ(G->ColWidths(c9), G->FindColumn(u"C9"_S)->Width() + 1);
+        EXPECT_EQ(G->ColWidths(c9), G->FindFieldColumn(u"C9"_S)->Width() + 1);
     }
 }
 

@@ -1,6 +1,8 @@
 // The data grid object and its columns: the rules that tie the option sets together, sort markers
 // on one or several columns, width bounds and auto-fit, the current cell following the table.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/overlayvz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 namespace {
 
@@ -22,19 +24,19 @@ TEST_F(DBGridFixture, OptionSetsMoveTogether) {
     G->SetOptions(G->Options() - dgColumnResize);
     EXPECT_FALSE(G->OptionsVz().Contains(dghColumnResize));
     EXPECT_FALSE(G->OptionsVz().Contains(dghColumnMove));
-    EXPECT_FALSE(G->EngineOptions().Contains(goColSizingVz));
+    EXPECT_FALSE(G->TCustomGridVz::Options().Contains(goColSizingVz));
     // OptionsVz with both flags brings dgColumnResize back; with only one it goes again.
     G->SetOptionsVz(G->OptionsVz() + dghColumnResize + dghColumnMove);
     EXPECT_TRUE(G->Options().Contains(dgColumnResize));
     G->SetOptionsVz(G->OptionsVz() - dghColumnMove);
     EXPECT_FALSE(G->Options().Contains(dgColumnResize));
-    EXPECT_TRUE(G->EngineOptions().Contains(goColSizingVz));
-    EXPECT_FALSE(G->EngineOptions().Contains(goColMovingVz));
+    EXPECT_TRUE(G->TCustomGridVz::Options().Contains(goColSizingVz));
+    EXPECT_FALSE(G->TCustomGridVz::Options().Contains(goColMovingVz));
     // Row select drops editing from the stored value.
     G->SetOptions(G->Options() + dgRowSelect + dgAlwaysShowEditor);
     EXPECT_FALSE(G->Options().Contains(dgEditing));
     EXPECT_FALSE(G->Options().Contains(dgAlwaysShowEditor));
-    EXPECT_TRUE(G->EngineOptions().Contains(goRowSelectVz));
+    EXPECT_TRUE(G->TCustomGridVz::Options().Contains(goRowSelectVz));
     // Row numbers follow dghShowRecNo both ways.
     G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
     EXPECT_TRUE(G->IndicatorOptions().Contains(gioShowRecNoVz));
@@ -217,9 +219,9 @@ TEST_F(DBGridFixture, FrozenColumnsAndBadValues) {
     G->StartLoadingStatus();
     G->StartLoadingStatus();
     G->FinishLoadingStatus();
-    EXPECT_TRUE(G->LoadingStatusShown());
+    EXPECT_TRUE(G->LoadingOverlay()->Shown());
     G->FinishLoadingStatus();
-    EXPECT_FALSE(G->LoadingStatusShown());
+    EXPECT_FALSE(G->LoadingOverlay()->Shown());
     EXPECT_THROW(G->FinishLoadingStatus(), Exception);
 }
 
@@ -272,10 +274,10 @@ TEST_F(DBGridFixture, AppearanceFollowsTheGridUntilSet) {
     G->Font()->SetSize(11);
     EXPECT_EQ(t->Font()->Size(), 11);
     EXPECT_TRUE(t->ParentFont());
-    const int before = G->TitleRowHeight();
+    const int before = TDBGridVzTestAccess::TitleRowHeight(G);
     t->Font()->SetSize(16);
     EXPECT_FALSE(t->ParentFont());
-    EXPECT_GT(G->TitleRowHeight(), before);
+    EXPECT_GT(TDBGridVzTestAccess::TitleRowHeight(G), before);
     G->Font()->SetSize(9);
     EXPECT_EQ(t->Font()->Size(), 16);
 }

@@ -1,6 +1,7 @@
 // Column titles on several levels in a grid and the saved column layout: the layout written to an
 // INI file (or a settings keeper) and restored into another grid.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "grid/base/toolsvz.h"
 #include "grid/core/settingskeepervz.h"
@@ -16,14 +17,14 @@ namespace {
 
 TEST_F(DBGridFixture, MultiTitlesMakeTheTitleRowTaller) {
     Customise(G);
-    const int single = G->TitleRowHeight();
+    const int single = TDBGridVzTestAccess::TitleRowHeight(G);
     for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->Title()->SetCaption((i < 5 ? u"Left|C"_S : u"Right|C"_S) + IntToStr(i));
     G->SetUseMultiTitle(true);
     ASSERT_EQ(G->LeafFieldArr().size(), 10u);
     EXPECT_EQ(G->LeafFieldArr()[7]->Text(), u"C7"_S);
     EXPECT_EQ(G->LeafFieldArr()[7]->ParentNode()->Text(), u"Right"_S);
-    EXPECT_GT(G->TitleRowHeight(), single);
-    EXPECT_EQ(G->RowHeights(0), G->TitleRowHeight());
+    EXPECT_GT(TDBGridVzTestAccess::TitleRowHeight(G), single);
+    EXPECT_EQ(G->RowHeights(0), TDBGridVzTestAccess::TitleRowHeight(G));
 }
 
 // The title row: one line of "Wg" in the tallest of the columns' title fonts and the interline
@@ -69,7 +70,7 @@ TEST_F(DBGridFixture, TheTitleRowFitsTheTallestTitleFontAndSumsLinesAndHeight) {
         g->SetTitleHeight(k.Height);
         if (!k.RowLines) g->SetOptions(g->Options() - dgRowLines);
         g->SetFlat(k.Flat);
-        EXPECT_EQ(g->TitleRowHeight(), k.Expected);
+        EXPECT_EQ(TDBGridVzTestAccess::TitleRowHeight(g), k.Expected);
         EXPECT_EQ(g->RowHeights(0), k.Expected);
         g->Free();
     }
@@ -87,7 +88,7 @@ TEST_F(DBGridFixture, MultiTitleLeavesKeepRoomForAFilterButtonDrawnAlways) {
     for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->STFilter()->SetVisible(i != 2);
     ASSERT_EQ(G->STFilter()->FilterButtonDrawTime(), fbdtAlwaysVz);
     G->LayoutChanged();
-    const int button = G->TitleFilterButtonWidth();
+    const int button = TDBGridVzTestAccess::TitleFilterButtonWidth(G);
     ASSERT_GT(button, 0);
     EXPECT_EQ(G->Columns()->Items(0)->Title()->GetFilterButtonAreaWidth(), button);
     EXPECT_EQ(G->Columns()->Items(2)->Title()->GetFilterButtonAreaWidth(), 0) << "its filter is hidden";
@@ -169,7 +170,7 @@ TEST_F(GridLayout, SavedLayoutComesBackIdenticallyInANewGrid) {
     // The record of a column: index, width, marker, visible, sort index, drop-down rows and width,
     // row-panel line position and height.
     TMemIniFile check(Ini);
-    const TColumnVz* c8 = G->FindColumn(u"C8"_S);
+    const TColumnVz* c8 = G->FindFieldColumn(u"C8"_S);
     EXPECT_EQ(check.ReadString(u"Layout"_S, u"Grid1.C8"_S, String()),
               Format(u"%d,86,2,1,1,7,0,0,1"_S, {c8->Index()}));
     EXPECT_EQ(check.ReadString(u"Layout"_S, u"(Default)"_S, String()), u"22,0"_S);
@@ -178,7 +179,7 @@ TEST_F(GridLayout, SavedLayoutComesBackIdenticallyInANewGrid) {
     G2->RestoreGridLayoutIni(Ini, u"Layout"_S, AllGrid);
     EXPECT_EQ(State(G2), State(G));
     EXPECT_EQ(G2->RowHeight(), 22);
-    EXPECT_EQ(G2->FindColumn(u"C2"_S)->DropDownRows(), 12u);
+    EXPECT_EQ(G2->FindFieldColumn(u"C2"_S)->DropDownRows(), 12u);
     ASSERT_EQ(G2->SortMarkedColumns().Count(), 2);
     EXPECT_EQ(G2->SortMarkedColumns().Items(0)->FieldName(), u"C8"_S);
     // The grid columns follow: same widths on screen, hidden column of width 0.
@@ -211,7 +212,7 @@ TEST_F(GridLayout, RestoreTakesOnlyWhatItIsAskedFor) {
     G2->RestoreColumnsLayoutIni(Ini, u"L"_S, TColumnVzRestoreParams{crpColWidthsVz});
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(G2->Columns()->Items(i)->FieldName(), before[static_cast<std::size_t>(i)].Field);
-        EXPECT_EQ(G2->Columns()->Items(i)->Width(), G->FindColumn(before[static_cast<std::size_t>(i)].Field)->Width());
+        EXPECT_EQ(G2->Columns()->Items(i)->Width(), G->FindFieldColumn(before[static_cast<std::size_t>(i)].Field)->Width());
         EXPECT_TRUE(G2->Columns()->Items(i)->Visible());
         EXPECT_EQ(G2->Columns()->Items(i)->Title()->SortMarker(), smNoneVz);
     }
@@ -231,20 +232,20 @@ TEST_F(GridLayout, ShortRecordsUnknownKeysAndDuplicateFields) {
         ini.UpdateFile();
     }
     G2->Columns()->Items(6)->SetDropDownWidth(33);
-    const int c5Width = G2->FindColumn(u"C5"_S)->Width();
+    const int c5Width = G2->FindFieldColumn(u"C5"_S)->Width();
     G2->RestoreColumnsLayoutIni(Ini, u"L"_S,
                                 TColumnVzRestoreParams{crpColIndexVz, crpColWidthsVz, crpColVisibleVz, crpDropDownWidthVz});
     EXPECT_EQ(G2->Columns()->Items(0)->FieldName(), u"C4"_S);
-    EXPECT_EQ(G2->FindColumn(u"C4"_S)->Width(), 99);
-    EXPECT_TRUE(G2->FindColumn(u"C4"_S)->Visible());
-    EXPECT_EQ(G2->FindColumn(u"C6"_S)->Width(), 55);
-    EXPECT_FALSE(G2->FindColumn(u"C6"_S)->Visible());
-    EXPECT_EQ(G2->FindColumn(u"C6"_S)->DropDownWidth(), 33);
-    EXPECT_EQ(G2->FindColumn(u"C5"_S)->Width(), c5Width);
-    const int c7Width = G2->FindColumn(u"C7"_S)->Width(), rowHeight = G2->DefaultRowHeight();
+    EXPECT_EQ(G2->FindFieldColumn(u"C4"_S)->Width(), 99);
+    EXPECT_TRUE(G2->FindFieldColumn(u"C4"_S)->Visible());
+    EXPECT_EQ(G2->FindFieldColumn(u"C6"_S)->Width(), 55);
+    EXPECT_FALSE(G2->FindFieldColumn(u"C6"_S)->Visible());
+    EXPECT_EQ(G2->FindFieldColumn(u"C6"_S)->DropDownWidth(), 33);
+    EXPECT_EQ(G2->FindFieldColumn(u"C5"_S)->Width(), c5Width);
+    const int c7Width = G2->FindFieldColumn(u"C7"_S)->Width(), rowHeight = G2->DefaultRowHeight();
     G2->RestoreGridLayoutIni(Ini, u"L"_S, AllGrid);
-    EXPECT_EQ(G2->FindColumn(u"C7"_S)->Width(), c7Width);
-    EXPECT_EQ(G2->FindColumn(u"C7"_S)->DropDownWidth(), 0);
+    EXPECT_EQ(G2->FindFieldColumn(u"C7"_S)->Width(), c7Width);
+    EXPECT_EQ(G2->FindFieldColumn(u"C7"_S)->DropDownWidth(), 0);
     EXPECT_EQ(G2->DefaultRowHeight(), rowHeight);
     auto keeper = NewOwned<TSettingsKeeperVz>();
     keeper->Add(u"RowLines"_S, 2000000000);
@@ -319,17 +320,20 @@ TEST_F(GridLayout, RegistryFormUsesTheComponentPathAndErasesFirst) {
     struct Reset {
         ~Reset() { TRegistry::SetStorageFileName(String()); }
     } reset;
+    TRegIniFile reg(u"Software\\Sdelka\\Layouts"_S);
     // A grid on a frame on a form: the form's class, the frame's name, the grid's name.
     auto* frame = New<TComponent>(Form2);
     frame->SetName(u"Frame1"_S);
     auto* g = New<TDBGridVz>(frame);
     g->SetName(u"G"_S);
-    EXPECT_EQ(g->DefaultLayoutSection(), u"TFormFrame1.G"_S);
-    EXPECT_EQ(G2->DefaultLayoutSection(), u"TFormGrid1"_S);
+    g->SaveGridLayout(&reg);
+    EXPECT_TRUE(reg.SectionExists(u"TFormFrame1.G"_S));
+    ASSERT_FALSE(reg.SectionExists(u"TFormGrid1"_S));
+    G2->SaveGridLayout(&reg);
+    EXPECT_TRUE(reg.SectionExists(u"TFormGrid1"_S));
 
     Arrange(G);
     G->SetRowHeight(21);
-    TRegIniFile reg(u"Software\\Sdelka\\Layouts"_S);
     reg.WriteString(u"TFormGrid1"_S, u"Grid1.Stale"_S, u"1,2"_S);
     G->SaveGridLayout(&reg);
     EXPECT_FALSE(reg.ValueExists(u"TFormGrid1"_S, u"Grid1.Stale"_S));
@@ -341,7 +345,7 @@ TEST_F(GridLayout, RegistryFormUsesTheComponentPathAndErasesFirst) {
 }
 
 TEST_F(GridLayout, ColumnFiltersComeBackAndApplyOnce) {
-    G->FindColumn(u"C2"_S)->GetSTFilter()->SetExpressionStr(u"=5"_S);
+    G->FindFieldColumn(u"C2"_S)->GetSTFilter()->SetExpressionStr(u"=5"_S);
     auto keeper = NewOwned<TSettingsKeeperVz>();
     const TColumnVzSettingsKeeperOptions filters{cskoColSTFilterVz};
     G->WriteSettings(keeper.get(), TDBGridVzSettingsKeeperOptions{}, filters);
@@ -369,8 +373,8 @@ TEST_F(GridLayout, ColumnFiltersComeBackAndApplyOnce) {
         ++applied;
     };
     G2->ReadSettings(read.get(), TDBGridVzSettingsKeeperOptions{}, filters);
-    EXPECT_EQ(G2->FindColumn(u"C2"_S)->GetSTFilter()->ExpressionStr(), u"=5"_S);
-    EXPECT_EQ(G2->FindColumn(u"C3"_S)->GetSTFilter()->ExpressionStr(), String());
+    EXPECT_EQ(G2->FindFieldColumn(u"C2"_S)->GetSTFilter()->ExpressionStr(), u"=5"_S);
+    EXPECT_EQ(G2->FindFieldColumn(u"C3"_S)->GetSTFilter()->ExpressionStr(), String());
     EXPECT_EQ(applied, 1);
 }
 

@@ -191,7 +191,7 @@ TEST_F(DBGridStream, TheAppearanceObjectsReadBackAndWhatFollowsTheGridStillFollo
     lp->SetGridBoundaries(true);
     G->TreeViewParams()->SetGlyphStyle(tvgsClassicVz);
     G->TreeViewParams()->SetShowTreeLines(false);
-    TDBGridBackgroundDataVz* bg = G->DBBackgroundData();
+    TDBGridBackgroundDataVz* bg = G->BackgroundData();
     QImage tile(4, 4, QImage::Format_ARGB32);
     tile.fill(qRgb(0, 128, 0));
     TOwned<TBitmap> bmp = NewOwned<TBitmap>();
@@ -237,7 +237,7 @@ TEST_F(DBGridStream, TheAppearanceObjectsReadBackAndWhatFollowsTheGridStillFollo
     EXPECT_FALSE(read->OptionsVz().Contains(dghExtendVertLines)) << "no empty-space lines, so no option for them";
     EXPECT_EQ(read->TreeViewParams()->GlyphStyle(), tvgsClassicVz);
     EXPECT_FALSE(read->TreeViewParams()->ShowTreeLines());
-    TDBGridBackgroundDataVz* rb = read->DBBackgroundData();
+    TDBGridBackgroundDataVz* rb = read->BackgroundData();
     EXPECT_TRUE(rb->Visible());
     EXPECT_EQ(rb->Placement(), ipTileVz);
     EXPECT_TRUE(rb->ExcludeTitle());

@@ -64,7 +64,11 @@ public:
     int IndicatorOffset() override { return G->IndicatorOffset(); }
     int TopDataOffset() override { return G->TopDataOffset(); }
     int StdDefaultRowHeight() override { return 20; }
-    TColumnVz* FirstVisibleColumn() override { return G->FirstVisibleColumn(); }
+    TColumnVz* FirstVisibleColumn() override {
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            if (G->Columns()->Items(i)->Visible()) return G->Columns()->Items(i);
+        return nullptr;
+    }
     int ExtraFirstColumnWidth() override { return Indent; }
     bool TreeViewMode() override { return false; }
     int FullFooterRowCount() override { return 0; }

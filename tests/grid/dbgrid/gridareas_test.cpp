@@ -1,6 +1,7 @@
 // The zones of the data grid's cells, and texts painted highlighted over data cells: the texts an
 // application registers, and search hits with the count of those the cell cannot show.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
@@ -66,7 +67,7 @@ TEST_F(GridAreas, RegisteredTextsAreHighlightedOnlyInTheirColumns) {
     h->ColumnsList().Add(G->Columns()->Items(1));
     G->AddHighlightTextParams(h);
     G->AddHighlightTextParams(h);
-    EXPECT_EQ(G->HighlightTextParams().size(), 1u);
+    EXPECT_EQ(TDBGridVzTestAccess::HighlightTextParams(G).size(), 1u);
     const QRgb lime = Rgb(clLime);
     // Record 1 shows 11 in C1 and 12 in C2, record 2 shows 21 and 22.
     const QImage img = Grab(G);

@@ -1,6 +1,7 @@
 // The data grid's keyboard as a user meets it (key presses sent to its window), the in-place search,
 // the kept view position and the arithmetic of the layout recalculation.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridrecalcvz.h"
@@ -74,7 +75,7 @@ TEST_F(GridKeys, RowNumbersAreRecordNumbersWithTheStepMarks) {
     G->SetTryUseMemTableInt(false);
     G->SetOptionsVz(G->OptionsVz() + dghShowRecNo);
     Application->ProcessMessages();
-    ASSERT_FALSE(G->MemTableRowMode());
+    ASSERT_FALSE(TDBGridVzTestAccess::MemTableRowMode(G));
     Key(Qt::Key_End, Qt::ControlModifier);
     ASSERT_EQ(T->RecNo(), 30);
     const int rows = G->VisibleDataRowCount();

@@ -42,20 +42,20 @@ TEST_F(GridLines, SettingsFollowTheGridUntilSetAndKeepTheOptionsInStep) {
     EXPECT_EQ(lp->VertEmptySpaceStyle(), dessGradiendVz);
     lp->SetVertEmptySpaceStyle(dessNonVz);
     EXPECT_FALSE(G->OptionsVz().Contains(dghExtendVertLines));
-    EXPECT_FALSE(G->EngineOptions().Contains(goExtendVertLinesVz));
+    EXPECT_FALSE(G->TCustomGridVz::Options().Contains(goExtendVertLinesVz));
     G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghExtendVertLines});
     EXPECT_EQ(lp->VertEmptySpaceStyle(), dessGradiendVz);
     G->SetOptionsVz(G->OptionsVz() - TDBGridVzOptions{dghExtendVertLines});
     EXPECT_EQ(lp->VertEmptySpaceStyle(), dessNonVz);
     lp->SetVertEmptySpaceStyle(dessSolidVz);
-    EXPECT_TRUE(G->EngineOptions().Contains(goExtendVertLinesVz));
+    EXPECT_TRUE(G->TCustomGridVz::Options().Contains(goExtendVertLinesVz));
 
     // Boundaries are drawn even without column and row lines.
     G->SetOptions(G->Options() - TDBGridOptions{dgColLines, dgRowLines});
-    EXPECT_FALSE(G->EngineOptions().Contains(goContraVertBoundaryLineVz));
+    EXPECT_FALSE(G->TCustomGridVz::Options().Contains(goContraVertBoundaryLineVz));
     lp->SetGridBoundaries(true);
-    EXPECT_TRUE(G->EngineOptions().Contains(goContraVertBoundaryLineVz));
-    EXPECT_TRUE(G->EngineOptions().Contains(goContraHorzBoundaryLineVz));
+    EXPECT_TRUE(G->TCustomGridVz::Options().Contains(goContraVertBoundaryLineVz));
+    EXPECT_TRUE(G->TCustomGridVz::Options().Contains(goContraHorzBoundaryLineVz));
 
     EXPECT_EQ(lp->GetActualColorScheme(), glcsClassicVz);
     G->SetFlat(true);
@@ -125,8 +125,9 @@ TEST_F(GridLines, TheLastColumnDrawsTheDataBoundary) {
     Show();
     TDBGridLineParamsVz* lp = G->GridLineParams();
     G->SetOptions(G->Options() - TDBGridOptions{dgColLines});
-    const int last = G->LastGridColWithWidth(), data = G->TopDataOffset();
-    ASSERT_EQ(last, G->ColCount() - 2) << "a hidden column has no width";
+    const int last = G->ColCount() - 2, data = G->TopDataOffset();
+    ASSERT_EQ(G->ColWidths(last + 1), 0) << "a hidden column has no width";
+    ASSERT_GT(G->ColWidths(last), 0);
     EXPECT_FALSE(At(last, data, cbtRightVz).Drawn);
     EXPECT_FALSE(At(last - 1, data, cbtRightVz).Drawn);
     lp->SetGridBoundaries(true);

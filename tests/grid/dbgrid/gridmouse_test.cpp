@@ -2,6 +2,7 @@
 // by dragging, columns in the strip under the titles, copying the selection, sorting by a title
 // click, sizing and moving columns.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/axis/axisgridcursorsvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridnavvz.h"
@@ -101,39 +102,39 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
     SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{G->DataColToGridCol(2), G->DataRowToGridRow(3)}));
-    EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
-    EXPECT_EQ(G->HotTrackEditButton(), -1);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(2));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
 
     // The indicator: no column; the check box is hot only under the pointer.
-    const TRect box = G->RowselCheckboxRect(G->DataRowToGridRow(3));
+    const TRect box = TDBGridVzTestAccess::RowselCheckboxRect(G, G->DataRowToGridRow(3));
     ASSERT_GT(box.Width(), 0);
     SendMouse(G, QEvent::MouseMove, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2), Qt::NoButton);
-    EXPECT_EQ(G->HotTrackColumn(), nullptr);
-    EXPECT_EQ(G->HotTrackEditButton(), 0);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), 0);
     if (box.Right + 2 < G->CellRect(0, 0).Right) {
         SendMouse(G, QEvent::MouseMove, QPoint(box.Right + 1, box.Top + 2), Qt::NoButton);
-        EXPECT_EQ(G->HotTrackEditButton(), -1) << "the arrow strip beside the box";
+        EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1) << "the arrow strip beside the box";
     }
     SendMouse(G, QEvent::MouseMove, At(1, 5), Qt::NoButton);
-    EXPECT_EQ(G->HotTrackEditButton(), -1);
-    EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(1));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(1));
 
     // Leaving the grid forgets the spot.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(W, &leave);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{-1, -1}));
-    EXPECT_EQ(G->HotTrackColumn(), nullptr);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
 }
 
 // The column under the pointer is forgotten when it is deleted before the pointer moves again.
 TEST_F(GridMouse, ADeletedHotColumnIsForgotten) {
     G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
     SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
-    ASSERT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
+    ASSERT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(2));
     G->Columns()->Delete(2);
-    EXPECT_EQ(G->HotTrackColumn(), nullptr);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
     SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
-    EXPECT_EQ(G->HotTrackColumn(), G->Columns()->Items(2));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(2));
 }
 
 TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestInterval) {
@@ -149,7 +150,7 @@ TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestIn
     EXPECT_LE(G->GridTimer()->Interval(), TTimer::MinInterval) << "200 - 15 * 61 is below 0: the shortest timer";
     SendMouse(G, QEvent::MouseButtonRelease, QPoint(At(-1, 2).x(), data.Bottom + 60));
     EXPECT_FALSE(G->GridTimer()->Enabled()) << "the release stops the scrolling";
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
 }
 
 TEST_F(GridMouse, ShiftClickAndDraggingSelectARectangleThatCtrlCCopies) {
@@ -278,7 +279,7 @@ TEST_F(GridMouse, TitleClicksSortTheTableAndCtrlCollectsMarkers) {
     SendMouse(G, QEvent::MouseButtonPress, At(3, -1));
     SendMouse(G, QEvent::MouseButtonRelease, At(3, 2));
     EXPECT_EQ(titleClicks, 4);
-    EXPECT_FALSE(G->TitlePressed(G->DataColToGridCol(3)));
+    EXPECT_FALSE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(3)));
 }
 
 TEST_F(GridMouse, AClickOnATitleThatCannotBeSortedEndsThePressBeforeItSaysSo) {
@@ -307,12 +308,12 @@ TEST_F(GridMouse, AClickOnATitleThatCannotBeSortedEndsThePressBeforeItSaysSo) {
     bool pressedAtMessage = true;
     bool idleAtMessage = false;
     resp.OnMessage = [&] {
-        pressedAtMessage = G->TitlePressed(G->DataColToGridCol(1));
-        idleAtMessage = G->DBGridVzState() == dgsNormal && G->GridState() == gsNormalVz;
+        pressedAtMessage = TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(1));
+        idleAtMessage = TDBGridVzTestAccess::MouseState(G) == dgsNormal && G->GridState() == gsNormalVz;
     };
     SetResponder(&resp);
     SendMouse(G, QEvent::MouseButtonPress, At(1, -1));
-    EXPECT_TRUE(G->TitlePressed(G->DataColToGridCol(1)));
+    EXPECT_TRUE(TDBGridVzTestAccess::TitlePressed(G, G->DataColToGridCol(1)));
     SendMouse(G, QEvent::MouseButtonRelease, At(1, -1));
     SetResponder(nullptr);
     ASSERT_EQ(resp.MessageCount(), 1);
@@ -384,7 +385,7 @@ TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     SendMouse(G, QEvent::MouseButtonRelease, to);
     EXPECT_FALSE(floating->Visible());
     EXPECT_NE(G->Columns()->Items(1)->FieldName(), u"C1"_S) << "the column moved";
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
@@ -424,7 +425,7 @@ TEST_F(GridMouse, SelectedColumnsAreSizedAndMovedAsABlock) {
     drag(At(3, -1), At(6, -1));
     EXPECT_EQ(names(), "C0 C1 C4 C5 C6 C2 C3 C7 C8 C9 ");
     EXPECT_EQ(Sel()->Columns()->Count(), 2);
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 

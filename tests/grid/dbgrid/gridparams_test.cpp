@@ -1,13 +1,14 @@
 // The grid's background picture area leaving titles, indicator and footers out; highlighted texts
 // registered with the grid and the columns they name; the tree view settings.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 namespace {
 
 TEST_F(DBGridFixture, BackgroundAreaLeavesOutTheTitlesIndicatorAndFooters) {
     G->SetFooterRowCount(1);
     Show();
-    TDBGridBackgroundDataVz* b = G->DBBackgroundData();
+    TDBGridBackgroundDataVz* b = G->BackgroundData();
     ASSERT_NE(b, nullptr);
     TRect all;
     b->BoundRect(all);
@@ -44,14 +45,14 @@ TEST_F(DBGridFixture, HighlightTextsForgetDeletedColumns) {
     h.SetColumnsList(cols);
     G->AddHighlightTextParams(&h);
     G->AddHighlightTextParams(&h);
-    ASSERT_EQ(G->HighlightTextParams().size(), 1u);
+    ASSERT_EQ(TDBGridVzTestAccess::HighlightTextParams(G).size(), 1u);
     Customise(G);  // the columns built from the fields go; stored ones take their place
     EXPECT_EQ(h.ColumnsList().Count(), 0);
     h.ColumnsList().Add(G->Columns()->Items(3));
     G->Columns()->Items(3)->Free();
     EXPECT_EQ(h.ColumnsList().Count(), 0);
     G->RemoveHighlightTextParams(&h);
-    EXPECT_TRUE(G->HighlightTextParams().empty());
+    EXPECT_TRUE(TDBGridVzTestAccess::HighlightTextParams(G).empty());
 }
 
 TEST_F(DBGridFixture, TreeViewGlyphStyleFollowsTheClassicLookUntilSet) {

@@ -1,6 +1,7 @@
 // The grouping panel above the titles: its height with and without levels, a column title dragged
 // into it, its boxes pressed, dragged along it and dragged out of it.
 #include "groupsgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
@@ -104,7 +105,7 @@ TEST_F(GroupPanelFixture, ATitleDroppedInThePanelGroupsByItsColumn) {
     EXPECT_EQ(Levels(), "NG,NAME");
     EXPECT_GE(told, 1);
     EXPECT_FALSE(G->Columns()->Items(1)->Visible());
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
     Tree()->Root()->Items(0)->SetExpanded(true);
     EXPECT_EQ(Rows().substr(0, Rows().find(" / Номенкл. гр.: Втулки")),
@@ -125,7 +126,7 @@ TEST_F(GroupPanelFixture, ATitleDroppedInThePanelGroupsByItsColumn) {
 TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     G->Columns()->Items(0)->Title()->SetTitleButton(true);
     Press(Box(0));
-    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleDown);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleDown);
     Release(Box(0));
     EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soDescVz);
     EXPECT_EQ(Rows(), "Номенкл. гр.: Втулки (2) / Номенкл. гр.: Валы (3)");
@@ -141,7 +142,7 @@ TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     Press(from);
     DragTo(QPoint(from.x() - 10, from.y()));
     DragTo(QPoint(2, from.y()));
-    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleMoving);
     Release(QPoint(2, from.y()));
     EXPECT_EQ(Levels(), "NAME,NG");
 
@@ -152,7 +153,7 @@ TEST_F(GroupPanelFixture, BoxesArePressedAndDragged) {
     Press(box);
     DragTo(QPoint(box.x() + 10, box.y()));
     DragTo(below);
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsColMovingVz);
     Release(below);
     EXPECT_EQ(G->GridState(), gsNormalVz);
@@ -194,7 +195,7 @@ TEST_F(GroupPanelFixture, TheOnlyBoxDraggedOntoTheGridUngroups) {
         DragTo(below);
         Release(below);
         EXPECT_EQ(G->GridState(), gsNormalVz);
-        EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
         EXPECT_EQ(Levels(), "");
         EXPECT_FALSE(G->GroupingWorks());
         int shown = 0;
@@ -227,7 +228,7 @@ TEST_F(GroupPanelFixture, AColumnThatCannotBeComparedIsRefused) {
     EXPECT_EQ(Levels(), "NG");
     EXPECT_EQ(DG()->GroupLevels()->Count(), 1);
     EXPECT_TRUE(G->Columns()->Items(3)->Visible());
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     // A column that can be compared is still taken.
     DragTitleTo(1, QPoint(first.Right + 20, DG()->Top() + first.Top + 2));
     EXPECT_EQ(Levels(), "NG,NAME");
@@ -289,7 +290,7 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
     Release(on);
     EXPECT_EQ(G->FilterRow()->TitleListGroupLevel(), DG()->ActiveGroupLevels(0));
     EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), order) << "the box itself was not pressed";
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     // Shown always by the settings.
     G->STFilter()->SetFilterButtonDrawTime(fbdtAlwaysVz);
     sdelka::test::SendMouse(G, QEvent::MouseMove, Box(0), Qt::NoButton, Qt::NoModifier);

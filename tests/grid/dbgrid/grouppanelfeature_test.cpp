@@ -3,6 +3,7 @@
 // ungrouping its level, the whole press-drag-release road through a descendant's overrides, the hot
 // box, a box's filter button, and a drag that outlives its column or its grid.
 #include "windowlessgrid.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
@@ -134,7 +135,7 @@ TEST_F(GroupPanelFeatureTest, ADropAddsOrMovesALevelWhereItFalls) {
         }
         EXPECT_EQ(P()->MovingIndex(), -1);
         EXPECT_EQ(P()->MovingColumn(), nullptr);
-        EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     }
 }
 
@@ -201,7 +202,7 @@ TEST_F(GroupPanelFeatureTest, APressedBoxIsDraggedAndDroppedThroughTheGrid) {
     EXPECT_EQ(P()->LevelAt(x, G->OutBoundaryData()->TopIndent()), -1) << "below the panel";
 
     W->MouseDown(mbLeft, TShiftState(), x, y);
-    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleDown);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleDown);
     EXPECT_EQ(P()->PressedIndex(), 1);
     // Within the threshold the box stays pressed; off the box it no longer looks pressed.
     EXPECT_TRUE(P()->TrackMouseMove(TShiftState(), x + 2, y));
@@ -209,20 +210,20 @@ TEST_F(GroupPanelFeatureTest, APressedBoxIsDraggedAndDroppedThroughTheGrid) {
     EXPECT_EQ(W->MovesStarted, 0);
     EXPECT_TRUE(P()->TrackMouseMove(TShiftState(), 5, y));
     EXPECT_EQ(W->MovesStarted, 1);
-    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleMoving);
     EXPECT_EQ(P()->MovingIndex(), 1);
     EXPECT_EQ(P()->PressedIndex(), -1);
     EXPECT_TRUE(P()->TrackMouseUp(mbLeft, TShiftState(), 5, y));
     EXPECT_EQ(Levels(), "NAME,NG");
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
 
     // A press without a title button drags at once; the grid's cancel gives the drag up.
     W->MouseDown(mbLeft, TShiftState(), BoxX(0), y);
     EXPECT_EQ(W->MovesStarted, 2);
-    EXPECT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleMoving);
     G->CancelMode();
     EXPECT_EQ(P()->MovingIndex(), -1);
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_FALSE(P()->TrackMouseUp(mbLeft, TShiftState(), 5, y));
     EXPECT_EQ(Levels(), "NAME,NG");
 }
@@ -240,7 +241,7 @@ TEST_F(GroupPanelFeatureTest, TheBoxUnderTheMouseIsHotWhileTheGridIsIdle) {
     DG()->GroupLevels()->Items(1)->SetColumn(nullptr);
     EXPECT_EQ(P()->HotIndex(), -1);
     W->MouseDown(mbLeft, TShiftState(), BoxX(0), BoxY());
-    ASSERT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    ASSERT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleMoving);
     P()->HotTrack(BoxX(0), BoxY());
     EXPECT_EQ(P()->HotIndex(), -1);
     G->CancelMode();
@@ -307,7 +308,7 @@ TEST_F(GroupPanelFeatureTest, ADragOutlivingItsColumnOrItsGridIsHarmless) {
     EXPECT_EQ(Levels(), "NG");
 
     W->MouseDown(mbLeft, TShiftState(), BoxX(0), BoxY());
-    ASSERT_EQ(G->DBGridVzState(), dgsGroupPanelTitleMoving);
+    ASSERT_EQ(TDBGridVzTestAccess::MouseState(G), dgsGroupPanelTitleMoving);
     G->Free();
     G = W = nullptr;
 }

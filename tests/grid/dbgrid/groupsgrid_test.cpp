@@ -1,6 +1,7 @@
 // The data grid showing its grouping: one level on a hidden column of an in-memory table and a
 // footer with a fixed text and sums, as the wage summaries set it up.
 #include "groupsgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -762,7 +763,7 @@ namespace {
 // With the behaviour centre's TryUseViewScroll off a grid reads its rows through the data link's
 // buffer even over a memory table, so it cannot group; on again, the next binding uses the table.
 TEST_F(GroupsGridFixture, TheCentreCanKeepGridsOffTheMemoryTable) {
-    ASSERT_TRUE(G->MemTableRowMode());
+    ASSERT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
     struct Restore {
         ~Restore() { DBGridVzCenter()->TryUseViewScroll = true; }
     } restore;
@@ -770,13 +771,13 @@ TEST_F(GroupsGridFixture, TheCentreCanKeepGridsOffTheMemoryTable) {
     G->SetDataSource(nullptr);
     G->SetDataSource(Src);
     Application->ProcessMessages();
-    EXPECT_FALSE(G->MemTableRowMode());
+    EXPECT_FALSE(TDBGridVzTestAccess::MemTableRowMode(G));
     EXPECT_FALSE(G->GroupingWorks());
     DBGridVzCenter()->TryUseViewScroll = true;
     G->SetDataSource(nullptr);
     G->SetDataSource(Src);
     Application->ProcessMessages();
-    EXPECT_TRUE(G->MemTableRowMode());
+    EXPECT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
     EXPECT_TRUE(G->GroupingWorks());
     EXPECT_EQ(Rows(), "Номенкл. гр.: Валы (3) / Номенкл. гр.: Втулки (2)");
 }

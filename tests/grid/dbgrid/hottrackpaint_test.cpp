@@ -3,6 +3,7 @@
 // the mouse framed), and the letters typed in the in-place search highlighted in the current cell
 // with the indicator's arrow in the search colour.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "groupsgridfixture.h"
 
 #include "grid/base/graphutilsvz.h"
@@ -213,7 +214,7 @@ TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse
     T->First();
     // The box of a row, with a pixel to spare around it.
     auto box = [&](int DataRow) {
-        TRect b = G->RowselCheckboxRect(G->DataRowToGridRow(DataRow));
+        TRect b = TDBGridVzTestAccess::RowselCheckboxRect(G, G->DataRowToGridRow(DataRow));
         G->CenterCheckBoxRect(b);
         b.Inflate(1, 1);
         return b;
@@ -227,7 +228,7 @@ TEST_F(HotPaint, IndicatorCheckBoxesShowMarkedRecordsAndFrameTheOneUnderTheMouse
 
     const TRect b = box(1);
     SendMouse(G, QEvent::MouseMove, QPoint((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2), Qt::NoButton);
-    ASSERT_EQ(G->HotTrackEditButton(), 0);
+    ASSERT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), 0);
     const QImage hot = Grab(G);
     Save(hot, "rowsel-checkbox-hot.png");
     EXPECT_GE(CountColor(hot, box(1), frame), 2 * (b.Width() + b.Height()) - 12) << "the box under the mouse is framed";

@@ -2,6 +2,7 @@
 // painted texts stay true when the list is edited, when a record's key changes and when records
 // are inserted, moved or deleted around the cached rows.
 #include "lookupcolumnfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include <map>
 
@@ -26,7 +27,7 @@ protected:
 };
 
 TEST_F(LookupCache, PaintedTextsFollowTheListAndTheRecords) {
-    ASSERT_TRUE(G->MemTableRowMode());
+    ASSERT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
     ASSERT_TRUE(Bar->LookupParams()->LookupActive());
     using M = std::map<int, String>;
     EXPECT_EQ(Paint(), (M{{0, u"Резка"_S}, {10, u"Сварка"_S}, {20, u"Покраска"_S}}));

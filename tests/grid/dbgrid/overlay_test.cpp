@@ -44,7 +44,7 @@ TEST_F(LoadingOverlay, TheGridShowsDimmedWithItsCaptionUntilTheLastFinish) {
     EXPECT_EQ(G->LoadingOverlay()->Caption(), GetViZevLanguageConsts()->GridLoadingModeTextVz());
     G->StartLoadingStatus(u"Чтение табеля"_S, 0);
     G->FinishLoadingStatus(0);
-    ASSERT_TRUE(G->LoadingStatusShown()) << "one call is still open";
+    ASSERT_TRUE(G->LoadingOverlay()->Shown()) << "one call is still open";
     EXPECT_EQ(G->LoadingOverlay()->Caption(), u"Чтение табеля"_S);
     const QImage dimmed = Grab(G);
     Save(dimmed, "loading.png");
@@ -60,7 +60,7 @@ TEST_F(LoadingOverlay, TheGridShowsDimmedWithItsCaptionUntilTheLastFinish) {
     EXPECT_GT(boxPixels, 20);
 
     G->FinishLoadingStatus(40);
-    EXPECT_FALSE(G->LoadingStatusShown());
+    EXPECT_FALSE(G->LoadingOverlay()->Shown());
     EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow));
     EXPECT_THROW(G->FinishLoadingStatus(0), Exception);
     EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow)) << "a failed finish changes nothing";

@@ -1,6 +1,7 @@
 // Dragging records by the indicator: the insertion line follows the pointer, the release moves the
 // record (or the marked records) there, a cancel or a refusing handler moves nothing.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/base/dragwinvz.h"
 #include "support/input.h"
 
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(RecordDrag, TheLineShowsWhereTheRecordGoesAndTheReleaseMovesItThere) {
     SendMouse(G, QEvent::MouseButtonPress, Indicator(1));
-    EXPECT_EQ(G->DBGridVzState(), dgsRowMoving);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsRowMoving);
     MoveTo(Indicator(4));
     TGridMoveLineVz* line = GetGridMoveLine();
     ASSERT_TRUE(line->Visible());
@@ -57,7 +58,7 @@ TEST_F(RecordDrag, TheLineShowsWhereTheRecordGoesAndTheReleaseMovesItThere) {
     EXPECT_EQ(line->Top() + 4, rowBottom);
     SendMouse(G, QEvent::MouseButtonRelease, Indicator(4));
     EXPECT_FALSE(line->Visible());
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(Order(), "0 2 3 4 1 5 6 7 8 9 10 11");
     EXPECT_EQ(G->SelectedRows()->Count(), 0) << "a drag marks nothing";
 
@@ -73,7 +74,7 @@ TEST_F(RecordDrag, ACancelledDragOrARefusingHandlerMovesNothing) {
     Drag(2, 6, false);
     G->CancelMode();
     EXPECT_FALSE(GetGridMoveLine()->Visible());
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     SendMouse(G, QEvent::MouseButtonRelease, Indicator(6));
     EXPECT_EQ(Order(), "0 1 2 3 4 5 6 7 8 9 10 11");
 
@@ -98,7 +99,7 @@ TEST_F(RecordDrag, MarkedRecordsGoTogetherAndOnlyFromOneOfThem) {
     T->First();
     // A press on an unmarked record marks, as without dragging.
     SendMouse(G, QEvent::MouseButtonPress, Indicator(3));
-    EXPECT_NE(G->DBGridVzState(), dgsRowMoving);
+    EXPECT_NE(TDBGridVzTestAccess::MouseState(G), dgsRowMoving);
     SendMouse(G, QEvent::MouseButtonRelease, Indicator(3));
     for (int r : {6, 8}) {
         T->SetRecNo(r + 1);

@@ -3,6 +3,7 @@
 // the cancel, a descendant's say on starting and moving, and the process's insertion line when the
 // grid goes in the middle of a drag.
 #include "grid/base/dragwinvz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/core/bmlistvz.h"
 #include "grid/dbgrid/recorddragvz.h"
 #include "windowlessgrid.h"
@@ -48,9 +49,9 @@ protected:
 TEST_F(RecordDragFeatureTest, ThePressPicksTheRecordAndTheReleaseMovesItWhereItMayGo) {
     const TPoint from = Indicator(1);
     ASSERT_TRUE(D()->MouseDown(from.X, from.Y, true));
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal) << "a check starts nothing";
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal) << "a check starts nothing";
     ASSERT_TRUE(D()->MouseDown(from.X, from.Y, false));
-    EXPECT_EQ(G->DBGridVzState(), dgsRowMoving);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsRowMoving);
     EXPECT_EQ(D()->SourceRow(), G->DataRowToGridRow(1));
     EXPECT_FALSE(D()->SourceBookmark().empty());
     EXPECT_TRUE(D()->LineVisible());
@@ -68,7 +69,7 @@ TEST_F(RecordDragFeatureTest, ThePressPicksTheRecordAndTheReleaseMovesItWhereItM
     Calls.clear();
     D()->Finish(true);
     EXPECT_EQ(Calls, (std::vector<TCall>{{1, 4, false}}));
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(D()->SourceRow(), -1);
     EXPECT_EQ(D()->DestRow(), -1);
     EXPECT_TRUE(D()->SourceBookmark().empty());
@@ -90,7 +91,7 @@ TEST_F(RecordDragFeatureTest, ACancelOrADropInPlaceMovesNothing) {
         Calls.clear();
         D()->Finish(drop);
         EXPECT_TRUE(Calls.empty());
-        EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+        EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
         EXPECT_FALSE(D()->LineVisible());
     }
 }
@@ -154,7 +155,7 @@ TEST_F(RecordDragFeatureTest, ADescendantMayRefuseTheDragAndMovesTheRecordsItsOw
     const TPoint from = at(1);
     EXPECT_TRUE(d->MouseDown(from.X, from.Y, false));
     EXPECT_EQ(g->Starts, std::vector<int>{g->DataRowToGridRow(1)});
-    EXPECT_EQ(g->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(g), dgsNormal);
     EXPECT_FALSE(d->LineVisible());
     d->Finish(true);
     EXPECT_TRUE(g->Moves.empty());
@@ -162,12 +163,12 @@ TEST_F(RecordDragFeatureTest, ADescendantMayRefuseTheDragAndMovesTheRecordsItsOw
     // Allowed: the drop place is checked and the records moved by the descendant's own member.
     g->MayStart = true;
     ASSERT_TRUE(d->MouseDown(from.X, from.Y, false));
-    ASSERT_EQ(g->DBGridVzState(), dgsRowMoving);
+    ASSERT_EQ(TDBGridVzTestAccess::MouseState(g), dgsRowMoving);
     const TPoint to = at(3);
     d->Track(to.X, to.Y);
     d->Finish(true);
     EXPECT_EQ(g->Moves, (std::vector<std::pair<int, bool>>{{4, true}, {4, false}}));
-    EXPECT_EQ(g->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(g), dgsNormal);
 }
 
 }  // namespace

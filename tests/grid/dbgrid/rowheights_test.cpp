@@ -2,6 +2,7 @@
 // whole text lines, a row sized by the user kept, and rows as tall as each record's wrapped text
 // (dghAutoFitRowHeight), kept in place while the in-memory table inserts, changes and deletes records.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "grid/base/toolsvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
@@ -194,10 +195,10 @@ protected:
 };
 
 TEST_F(AutoFitRows, EachRecordGetsTheHeightOfItsWrappedTextAndShowsItWhole) {
-    ASSERT_TRUE(G->MemTableRowMode());
+    ASSERT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
     EXPECT_EQ(H(0), Std);
     EXPECT_EQ(H(1), Std);
-    EXPECT_GE(H(2), Std + 2 * G->StdDefaultTextHeight() - 2) << "three or more lines";
+    EXPECT_GE(H(2), Std + 2 * TDBGridVzTestAccess::StdDefaultTextHeight(G) - 2) << "three or more lines";
     EXPECT_EQ(H(3), Std);
     // The wrapped text is painted below its first line: text pixels in the lower part of the cell.
     const TRect cell = G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(2));
@@ -258,7 +259,7 @@ TEST_F(AutoFitRows, GroupedRecordRowsFitTheirWrappedText) {
         ++recordRows;
         const bool longText = node->DataSetRecordViewNo() == 2;
         if (longText) {
-            EXPECT_GE(H(r), Std + 2 * G->StdDefaultTextHeight() - 2) << "the wrapped record, row " << r;
+            EXPECT_GE(H(r), Std + 2 * TDBGridVzTestAccess::StdDefaultTextHeight(G) - 2) << "the wrapped record, row " << r;
             ++tallRows;
         } else {
             EXPECT_EQ(H(r), Std) << "row " << r;

@@ -1,6 +1,8 @@
 // Row panel mode: the columns' places inside a panel, scaling and auto-fit per line, and the grid
 // painting panels of titles, records and footers.
 #include "grid/dbmodel/sumlistvz.h"
+#include "grid/dbgrid/treeareavz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "rowpanelfixture.h"
 #include "grid/axis/axisbarbuttonsvz.h"
@@ -8,6 +10,8 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/grouptreevz.h"
@@ -115,7 +119,7 @@ TEST_F(RowPanelTest, TheGridShowsOnePanelPerRecord) {
     for (int i = 0; i < 10; ++i) c[i] = Col(i);
     G->RowPanel()->SetActive(true);
     Show();
-    ASSERT_TRUE(G->RowPanelMode());
+    ASSERT_TRUE(G->RowPanel()->Active());
     // The columns take the order of their places (by left edge, then by line, the hidden ones at
     // the end of the first line); the places stay as they were.
     String order;
@@ -468,7 +472,7 @@ TEST_F(RowPanelMoves, ACellDraggedIntoTheGroupingPanelGroupsByItsColumn) {
     EXPECT_EQ(G->DataGrouping()->ActiveGroupLevels(0)->Column(), C("C4"));
     EXPECT_FALSE(C("C4")->Visible());
     EXPECT_EQ(Current(), u"C5"_S) << "the hidden column hands the current cell on";
-    EXPECT_EQ(G->DBGridVzState(), dgsNormal);
+    EXPECT_EQ(TDBGridVzTestAccess::MouseState(G), dgsNormal);
     EXPECT_EQ(G->GridState(), gsNormalVz);
     // The group rows run across the panels; a record's panel starts after the group indent.
     G->DataGrouping()->GroupDataTree()->Root()->Items(1)->SetExpanded(true);
@@ -540,6 +544,12 @@ TEST_F(RowPanelMoves, RightToLeftReadingMirrorsThePanels) {
     Key(Qt::Key_Right);
     EXPECT_EQ(Current(), u"C0"_S);
 
+    // A title is found where it is painted, also by the base grid's question of the bar at a point.
+    for (const char* f : {"C0", "C1", "C4"}) {
+        const QPoint at = At(f, -1, false);
+        EXPECT_EQ(G->GetTitleBarAtPos(TPoint(at.x(), at.y())), C(f)) << f;
+    }
+
     // C0's right edge in the layout is its left edge on the screen: dragged 20 pixels leftwards it
     // widens the cell.
     Drag(Edge("C0", true), Edge("C0", true) + QPoint(-20, 0));
@@ -562,6 +572,45 @@ TEST_F(RowPanelMoves, RightToLeftReadingMirrorsThePanels) {
 }
 
 // The sizing line is dotted and inverts what lies under it; it goes with the painting.
+// The title panel draws the lines between its cells in the grid lines' dark colour, not in the
+// titles' own line colour, and paints each title hot only while the pointer is over that title.
+TEST_F(RowPanelMoves, TitlePanelLinesAreDarkAndOnlyTheTitleUnderThePointerIsHot) {
+    G->TitleParams()->SetVertLineColor(clRed);
+    G->GridLineColors()->SetDarkColor(clBlue);
+    // A gradient fill, which shows a title under the pointer lit (also without the desktop's theme).
+    TDBGridVzStyle* style = G->Style();
+    struct Restore {
+        TDBGridVzStyle* S;
+        bool V;
+        ~Restore() { S->SetGradientEnabledInClassicTheme(V); }
+    } restore{style, style->GradientEnabledInClassicTheme()};
+    style->SetGradientEnabledInClassicTheme(true);
+    G->TitleParams()->SetFillStyle(cfstGradientVz);
+    G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
+    Application->ProcessMessages();
+    const TRect c0 = Cell("C0", -1, false), c1 = Cell("C1", -1, false);
+    const QImage plain = Grab(G);
+    Save(plain, "rowpanel_titles.png");
+    // C0's right line (C1 follows on the line) and its bottom line (C3 starts the next line).
+    EXPECT_EQ(plain.pixel(c0.Right, (c0.Top + c0.Bottom) / 2), Rgb(clBlue));
+    EXPECT_EQ(plain.pixel((c0.Left + c0.Right) / 2, c0.Bottom), Rgb(clBlue));
+    EXPECT_EQ(plain.pixel(c1.Right, (c1.Top + c1.Bottom) / 2), Rgb(clBlue));
+
+    sdelka::test::SendHeldMove(G, At("C1", -1, false), Qt::NoButton, Qt::NoModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1"));
+    const QImage hot = Grab(G);
+    Save(hot, "rowpanel_titles_hot.png");
+    auto changed = [&](const TRect& R) {
+        int n = 0;
+        for (int y = R.Top + 1; y < R.Bottom - 1; ++y)
+            for (int x = R.Left + 1; x < R.Right - 1; ++x) n += plain.pixel(x, y) != hot.pixel(x, y);
+        return n;
+    };
+    EXPECT_GT(changed(c1), 0) << "the title under the pointer is hot";
+    EXPECT_EQ(changed(c0), 0) << "its neighbour is not";
+}
+
 TEST_F(RowPanelMoves, TheSizingLineIsDottedAndInverts) {
     for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
         G->SetBiDiMode(mode);
@@ -635,7 +684,7 @@ TEST_F(RowPanelMoves, ALeftCellButtonPastTheTreeAreaIsPressedWhereItIsPainted) {
     T->TreeList()->SetActive(true);
     T->First();
     Application->ProcessMessages();
-    ASSERT_TRUE(G->TreeViewMode());
+    ASSERT_TRUE(G->TreeArea()->Active());
     // The focused record, where the button is drawn without transparency.
     G->SetFocus();
     Application->ProcessMessages();

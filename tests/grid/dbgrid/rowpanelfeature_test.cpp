@@ -64,6 +64,32 @@ TEST_F(RowPanelsObject, HitTestsFindTheCellUnderAPointOfThePanel) {
     }
 }
 
+// Right to left a panel is painted mirrored and the hit test takes a point from the panel's left
+// edge on the screen: it mirrors the point across the panel (the master cell and its column line)
+// into the layout itself, title-type and data cells alike.
+TEST_F(RowPanelsObject, RightToLeftTheHitTestMirrorsThePointItself) {
+    G->SetBiDiMode(bdRightToLeft);
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    const int l = G->GridLineWidth();
+    const int p = G->InRowPanelLineHeight() + l;
+    const int w = P->GridMasterCellWidth() + l;  // the panel column's width
+    // Layout x (as in the left-to-right table) and the column found there.
+    const struct {
+        int X, Y, Column;
+    } cases[] = {
+        {0, 0, 0}, {40, 0, 0}, {41, 0, 1}, {91, 0, 1}, {92, 0, 2}, {152, 0, 2}, {41, p, 3}, {72, p, 4}, {143, p, -1},
+    };
+    for (const auto& c : cases) {
+        const TPoint shown(w - 1 - c.X, c.Y);
+        for (bool title : {true, false}) {
+            TColumnVz* found = P->GetColumnInRowPanelAtPos(shown, title);
+            EXPECT_EQ(found ? found->Index() : -1, c.Column) << c.X << "," << c.Y << " title " << title;
+            EXPECT_EQ(G->GetColumnInRowPanelAtPos(shown, title), found);
+        }
+    }
+    EXPECT_EQ(P->GetColumnInRowPanelAtPos(TPoint(-1, 0), true), nullptr) << "left of the panel's screen edge";
+}
+
 TEST_F(RowPanelsObject, ALayoutPassMakesOnePanelColumnAndKeepsTheCurrentCellOnAShownColumn) {
     const int l = G->GridLineWidth();
     EXPECT_EQ(G->ColCount(), G->IndicatorOffset() + 1);

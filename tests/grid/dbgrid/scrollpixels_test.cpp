@@ -2,6 +2,7 @@
 // scroll by a record moves the window's pixels and paints only the rows it uncovers and the current
 // rows, and what the window then shows is what a full paint shows.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -42,7 +43,7 @@ protected:
 };
 
 TEST_F(ScrollPixels, AScrollByOneRecordPaintsOnlyTheUncoveredAndCurrentRows) {
-    ASSERT_FALSE(G->MemTableRowMode());
+    ASSERT_FALSE(TDBGridVzTestAccess::MemTableRowMode(G));
     const int shown = G->VisibleDataRowCount();
     ASSERT_GT(shown, 4);
     ASSERT_LT(shown, Records);

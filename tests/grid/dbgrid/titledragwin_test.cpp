@@ -134,6 +134,53 @@ TEST_F(TitleDragWin, AColumnMovedByItsTitleKeepsTheArrowHeadUnderTheWindow) {
     }
 }
 
+// The floating title is the process's window and outlives the grid: when the grid or the moved
+// column goes in the middle of a move the title hides at once and the window keeps no pointer into
+// the grid; a column that goes ends the move, and the release drops nothing.
+TEST_F(TitleDragWin, AGridOrColumnFreedMidMoveTakesTheFloatingTitleDown) {
+    Style->SetTitleStartColumnMovingAnimationTime(0);
+    Style->SetTitleFinishColumnMovingAnimationTime(0);
+    enum Freed { Grid, MovedColumn, OtherColumn };
+    for (Freed freed : {Grid, MovedColumn, OtherColumn}) {
+        if (!G) {
+            G = MakeGrid(u"Grid2"_S);
+            Customise(G);
+            Application->ProcessMessages();
+        }
+        G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+        const TRect from = G->CellRect(G->DataColToGridCol(1), 0), to = G->CellRect(G->DataColToGridCol(4), 0);
+        const QPoint press(from.Left + 10, from.Top + 4), target(to.Left + 20, to.Top + 4);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonPress, press);
+        for (const QPoint p : {QPoint(press.x() + 10, press.y()), target})
+            sdelka::test::SendHeldMove(G, p, Qt::LeftButton, Qt::NoModifier);
+        sdelka::test::Wait(100);
+        ASSERT_TRUE(Win->Visible()) << freed;
+        ASSERT_EQ(Win->DrawObject(), G->Columns()->Items(1)->Title()) << freed;
+        if (freed == Grid) {
+            FreeAndNil(G);
+        } else {
+            G->Columns()->Items(freed == MovedColumn ? 1 : 6)->Free();
+            EXPECT_NE(G->GridState(), gsColMovingVz) << freed;
+        }
+        EXPECT_FALSE(Win->Visible()) << freed;
+        EXPECT_FALSE(Win->MovePoint()->Visible()) << freed;
+        EXPECT_EQ(Win->DrawObject(), nullptr) << freed;
+        Application->ProcessMessages();
+        if (!G) continue;
+        // The release after it moves no column.
+        const std::vector<String> before = [&] {
+            std::vector<String> names;
+            for (int i = 0; i < G->Columns()->Count(); ++i) names.push_back(G->Columns()->Items(i)->FieldName());
+            return names;
+        }();
+        sdelka::test::SendHeldMove(G, QPoint(target.x() + 30, target.y()), Qt::LeftButton, Qt::NoModifier);
+        sdelka::test::SendMouse(G, QEvent::MouseButtonRelease, QPoint(target.x() + 30, target.y()));
+        EXPECT_FALSE(Win->Visible()) << freed;
+        for (int i = 0; i < G->Columns()->Count(); ++i)
+            EXPECT_EQ(G->Columns()->Items(i)->FieldName(), before[size_t(i)]) << freed << ' ' << i;
+    }
+}
+
 // The title drag's own rules, without a window: the insertion point never leaves the scrolling
 // area (a drop before a frozen column or after a pinned one shows at the area's edge), a window
 // narrower than 9 pixels is never nudged, and the dropped title flies into the side of the

@@ -2,6 +2,7 @@
 // at the levels a recursive server query gives; a press on a node's button collapses it, a press on
 // the lines before it only takes the click.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/treeareavz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -94,7 +95,7 @@ protected:
 };
 
 TEST_F(TreeAreaPgTest, RowsFollowTheRecursiveQueryAndButtonsCollapseNodes) {
-    ASSERT_TRUE(G->TreeViewMode());
+    ASSERT_TRUE(G->TreeArea()->Active());
     EXPECT_EQ(Rows(), Server());
     G->Invalidate();
     const QImage img = sdelka::test::GrabClient(G);

@@ -74,7 +74,7 @@ TEST_F(TreeAreaFeatureTest, NoAreaWhenTheTableIsNotATree) {
     T->TreeList()->SetActive(false);
     T->First();
     EXPECT_FALSE(A()->Active());
-    EXPECT_FALSE(G->TreeViewMode());
+    EXPECT_FALSE(G->TreeArea()->Active());
     EXPECT_EQ(A()->AreaWidth(), 0);
     EXPECT_EQ(A()->AreaWidthOfRow(0), 0);
     EXPECT_FALSE(A()->RowExpanded(0));

@@ -1,0 +1,24 @@
+// The grid's own state that the tests read and no caller needs: the mouse state, the hot spot, the
+// pressed title, the standard text height and the title row height the layout computed, whether the
+// rows are read through the memory table, the registered highlight texts.
+#pragma once
+
+#include "grid/dbgrid/dbgridvz.h"
+
+#include <vector>
+
+class TDBGridVzTestAccess {
+public:
+    static TDBGridVzState MouseState(const TCustomDBGridVz* G) { return G->DBGridVzState(); }
+    static TColumnVz* HotTrackColumn(TCustomDBGridVz* G) { return G->HotTrackColumn(); }
+    static int HotTrackEditButton(TCustomDBGridVz* G) { return G->HotTrackEditButton(); }
+    static TRect RowselCheckboxRect(TCustomDBGridVz* G, int ARow) { return G->RowselCheckboxRect(ARow); }
+    static bool TitlePressed(const TCustomDBGridVz* G, int ACol) { return G->TitlePressed(ACol); }
+    static bool MemTableRowMode(const TCustomDBGridVz* G) { return G->MemTableRowMode(); }
+    static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
+    static int TitleRowHeight(const TCustomDBGridVz* G) { return G->TitleRowHeight(); }
+    static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
+    static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
+        return G->HighlightTextParams();
+    }
+};
