@@ -201,7 +201,6 @@ public:
     void GetVertScrollBarParams(int& Position, int& Min, int& Max, int& PageSize) override;
     // The special row takes the filter row's place above the data.
     int FilterRowCount() override;
-    int CalcFilterRowHeight() override;
     void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
     // Only the key's row is painted chosen, in the selection colours.
@@ -209,6 +208,8 @@ public:
                                 TFont* AFont) override;
 
 protected:
+    // The special row's height in the filter row's place.
+    int CalcFilterRowHeight() override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

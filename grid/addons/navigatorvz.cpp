@@ -8,6 +8,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbmodel/gridselectvz.h"
+#include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/db/db.h"
@@ -298,7 +299,7 @@ void TDBGridVzNavigatorPanel::RefreshActiveState() {
 // A group or footer row of a grouped grid stands for a group, not for the record the data set is
 // on: inserting, editing and deleting there would act on a record the user does not see.
 bool TDBGridVzNavigatorPanel::OnGroupRow() const {
-    TGroupDataTreeNodeVz* node = FGrid && FGrid->GroupingWorks() ? FGrid->CurGroupDataNode() : nullptr;
+    TGroupDataTreeNodeVz* node = FGrid && FGrid->GroupingWorks() ? FGrid->DataGrouping()->CurDataNode() : nullptr;
     return node && node->NodeType() != dntDataSetRecordVz;
 }
 

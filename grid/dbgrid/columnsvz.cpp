@@ -21,9 +21,21 @@ public:
     }
     static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz* G) { return G->FirstVisibleColumn(); }
     static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
+    // The grid is writing column widths itself (layout or a reaction to sizing).
+    static bool ColumnWidthsChanging(const TCustomDBGridVz* G) { return G->FColumnWidthsChanging; }
 };
 
 // ---- the title ---------------------------------------------------------------------------------
+
+namespace {
+// A column's sort marker changed: its title cell, and the grid with it, are painted again.
+void RepaintSortMarker(TCustomDBGridVz* G, TColumnVz* Column) {
+    if (const int gc = G->DataColToGridCol(Column->Index());
+        G->HandleAllocated() && gc < G->ColCount() && G->TitleRowCount() > 0)
+        G->InvalidateRect(TGridRect{gc, 0, gc, 0});
+    G->Invalidate();
+}
+}  // namespace
 
 TColumnTitleVz::TColumnTitleVz(TAxisBarVz* AColumn) : TAxisBarTitleVz(AColumn) {}
 
@@ -72,7 +84,7 @@ void TColumnTitleVz::SetSortMarker(TSortMarkerVz Value) {
         FSortIndex = 0;
         marked.Clear();
     }
-    g->ColumnSortMarkerChanged(col);
+    RepaintSortMarker(g, col);
 }
 
 void TColumnTitleVz::SetSortIndex(int Value) {
@@ -93,7 +105,7 @@ void TColumnTitleVz::SetSortIndex(int Value) {
         FSortIndex = Value;
         const int a = marked.IndexOf(col), b = marked.IndexOf(other);
         if (a >= 0 && b >= 0) marked.Exchange(a, b);
-        cols->Grid()->ColumnSortMarkerChanged(col);
+        RepaintSortMarker(cols->Grid(), col);
         return;
     }
 }
@@ -457,7 +469,7 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());
         if (gc < FGrid->ColCount()) FGrid->RepaintColumn(gc);
-        if (!FGrid->CanAutoFitColWidths() || FGrid->ColumnWidthsChanging()) {
+        if (!FGrid->CanAutoFitColWidths() || TDBGridColumnsAccessVz::ColumnWidthsChanging(FGrid)) {
             FGrid->LayoutChanged();
         } else {
             // The column's share follows its new width, taken from the next column's, so that the

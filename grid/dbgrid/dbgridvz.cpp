@@ -28,6 +28,7 @@
 #include "grid/dbgrid/titleshostvz.h"
 #include "grid/dbgrid/rowreadvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
@@ -72,15 +73,15 @@ void TCustomDBGridVz::AfterConstruction() {
     UseGlobalStyle();
     FTitles = std::make_unique<TDBGridTitlesHostVz>(this);
     FSelectionHost = std::make_unique<TDBGridSelectionHostVz>(this);
-    FSelectedRows = New<TBookmarkListVz>(FSelectionHost.get());
-    FSelection = New<TDBGridVzSelection>(FSelectionHost.get());
+    FSelectedRows = NewOwned<TBookmarkListVz>(FSelectionHost.get());
+    FSelection = NewOwned<TDBGridVzSelection>(FSelectionHost.get());
     FFilterHost = std::make_unique<TDBGridFilterHostVz>(this);
-    FSTFilter = New<TSTDBGridVzFilter>(FFilterHost.get());
-    FDataGrouping = New<TDBGridVzDataGroupsVz>(this);
-    FSumList = New<TDBGridVzSumList>(this);
+    FSTFilter = NewOwned<TSTDBGridVzFilter>(FFilterHost.get());
+    FDataGrouping = NewOwned<TDBGridVzDataGroupsVz>(this);
+    FSumList = NewOwned<TDBGridVzSumList>(this);
     FRowDetail->MakeControl();
-    FRowDetailPanel = New<TRowDetailPanelVz>(this);
-    FRowPanel = New<TGridRowPanelVz>(this);
+    FRowDetailPanel = NewOwned<TRowDetailPanelVz>(this);
+    FRowPanel = NewOwned<TGridRowPanelVz>(this);
     FSearch->CreateControl();
     FSumList->SumListChanged = [this](TObject* Sender) { SumListChanged(Sender); };
     FSumList->OnRecalcAll = [this](TObject* Sender) { SumListRecalcAll(Sender); };
@@ -126,23 +127,16 @@ void TCustomDBGridVz::BeforeDestruction() {
     TCustomDBAxisGridVz::BeforeDestruction();
     FTitlePress->SortMarkedColumns().Clear();
     FTitles.reset();
-    if (FSelection) FSelection->Free();
-    FSelection = nullptr;
-    if (FSelectedRows) FSelectedRows->Free();
-    FSelectedRows = nullptr;
-    if (FSTFilter) FSTFilter->Free();
-    FSTFilter = nullptr;
+    FSelection.reset();
+    FSelectedRows.reset();
+    FSTFilter.reset();
     FFilterHost.reset();
     FGroupingView->ClearReadNodes();
-    if (FDataGrouping) FDataGrouping->Free();
-    FDataGrouping = nullptr;
-    if (FRowDetailPanel) FRowDetailPanel->Free();
-    FRowDetailPanel = nullptr;
-    if (FRowPanel) FRowPanel->Free();
-    FRowPanel = nullptr;
+    FDataGrouping.reset();
+    FRowDetailPanel.reset();
+    FRowPanel.reset();
     // The columns and their footers' sum definitions are gone by now.
-    if (FSumList) FSumList->Free();
-    FSumList = nullptr;
+    FSumList.reset();
 }
 
 TGridAxisBarsVz* TCustomDBGridVz::CreateAxisBars() {
@@ -480,11 +474,6 @@ TColumnsVzList& TCustomDBGridVz::SortMarkedColumns() { return FTitlePress->SortM
 
 void TCustomDBGridVz::SetSortMarkedColumns() { FTitlePress->RebuildSortMarkedColumns(Columns()); }
 
-void TCustomDBGridVz::ColumnSortMarkerChanged(TColumnVz* Column) {
-    if (const int gc = DataColToGridCol(Column->Index()); HandleAllocated() && gc < ColCount() && TitleRowCount() > 0)
-        InvalidateRect(TGridRect{gc, 0, gc, 0});
-    Invalidate();
-}
 
 // ---- event relays ------------------------------------------------------------------------------
 
@@ -608,3 +597,17 @@ void TCustomDBGridVz::DoExit() {
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TGridEmptyDataInfoVz::~TGridEmptyDataInfoVz() = default;
+
+// ---- what the grid's own objects ask of it -----------------------------------------------------
+
+void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }
+
+void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {
+    G.HotTrackDataCellColor(DataCol, DataRow, AColor);
+}
+
+void TDBGridInnerVz::DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRect& ARect, TColumnVz* Column) {
+    G.DrawColumnTitleTo(C, ARect, Column);
+}
+
+void TDBGridInnerVz::CopySelectionToClipboard(TCustomDBGridVz& G) { G.CopySelectionToClipboard(); }

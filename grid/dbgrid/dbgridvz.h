@@ -293,7 +293,8 @@ public:
     void RemoveHighlightTextParams(TGridHighlightTextParamsVz* Params);
 private:
     // What the columns ask of the grid (columnsvz.cpp): the registered texts a freed column leaves,
-    // the first visible column, the width of a title's filter button.
+    // the first visible column, the width of a title's filter button, whether the grid is writing
+    // column widths itself.
     friend class TDBGridColumnsAccessVz;
     const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams() const { return FHighlightTextParams; }
 public:
@@ -338,8 +339,6 @@ private:
 public:
     virtual void UpdateRowCount();
     void UpdateBarExtents();
-    // The grid is writing column widths itself (layout or a reaction to sizing).
-    bool ColumnWidthsChanging() const { return FColumnWidthsChanging; }
     // Grid column of a column index, and back (-1 outside the columns).
     int DataColToGridCol(int DataCol) const { return DataCol + FIndicatorOffset; }
     int GridColToDataCol(int ACol) const;
@@ -381,7 +380,7 @@ public:
     // ---- data grouping (groupsgridvz.cpp, groupspaintvz.cpp)
     // The grouping models' view of the grid keeps its guard around moving the data set.
     friend class TDBGridGroupsHostVz;
-    TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping; }
+    TDBGridVzDataGroupsVz* DataGrouping() const { return FDataGrouping.get(); }
     void SetDataGrouping(TDBGridVzDataGroupsVz* Value);
     // True while the grid shows the rows of the group tree (grouping works with a level).
     bool GroupingWorks() const;
@@ -391,14 +390,10 @@ public:
     TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) const;
     // The node of the data row being read (InstantReadEnterRow), nil when none.
     TGroupDataTreeNodeVz* InstantReadCurDataNode() const;
-    // The node of the current row, nil when none.
-    TGroupDataTreeNodeVz* CurGroupDataNode() const;
     int CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node);
     // A new record at the current one (in its groups while the grid groups) / at the end.
     void DataInsert();
     void DataAppend();
-    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
-    void GroupLookChanged();
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
     TNotifyEvent OnActiveGroupingStructChanged;
     // A group row's text; the colour and text a group row and a group footer cell are painted with.
@@ -410,6 +405,10 @@ public:
                 TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>
         OnDataGroupGetFooterParams;
 private:
+    // The node of the current row, nil when none; the grouping object's CurDataNode.
+    TGroupDataTreeNodeVz* CurGroupDataNode() const;
+    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
+    void GroupLookChanged();
     // Gives the rows of the group tree their heights; false when the rows keep the standard one.
     bool ApplyGroupRowHeights();
     // The group indent's width at the left of the first visible column.
@@ -436,7 +435,7 @@ public:
     bool EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
 
     // ---- column footers and the sum list (footersvz.cpp)
-    TDBGridVzSumList* SumList() const { return FSumList; }
+    TDBGridVzSumList* SumList() const { return FSumList.get(); }
     void SetSumList(TDBGridVzSumList* Value);
     // The column-footer rows plus the grouping's visible grand-total footers.
     int GetFullFooterRowCount();
@@ -502,7 +501,7 @@ public:
     int GetRowMovingDestLevel(int Row, const TPoint& MousePos, int& Level);
 
     // ---- row detail panel (detailpanelgridvz.cpp)
-    TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel; }
+    TRowDetailPanelVz* RowDetailPanel() const { return FRowDetailPanel.get(); }
     void SetRowDetailPanel(TRowDetailPanelVz* Value);
     TRowDetailPanelControlVz* RowDetailPanelControl() const;
     // The detail panel at work (detailpanelvz.h): placing its control, the expand sign, the focus.
@@ -521,7 +520,7 @@ public:
 
     // ---- row panel mode (rowpanelgridvz.cpp; the mode's layout, painting, keys and mouse in the row
     // panels object, rowpanelvz.h)
-    TGridRowPanelVz* RowPanel() const { return FRowPanel; }
+    TGridRowPanelVz* RowPanel() const { return FRowPanel.get(); }
     void SetRowPanel(TGridRowPanelVz* Value);
 private:
     bool RowPanelMode() const;
@@ -602,9 +601,9 @@ public:
     TAxisBarVz* GetTitleBarAtPos(const TPoint& Pos) override;
 
     // ---- selection and columns
-    TBookmarkListVz* SelectedRows() const { return FSelectedRows; }
+    TBookmarkListVz* SelectedRows() const { return FSelectedRows.get(); }
     // What is selected: records, a rectangle, columns or everything (gridselectvz.*).
-    TDBGridVzSelection* Selection() const { return FSelection; }
+    TDBGridVzSelection* Selection() const { return FSelection.get(); }
     // gstNon always; the others need dgMultiSelect and AllowedSelections, rectangles and columns
     // also a grid without dgRowSelect.
     bool IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const;
@@ -615,17 +614,17 @@ public:
     void MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd);
     // Drops the selection when dghClearSelection allows it and ends a Shift range of records.
     void ClearSelectionIfAllowed();
+private:
     // Puts the display texts of the selected cells (the current cell without a selection) on the
     // clipboard, tab between cells, a line per record.
     void CopySelectionToClipboard();
-private:
     // The cells of the selected records among the rows the grid can place.
     TGridRect SelectedRowsToGridRect();
     // Whether the data cell being painted (the record being read) is selected.
     bool DataCellSelectedForPaint(int DataCol);
 public:
     // The grid's filter settings, and the grid as the filter models and the centre see it.
-    TSTDBGridVzFilter* STFilter() const { return FSTFilter; }
+    TSTDBGridVzFilter* STFilter() const { return FSTFilter.get(); }
     IDBGridCenterHostVz* FilterHost() const;
     void SetDataSource(TDataSource* Value) override;
     bool HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState, TColor& AColor,
@@ -710,8 +709,6 @@ public:
     virtual void ColEnter();
     virtual void ColExit();
     virtual void SortMarkingChanged();
-    // A column announces that its sort marker changed.
-    void ColumnSortMarkerChanged(TColumnVz* Column);
 
     // ---- mouse (gridmousevz.cpp)
     // Ends every mouse operation: sizing, selecting, a held title button.
@@ -745,10 +742,10 @@ public:
     String IndicatorRecNoText(int DataRow);
     // The width the row-select check boxes add to the indicator (0 without them).
     int RowselCheckboxesWidth();
+private:
     // Hot painting (hottrackpaintvz.cpp): a data cell's colour on the hot row (or the hot cell
     // alone) lightened toward the selection colour.
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
-private:
     // The check box of an indicator cell, framed under the mouse.
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
     // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
@@ -813,10 +810,10 @@ public:
     // ---- painting (gridpaintvz.cpp)
     void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
     void DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State);
+private:
     // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas:
     // the floating title of a column being moved.
     void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
-private:
     void DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State);
 public:
     // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
@@ -846,7 +843,11 @@ public:
 
     // ---- the filter row (forwards in filterrowgridvz.cpp to the filter row object, filterrowfeaturevz.h)
     TDBGridFilterRowVz* FilterRow() const { return FFilterRow.get(); }
+protected:
+    // The filter row's height; a descendant with a row of its own in the filter row's place
+    // answers that row's.
     virtual int CalcFilterRowHeight();
+public:
     bool CanEditColumnFilter(int Index);
     String GetColumnFilterText(int Index);
     bool IsFilterRow(int ARow) { return ARow == TopDataOffset() - 1 && FilterRowCount() > 0; }
@@ -908,7 +909,6 @@ public:
     TDBGridVzEditActions EditActions();
     void SetEditActions(TDBGridVzEditActions Value);
     bool InplaceSearching();
-    String InplaceSearchText();
     void StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction);
     void StopInplaceSearch();
     void InplaceSearchTimeout();
@@ -1040,8 +1040,6 @@ public:
     TDBGridVzNavigatorPanelButtonClickEvent OnNavigatorPanelButtonClick;
     // OnDrawDataCell while the columns are the default ones.
     virtual void DrawDataCell(const TRect& Rect, TField* Field, TGridDrawState State);
-    // The shared title draw parameters, refilled for every title cell.
-    TDBGridDrawTitleCellParamsVz* TitleDrawParams() { return &FTitleDrawParams; }
     virtual void DoGetTitleParams(TDBGridDrawTitleCellParamsVz* Params);
     // The indicator title's press: OnIndicatorTitleMouseDown, unless it processed it the default.
     void IndicatorTitleMouseDown(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -1193,6 +1191,8 @@ private:
     void RestoreGridRecord(const String& Record, TDBGridVzRestoreParams P);
 
 private:
+    // What the grid's own objects (grouping, style, title drag, menus) ask of it.
+    friend class TDBGridInnerVz;
     TDBGridOptions FOptions;
     TDBGridVzOptions FOptionsVz;
     TDBGridVzIndicatorOptions FIndicatorOptions;
@@ -1228,8 +1228,8 @@ private:
     TWeakRef<TDBGridVzStyle> FStyle;
     // The multi-level titles: the title tree and the leaf of each column (titleshostvz.h).
     std::unique_ptr<TDBGridTitlesHostVz> FTitles;
-    TBookmarkListVz* FSelectedRows = nullptr;
-    TDBGridVzSelection* FSelection = nullptr;
+    TOwned<TBookmarkListVz> FSelectedRows;
+    TOwned<TDBGridVzSelection> FSelection;
     std::unique_ptr<TDBGridSelectionHostVz> FSelectionHost;
     // A Shift range of records being extended by the keys or the mouse (selectionhostvz.h).
     std::unique_ptr<TDBGridRecordRangeVz> FRange;
@@ -1244,16 +1244,16 @@ private:
     // A held title button and the sort marking of title clicks, with the sort-marked columns.
     std::unique_ptr<TDBGridTitlePressVz> FTitlePress;
     std::unique_ptr<TDBGridFilterHostVz> FFilterHost;
-    TSTDBGridVzFilter* FSTFilter = nullptr;
+    TOwned<TSTDBGridVzFilter> FSTFilter;
     // Reading any row's record: the memory table bound, the rows entered, the row painting holds.
     std::unique_ptr<TDBGridRowReadVz> FRowRead;
     void ReleasePaintHeldRow();
-    TDBGridVzDataGroupsVz* FDataGrouping = nullptr;
+    TOwned<TDBGridVzDataGroupsVz> FDataGrouping;
     // The group rows at work: the group indent, the rows read, own row heights, the footer menu.
     std::unique_ptr<TDBGridGroupingViewVz> FGroupingView;
     // The grouping panel above the titles: its layout, painting and mouse.
     std::unique_ptr<TDBGridGroupPanelVz> FGroupPanel;
-    TDBGridVzSumList* FSumList = nullptr;
+    TOwned<TDBGridVzSumList> FSumList;
     // The filter row: its editor, the cell it edits, the open title filter form, and the editing.
     std::unique_ptr<TDBGridFilterRowVz> FFilterRow;
     bool FSizeChanged = false;
@@ -1272,14 +1272,15 @@ private:
     // indent, detail sign); 0 in other columns.
     int CellPlaceBoxLeftMargin(int ACol, int ARow);
     TDBGridVzNavStateVz* Nav();
-    TRowDetailPanelVz* FRowDetailPanel = nullptr;
+    TOwned<TRowDetailPanelVz> FRowDetailPanel;
     // The detail panel at work: its control, the grid row it opens under, the record it shows, and
     // the placing of the control and the expand sign.
     std::unique_ptr<TDBGridRowDetailVz> FRowDetail;
-    TGridRowPanelVz* FRowPanel = nullptr;
+    TOwned<TGridRowPanelVz> FRowPanel;
     // Row panel mode: the panel's size, the column current inside it, the mouse over the panels,
     // and the mode's layout, painting, keys and mouse.
     std::unique_ptr<TDBGridRowPanelsVz> FRowPanels;
+    // The shared title draw parameters, refilled for every title cell.
     TDBGridDrawTitleCellParamsVz FTitleDrawParams;
 };
 

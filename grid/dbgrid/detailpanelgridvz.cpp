@@ -25,7 +25,7 @@ public:
     ~TDBGridRowDetailHostVz() override;
 
     TDBGridColumnsVz* Columns() override { return G.Columns(); }
-    TRowDetailPanelVz* Settings() override { return G.FRowDetailPanel; }
+    TRowDetailPanelVz* Settings() override { return G.FRowDetailPanel.get(); }
     void CheckRowHaveDetailPanel(bool& Has) override {
         if (G.OnCheckRowHaveDetailPanel) G.OnCheckRowHaveDetailPanel(&G, Has);
     }

@@ -251,16 +251,16 @@ void TCustomDBGridVz::SumListChanged(TObject*) {
 }
 
 void TCustomDBGridVz::SumListRecalcAll(TObject*) {
-    if (OnSumListRecalcAll) OnSumListRecalcAll(FSumList);
+    if (OnSumListRecalcAll) OnSumListRecalcAll(FSumList.get());
 }
 
 void TCustomDBGridVz::SumListAfterRecalcAll(TObject*) {
-    if (OnSumListAfterRecalcAll) OnSumListAfterRecalcAll(FSumList);
+    if (OnSumListAfterRecalcAll) OnSumListAfterRecalcAll(FSumList.get());
 }
 
 String TCustomDBGridVz::GetFooterValue(int Row, TColumnVz* Column) {
     return FooterValueTextVz(Column->UsedFooter(Row), Column->FieldName(),
-                             DataSource() ? DataSource()->DataSet() : nullptr, FSumList, FormatFieldTextVz);
+                             DataSource() ? DataSource()->DataSet() : nullptr, FSumList.get(), FormatFieldTextVz);
 }
 
 void TCustomDBGridVz::DoGetFooterParams(int DataCol, int Row, TColumnVz* Column, TFont* AFont, TColor& Background,

@@ -2,6 +2,7 @@
 #include "grid/core/uitextsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/gridmenusvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/gridselectvz.h"
@@ -60,7 +61,7 @@ void IndicatorTitleEditClickVz(TObject* Sender) {
         case 1: run(DBGridVzCutSelectionRoutine); break;
         case 2:
             if (DBGridVzCopySelectionRoutine) run(DBGridVzCopySelectionRoutine);
-            else g->CopySelectionToClipboard();
+            else TDBGridInnerVz::CopySelectionToClipboard(*g);
             break;
         case 3: run(DBGridVzPasteSelectionRoutine); break;
         case 4: run(DBGridVzDeleteSelectionRoutine); break;

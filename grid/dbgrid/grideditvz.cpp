@@ -3,6 +3,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -62,7 +63,7 @@ bool RunRoutineVz(const TDBGridVzSelectionRoutine& R, TCustomDBGridVz* Grid) {
 
 const TGridEditActionVz* GridEditActionOfVz(TBasicAction* Action, TCustomDBGridVz* Grid) {
     static const TGridEditActionVz copy{geaCopyVz, &TCustomDBGridVz::CheckCopyAction, [](TCustomDBGridVz* G) {
-        if (!RunRoutineVz(DBGridVzCopySelectionRoutine, G)) G->CopySelectionToClipboard();
+        if (!RunRoutineVz(DBGridVzCopySelectionRoutine, G)) TDBGridInnerVz::CopySelectionToClipboard(*G);
         return true;
     }};
     static const TGridEditActionVz cut{geaCutVz, &TCustomDBGridVz::CheckCutAction,

@@ -82,7 +82,7 @@ struct TKeysRowSteps {
             if (G->GroupingWorks()) {
                 // Past the last record row a new record starts at the end of its group; past a
                 // group or footer row nothing does.
-                TGroupDataTreeNodeVz* node = G->CurGroupDataNode();
+                TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
                 TGroupDataTreeNodeVz* group = node && node->NodeType() == dntDataSetRecordVz ? node->Parent() : nullptr;
                 if (group && group->CanAppendDataRec()) group->AppendDataRec(G->MemTableInt(), DS);
                 return;

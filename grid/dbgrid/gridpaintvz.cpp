@@ -221,11 +221,12 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
 }
 
 // One title box: fill, optional raised frame, text (word-wrapped when it has room) and the sort marker.
-void PaintTitleBoxVz(TCustomDBGridVz* G, TCanvas* C, TRect R, const String& Text, TColumnVz* Column, bool Leaf,
-                     bool Pressed, bool Hot = false, TDBGridMultiTitleNodeVz* Node = nullptr) {
-    // The title draw parameters: filled here, then the application's turn (OnGetTitleParams, and
-    // OnDrawTitleCell, which may paint the cell itself); the default painting reads them back.
-    TDBGridDrawTitleCellParamsVz* params = G->TitleDrawParams();
+// The title draw parameters (the grid's shared ones): filled here, then the application's turn
+// (OnGetTitleParams, and OnDrawTitleCell, which may paint the cell itself); the default painting
+// reads them back.
+void PaintTitleBoxVz(TCustomDBGridVz* G, TDBGridDrawTitleCellParamsVz* params, TCanvas* C, TRect R, const String& Text,
+                     TColumnVz* Column, bool Leaf, bool Pressed, bool Hot = false,
+                     TDBGridMultiTitleNodeVz* Node = nullptr) {
     const bool columnTitle = Column && Leaf;
     params->Column = columnTitle ? Column : nullptr;
     params->MultiTitleNode = Node;
@@ -310,7 +311,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     }
     TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
     if (!leaf) {
-        PaintTitleBoxVz(this, c, ARect, Column->Title()->Caption(), Column, true, pressed, hot);
+        PaintTitleBoxVz(this, &FTitleDrawParams, c, ARect, Column->Title()->Caption(), Column, true, pressed, hot);
         return;
     }
     std::vector<TDBGridMultiTitleNodeVz*> chain;
@@ -334,7 +335,7 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
         TRect box = r;
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
-        PaintTitleBoxVz(this, c, box, n->Text(), nullptr, false, false, false, n);
+        PaintTitleBoxVz(this, &FTitleDrawParams, c, box, n->Text(), nullptr, false, false, false, n);
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
             c->MoveTo(r.Left, r.Bottom - 1);
@@ -346,14 +347,14 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     TRect r{ARect.Left, y, ARect.Right, ARect.Bottom};
     TRect box = r;
     if (vlines) box.Right -= 1;
-    PaintTitleBoxVz(this, c, box, leaf->Text(), Column, true, pressed, hot, leaf);
+    PaintTitleBoxVz(this, &FTitleDrawParams, c, box, leaf->Text(), Column, true, pressed, hot, leaf);
     rightLine(r);
 }
 
 void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
     TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
     const String text = leaf ? leaf->Text() : Column->Title()->Caption();
-    PaintTitleBoxVz(this, C, ARect, text, Column, true, false);
+    PaintTitleBoxVz(this, &FTitleDrawParams, C, ARect, text, Column, true, false);
 }
 
 // ---- indicator ---------------------------------------------------------------------------------

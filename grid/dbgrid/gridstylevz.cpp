@@ -5,6 +5,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbgrid/gridparamsvz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/searchpanelparamsvz.h"
@@ -149,7 +150,7 @@ bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol,
             highlighted = rowSelect && State.Contains(gdRowSelected) && (always || focusHighlight) && lockAllows;
     }
     if (!highlighted) {
-        Grid->HotTrackDataCellColor(DataCol, DataRow, AColor);
+        TDBGridInnerVz::HotTrackDataCellColor(*Grid, DataCol, DataRow, AColor);
         return false;
     }
     const bool current = currentRow && (currentCol || rowSelect);

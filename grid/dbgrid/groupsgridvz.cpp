@@ -7,6 +7,7 @@
 #include "grid/dbgrid/groupappearancevz.h"
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupshostvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -93,7 +94,7 @@ void TDBGridVzDataGroupLevelVz::Published(TPublished<TDBGridVzDataGroupLevelVz>&
 }
 
 void TDBGridVzDataGroupLevelVz::InvalidateGrid() {
-    if (TCustomDBGridVz* g = Grid()) g->GroupLookChanged();
+    if (TCustomDBGridVz* g = Grid()) TDBGridInnerVz::GroupLookChanged(*g);
 }
 
 String TDBGridVzDataGroupLevelVz::GetGroupRowText(TGroupDataTreeNodeVz* GroupDataTreeNode) {
@@ -181,7 +182,7 @@ bool TDBGridVzDataGroupsVz::IsGroupingWorksWithLevel() { return IsGroupingWorks(
 
 TGroupDataTreeNodeVz* TDBGridVzDataGroupsVz::CurDataNode() {
     TCustomDBGridVz* g = DBGrid();
-    return g ? g->CurGroupDataNode() : nullptr;
+    return g ? g->GroupDataNodeOfRow(g->Row() - g->TopDataOffset()) : nullptr;
 }
 
 void TDBGridVzDataGroupsVz::ClearColumnReferences(TColumnVz* Column) {
@@ -261,7 +262,7 @@ void TDBGridVzDataGroupsVz::StructureAnnounced() {
 }
 
 void TDBGridVzDataGroupsVz::InvalidateGrid() {
-    if (TCustomDBGridVz* g = DBGrid()) g->GroupLookChanged();
+    if (TCustomDBGridVz* g = DBGrid()) TDBGridInnerVz::GroupLookChanged(*g);
 }
 
 // ---- the grid's side ---------------------------------------------------------------------------

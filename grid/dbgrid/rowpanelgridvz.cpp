@@ -37,7 +37,7 @@ public:
     bool RowLines() override { return G.FOptions.Contains(dgRowLines); }
     bool AlwaysShowEditor() override { return G.FOptions.Contains(dgAlwaysShowEditor); }
     bool SelectsRows() override { return G.FOptions.Contains(dgMultiSelect) && G.FOptions.Contains(dgRowSelect); }
-    TBookmarkListVz* SelectedRows() override { return G.FSelectedRows; }
+    TBookmarkListVz* SelectedRows() override { return G.FSelectedRows.get(); }
     bool ColumnMove() override { return G.FOptionsVz.Contains(dghColumnMove); }
     bool AutoSortMarking() override { return G.FOptionsVz.Contains(dghAutoSortMarking); }
     bool Flat() override { return G.Flat(); }

@@ -217,7 +217,7 @@ void TCustomDBGridVz::GetVertScrollBarParams(int& Position, int& Min, int& Max, 
         Position = 0;
         return;
     }
-    if (RecordsSequencedVz(FSumList, ds)) {
+    if (RecordsSequencedVz(FSumList.get(), ds)) {
         const bool sum = FSumList && FSumList->Active();
         Min = 1;
         PageSize = std::max(1, VisibleDataRowCount());
@@ -247,7 +247,7 @@ void TCustomDBGridVz::VertScrollBarMessage(int ScrollCode, int Pos) {
     case SB_PAGEUP: MoveBy(-page); break;
     case SB_PAGEDOWN: MoveBy(page); break;
     case SB_THUMBPOSITION:
-        if (RecordsSequencedVz(FSumList, ds)) {
+        if (RecordsSequencedVz(FSumList.get(), ds)) {
             if (sum) FSumList->SetRecNo(Pos);
             else ds->SetRecNo(Pos);
         } else {
@@ -261,7 +261,7 @@ void TCustomDBGridVz::VertScrollBarMessage(int ScrollCode, int Pos) {
         }
         break;
     case SB_THUMBTRACK:
-        if (VertScrollBar()->Tracking() && RecordsSequencedVz(FSumList, ds))
+        if (VertScrollBar()->Tracking() && RecordsSequencedVz(FSumList.get(), ds))
             MoveBy(Pos - (sum ? FSumList->GetRecNo() : ds->RecNo()));
         break;
     case SB_TOP: ds->First(); break;

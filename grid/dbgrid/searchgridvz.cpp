@@ -102,7 +102,6 @@ void TCustomDBGridVz::ShowFindDialog(const String& Text, bool Modal) {
 }
 
 bool TCustomDBGridVz::InplaceSearching() { return FSearch->InplaceSearching(); }
-String TCustomDBGridVz::InplaceSearchText() { return FSearch->InplaceSearchText(); }
 
 void TCustomDBGridVz::StartInplaceSearch(const String& S, int TimeOut, TLocateTextDirectionVz Direction) {
     FSearch->StartInplaceSearch(S, TimeOut, Direction);

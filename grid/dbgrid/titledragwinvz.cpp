@@ -3,6 +3,7 @@
 #include "grid/core/coretoolsvz.h"
 #include "grid/dbgrid/columnsvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "platform/gui/canvas.h"
@@ -181,7 +182,7 @@ void TDBGridTitleDragWin::PaintWindow(HDC DC) {
         if (grid && FDrawObject) {
             TRect inner = client;
             InflateRect(inner, -1, -1);
-            grid->DrawColumnTitleTo(c, inner, FDrawObject->Column());
+            TDBGridInnerVz::DrawColumnTitleTo(*grid, c, inner, FDrawObject->Column());
         }
         // The frame.
         c->Brush()->SetStyle(bsClear);

@@ -66,6 +66,7 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -158,7 +159,7 @@ int RunLongSearchDemo() {
         Key = 0;
         Print(QStringLiteral("search reads %1").arg(reads));
         Print(QStringLiteral("search escapes %1").arg(escapes));
-        Print(u"search text "_S + (grid->InplaceSearching() ? grid->InplaceSearchText() : u"-"_S));
+        Print(u"search text "_S + (grid->InplaceSearching() ? grid->Search()->InplaceSearchText() : u"-"_S));
         Print(u"search current "_S + table->FieldByName(u"ID"_S)->AsString());
         Print(u"search end"_S);
     };
@@ -351,7 +352,7 @@ int main(int argc, char** argv) {
         }
         if (grouped && Key == VK_F8) {
             Key = 0;
-            TGroupDataTreeNodeVz* node = grid->CurGroupDataNode();
+            TGroupDataTreeNodeVz* node = grid->DataGrouping()->CurDataNode();
             const char* kind = !node ? "none"
                                : node->NodeType() == dntDataGroupVz       ? "group"
                                : node->NodeType() == dntDataGroupFooterVz ? "footer"
@@ -506,7 +507,7 @@ int main(int argc, char** argv) {
             table->GotoBookmark(back);
             table->EnableControls();
             Print(u"key marked "_S + marked);
-            Print(u"key search "_S + (grid->InplaceSearching() ? grid->InplaceSearchText() : u"-"_S));
+            Print(u"key search "_S + (grid->InplaceSearching() ? grid->Search()->InplaceSearchText() : u"-"_S));
             const QScrollBar* vbar = static_cast<QScrollBar*>(grid->VertScrollBarPanelControl()->ScrollBar()->Handle());
             const QScrollBar* hbar = static_cast<QScrollBar*>(grid->HorzScrollBarPanelControl()->ScrollBar()->Handle());
             Print(QStringLiteral("key vbar %1 %2 %3").arg(vbar->value()).arg(vbar->maximum()).arg(vbar->isEnabled() ? "on" : "off"));

@@ -344,7 +344,7 @@ TEST_F(GroupedNavigator, GroupRowsLeaveNoRecordToInsertEditOrDelete) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.Row);
         G->MoveCurrentCell(G->Col(), top + c.Row, false, false);
-        ASSERT_EQ(G->CurGroupDataNode()->NodeType() == dntDataSetRecordVz, c.Record);
+        ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType() == dntDataSetRecordVz, c.Record);
         for (TNavigateBtnVz b : {nbInsertVz, nbEditVz, nbDeleteVz}) EXPECT_EQ(On(b), c.Record) << b;
         EXPECT_TRUE(On(nbRefreshVz));
         EXPECT_TRUE(On(nbNextVz));

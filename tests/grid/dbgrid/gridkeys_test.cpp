@@ -328,25 +328,25 @@ TEST_F(GridSearch, TypedLettersFindTheRecordAndTakeItsCase) {
     Type(u"ив"_S);
     EXPECT_TRUE(G->InplaceSearching());
     EXPECT_EQ(Name(), u"Иванов"_S);
-    EXPECT_EQ(G->InplaceSearchText(), u"Ив"_S);
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"Ив"_S);
     EXPECT_FALSE(G->IsEditorVisible());
     Type(u"аш"_S);
     EXPECT_EQ(Name(), u"Ивашкин"_S);
-    EXPECT_EQ(G->InplaceSearchText(), u"Иваш"_S);
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"Иваш"_S);
     // A letter that matches nothing is dropped and the search goes on.
     Type(u"я"_S);
-    EXPECT_EQ(G->InplaceSearchText(), u"Иваш"_S);
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"Иваш"_S);
     EXPECT_TRUE(G->InplaceSearching());
     // Backspace shortens the text; Ctrl+Enter goes to the next match of what is left.
     SendKey(G->Handle(), Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     SendKey(G->Handle(), Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-    EXPECT_EQ(G->InplaceSearchText(), u"Ив"_S);
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"Ив"_S);
     SendKey(G->Handle(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(Name(), u"иволгин"_S);
     // Enter ends the search.
     SendKey(G->Handle(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_FALSE(G->InplaceSearching());
-    EXPECT_TRUE(G->InplaceSearchText().isEmpty());
+    EXPECT_TRUE(G->Search()->InplaceSearchText().isEmpty());
     EXPECT_EQ(T->State(), dsBrowse);
 }
 

@@ -306,15 +306,15 @@ TEST_F(GroupPanelFixture, ABoxClickKeepsTheCurrentNodeCurrent) {
     Tree()->Root()->Items(1)->SetExpanded(true);
     ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), {}));
     Application->ProcessMessages();
-    TGroupDataTreeNodeVz* node = G->CurGroupDataNode();
+    TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
     ASSERT_TRUE(node && node->NodeType() == dntDataSetRecordVz);
     Press(Box(0));
     Release(Box(0));
     ASSERT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soDescVz);
     EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
-    node = G->CurGroupDataNode();
+    node = G->DataGrouping()->CurDataNode();
     ASSERT_TRUE(node && node->NodeType() == dntDataSetRecordVz);
-    EXPECT_EQ(G->CurGroupDataNode(), G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset()));
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), G->GroupDataNodeOfRow(G->Row() - G->TopDataOffset()));
     // The record's row: after Втулки's group of two with its footer and Валы's group row.
     EXPECT_EQ(G->Row() - G->TopDataOffset(), 6);
 
@@ -323,13 +323,13 @@ TEST_F(GroupPanelFixture, ABoxClickKeepsTheCurrentNodeCurrent) {
     Tree()->Root()->Items(1)->SetExpanded(false);
     Application->ProcessMessages();
     G->MoveBy(-100);
-    node = G->CurGroupDataNode();
+    node = G->DataGrouping()->CurDataNode();
     ASSERT_TRUE(node && node->NodeType() == dntDataGroupVz);
     const std::string caption = node->DataGroupLevel()->GetGroupRowText(node).toStdString();
     Press(Box(0));
     Release(Box(0));
     ASSERT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soAscVz);
-    node = G->CurGroupDataNode();
+    node = G->DataGrouping()->CurDataNode();
     ASSERT_TRUE(node && node->NodeType() == dntDataGroupVz);
     EXPECT_EQ(node->DataGroupLevel()->GetGroupRowText(node).toStdString(), caption);
 }

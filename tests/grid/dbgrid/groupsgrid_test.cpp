@@ -112,8 +112,8 @@ TEST_F(GroupsGridFixture, KeysExpandAndCollapseTheCurrentGroup) {
     key = VK_TAB;
     G->GridKeyDown(key, {});
     EXPECT_EQ(G->Row(), top + 1);
-    ASSERT_NE(G->CurGroupDataNode(), nullptr);
-    EXPECT_EQ(G->CurGroupDataNode()->NodeType(), dntDataSetRecordVz);
+    ASSERT_NE(G->DataGrouping()->CurDataNode(), nullptr);
+    EXPECT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
     EXPECT_EQ(G->SelectedIndex(), G->Columns()->GetFirstTabColumn()->Index());
     key = VK_TAB;
     G->GridKeyDown(key, TShiftState{ssCtrl});
@@ -129,7 +129,7 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     const int top = G->TopDataOffset();
     // The row, what it shows (a record row the record's name) and the record the data set is on.
     auto at = [&] {
-        TGroupDataTreeNodeVz* node = G->CurGroupDataNode();
+        TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
         std::string what = "?";
         if (node && node->NodeType() == dntDataGroupVz) what = "group";
         if (node && node->NodeType() == dntDataGroupFooterVz) what = "footer";
@@ -177,7 +177,7 @@ TEST_F(GroupsGridFixture, UpAndDownWalkTheShownRowsWithTheDataSetInStep) {
     EXPECT_EQ(G->Row() - top, 2);
     ASSERT_TRUE(T->Locate(u"NAME"_S, Variant(u"Втулка 16"_S), TLocateOptions{}));
     EXPECT_EQ(G->Row() - top, 5);
-    EXPECT_EQ(G->CurGroupDataNode(), Tree()->Root()->Items(1));
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(1));
 }
 
 // A group row stands on its group's first record: once the record that started the group has
@@ -192,7 +192,7 @@ TEST_F(GroupsGridFixture, AGroupRowStandsOnItsGroupsFirstRecord) {
     ASSERT_EQ(Rows(), "Номенкл. гр.: Валы (4) / Номенкл. гр.: Втулки (1)");
     G->MoveCurrentCell(G->Col(), top, false, false);
     G->MoveCurrentCell(G->Col(), top + 1, false, false);
-    ASSERT_EQ(G->CurGroupDataNode(), Tree()->Root()->Items(1));
+    ASSERT_EQ(G->DataGrouping()->CurDataNode(), Tree()->Root()->Items(1));
     EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Втулка 16"_S);
     G->InstantReadEnterRow(1);
     EXPECT_EQ(G->Columns()->Items(0)->Field()->AsString(), u"Втулки"_S);
@@ -269,7 +269,7 @@ TEST_F(GroupsGridFixture, DownPastTheLastRecordRowAppendsToItsGroup) {
     Tree()->Root()->Items(1)->SetExpanded(true);
     const int top = G->TopDataOffset();
     G->MoveCurrentCell(G->Col(), G->RowCount() - 1, false, false);
-    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupFooterVz);
+    ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataGroupFooterVz);
     Word key = VK_DOWN;
     G->GridKeyDown(key, {});
     EXPECT_EQ(T->State(), dsBrowse);
@@ -284,7 +284,7 @@ TEST_F(GroupsGridFixture, DownPastTheLastRecordRowAppendsToItsGroup) {
     ASSERT_EQ(T->State(), dsInsert);
     EXPECT_EQ(T->FieldByName(u"NG"_S)->AsString(), u"Втулки"_S);
     EXPECT_EQ(G->Row(), last + 1);
-    EXPECT_EQ(G->CurGroupDataNode()->NodeType(), dntDataSetRecordVz);
+    EXPECT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataSetRecordVz);
     // Up from the untouched new record drops it.
     key = VK_UP;
     G->GridKeyDown(key, {});
@@ -317,14 +317,14 @@ TEST_F(GroupsGridFixture, LeftAndRightScrollTheDataOnAGroupRow) {
         {VK_LEFT, false, false, -1},  // scrolls back
     };
     TGroupDataTreeNodeVz* node = Tree()->Root()->Items(0);
-    ASSERT_EQ(G->CurGroupDataNode(), node);
+    ASSERT_EQ(G->DataGrouping()->CurDataNode(), node);
     for (const Case& c : Cases) {
         const Int64 before = G->HorzRolStartVisPos();
         Word key = c.Key;
         G->GridKeyDown(key, {});
         EXPECT_EQ(key, 0);
         EXPECT_EQ(node->Expanded(), c.Expanded);
-        EXPECT_EQ(G->CurGroupDataNode(), node);
+        EXPECT_EQ(G->DataGrouping()->CurDataNode(), node);
         const Int64 now = G->HorzRolStartVisPos();
         EXPECT_EQ(now > 0, c.Scrolled) << now << " case " << int(&c - Cases);
         EXPECT_EQ(now > before ? 1 : now < before ? -1 : 0, c.Delta) << before << " -> " << now;
@@ -414,7 +414,7 @@ TEST_F(GroupsGridFixture, CancellingATypedNewRecordAtTheEndOfAGroupWritesNothing
     EXPECT_EQ(T->RecordCount(), 5);
     EXPECT_FALSE(T->Locate(u"NAME"_S, Variant(u"Новая"_S), TLocateOptions{}));
     // The grid's row is the data set's record again.
-    TGroupDataTreeNodeVz* cur = G->CurGroupDataNode();
+    TGroupDataTreeNodeVz* cur = G->DataGrouping()->CurDataNode();
     ASSERT_NE(cur, nullptr);
     EXPECT_EQ(cur->NodeType(), dntDataSetRecordVz);
     EXPECT_EQ(cur->DataSetRecordViewNo() + 1, T->RecNo());
@@ -621,7 +621,7 @@ TEST_F(GroupsGridFixture, InsertedRecordsTakeTheirGroupsKey) {
 
     // On the collapsed "Втулки" group row.
     G->MoveCurrentCell(G->Col(), top + 6, false, false);
-    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupVz);
+    ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataGroupVz);
     key = VK_INSERT;
     G->GridKeyDown(key, TShiftState{});
     ASSERT_EQ(T->State(), dsInsert);
@@ -666,7 +666,7 @@ TEST_F(GroupsGridFixture, ARecordTypedIntoClosedGroupsListsOnlyTheRowsItOpens) {
     // On the closed "Втулки" group row: the record goes into it and the whole group opens.
     lists = tree->FlatListBuilds();
     G->MoveCurrentCell(G->Col(), top + 1, false, false);
-    ASSERT_EQ(G->CurGroupDataNode()->NodeType(), dntDataGroupVz);
+    ASSERT_EQ(G->DataGrouping()->CurDataNode()->NodeType(), dntDataGroupVz);
     Word key = VK_INSERT;
     G->GridKeyDown(key, TShiftState{});
     ASSERT_EQ(T->State(), dsInsert);

@@ -11,6 +11,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "support/input.h"
 
 namespace {
@@ -290,7 +291,7 @@ TEST_F(TypedSearchPaint, TheTypedLettersStandHighlightedWhereTheyAreInTheCellTex
         T->First();
         Type(u"ив"_S);
         ASSERT_TRUE(G->InplaceSearching());
-        ASSERT_EQ(G->InplaceSearchText(), u"Ив"_S);
+        ASSERT_EQ(G->Search()->InplaceSearchText(), u"Ив"_S);
         const QImage img = Grab();
         Save(img, al == taLeftJustify ? "typed-search-left.png" : "typed-search-right.png");
         const TRect cell = CurrentCell();

@@ -104,7 +104,7 @@ TEST_F(SearchFeatureTest, TheInplaceSearchTakesTheFoundLettersAndEndsOnItsTimeOu
     EXPECT_EQ(S()->InplaceSearchText(), u"Гв"_S);
     S()->StartInplaceSearch(u"оздик"_S, -1, ltdAllVz);
     EXPECT_EQ(Name(), u"гвоздик"_S);
-    EXPECT_EQ(G->InplaceSearchText(), u"гвоздик"_S);
+    EXPECT_EQ(S()->InplaceSearchText(), u"гвоздик"_S);
 
     // A time-out ends the search through the grid's timer, with no window.
     S()->StartInplaceSearch(String(), 5, ltdAllVz);

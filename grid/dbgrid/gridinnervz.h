@@ -1,0 +1,27 @@
+// What the data grid's own objects ask of it beyond its public interface, through one adapter the
+// grid befriends: its grouping object and levels (their look changed), its style (a hot cell's
+// colour), the floating title of a column being moved, and its menus and edit actions (the
+// selection copied to the clipboard). The application and the add-ons see none of it.
+#pragma once
+
+#include <cstdint>
+
+class TCanvas;
+class TColumnVz;
+class TCustomDBGridVz;
+struct TRect;
+using TColor = std::int32_t;  // the graphics unit's colour
+
+class TDBGridInnerVz {
+public:
+    TDBGridInnerVz() = delete;
+    // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
+    static void GroupLookChanged(TCustomDBGridVz& G);
+    // A data cell's colour on the hot row (or the hot cell alone) lightened toward the selection colour.
+    static void HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor);
+    // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas.
+    static void DrawColumnTitleTo(TCustomDBGridVz& G, TCanvas* C, const TRect& ARect, TColumnVz* Column);
+    // The display texts of the selected cells (the current cell without a selection) on the
+    // clipboard, tab between cells, a line per record.
+    static void CopySelectionToClipboard(TCustomDBGridVz& G);
+};
