@@ -6,6 +6,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridinnervz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/fields.h"
 #include "platform/gui/graphics.h"
@@ -14,17 +15,6 @@
 #include <algorithm>
 
 // What the columns ask of the grid that the grid keeps to itself.
-class TDBGridColumnsAccessVz {
-public:
-    static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
-        return G->HighlightTextParams();
-    }
-    static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz* G) { return G->FirstVisibleColumn(); }
-    static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
-    // The grid is writing column widths itself (layout or a reaction to sizing).
-    static bool ColumnWidthsChanging(const TCustomDBGridVz* G) { return G->FColumnWidthsChanging; }
-};
-
 // ---- the title ---------------------------------------------------------------------------------
 
 namespace {
@@ -166,7 +156,7 @@ int TColumnTitleVz::GetFilterButtonAreaWidth() {
     if (!g || !g->STFilter() || !g->STFilter()->Visible() || g->STFilter()->Location() != stflInTitleFilterVz ||
         !Column()->STFilter() || !Column()->STFilter()->Visible())
         return 0;
-    return TDBGridColumnsAccessVz::TitleFilterButtonWidth(g);
+    return TDBGridInnerVz::TitleFilterButtonWidth(*g);
 }
 
 int TColumnTitleVz::ImageAreaWidth() { return 0; }
@@ -236,7 +226,7 @@ void TColumnVz::BeforeDestruction() {
         if (cols->Grid()) cols->Grid()->SortMarkedColumns().Remove(this);
         // Highlighted texts forget the column.
         if (cols->Grid())
-            for (TGridHighlightTextParamsVz* h : TDBGridColumnsAccessVz::HighlightTextParams(cols->Grid()))
+            for (TGridHighlightTextParamsVz* h : TDBGridInnerVz::HighlightTextParams(*cols->Grid()))
                 h->ColumnsList().Remove(this);
         if (cols->FUpDownBaseColumn == this) cols->FUpDownBaseColumn = nullptr;
     }
@@ -350,7 +340,7 @@ void TColumnVz::SetWidth(int Value) {
 
 int TColumnVz::FullWidth() {
     TCustomDBGridVz* g = Grid();
-    if (g && TDBGridColumnsAccessVz::FirstVisibleColumn(g) == this) return Width() + g->ExtraFirstColumnWidth();
+    if (g && TDBGridInnerVz::FirstVisibleColumn(*g) == this) return Width() + g->ExtraFirstColumnWidth();
     return Width();
 }
 
@@ -469,7 +459,7 @@ void TDBGridColumnsVz::Update(TCollectionItem* Item) {
         auto* col = static_cast<TColumnVz*>(Item);
         const int gc = FGrid->DataColToGridCol(col->Index());
         if (gc < FGrid->ColCount()) FGrid->RepaintColumn(gc);
-        if (!FGrid->CanAutoFitColWidths() || TDBGridColumnsAccessVz::ColumnWidthsChanging(FGrid)) {
+        if (!FGrid->CanAutoFitColWidths() || TDBGridInnerVz::ColumnWidthsChanging(*FGrid)) {
             FGrid->LayoutChanged();
         } else {
             // The column's share follows its new width, taken from the next column's, so that the

@@ -600,6 +600,16 @@ TGridEmptyDataInfoVz::~TGridEmptyDataInfoVz() = default;
 
 // ---- what the grid's own objects ask of it -----------------------------------------------------
 
+const std::vector<TGridHighlightTextParamsVz*>& TDBGridInnerVz::HighlightTextParams(const TCustomDBGridVz& G) {
+    return G.HighlightTextParams();
+}
+
+TColumnVz* TDBGridInnerVz::FirstVisibleColumn(const TCustomDBGridVz& G) { return G.FirstVisibleColumn(); }
+
+int TDBGridInnerVz::TitleFilterButtonWidth(TCustomDBGridVz& G) { return G.TitleFilterButtonWidth(); }
+
+bool TDBGridInnerVz::ColumnWidthsChanging(const TCustomDBGridVz& G) { return G.FColumnWidthsChanging; }
+
 void TDBGridInnerVz::GroupLookChanged(TCustomDBGridVz& G) { G.GroupLookChanged(); }
 
 void TDBGridInnerVz::HotTrackDataCellColor(TCustomDBGridVz& G, int DataCol, int DataRow, TColor& AColor) {

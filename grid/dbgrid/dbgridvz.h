@@ -292,10 +292,7 @@ public:
     void AddHighlightTextParams(TGridHighlightTextParamsVz* Params);
     void RemoveHighlightTextParams(TGridHighlightTextParamsVz* Params);
 private:
-    // What the columns ask of the grid (columnsvz.cpp): the registered texts a freed column leaves,
-    // the first visible column, the width of a title's filter button, whether the grid is writing
-    // column widths itself.
-    friend class TDBGridColumnsAccessVz;
+    // The columns read the registered texts through the grid's inner adapter (gridinnervz.h).
     const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams() const { return FHighlightTextParams; }
 public:
     TFont* TitleFont() { return FTitleParams->Font(); }
@@ -1191,7 +1188,7 @@ private:
     void RestoreGridRecord(const String& Record, TDBGridVzRestoreParams P);
 
 private:
-    // What the grid's own objects (grouping, style, title drag, menus) ask of it.
+    // What the grid's own objects (columns, grouping, style, title drag, menus) ask of it.
     friend class TDBGridInnerVz;
     TDBGridOptions FOptions;
     TDBGridVzOptions FOptionsVz;

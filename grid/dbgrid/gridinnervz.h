@@ -1,20 +1,29 @@
 // What the data grid's own objects ask of it beyond its public interface, through one adapter the
-// grid befriends: its grouping object and levels (their look changed), its style (a hot cell's
-// colour), the floating title of a column being moved, and its menus and edit actions (the
-// selection copied to the clipboard). The application and the add-ons see none of it.
+// grid befriends: its columns (the registered texts, the first visible column, a title's filter
+// button, the grid's own width writing), its grouping object and levels (their look changed), its
+// style (a hot cell's colour), the floating title of a column being moved, and its menus and edit
+// actions (the selection copied to the clipboard). The application and the add-ons see none of it.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class TCanvas;
 class TColumnVz;
 class TCustomDBGridVz;
+class TGridHighlightTextParamsVz;
 struct TRect;
 using TColor = std::int32_t;  // the graphics unit's colour
 
 class TDBGridInnerVz {
 public:
     TDBGridInnerVz() = delete;
+    // The texts the application has the grid highlight (a freed column leaves them).
+    static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz& G);
+    static TColumnVz* FirstVisibleColumn(const TCustomDBGridVz& G);
+    static int TitleFilterButtonWidth(TCustomDBGridVz& G);
+    // The grid is writing column widths itself (layout or a reaction to sizing).
+    static bool ColumnWidthsChanging(const TCustomDBGridVz& G);
     // A level's or the grouping's font or colour changed: repaint and measure the group rows again.
     static void GroupLookChanged(TCustomDBGridVz& G);
     // A data cell's colour on the hot row (or the hot cell alone) lightened toward the selection colour.
