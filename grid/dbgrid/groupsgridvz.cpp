@@ -433,6 +433,7 @@ void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
     if (FHotColumn == Bar) FHotColumn = nullptr;
     // A column that goes while a title is moved changes the places the move counts in: the move ends.
     if (GridState() == gsColMovingVz && !ComponentState().Contains(csDestroying)) {
+        FinishRowPanelColumnMoving(false);
         FTitleDrag->Cancel();
         TCustomDBAxisGridVz::CancelMode();
     }

@@ -17,18 +17,20 @@
 // ---- the hot row -------------------------------------------------------------------------------
 
 void TCustomDBGridVz::HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor) {
-    if (!FOptionsVz.Contains(dghHotTrack) || RowPanelMode() || DataRow < 0) return;
+    if (!FOptionsVz.Contains(dghHotTrack) || DataRow < 0) return;
     const TGridCoord hot = HotTrackCell();
     const int row = DataRowToGridRow(DataRow);
-    const int col = DataColToGridCol(DataCol);
+    // A record's panel is one grid cell: the cell under the mouse is the panel's hot column.
+    const int col = RowPanelMode() ? hot.X : DataColToGridCol(DataCol);
     if (hot.Y != row || hot.X < FIndicatorOffset || !IsCellHotTrackable(col, row)) return;
+    const bool underMouse = RowPanelMode() ? FHotColumn && FHotColumn->Index() == DataCol : col == hot.X;
     const TColor own = AColor;
     const TColor lit = MixAndLightenColor(own, FStyle ? FStyle->GetSelectionColor() : clHighlight, true);
     const bool rowSelect = FOptions.Contains(dgRowSelect);
     if (FOptionsVz.Contains(dghRowHighlight) || rowSelect) {
         // The whole row is lit; the cell under the mouse stands out brighter than its neighbours.
-        AColor = col != hot.X || rowSelect ? BlendColorsVz(lit, own, 170.667) : lit;
-    } else if (col == hot.X) {
+        AColor = !underMouse || rowSelect ? BlendColorsVz(lit, own, 170.667) : lit;
+    } else if (underMouse) {
         AColor = lit;
     }
 }

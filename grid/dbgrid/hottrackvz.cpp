@@ -73,9 +73,12 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
     }
     if (valid && cell.X >= FIndicatorOffset && RowPanelMode()) {
         // Inside a panel the hot column is the one under the pointer; it changes within one cell,
-        // and the title panel, which lights the hot title, is then painted again.
+        // and only the cells it leaves and enters are painted again.
         FHotColumn = FRowPanels->RowPanelColumnAt(X, Y);
-        if (FHotColumn != oldColumn && cell == old && cell.Y < TitleRowCount()) RepaintCell(cell.X, cell.Y);
+        if (FHotColumn != oldColumn && cell == old) {
+            FRowPanels->InvalidateRowPanelCell(cell.Y, oldColumn);
+            FRowPanels->InvalidateRowPanelCell(cell.Y, FHotColumn);
+        }
     } else if (valid && cell.X >= FIndicatorOffset) {
         const int dataCol = GridColToDataCol(cell.X);
         if (dataCol >= 0 && dataCol < Columns()->Count()) FHotColumn = Columns()->Items(dataCol);

@@ -36,6 +36,7 @@ public:
     bool ColLines() override { return G.FOptions.Contains(dgColLines); }
     bool RowLines() override { return G.FOptions.Contains(dgRowLines); }
     bool AlwaysShowEditor() override { return G.FOptions.Contains(dgAlwaysShowEditor); }
+    bool RowSelect() override { return G.FOptions.Contains(dgRowSelect); }
     bool SelectsRows() override { return G.FOptions.Contains(dgMultiSelect) && G.FOptions.Contains(dgRowSelect); }
     TBookmarkListVz* SelectedRows() override { return G.FSelectedRows.get(); }
     bool ColumnMove() override { return G.FOptionsVz.Contains(dghColumnMove); }
@@ -43,6 +44,9 @@ public:
     bool Flat() override { return G.Flat(); }
     TFont* TitleFont() override { return G.TitleFont(); }
     TColor TitleColor() override { return G.FTitleParams->Color(); }
+    TColor ColumnTitleDefaultColor() override {
+        return G.ColumnDefValues()->Title()->Color(G.AxisGridTitleColor());
+    }
     TColor LineDarkColor() override { return G.GridLineColors()->GetDarkColor(); }
     int IndicatorOffset() override { return G.FIndicatorOffset; }
     int TitleRowCount() override { return G.TitleRowCount(); }

@@ -42,6 +42,7 @@ public:
     virtual bool ColLines() = 0;
     virtual bool RowLines() = 0;
     virtual bool AlwaysShowEditor() = 0;
+    virtual bool RowSelect() = 0;
     // Records are selected whole with the mouse (multi-select over a row-select grid).
     virtual bool SelectsRows() = 0;
     virtual TBookmarkListVz* SelectedRows() = 0;
@@ -51,6 +52,9 @@ public:
     virtual bool Flat() = 0;
     virtual TFont* TitleFont() = 0;
     virtual TColor TitleColor() = 0;
+    // The columns' default title colour (the titles' own colour unless the defaults set one): the
+    // title panel's fill.
+    virtual TColor ColumnTitleDefaultColor() = 0;
     // The grid lines' dark colour: the lines between the cells of a title or filter panel.
     virtual TColor LineDarkColor() = 0;
 

@@ -47,6 +47,7 @@ bool PanelIsFilterRowVz(IDBGridRowPanelsHostVz& H, int Row) {
 TColumnVz* TDBGridRowPanelsVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines) {
     ACellRect = TRect();
     const int line = Grid().GridLineWidth();
+    const TPoint at(RowPanelInCellX(InCellPos.X), InCellPos.Y);
     for (int i = 0; i < H().Columns()->Count(); ++i) {
         TColumnVz* col = H().Columns()->Items(i);
         if (!col->Visible()) continue;
@@ -54,7 +55,7 @@ TColumnVz* TDBGridRowPanelsVz::GetCellRectInRowPanelAtPos(const TPoint& InCellPo
         TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, false);
         if (IncludeLines && H().ColLines()) r.Right += line;
         if (IncludeLines && H().RowLines()) r.Bottom += line;
-        if (InCellPos.X >= r.Left && InCellPos.X < r.Right && InCellPos.Y >= r.Top && InCellPos.Y < r.Bottom) {
+        if (at.X >= r.Left && at.X < r.Right && at.Y >= r.Top && at.Y < r.Bottom) {
             ACellRect = r;
             return col;
         }
@@ -82,6 +83,17 @@ TColumnVz* TDBGridRowPanelsVz::RowPanelColumnAt(int X, int Y, TRect* ACellRect) 
     TColumnVz* col = GetColumnInRowPanelAtPos(TPoint(X - RowPanelClientRect(panel).Left, Y - panel.Top), title);
     if (col && ACellRect) *ACellRect = RowPanelCellRect(col, panel, !title);
     return col;
+}
+
+void TDBGridRowPanelsVz::InvalidateRowPanelCell(int ARow, TColumnVz* Column) {
+    if (!Column || !Column->Visible() || !Grid().HandleAllocated()) return;
+    const int col = H().IndicatorOffset();
+    TRect r = RowPanelCellRect(Column, Grid().GridRectToScreenRect(TGridRect{col, ARow, col, ARow}, false, false),
+                               ARow >= H().TitleRowCount());
+    const int line = Grid().GridLineWidth();
+    if (H().ColLines()) r.Right += line;
+    if (H().RowLines()) r.Bottom += line;
+    Grid().TWinControl::InvalidateRect(RowPanelClientRect(r));
 }
 
 // ---- sizing ------------------------------------------------------------------------------------

@@ -113,10 +113,10 @@ TRect TDBGridRowPanelsVz::RowPanelCellRect(TColumnVz* Column, const TRect& Panel
     return TRect{Panel.Left + left, Panel.Top + p.Top, Panel.Left + left + width, Panel.Top + p.Top + p.Height};
 }
 
-void TDBGridRowPanelsVz::PaintRowPanelTitleTypeCells(const TRect& ARect,
+void TDBGridRowPanelsVz::PaintRowPanelTitleTypeCells(const TRect& ARect, TColor Fill,
                                                   const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell) {
     TCanvas* c = Grid().Canvas();
-    c->Brush()->SetColor(H().TitleColor());
+    c->Brush()->SetColor(Fill);
     c->FillRect(ARect);
     for (int i = 0; i < H().Columns()->Count(); ++i) {
         TColumnVz* col = H().Columns()->Items(i);
@@ -131,7 +131,8 @@ void TDBGridRowPanelsVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDraw
     // Each title has a state of its own: never selected or focused (no title row is the current
     // row), hot only for the column under the pointer, pressed only for the pressed column.
     TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackColumn() : nullptr;
-    PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz* Col, const TRect& R) {
+    // The panel shows the columns' default title colour where no title covers it.
+    PaintRowPanelTitleTypeCells(ARect, H().ColumnTitleDefaultColor(), [&](int I, TColumnVz* Col, const TRect& R) {
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed, gdHotTrack};
         if (Col == hot) st += gdHotTrack;
         if (H().TitleShowsPressed(I)) st += gdPressed;
@@ -169,6 +170,7 @@ void TDBGridRowPanelsVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRec
         if (node->NodeType() != dntDataSetRecordVz) return;
     }
     const bool current = H().IsCurrentDataRow(dataRow);
+    TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackColumn() : nullptr;
     const bool singleLine = FMasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
     const TColor bright = clSilver;
     const TColor lines = current || singleLine ? bright : MixColorsByPercentVz(bright, clWindow, 66);
@@ -183,11 +185,14 @@ void TDBGridRowPanelsVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRec
             if (col == H().FirstVisibleColumn() && H().TreeViewMode()) r = H().DrawCellTreeArea(r, State);
             if (col == H().FirstVisibleColumn())
                 r.Left += H().DrawRowDetailPanelSign(dataRow, TRect{r.Left, r.Top, r.Right, r.Bottom}, State);
-            TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused};
-            if (current && i == H().SelectedIndex()) {
-                st += TGridDrawState{gdSelected};
-                if (Grid().Focused()) st += TGridDrawState{gdFocused};
-            }
+            // Each cell has a state of its own: current and selected for the current record's
+            // column, focused with it (or with the record selected whole), hot for the column under
+            // the pointer while the pointer is over this panel.
+            TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdCurrent, gdHotTrack};
+            const bool selected = current && i == H().SelectedIndex();
+            if (selected) st += TGridDrawState{gdCurrent, gdSelected};
+            if (current && Grid().Focused() && (selected || H().RowSelect())) st += TGridDrawState{gdFocused};
+            if (col == hot) st += TGridDrawState{gdHotTrack};
             H().DrawDataCell(ACol, ARow, i, dataRow, col, r, st);
         }
     } catch (...) {
@@ -235,21 +240,27 @@ int TDBGridRowPanelsVz::RowPanelFilterColAt(int X, int Y) {
 }
 
 void TDBGridRowPanelsVz::DrawRowPanelFilterAreaCell(int ARow, const TRect& ARect, TGridDrawState State) {
-    PaintRowPanelTitleTypeCells(ARect, [&](int I, TColumnVz*, const TRect& R) {
+    PaintRowPanelTitleTypeCells(ARect, H().TitleColor(), [&](int I, TColumnVz*, const TRect& R) {
         H().DrawFilterRowCell(H().IndicatorOffset() + I, ARow, R, State);
     });
 }
 
-TColumnVz* TDBGridRowPanelsVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
-    const int line = Grid().GridLineWidth();
+int TDBGridRowPanelsVz::RowPanelInCellX(int X) {
     // Right to left the panel is painted mirrored: a point taken from the panel's left edge on the
     // screen is mirrored into the layout across the panel's width (the master cell, the first
     // column's indent and the column line).
-    TPoint at = InCellPos;
-    if (Grid().UseRightToLeftAlignment())
-        at.X = FMasterCellWidth + H().ExtraFirstColumnWidth() + (H().ColLines() ? line : 0) - 1 - at.X;
+    if (!Grid().UseRightToLeftAlignment()) return X;
+    return FMasterCellWidth + H().ExtraFirstColumnWidth() + (H().ColLines() ? Grid().GridLineWidth() : 0) - 1 - X;
+}
+
+TColumnVz* TDBGridRowPanelsVz::GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell) {
+    const int line = Grid().GridLineWidth();
+    const TPoint at(RowPanelInCellX(InCellPos.X), InCellPos.Y);
     for (int i = 0; i < H().Columns()->Count(); ++i) {
         TColumnVz* col = H().Columns()->Items(i);
+        // A hidden column takes no room, but its lines would: it would hide the first pixels of the
+        // shown column that starts where it stands.
+        if (!col->Visible()) continue;
         TRect r = RowPanelCellRect(col, TRect{0, 0, 0, 0}, !IsTitleTypeCell);
         if (H().ColLines()) r.Right += line;
         if (H().RowLines()) r.Bottom += line;

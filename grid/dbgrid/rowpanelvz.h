@@ -110,18 +110,25 @@ public:
     // on the screen, the lines right of and under a cell counting as its own; right to left it
     // mirrors the point into the panel's layout itself.
     TColumnVz* GetColumnInRowPanelAtPos(const TPoint& InCellPos, bool IsTitleTypeCell);
-    // The column whose cell holds the point, its rectangle in ACellRect; with IncludeLines the lines
-    // right of and under a cell are part of it, in the hit test as in the rectangle.
+    // The column whose cell holds the point, taken and mirrored as by GetColumnInRowPanelAtPos; its
+    // cell goes to ACellRect in the layout's left-to-right reading, as the column's placement has it
+    // (RowPanelClientRect turns it to the screen's). With IncludeLines the lines right of and under a
+    // cell are part of it, in the hit test as in the rectangle.
     TColumnVz* GetCellRectInRowPanelAtPos(const TPoint& InCellPos, TRect& ACellRect, bool IncludeLines);
     // Where a column sits in the title or data panel under the point (client coordinates), or nil;
     // ACellRect receives its cell in the panels' own left-to-right reading.
     TColumnVz* RowPanelColumnAt(int X, int Y, TRect* ACellRect = nullptr);
+    // A point's x taken from the panel's left edge on the screen, in the layout's reading.
+    int RowPanelInCellX(int X);
     // Panels are laid out left to right and painted mirrored for right-to-left reading: a client x
     // (or rectangle) turns into the layout's reading and back (each is its own inverse).
     int RowPanelLayoutX(int X);
     TRect RowPanelClientRect(const TRect& R);
     // The title panel's rectangle, unclipped (a panel scrolled sideways starts left of the client).
     TRect RowPanelTitleOrigin();
+    // Asks for a column's cell (with its lines) in the title or record panel of grid row ARow to be
+    // painted again; nothing for no column.
+    void InvalidateRowPanelCell(int ARow, TColumnVz* Column);
     // The editor over the current column's data cell inside the panel.
     TRect RowPanelEditorRect(int ACol, int ARow);
 
@@ -145,8 +152,8 @@ public:
 private:
     // A press on a cell button of a panel's cell goes to the button, as in the ordinary cells.
     bool RowPanelPressCellButton(TColumnVz* Column, TShiftState Shift, int X, int Y);
-    // Fills a title-coloured panel and hands each shown column's cell, its lines drawn, to PaintCell.
-    void PaintRowPanelTitleTypeCells(const TRect& ARect,
+    // Fills a panel with Fill and hands each shown column's cell, its lines drawn, to PaintCell.
+    void PaintRowPanelTitleTypeCells(const TRect& ARect, TColor Fill,
                                      const std::function<void(int, TColumnVz*, const TRect&)>& PaintCell);
     // The marker of a column drag: a grey vertical line as tall as the dragged cell, at the
     // target's right edge.

@@ -18,6 +18,9 @@
 #include "support/input.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+
+#include <set>
 
 namespace {
 
@@ -381,6 +384,25 @@ TEST_F(RowPanelMoves, ACellDraggedElsewhereMovesItsColumnInTheLayout) {
     Save(img, "rowpanel_moved.png");
 }
 
+// A column freed while a cell is dragged ends the drag at once: the grid is back to normal and the
+// release moves nothing (the dragged column's index would name another column by then).
+TEST_F(RowPanelMoves, AColumnFreedWhileACellIsDraggedEndsTheDrag) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    const TRect c5 = Cell("C5", -1, false);
+    const QPoint from = At("C1", -1, false), to(G->RowPanels()->RowPanelLayoutX(c5.Right + 5), (c5.Top + c5.Bottom) / 2);
+    ASSERT_LT(C("C0")->Index(), C("C1")->Index());
+    Press(from);
+    MoveTo(QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2));
+    ASSERT_EQ(G->GridState(), gsColMovingVz);
+    C("C0")->Free();
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    MoveTo(to);
+    Release(to);
+    Application->ProcessMessages();
+    for (const char* field : {"C1", "C2", "C4"}) EXPECT_EQ(C(field)->InRowLinePos(), field[1] == '4' ? 1 : 0) << field;
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+}
+
 TEST_F(RowPanelMoves, TheFilterRowIsLaidOutAsThePanels) {
     G->STFilter()->SetVisible(true);
     Application->ProcessMessages();
@@ -609,6 +631,97 @@ TEST_F(RowPanelMoves, TitlePanelLinesAreDarkAndOnlyTheTitleUnderThePointerIsHot)
     };
     EXPECT_GT(changed(c1), 0) << "the title under the pointer is hot";
     EXPECT_EQ(changed(c0), 0) << "its neighbour is not";
+}
+
+// The title panel is filled with the columns' default title colour, which shows where no title
+// covers the panel (past the end of a line shorter than the panel); the titles' own colour does not.
+TEST_F(RowPanelMoves, WhereNoTitleIsTheTitlePanelShowsTheColumnsDefaultTitleColour) {
+    G->TitleParams()->SetColor(clAqua);
+    G->ColumnDefValues()->ColumnTitle()->SetColor(clYellow);
+    Application->ProcessMessages();
+    const TRect c2 = Cell("C2", -1, false), c4 = Cell("C4", -1, false);
+    ASSERT_GT(c2.Right, c4.Right + 10) << "the second line ends short of the first";
+    const QImage img = Grab(G);
+    Save(img, "rowpanel_titlefill.png");
+    const int y = (c4.Top + c4.Bottom) / 2;
+    for (const int x : {c4.Right + 3, (c4.Right + c2.Right) / 2, c2.Right - 2})
+        EXPECT_EQ(img.pixel(G->RowPanels()->RowPanelLayoutX(x), y), Rgb(clYellow)) << x;
+}
+
+// The rectangles the grid's window is asked to paint, in the client's coordinates.
+class PanelPaintSpy : public QObject {
+public:
+    explicit PanelPaintSpy(TWinControl* C) : FControl(C) { C->Handle()->installEventFilter(this); }
+    ~PanelPaintSpy() override { FControl->Handle()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint) {
+            const TPoint o = FControl->ClientOffset();
+            for (const QRect& r : static_cast<QPaintEvent*>(E)->region())
+                Rects.push_back(TRect(r.left() - o.X, r.top() - o.Y, r.right() + 1 - o.X, r.bottom() + 1 - o.Y));
+        }
+        return false;
+    }
+    std::vector<TRect> Rects;
+
+private:
+    TWinControl* FControl;
+};
+
+// With hot tracking a record's panel lights the cell under the pointer alone, and tells the cell
+// painting so (gdHotTrack); the pointer going on to another cell of the same panel paints again
+// only the cell it left and the cell it entered, in either reading.
+TEST_F(RowPanelMoves, InsideARecordsPanelOnlyTheCellUnderThePointerIsHotAndRepainted) {
+    G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
+    std::set<String> hot;
+    G->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnVz* Col, TGridDrawState S) {
+        if (S.Contains(gdHotTrack)) hot.insert(Col->FieldName());
+    };
+    for (const TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        G->SetBiDiMode(mode);
+        Application->ProcessMessages();
+        const QImage plain = Grab(G);
+        sdelka::test::SendHeldMove(G, At("C1", 2), Qt::NoButton, Qt::NoModifier);
+        Application->ProcessMessages();
+        ASSERT_EQ(G->HotTrackColumn(), C("C1")) << mode;
+        hot.clear();
+        const QImage lit = Grab(G);
+        if (mode == bdLeftToRight) Save(lit, "rowpanel_data_hot.png");
+        EXPECT_EQ(hot, std::set<String>{u"C1"_S}) << mode;
+        auto changed = [&](const char* Field) {
+            const TRect r = Cell(Field, 2);
+            int n = 0;
+            for (int y = r.Top + 1; y < r.Bottom - 1; ++y)
+                for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+                    const int at = G->RowPanels()->RowPanelLayoutX(x);
+                    n += plain.pixel(at, y) != lit.pixel(at, y);
+                }
+            return n;
+        };
+        EXPECT_GT(changed("C1"), 0) << "the cell under the pointer is lit";
+        EXPECT_EQ(changed("C0"), 0) << "its neighbour is not";
+        EXPECT_EQ(changed("C4"), 0) << "nor a cell on another line";
+
+        // On to C2 in the same panel: what is painted lies within C1's and C2's cells.
+        Application->ProcessMessages();  // the grab's own repaint
+        hot.clear();
+        std::vector<TRect> painted;
+        {
+            PanelPaintSpy spy(G);
+            sdelka::test::SendHeldMove(G, At("C2", 2), Qt::NoButton, Qt::NoModifier);
+            Application->ProcessMessages();
+            painted = spy.Rects;
+        }
+        EXPECT_EQ(G->HotTrackColumn(), C("C2")) << mode;
+        EXPECT_EQ(hot, std::set<String>{u"C2"_S}) << mode;
+        ASSERT_FALSE(painted.empty()) << mode;
+        const TRect c1 = Cell("C1", 2), c2 = Cell("C2", 2);
+        const int l = G->GridLineWidth();
+        const TRect both = G->RowPanels()->RowPanelClientRect(TRect(c1.Left, c1.Top, c2.Right + l, c2.Bottom + l));
+        for (const TRect& r : painted)
+            EXPECT_TRUE(r.Left >= both.Left && r.Right <= both.Right && r.Top >= both.Top && r.Bottom <= both.Bottom)
+                << mode << ": " << r.Left << "," << r.Top << " " << r.Right << "," << r.Bottom;
+        sdelka::test::SendHeldMove(G, QPoint(1, 1), Qt::NoButton, Qt::NoModifier);
+    }
 }
 
 TEST_F(RowPanelMoves, TheSizingLineIsDottedAndInverts) {

@@ -64,9 +64,22 @@ TEST_F(RowPanelsObject, HitTestsFindTheCellUnderAPointOfThePanel) {
     }
 }
 
+// A hidden column takes no room: where it stands, the shown column that starts at the same place
+// is found, not the hidden one (its lines would otherwise cover the shown one's first pixels).
+TEST_F(RowPanelsObject, AHiddenColumnIsNotFoundWhereAShownOneStarts) {
+    Place(1, 50, 0, 1, false);
+    const int left = Col(2)->RowPlacement().Left;
+    ASSERT_EQ(Col(1)->RowPlacement().Left, left) << "the hidden column stands where C2 starts";
+    for (bool title : {true, false})
+        EXPECT_EQ(P->GetColumnInRowPanelAtPos(TPoint(left, 0), title), Col(2)) << "title " << title;
+    TRect r;
+    EXPECT_EQ(P->GetCellRectInRowPanelAtPos(TPoint(left, 0), r, true), Col(2));
+}
+
 // Right to left a panel is painted mirrored and the hit test takes a point from the panel's left
 // edge on the screen: it mirrors the point across the panel (the master cell and its column line)
-// into the layout itself, title-type and data cells alike.
+// into the layout itself, title-type and data cells alike; the cell rectangle found comes back in
+// the layout's reading, as the column's placement has it.
 TEST_F(RowPanelsObject, RightToLeftTheHitTestMirrorsThePointItself) {
     G->SetBiDiMode(bdRightToLeft);
     ASSERT_TRUE(G->UseRightToLeftAlignment());
@@ -85,6 +98,18 @@ TEST_F(RowPanelsObject, RightToLeftTheHitTestMirrorsThePointItself) {
             TColumnVz* found = P->GetColumnInRowPanelAtPos(shown, title);
             EXPECT_EQ(found ? found->Index() : -1, c.Column) << c.X << "," << c.Y << " title " << title;
             EXPECT_EQ(G->GetColumnInRowPanelAtPos(shown, title), found);
+        }
+        for (bool lines : {false, true}) {
+            // Away from the lines, so that a point is in a cell whether they count or not.
+            if (c.X == 40 || c.X == 91 || c.X == 152) continue;
+            TRect r(1, 1, 2, 2);
+            TColumnVz* found = P->GetCellRectInRowPanelAtPos(shown, r, lines);
+            EXPECT_EQ(found ? found->Index() : -1, c.Column) << c.X << "," << c.Y << " lines " << lines;
+            EXPECT_EQ(G->GetCellRectInRowPanelAtPos(shown, r, lines), found);
+            if (!found) continue;
+            const TColumnVzInRowPanelPlacement& q = found->RowPlacement();
+            const TRect cell(q.Left, q.Top, q.Left + q.Width, q.Top + q.Height);
+            EXPECT_EQ(r, lines ? TRect(cell.Left, cell.Top, cell.Right + l, cell.Bottom + l) : cell) << c.X << "," << c.Y;
         }
     }
     EXPECT_EQ(P->GetColumnInRowPanelAtPos(TPoint(-1, 0), true), nullptr) << "left of the panel's screen edge";
