@@ -682,7 +682,7 @@ TEST_F(RowPanelMoves, InsideARecordsPanelOnlyTheCellUnderThePointerIsHotAndRepai
         const QImage plain = Grab(G);
         sdelka::test::SendHeldMove(G, At("C1", 2), Qt::NoButton, Qt::NoModifier);
         Application->ProcessMessages();
-        ASSERT_EQ(G->HotTrackColumn(), C("C1")) << mode;
+        ASSERT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1")) << mode;
         hot.clear();
         const QImage lit = Grab(G);
         if (mode == bdLeftToRight) Save(lit, "rowpanel_data_hot.png");
@@ -711,7 +711,7 @@ TEST_F(RowPanelMoves, InsideARecordsPanelOnlyTheCellUnderThePointerIsHotAndRepai
             Application->ProcessMessages();
             painted = spy.Rects;
         }
-        EXPECT_EQ(G->HotTrackColumn(), C("C2")) << mode;
+        EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C2")) << mode;
         EXPECT_EQ(hot, std::set<String>{u"C2"_S}) << mode;
         ASSERT_FALSE(painted.empty()) << mode;
         const TRect c1 = Cell("C1", 2), c2 = Cell("C2", 2);
