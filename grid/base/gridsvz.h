@@ -22,6 +22,8 @@
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/memo.h"
 
+#include <functional>
+
 class TPicture;
 class TTimer;
 class TCustomGridVz;
@@ -645,6 +647,13 @@ protected:
     void Dispatch(TMessage& Message) override;
     void DoEnter() override;
     void DoExit() override;
+    // Repaints what the focus changes as it enters or leaves the grid: the rows of the current
+    // cell and of the selection across the whole window (their cells, the indicator, the focus
+    // frame), or the whole grid while the test set by SetFocusLooksWhole says a selection of the
+    // descendant's own may show anywhere.
+    virtual void InvalidateFocusLook();
+    // Set by a descendant whose selection is not the grid's rectangle.
+    void SetFocusLooksWhole(std::function<bool()> Test) { FFocusLooksWhole = std::move(Test); }
     bool HostEvent(QEvent* Event) override;
     void Resize() override;
     void Loaded() override;
@@ -776,6 +785,7 @@ private:
     TPoint FPanPoint;
     TGridOutBoundaryDataVz* FOutBoundaryData = nullptr;
     bool FFocused = false;
+    std::function<bool()> FFocusLooksWhole;
     int FBoundariesUpdateCount = 0;
     TGridOptionsVz FDesignOptionsBoost;
     TColor FFixedLineColor = clBlack;

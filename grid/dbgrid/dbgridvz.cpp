@@ -74,6 +74,11 @@ void TCustomDBGridVz::AfterConstruction() {
     FSelectionHost = std::make_unique<TDBGridSelectionHostVz>(this);
     FSelectedRows = New<TBookmarkListVz>(FSelectionHost.get());
     FSelection = New<TDBGridVzSelection>(FSelectionHost.get());
+    // The records, rectangle or columns of a multi-selection may show anywhere: the focus entering
+    // or leaving repaints the whole grid while one is made.
+    SetFocusLooksWhole([this] {
+        return FSelection && FOptions.Contains(dgMultiSelect) && FSelection->SelectionType() != gstNon;
+    });
     FFilterHost = std::make_unique<TDBGridFilterHostVz>(this);
     FSTFilter = New<TSTDBGridVzFilter>(FFilterHost.get());
     FDataGrouping = New<TDBGridVzDataGroupsVz>(this);

@@ -10,6 +10,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
+#include "support/repaintwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -470,6 +471,54 @@ TEST_F(GridVz, DrawStatesFollowTheCurrentCellFocusAndRowSelection) {
     EXPECT_FALSE(g->States[std::pair(4, 3)].Contains(gdCurrent));
     EXPECT_FALSE(g->States[std::pair(2, 2)].Contains(gdRowSelected));
     EXPECT_TRUE(g->States[std::pair(0, 3)].Contains(gdFixed));
+}
+
+// The focus leaving and coming back repaints every cell whose look it changes (the current cell,
+// the selection, the current row under row selection) and leaves the rows outside them alone.
+TEST_F(GridVz, AChangeOfFocusRepaintsTheCellsItChangesAndNotTheWholeGrid) {
+    struct TCase {
+        const char* What;
+        TGridOptionsVz Options;
+        bool GrowSelection;  // Shift+Up from the current cell: the selection takes row 2 as well
+    };
+    const TGridOptionsVz base = TGridOptionsVz{goFixedVertLineVz, goFixedHorzLineVz, goVertLineVz, goHorzLineVz};
+    const TCase cases[] = {
+        {"the current cell", base, false},
+        {"row selection", base + goRowSelectVz, false},
+        {"a range of cells", base + goRangeSelectVz, true},
+    };
+    auto* g = MakeGrid(400, 200);
+    auto* other = New<TTestGrid>(Form);
+    other->SetBounds(0, 250, 100, 60);
+    other->SetParent(Form);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        g->SetOptions(c.Options);
+        g->SetFocus();
+        g->SetCol(2);
+        g->SetRow(3);
+        if (c.GrowSelection) Key(g->Handle(), Qt::Key_Up, Qt::ShiftModifier);
+        Application->ProcessMessages();
+        ASSERT_TRUE(g->Focused());
+        const QImage focused = Grab(g);
+        const QRegion leaving = sdelka::test::ClientRepaintedBy(g, [&] { other->SetFocus(); });
+        ASSERT_FALSE(g->Focused());
+        const QImage unfocused = Grab(g);
+        EXPECT_NE(focused, unfocused) << "the focus changes nothing in this case";
+        if (auto p = sdelka::test::ChangeOutside(focused, unfocused, leaving))
+            ADD_FAILURE() << "leaving: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+        const QRegion entering = sdelka::test::ClientRepaintedBy(g, [&] { g->SetFocus(); });
+        const QImage back = Grab(g);
+        EXPECT_EQ(back, focused);
+        if (auto p = sdelka::test::ChangeOutside(unfocused, back, entering))
+            ADD_FAILURE() << "entering: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+        // the rows outside the selection and the current row are not repainted
+        for (int row : {1, 4, 5}) {
+            const QPoint far = Center(g->CellRect(2, row));
+            EXPECT_FALSE(leaving.contains(far)) << "row " << row;
+            EXPECT_FALSE(entering.contains(far)) << "row " << row;
+        }
+    }
 }
 
 TEST_F(GridVz, MarginsAndTheBackgroundPicturePlaceThemselves) {
