@@ -258,8 +258,25 @@ void TCustomGridVz::InvalidateFocusLook() {
     TWinControl::InvalidateRect(band);
 }
 
+void TCustomGridVz::EnabledChanged() {
+    const bool was = FEnabledChanging;
+    FEnabledChanging = true;
+    try {
+        TCustomControlVz::EnabledChanged();
+    } catch (...) {
+        FEnabledChanging = was;
+        throw;
+    }
+    FEnabledChanging = was;
+}
+
+void TCustomGridVz::Invalidate() {
+    if (!FEnabledChanging) TCustomControlVz::Invalidate();
+}
+
 bool TCustomGridVz::HostEvent(QEvent* Event) {
     bool r = TCustomControlVz::HostEvent(Event);
+    if (Event->type() == QEvent::EnabledChange) return true;
     // The grid window's own focus changes (its window's activation too) repaint what the focus
     // changes, and only that: the window system's own handling would repaint the whole window.
     if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut) {

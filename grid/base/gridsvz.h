@@ -500,6 +500,8 @@ public:
     void RepaintColumn(int ACol);
     void RepaintRow(int ARow);
     void InvalidateGrid() { Invalidate(); }
+    // The whole window, but not for a change of the enabled state (see EnabledChanged).
+    void Invalidate() override;
     virtual bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
     bool IsCellBorderVisible(int ACol, int ARow, TGridCellBorderTypeVz BorderType);
     TColor InternalColor() const { return FInternalColor; }
@@ -655,6 +657,9 @@ protected:
     // Set by a descendant whose selection is not the grid's rectangle.
     void SetFocusLooksWhole(std::function<bool()> Test) { FFocusLooksWhole = std::move(Test); }
     bool HostEvent(QEvent* Event) override;
+    // The grid looks the same enabled or disabled (its editor and scroll bars, windows of their
+    // own, show the state): a change of it repaints nothing of the grid's.
+    void EnabledChanged() override;
     void Resize() override;
     void Loaded() override;
     // The boundaries are laid out again once the window and its scroll-bar panels exist.
@@ -785,6 +790,7 @@ private:
     TPoint FPanPoint;
     TGridOutBoundaryDataVz* FOutBoundaryData = nullptr;
     bool FFocused = false;
+    bool FEnabledChanging = false;
     std::function<bool()> FFocusLooksWhole;
     int FBoundariesUpdateCount = 0;
     TGridOptionsVz FDesignOptionsBoost;

@@ -521,6 +521,38 @@ TEST_F(GridVz, AChangeOfFocusRepaintsTheCellsItChangesAndNotTheWholeGrid) {
     }
 }
 
+// A disabled grid looks as an enabled one: taking its input away (as a window does while long work
+// runs) repaints nothing but what the focus leaving it changes.
+TEST_F(GridVz, DisablingTheGridRepaintsNoMoreThanTheFocusLeavingIt) {
+    auto* g = MakeGrid(400, 200);
+    auto* other = New<TTestGrid>(Form);
+    other->SetBounds(0, 250, 100, 60);
+    other->SetParent(Form);
+    g->SetCol(2);
+    g->SetRow(3);
+    other->SetFocus();
+    Application->ProcessMessages();
+    const QImage unfocused = Grab(g);
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        const QRegion changed = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(enabled); });
+        EXPECT_EQ(g->Handle()->isEnabled(), enabled);
+        EXPECT_TRUE(changed.isEmpty()) << changed.boundingRect().width() << "x" << changed.boundingRect().height();
+        EXPECT_EQ(Grab(g), unfocused);
+    }
+    // disabled while it has the focus: the focus leaves it, and only its look is repainted
+    g->SetFocus();
+    Application->ProcessMessages();
+    const QImage focused = Grab(g);
+    const QRegion disabling = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(false); });
+    EXPECT_FALSE(g->Focused());
+    const QImage disabled = Grab(g);
+    EXPECT_EQ(disabled, unfocused);
+    if (auto p = sdelka::test::ChangeOutside(focused, disabled, disabling))
+        ADD_FAILURE() << "the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+    EXPECT_FALSE(disabling.contains(Center(g->CellRect(2, 5))));
+}
+
 TEST_F(GridVz, MarginsAndTheBackgroundPicturePlaceThemselves) {
     auto* g = MakeGrid(400, 300);
     TGridOutBoundaryDataVz* m = g->OutBoundaryData();
