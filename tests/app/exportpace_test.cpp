@@ -95,23 +95,25 @@ private:
     qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0;
 };
 
-// The 0.2 s is a release build's. The longest step left in an export is one paint of a whole grid
-// at its start (the grid is disabled, or repaints itself whole as the focus leaves it for the
-// button): 5 to 15 ms of the window thread's time in the release build, but 0.15 to 0.4 s in the
-// sanitizer build, which makes painting fifteen to twenty-five times as slow. A paint is one piece
-// that no pacing of the rows splits, so an instrumented build is held to three times the figure.
+// The bound is 0.2 s in every build but one step of the monthly timesheet's export in an
+// instrumented one: the window disables the timesheet's grid while the export walks the grid's own
+// query, and a disabled grid of that kind greys its texts, so it is painted whole once, in one
+// piece that no pacing of the rows splits. That paint takes 5 to 15 ms of the window thread in the
+// release build but 0.07 to 0.25 s in the sanitizer build (load 11 to 28), which makes painting
+// fifteen to twenty-five times as slow; that export alone is held to twice the bound there. The
+// other grids look the same disabled and repaint only what the focus leaving them changes.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double InstrumentedSlowdown = 3;
+constexpr double InstrumentedSlowdown = 2;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double InstrumentedSlowdown = 3;
+constexpr double InstrumentedSlowdown = 2;
 #else
 constexpr double InstrumentedSlowdown = 1;
 #endif
 #else
 constexpr double InstrumentedSlowdown = 1;
 #endif
-constexpr double LongestAllowed = 0.2 * InstrumentedSlowdown;
+constexpr double LongestAllowed = 0.2;
 
 class ExportPaceTest : public AppSuite<true> {
 protected:
@@ -147,10 +149,11 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
         void (TForm1::*Menu)(TObject*);
         std::function<TButton*()> Excel;
         std::function<int()> Rows;
+        double Allowed = LongestAllowed;
     };
     const std::vector<TCase> cases = {
         {"monthly timesheet, piece work", &TForm1::N9Click, [] { return Form27->Button2; },
-         [] { return Form27->ModeQuery->RecordCount(); }},
+         [] { return Form27->ModeQuery->RecordCount(); }, LongestAllowed * InstrumentedSlowdown},
         {"shift timesheet", &TForm1::N13Click, [] { return Form19->Button2; }, [] { return 250; }},
         {"timesheet by nomenclature group", &TForm1::N22Click, [] { return Form31->Button2; },
          [] { return Form31->MonthQuery()->RecordCount(); }},
@@ -180,7 +183,7 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
                          longest, wall);
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
-            EXPECT_LE(longest, LongestAllowed)
+            EXPECT_LE(longest, c.Allowed)
                 << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock)";
         }
     });
