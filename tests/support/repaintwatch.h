@@ -6,6 +6,8 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
 
+#include <gtest/gtest.h>
+
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -43,6 +45,29 @@ inline std::optional<QPoint> ChangeOutside(const QImage& Before, const QImage& A
             if ((Before.pixel(x, y) & 0xFFFFFF) != (After.pixel(x, y) & 0xFFFFFF) && !Repainted.contains(QPoint(x, y)))
                 return QPoint(x, y);
     return std::nullopt;
+}
+
+// The focus taken from Grid by Leave and given back by Enter: each repaint covers every pixel the
+// change alters (a failure says which), the focus changes the look, and it comes back as it was.
+// The regions repainted, leaving and entering.
+struct TFocusRepaints {
+    QRegion Leaving, Entering;
+};
+inline TFocusRepaints CheckFocusRepaints(TWinControl* Grid, const std::function<QImage()>& Grab,
+                                         const std::function<void()>& Leave, const std::function<void()>& Enter) {
+    TFocusRepaints r;
+    const QImage focused = Grab();
+    r.Leaving = ClientRepaintedBy(Grid, Leave);
+    const QImage unfocused = Grab();
+    EXPECT_NE(focused, unfocused) << "the focus changes nothing in this case";
+    if (auto p = ChangeOutside(focused, unfocused, r.Leaving))
+        ADD_FAILURE() << "leaving: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+    r.Entering = ClientRepaintedBy(Grid, Enter);
+    const QImage back = Grab();
+    EXPECT_EQ(back, focused);
+    if (auto p = ChangeOutside(unfocused, back, r.Entering))
+        ADD_FAILURE() << "entering: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+    return r;
 }
 
 }  // namespace sdelka::test

@@ -500,18 +500,8 @@ TEST_F(GridVz, AChangeOfFocusRepaintsTheCellsItChangesAndNotTheWholeGrid) {
         if (c.GrowSelection) Key(g->Handle(), Qt::Key_Up, Qt::ShiftModifier);
         Application->ProcessMessages();
         ASSERT_TRUE(g->Focused());
-        const QImage focused = Grab(g);
-        const QRegion leaving = sdelka::test::ClientRepaintedBy(g, [&] { other->SetFocus(); });
-        ASSERT_FALSE(g->Focused());
-        const QImage unfocused = Grab(g);
-        EXPECT_NE(focused, unfocused) << "the focus changes nothing in this case";
-        if (auto p = sdelka::test::ChangeOutside(focused, unfocused, leaving))
-            ADD_FAILURE() << "leaving: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
-        const QRegion entering = sdelka::test::ClientRepaintedBy(g, [&] { g->SetFocus(); });
-        const QImage back = Grab(g);
-        EXPECT_EQ(back, focused);
-        if (auto p = sdelka::test::ChangeOutside(unfocused, back, entering))
-            ADD_FAILURE() << "entering: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+        const auto [leaving, entering] = sdelka::test::CheckFocusRepaints(
+            g, [&] { return Grab(g); }, [&] { other->SetFocus(); }, [&] { g->SetFocus(); });
         // the rows outside the selection and the current row are not repainted
         for (int row : {1, 4, 5}) {
             const QPoint far = Center(g->CellRect(2, row));

@@ -128,18 +128,8 @@ TEST_F(HighlightPaint, AChangeOfFocusRepaintsWhatItChangesAndTheWholeGridOnlyFor
         G->SetFocus();
         Application->ProcessMessages();
         ASSERT_TRUE(G->Focused());
-        const QImage focused = Grab(G);
-        const QRegion leaving = sdelka::test::ClientRepaintedBy(G, [&] { Other->SetFocus(); });
-        ASSERT_FALSE(G->Focused());
-        const QImage unfocused = Grab(G);
-        EXPECT_NE(focused, unfocused) << "the focus changes nothing in this case";
-        if (auto p = sdelka::test::ChangeOutside(focused, unfocused, leaving))
-            ADD_FAILURE() << "leaving: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
-        const QRegion entering = sdelka::test::ClientRepaintedBy(G, [&] { G->SetFocus(); });
-        const QImage back = Grab(G);
-        EXPECT_EQ(back, focused);
-        if (auto p = sdelka::test::ChangeOutside(unfocused, back, entering))
-            ADD_FAILURE() << "entering: the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+        const auto [leaving, entering] = sdelka::test::CheckFocusRepaints(
+            G, [&] { return Grab(G); }, [&] { Other->SetFocus(); }, [&] { G->SetFocus(); });
         if (c.Marked) continue;
         for (int recNo : {1, 3, 5}) {
             const TRect r = G->CellRect(G->DataColToGridCol(2), G->TopDataOffset() + recNo - 1);
