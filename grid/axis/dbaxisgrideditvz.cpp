@@ -243,7 +243,7 @@ void TCustomDBAxisGridVz::AxisGridTakeFocus() {
 }
 
 void TCustomDBAxisGridVz::SelectionActiveChanged() {
-    Invalidate();
+    InvalidateFocusLook();
     FSelectionActive = ContainsFocus();
 }
 

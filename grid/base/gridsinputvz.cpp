@@ -11,6 +11,7 @@
 #include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -222,7 +223,7 @@ void TCustomGridVz::DoEnter() {
     TCustomControlVz::DoEnter();
     FFocused = true;
     if (!FInternalFocusResetting) {
-        Invalidate();
+        InvalidateFocusLook();
         RefreshInplaceEditor();
     }
 }
@@ -230,17 +231,54 @@ void TCustomGridVz::DoEnter() {
 void TCustomGridVz::DoExit() {
     TCustomControlVz::DoExit();
     FFocused = false;
-    Invalidate();
+    InvalidateFocusLook();
     if (FInternalFocusResetting) return;
     if (!FOptions.Contains(goAlwaysShowEditorVz)) HideInplaceEditor();
     else UpdateText();
 }
 
+// The focus decides the look of the current cell (focused, its highlight), of the selected cells
+// (the active or the inactive selection colour), of the current row under row selection (its
+// band) and of a descendant's row indicator; nothing else in a row outside the selection and the
+// current row. A row is repainted from the window's left edge to its right one, as a descendant
+// may paint a row's band past its last column.
+void TCustomGridVz::InvalidateFocusLook() {
+    if (!HandleAllocated() || PaintLocked()) return;
+    const TGridRect sel = GetSelection();
+    const int top = std::min(sel.Top, FCurCell.Y), bottom = std::max(sel.Bottom, FCurCell.Y);
+    if (top < 0 || FullColCount() <= 0) return;
+    TRect band = GridRectToScreenRect(TGridRect{0, top, FullColCount() - 1, bottom}, true, false);
+    if (band.Bottom <= band.Top) return;
+    band.Left = 0;
+    band.Right = ClientWidth();
+    TWinControl::InvalidateRect(band);
+}
+
+void TCustomGridVz::EnabledChanged() {
+    const bool was = FEnabledChanging;
+    FEnabledChanging = true;
+    try {
+        TCustomControlVz::EnabledChanged();
+    } catch (...) {
+        FEnabledChanging = was;
+        throw;
+    }
+    FEnabledChanging = was;
+}
+
+void TCustomGridVz::Invalidate() {
+    if (!FEnabledChanging) TCustomControlVz::Invalidate();
+}
+
 bool TCustomGridVz::HostEvent(QEvent* Event) {
-    // The grid window's own focus changes repaint the current cell (its focused state).
-    bool wasFocused = Focused();
     bool r = TCustomControlVz::HostEvent(Event);
-    if (Focused() != wasFocused) RepaintCell(FCurCell.X, FCurCell.Y);
+    if (Event->type() == QEvent::EnabledChange) return true;
+    // The grid window's own focus changes (its window's activation too) repaint what the focus
+    // changes, and only that: the window system's own handling would repaint the whole window.
+    if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut) {
+        InvalidateFocusLook();
+        return true;
+    }
     return r;
 }
 

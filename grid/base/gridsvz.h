@@ -22,6 +22,7 @@
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/memo.h"
 
+
 class TPicture;
 class TTimer;
 class TCustomGridVz;
@@ -498,6 +499,8 @@ public:
     void RepaintColumn(int ACol);
     void RepaintRow(int ARow);
     void InvalidateGrid() { Invalidate(); }
+    // The whole window, but not for a change of the enabled state (see EnabledChanged).
+    void Invalidate() override;
     virtual bool GetCellBorder(int ACol, int ARow, TGridCellBorderTypeVz BorderType, bool& Extends, TColor& Color);
     bool IsCellBorderVisible(int ACol, int ARow, TGridCellBorderTypeVz BorderType);
     TColor InternalColor() const { return FInternalColor; }
@@ -645,7 +648,14 @@ protected:
     void Dispatch(TMessage& Message) override;
     void DoEnter() override;
     void DoExit() override;
+    // Repaints what the focus changes as it enters or leaves the grid: the rows of the current
+    // cell and of the selection across the whole window (their cells, the indicator, the focus
+    // frame). A descendant whose selection of its own may show anywhere repaints more.
+    virtual void InvalidateFocusLook();
     bool HostEvent(QEvent* Event) override;
+    // The grid looks the same enabled or disabled (its editor and scroll bars, windows of their
+    // own, show the state): a change of it repaints nothing of the grid's.
+    void EnabledChanged() override;
     void Resize() override;
     void Loaded() override;
     // The boundaries are laid out again once the window and its scroll-bar panels exist.
@@ -776,6 +786,7 @@ private:
     TPoint FPanPoint;
     TGridOutBoundaryDataVz* FOutBoundaryData = nullptr;
     bool FFocused = false;
+    bool FEnabledChanging = false;
     int FBoundariesUpdateCount = 0;
     TGridOptionsVz FDesignOptionsBoost;
     TColor FFixedLineColor = clBlack;

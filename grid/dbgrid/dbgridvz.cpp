@@ -577,6 +577,14 @@ bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const Str
     return true;
 }
 
+void TCustomDBGridVz::InvalidateFocusLook() {
+    if (FSelection && FOptions.Contains(dgMultiSelect) && FSelection->SelectionType() != gstNon) {
+        if (HandleAllocated()) Invalidate();
+        return;
+    }
+    TCustomDBAxisGridVz::InvalidateFocusLook();
+}
+
 void TCustomDBGridVz::DoExit() {
     EndSortMarking();  // titles Ctrl+clicked before the focus left sort now
     TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;

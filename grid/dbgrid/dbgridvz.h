@@ -1124,6 +1124,9 @@ protected:
     // One scrolling step while the pointer is outside the data area during a selection drag.
     void AutoScrollSelecting();
     void DoExit() override;
+    // The records, rectangle or columns of a multi-selection may show anywhere: while one is made
+    // the focus entering or leaving repaints the whole grid.
+    void InvalidateFocusLook() override;
     void KeyUp(Word& Key, TShiftState Shift) override;
     void CMHintShow(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;

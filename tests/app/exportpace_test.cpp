@@ -95,11 +95,15 @@ private:
     qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0;
 };
 
-// The 0.2 s is a release build's. The longest step left in an export is one paint of a whole grid
-// at its start (the grid is disabled, or repaints itself whole as the focus leaves it for the
-// button): 5 to 15 ms of the window thread's time in the release build, but 0.15 to 0.4 s in the
-// sanitizer build, which makes painting fifteen to twenty-five times as slow. A paint is one piece
-// that no pacing of the rows splits, so an instrumented build is held to three times the figure.
+// The bound is 0.2 s of a release build. An instrumented build paints fifteen to twenty-five times
+// as slowly, and one paint is a piece that no pacing of the rows splits: the monthly timesheet's
+// export disables the timesheet's grid while it walks the grid's own query, and that grid greys its
+// texts when disabled, so it is painted whole once (5 to 15 ms of the window thread in the release
+// build, 0.07 to 0.25 s in the sanitizer build at load 11 to 28). The other exports' grids look the
+// same disabled and repaint only what the focus leaving them changes (0.02 to 0.1 s in the
+// sanitizer build), but one wage summary export took 0.4 s of the window thread while the whole
+// suite ran four at a time, a step not yet found; so an instrumented build keeps three times the
+// bound.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double InstrumentedSlowdown = 3;
 #elif defined(__has_feature)

@@ -10,6 +10,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
+#include "support/repaintwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -470,6 +471,76 @@ TEST_F(GridVz, DrawStatesFollowTheCurrentCellFocusAndRowSelection) {
     EXPECT_FALSE(g->States[std::pair(4, 3)].Contains(gdCurrent));
     EXPECT_FALSE(g->States[std::pair(2, 2)].Contains(gdRowSelected));
     EXPECT_TRUE(g->States[std::pair(0, 3)].Contains(gdFixed));
+}
+
+// The focus leaving and coming back repaints every cell whose look it changes (the current cell,
+// the selection, the current row under row selection) and leaves the rows outside them alone.
+TEST_F(GridVz, AChangeOfFocusRepaintsTheCellsItChangesAndNotTheWholeGrid) {
+    struct TCase {
+        const char* What;
+        TGridOptionsVz Options;
+        bool GrowSelection;  // Shift+Up from the current cell: the selection takes row 2 as well
+    };
+    const TGridOptionsVz base = TGridOptionsVz{goFixedVertLineVz, goFixedHorzLineVz, goVertLineVz, goHorzLineVz};
+    const TCase cases[] = {
+        {"the current cell", base, false},
+        {"row selection", base + goRowSelectVz, false},
+        {"a range of cells", base + goRangeSelectVz, true},
+    };
+    auto* g = MakeGrid(400, 200);
+    auto* other = New<TTestGrid>(Form);
+    other->SetBounds(0, 250, 100, 60);
+    other->SetParent(Form);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        g->SetOptions(c.Options);
+        g->SetFocus();
+        g->SetCol(2);
+        g->SetRow(3);
+        if (c.GrowSelection) Key(g->Handle(), Qt::Key_Up, Qt::ShiftModifier);
+        Application->ProcessMessages();
+        ASSERT_TRUE(g->Focused());
+        const auto [leaving, entering] = sdelka::test::CheckFocusRepaints(
+            g, [&] { return Grab(g); }, [&] { other->SetFocus(); }, [&] { g->SetFocus(); });
+        // the rows outside the selection and the current row are not repainted
+        for (int row : {1, 4, 5}) {
+            const QPoint far = Center(g->CellRect(2, row));
+            EXPECT_FALSE(leaving.contains(far)) << "row " << row;
+            EXPECT_FALSE(entering.contains(far)) << "row " << row;
+        }
+    }
+}
+
+// A disabled grid looks as an enabled one: taking its input away (as a window does while long work
+// runs) repaints nothing but what the focus leaving it changes.
+TEST_F(GridVz, DisablingTheGridRepaintsNoMoreThanTheFocusLeavingIt) {
+    auto* g = MakeGrid(400, 200);
+    auto* other = New<TTestGrid>(Form);
+    other->SetBounds(0, 250, 100, 60);
+    other->SetParent(Form);
+    g->SetCol(2);
+    g->SetRow(3);
+    other->SetFocus();
+    Application->ProcessMessages();
+    const QImage unfocused = Grab(g);
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        const QRegion changed = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(enabled); });
+        EXPECT_EQ(g->Handle()->isEnabled(), enabled);
+        EXPECT_TRUE(changed.isEmpty()) << changed.boundingRect().width() << "x" << changed.boundingRect().height();
+        EXPECT_EQ(Grab(g), unfocused);
+    }
+    // disabled while it has the focus: the focus leaves it, and only its look is repainted
+    g->SetFocus();
+    Application->ProcessMessages();
+    const QImage focused = Grab(g);
+    const QRegion disabling = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(false); });
+    EXPECT_FALSE(g->Focused());
+    const QImage disabled = Grab(g);
+    EXPECT_EQ(disabled, unfocused);
+    if (auto p = sdelka::test::ChangeOutside(focused, disabled, disabling))
+        ADD_FAILURE() << "the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+    EXPECT_FALSE(disabling.contains(Center(g->CellRect(2, 5))));
 }
 
 TEST_F(GridVz, MarginsAndTheBackgroundPicturePlaceThemselves) {

@@ -6,6 +6,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/dbgrid/gridstylevz.h"
 #include "platform/gui/stdctrls.h"
+#include "support/repaintwatch.h"
 
 namespace {
 
@@ -92,6 +93,51 @@ TEST_F(HighlightPaint, TheCurrentRowShowsWithRowHighlightAndOnlyWithTheFocusHigh
     img = Grab(G);
     EXPECT_EQ(At(img, 0, 2), Rgb(sel));
     EXPECT_EQ(At(img, 2, 2), Rgb(MixAndLightenColor(clWindow, sel, true)));
+}
+
+// The focus leaving the grid and coming back repaints every cell whose look it changes, with the
+// options that decide the look, and no record outside the current one unless marked records show.
+TEST_F(HighlightPaint, AChangeOfFocusRepaintsWhatItChangesAndTheWholeGridOnlyForMarkedRecords) {
+    struct TCase {
+        const char* What;
+        TDBGridOptions Add;
+        TDBGridVzOptions AddVz;
+        bool Marked;  // record 4 marked
+    };
+    const TCase cases[] = {
+        {"the current cell, hidden without the focus", {}, {}, false},
+        {"the selection always shown", {dgAlwaysShowSelection}, {}, false},
+        {"row selection", {dgRowSelect}, {}, false},
+        {"row selection always shown", {dgRowSelect, dgAlwaysShowSelection}, {}, false},
+        {"the current row highlighted", {}, {dghRowHighlight}, false},
+        {"a marked record", {}, {}, true},
+        {"a marked record under row selection", {dgRowSelect}, {}, true},
+    };
+    const TDBGridOptions options = G->Options();
+    const TDBGridVzOptions optionsVz = G->OptionsVz();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        G->SetOptions(options + c.Add);
+        G->SetOptionsVz(optionsVz + c.AddVz);
+        G->SelectedRows()->Clear();
+        if (c.Marked) {
+            T->SetRecNo(4);
+            G->SelectedRows()->SetCurrentRowSelectedValue(true);
+        }
+        T->SetRecNo(2);
+        G->SetFocus();
+        Application->ProcessMessages();
+        ASSERT_TRUE(G->Focused());
+        const auto [leaving, entering] = sdelka::test::CheckFocusRepaints(
+            G, [&] { return Grab(G); }, [&] { Other->SetFocus(); }, [&] { G->SetFocus(); });
+        if (c.Marked) continue;
+        for (int recNo : {1, 3, 5}) {
+            const TRect r = G->CellRect(G->DataColToGridCol(2), G->TopDataOffset() + recNo - 1);
+            const QPoint far((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+            EXPECT_FALSE(leaving.contains(far)) << "record " << recNo;
+            EXPECT_FALSE(entering.contains(far)) << "record " << recNo;
+        }
+    }
 }
 
 }  // namespace
