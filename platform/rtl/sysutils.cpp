@@ -535,6 +535,11 @@ struct TSectionScan {
 // Splits the format into at most three sections at ';' outside quotes.
 QList<String> SplitSections(const String& format) {
     QList<String> sections;
+    // Most formats have one section: the format itself, shared, not copied character by character.
+    if (!format.contains(u';')) {
+        sections << format;
+        return sections;
+    }
     String cur;
     QChar quote;
     for (QChar c : format) {
@@ -592,6 +597,8 @@ TSectionScan ScanSection(const String& s) {
 String ApplySection(const String& s, const TSectionScan& sc, const std::string& intDigits,
                     const std::string& fracDigits, int exp10, bool minus, const TFormatSettings& fs) {
     String out;
+    // room for the section's characters, the digits and their separators at once
+    out.reserve(s.size() + qsizetype(intDigits.size() + fracDigits.size()) * 2 + 8);
     if (minus) out += u'-';
     const int intLen = static_cast<int>(intDigits.size());
     const int required = sc.FirstIntZero < 0 ? 0 : sc.IntCount - sc.FirstIntZero;
@@ -656,7 +663,9 @@ String ApplySection(const String& s, const TSectionScan& sc, const std::string& 
 
 String FormatFloatText(const String& format, const TValueSource& src, const TFormatSettings& fs) {
     if (format.isEmpty()) return FloatToText(src, ffGeneral, 15, 0, fs);
-    {
+    // Only a floating value that is not finite is special (a currency never is): a finite one
+    // skips the probe's conversion to digits.
+    if (!src.IsCurrency && !std::isfinite(src.Value)) {
         TFloatRec probe = src.Make(src.MaxPrecision(), 9999);
         String special;
         if (IsSpecial(probe, special)) return special;
