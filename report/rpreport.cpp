@@ -441,15 +441,20 @@ struct TCustomRpReport::TMeasuring {
     // measure is a shaping of the text. A set of four slots per hash of the text; a text new to
     // its set takes the slot of the entry asked for least, so texts that come once (record
     // numbers, amounts) replace each other and leave the repeating ones where they are.
-    struct TKnownWidth {
+    // A set's hashes, widths and counts of asks sit together in one cache line, apart from the
+    // texts: a lookup reads the texts only of the slot whose hash matches (on distinct data most
+    // lookups match nothing, and the texts of a set span six lines).
+    struct alignas(64) TWidthSet {
+        std::array<std::uint32_t, 4> Hash{};
+        std::array<int, 4> Width{-1, -1, -1, -1};
+        std::array<std::uint32_t, 4> Hits{};
+    };
+    struct TKnownText {
         static constexpr size_t Inline = 24;
-        std::uint32_t Hash = 0;
-        int Width = -1;
-        std::uint32_t Hits = 0;
         std::uint32_t Length = 0;
         // A text of up to Inline characters is kept in the slot itself, so that a hit compares
-        // characters beside the hash it has just read instead of a string somewhere in the heap
-        // (and a text replaced frees nothing); a longer text is kept as a string.
+        // characters in place instead of a string somewhere in the heap (and a text replaced
+        // frees nothing); a longer text is kept as a string.
         std::array<char16_t, Inline> Short{};
         String Long;
 
@@ -469,10 +474,12 @@ struct TCustomRpReport::TMeasuring {
         }
     };
     static constexpr size_t WidthWays = 4, WidthSets = 4096;
+    static_assert(WidthWays == std::tuple_size_v<decltype(TWidthSet::Hash)>);
     struct TFontEntry {
         TLogFont Font;
         std::unique_ptr<TMeasureDC> Context;
-        std::vector<TKnownWidth> Widths;  // made at the font's first width
+        std::vector<TWidthSet> Widths;  // made at the font's first width
+        std::vector<TKnownText> Texts;  // WidthWays per set, beside Widths
         int LineHeight = 0;               // 0 until asked (it does not depend on the text)
         // Numbers (amounts, quantities, dates, record numbers) seldom repeat: in a font whose
         // advances add up (no kerning, no ligature among these characters: checked once on every
@@ -551,29 +558,33 @@ struct TCustomRpReport::TMeasuring {
         const std::uint32_t h = HashOf(Text, IsNumber);
         int Number = 0;
         if (IsNumber && F.NumberWidth(Text, Number)) return Number;
-        if (F.Widths.empty()) F.Widths.resize(WidthSets * WidthWays);
-        TKnownWidth* Set = F.Widths.data() + (h & (WidthSets - 1)) * WidthWays;
-        TKnownWidth* Victim = nullptr;  // the first free slot, else the one asked for least
+        if (F.Widths.empty()) {
+            F.Widths.resize(WidthSets);
+            F.Texts.resize(WidthSets * WidthWays);
+        }
+        const size_t SetIndex = h & (WidthSets - 1);
+        TWidthSet& Set = F.Widths[SetIndex];
+        TKnownText* Texts = F.Texts.data() + SetIndex * WidthWays;
+        int Victim = -1;  // the first free slot, else the one asked for least
         for (size_t w = 0; w < WidthWays; ++w) {
-            TKnownWidth& E = Set[w];
-            if (E.Width < 0) {
-                if (!Victim || Victim->Width >= 0) Victim = &E;
+            if (Set.Width[w] < 0) {
+                if (Victim < 0 || Set.Width[Victim] >= 0) Victim = int(w);
                 continue;
             }
-            if (E.Hash == h && E.Holds(Text)) {
-                if (E.Hits < 0xFFFFFFFFu) ++E.Hits;
-                return E.Width;
+            if (Set.Hash[w] == h && Texts[w].Holds(Text)) {
+                if (Set.Hits[w] < 0xFFFFFFFFu) ++Set.Hits[w];
+                return Set.Width[w];
             }
-            if (!Victim || (Victim->Width >= 0 && E.Hits < Victim->Hits)) Victim = &E;
+            if (Victim < 0 || (Set.Width[Victim] >= 0 && Set.Hits[w] < Set.Hits[Victim])) Victim = int(w);
         }
         // A set full of repeating texts ages, so that texts no longer asked for leave in time.
-        if (Victim->Width >= 0 && Victim->Hits > 0)
-            for (size_t w = 0; w < WidthWays; ++w) Set[w].Hits /= 2;
-        Victim->Width = F.Context->GetTextExtent(Text).cx + 1;
-        Victim->Keep(Text);
-        Victim->Hash = h;
-        Victim->Hits = 0;
-        return Victim->Width;
+        if (Set.Width[Victim] >= 0 && Set.Hits[Victim] > 0)
+            for (size_t w = 0; w < WidthWays; ++w) Set.Hits[w] /= 2;
+        Set.Width[Victim] = F.Context->GetTextExtent(Text).cx + 1;
+        Texts[Victim].Keep(Text);
+        Set.Hash[Victim] = h;
+        Set.Hits[Victim] = 0;
+        return Set.Width[Victim];
     }
 
     int LineHeight(const TLogFont& LF) {

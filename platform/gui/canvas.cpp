@@ -725,11 +725,6 @@ void TCanvas::PenChanged(TObject*) { FState.Exclude(csPenValid); }
 void TCanvas::BrushChanged(TObject*) { FState.Exclude(csBrushValid); }
 
 // Code that draws through the handle gets the canvas's font, pen and brush selected.
-HDC TCanvas::Handle() {
-    RequiredState({csHandleValid, csFontValid, csPenValid, csBrushValid});
-    return FHandle;
-}
-
 void TCanvas::SetHandle(HDC Value) {
     if (FHandle == Value) return;
     FHandle = Value;

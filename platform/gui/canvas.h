@@ -416,8 +416,13 @@ public:
     void SetPen(TPen* Value) { FPen->Assign(Value); }
     void SetBrush(TBrush* Value) { FBrush->Assign(Value); }
 
-    // The device context; asks CreateHandle for one when none is set.
-    HDC Handle();
+    // The device context; asks CreateHandle for one when none is set. A canvas whose context and
+    // objects are all selected already (the common case while drawing) returns it at once.
+    HDC Handle() {
+        if (FState == AllValid) return FHandle;
+        RequiredState(AllValid);
+        return FHandle;
+    }
     // Gives the canvas a device context it does not own (nullptr detaches). Selected objects are
     // realised again on the next drawing call.
     void SetHandle(HDC Value);
@@ -486,6 +491,7 @@ private:
     TOwned<TBrush> FBrush;
     HDC FHandle = nullptr;
     TCanvasState FState;
+    static constexpr TCanvasState AllValid{csHandleValid, csFontValid, csPenValid, csBrushValid};
     TCopyMode FCopyMode = cmSrcCopy;
     int FTextFlags = 0;
     int FLockCount = 0;
