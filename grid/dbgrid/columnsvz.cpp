@@ -7,6 +7,8 @@
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/gridinnervz.h"
+#include "grid/dbmodel/columnfiltervz.h"
+#include "grid/memtable/memtablevz.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/fields.h"
 #include "platform/gui/graphics.h"
@@ -211,7 +213,7 @@ void TColumnVz::AfterConstruction() {
         TBaseColumnVz::AfterConstruction();
         FFooter = CreateFooter();
         FFooters = CreateFooters();
-        FSTFilter = New<TSTColumnFilterVz>(static_cast<IFilterHostColumnVz*>(this));
+        FSTFilter = CreateSTFilter();
         FAutoFitColWidth = true;
         FInitWidth = Width();
     } catch (...) {
@@ -235,11 +237,70 @@ void TColumnVz::BeforeDestruction() {
     FFooter = nullptr;
     if (FFooters) FFooters->Free();
     FFooters = nullptr;
+    FFieldValueList.reset();
     if (FSTFilter) FSTFilter->Free();
     FSTFilter = nullptr;
 }
 
+TSTColumnFilterVz* TColumnVz::CreateSTFilter() { return New<TSTColumnFilterVz>(static_cast<IFilterHostColumnVz*>(this)); }
+
+TCellButtonsVz* TColumnVz::CreateCellButtons() {
+    return New<TDBGridCellButtonsVz>(this, TDBGridCellButtonVz::StaticClass());
+}
+
 void TColumnVz::SetSTFilter(TSTColumnFilterVz* Value) { FSTFilter->Assign(Value); }
+
+IMemTableDataFieldValueListVz* TColumnVz::GetCurrentFieldValueList() {
+    TCustomDBGridVz* g = Grid();
+    TDataSet* ds = g && g->DataLink() ? g->DataLink()->DataSet() : nullptr;
+    const bool listed = FSTFilter && FSTFilter->ListSource();
+    const String name = FieldName();
+    // A list made over another data set or field is of no use: the column was bound anew.
+    if (FFieldValueList && !listed && (ds != FFieldValueListDataSet || name != FFieldValueListFieldName))
+        FFieldValueList.reset();
+    if (!FFieldValueList) {
+        IMemTableDataFieldValueListVz* list = nullptr;
+        if (listed) list = FSTFilter->GetFieldValueList().release();
+        else if (auto* table = dynamic_cast<TCustomMemTableVz*>(ds)) list = table->GetFieldValueList(name).release();
+        if (!list) return nullptr;
+        FFieldValueList.reset(dynamic_cast<TObject*>(list));
+        FFieldValueListDataSet = ds;
+        FFieldValueListFieldName = name;
+    }
+    return dynamic_cast<IMemTableDataFieldValueListVz*>(FFieldValueList.get());
+}
+
+void TColumnVz::STFilterDropValueList() { FFieldValueList.reset(); }
+
+void TColumnVz::OptimizeWidth() {
+    if (TCustomDBGridVz* g = Grid()) {
+        TColumnsVzList list;
+        list.Add(this);
+        g->OptimizeColsWidth(list, -1, 0);
+    }
+}
+
+void TColumnVz::DropDownBoxApplyTextFilter(TDataSet* DataSet, const String& FieldName, TListSearchFilterTypeVz Operation,
+                                           const String& FilterText) {
+    if (OnDropDownBoxApplyTextFilter) OnDropDownBoxApplyTextFilter(Grid(), this, FilterText, Operation, FieldName, DataSet);
+    else DefaultDropDownBoxApplyTextFilter(DataSet, FieldName, Operation, FilterText);
+}
+
+bool TColumnVz::CanApplyAggregateFunction(TGroupFooterValueTypeVz FooterValueType) {
+    TField* f = Field();
+    if (!f || FooterValueType == gfvNonVz) return false;
+    bool number = false;
+    switch (f->DataType()) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftAutoInc:
+    case ftLargeint: case ftFMTBcd: case ftLongWord: case ftShortint: case ftByte: case ftExtended: case ftSingle:
+        number = true;
+        break;
+    default: break;
+    }
+    if (FooterValueType == gfvSumVz) return number || f->DataType() == ftBoolean;
+    if (FooterValueType == gfvAvgVz) return number;
+    return true;
+}
 
 IFilterHostGridVz* TColumnVz::STFilterGrid() { return Grid() ? Grid()->FilterHost() : nullptr; }
 
@@ -405,6 +466,37 @@ TColumnVz* TDBGridColumnsVz::FindColumnByName(const String& Name) const {
 
 void TDBGridColumnsVz::GetColumnNames(TStrings* List) const { GetBarNames(List); }
 
+bool TDBGridColumnsVz::ExistFooterValueType(TFooterValueType ValueType) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->Footer()->ValueType() == ValueType) return true;
+    return false;
+}
+
+void TDBGridColumnsVz::UpdateZoneVisibleColumns(int Frozen, int Contra) {
+    auto first = [this](int From, int To) -> TColumnVz* {
+        for (int i = std::max(0, From); i <= To && i < Count(); ++i)
+            if (Items(i)->Visible()) return Items(i);
+        return nullptr;
+    };
+    auto last = [this](int From, int To) -> TColumnVz* {
+        for (int i = std::min(To, Count() - 1); i >= From && i >= 0; --i)
+            if (Items(i)->Visible()) return Items(i);
+        return nullptr;
+    };
+    const int scrollEnd = Count() - Contra - 1;
+    FFirstFrozenVisibleColumn = first(0, Frozen - 1);
+    FLastFrozenVisibleColumn = last(0, Frozen - 1);
+    FFirstScrollVisibleColumn = first(Frozen, scrollEnd);
+    FLastScrollVisibleColumn = last(Frozen, scrollEnd);
+    FFirstContraVisibleColumn = first(scrollEnd + 1, Count() - 1);
+    FLastContraVisibleColumn = last(scrollEnd + 1, Count() - 1);
+}
+
+void TDBGridColumnsVz::ActiveChanged() {
+    TBaseColumnsVz::ActiveChanged();
+    for (int i = 0; i < Count(); ++i) Items(i)->STFilterDropValueList();
+}
+
 TColumnVz* TDBGridColumnsVz::GetNextTabColumn(TColumnVz* ForColumn, bool GoForward) {
     if (FGrid && FGrid->RowPanel() && FGrid->RowPanel()->Active() &&
         FGrid->RowPanel()->TabNavigationType() == rpntLeftToRightPriorityVz)
@@ -449,7 +541,13 @@ TColumnVz* TDBGridColumnsVz::GetLastTabColumn() {
 void TDBGridColumnsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {
     // The base tells the grid of a column that leaves (AxisBarDeleting).
     TBaseColumnsVz::Notify(Item, Action);
-    if (Action == cnExtracting && FUpDownBaseColumn == Item) FUpDownBaseColumn = nullptr;
+    if (Action == cnExtracting) {
+        // A column that goes takes no zone's end with it.
+        for (TColumnVz** c : {&FUpDownBaseColumn, &FFirstScrollVisibleColumn, &FLastScrollVisibleColumn,
+                              &FFirstContraVisibleColumn, &FLastContraVisibleColumn, &FFirstFrozenVisibleColumn,
+                              &FLastFrozenVisibleColumn})
+            if (*c == Item) *c = nullptr;
+    }
 }
 
 void TDBGridColumnsVz::Update(TCollectionItem* Item) {
@@ -560,6 +658,8 @@ const bool ColumnInterceptorsRegisteredVz = [] {
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TColCellParamsVz::~TColCellParamsVz() = default;
 TDBGridColumnVz::~TDBGridColumnVz() = default;
+TDBGridCellButtonVz::~TDBGridCellButtonVz() = default;
+TDBGridCellButtonsVz::~TDBGridCellButtonsVz() = default;
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 TColumnVzPropertyInterceptor::~TColumnVzPropertyInterceptor() = default;

@@ -134,6 +134,32 @@ private:
 };
 
 class TSTColumnFilterVz;
+class TDataSet;
+class IMemTableDataFieldValueListVz;
+
+// The in-cell buttons of a column: the axis bar's buttons, typed.
+class TDBGridCellButtonVz : public TCellButtonVz {
+    SDELKA_CLASS(TDBGridCellButtonVz, TCellButtonVz)
+protected:
+    explicit TDBGridCellButtonVz(TCollection* Collection) : TCellButtonVz(Collection) {}
+    ~TDBGridCellButtonVz() override;
+};
+
+class TDBGridCellButtonsVz : public TCellButtonsVz {
+    SDELKA_CLASS(TDBGridCellButtonsVz, TCellButtonsVz)
+protected:
+    TDBGridCellButtonsVz(TPersistent* AOwner, TClass ItemClass) : TCellButtonsVz(AOwner, ItemClass) {}
+    ~TDBGridCellButtonsVz() override;
+
+public:
+    TDBGridCellButtonVz* Add() { return static_cast<TDBGridCellButtonVz*>(TCollection::Add()); }
+    TDBGridCellButtonVz* Items(int Index) const { return ItemsAs<TDBGridCellButtonVz>(Index); }
+};
+
+// Filters the list of a column's drop-down box to FilterText in place of the default filtering.
+using TColumnDropDownBoxApplyTextFilterEventVz =
+    TEvent<void(TCustomDBGridVz* Grid, TColumnVz* Column, const String& FilterText, TListSearchFilterTypeVz Operation,
+                const String& FieldName, TDataSet* DataSet)>;
 
 // The column is what the filter, grouping and selection models see of a column (their interfaces).
 class TColumnVz : public TBaseColumnVz, public IFilterHostColumnVz, public IDataGroupsColumnVz, public ISelectionColumnVz {
@@ -151,6 +177,7 @@ public:
 
     TCustomDBGridVz* Grid() const;
     TColumnTitleVz* Title() const { return static_cast<TColumnTitleVz*>(TAxisBarVz::Title()); }
+    TDBGridCellButtonsVz* CellButtons() const { return static_cast<TDBGridCellButtonsVz*>(TAxisBarVz::CellButtons()); }
 
     // ---- widths
     int Width() { return GetWidth(); }
@@ -176,6 +203,8 @@ public:
         FWidthAssigned = true;
     }
     void SetInitWidth(int Value) { FInitWidth = Value; }
+    // The grid fits this one column's width to its texts.
+    virtual void OptimizeWidth();
 
     // ---- other properties
     bool HideDuplicates() const { return FHideDuplicates; }
@@ -203,10 +232,18 @@ public:
     TColumnFooterVz* UsedFooter(int Index) const;
     // Every footer makes sure its sum definition matches its value type.
     void EnsureFooterSumValues();
+    // Whether a footer of the value type can be shown over the column's field: sums over numbers and
+    // Booleans, averages over numbers, counts, extremes, texts and custom values over any field;
+    // never without a field.
+    bool CanApplyAggregateFunction(TGroupFooterValueTypeVz FooterValueType);
 
     // ---- the column's filter
     TSTColumnFilterVz* GetSTFilter() const { return FSTFilter; }
     void SetSTFilter(TSTColumnFilterVz* Value);
+    // The distinct values of the column for the filter's drop-down list: of the filter's list
+    // source when it has one, else of the grid's in-memory table; nullptr when neither. Made once
+    // and kept (the list follows its data) until the columns' data link changes.
+    IMemTableDataFieldValueListVz* GetCurrentFieldValueList();
 
     // ---- IFilterHostColumnVz
     IFilterHostGridVz* STFilterGrid() override;
@@ -229,7 +266,7 @@ public:
     String STFilterDisplayText() override { return DisplayText(); }
     String STFilterEditText() override { return EditText(); }
     void STFilterNotifyChanged() override { NotifyChanged(false); }
-    void STFilterDropValueList() override {}
+    void STFilterDropValueList() override;
 
     // ---- IDataGroupsColumnVz
     TField* GroupingField() override { return Field(); }
@@ -254,6 +291,7 @@ public:
     // Painting and group footer values, after the grid's handler (drawing) or before it (footers).
     TDBGridVzAdvDrawColumnDataEvent OnAdvDrawDataCell;
     TDBGridVzColumnGroupGetKeyValueEvent OnGetHideDuplicatesValue;
+    TColumnDropDownBoxApplyTextFilterEventVz OnDropDownBoxApplyTextFilter;
     TGridDataGroupFooterItemAggregateValueEvent OnDataGroupFooterAggregateValue;
     TGridDataGroupFooterItemFinalizeValueEvent OnDataGroupFooterFinalizeValue;
     TGridDataGroupFooterItemToDisplayTextEvent OnDataGroupFooterToDisplayText;
@@ -262,6 +300,10 @@ protected:
     TAxisBarTitleVz* CreateTitle() override { return New<TColumnTitleVz>(this); }
     virtual TColumnFooterVz* CreateFooter() { return TColumnFooterVz::CreateApart(this); }
     virtual TColumnFootersVz* CreateFooters() { return New<TColumnFootersVz>(this, TColumnFooterVz::StaticClass()); }
+    virtual TSTColumnFilterVz* CreateSTFilter();
+    TCellButtonsVz* CreateCellButtons() override;
+    void DropDownBoxApplyTextFilter(TDataSet* DataSet, const String& FieldName, TListSearchFilterTypeVz Operation,
+                                    const String& FilterText) override;
     // Binding a field makes the footers' sum definitions follow it.
     TField* GetField() override;
     void SetField(TField* Value) override;
@@ -282,6 +324,10 @@ private:
     TColumnFooterVz* FFooter = nullptr;
     TColumnFootersVz* FFooters = nullptr;
     TColumnVzInRowPanelPlacement FRowPlacement;
+    // The kept value list (a framework object behind the list interface) and what it was made of.
+    TOwned<TObject> FFieldValueList;
+    TDataSet* FFieldValueListDataSet = nullptr;
+    String FFieldValueListFieldName;
 };
 
 // The column class the grid's collection makes.
@@ -307,6 +353,21 @@ public:
     void RebuildColumns() { AddAllColumns(true); }
     TColumnVz* FindColumnByName(const String& Name) const;
     void GetColumnNames(TStrings* List) const;
+    // Whether some column's single footer shows that value type.
+    bool ExistFooterValueType(TFooterValueType ValueType) const;
+
+    // ---- the visible columns of each zone, as the grid's last layout pass found them (nullptr
+    // when the zone shows none)
+    TColumnVz* FirstScrollVisibleColumn() const { return FFirstScrollVisibleColumn; }
+    TColumnVz* LastScrollVisibleColumn() const { return FLastScrollVisibleColumn; }
+    TColumnVz* FirstContraVisibleColumn() const { return FFirstContraVisibleColumn; }
+    TColumnVz* LastContraVisibleColumn() const { return FLastContraVisibleColumn; }
+    TColumnVz* FirstFrozenVisibleColumn() const { return FFirstFrozenVisibleColumn; }
+    TColumnVz* LastFrozenVisibleColumn() const { return FLastFrozenVisibleColumn; }
+    // Finds them for Frozen columns pinned at the near side and Contra at the far side.
+    void UpdateZoneVisibleColumns(int Frozen, int Contra);
+
+    void ActiveChanged() override;
 
     // ---- navigation
     TColumnVz* GetNextTabColumn(TColumnVz* ForColumn, bool GoForward);
@@ -340,4 +401,10 @@ private:
     friend class TColumnVz;
     TCustomDBGridVz* FGrid;  // owner
     TColumnVz* FUpDownBaseColumn = nullptr;
+    TColumnVz* FFirstScrollVisibleColumn = nullptr;
+    TColumnVz* FLastScrollVisibleColumn = nullptr;
+    TColumnVz* FFirstContraVisibleColumn = nullptr;
+    TColumnVz* FLastContraVisibleColumn = nullptr;
+    TColumnVz* FFirstFrozenVisibleColumn = nullptr;
+    TColumnVz* FLastFrozenVisibleColumn = nullptr;
 };

@@ -59,10 +59,7 @@ void TCustomDBGridVz::UpdateStdDefaultRowHeight() {
     if (OnGetRowHeight) OnGetRowHeight(this, FStdDefaultRowHeight);
 }
 
-// The title row is as tall as the tallest of the columns' title fonts (the grid's title font without
-// columns): one line of "Wg" and the interline spacing; TitleLines and TitleHeight, when either is
-// set, make it that many full lines of that font plus that many pixels (and the row line).
-void TCustomDBGridVz::CalcTitleRowHeight() {
+TFont* TCustomDBGridVz::TallestTitleFont() {
     TCanvas* c = GetScreenCanvasVz();
     TFont* tallest = nullptr;
     int th = 0;
@@ -75,8 +72,23 @@ void TCustomDBGridVz::CalcTitleRowHeight() {
     };
     for (int i = 0; i < Columns()->Count(); ++i) measure(Columns()->Items(i)->Title()->Font());
     if (!tallest) measure(TitleFont());
-    int h = th + AxisGridInterlinear();
+    return tallest;
+}
+
+int TCustomDBGridVz::CalcTitleTextHeight() {
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(TallestTitleFont());
+    return c->TextHeight(u"Wg"_S) + AxisGridInterlinear();
+}
+
+// The title row is as tall as the tallest of the columns' title fonts (the grid's title font without
+// columns): one line of "Wg" and the interline spacing; TitleLines and TitleHeight, when either is
+// set, make it that many full lines of that font plus that many pixels (and the row line).
+void TCustomDBGridVz::CalcTitleRowHeight() {
+    TCanvas* c = GetScreenCanvasVz();
+    int h = CalcTitleTextHeight();
     if (FTitleParams->RowLines() > 0 || FTitleParams->RowHeight() > 0) {
+        TFont* tallest = TallestTitleFont();
         const int lines = FTitleParams->RowLines() > 0 ? FTitleParams->RowLines() * GetFontTextHeightVz(c, tallest, false) + 2 : 0;
         h = lines + FTitleParams->RowHeight() + LineWidthOf(this, true);
     }
@@ -188,6 +200,7 @@ void TCustomDBGridVz::InternalLayout() {
         SetFrozenColCount(frozen);
         SetColCount(std::max(1, FIndicatorOffset + n - contra));
         TCustomGridVz::SetContraColCount(contra);
+        Columns()->UpdateZoneVisibleColumns(frozen, contra);
         UpdateStdDefaultRowHeight();
         CalcTitleRowHeight();
         UpdateBarExtents();
@@ -226,9 +239,8 @@ void TCustomDBGridVz::UpdateBarExtents() {
     const bool wasChanging = FColumnWidthsChanging;
     FColumnWidthsChanging = true;
     try {
-        FGroupingView->SetExtraFirstColumnWidth(CalcExtraFirstColumnWidth());
+        UpdateExtraFirstColumnWidth();
         const int line = LineWidthOf(this, false);
-        TColumnVz* first = FirstVisibleColumn();
         // Auto-fit: visible columns share the client width in proportion to their initial widths.
         if (CanAutoFitColWidths() && Columns()->Count() > 0) {
             FAutoFitClientWidth = GridClientWidth();
@@ -258,8 +270,7 @@ void TCustomDBGridVz::UpdateBarExtents() {
         }
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumnVz* c = Columns()->Items(i);
-            int w = c->Visible() ? c->Width() : 0;
-            if (c == first) w += ExtraFirstColumnWidth();
+            int w = ColumnWidthToGridColWidth(c, c->Width());
             if (c->Visible()) w += line;
             const int gc = DataColToGridCol(i);
             if (gc < FullColCount() && ColWidths(gc) != w) SetColWidths(gc, w);
@@ -340,7 +351,7 @@ void TCustomDBGridVz::ColumnWidthsChanged() {
             TColumnVz* c = Columns()->Items(i);
             const int gc = DataColToGridCol(i);
             if (!c->Visible() || gc >= ColCount()) continue;
-            int w = ColWidths(gc) - line - (c == FirstVisibleColumn() ? ExtraFirstColumnWidth() : 0);
+            int w = GridColWidthToColumnWidth(c, ColWidths(gc) - line);
             if (c->MaxWidth() > 0 && w > c->MaxWidth()) w = c->MaxWidth();
             if (c->MinWidth() > 0 && w < c->MinWidth()) w = c->MinWidth();
             if (w == c->Width()) continue;
@@ -558,12 +569,9 @@ void TCustomDBGridVz::DataLinkScrolled(int Distance) {
 // The first row on screen shows its value, the next hides it again: after a scroll down the new
 // first row changes, after a scroll up the old first row, now below the rows uncovered above it.
 void TCustomDBGridVz::InvalidateScrolledDuplicates(int Distance) {
-    for (int i = 0; i < Columns()->Count(); ++i)
-        if (Columns()->Items(i)->HideDuplicates()) {
-            RepaintRow(TopRow());
-            if (Distance < 0 && TopRow() - Distance < RowCount()) RepaintRow(TopRow() - Distance);
-            return;
-        }
+    if (!HasHideDuplicatesColumns()) return;
+    RepaintRow(TopRow());
+    if (Distance < 0 && TopRow() - Distance < RowCount()) RepaintRow(TopRow() - Distance);
 }
 
 void TCustomDBGridVz::DataLinkRecordChanged(TField* Field) {

@@ -79,6 +79,11 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Set("AllowedSelections", &C::AllowedSelections, &C::SetAllowedSelections,
           {"gstRecordBookmarks", "gstRectangle", "gstColumns", "gstAll", "gstNon"})
         .Default(Int64(TDBGridVzAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll}.ToBits()));
+    P.Set("EditButtonsShowOptions", &C::EditButtonsShowOptions, &C::SetEditButtonsShowOptions,
+          {"sebShowOnlyForCurCellVz", "sebShowOnlyForCurRowVz", "sebShowOnlyWhenGridActiveVz",
+           "sebShowOnlyWhenDataEditingVz"})
+        .Default(0);
+    P.Component("TitleImages", &C::TitleImages, &C::SetTitleImages);
     P.Boolean("AutoFitColWidths", &C::AutoFitColWidths, &C::SetAutoFitColWidths).Default(false);
     P.Integer("MinAutoFitWidth", &C::MinAutoFitWidth, &C::SetMinAutoFitWidth).Default(0);
     P.Integer("RowHeight", &C::RowHeight, &C::SetRowHeight).Default(0);

@@ -30,6 +30,8 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/gridinnervz.h"
 #include "grid/memtable/memtablevz.h"
+#include "platform/gui/stdctrls.h"
+#include "platform/gui/imaging.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
@@ -114,6 +116,8 @@ void TCustomDBGridVz::BeforeDestruction() {
     }
     if (FStyle) FStyle->RemoveChangeNotification(this);
     FStyle = nullptr;
+    if (FTitleImages) FTitleImages->UnRegisterChanges(FTitleImageChangeLink.get());
+    FTitleImages = nullptr;
     if (FFilterHost && !FFilterHost->CenterGone()) DBGridVzCenter()->RemoveChangeNotification(FFilterHost.get());
     FFilterRow->GridDestroying();
     FGroupPanel->GridDestroying();
@@ -265,6 +269,29 @@ void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
     LayoutChanged();
     if (fitted != FOptionsVz.Contains(dghAutoFitRowHeight)) UpdateAllDataRowHeights();
 }
+
+void TCustomDBGridVz::SetEditButtonsShowOptions(TEditButtonsShowOptionsVz Value) {
+    if (Value == FEditButtonsShowOptions) return;
+    FEditButtonsShowOptions = Value;
+    Invalidate();
+}
+
+void TCustomDBGridVz::SetTitleImages(TCustomImageList* Value) {
+    if (Value == FTitleImages.Get()) return;
+    if (!FTitleImageChangeLink) {
+        FTitleImageChangeLink = NewOwned<TChangeLink>();
+        FTitleImageChangeLink->OnChange = [this](TObject*) { Invalidate(); };
+    }
+    if (FTitleImages) FTitleImages->UnRegisterChanges(FTitleImageChangeLink.get());
+    FTitleImages = Value;
+    if (Value) {
+        Value->RegisterChanges(FTitleImageChangeLink.get());
+        Value->FreeNotification(this);
+    }
+    if (!ComponentState().Contains(csDestroying)) LayoutChanged();
+}
+
+bool TCustomDBGridVz::TimerActive() const { return GridTimer() && GridTimer()->Enabled(); }
 
 void TCustomDBGridVz::SetIndicatorOptions(TDBGridVzIndicatorOptions Value) {
     if (Value == FIndicatorOptions) return;
@@ -514,6 +541,7 @@ void TCustomDBGridVz::SortMarkingChanged() {
 void TCustomDBGridVz::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomDBAxisGridVz::Notification(AComponent, Operation);
     if (Operation != opRemove) return;
+    if (AComponent && AComponent == FTitleImages.Get()) SetTitleImages(nullptr);
     if (MemTableInt() && dynamic_cast<IMemTableVz*>(AComponent) == MemTableInt()) {
         FRowRead->SetMemTable(nullptr);
         // The table is going: the grouping's receiver must not reach it any more.
@@ -578,7 +606,11 @@ bool TCustomDBGridVz::HighlightDataCellColor(int DataCol, int DataRow, const Str
 }
 
 void TCustomDBGridVz::InvalidateFocusLook() {
-    if (FSelection && FOptions.Contains(dgMultiSelect) && FSelection->SelectionType() != gstNon) {
+    // Edit buttons shown only while the grid is active come and go in every row.
+    const TEditButtonsShowOptionsVz e = FEditButtonsShowOptions;
+    const bool buttonsEverywhere = e.Contains(sebShowOnlyWhenGridActiveVz) && !e.Contains(sebShowOnlyForCurCellVz) &&
+                                   !e.Contains(sebShowOnlyForCurRowVz);
+    if (buttonsEverywhere || (FSelection && FOptions.Contains(dgMultiSelect) && FSelection->SelectionType() != gstNon)) {
         if (HandleAllocated()) Invalidate();
         return;
     }

@@ -93,6 +93,8 @@ class TDBGridGroupPanelVz;
 class TDBGridTitlePressVz;
 class TDBGridTitlesHostVz;
 class TDBGridRowReadVz;
+class TCustomImageList;
+class TChangeLink;
 struct TDBGridRecordRangeVz;
 struct TDBGridMouseTrackVz;
 
@@ -112,6 +114,13 @@ using TDBGridVzOptions = TSet<TDBGridVzOption, 32>;
 
 enum TDBGridVzIndicatorOption { gioShowRowIndicatorVz, gioShowRecNoVz, gioShowRowselCheckboxesVz };
 using TDBGridVzIndicatorOptions = TSet<TDBGridVzIndicatorOption, 8>;
+
+// Narrow where a column's always shown edit buttons show: in the current cell, on the current row,
+// while the grid has the focus, while the data set edits.
+enum TEditButtonsShowOptionVz {
+    sebShowOnlyForCurCellVz, sebShowOnlyForCurRowVz, sebShowOnlyWhenGridActiveVz, sebShowOnlyWhenDataEditingVz
+};
+using TEditButtonsShowOptionsVz = TSet<TEditButtonsShowOptionVz, 8>;
 
 enum TDBGridVzEditAction { geaCutVz, geaCopyVz, geaPasteVz, geaDeleteVz, geaSelectAllVz };
 using TDBGridVzEditActions = TSet<TDBGridVzEditAction, 8>;
@@ -245,6 +254,15 @@ public:
     TDBGridVzAllowedSelections AllowedSelections() const { return FAllowedSelections; }
     // Narrowing the set drops a selection of a kind it no longer holds.
     void SetAllowedSelections(TDBGridVzAllowedSelections Value);
+    TEditButtonsShowOptionsVz EditButtonsShowOptions() const { return FEditButtonsShowOptions; }
+    void SetEditButtonsShowOptions(TEditButtonsShowOptionsVz Value);
+
+    // ---- the titles' images (the columns' titles pick theirs by ImageIndex); the grid does not own
+    // the list, and a change in it repaints the grid
+    TCustomImageList* TitleImages() const { return FTitleImages; }
+    void SetTitleImages(TCustomImageList* Value);
+    // The grid's timer runs (an operation of the mouse scrolls or moves by it).
+    bool TimerActive() const;
 
     // ---- columns
     TDBGridColumnsVz* Columns() const { return static_cast<TDBGridColumnsVz*>(AxisBars()); }
@@ -352,6 +370,8 @@ public:
 
     // ---- row reading (rowreadvz.cpp)
     IMemTableVz* MemTableInt() const;
+    // Whether the grid's data set offers the memory-table interface (used or not).
+    bool HasIntMemTable() const;
     void UpdateIntMemTable();
     // Whether the rows may be read through the data set's memory-table interface: it has one, and
     // the behaviour centre's TryUseViewScroll is set.
@@ -365,9 +385,16 @@ public:
     void InstantReadLeaveRow();
     int InstantReadRecordCount();
     bool IsCurrentDataRow(int DataRow);
+    // The current row shows its focus frame: a focused grid that selects whole rows and paints by
+    // default, not at design time.
+    bool IsRowFocusRectDrawn();
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     void SyncCurrentCellWithData(int Distance);
+private:
+    // The current cell moves to the grid row in the current column (kept out of the fixed ones).
+    void MoveCurrentRowTo(int ARow, bool ShowCell);
+public:
     // Scrolls the view by pixels across and down (kept inside the rows and columns).
     void ScrollDataByPixels(int DX, int DY);
     // Pixels while the memory table's view scrolls by pixels; otherwise records: the record number
@@ -391,6 +418,20 @@ public:
     // A new record at the current one (in its groups while the grid groups) / at the end.
     void DataInsert();
     void DataAppend();
+    // MoveBy over the group tree's rows; AppendAtEnd starts a record at the end of the last
+    // record's group when the move passes it. The distance moved.
+    int GroupDataMoveBy(int Distance, bool AppendAtEnd);
+    // The node's row, or that of its nearest group shown, becomes the current row.
+    void SetCurGroupDataNodeVisible(TGroupDataTreeNodeVz* Node, bool ShowCell);
+    // The same for the record node of a view number; Expand opens its groups first.
+    void SetCurGroupDataNodeByViewNo(int ViewNo, bool Expand);
+    // The data set goes to the record of the current row (a group row's first record, a footer
+    // row's last).
+    void SyncDataSetPosWithRow();
+protected:
+    // The current row follows the data set's current record.
+    virtual void SyncRowWithDataSetPos();
+public:
     // Raised after the grouping levels in use changed (a level added, moved, removed, regrouped).
     TNotifyEvent OnActiveGroupingStructChanged;
     // A group row's text; the colour and text a group row and a group footer cell are painted with.
@@ -408,8 +449,12 @@ private:
     void GroupLookChanged();
     // Gives the rows of the group tree their heights; false when the rows keep the standard one.
     bool ApplyGroupRowHeights();
-    // The group indent's width at the left of the first visible column.
-    int CalcExtraFirstColumnWidth() const;
+    // The group indent at the left of the first visible column follows the active levels.
+    void UpdateExtraFirstColumnWidth();
+    // A column's width in the grid's column (with the group indent of the first visible one; 0 for
+    // a hidden column) and back.
+    int ColumnWidthToGridColWidth(TColumnVz* Column, int Width) const;
+    int GridColWidthToColumnWidth(TColumnVz* Column, int Width) const;
 public:
 
     // ---- grouping panel above the titles (the panel object's, grouppanelfeaturevz.h)
@@ -453,6 +498,8 @@ public:
     // MaxWaitingTime ms, 0 or less no limit) and footers.
     void OptimizeColsWidth(const TColumnsVzList& ColumnsList, int CheckRowCount, int MaxWaitingTime);
     void OptimizeAllColsWidth(int CheckRowCount, int MaxWaitingTime);
+    // Fits the selected columns (all when everything is selected) and Column, over every record.
+    void OptimizeSelectedColsWidth(TColumnVz* Column, int MaxWaitingTime);
 
     // ---- tree area and moving records (treeareavz.h)
     TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
@@ -711,6 +758,8 @@ public:
     // Ends every mouse operation: sizing, selecting, a held title button.
     void CancelMode() override;
     TCursor GetCursorAt(const TPoint& P) override;
+    // Neither the base grid nor the data grid runs a mouse operation.
+    bool IsGridStateNormal() const { return GridState() == gsNormalVz && FDBGridVzState == dgsNormal; }
 private:
     // The tests' one reader of the state no caller needs (tests/grid/dbgrid/dbgridtestaccess.h).
     friend class TDBGridVzTestAccess;
@@ -719,6 +768,10 @@ private:
     bool InColumnSelectionStrip(int X, int Y);
     // Whether the title cell (grid column) is shown pressed.
     bool TitlePressed(int ACol) const;
+    // A held title button shows pressed while the pointer is over its title.
+    void UpdatePressedState(int X, int Y);
+    // Ends a row move (no drop), a held title button and the tracking of the pointer.
+    void StopTracking();
 public:
     // The grid holds every row of a memory table and scrolls its view in pixels.
     bool IsExtendedScrollingActive() const;
@@ -801,7 +854,7 @@ private:
     bool HideDuplicateValue(TColumnVz* Column, int DataRow, TColCellParamsVz& Params);
     // The row line under a cell whose value the record below repeats, in the cell's colour.
     void DrawDuplicateRowLine(const TRect& ARect, TColor Color);
-    bool AnyColumnHidesDuplicates() const;
+    bool HasHideDuplicatesColumns() const;
 public:
 
     // ---- painting (gridpaintvz.cpp)
@@ -1124,8 +1177,9 @@ protected:
     // One scrolling step while the pointer is outside the data area during a selection drag.
     void AutoScrollSelecting();
     void DoExit() override;
-    // The records, rectangle or columns of a multi-selection may show anywhere: while one is made
-    // the focus entering or leaving repaints the whole grid.
+    // The records, rectangle or columns of a multi-selection may show anywhere, and so may edit
+    // buttons shown only while the grid is active: then the focus entering or leaving repaints the
+    // whole grid.
     void InvalidateFocusLook() override;
     void KeyUp(Word& Key, TShiftState Shift) override;
     void CMHintShow(TMessage& Message) override;
@@ -1183,6 +1237,10 @@ private:
     void ApplyColumnResizeRule(TDBGridOptions O, TDBGridVzOptions E);
     void UpdateStdDefaultRowHeight();
     void CalcTitleRowHeight();
+    // One line of "Wg" in the tallest of the columns' title fonts (the grid's title font without
+    // columns) and the interline spacing; that font.
+    int CalcTitleTextHeight();
+    TFont* TallestTitleFont();
     // The column records through a store's reader and writer (an INI file or the registry).
     using TLayoutReadVz = std::function<String(const String& Key)>;
     using TLayoutWriteVz = std::function<void(const String& Key, const String& Value)>;
@@ -1197,6 +1255,9 @@ private:
     TDBGridVzOptions FOptionsVz;
     TDBGridVzIndicatorOptions FIndicatorOptions;
     TDBGridVzAllowedSelections FAllowedSelections;
+    TEditButtonsShowOptionsVz FEditButtonsShowOptions;
+    TWeakRef<TCustomImageList> FTitleImages;
+    TOwned<TChangeLink> FTitleImageChangeLink;
     bool FAutoFitColWidths = false;
     int FMinAutoFitWidth = 0;
     int FRowHeight = 0;

@@ -61,7 +61,7 @@ void TCustomDBGridVz::DrawDuplicateRowLine(const TRect& ARect, TColor Color) {
     c->LineTo(ARect.Right, ARect.Bottom);
 }
 
-bool TCustomDBGridVz::AnyColumnHidesDuplicates() const {
+bool TCustomDBGridVz::HasHideDuplicatesColumns() const {
     for (int i = 0; i < Columns()->Count(); ++i)
         if (Columns()->Items(i)->HideDuplicates()) return true;
     return false;

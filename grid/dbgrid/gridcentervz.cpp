@@ -288,7 +288,9 @@ void TDBGridVzCenter::StandardFillSTFilterListDataValues(IFilterHostGridVz* Grid
             plainList->SetDataSet(lookupDs);
             list = plainList.get();
         }
-    } else if (own && own->ListSource()) {
+    } else if (column && ((own && own->ListSource()) || table)) {
+        list = column->GetCurrentFieldValueList();  // the grid's column keeps its list
+    } else if (own && own->ListSource()) {  // another host's column: a list for this drop-down
         plainList = own->GetFieldValueList();
         list = plainList.get();
     } else if (table) {

@@ -86,7 +86,7 @@ void TCustomDBGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     TCustomDBAxisGridVz::StartVisPosChanged(OldHorzPos, OldVertPos);
     if (OnTopLeftChanged) OnTopLeftChanged(this);
     // The row now first on screen shows a value it may have hidden as a repeat.
-    if (OldVertPos != TopRow() && AnyColumnHidesDuplicates()) Invalidate();
+    if (OldVertPos != TopRow() && HasHideDuplicatesColumns()) Invalidate();
 }
 
 void TCustomDBGridVz::DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,

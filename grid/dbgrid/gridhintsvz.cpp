@@ -85,7 +85,7 @@ void TCustomDBGridVz::CMHintShow(TMessage& Message) {
         return;
     }
     // Nothing while a mouse operation holds the mouse or Ctrl is down.
-    if (GridState() != gsNormalVz || FDBGridVzState != dgsNormal || FMouseTrack->Tracking() || FTitlePress->Held() ||
+    if (!IsGridStateNormal() || FMouseTrack->Tracking() || FTitlePress->Held() ||
         GetShiftStateVz().Contains(ssCtrl))
         return;
 

@@ -80,11 +80,7 @@ struct TKeysRowSteps {
         if (DS->CanModify() && !G->ReadOnly() && G->Options().Contains(dgEditing) &&
             G->AllowedOperations().Contains(alopAppendVz) && G->Eof()) {
             if (G->GroupingWorks()) {
-                // Past the last record row a new record starts at the end of its group; past a
-                // group or footer row nothing does.
-                TGroupDataTreeNodeVz* node = G->DataGrouping()->CurDataNode();
-                TGroupDataTreeNodeVz* group = node && node->NodeType() == dntDataSetRecordVz ? node->Parent() : nullptr;
-                if (group && group->CanAppendDataRec()) group->AppendDataRec(G->MemTableInt(), DS);
+                G->GroupDataMoveBy(1, true);
                 return;
             }
             DS->Append();

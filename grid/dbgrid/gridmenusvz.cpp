@@ -15,21 +15,6 @@
 
 #include <algorithm>
 
-bool CanApplyAggregateFunctionVz(TField* Field, TGroupFooterValueTypeVz ValueType) {
-    if (!Field || ValueType == gfvNonVz) return false;
-    bool number = false;
-    switch (Field->DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftAutoInc:
-    case ftLargeint: case ftFMTBcd: case ftLongWord: case ftShortint: case ftByte: case ftExtended: case ftSingle:
-        number = true;
-        break;
-    default: break;
-    }
-    if (ValueType == gfvSumVz) return number || Field->DataType() == ftBoolean;
-    if (ValueType == gfvAvgVz) return number;
-    return true;
-}
-
 TGridDataGroupFooterColumnItemVz* TCustomDBGridVz::CustomizableFooterItemAt(TColumnVz* AColumn,
                                                                              TGroupDataTreeNodeVz* Node) {
     if (!AColumn || !Node || Node->NodeType() != dntDataGroupFooterVz || !Node->DataGroupFooter()) return nullptr;
@@ -148,8 +133,9 @@ TPopupMenu* TCustomDBGridVz::BuildGroupFooterPopupMenu(TGridDataGroupFooterColum
     struct Entry { const char16_t* Caption; TGroupFooterValueTypeVz Type; };
     const Entry entries[] = {{u"Sum", gfvSumVz},     {u"Max", gfvMaxVz},         {u"Min", gfvMinVz},
                              {u"Count", gfvCountVz}, {u"Average", gfvAvgVz},     {u"(Empty)", gfvNonVz}};
+    auto* column = dynamic_cast<TColumnVz*>(FooterColumnItem->Column());
     for (const Entry& e : entries) {
-        if (e.Type != gfvNonVz && !CanApplyAggregateFunctionVz(FooterColumnItem->Field(), e.Type)) continue;
+        if (e.Type != gfvNonVz && !(column && column->CanApplyAggregateFunction(e.Type))) continue;
         auto* item = New<TDBGridVzFooterMenuItemVz>(PopupMenu);
         item->SetCaption(String::fromUtf16(e.Caption));
         item->SetTag(e.Type);

@@ -2,11 +2,9 @@
 // a group footer cell whose value type the user may choose.
 #pragma once
 
-#include "grid/dbmodel/groupsintfvz.h"
 #include "platform/gui/menus.h"
 
 class TCustomDBGridVz;
-class TField;
 class TGridDataGroupFooterColumnItemVz;
 
 // An item of the group footer menu: the footer column item it sets and the value type (Tag).
@@ -20,10 +18,6 @@ public:
     TWeakRef<TCustomDBGridVz> Grid;
     TGridDataGroupFooterColumnItemVz* FooterItem = nullptr;
 };
-
-// Whether a footer of the value type can be shown over the field: sums over numbers and Booleans,
-// averages over numbers, counts, extremes, texts and custom values over any field; never without one.
-bool CanApplyAggregateFunctionVz(TField* Field, TGroupFooterValueTypeVz ValueType);
 
 // A copy of a menu item and its sub-items, owned by Owner, placed at Index in Parent; its click
 // runs the source's handler with the source as sender.

@@ -206,7 +206,7 @@ TCursor TCustomDBGridVz::GetCursorAt(const TPoint& P) {
     if (designing && !active && Columns()->State() != csCustomized) return crDefault;
     // Sizing lines (the base grid's zones), and whatever an operation under way shows.
     const TCursor base = TCustomDBAxisGridVz::GetCursorAt(P);
-    if (base != crDefault || GridState() != gsNormalVz || FDBGridVzState != dgsNormal) return base;
+    if (base != crDefault || !IsGridStateNormal()) return base;
     const TGridCoord cell = MouseCoord(P.X, P.Y);
     const bool overLink = cell == HotTrackCell() && cell.X >= 0 && IsHotTrackLink();
     if (designing || !active || !FOptions.Contains(dgMultiSelect)) return overLink ? crHandPoint : base;
@@ -287,11 +287,8 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         int index = 0, pos = 0, ofs = 0;
         DetectSizingAt(X, Y, sizing, index, pos, ofs);
         const int dataCol = GridColToDataCol(index);
-        if (dataCol >= 0 && dataCol < Columns()->Count()) {
-            TColumnsVzList fit;
-            fit.Add(Columns()->Items(dataCol));
-            OptimizeColsWidth(fit, -1, DBGridVzCenter()->ColWidthsOptimizationMaxWaitingTime);
-        }
+        if (dataCol >= 0 && dataCol < Columns()->Count())
+            OptimizeSelectedColsWidth(Columns()->Items(dataCol), DBGridVzCenter()->ColWidthsOptimizationMaxWaitingTime);
         TCustomControlVz::MouseDown(Button, Shift, X, Y);
         return;
     }
@@ -584,9 +581,7 @@ void TCustomDBGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 
     // A held title button: the pressed look follows the pointer; a drag moves the column.
     if (FTitlePress->Held()) {
-        const TGridCoord c = MouseCoord(X, Y);
-        if (FTitlePress->FollowPointer(c.X == FTitlePress->PressedCol() && c.Y == 0))
-            RepaintCell(FTitlePress->PressedCol(), 0);
+        UpdatePressedState(X, Y);
         if (FMouseTrack->PastThreshold(X, Y, MouseDragThresholdVz)) {
             if (!FOptionsVz.Contains(dghColumnMove)) return;
             RepaintCell(FTitlePress->Release(), 0);
@@ -783,17 +778,27 @@ void TCustomDBGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int
     }
 }
 
+void TCustomDBGridVz::UpdatePressedState(int X, int Y) {
+    const TGridCoord c = MouseCoord(X, Y);
+    if (FTitlePress->FollowPointer(c.X == FTitlePress->PressedCol() && c.Y == 0)) RepaintCell(FTitlePress->PressedCol(), 0);
+}
+
+void TCustomDBGridVz::StopTracking() {
+    if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
+    if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
+    FMouseTrack->PressedCell = TGridCoord{-1, -1};
+    FMouseTrack->EndTracking();
+    FDBGridVzState = dgsNormal;
+}
+
 void TCustomDBGridVz::CancelMode() {
     FinishRowPanelColumnMoving(false);
     if (FDBGridVzState == dgsRowMoving) FinishRowMoving(0, 0, false);
     const TDBGridVzState old = FDBGridVzState;
     FGroupPanel->CancelMode();
-    if (const int pressed = FTitlePress->Release(); pressed >= 0) RepaintCell(pressed, 0);
-    FMouseTrack->PressedCell = TGridCoord{-1, -1};
-    FMouseTrack->EndTracking();
+    StopTracking();
     FMouseTrack->SelectedCellPressed = false;
     FRange->Selecting = false;
-    FDBGridVzState = dgsNormal;
     if (old != dgsNormal) SetGridTimer(false, 0);
     TCustomDBAxisGridVz::CancelMode();
 }

@@ -100,46 +100,7 @@ int TCustomDBGridVz::MoveBy(int Distance) {
         FRowDetailPanel->SetVisible(false);
         if (FRowDetailPanel->Visible()) return 0;
     }
-    if (GroupingWorks()) {
-        // The rows of the group tree, group and footer rows among them: the grid row moves and
-        // the data set follows it (CurrentCellMoved).
-        TDBGridVzNavStateVz* n = Nav();
-        n->GroupListEof = false;
-        const int top = TopDataOffset();
-        int count = InstantReadRecordCount();
-        const int from = count > 0 ? std::clamp(Row() - top, 0, count - 1) : 0;
-        // What was typed goes into the record of the row being left (an untouched new record goes
-        // away) before the move: the step counts from the row it was on.
-        if (Distance != 0) DataLink()->DataSet()->CheckBrowseMode();
-        count = InstantReadRecordCount();
-        if (count <= 0) {
-            n->GroupListBof = n->GroupListEof = true;
-            return 0;
-        }
-        if (Distance < 0) n->GroupListBof = from + Distance < 0;
-        if (Distance > 0) {
-            n->GroupListBof = false;
-            n->GroupListEof = from + Distance > count - 1;
-        }
-        const int to = std::clamp(from + Distance, 0, count - 1);
-        if (to + top != Row()) MoveCurrentCell(std::max(Col(), FixedColCount()), to + top, false, true);
-        // The row may have been reached before the move (the rows changed under it): the data set
-        // still goes to its record.
-        TGroupDataTreeNodeVz* node = CurGroupDataNode();
-        const int viewNo = node ? node->RowRecordViewNo() : -1;
-        if (viewNo >= 0 && MemTableInt() && viewNo != MemTableInt()->GetInstantReadCurRow()) {
-            const bool was = FSyncing;
-            FSyncing = true;
-            try {
-                DataLink()->DataSet()->SetRecNo(viewNo + 1);
-            } catch (...) {
-                FSyncing = was;
-                throw;
-            }
-            FSyncing = was;
-        }
-        return to - from;
-    }
+    if (GroupingWorks()) return GroupDataMoveBy(Distance, false);
     return DataLink()->MoveBy(Distance);
 }
 

@@ -8,6 +8,7 @@
 #include "grid/dbgrid/grouppanelfeaturevz.h"
 #include "grid/dbgrid/groupshostvz.h"
 #include "grid/dbgrid/gridinnervz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbgrid/textsearchgridvz.h"
@@ -422,10 +423,19 @@ void TCustomDBGridVz::GroupLookChanged() {
 
 int TCustomDBGridVz::ExtraFirstColumnWidth() const { return FGroupingView->ExtraFirstColumnWidth(); }
 
-int TCustomDBGridVz::CalcExtraFirstColumnWidth() const {
-    if (!GroupingWorks()) return 0;
-    const int n = FDataGrouping->ActiveGroupLevelsCount();
-    return GroupIndentStepVz * (FDataGrouping->ShiftFolldataGroupRow() ? n : n - 1);
+void TCustomDBGridVz::UpdateExtraFirstColumnWidth() {
+    const int n = GroupingWorks() ? FDataGrouping->ActiveGroupLevelsCount() : 0;
+    FGroupingView->SetExtraFirstColumnWidth(
+        n < 1 ? 0 : GroupIndentStepVz * (FDataGrouping->ShiftFolldataGroupRow() ? n : n - 1));
+}
+
+int TCustomDBGridVz::ColumnWidthToGridColWidth(TColumnVz* Column, int Width) const {
+    if (!Column->Visible()) return 0;
+    return Column == FirstVisibleColumn() ? Width + ExtraFirstColumnWidth() : Width;
+}
+
+int TCustomDBGridVz::GridColWidthToColumnWidth(TColumnVz* Column, int Width) const {
+    return Column == FirstVisibleColumn() ? Width - ExtraFirstColumnWidth() : Width;
 }
 
 void TCustomDBGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
@@ -453,6 +463,84 @@ void TCustomDBGridVz::DataInsert() {
 
 void TCustomDBGridVz::DataAppend() {
     if (TDataSet* ds = DataLink()->DataSet()) ds->Append();
+}
+
+// The rows of the group tree, group and footer rows among them: the grid row moves and the data set
+// follows it. Moving past the last record row with AppendAtEnd starts a new record at the end of its
+// group (past a group or footer row nothing starts).
+int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
+    TDBGridVzNavStateVz* n = Nav();
+    n->GroupListEof = false;
+    const int top = TopDataOffset();
+    int count = InstantReadRecordCount();
+    const int from = count > 0 ? std::clamp(Row() - top, 0, count - 1) : 0;
+    // What was typed goes into the record of the row being left (an untouched new record goes
+    // away) before the move: the step counts from the row it was on.
+    if (Distance != 0) DataLink()->DataSet()->CheckBrowseMode();
+    count = InstantReadRecordCount();
+    if (count <= 0) {
+        n->GroupListBof = n->GroupListEof = true;
+        return 0;
+    }
+    if (Distance < 0) n->GroupListBof = from + Distance < 0;
+    if (Distance > 0) {
+        n->GroupListBof = false;
+        n->GroupListEof = from + Distance > count - 1;
+        if (AppendAtEnd && n->GroupListEof && from == count - 1) {
+            TGroupDataTreeNodeVz* node = CurGroupDataNode();
+            TGroupDataTreeNodeVz* group = node && node->NodeType() == dntDataSetRecordVz ? node->Parent() : nullptr;
+            if (group && group->CanAppendDataRec()) group->AppendDataRec(MemTableInt(), DataLink()->DataSet());
+            return 0;
+        }
+    }
+    const int to = std::clamp(from + Distance, 0, count - 1);
+    if (to + top != Row()) MoveCurrentCell(std::max(Col(), FixedColCount()), to + top, false, true);
+    // The row may have been reached before the move (the rows changed under it): the data set
+    // still goes to its record.
+    SyncDataSetPosWithRow();
+    return to - from;
+}
+
+void TCustomDBGridVz::SyncDataSetPosWithRow() {
+    if (!DataLink() || !DataLink()->Active() || !GroupingWorks()) return;
+    TGroupDataTreeNodeVz* node = CurGroupDataNode();
+    const int viewNo = node ? node->RowRecordViewNo() : -1;
+    if (viewNo < 0 || !MemTableInt() || viewNo == MemTableInt()->GetInstantReadCurRow()) return;
+    const bool was = FSyncing;
+    FSyncing = true;
+    try {
+        DataLink()->DataSet()->SetRecNo(viewNo + 1);
+    } catch (...) {
+        FSyncing = was;
+        throw;
+    }
+    FSyncing = was;
+}
+
+void TCustomDBGridVz::SyncRowWithDataSetPos() {
+    if (!GroupingWorks() || !HandleAllocated()) return;
+    const int cur = MemTableInt()->GetInstantReadCurRow();
+    // A group or footer row and the record it stands on: the row stays.
+    if (TGroupDataTreeNodeVz* here = CurGroupDataNode(); here && here->RowRecordViewNo() == cur) MoveCurrentRowTo(Row(), true);
+    else SetCurGroupDataNodeByViewNo(cur, false);
+}
+
+void TCustomDBGridVz::SetCurGroupDataNodeVisible(TGroupDataTreeNodeVz* Node, bool ShowCell) {
+    if (!GroupingWorks()) return;
+    // The node's own row, or the row of the nearest group around it that is shown.
+    TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
+    while (Node && Node->Parent() && !tree->GetPathVisible(Node, true)) Node = Node->Parent();
+    const int at = Node ? tree->IndexOfVisibleNode(Node) : -1;
+    MoveCurrentRowTo(at >= 0 ? at + TopDataOffset() : Row(), ShowCell);
+}
+
+void TCustomDBGridVz::SetCurGroupDataNodeByViewNo(int ViewNo, bool Expand) {
+    if (!GroupingWorks()) return;
+    TGroupDataTreeNodeVz* node = FDataGrouping->GroupDataTree()->GetNodeByRecordViewNo(ViewNo);
+    if (Expand)
+        for (TGroupDataTreeNodeVz* p = node ? node->Parent() : nullptr; p && p->Parent(); p = p->Parent())
+            if (!p->Expanded()) p->SetExpanded(true);
+    SetCurGroupDataNodeVisible(node, true);
 }
 
 bool TCustomDBGridVz::GroupRowKeyDown(Word& Key, TShiftState Shift) {

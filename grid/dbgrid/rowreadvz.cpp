@@ -151,38 +151,27 @@ void TCustomDBGridVz::FetchRecordsForView() {
 void TCustomDBGridVz::SyncCurrentCellWithData(int Distance) {
     if (!MemTableInt() || !DataLink()->Active() || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
     if (Distance != 0) RepaintRow(Row());
+    // The current record's row in the group tree, or the row of its shut group.
+    if (GroupingWorks()) SyncRowWithDataSetPos();
+    else MoveCurrentRowTo(MemTableInt()->GetInstantReadCurRow() + TopDataOffset(), true);
+}
+
+void TCustomDBGridVz::MoveCurrentRowTo(int ARow, bool ShowCell) {
     const int top = TopDataOffset();
-    int target = MemTableInt()->GetInstantReadCurRow() + top;
-    if (GroupingWorks()) {
-        // The current record's row in the group tree, or the row of its shut group.
-        const int cur = MemTableInt()->GetInstantReadCurRow();
-        TGroupDataTreeNodeVz* here = CurGroupDataNode();
-        if (here && here->RowRecordViewNo() == cur) {
-            target = Row();  // a group or footer row and the record it stands on: stay
-        } else {
-            // The record's own row, or the row of the nearest group around it that is shown.
-            TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
-            TGroupDataTreeNodeVz* n = tree->GetNodeByRecordViewNo(cur);
-            while (n && n->Parent() && !tree->GetPathVisible(n, true)) n = n->Parent();
-            const int at = n ? tree->IndexOfVisibleNode(n) : -1;
-            target = at >= 0 ? at + top : Row();
-        }
-    }
-    if (target < top || target >= RowCount()) target = top;
+    if (ARow < top || ARow >= RowCount()) ARow = top;
     const int col = std::max(Col(), FixedColCount());
-    if (target != Row() || col != Col()) {
-        const bool was = FSyncing;
-        FSyncing = true;
-        try {
-            if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
-            MoveCurrentCell(col, target, false, true);
-        } catch (...) {
-            FSyncing = was;
-            throw;
-        }
+    if (ARow == Row() && col == Col()) return;
+    const bool was = FSyncing;
+    FSyncing = true;
+    try {
+        if (!FOptions.Contains(dgAlwaysShowEditor)) HideInplaceEditor();
+        MoveCurrentCell(col, ARow, false, ShowCell);
+    } catch (...) {
         FSyncing = was;
-        RepaintRow(Row());
+        throw;
     }
+    FSyncing = was;
+    RepaintRow(Row());
 }
 
 // ---- scrolling by pixels or by records -----------------------------------------------------------
@@ -270,8 +259,16 @@ void TCustomDBGridVz::VertScrollBarMessage(int ScrollCode, int Pos) {
     }
 }
 
+bool TCustomDBGridVz::IsRowFocusRectDrawn() {
+    return !ComponentState().Contains(csDesigning) && FOptions.Contains(dgRowSelect) && DefaultDrawing() && Focused();
+}
+
+bool TCustomDBGridVz::HasIntMemTable() const {
+    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
+    return dynamic_cast<IMemTableVz*>(ds) != nullptr;
+}
+
 bool TCustomDBGridVz::CanUseIntMemTable() {
     // The behaviour centre may keep every grid on the data link's buffer of rows.
-    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
-    return dynamic_cast<IMemTableVz*>(ds) != nullptr && DBGridVzCenter()->TryUseViewScroll;
+    return HasIntMemTable() && DBGridVzCenter()->TryUseViewScroll;
 }

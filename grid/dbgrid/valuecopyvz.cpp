@@ -9,6 +9,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/gui/imaging.h"
 
 #include <QElapsedTimer>
 
@@ -98,9 +99,15 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
             TColumnVz* col = ColumnsList.Items(i);
             const int mw = col->Title()->GetSortMarkingWidth();
             const int marking = mw >= 3 ? mw + 3 : 5;
-            c->Font()->Assign(col->Title()->Font());
-            // A turned title counts its line height.
-            raise(i, marking + TitleTextExtentVz(c, col->Title()->Caption(), 0, col->Title()->Orientation(), false).cx);
+            // The title's image, and its text unless the title shows the image alone.
+            const bool image = TitleImages() && col->Title()->ImageIndex() != -1;
+            int w = image ? marking + TitleImages()->Width() : 0;
+            if (!image || col->Title()->ShowImageAndText()) {
+                c->Font()->Assign(col->Title()->Font());
+                // A turned title counts its line height.
+                w += marking + TitleTextExtentVz(c, col->Title()->Caption(), 0, col->Title()->Orientation(), false).cx;
+            }
+            raise(i, w);
         }
     // Data, read from the first record on with the controls off and the position kept.
     TDataSet* ds = DataLink()->DataSet();
@@ -165,6 +172,18 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
         throw;
     }
     if (bracket) EndLayout();
+}
+
+void TCustomDBGridVz::OptimizeSelectedColsWidth(TColumnVz* Column, int MaxWaitingTime) {
+    TColumnsVzList list;
+    const TDBGridVzSelectionType kind = FSelection ? FSelection->SelectionType() : gstNon;
+    if (kind == gstColumns)
+        for (int i = 0; i < FSelection->Columns()->Count(); ++i)
+            list.Add(FSelection->Columns()->ItemAs<TColumnVz>(i));
+    else if (kind == gstAll)
+        for (int i = 0; i < Columns()->Count(); ++i) list.Add(Columns()->Items(i));
+    if (Column && list.IndexOf(Column) < 0) list.Add(Column);
+    OptimizeColsWidth(list, -1, MaxWaitingTime);
 }
 
 void TCustomDBGridVz::OptimizeAllColsWidth(int CheckRowCount, int MaxWaitingTime) {

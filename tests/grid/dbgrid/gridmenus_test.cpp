@@ -209,13 +209,21 @@ TEST(GridMenusAggregates, SumsNeedNumbersOrBooleansAndAveragesNumbers) {
                           Case{ftBoolean, gfvAvgVz, false}, Case{ftFloat, gfvAvgVz, true},
                           Case{ftString, gfvSumVz, false}, Case{ftString, gfvMaxVz, true},
                           Case{ftDateTime, gfvCountVz, true}, Case{ftInteger, gfvNonVz, false}}) {
-        auto* t = New<TMemTableVz>(nullptr);
+        auto* owner = New<TComponent>(nullptr);
+        auto* t = New<TMemTableVz>(owner);
         t->FieldDefs()->Add(u"F"_S, c.Type, c.Type == ftString ? 10 : 0);
         t->CreateDataSet();
-        EXPECT_EQ(CanApplyAggregateFunctionVz(t->Fields()->Fields(0), c.Kind), c.Allowed) << int(c.Type) << " " << int(c.Kind);
-        t->Free();
+        auto* src = New<TDataSource>(owner);
+        src->SetDataSet(t);
+        auto* g = New<TDBGridVz>(owner);
+        g->SetDataSource(src);
+        ASSERT_EQ(g->Columns()->Count(), 1);
+        EXPECT_EQ(g->Columns()->Items(0)->CanApplyAggregateFunction(c.Kind), c.Allowed) << int(c.Type) << " " << int(c.Kind);
+        // A column bound to no field takes no footer value.
+        g->Columns()->SetState(csCustomized);
+        EXPECT_FALSE(g->Columns()->Add()->CanApplyAggregateFunction(gfvCountVz));
+        owner->Free();
     }
-    EXPECT_FALSE(CanApplyAggregateFunctionVz(nullptr, gfvCountVz));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/imaging.h"
 #include "tests/support/input.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,49 @@ TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
     qty->Footer()->SetValue(u"Итого по всем изделиям"_S);
     G->OptimizeAllColsWidth(-1, 0);
     EXPECT_GT(qty->Width(), plain + 50);
+}
+
+TEST_F(ValueCopyTest, AColumnFitsWithTheSelectedColumns) {
+    TColumnVz* ng = G->Columns()->Items(0);
+    TColumnVz* name = G->Columns()->Items(1);
+    TColumnVz* qty = G->Columns()->Items(2);
+    for (TColumnVz* c : {ng, name, qty}) c->SetWidth(3);
+    // Alone it fits only itself.
+    qty->OptimizeWidth();
+    EXPECT_GT(qty->Width(), 3);
+    EXPECT_EQ(ng->Width(), 3);
+    qty->SetWidth(3);
+    // With a column selection, the selected columns fit beside it (a double click on its border).
+    G->Selection()->Columns()->Select(ng, false);
+    ASSERT_EQ(G->Selection()->SelectionType(), gstColumns);
+    G->OptimizeSelectedColsWidth(qty, 0);
+    EXPECT_GT(ng->Width(), 3);
+    EXPECT_GT(qty->Width(), 3);
+    EXPECT_EQ(name->Width(), 3) << "a column neither selected nor pressed keeps its width";
+}
+
+TEST_F(ValueCopyTest, ATitleImageWidensTheFittedColumnUntilItsListGoes) {
+    TColumnVz* qty = G->Columns()->Items(2);
+    qty->Title()->SetCaption(u"Количество изделий"_S);
+    G->OptimizeAllColsWidth(-1, 0);
+    const int textOnly = qty->Width();
+    auto* images = New<TImageList>(Form);
+    images->SetWidth(200);
+    images->SetHeight(16);
+    G->SetTitleImages(images);
+    qty->Title()->SetImageIndex(0);
+    G->OptimizeAllColsWidth(-1, 0);
+    const int imageOnly = qty->Width();
+    EXPECT_GE(imageOnly, 200);
+    EXPECT_LT(imageOnly, 200 + textOnly) << "a title showing its image alone does not count its caption";
+    qty->Title()->SetShowImageAndText(true);
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_GE(qty->Width(), 200 + textOnly) << "image and caption side by side";
+    // The list freed first: the grid forgets it and fits the caption again.
+    images->Free();
+    EXPECT_EQ(G->TitleImages(), nullptr);
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(qty->Width(), textOnly);
 }
 
 }  // namespace
