@@ -261,6 +261,18 @@ TEST_F(DBGridStream, TheAppearanceObjectsReadBackAndWhatFollowsTheGridStillFollo
 
 // A level naming a column the grid does not have, or naming none, loads without one; the other
 // settings of the stream still arrive.
+TEST_F(DBGridStream, WhereEditButtonsShowReadsBackAndTheTitleImagesAreWritten) {
+    auto* icons = New<TImageList>(Form);
+    icons->SetName(u"TitleIcons"_S);
+    G->SetEditButtonsShowOptions({sebShowOnlyForCurRowVz, sebShowOnlyWhenGridActiveVz});
+    G->SetTitleImages(icons);
+    const String written = Body(G);
+    for (const char16_t* line :
+         {u"EditButtonsShowOptions = [sebShowOnlyForCurRowVz, sebShowOnlyWhenGridActiveVz]", u"TitleImages = TitleIcons"})
+        EXPECT_TRUE(written.contains(String::fromUtf16(line))) << written.toStdString();
+    EXPECT_EQ(RoundTrip(G)->EditButtonsShowOptions(), G->EditButtonsShowOptions());
+}
+
 TEST_F(DBGridStream, ALevelWhoseColumnIsMissingLoadsWithoutOne) {
     for (const char16_t* name : {u"Column_0_Gone", u""}) {
         TDBGridVz* read = MakeGrid(u"Read"_S);

@@ -11,6 +11,7 @@
 #include "grid/dbgrid/titledragwinvz.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/stdctrls.h"
 #include "support/input.h"
 #include "support/testutil.h"
 #include "platform/testing/scriptedresponder.h"
@@ -201,6 +202,39 @@ TEST_F(GridMouse, TheStripUnderATitleSelectsColumnsAndMarkedRecordsCopyTheirVisi
     ClickAt(At(-1, 0), Qt::ControlModifier);
     sdelka::test::SendKey(W, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard()->AsText(), u"0\t1\t2\r\n20\t21\t22\r\n"_S);
+}
+
+// A press held on the column-selection strip runs the grid's timer; a cancelled mode ends it.
+TEST_F(GridMouse, AHeldStripPressRunsTheTimerUntilTheModeIsCancelled) {
+    EXPECT_TRUE(G->IsGridStateNormal());
+    EXPECT_FALSE(G->TimerActive());
+    const TRect r = G->CellRect(G->DataColToGridCol(2), 0);
+    sdelka::test::SendMouse(W, QEvent::MouseButtonPress, QPointF((r.Left + r.Right) / 2, r.Bottom - 2));
+    EXPECT_FALSE(G->IsGridStateNormal());
+    EXPECT_TRUE(G->TimerActive());
+    G->CancelMode();
+    EXPECT_TRUE(G->IsGridStateNormal());
+    EXPECT_FALSE(G->TimerActive());
+    sdelka::test::SendMouse(W, QEvent::MouseButtonRelease, QPointF((r.Left + r.Right) / 2, r.Bottom - 2));
+    EXPECT_TRUE(G->IsGridStateNormal());
+}
+
+// The current row's focus frame: whole rows selected, default painting and the focus, all three.
+TEST_F(GridMouse, TheRowFocusFrameNeedsRowSelectDefaultDrawingAndTheFocus) {
+    ClickAt(At(1, 1));
+    ASSERT_TRUE(G->Focused());
+    EXPECT_FALSE(G->IsRowFocusRectDrawn()) << "cells selected one by one";
+    G->SetOptions(G->Options() + dgRowSelect);
+    EXPECT_TRUE(G->IsRowFocusRectDrawn());
+    G->SetDefaultDrawing(false);
+    EXPECT_FALSE(G->IsRowFocusRectDrawn());
+    G->SetDefaultDrawing(true);
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_FALSE(G->Focused());
+    EXPECT_FALSE(G->IsRowFocusRectDrawn());
 }
 
 // A click on the indicator's title selects everything the grid allows, the next one clears it.

@@ -264,6 +264,26 @@ TEST_F(GroupsGridFixture, CtrlDeleteOnAGroupOrFooterRowDeletesNothing) {
 
 // Down past the last row of a grouped grid starts a new record at the end of its group when that
 // row is a record's; past a footer row nothing starts.
+// A record's row made current by its view number: in a shut group its group row stands for it
+// unless the group is opened for it; the data set then goes to the record of the row.
+TEST_F(GroupsGridFixture, ARecordInAShutGroupIsReachedByItsGroupRowOrByOpeningIt) {
+    G->DataGrouping()->GroupLevels()->Items(0)->CollapseNodes();
+    Application->ProcessMessages();
+    TGroupDataTreeNodeVz* record = Tree()->GetNodeByRecordViewNo(3);  // "Вал 60"
+    ASSERT_NE(record, nullptr);
+    G->SetCurGroupDataNodeByViewNo(3, false);
+    TGroupDataTreeNodeVz* cur = G->DataGrouping()->CurDataNode();
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(cur, record->Parent()) << "the shut group's row";
+    EXPECT_FALSE(record->Parent()->Expanded());
+
+    G->SetCurGroupDataNodeByViewNo(3, true);
+    EXPECT_TRUE(record->Parent()->Expanded());
+    EXPECT_EQ(G->DataGrouping()->CurDataNode(), record);
+    G->SyncDataSetPosWithRow();
+    EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
+}
+
 TEST_F(GroupsGridFixture, DownPastTheLastRecordRowAppendsToItsGroup) {
     G->SetOptions(G->Options() + dgEditing);
     Tree()->Root()->Items(1)->SetExpanded(true);
