@@ -276,6 +276,10 @@ public:
     TColumnVz* FindFieldColumn(const String& FieldName) const {
         return static_cast<TColumnVz*>(TCustomDBAxisGridVz::FindFieldColumn(FieldName));
     }
+    // The same, raising EInvalidGridOperationVz when no column is bound to the field.
+    TColumnVz* GetFieldColumns(const String& FieldName) const {
+        return static_cast<TColumnVz*>(GetFieldAxisBars(FieldName));
+    }
 
     // ---- properties
     bool AutoFitColWidths() const { return FAutoFitColWidths; }
@@ -653,6 +657,11 @@ public:
     bool IsSelectionTypeAllowed(TDBGridVzSelectionType Kind) const;
     // The selection announces a change: OnSelectionChanged, and a repaint of a grouped grid's records.
     virtual void SelectionChanged();
+private:
+    // A bookmark added to SelectedRows or taken from it: OnSelectedRowsItemChanged (not while the
+    // grid goes).
+    void SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action);
+public:
     // Extends a record selection (RowMode) or a rectangle while the current record moves by
     // Distance (ToEnd: to the end in Distance's direction), or just moves without Select.
     void MoveAndSelect(bool Select, int Distance, bool RowMode, bool ToEnd);
@@ -1225,7 +1234,9 @@ private:
     void TabStep(bool Forward);
     bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A press on a group row's sign expands or collapses it; True when it took the press.
-    bool GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
+    // level); true when it took the press.
+    bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void ApplyPendingAutoFit();
     bool MoveSelectedColumnsBlock(int FromIndex, int ToIndex);
     bool FooterWordWrapAllowed();

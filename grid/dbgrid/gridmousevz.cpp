@@ -261,7 +261,7 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         GroupPanelMouseDown(Button, Shift, X, Y);
         return;
     }
-    if (GroupRowSignMouseDown(Button, Shift, X, Y)) return;
+    if (GroupDataRowMouseDown(Button, Shift, X, Y)) return;
     if (Button == mbLeft && CellTreeElementMouseDown(X, Y, false)) return;
     if (Button == mbLeft && RowDetailPanelSignAtPos(X, Y)) {
         // The sign opens the panel under its row (made current first) or closes it.

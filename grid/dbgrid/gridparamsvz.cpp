@@ -108,12 +108,16 @@ void TDBGridLinedParamsVz::SetColorStored(bool Value) {
     Repaint();
 }
 
+TColor TDBGridParamsBaseVz::DefaultHorzLineColor() { return FGrid ? FGrid->GridLineColors()->GetDarkColor() : clDefault; }
+
+TColor TDBGridParamsBaseVz::DefaultVertLineColor() { return FGrid ? FGrid->GridLineColors()->GetDarkColor() : clDefault; }
+
 TColor TDBGridParamsBaseVz::GetHorzLineColor() {
-    return FHorzLineColor == clDefault && FGrid ? FGrid->GridLineColors()->GetDarkColor() : FHorzLineColor;
+    return FHorzLineColor == clDefault ? DefaultHorzLineColor() : FHorzLineColor;
 }
 
 TColor TDBGridParamsBaseVz::GetVertLineColor() {
-    return FVertLineColor == clDefault && FGrid ? FGrid->GridLineColors()->GetDarkColor() : FVertLineColor;
+    return FVertLineColor == clDefault ? DefaultVertLineColor() : FVertLineColor;
 }
 
 bool TDBGridParamsBaseVz::HorzLines() {

@@ -42,6 +42,9 @@ public:
     void SetVertLineColor(TColor Value);
     TColor GetHorzLineColor();
     TColor GetVertLineColor();
+    // What clDefault stands for: the grid lines' dark colour.
+    TColor DefaultHorzLineColor();
+    TColor DefaultVertLineColor();
     // Horizontal and vertical lines follow dgRowLines and dgColLines until set.
     bool HorzLines();
     void SetHorzLines(bool Value);

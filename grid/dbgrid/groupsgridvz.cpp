@@ -655,7 +655,7 @@ bool TCustomDBGridVz::GroupFooterRowKeyDown(Word& Key, TShiftState Shift) {
     return true;
 }
 
-bool TCustomDBGridVz::GroupRowSignMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+bool TCustomDBGridVz::GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (Button == mbLeft && GroupingWorks()) {
         const TGridCoord cell = MouseCoord(X, Y);
         const int dataCol = GridColToDataCol(cell.X);

@@ -103,7 +103,11 @@ void TDBGridSelectionHostVz::SelCleared() {
 }
 
 void TDBGridSelectionHostVz::SelRowsItemChanged(const TBookmark& Item, TListNotification Action) {
-    if (FGrid->OnSelectedRowsItemChanged) FGrid->OnSelectedRowsItemChanged(FGrid, Item, Action);
+    FGrid->SelectedRowsItemChanged(Item, Action);
+}
+
+void TCustomDBGridVz::SelectedRowsItemChanged(const TBookmark& Item, TListNotification Action) {
+    if (!ComponentState().Contains(csDestroying) && OnSelectedRowsItemChanged) OnSelectedRowsItemChanged(this, Item, Action);
 }
 
 TGridRect TDBGridSelectionHostVz::SelGridRect(const TSelRangeVz& Range) {

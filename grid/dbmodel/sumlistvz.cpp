@@ -256,6 +256,8 @@ void TDBSumListProducer::RecalcAllForIntMemTable() {
     NotifySumListChanged();
 }
 
+bool TDBSumListProducer::CanSaveBookmark() { return !SumListMemTableVz(FDataSet) || FDataSet->RecordCount() > 0; }
+
 void TDBSumListProducer::RecalcAll() {
     FPendingDelete = {};
     if (!OwnerLoading() && FActive && FDataSet && FDataSet->Active() && SumListMemTableVz(FDataSet)) {
@@ -293,9 +295,8 @@ void TDBSumListProducer::RecalcAll() {
                 for (int i = 0; i < FSumCollection->Count(); ++i)
                     if (!FSumCollection->Items(i)->FieldName().isEmpty())
                         fields[size_t(i)] = FDataSet->FieldByName(FSumCollection->Items(i)->FieldName());
-                IMemTableVz* mt = SumListMemTableVz(FDataSet);
                 TBookmark saved;
-                if ((!mt || FDataSet->RecordCount() > 0)) saved = FDataSet->GetBookmark();
+                if (CanSaveBookmark()) saved = FDataSet->GetBookmark();
                 FDataSet->DisableControls();
                 try {
                     FVirtualRecList->Clear();

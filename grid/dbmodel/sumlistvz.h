@@ -118,6 +118,9 @@ protected:
     virtual void SetDataSetEvents();
     virtual void RestoreDataSetEvents();
     void RecalcAllForIntMemTable();
+    // The current record's bookmark may be taken before a scan: an in-memory table only while it
+    // has records, any other data set always.
+    bool CanSaveBookmark();
     bool OwnerLoading() const;
     bool OwnerDesigning() const;
 

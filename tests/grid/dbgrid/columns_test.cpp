@@ -58,6 +58,12 @@ TEST_F(ColumnsTest, EachZoneKnowsItsFirstAndLastVisibleColumn) {
     EXPECT_EQ(c->LastScrollVisibleColumn(), Col(2));
 }
 
+TEST_F(ColumnsTest, TheColumnOfAFieldIsFoundOrItsAbsenceRaises) {
+    EXPECT_EQ(G->GetFieldColumns(u"c"_S), Col(2)) << "field names compare without case";
+    EXPECT_EQ(G->FindFieldColumn(u"Z"_S), nullptr);
+    EXPECT_THROW(G->GetFieldColumns(u"Z"_S), EInvalidGridOperationVz);
+}
+
 TEST_F(ColumnsTest, FooterValueTypesInUse) {
     EXPECT_FALSE(G->Columns()->ExistFooterValueType(fvtSum));
     Col(4)->Footer()->SetValueType(fvtSum);
