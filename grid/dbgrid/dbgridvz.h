@@ -1234,6 +1234,9 @@ private:
     void TabStep(bool Forward);
     bool WheelStep(TShiftState Shift, TPoint MousePos, int Direction);
     // A press on a group row's sign expands or collapses it; True when it took the press.
+    // A press on a group row's indicator marks every record of the group, or unmarks them all when
+    // some are marked.
+    void GroupRowIndicatorMouseDown(TMouseButton Button, TShiftState Shift, TGroupDataTreeNodeVz* Node);
     // A press on a group row's expand sign opens or shuts the group (with Ctrl every group of its
     // level); true when it took the press.
     bool GroupDataRowMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);

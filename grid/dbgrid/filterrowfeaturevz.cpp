@@ -135,9 +135,11 @@ void TDBGridFilterRowVz::StopFilterEdit() {
         }
     }
     HideFilterEditor();
-    // The cell editor comes back where the grid always shows it.
-    if (!FHost->AlwaysShowEditor() || FFilterEditMode ||
-        Grid().ComponentState().Contains(csDestroying))
+    UpdateEditorAfterFilterEdit();
+}
+
+void TDBGridFilterRowVz::UpdateEditorAfterFilterEdit() {
+    if (!FHost->AlwaysShowEditor() || FFilterEditMode || Grid().ComponentState().Contains(csDestroying))
         Grid().HideInplaceEditor();
     else
         Grid().ShowEditor();
@@ -255,25 +257,29 @@ void TDBGridFilterRowVz::FilterEditorGetItemsList() {
     if (!FFilterEdit || !CanEditColumnFilter(FFilterCol)) return;
     TSTColumnFilterVz* filter = FHost->Columns()->Items(FFilterCol)->STFilter();
     TStrings* items = FFilterEdit->Items();
-    FHost->FillSTFilterListValues(filter, items);
+    int width = FFilterEdit->DropDownBox()->Width();
+    PrepareFilterDropDownList(filter, items, width);
+    FFilterEdit->DropDownBox()->SetWidth(width);
+    filter->SetCheckedItemsFromExpression(items, filter->ListValuesCheckingState);
+}
+
+void TDBGridFilterRowVz::PrepareFilterDropDownList(TSTColumnFilterVz* Filter, TStrings* Items, int& Width) {
+    FHost->FillSTFilterListValues(Filter, Items);
     // The list is as wide as its widest command with a check box's room and a
     // scroll bar.
-    int width = FFilterEdit->DropDownBox()->Width();
     TCanvas* measure = GetScreenCanvasVz();
     measure->Font()->Assign(FFilterEdit->GetListFont());
     const int extra = CheckBoxSizeVz().cx + GetSystemMetrics(SM_CXVSCROLL) + 4 + 4;
-    for (int i = 0; i < items->Count(); ++i) {
-        auto* item = dynamic_cast<TDBGridFilterPopupListboxItemVz*>(items->Objects(i));
-        if (item && !item->IsDataItem()) width = std::max(width, measure->TextWidth(items->Strings(i)) + extra);
+    for (int i = 0; i < Items->Count(); ++i) {
+        auto* item = dynamic_cast<TDBGridFilterPopupListboxItemVz*>(Items->Objects(i));
+        if (item && !item->IsDataItem()) Width = std::max(Width, measure->TextWidth(Items->Strings(i)) + extra);
     }
-    filter->PopupListboxDownIndex = -1;
-    items->BeginUpdate();
-    for (int i = 0; i < items->Count(); ++i)
-        if (!items->Objects(i)) items->SetObjects(i, STFilterListItemDataVz());
-    items->EndUpdate();
-    filter->ListValuesCheckingState.assign(size_t(items->Count()), false);
-    FFilterEdit->DropDownBox()->SetWidth(width);
-    filter->SetCheckedItemsFromExpression(items, filter->ListValuesCheckingState);
+    Filter->PopupListboxDownIndex = -1;
+    Items->BeginUpdate();
+    for (int i = 0; i < Items->Count(); ++i)
+        if (!Items->Objects(i)) Items->SetObjects(i, STFilterListItemDataVz());
+    Items->EndUpdate();
+    Filter->ListValuesCheckingState.assign(size_t(Items->Count()), false);
 }
 
 void TDBGridFilterRowVz::FilterEditorClosingUp(bool& Accept) {

@@ -167,6 +167,11 @@ public:
     void SortColumn(TColumnVz* Column, TSortMarkerVz Marker);
 
 private:
+    // The cell editor comes back where the grid always shows it, once filter editing is over.
+    void UpdateEditorAfterFilterEdit();
+    // Fills Items with the filter's list and widens Width to its widest command (the data items
+    // marked as such, none checked yet).
+    void PrepareFilterDropDownList(TSTColumnFilterVz* Filter, TStrings* Items, int& Width);
     bool FocusOnEditor() const;
     TSTDBGridVzFilter* Settings() const { return FHost->Settings(); }
     int TopDataOffset() const { return FHost->TitleRowCount() + FHost->FilterRowCount(); }

@@ -346,6 +346,14 @@ void TCustomDBGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         return;
     }
 
+    // The indicator of a group row marks or unmarks the group's records; of a footer row, nothing.
+    if (cell.X < FIndicatorOffset && GroupingWorks())
+        if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(cell.Y - TopDataOffset());
+            node && node->NodeType() != dntDataSetRecordVz) {
+            if (node->NodeType() == dntDataGroupVz) GroupRowIndicatorMouseDown(Button, Shift, node);
+            TCustomControlVz::MouseDown(Button, Shift, X, Y);
+            return;
+        }
     // Data rows: a press in the indicator may pick up the record to drag it elsewhere.
     if (Button == mbLeft && IndicatorRowMovingMouseDown(X, Y, false)) {
         TCustomControlVz::MouseDown(Button, Shift, X, Y);

@@ -334,6 +334,7 @@ void TGridTreeViewParamsVz::SetGlyphStyle(TTreeViewGlyphStyleVz Value) {
 
 TTreeViewGlyphStyleVz TGridTreeViewParamsVz::GetActualGlyphStyle() const {
     if (FGlyphStyle != tvgsDefaultVz) return FGlyphStyle;
+    if (FGrid && FGrid->Style()) return FGrid->Style()->GetActualTreeGlyphStyle();
     return ThemesEnabledVz() ? tvgsThemedVz : tvgsClassicVz;
 }
 

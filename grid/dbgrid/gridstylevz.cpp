@@ -92,6 +92,14 @@ TColor TDBGridVzStyle::DefaultGetSubtitleRowColor(TCustomDBGridVz* Grid) {
     return BlendColorsVz(Grid->Color(), Grid->FixedColor(), 8);
 }
 
+TColor TDBGridVzStyle::LightenColor(TColor Color, TColor GlassColor, bool Ungray) {
+    return MixAndLightenColor(Color, GlassColor, Ungray);
+}
+
+TColor TDBGridVzStyle::GetGroupPanelColor(TCustomDBGridVz*) { return clBtnFace; }
+
+TTreeViewGlyphStyleVz TDBGridVzStyle::GetActualTreeGlyphStyle() { return ThemesEnabledVz() ? tvgsThemedVz : tvgsClassicVz; }
+
 TColor TDBGridVzStyle::GetSubtitleRowColor(TCustomDBGridVz* Grid) {
     TColor c = DefaultGetSubtitleRowColor(Grid);
     if (OnGetSubtitleRowColor) OnGetSubtitleRowColor(Grid, c);
@@ -110,13 +118,13 @@ bool TDBGridVzStyle::GetCellHighlightColors(TCustomDBGridVz* Grid, TFont* AFont,
         if (AFont) AFont->SetColor(clWhite);
     } else if (Grid->Focused() || Grid->ContainsFocus()) {
         if (FLuminateSelection) {
-            AColor = MixAndLightenColor(AColor, clHighlight, true);
+            AColor = LightenColor(AColor, clHighlight, true);
         } else {
             AColor = clHighlight;
             if (AFont) AFont->SetColor(clHighlightText);
         }
     } else {
-        AColor = MixAndLightenColor(AColor, clBtnShadow, false);
+        AColor = LightenColor(AColor, clBtnShadow, false);
     }
     return true;
 }
@@ -167,7 +175,7 @@ bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol,
             if (!themed && AFont) AFont->SetColor(selFont);
         } else if (FLuminateSelection) {
             if (!current) {
-                AColor = MixAndLightenColor(AColor, selColor, true);
+                AColor = LightenColor(AColor, selColor, true);
                 if (hotHere) AColor = BlendColorsVz(AColor, selColor, 85.333);
             }
             if (searching) AColor = BlendColorsVz(AColor, GetSelectionInactiveColor(), 85.333);
@@ -180,10 +188,10 @@ bool TDBGridVzStyle::GetDataCellHighlightColors(TCustomDBGridVz* Grid, int ACol,
         if (AFont && !themed) AFont->SetColor(selFont);
         if (!themed) {
             AColor = GetSelectionInactiveColor();
-            if (hotRow) AColor = BlendColorsVz(AColor, MixAndLightenColor(AColor, selColor, true), 170.667);
+            if (hotRow) AColor = BlendColorsVz(AColor, LightenColor(AColor, selColor, true), 170.667);
         }
     } else {
-        AColor = MixAndLightenColor(AColor, clBtnShadow, false);
+        AColor = LightenColor(AColor, clBtnShadow, false);
         if (hotHere) AColor = BlendColorsVz(AColor, selColor, 85.333);
     }
     // The search panel's hit in the current row.

@@ -4,6 +4,7 @@
 // transposition and the nested busy cursor.
 #pragma once
 
+#include "grid/base/buttonpaintvz.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
@@ -102,6 +103,13 @@ public:
     virtual TColor GetSubtitleRowColor(TCustomDBGridVz* Grid);
     TColor DefaultGetSubtitleRowColor(TCustomDBGridVz* Grid);
     virtual int GetDataCellHorzOffset() { return FDataCellHorzOffset < 0 ? 3 : FDataCellHorzOffset; }
+    // A cell colour lit toward GlassColor (Ungray: a grey colour takes the glass colour's tint), as
+    // the highlighted cells are.
+    virtual TColor LightenColor(TColor Color, TColor GlassColor, bool Ungray);
+    // The tree signs' look where the grid leaves it to the desktop: themed while themes are on.
+    virtual TTreeViewGlyphStyleVz GetActualTreeGlyphStyle();
+    // The grouping panel's colour where the panel has none of its own: the face of buttons.
+    virtual TColor GetGroupPanelColor(TCustomDBGridVz* Grid);
     // The colours of a selected cell outside the data (titles, filter row, indicator, footers): the
     // title-like areas take a dark highlight with white text, the others the selection colours (a
     // grey without the focus). False, and nothing changed, when the cell is not selected.

@@ -48,12 +48,6 @@ void TDBGridVzGroupingPanelVz::SetColor(TColor Value) {
     if (FDataGroups) FDataGroups->InvalidateGrid();
 }
 
-TColor TDBGridVzGroupingPanelVz::GetColor() {
-    if (FColor != clDefault) return FColor;
-    // The style's panel colour: the face of buttons, a shade off the grid's window colour.
-    return clBtnFace;
-}
-
 // ---- the panel at work -------------------------------------------------------------------------
 
 IDBGridGroupPanelHostVz::~IDBGridGroupPanelHostVz() = default;

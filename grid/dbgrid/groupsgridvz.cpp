@@ -468,6 +468,37 @@ void TCustomDBGridVz::DataAppend() {
 // The rows of the group tree, group and footer rows among them: the grid row moves and the data set
 // follows it. Moving past the last record row with AppendAtEnd starts a new record at the end of its
 // group (past a group or footer row nothing starts).
+void TCustomDBGridVz::GroupRowIndicatorMouseDown(TMouseButton, TShiftState, TGroupDataTreeNodeVz* Node) {
+    IMemTableVz* table = MemTableInt();
+    if (!IsSelectionTypeAllowed(gstRecordBookmarks) || !table || !Node) return;
+    // None of the group's records marked: all become marked; otherwise none stays.
+    const bool mark = Node->ChildSelectionState() == cbUnchecked;
+    FSelectedRows->BeginUpdate();
+    try {
+        Node->ForEachRecordViewNo([&](int ViewNo) {
+            table->InstantReadEnter(ViewNo);
+            try {
+                FSelectedRows->SetCurrentRowSelected(mark);
+            } catch (...) {
+                table->InstantReadLeave();
+                throw;
+            }
+            table->InstantReadLeave();
+        });
+    } catch (...) {
+        FSelectedRows->EndUpdate();
+        throw;
+    }
+    FSelectedRows->EndUpdate();
+    Invalidate();
+}
+
+TColor TDBGridVzGroupingPanelVz::GetColor() {
+    if (FColor != clDefault) return FColor;
+    TCustomDBGridVz* g = FDataGroups ? FDataGroups->DBGrid() : nullptr;
+    return g && g->Style() ? g->Style()->GetGroupPanelColor(g) : clBtnFace;
+}
+
 int TCustomDBGridVz::GroupDataMoveBy(int Distance, bool AppendAtEnd) {
     TDBGridVzNavStateVz* n = Nav();
     n->GroupListEof = false;

@@ -204,10 +204,17 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
         });
         if (G->GroupsGrid().IsCurrentRecordSelected()) ++Selected;
     };
-    // The records of the subtree in its order (those not made yet by their numbers).
+    ForEachRecordViewNo(Count);
+    if (Selected == 0) return cbUnchecked;
+    return Selected == Total ? cbChecked : cbGrayed;
+}
+
+void TGroupDataTreeNodeVz::ForEachRecordViewNo(const std::function<void(Integer ViewNo)>& Fn) {
+    TGridGroupDataTreeVz* T = Owner();
+    if (!T) return;
     struct Walk {
         TGridGroupDataTreeVz* T;  // for the call
-        const decltype(Count)& Fn;
+        const std::function<void(Integer)>& Fn;
         void operator()(TGroupDataTreeNodeVz* P) const {
             if (const Integer Pending = P->ChildrenPending()) {
                 const int* Rows = T->PendingRows(P);
@@ -220,9 +227,7 @@ TCheckBoxState TGroupDataTreeNodeVz::ChildSelectionState() {
             }
         }
     };
-    Walk{T, Count}(this);
-    if (Selected == 0) return cbUnchecked;
-    return Selected == Total ? cbChecked : cbGrayed;
+    Walk{T, Fn}(this);
 }
 
 // ---- TGridGroupDataTreeVz ----

@@ -94,6 +94,9 @@ public:
     TGridGroupDataTreeVz* Owner() const;
     // The selection state of the records below (unchecked for a group without records).
     TCheckBoxState ChildSelectionState();
+    // Runs Fn with the view number of every record below, in the subtree's order (records not
+    // made yet by their numbers).
+    void ForEachRecordViewNo(const std::function<void(Integer ViewNo)>& Fn);
 
     // Sorts only the data children; footers stay last.
     void SortData(const TCompareNodesVz& CompareProg, TObject* ParamSort, bool ARecurse) override;

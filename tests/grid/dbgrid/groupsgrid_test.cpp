@@ -284,6 +284,39 @@ TEST_F(GroupsGridFixture, ARecordInAShutGroupIsReachedByItsGroupRowOrByOpeningIt
     EXPECT_EQ(T->FieldByName(u"NAME"_S)->AsString(), u"Вал 60"_S);
 }
 
+// A press on a group row's indicator marks all the group's records, or unmarks them when any is
+// marked; a footer row's indicator marks nothing.
+TEST_F(GroupsGridFixture, AGroupRowsIndicatorMarksOrUnmarksTheWholeGroup) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    Application->ProcessMessages();
+    int groupRow = -1, footerRow = -1;
+    for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r) {
+        TGroupDataTreeNodeVz* n = G->GroupDataNodeOfRow(r);
+        if (n && n->NodeType() == dntDataGroupVz && groupRow < 0 && n->Count() == 3) groupRow = r;  // "Валы"
+        if (n && n->NodeType() == dntDataGroupFooterVz && footerRow < 0) footerRow = r;
+    }
+    ASSERT_GE(groupRow, 0);
+    ASSERT_GE(footerRow, 0);
+    auto indicator = [&](int DataRow) {
+        const TRect r = G->CellRect(0, DataRow + G->TopDataOffset());
+        sdelka::test::Click(G, QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    };
+    indicator(groupRow);
+    EXPECT_EQ(G->SelectedRows()->Count(), 3);
+    EXPECT_EQ(G->GroupDataNodeOfRow(groupRow)->ChildSelectionState(), cbChecked);
+    indicator(groupRow);
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+    // One record of the group marked: the press unmarks it rather than marking the rest.
+    T->Locate(u"NAME"_S, Variant(u"Вал 60"_S), {});
+    G->SelectedRows()->SetCurrentRowSelected(true);
+    ASSERT_EQ(G->GroupDataNodeOfRow(groupRow)->ChildSelectionState(), cbGrayed);
+    indicator(groupRow);
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+    indicator(footerRow);
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
 TEST_F(GroupsGridFixture, DownPastTheLastRecordRowAppendsToItsGroup) {
     G->SetOptions(G->Options() + dgEditing);
     Tree()->Root()->Items(1)->SetExpanded(true);
