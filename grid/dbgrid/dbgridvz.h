@@ -804,6 +804,26 @@ private:
     bool AnyColumnHidesDuplicates() const;
 public:
 
+    // ---- odd and even rows (gridpaintvz.cpp)
+    // The fill of the data rows of a column in the grid's colour, by the record number of the sum
+    // list: odd records take OddRowColor, the others EvenRowColor. Each follows Color until set; the
+    // rows are told apart only while the two differ.
+    TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
+    void SetEvenRowColor(TColor Value);
+    bool IsEvenRowColorStored() const { return FEvenRowColorStored; }
+    TColor OddRowColor() const { return FOddRowColorStored ? FOddRowColor : Color(); }
+    void SetOddRowColor(TColor Value);
+    bool IsOddRowColorStored() const { return FOddRowColorStored; }
+private:
+    // The odd or even colour of the record being read; false while the rows are not told apart (the
+    // colours are equal, the link is inactive, the records have no numbers).
+    bool OddEvenRowColor(TColor& AColor);
+    TColor FEvenRowColor = clWindow;
+    TColor FOddRowColor = clWindow;
+    bool FEvenRowColorStored = false;
+    bool FOddRowColorStored = false;
+public:
+
     // ---- painting (gridpaintvz.cpp)
     void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
     void DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State);

@@ -164,6 +164,7 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
             ARect.Left += DrawRowDetailPanelSign(dataRow, ARect, State);
         TColCellParamsVz p;
         col->FillColCellParams(&p);
+        if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
         p.FCol = ACol;
         p.FRow = ARow;
         p.FState = State;
@@ -189,6 +190,33 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         throw;
     }
     if (leave) InstantReadLeaveRow();
+}
+
+// ---- odd and even rows ---------------------------------------------------------------------------
+
+void TCustomDBGridVz::SetEvenRowColor(TColor Value) {
+    const TColor old = EvenRowColor();
+    FEvenRowColorStored = true;
+    FEvenRowColor = Value;
+    if (old != Value) Invalidate();
+}
+
+void TCustomDBGridVz::SetOddRowColor(TColor Value) {
+    const TColor old = OddRowColor();
+    FOddRowColorStored = true;
+    FOddRowColor = Value;
+    if (old != Value) Invalidate();
+}
+
+bool TCustomDBGridVz::OddEvenRowColor(TColor& AColor) {
+    const TColor odd = OddRowColor(), even = EvenRowColor();
+    if (odd == even || !DataLink() || !DataLink()->Active() || !DataLink()->DataSet()) return false;
+    // The number of the record being read, as the sum list counts it: its place in the view the
+    // user sees (a filtered-out record takes no number, a sorted view numbers in its order).
+    TDBGridVzSumList* sums = SumList();
+    if (!DataLink()->DataSet()->IsSequenced() && !(sums->Active() && sums->VirtualRecords())) return false;
+    AColor = sums->GetRecNo() % 2 != 0 ? odd : even;
+    return true;
 }
 
 // ---- titles ------------------------------------------------------------------------------------
