@@ -6,6 +6,7 @@
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/controlbordervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "platform/gui/stdctrls.h"
 
 #include <set>
@@ -344,4 +345,39 @@ TEST_F(GridPaint, AnUnsetRowColourFollowsTheGridsColour) {
     img = Grab(G);
     EXPECT_GT(Count(img, first, Rgb(clWindow)), first.Width() * first.Height() / 2);
     EXPECT_GT(Count(img, second, Rgb(clWindow)), second.Width() * second.Height() / 2);
+}
+
+// A record's panel paints its cells as data cells: odd and even records there too.
+TEST_F(GridPaint, RowPanelsTakeTheOddAndEvenColours) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(50);
+    G->SetOddRowColor(clYellow);
+    G->SetEvenRowColor(clAqua);
+    G->RowPanel()->SetActive(true);
+    Show();
+    ASSERT_TRUE(G->RowPanel()->Active());
+    const QImage img = Grab(G);
+    Save(img, "rowpanel-odd-even.png");
+    for (int r = 0; r < Records; ++r) {
+        SCOPED_TRACE("record " + std::to_string(r + 1));
+        // Right of the current record's first cell: no selection colours there.
+        TRect panel = Inner(G->CellRect(G->IndicatorOffset(), G->TopDataOffset() + r));
+        panel.Left += 60;
+        panel.Right = panel.Left + 300;
+        EXPECT_GT(Count(img, panel, Rgb(r % 2 == 0 ? clYellow : clAqua)), panel.Width() * panel.Height() / 2);
+    }
+}
+
+// The corner cell shows the indicator title's drop-down triangle at its right only when asked to.
+TEST_F(GridPaint, TheCornerShowsTheIndicatorTitlesDropDownSign) {
+    Show();
+    const TRect corner = G->CellRect(0, 0);
+    const TRect signArea{corner.Right - 12, corner.Top + 2, corner.Right - 1, corner.Bottom - 2};
+    const QRgb face = Rgb(clBtnFace);
+    const int edges = Ink(Grab(G), signArea, face, Rgb(clBtnHighlight));  // the raised frame's shadow
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    const QImage img = Grab(G);
+    Save(img, "corner-sign.png");
+    // Four rows, 7, 5, 3 and 1 pixels wide.
+    EXPECT_EQ(Ink(img, signArea, face, Rgb(clBtnHighlight)) - edges, 16);
 }
