@@ -119,15 +119,20 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
                                        int DataRow, int DataCol) {
     TCanvas* c = Canvas();
     TColumnVz* col = DataCol >= 0 && DataCol < Columns()->Count() ? Columns()->Items(DataCol) : nullptr;
-    if (RowPanelMode()) {
-        // A cell of a record's panel: the panel has entered the record and placed the cell.
-        if (!col) return;
-        TColCellParamsVz p;
+    // The column's parameters of the record being read, in its odd or even colour when the column
+    // keeps the grid's.
+    auto fillParams = [&](TColCellParamsVz& p) {
         col->FillColCellParams(&p);
         if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
         p.FCol = ACol;
         p.FRow = ARow;
         p.FState = AState;
+    };
+    if (RowPanelMode()) {
+        // A cell of a record's panel: the panel has entered the record and placed the cell.
+        if (!col) return;
+        TColCellParamsVz p;
+        fillParams(p);
         col->GetColCellParams(false, &p);
         DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, col, ARect, &p);
         PaintColumnCell(ARect, DataCol, col, AState);
@@ -174,11 +179,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
         TColCellParamsVz p;
-        col->FillColCellParams(&p);
-        if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
-        p.FCol = ACol;
-        p.FRow = ARow;
-        p.FState = AState;
+        fillParams(p);
         if (DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
         DBGridVzCenter()->GetColCellParams(this, col, &p);
