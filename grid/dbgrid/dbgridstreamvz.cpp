@@ -92,6 +92,13 @@ void TDBGridVz::Published(TPublished<TDBGridVz>& P) {
     P.Integer("FrozenCols", &C::FrozenCols, &C::SetFrozenCols).Default(0);
     P.Integer("ContraColCount", &C::ContraColCount, [](C* G, int V) { G->SetContraColCount(std::max(0, V)); })
         .Default(0);
+    // The odd and even row colours follow Color until set: only a set one is written.
+    P.Integer("EvenRowColor", &C::EvenRowColor, &C::SetEvenRowColor)
+        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsEvenRowColorStored(); }))
+        .Idents(ColorIntToIdent, IdentToColorInt);
+    P.Integer("OddRowColor", &C::OddRowColor, &C::SetOddRowColor)
+        .Stored(TStoredFn([](TObject* O) { return static_cast<C*>(O)->IsOddRowColorStored(); }))
+        .Idents(ColorIntToIdent, IdentToColorInt);
     P.Boolean("TryUseMemTableInt", &C::TryUseMemTableInt, &C::SetTryUseMemTableInt).Default(true);
     P.Object("ColumnDefValues", &C::ColumnDefValues, [](C* G, TColumnDefValuesVz* Value) {
         if (Value && Value != G->ColumnDefValues()) G->ColumnDefValues()->Assign(Value);

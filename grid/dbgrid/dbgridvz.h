@@ -866,14 +866,67 @@ private:
     bool HasHideDuplicatesColumns() const;
 public:
 
+    // ---- odd and even rows (gridpaintvz.cpp)
+    // The fill of the data rows of a column in the grid's colour, by the record number of the sum
+    // list: odd records take OddRowColor, the others EvenRowColor. Each follows Color until set; the
+    // rows are told apart only while the two differ.
+    TColor EvenRowColor() const { return FEvenRowColorStored ? FEvenRowColor : Color(); }
+    void SetEvenRowColor(TColor Value);
+    bool IsEvenRowColorStored() const { return FEvenRowColorStored; }
+    TColor OddRowColor() const { return FOddRowColorStored ? FOddRowColor : Color(); }
+    void SetOddRowColor(TColor Value);
+    bool IsOddRowColorStored() const { return FOddRowColorStored; }
+private:
+    // The odd or even colour of the record being read; false while the rows are not told apart (the
+    // colours are equal, the link is inactive, the records have no numbers).
+    bool OddEvenRowColor(TColor& AColor);
+    TColor FEvenRowColor = clWindow;
+    TColor FOddRowColor = clWindow;
+    bool FEvenRowColorStored = false;
+    bool FOddRowColorStored = false;
+public:
+
     // ---- painting (gridpaintvz.cpp)
     void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
-    void DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State);
+    // A title box painted from its draw parameters: the background in the titles' fill style, then
+    // the foreground. OnDrawTitleCell handlers may call it.
+    void DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params);
+protected:
+    // One painter per area of cells (DrawCellData sends each cell to its area's), and their steps.
+    // OnDrawColumnCell, after the default painting of a data cell.
+    virtual void PaintColumnCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
+    // A data cell: a record's, a group row's or a group footer's (a row panel's cell as the panel
+    // placed it).
+    virtual void DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,
+                                  TRect ARect, int DataRow, int DataCol);
+    // A column's title (under the super-titles above it) or its filter-row cell.
+    virtual void DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,
+                                   TRect ARect, int AreaRow, int DataCol);
+    // The title draw parameters of a column's title (DataCol -1: none), then of a super-title.
+    virtual void FillTitleCellDrawParams(int ACol, int ARow, TDBGridDrawTitleCellParamsVz* Params,
+                                         const TCellAreaTypeVz& AreaType, TGridDrawState AState, const TRect& ARect,
+                                         int AreaRow, int DataCol);
+    virtual void FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiTitleNodeVz* Node, bool ForNode,
+                                          TDBGridDrawTitleCellParamsVz* Params);
+    virtual void DrawTitleCellForeground(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params);
+    // The caption, the filter button and the sort marker with its index.
+    virtual void DrawColumnTitleContent(TCanvas* ACanvas, TColumnVz* Column, TDBGridDrawTitleCellParamsVz* Params,
+                                        const TRect& ARect);
+    // Any cell of the indicator column: the corner, the rows' arrows and numbers, the footer's count.
+    virtual void DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,
+                                       TRect ARect, int AreaRow, int AreaCol);
+    // The corner cell's drop-down triangle.
+    virtual void DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect);
+    // A focus rectangle, clipped to ClipRect when given.
+    virtual void DrawClippedFocusRect(TCanvas* ACanvas, const TRect& ARect, const TRect* ClipRect);
+    // The indent of a group footer row in the first visible column (Node the footer's); the rest of
+    // the cell.
+    virtual TRect DrawGroupFooterIndent(int ColIndex, int DataRow, const TRect& ARect, TGridDrawState State,
+                                        TGroupDataTreeNodeVz* Node);
 private:
     // The column's own title cell (its leaf caption under multi-level titles) drawn into any canvas:
     // the floating title of a column being moved.
     void DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column);
-    void DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State);
 public:
     // The row indicator's glyph, centred in ARect moved by the offsets: Kind 0 the current row, 1 the
     // current row selected, 2 editing, 3 inserting, 4 the in-place search.

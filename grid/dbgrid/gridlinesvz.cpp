@@ -421,6 +421,7 @@ void TCustomDBGridVz::DrawEmptyAreaCell(int ACol, int ARow, TRect ARect) {
         try {
             rowLines(false);
             TColor color = Color();
+            if (entered) OddEvenRowColor(color);
             GetCellParams(nullptr, c->Font(), color, TGridDrawState{});
             fill(color);
             const bool focused = Focused() || ContainsFocus();

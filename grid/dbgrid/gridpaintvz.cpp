@@ -90,66 +90,82 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
     const int heldRow = FRowRead->PaintHeldRow();
     // Only the held row's own data cells read it; every other cell sees the table as it is.
     if (ACol < FIndicatorOffset || ARow - top != heldRow) ReleasePaintHeldRow();
-    if (IsFilterRow(ARow)) {
-        if (RowPanelMode() && ACol >= FIndicatorOffset) {
-            RowPanels()->DrawRowPanelFilterAreaCell(ARow, ARect, State);
-        } else {
-            DrawFilterRowCell(ACol, ARow, ARect, State);
-            if (IsCellDraw3D(ACol, ARow, State))
-                Draw3DCellFrame(Canvas(), ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
-        }
-        return;
-    }
-    if (ACol < FIndicatorOffset) {
-        DefaultDrawIndicatorCell(ARow, ARect, State);
+    int areaRow = 0, areaCol = 0;
+    const TCellAreaTypeVz area = GetCellAreaType(ACol, ARow, areaRow, areaCol);
+    if (area.HorzType == hctIndicatorVz) {
+        DrawIndicatorAreaCell(ACol, ARow, area, State, ARect, areaRow, areaCol);
         return;
     }
     if (RowPanelMode()) {
-        RowPanels()->DrawRowPanelCell(ACol, ARow, State, ARect);
+        // A record's cells lie on its panel; the panel places and paints them.
+        if (area.VertType == vctSubTitleVz) RowPanels()->DrawRowPanelFilterAreaCell(ARow, ARect, State);
+        else RowPanels()->DrawRowPanelCell(ACol, ARow, State, ARect);
         return;
     }
-    const int dataCol = GridColToDataCol(ACol);
-    TColumnVz* col = dataCol >= 0 ? Columns()->Items(dataCol) : nullptr;
-    if (ARow < TitleRowCount()) {
-        if (TitlePressed(ACol)) State += gdPressed;
-        DefaultDrawTitleCell(ACol, ARect, col, State);
-        return;
+    switch (area.VertType) {
+    case vctTitleVz:
+    case vctSubTitleVz: DrawTitleAreaCell(ACol, ARow, area, State, ARect, areaRow, areaCol); break;
+    case vctFooterVz:
+    case vctAboveFooterVz: DrawFooterAreaCell(ACol, ARow, ARect, State); break;
+    case vctDataVz: DrawDataAreaCell(ACol, ARow, area, State, ARect, areaRow, areaCol); break;
     }
+}
+
+void TCustomDBGridVz::PaintColumnCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State) {
+    if (OnDrawColumnCell) OnDrawColumnCell(this, Rect, DataCol, Column, State);
+}
+
+void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz&, TGridDrawState AState, TRect ARect,
+                                       int DataRow, int DataCol) {
     TCanvas* c = Canvas();
-    const int dataRow = ARow - top;
-    const bool footer = ARow >= RowCount();  // footer rows lie past the rows, pinned at the bottom
-    if (footer) {
-        DrawFooterAreaCell(ACol, ARow, ARect, State);
+    TColumnVz* col = DataCol >= 0 && DataCol < Columns()->Count() ? Columns()->Items(DataCol) : nullptr;
+    // The column's parameters of the record being read, in its odd or even colour when the column
+    // keeps the grid's.
+    auto fillParams = [&](TColCellParamsVz& p) {
+        col->FillColCellParams(&p);
+        if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
+        p.FCol = ACol;
+        p.FRow = ARow;
+        p.FState = AState;
+    };
+    if (RowPanelMode()) {
+        // A cell of a record's panel: the panel has entered the record and placed the cell.
+        if (!col) return;
+        TColCellParamsVz p;
+        fillParams(p);
+        col->GetColCellParams(false, &p);
+        DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, col, ARect, &p);
+        PaintColumnCell(ARect, DataCol, col, AState);
         return;
     }
-    if (!col || !DataSetActive() || dataRow < 0 || dataRow >= InstantReadRecordCount() ||
+    if (!col || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount() ||
         DataLink()->DataSet()->IsEmpty()) {
         c->Brush()->SetColor(Color());
         c->FillRect(ARect);
         return;
     }
-    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
+    TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow);
     if (node) ReleasePaintHeldRow();
     if (node && node->NodeType() != dntDataSetRecordVz) {
-        InstantReadEnterRow(dataRow);
+        InstantReadEnterRow(DataRow);
         TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
-        if (node->NodeType() == dntDataGroupVz) DrawGroupRowCell(ACol, ARow, ARect, node, State);
-        else DrawGroupFooterRowCell(dataCol, ARect, node, State, dataRow);
+        if (node->NodeType() == dntDataGroupVz) DrawGroupRowCell(ACol, ARow, ARect, node, AState);
+        else DrawGroupFooterRowCell(DataCol, ARect, node, AState, DataRow);
         return;
     }
     // The indent (also when it has no width: it draws the row's bottom line in this column).
-    if (node && col == FirstVisibleColumn()) ARect = DrawDataRowGroupIndent(ARect, node, dataRow);
+    if (node && col == FirstVisibleColumn()) ARect = DrawDataRowGroupIndent(ARect, node, DataRow);
     // A record row outside grouping stays entered for the rest of its cells (the current record
     // is read where it is); a group-tree record is entered per cell.
     bool leave = false;
     if (node) {
-        InstantReadEnterRow(dataRow);
+        InstantReadEnterRow(DataRow);
         leave = true;
-    } else if (FRowRead->PaintHeldRow() != dataRow) {
+    } else if (FRowRead->PaintHeldRow() != DataRow) {
         ReleasePaintHeldRow();
-        if (!IsCurrentDataRow(dataRow)) {
-            InstantReadEnterRow(dataRow);
-            FRowRead->HoldForPaint(dataRow);
+        if (!IsCurrentDataRow(DataRow)) {
+            InstantReadEnterRow(DataRow);
+            FRowRead->HoldForPaint(DataRow);
         }
     }
     try {
@@ -159,29 +175,26 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
             c->FillRect(TRect{ARect.Left, ARect.Top + FStdDefaultRowHeight, ARect.Right, ARect.Bottom});
             ARect.Bottom = ARect.Top + FStdDefaultRowHeight;
         }
-        if (col == FirstVisibleColumn() && TreeViewMode()) ARect = DrawCellTreeArea(ARect, State);
+        if (col == FirstVisibleColumn() && TreeViewMode()) ARect = DrawCellTreeArea(ARect, AState);
         if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
-            ARect.Left += DrawRowDetailPanelSign(dataRow, ARect, State);
+            ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
         TColCellParamsVz p;
-        col->FillColCellParams(&p);
-        p.FCol = ACol;
-        p.FRow = ARow;
-        p.FState = State;
-        if (DataCellSelectedForPaint(dataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
+        fillParams(p);
+        if (DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
         DBGridVzCenter()->GetColCellParams(this, col, &p);
         // The application may paint the cell itself: the grid's handler, then the column's.
         bool processed = false;
-        const TGridCoord cell{ACol, ARow}, area{dataCol, dataRow};
+        const TGridCoord cell{ACol, ARow}, area{DataCol, DataRow};
         if (OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
         if (!processed) {
-            const bool nextSame = HideDuplicateValue(col, dataRow, p);
+            const bool nextSame = HideDuplicateValue(col, DataRow, p);
             DefaultDrawDataCell(cell, area, col, ARect, &p);
-            if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, dataRow, col, ARect, p.FState, p.FText);
+            if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
             if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
-            if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), State);
-            if (OnDrawColumnCell) OnDrawColumnCell(this, ARect, dataCol, col, State);
+            if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
+            PaintColumnCell(ARect, DataCol, col, AState);
         }
     } catch (...) {
         if (leave) InstantReadLeaveRow();
@@ -189,6 +202,33 @@ void TCustomDBGridVz::DrawCellData(int ACol, int ARow, TGridDrawState State, TRe
         throw;
     }
     if (leave) InstantReadLeaveRow();
+}
+
+// ---- odd and even rows ---------------------------------------------------------------------------
+
+void TCustomDBGridVz::SetEvenRowColor(TColor Value) {
+    const TColor old = EvenRowColor();
+    FEvenRowColorStored = true;
+    FEvenRowColor = Value;
+    if (old != Value) Invalidate();
+}
+
+void TCustomDBGridVz::SetOddRowColor(TColor Value) {
+    const TColor old = OddRowColor();
+    FOddRowColorStored = true;
+    FOddRowColor = Value;
+    if (old != Value) Invalidate();
+}
+
+bool TCustomDBGridVz::OddEvenRowColor(TColor& AColor) {
+    const TColor odd = OddRowColor(), even = EvenRowColor();
+    if (odd == even || !DataLink() || !DataLink()->Active() || !DataLink()->DataSet()) return false;
+    // The number of the record being read, as the sum list counts it: its place in the view the
+    // user sees (a filtered-out record takes no number, a sorted view numbers in its order).
+    TDBGridVzSumList* sums = SumList();
+    if (!DataLink()->DataSet()->IsSequenced() && !(sums->Active() && sums->VirtualRecords())) return false;
+    AColor = sums->GetRecNo() % 2 != 0 ? odd : even;
+    return true;
 }
 
 // ---- titles ------------------------------------------------------------------------------------
@@ -220,62 +260,88 @@ void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Presse
     C->LineTo(R.Left - 1, R.Bottom - 1);
 }
 
-// One title box: fill, optional raised frame, text (word-wrapped when it has room) and the sort marker.
-// The title draw parameters (the grid's shared ones): filled here, then the application's turn
-// (OnGetTitleParams, and OnDrawTitleCell, which may paint the cell itself); the default painting
-// reads them back.
-void PaintTitleBoxVz(TCustomDBGridVz* G, TDBGridDrawTitleCellParamsVz* params, TCanvas* C, TRect R, const String& Text,
-                     TColumnVz* Column, bool Leaf, bool Pressed, bool Hot = false,
-                     TDBGridMultiTitleNodeVz* Node = nullptr) {
-    const bool columnTitle = Column && Leaf;
-    params->Column = columnTitle ? Column : nullptr;
-    params->MultiTitleNode = Node;
-    params->Text = Text;
-    params->Alignment = columnTitle ? Column->Title()->Alignment() : taCenter;
-    params->EndEllipsis = columnTitle && Column->Title()->EndEllipsis();
-    params->Color = columnTitle ? Column->Title()->Color() : G->TitleParams()->Color();
-    params->SecondColor = G->TitleParams()->SecondColor();
-    params->SortMarker = columnTitle ? Column->Title()->SortMarker() : smNoneVz;
-    params->Down = Pressed;
-    params->MultiTitle = G->UseMultiTitle();
-    params->ForeInsideRect = R;
-    params->Font()->Assign(columnTitle ? Column->Title()->Font() : G->TitleFont());
-    bool selected = false;
-    if (columnTitle) {
-        if (G->OnGetBtnParams) G->OnGetBtnParams(G, Column, params->Font(), params->Color, params->SortMarker, Pressed);
-        DBGridVzCenter()->GetTitleParams(G, Column, params->Down, params->SortMarker, params->Color, params->Font());
-        const int col = G->DataColToGridCol(Column->Index());
-        selected = G->IsCellMultiSelected(col, 0, Column->Index());
-        params->Highlight = G->GetCellHighlightColors(col, 0, params->Font(), params->Color, selected);
-    } else params->Highlight = false;
-    params->CellMultiSelected = selected;
-    G->DoGetTitleParams(params);
-    C->Font()->Assign(params->Font());
-    C->Brush()->SetColor(params->Color);
+// One title box with its draw parameters filled: the application's turn (OnGetTitleParams, and
+// OnDrawTitleCell, which may paint the cell itself), then the default painting, which reads them
+// back.
+void PaintTitleBoxVz(TCustomDBGridVz* G, TDBGridDrawTitleCellParamsVz* Params, TCanvas* C, const TRect& R) {
+    G->DoGetTitleParams(Params);
+    C->Font()->Assign(Params->Font());
+    C->Brush()->SetColor(Params->Color);
     if (G->OnDrawTitleCell) {
         bool processed = false;
-        G->OnDrawTitleCell(G, C, R, params, processed);
+        G->OnDrawTitleCell(G, C, R, Params, processed);
         if (processed) return;
-        C->Font()->Assign(params->Font());
+        C->Font()->Assign(Params->Font());
     }
-    Pressed = params->Down;
-    const TColor back = params->Color;
-    const TSortMarkerVz marker = params->SortMarker;
-    C->Brush()->SetColor(back);
-    FillTitleBackVz(G, C, R, Pressed, Hot || selected);
+    G->DefaultDrawTitleCell(C, R, Params);
+}
+}  // namespace
+
+void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellParamsVz* Params, const TCellAreaTypeVz&,
+                                              TGridDrawState AState, const TRect& ARect, int, int DataCol) {
+    TColumnVz* column = DataCol >= 0 && DataCol < Columns()->Count() ? Columns()->Items(DataCol) : nullptr;
+    TDBGridMultiTitleNodeVz* leaf = column ? FTitles->ShownLeaf(DataCol) : nullptr;
+    Params->Column = column;
+    Params->MultiTitleNode = leaf;
+    Params->Text = leaf ? leaf->Text() : column ? column->Title()->Caption() : String();
+    Params->Alignment = column ? column->Title()->Alignment() : taCenter;
+    Params->EndEllipsis = column && column->Title()->EndEllipsis();
+    Params->Color = column ? column->Title()->Color() : FTitleParams->Color();
+    Params->SecondColor = FTitleParams->SecondColor();
+    Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
+    Params->Down = AState.Contains(gdPressed);
+    Params->MultiTitle = UseMultiTitle();
+    Params->ForeInsideRect = ARect;
+    Params->CellState = AState;
+    Params->Font()->Assign(column ? column->Title()->Font() : TitleFont());
+    bool selected = false;
+    if (column) {
+        if (OnGetBtnParams) OnGetBtnParams(this, column, Params->Font(), Params->Color, Params->SortMarker, Params->Down);
+        DBGridVzCenter()->GetTitleParams(this, column, Params->Down, Params->SortMarker, Params->Color, Params->Font());
+        const int col = DataColToGridCol(DataCol);
+        selected = IsCellMultiSelected(col, 0, DataCol);
+        Params->Highlight = GetCellHighlightColors(col, 0, Params->Font(), Params->Color, selected);
+    } else Params->Highlight = false;
+    Params->CellMultiSelected = selected;
+}
+
+void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiTitleNodeVz* Node, bool,
+                                               TDBGridDrawTitleCellParamsVz* Params) {
+    FillTitleCellDrawParams(-1, 0, Params, TCellAreaTypeVz{hctDataVz, vctTitleVz}, TGridDrawState{gdFixed}, ARect, 0,
+                            -1);
+    Params->MultiTitleNode = Node;
+    Params->Text = Node->Text();
+}
+
+void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
+    ACanvas->Brush()->SetColor(Params->Color);
+    FillTitleBackVz(this, ACanvas, ARect, Params->Down, Params->CellState.Contains(gdHotTrack) || Params->CellMultiSelected);
+    DrawTitleCellForeground(ACanvas, ARect, Params);
+}
+
+// A super-title has no column: its content is its text alone.
+void TCustomDBGridVz::DrawTitleCellForeground(TCanvas* ACanvas, const TRect& ARect,
+                                              TDBGridDrawTitleCellParamsVz* Params) {
+    DrawColumnTitleContent(ACanvas, Params->Column, Params, ARect);
+}
+
+void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBGridDrawTitleCellParamsVz* Params,
+                                             const TRect& ARect) {
+    const TRect& R = ARect;
     TRect tr = R;
-    if (Column && Leaf) G->FilterRow()->DrawTitleFilterButton(C, tr, Column, Pressed);
+    const TSortMarkerVz marker = Params->SortMarker;
+    if (Column) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down);
     if (marker != smNoneVz && Column) {
-        TDBGridVzStyle* st = G->Style();
-        const TSize sz = st->GetSortMarkerSize(G->TitleParams()->SortMarkerStyle());
+        TDBGridVzStyle* st = Style();
+        const TSize sz = st->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
         const int mw = Column->Title()->GetSortMarkingWidth();
         if (mw > 0) {
             const int idx = Column->Title()->SortIndex();
             int x = tr.Right - mw + (16 - sz.cx) / 2 - 1;
             const int y = R.Top + (R.Height() - sz.cy) / 2;
-            st->DrawSortMarker(C, G->TitleParams()->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1},
-                               false, marker, G->GridLineColors()->GetDarkColor(), G->GridLineColors()->GetBrightColor());
-            if (G->SortMarkedColumns().Count() >= 2 && mw > 16) {
+            st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1}, false,
+                               marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
+            if (SortMarkedColumns().Count() >= 2 && mw > 16) {
                 TFont f;
                 f.SetName(u"Arial"_S);
                 f.SetHeight(-7);
@@ -291,27 +357,35 @@ void PaintTitleBoxVz(TCustomDBGridVz* G, TDBGridDrawTitleCellParamsVz* params, T
             tr.Right -= mw;
         }
     }
-    const TAlignment al = params->Alignment;
-    const bool ellipsis = params->EndEllipsis;
-    C->Brush()->SetColor(back);
-    if (Column && Leaf && Column->Title()->Orientation() == tohVertical)
-        G->WriteCellTextVert(Column, C, tr, false, 2, 2, params->Text, al, tlCenter, ellipsis);
-    else WriteCellTextVz(C, tr, false, 2, 2, params->Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
+    const TAlignment al = Params->Alignment;
+    const bool ellipsis = Params->EndEllipsis;
+    C->Brush()->SetColor(Params->Color);
+    if (Column && Column->Title()->Orientation() == tohVertical)
+        WriteCellTextVert(Column, C, tr, false, 2, 2, Params->Text, al, tlCenter, ellipsis);
+    else WriteCellTextVz(C, tr, false, 2, 2, Params->Text, al, tlCenter, true, ellipsis, 0, 0, false, false);
 }
-}  // namespace
 
-void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State) {
+void TCustomDBGridVz::DrawTitleAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState AState,
+                                        TRect ARect, int AreaRow, int DataCol) {
     TCanvas* c = Canvas();
-    const bool pressed = State.Contains(gdPressed);
-    const bool hot = State.Contains(gdHotTrack);
-    if (!Column) {
+    if (AreaType.VertType == vctSubTitleVz) {
+        DrawFilterRowCell(ACol, ARow, ARect, AState);
+        if (IsCellDraw3D(ACol, ARow, AState))
+            Draw3DCellFrame(c, ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
+        return;
+    }
+    TColumnVz* column = DataCol >= 0 && DataCol < Columns()->Count() ? Columns()->Items(DataCol) : nullptr;
+    if (!column) {
         c->Brush()->SetColor(FTitleParams->Color());
         FillTitleBackVz(this, c, ARect, false, false);
         return;
     }
-    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
+    // A row panel's title shows pressed as the panel says.
+    if (!RowPanelMode() && TitlePressed(ACol)) AState += gdPressed;
+    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(DataCol);
     if (!leaf) {
-        PaintTitleBoxVz(this, &FTitleDrawParams, c, ARect, Column->Title()->Caption(), Column, true, pressed, hot);
+        FillTitleCellDrawParams(ACol, ARow, &FTitleDrawParams, AreaType, AState, ARect, AreaRow, DataCol);
+        PaintTitleBoxVz(this, &FTitleDrawParams, c, ARect);
         return;
     }
     std::vector<TDBGridMultiTitleNodeVz*> chain;
@@ -335,7 +409,8 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
         TRect box = r;
         if (FOptions.Contains(dgRowLines)) box.Bottom -= 1;
         if (vlines) box.Right -= 1;
-        PaintTitleBoxVz(this, &FTitleDrawParams, c, box, n->Text(), nullptr, false, false, false, n);
+        FillSuperTitleDrawParams(box, n, true, &FTitleDrawParams);
+        PaintTitleBoxVz(this, &FTitleDrawParams, c, box);
         if (FOptions.Contains(dgRowLines)) {
             c->Pen()->SetColor(FTitleParams->GetHorzLineColor());
             c->MoveTo(r.Left, r.Bottom - 1);
@@ -347,14 +422,15 @@ void TCustomDBGridVz::DefaultDrawTitleCell(int ACol, const TRect& ARect, TColumn
     TRect r{ARect.Left, y, ARect.Right, ARect.Bottom};
     TRect box = r;
     if (vlines) box.Right -= 1;
-    PaintTitleBoxVz(this, &FTitleDrawParams, c, box, leaf->Text(), Column, true, pressed, hot, leaf);
+    FillTitleCellDrawParams(ACol, ARow, &FTitleDrawParams, AreaType, AState, box, AreaRow, DataCol);
+    PaintTitleBoxVz(this, &FTitleDrawParams, c, box);
     rightLine(r);
 }
 
 void TCustomDBGridVz::DrawColumnTitleTo(TCanvas* C, const TRect& ARect, TColumnVz* Column) {
-    TDBGridMultiTitleNodeVz* leaf = FTitles->ShownLeaf(Column->Index());
-    const String text = leaf ? leaf->Text() : Column->Title()->Caption();
-    PaintTitleBoxVz(this, &FTitleDrawParams, C, ARect, text, Column, true, false);
+    FillTitleCellDrawParams(DataColToGridCol(Column->Index()), 0, &FTitleDrawParams,
+                            TCellAreaTypeVz{hctDataVz, vctTitleVz}, TGridDrawState{}, ARect, 0, Column->Index());
+    PaintTitleBoxVz(this, &FTitleDrawParams, C, ARect);
 }
 
 // ---- indicator ---------------------------------------------------------------------------------
@@ -412,8 +488,16 @@ void TCustomDBGridVz::DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, 
         }
 }
 
-void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGridDrawState State) {
+void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaTypeVz& AreaType, TGridDrawState State,
+                                           TRect ARect, int, int) {
     TCanvas* c = Canvas();
+    if (AreaType.VertType == vctSubTitleVz) {
+        // The filter row's own cell of the indicator column.
+        DrawFilterRowCell(ACol, ARow, ARect, State);
+        if (IsCellDraw3D(ACol, ARow, State))
+            Draw3DCellFrame(c, ARect, false, false, true, !(Flat() && ThemesEnabledVz()), Flat());
+        return;
+    }
     const int dataRow = ARow - TopDataOffset();
     const bool dataRowShown = ARow >= TopDataOffset() && ARow < RowCount() && DataSetActive() &&
                               dataRow < InstantReadRecordCount() && !DataLink()->DataSet()->IsEmpty();
@@ -435,6 +519,11 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
         // The corner takes the titles' fill.
         c->Brush()->SetColor(FTitleParams->Color());
         FillTitleBackVz(this, c, ARect, false, false);
+        if (IndicatorTitle()->ShowDropDownSign()) {
+            const int p = IndicatorTitle()->Down() ? 1 : 0;
+            DrawIndicatorTitleDropDownSign(FSelection && FSelection->SelectionType() == gstAll,
+                                           TRect{ARect.Right - 12 + 2 * p, ARect.Top + 2 * p, ARect.Right, ARect.Bottom});
+        }
     } else {
         // The indicator's fill style through the draw style: the theme's header section, or a
         // plain or graded fill in a raised frame.
@@ -483,6 +572,23 @@ void TCustomDBGridVz::DefaultDrawIndicatorCell(int ARow, const TRect& ARect, TGr
         if (FIndicatorOptions.Contains(gioShowRowselCheckboxesVz)) textRight = std::min(textRight, RowselCheckboxRect(ARow).Left);
         WriteIndicatorNumber(TRect{ARect.Left, ARect.Top, textRight, ARect.Bottom}, IndicatorRecNoText(dataRow));
     }
+}
+
+// A downward triangle of four graded rows, light on a highlighted corner.
+void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect) {
+    if (ARect.Height() < 7) return;
+    TColor top = MixColorsByPercentVz(cl3DDkShadow, clBlack, 30), bottom = cl3DDkShadow;
+    if (Highlighted) {
+        top = MixColorsByPercentVz(clWhite, clBlack, 7);
+        bottom = clWhite;
+    }
+    std::vector<TPoint> pts;
+    for (int row = 0; row < 4; ++row) {
+        pts.push_back(TPoint(row, row));
+        pts.push_back(TPoint(7 - row, row));
+    }
+    DrawGradientLinesVz(Canvas(), TPoint((ARect.Left + ARect.Right - 7) / 2 + 1, (ARect.Top + ARect.Bottom - 7) / 2),
+                        pts, bottom, top);
 }
 
 void TCustomDBGridVz::WriteIndicatorNumber(const TRect& ARect, const String& Text) {

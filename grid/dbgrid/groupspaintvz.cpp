@@ -229,12 +229,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         for (int i = Columns()->Count() - 1; i >= 0 && !lastCol; --i)
             if (Columns()->Items(i)->Visible()) lastCol = Columns()->Items(i);
         const int rowRight = lastCol ? CellRect(DataColToGridCol(lastCol->Index()), ARow).Right : ARect.Right;
-        HDC dc = c->Handle();
-        const int saved = dc->SaveDC();
-        dc->IntersectClipRect(ARect);
-        c->DrawFocusRect(TRect{rowLeft, ARect.Top, std::max(rowLeft, rowRight - 1), ARect.Bottom - 1});
-        dc->RestoreDC(saved);
-        c->Refresh();
+        DrawClippedFocusRect(c, TRect{rowLeft, ARect.Top, std::max(rowLeft, rowRight - 1), ARect.Bottom - 1}, &ARect);
     }
     // A bottom line wider than the grid line: the rest of it lies over the foot of the cell.
     TColor lineColor = clNone;
@@ -251,43 +246,53 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     }
 }
 
+// The indent of a group footer row in the first visible column: the footer's own group box at its
+// right edge, the enclosing ones leftward (the outermost left out when the group rows' signs do not
+// flow into their records), and the footer's bottom line from there to the cell's right edge. The
+// rest of the cell.
+TRect TCustomDBGridVz::DrawGroupFooterIndent(int, int DataRow, const TRect& ARect, TGridDrawState,
+                                             TGroupDataTreeNodeVz* Node) {
+    TCanvas* c = Canvas();
+    TRect area = ARect;
+    TColumnVz* first = FirstVisibleColumn();
+    const bool shift = FDataGrouping->ShiftFolldataGroupRow();
+    const int depth = GroupNodeDepthVz(Node) + 1;
+    const int steps = std::max(0, shift ? depth - 1 : depth - 2);
+    const int right = ARect.Left + GroupIndentStepPaintVz * steps;
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(Color());
+    c->FillRect(TRect{ARect.Left, ARect.Top, std::min(right, ARect.Right), ARect.Bottom});
+    const int gridCol = DataColToGridCol(first->Index());
+    const int gridRow = DataRow + TopDataOffset();
+    const bool indentCell = DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow);
+    TDBGridLineParamsVz* lp = GridLineParams();
+    TGroupBoxLinesVz lines;
+    lines.Vert = lines.Bottoms =
+        FOptions.Contains(dgRowLines) || lp->DataHorzLines() || FFooterParams->HorzLines();
+    lines.VertColor = lp->GetDataVertColor();
+    lines.HorzColor = lp->GetDataHorzColor();
+    lines.NextDepth = GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1));
+    FillEnclosingGroupBoxesVz(c, Node->Parent(), right, ARect.Left, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
+                              indentCell ? &lines : nullptr);
+    area.Left = std::min(right, ARect.Right);
+    bool ext = false;
+    TColor lineColor = clNone;
+    if (indentCell && CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
+        GroupLineVz(c, area.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
+        area.Bottom -= 1;
+    }
+    return area;
+}
+
 void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TGroupDataTreeNodeVz* Node,
                                              TGridDrawState State, int DataRow) {
     TCanvas* c = Canvas();
     TRect area = ARect;
     TColumnVz* first = FirstVisibleColumn();
-    const bool shift = FDataGrouping->ShiftFolldataGroupRow();
     if (first && DataCol == first->Index()) {
-        // The indent: the footer's own group box at its right edge, the enclosing ones leftward (the
-        // outermost left out when the group rows' signs do not flow into their records), and the
-        // footer's bottom line from there to the cell's right edge.
-        const int depth = GroupNodeDepthVz(Node) + 1;
-        const int steps = std::max(0, shift ? depth - 1 : depth - 2);
-        const int right = ARect.Left + GroupIndentStepPaintVz * steps;
-        c->Brush()->SetStyle(bsSolid);
-        c->Brush()->SetColor(Color());
-        c->FillRect(TRect{ARect.Left, ARect.Top, std::min(right, ARect.Right), ARect.Bottom});
         // The lines belong to the grid's own rows (a row panel draws its own).
         if (DataRow < 0 && !RowPanelMode()) DataRow = FDataGrouping->GroupDataTree()->IndexOfVisibleNode(Node);
-        const int gridCol = DataColToGridCol(first->Index());
-        const int gridRow = DataRow + TopDataOffset();
-        const bool indentCell = DataRow >= 0 && IsGroupIndentCell(gridCol, gridRow);
-        TDBGridLineParamsVz* lp = GridLineParams();
-        TGroupBoxLinesVz lines;
-        lines.Vert = lines.Bottoms =
-            FOptions.Contains(dgRowLines) || lp->DataHorzLines() || FFooterParams->HorzLines();
-        lines.VertColor = lp->GetDataVertColor();
-        lines.HorzColor = lp->GetDataHorzColor();
-        lines.NextDepth = GroupTreeDepthVz(GroupDataNodeOfRow(DataRow + 1));
-        FillEnclosingGroupBoxesVz(c, Node->Parent(), right, ARect.Left, ARect.Right, ARect.Top, ARect.Bottom, 0, Color(),
-                                  indentCell ? &lines : nullptr);
-        area.Left = std::min(right, ARect.Right);
-        bool ext = false;
-        TColor lineColor = clNone;
-        if (indentCell && CellBorderRules(gridCol, gridRow, cbtBottomVz, ext, lineColor)) {
-            GroupLineVz(c, area.Left, ARect.Bottom - 1, ARect.Right, ARect.Bottom, lineColor);
-            area.Bottom -= 1;
-        }
+        area = DrawGroupFooterIndent(DataCol, DataRow, ARect, State, Node);
     }
     TGridDataGroupFooterVz* footer = Node->DataGroupFooter();
     TGridDataGroupFooterColumnItemVz* item = nullptr;
@@ -369,6 +374,19 @@ TRect TCustomDBGridVz::DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTree
         rest.Bottom -= 1;
     }
     return rest;
+}
+
+void TCustomDBGridVz::DrawClippedFocusRect(TCanvas* ACanvas, const TRect& ARect, const TRect* ClipRect) {
+    if (!ClipRect) {
+        ACanvas->DrawFocusRect(ARect);
+        return;
+    }
+    HDC dc = ACanvas->Handle();
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(*ClipRect);
+    ACanvas->DrawFocusRect(ARect);
+    dc->RestoreDC(saved);
+    ACanvas->Refresh();
 }
 
 // The group row takes the selection colours when it is selected or current and the selection

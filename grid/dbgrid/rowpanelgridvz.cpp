@@ -75,19 +75,12 @@ public:
     bool GroupingWorks() override { return G.GroupingWorks(); }
     TGroupDataTreeNodeVz* GroupDataNodeOfRow(int DataRow) override { return G.GroupDataNodeOfRow(DataRow); }
     bool TitleShowsPressed(int DataCol) override { return G.FTitlePress->ShowsColumnPressed(DataCol); }
-    void DrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State) override {
-        G.DefaultDrawTitleCell(ACol, ARect, Column, State);
+    void DrawTitleAreaCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State) override {
+        G.DrawTitleAreaCell(ACol, 0, TCellAreaTypeVz{hctDataVz, vctTitleVz}, State, ARect, 0, Column->Index());
     }
-    void DrawDataCell(int ACol, int ARow, int DataCol, int DataRow, TColumnVz* Column, const TRect& ARect,
-                      TGridDrawState State) override {
-        TColCellParamsVz p;
-        Column->FillColCellParams(&p);
-        p.FCol = ACol;
-        p.FRow = ARow;
-        p.FState = State;
-        Column->GetColCellParams(false, &p);
-        G.DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, Column, ARect, &p);
-        if (G.OnDrawColumnCell) G.OnDrawColumnCell(&G, ARect, DataCol, Column, State);
+    void DrawDataAreaCell(int ACol, int ARow, int DataCol, int DataRow, TColumnVz*, const TRect& ARect,
+                          TGridDrawState State) override {
+        G.DrawDataAreaCell(ACol, ARow, TCellAreaTypeVz{hctDataVz, vctDataVz}, State, ARect, DataRow, DataCol);
     }
     void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node,
                           TGridDrawState State) override {

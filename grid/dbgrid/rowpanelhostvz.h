@@ -90,10 +90,10 @@ public:
 
     // ---- the grid's painting of the cells a panel holds
     virtual bool TitleShowsPressed(int DataCol) = 0;
-    virtual void DrawTitleCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State) = 0;
+    virtual void DrawTitleAreaCell(int ACol, const TRect& ARect, TColumnVz* Column, TGridDrawState State) = 0;
     // A record's data cell, then the grid's OnDrawColumnCell.
-    virtual void DrawDataCell(int ACol, int ARow, int DataCol, int DataRow, TColumnVz* Column, const TRect& ARect,
-                              TGridDrawState State) = 0;
+    virtual void DrawDataAreaCell(int ACol, int ARow, int DataCol, int DataRow, TColumnVz* Column, const TRect& ARect,
+                                  TGridDrawState State) = 0;
     virtual void DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, TGroupDataTreeNodeVz* Node,
                                   TGridDrawState State) = 0;
     virtual void DrawDataRowGroupIndent(const TRect& ARect, TGroupDataTreeNodeVz* Node) = 0;

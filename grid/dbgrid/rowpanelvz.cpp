@@ -136,7 +136,7 @@ void TDBGridRowPanelsVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDraw
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed, gdHotTrack};
         if (Col == hot) st += gdHotTrack;
         if (H().TitleShowsPressed(I)) st += gdPressed;
-        H().DrawTitleCell(H().IndicatorOffset() + I, R, Col, st);
+        H().DrawTitleAreaCell(H().IndicatorOffset() + I, R, Col, st);
     });
 }
 
@@ -193,7 +193,7 @@ void TDBGridRowPanelsVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRec
             if (selected) st += TGridDrawState{gdCurrent, gdSelected};
             if (current && Grid().Focused() && (selected || H().RowSelect())) st += TGridDrawState{gdFocused};
             if (col == hot) st += TGridDrawState{gdHotTrack};
-            H().DrawDataCell(ACol, ARow, i, dataRow, col, r, st);
+            H().DrawDataAreaCell(ACol, ARow, i, dataRow, col, r, st);
         }
     } catch (...) {
         if (!current) H().InstantReadLeaveRow();

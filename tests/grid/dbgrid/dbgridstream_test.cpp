@@ -324,3 +324,21 @@ TEST_F(DBGridStream, AnOlderStreamsTitleAndFooterSettingsLoad) {
 }
 
 }  // namespace
+
+// The odd and even row colours are written only once set; an unset one reads back following the
+// grid's colour.
+TEST_F(DBGridStream, OnlyASetRowColourIsWritten) {
+    G->SetColor(clCream);
+    EXPECT_FALSE(ComponentToText(G).contains(u"RowColor"_S));
+    G->SetOddRowColor(clYellow);
+    const String text = ComponentToText(G);
+    EXPECT_TRUE(text.contains(u"OddRowColor = clYellow"_S)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"EvenRowColor"_S)) << text.toStdString();
+    TDBGridVz* read = RoundTrip(G);
+    EXPECT_EQ(read->OddRowColor(), clYellow);
+    EXPECT_TRUE(read->IsOddRowColorStored());
+    EXPECT_FALSE(read->IsEvenRowColorStored());
+    read->SetColor(clAqua);
+    EXPECT_EQ(read->EvenRowColor(), clAqua);
+    EXPECT_EQ(read->OddRowColor(), clYellow);
+}

@@ -5,6 +5,8 @@
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/controlbordervz.h"
+#include "grid/dbgrid/gridlinesvz.h"
+#include "grid/dbgrid/gridnavvz.h"
 #include "platform/gui/stdctrls.h"
 
 #include <set>
@@ -263,3 +265,119 @@ TEST_F(GridPaint, TheScrollBarCornerEdgesTakeTheButtonFace) {
 }
 
 }  // namespace
+
+// Odd and even records in their two colours, numbered as the user sees them: a sorted view in its
+// order, a filtered view without the records it hides (the rows keep alternating). The rows run on
+// in their colours right of the columns; a column of its own colour and the rows past the records
+// keep theirs.
+TEST_F(GridPaint, OddAndEvenRowsAlternateInTheViewTheUserSees) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(40);
+    G->Columns()->Items(3)->SetColor(clLime);
+    G->GridLineParams()->SetHorzEmptySpaceStyle(deshExtendGridWideSpaceVz);
+    const TColor odd = clYellow, even = clAqua;
+    G->SetOddRowColor(odd);
+    G->SetEvenRowColor(even);
+    Show();
+    struct View {
+        const char* Name;
+        const char16_t* Filter;
+        const char16_t* Sort;
+        int Rows;
+    };
+    const View views[] = {
+        {"the table's order", nullptr, nullptr, 5},
+        {"sorted", nullptr, u"C0 DESC", 5},
+        {"filtered, the second record hidden", u"C0 <> 10", nullptr, 4},
+        {"filtered and sorted", u"C0 <> 30", u"C0 DESC", 4},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.Name);
+        T->SetFilter(v.Filter ? String::fromUtf16(v.Filter) : String());
+        T->SetFiltered(v.Filter != nullptr);
+        T->SetSortOrder(v.Sort ? String::fromUtf16(v.Sort) : String());
+        T->First();
+        Application->ProcessMessages();
+        const QImage img = Grab(G);
+        Save(img, "odd-even-rows.png");
+        const TRect lastCell = G->CellRect(10, 1);
+        for (int r = 0; r < v.Rows; ++r) {
+            SCOPED_TRACE("data row " + std::to_string(r));
+            const int row = 1 + r;
+            const QRgb want = Rgb(r % 2 == 0 ? odd : even);
+            const TRect cell = Inner(G->CellRect(2, row)), own = Inner(G->CellRect(4, row));
+            EXPECT_GT(Count(img, cell, want), cell.Width() * cell.Height() / 2);
+            EXPECT_GT(Count(img, own, Rgb(clLime)), own.Width() * own.Height() / 2);
+            const TRect beyond{lastCell.Right + 4, G->CellRect(2, row).Top + 2, lastCell.Right + 40,
+                               G->CellRect(2, row).Bottom - 2};
+            EXPECT_EQ(Count(img, beyond, want), beyond.Width() * beyond.Height());
+        }
+        // Below the records the grid's own colour.
+        const TRect last = G->CellRect(2, v.Rows);
+        const TRect below{last.Left + 2, last.Bottom + 2, last.Right - 2, last.Bottom + 30};
+        EXPECT_EQ(Count(img, below, Rgb(odd)) + Count(img, below, Rgb(even)), 0);
+        EXPECT_GT(Count(img, below, Rgb(clWindow)), below.Width() * below.Height() / 2);
+    }
+    T->SetFiltered(false);
+    T->SetSortOrder(String());
+}
+
+// Each colour follows the grid's colour until set; the rows are told apart only while the two differ.
+TEST_F(GridPaint, AnUnsetRowColourFollowsTheGridsColour) {
+    EXPECT_EQ(G->EvenRowColor(), G->Color());
+    EXPECT_FALSE(G->IsEvenRowColorStored());
+    G->SetColor(clCream);
+    EXPECT_EQ(G->OddRowColor(), clCream);
+    G->SetOddRowColor(clYellow);
+    EXPECT_TRUE(G->IsOddRowColorStored());
+    EXPECT_FALSE(G->IsEvenRowColorStored());
+    Show();
+    QImage img = Grab(G);
+    const TRect first = Inner(G->CellRect(2, 1)), second = Inner(G->CellRect(2, 2));
+    EXPECT_GT(Count(img, first, Rgb(clYellow)), first.Width() * first.Height() / 2);
+    EXPECT_GT(Count(img, second, Rgb(clCream)), second.Width() * second.Height() / 2);
+    // Set to the grid's colour, the colour stays when the grid's changes.
+    G->SetEvenRowColor(clCream);
+    G->SetColor(clWindow);
+    EXPECT_EQ(G->EvenRowColor(), clCream);
+    // Two equal colours paint every row in the column's colour.
+    G->SetOddRowColor(clCream);
+    img = Grab(G);
+    EXPECT_GT(Count(img, first, Rgb(clWindow)), first.Width() * first.Height() / 2);
+    EXPECT_GT(Count(img, second, Rgb(clWindow)), second.Width() * second.Height() / 2);
+}
+
+// A record's panel paints its cells as data cells: odd and even records there too.
+TEST_F(GridPaint, RowPanelsTakeTheOddAndEvenColours) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(50);
+    G->SetOddRowColor(clYellow);
+    G->SetEvenRowColor(clAqua);
+    G->RowPanel()->SetActive(true);
+    Show();
+    ASSERT_TRUE(G->RowPanel()->Active());
+    const QImage img = Grab(G);
+    Save(img, "rowpanel-odd-even.png");
+    for (int r = 0; r < Records; ++r) {
+        SCOPED_TRACE("record " + std::to_string(r + 1));
+        // Right of the current record's first cell: no selection colours there.
+        TRect panel = Inner(G->CellRect(G->IndicatorOffset(), G->TopDataOffset() + r));
+        panel.Left += 60;
+        panel.Right = panel.Left + 300;
+        EXPECT_GT(Count(img, panel, Rgb(r % 2 == 0 ? clYellow : clAqua)), panel.Width() * panel.Height() / 2);
+    }
+}
+
+// The corner cell shows the indicator title's drop-down triangle at its right only when asked to.
+TEST_F(GridPaint, TheCornerShowsTheIndicatorTitlesDropDownSign) {
+    Show();
+    const TRect corner = G->CellRect(0, 0);
+    const TRect signArea{corner.Right - 12, corner.Top + 2, corner.Right - 1, corner.Bottom - 2};
+    const QRgb face = Rgb(clBtnFace);
+    const int edges = Ink(Grab(G), signArea, face, Rgb(clBtnHighlight));  // the raised frame's shadow
+    G->IndicatorTitle()->SetShowDropDownSign(true);
+    const QImage img = Grab(G);
+    Save(img, "corner-sign.png");
+    // Four rows, 7, 5, 3 and 1 pixels wide.
+    EXPECT_EQ(Ink(img, signArea, face, Rgb(clBtnHighlight)) - edges, 16);
+}
