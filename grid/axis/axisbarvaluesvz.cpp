@@ -92,7 +92,7 @@ String TAxisBarVz::DisplayText() {
     if (FLookupParams->Active() && l && l->Active()) {
         if (FDropDownSpecRow->Visible() &&
             (VarEqualsVz(FLookupParams->KeyValues(), FDropDownSpecRow->Value()) ||
-             (FDropDownSpecRow->ShowIfNotInKeyList() && FLookupParams->KeyValuesAreNull())))
+             (FDropDownSpecRow->ShowIfNotInKeyList() && FLookupParams->KeyFieldsIsNull())))
             return FDropDownSpecRow->GetCellText(0);
         return FormatFieldValueVz(FLookupParams->GetLookupValue(), FLookupParams->LookupDisplayField(), FDisplayFormat);
     }
