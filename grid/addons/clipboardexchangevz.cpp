@@ -170,7 +170,7 @@ void CopyGridSelectionToClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     };
     for (TStep& Step : Steps) {
         if (Step.Format == 0) continue;  // formats not registered yet
-        ExportDBGridVz(Step.Export.get(), Grid, Stream.get(), ForWholeGrid);
+        ExportGridToStream(Step.Export.get(), Grid, Stream.get(), ForWholeGrid);
         if (!Step.Standard.empty()) {
             QByteArray Bytes = StreamBytes(Stream.get());
             if (Bytes.startsWith("\xEF\xBB\xBF")) Bytes.remove(0, 3);  // clipboard text is UTF-8 without a mark
@@ -205,7 +205,7 @@ void PasteGridFromClipboard(TCustomDBGridVz* Grid, bool ForWholeGrid) {
     GetClipboardFormatToStream(Format, &Stream);
     Stream.SetPosition(0);
     try {
-        ImportDBGridVz(Import.get(), Grid, &Stream, ForWholeGrid);
+        ImportGridFromStream(Import.get(), Grid, &Stream, ForWholeGrid);
     } catch (const EAbort&) {
         // the user declined to go on after a refused value
     }

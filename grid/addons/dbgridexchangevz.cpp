@@ -192,7 +192,7 @@ int TDBGridExchangeVz::FooterRowCount() const {
     return FKind == gstNon || FNothing ? 0 : FGrid->FooterRowCount();
 }
 
-void TDBGridExchangeVz::AccumulateFooters() const {
+void TDBGridExchangeVz::AccumulateFooterValues() const {
     if (FFootersDone) return;
     FFootersDone = true;
     const int Rows = FooterRowCount();
@@ -225,9 +225,15 @@ String TDBGridExchangeVz::FooterText(int FooterRow, int Col) const {
     TColumnVz* Column = FCols.Items(Col);
     TColumnFooterVz* F = Column->UsedFooter(FooterRow);
     if (F->ValueType() != fvtSum && F->ValueType() != fvtCount) return FGrid->GetFooterValue(FooterRow, Column);
+    return FormatFooterValue(FooterRow, Col);
+}
+
+String TDBGridExchangeVz::FormatFooterValue(int FooterRow, int Col) const {
+    TColumnVz* Column = FCols.Items(Col);
+    TColumnFooterVz* F = Column->UsedFooter(FooterRow);
     TField* Field = FDataSet->FindField(F->FieldName().isEmpty() ? Column->FieldName() : F->FieldName());
     if (!Field) return String();
-    AccumulateFooters();
+    AccumulateFooterValues();
     const Currency V = FFooterValues[size_t(FooterRow) * ColCount() + Col];
     if (F->ValueType() == fvtSum) return FormatFooterSumVz(F, Field, V);
     return F->DisplayFormat().isEmpty() ? FloatToStr(V.ToExtended()) : FormatFloat(F->DisplayFormat(), V.ToExtended());
@@ -468,7 +474,7 @@ void TDBGridExchangeVz::FinishImport() {
     if (FInsertMode && FImported > 1) PostIfEditing();
 }
 
-void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
+void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
     TDataSet* DataSet = GridDataSetOf(Grid);
     if (!DataSet) return;
     // a record being edited stays in edit: the current cell alone is read where it is, and only a
@@ -489,7 +495,7 @@ void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Str
     Restore();
 }
 
-void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
+void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid) {
     TDataSet* DataSet = GridDataSetOf(Grid);
     if (!DataSet) return;
     const bool Inserting = DataSet->State() == dsInsert;

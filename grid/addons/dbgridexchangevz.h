@@ -5,7 +5,7 @@
 // counts describe the exported records only. As a target it writes the same way: into the selected
 // records, rectangle or columns; with nothing selected from the current record and column downward,
 // appending the records that remain when the grid allows appending; into a record being inserted
-// by inserting the rows in their order. ExportDBGridVz and ImportDBGridVz hold the data set's
+// by inserting the rows in their order. ExportGridToStream and ImportGridFromStream hold the data set's
 // controls and put the cursor back where it was.
 #pragma once
 
@@ -68,7 +68,10 @@ private:
     void GoToRow(int Row) const;
     int CountToTheEnd() const;
     bool Writable(int Col);
-    void AccumulateFooters() const;
+    // Sums and counts of the footer cells over the exported records (a count takes null fields too).
+    void AccumulateFooterValues() const;
+    // The text of a sum or count footer cell over the exported records.
+    String FormatFooterValue(int FooterRow, int Col) const;
     void PostIfEditing();
 
     // for the call: an exchange is a local of the export or import
@@ -94,10 +97,10 @@ private:
 };
 
 // Writes what the grid has selected (everything with ForWholeGrid) in the format.
-void ExportDBGridVz(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
+void ExportGridToStream(TDBGridVzExport* Export, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 // Reads the stream into what the grid has selected (see above); the import's records are posted
 // one by one, and a record whose write fails is cancelled.
-void ImportDBGridVz(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
+void ImportGridFromStream(TDBGridVzImport* Import, TCustomDBGridVz* Grid, TStream* Stream, bool ForWholeGrid);
 
 // The text of a number as the user typed or pasted it, ready for the field: blanks and the
 // grouping separator go, nothing else is touched, so that "12.5" reaches a field expecting ","

@@ -136,7 +136,9 @@ const TGridExchangeFormatVz* FindGridExchangeFormatVz(const String& Name) {
 
 const std::vector<TGridExchangeFormatVz>& GridExchangeFormatsVz() { return Formats(); }
 
-TGridExchangeTitleLevelsVz::TGridExchangeTitleLevelsVz(const IGridExchangeSourceVz& Source) {
+TGridExchangeTitleLevelsVz::TGridExchangeTitleLevelsVz(const IGridExchangeSourceVz& Source) { BuildTitleLevels(Source); }
+
+void TGridExchangeTitleLevelsVz::BuildTitleLevels(const IGridExchangeSourceVz& Source) {
     const int Cols = Source.ColCount();
     bool Any = false;
     for (int C = 0; C < Cols; ++C) {
@@ -170,7 +172,7 @@ const TGridExchangeTitleNodeVz& TGridExchangeTitleLevelsVz::Node(int Level, int 
     return FChains[size_t(Col)][size_t(FLevels[size_t(Level)][size_t(Col)])];
 }
 
-TGridExchangeTitleLevelsVz::TSpan TGridExchangeTitleLevelsVz::SpanAt(int Level, int Col) const {
+TGridExchangeTitleLevelsVz::TSpan TGridExchangeTitleLevelsVz::TitleCellSpan(int Level, int Col) const {
     auto Same = [&](int L, int C) {
         const TGridExchangeTitleNodeVz& A = Node(L, C);
         const TGridExchangeTitleNodeVz& B = Node(Level, Col);
@@ -186,7 +188,7 @@ TGridExchangeTitleLevelsVz::TSpan TGridExchangeTitleLevelsVz::SpanAt(int Level, 
 }
 
 bool TGridExchangeTitleLevelsVz::StartsSpan(int Level, int Col) const {
-    const TSpan S = SpanAt(Level, Col);
+    const TSpan S = TitleCellSpan(Level, Col);
     return S.TopLevel == Level && S.FirstCol == Col;
 }
 

@@ -87,8 +87,8 @@ public:
 // columns keeps it across them: each node covers a rectangle of cells whose top-left cell starts it.
 class TGridExchangeTitleLevelsVz {
 public:
-    // Levels are found by climbing from the leaves: the columns lowest so far move to their
-    // parents until none can move.
+    // Levels are found by climbing from the leaves (BuildTitleLevels): the columns lowest so far
+    // move to their parents until none can move.
     explicit TGridExchangeTitleLevelsVz(const IGridExchangeSourceVz& Source);
     // False for flat titles (no column has a title chain).
     bool Multi() const { return !FLevels.empty(); }
@@ -99,10 +99,12 @@ public:
     struct TSpan {
         int TopLevel, FirstCol, Down, Right;
     };
-    TSpan SpanAt(int Level, int Col) const;
+    TSpan TitleCellSpan(int Level, int Col) const;
     bool StartsSpan(int Level, int Col) const;
 
 private:
+    void BuildTitleLevels(const IGridExchangeSourceVz& Source);
+
     std::vector<std::vector<TGridExchangeTitleNodeVz>> FChains;
     std::vector<std::vector<int>> FLevels;  // [level][column]: index into the column's chain
 };

@@ -45,6 +45,8 @@ void TSearchResultThread::Execute() {
     SetReturnValue(1);
 }
 
+bool TSearchResultThread::KeyDownPendingVz() const { return KeyPressSerial() != FKeySerial; }
+
 int TSearchResultThread::GetHitCountAt(int Row, int) {
     FCurRow = Row;
     FBatchLimit = 1;
@@ -57,7 +59,7 @@ void TSearchResultThread::DoGetHitCountAt() {
     FBatchRows = 0;
     IMemTableVz* mt = FGrid->MemTableInt();
     if (!mt) return;
-    if (KeyPressSerial() != FKeySerial) Terminate();
+    if (KeyDownPendingVz()) Terminate();
     // Rows may have gone since the count started.
     const int end = std::min(mt->InstantReadRowCount(), FCurRow + FBatchLimit);
     const TColumnsVzList cols = FGrid->VisibleColumns();

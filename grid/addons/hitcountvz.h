@@ -32,6 +32,9 @@ protected:
     void DoGetHitCountAt();
     void DoUpdateHitCount();
     void SyncUpdateHitCount();
+    // The user pressed a key in one of the program's windows since the count began: the count
+    // stops after the row in hand.
+    bool KeyDownPendingVz() const;
 
 private:
     TCustomDBGridVz* FGrid;  // owner: the grid's search panel holds the thread and ends it before the grid goes

@@ -557,31 +557,39 @@ int TDBLookupGridVz::GetDataRowFullHeight() const {
     return DefaultRowHeight() + (TCustomDBGridVz::Options().Contains(dgRowLines) ? GridLineWidth() : 0);
 }
 
+int TDBLookupGridVz::GetSpecRowHeight() const { return GetDataRowFullHeight(); }
+
 int TDBLookupGridVz::GetBorderHeight() const { return HandleAllocated() ? Height() - ClientHeight() : 0; }
 
 int TDBLookupGridVz::CalcAutoHeightForRowCount(int Rows) {
     const int lines = TCustomDBGridVz::Options().Contains(dgRowLines) ? GridLineWidth() : 0;
-    const int spec = FSpecRow->Visible() ? GetDataRowFullHeight() : 0;
+    const int spec = FSpecRow->Visible() ? GetSpecRowHeight() : 0;
     return TitleHeightNow() + lines + GetBorderHeight() + spec + Rows * GetDataRowFullHeight();
 }
 
 int TDBLookupGridVz::AdjustHeight(int AHeight) {
     if (OptionsVz().Contains(dghAutoFitRowHeight) && FListActive) return AHeight;
     const int full = std::max(1, GetDataRowFullHeight());
-    const int spec = FSpecRow->Visible() ? full : 0;
+    const int spec = FSpecRow->Visible() ? GetSpecRowHeight() : 0;
     const int lines = TCustomDBGridVz::Options().Contains(dgRowLines) ? GridLineWidth() : 0;
     const int rows = std::max(1, (AHeight - GetBorderHeight() - TitleHeightNow() - spec) / full);
     return TitleHeightNow() + GetBorderHeight() + full * rows + spec + lines;
 }
 
 void TDBLookupGridVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainNewSize(AWidth, AHeight);
     if (!(OptionsVz().Contains(dghAutoFitRowHeight) && FListActive) && FSpecRow) {
         const int full = std::max(1, GetDataRowFullHeight());
-        const int spec = FSpecRow->Visible() ? full : 0;
+        const int spec = FSpecRow->Visible() ? GetSpecRowHeight() : 0;
         FRowCount = std::max(1, (AHeight - GetBorderHeight() - TitleHeightNow() - spec) / full);
-        if (AutoHeight()) AHeight = AdjustHeight(AHeight);
     }
     TCustomDBGridVz::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+bool TDBLookupGridVz::ConstrainNewSize(int& NewWidth, int& NewHeight) {
+    (void)NewWidth;
+    if (FSpecRow && AutoHeight()) NewHeight = AdjustHeight(NewHeight);
+    return true;
 }
 
 void TDBLookupGridVz::SetRowCount(int Value) {
@@ -712,13 +720,20 @@ bool TDBLookupGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
     return TCustomDBGridVz::IsCellDraw3D(ACol, ARow, State);
 }
 
-bool TDBLookupGridVz::HighlightDataCellColor(int, int, const String&, TGridDrawState, TColor& AColor, TFont* AFont) {
+bool TDBLookupGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState,
+                                             TColor& AColor, TFont* AFont) {
     // The row being painted is the list's record read at the moment.
     if (!DataLink() || !DataLink()->Active() || FKeyFields.empty() || VarIsNull(FKeyValue)) return false;
     if (!VarEqualsVz(ListKeyValue(), FKeyValue)) return false;
+    HighlightLookupGridCellColor(DataCol, DataRow, Value, AState, AColor, AFont, true);
+    return true;
+}
+
+void TDBLookupGridVz::HighlightLookupGridCellColor(int, int, const String&, TGridDrawState, TColor& AColor, TFont* AFont,
+                                                   bool IsKeyRow) {
+    if (!IsKeyRow) return;
     AColor = clHighlight;
     if (AFont) AFont->SetColor(clHighlightText);
-    return true;
 }
 
 void TDBLookupGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) {
@@ -735,10 +750,8 @@ void TDBLookupGridVz::DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, 
     TGridColumnSpecCellVz* cell = col ? static_cast<TDBLookupGridColumnVz*>(col)->SpecCell() : nullptr;
     c->Font()->Assign(cell ? cell->Font() : FSpecRow->Font());
     TColor back = cell ? cell->Color() : FSpecRow->Color();
-    if (FSpecRowSelected) {
-        back = clHighlight;
-        c->Font()->SetColor(clHighlightText);
-    }
+    if (FSpecRowSelected)
+        HighlightLookupGridCellColor(dataCol, -1, cell ? cell->Text() : String(), State, back, c->Font(), true);
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(back);
     if (!cell) {
@@ -870,7 +883,7 @@ void TDBLookupGridVz::ProcessSearchKey(Char Key) {
 
 int TDBLookupGridVz::DataRowAt(int Y) {
     const int title = TitleHeightNow();
-    const int spec = FSpecRow->Visible() ? GetDataRowFullHeight() : 0;
+    const int spec = FSpecRow->Visible() ? GetSpecRowHeight() : 0;
     if (Y < title + spec) return -1;
     if (IsExtendedScrollingActive()) {
         // A row per record: the record's place in the list.
@@ -893,7 +906,7 @@ int TDBLookupGridVz::DataRowsShown() {
 void TDBLookupGridVz::SelectRowAt(int Y) {
     const int title = TitleHeightNow();
     if (Y < title) return;
-    if (FSpecRow->Visible() && Y < title + GetDataRowFullHeight()) {
+    if (FSpecRow->Visible() && Y < title + GetSpecRowHeight()) {
         SelectSpecial();
         return;
     }
@@ -1070,11 +1083,11 @@ TPopupInnerDataGridVz::TPopupInnerDataGridVz(TComponent* AOwner) : TDBLookupGrid
     SetSizeGripAlwaysShow(true);
 }
 
-void TPopupInnerDataGridVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    const int minHeight =
-        GetBorderHeight() + GetDataRowFullHeight() + (SpecRow() && SpecRow()->Visible() ? GetDataRowFullHeight() : 0);
-    TDBLookupGridVz::SetBounds(ALeft, ATop, std::max(AWidth, 2 * GetSystemMetrics(SM_CXVSCROLL)),
-                               std::max(AHeight, minHeight));
+bool TPopupInnerDataGridVz::ConstrainNewSize(int& NewWidth, int& NewHeight) {
+    NewWidth = std::max(NewWidth, 2 * GetSystemMetrics(SM_CXVSCROLL));
+    NewHeight = std::max(NewHeight, GetBorderHeight() + GetDataRowFullHeight() +
+                                        (SpecRow() && SpecRow()->Visible() ? GetSpecRowHeight() : 0));
+    return TDBLookupGridVz::ConstrainNewSize(NewWidth, NewHeight);
 }
 
 void TPopupInnerDataGridVz::SetColResizedControlWidth(int NewWidth) {

@@ -159,12 +159,17 @@ public:
     void SetShowTitles(bool Value);
     int CalcAutoHeightForRowCount(int Rows);
     int GetDataRowFullHeight() const;
+    // The special row's height while it is shown (a data row's).
+    int GetSpecRowHeight() const;
     int GetBorderHeight() const;
     int TitleHeightNow() const;
     // The height snapped to whole rows (title, special row and border included).
     int AdjustHeight(int Height);
     virtual bool AutoHeight() { return true; }
+    // A new size passes ConstrainNewSize, then the rows that fit are counted.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // The size a resize may take: the height snapped to whole rows while AutoHeight; accepted.
+    virtual bool ConstrainNewSize(int& NewWidth, int& NewHeight);
     // ---- column fitting: with it on the columns share the client width, and sizing a column
     //      makes the control wider or narrower by as much.
     bool AutoFitColWidths() const { return FLGAutoFitColWidths; }
@@ -206,6 +211,9 @@ public:
     // Only the key's row is painted chosen, in the selection colours.
     bool HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState, TColor& AColor,
                                 TFont* AFont) override;
+    // The colours of a cell of the key row (the chosen record, or the chosen special row).
+    virtual void HighlightLookupGridCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState,
+                                              TColor& AColor, TFont* AFont, bool IsKeyRow);
 
 protected:
     // The special row's height in the filter row's place.
@@ -326,7 +334,7 @@ public:
     // Its frame is its box's raised border, not a client edge of its own.
     bool ClientEdge() const override { return false; }
     // Never narrower than two scroll bars nor lower than one row.
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    bool ConstrainNewSize(int& NewWidth, int& NewHeight) override;
     void SetColResizedControlWidth(int NewWidth) override;
 
 protected:

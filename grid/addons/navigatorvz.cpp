@@ -153,6 +153,7 @@ void TDBGridVzNavigatorPanel::InitButtons() {
         b->SetShowHint(true);
         FNavButtons[static_cast<std::size_t>(i)] = b;
     }
+    FFindEditDivider = make(TNotifyEvent(this, &TDBGridVzNavigatorPanel::PaintDivider));
     FSelectionInfoDivider = make(TNotifyEvent(this, &TDBGridVzNavigatorPanel::PaintDivider));
     FSelectionInfoDivider->SetWidth(DividerWidth());
     FSelectionInfoPanel = make(TNotifyEvent(this, &TDBGridVzNavigatorPanel::PaintInfoPanel));
@@ -247,6 +248,9 @@ void TDBGridVzNavigatorPanel::UpdateButtons() {
                       FVisibleItems.Contains(gsbiNavigator));
         if (FRecordsInfoPanel->Visible() && b->Visible()) FNavButtonsDivider->SetVisible(true);
     }
+    bool anyItem = FRecordsInfoPanel->Visible();
+    for (TNavButtonVz* b : FNavButtons) anyItem = anyItem || b->Visible();
+    FFindEditDivider->SetVisible(FSearchPanelControl && anyItem);
     UpdateInfoPanels();
     ResetWidth();
     // The scroll-bar panel gives the bar what the navigator no longer takes (or takes it back).

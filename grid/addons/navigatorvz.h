@@ -133,6 +133,9 @@ public:
     TNavButtonVz* SelectionInfoPanel() const { return FSelectionInfoPanel; }
     TNavButtonVz* NavButtonsDivider() const { return FNavButtonsDivider; }
     TNavButtonVz* SelectionInfoDivider() const { return FSelectionInfoDivider; }
+    // Shown while a search panel stands in the navigator beside the records box or a button; it
+    // takes no room.
+    TNavButtonVz* FindEditDivider() const { return FFindEditDivider; }
 
     // Runs a button's action (as a click on it does).
     void NavBtnClick(TNavigateBtnVz Index);
@@ -215,6 +218,7 @@ private:
     TNavButtonVz* FRecordsInfoPanel = nullptr;
     TNavButtonVz* FNavButtonsDivider = nullptr;
     TNavButtonVz* FSelectionInfoDivider = nullptr;
+    TNavButtonVz* FFindEditDivider = nullptr;
     TNavButtonVz* FSelectionInfoPanel = nullptr;
     TWeakRef<TSearchPanelControlVz> FSearchPanelControl;
     String FSelectionInfoPanelText;

@@ -154,7 +154,7 @@ void TDBGridVzExportAsRTF::ExportMultiLevelTitle(const TGridExchangeTitleLevelsV
         std::vector<TGridExchangeLookVz> Looks;
         WriteRowStart();
         for (int Col = 0; Col < FSource->ColCount(); ++Col) {
-            const TGridExchangeTitleLevelsVz::TSpan S = Levels.SpanAt(L, Col);
+            const TGridExchangeTitleLevelsVz::TSpan S = Levels.TitleCellSpan(L, Col);
             TGridExchangeLookVz Look = L > 0 ? FSource->SuperTitleLook() : FSource->TitleLook(Col);
             Look.Alignment = taCenter;
             Looks.push_back(Look);

@@ -124,6 +124,7 @@ TDBGridVzImportAsVCLDBIF::TContents TDBGridVzImportAsVCLDBIF::ReadContents(TStre
         if (End < 0) FormatError();
         C.FieldNames << CodePageToString(QByteArray(R.Take(End - R.Pos), End - R.Pos), GridExchangeCodePageVz);
         R.Take(1);
+        C.UseFieldNames = C.UseFieldNames || !C.FieldNames.back().isEmpty();
     }
     for (;;) {
         Byte Tag = R.TakeByte();
@@ -153,7 +154,23 @@ TDBGridVzImportAsVCLDBIF::TContents TDBGridVzImportAsVCLDBIF::ReadContents(TStre
 void TDBGridVzImportAsVCLDBIF::ReadPrefix() {
     FContents = ReadContents(FStream);
     FNext = 0;
-    Eos = FContents.Values.empty();
+    ReadNextValue();
+}
+
+void TDBGridVzImportAsVCLDBIF::ReadNextValue() {
+    if (Eos) return;
+    if (FNext < FContents.Values.size()) {
+        LastValue = FContents.Values[FNext++];
+        return;
+    }
+    LastValue = Variant::Unassigned();
+    Eos = true;
+}
+
+void TDBGridVzImportAsVCLDBIF::AssignImportedValue(int Col) {
+    // a value of a column the selection does not reach is read and dropped
+    if (LastValue.VType() == varEmpty || Col >= FTarget->ColCount()) return;
+    if (!GuardedWrite([&] { FTarget->SetValue(Col, LastValue); })) throw EAbort(String());
 }
 
 void TDBGridVzImportAsVCLDBIF::ImportRecord() {
@@ -162,10 +179,8 @@ void TDBGridVzImportAsVCLDBIF::ImportRecord() {
         return;
     }
     for (Integer I = 0; I < FContents.ColCount; ++I) {
-        const Variant& V = FContents.Values[FNext++];
-        if (V.VType() == varEmpty || I >= FTarget->ColCount()) continue;
-        if (!GuardedWrite([&] { FTarget->SetValue(I, V); })) throw EAbort(String());
+        AssignImportedValue(I);
+        ReadNextValue();
     }
     FTarget->EndRecord();
-    Eos = FNext >= FContents.Values.size();
 }

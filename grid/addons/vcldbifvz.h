@@ -45,6 +45,8 @@ public:
         QStringList FieldNames;
         std::vector<bool> Visible;
         std::vector<Variant> Values;  // ColCount per record
+        // Some column carries a name (names are kept, columns are matched by position).
+        bool UseFieldNames = false;
     };
     // Reads the whole stream from its position and checks it: every length against the bytes that
     // remain, every tag known, the end tag present. A damaged stream raises the format error and
@@ -55,8 +57,13 @@ protected:
     void ReadPrefix() override;
     void FinishImport() override { FContents = TContents(); }
     void ImportRecord() override;
+    // The next value into LastValue; past the last one the source's end is reached (Eos).
+    void ReadNextValue();
+    // LastValue into the target's column; nothing for no value or a column beyond the target's.
+    void AssignImportedValue(int Col);
 
 private:
     TContents FContents;
     size_t FNext = 0;
+    Variant LastValue;
 };

@@ -86,7 +86,7 @@ void TDBGridVzExportAsXMLSpreadsheet::ExportTitleRow() {
                 Skipped = true;
                 continue;
             }
-            const TGridExchangeTitleLevelsVz::TSpan S = Levels.SpanAt(L, Col);
+            const TGridExchangeTitleLevelsVz::TSpan S = Levels.TitleCellSpan(L, Col);
             TSpShStyleVz Style = CellStyle(FSource->TitleLook(Col));
             Style.AlignmentVertical = vaCenterVz;
             if (S.Right > 1) Style.MergeCells.ColSpan = S.Right - 1;

@@ -33,6 +33,24 @@ TDropDownFormCallParamsVz* TCellButtonVz::CreateDropDownFormParams() {
     return New<TAxisBarDropDownFormCallParamsVz>(this);
 }
 
+namespace {
+// The grid's in-place editor while it edits Bar, else nullptr.
+TDBAxisGridInplaceEdit* EditorOfBar(const TAxisBarVz* Bar) {
+    auto* g = Bar->Grid() ? dynamic_cast<TCustomDBAxisGridVz*>(Bar->Grid()->AxisGridComponent()) : nullptr;
+    auto* e = g ? dynamic_cast<TDBAxisGridInplaceEdit*>(g->InplaceEditor()) : nullptr;
+    return e && e->AxisBar() == Bar ? e : nullptr;
+}
+}  // namespace
+
+bool TAxisBarVz::EditButtonPressed() const {
+    const TDBAxisGridInplaceEdit* e = EditorOfBar(this);
+    return e && e->GetMainButtonAlwaysDown();
+}
+
+void TAxisBarVz::SetEditButtonPressed(bool Value) {
+    if (TDBAxisGridInplaceEdit* e = EditorOfBar(this)) e->SetMainButtonAlwaysDown(Value);
+}
+
 TAxisBarVz* TAxisBarDropDownFormCallParamsVz::AxisBar() const { return ButtonBar(FOwnButton); }
 
 void TAxisBarDropDownFormCallParamsVz::GetVarValue(Variant& Value) {

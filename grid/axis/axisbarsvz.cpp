@@ -246,8 +246,8 @@ void TAxisBarVz::SetField(TField* Value) {
     if (Value) {
         if (FGrid && FGrid->AxisGridComponent()) Value->FreeNotification(FGrid->AxisGridComponent());
         FFieldName = Value->FieldName();
-        FLookupParams->LookupStateChanged();
-    } else if (FFieldName.isEmpty()) FLookupParams->LookupStateChanged();
+        FLookupParams->UpdateDataFields();
+    } else if (FFieldName.isEmpty()) FLookupParams->UpdateDataFields();
     if (IsDefaultBar()) {
         if (!Value) FFieldName.clear();
         RestoreDefaults();
@@ -263,7 +263,7 @@ TField* TAxisBarVz::GetField() {
             FField = f;
             if (FGrid->AxisGridComponent()) f->FreeNotification(FGrid->AxisGridComponent());
             FFieldName = f->FieldName();
-            FLookupParams->LookupStateChanged();
+            FLookupParams->UpdateDataFields();
         }
     }
     return FField;
@@ -825,7 +825,7 @@ bool TGridAxisBarsVz::CheckItemInList(TAxisBarVz* Bar) const {
 }
 
 void TGridAxisBarsVz::ActiveChanged() {
-    for (int i = 0; i < Count(); ++i) AxisBar(i)->LookupParams()->LookupStateChanged();
+    for (int i = 0; i < Count(); ++i) AxisBar(i)->LookupParams()->UpdateLookupState();
 }
 
 void TGridAxisBarsVz::Notify(TCollectionItem* Item, TCollectionNotification Action) {

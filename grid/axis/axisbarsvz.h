@@ -228,6 +228,10 @@ public:
     void SetLimitTextToListValuesStored(bool Value);
     TCellButtonStyleVz ButtonStyle() const;
     void SetButtonStyle(TCellButtonStyleVz Value);
+    // While the grid's in-place editor edits this bar: its main edit button held down; false
+    // otherwise, and writing it then does nothing.
+    bool EditButtonPressed() const;
+    void SetEditButtonPressed(bool Value);
 
     TAxisBarMainEditButtonVz* EditButton() const { return FEditButton; }
     TAxisBarTitleVz* Title() const { return FTitle; }
@@ -544,7 +548,7 @@ public:
 
 // A field's value by an explicit display format: numbers and dates formatted, Null and other
 // kinds empty; an empty format gives the field's own display text.
-String FormatFieldTextVz(TField* Field, const String& Format);
+String FormatFieldText(TField* Field, const String& Format);
 
 // Memo types whose text the grid shows when it draws memo texts.
 bool IsMemoFieldTypeVz(int DataType);

@@ -65,7 +65,7 @@ int TAxisBarVz::KeyListIndexOf(const String& Text) {
     return FKeyList->IndexOf(Text);
 }
 
-String FormatFieldTextVz(TField* Field, const String& Format) {
+String FormatFieldText(TField* Field, const String& Format) {
     if (Format.isEmpty()) return Field->DisplayText();
     if (Field->IsNull()) return String();
     // Exact decimals: a decimal field's digits and a large integer's are formatted as they are.
@@ -92,7 +92,7 @@ String TAxisBarVz::DisplayText() {
     if (FLookupParams->Active() && l && l->Active()) {
         if (FDropDownSpecRow->Visible() &&
             (VarEqualsVz(FLookupParams->KeyValues(), FDropDownSpecRow->Value()) ||
-             (FDropDownSpecRow->ShowIfNotInKeyList() && FLookupParams->KeyValuesAreNull())))
+             (FDropDownSpecRow->ShowIfNotInKeyList() && FLookupParams->KeyFieldsIsNull())))
             return FDropDownSpecRow->GetCellText(0);
         return FormatFieldValueVz(FLookupParams->GetLookupValue(), FLookupParams->LookupDisplayField(), FDisplayFormat);
     }
@@ -106,7 +106,7 @@ String TAxisBarVz::DisplayText() {
             return String();
         }
         if (IsMemoFieldTypeVz(f->DataType()) && FGrid && FGrid->DrawMemoText()) return f->AsString();
-        return FormatFieldTextVz(f, FDisplayFormat);
+        return FormatFieldText(f, FDisplayFormat);
     }
     return String();
 }

@@ -36,7 +36,7 @@ void TControlBorderVz::SetColor(TColor Value) {
     if (FColor == Value) return;
     FOldExtendedDraw = DefaultExtendedDraw();
     FColor = Value;
-    if (FGrid) FGrid->BorderChanged();
+    if (FGrid) FGrid->RefreshBorderFrame();
     UpdateExtendedDraw();
 }
 
@@ -44,7 +44,7 @@ void TControlBorderVz::SetEdgeBorders(TEdgeBorders Value) {
     if (FEdgeBorders == Value) return;
     FOldExtendedDraw = DefaultExtendedDraw();
     FEdgeBorders = Value;
-    if (FGrid) FGrid->BorderChanged();
+    if (FGrid) FGrid->RefreshBorderFrame();
     UpdateExtendedDraw();
 }
 
@@ -52,16 +52,16 @@ void TControlBorderVz::SetExtendedDraw(bool Value) {
     if (FExtendedDrawStored && FExtendedDraw == Value) return;
     FExtendedDrawStored = true;
     FExtendedDraw = Value;
-    if (FGrid) FGrid->BorderChanged();
+    if (FGrid) FGrid->RefreshBorderFrame();
 }
 
 void TControlBorderVz::SetExtendedDrawStored(bool Value) {
     if (FExtendedDrawStored == Value) return;
     FExtendedDrawStored = Value;
     FExtendedDraw = DefaultExtendedDraw();
-    if (FGrid) FGrid->BorderChanged();
+    if (FGrid) FGrid->RefreshBorderFrame();
 }
 
 void TControlBorderVz::UpdateExtendedDraw() {
-    if (DefaultExtendedDraw() != FOldExtendedDraw && FGrid) FGrid->BorderChanged();
+    if (DefaultExtendedDraw() != FOldExtendedDraw && FGrid) FGrid->RefreshBorderFrame();
 }

@@ -43,7 +43,7 @@ void TCustomDBAxisGridVz::Paint() {
 void TCustomDBAxisGridVz::FlatChanged() {
     FInterlinear = Flat() ? 2 : 4;
     // A flat grid may draw its border by default.
-    if (FBorder) BorderChanged();
+    if (FBorder) RefreshBorderFrame();
 }
 
 // ---- the border
@@ -55,10 +55,10 @@ void TCustomDBAxisGridVz::SetBorder(TControlBorderVz* Value) {
 void TCustomDBAxisGridVz::SetCtl3D(bool Value) {
     if (FCtl3D == Value) return;
     FCtl3D = Value;
-    BorderChanged();
+    RefreshBorderFrame();
 }
 
-void TCustomDBAxisGridVz::BorderChanged() {
+void TCustomDBAxisGridVz::RefreshBorderFrame() {
     if (ComponentState().Contains(csDestroying)) return;
     FrameChanged();
     Invalidate();
@@ -348,15 +348,40 @@ void TCustomDBAxisGridVz::PaintListImage(TCustomImageList* ImageList, TCanvas* A
     DrawClippedImageVz(ImageList, nullptr, ACanvas, ARect, ImageIndex, 0, 0, Alignment, ClipRect, 1.0, true);
 }
 
+void TCustomDBAxisGridVz::GetThemedCellColors(TColor& Fill, TColor& FontColor, TColor& Gradient1, TColor& Gradient2,
+                                              int Kind, bool Hot, bool Pressed) {
+    Fill = FontColor = Gradient1 = Gradient2 = clNone;
+    if (!StyleServices()->IsCustomStyleActive() || Kind < 1 || Kind > 3) return;
+    static constexpr TThemedGrid Elements[3][3] = {
+        {tgFixedCellNormal, tgFixedCellHot, tgFixedCellPressed},
+        {tgClassicFixedCellNormal, tgClassicFixedCellHot, tgClassicFixedCellPressed},
+        {tgGradientFixedCellNormal, tgGradientFixedCellHot, tgGradientFixedCellPressed}};
+    const TThemedGrid Element = Elements[Kind - 1][Pressed ? 2 : Hot ? 1 : 0];
+    StyleServices()->GetElementColor(Element, ecFillColor, Fill);
+    StyleServices()->GetElementColor(Element, ecTextColor, FontColor);
+    if (Kind == 3) {
+        StyleServices()->GetElementColor(Element, ecGradientColor1, Gradient1);
+        StyleServices()->GetElementColor(Element, ecGradientColor2, Gradient2);
+    }
+}
+
+void TCustomDBAxisGridVz::GetThemedFixedCellColors(TColor& Gradient1, TColor& Gradient2, bool Hot, bool Pressed) {
+    TColor Fill, FontColor;
+    GetThemedCellColors(Fill, FontColor, Gradient1, Gradient2, 3, Hot, Pressed);
+}
+
 void TCustomDBAxisGridVz::FillFixedCellBackground(TCanvas* ACanvas, int StyleKind, const TRect& ARect, bool Pressed, bool Hot,
                                                   const TRect& ClipRect, bool, bool, TColor AColor) {
     if (StyleKind == 3) {
-        const TColor brush = ACanvas->Brush()->Color();
+        TColor brush = ACanvas->Brush()->Color();
         TColor top;
-        if (Hot) top = BlendColorsVz(brush, clWindow, 127);
+        if (StyleServices()->IsCustomStyleActive()) {
+            GetThemedFixedCellColors(top, brush, Hot, Pressed);
+            ACanvas->Brush()->SetColor(brush);
+        } else if (Hot) top = BlendColorsVz(brush, clWindow, 127);
         else if (AColor == clDefault) top = ColorToGrayVz(BlendColorsVz(brush, Color(), 240));
         else top = AColor;
-        FillGradientVz(ACanvas, ARect, top, brush);
+        FillGradient(ACanvas, ARect, top, brush);
         return;
     }
     ACanvas->FillRect(StyleKind == 1 && !ClipRect.IsEmpty() ? ClipRect : ARect);

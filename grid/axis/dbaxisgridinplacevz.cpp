@@ -1377,6 +1377,24 @@ void TDBAxisGridInplaceEdit::EditButtonClick(TObject* Sender) {
     FNoClickCloseUp = false;
 }
 
+void TDBAxisGridInplaceEdit::ShowEditButtonDropDownForm(TEditButtonVz* EditButton, TEditButtonControlVz* Control,
+                                                        bool& Handled) {
+    TCustomDBAxisGridVz* g = AxisGrid();
+    TAxisBarVz* bar = AxisBar();
+    TDropDownFormCallParamsVz* p = EditButton->DropDownFormParams();
+    if (!g || !bar || !p || (!p->DropDownForm() && p->DropDownFormClassName().isEmpty())) return;
+    p->FEditButtonControl = Control;
+    p->FEditButton = EditButton;
+    p->FDataLink = g->DataLink();
+    p->FField = bar->Field();
+    p->FOnGetActualDropDownFormProc = {};
+    p->FEditControl = this;
+    p->FEditControlScreenRect = TRect();
+    p->FOnGetVarValueProc = [this](Variant& V) { GetEditorValue(V); };
+    p->FOnSetVarValueProc = [this](const Variant& V) { SetEditorValue(V); };
+    p->CheckShowDropDownForm(Handled);
+}
+
 void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, bool& AutoRepeat, bool& Handled) {
     auto* control = dynamic_cast<TEditButtonControlVz*>(Sender);
     TCustomDBAxisGridVz* g = AxisGrid();
@@ -1390,21 +1408,7 @@ void TDBAxisGridInplaceEdit::EditButtonDown(TObject* Sender, bool TopButton, boo
     if (b == main) {
         if (main->OnEditButtonDown) main->OnEditButtonDown(control, TopButton, AutoRepeat, Handled);
     } else if (b->OnDown) b->OnDown(control, TopButton, AutoRepeat, Handled);
-    if (!Handled && !CloseUpMessagePending(mainControl, b)) {
-        TDropDownFormCallParamsVz* p = b->DropDownFormParams();
-        if (p && (p->DropDownForm() || !p->DropDownFormClassName().isEmpty())) {
-            p->FEditButtonControl = control;
-            p->FEditButton = b;
-            p->FDataLink = g->DataLink();
-            p->FField = bar->Field();
-            p->FOnGetActualDropDownFormProc = {};
-            p->FEditControl = this;
-            p->FEditControlScreenRect = TRect();
-            p->FOnGetVarValueProc = [this](Variant& V) { GetEditorValue(V); };
-            p->FOnSetVarValueProc = [this](const Variant& V) { SetEditorValue(V); };
-            p->CheckShowDropDownForm(Handled);
-        }
-    }
+    if (!Handled && !CloseUpMessagePending(mainControl, b)) ShowEditButtonDropDownForm(b, control, Handled);
     if (!Handled && b->DropdownMenu() && control) {
         TPopupMenu* m = b->DropdownMenu();
         const TPoint pt = control->ClientToScreen(TPoint(0, control->Height()));

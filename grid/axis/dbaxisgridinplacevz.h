@@ -160,6 +160,9 @@ public:
     virtual bool EditButtonMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     virtual void EditButtonMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void DoEditButtonDefaultAction(bool Down, bool& Handled);
+    // The drop-down form of the button, when it has one: its parameters filled from the grid, the
+    // bar and this editor; Handled when the form was shown.
+    virtual void ShowEditButtonDropDownForm(TEditButtonVz* EditButton, TEditButtonControlVz* Control, bool& Handled);
     void SpinValue(bool Down);
     // A drop-down form of the button (or of the editor, without one) has just closed.
     virtual bool CloseUpMessagePending(TEditButtonControlVz* Control, TEditButtonVz* EditButton);

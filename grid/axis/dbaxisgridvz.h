@@ -98,7 +98,7 @@ public:
     bool Ctl3D() const { return FCtl3D; }
     void SetCtl3D(bool Value);
     // The border's look or widths changed: the frame is laid out and painted again.
-    void BorderChanged();
+    void RefreshBorderFrame();
     // The width of the border on each edge it names: 1 for a single border style while the
     // border's extended drawing is on, else none.
     int BorderWidth() const;
@@ -203,6 +203,14 @@ public:
                                      bool FillBack, double Scale);
     virtual void FillFixedCellBackground(TCanvas* ACanvas, int StyleKind, const TRect& ARect, bool Pressed, bool Hot,
                                          const TRect& ClipRect, bool Is3D, bool Focused, TColor Color);
+    // The colours the active custom style gives a fixed cell of a kind (1 themed, 2 classic,
+    // 3 gradient) in its state, the pressed one winning over the hot one; clNone for what the
+    // style leaves out, and all four clNone without a custom style or for another kind. The two
+    // gradient colours come only for kind 3.
+    virtual void GetThemedCellColors(TColor& Fill, TColor& FontColor, TColor& Gradient1, TColor& Gradient2, int Kind,
+                                     bool Hot, bool Pressed);
+    // The two gradient colours of kind 3.
+    virtual void GetThemedFixedCellColors(TColor& Gradient1, TColor& Gradient2, bool Hot, bool Pressed);
     virtual void DrawTitleCellBackground(const TRect& ARect, bool Highlight, bool Is3D, TAxisColCellParamsVz* Params);
     void Draw3DCellFrame(TCanvas* ACanvas, const TRect& ARect, bool Sunken, bool Highlight, bool LeadingEdges,
                          bool TrailingEdges, bool Flat);

@@ -94,28 +94,28 @@ void TDBLookupDataVz::SetKeyFieldNames(const String& Value) {
     CheckPropertyChangeAllowed();
     if (Value == FKeyFieldNames) return;
     FKeyFieldNames = Value;
-    LookupStateChanged();
+    UpdateDataFields();
 }
 
 void TDBLookupDataVz::SetLookupDataSet(TDataSet* Value) {
     CheckPropertyChangeAllowed();
     if (Value == FLookupDataSet) return;
     FLookupDataSet = Value;
-    LookupStateChanged();
+    UpdateDataFields();
 }
 
 void TDBLookupDataVz::SetLookupKeyFieldNames(const String& Value) {
     CheckPropertyChangeAllowed();
     if (Value == FLookupKeyFieldNames) return;
     FLookupKeyFieldNames = Value;
-    LookupStateChanged();
+    UpdateDataFields();
 }
 
 void TDBLookupDataVz::SetLookupDisplayFieldName(const String& Value) {
     CheckPropertyChangeAllowed();
     if (Value == FLookupDisplayFieldName) return;
     FLookupDisplayFieldName = Value;
-    LookupStateChanged();
+    UpdateDataFields();
 }
 
 void TDBLookupDataVz::SetLookupCache(bool Value) {
@@ -124,8 +124,7 @@ void TDBLookupDataVz::SetLookupCache(bool Value) {
     RefreshLookupListCache();
 }
 
-// The internal source follows the list data set of the definition (the field's in lookup-field mode).
-void TDBLookupDataVz::SyncListSource() {
+void TDBLookupDataVz::LookupDataSetChanged() {
     TDataSet* list = LookupDataSet();
     if (FInternalLookupSource->DataSet() == list) return;
     FUpdatingList = true;
@@ -138,8 +137,8 @@ void TDBLookupDataVz::SyncListSource() {
     FUpdatingList = false;
 }
 
-void TDBLookupDataVz::LookupStateChanged() {
-    SyncListSource();
+void TDBLookupDataVz::UpdateDataFields() {
+    LookupDataSetChanged();
     UpdateListFields();
 }
 
@@ -149,12 +148,18 @@ bool TDBLookupDataVz::ComputeLookupActive() const {
 }
 
 // Both flags are brought up to date and the bar hears of any change.
-void TDBLookupDataVz::CheckLookupActive() {
+bool TDBLookupDataVz::CheckLookupIsSetUp() {
     const bool setUp = LookupDataSet() && !KeyFieldNames().isEmpty() && !LookupKeyFieldNames().isEmpty() &&
                        !LookupDisplayFieldName().isEmpty();
-    const bool active = ComputeLookupActive();
-    if (setUp == FActive && active == FLookupActive) return;
+    if (setUp == FActive) return false;
     FActive = setUp;
+    return true;
+}
+
+void TDBLookupDataVz::CheckLookupActive() {
+    const bool setUpChanged = CheckLookupIsSetUp();
+    const bool active = ComputeLookupActive();
+    if (!setUpChanged && active == FLookupActive) return;
     FLookupActive = active;
     if (FOwner) FOwner->LookupStateChanged();
 }
@@ -362,7 +367,7 @@ Variant TDBLookupDataVz::KeyValues() const {
     return ds->FieldValues(KeyFieldNames());
 }
 
-bool TDBLookupDataVz::KeyValuesAreNull() const {
+bool TDBLookupDataVz::KeyFieldsIsNull() const {
     for (TField* f : KeyFields())
         if (!f->IsNull()) return false;
     return true;
@@ -382,7 +387,7 @@ Variant TDBLookupDataVz::GetLookupValue() const {
     }
     if (LookupInDataField()) return FOwner->LookupOwnerField()->AsVariant();
     TDataSet* l = LookupDataSet();
-    if (!FActive || !l || !l->Active() || KeyValuesAreNull()) return Variant::Null();
+    if (!FActive || !l || !l->Active() || KeyFieldsIsNull()) return Variant::Null();
     return l->Lookup(LookupKeyFieldNames(), KeyValues(), LookupDisplayFieldName());
 }
 

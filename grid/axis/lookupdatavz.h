@@ -93,8 +93,9 @@ public:
     // The internal source on the list data set.
     TDataSource* LookupListSource() const { return FInternalLookupSource; }
     // Rebinds both sides after the bar's field, the grid's data set or a setting changed.
-    void LookupStateChanged();
-    void UpdateLookupState() { LookupStateChanged(); }
+    virtual void UpdateDataFields();
+    // The grid's data link changed its state.
+    void UpdateLookupState() { UpdateDataFields(); }
 
     // The key fields in the grid's data set (empty when a name is missing).
     std::vector<TField*> KeyFields() const;
@@ -102,7 +103,9 @@ public:
     const std::vector<TField*>& LookupKeyFields() const { return FLookupKeyFields; }
     // The grid data set's values of the key fields (one value, or an array for several).
     Variant KeyValues() const;
-    bool KeyValuesAreNull() const;
+    // Every key field of the grid's data set is null (also when none is bound, so also while the
+    // lookup is not active: the callers ask once the lookup is set up).
+    bool KeyFieldsIsNull() const;
     // The display value for the current record's key: Null without a key or an open list,
     // Unassigned for a key the cache does not hold.
     Variant GetLookupValue() const;
@@ -127,6 +130,9 @@ protected:
     // same number of records under the same filter is a move of the cursor (the current record's
     // pair is brought up to date); any other change (new records read, a new filter) rereads it.
     virtual void ListDataChanged();
+    // The internal source follows the list data set of the definition (the field's in lookup-field
+    // mode).
+    virtual void LookupDataSetChanged();
     void ListDataEvent(TDataEvent Event);
     // Follows a post, a delete or a move by one pair; false when the list is to be read anew.
     bool FollowListChange();
@@ -135,8 +141,9 @@ private:
     void CheckPropertyChangeAllowed() const;
     void CheckNotCircular() const;
     void CheckLookupActive();
+    // The set-up flag brought up to date; true when it changed.
+    bool CheckLookupIsSetUp();
     bool ComputeLookupActive() const;
-    void SyncListSource();
 
     ILookupDataOwnerVz* FOwner;
     TDataSource* FInternalLookupSource = nullptr;  // owned

@@ -346,6 +346,12 @@ void TCustomGridVz::DrawPolyline(TCanvas* ACanvas, const TPoint* Points, int Cou
     ACanvas->Polyline(pts);
 }
 
+void TCustomGridVz::FillGradient(TCanvas* ACanvas, const TRect& ARect, TColor TopColor, TColor BottomColor) {
+    TRect r = ARect;
+    if (FCanvasRightToLeftReflected && r.Width() == 1) r.Offset(1, 0);
+    FillGradientVz(ACanvas, r, TopColor, BottomColor);
+}
+
 void TCustomGridVz::DrawThickLine(int X1, int Y1, int X2, int Y2, int Width) {
     TCanvas* c = Canvas();
     TColor old = c->Brush()->Color();

@@ -204,7 +204,13 @@ bool TCustomGridVz::Focused() const { return TCustomControlVz::Focused(); }
 
 bool TCustomGridVz::IsActiveControl() {
     if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
-    return Focused() || (FInplaceEdit && FInplaceEdit->Focused());
+    return IsFocusWithin();
+}
+
+bool TCustomGridVz::IsFocusWithin() { return Focused() || (FInplaceEdit && FInplaceEdit->Focused()); }
+
+bool TCustomGridVz::CanCellMouseClick(int X, int Y) {
+    return (FGridState == gsNormalVz || FGridState == gsSelectingVz) && X >= 0 && Y >= 0;
 }
 
 void TCustomGridVz::InternalSetFocus(TWinControl* Control) {
@@ -309,7 +315,7 @@ void TCustomGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
                 Shift.Exclude(ssDouble);
         }
     }
-    const TGridStateVz stateBefore = FGridState;
+    const bool counts = CanCellMouseClick(X, Y);
     InternalMouseDown(Button, Shift, X, Y);
     // Per-cell press; a double click counts as a click of the cell pressed before it.
     if (FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<unsigned>(GetTickCountVz()));
@@ -319,7 +325,6 @@ void TCustomGridVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
         return TPoint(X - r.Left, Y - r.Top);
     };
     if (Shift.Contains(ssDouble)) {
-        bool counts = (stateBefore == gsNormalVz || stateBefore == gsSelectingVz) && X >= 0 && Y >= 0;
         if (counts && cell == FMouseDownCell && cell.X >= 0 && cell.Y >= 0)
             CellMouseClick(cell, Button, Shift, inCell(cell), TPoint(X, Y));
         return;
@@ -435,7 +440,7 @@ void TCustomGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TCustomGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    const bool counts = (FGridState == gsNormalVz || FGridState == gsSelectingVz) && X >= 0 && Y >= 0;
+    const bool counts = CanCellMouseClick(X, Y);
     try {
         switch (FGridState) {
         case gsSelectingVz:

@@ -449,12 +449,14 @@ bool TCustomGridVz::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mouse
     return handled;
 }
 
-bool TCustomGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+bool TCustomGridVz::FireMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     bool handled = false;
-    if (OnMouseWheelDown) {
-        OnMouseWheelDown(this, Shift, -120, MousePos, handled);
-        if (handled) return true;
-    }
+    if (OnMouseWheelDown) OnMouseWheelDown(this, Shift, -120, MousePos, handled);
+    return handled;
+}
+
+bool TCustomGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+    if (FireMouseWheelDown(Shift, MousePos)) return true;
     TGridAxisDataVz* v = FVertAxis.get();
     const bool ctrl = Shift.Contains(ssCtrl);
     if (IsSmoothVertScroll()) SetTopPos(v->RolStartVisPos() + (ctrl ? v->RolClientLen() : GetVertScrollStep()));
@@ -469,12 +471,14 @@ bool TCustomGridVz::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     return true;
 }
 
-bool TCustomGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+bool TCustomGridVz::FireMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     bool handled = false;
-    if (OnMouseWheelUp) {
-        OnMouseWheelUp(this, Shift, 120, MousePos, handled);
-        if (handled) return true;
-    }
+    if (OnMouseWheelUp) OnMouseWheelUp(this, Shift, 120, MousePos, handled);
+    return handled;
+}
+
+bool TCustomGridVz::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+    if (FireMouseWheelUp(Shift, MousePos)) return true;
     TGridAxisDataVz* v = FVertAxis.get();
     const bool ctrl = Shift.Contains(ssCtrl);
     if (IsSmoothVertScroll()) SetTopPos(v->RolStartVisPos() - (ctrl ? v->RolClientLen() : GetVertScrollStep()));

@@ -554,6 +554,8 @@ public:
     bool InternalFocusResetting() const { return FInternalFocusResetting; }
     void SetInternalFocusResetting(bool Value) { FInternalFocusResetting = Value; }
     bool IsActiveControl();
+    // The grid or its in-place editor has the focus.
+    bool IsFocusWithin();
     // The grid's key handling, as the editor hands keys on (Part of the editor's routing).
     void GridKeyDown(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
     void GridKeyPress(Char& Key);
@@ -620,6 +622,9 @@ protected:
     virtual void FlatChanged() {}
     void SetCanvasOrientation(TCanvas* ACanvas, bool RightToLeft);
     void DrawPolyline(TCanvas* ACanvas, const TPoint* Points, int Count);
+    // A vertical gradient; on a mirrored canvas a one-pixel-wide rectangle moves a pixel right, as
+    // DrawPolyline's points do.
+    void FillGradient(TCanvas* ACanvas, const TRect& ARect, TColor TopColor, TColor BottomColor);
     void DrawThickLine(int X1, int Y1, int X2, int Y2, int Width);
 
     // ---- scrolling
@@ -636,6 +641,9 @@ protected:
     Int64 ScrollBarScale(TGridAxisDataVz* Axis);
     virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
     virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+    // OnMouseWheelDown / OnMouseWheelUp when assigned; whether it handled the step.
+    bool FireMouseWheelDown(TShiftState Shift, TPoint MousePos);
+    bool FireMouseWheelUp(TShiftState Shift, TPoint MousePos);
     // A pan gesture: Begin at its start, then each report with the current point.
     void PanGesture(bool Begin, const TPoint& Point);
 
@@ -672,6 +680,9 @@ protected:
                                       const TPoint& InCellPos, const TPoint& MousePos) {}
     virtual void DefaultCellMouseClick(const TGridCoord& Cell, TMouseButton Button, TShiftState Shift,
                                        const TPoint& InCellPos, const TPoint& MousePos) {}
+    // Whether a press or release at (X, Y) may click a cell: only while the grid is in its normal
+    // or selecting state, and inside the window's coordinates.
+    virtual bool CanCellMouseClick(int X, int Y);
     virtual bool CellAcceptsDblClick(const TGridCoord& Cell, TMouseButton Button, const TPoint& InCellPos,
                                      const TPoint& MousePos, TShiftState Shift) { return true; }
     virtual void StepSelectionAnchor(int Directions);

@@ -260,7 +260,7 @@ void TCustomDBGridVz::SumListAfterRecalcAll(TObject*) {
 
 String TCustomDBGridVz::GetFooterValue(int Row, TColumnVz* Column) {
     return FooterValueTextVz(Column->UsedFooter(Row), Column->FieldName(),
-                             DataSource() ? DataSource()->DataSet() : nullptr, FSumList.get(), FormatFieldTextVz);
+                             DataSource() ? DataSource()->DataSet() : nullptr, FSumList.get(), FormatFieldText);
 }
 
 void TCustomDBGridVz::DoGetFooterParams(int DataCol, int Row, TColumnVz* Column, TFont* AFont, TColor& Background,

@@ -848,9 +848,7 @@ bool TCustomDBGridVz::WheelStep(TShiftState Shift, TPoint MousePos, int Directio
     if (active && IsExtendedScrollingActive() && !Shift.Contains(ssShift))
         return Direction > 0 ? TCustomDBAxisGridVz::DoMouseWheelDown(Shift, MousePos)
                              : TCustomDBAxisGridVz::DoMouseWheelUp(Shift, MousePos);
-    bool handled = false;
-    TMouseWheelEvent& event = Direction > 0 ? OnMouseWheelDown : OnMouseWheelUp;
-    if (event) event(this, Shift, -120 * Direction, MousePos, handled);
+    const bool handled = Direction > 0 ? FireMouseWheelDown(Shift, MousePos) : FireMouseWheelUp(Shift, MousePos);
     if (handled || !active) return true;
     const int step = active && IsExtendedScrollingActive() && Shift.Contains(ssCtrl) ? VisibleDataRowCount() : 1;
     MoveBy(Direction * std::max(1, step));

@@ -27,7 +27,7 @@ int ExecuteSQLCommandOnADOConnection(TADOConnection* Connection, TCustomSQLComma
     int result = -1;
     auto* ado = dynamic_cast<TADOCommandVz*>(Command);
     TParams* params = ado ? nullptr : Command->GetParams();
-    if (ado && CommandTimeout < 0) CommandTimeout = ado->CommandTimeout();
+    if (ado && CommandTimeout < 0) CommandTimeout = ado->CommandTimeOut();
     auto fillIn = [&](TParameters* Target) {
         if (ado) {
             Target->AssignValues(ado->Parameters());

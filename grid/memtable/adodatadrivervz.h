@@ -43,8 +43,8 @@ public:
     TAssignParameterVzEvent OnAssignParameter;
     TParameters* Parameters() const { return FParameters.get(); }
     void SetParameters(TParameters* Value);
-    int CommandTimeout() const { return FCommandTimeout; }
-    void SetCommandTimeout(int Value) { FCommandTimeout = Value; }
+    int CommandTimeOut() const { return FCommandTimeout; }
+    void SetCommandTimeOut(int Value) { FCommandTimeout = Value; }
 
     // The provider first; else the command runs on the driver's connection.
     int Execute(TDataSet*& Cursor, bool& FreeOnEof) override;

@@ -121,6 +121,11 @@ public:
     // A dataset that reads through this driver itself is refused.
     virtual void SetProviderDataSet(TDataSet* Value);
     TDataSet* ReaderDataSet() const { return FReaderDataSet; }
+    // The driver owns ReaderDataSet and frees it once the provider's end is reached.
+    bool ReaderDataSetFreeOnEof() const { return FReaderDataSetFreeOnEof; }
+    // For each data field of the record structure, the index of the reader's field of that name
+    // (-1 when the reader has none); filled when records are read.
+    const std::vector<int>& DataToRecFields() const { return FDataToRecFields; }
     bool ResolveToDataSet() const { return FResolveToDataSet; }
     void SetResolveToDataSet(bool Value) { FResolveToDataSet = Value; }
 

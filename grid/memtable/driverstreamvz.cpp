@@ -105,7 +105,7 @@ void TBaseSQLCommandVz::Published(TPublished<TBaseSQLCommandVz>& P) {
 }
 
 void TADOCommandVz::Published(TPublished<TADOCommandVz>& P) {
-    P.Integer("CommandTimeout", &TADOCommandVz::CommandTimeout, &TADOCommandVz::SetCommandTimeout).Default(30);
+    P.Integer("CommandTimeout", &TADOCommandVz::CommandTimeOut, &TADOCommandVz::SetCommandTimeOut).Default(30);
     P.Boolean("ParamCheck", &TADOCommandVz::ParamCheck, &TADOCommandVz::SetParamCheck).Default(true);
     P.Object("Parameters", &TADOCommandVz::Parameters);
 }

@@ -509,7 +509,7 @@ int TMemTableDataVz::FetchRecords(int Count) {
     return r;
 }
 
-void TMemTableDataVz::SetAutoIncValue(TMemoryRecordVz* Rec) {
+void TMemTableDataVz::SetAutoIncValues(TMemoryRecordVz* Rec) {
     bool drawn = false;
     int value = 0;
     for (int i = 0; i < FDataStruct->Count(); ++i) {
@@ -613,6 +613,78 @@ void TRecordsListVz::DefineProperties(TFiler* Filer) {
                           Count() > 0);
 }
 
+void TMTDataFieldVz::WriteDataToWriter(const Variant& v, TWriter* Writer) const {
+    if (IsByteFieldType(DataType())) {
+        QByteArray bytes;
+        if (VarIsArray(v)) {
+            const int lo = VarArrayLowBound(v, 1), hi = VarArrayHighBound(v, 1);
+            for (int k = lo; k <= hi; ++k) bytes.append(static_cast<char>(v.GetElement(k).AsInteger()));
+        } else if (!VarIsNull(v) && !VarIsEmpty(v)) {
+            bytes = v.AsString().toLatin1();
+        }
+        Writer->WriteBinary(bytes);
+        return;
+    }
+    if (VarIsEmpty(v)) throw Exception(QString::fromLatin1(SWriteDataEmpty));
+    if (VarIsNull(v)) {
+        Writer->WriteValue(vaNil);
+    } else if (VarIsSQLTimeStamp(v)) {
+        Writer->WriteString(TimeStampText(VarToSQLTimeStamp(v)));
+    } else if (VarIsSQLTimeStampOffset(v)) {
+        const TSQLTimeStampOffset o = VarToSQLTimeStampOffset(v);
+        TSQLTimeStamp t{o.Year, o.Month, o.Day, o.Hour, o.Minute, o.Second, o.Fractions};
+        String s = TimeStampText(t);
+        if (o.TimeZoneHour != 0 || o.TimeZoneMinute != 0) {
+            const int m = o.TimeZoneHour * 60 + o.TimeZoneMinute;
+            s += m < 0 ? u'-' : u'+';
+            s += QString::asprintf("%.2d:%.2d", std::abs(int(o.TimeZoneHour)), std::abs(int(o.TimeZoneMinute)));
+        }
+        Writer->WriteString(s);
+    } else if (VarIsFMTBcd(v)) {
+        Writer->WriteString(BcdToStr(v.AsBcd()).replace(FormatSettings.DecimalSeparator, u'.'));
+    } else if (VarIsArray(v)) {
+        throw EWriteError(u"Stream write error"_S);
+    } else {
+        switch (VarType(v)) {
+            case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
+            case varLongWord: case varInt64:
+                Writer->WriteInteger(v.AsInt64());
+                break;
+            case varSingle: Writer->WriteSingle(static_cast<Single>(v.AsDouble())); break;
+            case varDouble: Writer->WriteFloat(v.AsExtended()); break;
+            case varCurrency: Writer->WriteCurrency(v.AsCurrency()); break;
+            case varDate: Writer->WriteDate(v.AsDateTime()); break;
+            case varBoolean: Writer->WriteBoolean(v.AsBoolean()); break;
+            default: Writer->WriteString(v.AsString()); break;
+        }
+    }
+}
+
+Variant TMTDataFieldVz::ReadDataFromReader(TReader* Reader) const {
+    const TFieldType t = DataType();
+    Variant v;
+    if (IsByteFieldType(t)) {
+        if (Reader->NextValue() != vaBinary) throw EReadError(u"Invalid property value"_S);
+        const QByteArray bytes = Reader->ReadBinary();
+        v = VarArrayCreate({0, static_cast<int>(bytes.size()) - 1}, varByte);
+        for (int k = 0; k < bytes.size(); ++k) v.PutElement(k, Variant(static_cast<Byte>(bytes[k])));
+    } else if (Reader->NextValue() == vaNil || Reader->NextValue() == vaNull) {
+        Reader->ReadValue();
+        v = Null();
+    } else if (t == ftTimeStamp || t == ftOraTimeStamp) {
+        const TSQLTimeStampOffset o = ParseTimeStampText(Reader->ReadString());
+        v = VarSQLTimeStampCreate(TSQLTimeStamp{o.Year, o.Month, o.Day, o.Hour, o.Minute, o.Second, o.Fractions});
+    } else if (t == ftTimeStampOffset) {
+        v = VarSQLTimeStampOffsetCreate(ParseTimeStampText(Reader->ReadString()));
+    } else if (t == ftFMTBcd) {
+        String s = Reader->ReadString();
+        v = VarFMTBcdCreate(StrToBcd(s.replace(u'.', FormatSettings.DecimalSeparator)));
+    } else {
+        v = Reader->ReadVariant();
+    }
+    return CastValueToVarTypeVz(v, VarDataType());
+}
+
 void TRecordsListVz::WriteData(TWriter* Writer) {
     TMTDataStructVz* st = DataStruct();
     const int n = st ? st->Count() : 0;
@@ -621,54 +693,7 @@ void TRecordsListVz::WriteData(TWriter* Writer) {
         TMemoryRecordVz* rec = Rec(r);
         if (!rec) continue;
         Writer->WriteListBegin();
-        for (int i = 0; i < n; ++i) {
-            const Variant v = rec->Value(i);
-            const TFieldType t = st->GetDataField(i)->DataType();
-            if (IsByteFieldType(t)) {
-                QByteArray bytes;
-                if (VarIsArray(v)) {
-                    const int lo = VarArrayLowBound(v, 1), hi = VarArrayHighBound(v, 1);
-                    for (int k = lo; k <= hi; ++k) bytes.append(static_cast<char>(v.GetElement(k).AsInteger()));
-                } else if (!VarIsNull(v) && !VarIsEmpty(v)) {
-                    bytes = v.AsString().toLatin1();
-                }
-                Writer->WriteBinary(bytes);
-                continue;
-            }
-            if (VarIsEmpty(v)) throw Exception(QString::fromLatin1(SWriteDataEmpty));
-            if (VarIsNull(v)) {
-                Writer->WriteValue(vaNil);
-            } else if (VarIsSQLTimeStamp(v)) {
-                Writer->WriteString(TimeStampText(VarToSQLTimeStamp(v)));
-            } else if (VarIsSQLTimeStampOffset(v)) {
-                const TSQLTimeStampOffset o = VarToSQLTimeStampOffset(v);
-                TSQLTimeStamp t{o.Year, o.Month, o.Day, o.Hour, o.Minute, o.Second, o.Fractions};
-                String s = TimeStampText(t);
-                if (o.TimeZoneHour != 0 || o.TimeZoneMinute != 0) {
-                    const int m = o.TimeZoneHour * 60 + o.TimeZoneMinute;
-                    s += m < 0 ? u'-' : u'+';
-                    s += QString::asprintf("%.2d:%.2d", std::abs(int(o.TimeZoneHour)), std::abs(int(o.TimeZoneMinute)));
-                }
-                Writer->WriteString(s);
-            } else if (VarIsFMTBcd(v)) {
-                Writer->WriteString(BcdToStr(v.AsBcd()).replace(FormatSettings.DecimalSeparator, u'.'));
-            } else if (VarIsArray(v)) {
-                throw EWriteError(u"Stream write error"_S);
-            } else {
-                switch (VarType(v)) {
-                    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-                    case varLongWord: case varInt64:
-                        Writer->WriteInteger(v.AsInt64());
-                        break;
-                    case varSingle: Writer->WriteSingle(static_cast<Single>(v.AsDouble())); break;
-                    case varDouble: Writer->WriteFloat(v.AsExtended()); break;
-                    case varCurrency: Writer->WriteCurrency(v.AsCurrency()); break;
-                    case varDate: Writer->WriteDate(v.AsDateTime()); break;
-                    case varBoolean: Writer->WriteBoolean(v.AsBoolean()); break;
-                    default: Writer->WriteString(v.AsString()); break;
-                }
-            }
-        }
+        for (int i = 0; i < n; ++i) st->GetDataField(i)->WriteDataToWriter(rec->Value(i), Writer);
         Writer->WriteListEnd();
     }
     Writer->WriteListEnd();
@@ -686,33 +711,8 @@ void TRecordsListVz::ReadData(TReader* Reader) {
                 Reader->ReadListBegin();
                 int i = 0;
                 while (!Reader->EndOfList()) {
-                    if (i >= n) {
-                        Reader->SkipValue();
-                        ++i;
-                        continue;
-                    }
-                    const TFieldType t = st->GetDataField(i)->DataType();
-                    Variant v;
-                    if (IsByteFieldType(t)) {
-                        if (Reader->NextValue() != vaBinary) throw EReadError(u"Invalid property value"_S);
-                        const QByteArray bytes = Reader->ReadBinary();
-                        v = VarArrayCreate({0, static_cast<int>(bytes.size()) - 1}, varByte);
-                        for (int k = 0; k < bytes.size(); ++k) v.PutElement(k, Variant(static_cast<Byte>(bytes[k])));
-                    } else if (Reader->NextValue() == vaNil || Reader->NextValue() == vaNull) {
-                        Reader->ReadValue();
-                        v = Null();
-                    } else if (t == ftTimeStamp || t == ftOraTimeStamp) {
-                        const TSQLTimeStampOffset o = ParseTimeStampText(Reader->ReadString());
-                        v = VarSQLTimeStampCreate(TSQLTimeStamp{o.Year, o.Month, o.Day, o.Hour, o.Minute, o.Second, o.Fractions});
-                    } else if (t == ftTimeStampOffset) {
-                        v = VarSQLTimeStampOffsetCreate(ParseTimeStampText(Reader->ReadString()));
-                    } else if (t == ftFMTBcd) {
-                        String s = Reader->ReadString();
-                        v = VarFMTBcdCreate(StrToBcd(s.replace(u'.', FormatSettings.DecimalSeparator)));
-                    } else {
-                        v = Reader->ReadVariant();
-                    }
-                    rec->StoreValue(i, CastValueToVarTypeVz(v, st->GetDataField(i)->VarDataType()));
+                    if (i >= n) Reader->SkipValue();
+                    else rec->StoreValue(i, st->GetDataField(i)->ReadDataFromReader(Reader));
                     ++i;
                 }
                 Reader->ReadListEnd();

@@ -157,6 +157,10 @@ public:
     const String& GUID() const { return FGUID; }
     Int64 FieldId() const { return FFieldId; }
     TVarType VarDataType() const { return FVarDataType; }
+    // One value of this field in the store's stream (the property "Data"), and back: byte fields
+    // as binary, null as nil, time stamps and FMT-BCD values as text, others by their kind.
+    void WriteDataToWriter(const Variant& Value, TWriter* Writer) const;
+    Variant ReadDataFromReader(TReader* Reader) const;
     int Index() const;
     void SetIndex(int Value);
 
@@ -928,7 +932,7 @@ public:
         }
     }
     virtual void EndUpdate();
-    void SetAutoIncValue(TMemoryRecordVz* Rec);
+    void SetAutoIncValues(TMemoryRecordVz* Rec);
     // Brings every record's position up to date at once (before walks that read many of them).
     void SettlePositions() {
         if (FStaleFrom != INT_MAX) RenumberFrom(FStaleFrom);
@@ -1129,7 +1133,7 @@ public:
     int NotificatorCount() const { return FNotificators->Count(); }
     // Fills the auto-increment fields of a record about to be attached: every such field gets
     // the same number, drawn once.
-    virtual void SetAutoIncValue(TMemoryRecordVz* Rec);
+    virtual void SetAutoIncValues(TMemoryRecordVz* Rec);
 
     // Computes the internal-calculated fields (those whose Calculated is set): given a record and
     // one empty value per field, it fills the calculated ones (an element left empty stores

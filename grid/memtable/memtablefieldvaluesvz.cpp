@@ -10,6 +10,7 @@
 #include "grid/memtable/recordsviewvz.h"
 #include "platform/db/dbfilter.h"
 #include "platform/rtl/apphooks.h"
+#include "platform/rtl/bcd.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/sysutils.h"
@@ -416,6 +417,37 @@ void TCustomMemTableVz::SetAggregatesActive(bool Value) {
     }
 }
 
+void TCustomMemTableVz::CheckFieldDataVarValue(TField* Field, Variant& Value) {
+    if (VarIsNull(Value)) return;
+    if (Field->DataType() == ftBCD) {
+        auto* bf = dynamic_cast<TBCDField*>(Field);
+        if (!bf || bf->Precision() <= 0) return;
+        const int s = Field->Size();
+        const double limit = std::pow(10.0, bf->Precision() - s);
+        if (std::fabs(Value.AsDouble()) >= limit) throw EBcdOverflowException(L1(SBcdOverflow));
+        if (s < 4) {
+            const Currency c = Value.AsCurrency();
+            // Currency keeps four decimals: round the scaled integer to s places, ties to even.
+            const Int64 unit = static_cast<Int64>(std::pow(10.0, 4 - s) + 0.5);
+            Int64 raw = c.Raw();
+            Int64 q = raw / unit, rem = raw % unit;
+            const Int64 twice = 2 * (rem < 0 ? -rem : rem);
+            if (twice > unit || (twice == unit && (q % 2 != 0))) q += raw < 0 ? -1 : 1;
+            Value = Variant(Currency::FromRaw(q * unit));
+        }
+    } else if (Field->DataType() == ftFMTBcd) {
+        auto* ff = dynamic_cast<TFMTBCDField*>(Field);
+        if (!ff || ff->Precision() <= 0) return;
+        const TBcd bcd = Value.AsBcd();
+        if (BcdCompare(bcd, IntegerToBcd(0)) == 0) return;
+        // the integer part must fit in the digits the scale leaves; the decimals are rounded to it
+        TBcd normal;
+        if (!NormalizeBcd(bcd, normal, static_cast<Word>(ff->Precision()), static_cast<Word>(Field->Size())))
+            throw EBcdOverflowException(L1(SBcdOverflow));
+        Value = VarFMTBcdCreate(normal);
+    }
+}
+
 void TCustomMemTableVz::SetFieldData(TField* Field, const Variant& Value) {
     const bool dataField = IsDataField(Field);
     const TDataSetState st = State();
@@ -427,23 +459,7 @@ void TCustomMemTableVz::SetFieldData(TField* Field, const Variant& Value) {
     if (!GetActiveRecBuf(b, true)) return;
     Field->Validate(Value);
     Variant v = Value;
-    if (!VarIsNull(v) && Field->DataType() == ftBCD) {
-        if (auto* bf = dynamic_cast<TBCDField*>(Field); bf && bf->Precision() > 0) {
-            const int s = Field->Size();
-            const double limit = std::pow(10.0, bf->Precision() - s);
-            if (std::fabs(v.AsDouble()) >= limit) throw EBcdOverflowException(L1(SBcdOverflow));
-            if (s < 4) {
-                const Currency c = v.AsCurrency();
-                // Currency keeps four decimals: round the scaled integer to s places, ties to even.
-                const Int64 unit = static_cast<Int64>(std::pow(10.0, 4 - s) + 0.5);
-                Int64 raw = c.Raw();
-                Int64 q = raw / unit, rem = raw % unit;
-                const Int64 twice = 2 * (rem < 0 ? -rem : rem);
-                if (twice > unit || (twice == unit && (q % 2 != 0))) q += raw < 0 ? -1 : 1;
-                v = Variant(Currency::FromRaw(q * unit));
-            }
-        }
-    }
+    CheckFieldDataVarValue(Field, v);
     StoreFieldValue(b, Field, std::move(v), st);
 }
 

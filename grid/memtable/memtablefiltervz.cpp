@@ -158,10 +158,11 @@ TRecordsTestVz TCustomMemTableVz::AcceptRecords(TMemoryRecordVz* const* Recs, in
         }
     };
     if (hasText) runOver(FFilterExpr.get(), Passes, true);
-    if (extra) {
+    if (extra && FExtraFilters->HasTextActiveFilter()) {
         std::vector<unsigned char>& item = FAcceptItem;
         item.resize(static_cast<size_t>(Count));
-        for (TMemTableFilterItemVz* f : FExtraFilters->FActiveItems) {
+        for (int k = 0; k < FExtraFilters->ActiveFilterCount(); ++k) {
+            TMemTableFilterItemVz* f = FExtraFilters->GetActiveFilterItem(k);
             if (!f->FFilterExpr) continue;
             runOver(f->FFilterExpr.get(), item.data(), false);
             for (size_t i = 0; i < static_cast<size_t>(Count); ++i)
@@ -200,8 +201,14 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
     if (Value == FSortOrder) return;
     if (Active()) {
         CheckBrowseMode();
-        FRecordsView->SetSortOrder(Value);  // an unknown name raises and keeps the old order
+        const String Old = FSortOrder;
         FSortOrder = Value;
+        try {
+            ApplySortOrderToView();
+        } catch (...) {
+            FSortOrder = Old;
+            throw;
+        }
         ClearBuffers();
         FRecordPos = -1;
         InternalFirst();
@@ -211,6 +218,16 @@ void TCustomMemTableVz::SetSortOrder(const String& Value) {
     } else {
         FSortOrder = Value;
     }
+}
+
+void TCustomMemTableVz::ApplySortOrderToView() { FRecordsView->SetSortOrder(FSortOrder); }
+
+TOwned<TRecordsViewOrderByList> TCustomMemTableVz::ParseSortOrder(const String& Text) {
+    auto list = NewOwned<TRecordsViewOrderByList>(FRecordsView.get());
+    list->ParseOrderByStr(Text);
+    const bool ci = FOptions.Contains(mtoTextFieldsCaseInsensitive);
+    for (int i = 0; i < list->Count(); ++i) list->Items(i)->CaseIns = ci && IsTextSortTypeVz(list->Items(i)->DataType);
+    return list;
 }
 
 Variant TCustomMemTableVz::SortValue(TMemoryRecordVz* Rec, const TOrderByItemVz* Item) {
@@ -256,14 +273,11 @@ int TCustomMemTableVz::CompareRecords(TMemoryRecordVz* Rec1, TMemoryRecordVz* Re
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
-void TCustomMemTableVz::SortByFields(const String& SortText) {
+void TCustomMemTableVz::SortByFieldsText(const String& SortText) {
     if (!Active() || RecordCount() == 0) return;
     CheckBrowseMode();
     if (InstantReadMode()) throw Exception(L1(SSortInInstantRead));
-    auto list = NewOwned<TRecordsViewOrderByList>(FRecordsView.get());
-    list->ParseOrderByStr(SortText);
-    const bool ci = FOptions.Contains(mtoTextFieldsCaseInsensitive);
-    for (int i = 0; i < list->Count(); ++i) list->Items(i)->CaseIns = ci && IsTextSortTypeVz(list->Items(i)->DataType);
+    auto list = ParseSortOrder(SortText);
     BeginViewUpdate();
     try {
         MemTableData()->RecordsList()->SortData(list.get(), [this](TMemoryRecordVz* a, TMemoryRecordVz* b, TObject* p) {
@@ -511,6 +525,19 @@ void TMemTableFilterItemVz::SetOnFilterRecord(const TFilterRecordEvent& Value) {
     if (FActive) Changed(false);
 }
 
+void TMemTableFilterItemVz::Assign(TPersistent* Source) {
+    auto* f = dynamic_cast<TMemTableFilterItemVz*>(Source);
+    if (!f) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
+    if (f == this) return;
+    FActive = f->FActive;
+    FFilter = f->FFilter;
+    FOnFilterRecord = f->FOnFilterRecord;
+    Changed(false);
+}
+
 void TMemTableFilterItemVz::FilterProcChanged() {
     if (FActive) Changed(false);
 }
@@ -526,8 +553,14 @@ bool TMemTableFilterItemVz::IsCurRecordInFilter(TMemoryRecordVz* Rec) {
 
 int TMemTableFiltersVz::IndexOfFilter(TMemTableFilterItemVz* Item) const {
     for (int i = 0; i < Count(); ++i)
-        if (Items(i) == Item) return i;
+        if (GetFilterItem(i) == Item) return i;
     return -1;
+}
+
+bool TMemTableFiltersVz::HasTextActiveFilter() const {
+    for (TMemTableFilterItemVz* i : FActiveItems)
+        if (!i->Filter().isEmpty()) return true;
+    return false;
 }
 
 bool TMemTableFiltersVz::HasEventActiveFilter() const {
@@ -547,7 +580,7 @@ void TMemTableFiltersVz::Update(TCollectionItem* Item) {
     const bool hadActive = !FActiveItems.empty();
     FActiveItems.clear();
     for (int i = 0; i < Count(); ++i) {
-        TMemTableFilterItemVz* f = Items(i);
+        TMemTableFilterItemVz* f = GetFilterItem(i);
         f->RecreateFilterExpr();
         if (f->Filtered()) FActiveItems.push_back(f);
     }

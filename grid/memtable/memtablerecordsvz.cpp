@@ -122,8 +122,8 @@ bool TRecordsListVz::Holds(const TMemoryRecordVz* Item) const {
     return found;
 }
 
-void TRecordsListVz::SetAutoIncValue(TMemoryRecordVz* Rec) {
-    if (FMemTableData) FMemTableData->SetAutoIncValue(Rec);
+void TRecordsListVz::SetAutoIncValues(TMemoryRecordVz* Rec) {
+    if (FMemTableData) FMemTableData->SetAutoIncValues(Rec);
 }
 
 void TRecordsListVz::RenumberFrom(int Index) {
@@ -163,7 +163,7 @@ void TRecordsListVz::AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, 
     if (Rec->Attached()) throw Exception(QString::fromLatin1(SAlreadyAttached));
     const int pos = Append ? Count() : Index;
     Notify(Rec, pos, rlnRecAddingVz);
-    if (!Fetched) SetAutoIncValue(Rec);
+    if (!Fetched) SetAutoIncValues(Rec);
     BreakRun();
     if (Append) FRecList->Add(Rec);
     else FRecList->Insert(pos, Rec);

@@ -319,7 +319,7 @@ void TCustomMemTableVz::InternalOpen() {
             [this](TMemoryRecordVz* r, std::vector<Variant>& v) { CalcInternalFields(r, v); });
     else if (FInternMemTableData->OnFieldCalculation().Assigned())
         FInternMemTableData->SetOnFieldCalculation({});
-    FRecordsView->SetSortOrder(FSortOrder);
+    ApplySortOrderToView();
     BeginViewUpdate();
     try {
         FRecordsView->RefreshFilteredRecsList(false);

@@ -27,6 +27,7 @@
 #include <vector>
 
 class TRecordsViewVz;
+class TRecordsViewOrderByList;
 class TMemRecViewVz;
 class TMTIndexVz;
 class TMTIndexesVz;
@@ -163,6 +164,9 @@ public:
     void FilterProcChanged();
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
     void RecreateFilterExpr();
+    // Takes the activity, the text and the event of another filter item (the records are tested
+    // again once).
+    void Assign(TPersistent* Source) override;
 
 private:
     friend class TCustomMemTableVz;
@@ -182,9 +186,14 @@ protected:
 
 public:
     TCustomMemTableVz* MemTable() const { return FMemTable; }
-    TMemTableFilterItemVz* Items(int Index) const { return ItemsAs<TMemTableFilterItemVz>(Index); }
+    TMemTableFilterItemVz* GetFilterItem(int Index) const { return ItemsAs<TMemTableFilterItemVz>(Index); }
+    // Assigns Item into the item at Index.
+    void SetFilterItem(int Index, TMemTableFilterItemVz* Item) { GetFilterItem(Index)->Assign(Item); }
+    // The items in force (active, with a text or an event), in collection order.
+    TMemTableFilterItemVz* GetActiveFilterItem(int Index) const { return FActiveItems.at(static_cast<size_t>(Index)); }
     int ActiveFilterCount() const { return static_cast<int>(FActiveItems.size()); }
     int IndexOfFilter(TMemTableFilterItemVz* Item) const;
+    bool HasTextActiveFilter() const;
     bool HasEventActiveFilter() const;
     bool IsCurRecordInFilter(TMemoryRecordVz* Rec);
     void Update(TCollectionItem* Item) override;
@@ -373,8 +382,15 @@ public:
                 bool TryUseIndex, TMemRecViewVz** Item = nullptr);
     const String& SortOrder() const { return FSortOrder; }
     void SetSortOrder(const String& Value);
+    // Gives the records view the maintained order (SortOrder); an unknown name raises and the view
+    // keeps its order.
+    virtual void ApplySortOrderToView();
     // Reorders the store once by the text (the new physical order).
-    void SortByFields(const String& SortText);
+    void SortByFields(const String& SortText) { SortByFieldsText(SortText); }
+    virtual void SortByFieldsText(const String& SortText);
+    // The sort list of a text: fields by name, each ASC or DESC, separated by ";" or ","; texts
+    // compare without case under mtoTextFieldsCaseInsensitive. An unknown name raises.
+    TOwned<TRecordsViewOrderByList> ParseSortOrder(const String& Text);
     // Reorders the store once by values Proc computes: for every record (read through an
     // instant read) Proc(Value, i) gives the value of the i-th key, one key per direction
     // (True: descending); texts compare without case under mtoTextFieldsCaseInsensitive.
@@ -523,6 +539,9 @@ public:
     // The aggregate of the field takes the field's definition and is recalculated.
     void ResetAggField(TField* Field) override;
     void SetFieldData(TField* Field, const Variant& Value) override;
+    // A BCD value fits the field's precision and keeps its decimals (else "BCD overflow"); an
+    // FMT-BCD value is brought to the field's precision and scale.
+    virtual void CheckFieldDataVarValue(TField* Field, Variant& Value);
     // The object a field's value references (after OnGetFieldValue); nil and false for Null or
     // no current buffer.
     virtual bool GetFieldDataAsObject(TField* Field, TObject*& Value);

@@ -1045,7 +1045,7 @@ void TRecordsViewVz::RefreshFilteredRecsList(bool NotifyListChanged) {
                 for (TMemRecViewVz* item : passed) CalcLookupBuffer(item);
         }
     }
-    if (FViewAsTreeList) RebuildTree();
+    if (FViewAsTreeList) RebuildMemoryTreeList();
     if (NotifyListChanged) DoViewDataEvent(nullptr, -1, rlnListChangedVz);
     else if (FAggregates->Count() > 0) FAggregates->Recalc();
 }
@@ -1053,12 +1053,14 @@ void TRecordsViewVz::RefreshFilteredRecsList(bool NotifyListChanged) {
 // ---- sorting ------------------------------------------------------------------------------------
 
 void TRecordsViewVz::SortChanged() {
-    if (FViewAsTreeList) {
-        RebuildTree();
-        DoViewDataEvent(nullptr, -1, rlnListChangedVz);
-        return;
-    }
-    SortFlatList();
+    if (FViewAsTreeList) SortTreeList();
+    else SortFlatList();
+}
+
+void TRecordsViewVz::SortTreeList() {
+    // the tree is built anew in the new order (children in the order of their records)
+    RebuildMemoryTreeList();
+    DoViewDataEvent(nullptr, -1, rlnListChangedVz);
 }
 
 void TRecordsViewVz::SortFlatList() {
@@ -1287,7 +1289,7 @@ void TRecordsViewVz::DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsLis
             return;
         }
         if (Action == rlnListChangedVz) RefreshFilteredRecsList(false);
-        else RebuildTree();
+        else RebuildMemoryTreeList();
         DoViewDataEvent(nullptr, -1, rlnListChangedVz);
         return;
     }
@@ -1422,7 +1424,7 @@ void TRecordsViewVz::DoRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewI
             SortSortedList();
             FSortedInOrder = true;
         }
-        RebuildTree();
+        RebuildMemoryTreeList();
         DoViewDataEvent(nullptr, -1, rlnListChangedVz);
         return;
     }
@@ -1532,6 +1534,40 @@ Variant TRecordsViewVz::CalcAggrFieldFunc(const String& FieldName, const String&
 bool TMemRecViewVz::NodeHasVisibleChildren() const {
     TMemRecNodeVz* n = Node();
     return n && n->HasVisibleChildren();
+}
+
+bool TMemRecViewVz::NodeHasChildren() const {
+    const TMemRecNodeVz* n = Node();
+    return n && n->HasChildren();
+}
+
+void TMemRecViewVz::SetNodeHasChildren(bool Value) {
+    if (TMemRecNodeVz* n = Node()) n->SetHasChildren(Value);
+}
+
+TMemoryTreeListVz* TMemRecViewVz::NodeOwner() const {
+    const TMemRecNodeVz* n = Node();
+    return n ? static_cast<TMemoryTreeListVz*>(n->Owner()) : nullptr;
+}
+
+int TMemRecViewVz::VisibleNodeIndex() const {
+    TMemRecNodeVz* n = Node();
+    if (!n || !n->Parent() || !n->Visible()) return -1;
+    // the parent's visible list is brought up to date first
+    TObjectListVz* shown = n->Parent()->VisibleItems();
+    const int i = static_cast<int>(n->VisibleIndex());
+    return i >= 0 && i < shown->Count() && shown->Items(i) == n ? i : -1;
+}
+
+std::vector<TMemRecViewVz*> TMemRecViewVz::VisibleNodeItems() const {
+    std::vector<TMemRecViewVz*> out;
+    if (TMemRecNodeVz* n = Node()) {
+        TObjectListVz* shown = n->VisibleItems();
+        for (Integer i = 0; i < shown->Count(); ++i)
+            if (TMemRecViewVz* c = TMemoryTreeListVz::ItemOf(static_cast<TBaseTreeNodeVz*>(shown->Items(i))))
+                out.push_back(c);
+    }
+    return out;
 }
 
 int TMemRecViewVz::VisibleNodesCount() const {

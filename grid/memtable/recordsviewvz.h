@@ -75,7 +75,16 @@ public:
     bool NodeExpanded() const;
     bool NodeVisible() const;
     bool NodeHasVisibleChildren() const;
+    // Shown with an expand sign (whether or not its children are there yet).
+    bool NodeHasChildren() const;
+    void SetNodeHasChildren(bool Value);
+    // The tree list the node belongs to (nullptr when it is in no tree).
+    TMemoryTreeListVz* NodeOwner() const;
     int VisibleNodesCount() const;
+    // The place among its parent's visible children (-1 when it is not shown).
+    int VisibleNodeIndex() const;
+    // The items of the node's visible children.
+    std::vector<TMemRecViewVz*> VisibleNodeItems() const;
     // The next / prior visible node with the same parent, or nullptr.
     TMemRecViewVz* NextVisibleSibling() const;
     TMemRecViewVz* PriorVisibleSibling() const;
@@ -347,6 +356,8 @@ public:
     virtual void DoViewRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex);
     virtual void SortChanged();
     virtual void SortFlatList();
+    // In tree mode: the tree in the new order.
+    virtual void SortTreeList();
     virtual void UpdateFields();
 
     void DoDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action) override;
@@ -438,7 +449,7 @@ private:
     int StoreOrderIndex(const TMemRecViewVz* Item) const;
     bool InStoreOrder(const TMemRecViewVz* Item) const { return FSortedIsStore && Item->FRec; }
     std::vector<TMemRecViewVz*> SortedItems() const;
-    void RebuildTree() { FTreeList->Build(); }
+    void RebuildMemoryTreeList() { FTreeList->Build(); }
     bool FViewAsTreeList = false;
     TOwned<TMemoryTreeListVz> FTreeList;
     // The items live in chunks of slots that stay put while the view lives, so an item's number

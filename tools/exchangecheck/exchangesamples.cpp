@@ -118,7 +118,7 @@ struct TPayGrid {
     // The whole grid in a format, as the grid's export command writes it.
     void Export(TDBGridVzExport* E, const String& File) {
         TFileStream S(File, fmCreate);
-        ExportDBGridVz(E, Grid, &S, true);
+        ExportGridToStream(E, Grid, &S, true);
     }
 };
 

@@ -106,7 +106,7 @@ TEST_F(DBGridExchange, TheBinaryFormatTagsAWideStringFieldAsWideText) {
     Source->Post();
     auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
     TBytesStream Bytes;
-    ExportDBGridVz(Out.get(), SourceGrid, &Bytes, true);
+    ExportGridToStream(Out.get(), SourceGrid, &Bytes, true);
     const QByteArray B(static_cast<const char*>(Bytes.Memory()), qsizetype(Bytes.Size()));
     const int First = 12 + 2 * 4;  // the prefix and four column entries
     ASSERT_GT(B.size(), First + 5);
@@ -119,12 +119,12 @@ TEST_F(DBGridExchange, CopyAndPasteThroughTheBinaryFormatKeepsEveryValue) {
     Source->Next();  // the cursor comes back here
     auto Out = NewOwned<TDBGridVzExportAsVCLDBIF>();
     TBytesStream Bytes;
-    ExportDBGridVz(Out.get(), SourceGrid, &Bytes, true);
+    ExportGridToStream(Out.get(), SourceGrid, &Bytes, true);
     EXPECT_EQ(Source->RecNo(), 2);
 
     Bytes.SetPosition(0);
     auto In = NewOwned<TDBGridVzImportAsVCLDBIF>();
-    ImportDBGridVz(In.get(), TargetGrid, &Bytes, false);
+    ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
     ASSERT_EQ(Target->RecordCount(), 3);
     Source->First();
     Target->First();
@@ -147,7 +147,7 @@ TEST_F(DBGridExchange, PastedNumbersLoseOnlyBlanksAndGrouping) {
     QByteArray Text = StringToCodePage(u"Сидоров\t\t12.5\t7\r\nКозлов\t\t1 234,5\t2 000"_S, 1251);
     TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
     auto In = NewOwned<TDBGridVzImportAsText>();
-    ImportDBGridVz(In.get(), TargetGrid, &Bytes, false);
+    ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
     EXPECT_EQ(Resp.MessageCount(), 1);
     ASSERT_EQ(Target->RecordCount(), 2);
     Target->First();
@@ -172,7 +172,7 @@ TEST_F(DBGridExchange, KeyPickListTakesTheKeyOfAListedTextOnly) {
     QByteArray Text = StringToCodePage(u"\t\t\tДвести\r\n\t\t\tтриста"_S, 1251);
     TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
     auto In = NewOwned<TDBGridVzImportAsText>();
-    ImportDBGridVz(In.get(), TargetGrid, &Bytes, false);
+    ImportGridFromStream(In.get(), TargetGrid, &Bytes, false);
     EXPECT_EQ(Resp.MessageCount(), 1);
     EXPECT_TRUE(Resp.LastCall().Text.contains(u"триста"_S));
     ASSERT_EQ(Target->RecordCount(), 2);
@@ -185,7 +185,7 @@ TEST_F(DBGridExchange, KeyPickListTakesTheKeyOfAListedTextOnly) {
 TEST_F(DBGridExchange, TextExportShowsTheGridsTitlesAndTexts) {
     auto Out = NewOwned<TDBGridVzExportAsText>();
     TBytesStream Bytes;
-    ExportDBGridVz(Out.get(), SourceGrid, &Bytes, true);
+    ExportGridToStream(Out.get(), SourceGrid, &Bytes, true);
     String Text = CodePageToString(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
                                               qsizetype(Bytes.Bytes().size())), 1251);
     QStringList Lines = Text.split(u"\r\n"_S);
@@ -201,7 +201,7 @@ TEST_F(DBGridExchange, MultiLevelTitlesAndTheEditTextPreferenceComeFromTheGrid) 
     SourceGrid->SetUseMultiTitle(true);
     auto Bytes = [&](TDBGridVzExport* E) {
         TBytesStream Out;
-        ExportDBGridVz(E, SourceGrid, &Out, true);
+        ExportGridToStream(E, SourceGrid, &Out, true);
         return QByteArray(reinterpret_cast<const char*>(Out.Bytes().data()), qsizetype(Out.Bytes().size()));
     };
     auto Xml = NewOwned<TDBGridVzExportAsXMLSpreadsheet>();
@@ -453,7 +453,7 @@ TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey)
     QByteArray Text = StringToCodePage(u"Петров\tцех №1\r\nСидоров\tЦЕХ №12\r\nКозлов\tЦех №"_S, 1251);
     TBytesStream Bytes(TBytes(Text.begin(), Text.end()));
     auto In = NewOwned<TDBGridVzImportAsText>();
-    ImportDBGridVz(In.get(), Grid, &Bytes, false);
+    ImportGridFromStream(In.get(), Grid, &Bytes, false);
     EXPECT_EQ(Resp.MessageCount(), 1);
     EXPECT_TRUE(Resp.LastCall().Text.contains(u"Цех №"_S));
     EXPECT_EQ(Rows(Workers), (QStringList{u"Петров|1|Цех №1"_S, u"Сидоров|2|Цех №12"_S, u"Козлов|<null>|<null>"_S}));
@@ -462,9 +462,9 @@ TEST_F(DBGridExchange, ALookupColumnTakesTheKeyOfTheWholeTextAndTravelsAsItsKey)
     TMemTableVz* Copy = MakeWorkers();
     TDBGridVz* CopyGrid = MakeGrid(Copy);
     TBytesStream Binary;
-    ExportDBGridVz(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), Grid, &Binary, true);
+    ExportGridToStream(NewOwned<TDBGridVzExportAsVCLDBIF>().get(), Grid, &Binary, true);
     Binary.SetPosition(0);
-    ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), CopyGrid, &Binary, false);
+    ImportGridFromStream(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), CopyGrid, &Binary, false);
     EXPECT_EQ(Rows(Copy), Rows(Workers));
 }
 
@@ -484,7 +484,7 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     Source->SetRecNo(2);
     auto Export = [&](TDBGridVzExport* E) {
         TBytesStream Bytes;
-        ExportDBGridVz(E, SourceGrid, &Bytes, false);
+        ExportGridToStream(E, SourceGrid, &Bytes, false);
         return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
     };
     // the footers count and sum the two records exported, not the grid's three
@@ -502,7 +502,7 @@ TEST_F(DBGridExchange, SelectedRecordsExportWithTheirOwnFooterTotalsAndTheGridsL
     BigGrid->SetFooterRowCount(1);
     BigGrid->Columns()->Items(0)->Footer()->SetValueType(fvtSum);
     TBytesStream BigText;
-    ExportDBGridVz(NewOwned<TDBGridVzExportAsText>().get(), BigGrid, &BigText, true);
+    ExportGridToStream(NewOwned<TDBGridVzExportAsText>().get(), BigGrid, &BigText, true);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(BigText.Bytes().data()), qsizetype(BigText.Bytes().size())),
               QByteArray("Big\r\n5000000000000\r\n7\r\n5000000000007"));
 
@@ -528,7 +528,7 @@ TEST_F(DBGridExchange, WholeGridColumnsAndCopyReachTheEndOfATableStillReading) {
     };
     auto TextOf = [](TDBGridVz* Grid, bool WholeGrid) {
         TBytesStream Bytes;
-        ExportDBGridVz(NewOwned<TDBGridVzExportAsUnicodeText>().get(), Grid, &Bytes, WholeGrid);
+        ExportGridToStream(NewOwned<TDBGridVzExportAsUnicodeText>().get(), Grid, &Bytes, WholeGrid);
         return Utf16LEToStringVz(QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()),
                                             qsizetype(Bytes.Bytes().size())));
     };
@@ -589,7 +589,7 @@ TEST_F(DBGridExchange, DecimalsTravelAsNumbers) {
     TDBGridVz* Grid = MakeGrid(Decimals);
     auto Export = [&](TDBGridVzExport* E) {
         TBytesStream Bytes;
-        ExportDBGridVz(E, Grid, &Bytes, true);
+        ExportGridToStream(E, Grid, &Bytes, true);
         return QByteArray(reinterpret_cast<const char*>(Bytes.Bytes().data()), qsizetype(Bytes.Bytes().size()));
     };
     const String X = String::fromUtf8(Export(NewOwned<TDBGridVzExportAsXMLSpreadsheet>().get()));
@@ -611,7 +611,7 @@ TEST_F(DBGridExchange, DecimalsTravelAsNumbers) {
     TMemTableVz* Back = MakeDecimals({});
     TDBGridVz* BackGrid = MakeGrid(Back);
     In.SetPosition(0);
-    ImportDBGridVz(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), BackGrid, &In, false);
+    ImportGridFromStream(NewOwned<TDBGridVzImportAsVCLDBIF>().get(), BackGrid, &In, false);
     EXPECT_EQ(Rows(Back), Rows(Decimals));
 }
 
@@ -633,7 +633,7 @@ TEST_F(DBGridExchange, RtfWidthsFollowTheGridsOwnResolution) {
     Screen->SetPixelsPerInch(dpi * 2);
     auto Rtf = NewOwned<TDBGridVzExportAsRTF>();
     TBytesStream Out;
-    ExportDBGridVz(Rtf.get(), SourceGrid, &Out, true);
+    ExportGridToStream(Rtf.get(), SourceGrid, &Out, true);
     const QByteArray R(reinterpret_cast<const char*>(Out.Bytes().data()), qsizetype(Out.Bytes().size()));
     const QByteArray first = "\\cellx" + QByteArray::number(int(120.0 / dpi * 1440));
     EXPECT_TRUE(R.contains(first)) << first.constData() << "\n" << R.left(600).constData();

@@ -162,6 +162,24 @@ TEST_F(ScrollBarPanel, NarrowGridKeepsRoomForTheBarsArrows) {
     ExpectBarBesideNavigator();
 }
 
+TEST_F(ScrollBarPanel, FindEditDividerShowsBesideAnEmbeddedSearchPanelAndTakesNoRoom) {
+    EXPECT_FALSE(Nav()->FindEditDivider()->Visible());  // no search panel in the navigator
+    G->SearchPanel()->SetVisible(true);
+    G->SearchPanel()->SetLocation(splHorzScrollBarExtraPanelVz);
+    Application->ProcessMessages();
+    ASSERT_EQ(Nav()->SearchPanelControl(), Search());
+    EXPECT_TRUE(Nav()->FindEditDivider()->Visible());
+    EXPECT_EQ(Nav()->FindEditDivider()->Width(), 0);
+    // the search panel alone: nothing to divide it from
+    Nav()->SetVisibleItems({gsbiSelAggregationInfoVz});
+    EXPECT_FALSE(Nav()->FindEditDivider()->Visible());
+    Nav()->SetVisibleItems({gsbiRecordsInfoVz});
+    EXPECT_TRUE(Nav()->FindEditDivider()->Visible());
+    G->SearchPanel()->SetLocation(splGridTopVz);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Nav()->FindEditDivider()->Visible());
+}
+
 TEST_F(ScrollBarPanel, SearchPanelMovesIntoTheNavigatorAndBack) {
     TDBGridSearchPanelVz* p = G->SearchPanel();
     p->SetVisible(true);

@@ -112,4 +112,27 @@ TEST(VCLDBIF, PasteIntoFewerColumnsDropsTheRest) {
     EXPECT_EQ(Target.Rows[1][1].AsInteger(), 5);
 }
 
+TEST(VCLDBIF, ColumnNamesAreKeptButColumnsMatchByPosition) {
+    const QByteArray Values = Bytes("\x03\x05\0\0\0\x03\x06\0\0\0\0");
+    struct TCase {
+        QByteArray Stream;
+        bool UseFieldNames;
+    } Cases[] = {
+        {Bytes("VCLDBIF\x01\x02\0\0\0") + Bytes("\x01\0\0\0") + Values, false},
+        {Bytes("VCLDBIF\x01\x02\0\0\0") + Bytes("\x01" "b\0\0" "a\0") + Values, true},
+    };
+    for (const TCase& C : Cases) {
+        TBytesStream In(TBytes(C.Stream.begin(), C.Stream.end()));
+        const auto Contents = TDBGridVzImportAsVCLDBIF::ReadContents(&In);
+        EXPECT_EQ(Contents.UseFieldNames, C.UseFieldNames);
+        EXPECT_EQ(Contents.Visible, (std::vector<bool>{true, false}));
+        // named "b" and "a", the values still go to the first and the second column
+        TTableTarget Target(2);
+        Import(C.Stream, Target);
+        ASSERT_EQ(Target.Rows.size(), 1u);
+        EXPECT_EQ(Target.Rows[0][0].AsInteger(), 5);
+        EXPECT_EQ(Target.Rows[0][1].AsInteger(), 6);
+    }
+}
+
 }  // namespace

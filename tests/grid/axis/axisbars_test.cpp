@@ -562,14 +562,14 @@ TEST(FormatFieldText, ExactDecimalsAutoIncrementsLargeIntegersAndAggregates) {
                           Case{"Big", u"0", u"9007199254740993"}, Case{"Qty", u"0.00", u"1,25"},
                           Case{"SumQty", u"0.00", u"3,75"}}) {
         TField* f = t->FieldByName(String::fromLatin1(c.Field));
-        EXPECT_EQ(FormatFieldTextVz(f, String::fromUtf16(c.Format)), String::fromUtf16(c.Text)) << c.Field << " " << String::fromUtf16(c.Format).toStdString();
+        EXPECT_EQ(FormatFieldText(f, String::fromUtf16(c.Format)), String::fromUtf16(c.Text)) << c.Field << " " << String::fromUtf16(c.Format).toStdString();
     }
     // the field's own display format too
     auto* amount = static_cast<TFMTBCDField*>(t->FieldByName(u"Amount"_S));
     amount->SetDisplayFormat(u"0.00"_S);
     EXPECT_EQ(amount->DisplayText(), u"12345678901234567,89"_S);
     t->Next();
-    EXPECT_EQ(FormatFieldTextVz(amount, u"0.00"_S), String());
+    EXPECT_EQ(FormatFieldText(amount, u"0.00"_S), String());
 }
 
 TEST_F(BarsFixture, CheckboxStatesMapToValuesAndKeyListItems) {

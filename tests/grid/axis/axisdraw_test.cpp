@@ -7,6 +7,9 @@
 #include "grid/base/toolsvz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
 #include "support/input.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +154,58 @@ TEST_F(AxisDraw, TheCellTextOverflowMeasureComparesWithTheCellLessItsMargins) {
             EXPECT_EQ(mw, w);
         }
     }
+}
+
+// A custom style gives a gradient fixed cell its two colours by state (pressed before hot); without
+// one the cell blends the brush as before.
+TEST_F(AxisDraw, ACustomStyleGivesGradientFixedCellsItsColoursByState) {
+    auto style = std::make_shared<TCustomStyle>();
+    style->SetElementColor(tgGradientFixedCellNormal, ecGradientColor1, clRed);
+    style->SetElementColor(tgGradientFixedCellNormal, ecGradientColor2, clBlue);
+    style->SetElementColor(tgGradientFixedCellHot, ecGradientColor1, clLime);
+    style->SetElementColor(tgGradientFixedCellHot, ecGradientColor2, clYellow);
+    style->SetElementColor(tgGradientFixedCellPressed, ecGradientColor1, clNavy);
+    style->SetElementColor(tgGradientFixedCellPressed, ecGradientColor2, clMaroon);
+    style->SetElementColor(tgClassicFixedCellHot, ecTextColor, clTeal);
+    TBitmap* Bmp = New<TBitmap>();
+    struct TDone {
+        TBitmap* B;
+        ~TDone() {
+            StyleServices()->SetCustomStyle(nullptr);
+            B->Free();
+        }
+    } Done{Bmp};
+    Bmp->SetSize(20, 40);
+    TCanvas* C = Bmp->Canvas();
+    auto Fill = [&](bool Pressed, bool Hot) {
+        C->Brush()->SetColor(clBtnFace);
+        G->FillFixedCellBackground(C, 3, TRect(0, 0, 20, 40), Pressed, Hot, TRect(), true, false, clDefault);
+        return std::pair(ColorToRGB(C->Pixels(10, 0)), ColorToRGB(C->Pixels(10, 39)));
+    };
+    const auto Plain = Fill(false, false);
+    EXPECT_EQ(Plain.second, ColorToRGB(clBtnFace));
+    StyleServices()->SetCustomStyle(style);
+    const struct {
+        bool Pressed, Hot;
+        TColor Top, Bottom;
+    } Cases[] = {{false, false, clRed, clBlue}, {false, true, clLime, clYellow}, {true, true, clNavy, clMaroon}};
+    for (const auto& K : Cases) {
+        const auto [Top, Bottom] = Fill(K.Pressed, K.Hot);
+        EXPECT_EQ(Top, ColorToRGB(K.Top)) << K.Pressed << K.Hot;
+        EXPECT_EQ(Bottom, ColorToRGB(K.Bottom)) << K.Pressed << K.Hot;
+    }
+    // The other kinds: fill and font colours, no gradient.
+    TColor F, T, G1, G2;
+    G->GetThemedCellColors(F, T, G1, G2, 2, true, false);
+    EXPECT_EQ(F, clNone);
+    EXPECT_EQ(T, clTeal);
+    EXPECT_EQ(G1, clNone);
+    G->GetThemedCellColors(F, T, G1, G2, 4, true, false);
+    EXPECT_EQ(T, clNone);
+    StyleServices()->SetCustomStyle(nullptr);
+    G->GetThemedCellColors(F, T, G1, G2, 3, false, false);
+    EXPECT_EQ(G1, clNone);
+    EXPECT_EQ(Fill(false, false), Plain);
 }
 
 }  // namespace

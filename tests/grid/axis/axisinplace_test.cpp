@@ -5,6 +5,7 @@
 
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
+#include "grid/base/buttonsvz.h"
 #include "grid/base/listboxvz.h"
 #include "grid/base/mrulistvz.h"
 #include "grid/core/valueutilsvz.h"
@@ -401,6 +402,24 @@ TEST_F(AxisInplace, AnUpDownButtonStepsByTheIncrementAndOnlyTheFirstFreeButtonCa
     EXPECT_FALSE(price->EditButton()->ParentDefinedDefaultAction());
     EXPECT_TRUE(price->EditButtons()->Items(0)->ParentDefinedDefaultAction());
     EXPECT_FALSE(price->EditButtons()->Items(1)->ParentDefinedDefaultAction());
+}
+
+// A bar's edit button is pressed only through the editor that edits the bar: another bar answers
+// false and ignores the write.
+TEST_F(AxisInplace, ABarsEditButtonIsPressedOnlyWhileTheEditorEditsIt) {
+    TAxisBarVz* price = Bar(u"Price");
+    TAxisBarVz* name = Bar(u"Name");
+    price->SetButtonStyle(cbsUpDown);
+    Enter(price);
+    ASSERT_GE(Edit()->ButtonCount(), 1);
+    EXPECT_FALSE(price->EditButtonPressed());
+    price->SetEditButtonPressed(true);
+    EXPECT_TRUE(price->EditButtonPressed());
+    EXPECT_TRUE(Edit()->ButtonControl(0)->AlwaysDown());
+    name->SetEditButtonPressed(true);
+    EXPECT_FALSE(name->EditButtonPressed());
+    price->SetEditButtonPressed(false);
+    EXPECT_FALSE(Edit()->ButtonControl(0)->AlwaysDown());
 }
 
 TEST_F(AxisInplace, ThePressThatOpensTheListIsNotUndoneByItsClickAndTheNextClickClosesIt) {

@@ -83,7 +83,7 @@ TEST_F(DriverStream, AFormOfDriversAndAProviderReadsBackEqual) {
     drv->SetKeyFields(u"id"_S);
     drv->SelectCommand()->SetCommandText(u"select id, name from izdel where %Filter% order by %SortOrder%"_S);
     drv->UpdateCommand()->SetCommandText(u"update izdel set name = :name where id = :old_id"_S);
-    drv->UpdateCommand()->SetCommandTimeout(5);
+    drv->UpdateCommand()->SetCommandTimeOut(5);
     drv->GetrecCommand()->SetCommandType(cthStoredProc);
     drv->DynaSQLParams()->UpdateTable = u"izdel"_S;
     drv->DynaSQLParams()->KeyFields = u"id"_S;

@@ -159,6 +159,25 @@ TEST_F(MemoryTreeFixture, LookupsWalksAndTheDerivedLists) {
     EXPECT_EQ(IdOf(t->UpdateParent(Node(2))), 6);
 }
 
+// A node's visible children are the children the filter lets through, each at its place among
+// them; a node the filter hides has none.
+TEST_F(MemoryTreeFixture, ANodeKnowsItsVisibleChildrenAndItsTree) {
+    for (auto [id, parent, name] : std::vector<std::tuple<int, int, const char16_t*>>{
+             {1, 0, u"a"}, {2, 1, u"b"}, {3, 1, u"x"}, {4, 1, u"c"}, {5, 0, u"d"}})
+        Add(id, parent, String::fromUtf16(name));
+    T->TreeList()->SetActive(true);
+    EXPECT_EQ(Node(1)->VisibleNodeItems(), (std::vector<TMemRecViewVz*>{Node(2), Node(3), Node(4)}));
+    EXPECT_EQ(Node(4)->VisibleNodeIndex(), 2);
+    EXPECT_EQ(Node(5)->VisibleNodeIndex(), 1);  // the second top node
+    EXPECT_EQ(Node(1)->NodeOwner(), Tree());
+    T->SetFilter(u"Name <> 'x'"_S);
+    T->SetFiltered(true);
+    EXPECT_EQ(Node(1)->VisibleNodeItems(), (std::vector<TMemRecViewVz*>{Node(2), Node(4)}));
+    EXPECT_EQ(Node(4)->VisibleNodeIndex(), 1);
+    if (TMemRecViewVz* n = Node(3)) EXPECT_EQ(n->VisibleNodeIndex(), -1);
+    EXPECT_TRUE(Node(2)->VisibleNodeItems().empty());
+}
+
 // A chain of records each the parent of the next is walked, collapsed, expanded and given its
 // visibility without recursion: a deep chain does not exhaust the stack.
 TEST_F(MemoryTreeFixture, ADeepChainIsWalkedWithoutRecursion) {

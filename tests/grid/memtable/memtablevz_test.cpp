@@ -10,6 +10,7 @@
 #include "platform/db/datasource.h"
 #include "platform/testing/memdata.h"
 #include "platform/rtl/apphooks.h"
+#include "platform/rtl/bcd.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
 #include "support/componentstream.h"
@@ -1489,6 +1490,93 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     byText->SetActive(false);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5}));
     EXPECT_FALSE(T->DeleteFilter(none));
+}
+
+TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
+    for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
+    TMemTableFiltersVz* filters = T->ExtraFilters();
+    TMemTableFilterItemVz* byText = T->AddFilter(u"Id > 2"_S, {});
+    TMemTableFilterItemVz* byEvent =
+        T->AddFilter(String(), [](TDataSet* D, bool& Accept) { Accept = D->FieldByName(u"Id"_S)->AsInteger() % 2 == 0; });
+    ASSERT_EQ(filters->ActiveFilterCount(), 2);
+    EXPECT_EQ(filters->GetActiveFilterItem(0), byText);
+    EXPECT_EQ(filters->GetActiveFilterItem(1), byEvent);
+    EXPECT_TRUE(filters->HasTextActiveFilter());
+    EXPECT_TRUE(filters->HasEventActiveFilter());
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 6}));
+    byText->SetActive(false);
+    ASSERT_EQ(filters->ActiveFilterCount(), 1);
+    EXPECT_EQ(filters->GetActiveFilterItem(0), byEvent);
+    EXPECT_FALSE(filters->HasTextActiveFilter());
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 4, 6}));
+    // The event's item takes the text, the missing event and the inactivity of the other one, and
+    // the rows follow at once.
+    filters->SetFilterItem(filters->IndexOfFilter(byEvent), byText);
+    EXPECT_EQ(filters->ActiveFilterCount(), 0);
+    EXPECT_FALSE(byEvent->OnFilterRecord().Assigned());
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    byText->SetActive(true);
+    filters->SetFilterItem(filters->IndexOfFilter(byEvent), byText);
+    EXPECT_EQ(byEvent->Filter(), u"Id > 2"_S);
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 5, 6}));
+}
+
+TEST_F(MemTableFixture, ParseSortOrderReadsFieldsDirectionsAndCase) {
+    T->SetOptions({mtoTextFieldsCaseInsensitive});
+    T->Open();
+    auto list = T->ParseSortOrder(u"Name DESC, Price asc;Id"_S);
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->Items(0)->FieldIndex, 1);
+    EXPECT_TRUE(list->Items(0)->Desc);
+    EXPECT_TRUE(list->Items(0)->CaseIns);  // a text field, without case
+    EXPECT_FALSE(list->Items(1)->Desc);
+    EXPECT_FALSE(list->Items(1)->CaseIns);
+    EXPECT_EQ(list->Items(2)->DataType, ftInteger);
+    EXPECT_EQ(T->ParseSortOrder(String())->Count(), 0);
+    const struct {
+        const char16_t* Text;
+        const char16_t* Message;
+    } Errors[] = {
+        {u"Nope", u" Field - \"Nope\" not found."},
+        {u"Name Id", u" Invalid token - \"Id\""},
+    };
+    for (const auto& E : Errors) {
+        try {
+            T->ParseSortOrder(String::fromUtf16(E.Text));
+            ADD_FAILURE() << "no error for " << String::fromUtf16(E.Text).toStdString();
+        } catch (const Exception& Ex) {
+            EXPECT_EQ(Ex.Message(), String::fromUtf16(E.Message));
+        }
+    }
+}
+
+// A decimal of precision 5 and scale 2 keeps three integer digits: a wider value is refused as
+// the BCD field refuses it, and more decimals are rounded to two.
+TEST(MemTableFmtBcd, ValuesFitThePrecisionAndScale) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Sum"_S, ftFMTBcd, 2);
+    t->FieldDefs()->Items(0)->SetPrecision(5);
+    t->CreateDataSet();
+    t->Open();
+    t->Append();
+    TField* sum = t->FieldByName(u"Sum"_S);
+    const struct {
+        const char16_t* In;
+        const char16_t* Stored;  // nullptr: refused
+    } Cases[] = {{u"999,99", u"999,99"}, {u"12,345", u"12,35"}, {u"-12,344", u"-12,34"}, {u"0", u"0"},
+                 {u"1000", nullptr},     {u"-1000,5", nullptr}};
+    for (const auto& C : Cases) {
+        const String in = String::fromUtf16(C.In);
+        if (!C.Stored) {
+            EXPECT_THROW(sum->SetAsBCD(StrToBcd(in)), EBcdOverflowException) << in.toStdString();
+            continue;
+        }
+        sum->SetAsBCD(StrToBcd(in));
+        EXPECT_EQ(BcdToStr(sum->AsBCD()), String::fromUtf16(C.Stored)) << in.toStdString();
+    }
+    sum->Clear();
+    EXPECT_TRUE(sum->IsNull());
+    t->Cancel();
 }
 
 TEST_F(MemTableFixture, CalculatedFieldsBlobsAndBcdValues) {
