@@ -208,14 +208,18 @@ void TCustomDBAxisGridVz::SetCellEditText(int, int, const String& Value) {
 }
 
 void TCustomDBAxisGridVz::RefreshInplaceEditor() {
-    const bool shown = IsEditorVisible() && !ComponentState().Contains(csDestroying);
+    if (ComponentState().Contains(csDestroying)) return;
     // Hidden in the middle of a layout pass, the editor would park the typed text where the reload
     // after the pass overwrites it: a grid resized or a column widened while a cell is edited
-    // would lose what the user typed.
-    if (shown && FLayoutLock > 0) return;
+    // would lose what the user typed. It is only hidden; the pass ends with a refresh that shows
+    // it again over its cell.
+    if (FLayoutLock > 0 && InplaceEditor() && FInplaceCol != -1) {
+        InplaceEditor()->Hide();
+        return;
+    }
     // The typed text belongs to the bar it was typed for: under another bar it would be written
     // into that bar's field.
-    if (shown && FInplaceEditBarKnown && FInplaceEditBar != SelectedBar()) {
+    if (FInplaceCol != -1 && FInplaceEditBarKnown && FInplaceEditBar != SelectedBar()) {
         FInplaceEditBarKnown = false;
         FInplaceEditBar = nullptr;
         RepaintInplaceEditor();

@@ -100,22 +100,16 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
 }
 
 void TCustomDBGridVz::HotColumnLayoutChanged() {
-    // A column hidden, freed or moved under a still pointer: the hot column is the one that now
-    // lies under it, at once, not when the pointer next moves; the cells it leaves and enters are
+    // A column of the panels hidden, freed or moved under a still pointer: the hot column is the
+    // one that now lies under it, at once, not when the pointer next moves; the cells it leaves and enters are
     // painted again.
     const TGridCoord cell = HotTrackCell();
-    if (!HandleAllocated() || cell.X < FIndicatorOffset || cell.Y < 0 || GridState() != gsNormalVz) return;
-    TColumnVz* hot = nullptr;
-    if (RowPanelMode()) {
-        hot = FRowPanels->RowPanelColumnAt(FMouseMovePos.X, FMouseMovePos.Y);
-    } else {
-        const int dataCol = GridColToDataCol(cell.X);
-        if (dataCol >= 0 && dataCol < Columns()->Count()) hot = Columns()->Items(dataCol);
-    }
+    if (!RowPanelMode() || !HandleAllocated() || cell.X < FIndicatorOffset || cell.Y < 0 || GridState() != gsNormalVz)
+        return;
+    TColumnVz* const hot = FRowPanels->RowPanelColumnAt(FMouseMovePos.X, FMouseMovePos.Y);
     if (hot == FHotColumn) return;
     TColumnVz* const old = FHotColumn;
     FHotColumn = hot;
-    if (!RowPanelMode()) return;
     FRowPanels->InvalidateRowPanelCell(cell.Y, old);
     FRowPanels->InvalidateRowPanelCell(cell.Y, hot);
 }

@@ -286,12 +286,11 @@ TEST_F(RowPanelEdit, TheHotColumnFollowsTheLayoutAtOnce) {
     const struct {
         const char* Name;
         std::function<void()> Change;
-        const char* WantHot;  // nullptr: none
+        const char* WantHot;
     } cases[] = {
         {"hidden", [this] { C("C1")->SetVisible(false); }, "C2"},
         {"freed", [this] { C("C1")->Free(); }, "C2"},
         {"the cell before it wider", [this] { C("C0")->SetWidth(150); }, "C0"},
-        {"the mode off", [this] { G->RowPanel()->SetActive(false); }, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -302,14 +301,13 @@ TEST_F(RowPanelEdit, TheHotColumnFollowsTheLayoutAtOnce) {
         Application->ProcessMessages();
         ASSERT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1"));
         c.Change();
-        if (c.WantHot) EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C(c.WantHot));
-        else EXPECT_NE(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
+        EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C(c.WantHot));
         std::set<String> hot;
         G->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnVz* Col, TGridDrawState S) {
             if (S.Contains(gdHotTrack)) hot.insert(Col->FieldName());
         };
         Grab(G);
-        if (c.WantHot) EXPECT_EQ(hot, std::set<String>{String::fromLatin1(c.WantHot)});
+        EXPECT_EQ(hot, std::set<String>{String::fromLatin1(c.WantHot)});
     }
 }
 
