@@ -96,6 +96,9 @@ bool TCustomDBAxisGridVz::TryEditSelectedField() {
 // A lookup or key pick list bar whose text matches no row refuses the text and keeps the key it had.
 void TCustomDBAxisGridVz::UpdateData() {
     TAxisBarVz* bar = SelectedBar();
+    // The text was loaded and typed for the bar the editor was last opened on: another bar
+    // selected since (or that bar gone) gets none of it.
+    if (FInplaceEditBarKnown && FInplaceEditBar != bar) return;
     // a grid or bar made read-only while text was typed writes none of it, unless a cell hook opened
     // the read-only bar's cell
     if (!bar || ReadOnly()) return;
@@ -202,6 +205,27 @@ void TCustomDBAxisGridVz::SetCellEditText(int, int, const String& Value) {
     // A typed text no longer stands for the key it was loaded with.
     if (TAxisBarVz* bar = SelectedBar(); bar && (bar->LookupParams()->Active() || bar->GetBarType() == ctKeyPickList))
         FEditKeyValue = Variant::Null();
+}
+
+void TCustomDBAxisGridVz::RefreshInplaceEditor() {
+    if (ComponentState().Contains(csDestroying)) return;
+    // Hidden in the middle of a layout pass, the editor would park the typed text where the reload
+    // after the pass overwrites it: a grid resized or a column widened while a cell is edited
+    // would lose what the user typed. It is only hidden; the pass ends with a refresh that shows
+    // it again over its cell.
+    if (FLayoutLock > 0 && InplaceEditor() && FInplaceCol != -1) {
+        InplaceEditor()->Hide();
+        return;
+    }
+    // The typed text belongs to the bar it was typed for: under another bar it would be written
+    // into that bar's field.
+    if (FInplaceCol != -1 && FInplaceEditBarKnown && FInplaceEditBar != SelectedBar()) {
+        FInplaceEditBarKnown = false;
+        FInplaceEditBar = nullptr;
+        RepaintInplaceEditor();
+        return;
+    }
+    TCustomGridVz::RefreshInplaceEditor();
 }
 
 void TCustomDBAxisGridVz::RepaintInplaceEditor() {

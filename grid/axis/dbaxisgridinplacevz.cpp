@@ -285,6 +285,9 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     TAxisColCellParamsVz* p = g->FColCellParamsVz.get();
     bar->FillColCellParams(p);
     bar->PrepareEditText();
+    // The text loaded (and then typed) belongs to this bar.
+    g->FInplaceEditBar = bar;
+    g->FInplaceEditBarKnown = true;
     p->FBackground = bar->Color();
     p->FFont = Font();
     p->FState = TGridDrawState{gdFocused};

@@ -514,6 +514,7 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FHotTrackAxisBar = nullptr;
         FHotTrackInCellControl = nullptr;
     }
+    if (FInplaceEditBar == Bar) FInplaceEditBar = nullptr;
     FVisibleAxisBars.clear();
     FVisibleAxisBarsValid = false;
     if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);

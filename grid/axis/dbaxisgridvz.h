@@ -390,6 +390,10 @@ public:
     bool CanEditAcceptKey(Char Key) override;
     bool CanModifyCellText() override { return false; }
     void RepaintInplaceEditor() override;
+    // Inside a layout pass the editor stays as it is (the pass ends with a refresh of its own); an
+    // editor whose bar is no longer the selected one (a bar hidden, freed or moved away under it)
+    // is loaded again for the selected bar, what was typed going nowhere.
+    void RefreshInplaceEditor() override;
 
     TNotifyEvent OnEditButtonClick;
 
@@ -456,6 +460,10 @@ protected:
     bool FDrawMemoText = false;
     Variant FEditKeyValue;
     String FEditText;
+    // The bar the editor was last loaded for, whose text the edit text holds (FInplaceEditBarKnown),
+    // cleared when that bar goes.
+    TAxisBarVz* FInplaceEditBar = nullptr;
+    bool FInplaceEditBarKnown = false;
     TFont FHintFont;
     int FInplaceEditorButtonHeight = 0;
     int FInplaceEditorButtonWidth = 0;

@@ -218,6 +218,7 @@ void TCustomDBGridVz::InternalLayout() {
         throw;
     }
     FSyncing = false;
+    HotColumnLayoutChanged();
 }
 
 // Rows made before the standard height changed (entering or leaving row panel mode) keep the

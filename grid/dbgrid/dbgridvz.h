@@ -807,6 +807,8 @@ private:
     void HotTrackDataCellColor(int DataCol, int DataRow, TColor& AColor);
     // The check box of an indicator cell, framed under the mouse.
     void DrawRowselCheckbox(int ARow, const TRect& ARect);
+    // After a layout pass in row panel mode: the hot column is the one now under the still pointer.
+    void HotColumnLayoutChanged();
     // The spot under the mouse: its column (forgotten when the column is deleted), and the hot
     // button of the cell (0 the cell's button or the row-select check box, -1 none).
     TColumnVz* FHotColumn = nullptr;

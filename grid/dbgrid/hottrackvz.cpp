@@ -98,3 +98,18 @@ void TCustomDBGridVz::UpdateHotTrackInfo(int X, int Y) {
         if (cell.Y >= TopDataOffset() && cell.Y < RowCount()) RepaintRow(cell.Y);
     }
 }
+
+void TCustomDBGridVz::HotColumnLayoutChanged() {
+    // A column of the panels hidden, freed or moved under a still pointer: the hot column is the
+    // one that now lies under it, at once, not when the pointer next moves; the cells it leaves and enters are
+    // painted again.
+    const TGridCoord cell = HotTrackCell();
+    if (!RowPanelMode() || !HandleAllocated() || cell.X < FIndicatorOffset || cell.Y < 0 || GridState() != gsNormalVz)
+        return;
+    TColumnVz* const hot = FRowPanels->RowPanelColumnAt(FMouseMovePos.X, FMouseMovePos.Y);
+    if (hot == FHotColumn) return;
+    TColumnVz* const old = FHotColumn;
+    FHotColumn = hot;
+    FRowPanels->InvalidateRowPanelCell(cell.Y, old);
+    FRowPanels->InvalidateRowPanelCell(cell.Y, hot);
+}

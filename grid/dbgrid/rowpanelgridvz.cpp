@@ -12,6 +12,7 @@
 #include "grid/dbgrid/rowsgridvz.h"
 #include "grid/dbgrid/titlepressvz.h"
 #include "grid/dbmodel/grouptreevz.h"
+#include "platform/db/db.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,35 @@ public:
     bool Eof() override { return G.Eof(); }
     bool Bof() override { return G.Bof(); }
     void MoveBy(int Distance) override { G.MoveBy(Distance); }
+    void MoveToRow(int ARow) override {
+        // Group rows and an open detail panel keep the stepping that knows them.
+        if (G.GroupingWorks() || G.FRowDetailPanel->Visible()) {
+            G.MoveBy(ARow - G.Row());
+            return;
+        }
+        TDataSet* ds = G.DataLink()->DataSet();
+        const int dataRow = ARow - G.TopDataOffset();
+        if (ds->Modified() && dataRow >= 0 && dataRow < G.InstantReadRecordCount()) {
+            // Posted, the record being left may move elsewhere in a sorted view or out of a
+            // filtered one, and the rows under the pointer with it: the record clicked is found
+            // again by its bookmark.
+            G.InstantReadEnterRow(dataRow);
+            TBookmark mark;
+            try {
+                mark = ds->Bookmark();
+            } catch (...) {
+                G.InstantReadLeaveRow();
+                throw;
+            }
+            G.InstantReadLeaveRow();
+            ds->CheckBrowseMode();
+            if (ds->BookmarkValid(mark)) {
+                ds->GotoBookmark(mark);
+                return;
+            }
+        }
+        G.MoveCurrentCell(G.Col(), ARow, true, true);
+    }
     void PostCellEdit() override { G.PostCellEdit(); }
     void ReloadInplaceEditor() override {
         G.FInplaceCol = -1;
@@ -159,6 +189,8 @@ std::unique_ptr<IDBGridRowPanelsHostVz> NewDBGridRowPanelsHostVz(TCustomDBGridVz
 
 void TGridRowPanelVz::SetActive(bool Value) {
     if (FActive == Value) return;
+    // What was typed goes into its own column before the columns change places under the editor.
+    FGrid->RowPanels()->ModeSwitching();
     // The column selected before becomes the one current inside the panel, and back.
     const int selected = FGrid->SelectedIndex();
     FActive = Value;

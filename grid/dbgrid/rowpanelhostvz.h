@@ -79,6 +79,9 @@ public:
     virtual bool Eof() = 0;
     virtual bool Bof() = 0;
     virtual void MoveBy(int Distance) = 0;
+    // Makes the record shown in grid row ARow current, as a click on it outside the mode does
+    // (the record being left is posted first and may move elsewhere).
+    virtual void MoveToRow(int ARow) = 0;
     virtual void PostCellEdit() = 0;
     // The editor is placed for a new cell: its text is loaded again and selected.
     virtual void ReloadInplaceEditor() = 0;

@@ -273,9 +273,9 @@ bool TDBGridRowPanelsVz::RowPanelMouseDown(TMouseButton Button, TShiftState Shif
     H().PostCellEdit();
     Grid().HideEdit();
     if (column) H().TitlePress().SetPressedDataCol(column->Index());
-    if (cell.Y != Grid().Row()) {
-        H().MoveBy(cell.Y - Grid().Row());
-    }
+    // The record under the pointer, not the one as many rows away from where the record being
+    // left lands once posted.
+    if (cell.Y != Grid().Row()) H().MoveToRow(cell.Y);
     if (column) H().SelectDataColumn(column->Index());
     if (Button == mbLeft && H().SelectsRows()) {
         if (Shift.Contains(ssCtrl)) {

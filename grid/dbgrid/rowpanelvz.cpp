@@ -2,6 +2,7 @@
 // filter and footer panels and the hit tests inside a panel, reaching the grid through its host.
 #include "grid/dbgrid/rowpanelvz.h"
 
+#include "grid/base/dragwinvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/axis/dbaxisgridvz.h"
@@ -36,9 +37,18 @@ void TGridRowPanelVz::Assign(TPersistent* Source) {
 
 TDBGridRowPanelsVz::TDBGridRowPanelsVz(std::unique_ptr<IDBGridRowPanelsHostVz> Host) : FHost(std::move(Host)) {}
 
-TDBGridRowPanelsVz::~TDBGridRowPanelsVz() = default;
+TDBGridRowPanelsVz::~TDBGridRowPanelsVz() {
+    // The grid going while a cell is dragged: the shared marker and drag box it showed go too.
+    if (!FMouse.Moving) return;
+    if (TGridMoveLineVz* line = GetGridMoveLine()) line->Hide();
+    if (TGridDragBoxVz* box = GetGridDragBox()) box->Hide();
+}
 
 TCustomDBAxisGridVz& TDBGridRowPanelsVz::Grid() const { return FHost->Control(); }
+
+void TDBGridRowPanelsVz::ModeSwitching() {
+    if (Grid().HandleAllocated() && Grid().EditorMode()) H().PostCellEdit();
+}
 
 int TDBGridRowPanelsVz::InRowPanelLineHeight() {
     TCanvas* c = GetScreenCanvasVz();

@@ -80,6 +80,10 @@ public:
     // Sizing one cell alone (Shift held at the press): the sizing line runs along that cell only.
     bool SizingAlone() const { return FMouse.SizingShift; }
 
+    // The mode goes on or off: what was typed goes into its own column before the columns change
+    // places under the editor.
+    void ModeSwitching();
+
     // ---- the layout (rowpanelvz.cpp)
     int InRowPanelLineHeight();
     // A group row's height in this mode for a level with no height of its own: one line of the
