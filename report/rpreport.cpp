@@ -436,7 +436,23 @@ void TCustomRpReport::SetUnits(TRpUnit Value) {
 // The measuring of a report's runs: a context and a cache of widths per font measured during a
 // run; a report thread and the screen may measure at once.
 struct TCustomRpReport::TMeasuring {
-    std::mutex Lock;
+    // A run measures alone nearly always (the screen asks during a run now and then): the lock
+    // taken without a waiter is one exchange, where a mutex costs a call into the thread library
+    // for every text measured; a thread that finds it held sleeps until it is let go.
+    class TLock {
+    public:
+        void lock() {
+            while (FHeld.exchange(true, std::memory_order_acquire)) FHeld.wait(true, std::memory_order_relaxed);
+        }
+        void unlock() {
+            FHeld.store(false, std::memory_order_release);
+            FHeld.notify_one();
+        }
+
+    private:
+        std::atomic<bool> FHeld{false};
+    };
+    TLock Lock;
     // Widths measured already, per font: report texts repeat (names, units, amounts), and a
     // measure is a shaping of the text. A set of four slots per hash of the text; a text new to
     // its set takes the slot of the entry asked for least, so texts that come once (record
@@ -552,7 +568,7 @@ struct TCustomRpReport::TMeasuring {
     }
 
     int Width(const TLogFont& LF, const String& Text) {
-        std::lock_guard<std::mutex> Hold(Lock);
+        std::lock_guard<TLock> Hold(Lock);
         TFontEntry& F = Entry(LF);
         bool IsNumber = false;
         const std::uint32_t h = HashOf(Text, IsNumber);
@@ -588,7 +604,7 @@ struct TCustomRpReport::TMeasuring {
     }
 
     int LineHeight(const TLogFont& LF) {
-        std::lock_guard<std::mutex> Hold(Lock);
+        std::lock_guard<TLock> Hold(Lock);
         TFontEntry& F = Entry(LF);
         if (F.LineHeight == 0) F.LineHeight = F.Context->LineHeight();
         return F.LineHeight;
@@ -596,7 +612,7 @@ struct TCustomRpReport::TMeasuring {
 
     // The fonts measured in runs, and those of them that have a cache of widths.
     std::pair<int, int> Counts() {
-        std::lock_guard<std::mutex> Hold(Lock);
+        std::lock_guard<TLock> Hold(Lock);
         int Cached = 0;
         for (const auto& F : Fonts) Cached += F->Widths.empty() ? 0 : 1;
         return {int(Fonts.size()), Cached};
@@ -695,6 +711,7 @@ void TCustomRpReport::RemoveBand(TRpCustomBand* Band) {
 
 void TCustomRpReport::RebuildBandList() {
     if (FDestroying) return;
+    if (++FBandLayoutSerial == 0) FBandLayoutSerial = 1;
     AssignControllerBands();
     FController->PrepareLists();
     std::vector<TRpCustomBand*> Old;
