@@ -442,15 +442,17 @@ struct TCustomRpReport::TMeasuring {
     class TLock {
     public:
         void lock() {
-            while (FHeld.exchange(true, std::memory_order_acquire)) FHeld.wait(true, std::memory_order_relaxed);
+            while (FHeld.exchange(1, std::memory_order_acquire)) FHeld.wait(1, std::memory_order_relaxed);
         }
         void unlock() {
-            FHeld.store(false, std::memory_order_release);
+            FHeld.store(0, std::memory_order_release);
             FHeld.notify_one();
         }
 
     private:
-        std::atomic<bool> FHeld{false};
+        // an int is waited on directly; a bool would be waited on through a shared counter that
+        // every release bumps
+        std::atomic<int> FHeld{0};
     };
     TLock Lock;
     // Widths measured already, per font: report texts repeat (names, units, amounts), and a
