@@ -328,6 +328,20 @@ TEST(SysUtilsFloat, CurrencyFormatsFollowSettings) {
     }
 }
 
+// The C library's eighteen correctly rounded digits of |D| (trailing zeros kept) and the exponent
+// of the value as 0.digits * 10^Exp; Text is the C library's own text of them.
+std::string LibraryDigits(double D, int& Exp, std::string& Text) {
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.17Le", std::fabs(static_cast<long double>(D)));
+    Text = Buf;
+    std::string Digits;
+    const char* P = Buf;
+    for (; *P != 'e'; ++P)
+        if (*P != '.') Digits += *P;
+    Exp = std::atoi(P + 1) + 1;
+    return Digits;
+}
+
 // Doubles take a quicker road to their digits than long doubles; both must give the C library's
 // correctly rounded eighteen digits, whatever the magnitude and wherever the rounding stops.
 TEST(SysUtilsFloat, FloatToDecimalOfDoublesAgreesWithTheCLibrary) {
@@ -342,17 +356,14 @@ TEST(SysUtilsFloat, FloatToDecimalOfDoublesAgreesWithTheCLibrary) {
         Values.push_back(double(Random() % 100000000 + 1) / 100);  // money-like values
     }
     for (const double D : Values) {
-        char Buf[64];
-        std::snprintf(Buf, sizeof Buf, "%.17Le", std::fabs(static_cast<long double>(D)));
-        std::string Digits;
-        const char* P = Buf;
-        for (; *P != 'e'; ++P)
-            if (*P != '.') Digits += *P;
+        int Exp = 0;
+        std::string Buf;
+        std::string Digits = LibraryDigits(D, Exp, Buf);
         while (!Digits.empty() && Digits.back() == '0') Digits.pop_back();
         TFloatRec R;
         FloatToDecimal(R, D, 18, 9999);
         ASSERT_EQ(std::string(R.Digits), Digits) << Buf;
-        ASSERT_EQ(R.Exponent, std::atoi(P + 1) + 1) << Buf;
+        ASSERT_EQ(R.Exponent, Exp) << Buf;
         ASSERT_EQ(R.Negative, std::signbit(D)) << Buf;
     }
 }
@@ -377,13 +388,9 @@ TEST(SysUtilsFloat, FloatToDecimalRoundsAsItsEighteenDigitsDo) {
                                              {4, 2},  {1, 9999}, {16, 9999}, {18, 14}};
     for (const double V : Values)
         for (const double D : {V, -V}) {
-            char Buf[64];
-            std::snprintf(Buf, sizeof Buf, "%.17Le", std::fabs(static_cast<long double>(D)));
-            std::string Digits;
-            const char* P = Buf;
-            for (; *P != 'e'; ++P)
-                if (*P != '.') Digits += *P;
-            const int Exp = std::atoi(P + 1) + 1;
+            int Exp = 0;
+            std::string Buf;
+            const std::string Digits = LibraryDigits(D, Exp, Buf);
             for (const auto& [Precision, Decimals] : Roundings) {
                 // the eighteen digits rounded half away from zero to the digits kept
                 const int Kept = std::min(Exp + Decimals, Precision);
