@@ -244,15 +244,49 @@ void TRpCustomBand::SetLinkBand(TRpCustomBand* Value) {
     if (Value) Value->FreeNotification(this);
 }
 
-TRpChildBand* TRpCustomBand::ChildBand() const {
-    if (!FParentReport) return nullptr;
-    TList* L = FParentReport->BandList();
+namespace {
+TRpChildBand* FindChildBand(const TCustomRpReport* Report, const TRpCustomBand* Band) {
+    TList* L = Report->BandList();
     for (int i = 0; i < L->Count(); ++i) {
         auto B = static_cast<TRpCustomBand*>(L->Items(i));
         if (B->BandType() != rbChild) continue;
-        if (auto C = dynamic_cast<TRpChildBand*>(B); C && C->ParentBand() == this) return C;
+        if (auto C = dynamic_cast<TRpChildBand*>(B); C && C->ParentBand() == Band) return C;
     }
     return nullptr;
+}
+
+bool FindFrameLineControls(const TRpCustomBand* Band) {
+    for (int i = 0; i < Band->ControlCount(); ++i) {
+        TControl* C = Band->Controls(i);
+        if (RpClassCast<TRpFrameline>(C) || RpClassCast<TRpShape>(C)) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// A band prints once or more per record: its child band and its frame lines are looked for once
+// per run, not on every print (the band list and the band's children stay as they are while the
+// report generates).
+const TRpCustomBand::TRunLayout* TRpCustomBand::RunLayout() const {
+    if (!FParentReport || FParentReport->Available()) return nullptr;
+    const unsigned Serial = FParentReport->BandLayoutSerial();
+    if (FRunLayout.Serial != Serial) {
+        FRunLayout.Child = FindChildBand(FParentReport, this);
+        FRunLayout.FrameLines = FindFrameLineControls(this);
+        FRunLayout.Serial = Serial;
+    }
+    return &FRunLayout;
+}
+
+TRpChildBand* TRpCustomBand::ChildBand() const {
+    if (!FParentReport) return nullptr;
+    if (const TRunLayout* L = RunLayout()) return L->Child;
+    return FindChildBand(FParentReport, this);
+}
+
+bool TRpCustomBand::HasFrameLineControls() const {
+    if (const TRunLayout* L = RunLayout()) return L->FrameLines;
+    return FindFrameLineControls(this);
 }
 
 void TRpCustomBand::SetHasChild(bool Value) {

@@ -171,7 +171,7 @@ void TRpFrame::PaintIt(TCanvas* Canvas, const TRect& Rect, Extended XFactor, Ext
         Report = Pr->ParentReport();
     } else if (auto* Band = RpClassCast<TRpCustomBand>(FParent)) {
         Report = Band->ParentReport();
-        Lines = BandFrameLines(Band, Rect, XFactor);
+        if (Band->HasFrameLineControls()) Lines = BandFrameLines(Band, Rect, XFactor);
         for (const TFrameLine& L : Lines) {
             Canvas->Brush()->SetColor(L.Color);
             const int X0 = L.X - L.Thickness / 2;

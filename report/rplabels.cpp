@@ -27,6 +27,14 @@ int ScreenTextHeight(TFont* Font, const String&) { return RpScreenMeasure(Font->
 
 bool IsBlank(const String& S) { return S.trimmed().isEmpty(); }
 
+// Whether the text breaks its line (a line feed or a carriage return): one pass over a text that
+// is most often a short line, where a search for each character costs a call of its own.
+bool HasLineBreak(const String& S) {
+    for (const QChar C : S)
+        if (C == u'\n' || C == u'\r') return true;
+    return false;
+}
+
 // Gives the canvas the text's font. The texts of a band mostly share one font: a font the canvas
 // has already is not assigned again, since an assignment, even of the same font, has the canvas
 // select its font into the page again before the next text.
@@ -296,7 +304,7 @@ void TRpCustomLabel::FormatParagraph(const String& Paragraph) {
 
 void TRpCustomLabel::FormatText(const String& Text) {
     // Most texts are one paragraph: they go on without a copy.
-    if (!Text.contains(QLatin1Char('\n')) && !Text.contains(QLatin1Char('\r'))) {
+    if (!HasLineBreak(Text)) {
         FormatParagraph(Text);
         return;
     }
@@ -334,8 +342,7 @@ void TRpCustomLabel::FormatLines() {
     const bool CaptionBased = GetCaptionBased();
     // A fitted text of one paragraph is its one line: it takes the place of the line before (the
     // list keeps its room from record to record).
-    const bool OneLine = CaptionBased && FAutoSize && FFormattedLines->Count() == 1 &&
-                         !FPrintCaption.contains(QLatin1Char('\n')) && !FPrintCaption.contains(QLatin1Char('\r'));
+    const bool OneLine = CaptionBased && FAutoSize && FFormattedLines->Count() == 1 && !HasLineBreak(FPrintCaption);
     if (OneLine)
         FFormattedLines->SetStrings(0, FPrintCaption);
     else

@@ -193,8 +193,12 @@ public:
     // A band that must fit on the page together with this one. A circular chain is refused.
     TRpCustomBand* LinkBand() const { return FLinkBand; }
     void SetLinkBand(TRpCustomBand* Value);
-    // The first child band of the report whose parent band this is.
+    // The first child band of the report whose parent band this is (found once per run while the
+    // report generates).
     TRpChildBand* ChildBand() const;
+    // Whether a child of the band is a frame line or a shape (one of them may draw a guide of the
+    // band's frame), found once per run while the report generates.
+    bool HasFrameLineControls() const;
     bool HasChild() const { return ChildBand() != nullptr; }
     void SetHasChild(bool Value);
     // The height the band needs for its stretching printables, native units.
@@ -246,6 +250,15 @@ protected:
 
     TRpBandType FRpBandType = rbDetail;
     TCustomRpReport* FParentReport = nullptr;
+    // What the band found of the layout in the run whose band serial it has (0 none).
+    struct TRunLayout {
+        unsigned Serial = 0;
+        TRpChildBand* Child = nullptr;
+        bool FrameLines = false;
+    };
+    mutable TRunLayout FRunLayout;
+    // The layout of the run in progress, found first when it is not known for this run.
+    const TRunLayout* RunLayout() const;
     TRpBandSize* FSize = nullptr;
     TRpCustomBand* FLinkBand = nullptr;
     Extended FExpanded = 0;
@@ -676,6 +689,9 @@ public:
     TList* BandList() const { return FBandList; }
     TRpCustomBand* FirstBand(TRpBandType Type) const;
     bool Available() const { return FAvailable; }
+    // Changes when a run starts and when the band list is rebuilt: what a band learns of the
+    // layout while the report generates holds until then.
+    unsigned BandLayoutSerial() const { return FBandLayoutSerial; }
     bool Cancelled() const { return FCancelled; }
     TRpReportOptions Options = {FirstPageHeader, LastPageFooter};
     bool PrintIfEmpty() const;
@@ -810,6 +826,7 @@ protected:
     // False while a run generates (on the UI thread or a report thread); measuring keeps its
     // widths only then.
     std::atomic<bool> FAvailable{true};
+    unsigned FBandLayoutSerial = 1;
     bool FCancelled = false;
     bool FFinalPass = true;
     bool FShowProgress = true;

@@ -572,6 +572,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         WidgetHold.Tree = this;
     }
     FAvailable = false;
+    if (++FBandLayoutSerial == 0) FBandLayoutSerial = 1;
     // A member of a composite runs on the composite's paper and orientation (its printer's) and
     // gets its own back when its part is done, also after an error.
     struct TOwnPaper {

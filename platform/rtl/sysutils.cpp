@@ -329,10 +329,29 @@ void FloatToDecimal(TFloatRec& result, Extended value, Integer precision, Intege
     const Extended magnitude = std::fabs(value);
     const double narrow = static_cast<double>(magnitude);
     if (static_cast<Extended>(narrow) == magnitude) {
-        // Most values come from double fields: the same correctly rounded digits without the C
-        // library's formatting machinery.
-        const std::to_chars_result r =
-            std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
+        // Most values come from double fields. Their shortest digits that read back as the same
+        // double (an amount's few) round as the 18 digits would, unless the digits kept reach
+        // past the 15th or the rounding falls on a half: within 15 digits a double's exact value
+        // and its shortest digits part by less than a unit of the 16th, so the 18 digits are the
+        // shortest followed by zeros, or by nines from the shortest less a unit in its last place.
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific);
+        *r.ptr = 0;
+        char shortest[24];
+        size_t n = 0;
+        const char* q = buf;
+        for (; *q && *q != 'e' && n < sizeof shortest; ++q)
+            if (*q >= '0' && *q <= '9') shortest[n++] = *q;
+        if (*q == 'e') {
+            const int exp = std::atoi(q + 1) + 1;
+            const long long byDecimals = static_cast<long long>(exp) + decimals;
+            const int kept = static_cast<int>(byDecimals < precision ? byDecimals : precision);
+            const bool half = kept == static_cast<int>(n) - 1 && shortest[n - 1] == '5';
+            if (n <= 15 && kept <= 15 && !half) {
+                StoreRounded(result, std::string_view(shortest, n), exp, kept, std::signbit(value));
+                return;
+            }
+        }
+        r = std::to_chars(buf, buf + sizeof buf - 1, narrow, std::chars_format::scientific, 17);
         *r.ptr = 0;
     } else {
         std::snprintf(buf, sizeof buf, "%.17Le", magnitude);

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -202,6 +204,43 @@ TEST(RpMeasuring, KnownWidthsStayTheirTextsOwnPastTheirRoom) {
         }
     });
     EXPECT_EQ(R->MeasuredFonts(), (std::pair<int, int>(1, 1)));
+}
+
+// The screen and report threads measure at once through the report's widths while it runs: four
+// threads asking for the same texts in one font, and taking each other's slots, each get every
+// text's own width.
+TEST(RpMeasuring, ThreadsMeasuringAtOnceGetTheirTextsOwnWidths) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TRpReport* R = NewReportOnA5(Root.get());
+    auto MakeFont = [] {
+        TOwned<TFont> F = NewOwned<TFont>();
+        F->SetName(u"Arial"_s);
+        F->SetSize(10);
+        return F;
+    };
+    TOwned<TFont> F = MakeFont();
+    auto TextOf = [](int i) {
+        return i % 3 ? u"Рабочий %1 участка %2"_s.arg(i % 20011).arg(i % 7) : u"Длинное имя работника цеха номер %1"_s.arg(i % 9973);
+    };
+    constexpr int N = 30000, Threads = 4;
+    std::vector<int> Own;
+    TRpReport::SetSharedMeasuring(false);
+    for (int i = 0; i < N; ++i) Own.push_back(R->TextWidth(F.get(), TextOf(i)));
+    TRpReport::SetSharedMeasuring(true);
+    std::atomic<int> Wrong{0};
+    DuringRun(R, [&] {
+        std::vector<std::thread> Workers;
+        for (int t = 0; t < Threads; ++t)
+            Workers.emplace_back([&, t] {
+                TOwned<TFont> Mine = MakeFont();
+                for (int k = 0; k < N; ++k) {
+                    const int i = (k * 7 + t * 7919) % N;
+                    if (R->TextWidth(Mine.get(), TextOf(i)) != Own[size_t(i)]) ++Wrong;
+                }
+            });
+        for (std::thread& W : Workers) W.join();
+    });
+    EXPECT_EQ(Wrong, 0);
 }
 
 // Labels built as a layout builds them, each font set step by step (name, size, style: a state

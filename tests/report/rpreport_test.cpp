@@ -138,6 +138,57 @@ TEST(RpReport, GeneratesPagesOverADataSetAcrossAPageBreak) {
     EXPECT_TRUE(F.Report->Available());
 }
 
+// A band looks for its child band and its frame lines once per run: what the layout gains between
+// two runs (a child band, a frame line on the detail band) prints in the second, and a frame line
+// disabled between runs no longer draws.
+TEST(RpReport, ABandsChildAndFrameLinesAreFoundAgainInEachRun) {
+    ReportFixture F;
+    F.AddRecords(3);
+    F.Standard();
+    // the texts of every page in order, and the fills of every page
+    auto Texts = [&F] {
+        std::vector<String> All;
+        for (const std::vector<String>& Page : F.Run()) All.insert(All.end(), Page.begin(), Page.end());
+        return All;
+    };
+    auto Fills = [&F] {
+        int N = 0;
+        TRpPrinter* P = F.Report->RpPrinter();
+        for (int i = 1; i <= P->PageList()->PageCount(); ++i) {
+            TOwned<TMetafile> Page(P->GetPage(i));
+            EnumEnhMetaFile(Page->Data(), [&N](const TEnhMetaRecord& Rec) {
+                N += Rec.Type == EMR_FILLRGN;
+                return true;
+            });
+        }
+        return N;
+    };
+    EXPECT_EQ(Texts(), L({u"PH", u"Title", u"R1", u"R2", u"R3", u"Summary", u"P1"}));
+    const int FillsBefore = Fills();
+
+    TRpCustomBand* Detail = F.Report->Bands()->DetailBand();
+    Detail->SetHasChild(true);
+    TRpChildBand* Child = Detail->ChildBand();
+    ASSERT_NE(Child, nullptr);
+    Child->SetNativeHeight(100);
+    F.AddLabel(Child, u"Строка"_s);
+    auto Line = New<TRpFrameline>(F.Root.get());
+    Line->SetParent(Detail);
+    ReportFixture::Place(Line);
+    Line->Frame()->SetWidth(2);
+    std::vector<String> Second = Texts();
+    Second.erase(std::remove_if(Second.begin(), Second.end(),
+                                [](const String& T) { return T == u"PH"_s || T.startsWith(u"P"_s); }),
+                 Second.end());
+    EXPECT_EQ(Second, L({u"Title", u"R1", u"Строка", u"R2", u"Строка", u"R3", u"Строка", u"Summary"}));
+    // one guide for each of the three details
+    EXPECT_EQ(Fills(), FillsBefore + 3);
+
+    Line->SetEnabled(false);
+    Texts();
+    EXPECT_EQ(Fills(), FillsBefore);
+}
+
 // A report written to a component stream with its bands and printables, and read back into a new
 // report, prints the same pages: bands with their types, sizes and switches, groups with their
 // footers, a child band, texts, fields and expressions, the page and the report's own settings.

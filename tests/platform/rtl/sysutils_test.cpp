@@ -328,6 +328,20 @@ TEST(SysUtilsFloat, CurrencyFormatsFollowSettings) {
     }
 }
 
+// The C library's eighteen correctly rounded digits of |D| (trailing zeros kept) and the exponent
+// of the value as 0.digits * 10^Exp; Text is the C library's own text of them.
+std::string LibraryDigits(double D, int& Exp, std::string& Text) {
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%.17Le", std::fabs(static_cast<long double>(D)));
+    Text = Buf;
+    std::string Digits;
+    const char* P = Buf;
+    for (; *P != 'e'; ++P)
+        if (*P != '.') Digits += *P;
+    Exp = std::atoi(P + 1) + 1;
+    return Digits;
+}
+
 // Doubles take a quicker road to their digits than long doubles; both must give the C library's
 // correctly rounded eighteen digits, whatever the magnitude and wherever the rounding stops.
 TEST(SysUtilsFloat, FloatToDecimalOfDoublesAgreesWithTheCLibrary) {
@@ -342,19 +356,74 @@ TEST(SysUtilsFloat, FloatToDecimalOfDoublesAgreesWithTheCLibrary) {
         Values.push_back(double(Random() % 100000000 + 1) / 100);  // money-like values
     }
     for (const double D : Values) {
-        char Buf[64];
-        std::snprintf(Buf, sizeof Buf, "%.17Le", std::fabs(static_cast<long double>(D)));
-        std::string Digits;
-        const char* P = Buf;
-        for (; *P != 'e'; ++P)
-            if (*P != '.') Digits += *P;
+        int Exp = 0;
+        std::string Buf;
+        std::string Digits = LibraryDigits(D, Exp, Buf);
         while (!Digits.empty() && Digits.back() == '0') Digits.pop_back();
         TFloatRec R;
         FloatToDecimal(R, D, 18, 9999);
         ASSERT_EQ(std::string(R.Digits), Digits) << Buf;
-        ASSERT_EQ(R.Exponent, std::atoi(P + 1) + 1) << Buf;
+        ASSERT_EQ(R.Exponent, Exp) << Buf;
         ASSERT_EQ(R.Negative, std::signbit(D)) << Buf;
     }
+}
+
+// Rounded to fewer digits (a mask's decimals, a precision), a double takes its digits from the
+// shortest ones that read back as it where they round alike: the result is still the C library's
+// eighteen digits rounded half away from zero, also on values whose shortest digits end in a five
+// (1.005, 2.675, 0.125) and where the digits kept reach the sixteenth.
+TEST(SysUtilsFloat, FloatToDecimalRoundsAsItsEighteenDigitsDo) {
+    std::mt19937_64 Random(98);
+    std::vector<double> Values = {1.005, 2.675, 0.125, 1.15, 0.5, 2.5, 0.045, 1e15 + 0.5, 123456789.125,
+                                  999999.995, 0.0049999999999999, 9.9996, 1e-5, 5e-7, 4503599627370496.5};
+    for (int i = 0; i < 20000; ++i) {
+        Values.push_back(double(Random() % 10000000000ull) / 1000);  // amounts of three decimals: halves of cents
+        Values.push_back(double(Random() % 100000000 + 1) / 100);
+        const std::uint64_t Bits = Random();
+        double D;
+        std::memcpy(&D, &Bits, sizeof D);
+        if (std::isfinite(D) && D != 0 && std::fabs(D) < 1e30 && std::fabs(D) > 1e-30) Values.push_back(D);
+    }
+    const std::pair<int, int> Roundings[] = {{18, 0}, {18, 2}, {18, 3}, {15, 9999}, {18, 12}, {7, 9999},
+                                             {4, 2},  {1, 9999}, {16, 9999}, {18, 14}};
+    for (const double V : Values)
+        for (const double D : {V, -V}) {
+            int Exp = 0;
+            std::string Buf;
+            const std::string Digits = LibraryDigits(D, Exp, Buf);
+            for (const auto& [Precision, Decimals] : Roundings) {
+                // the eighteen digits rounded half away from zero to the digits kept
+                const int Kept = std::min(Exp + Decimals, Precision);
+                std::string Want = Digits;
+                int WantExp = Exp;
+                if (Kept < 0) {
+                    Want.clear();
+                } else if (Kept < int(Want.size())) {
+                    const bool Up = Want[size_t(Kept)] >= '5';
+                    Want.resize(size_t(Kept));
+                    if (Up) {
+                        int k = Kept - 1;
+                        while (k >= 0 && Want[size_t(k)] == '9') Want[size_t(k--)] = '0';
+                        if (k >= 0) {
+                            ++Want[size_t(k)];
+                        } else {
+                            Want.insert(Want.begin(), '1');
+                            Want.pop_back();
+                            if (Want.empty()) Want = "1";
+                            ++WantExp;
+                        }
+                    }
+                }
+                while (!Want.empty() && Want.back() == '0') Want.pop_back();
+                TFloatRec R;
+                FloatToDecimal(R, D, Precision, Decimals);
+                ASSERT_EQ(std::string(R.Digits), Want) << Buf << " precision " << Precision << " decimals " << Decimals;
+                if (!Want.empty()) {
+                    ASSERT_EQ(R.Exponent, WantExp) << Buf << " precision " << Precision << " decimals " << Decimals;
+                    ASSERT_EQ(R.Negative, D < 0) << Buf;
+                }
+            }
+        }
 }
 
 TEST(SysUtilsFloat, FloatToDecimalRoundsFromEighteenDigits) {
