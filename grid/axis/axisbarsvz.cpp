@@ -250,7 +250,9 @@ void TAxisBarVz::SetField(TField* Value) {
     } else if (FFieldName.isEmpty()) FLookupParams->UpdateDataFields();
     if (IsDefaultBar()) {
         if (!Value) FFieldName.clear();
+        // Tells the grid last: the layout that starts may make a default bar again, freeing this one.
         RestoreDefaults();
+        return;
     }
     NotifyChanged(false);
 }
@@ -633,9 +635,10 @@ void TAxisBarVz::RestoreDefaults() {
     if (FPickList) FPickList->Free();
     FPickList = nullptr;
     FEditButton->SetButtonStyle(cbsAuto);
-    NotifyChanged(hadFont);
     if (FKeyList) FKeyList->Free();
     FKeyList = nullptr;
+    // Last: a default bar may be made again by the layout this starts.
+    NotifyChanged(hadFont);
 }
 
 void TAxisBarVz::Assign(TPersistent* Source) {

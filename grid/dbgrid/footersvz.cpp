@@ -220,6 +220,11 @@ TField* TColumnVz::GetField() {
 }
 
 void TColumnVz::SetField(TField* Value) {
+    if (IsDefaultBar()) {
+        // A default column tells the grid last and may be made again by the layout that starts.
+        TBaseColumnVz::SetField(Value);
+        return;
+    }
     TBaseColumnVz::SetField(Value);
     if (Value) EnsureFooterSumValues();
 }

@@ -136,3 +136,16 @@ TEST_F(ColumnsTest, TheFilterValueListIsKeptUntilTheLinkChanges) {
 }
 
 }  // namespace
+
+// A column of a grid whose columns follow the data set is made again by the layout its own change
+// starts: binding it to another field, or to none, must not touch it once it has told the grid.
+TEST_F(ColumnsTest, ADefaultColumnRetoldItsFieldIsRemadeSafely) {
+    G->Columns()->SetState(csDefault);
+    ASSERT_EQ(G->Columns()->State(), csDefault);
+    ASSERT_GT(G->Columns()->Count(), 1);
+    for (const char16_t* name : {u"B", u""}) {
+        G->Columns()->Items(0)->SetFieldName(String::fromUtf16(name));
+        ASSERT_GT(G->Columns()->Count(), 1);
+        EXPECT_EQ(G->Columns()->State(), csDefault);
+    }
+}
