@@ -1466,6 +1466,13 @@ void TPgRowStream::WaitFor(const std::function<bool()>& AReady) {
     }
 }
 
+TPgResult TPgRowStream::Shape() const {
+    TPgResult r;
+    r.FColumns = FShape.FColumns;
+    r.FDateStyle = FShape.FDateStyle;
+    return r;
+}
+
 bool TPgRowStream::InTransactionSent() const { return FState->InTransaction; }
 
 bool TPgRowStream::Ended() const {

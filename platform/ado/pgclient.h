@@ -357,7 +357,7 @@ public:
     TPgRowStream& operator=(const TPgRowStream&) = delete;
 
     // The result's columns, without rows.
-    const TPgResult& Shape() const { return FShape; }
+    TPgResult Shape() const;
     // Moves the results read so far onto the end of AChunks, oldest first; when none is there and
     // rows are still to come, waits for the next as a statement's wait does (the wait cursor after a
     // while, Escape or PgCancelRunningStatement cancel the statement on the server). False once

@@ -465,9 +465,10 @@ TEST_F(PgClientTest, RowsReadWhileTheyArriveComeInOrderInWholeChunksAndTheConnec
     const std::vector<TPgParam> params = {TPgParam::FromVariant(Variant(QStringLiteral("5.3.2024")), TPgValueKind::Date),
                                           TPgParam::FromVariant(Variant(2500))};
     auto rows = Conn.OpenRows(sql, params, 512);
-    ASSERT_EQ(rows->Shape().ColumnCount(), 3);
-    EXPECT_EQ(rows->Shape().Column(0).Type, PgType::Int4);
-    EXPECT_EQ(rows->Shape().Column(2).Type, PgType::Date);
+    const TPgResult shape = rows->Shape();
+    ASSERT_EQ(shape.ColumnCount(), 3);
+    EXPECT_EQ(shape.Column(0).Type, PgType::Int4);
+    EXPECT_EQ(shape.Column(2).Type, PgType::Date);
     // another statement on the connection waits for the rest, which stays for the caller
     EXPECT_EQ(Conn.Execute(QStringLiteral("select 7")).Text(0, 0), QByteArray("7"));
     std::vector<TPgResult> chunks = TakeAll(*rows);
