@@ -1027,7 +1027,7 @@ const TPgResult& TCustomADODataSet::ResultOf(const TRow& Row, int& ResultRow) co
     return chunk;
 }
 
-void TCustomADODataSet::OpenArriving() {
+std::unique_ptr<TPgRowStream> TCustomADODataSet::OpenArriving() {
     const String text = CommandTextForOpen();
     String sql = text;
     std::vector<TPgParam> params;
@@ -1036,21 +1036,7 @@ void TCustomADODataSet::OpenArriving() {
         sql = parsed.Sql;
         params = PgParamsByName(FParameters.get(), parsed.Names);
     }
-    std::unique_ptr<TPgRowStream> rows =
-        FConnection ? FConnection->OpenStatementRows(sql, params, FetchedBlockRows) : Client().OpenRows(sql, params, FetchedBlockRows);
-    TPgResult shape = rows->Shape();
-    if (shape.ColumnCount() == 0) DatabaseError(Latin(SNoResultSet), this);
-    DefineFields(shape);
-    if (DefaultFields()) CreateFields();
-    BindFields(true);
-    FTables.clear();
-    LoadRows(std::move(shape));
-    ParseFilter();
-    // filled at its end as the rows come: blocks filled whole, so a position's block stays a division
-    if (!FView) FView.emplace();
-    FView->Clear();
-    FStream = std::move(rows);
-    TakeArrivedRows();
+    return FConnection ? FConnection->OpenStatementRows(sql, params, FetchedBlockRows) : Client().OpenRows(sql, params, FetchedBlockRows);
 }
 
 bool TCustomADODataSet::TakeArrivedRows() {
@@ -1232,14 +1218,9 @@ void TCustomADODataSet::RebuildView() {
 }
 
 void TCustomADODataSet::InternalOpen() {
-    if (FAsyncFetch && FSort.isEmpty() && !Client().ThroughOdbc()) {
-        OpenArriving();
-        SetBookmarkSize(static_cast<int>(sizeof(int)));
-        FCurrent = -1;
-        FCursorOpen = true;
-        return;
-    }
-    TPgResult result = Run();
+    std::unique_ptr<TPgRowStream> rows;
+    if (FAsyncFetch && FSort.isEmpty() && !Client().ThroughOdbc()) rows = OpenArriving();
+    TPgResult result = rows ? rows->Shape() : Run();
     if (result.ColumnCount() == 0) DatabaseError(Latin(SNoResultSet), this);
     DefineFields(result);
     if (DefaultFields()) CreateFields();
@@ -1247,7 +1228,15 @@ void TCustomADODataSet::InternalOpen() {
     FTables.clear();
     LoadRows(std::move(result));
     ParseFilter();
-    RebuildView();
+    if (rows) {
+        // filled at its end as the rows come: blocks filled whole, so a position's block stays a division
+        if (!FView) FView.emplace();
+        FView->Clear();
+        FStream = std::move(rows);
+        TakeArrivedRows();
+    } else {
+        RebuildView();
+    }
     SetBookmarkSize(static_cast<int>(sizeof(int)));
     FCurrent = -1;
     FCursorOpen = true;

@@ -429,9 +429,9 @@ private:
     TPgResult Run();
     void DefineFields(const TPgResult& Result);
     void LoadRows(TPgResult&& Result);
-    // Rows read while they arrive: opens the statement so; takes the rows that came (waiting for
+    // Rows read while they arrive: sends the statement so; takes the rows that came (waiting for
     // some while none has), true while more may come; takes every row.
-    void OpenArriving();
+    std::unique_ptr<TPgRowStream> OpenArriving();
     bool TakeArrivedRows();
     void FetchAllRows();
     // The result and row in it of a fetched row.

@@ -52,6 +52,20 @@ EPgError ResultError(PGconn* conn, PGresult* res) {
     return EPgError(message, state, detail, hint);
 }
 
+// A result's columns.
+std::vector<TPgColumn> ColumnsOf(const PGresult* res) {
+    std::vector<TPgColumn> columns(static_cast<size_t>(PQnfields(res)));
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        TPgColumn& col = columns[static_cast<size_t>(c)];
+        col.Name = FromUtf8(PQfname(res, c));
+        col.Type = PQftype(res, c);
+        col.TypMod = PQfmod(res, c);
+        col.Table = PQftable(res, c);
+        col.TableColumn = PQftablecol(res, c);
+    }
+    return columns;
+}
+
 // The texts the user reads when an action was not done for a reason of the connection.
 const char16_t* const SConnectionLost = u"Связь с сервером базы данных потеряна, действие не выполнено.";
 const char16_t* const SStatementCancelled = u"Запрос отменён, действие не выполнено.";
@@ -1140,16 +1154,7 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     }
     TPgResult r;
     r.FResult.reset(res);
-    const int cols = PQnfields(res);
-    r.FColumns.resize(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) {
-        TPgColumn& col = r.FColumns[static_cast<size_t>(c)];
-        col.Name = FromUtf8(PQfname(res, c));
-        col.Type = PQftype(res, c);
-        col.TypMod = PQfmod(res, c);
-        col.Table = PQftable(res, c);
-        col.TableColumn = PQftablecol(res, c);
-    }
+    r.FColumns = ColumnsOf(res);
     r.FRowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
     r.FCommandStatus = FromUtf8(PQcmdStatus(res));
     r.FDateStyle = ParameterStatus("DateStyle");
@@ -1580,16 +1585,6 @@ std::unique_ptr<TPgRowStream> TPgConnection::OpenRows(const String& ASql, const 
         if (s.Raised) throw *s.Raised;
         return stream;
     }
-    TPgResult& shape = stream->FShape;
-    const int cols = PQnfields(columns);
-    shape.FColumns.resize(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) {
-        TPgColumn& col = shape.FColumns[static_cast<size_t>(c)];
-        col.Name = FromUtf8(PQfname(columns, c));
-        col.Type = PQftype(columns, c);
-        col.TypMod = PQfmod(columns, c);
-        col.Table = PQftable(columns, c);
-        col.TableColumn = PQftablecol(columns, c);
-    }
+    stream->FShape.FColumns = ColumnsOf(columns);
     return stream;
 }
