@@ -285,7 +285,8 @@ void TRpController::RunDataLoop() {
         FDataSet->First();
         MoreData = !FDataSet->Eof();
         auto Rep = dynamic_cast<TRpReport*>(R);
-        if (Rep && Rep->DataSet() == FDataSet) RecordCount = Rep->RecordCount();
+        // rows still arriving: the count is taken once the last has come (asking now would wait for all)
+        if (Rep && Rep->DataSet() == FDataSet) RecordCount = FDataSet->IsSequenced() ? Rep->RecordCount() : 0;
         if (!MoreData && PrintIfEmpty) PrintEmpty();
     } else if (!Designing) {
         OnNeedData(FSelfCheck, MoreData);
@@ -329,6 +330,9 @@ void TRpController::RunDataLoop() {
             if (HasData && MoreData) FDataSet->Next();
         }
         auto Rep = RpClassCast<TRpReport>(R);
+        // rows read while they arrive: the count is known once the last has come
+        if (Rep && HasData && RecordCount == 0 && Rep->DataSet() == FDataSet && FDataSet->IsSequenced())
+            RecordCount = FDataSet->RecordCount();
         if (Rep && HasData && Rep->DataSet() == FDataSet && RecordCount != 0)
             P->SetProgress(DetailNumber * 100 / RecordCount);
         MoreData = MoreData && !R->UserCancel;

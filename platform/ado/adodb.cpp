@@ -470,6 +470,33 @@ TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<
     return r;
 }
 
+std::unique_ptr<TPgRowStream> TADOConnection::OpenStatementRows(const String& Sql, const std::vector<TPgParam>& Params,
+                                                                int ChunkRows) {
+    TPgConnection& client = Client();
+    String text = Sql;
+    if (OnWillExecute) {
+        TEventStatus status = esOK;
+        OnWillExecute(this, text, status);
+        if (status == esCancel) RaiseCancelled();
+    }
+    std::unique_ptr<TPgRowStream> rows;
+    try {
+        rows = client.OpenRows(text, Params, ChunkRows);
+    } catch (...) {
+        const String error = CurrentErrorText();
+        if (OnExecuteComplete) {
+            TEventStatus status = esErrorsOccured;
+            OnExecuteComplete(this, -1, error, status);
+        }
+        throw;
+    }
+    if (OnExecuteComplete) {
+        TEventStatus status = esOK;
+        OnExecuteComplete(this, -1, String(), status);
+    }
+    return rows;
+}
+
 TPgConnection& TADOConnection::Client() {
     // A connection the server dropped is opened again by the client connection itself, and only
     // where no transaction was lost with it (see TPgConnection::Execute).
@@ -969,6 +996,8 @@ Variant TCustomADODataSet::ToFieldType(const Variant& Value, int DefIndex) const
 // The rows keep their values in the result and are decoded as they are read: opening costs the
 // fetch, and a value is decoded once per read instead of held twice.
 void TCustomADODataSet::LoadRows(TPgResult&& Result) {
+    FStream.reset();  // rows still arriving from an earlier open are not wanted
+    FChunks.clear();
     for (TRecBuf* b : FAllocated) b->Row = nullptr;
     if (FView) FView->Clear();  // the blocks stay for the new rows
     FRows.clear();
@@ -989,6 +1018,54 @@ void TCustomADODataSet::LoadRows(TPgResult&& Result) {
     }
 }
 
+const TPgResult& TCustomADODataSet::ResultOf(const TRow& Row, int& ResultRow) const {
+    ResultRow = ResultRowOf(Row);
+    if (FChunks.empty()) return *FResult;
+    // read while they arrived: a result per block of rows
+    const TPgResult& chunk = FChunks[static_cast<size_t>(ResultRow / FetchedBlockRows)];
+    ResultRow %= FetchedBlockRows;
+    return chunk;
+}
+
+std::unique_ptr<TPgRowStream> TCustomADODataSet::OpenArriving() {
+    const String text = CommandTextForOpen();
+    String sql = text;
+    std::vector<TPgParam> params;
+    if (FParamCheck) {
+        const TPgParsedSql parsed = ParsePgSqlParams(text);
+        sql = parsed.Sql;
+        params = PgParamsByName(FParameters.get(), parsed.Names);
+    }
+    return FConnection ? FConnection->OpenStatementRows(sql, params, FetchedBlockRows) : Client().OpenRows(sql, params, FetchedBlockRows);
+}
+
+bool TCustomADODataSet::TakeArrivedRows() {
+    if (!FStream) return false;
+    std::vector<TPgResult> got;
+    const bool more = FStream->Take(got);
+    for (TPgResult& chunk : got) {
+        // every result but the last holds a whole block: a row's block is its result
+        const int n = chunk.RowCount();
+        FChunks.push_back(std::move(chunk));
+        if (n == 0) continue;
+        FFetchedRows.push_back(std::make_unique<TRow[]>(static_cast<size_t>(n)));
+        TRow* rows = FFetchedRows.back().get();
+        for (int r = 0; r < n; ++r) {
+            TRow* row = &rows[r];
+            row->Id = FNextId++;
+            row->Fetched = true;
+            if (FView && RowAccepted(row)) FView->Add(row);
+        }
+        FFetchedEndId = FNextId;
+    }
+    if (!more) FStream.reset();
+    return more;
+}
+
+void TCustomADODataSet::FetchAllRows() {
+    while (FStream) TakeArrivedRows();
+}
+
 bool TCustomADODataSet::ReadCell(const TRow& Row, size_t Col, Variant& Value) const {
     if (Row.Values || !Row.Fetched || !FResult) {
         if (!Row.Values || Col >= Row.Values->size() || IsNullish((*Row.Values)[Col])) return false;
@@ -996,13 +1073,14 @@ bool TCustomADODataSet::ReadCell(const TRow& Row, size_t Col, Variant& Value) co
         return true;
     }
     if (Col >= FResultColumns) return false;
-    pg_result* res = FResult->Handle();
+    int r;
+    const TPgResult& result = ResultOf(Row, r);
+    pg_result* res = result.Handle();
     const int c = static_cast<int>(Col);
-    const int r = ResultRowOf(Row);
     const char* t = PQgetvalue(res, r, c);
     if (!t || (*t == 0 && PQgetisnull(res, r, c))) return false;  // Null reads as ""
     if (ReadFastCell(FColumns[Col].Kind, res, r, c, t, Value)) return true;
-    Value = ToFieldType(FResult->Value(r, c), c);
+    Value = ToFieldType(result.Value(r, c), c);
     return !IsNullish(Value);
 }
 
@@ -1076,6 +1154,7 @@ bool TCustomADODataSet::RowAccepted(TRow* Row) {
 }
 
 void TCustomADODataSet::RebuildView() {
+    FetchAllRows();
     // The server's order, then the inserted rows.
     std::vector<TRow*> view;
     view.reserve(static_cast<size_t>(FFetchedEndId - FFetchedFirstId) + FRows.size());
@@ -1139,7 +1218,9 @@ void TCustomADODataSet::RebuildView() {
 }
 
 void TCustomADODataSet::InternalOpen() {
-    TPgResult result = Run();
+    std::unique_ptr<TPgRowStream> rows;
+    if (FAsyncFetch && FSort.isEmpty() && !Client().ThroughOdbc()) rows = OpenArriving();
+    TPgResult result = rows ? rows->Shape() : Run();
     if (result.ColumnCount() == 0) DatabaseError(Latin(SNoResultSet), this);
     DefineFields(result);
     if (DefaultFields()) CreateFields();
@@ -1147,13 +1228,23 @@ void TCustomADODataSet::InternalOpen() {
     FTables.clear();
     LoadRows(std::move(result));
     ParseFilter();
-    RebuildView();
+    if (rows) {
+        // filled at its end as the rows come: blocks filled whole, so a position's block stays a division
+        if (!FView) FView.emplace();
+        FView->Clear();
+        FStream = std::move(rows);
+        TakeArrivedRows();
+    } else {
+        RebuildView();
+    }
     SetBookmarkSize(static_cast<int>(sizeof(int)));
     FCurrent = -1;
     FCursorOpen = true;
 }
 
 void TCustomADODataSet::InternalClose() {
+    FStream.reset();  // a statement still sending rows is cancelled on the server
+    FChunks.clear();
     BindFields(false);
     if (DefaultFields()) DestroyFields();
     for (TRecBuf* b : FAllocated) b->Row = nullptr;
@@ -1252,6 +1343,14 @@ TGetResult TCustomADODataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, 
     const int count = ViewCount();
     switch (GetMode) {
         case gmNext:
+            if (FCurrent >= count - 1 && FStream) {
+                // the rows that came since, or the wait for the next
+                while (FStream && ViewCount() <= FCurrent + 1) TakeArrivedRows();
+                if (FCurrent < ViewCount() - 1) {
+                    ++FCurrent;
+                    break;
+                }
+            }
             if (FCurrent >= count - 1) {
                 FCurrent = count;
                 return grEOF;
@@ -1310,7 +1409,10 @@ int TCustomADODataSet::CompareBookmarks(const TBookmark& Bookmark1, const TBookm
 
 void TCustomADODataSet::InternalFirst() { FCurrent = -1; }
 
-void TCustomADODataSet::InternalLast() { FCurrent = ViewCount(); }
+void TCustomADODataSet::InternalLast() {
+    FetchAllRows();
+    FCurrent = ViewCount();
+}
 
 void TCustomADODataSet::InternalGotoBookmark(const TBookmark& Bookmark) {
     int id = -1;
@@ -1414,6 +1516,7 @@ void TCustomADODataSet::SetFieldData(TField* Field, const Variant& Value) {
 
 int TCustomADODataSet::GetRecordCount() {
     CheckActive();
+    FetchAllRows();
     return ViewCount();
 }
 
@@ -1426,6 +1529,7 @@ int TCustomADODataSet::GetRecNo() {
 
 void TCustomADODataSet::SetRecNoValue(int Value) {
     CheckBrowseMode();
+    FetchAllRows();
     const int count = ViewCount();
     if (count == 0) return;
     Value = std::clamp(Value, 1, count);
@@ -1520,6 +1624,7 @@ void TCustomADODataSet::SetSort(const String& Value) {
 void TCustomADODataSet::Requery() {
     CheckActive();
     CheckBrowseMode();
+    FStream.reset();
     TPgResult result = Run();
     if (result.ColumnCount() != static_cast<int>(FColumns.size())) {
         Close();
@@ -1532,6 +1637,7 @@ void TCustomADODataSet::Requery() {
 }
 
 void TCustomADODataSet::InternalRefresh() {
+    FStream.reset();
     TPgResult result = Run();
     if (result.ColumnCount() != static_cast<int>(FColumns.size())) DatabaseError(Latin(SNoResultSet), this);
     const TRecBuf* b = ActiveRecBuf();
@@ -1543,6 +1649,7 @@ void TCustomADODataSet::InternalRefresh() {
 
 Variant TCustomADODataSet::GetRows(int Rows) {
     CheckBrowseMode();
+    FetchAllRows();
     if (Eof() || ViewCount() == 0) return Null();
     const TRecBuf* b = ActiveRecBuf();
     const int start = b ? ViewIndexOf(b->RowId) : 0;
@@ -1759,6 +1866,7 @@ void TCustomADODataSet::ResolveDelete(const TRow& Row) {
 
 void TCustomADODataSet::InternalPost() {
     inherited::InternalPost();
+    FetchAllRows();  // an inserted row goes among all the rows
     TRecBuf* b = Buf(ActiveBuffer());
     if (State() == dsEdit) {
         TRow* row = FindRow(b->RowId);
@@ -1792,6 +1900,7 @@ void TCustomADODataSet::InternalPost() {
 }
 
 void TCustomADODataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+    FetchAllRows();
     TRecBuf* b = Buf(Buffer);
     std::vector<Variant> values = BufferValues(b);
     values.resize(FColumns.size(), Null());
@@ -1806,6 +1915,7 @@ void TCustomADODataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 }
 
 void TCustomADODataSet::InternalDelete() {
+    FetchAllRows();
     TRecBuf* b = Buf(ActiveBuffer());
     TRow* row = FindRow(b->RowId);
     if (!row) DatabaseError(Latin(DbConsts::SRecordNotFound), this);

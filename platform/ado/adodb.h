@@ -234,6 +234,10 @@ public:
     // WillExecute, ExecuteComplete and InfoMessage around it.
     TPgResult ExecuteStatement(const String& Sql, const std::vector<TPgParam>& Params = {});
 
+    // The same for a statement whose rows are read while they arrive (TPgConnection::OpenRows):
+    // ExecuteComplete follows once its columns are known, with -1 rows.
+    std::unique_ptr<TPgRowStream> OpenStatementRows(const String& Sql, const std::vector<TPgParam>& Params, int ChunkRows);
+
     // The client connection, connected on demand.
     TPgConnection& Client();
 
@@ -292,6 +296,19 @@ public:
     void SetLockType(TADOLockType Value) { FLockType = Value; }
     // Rows the last ExecSQL touched (-1 before any).
     int RowsAffected() const { return FRowsAffected; }
+
+    // Rows read while they arrive (off by default): an open returns once the first rows are in
+    // and the server's next rows are read meanwhile; moving past the last row in takes those that
+    // came since, waiting for them when none has. What needs every row (RecordCount, Last, a RecNo
+    // set, a sort or filter change, an insert, a post or a delete, Refresh, Requery) waits for the
+    // rest first, and IsSequenced is false until every row is in. A statement that fails while
+    // rows still come raises its error from the move that reaches the end of what came, and from
+    // every such move after it: the rows that came are never taken for the whole result. Close
+    // cancels a statement still sending rows on the server. With a Sort, or over ODBC, the open
+    // fetches the whole result.
+    bool AsyncFetch() const { return FAsyncFetch; }
+    void SetAsyncFetch(bool Value) { FAsyncFetch = Value; }
+    bool IsSequenced() override { return !FStream; }
 
     // "id ASC", "marka DESC, vid": sorts the rows in memory (Nulls first), keeping the current
     // record; an empty text gives back the server's order.
@@ -412,6 +429,13 @@ private:
     TPgResult Run();
     void DefineFields(const TPgResult& Result);
     void LoadRows(TPgResult&& Result);
+    // Rows read while they arrive: sends the statement so; takes the rows that came (waiting for
+    // some while none has), true while more may come; takes every row.
+    std::unique_ptr<TPgRowStream> OpenArriving();
+    bool TakeArrivedRows();
+    void FetchAllRows();
+    // The result and row in it of a fetched row.
+    const TPgResult& ResultOf(const TRow& Row, int& ResultRow) const;
     // A value of a row by field definition (Null past the end).
     Variant CellValue(const TRow& Row, size_t Col) const;
     // The same into Value; false (Value untouched or Null) for Null.
@@ -458,7 +482,10 @@ private:
     // Sorted and filtered: blocks of rows, so a delete or an insert anywhere moves only a block's
     // slots and a row finds its place through its block.
     std::optional<TRowView> FView;
-    std::unique_ptr<TPgResult> FResult;      // the fetched rows' values
+    std::unique_ptr<TPgResult> FResult;      // the fetched rows' values (read while they arrive: only the columns)
+    bool FAsyncFetch = false;
+    std::unique_ptr<TPgRowStream> FStream;   // the rows still arriving (after FOwnClient: goes first)
+    std::vector<TPgResult> FChunks;          // rows that arrived, one per block of FFetchedRows
     size_t FResultColumns = 0;               // its columns that have a field definition
     int FNextId = 1;
     int FCurrent = -1;                       // cursor in FView: -1 before, size() after

@@ -9,6 +9,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -47,6 +50,20 @@ EPgError ResultError(PGconn* conn, PGresult* res) {
     const String hint = res ? FromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_HINT)) : String();
     if (res) PQclear(res);
     return EPgError(message, state, detail, hint);
+}
+
+// A result's columns.
+std::vector<TPgColumn> ColumnsOf(const PGresult* res) {
+    std::vector<TPgColumn> columns(static_cast<size_t>(PQnfields(res)));
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        TPgColumn& col = columns[static_cast<size_t>(c)];
+        col.Name = FromUtf8(PQfname(res, c));
+        col.Type = PQftype(res, c);
+        col.TypMod = PQfmod(res, c);
+        col.Table = PQftable(res, c);
+        col.TableColumn = PQftablecol(res, c);
+    }
+    return columns;
 }
 
 // The texts the user reads when an action was not done for a reason of the connection.
@@ -897,6 +914,7 @@ void TPgConnection::DropConnection() {
 }
 
 void TPgConnection::Close() {
+    if (FStream) FStream->Stop();
     FOdbc.reset();
     DropConnection();
     FOpened = false;
@@ -1000,6 +1018,24 @@ bool TPgConnection::SendStatement(const QByteArray& ASql, const std::vector<TPgP
                              formats.data(), 0) == 1;
 }
 
+void TPgConnection::Send(const QByteArray& ASql, const std::vector<TPgParam>& AParams, bool AInTransaction) {
+    if (SendStatement(ASql, AParams)) return;
+    // Nothing went out: outside a transaction the statement can go again on a new connection.
+    if (PQstatus(FConn) != CONNECTION_BAD) throw ResultError(FConn, nullptr);
+    const String reason = ConnectionMessage(FConn);
+    DropConnection();
+    if (AInTransaction) {
+        FLostInTransaction = true;
+        RaiseLost(reason);
+    }
+    EnsureAlive();
+    if (!SendStatement(ASql, AParams)) {
+        const String again = ConnectionMessage(FConn);
+        DropConnection();
+        RaiseLost(again);
+    }
+}
+
 PGresult* TPgConnection::AwaitResult() {
     const TPgWaitLimits& limits = PgWaitLimits();
     TServerWait wait;
@@ -1075,25 +1111,11 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
         r.FDateStyle = QStringLiteral("ISO, MDY");  // the provider writes dates and times in ISO form
         return r;
     }
+    if (FStream) FStream->ReadToEnd();
     EnsureAlive();
     const QByteArray sql = ASql.toUtf8();
     const bool inTransaction = PQtransactionStatus(FConn) != PQTRANS_IDLE;
-    if (!SendStatement(sql, AParams)) {
-        // Nothing went out: outside a transaction the statement can go again on a new connection.
-        if (PQstatus(FConn) != CONNECTION_BAD) throw ResultError(FConn, nullptr);
-        const String reason = ConnectionMessage(FConn);
-        DropConnection();
-        if (inTransaction) {
-            FLostInTransaction = true;
-            RaiseLost(reason);
-        }
-        EnsureAlive();
-        if (!SendStatement(sql, AParams)) {
-            const String again = ConnectionMessage(FConn);
-            DropConnection();
-            RaiseLost(again);
-        }
-    }
+    Send(sql, AParams, inTransaction);
     PGresult* res;
     FBusy = true;
     // A write outside a transaction commits on its own: given up or lost in flight, its outcome is
@@ -1132,16 +1154,7 @@ TPgResult TPgConnection::Execute(const String& ASql, const std::vector<TPgParam>
     }
     TPgResult r;
     r.FResult.reset(res);
-    const int cols = PQnfields(res);
-    r.FColumns.resize(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c) {
-        TPgColumn& col = r.FColumns[static_cast<size_t>(c)];
-        col.Name = FromUtf8(PQfname(res, c));
-        col.Type = PQftype(res, c);
-        col.TypMod = PQfmod(res, c);
-        col.Table = PQftable(res, c);
-        col.TableColumn = PQftablecol(res, c);
-    }
+    r.FColumns = ColumnsOf(res);
     r.FRowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
     r.FCommandStatus = FromUtf8(PQcmdStatus(res));
     r.FDateStyle = ParameterStatus("DateStyle");
@@ -1204,6 +1217,8 @@ bool TPgConnection::InTransaction() const {
     if (FOdbc) return FOdbc->InTransaction();
     if (FLostInTransaction) return true;
     if (!FConn) return false;
+    // the reader owns the connection meanwhile: the state it was sent in
+    if (FStream) return FStream->InTransactionSent();
     const PGTransactionStatusType s = PQtransactionStatus(FConn);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
 }
@@ -1289,3 +1304,287 @@ std::vector<int> TPgConnection::PrimaryKeyColumns(TPgOid ATable) {
 
 // Out of line: each class's vtable and typeinfo have their home in this library.
 EPgError::~EPgError() = default;
+
+// ---- rows read while they arrive ------------------------------------------------------------------
+
+struct TPgRowStream::TState {
+    int ChunkRows = 512;
+    bool InTransaction = false;  // the connection's state when the statement went
+    int Event = -1;              // the reader's news, for a wait's poll
+    std::thread Reader;
+    std::atomic<bool> StopAsked{false};    // the caller stops: cancel, drop what still comes
+    std::atomic<bool> CancelAsked{false};  // the user cancelled during a wait
+    std::mutex Lock;
+    // under Lock
+    std::deque<PGresult*> Ready;  // full results not taken yet (the last one may be short)
+    PGresult* Columns = nullptr;  // the first result's columns, without rows
+    bool Ended = false;
+    PGresult* Error = nullptr;    // the statement's first error
+    bool NotAnswering = false;    // the server did not answer within the limits
+    bool Dropped = false;         // rows came after the stop and were dropped
+    int WaitedMs = 0;
+    // after Finish: what Take raises
+    std::optional<EPgError> Raised;
+
+    ~TState() {
+        for (PGresult* r : Ready) PQclear(r);
+        if (Columns) PQclear(Columns);
+        if (Error) PQclear(Error);
+        if (Event >= 0) ::close(Event);
+    }
+    void Tell() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(Event, &one, sizeof one);
+    }
+};
+
+TPgRowStream::TPgRowStream(TPgConnection& AConnection, int AChunkRows, bool AInTransaction)
+    : FConnection(&AConnection), FState(std::make_unique<TState>()) {
+    FState->ChunkRows = std::max(1, AChunkRows);
+    FState->InTransaction = AInTransaction;
+    FState->Event = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (FState->Event < 0) throw EPgError(QStringLiteral("No event for the rows' reader"));
+}
+
+TPgRowStream::~TPgRowStream() {
+    if (!FFinished) Stop();
+}
+
+void TPgRowStream::Start() {
+    FState->Reader = std::thread([this] { Read(); });
+}
+
+// The reader: every result the server sends, its rows copied into results of ChunkRows rows.
+void TPgRowStream::Read() {
+    TState& s = *FState;
+    PGconn* conn = FConnection->FConn;
+    const TPgWaitLimits limits = PgWaitLimits();
+    const TClock::time_point start = TClock::now();
+    const int timeout = FConnection->FStatementTimeout;
+    const TClock::time_point deadline =
+        timeout > 0 ? start + milliseconds(timeout + limits.ServerGrace) : TClock::time_point::max();
+    TClock::time_point cancelDeadline = TClock::time_point::max();
+    bool cancelled = false, dropped = false, notAnswering = false;
+    PGresult* chunk = nullptr;
+    PGresult* error = nullptr;
+    int in = 0;
+    auto hand = [&] {
+        std::lock_guard<std::mutex> g(s.Lock);
+        s.Ready.push_back(chunk);
+        chunk = nullptr;
+        in = 0;
+        s.Tell();
+    };
+    auto fail = [&](PGresult* r) {
+        if (!error) error = r;
+        else PQclear(r);
+    };
+    for (;;) {
+        if ((s.StopAsked || s.CancelAsked) && !cancelled) {
+            cancelled = true;
+            cancelDeadline = TClock::now() + milliseconds(limits.CancelGrace);
+            FConnection->Cancel();
+        }
+        bool done = false;
+        while (!PQisBusy(conn) || PQstatus(conn) == CONNECTION_BAD) {
+            PGresult* r = PQgetResult(conn);
+            if (!r) {
+                done = true;
+                break;
+            }
+            const ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY) {
+                fail(r);
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> g(s.Lock);
+                if (!s.Columns) {
+                    s.Columns = PQcopyResult(r, PG_COPYRES_ATTRS);
+                    s.Tell();
+                }
+            }
+            const int rows = PQntuples(r), cols = PQnfields(r);
+            if (s.StopAsked || error) {
+                dropped = dropped || rows > 0;
+                PQclear(r);
+                continue;
+            }
+            for (int row = 0; row < rows && !error; ++row) {
+                if (!chunk) chunk = PQcopyResult(r, PG_COPYRES_ATTRS);
+                bool ok = chunk != nullptr;
+                for (int c = 0; c < cols && ok; ++c)
+                    ok = PQsetvalue(chunk, in, c, PQgetisnull(r, row, c) ? nullptr : PQgetvalue(r, row, c),
+                                    PQgetlength(r, row, c)) == 1;
+                if (!ok) {
+                    // out of memory: the statement goes on on the server, its rows dropped
+                    fail(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+                    break;
+                }
+                if (++in == s.ChunkRows) hand();
+            }
+            PQclear(r);
+        }
+        if (done) break;
+        const int flush = PQflush(conn);
+        if (flush < 0) continue;  // the connection went: the next round collects its error
+        pollfd p{PQsocket(conn), static_cast<short>(POLLIN | (flush ? POLLOUT : 0)), 0};
+        if (p.fd >= 0 && ::poll(&p, 1, 20) > 0 && (p.revents & (POLLIN | POLLERR | POLLHUP))) PQconsumeInput(conn);
+        const TClock::time_point now = TClock::now();
+        if (now >= deadline || now >= cancelDeadline) {
+            // The server does not answer at all: the caller gives the session up.
+            if (!cancelled) FConnection->Cancel();
+            notAnswering = true;
+            break;
+        }
+    }
+    if (chunk) {
+        if (s.StopAsked) PQclear(chunk);
+        else hand();  // the rows before a failure are handed out too, the error after them
+    }
+    std::lock_guard<std::mutex> g(s.Lock);
+    s.Error = error;
+    s.NotAnswering = notAnswering;
+    s.Dropped = dropped;
+    s.WaitedMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(TClock::now() - start).count());
+    s.Ended = true;
+    s.Tell();
+}
+
+void TPgRowStream::WaitFor(const std::function<bool()>& AReady) {
+    TState& s = *FState;
+    {
+        std::lock_guard<std::mutex> g(s.Lock);
+        if (AReady()) return;
+    }
+    TServerWait wait;
+    for (;;) {
+        if (wait.Poll(s.Event, POLLIN) & POLLIN) {
+            std::uint64_t n;
+            [[maybe_unused]] const ssize_t r = ::read(s.Event, &n, sizeof n);
+        }
+        {
+            std::lock_guard<std::mutex> g(s.Lock);
+            if (AReady()) return;
+        }
+        if (wait.CancelAsked()) s.CancelAsked = true;
+    }
+}
+
+TPgResult TPgRowStream::Shape() const {
+    TPgResult r;
+    r.FColumns = FShape.FColumns;
+    r.FDateStyle = FShape.FDateStyle;
+    return r;
+}
+
+bool TPgRowStream::InTransactionSent() const { return FState->InTransaction; }
+
+bool TPgRowStream::Ended() const {
+    std::lock_guard<std::mutex> g(FState->Lock);
+    return FState->Ended;
+}
+
+void TPgRowStream::Finish() {
+    if (FFinished) return;
+    TState& s = *FState;
+    if (s.Reader.joinable()) s.Reader.join();
+    FFinished = true;
+    TPgConnection& c = *FConnection;
+    c.FStream = nullptr;
+    PGresult* err = s.Error;
+    s.Error = nullptr;
+    const bool userCancel = s.CancelAsked || s.StopAsked;
+    auto lost = [&](const String& AText, const String& AState) {
+        EPgError e(AText, AState);
+        e.SetConnectionLost(true);
+        if (s.InTransaction) c.FLostInTransaction = true;
+        s.Raised = e;
+    };
+    if (s.NotAnswering) {
+        if (err) PQclear(err);
+        c.GiveUpSession();
+        lost(WithReason(userCancel ? SStatementCancelled : SConnectionLost,
+                        QString::fromUtf16(SServerNotAnswering).arg(Seconds(s.WaitedMs))),
+             QStringLiteral("57014"));
+    } else if (!c.FConn || PQstatus(c.FConn) == CONNECTION_BAD) {
+        const EPgError e = ResultError(c.FConn, err);
+        c.DropConnection();
+        lost(WithReason(SConnectionLost, e.Message()), QStringLiteral("08006"));
+    } else if (err) {
+        EPgError e = ResultError(c.FConn, err);
+        if (e.SqlState() == u"57014")
+            s.Raised = EPgError(userCancel ? WithReason(SStatementCancelled, e.Message())
+                                           : WithReason(QString::fromUtf16(SStatementTimedOut).arg(Seconds(c.FStatementTimeout)),
+                                                        e.Message()),
+                                e.SqlState());
+        else
+            s.Raised = e;
+    } else if (s.Dropped) {
+        s.Raised = EPgError(QString::fromUtf16(SStatementCancelled), QStringLiteral("57014"));
+    }
+}
+
+bool TPgRowStream::Take(std::vector<TPgResult>& AChunks) {
+    TState& s = *FState;
+    if (s.Raised) throw *s.Raised;
+    if (!FFinished) WaitFor([&s] { return !s.Ready.empty() || s.Ended; });
+    std::deque<PGresult*> got;
+    {
+        std::lock_guard<std::mutex> g(s.Lock);
+        got.swap(s.Ready);
+    }
+    for (PGresult* r : got) {
+        TPgResult t;
+        t.FResult.reset(r);
+        t.FColumns = FShape.FColumns;
+        t.FDateStyle = FShape.FDateStyle;
+        AChunks.push_back(std::move(t));
+    }
+    if (!got.empty()) return true;
+    Finish();
+    if (s.Raised) throw *s.Raised;
+    return false;
+}
+
+void TPgRowStream::Stop() {
+    if (FFinished) return;
+    FState->StopAsked = true;
+    Finish();
+}
+
+void TPgRowStream::ReadToEnd() {
+    if (FFinished) return;
+    WaitFor([this] { return FState->Ended; });
+    Finish();
+}
+
+std::unique_ptr<TPgRowStream> TPgConnection::OpenRows(const String& ASql, const std::vector<TPgParam>& AParams,
+                                                      int AChunkRows) {
+    if (FOdbc) throw EPgError(QStringLiteral("Rows read while they arrive need a PostgreSQL session"));
+    if (FStream) FStream->ReadToEnd();
+    EnsureAlive();
+    const QByteArray sql = ASql.toUtf8();
+    const bool inTransaction = PQtransactionStatus(FConn) != PQTRANS_IDLE;
+    Send(sql, AParams, inTransaction);
+    if (!PQsetSingleRowMode(FConn)) throw ResultError(FConn, nullptr);
+    std::unique_ptr<TPgRowStream> stream(new TPgRowStream(*this, AChunkRows, inTransaction));
+    stream->FShape.FDateStyle = ParameterStatus("DateStyle");  // read before the reader owns the connection
+    FStream = stream.get();
+    stream->Start();
+    TPgRowStream::TState& s = *stream->FState;
+    stream->WaitFor([&s] { return s.Columns != nullptr || s.Ended; });
+    PGresult* columns;
+    {
+        std::lock_guard<std::mutex> g(s.Lock);
+        columns = s.Columns;
+    }
+    if (!columns) {
+        // ended before any result: failed
+        stream->Finish();
+        if (s.Raised) throw *s.Raised;
+        return stream;
+    }
+    stream->FShape.FColumns = ColumnsOf(columns);
+    return stream;
+}

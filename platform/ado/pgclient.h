@@ -15,12 +15,14 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct pg_conn;
 struct pg_result;
 class TOdbcSession;
+class TPgRowStream;
 
 using TPgOid = unsigned int;
 
@@ -206,6 +208,7 @@ public:
 
 private:
     friend class TPgConnection;
+    friend class TPgRowStream;
     struct Deleter { void operator()(pg_result* r) const; };
     std::unique_ptr<pg_result, Deleter> FResult;
     std::vector<TPgColumn> FColumns;
@@ -263,6 +266,14 @@ public:
     // Commit (which raises it once more), and only then does the next statement connect again.
     TPgResult Execute(const String& ASql, const std::vector<TPgParam>& AParams = {});
 
+    // Runs a statement whose rows are read while they arrive (see TPgRowStream): returns once the
+    // result's columns are known (its first row came, or it ended), raising as Execute does when
+    // the statement failed by then. Lost, cancelled and given-up statements are told as Execute
+    // tells them; a statement not sent because the idle session had gone goes again once. The
+    // rows come in results of AChunkRows rows each (the last may hold fewer). Not for a session
+    // with an ODBC data source.
+    std::unique_ptr<TPgRowStream> OpenRows(const String& ASql, const std::vector<TPgParam>& AParams, int AChunkRows);
+
     // Asks the server to cancel the statement running on this connection (any thread); the request
     // goes out without waiting for the server.
     void Cancel();
@@ -310,10 +321,14 @@ private:
     void ApplySessionLimits();
     void EnsureAlive();
     bool SendStatement(const QByteArray& ASql, const std::vector<TPgParam>& AParams);
+    // Sends, connecting again once when the idle session had gone (outside a transaction).
+    void Send(const QByteArray& ASql, const std::vector<TPgParam>& AParams, bool AInTransaction);
     pg_result* AwaitResult();
     [[noreturn]] void RaiseLost(const String& AReason);
     void DropConnection();
     void GiveUpSession();
+    friend class TPgRowStream;
+    TPgRowStream* FStream = nullptr;  // rows still read from the connection (see OpenRows)
     pg_conn* FConn = nullptr;
     std::unique_ptr<TOdbcSession> FOdbc;  // a session with an ODBC data source (see Open)
     struct TCancelHandle;
@@ -327,4 +342,55 @@ private:
     unsigned long long FGivenUpAtInput = 0;  // the user's input serial then (apphooks.h)
     std::vector<String> FNotices;
     int FStatementTimeout = 0;
+};
+
+// A statement whose rows are read while they arrive (TPgConnection::OpenRows). A reader thread
+// takes them from the connection as fast as the server sends them (so the statement takes the
+// server's time, whatever the caller does with the rows meanwhile) into results of a fixed number
+// of rows, which the caller takes in order. While the rows come the connection is the reader's:
+// the connection's next statement (or its Close) first waits until every row is in; they stay
+// here for the caller.
+class TPgRowStream {
+public:
+    ~TPgRowStream();
+    TPgRowStream(const TPgRowStream&) = delete;
+    TPgRowStream& operator=(const TPgRowStream&) = delete;
+
+    // The result's columns, without rows.
+    TPgResult Shape() const;
+    // Moves the results read so far onto the end of AChunks, oldest first; when none is there and
+    // rows are still to come, waits for the next as a statement's wait does (the wait cursor after a
+    // while, Escape or PgCancelRunningStatement cancel the statement on the server). False once
+    // every row has been taken. When rows stopped coming because the statement failed (cancelled,
+    // timed out, the connection lost), the rows read before the failure are handed out first and
+    // the next call raises the error as Execute would, and so does every call after it: what came
+    // is never taken for the whole result.
+    bool Take(std::vector<TPgResult>& AChunks);
+    // Every row is in, or the statement failed.
+    bool Ended() const;
+    // Stops reading: a statement still sending rows is cancelled on the server and what it still
+    // sends is dropped; returns once the connection is free for its next statement (or given up,
+    // as a statement's wait gives a server up that does not answer the cancel). A later Take
+    // raises that the statement was cancelled.
+    void Stop();
+    // Waits until every row is in (kept for Take), or the statement failed (its error kept for
+    // Take); the connection is free afterwards.
+    void ReadToEnd();
+
+private:
+    friend class TPgConnection;
+    struct TState;
+    TPgRowStream(TPgConnection& AConnection, int AChunkRows, bool AInTransaction);
+    void Start();
+    void Read();
+    bool InTransactionSent() const;
+    // Waits, as a statement's wait, until the reader has news; true once AReady holds.
+    void WaitFor(const std::function<bool()>& AReady);
+    // The reader has ended: joins it and settles the connection (dropped when lost, given up when
+    // the server did not answer), keeping the error for Take.
+    void Finish();
+    TPgConnection* FConnection;
+    std::unique_ptr<TState> FState;
+    TPgResult FShape;
+    bool FFinished = false;  // the reader was joined and the connection settled
 };

@@ -13,6 +13,7 @@
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/listctrls.h"
+#include "platform/gui/metafile.h"
 #include "platform/office/excel.h"
 #include "platform/gui/printers.h"
 #include "platform/gui/rangectrls.h"
@@ -680,4 +681,106 @@ TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
 }
 
 }  // namespace
+
+// The detailed report by workers generates from the rows already in while the rest still come:
+// its pages are those of a run over the whole result, byte for byte, over more rows than the
+// data set takes in one piece. A statement that fails midway ends the run with its error and no
+// preview; a preview closed while rows still come stops the statement on the server, and the
+// report runs again in full.
+TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWholeResultsAndStopsWithItsStatement) {
+    // a worker's many lines (a colour each) in the previous month
+    Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) "
+              "select w_id, i_id, o_id, cena, kol_vo + g % 5, brak, data, smena, 100000 + g, time, ok, prize from "
+              "(select * from accounts_dep.smena where o_id < 7777 and " + Period("data") + " order by id limit 1) s, "
+              "generate_series(1, 1500) g");
+    InPeriodWindow([&] {
+        TRpReport* report = Form20->RpReport1;
+        TADOQuery* q = Form20->w_Report;
+        ASSERT_TRUE(q->AsyncFetch());
+        const auto kept = report->OnPreviewShowing;
+        // every page of the document as the preview holds it, then the window closes
+        auto pages = [&](bool Arriving) {
+            q->SetAsyncFetch(Arriving);
+            std::vector<QByteArray> r;
+            report->OnPreviewShowing = [&](TObject*) {
+                TRpPrinter* p = report->RpPrinter();
+                for (int page = 1; page <= p->PageCount(); ++page) {
+                    TOwned<TMetafile> m(p->GetPage(page));
+                    r.push_back(m ? m->Data() : QByteArray());
+                }
+                QTimer::singleShot(0, [p] {
+                    if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+                });
+            };
+            Click(Form18->Button1);
+            report->OnPreviewShowing = kept;
+            EXPECT_FALSE(q->Active());
+            return r;
+        };
+        const std::vector<QByteArray> whole = pages(false);
+        ASSERT_GT(whole.size(), 20u);
+        EXPECT_TRUE(pages(true) == whole);
+        EXPECT_TRUE(Messages().empty());
+
+        const String own = q->SQL()->Text();
+        struct TRestore {
+            TADOQuery* Q;
+            String Sql;
+            ~TRestore() { Q->SQL()->SetText(Sql); }
+        } restore{q, own};
+        // the statement fails once its rows reach the last worker in the report's order
+        const std::string last = Db().Value(
+            "select max(p.s_caption) from accounts_dep.smena s join cmn_contractor.person p on p.s_code::integer = s.w_id "
+            "where " + Period("s.data"));
+        q->SQL()->SetText(QStringLiteral("with x as (") + own + QStringLiteral(") select x.* from x where 1 / (case when x.fio = '") +
+                          QString::fromStdString(last) + QStringLiteral("' then 0 else 1 end) = 1"));
+        int shown = 0;
+        report->OnPreviewShowing = [&](TObject*) { ++shown; };
+        Click(Form18->Button1);
+        report->OnPreviewShowing = kept;
+        EXPECT_EQ(shown, 0) << "a partial report was shown as complete";
+        EXPECT_EQ(report->RpPrinter(), nullptr);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Messages().back().startsWith(QStringLiteral("Ошибка|Ошибка базы данных"))) << Messages().back().toStdString();
+        EXPECT_FALSE(q->Active());
+
+        // rows that come slowly; the user cancels from the preview while they still come, then
+        // closes it: the statement stops on the server
+        // (named first: the server keeps only the start of a long statement's text)
+        q->SQL()->SetText(QStringLiteral("/* slow rows */ with x as (") + own +
+                          QStringLiteral(") select x.* from x, lateral (select pg_sleep(0.005 + 0 * x.w_id)) z"));
+        TRpCustomBand* detail = report->FirstBand(rbDetail);
+        const auto keptPrint = detail->BeforePrint;
+        int printed = 0;
+        detail->BeforePrint = [&](TObject* Sender, bool& PrintIt) {
+            if (keptPrint) keptPrint(Sender, PrintIt);
+            if (++printed == 50) {
+                if (auto* w = dynamic_cast<TRpStandardPreview*>(report->RpPrinter()->PreviewControl())) w->CancelButtonClick(nullptr);
+            }
+        };
+        bool stillComing = false;
+        report->OnPreviewShowing = [&](TObject*) {
+            stillComing = Db().Value("select count(*) from pg_stat_activity where state = 'active' and query like '/* slow rows */%' "
+                                     "and pid <> pg_backend_pid()") == "1";
+            TRpPrinter* p = report->RpPrinter();
+            QTimer::singleShot(0, [p] {
+                if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+            });
+        };
+        Click(Form18->Button1);
+        report->OnPreviewShowing = kept;
+        detail->BeforePrint = keptPrint;
+        EXPECT_LT(printed, 600);
+        EXPECT_TRUE(stillComing);
+        EXPECT_FALSE(q->Active());
+        EXPECT_EQ(Db().Value("select count(*) from pg_stat_activity where state = 'active' and query like '/* slow rows */%' "
+                             "and pid <> pg_backend_pid()"),
+                  "0");
+        EXPECT_EQ(Messages().size(), 1u);
+        // and once more in full, on the same connection
+        q->SQL()->SetText(own);
+        EXPECT_TRUE(pages(true) == whole);
+    });
+}
+
 }  // namespace sdelka::test

@@ -824,4 +824,169 @@ TEST_F(AdoTest, AdoEventsSeeConnectsStatementsMessagesAndTransactions) {
     EXPECT_EQ(log, QStringList{u"will connect"_s});
 }
 
+
+// ---- rows read while they arrive ------------------------------------------------------------------
+
+// Every field of the current row as text, Null apart.
+std::string RowText(TDataSet* D) {
+    std::string s;
+    for (int i = 0; i < D->FieldCount(); ++i)
+        s += (D->Fields()->Fields(i)->IsNull() ? std::string("<null>") : D->Fields()->Fields(i)->AsString().toStdString()) + "|";
+    return s;
+}
+
+std::vector<std::string> Walk(TDataSet* D) {
+    std::vector<std::string> rows;
+    for (D->First(); !D->Eof(); D->Next()) rows.push_back(RowText(D));
+    return rows;
+}
+
+class AdoArrivingTest : public AdoTest {
+protected:
+    void SetUp() override {
+        AdoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // more rows than several blocks of the dataset, with Nulls, numerics, dates and texts
+        Db().Exec(
+            "insert into ado_t (name, price, d, n, note, qty) select case when i % 11 = 0 then null else 'имя ' || i end,"
+            " (i * 37 % 100000) / 100.0, date '2024-01-01' + i % 400, i, 'n' || (i % 13), i / 7.0"
+            " from generate_series(1, 3000) i");
+    }
+    static constexpr const char* kSql = "select id, name, price, d, n, note, qty from ado_t order by n";
+    Owned<TADOQuery> Arriving(const String& Sql) {
+        auto q = Query(Sql);
+        q->SetAsyncFetch(true);
+        return q;
+    }
+    std::string Active(const std::string& Part) {
+        return Q("select count(*) from pg_stat_activity where state = 'active' and query like '%" + Part +
+                 "%' and pid <> pg_backend_pid()");
+    }
+};
+
+TEST_F(AdoArrivingTest, RowsReadWhileTheyArriveReadAsTheWholeResultInOrderExactlyOnce) {
+    auto whole = Query(QString::fromLatin1(kSql));
+    whole->Open();
+    const std::vector<std::string> expected = Walk(whole.get());
+    ASSERT_EQ(expected.size(), 3000u);
+
+    auto q = Arriving(QString::fromLatin1(kSql));
+    q->Open();
+    EXPECT_FALSE(q->IsSequenced());  // rows still to come
+    std::vector<std::string> got;
+    for (; !q->Eof(); q->Next()) {
+        got.push_back(RowText(q.get()));
+        // a group's end seen from its next row steps back and forth, across a block's end too
+        if (got.size() > 1 && (got.size() % 512 == 0 || got.size() % 512 == 1)) {
+            q->Prior();
+            EXPECT_EQ(RowText(q.get()), expected[got.size() - 2]);
+            q->Next();
+            EXPECT_EQ(RowText(q.get()), got.back());
+        }
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(q->IsSequenced());
+    EXPECT_EQ(q->RecordCount(), 3000);
+    q->First();
+    EXPECT_EQ(RowText(q.get()), expected.front());
+
+    // what needs every row waits for them: the count, the last row, a record number, a filter
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        q->Close();
+        q->Open();
+        q->Next();
+        switch (step) {
+            case 0: EXPECT_EQ(q->RecordCount(), 3000); break;
+            case 1:
+                q->Last();
+                EXPECT_EQ(RowText(q.get()), expected.back());
+                break;
+            case 2:
+                q->SetRecNo(2999);
+                EXPECT_EQ(RowText(q.get()), expected[2998]);
+                break;
+            case 3:
+                q->SetFilter(QStringLiteral("n > 2990"));
+                q->SetFiltered(true);
+                EXPECT_EQ(q->RecordCount(), 10);
+                q->SetFiltered(false);
+                break;
+        }
+        EXPECT_TRUE(q->IsSequenced());
+        EXPECT_EQ(Walk(q.get()), expected);
+    }
+    // a filter set before the open takes the rows as they come
+    q->Close();
+    q->SetFilter(QStringLiteral("n > 2990 or n < 3"));
+    q->SetFiltered(true);
+    q->Open();
+    std::vector<std::string> filtered;
+    for (; !q->Eof(); q->Next()) filtered.push_back(RowText(q.get()));
+    ASSERT_EQ(filtered.size(), 12u);
+    EXPECT_EQ(filtered.front(), expected[0]);
+    EXPECT_EQ(filtered.back(), expected.back());
+}
+
+TEST_F(AdoArrivingTest, EditsWhileRowsArriveWriteAndKeepEveryRow) {
+    auto q = Arriving(QString::fromLatin1(kSql));
+    q->Open();
+    q->Next();
+    q->Edit();
+    q->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("правка"));
+    q->Post();  // its statement goes on the same connection while rows still come
+    EXPECT_EQ(Q("select name from ado_t where n = 2"), "правка");
+    q->Append();
+    q->FieldByName(QStringLiteral("n"))->SetAsInteger(5000);
+    q->Post();
+    EXPECT_EQ(q->RecordCount(), 3001);
+    std::vector<std::string> rows = Walk(q.get());
+    ASSERT_EQ(rows.size(), 3001u);
+    EXPECT_NE(rows[1].find("правка"), std::string::npos);
+    EXPECT_NE(rows.back().find("|5000|"), std::string::npos) << rows.back();
+    EXPECT_EQ(Q("select count(*) from ado_t"), "3001");
+}
+
+TEST_F(AdoArrivingTest, AStatementThatFailsOrIsClosedWhileRowsArriveNeverEndsAsWhole) {
+    // the server's error midway: raised by the move that reaches the end of what came, again after
+    auto q = Arriving(QStringLiteral("select i, 1 / (2000 - i) as x from generate_series(1, 3000) i"));
+    q->Open();
+    int seen = 0;
+    try {
+        for (; !q->Eof(); q->Next()) ++seen;
+        ADD_FAILURE() << "the failed result ended as a whole after " << seen << " rows";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("division by zero"))) << e.what();
+    }
+    EXPECT_LT(seen, 2000);
+    EXPECT_FALSE(q->Eof());
+    EXPECT_THROW(q->Next(), EDatabaseError);
+    EXPECT_THROW(q->RecordCount(), EDatabaseError);
+    q->Close();
+    auto after = Query(QStringLiteral("select 5 as v"));
+    after->Open();
+    EXPECT_EQ(after->FieldByName(QStringLiteral("v"))->AsInteger(), 5);
+
+    // closed while rows still come: the statement stops on the server; opened again twice, in full
+    auto slow = Arriving(QStringLiteral("select i, pg_sleep(0.001) from generate_series(1, 100000) i"));
+    for (int run = 0; run < 2; ++run) {
+        slow->Open();
+        for (int i = 0; i < 100; ++i) slow->Next();
+        slow->Close();
+        EXPECT_EQ(Active("pg_sleep(0.001)"), "0");
+    }
+    auto q2 = Arriving(QString::fromLatin1(kSql));
+    for (int run = 0; run < 2; ++run) {
+        q2->Open();
+        EXPECT_EQ(Walk(q2.get()).size(), 3000u);
+        q2->Close();
+    }
+    // the connection's close with rows still coming ends them too
+    slow->Open();
+    slow->Next();
+    Conn->Close();
+    EXPECT_EQ(Active("pg_sleep(0.001)"), "0");
+    EXPECT_FALSE(slow->Active());
+}
+
 }  // namespace

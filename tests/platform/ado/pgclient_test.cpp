@@ -8,10 +8,13 @@
 #include "support/pg_fixture.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -429,3 +432,161 @@ TEST_F(PgLostConnectionTest, TheEnvironmentsStatementTimeoutWins) {
 }
 
 }  // namespace
+
+// ---- rows read while they arrive ----------------------------------------------------------------
+
+namespace {
+
+// Takes every chunk of a stream; the error it ended with, if any, in AError.
+std::vector<TPgResult> TakeAll(TPgRowStream& AStream, std::string* AError = nullptr) {
+    std::vector<TPgResult> chunks;
+    try {
+        while (AStream.Take(chunks)) {
+        }
+    } catch (const EPgError& e) {
+        if (!AError) throw;
+        *AError = e.SqlState().toStdString() + " " + e.Message().toStdString();
+    }
+    return chunks;
+}
+
+int RowsIn(const std::vector<TPgResult>& AChunks) {
+    int n = 0;
+    for (const TPgResult& c : AChunks) n += c.RowCount();
+    return n;
+}
+
+}  // namespace
+
+TEST_F(PgClientTest, RowsReadWhileTheyArriveComeInOrderInWholeChunksAndTheConnectionServesOthersMeanwhile) {
+    const String sql = QStringLiteral(
+        "select i, case when i % 7 = 0 then null else 'r' || i end as t, $1::date + (i % 3) as d "
+        "from generate_series(1, $2::int) i order by i");
+    const std::vector<TPgParam> params = {TPgParam::FromVariant(Variant(QStringLiteral("5.3.2024")), TPgValueKind::Date),
+                                          TPgParam::FromVariant(Variant(2500))};
+    auto rows = Conn.OpenRows(sql, params, 512);
+    const TPgResult shape = rows->Shape();
+    ASSERT_EQ(shape.ColumnCount(), 3);
+    EXPECT_EQ(shape.Column(0).Type, PgType::Int4);
+    EXPECT_EQ(shape.Column(2).Type, PgType::Date);
+    // another statement on the connection waits for the rest, which stays for the caller
+    EXPECT_EQ(Conn.Execute(QStringLiteral("select 7")).Text(0, 0), QByteArray("7"));
+    std::vector<TPgResult> chunks = TakeAll(*rows);
+    ASSERT_EQ(chunks.size(), 5u);
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(chunks[k].RowCount(), 512);
+    EXPECT_EQ(chunks[4].RowCount(), 2500 - 4 * 512);
+    int expected = 1;
+    for (const TPgResult& c : chunks)
+        for (int r = 0; r < c.RowCount(); ++r, ++expected) {
+            ASSERT_EQ(c.Text(r, 0).toInt(), expected);
+            EXPECT_EQ(c.IsNull(r, 1), expected % 7 == 0);
+            if (expected % 7) EXPECT_EQ(c.Text(r, 1), QByteArray("r") + QByteArray::number(expected));
+            EXPECT_EQ(c.Value(r, 2).AsDateTime(), EncodeDate(2024, 3, 5 + expected % 3));
+        }
+    EXPECT_FALSE(rows->Take(chunks));  // ended, and stays so
+    // no rows, and a statement that fails at once: raised by the open, as Execute raises it
+    auto none = Conn.OpenRows(QStringLiteral("select 1 as a where false"), {}, 512);
+    EXPECT_EQ(none->Shape().ColumnCount(), 1);
+    EXPECT_EQ(RowsIn(TakeAll(*none)), 0);
+    try {
+        Conn.OpenRows(QStringLiteral("select * from no_such_table"), {}, 512);
+        FAIL() << "a failed statement opened";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("42P01"));
+    }
+    // a stream left unread is stopped by the connection's close; the connection opens again
+    auto open = Conn.OpenRows(QStringLiteral("select i from generate_series(1, 100000) i"), {}, 512);
+    Conn.Close();
+    Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
+    EXPECT_EQ(Conn.Execute(QStringLiteral("select 8")).Text(0, 0), QByteArray("8"));
+}
+
+// The ways rows stop coming before their end: each is told as the error a statement's wait tells,
+// after the rows that came before it, again on the next take, and the connection serves the next
+// statement (connecting again where the session went).
+TEST_F(PgLostConnectionTest, RowsThatStopComingMidwayEndWithTheErrorAndLeaveTheConnectionUsable) {
+    // rows that come slowly: about 1000 a second
+    const String slow = QStringLiteral("select i, pg_sleep(0.001) from generate_series(1, 20000) i");
+    struct TCase {
+        const char* Name;
+        String Sql;
+        int StatementTimeout;
+        std::function<void(TPgRowStream&, const std::string& Pid)> Midway;
+        const char* State;
+        const char* FirstLine;
+        bool Lost;
+    };
+    const std::vector<TCase> cases = {
+        {"the server's own error", QStringLiteral("select i, 1 / (3000 - i) from generate_series(1, 5000) i"), 0,
+         nullptr, "22012", "", false},
+        {"the session terminated", slow, 0, [this](TPgRowStream&, const std::string& Pid) { Terminate(Pid); }, "08006",
+         "Связь с сервером базы данных потеряна, действие не выполнено.\n", true},
+        {"the statement timeout", slow, 500, nullptr, "57014", "Сервер не выполнил запрос за 1 с, действие не выполнено.\n", false},
+        {"a cancel from another thread", slow, 0,
+         [](TPgRowStream&, const std::string&) {
+             std::thread([] {
+                 usleep(200000);
+                 PgCancelRunningStatement();
+             }).detach();
+         },
+         "57014", "Запрос отменён, действие не выполнено.\n", false},
+        {"the caller's stop", slow, 0, [](TPgRowStream& S, const std::string&) { S.Stop(); }, "57014",
+         "Запрос отменён, действие не выполнено.", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShortWaits waits(c.StatementTimeout, 2000);
+        Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
+        const std::string pid = Pid();
+        auto rows = Conn.OpenRows(c.Sql, {}, 64);
+        std::vector<TPgResult> first;
+        ASSERT_TRUE(rows->Take(first));
+        if (c.Midway) c.Midway(*rows, pid);
+        std::string error;
+        std::vector<TPgResult> rest = TakeAll(*rows, &error);
+        ASSERT_FALSE(error.empty()) << "the rows were taken for whole";
+        EXPECT_EQ(error.substr(0, 6), std::string(c.State) + " ") << error;
+        EXPECT_EQ(error.substr(6, std::strlen(c.FirstLine)), c.FirstLine) << error;
+        // what came is in order, short of the whole
+        int expected = 1;
+        for (const auto* part : {&first, &rest})
+            for (const TPgResult& r : *part)
+                for (int k = 0; k < r.RowCount(); ++k, ++expected) ASSERT_EQ(r.Text(k, 0).toInt(), expected);
+        EXPECT_LT(expected, 5000);
+        // and the error stands
+        try {
+            rows->Take(rest);
+            ADD_FAILURE() << "the failed rows ended as whole";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.ConnectionLost(), c.Lost);
+        }
+        // the statement no longer runs on the server
+        for (int i = 0; i < 200 && Q("select count(*) from pg_stat_activity where state = 'active' and query like '%generate_series%'"
+                                     " and pid <> pg_backend_pid()") != "0"; ++i)
+            usleep(10000);
+        EXPECT_EQ(Q("select count(*) from pg_stat_activity where state = 'active' and query like '%generate_series%'"
+                    " and pid <> pg_backend_pid()"),
+                  "0");
+        EXPECT_EQ(Conn.Execute(QStringLiteral("select 9")).Text(0, 0), QByteArray("9"));
+        EXPECT_FALSE(Conn.InTransaction());
+    }
+}
+
+TEST_F(PgLostConnectionTest, RowsFromAServerThatStopsAnsweringAreGivenUpWithItsSession) {
+    // stopped before its statement timeout, it never tells it: the client's limit ends the wait
+    TShortWaits waits(1500, 700);
+    PgWaitLimits().CancelGrace = 300;
+    Conn.Open(QString::fromStdString(Db().OdbcConnectionString()));
+    auto rows = Conn.OpenRows(QStringLiteral("select i, pg_sleep(0.001) from generate_series(1, 20000) i"), {}, 64);
+    std::vector<TPgResult> first;
+    ASSERT_TRUE(rows->Take(first));
+    const pid_t backend = static_cast<pid_t>(PQbackendPID(Conn.Handle()));
+    ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    TakeAll(*rows, &error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(error.find("Сервер базы данных не отвечает"), std::string::npos) << error;
+    ResumeGivenUpSession(backend);
+    EXPECT_FALSE(PgStatementRunning());
+}
