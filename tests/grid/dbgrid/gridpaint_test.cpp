@@ -8,6 +8,7 @@
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
 #include "platform/gui/stdctrls.h"
