@@ -470,8 +470,9 @@ TEST_F(GridPaint, WithRowSelectOneFrameRunsAlongTheCurrentRow) {
     Save(img, "focus-row.png");
     const int firstCol = G->DataColToGridCol(0), lastCol = G->DataColToGridCol(G->Columns()->Count() - 1);
     for (int col = firstCol; col <= lastCol; ++col) {
-        const TRect r = G->CellRect(col, 2);
+        TRect r = G->CellRect(col, 2);
         if (r.Width() <= 0) continue;  // scrolled out of view
+        r.Right = std::min(r.Right, img.width());
         SCOPED_TRACE(col);
         EXPECT_GE(FrameDots(img, r, fsTop), r.Width() / 2 - 2);
         // The row's ends are closed, the cells between open into each other.
@@ -509,7 +510,8 @@ TEST_F(GridPaint, GrandTotalsTakeTheColourAndTextTheApplicationGives) {
     const QImage img = Grab(G);
     Save(img, "grand-totals-event.png");
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), (std::pair<int, String>{2, u"110"_S}));
+    EXPECT_EQ(seen.front().first, 2);
+    EXPECT_EQ(seen.front().second, u"110"_S);
     const TRect total = G->CellRect(G->DataColToGridCol(2), G->RowCount());
     const TRect count = G->CellRect(G->DataColToGridCol(2), G->RowCount() + 1);
     EXPECT_GT(Count(img, Inner(total), Rgb(clAqua)), total.Width() * total.Height() / 2);
