@@ -404,6 +404,11 @@ int FrameDots(const QImage& Img, const TRect& R, FrameSideVz Side) {
         if (Img.pixel(x, y) == inv(Img.pixel(in, y))) ++n;
     return n;
 }
+// A cell's own pixels: its rectangle without the grid lines on its right and bottom.
+TRect CellArea(TDBGridVz* G, int ACol, int ARow) {
+    const TRect r = G->CellRect(ACol, ARow);
+    return TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
+}
 }  // namespace
 
 TEST_F(GridPaint, TheFocusedCellIsFramedOnlyWhileTheGridHasTheFocus) {
@@ -417,7 +422,7 @@ TEST_F(GridPaint, TheFocusedCellIsFramedOnlyWhileTheGridHasTheFocus) {
     T->SetRecNo(3);
     Application->ProcessMessages();
     ASSERT_TRUE(G->Focused());
-    const TRect cur = G->CellRect(3, 3), other = G->CellRect(4, 3);
+    const TRect cur = CellArea(G, 3, 3), other = CellArea(G, 4, 3);
     const QImage framed = Grab(G);
     Save(framed, "focus-cell.png");
     EXPECT_GE(FrameDots(framed, cur, fsTop), cur.Width() / 2 - 2);
@@ -470,17 +475,22 @@ TEST_F(GridPaint, WithRowSelectOneFrameRunsAlongTheCurrentRow) {
     Save(img, "focus-row.png");
     const int firstCol = G->DataColToGridCol(0), lastCol = G->DataColToGridCol(G->Columns()->Count() - 1);
     for (int col = firstCol; col <= lastCol; ++col) {
-        TRect r = G->CellRect(col, 2);
+        TRect r = CellArea(G, col, 2);
         if (r.Width() <= 0) continue;  // scrolled out of view
         r.Right = std::min(r.Right, img.width());
         SCOPED_TRACE(col);
         EXPECT_GE(FrameDots(img, r, fsTop), r.Width() / 2 - 2);
         // The row's ends are closed, the cells between open into each other.
-        if (col == firstCol) EXPECT_GE(FrameDots(img, r, fsLeft), r.Height() / 2 - 2);
-        else EXPECT_EQ(FrameDots(img, r, fsLeft), 0);
-        if (col != lastCol) EXPECT_EQ(FrameDots(img, r, fsRight), 0);
+        if (col == firstCol) {
+            EXPECT_GE(FrameDots(img, r, fsLeft), r.Height() / 2 - 2);
+        } else {
+            EXPECT_EQ(FrameDots(img, r, fsLeft), 0);
+        }
+        if (col != lastCol) {
+            EXPECT_EQ(FrameDots(img, r, fsRight), 0);
+        }
         // Other rows have none.
-        EXPECT_EQ(FrameDots(img, G->CellRect(col, 3), fsTop), 0);
+        EXPECT_EQ(FrameDots(img, CellArea(G, col, 3), fsTop), 0);
     }
 }
 
