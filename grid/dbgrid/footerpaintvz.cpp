@@ -73,32 +73,16 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
         TGridDataGroupFooterColumnItemVz* item =
             dataCol < footer->ColumnItems()->Count() ? footer->ColumnItems()->Items(dataCol) : nullptr;
         String text;
-        Variant value;
         TAlignment align = taLeftJustify;
         TColor back = clWindow;
         if (item) {
             back = item->Color();
             c->Font()->Assign(item->Font());
             align = item->Alignment();
-            if (node && DataLink()->Active()) {
-                value = node->FooterValues(dataCol);
-                text = item->ConvertToDisplayText(value);
-            }
+            if (node && DataLink()->Active()) text = item->ConvertToDisplayText(node->FooterValues(dataCol));
         } else {
             back = footer->Color();
             c->Font()->Assign(footer->Font());
-        }
-        if (OnDataGroupGetFooterParams) {
-            // The application may change the total's colour, font and text, as in a group's footer.
-            TGroupFooterParamsVz params;
-            params.Color = back;
-            params.Font = c->Font();
-            params.State = State;
-            params.Text = text;
-            params.Value = value;
-            OnDataGroupGetFooterParams(this, node ? node : root, item, &params);
-            back = params.Color;
-            text = params.Text;
         }
         GetCellHighlightColors(ACol, ARow, c->Font(), back, multiSelected);
         c->Brush()->SetColor(back);

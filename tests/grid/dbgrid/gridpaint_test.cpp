@@ -7,10 +7,6 @@
 #include "grid/axis/controlbordervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
-#include "grid/dbgrid/groupsgridvz.h"
-#include "grid/dbmodel/groupfootersvz.h"
-#include "grid/dbmodel/grouptreevz.h"
-#include "grid/dbmodel/sumlistvz.h"
 #include "platform/gui/stdctrls.h"
 
 #include <functional>
@@ -492,39 +488,4 @@ TEST_F(GridPaint, WithRowSelectOneFrameRunsAlongTheCurrentRow) {
         // Other rows have none.
         EXPECT_EQ(FrameDots(img, CellArea(G, col, 3), fsTop), 0);
     }
-}
-
-// The grouping's grand totals go through the same event as a group's footer cells; the column
-// footers below them do not.
-TEST_F(GridPaint, GrandTotalsTakeTheColourAndTextTheApplicationGives) {
-    Customise(G);
-    G->SumList()->SetActive(true);
-    G->SetFooterRowCount(1);
-    G->Columns()->Items(2)->Footer()->SetValueType(fvtCount);
-    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
-    TGridDataGroupFooterVz* f = dg->Footers()->Add();
-    f->SetVisible(true);
-    f->ColumnItems()->Items(2)->SetValueType(gfvSumVz);
-    dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
-    dg->SetActive(true);
-    std::vector<std::pair<int, String>> seen;  // the column item's index and the text it came with
-    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGridDataGroupFooterColumnItemVz* Item,
-                                        TGroupFooterParamsVz* P) {
-        if (!Item || Item->ValueType() != gfvSumVz) return;
-        seen.emplace_back(Item->Index(), P->Text);
-        EXPECT_EQ(P->Value.AsInteger(), 110);
-        P->Color = clAqua;
-        P->Text = String();
-    };
-    Show();
-    const QImage img = Grab(G);
-    Save(img, "grand-totals-event.png");
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().first, 2);
-    EXPECT_EQ(seen.front().second, u"110"_S);
-    const TRect total = G->CellRect(G->DataColToGridCol(2), G->RowCount());
-    const TRect count = G->CellRect(G->DataColToGridCol(2), G->RowCount() + 1);
-    EXPECT_GT(Count(img, Inner(total), Rgb(clAqua)), total.Width() * total.Height() / 2);
-    EXPECT_EQ(Ink(img, Inner(total), Rgb(clAqua), Rgb(clAqua)), 0);  // the text emptied
-    EXPECT_EQ(Count(img, Inner(count), Rgb(clAqua)), 0);
 }
