@@ -33,6 +33,16 @@ protected:
         return n;
     }
     static TRect Inner(TRect R, int D = 2) { return TRect{R.Left + D, R.Top + D, R.Right - D, R.Bottom - D}; }
+    // The grid over an edit to take the focus away to; the grid shown with the focus.
+    TEdit* ShowWithAnEditBelow() {
+        auto* edit = New<TEdit>(Form);
+        edit->SetParent(Form);
+        edit->SetBounds(0, 240, 100, 20);
+        G->SetBounds(0, 0, 640, 230);
+        Show();
+        G->SetFocus();
+        return edit;
+    }
 };
 
 TEST_F(GridPaint, DataCellsAndTheCurrentCell) {
@@ -179,12 +189,7 @@ TEST_F(GridPaint, PaintingReadsOnlyTheRowsOnScreen) {
 }
 
 TEST_F(GridPaint, LeavingTheGridDropsOnlyAnUntouchedNewRecord) {
-    auto* edit = New<TEdit>(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(0, 240, 100, 20);
-    G->SetBounds(0, 0, 640, 230);
-    Show();
-    G->SetFocus();
+    TEdit* edit = ShowWithAnEditBelow();
     T->Append();
     edit->SetFocus();
     Application->ProcessMessages();
@@ -408,12 +413,7 @@ TRect CellArea(TDBGridVz* G, int ACol, int ARow) {
 }  // namespace
 
 TEST_F(GridPaint, TheFocusedCellIsFramedOnlyWhileTheGridHasTheFocus) {
-    auto* edit = New<TEdit>(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(0, 240, 100, 20);
-    G->SetBounds(0, 0, 640, 230);
-    Show();
-    G->SetFocus();
+    TEdit* edit = ShowWithAnEditBelow();
     G->SetSelectedIndex(2);
     T->SetRecNo(3);
     Application->ProcessMessages();
