@@ -921,6 +921,8 @@ protected:
     virtual void DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect);
     // A focus rectangle, clipped to ClipRect when given.
     virtual void DrawClippedFocusRect(TCanvas* ACanvas, const TRect& ARect, const TRect* ClipRect);
+    // The focus frame follows the grid style's focus-rectangle setting unless the grid sets its own.
+    bool GetDefaultDrawFocusFrame() override;
     // The indent of a group footer row in the first visible column (Node the footer's); the rest of
     // the cell.
     virtual TRect DrawGroupFooterIndent(int ColIndex, int DataRow, const TRect& ARect, TGridDrawState State,
@@ -936,6 +938,8 @@ public:
     bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
     bool HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor& AColor, TGridDrawState State);
 private:
+    // The focus frame of a data cell: the cell, or with row select one frame along the current row.
+    void DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState);
     void DrawRequiredStateUnderline(int ACol, int ARow, int DataRow, TColumnVz* Column, TRect ARect,
                                     TGridDrawState State, const String& Text);
     // A row number (or the records count) in the indicator: a point smaller than the grid font.

@@ -196,12 +196,46 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
             PaintColumnCell(ARect, DataCol, col, AState);
         }
+        // Also over a cell the application painted itself.
+        DrawDataCellFocusRect(col, ARect, ARow, p.FState);
     } catch (...) {
         if (leave) InstantReadLeaveRow();
         ReleasePaintHeldRow();
         throw;
     }
     if (leave) InstantReadLeaveRow();
+}
+
+bool TCustomDBGridVz::GetDefaultDrawFocusFrame() {
+    return FStyle ? FStyle->IsDrawFocusRect() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
+}
+
+void TCustomDBGridVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
+    if (!DefaultDrawing() || !Focused() || ComponentState().Contains(csDesigning) || UpdateLock() != 0 ||
+        !SelectionDrawParams()->DrawFocusFrame())
+        return;
+    const bool rowSelect = Options().Contains(dgRowSelect);
+    if (rowSelect ? ARow != Row() : !AState.Contains(gdFocused)) return;
+    TCanvas* c = Canvas();
+    c->Brush()->SetStyle(bsSolid);
+    if (!rowSelect) {
+        TRect r = ARect;
+        if (IsCellSelectionThemed(AState)) r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+        DrawClippedFocusRect(c, r, nullptr);
+        return;
+    }
+    // The frame runs on past the cell's sides into its neighbours and is clipped to the cell, so
+    // the pieces of the row's cells join into one frame.
+    TColumnVz* last = nullptr;
+    for (int i = Columns()->Count() - 1; i >= 0 && !last; --i)
+        if (Columns()->Items(i)->Visible()) last = Columns()->Items(i);
+    const bool first = Column == FirstVisibleColumn(), isLast = Column == last;
+    TRect r = ARect;
+    if (Options().Contains(dgColLines) && !isLast) r.Right += 1;
+    const TRect clip = ARect;
+    if (!first) r.Left -= 2;
+    if (!isLast) r.Right += 2;
+    DrawClippedFocusRect(c, r, &clip);
 }
 
 // ---- odd and even rows ---------------------------------------------------------------------------

@@ -224,7 +224,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
     }
     // The focused current row is framed across its columns.
     if (Row() == ARow && Focused() && UpdateLock() == 0 && !ComponentState().Contains(csDesigning) &&
-        (!FStyle || FStyle->IsDrawFocusRect())) {
+        SelectionDrawParams()->DrawFocusFrame()) {
         TColumnVz* lastCol = nullptr;
         for (int i = Columns()->Count() - 1; i >= 0 && !lastCol; --i)
             if (Columns()->Items(i)->Visible()) lastCol = Columns()->Items(i);

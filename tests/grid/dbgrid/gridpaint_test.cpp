@@ -9,6 +9,7 @@
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/gui/stdctrls.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -32,6 +33,16 @@ protected:
         return n;
     }
     static TRect Inner(TRect R, int D = 2) { return TRect{R.Left + D, R.Top + D, R.Right - D, R.Bottom - D}; }
+    // The grid over an edit to take the focus away to; the grid shown with the focus.
+    TEdit* ShowWithAnEditBelow() {
+        auto* edit = New<TEdit>(Form);
+        edit->SetParent(Form);
+        edit->SetBounds(0, 240, 100, 20);
+        G->SetBounds(0, 0, 640, 230);
+        Show();
+        G->SetFocus();
+        return edit;
+    }
 };
 
 TEST_F(GridPaint, DataCellsAndTheCurrentCell) {
@@ -178,12 +189,7 @@ TEST_F(GridPaint, PaintingReadsOnlyTheRowsOnScreen) {
 }
 
 TEST_F(GridPaint, LeavingTheGridDropsOnlyAnUntouchedNewRecord) {
-    auto* edit = New<TEdit>(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(0, 240, 100, 20);
-    G->SetBounds(0, 0, 640, 230);
-    Show();
-    G->SetFocus();
+    TEdit* edit = ShowWithAnEditBelow();
     T->Append();
     edit->SetFocus();
     Application->ProcessMessages();
@@ -380,4 +386,106 @@ TEST_F(GridPaint, TheCornerShowsTheIndicatorTitlesDropDownSign) {
     Save(img, "corner-sign.png");
     // Four rows, 7, 5, 3 and 1 pixels wide.
     EXPECT_EQ(Ink(img, signArea, face, Rgb(clBtnHighlight)) - edges, 16);
+}
+
+// The focus frame inverts every other pixel along its edges: count, on one side of R, the pixels
+// that are the inverse of the pixel just inside them.
+namespace {
+enum FrameSideVz { fsTop, fsLeft, fsRight };
+int FrameDots(const QImage& Img, const TRect& R, FrameSideVz Side) {
+    auto inv = [](QRgb c) { return qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)); };
+    int n = 0;
+    if (Side == fsTop) {
+        for (int x = R.Left + 1; x < R.Right - 1; ++x)
+            if (Img.pixel(x, R.Top) == inv(Img.pixel(x, R.Top + 1))) ++n;
+        return n;
+    }
+    const int x = Side == fsLeft ? R.Left : R.Right - 1, in = Side == fsLeft ? x + 1 : x - 1;
+    for (int y = R.Top + 1; y < R.Bottom - 1; ++y)
+        if (Img.pixel(x, y) == inv(Img.pixel(in, y))) ++n;
+    return n;
+}
+// A cell's own pixels: its rectangle without the grid lines on its right and bottom.
+TRect CellArea(TDBGridVz* G, int ACol, int ARow) {
+    const TRect r = G->CellRect(ACol, ARow);
+    return TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
+}
+}  // namespace
+
+TEST_F(GridPaint, TheFocusedCellIsFramedOnlyWhileTheGridHasTheFocus) {
+    TEdit* edit = ShowWithAnEditBelow();
+    G->SetSelectedIndex(2);
+    T->SetRecNo(3);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    const TRect cur = CellArea(G, 3, 3), other = CellArea(G, 4, 3);
+    const QImage framed = Grab(G);
+    Save(framed, "focus-cell.png");
+    EXPECT_GE(FrameDots(framed, cur, fsTop), cur.Width() / 2 - 2);
+    EXPECT_GE(FrameDots(framed, cur, fsLeft), cur.Height() / 2 - 2);
+    EXPECT_GE(FrameDots(framed, cur, fsRight), cur.Height() / 2 - 2);
+    EXPECT_EQ(FrameDots(framed, other, fsTop), 0);
+
+    // No frame: without the focus, with the grid's focus frame switched off, under an update lock.
+    struct Case {
+        const char* Name;
+        std::function<void()> Set, Reset;
+    };
+    const Case cases[] = {
+        {"unfocused", [&] { edit->SetFocus(); }, [&] { G->SetFocus(); }},
+        {"frame off", [&] { G->SelectionDrawParams()->SetDrawFocusFrame(false); },
+         [&] { G->SelectionDrawParams()->SetDrawFocusFrameStored(false); }},
+        {"style's frame off", [&] { G->Style()->SetIsDrawFocusRect(false); },
+         [&] { G->Style()->SetIsDrawFocusRect(true); }},
+        {"update lock", [&] { G->BeginUpdate(); }, [&] { G->EndUpdate(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Set();
+        Application->ProcessMessages();
+        const QImage img = Grab(G);
+        EXPECT_EQ(FrameDots(img, cur, fsTop), 0);
+        EXPECT_EQ(FrameDots(img, cur, fsLeft), 0);
+        c.Reset();
+        Application->ProcessMessages();
+        EXPECT_GE(FrameDots(Grab(G), cur, fsTop), cur.Width() / 2 - 2);  // back again
+    }
+}
+
+TEST_F(GridPaint, WithRowSelectOneFrameRunsAlongTheCurrentRow) {
+    G->SetOptions(G->Options() + dgRowSelect);
+    // A handler that paints the cell itself does not lose the frame.
+    G->OnAdvDrawDataCell = [](TCustomDBGridVz* Grid, const TGridCoord&, const TGridCoord& Area, TColumnVz*,
+                              const TRect& R, TColCellParamsVz*, bool& Processed) {
+        if (Area.X != 1) return;
+        Grid->Canvas()->Brush()->SetColor(clWhite);
+        Grid->Canvas()->FillRect(R);
+        Processed = true;
+    };
+    Show();
+    G->SetFocus();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    const QImage img = Grab(G);
+    Save(img, "focus-row.png");
+    const int firstCol = G->DataColToGridCol(0), lastCol = G->DataColToGridCol(G->Columns()->Count() - 1);
+    for (int col = firstCol; col <= lastCol; ++col) {
+        TRect r = CellArea(G, col, 2);
+        if (r.Width() <= 0) continue;  // scrolled out of view
+        r.Right = std::min(r.Right, img.width());
+        SCOPED_TRACE(col);
+        EXPECT_GE(FrameDots(img, r, fsTop), r.Width() / 2 - 2);
+        // The row's ends are closed, the cells between open into each other.
+        if (col == firstCol) {
+            EXPECT_GE(FrameDots(img, r, fsLeft), r.Height() / 2 - 2);
+        } else {
+            EXPECT_EQ(FrameDots(img, r, fsLeft), 0);
+        }
+        if (col != lastCol) {
+            EXPECT_EQ(FrameDots(img, r, fsRight), 0);
+        }
+        // Other rows have none.
+        EXPECT_EQ(FrameDots(img, CellArea(G, col, 3), fsTop), 0);
+    }
 }
