@@ -16,13 +16,21 @@
 #include "platform/office/excel.h"
 #include "support/testutil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QMetaEnum>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
 
 #include <time.h>
@@ -61,21 +69,55 @@ private:
 // processor time, which is what the program holds the window with: on a loaded machine the
 // scheduler may keep the thread waiting for a core on top of that, which no program can prevent
 // (the wall-clock figure is kept for the failure message).
-class THeartbeat {
+//
+// What ran in the longest stretch is kept too: every event the window thread delivers meanwhile
+// is timed by its own processor time (an event inside another one is taken out of the outer one's
+// time), under its kind and the control it went to; what ran outside any event (the export's own
+// rows) is "outside the events". Said on a failure, and for every stretch above
+// EXPORTPACE_TRACE milliseconds when that variable is set.
+class THeartbeat : public QObject {
 public:
     THeartbeat() {
+        if (const char* t = std::getenv("EXPORTPACE_TRACE")) FTraceAbove = std::atof(t) / 1000;
+        NameControls();
         FClock.start();
-        FLastCpu = ThreadCpu();
+        FLastCpu = FMarkCpu = ThreadCpu();
+        QCoreApplication::instance()->installEventFilter(this);
         FTimer.setInterval(20);
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Beat(); });
         FTimer.start();
     }
+    ~THeartbeat() override { QCoreApplication::instance()->removeEventFilter(this); }
     double Longest() {
         Beat();
         FTimer.stop();
+        QCoreApplication::instance()->removeEventFilter(this);
         return double(FLongestCpu) / 1e9;
     }
     double LongestWall() const { return double(FLongestWall) / 1e9; }
+    // What ran in the longest stretch, the costliest first.
+    const std::string& LongestParts() const { return FLongestParts; }
+
+protected:
+    bool eventFilter(QObject* Receiver, QEvent* Event) override {
+        // Input goes through the application's own propagation to the parents: it is not timed
+        // apart (the click's handler, the export itself, counts as what ran outside the events).
+        if (FDelivering == Event || Event->isInputEvent()) return false;
+        Charge();
+        FRunning.push_back(Label(Receiver, Event));
+        QEvent* outer = std::exchange(FDelivering, Event);
+        struct TDone {
+            THeartbeat* Beat;
+            QEvent* Outer;
+            ~TDone() {
+                Beat->Charge();
+                Beat->FRunning.pop_back();
+                Beat->FDelivering = Outer;
+            }
+        } done{this, outer};
+        QCoreApplication::instance()->notify(Receiver, Event);
+        return true;  // delivered here
+    }
 
 private:
     static qint64 ThreadCpu() {
@@ -83,16 +125,64 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
+    // The shown forms' controls by their windows, for the labels.
+    void NameControls() {
+        std::function<void(TWinControl*)> walk = [&](TWinControl* C) {
+            if (C->HandleAllocated())
+                FNames[C->Handle()] = (C->Name().isEmpty() ? C->ClassName() : C->Name()).toStdString();
+            for (int i = 0; i < C->ControlCount(); ++i)
+                if (auto* w = dynamic_cast<TWinControl*>(C->Controls(i))) walk(w);
+        };
+        for (int i = 0; i < Screen->FormCount(); ++i) walk(Screen->Forms(i));
+    }
+    std::string Label(QObject* Receiver, QEvent* Event) const {
+        const char* kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(Event->type());
+        auto it = FNames.find(Receiver);
+        return std::string(kind ? kind : "event") + " to " +
+               (it != FNames.end() ? it->second : std::string(Receiver->metaObject()->className()));
+    }
+    // The processor time since the last charge goes to what runs: the innermost event delivered,
+    // or the work outside the events.
+    void Charge() {
+        const qint64 cpu = ThreadCpu();
+        FParts[FRunning.empty() ? std::string("outside the events (the export's own work)") : FRunning.back()] +=
+            cpu - FMarkCpu;
+        FMarkCpu = cpu;
+    }
     void Beat() {
-        const qint64 now = FClock.nsecsElapsed(), cpu = ThreadCpu();
+        Charge();
+        const qint64 now = FClock.nsecsElapsed(), cpu = FMarkCpu;
+        const qint64 stretch = cpu - FLastCpu;
         FLongestWall = std::max(FLongestWall, now - FLast);
-        FLongestCpu = std::max(FLongestCpu, cpu - FLastCpu);
+        if (stretch >= FLongestCpu || (FTraceAbove > 0 && double(stretch) / 1e9 > FTraceAbove)) {
+            std::vector<std::pair<qint64, std::string>> parts;
+            for (const auto& [what, ns] : FParts)
+                if (ns > 0) parts.emplace_back(ns, what);
+            std::sort(parts.rbegin(), parts.rend());
+            std::string text;
+            for (size_t i = 0; i < parts.size() && i < 6; ++i)
+                text += "    " + std::to_string(parts[i].first / 1000000) + " ms " + parts[i].second + "\n";
+            if (stretch >= FLongestCpu) {
+                FLongestCpu = stretch;
+                FLongestParts = text;
+            }
+            if (FTraceAbove > 0 && double(stretch) / 1e9 > FTraceAbove)
+                std::fprintf(stderr, "  stretch of %.3f s (%.3f s by the clock):\n%s", double(stretch) / 1e9,
+                             double(now - FLast) / 1e9, text.c_str());
+        }
+        FParts.clear();
         FLast = now;
         FLastCpu = cpu;
     }
     QTimer FTimer;
     QElapsedTimer FClock;
-    qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0;
+    qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0, FMarkCpu = 0;
+    double FTraceAbove = 0;
+    std::map<const QObject*, std::string> FNames;
+    std::map<std::string, qint64> FParts;
+    std::vector<std::string> FRunning;  // the events being delivered, the innermost last
+    QEvent* FDelivering = nullptr;
+    std::string FLongestParts;
 };
 
 // The bound is 0.2 s of a release build. An instrumented build paints fifteen to twenty-five times
@@ -166,6 +256,7 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
             SCOPED_TRACE(c.Name);
             const size_t before = opened.size();
             double longest = 0, wall = 0;
+            std::string parts;
             int rows = 0;
             Responder.AnswerModal([&](TCustomForm*) {
                 if (c.Name == std::string("shift timesheet")) Form19->FormActivate(Form19);
@@ -177,15 +268,17 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
                 Click(c.Excel());
                 longest = beat.Longest();
                 wall = beat.LongestWall();
+                parts = beat.LongestParts();
             });
             (Form1->*c.Menu)(nullptr);
             // each export's figure, for a look at which one comes nearest the bound
-            std::fprintf(stderr, "%-34s longest stretch %.3f s of the window thread's time (%.3f s by the clock)\n", c.Name,
-                         longest, wall);
+            std::fprintf(stderr, "%-34s longest stretch %.3f s of the window thread's time (%.3f s by the clock)\n%s",
+                         c.Name, longest, wall, parts.c_str());
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
             EXPECT_LE(longest, LongestAllowed)
-                << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock)";
+                << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock):\n"
+                << parts;
         }
     });
     for (const String& f : opened) QFile::remove(f);
