@@ -32,7 +32,9 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace sdelka::test {
@@ -73,8 +75,9 @@ private:
 // What ran in the longest stretch is kept too: every event the window thread delivers meanwhile
 // is timed by its own processor time (an event inside another one is taken out of the outer one's
 // time), under its kind and the control it went to; what ran outside any event (the export's own
-// rows) is "outside the events". Said on a failure, and for every stretch above
-// EXPORTPACE_TRACE milliseconds when that variable is set.
+// rows) is "outside the events"; the thread's time in the kernel and its page faults are given
+// beside. Said on a failure, and for every stretch above EXPORTPACE_TRACE milliseconds when that
+// variable is set.
 class THeartbeat : public QObject {
 public:
     THeartbeat() {
@@ -82,6 +85,7 @@ public:
         NameControls();
         FClock.start();
         FLastCpu = FMarkCpu = ThreadCpu();
+        std::tie(FLastKernel, FLastFaults) = KernelTime();
         QCoreApplication::instance()->installEventFilter(this);
         FTimer.setInterval(20);
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Beat(); });
@@ -149,17 +153,25 @@ private:
             cpu - FMarkCpu;
         FMarkCpu = cpu;
     }
+    // The thread's time in the kernel (nanoseconds) and its page faults so far.
+    static std::pair<qint64, long> KernelTime() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {qint64(u.ru_stime.tv_sec) * 1000000000 + qint64(u.ru_stime.tv_usec) * 1000, u.ru_minflt + u.ru_majflt};
+    }
     void Beat() {
         Charge();
         const qint64 now = FClock.nsecsElapsed(), cpu = FMarkCpu;
         const qint64 stretch = cpu - FLastCpu;
+        const auto [kernel, faults] = KernelTime();
         FLongestWall = std::max(FLongestWall, now - FLast);
         if (stretch >= FLongestCpu || (FTraceAbove > 0 && double(stretch) / 1e9 > FTraceAbove)) {
             std::vector<std::pair<qint64, std::string>> parts;
             for (const auto& [what, ns] : FParts)
                 if (ns > 0) parts.emplace_back(ns, what);
             std::sort(parts.rbegin(), parts.rend());
-            std::string text;
+            std::string text = "    (" + std::to_string((kernel - FLastKernel) / 1000000) + " ms of it in the kernel, " +
+                               std::to_string(faults - FLastFaults) + " page faults)\n";
             for (size_t i = 0; i < parts.size() && i < 6; ++i)
                 text += "    " + std::to_string(parts[i].first / 1000000) + " ms " + parts[i].second + "\n";
             if (stretch >= FLongestCpu) {
@@ -173,10 +185,13 @@ private:
         FParts.clear();
         FLast = now;
         FLastCpu = cpu;
+        FLastKernel = kernel;
+        FLastFaults = faults;
     }
     QTimer FTimer;
     QElapsedTimer FClock;
-    qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0, FMarkCpu = 0;
+    qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0, FMarkCpu = 0, FLastKernel = 0;
+    long FLastFaults = 0;
     double FTraceAbove = 0;
     std::map<const QObject*, std::string> FNames;
     std::map<std::string, qint64> FParts;
@@ -185,27 +200,25 @@ private:
     std::string FLongestParts;
 };
 
-// The bound is 0.2 s of a release build. An instrumented build paints fifteen to twenty-five times
-// as slowly, and one paint is a piece that no pacing of the rows splits: the monthly timesheet's
-// export disables the timesheet's grid while it walks the grid's own query, and that grid greys its
-// texts when disabled, so it is painted whole once (5 to 15 ms of the window thread in the release
-// build, 0.07 to 0.25 s in the sanitizer build at load 11 to 28). The other exports' grids look the
-// same disabled and repaint only what the focus leaving them changes (0.02 to 0.1 s in the
-// sanitizer build), but one wage summary export took 0.4 s of the window thread while the whole
-// suite ran four at a time, a step not yet found; so an instrumented build keeps three times the
-// bound.
+// The bound is 0.2 s, in the release build and in an instrumented one, for every export but one.
+// The monthly timesheet's export disables the timesheet's grid while it walks the grid's own
+// query, and that grid greys its records' texts when disabled: their cells are painted once, a
+// piece no pacing of the rows splits (5 to 15 ms of the window thread in the release build; in
+// the sanitizer build 0.05 to 0.21 s at load 8 to 32, a third of it page faults of the text
+// drawing's allocations). An instrumented build keeps twice the bound for that export alone.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double InstrumentedSlowdown = 3;
+constexpr bool Instrumented = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double InstrumentedSlowdown = 3;
+constexpr bool Instrumented = true;
 #else
-constexpr double InstrumentedSlowdown = 1;
+constexpr bool Instrumented = false;
 #endif
 #else
-constexpr double InstrumentedSlowdown = 1;
+constexpr bool Instrumented = false;
 #endif
-constexpr double LongestAllowed = 0.2 * InstrumentedSlowdown;
+constexpr double LongestAllowed = 0.2;
+constexpr double LongestAllowedGreyingGrid = Instrumented ? 2 * LongestAllowed : LongestAllowed;
 
 class ExportPaceTest : public AppSuite<true> {
 protected:
@@ -241,10 +254,11 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
         void (TForm1::*Menu)(TObject*);
         std::function<TButton*()> Excel;
         std::function<int()> Rows;
+        double Allowed = LongestAllowed;
     };
     const std::vector<TCase> cases = {
         {"monthly timesheet, piece work", &TForm1::N9Click, [] { return Form27->Button2; },
-         [] { return Form27->ModeQuery->RecordCount(); }},
+         [] { return Form27->ModeQuery->RecordCount(); }, LongestAllowedGreyingGrid},
         {"shift timesheet", &TForm1::N13Click, [] { return Form19->Button2; }, [] { return 250; }},
         {"timesheet by nomenclature group", &TForm1::N22Click, [] { return Form31->Button2; },
          [] { return Form31->MonthQuery()->RecordCount(); }},
@@ -276,7 +290,7 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
                          c.Name, longest, wall, parts.c_str());
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
-            EXPECT_LE(longest, LongestAllowed)
+            EXPECT_LE(longest, c.Allowed)
                 << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock):\n"
                 << parts;
         }
