@@ -34,16 +34,34 @@ private:
     TCanvas FCanvas;
 };
 
-// The framework's cell text: DX pixels in from the side the alignment names, DY from the top,
-// clipped to the cell and on an opaque background.
+// The framework's cell text: DX pixels in from the left, 3 from the right or centred as the
+// alignment says, DY from the top, clipped to the cell and on an opaque background. The device
+// context places a centred or right-aligned text by its width, so the text is measured once, by
+// the drawing; an empty text is the background alone.
 void WriteText(TCanvas* Canvas, const TRect& R, int DX, int DY, const String& Text, TAlignment Alignment) {
-    int left;
-    switch (Alignment) {
-    case taRightJustify: left = R.Right - Canvas->TextWidth(Text) - 3; break;
-    case taCenter: left = R.Left + R.Width() / 2 - Canvas->TextWidth(Text) / 2; break;
-    default: left = R.Left + DX; break;
+    if (Text.isEmpty() && Canvas->Brush()->Style() == bsSolid) {
+        Canvas->FillRect(R);
+        return;
     }
-    Canvas->TextRect(R, left, R.Top + DY, Text);
+    unsigned align = TA_LEFT;
+    int x = R.Left + DX;
+    if (Alignment == taRightJustify) {
+        align = TA_RIGHT;
+        x = R.Right - 3;
+    } else if (Alignment == taCenter) {
+        align = TA_CENTER;
+        x = R.Left + R.Width() / 2;
+    }
+    HDC dc = Canvas->Handle();
+    const unsigned was = dc->SetTextAlign(TA_LEFT);
+    dc->SetTextAlign((was & ~(TA_CENTER | TA_RIGHT)) | align);
+    try {
+        Canvas->TextRect(R, x, R.Top + DY, Text);
+    } catch (...) {
+        dc->SetTextAlign(was);
+        throw;
+    }
+    dc->SetTextAlign(was);
 }
 
 // The focus went to this widget, or to one of its children.
@@ -622,6 +640,15 @@ void TCustomDBGrid::Invalidate() {
     TCustomGrid::Invalidate();
 }
 
+void TCustomDBGrid::InvalidateEnabledLook() {
+    // A disabled grid greys the texts of its records' cells; the titles, the indicator, the lines
+    // and the rows past the records look the same. While the dataset's controls are disabled the
+    // grid keeps what it shows (the records under it may be others by now).
+    if (!FDataLink || !FDataLink->Active() || FDataLink->DataSet()->ControlsDisabled()) return;
+    const int records = FDataLink->RecordCount();
+    if (records > 0) InvalidateGridRect({IndicatorOffset(), TitleOffset(), ColCount() - 1, TitleOffset() + records - 1});
+}
+
 bool TCustomDBGrid::HasFocus() const {
     return const_cast<TCustomDBGrid*>(this)->HandleAllocated() && FocusInside(const_cast<TCustomDBGrid*>(this)->Handle());
 }
@@ -843,7 +870,8 @@ void TCustomDBGrid::GridExit() {
         ds->Cancel();
     else
         FDataLink->UpdateRecord();
-    Invalidate();
+    // what the record's changes change repaints through the data link
+    InvalidateFocusLook();
 }
 
 // ---- editing -----------------------------------------------------------------------------------
@@ -1268,7 +1296,7 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     if (AState.Contains(gdFixed)) {
         TColumn* col = ARow < TitleOffset() ? GridColToColumn(ACol) : nullptr;
         if (col) {
-            c->Font()->Assign(col->Title()->Font());
+            UseFont(c, col->FAssignedValues.Contains(cvTitleFont) ? col->FTitle->FFont.get() : FTitleFont.get());
             c->Brush()->SetColor(col->Title()->Color());
             WriteText(c, ARect, 2, 2, col->Title()->Caption(), col->Title()->Alignment());
         } else if (ACol < IndicatorOffset() && ARow >= TitleOffset() && FDataLink->Active()) {
@@ -1278,7 +1306,8 @@ void TCustomDBGrid::DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawSt
     }
     TColumn* col = GridColToColumn(ACol);
     if (!col || !col->Visible()) return;
-    c->Font()->Assign(col->Font());
+    // the column's own font, or the grid's (which the cell starts with)
+    UseFont(c, col->FAssignedValues.Contains(cvFont) ? col->FFont.get() : Font());
     c->Brush()->SetColor(col->Color());
     int row = ARow - TitleOffset();
     if (!FDataLink->Active() || row >= FDataLink->RecordCount()) {

@@ -90,6 +90,7 @@ public:
 
 private:
     friend class TColumn;
+    friend class TCustomDBGrid;
     void FontChanged(TObject*);
     void RefreshDefaultFont();
     TColumn* FColumn;
@@ -357,6 +358,7 @@ protected:
     bool HostEvent(QEvent* Event) override;
     void Resize() override;
     void FontChanged() override;
+    void InvalidateEnabledLook() override;
 
     virtual void DrawColumnCell(const TRect& Rect, int DataCol, TColumn* Column, TGridDrawState State);
     virtual void CellClick(TColumn* Column);

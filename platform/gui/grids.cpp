@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -1008,6 +1009,12 @@ void TCustomGrid::DrawCells(int ACol, int ARow, int StartX, int StartY, int Stop
     bool fixedArea = IncludeDrawState.Contains(gdFixed);
     int lastCol = StartX == 0 && StopX == DrawInfo.Horz.FixedBoundary ? DrawInfo.Horz.FixedCellCount : FColCount;
     int lastRow = StartY == 0 && StopY == DrawInfo.Vert.FixedBoundary ? DrawInfo.Vert.FixedCellCount : FRowCount;
+    // The cells start from the grid's font: selected before them, it is what the device context
+    // puts back after each cell, and a cell drawn in it does not make the font anew.
+    if (FDefaultDrawing) {
+        UseFont(cv, Font());
+        cv->Handle();
+    }
     int y = StartY;
     for (int row = ARow; row < lastRow && y < StopY; ++row) {
         int h = DrawInfo.Vert.GetExtent(row);
@@ -1026,7 +1033,7 @@ void TCustomGrid::DrawCells(int ACol, int ARow, int StartX, int StartY, int Stop
                 if (FOptions.Contains(goRowSelect) && sel.Contains(col, row)) state.Include(gdRowSelected);
             }
             if (FDefaultDrawing) {
-                cv->SetFont(Font());
+                UseFont(cv, Font());
                 if (state.Contains(gdSelected) &&
                     (!state.Contains(gdFocused) || FOptions.Contains(goDrawFocusSelected) ||
                      FOptions.Contains(goRowSelect))) {
@@ -1476,11 +1483,40 @@ bool TCustomGrid::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePo
 
 bool TCustomGrid::HostEvent(QEvent* Event) {
     bool r = TCustomControl::HostEvent(Event);
-    if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut) {
-        InvalidateGridRect(Selection());
+    switch (Event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        // The window system's own handling would repaint the whole window.
+        InvalidateFocusLook();
         if (Event->type() == QEvent::FocusIn && FOptions.Contains(goAlwaysShowEditor)) ShowEditor();
+        return true;
+    case QEvent::EnabledChange: return true;  // as above; EnabledChanged repaints what changes
+    default: return r;
     }
-    return r;
+}
+
+void TCustomGrid::InvalidateFocusLook() { InvalidateGridRect(Selection()); }
+
+void TCustomGrid::Invalidate() {
+    if (!FEnabledChanging) TCustomControl::Invalidate();
+}
+
+void TCustomGrid::EnabledChanged() {
+    // The window takes the state (and the focus leaves it when disabled: the focus look repaints).
+    const bool was = std::exchange(FEnabledChanging, true);
+    try {
+        TCustomControl::EnabledChanged();
+    } catch (...) {
+        FEnabledChanging = was;
+        throw;
+    }
+    FEnabledChanging = was;
+    if (FHandle) InvalidateEnabledLook();
+}
+
+void TCustomGrid::UseFont(TCanvas* Canvas, TFont* Font) {
+    TFont* f = Canvas->Font();
+    if (f->Color() != Font->Color() || !(f->LogFont() == Font->LogFont())) f->Assign(Font);
 }
 
 // ================================================================================================
@@ -1510,6 +1546,10 @@ String TDrawGrid::GetEditMask(int ACol, int ARow) {
     String s;
     if (OnGetEditMask) OnGetEditMask(this, ACol, ARow, s);
     return s;
+}
+
+void TDrawGrid::InvalidateEnabledLook() {
+    if (OnDrawCell) InvalidateGridRect({0, 0, ColCount() - 1, RowCount() - 1});
 }
 
 // ================================================================================================

@@ -171,6 +171,8 @@ public:
     void SetEditorMode(bool Value);
     TInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
     TGridState GridState() const { return FGridState; }
+    // The whole window, but not for a change of the enabled state (see InvalidateEnabledLook).
+    void Invalidate() override;
 
     // ---- geometry
     // The cell's rectangle in client coordinates, clipped to the client area; empty when the cell
@@ -213,7 +215,19 @@ protected:
     virtual void InvalidateCell(int ACol, int ARow);
     virtual void InvalidateCol(int ACol);
     virtual void InvalidateRow(int ARow);
+    void InvalidateGridRect(const TGridRect& R);
     void InvalidateGrid() { Invalidate(); }
+    // Repaints what the focus changes as it enters or leaves the grid (or its editor): the
+    // selection with the current cell (their colours, the focus frame). The window system's own
+    // repaint of the whole window is not asked for.
+    virtual void InvalidateFocusLook();
+    // Repaints what enabling or disabling changes: nothing, as the grid draws its cells the same
+    // either way (its editor and scroll bars, windows of their own, show the state themselves).
+    virtual void InvalidateEnabledLook() {}
+    void EnabledChanged() override;
+    // Gives the canvas the look of Font unless it has it already: a cell's paint starts from the
+    // grid's font, and handing it over again (its handle made anew) for every cell costs.
+    static void UseFont(TCanvas* Canvas, TFont* Font);
     void InvalidateEditor();
     // Moves a column (IsColumn) or a row with its width or height, then ColumnMoved/RowMoved.
     virtual void MoveColRow(bool IsColumn, int FromIndex, int ToIndex);
@@ -292,7 +306,6 @@ private:
     void SizingState(int X, int Y, const TGridDrawInfo& DrawInfo);
     void ResizeLine(const TGridDrawInfo& DrawInfo);
     void SelectionMoved(const TGridRect& OldSel);
-    void InvalidateGridRect(const TGridRect& R);
     void DrawLines(HDC DC, bool DoHorz, bool DoVert, int StartCol, int StartRow, const TRect& Area, TColor LineColor,
                    const TGridDrawInfo& DrawInfo);
     void DrawCells(int ACol, int ARow, int StartX, int StartY, int StopX, int StopY, TColor AColor,
@@ -326,6 +339,7 @@ private:
     int FMoveIndex = 0;
     int FMovePos = 0;
     String FEditStartText;  // the cell's text when the edit began (Esc puts it back)
+    bool FEnabledChanging = false;
 };
 
 // ---- draw grid ---------------------------------------------------------------------------------
@@ -348,6 +362,8 @@ protected:
     String GetEditText(int ACol, int ARow) override;
     void SetEditText(int ACol, int ARow, const String& Value) override;
     String GetEditMask(int ACol, int ARow) override;
+    // An OnDrawCell handler may draw a disabled grid otherwise: the cells are repainted.
+    void InvalidateEnabledLook() override;
 };
 
 // ---- string grid -------------------------------------------------------------------------------

@@ -16,15 +16,25 @@
 #include "platform/office/excel.h"
 #include "support/testutil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QMetaEnum>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <tuple>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace sdelka::test {
@@ -61,21 +71,57 @@ private:
 // processor time, which is what the program holds the window with: on a loaded machine the
 // scheduler may keep the thread waiting for a core on top of that, which no program can prevent
 // (the wall-clock figure is kept for the failure message).
-class THeartbeat {
+//
+// What ran in the longest stretch is kept too: every event the window thread delivers meanwhile
+// is timed by its own processor time (an event inside another one is taken out of the outer one's
+// time), under its kind and the control it went to; what ran outside any event (the export's own
+// rows) is "outside the events"; the thread's time in the kernel and its page faults are given
+// beside. Said on a failure, and for every stretch above EXPORTPACE_TRACE milliseconds when that
+// variable is set.
+class THeartbeat : public QObject {
 public:
     THeartbeat() {
+        if (const char* t = std::getenv("EXPORTPACE_TRACE")) FTraceAbove = std::atof(t) / 1000;
+        NameControls();
         FClock.start();
-        FLastCpu = ThreadCpu();
+        FLastCpu = FMarkCpu = ThreadCpu();
+        std::tie(FLastKernel, FLastFaults) = KernelTime();
+        QCoreApplication::instance()->installEventFilter(this);
         FTimer.setInterval(20);
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Beat(); });
         FTimer.start();
     }
+    ~THeartbeat() override { QCoreApplication::instance()->removeEventFilter(this); }
     double Longest() {
         Beat();
         FTimer.stop();
+        QCoreApplication::instance()->removeEventFilter(this);
         return double(FLongestCpu) / 1e9;
     }
     double LongestWall() const { return double(FLongestWall) / 1e9; }
+    // What ran in the longest stretch, the costliest first.
+    const std::string& LongestParts() const { return FLongestParts; }
+
+protected:
+    bool eventFilter(QObject* Receiver, QEvent* Event) override {
+        // Input goes through the application's own propagation to the parents: it is not timed
+        // apart (the click's handler, the export itself, counts as what ran outside the events).
+        if (FDelivering == Event || Event->isInputEvent()) return false;
+        Charge();
+        FRunning.push_back(Label(Receiver, Event));
+        QEvent* outer = std::exchange(FDelivering, Event);
+        struct TDone {
+            THeartbeat* Beat;
+            QEvent* Outer;
+            ~TDone() {
+                Beat->Charge();
+                Beat->FRunning.pop_back();
+                Beat->FDelivering = Outer;
+            }
+        } done{this, outer};
+        QCoreApplication::instance()->notify(Receiver, Event);
+        return true;  // delivered here
+    }
 
 private:
     static qint64 ThreadCpu() {
@@ -83,39 +129,96 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
+    // The shown forms' controls by their windows, for the labels.
+    void NameControls() {
+        std::function<void(TWinControl*)> walk = [&](TWinControl* C) {
+            if (C->HandleAllocated())
+                FNames[C->Handle()] = (C->Name().isEmpty() ? C->ClassName() : C->Name()).toStdString();
+            for (int i = 0; i < C->ControlCount(); ++i)
+                if (auto* w = dynamic_cast<TWinControl*>(C->Controls(i))) walk(w);
+        };
+        for (int i = 0; i < Screen->FormCount(); ++i) walk(Screen->Forms(i));
+    }
+    std::string Label(QObject* Receiver, QEvent* Event) const {
+        const char* kind = QMetaEnum::fromType<QEvent::Type>().valueToKey(Event->type());
+        auto it = FNames.find(Receiver);
+        return std::string(kind ? kind : "event") + " to " +
+               (it != FNames.end() ? it->second : std::string(Receiver->metaObject()->className()));
+    }
+    // The processor time since the last charge goes to what runs: the innermost event delivered,
+    // or the work outside the events.
+    void Charge() {
+        const qint64 cpu = ThreadCpu();
+        FParts[FRunning.empty() ? std::string("outside the events (the export's own work)") : FRunning.back()] +=
+            cpu - FMarkCpu;
+        FMarkCpu = cpu;
+    }
+    // The thread's time in the kernel (nanoseconds) and its page faults so far.
+    static std::pair<qint64, long> KernelTime() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return {qint64(u.ru_stime.tv_sec) * 1000000000 + qint64(u.ru_stime.tv_usec) * 1000, u.ru_minflt + u.ru_majflt};
+    }
     void Beat() {
-        const qint64 now = FClock.nsecsElapsed(), cpu = ThreadCpu();
+        Charge();
+        const qint64 now = FClock.nsecsElapsed(), cpu = FMarkCpu;
+        const qint64 stretch = cpu - FLastCpu;
+        const auto [kernel, faults] = KernelTime();
         FLongestWall = std::max(FLongestWall, now - FLast);
-        FLongestCpu = std::max(FLongestCpu, cpu - FLastCpu);
+        if (stretch >= FLongestCpu || (FTraceAbove > 0 && double(stretch) / 1e9 > FTraceAbove)) {
+            std::vector<std::pair<qint64, std::string>> parts;
+            for (const auto& [what, ns] : FParts)
+                if (ns > 0) parts.emplace_back(ns, what);
+            std::sort(parts.rbegin(), parts.rend());
+            std::string text = "    (" + std::to_string((kernel - FLastKernel) / 1000000) + " ms of it in the kernel, " +
+                               std::to_string(faults - FLastFaults) + " page faults)\n";
+            for (size_t i = 0; i < parts.size() && i < 6; ++i)
+                text += "    " + std::to_string(parts[i].first / 1000000) + " ms " + parts[i].second + "\n";
+            if (stretch >= FLongestCpu) {
+                FLongestCpu = stretch;
+                FLongestParts = text;
+            }
+            if (FTraceAbove > 0 && double(stretch) / 1e9 > FTraceAbove)
+                std::fprintf(stderr, "  stretch of %.3f s (%.3f s by the clock):\n%s", double(stretch) / 1e9,
+                             double(now - FLast) / 1e9, text.c_str());
+        }
+        FParts.clear();
         FLast = now;
         FLastCpu = cpu;
+        FLastKernel = kernel;
+        FLastFaults = faults;
     }
     QTimer FTimer;
     QElapsedTimer FClock;
-    qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0;
+    qint64 FLast = 0, FLongestWall = 0, FLastCpu = 0, FLongestCpu = 0, FMarkCpu = 0, FLastKernel = 0;
+    long FLastFaults = 0;
+    double FTraceAbove = 0;
+    std::map<const QObject*, std::string> FNames;
+    std::map<std::string, qint64> FParts;
+    std::vector<std::string> FRunning;  // the events being delivered, the innermost last
+    QEvent* FDelivering = nullptr;
+    std::string FLongestParts;
 };
 
-// The bound is 0.2 s of a release build. An instrumented build paints fifteen to twenty-five times
-// as slowly, and one paint is a piece that no pacing of the rows splits: the monthly timesheet's
-// export disables the timesheet's grid while it walks the grid's own query, and that grid greys its
-// texts when disabled, so it is painted whole once (5 to 15 ms of the window thread in the release
-// build, 0.07 to 0.25 s in the sanitizer build at load 11 to 28). The other exports' grids look the
-// same disabled and repaint only what the focus leaving them changes (0.02 to 0.1 s in the
-// sanitizer build), but one wage summary export took 0.4 s of the window thread while the whole
-// suite ran four at a time, a step not yet found; so an instrumented build keeps three times the
-// bound.
+// The bound is 0.2 s, in the release build and in an instrumented one, for every export but one.
+// The monthly timesheet's export disables the timesheet's grid while it walks the grid's own
+// query, and that grid greys its records' texts when disabled: their cells are painted once, a
+// piece no pacing of the rows splits (5 to 15 ms of the window thread in the release build; in
+// the sanitizer build 0.05 to 0.21 s at load 8 to 32, a third of it page faults of the text
+// drawing's allocations). An instrumented build keeps twice the bound for that export alone.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double InstrumentedSlowdown = 3;
+constexpr bool Instrumented = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr double InstrumentedSlowdown = 3;
+constexpr bool Instrumented = true;
 #else
-constexpr double InstrumentedSlowdown = 1;
+constexpr bool Instrumented = false;
 #endif
 #else
-constexpr double InstrumentedSlowdown = 1;
+constexpr bool Instrumented = false;
 #endif
-constexpr double LongestAllowed = 0.2 * InstrumentedSlowdown;
+constexpr double LongestAllowed = 0.2;
+constexpr double LongestAllowedGreyingGrid = Instrumented ? 2 * LongestAllowed : LongestAllowed;
 
 class ExportPaceTest : public AppSuite<true> {
 protected:
@@ -151,10 +254,11 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
         void (TForm1::*Menu)(TObject*);
         std::function<TButton*()> Excel;
         std::function<int()> Rows;
+        double Allowed = LongestAllowed;
     };
     const std::vector<TCase> cases = {
         {"monthly timesheet, piece work", &TForm1::N9Click, [] { return Form27->Button2; },
-         [] { return Form27->ModeQuery->RecordCount(); }},
+         [] { return Form27->ModeQuery->RecordCount(); }, LongestAllowedGreyingGrid},
         {"shift timesheet", &TForm1::N13Click, [] { return Form19->Button2; }, [] { return 250; }},
         {"timesheet by nomenclature group", &TForm1::N22Click, [] { return Form31->Button2; },
          [] { return Form31->MonthQuery()->RecordCount(); }},
@@ -166,6 +270,7 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
             SCOPED_TRACE(c.Name);
             const size_t before = opened.size();
             double longest = 0, wall = 0;
+            std::string parts;
             int rows = 0;
             Responder.AnswerModal([&](TCustomForm*) {
                 if (c.Name == std::string("shift timesheet")) Form19->FormActivate(Form19);
@@ -177,15 +282,17 @@ TEST_F(ExportPaceTest, WorkbookExportsKeepTheWindowAnsweringOnABusyMachine) {
                 Click(c.Excel());
                 longest = beat.Longest();
                 wall = beat.LongestWall();
+                parts = beat.LongestParts();
             });
             (Form1->*c.Menu)(nullptr);
             // each export's figure, for a look at which one comes nearest the bound
-            std::fprintf(stderr, "%-34s longest stretch %.3f s of the window thread's time (%.3f s by the clock)\n", c.Name,
-                         longest, wall);
+            std::fprintf(stderr, "%-34s longest stretch %.3f s of the window thread's time (%.3f s by the clock)\n%s",
+                         c.Name, longest, wall, parts.c_str());
             EXPECT_GE(rows, 250);
             EXPECT_EQ(opened.size(), before + 1);
-            EXPECT_LE(longest, LongestAllowed)
-                << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock)";
+            EXPECT_LE(longest, c.Allowed)
+                << "the window's thread worked " << longest << " s without answering (" << wall << " s by the clock):\n"
+                << parts;
         }
     });
     for (const String& f : opened) QFile::remove(f);

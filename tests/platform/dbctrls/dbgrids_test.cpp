@@ -5,9 +5,11 @@
 #include "platform/testing/memdata.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/testutil.h"
 #include "support/input.h"
+#include "support/repaintwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,8 @@ void Click(QWidget* W, const TRect& R, bool Double = false) {
         QCoreApplication::sendEvent(W, &release);
     }
 }
+
+QPoint Center(const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
 // One OnDrawColumnCell call as the handler saw it.
 struct TDrawn {
@@ -288,6 +292,131 @@ TEST_F(DBGridTest, DisabledControlsDoNotRepaintUntilEnabled) {
     ProcessEvents();
     EXPECT_GT(draws, 0);
     EXPECT_EQ(Grid->Row(), 1 + 2);
+}
+
+// A cell's text sits where its column's alignment says (2 pixels in from the left, 3 from the
+// right, or centred); a cell with no text is its background alone, the selection's colour on the
+// current row.
+TEST_F(DBGridTest, CellTextsSitWhereTheirAlignmentSays) {
+    Grid->SetOptions(Grid->Options() + TDBGridOptions{dgAlwaysShowSelection, dgRowSelect});
+    Grid->Columns()->Items(0)->SetAlignment(taLeftJustify);
+    Grid->Columns()->Items(1)->SetAlignment(taCenter);  // HOURS keeps the number's right alignment
+    Table->Edit();
+    Table->FieldByName(u"NAME"_S)->SetAsString(String());
+    Table->Post();
+    Table->Next();
+    Form->Show();
+    ProcessEvents();
+    const QImage img = sdelka::test::GrabClient(Grid);
+    // the text's ink in a cell: its leftmost and rightmost columns
+    auto ink = [&img](const TRect& R) {
+        int left = R.Right, right = R.Left - 1;
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::pair(left, right);
+    };
+    const TRect id = Grid->CellRect(1, 1), name = Grid->CellRect(2, 1), hours = Grid->CellRect(3, 1);
+    const auto [idLeft, idRight] = ink(id);
+    EXPECT_GE(idLeft - id.Left, 2);
+    EXPECT_LE(idLeft - id.Left, 4);
+    const auto [hoursLeft, hoursRight] = ink(hours);
+    EXPECT_GE(hours.Right - 1 - hoursRight, 3);
+    EXPECT_LE(hours.Right - 1 - hoursRight, 5);
+    const TRect named = Grid->CellRect(2, 3);  // "Работник 3"
+    const auto [nameLeft, nameRight] = ink(named);
+    ASSERT_LT(nameLeft, nameRight);
+    EXPECT_NEAR((nameLeft + nameRight + 1) / 2.0, named.Left + named.Width() / 2.0, 2);
+    // the first record's empty name: no ink; the current row's cells in the selection's colour
+    EXPECT_GT(ink(name).first, ink(name).second);
+    const TRect current = Grid->CellRect(2, 2);
+    EXPECT_EQ(img.pixelColor(current.Left + 1, current.Top + 1), ColorToQColor(clHighlight));
+    EXPECT_EQ(img.pixelColor(name.Left + name.Width() / 2, name.Top + name.Height() / 2), ColorToQColor(clWindow));
+}
+
+// The focus leaving and coming back repaints every pixel it changes (the selection's colours,
+// the focus frame) and no row outside the current one: neither the window system's repaint of the
+// whole window nor the grid's own on leaving it (where the edit is written) is asked for. Marked
+// rows look the same focused or not.
+TEST_F(DBGridTest, AChangeOfFocusRepaintsTheCurrentRowAndNotTheWholeGrid) {
+    struct TCase {
+        const char* What;
+        TDBGridOptions Options;
+    };
+    const TCase cases[] = {
+        {"the current cell, editing", DefaultDBGridOptions},
+        {"the current cell, its selection always shown", DefaultDBGridOptions + dgAlwaysShowSelection},
+        {"row selection", DefaultDBGridOptions + dgRowSelect},
+        {"row selection always shown", DefaultDBGridOptions + TDBGridOptions{dgRowSelect, dgAlwaysShowSelection}},
+        {"marked rows", DefaultDBGridOptions + TDBGridOptions{dgRowSelect, dgMultiSelect}},
+    };
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 210, 100, 24);
+    other->SetParent(Form);
+    ShowAndFocus();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Grid->SetOptions(c.Options);
+        Grid->SetFocus();
+        Table->First();
+        if (c.Options.Contains(dgMultiSelect)) {
+            Table->MoveBy(1);
+            Grid->SelectedRows()->SetCurrentRowSelected(true);
+        }
+        Table->MoveBy(3 - Table->RecNo() + 1);  // the fourth record: grid row 4
+        Grid->SetSelectedIndex(1);
+        ProcessEvents();
+        ASSERT_TRUE(Grid->Focused());
+        ASSERT_EQ(Grid->Row(), 4);
+        const auto [leaving, entering] = sdelka::test::CheckFocusRepaints(
+            Grid, [&] { return sdelka::test::GrabClient(Grid); }, [&] { other->SetFocus(); }, [&] { Grid->SetFocus(); });
+        for (int row : {1, 2, 3, 5, 6}) {
+            const QPoint far = Center(Grid->CellRect(2, row));
+            EXPECT_FALSE(leaving.contains(far)) << "row " << row;
+            EXPECT_FALSE(entering.contains(far)) << "row " << row;
+        }
+        Grid->SelectedRows()->Clear();
+    }
+}
+
+// A disabled grid greys its records' texts: disabling or enabling it repaints those cells and
+// nothing else (not the titles, the indicator or the rows past the records), and while the
+// dataset's controls are disabled it repaints nothing.
+TEST_F(DBGridTest, DisablingRepaintsTheRecordsCellsAndNothingElse) {
+    Table->Last();
+    while (Table->RecordCount() > 3) Table->Delete();
+    Table->First();
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 210, 100, 24);
+    other->SetParent(Form);
+    Form->Show();
+    other->SetFocus();
+    ProcessEvents();
+    const QRect cells = Grid->ClientRect().ToQRect();
+    const TRect last = Grid->CellRect(2, 3);
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        const QImage before = sdelka::test::GrabClient(Grid);
+        const QRegion changed = sdelka::test::ClientRepaintedBy(Grid, [&] { Grid->SetEnabled(enabled); });
+        const QImage after = sdelka::test::GrabClient(Grid);
+        EXPECT_NE(before, after) << "the texts grey";
+        if (auto p = sdelka::test::ChangeOutside(before, after, changed))
+            ADD_FAILURE() << "the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+        EXPECT_TRUE(changed.contains(Center(Grid->CellRect(2, 2))));
+        for (const auto& [what, at] : {std::pair("a title", Center(Grid->CellRect(2, 0))),
+                                       std::pair("the indicator", Center(Grid->CellRect(0, 1))),
+                                       std::pair("past the records", QPoint(last.Left + 5, last.Bottom + 10))}) {
+            ASSERT_TRUE(cells.contains(at)) << what;
+            EXPECT_FALSE(changed.contains(at)) << what;
+        }
+    }
+    Table->DisableControls();
+    const QRegion hidden = sdelka::test::ClientRepaintedBy(Grid, [&] { Grid->SetEnabled(false); }).intersected(cells);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.boundingRect().width() << "x" << hidden.boundingRect().height();
+    Table->EnableControls();
 }
 
 TEST_F(DBGridTest, TypingEditsTheCellAndPostingWritesTheField) {

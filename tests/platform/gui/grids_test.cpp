@@ -7,6 +7,7 @@
 #include "platform/gui/grids.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
+#include "support/repaintwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -498,6 +499,98 @@ TEST_F(GridsTest, StringGridGrabsToPng) {
     EXPECT_EQ(at(g->CellRect(4, 4)), ColorToQColor(clWindow));
     TRect c = g->CellRect(3, 4);
     EXPECT_EQ(img.pixelColor(o.X + c.Right, o.Y + c.Top + 5), ColorToQColor(clSilver));
+}
+
+// ---- what a change of focus or of the enabled state repaints ----------------------------------
+
+// The focus leaving and coming back repaints every pixel it changes (the selection's colours, the
+// focus frame of the current cell or row) and leaves the rows outside the selection alone: the
+// window system's own repaint of the whole window is not asked for.
+TEST_F(GridsTest, AChangeOfFocusRepaintsTheSelectionAndNotTheWholeGrid) {
+    struct TCase {
+        const char* What;
+        TGridOptions Options;
+        bool GrowSelection;  // Shift+Down from the current cell: the selection takes row 4 as well
+    };
+    const TCase cases[] = {
+        {"the current cell", DefaultGridOptions, false},
+        {"a range of cells", DefaultGridOptions, true},
+        {"row selection", DefaultGridOptions + TGridOptions{goRowSelect}, false},
+        {"editing (no editor open)", DefaultGridOptions + TGridOptions{goEditing}, false},
+    };
+    TStringGrid* g = MakeGrid();
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(320, 10, 80, 24);
+    other->SetParent(Back);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        g->SetOptions(c.Options);
+        g->SetFocus();
+        g->SetCol(2);
+        g->SetRow(3);
+        if (c.GrowSelection) Key(g->Handle(), Qt::Key_Down, Qt::ShiftModifier);
+        Application->ProcessMessages();
+        ASSERT_TRUE(g->Focused());
+        const auto [leaving, entering] = sdelka::test::CheckFocusRepaints(
+            g, [&] { return sdelka::test::GrabClient(g); }, [&] { other->SetFocus(); }, [&] { g->SetFocus(); });
+        for (int row : {1, 2, 5, 6}) {
+            const QPoint far = Center(g->CellRect(2, row));
+            EXPECT_FALSE(leaving.contains(far)) << "row " << row;
+            EXPECT_FALSE(entering.contains(far)) << "row " << row;
+        }
+    }
+}
+
+// The plain grid draws its cells the same enabled or disabled: taking its input away (as a window
+// does while long work runs) repaints nothing of it but what the focus leaving it changes. Cells
+// an OnDrawCell handler draws may look otherwise disabled, and are repainted.
+TEST_F(GridsTest, DisablingRepaintsNothingButCellsAHandlerDraws) {
+    TStringGrid* g = MakeGrid();
+    for (int r = 1; r < 20; ++r) g->SetCells(1, r, QString::number(r));
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(320, 10, 80, 24);
+    other->SetParent(Back);
+    other->SetFocus();
+    Application->ProcessMessages();
+    const QImage unfocused = sdelka::test::GrabClient(g);
+    // the scroll bars show the state themselves (what is under them is painted with them)
+    const QRect cells = g->ClientRect().ToQRect();
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        const QRegion changed = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(enabled); }).intersected(cells);
+        EXPECT_EQ(g->Handle()->isEnabled(), enabled);
+        EXPECT_TRUE(changed.isEmpty()) << changed.boundingRect().width() << "x" << changed.boundingRect().height();
+        EXPECT_EQ(sdelka::test::GrabClient(g), unfocused);
+    }
+
+    // disabled while it has the focus: the focus leaves it, and only its look is repainted
+    g->SetFocus();
+    Application->ProcessMessages();
+    const QImage focused = sdelka::test::GrabClient(g);
+    const QRegion disabling = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(false); });
+    EXPECT_FALSE(g->Focused());
+    EXPECT_EQ(sdelka::test::GrabClient(g), unfocused);
+    if (auto p = sdelka::test::ChangeOutside(focused, unfocused, disabling))
+        ADD_FAILURE() << "the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+    EXPECT_FALSE(disabling.contains(Center(g->CellRect(1, 5))));
+    g->SetEnabled(true);
+
+    // a handler that greys a disabled grid's texts: every cell is repainted, the area past them not
+    g->OnDrawCell = [g](TObject*, int C, int R, TRect Rect, TGridDrawState) {
+        if (g->Enabled() || C != 1 || R == 0) return;
+        g->Canvas()->Font()->SetColor(clGrayText);
+        g->Canvas()->TextRect(Rect, Rect.Left + 2, Rect.Top + 2, g->Cells(C, R));
+    };
+    g->SetColCount(3);
+    Application->ProcessMessages();
+    const QImage enabled = sdelka::test::GrabClient(g);
+    const QRegion greying = sdelka::test::ClientRepaintedBy(g, [&] { g->SetEnabled(false); });
+    const QImage disabled = sdelka::test::GrabClient(g);
+    EXPECT_NE(enabled, disabled);
+    if (auto p = sdelka::test::ChangeOutside(enabled, disabled, greying))
+        ADD_FAILURE() << "the pixel at " << p->x() << "," << p->y() << " changed but was not repainted";
+    const TRect last = g->CellRect(2, 1);
+    EXPECT_FALSE(greying.contains(QPoint(last.Right + 10, last.Top + 2))) << "the area past the last column";
 }
 
 // ---- string grid -------------------------------------------------------------------------------
