@@ -174,7 +174,9 @@ TEST_F(MemoryTreeFixture, ANodeKnowsItsVisibleChildrenAndItsTree) {
     T->SetFiltered(true);
     EXPECT_EQ(Node(1)->VisibleNodeItems(), (std::vector<TMemRecViewVz*>{Node(2), Node(4)}));
     EXPECT_EQ(Node(4)->VisibleNodeIndex(), 1);
-    if (TMemRecViewVz* n = Node(3)) EXPECT_EQ(n->VisibleNodeIndex(), -1);
+    if (TMemRecViewVz* n = Node(3)) {
+        EXPECT_EQ(n->VisibleNodeIndex(), -1);
+    }
     EXPECT_TRUE(Node(2)->VisibleNodeItems().empty());
 }
 

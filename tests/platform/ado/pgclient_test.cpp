@@ -480,7 +480,9 @@ TEST_F(PgClientTest, RowsReadWhileTheyArriveComeInOrderInWholeChunksAndTheConnec
         for (int r = 0; r < c.RowCount(); ++r, ++expected) {
             ASSERT_EQ(c.Text(r, 0).toInt(), expected);
             EXPECT_EQ(c.IsNull(r, 1), expected % 7 == 0);
-            if (expected % 7) EXPECT_EQ(c.Text(r, 1), QByteArray("r") + QByteArray::number(expected));
+            if (expected % 7) {
+                EXPECT_EQ(c.Text(r, 1), QByteArray("r") + QByteArray::number(expected));
+            }
             EXPECT_EQ(c.Value(r, 2).AsDateTime(), EncodeDate(2024, 3, 5 + expected % 3));
         }
     EXPECT_FALSE(rows->Take(chunks));  // ended, and stays so
