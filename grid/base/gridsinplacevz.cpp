@@ -24,9 +24,16 @@ using GridsVz::TInplaceEditCoreControl;
 // Editing, grid side
 
 bool TCustomGridVz::CanShowInplaceEditor() {
+    // The in-place editor's text box holding the focus is the grid's own: a grid resized or laid
+    // out again while a cell is edited keeps its editor.
+    const auto editorActive = [this] {
+        TCustomForm* f = GetParentForm(this);
+        TWinControl* a = f ? f->ActiveControl() : nullptr;
+        return FInplaceEdit && a && (a == FInplaceEdit || a->Parent() == FInplaceEdit);
+    };
     return FOptions.Contains(goEditingVz) && !FOptions.Contains(goRowSelectVz) && FEditorMode &&
            !ComponentState().Contains(csDesigning) && HandleAllocated() &&
-           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl());
+           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl() || editorActive());
 }
 
 bool TCustomGridVz::EnsureInplaceEdit() {

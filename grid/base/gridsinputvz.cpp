@@ -203,13 +203,7 @@ void TCustomGridVz::Dispatch(TMessage& Message) {
 bool TCustomGridVz::Focused() const { return TCustomControlVz::Focused(); }
 
 bool TCustomGridVz::IsActiveControl() {
-    if (TCustomForm* f = GetParentForm(this)) {
-        // The in-place editor's text box holding the focus is the grid's own: a grid resized or
-        // laid out again while a cell is edited keeps its editor.
-        TWinControl* a = f->ActiveControl();
-        if (a == this) return true;
-        return FInplaceEdit && a && (a == FInplaceEdit || a->Parent() == FInplaceEdit);
-    }
+    if (TCustomForm* f = GetParentForm(this)) return f->ActiveControl() == this;
     return IsFocusWithin();
 }
 

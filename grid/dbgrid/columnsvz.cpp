@@ -255,8 +255,9 @@ IMemTableDataFieldValueListVz* TColumnVz::GetCurrentFieldValueList() {
     TDataSet* ds = g && g->DataLink() ? g->DataLink()->DataSet() : nullptr;
     const bool listed = FSTFilter && FSTFilter->ListSource();
     const String name = FieldName();
-    // A list made over another data set or field is of no use: the column was bound anew.
-    if (FFieldValueList && !listed && (ds != FFieldValueListDataSet || name != FFieldValueListFieldName))
+    // A list made over another data set or field, or over one since freed, is of no use.
+    if (FFieldValueList && !listed &&
+        (!FFieldValueListDataSet || ds != FFieldValueListDataSet.Get() || name != FFieldValueListFieldName))
         FFieldValueList.reset();
     if (!FFieldValueList) {
         IMemTableDataFieldValueListVz* list = nullptr;

@@ -326,7 +326,7 @@ private:
     TColumnVzInRowPanelPlacement FRowPlacement;
     // The kept value list (a framework object behind the list interface) and what it was made of.
     TOwned<TObject> FFieldValueList;
-    TDataSet* FFieldValueListDataSet = nullptr;
+    TWeakRef<TDataSet> FFieldValueListDataSet;
     String FFieldValueListFieldName;
 };
 

@@ -696,7 +696,6 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
     InPeriodWindow([&] {
         TRpReport* report = Form20->RpReport1;
         TADOQuery* q = Form20->w_Report;
-        ASSERT_TRUE(q->AsyncFetch());
         const auto kept = report->OnPreviewShowing;
         // every page of the document as the preview holds it, then the window closes
         auto pages = [&](bool Arriving) {

@@ -325,12 +325,12 @@ TEST_F(AxisDataList, TheOpenListsColumnsReachItsRightEdgeUnlessAScrollBarStandsT
         const TRect cell = list->CellRect(last, list->DataRowToGridRow(0));
         EXPECT_GE(cell.Right, edge - list->GridLineWidth()) << where;
         EXPECT_LE(cell.Right, edge) << where;
-        // The row chosen with Down is highlighted up to the edge.
+        // The row chosen with Down is highlighted up to the edge (inside the focus frame along it).
         SendKey(QApplication::focusWidget(), Qt::Key_Down);
         Application->ProcessMessages();
         const TRect chosen = list->CellRect(last, list->Row());
         ASSERT_FALSE(VarIsNull(list->KeyValue())) << where;
-        EXPECT_EQ(GrabClient(list).pixel(edge - 2, (chosen.Top + chosen.Bottom) / 2), highlight) << where;
+        EXPECT_EQ(GrabClient(list).pixel(edge - 4, (chosen.Top + chosen.Bottom) / 2), highlight) << where;
         // Narrowed to one record while open, the list still fills its width.
         SendKey(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         SendKey(QApplication::focusWidget(), Qt::Key_unknown, Qt::NoModifier, u"Р"_S);

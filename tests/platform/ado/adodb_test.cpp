@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -858,9 +860,17 @@ protected:
         q->SetAsyncFetch(true);
         return q;
     }
+    // How many sessions still run the statement: a stopped one is seen gone by the server a moment
+    // after its client heard of it, so this asks again for a while before answering a count above 0.
     std::string Active(const std::string& Part) {
-        return Q("select count(*) from pg_stat_activity where state = 'active' and query like '%" + Part +
-                 "%' and pid <> pg_backend_pid()");
+        std::string n;
+        for (int i = 0; i < 100; ++i) {
+            n = Q("select count(*) from pg_stat_activity where state = 'active' and query like '%" + Part +
+                  "%' and pid <> pg_backend_pid()");
+            if (n == "0") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return n;
     }
 };
 
