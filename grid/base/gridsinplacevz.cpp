@@ -24,16 +24,16 @@ using GridsVz::TInplaceEditCoreControl;
 // Editing, grid side
 
 bool TCustomGridVz::CanShowInplaceEditor() {
-    // The in-place editor's text box holding the focus is the grid's own: a grid resized or laid
-    // out again while a cell is edited keeps its editor.
-    const auto editorActive = [this] {
+    // An in-place editor holding the focus with text the user typed is the grid's own: a grid
+    // resized or laid out again while a cell is edited keeps it and what was typed.
+    const auto typedInto = [this] {
         TCustomForm* f = GetParentForm(this);
         TWinControl* a = f ? f->ActiveControl() : nullptr;
-        return FInplaceEdit && a && (a == FInplaceEdit || a->Parent() == FInplaceEdit);
+        return FInplaceEdit && a && (a == FInplaceEdit || a->Parent() == FInplaceEdit) && FInplaceEdit->Modified();
     };
     return FOptions.Contains(goEditingVz) && !FOptions.Contains(goRowSelectVz) && FEditorMode &&
            !ComponentState().Contains(csDesigning) && HandleAllocated() &&
-           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl() || editorActive());
+           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl() || typedInto());
 }
 
 bool TCustomGridVz::EnsureInplaceEdit() {
