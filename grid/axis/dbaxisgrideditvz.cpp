@@ -161,7 +161,19 @@ void TCustomDBAxisGridVz::UpdateData() {
 
 bool TCustomDBAxisGridVz::CanShowInplaceEditor() {
     if (FLayoutLock > 0) return false;
-    if (!TCustomGridVz::CanShowInplaceEditor()) return false;
+    if (!TCustomGridVz::CanShowInplaceEditor()) {
+        // An in-place editor holding the focus with typed text or over the record being edited is
+        // the grid's own: a grid resized or laid out again while a cell is edited keeps it and what
+        // was typed. An editor merely shown (over an empty grid, say) is not.
+        GridsVz::TInplaceEdit* e = InplaceEditor();
+        TCustomForm* f = GetParentForm(this);
+        TWinControl* a = f ? f->ActiveControl() : nullptr;
+        const bool focused = e && a && (a == e || a->Parent() == e);
+        const TGridOptionsVz o = Options();
+        if (!focused || !(e->Modified() || FDataLink->Editing()) || !o.Contains(goEditingVz) ||
+            o.Contains(goRowSelectVz) || !EditorMode() || ComponentState().Contains(csDesigning) || !HandleAllocated())
+            return false;
+    }
     TAxisBarVz* bar = SelectedBar();
     if (!bar || !FDataLink->Active()) return false;
     TAxisColCellParamsVz* p = FColCellParamsVz.get();

@@ -24,16 +24,9 @@ using GridsVz::TInplaceEditCoreControl;
 // Editing, grid side
 
 bool TCustomGridVz::CanShowInplaceEditor() {
-    // An in-place editor holding the focus with text the user typed is the grid's own: a grid
-    // resized or laid out again while a cell is edited keeps it and what was typed.
-    const auto typedInto = [this] {
-        TCustomForm* f = GetParentForm(this);
-        TWinControl* a = f ? f->ActiveControl() : nullptr;
-        return FInplaceEdit && a && (a == FInplaceEdit || a->Parent() == FInplaceEdit) && FInplaceEdit->Modified();
-    };
     return FOptions.Contains(goEditingVz) && !FOptions.Contains(goRowSelectVz) && FEditorMode &&
            !ComponentState().Contains(csDesigning) && HandleAllocated() &&
-           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl() || typedInto());
+           (FOptions.Contains(goAlwaysShowEditorVz) || IsActiveControl());
 }
 
 bool TCustomGridVz::EnsureInplaceEdit() {

@@ -25,6 +25,7 @@
 #include "report/rpprintersettings.h"
 #include "report/rpreport.h"
 
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QColor>
 #include <QDir>
@@ -693,6 +694,8 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
               "select w_id, i_id, o_id, cena, kol_vo + g % 5, brak, data, smena, 100000 + g, time, ok, prize from "
               "(select * from accounts_dep.smena where o_id < 7777 and " + Period("data") + " order by id limit 1) s, "
               "generate_series(1, 1500) g");
+    // the lines go with the test: the other reports' tests sum the period's lines themselves
+    const auto cleanup = qScopeGuard([&] { Db().Exec("delete from accounts_dep.smena where color > 100000"); });
     InPeriodWindow([&] {
         TRpReport* report = Form20->RpReport1;
         TADOQuery* q = Form20->w_Report;
