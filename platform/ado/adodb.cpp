@@ -371,6 +371,18 @@ void TADOConnection::Loaded() {
 namespace {
 // A step the connection's handler cancelled.
 [[noreturn]] void RaiseCancelled() { DatabaseError(QStringLiteral("Operation cancelled")); }
+
+// The statement's text as the connection's OnWillExecute leaves it; a handler's cancel raises.
+String WillExecute(TADOConnection* Connection, const String& Sql) {
+    String text = Sql;
+    if (Connection->OnWillExecute) {
+        TEventStatus status = esOK;
+        Connection->OnWillExecute(Connection, text, status);
+        if (status == esCancel) RaiseCancelled();
+    }
+    return text;
+}
+
 // The text of the exception in flight (for the completion events of a failed step).
 String CurrentErrorText() {
     try {
@@ -437,12 +449,7 @@ void TADOConnection::DoDisconnect() {
 TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<TPgParam>& Params) {
     // A closed connection connects first (its own events), then the statement's events follow.
     TPgConnection& client = Client();
-    String text = Sql;
-    if (OnWillExecute) {
-        TEventStatus status = esOK;
-        OnWillExecute(this, text, status);
-        if (status == esCancel) RaiseCancelled();
-    }
+    const String text = WillExecute(this, Sql);
     auto tellMessages = [this, &client] {
         for (const String& m : client.TakeNotices()) {
             if (!OnInfoMessage) continue;
@@ -473,12 +480,7 @@ TPgResult TADOConnection::ExecuteStatement(const String& Sql, const std::vector<
 std::unique_ptr<TPgRowStream> TADOConnection::OpenStatementRows(const String& Sql, const std::vector<TPgParam>& Params,
                                                                 int ChunkRows) {
     TPgConnection& client = Client();
-    String text = Sql;
-    if (OnWillExecute) {
-        TEventStatus status = esOK;
-        OnWillExecute(this, text, status);
-        if (status == esCancel) RaiseCancelled();
-    }
+    const String text = WillExecute(this, Sql);
     std::unique_ptr<TPgRowStream> rows;
     try {
         rows = client.OpenRows(text, Params, ChunkRows);
