@@ -231,6 +231,7 @@ void TRpCustomBand::SetBandType(TRpBandType Value) {
 
 void TRpCustomBand::SetBandEnabled(bool Value) {
     FEnabled = Value;
+    SetEnabled(Value);
     Invalidate();
 }
 
@@ -578,10 +579,12 @@ void TRpCustomBand::DoPrint() {
         // An HTML export marks where the band lies on the page with a hidden element.
         if (R->Exporting() && R->ExportFilter()->TakesHTMLTags()) {
             const TRect Box = FrameRect(SavedHeight + FExpanded);
+            String Caption;
+            GetBandTypeCaption(Caption);
             R->ExportFilter()->AcceptHTMLTag(
                 QStringLiteral("<DIV id=\"%1\" name=\"%2\" class=\"rpband\" style=\"visibility:hidden;position:absolute;"
                                "left:%3px;top:!xx!px;width:%4px;height:%5px;\"></div>")
-                    .arg(Name(), RpBandTypeCaption(FRpBandType).toHtmlEscaped())
+                    .arg(Name(), Caption.toHtmlEscaped())
                     .arg(Box.Left)
                     .arg(Box.Right - Box.Left)
                     .arg(Box.Bottom - Box.Top),
@@ -633,7 +636,9 @@ void TRpCustomBand::Paint() {
     C->Font()->SetName(String::fromLatin1(DesignPalette().RulerFontName));
     C->Font()->SetSize(DesignPalette().RulerFontSize);
     C->Font()->SetColor(DesignPalette().RulerFontColor);
-    C->TextOut(2, H - C->TextHeight(u"W"_s) - 4, RpBandTypeCaption(FRpBandType));
+    String Caption;
+    GetBandTypeCaption(Caption);
+    C->TextOut(2, H - C->TextHeight(u"W"_s) - 4, Caption);
 }
 
 // ---- TRpChildBand -------------------------------------------------------------------------------
@@ -787,12 +792,53 @@ void TRpGroup::PrintFooter() {
 
 TRpControllerBand::TRpControllerBand(TComponent* AOwner) : TRpCustomBand(AOwner) {}
 
+TRpController* TRpControllerBand::CreateController() {
+    auto C = static_cast<TRpController*>(TRpCustomController::NewFor(this, true));
+    C->Detail = this;
+    return C;
+}
+
 void TRpControllerBand::AfterConstruction() {
-    FController = static_cast<TRpController*>(TRpCustomController::NewFor(this, true));
-    FController->Detail = this;
+    FController = CreateController();
     FController->SetSelfCheck(this);
     FController->PrintBefore = false;
+    LocalVarCreated = false;
     inherited::AfterConstruction();
+}
+
+void TRpControllerBand::SetParentReport(TCustomRpReport* Value) {
+    inherited::SetParentReport(Value);
+    if (FParentReport && !LocalVarCreated) AddEnvironmentEntry();
+}
+
+void TRpControllerBand::SetName(const String& NewName) {
+    if (LocalVarCreated) RemoveEnvironmentEntry();
+    inherited::SetName(NewName);
+    if (FParentReport) AddEnvironmentEntry();
+}
+
+void TRpControllerBand::AddEnvironmentEntry() {
+    String Expression;
+    GetEnvironmentExpression(Expression);
+    if (Expression.isEmpty() || Name().isEmpty() || !FParentReport || !FParentReport->Functions()) return;
+    FParentReport->Functions()->AddFunction(Name(), Expression);
+    LocalVarCreated = true;
+}
+
+void TRpControllerBand::RemoveEnvironmentEntry() {
+    if (FParentReport && FParentReport->Functions()) FParentReport->Functions()->DeleteFunction(Name());
+    LocalVarCreated = false;
+}
+
+void TRpControllerBand::RegisterSelf() {
+    if (FParentReport) FParentReport->RegisterBand(this);
+}
+
+void TRpSubDetail::RegisterSelf() {
+    if (!FParentReport || ComponentState().Contains(csDestroying)) return;
+    FParentReport->RegisterBand(HeaderBand());
+    FParentReport->RegisterBand(this);
+    FParentReport->RegisterBand(FooterBand());
 }
 
 void TRpControllerBand::BeforeDestruction() {

@@ -69,6 +69,19 @@ void TRpCompositeReport::BeforeDestruction() {
 
 void TRpCompositeReport::FreePrinter() { FreeAndNil(FRpPrinter); }
 
+void TRpCompositeReport::Join(IRpCompositeMember* M) {
+    M->SetParentComposite(this);
+    M->MemberComponent()->FreeNotification(this);
+}
+
+void TRpCompositeReport::Notification(TComponent* AComponent, TOperation Operation) {
+    inherited::Notification(AComponent, Operation);
+    if (Operation != opRemove) return;
+    if (FReports) FReports->Remove(AComponent);
+    // the kept document's report: its preview commands no longer reach it
+    if (FRpPrinter && FRpPrinter->ParentReport() == AComponent) FRpPrinter->SetParentReport(nullptr);
+}
+
 std::vector<IRpCompositeMember*> TRpCompositeReport::Members() {
     std::vector<IRpCompositeMember*> R;
     for (int i = 0; i < FReports->Count(); ++i) {
@@ -122,7 +135,7 @@ void TRpCompositeReport::Generate() {
     if (OnAddReports) OnAddReports(this);
     std::vector<IRpCompositeMember*> List = Members();
     if (!List.empty()) {
-        for (auto M : List) M->SetParentComposite(this);
+        for (auto M : List) Join(M);
         // The document's report is the first one: a preview's commands reach the composite through it.
         if (!FRpPrinter->ParentReport()) FRpPrinter->SetParentReport(FReports->Items(0));
         ApplySettings(FRpPrinter);
@@ -261,7 +274,7 @@ void TRpCompositeReport::ExportToFilter(TRpExportFilter* AFilter) {
     try {
         if (OnAddReports) OnAddReports(this);
         List = Members();
-        for (auto M : List) M->SetParentComposite(this);
+        for (auto M : List) Join(M);
         if (!List.empty()) {
             ApplySettings(FRpPrinter);
             FRpPrinter->SetDestination(rpdMetafile);

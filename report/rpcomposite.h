@@ -141,6 +141,9 @@ private:
     // The generation into FRpPrinter.
     void Generate();
     void FreePrinter();
+    // A member takes the composite as its own; each forgets the other when it goes first.
+    void Join(IRpCompositeMember* M);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     TRpCompositePrinterSettings* FPrinterSettings = nullptr;
     TRpPrinter* FRpPrinter = nullptr;

@@ -52,8 +52,8 @@ const char* const BandStems[] = {"TitleBand", "PageHeaderBand", "DetailBand", "P
 
 std::atomic<bool> RpReportParts::RunInProgress{false};
 
-String RpBandTypeCaption(TRpBandType Type) { return String::fromLatin1(BandCaptions[Type]); }
-String RpBandNameStem(TRpBandType Type) { return String::fromLatin1(BandStems[Type]); }
+void TRpCustomBand::GetBandTypeCaption(String& Text) const { Text = String::fromLatin1(BandCaptions[FRpBandType]); }
+void TRpCustomBand::GetBandNameStem(String& Text) const { Text = String::fromLatin1(BandStems[FRpBandType]); }
 
 // ---- TRpBasePanel -------------------------------------------------------------------------------
 
@@ -240,6 +240,7 @@ void TCustomRpReport::AfterConstruction() {
     FController->SetParentReport(this);
     FController->SetSelfCheck(this);
     FBandList = New<TList>();
+    BandRegList = New<TList>();
     FFunctions = New<TRpEvEnvironment>();
     FFunctions->AddFunction(u"PAGENUMBER"_s, u"0"_s);
     FFunctions->AddFunction(u"COLUMNNUMBER"_s, u"0"_s);
@@ -284,6 +285,7 @@ void TCustomRpReport::BeforeDestruction() {
     FreeAndNil(FPage);
     FreeAndNil(FBands);
     FreeAndNil(FBandList);
+    FreeAndNil(BandRegList);
     FreeAndNil(FController);
     if (FCurrLinkListed)
         FCurrLinkPage = nullptr;  // the list's
@@ -321,7 +323,9 @@ void TCustomRpReport::Loaded() {
 
 void TCustomRpReport::Notification(TComponent* AComponent, TOperation Operation) {
     inherited::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FPreviewSetup) FPreviewSetup = nullptr;
+    if (Operation != opRemove) return;
+    if (AComponent == FPreviewSetup) FPreviewSetup = nullptr;
+    if (AComponent == ParentComposite) ParentComposite = nullptr;
 }
 
 void TCustomRpReport::SetPreviewController(TRpPreviewController* Value) {
@@ -694,15 +698,17 @@ TRpBand* TCustomRpReport::CreateBand(TRpBandType BandType) {
     auto B = New<TRpBand>(BandOwner);
     B->SetParent(this);
     B->SetBandType(BandType);
-    const String Stem = RpBandNameStem(BandType);
+    String Stem;
+    B->GetBandNameStem(Stem);
+    B->SetName(UniqueComponentName(BandOwner, Stem));
+    return B;
+}
+
+String UniqueComponentName(TComponent* Owner, const String& Stem) {
     for (int n = 1;; ++n) {
         const String Name = Stem + String::number(n);
-        if (!BandOwner->FindComponent(Name)) {
-            B->SetName(Name);
-            break;
-        }
+        if (!Owner || !Owner->FindComponent(Name)) return Name;
     }
-    return B;
 }
 
 void TCustomRpReport::AddBand(TRpCustomBand* Band) {
@@ -723,17 +729,10 @@ void TCustomRpReport::RebuildBandList() {
     FController->PrepareLists();
     std::vector<TRpCustomBand*> Old;
     for (int i = 0; i < FBandList->Count(); ++i) Old.push_back(static_cast<TRpCustomBand*>(FBandList->Items(i)));
-    TOwned<TList> L = NewOwned<TList>();
-    auto Register = [&](TRpCustomBand* B) {
-        for (int Guard = 0; B && Guard < 1000; ++Guard) {
-            if (L->IndexOf(B) >= 0 || B->ComponentState().Contains(csDestroying)) return;
-            L->Add(B);
-            B = B->ChildBand();
-        }
-    };
+    BandRegList->Clear();
     auto RegisterType = [&](TRpBandType T) {
         for (TRpCustomBand* B : Old)
-            if (B->BandType() == T) Register(B);
+            if (B->BandType() == T) RegisterBand(B);
     };
     RegisterType(rbPageHeader);
     RegisterType(rbTitle);
@@ -741,14 +740,29 @@ void TCustomRpReport::RebuildBandList() {
     {
         TOwned<TList> CB = NewOwned<TList>();
         FController->RegisterBands(CB.get());
-        for (int i = 0; i < CB->Count(); ++i) Register(static_cast<TRpCustomBand*>(CB->Items(i)));
+        for (int i = 0; i < CB->Count(); ++i) RegisterBand(static_cast<TRpCustomBand*>(CB->Items(i)));
     }
     RegisterType(rbPageFooter);
-    for (TRpCustomBand* B : Old) Register(B);
-    FBandList->Clear();
-    for (int i = 0; i < L->Count(); ++i) FBandList->Add(L->Items(i));
-    for (int r = 0; r < RotateBands && FBandList->Count() > 0; ++r) FBandList->Move(0, FBandList->Count() - 1);
+    for (TRpCustomBand* B : Old) RegisterBand(B);
+    std::swap(FBandList, BandRegList);
+    BandRegList->Clear();
+    for (int r = 0; r < FRotateBands && FBandList->Count() > 0; ++r) FBandList->Move(0, FBandList->Count() - 1);
     SetBandValues();
+}
+
+void TCustomRpReport::RegisterBand(TRpCustomBand* Band) {
+    // a chain of child bands that loops is cut where it meets a band already registered
+    for (TRpCustomBand* B = Band; B;) {
+        if (BandRegList->IndexOf(B) >= 0 || B->ComponentState().Contains(csDestroying)) return;
+        BandRegList->Add(B);
+        B = B->ChildBand();
+    }
+}
+
+void TCustomRpReport::SetRotateBands(int Value) {
+    if (Value == FRotateBands) return;
+    FRotateBands = Value;
+    RebuildBandList();
 }
 
 void TCustomRpReport::SetBandValues() {
@@ -1276,7 +1290,11 @@ public:
     ~TRpReportCompositeMember() override;
     explicit TRpReportCompositeMember(TCustomRpReport* Report) : R(Report) {}
     TComponent* MemberComponent() override { return R; }
-    void SetParentComposite(TRpCompositeReport* Composite) override { R->ParentComposite = Composite; }
+    // The report forgets a composite that goes before it.
+    void SetParentComposite(TRpCompositeReport* Composite) override {
+        R->ParentComposite = Composite;
+        if (Composite) Composite->FreeNotification(R);
+    }
     // The report reads its page in native units whatever units it shows, so the designer's units
     // stay as they are.
     void SwitchToNativeUnits() override {}

@@ -44,9 +44,8 @@ enum TCBPrintOrder : Byte { cboBeforeParent, cboAfterParent, cboBeforeAndAfter }
 enum TRpReportOption : Byte { FirstPageHeader, LastPageFooter, Compression };
 using TRpReportOptions = TSet<TRpReportOption>;
 
-// The caption shown on a band of the type at design time, and the stem new bands are named by.
-String RpBandTypeCaption(TRpBandType Type);
-String RpBandNameStem(TRpBandType Type);
+// The stem followed by the smallest number from 1 up that names no component of Owner.
+String UniqueComponentName(TComponent* Owner, const String& Stem);
 
 using TRpBandBeforePrintEvent = TEvent<void(TObject* Sender, bool& PrintBand)>;
 using TRpBandAfterPrintEvent = TEvent<void(TObject* Sender, bool BandPrinted)>;
@@ -219,6 +218,10 @@ public:
     void SetZoom(int Value) override;
     // Prints the band at the report's position (the report's PrintBand calls it).
     virtual void DoPrint();
+    // The caption shown on the band at design time ("Group Header"), and the stem bands of its
+    // type are named by ("GroupHeaderBand"), both from the band's type.
+    virtual void GetBandTypeCaption(String& Text) const;
+    virtual void GetBandNameStem(String& Text) const;
 
     bool AlignToBottom = false;
     bool ForceNewColumn = false;
@@ -336,6 +339,10 @@ public:
     bool InGroup() const { return FInGroup; }
     void SetInGroup(bool Value) { FInGroup = Value; }
     void ClearResult() { FHasResult = false; }
+    // The value of the current run of equal values, and whether it holds one of this run of the
+    // report (false from PrepareRun until the first check).
+    const TRpEvResult& GroupValue() const { return *FGroupValue; }
+    bool HasResult() const { return FHasResult; }
 
 protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -374,8 +381,27 @@ public:
     bool PrintIfEmpty() const;
     void SetPrintIfEmpty(bool Value);
     void AddNotifyClient(TRpPrintable* Printable) override;
+    // With a report, the band's entry in the report's environment is added when missing.
+    void SetParentReport(TCustomRpReport* Value) override;
+    // The entry under the old name goes; with a report, it is added under the new one.
+    void SetName(const String& NewName) override;
+
+    // The band published an entry in the report's environment under its name.
+    bool LocalVarCreated = false;
+    // Adds a function named like the band with the text of GetEnvironmentExpression to the
+    // report's environment, when that text is not empty.
+    virtual void AddEnvironmentEntry();
+    // Deletes the function named like the band from the report's environment.
+    virtual void RemoveEnvironmentEntry();
+    // The expression the band publishes under its name: none in the base.
+    virtual void GetEnvironmentExpression(String& Text) {}
+    // Registers the band (with its child chain) in the band order the report is rebuilding.
+    virtual void RegisterSelf();
 
 protected:
+    // The band's controller: a data controller whose detail is the band, with neither header nor
+    // footer; the band owns it.
+    virtual TRpController* CreateController();
     void Notification(TComponent* AComponent, TOperation Operation) override;
     TRpController* FController = nullptr;
     TComponent* FMaster = nullptr;
@@ -420,6 +446,8 @@ public:
     // The controller's: asked for the next record when the sub-detail has no dataset.
     TRpOnNeedDataEvent OnNeedData() const;
     void SetOnNeedData(const TRpOnNeedDataEvent& Value);
+    // Its header band, itself and its footer band, each with its child chain.
+    void RegisterSelf() override;
 
 private:
     TRpSubDetailGroupBands* FBands = nullptr;
@@ -446,6 +474,14 @@ public:
     virtual void PrintEmpty();
     virtual void RegisterBands(TList* List) {}
     virtual void RegisterDataSets() {}
+    // The value the controller publishes in the report's environment under its maker's name: an
+    // error value in the base.
+    virtual void GetEnvironmentValue(TRpEvResult& Result);
+    // Stores GetEnvironmentValue into EvConstant (nothing when there is none).
+    virtual void UpdateEnvironmentValue();
+    // The report environment's constant named like OrgOwner, looked up by BeginRun; nullptr when
+    // the environment has none.
+    TRpEvElement* EvConstant = nullptr;
 
     void AddNotifyClient(TRpPrintable* Printable);
     void NotifyClients(int Operation);
@@ -672,7 +708,14 @@ public:
     TRpBand* CreateBand(TRpBandType BandType);
     void AddBand(TRpCustomBand* Band);
     void RemoveBand(TRpCustomBand* Band);
+    // The band order: page headers, titles, column headers, the controller's bands, page footers,
+    // then the bands left over in their old order, each followed by its chain of child bands;
+    // rotated RotateBands times. Rebuilt whenever a band, its type, its parent band, a master or a
+    // print-before flag changes.
     void RebuildBandList();
+    // Appends the band, then its child band, that child's child and so on, to the order being
+    // rebuilt; a band already there, being destroyed or nil is skipped.
+    void RegisterBand(TRpCustomBand* Band);
     void PrintBand(TRpCustomBand* Band);
     // Room left on the page, native units; 0 outside a run or before the first page.
     int AvailableSpace();
@@ -702,11 +745,16 @@ public:
     int CurrentColumn = 1;
     int ColumnTopPosition = 0;
     int PagesInPreview = 0;
-    int RotateBands = 0;
+    // How many times the first band of the order moves to its end; a change rebuilds the order.
+    int RotateBands() const { return FRotateBands; }
+    void SetRotateBands(int Value);
     // Stop request of the preview, read by a run that may go on in a report thread.
     std::atomic<bool> UserCancel{false};
     bool FLastPage = false;
     bool NoForceNewPage = false;
+    // Cleared when a run starts.
+    bool NewColumnForced = false;
+    bool NewPageForced = false;
     TColor BackgroundColor = TColor(0xFFFFFF);
     TRpReportBeforePrintEvent BeforePrint;
     TNotifyEvent OnStartPage;
@@ -817,8 +865,13 @@ protected:
     TRpPageInfoList* FPageLinkInfoList = nullptr;
     // The picture named by BackImageControl, found when a run starts.
     TRpPrintable* FBackgroundControl = nullptr;
-    TRpEvElement* EvPageNum = nullptr;
-    TRpEvElement* EvColNum = nullptr;
+    // The environment's PAGENUMBER, COLUMNNUMBER and REPORTTITLE, looked up when a run starts.
+    TRpEvElement* EvPageNumber = nullptr;
+    TRpEvElement* EvColumnNumber = nullptr;
+    TRpEvElement* EvReportTitle = nullptr;
+    // The order being rebuilt (RegisterBand appends to it).
+    TList* BandRegList = nullptr;
+    int FRotateBands = 0;
     TRpUnit FUnits = MM;
     String FReportTitle;
     int FPageNumber = 0;

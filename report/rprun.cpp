@@ -118,12 +118,25 @@ void TRpCustomController::BeginRun() {
     for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->BeginRun();
     for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->BeginRun();
     for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->PrepareRun();
+    TRpEvEnvironment* Env = FParentReport ? FParentReport->Functions() : nullptr;
+    EvConstant = Env && FOrgOwner && !FOrgOwner->Name().isEmpty() ? Env->GetConstant(FOrgOwner->Name()) : nullptr;
 }
 
 void TRpCustomController::EndRun() {
     for (int i = 0; i < PrintBeforeList->Count(); ++i) static_cast<TRpCustomController*>(PrintBeforeList->Items(i))->EndRun();
     for (int i = 0; i < PrintAfterList->Count(); ++i) static_cast<TRpCustomController*>(PrintAfterList->Items(i))->EndRun();
     for (int i = 0; i < FGroupList->Count(); ++i) static_cast<TRpGroup*>(FGroupList->Items(i))->UnprepareRun();
+    // the constant is part of the environment's compiled entry, released after the run
+    EvConstant = nullptr;
+}
+
+void TRpCustomController::GetEnvironmentValue(TRpEvResult& Result) { Result.Kind = resError; }
+
+void TRpCustomController::UpdateEnvironmentValue() {
+    if (!EvConstant) return;
+    TRpEvResult V;
+    GetEnvironmentValue(V);
+    TRpEvEnvironment::SetConstant(EvConstant, V);
 }
 
 void TRpCustomController::RunAfterControllers() {
@@ -423,7 +436,7 @@ void TCustomRpReport::NewColumn() {
         CurrentY = ColumnTopPosition;
         ++CurrentColumn;
     }
-    if (EvColNum) TRpEvEnvironment::SetIntegerConstant(EvColNum, CurrentColumn);
+    if (EvColumnNumber) TRpEvEnvironment::SetIntegerConstant(EvColumnNumber, CurrentColumn);
     if (!(CurrentColumn == 1 && FPageNumber == 1)) PrintColumnHeaders();
 }
 
@@ -439,7 +452,7 @@ void TCustomRpReport::NewPage(bool PrintColHeaders) {
     if (FExportFilter) FExportFilter->NewPage();
     if (FRunState.CompositeRun)
         if (auto* C = dynamic_cast<TRpCompositeReport*>(ParentComposite)) ++C->GlobalPageCount;
-    if (EvPageNum) TRpEvEnvironment::SetIntegerConstant(EvPageNum, FPageNumber);
+    if (EvPageNumber) TRpEvEnvironment::SetIntegerConstant(EvPageNumber, FPageNumber);
     if (FFinalPass || FPageNumber == 1)
         FRpPrinter->NewPage();
     else if (FExportFilter)
@@ -547,6 +560,8 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     FCancelled = false;
     FLastPage = false;
     NoForceNewPage = false;
+    NewColumnForced = false;
+    NewPageForced = false;
     UserCancel = false;
     FRunState.DetailBreak = false;
     if (FUsePreviewLinks && !PartOfComposite) {
@@ -635,9 +650,10 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
         RebuildBandList();
         FFunctions->SetDatasets(FAllDataSets);
         FFunctions->Prepare();
-        EvPageNum = FFunctions->GetConstant(u"PAGENUMBER"_s);
-        EvColNum = FFunctions->GetConstant(u"COLUMNNUMBER"_s);
-        if (TRpEvElement* T = FFunctions->GetConstant(u"REPORTTITLE"_s)) TRpEvEnvironment::SetStringConstant(T, FReportTitle);
+        EvPageNumber = FFunctions->GetConstant(u"PAGENUMBER"_s);
+        EvColumnNumber = FFunctions->GetConstant(u"COLUMNNUMBER"_s);
+        EvReportTitle = FFunctions->GetConstant(u"REPORTTITLE"_s);
+        if (EvReportTitle) TRpEvEnvironment::SetStringConstant(EvReportTitle, FReportTitle);
         FController->BeginRun();
         Prepared = true;
         ForEachPrintable([](TRpPrintable* P) { P->Prepare(); });
@@ -670,7 +686,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
             }
         }
         FFunctions->SetDatasets(nullptr);
-        EvPageNum = EvColNum = nullptr;
+        EvPageNumber = EvColumnNumber = EvReportTitle = nullptr;
         FreeAndNil(FAllDataSets);
         FBackgroundControl = nullptr;
         FAvailable = true;
@@ -680,7 +696,7 @@ void TCustomRpReport::GenerateReport(bool PartOfComposite) {
     FController->EndRun();
     FFunctions->Unprepare();
     FFunctions->SetDatasets(nullptr);
-    EvPageNum = EvColNum = nullptr;
+    EvPageNumber = EvColumnNumber = EvReportTitle = nullptr;
     if (DocBegun) {
         if (FCancelled)
             FRpPrinter->AbortDoc();

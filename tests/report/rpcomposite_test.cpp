@@ -340,6 +340,36 @@ TEST(RpComposite, TwoRealReportsPrepareAndPrintTheirPagesInOrder) {
 }
 
 
+// A member report and its composite each forget the other when it is freed first: the kept
+// document lets go of its first report, and a report whose composite went prints on its own.
+TEST(RpComposite, AReportAndItsCompositeForgetEachOtherWhicheverGoesFirst) {
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    TLinesReport A(Root.get(), u"A"_s, 3), B(Root.get(), u"B"_s, 2);
+    {
+        TOwned<TRpCompositeReport> C = NewOwned<TRpCompositeReport>(nullptr);
+        C->OnAddReports = [&](TObject*) {
+            C->Reports()->Add(A.Report);
+            C->Reports()->Add(B.Report);
+        };
+        C->Prepare();
+        ASSERT_NE(C->RpPrinter(), nullptr);
+        ASSERT_EQ(C->RpPrinter()->ParentReport(), A.Report);
+        A.Report->Free();
+        A.Report = nullptr;
+        EXPECT_EQ(C->RpPrinter()->ParentReport(), nullptr);
+        ASSERT_EQ(C->Reports()->Count(), 1);
+        EXPECT_EQ(C->Reports()->Items(0), B.Report);
+        EXPECT_EQ(B.Report->ParentComposite, C.get());
+    }
+    EXPECT_EQ(B.Report->ParentComposite, nullptr);
+    TFakePrinterScope Device;
+    B.Report->Print();
+    ASSERT_EQ(Device.Backend.Jobs.size(), 1u);
+    const auto Texts = SheetTexts(Device.Backend.Jobs[0].Sheets);
+    ASSERT_EQ(Texts.size(), 1u);
+    EXPECT_EQ(Texts[0], (QStringList{u"B1"_s, u"B2"_s}));
+}
+
 // Print and Preview lay the document out on the first report's paper and orientation, whatever
 // the composite's own settings said: members made for A5 across do not print on Letter upright.
 TEST(RpComposite, PrintAndPreviewTakeTheFirstReportsPaperAndOrientation) {

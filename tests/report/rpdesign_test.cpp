@@ -201,6 +201,7 @@ TEST(RpDesignSurface, BandsPaintSilverWhenDisabledAndShowTheRulerWithoutCaptions
     } Cases[] = {{true, qRgb(255, 255, 0)}, {false, qRgb(0xC0, 0xC0, 0xC0)}};
     for (const Case& C : Cases) {
         Band->SetBandEnabled(C.Enabled);
+        EXPECT_EQ(Band->Enabled(), C.Enabled) << "the control takes the band's state";
         const QImage I = DesignFixture::Grab(Band, u"band_enabled_%1"_s.arg(C.Enabled));
         EXPECT_EQ(I.pixel(Band->Width() / 2, Band->Height() / 2), C.Fill) << C.Enabled;
         EXPECT_TRUE(HasText(I, 2, Band->Height() - 20, 40, Band->Height() - 3)) << "the band's type caption";

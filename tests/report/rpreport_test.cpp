@@ -33,6 +33,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -614,6 +616,62 @@ TEST(RpReport, NestedGroupsCloseInnerFirst) {
                                  u"R4", u"Fy", u"FB"})}));
 }
 
+// A group compares each new value with the one of its current run: another kind, or another value
+// of the kind, is a change; a NaN differs from everything, itself too; two errors are no change.
+TEST(RpReport, AGroupChangesWhenItsValueOrItsKindChanges) {
+    ReportFixture F;
+    auto G = New<TRpGroup>(F.Root.get());
+    G->SetParent(F.Report);
+    G->SetExpression(u"V"_s);
+    TRpEvEnvironment* Env = F.Report->Functions();
+    Env->AddFunction(u"V"_s, u"0"_s);
+    Env->Prepare();
+    TRpEvElement* V = Env->GetConstant(u"V"_s);
+    ASSERT_NE(V, nullptr);
+    G->PrepareRun();
+    EXPECT_FALSE(G->HasResult());
+    auto Val = [](TRpEvResultType K, Integer I, double D, const String& S, bool B) {
+        TRpEvResult R;
+        R.Kind = K;
+        R.intResult = I;
+        R.dblResult = D;
+        R.StringVal = S;
+        R.booResult = B;
+        return R;
+    };
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct Step {
+        TRpEvResult Value;
+        bool Changed;
+    } Steps[] = {
+        {Val(resInt, 1, 0, {}, false), true},  // the first value always starts a run
+        {Val(resInt, 1, 0, {}, false), false},
+        {Val(resInt, 2, 0, {}, false), true},
+        {Val(resDouble, 0, 2, {}, false), true},
+        {Val(resDouble, 0, 2, {}, false), false},
+        {Val(resDouble, 0, NaN, {}, false), true},
+        {Val(resDouble, 0, NaN, {}, false), true},
+        {Val(resString, 0, 0, u"a"_s, false), true},
+        {Val(resString, 0, 0, u"A"_s, false), true},
+        {Val(resString, 0, 0, u"A"_s, false), false},
+        {Val(resBool, 0, 0, {}, true), true},
+        {Val(resBool, 0, 0, {}, true), false},
+        {Val(resError, 0, 0, {}, false), true},
+        {Val(resError, 0, 0, u"other"_s, false), false},
+    };
+    int n = 0;
+    for (const Step& S : Steps) {
+        TRpEvEnvironment::SetConstant(V, S.Value);
+        G->CheckChange();
+        EXPECT_EQ(G->Changed(), S.Changed) << "step " << n;
+        EXPECT_TRUE(G->HasResult());
+        EXPECT_EQ(G->GroupValue().Kind, S.Value.Kind) << "step " << n;
+        ++n;
+    }
+    G->UnprepareRun();
+    Env->Unprepare();
+}
+
 TEST(RpReport, GroupHeaderReprintedOnNewPage) {
     ReportFixture F;
     F.AddRecords(8);
@@ -675,6 +733,90 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
     while (!Lines->Eof()) Lines->Delete();
     Sub->SetPrintIfEmpty(false);
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
+}
+
+// A controller that publishes how many records its loop has printed, and a sub-detail that uses it
+// and publishes an entry under its own name.
+class TLineCountController : public TRpController {
+    SDELKA_CLASS(TLineCountController, TRpController)
+protected:
+    explicit TLineCountController(TComponent* AOwner) : TRpController(AOwner) {}
+
+public:
+    void SetMaker(TComponent* Maker) { FOrgOwner = Maker; }
+    void GetEnvironmentValue(TRpEvResult& Result) override {
+        Result.Kind = resInt;
+        Result.intResult = DetailNumber;
+    }
+};
+
+class TLineCountSubDetail : public TRpSubDetail {
+    SDELKA_CLASS(TLineCountSubDetail, TRpSubDetail)
+protected:
+    explicit TLineCountSubDetail(TComponent* AOwner) : TRpSubDetail(AOwner) {}
+    TRpController* CreateController() override {
+        auto C = New<TLineCountController>(nullptr);
+        C->SetMaker(this);
+        C->Detail = this;
+        return C;
+    }
+
+public:
+    void GetEnvironmentExpression(String& Text) override { Text = u"0"_s; }
+};
+
+TEST(RpReport, AControllerBandPublishesItsValueInTheReportsEnvironmentUnderItsName) {
+    ReportFixture F;
+    F.AddRecords(2);
+    F.Report->SetDataSet(F.Data);
+    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    auto Lines = New<TTestTableDataSet>(F.Root.get());
+    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+    Lines->CreateDataSet();
+    Lines->AppendRecord({u"L1"_s});
+    Lines->AppendRecord({u"L2"_s});
+    auto Sub = New<TLineCountSubDetail>(F.Root.get());
+    Sub->SetName(u"LINECOUNT"_s);
+    EXPECT_FALSE(Sub->LocalVarCreated);  // no report yet
+    Sub->SetParent(F.Report);
+    EXPECT_TRUE(Sub->LocalVarCreated);
+    EXPECT_GE(F.Report->Functions()->IndexOf(u"LINECOUNT"_s), 0);
+    // a new name moves the entry
+    Sub->SetName(u"SUBLINES"_s);
+    EXPECT_LT(F.Report->Functions()->IndexOf(u"LINECOUNT"_s), 0);
+    EXPECT_GE(F.Report->Functions()->IndexOf(u"SUBLINES"_s), 0);
+    EXPECT_TRUE(Sub->LocalVarCreated);
+
+    Sub->SetNativeHeight(100);
+    Sub->SetDataSet(Lines);
+    F.AddExpr(Sub, u"'N'+STR(SUBLINES)"_s);
+    Sub->BeforePrint = [Sub](TObject*, bool&) { Sub->Controller()->UpdateEnvironmentValue(); };
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"N1", u"N2", u"R2", u"N1", u"N2"})}));
+    // the constant belongs to the run: after it the controller holds none
+    EXPECT_EQ(Sub->Controller()->EvConstant, nullptr);
+
+    // a plain controller publishes an error value
+    TRpEvResult V;
+    V.Kind = resInt;
+    F.Report->Controller()->GetEnvironmentValue(V);
+    EXPECT_EQ(V.Kind, resError);
+    Sub->RemoveEnvironmentEntry();
+    EXPECT_FALSE(Sub->LocalVarCreated);
+    EXPECT_LT(F.Report->Functions()->IndexOf(u"SUBLINES"_s), 0);
+}
+
+// A run publishes the report's title as REPORTTITLE and starts with no forced break pending.
+TEST(RpReport, ARunPublishesTheTitleAndStartsWithoutForcedBreaks) {
+    ReportFixture F;
+    F.AddRecords(1);
+    F.Report->SetDataSet(F.Data);
+    F.AddExpr(F.Band(rbDetail, String()), u"REPORTTITLE+' '+NAME"_s);
+    F.Report->SetReportTitle(u"Итоги"_s);
+    F.Report->NewColumnForced = true;
+    F.Report->NewPageForced = true;
+    EXPECT_EQ(F.Run(), (Pages{L({u"Итоги R1"})}));
+    EXPECT_FALSE(F.Report->NewColumnForced);
+    EXPECT_FALSE(F.Report->NewPageForced);
 }
 
 TEST(RpReport, AStretchingMemoContinuesOnTheNextPages) {
@@ -764,8 +906,7 @@ TEST(RpReport, BandOrderAndNames) {
         return R;
     };
     EXPECT_EQ(Order(), (std::vector<TRpCustomBand*>{PH, Title, Col, G, Detail, Child, GF, Footer}));
-    F.Report->RotateBands = 1;
-    F.Report->RebuildBandList();
+    F.Report->SetRotateBands(1);
     EXPECT_EQ(Order(), (std::vector<TRpCustomBand*>{Title, Col, G, Detail, Child, GF, Footer, PH}));
     EXPECT_EQ(Detail->Name(), u"DetailBand1"_s);
     EXPECT_EQ(F.Report->CreateBand(rbDetail)->Name(), u"DetailBand2"_s);
