@@ -572,3 +572,66 @@ TEST(RpReportPrint, ARunOnTheUIThreadHoldsTheWidgetsUntilItsEnd) {
 }
 
 }  // namespace
+
+// The printer setup offers the copies of the report's settings and any page, or the pages of a
+// finished document; a confirmed choice reaches both settings objects and the page's orientation,
+// a cancelled one changes nothing but the report's Tag.
+TEST(RpReportPrint, PrinterSetupTakesTheDialogsChoicesAndACancelLeavesThemAlone) {
+    TFakePrinterScope Device;
+    TScriptedResponder Rs;
+    TResponderScope Scope(&Rs);
+    PrintFixture F;
+    TRpPrinterSettings* S = F.Report->ReportPrinterSettings();
+    TRpPrinterSettings* U = F.Report->UserPrinterSettings();
+    S->SetCopies(2);
+    Rs.AnswerDialog([](TCommonDialog* Dlg) {
+        auto* pd = static_cast<TPrintDialog*>(Dlg);
+        EXPECT_EQ(pd->MinPage(), 0);
+        EXPECT_EQ(pd->MaxPage(), 9999);
+        EXPECT_EQ(pd->Copies(), 2);
+        EXPECT_TRUE(pd->Collate());
+        pd->SetCopies(3);
+        pd->SetPrintRange(prPageNums);
+        pd->SetFromPage(2);
+        pd->SetToPage(3);
+        Printer()->SetOrientation(poLandscape);
+        return true;
+    });
+    F.Report->SetTag(5);
+    F.Report->PrinterSetup();
+    EXPECT_EQ(F.Report->Tag(), 0);
+    EXPECT_EQ(S->Copies(), 3);
+    EXPECT_EQ(U->Copies(), 3);
+    EXPECT_EQ(std::make_pair(S->FirstPage(), S->LastPage()), std::make_pair(2, 3));
+    EXPECT_EQ(std::make_pair(U->FirstPage(), U->LastPage()), std::make_pair(2, 3));
+    EXPECT_EQ(F.Report->Page()->Orientation(), poLandscape);
+    EXPECT_EQ(U->Orientation(), poLandscape);
+
+    Rs.AnswerDialog([](TCommonDialog* Dlg) {
+        static_cast<TPrintDialog*>(Dlg)->SetCopies(7);
+        return false;
+    });
+    F.Report->PrinterSetup();
+    EXPECT_EQ(F.Report->Tag(), 1);
+    EXPECT_EQ(S->Copies(), 3);
+    EXPECT_EQ(std::make_pair(S->FirstPage(), S->LastPage()), std::make_pair(2, 3));
+    EXPECT_EQ(F.Report->Page()->Orientation(), poLandscape);
+
+    // a finished document: its pages, all of them at first; choosing all pages clears the range
+    F.Report->Prepare();
+    ASSERT_NE(F.Report->RpPrinter(), nullptr);
+    const int Pages = F.Report->RpPrinter()->PageCount();
+    ASSERT_GT(Pages, 1);
+    Rs.AnswerDialog([Pages](TCommonDialog* Dlg) {
+        auto* pd = static_cast<TPrintDialog*>(Dlg);
+        EXPECT_EQ(pd->MinPage(), 1);
+        EXPECT_EQ(pd->MaxPage(), Pages);
+        EXPECT_EQ(pd->FromPage(), 1);
+        EXPECT_EQ(pd->ToPage(), Pages);
+        pd->SetPrintRange(prAllPages);
+        return true;
+    });
+    F.Report->PrinterSetup();
+    EXPECT_EQ(F.Report->Tag(), 0);
+    EXPECT_EQ(std::make_pair(S->FirstPage(), S->LastPage()), std::make_pair(0, 0));
+}

@@ -733,6 +733,10 @@ TEST(RpReport, SubDetailRunsPerMasterRecord) {
     while (!Lines->Eof()) Lines->Delete();
     Sub->SetPrintIfEmpty(false);
     EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
+    // a sub-detail freed before its report leaves nothing of it behind
+    Sub->SetPrintIfEmpty(true);
+    Sub->Free();
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2"})}));
 }
 
 // A controller that publishes how many records its loop has printed, and a sub-detail that uses it
@@ -1120,6 +1124,22 @@ TEST(RpReport, AThousandGroupedRecordsPrintToPdfOnceInOrderWithTotals) {
 
 
 // ---- runs: where they stop, what they refuse, what a zoom changes ---------------------------------
+
+// The page printer's progress is the share of the report's records printed, in whole percent,
+// and ends at a hundred.
+TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
+    ReportFixture F;
+    F.AddRecords(3);
+    F.Report->SetDataSet(F.Data);
+    TRpBand* Detail = F.Band(rbDetail, String());
+    F.AddField(Detail, u"NAME"_s);
+    std::vector<int> Seen;
+    Detail->BeforePrint = [&F, &Seen](TObject*, bool&) { Seen.push_back(F.Report->RpPrinter()->Progress()); };
+    F.Run();
+    ASSERT_EQ(Seen.size(), 3u);  // before the first record nothing was said yet
+    EXPECT_EQ(std::vector<int>(Seen.begin() + 1, Seen.end()), (std::vector<int>{33, 66}));
+    EXPECT_EQ(F.Report->RpPrinter()->Progress(), 100);
+}
 
 TEST(RpReport, PagesInPreviewStopsTheDataLoopOnceThePagePasses) {
     ReportFixture F;
