@@ -746,7 +746,9 @@ void TCustomRpReport::RebuildBandList() {
     for (TRpCustomBand* B : Old) RegisterBand(B);
     std::swap(FBandList, BandRegList);
     BandRegList->Clear();
-    for (int r = 0; r < FRotateBands && FBandList->Count() > 0; ++r) FBandList->Move(0, FBandList->Count() - 1);
+    // a full turn leaves the order as it is: only the rest of a turn is rotated
+    if (FBandList->Count() > 0)
+        for (int r = 0; r < FRotateBands % FBandList->Count(); ++r) FBandList->Move(0, FBandList->Count() - 1);
     SetBandValues();
 }
 

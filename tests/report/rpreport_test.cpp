@@ -912,6 +912,9 @@ TEST(RpReport, BandOrderAndNames) {
     EXPECT_EQ(Order(), (std::vector<TRpCustomBand*>{PH, Title, Col, G, Detail, Child, GF, Footer}));
     F.Report->SetRotateBands(1);
     EXPECT_EQ(Order(), (std::vector<TRpCustomBand*>{Title, Col, G, Detail, Child, GF, Footer, PH}));
+    // whole turns change nothing, however many
+    F.Report->SetRotateBands(8 * 250000000 + 1);
+    EXPECT_EQ(Order(), (std::vector<TRpCustomBand*>{Title, Col, G, Detail, Child, GF, Footer, PH}));
     EXPECT_EQ(Detail->Name(), u"DetailBand1"_s);
     EXPECT_EQ(F.Report->CreateBand(rbDetail)->Name(), u"DetailBand2"_s);
 }
