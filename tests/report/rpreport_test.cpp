@@ -55,6 +55,19 @@ struct ReportFixture {
         Data->FieldDefs()->Add(u"NAME"_s, ftString, 20);
         Data->CreateDataSet();
     }
+    // Two master records R1, R2 on the report's detail, and a second dataset of lines L1, L2 for a
+    // sub-detail.
+    TTestTableDataSet* MasterAndLines() {
+        AddRecords(2);
+        Report->SetDataSet(Data);
+        AddField(Band(rbDetail, String()), u"NAME"_s);
+        auto Lines = New<TTestTableDataSet>(Root.get());
+        Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
+        Lines->CreateDataSet();
+        Lines->AppendRecord({u"L1"_s});
+        Lines->AppendRecord({u"L2"_s});
+        return Lines;
+    }
     void AddRecords(int N, int PerGroup = 1000) {
         for (int i = 1; i <= N; ++i)
             Data->AppendRecord({u"G%1"_s.arg((i - 1) / PerGroup + 1), u"S"_s, u"R%1"_s.arg(i)});
@@ -694,15 +707,8 @@ TEST(RpReport, GroupHeaderReprintedOnNewPage) {
 
 TEST(RpReport, SubDetailRunsPerMasterRecord) {
     ReportFixture F;
-    F.AddRecords(2);
-    F.Report->SetDataSet(F.Data);
-    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
-    auto Lines = New<TTestTableDataSet>(F.Root.get());
+    TTestTableDataSet* Lines = F.MasterAndLines();
     Lines->SetName(u"LINES"_s);
-    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
-    Lines->CreateDataSet();
-    Lines->AppendRecord({u"L1"_s});
-    Lines->AppendRecord({u"L2"_s});
     auto Sub = New<TRpSubDetail>(F.Root.get());
     Sub->SetParent(F.Report);
     Sub->SetNativeHeight(100);
@@ -771,14 +777,7 @@ public:
 
 TEST(RpReport, AControllerBandPublishesItsValueInTheReportsEnvironmentUnderItsName) {
     ReportFixture F;
-    F.AddRecords(2);
-    F.Report->SetDataSet(F.Data);
-    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
-    auto Lines = New<TTestTableDataSet>(F.Root.get());
-    Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
-    Lines->CreateDataSet();
-    Lines->AppendRecord({u"L1"_s});
-    Lines->AppendRecord({u"L2"_s});
+    TTestTableDataSet* Lines = F.MasterAndLines();
     auto Sub = New<TLineCountSubDetail>(F.Root.get());
     Sub->SetName(u"LINECOUNT"_s);
     EXPECT_FALSE(Sub->LocalVarCreated);  // no report yet
