@@ -55,12 +55,18 @@ struct ReportFixture {
         Data->FieldDefs()->Add(u"NAME"_s, ftString, 20);
         Data->CreateDataSet();
     }
+    // N records R1 … RN over the report, each printing its NAME on the detail band answered.
+    TRpBand* DetailOver(int N) {
+        AddRecords(N);
+        Report->SetDataSet(Data);
+        TRpBand* D = Band(rbDetail, String());
+        AddField(D, u"NAME"_s);
+        return D;
+    }
     // Two master records R1, R2 on the report's detail, and a second dataset of lines L1, L2 for a
     // sub-detail.
     TTestTableDataSet* MasterAndLines() {
-        AddRecords(2);
-        Report->SetDataSet(Data);
-        AddField(Band(rbDetail, String()), u"NAME"_s);
+        DetailOver(2);
         auto Lines = New<TTestTableDataSet>(Root.get());
         Lines->FieldDefs()->Add(u"LINE"_s, ftString, 10);
         Lines->CreateDataSet();
@@ -411,10 +417,7 @@ TEST(RpReport, ThreeColumns) {
 TEST(RpReport, ForcedPageBreaksAndChildBands) {
     {
         ReportFixture F;
-        F.AddRecords(3);
-        F.Report->SetDataSet(F.Data);
-        TRpBand* D = F.Band(rbDetail, String());
-        F.AddField(D, u"NAME"_s);
+        TRpBand* D = F.DetailOver(3);
         D->ForceNewPage = true;
         EXPECT_EQ(F.Run(), (Pages{L({u"R1"}), L({u"R2"}), L({u"R3"})}));
     }
@@ -425,10 +428,7 @@ TEST(RpReport, ForcedPageBreaksAndChildBands) {
     };
     for (const auto& [Order, Expected] : Orders) {
         ReportFixture F;
-        F.AddRecords(2);
-        F.Report->SetDataSet(F.Data);
-        TRpBand* D = F.Band(rbDetail, String());
-        F.AddField(D, u"NAME"_s);
+        TRpBand* D = F.DetailOver(2);
         D->SetHasChild(true);
         TRpChildBand* C = D->ChildBand();
         ASSERT_NE(C, nullptr);
@@ -440,10 +440,7 @@ TEST(RpReport, ForcedPageBreaksAndChildBands) {
     // A band that its BeforePrint vetoes still has its after-child printed.
     {
         ReportFixture F;
-        F.AddRecords(2);
-        F.Report->SetDataSet(F.Data);
-        TRpBand* D = F.Band(rbDetail, String());
-        F.AddField(D, u"NAME"_s);
+        TRpBand* D = F.DetailOver(2);
         D->SetHasChild(true);
         TRpChildBand* C = D->ChildBand();
         C->SetNativeHeight(100);
@@ -455,10 +452,7 @@ TEST(RpReport, ForcedPageBreaksAndChildBands) {
     // a switch of its own) still prints.
     for (TCBPrintOrder Order : {cboAfterParent, cboBeforeAndAfter, cboBeforeParent}) {
         ReportFixture F;
-        F.AddRecords(2);
-        F.Report->SetDataSet(F.Data);
-        TRpBand* D = F.Band(rbDetail, String());
-        F.AddField(D, u"NAME"_s);
+        TRpBand* D = F.DetailOver(2);
         D->SetHasChild(true);
         TRpChildBand* C = D->ChildBand();
         C->SetNativeHeight(100);
@@ -1131,10 +1125,7 @@ TEST(RpReport, AThousandGroupedRecordsPrintToPdfOnceInOrderWithTotals) {
 // and ends at a hundred.
 TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
     ReportFixture F;
-    F.AddRecords(3);
-    F.Report->SetDataSet(F.Data);
-    TRpBand* Detail = F.Band(rbDetail, String());
-    F.AddField(Detail, u"NAME"_s);
+    TRpBand* Detail = F.DetailOver(3);
     std::vector<int> Seen;
     Detail->BeforePrint = [&F, &Seen](TObject*, bool&) { Seen.push_back(F.Report->RpPrinter()->Progress()); };
     F.Run();
@@ -1189,9 +1180,7 @@ TEST(RpReport, ASecondRunWhileOneIsGoingOnIsRefusedAndLeavesTheFirstAlone) {
 
 TEST(RpReport, ADetailGoesToTheNextPageWhenItsLinkedBandWouldNotFitWithIt) {
     ReportFixture F;
-    F.AddRecords(8);
-    F.Report->SetDataSet(F.Data);
-    F.AddField(F.Band(rbDetail, String()), u"NAME"_s);
+    F.DetailOver(8);
     // the detail must share its page with the summary: 100 + 300 of the 800 a page holds
     TRpBand* Sum = F.Band(rbSummary, u"Summary"_s);
     Sum->SetNativeHeight(300);
