@@ -166,6 +166,13 @@ void TRpCustomBand::BeforeDestruction() {
 IRpReport* TRpCustomBand::BandReport() { return FParentReport; }
 TRpUnit TRpCustomBand::BandUnits() { return FSize ? FSize->Units() : Native; }
 
+void TRpCustomBand::SetUnits(TRpUnit Value) {
+    FSize->SetUnits(Value);
+    Invalidate();
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto P = dynamic_cast<TRpPrintable*>(Controls(i))) P->Size()->SetUnits(Value);
+}
+
 Extended TRpCustomBand::NativeHeight() const { return FSize ? FSize->Length() : 0; }
 
 void TRpCustomBand::SetNativeHeight(Extended Value) {

@@ -427,12 +427,7 @@ void TCustomRpReport::SetZoom(int Value) {
 void TCustomRpReport::SetUnits(TRpUnit Value) {
     FUnits = Value;
     if (FPage) FPage->SetUnits(Value);
-    for (int i = 0; FBandList && i < FBandList->Count(); ++i) {
-        auto B = static_cast<TRpCustomBand*>(FBandList->Items(i));
-        B->Size()->SetUnits(Value);
-        for (int j = 0; j < B->ControlCount(); ++j)
-            if (auto P = dynamic_cast<TRpPrintable*>(B->Controls(j))) P->Size()->SetUnits(Value);
-    }
+    for (int i = 0; FBandList && i < FBandList->Count(); ++i) static_cast<TRpCustomBand*>(FBandList->Items(i))->SetUnits(Value);
     for (int j = 0; j < ControlCount(); ++j)
         if (auto P = dynamic_cast<TRpPrintable*>(Controls(j))) P->Size()->SetUnits(Value);
 }

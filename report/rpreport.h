@@ -163,6 +163,8 @@ public:
     // IRpBand
     IRpReport* BandReport() override;
     TRpUnit BandUnits() override;
+    // The band's size and every printable on it take the units.
+    void SetUnits(TRpUnit Value);
     // Room on the page for growing by Height beyond what the band grew already.
     bool CanExpand(Extended Height) override;
     // Grows the band; answers its expansion so far.

@@ -912,6 +912,21 @@ TEST(RpReport, BandOrderAndNames) {
     EXPECT_EQ(F.Report->CreateBand(rbDetail)->Name(), u"DetailBand2"_s);
 }
 
+// The report's units reach its page, its bands and their printables; a band's reach its printables.
+TEST(RpReport, UnitsReachTheBandsAndTheirPrintables) {
+    ReportFixture F;
+    TRpBand* D = F.Band(rbDetail, u"D"_s);
+    auto* Label = static_cast<TRpPrintable*>(D->Controls(0));
+    F.Report->SetUnits(Inches);
+    EXPECT_EQ(F.Report->Page()->Units(), Inches);
+    EXPECT_EQ(D->BandUnits(), Inches);
+    EXPECT_EQ(Label->Size()->Units(), Inches);
+    D->SetUnits(MM);
+    EXPECT_EQ(D->BandUnits(), MM);
+    EXPECT_EQ(Label->Size()->Units(), MM);
+    EXPECT_NEAR(double(Label->Size()->Width()), double(Label->Size()->NativeWidth()) / 10, 1e-9);
+}
+
 TEST(RpReport, DefaultsSwitchesAndZoom) {
     ReportFixture F;
     TRpReport* R = F.Report;
