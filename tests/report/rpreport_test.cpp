@@ -1149,6 +1149,32 @@ TEST(RpReport, ProgressFollowsTheRecordsPrintedAndEndsAtAHundred) {
     EXPECT_EQ(F.Report->RpPrinter()->Progress(), 100);
 }
 
+// Cancel stops a run that is going on and does nothing to an idle report or its document; the
+// next run starts uncancelled.
+TEST(RpReport, CancelActsOnlyWhileARunIsGoing) {
+    ReportFixture F;
+    TRpBand* Detail = F.DetailOver(3);
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2", u"R3"})}));
+    F.Report->Cancel();
+    EXPECT_FALSE(F.Report->Cancelled());
+    ASSERT_NE(F.Report->RpPrinter(), nullptr);
+    EXPECT_FALSE(F.Report->RpPrinter()->Cancelled());
+    EXPECT_EQ(F.Report->RpPrinter()->PageCount(), 1);
+
+    int Seen = 0;
+    Detail->BeforePrint = [&F, &Seen](TObject*, bool&) {
+        if (++Seen == 2) F.Report->Cancel();
+    };
+    F.Report->Prepare();
+    EXPECT_TRUE(F.Report->Cancelled());
+    EXPECT_EQ(Seen, 2);  // no record after the cancel
+    EXPECT_TRUE(F.Report->Available());
+
+    Detail->BeforePrint = nullptr;
+    EXPECT_EQ(F.Run(), (Pages{L({u"R1", u"R2", u"R3"})}));
+    EXPECT_FALSE(F.Report->Cancelled());
+}
+
 TEST(RpReport, PagesInPreviewStopsTheDataLoopOnceThePagePasses) {
     ReportFixture F;
     F.AddRecords(250);
