@@ -1175,6 +1175,19 @@ TEST(RpReport, CancelActsOnlyWhileARunIsGoing) {
     EXPECT_FALSE(F.Report->Cancelled());
 }
 
+// A dataset freed before the report leaves the report and its data texts without it: the next run
+// prints the empty case.
+TEST(RpReport, ADataSetFreedFirstLeavesTheEmptyCase) {
+    ReportFixture F;
+    F.AddRecords(2);
+    F.Standard();
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"R1", u"R2", u"Summary", u"P1"})}));
+    F.Data->Free();
+    F.Data = nullptr;
+    EXPECT_EQ(F.Report->DataSet(), nullptr);
+    EXPECT_EQ(F.Run(), (Pages{L({u"PH", u"Title", u"Summary", u"P1"})}));
+}
+
 TEST(RpReport, PagesInPreviewStopsTheDataLoopOnceThePagePasses) {
     ReportFixture F;
     F.AddRecords(250);
