@@ -645,12 +645,19 @@ std::atomic<bool> SharedMeasuring{true};
 
 void TCustomRpReport::SetSharedMeasuring(bool On) { SharedMeasuring = On; }
 
-TCustomRpReport::~TCustomRpReport() = default;
+TCustomRpReport::~TCustomRpReport() { delete FMeasuring.load(); }
+
+TCustomRpReport::TMeasuring& TCustomRpReport::Measuring() {
+    if (TMeasuring* M = FMeasuring.load(std::memory_order_acquire)) return *M;
+    auto Made = std::make_unique<TMeasuring>();
+    TMeasuring* Expected = nullptr;
+    if (FMeasuring.compare_exchange_strong(Expected, Made.get(), std::memory_order_acq_rel)) return *Made.release();
+    return *Expected;  // another thread made it first
+}
 
 int TCustomRpReport::TextWidth(TFont* Font, const String& Text) {
     if (!SharedMeasuring || FAvailable) return RpScreenMeasure(Font->LogFont())->GetTextExtent(Text).cx + 1;
-    if (!FMeasuring) FMeasuring = std::make_unique<TMeasuring>();
-    return FMeasuring->Width(Font->LogFont(), Text);
+    return Measuring().Width(Font->LogFont(), Text);
 }
 
 // The shared contexts measure at 96 pixels an inch; the reference mode measures as it once did and
@@ -660,12 +667,12 @@ int TCustomRpReport::TextWidthResolution() { return SharedMeasuring ? 96 : 0; }
 int TCustomRpReport::TextHeight(TFont* Font, const String&) {
     if (!SharedMeasuring) return RpScreenMeasure(Font->LogFont())->GetTextExtent(u"A"_s).cy;
     if (FAvailable) return RpScreenMeasure(Font->LogFont())->LineHeight();
-    if (!FMeasuring) FMeasuring = std::make_unique<TMeasuring>();
-    return FMeasuring->LineHeight(Font->LogFont());
+    return Measuring().LineHeight(Font->LogFont());
 }
 
 std::pair<int, int> TCustomRpReport::MeasuredFonts() const {
-    return FMeasuring ? FMeasuring->Counts() : std::pair<int, int>{0, 0};
+    TMeasuring* M = FMeasuring.load(std::memory_order_acquire);
+    return M ? M->Counts() : std::pair<int, int>{0, 0};
 }
 
 void TCustomRpReport::Modify() {

@@ -904,7 +904,9 @@ protected:
     TRpPrinter* FOwnPrinter = nullptr;
     bool FInComposite = false;
     struct TMeasuring;
-    std::unique_ptr<TMeasuring> FMeasuring;
+    // Made by the first measurement, which may come from any thread of a run at once.
+    std::atomic<TMeasuring*> FMeasuring{nullptr};
+    TMeasuring& Measuring();
 };
 
 // The XML document viewer's preview of a report; the export library installs it
