@@ -217,6 +217,8 @@ public:
     TColumnVzInRowPanelPlacement& RowPlacement() { return FRowPlacement; }
 
     void GetColCellParams(bool EditMode, TAxisColCellParamsVz* Params) override;
+    // The grid decides in which rows the edit button shows (its EditButtonsShowOptions).
+    bool IsEditButtonDrawn(int Col, int Row) override;
     int GetCellHeight(int Row) override;
     // The height the record being read asks for its row (gridrecalcvz.cpp).
     int CalcRowHeight() override;

@@ -3,6 +3,7 @@
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -19,6 +20,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/gui/drawtext.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 
@@ -127,19 +129,27 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         p.FCol = ACol;
         p.FRow = ARow;
         p.FState = AState;
+        p.FCellRect = ARect;
+        // What the last cell's painting left.
+        p.FSuppressActiveCellColor = p.FHighlight = p.FThe3DRect = p.FDrawCellByThemes = false;
+        p.FIsCellFilled = p.FCellBackgroundDrawnByThemed = false;
     };
     if (RowPanelMode()) {
         // A cell of a record's panel: the panel has entered the record and placed the cell.
         if (!col) return;
-        TColCellParamsVz p;
+        TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
         col->GetColCellParams(false, &p);
-        DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, col, ARect, &p);
+        DefaultDrawColumnDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, &p, ARect, col);
         PaintColumnCell(ARect, DataCol, col, AState);
+        // The panel's current cell (with row select, each cell of the current record) is framed.
+        DrawDataCellFocusRect(col, ARect, ARow, p.FState);
         return;
     }
-    if (!col || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount() ||
-        DataLink()->DataSet()->IsEmpty()) {
+    // The first row of an empty data set is still a row of data cells: empty, in the columns'
+    // colours, with the current cell's highlight and focus frame.
+    const bool emptySet = col && DataSetActive() && DataLink()->DataSet()->IsEmpty();
+    if (!col || !DataSetActive() || DataRow < 0 || (DataRow >= InstantReadRecordCount() && !(emptySet && DataRow == 0))) {
         c->Brush()->SetColor(Color());
         c->FillRect(ARect);
         return;
@@ -163,7 +173,8 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         leave = true;
     } else if (FRowRead->PaintHeldRow() != DataRow) {
         ReleasePaintHeldRow();
-        if (!IsCurrentDataRow(DataRow)) {
+        // An empty data set has no record to enter: its row is read where the link stands.
+        if (!emptySet && !IsCurrentDataRow(DataRow)) {
             InstantReadEnterRow(DataRow);
             FRowRead->HoldForPaint(DataRow);
         }
@@ -178,7 +189,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (col == FirstVisibleColumn() && TreeViewMode()) ARect = DrawCellTreeArea(ARect, AState);
         if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
-        TColCellParamsVz p;
+        TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
         if (DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
@@ -190,7 +201,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
         if (!processed) {
             const bool nextSame = HideDuplicateValue(col, DataRow, p);
-            DefaultDrawDataCell(cell, area, col, ARect, &p);
+            DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
             if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
             if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
@@ -204,6 +215,107 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         throw;
     }
     if (leave) InstantReadLeaveRow();
+}
+
+bool TCustomDBGridVz::IsBookmarkCellSelected(int DataCol, const TBookmark& Bookmark) {
+    return FSelection && FSelection->DataCellSelected(DataCol, Bookmark);
+}
+
+bool TCustomDBGridVz::IsDrawEditButton(TColumnVz* Column, int ARow) {
+    if (!Column->AlwaysShowEditButton()) return false;
+    const TEditButtonsShowOptionsVz e = FEditButtonsShowOptions;
+    const bool currentRow = ARow == Row();
+    if (e.Contains(sebShowOnlyForCurCellVz) && !(currentRow && Column->Index() == SelectedIndex())) return false;
+    if (e.Contains(sebShowOnlyForCurRowVz) && !currentRow) return false;
+    if (e.Contains(sebShowOnlyWhenGridActiveVz) && !(Focused() || ContainsFocus())) return false;
+    if (e.Contains(sebShowOnlyWhenDataEditingVz)) {
+        TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+        if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return false;
+    }
+    return true;
+}
+
+void TCustomDBGridVz::DefaultDrawColumnDataCell(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                                TColCellParamsVz* Params, const TRect& AreaRect, TColumnVz* Column) {
+    DefaultDrawDataCell(Cell, AreaCell, Column, AreaRect, Params);
+}
+
+void TCustomDBGridVz::DrawDataCellBackground(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                                             const TRect& ARect, TAxisColCellParamsVz* Params) {
+    DrawColumnDataCellBackground(Cell, AreaCell, static_cast<TColCellParamsVz*>(Params), ARect,
+                                 dynamic_cast<TColumnVz*>(AxisBar));
+}
+
+void TCustomDBGridVz::DrawDataCellContent(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                                          const TRect& AreaRect, TAxisColCellParamsVz* Params, TRect ContentRect) {
+    DrawColumnDataCellMainContent(Cell, AreaCell, ContentRect, static_cast<TColCellParamsVz*>(Params), AreaRect,
+                                  dynamic_cast<TColumnVz*>(AxisBar));
+}
+
+void TCustomDBGridVz::DrawColumnDataCellBackground(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                                   TColCellParamsVz* Params, const TRect& AreaRect,
+                                                   TColumnVz* Column) {
+    TCustomDBAxisGridVz::DrawDataCellBackground(Cell, AreaCell, Column, AreaRect, Params);
+    // A selected row drawn by the theme is one band under all of its cells.
+    if (!FOptions.Contains(dgRowSelect) || !Params->FHighlight || !IsCellSelectionThemed(Params->FState)) return;
+    TRect r = AreaRect;
+    if (IsCellDraw3D(Cell.X, Cell.Y, Params->FState)) {
+        r.Left -= 1;
+        r.Top -= 1;
+        if (!Flat()) {
+            r.Right += 1;
+            r.Bottom += 1;
+        }
+    }
+    DrawCellSelectionByTheme(Cell.X, Cell.Y, true, Params->FState, r);
+    Params->FCellBackgroundDrawnByThemed = true;
+}
+
+void TCustomDBGridVz::DrawColumnDataCellMainContent(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                                    const TRect& ContentRect, TColCellParamsVz* Params,
+                                                    const TRect& AreaRect, TColumnVz* Column) {
+    TCustomDBAxisGridVz::DrawDataCellContent(Cell, AreaCell, Column, AreaRect, Params, ContentRect);
+}
+
+TThemedSelectionDetailsVz TCustomDBGridVz::GetSelectionThemeDetails(TGridSelectionDrawStyleVz Style,
+                                                                     TGridDrawState State) {
+    // Under row selection every cell of the current row is a selected one.
+    const bool selected = State.Contains(gdSelected) || (FOptions.Contains(dgRowSelect) && State.Contains(gdRowSelected));
+    const bool selectedOrFocused = selected || State.Contains(gdFocused);
+    if (Style == gsdsListViewThemedVz) {
+        if (selectedOrFocused && Focused()) return tsdSelectedVz;
+        if (selected || State.Contains(gdCurrent)) return tsdSelectedNotFocusedVz;
+    } else if (Style == gsdsGridThemedVz && selectedOrFocused && Focused()) {
+        return tsdSelectedVz;
+    }
+    return tsdNoneVz;
+}
+
+void TCustomDBGridVz::DrawCellSelectionByTheme(int ACol, int ARow, bool RowSelect, TGridDrawState State,
+                                               const TRect& ARect) {
+    const TThemedSelectionDetailsVz d =
+        GetSelectionThemeDetails(SelectionDrawParams()->GetActualSelectionStyle(), State);
+    if (d == tsdNoneVz) return;
+    TCanvas* c = Canvas();
+    if (!RowSelect) {
+        StyleServices()->DrawItemSelection(c->Handle(), ARect, d == tsdSelectedVz);
+        return;
+    }
+    TRect element = ARect;
+    if (ACol > FixedColCount()) element.Left -= 10;
+    const bool wideRows = GridLineParams() && GridLineParams()->HorzEmptySpaceStyle() == deshExtendGridWideSpaceVz;
+    if (ACol != FullColCount() - 1 || wideRows) element.Right += 10;
+    TRect clip = ARect;
+    bool extends = false;
+    TColor color = clNone;
+    if (GetCellBorder(ACol, ARow, cbtRightVz, extends, color)) clip.Right += 1;
+    std::unique_ptr<TRegion> saved = IntersectCanvasClipRectVz(c, clip);
+    StyleServices()->DrawItemSelection(c->Handle(), element, d == tsdSelectedVz);
+    RestoreCanvasClipRgnVz(c, saved);
+}
+
+void TCustomDBGridVz::DrawThemedSelection(int ACol, int ARow, TGridDrawState State, TRect ARect) {
+    DrawCellSelectionByTheme(ACol, ARow, FOptions.Contains(dgRowSelect), State, ARect);
 }
 
 bool TCustomDBGridVz::GetDefaultDrawFocusFrame() {
@@ -273,7 +385,7 @@ namespace {
 // colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
 // a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
 void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
-    if (G->TitleParams()->GetActualFillStyle() == cfstThemedVz) {
+    if (G->IsTitleFillThemed()) {
         // The desktop style's header section, which draws its own edges.
         G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
         return;
@@ -541,11 +653,12 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
         if (FSelection->SelectionType() == gstAll) selected = true;
         else if (FSelection->SelectionType() == gstRecordBookmarks && (!node || node->NodeType() == dntDataSetRecordVz)) {
-            if (IsCurrentDataRow(dataRow)) selected = FSelectedRows->CurrentRowSelected();
+            auto marked = [this] { return IsBookmarkCellSelected(-1, DataLink()->DataSet()->Bookmark()); };
+            if (IsCurrentDataRow(dataRow)) selected = marked();
             else {
                 InstantReadEnterRow(dataRow);
                 TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
-                selected = FSelectedRows->CurrentRowSelected();
+                selected = marked();
             }
         }
     }
@@ -622,6 +735,24 @@ void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRe
         pts.push_back(TPoint(7 - row, row));
     }
     DrawGradientLinesVz(Canvas(), TPoint((ARect.Left + ARect.Right - 7) / 2 + 1, (ARect.Top + ARect.Bottom - 7) / 2),
+                        pts, bottom, top);
+}
+
+void TCustomDBGridVz::DrawFilterSign(const TRect& ARect, bool Hot, TCanvas* ACanvas) {
+    const TColor dark = GridLineColors()->GetDarkColor();
+    TColor top = MixColorsByPercentVz(dark, clBlack, 30), bottom = dark;
+    if (Hot) {
+        top = MixColorsByPercentVz(clWhite, dark, 7);
+        bottom = clWhite;
+    }
+    // Rows of the funnel as [from, to) spans: the brim, its slope, the stem, the tip.
+    static const int KSpans[6][2] = {{0, 6}, {1, 5}, {2, 4}, {2, 4}, {2, 4}, {3, 4}};
+    std::vector<TPoint> pts;
+    for (int row = 0; row < 6; ++row) {
+        pts.push_back(TPoint(KSpans[row][0], row));
+        pts.push_back(TPoint(KSpans[row][1], row));
+    }
+    DrawGradientLinesVz(ACanvas ? ACanvas : Canvas(), TPoint((ARect.Left + ARect.Right - 6) / 2 + 1, (ARect.Top + ARect.Bottom - 6) / 2),
                         pts, bottom, top);
 }
 

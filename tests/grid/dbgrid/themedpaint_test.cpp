@@ -6,6 +6,8 @@
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
 
+#include <array>
+
 namespace {
 
 class ThemedPaint : public DBGridFixture {
@@ -41,9 +43,11 @@ TEST_F(ThemedPaint, AThemedTitleIsTheStylesHeaderSectionOnlyWithThemesOn) {
     const TRect cell = G->CellRect(G->DataColToGridCol(1), 0);
     const QImage plain = Grab(G);
     EXPECT_NE(G->TitleParams()->GetActualFillStyle(), cfstThemedVz);
+    EXPECT_FALSE(G->IsTitleFillThemed());
 
     StyleServices()->SetEnabled(true);
     EXPECT_EQ(G->TitleParams()->GetActualFillStyle(), cfstThemedVz);
+    EXPECT_TRUE(G->IsTitleFillThemed());
     const QImage themed = Grab(G);
     // The style's own section over the title colour, in the cell less its grid lines (the last
     // column and row).
@@ -96,6 +100,46 @@ TEST_F(ThemedPaint, ATreeSignAndASortArrowComeFromTheStyleWithThemesOn) {
     StyleServices()->SetEnabled(false);
     EXPECT_NE(marker(smstThemeDefinedVz), themedArrow);
     EXPECT_EQ(marker(smstThemeDefinedVz), marker(smstFrameVz)) << "without themes the frame stands in";
+}
+
+// A marker's shapes take the colours given: the solid triangle the first, the frame (or the 3D
+// frame's shadow side) the second, the 3D frame's lit side the third; the style names the colours
+// it uses and leaves the others default.
+TEST_F(ThemedPaint, SortMarkersAreDrawnInTheColoursGiven) {
+    TDBGridVzStyle* st = G->Style();
+    const TColor given[3] = {clRed, clLime, clBlue};
+    const std::pair<TSortMarkerStyleVz, std::array<bool, 3>> cases[] = {
+        {smstSolidVz, {true, false, false}},
+        {smstFrameVz, {false, true, false}},
+        {smst3DFrameVz, {false, true, true}},
+    };
+    for (const auto& [style, uses] : cases) {
+        SCOPED_TRACE(static_cast<int>(style));
+        TColor c[3] = {clNone, clNone, clNone};
+        st->GetSortMarkerColors(style, clBtnShadow, clBtnHighlight, c[0], c[1], c[2], false);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(c[i] != clDefault, uses[i]) << i;
+        TBitmap b;
+        b.SetSize(12, 12);
+        b.Canvas()->Brush()->SetColor(clBtnFace);
+        b.Canvas()->FillRect(TRect(0, 0, 12, 12));
+        b.Canvas()->Pen()->SetColor(clFuchsia);
+        st->DrawSortMarkerNew(b.Canvas(), style, given[0], given[1], given[2], TRect(1, 1, 10, 9), smUpVz);
+        EXPECT_EQ(b.Canvas()->Pen()->Color(), clFuchsia);
+        const QImage img = b.Image().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < 3; ++i) {
+            const COLORREF w = ColorToRGB(given[i]);
+            const QRgb want = qRgb(w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF) & 0xFFFFFF;
+            int n = 0;
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 12; ++x)
+                    if ((img.pixel(x, y) & 0xFFFFFF) == want) ++n;
+            if (uses[i]) {
+                EXPECT_GE(n, 4) << i;
+            } else {
+                EXPECT_EQ(n, 0) << i;
+            }
+        }
+    }
 }
 
 }  // namespace
