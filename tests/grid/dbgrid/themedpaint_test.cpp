@@ -2,6 +2,7 @@
 // section, a theme-defined sort marker the style's arrow; with themes off the plain look stays.
 #include "dbgridfixture.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
@@ -100,6 +101,37 @@ TEST_F(ThemedPaint, ATreeSignAndASortArrowComeFromTheStyleWithThemesOn) {
     StyleServices()->SetEnabled(false);
     EXPECT_NE(marker(smstThemeDefinedVz), themedArrow);
     EXPECT_EQ(marker(smstThemeDefinedVz), marker(smstFrameVz)) << "without themes the frame stands in";
+}
+
+// Under row select the theme's selection is one band along the current row, in its last cell too
+// whether or not the rows extend over the empty space right of the columns.
+TEST_F(ThemedPaint, ARowSelectedByTheThemeIsOneBand) {
+    StyleServices()->SetEnabled(true);
+    G->SetOptions(G->Options() + dgRowSelect);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(40);
+    G->SetFocus();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    ASSERT_TRUE(G->IsCellSelectionThemed(TGridDrawState{gdSelected, gdRowSelected}));
+    const int row = G->DataRowToGridRow(1);
+    // A cell's left edge inside its lines: the band's colour there, clear of the right-aligned value.
+    auto leftEdge = [&](const QImage& Img, int Col, int Row) {
+        const TRect r = G->CellRect(Col, Row);
+        std::vector<QRgb> v;
+        for (int y = r.Top + 1; y < r.Bottom - 2; ++y) v.push_back(Img.pixel(r.Left + 2, y) & 0xFFFFFF);
+        return v;
+    };
+    const int first = G->DataColToGridCol(0), mid = G->DataColToGridCol(4), last = G->DataColToGridCol(9);
+    for (TDrawEmptySpaceHorzStyleVz wide : {deshNonVz, deshExtendGridWideSpaceVz}) {
+        SCOPED_TRACE(static_cast<int>(wide));
+        G->GridLineParams()->SetHorzEmptySpaceStyle(wide);
+        const QImage img = Grab(G);
+        Save(img, wide == deshNonVz ? "themed-row-band.png" : "themed-row-band-wide.png");
+        EXPECT_EQ(leftEdge(img, first, row), leftEdge(img, mid, row));
+        EXPECT_EQ(leftEdge(img, last, row), leftEdge(img, mid, row));
+        EXPECT_NE(leftEdge(img, mid, row), leftEdge(img, mid, row + 1)) << "other rows keep their colour";
+    }
 }
 
 // A marker's shapes take the colours given: the solid triangle the first, the frame (or the 3D
