@@ -483,6 +483,15 @@ public:
     // the column shows again where it was let go.
     bool EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
 
+    // ---- footer row heights (footerpaintvz.cpp)
+    // Each visible group footer's height, kept as its AutoCalcHeight: the tallest of its items'
+    // fonts, in the footer parameters' lines and height when they are set.
+    virtual void UpdateGroupFooterRowHeights();
+    // The footer rows' heights: the grand totals' rows their group footers' heights, the column
+    // footers' rows the heights the footer parameters calculate (kept in CalculatedRowHeights): set
+    // lines and height, else the standard row height, or one line of a footer font of another size.
+    virtual void UpdateFooterRowHeights();
+
     // ---- column footers and the sum list (footersvz.cpp)
     TDBGridVzSumList* SumList() const { return FSumList.get(); }
     void SetSumList(TDBGridVzSumList* Value);
