@@ -437,7 +437,13 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
+    Params->Draw3DBorder = IsCellDraw3D(DataColToGridCol(std::max(0, DataCol)), 0, AState);
+    Params->DrawByThemes = IsTitleFillThemed();
+    Params->DrawByThemesOverLines = Params->DrawByThemes && FStyle && FStyle->ThemeTitleFillElement() == gtfeSplitButtonVz;
+    Params->DrawFilterButton = column && FilterRow()->TitleFilterButtonShown(column);
+    Params->DrawSortIndex = true;
     Params->ForeInsideRect = ARect;
+    Params->ForeXDataOffset = Params->ForeYDataOffset = Params->Draw3DBorder ? 1 : 2;
     Params->CellState = AState;
     Params->Font()->Assign(column ? column->Title()->Font() : TitleFont());
     bool selected = false;
@@ -457,6 +463,8 @@ void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiT
                             -1);
     Params->MultiTitleNode = Node;
     Params->Text = Node->Text();
+    Params->DrawFilterButton = false;
+    Params->ForeXDataOffset = 0;
 }
 
 void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
@@ -476,7 +484,7 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     const TRect& R = ARect;
     TRect tr = R;
     const TSortMarkerVz marker = Params->SortMarker;
-    if (Column) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down);
+    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down, true);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = Style();
         const TSize sz = st->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
@@ -487,7 +495,7 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
             const int y = R.Top + (R.Height() - sz.cy) / 2;
             st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1}, false,
                                marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
-            if (SortMarkedColumns().Count() >= 2 && mw > 16) {
+            if (Params->DrawSortIndex && SortMarkedColumns().Count() >= 2 && mw > 16) {
                 TFont f;
                 f.SetName(u"Arial"_S);
                 f.SetHeight(-7);

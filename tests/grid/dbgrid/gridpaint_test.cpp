@@ -7,6 +7,7 @@
 #include "grid/axis/controlbordervz.h"
 #include "grid/axis/placeboxvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/gui/stdctrls.h"
@@ -664,4 +665,45 @@ TEST_F(GridPaint, EachDataCellIsPaintedWithTheSharedParametersFilledAnew) {
         EXPECT_EQ(s.first, G->GetColCellParamsVz());
         EXPECT_FALSE(s.second);
     }
+}
+
+// The title draw parameters say whether the filter button and the sort index are drawn; an
+// OnGetTitleParams handler may switch either off for a column.
+TEST_F(GridPaint, ATitleHandlerMaySwitchOffTheFilterButtonAndTheSortIndex) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(70);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    ASSERT_EQ(G->STFilter()->FilterButtonDrawTime(), fbdtAlwaysVz);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smUpVz);
+    bool button = true, index = true;
+    std::vector<std::pair<bool, bool>> seen;
+    G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (!P->Column || P->Column->Index() != 1) return;
+        seen.push_back({P->DrawFilterButton, P->DrawSortIndex});
+        P->DrawFilterButton = button;
+        P->DrawSortIndex = index;
+    };
+    Show();
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const QImage both = Grab(G);
+    Save(both, "title-button-index.png");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().first);
+    EXPECT_TRUE(seen.back().second);
+    const QRgb face = Rgb(clBtnFace), light = Rgb(clBtnHighlight);
+    button = false;
+    const QImage noButton = Grab(G);
+    index = false;
+    const QImage neither = Grab(G);
+    Save(neither, "title-no-button-index.png");
+    const int inkBoth = Ink(both, t, face, light), inkNoButton = Ink(noButton, t, face, light),
+              inkNeither = Ink(neither, t, face, light);
+    EXPECT_GT(inkBoth, inkNoButton + 20) << "the button is gone";
+    EXPECT_GT(inkNoButton, inkNeither) << "the index is gone";
+    // The other columns keep theirs.
+    const TRect t2 = G->CellRect(G->DataColToGridCol(2), 0);
+    EXPECT_EQ(Ink(both, t2, face, light), Ink(neither, t2, face, light));
 }
