@@ -319,7 +319,7 @@ void TCustomDBGridVz::DrawThemedSelection(int ACol, int ARow, TGridDrawState Sta
 }
 
 bool TCustomDBGridVz::GetDefaultDrawFocusFrame() {
-    return FStyle ? FStyle->IsDrawFocusRect() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
+    return FStyle ? FStyle->IsDrawFocusFrame() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
 }
 
 void TCustomDBGridVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {

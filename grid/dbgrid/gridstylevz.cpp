@@ -41,7 +41,12 @@ void TDBGridVzStyle::SetGradientEnabledInClassicTheme(bool Value) {
     Changed();
 }
 
-bool TDBGridVzStyle::IsDrawFocusRect() const { return FIsDrawFocusRectStored ? FIsDrawFocusRect : true; }
+// Until set, as the grids' draw style has it (no frame under a themed selection).
+bool TDBGridVzStyle::IsDrawFocusRect() const {
+    if (FIsDrawFocusRectStored) return FIsDrawFocusRect;
+    TGridDrawStyleVz* base = GetGridDefaultDrawStyle();
+    return !base || base->DrawFocusFrame();
+}
 
 void TDBGridVzStyle::SetIsDrawFocusRect(bool Value) {
     const bool changed = IsDrawFocusRect() != Value;

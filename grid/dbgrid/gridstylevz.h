@@ -78,6 +78,8 @@ public:
     bool GradientEnabledInClassicTheme() const { return FGradientEnabledInClassicTheme; }
     void SetGradientEnabledInClassicTheme(bool Value);
     bool IsDrawFocusRect() const;
+    // Whether the grids frame their focused cell: IsDrawFocusRect.
+    virtual bool IsDrawFocusFrame() { return IsDrawFocusRect(); }
     void SetIsDrawFocusRect(bool Value);
     bool LuminateSelection() const { return FLuminateSelection; }
     void SetLuminateSelection(bool Value);

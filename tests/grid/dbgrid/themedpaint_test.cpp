@@ -218,3 +218,25 @@ TEST_F(ThemedPaint, AThemedFooterIsTheStylesHeaderSectionOnlyWithThemesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A style that was never told whether to frame the focused cell follows the grids' draw style: a
+// frame with the classic look, none under the theme's selection; once told, it keeps its answer.
+TEST_F(ThemedPaint, TheFocusFrameFollowsTheDrawStyleUntilTheStyleIsTold) {
+    auto* st = New<TDBGridVzStyle>(Form);
+    G->SetStyle(st);
+    EXPECT_TRUE(st->IsDrawFocusFrame());
+    StyleServices()->SetEnabled(true);
+    EXPECT_FALSE(st->IsDrawFocusFrame());
+    EXPECT_FALSE(G->SelectionDrawParams()->DrawFocusFrame());
+    st->SetIsDrawFocusRect(true);
+    EXPECT_TRUE(st->IsDrawFocusFrame());
+    EXPECT_TRUE(G->SelectionDrawParams()->DrawFocusFrame());
+    StyleServices()->SetEnabled(false);
+    st->SetIsDrawFocusRect(false);
+    EXPECT_FALSE(G->SelectionDrawParams()->DrawFocusFrame());
+    G->SetStyle(nullptr);
+}
+
+}  // namespace
