@@ -983,6 +983,9 @@ public:
     }
     // The selection's answer for a cell of the column in the record of Bookmark.
     bool IsBookmarkCellSelected(int DataCol, const TBookmark& Bookmark);
+    // A data cell's colour and font colour in the column, as the grid's style has them.
+    TColor GetColumnColor(TColumnVz* Column);
+    TColor GetColumnFontColor(TColumnVz* Column, TGridDrawState State);
     // Whether the column's edit button shows in a grid row: the column's AlwaysShowEditButton,
     // narrowed by EditButtonsShowOptions.
     bool IsDrawEditButton(TColumnVz* Column, int ARow);

@@ -125,6 +125,8 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     // keeps the grid's.
     auto fillParams = [&](TColCellParamsVz& p) {
         col->FillColCellParams(&p);
+        p.FBackground = GetColumnColor(col);
+        if (p.FFont) p.FFont->SetColor(GetColumnFontColor(col, AState));
         if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
         p.FCol = ACol;
         p.FRow = ARow;
@@ -150,7 +152,9 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     // colours, with the current cell's highlight and focus frame.
     const bool emptySet = col && DataSetActive() && DataLink()->DataSet()->IsEmpty();
     if (!col || !DataSetActive() || DataRow < 0 || (DataRow >= InstantReadRecordCount() && !(emptySet && DataRow == 0))) {
-        c->Brush()->SetColor(Color());
+        // No record here: the column's colour alone.
+        if (IsBackgroundShowing()) return;
+        c->Brush()->SetColor(col ? GetColumnColor(col) : Color());
         c->FillRect(ARect);
         return;
     }
@@ -215,6 +219,14 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         throw;
     }
     if (leave) InstantReadLeaveRow();
+}
+
+TColor TCustomDBGridVz::GetColumnColor(TColumnVz* Column) {
+    return FStyle ? FStyle->GetColumnColor(Column) : Column->Color();
+}
+
+TColor TCustomDBGridVz::GetColumnFontColor(TColumnVz* Column, TGridDrawState State) {
+    return FStyle ? FStyle->GetColumnFontColor(Column, State.Contains(gdSelected)) : Column->Font()->Color();
 }
 
 bool TCustomDBGridVz::IsBookmarkCellSelected(int DataCol, const TBookmark& Bookmark) {

@@ -707,3 +707,44 @@ TEST_F(GridPaint, ATitleHandlerMaySwitchOffTheFilterButtonAndTheSortIndex) {
     const TRect t2 = G->CellRect(G->DataColToGridCol(2), 0);
     EXPECT_EQ(Ink(both, t2, face, light), Ink(neither, t2, face, light));
 }
+
+// The data cells take their colours from the grid's style, which may answer for a column; a row
+// with no record shows the column's colour alone.
+namespace {
+class TAquaColumnStyle : public TDBGridVzStyle {
+public:
+    explicit TAquaColumnStyle(TComponent* AOwner) : TDBGridVzStyle(AOwner) {}
+    TColor GetColumnColor(TColumnVz* Column) override {
+        return Column->Index() == 3 ? clAqua : TDBGridVzStyle::GetColumnColor(Column);
+    }
+    TColor GetColumnFontColor(TColumnVz* Column, bool Selected) override {
+        return Column->Index() == 3 ? clRed : TDBGridVzStyle::GetColumnFontColor(Column, Selected);
+    }
+};
+}  // namespace
+
+TEST_F(GridPaint, DataCellsTakeTheStylesColumnColours) {
+    Customise(G);
+    auto* st = New<TAquaColumnStyle>(Form);
+    G->SetStyle(st);
+    Show();
+    const TRect cell = CellArea(G, G->DataColToGridCol(3), G->DataRowToGridRow(2));
+    const QImage img = Grab(G);
+    Save(img, "style-column-colours.png");
+    EXPECT_GT(Count(img, Inner(cell), Rgb(clAqua)), Inner(cell).Width() * Inner(cell).Height() / 2);
+    int reddish = 0;  // the value in the style's font colour (its edges smoothed into the aqua)
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+        for (int x = cell.Left; x < cell.Right; ++x)
+            if (qRed(img.pixel(x, y)) > 150 && qGreen(img.pixel(x, y)) < 100) ++reddish;
+    EXPECT_GT(reddish, 3);
+    const TRect other = CellArea(G, G->DataColToGridCol(4), G->DataRowToGridRow(2));
+    EXPECT_EQ(Count(img, other, Rgb(clAqua)), 0);
+    // A closed table: the row of cells shows the columns' colours, nothing written in them.
+    T->Close();
+    Application->ProcessMessages();
+    const TRect empty = CellArea(G, G->DataColToGridCol(3), G->TopDataOffset());
+    const QImage closed = Grab(G);
+    Save(closed, "style-column-colours-closed.png");
+    EXPECT_EQ(Count(closed, Inner(empty), Rgb(clAqua)), Inner(empty).Width() * Inner(empty).Height());
+    G->SetStyle(nullptr);
+}
