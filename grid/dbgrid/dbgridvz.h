@@ -903,6 +903,10 @@ private:
 public:
 
     // ---- painting (gridpaintvz.cpp)
+    // The default look of a data cell for an OnDrawColumnCell handler: the column's value (its
+    // image, check box or picture) in Rect of the record being read, 2 pixels in (1 inside a raised
+    // frame with dghFooter3D).
+    void DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
     // A title box painted from its draw parameters: the background in the titles' fill style, then
     // the foreground. OnDrawTitleCell handlers may call it.
     void DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params);

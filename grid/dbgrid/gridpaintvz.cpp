@@ -221,6 +221,47 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     if (leave) InstantReadLeaveRow();
 }
 
+void TCustomDBGridVz::DefaultDrawColumnCell(const TRect& Rect, int, TColumnVz* Column, TGridDrawState) {
+    if (!Column) return;
+    TCanvas* c = Canvas();
+    TRect r = Rect;
+    int margin = 2;
+    if (FOptionsVz.Contains(dghFooter3D)) {
+        r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+        margin = 1;
+    }
+    switch (Column->GetBarType()) {
+    case ctKeyImageList: {
+        c->FillRect(r);
+        int index = GetColCellParamsVz()->FImageIndex;
+        if (TField* f = Column->Field()) index = Column->KeyList()->IndexOf(f->Text());
+        if (index < 0) index = Column->NotInKeyListIndex();
+        PaintListImage(Column->ImageList(), c, r, index, taCenter, r);
+        break;
+    }
+    case ctCheckboxes: {
+        c->FillRect(r);
+        TRect box = r;
+        CenterCheckBoxRect(box);
+        PaintCheckBox(c, box, c->Brush()->Color(), Flat(), Column->CheckboxState());
+        break;
+    }
+    case ctGraphicData: DrawGraphicCellData(c, Column, r, c->Brush()->Color(), true, 1.0); break;
+    default: {
+        String text = Column->DisplayText();
+        const int dataRow = GetColCellParamsVz()->FRow - TopDataOffset();
+        if (Column->HideDuplicates() && CheckColumnDuplicateValues(Column, dataRow, true, text)) text.clear();
+        const int rowHeight = MemTableInt() && dataRow >= 0 && dataRow + TopDataOffset() < RowCount()
+                                  ? RowHeights(dataRow + TopDataOffset())
+                                  : FStdDefaultRowHeight;
+        const bool wrap = Column->WordWrap() && Column->CurLineWordWrap(rowHeight);
+        WriteCellText(Column, c, r, true, margin, Flat() ? margin - 1 : margin, text, Column->Alignment(),
+                      Column->Layout(), wrap, Column->EndEllipsis(), 0, 0, !wrap);
+        break;
+    }
+    }
+}
+
 TColor TCustomDBGridVz::GetColumnColor(TColumnVz* Column) {
     return FStyle ? FStyle->GetColumnColor(Column) : Column->Color();
 }

@@ -748,3 +748,31 @@ TEST_F(GridPaint, DataCellsTakeTheStylesColumnColours) {
     EXPECT_EQ(Count(closed, Inner(empty), Rgb(clAqua)), Inner(empty).Width() * Inner(empty).Height());
     G->SetStyle(nullptr);
 }
+
+// An OnDrawColumnCell handler may paint a cell's default look over its own: the value written
+// opaque in the brush colour over the cell, inside a one-pixel edge with dghFooter3D.
+TEST_F(GridPaint, AHandlerDrawsTheDefaultCellWithDefaultDrawColumnCell) {
+    Customise(G);
+    G->OnDrawColumnCell = [](TObject* Sender, const TRect& R, int DataCol, TColumnVz* Column, TGridDrawState State) {
+        if (DataCol != 2) return;
+        auto* g = static_cast<TCustomDBGridVz*>(Sender);
+        g->Canvas()->Brush()->SetColor(clLime);
+        g->Canvas()->FillRect(R);
+        g->Canvas()->Brush()->SetColor(clYellow);
+        g->DefaultDrawColumnCell(R, DataCol, Column, State);
+    };
+    Show();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(3));
+    const TRect area{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+    const QImage plain = Grab(G);
+    Save(plain, "default-column-cell.png");
+    EXPECT_EQ(Count(plain, area, Rgb(clLime)), 0);
+    EXPECT_GT(Count(plain, area, Rgb(clYellow)), area.Width() * area.Height() / 2);
+    EXPECT_GT(Ink(plain, area, Rgb(clYellow), Rgb(clYellow)), 0) << "the value \"32\"";
+    G->SetOptionsVz(G->OptionsVz() + dghFooter3D);
+    const QImage framed = Grab(G);
+    Save(framed, "default-column-cell-3d.png");
+    // The edge keeps the handler's colour; the inside is the default cell.
+    EXPECT_EQ(Count(framed, area, Rgb(clLime)), 2 * (area.Width() + area.Height()) - 4);
+    EXPECT_EQ(framed.pixel(area.Left + 1, area.Top + 1), Rgb(clYellow));
+}
