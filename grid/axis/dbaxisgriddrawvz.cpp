@@ -220,11 +220,11 @@ bool TCustomDBAxisGridVz::HighlightDataCellColor(int, int, const String&, TGridD
 bool TCustomDBAxisGridVz::CheckFillDataCell(const TGridCoord& Cell, const TGridCoord&, TAxisBarVz*,
                                             const TRect& AreaRect, TAxisColCellParamsVz* Params) {
     const bool d3 = IsCellDraw3D(Cell.X, Cell.Y, Params->FState);
-    const bool ok = d3 && !FColCellParamsVz->FState.Contains(gdSelected) &&
+    const bool ok = d3 && !GetColCellParamsVz()->FState.Contains(gdSelected) &&
                     (Params->FDrawCellByThemes || (Flat() && AxisThemesEnabled()));
     if (ok)
         FillFixedCellBackground(Canvas(), Params->FDrawCellByThemes ? 1 : GetCellFrameStyle(), AreaRect, false, false,
-                                TRect(), true, FColCellParamsVz->FState.Contains(gdFocused), clDefault);
+                                TRect(), true, GetColCellParamsVz()->FState.Contains(gdFocused), clDefault);
     return ok;
 }
 
@@ -244,7 +244,7 @@ void TCustomDBAxisGridVz::DrawDataCellContent(const TGridCoord& Cell, const TGri
                                               const TRect& AreaRect, TAxisColCellParamsVz* Params, TRect R) {
     R.Offset(AreaRect.Left, AreaRect.Top);
     if (R.IsEmpty() || !AxisBar) return;
-    if (Params->FHighlight && CellUsesThemedSelection(Params->FState)) {
+    if (!Params->FCellBackgroundDrawnByThemed && Params->FHighlight && CellUsesThemedSelection(Params->FState)) {
         if (!Params->FIsCellFilled) Canvas()->FillRect(R);
         DrawThemedSelection(Cell.X, Cell.Y, Params->FState, R);
         Params->FCellBackgroundDrawnByThemed = true;
@@ -528,17 +528,17 @@ void TCustomDBAxisGridVz::DefaultFillDataHintShowInfo(const TPoint& CursorPos, c
     TAlignment al = t == ctKeyImageList || t == ctCheckboxes ? taLeftJustify : AxisBar->Alignment();
     const bool wrap = AxisBar->WordWrap() && AxisBar->CurLineWordWrap(area.Height());
     FHintFont.Assign(AxisBar->Font());
-    AxisBar->FillColCellParams(FColCellParamsVz.get());
-    FColCellParamsVz->FBackground = Color();
-    FColCellParamsVz->FFont = &FHintFont;
-    FColCellParamsVz->FState = TGridDrawState();
-    FColCellParamsVz->FAlignment = al;
-    FColCellParamsVz->FText = text;
-    GetCellParams(AxisBar, &FHintFont, TGridDrawState(), FColCellParamsVz->FBackground);
-    AxisBar->GetColCellParams(false, FColCellParamsVz.get());
+    AxisBar->FillColCellParams(GetColCellParamsVz());
+    GetColCellParamsVz()->FBackground = Color();
+    GetColCellParamsVz()->FFont = &FHintFont;
+    GetColCellParamsVz()->FState = TGridDrawState();
+    GetColCellParamsVz()->FAlignment = al;
+    GetColCellParamsVz()->FText = text;
+    GetCellParams(AxisBar, &FHintFont, TGridDrawState(), GetColCellParamsVz()->FBackground);
+    AxisBar->GetColCellParams(false, GetColCellParamsVz());
     FHintFont.SetColor(clWindowText);
-    text = FColCellParamsVz->FText;
-    al = FColCellParamsVz->FAlignment;
+    text = GetColCellParamsVz()->FText;
+    al = GetColCellParamsVz()->FAlignment;
     TCanvas* measure = AxisGridCanvas();
     measure->Font()->Assign(&FHintFont);
     Params->HintFont = &FHintFont;

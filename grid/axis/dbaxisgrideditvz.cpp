@@ -176,7 +176,7 @@ bool TCustomDBAxisGridVz::CanShowInplaceEditor() {
     }
     TAxisBarVz* bar = SelectedBar();
     if (!bar || !FDataLink->Active()) return false;
-    TAxisColCellParamsVz* p = FColCellParamsVz.get();
+    TAxisColCellParamsVz* p = GetColCellParamsVz();
     bar->FillColCellParams(p);
     if (!ComponentState().Contains(csLoading)) bar->GetColCellParams(false, p);
     return p->FTextEditing;

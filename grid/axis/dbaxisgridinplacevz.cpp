@@ -282,7 +282,7 @@ void TDBAxisGridInplaceEdit::UpdateContents() {
     SetEditButtonStyle(GetAxisBarEditStyleVz(bar));
     SetFont(bar->Font());
     const bool canModify = bar->CanModify(false);
-    TAxisColCellParamsVz* p = g->FColCellParamsVz.get();
+    TAxisColCellParamsVz* p = g->GetColCellParamsVz();
     bar->FillColCellParams(p);
     bar->PrepareEditText();
     // The text loaded (and then typed) belongs to this bar.

@@ -39,12 +39,17 @@ void TCustomDBAxisGridVz::AfterConstruction() {
     SetColor(clWindow);
     SetParentColor(false);
     FInterlinear = Flat() ? 2 : 4;
-    FColCellParamsVz.reset(CreateColCellParams());
     FDynProps = New<TDynVarsVz>(this);
     FInplaceEditorButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
     FInplaceEditorButtonHeight = DefaultRowHeight();
     FCellPlaceBoxVisibleList = New<TCellPlaceBoxVisibleListVz>(this);
     FSparePlaceBox = New<TInCellPlaceBoxVz>();
+}
+
+// Made on first use, so a descendant's factory makes it.
+TAxisColCellParamsVz* TCustomDBAxisGridVz::GetColCellParamsVz() {
+    if (!FColCellParamsVz) FColCellParamsVz.reset(CreateColCellParams());
+    return FColCellParamsVz.get();
 }
 
 void TCustomDBAxisGridVz::BeforeDestruction() {

@@ -169,6 +169,8 @@ public:
     void SetAcquireFocus(bool Value) { FAcquireFocus = Value; }
 
     // ---- drawing (dbaxisgriddrawvz.cpp)
+    // The cell parameters shared by the painting of every data cell (and the hint's text).
+    virtual TAxisColCellParamsVz* GetColCellParamsVz();
     void DefaultDrawDataCell(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
                              const TRect& AreaRect, TAxisColCellParamsVz* Params);
     bool CheckFillDataCell(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,

@@ -444,6 +444,11 @@ void TColumnVz::SetInRowLineHeight(int Value) {
     NotifyChanged(true);
 }
 
+bool TColumnVz::IsEditButtonDrawn(int, int Row) {
+    TCustomDBGridVz* g = Grid();
+    return g ? g->IsDrawEditButton(this, Row) : AlwaysShowEditButton();
+}
+
 void TColumnVz::GetColCellParams(bool EditMode, TAxisColCellParamsVz* Params) {
     TBaseColumnVz::GetColCellParams(EditMode, Params);
     if (OnGetCellParams) OnGetCellParams(this, EditMode, static_cast<TColCellParamsVz*>(Params));

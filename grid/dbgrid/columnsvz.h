@@ -28,7 +28,9 @@ class TColCellParamsVz : public TAxisColCellParamsVz {public:
     ~TColCellParamsVz() override;
 };
 
-using TColumnGetCellParamsEventVz = TEvent<void(TColumnVz* Sender, bool EditMode, TColCellParamsVz* Params)>;
+// Sender the grid; DrawState may switch the red underline of a required field left empty.
+using TOnColumnCheckDrawRequiredStateEventVz = TEvent<void(TObject* Sender, const String& Text, bool& DrawState)>;
+using TGetColCellParamsEventVz = TEvent<void(TColumnVz* Sender, bool EditMode, TColCellParamsVz* Params)>;
 
 struct TDBAxisGridDataHintParamsVz;
 // The hint of a data cell: the application may fill Params itself and set Processed. The grid's
@@ -217,6 +219,8 @@ public:
     TColumnVzInRowPanelPlacement& RowPlacement() { return FRowPlacement; }
 
     void GetColCellParams(bool EditMode, TAxisColCellParamsVz* Params) override;
+    // The grid decides in which rows the edit button shows (its EditButtonsShowOptions).
+    bool IsEditButtonDrawn(int Col, int Row) override;
     int GetCellHeight(int Row) override;
     // The height the record being read asks for its row (gridrecalcvz.cpp).
     int CalcRowHeight() override;
@@ -277,7 +281,7 @@ public:
     int SelectionIndex() override { return Index(); }
     bool SelectionVisible() override { return Visible(); }
 
-    TColumnGetCellParamsEventVz OnGetCellParams;
+    TGetColCellParamsEventVz OnGetCellParams;
     // A grouping level on this column asks them for the record's key and for the group's text.
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, Variant& KeyValue)> OnGroupGetKeyValue;
     TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode, const Variant& KeyValue,
@@ -287,7 +291,7 @@ public:
     TDBGridVzDataHintShowEvent OnDataHintShow;
     TDBGridVzHintShowPauseEvent OnHintShowPause;
     // May turn the red underline of a required field left empty on or off (Sender: the grid).
-    TEvent<void(TObject* Sender, const String& Text, bool& DrawState)> OnCheckDrawRequiredState;
+    TOnColumnCheckDrawRequiredStateEventVz OnCheckDrawRequiredState;
     // Painting and group footer values, after the grid's handler (drawing) or before it (footers).
     TDBGridVzAdvDrawColumnDataEvent OnAdvDrawDataCell;
     TDBGridVzColumnGroupGetKeyValueEvent OnGetHideDuplicatesValue;

@@ -213,6 +213,7 @@ void TCustomDBGridVz::InternalLayout() {
         }
         UpdateRowCount();
         SyncDataRowHeights();
+        UpdateFooterRowHeights();
     } catch (...) {
         FSyncing = false;
         throw;

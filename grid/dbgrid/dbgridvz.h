@@ -136,6 +136,9 @@ using TGetBtnVzParamsEvent = TEvent<void(TObject* Sender, TColumnVz* Column, TFo
 using TMovedEvent = TEvent<void(TObject* Sender, int FromIndex, int ToIndex)>;
 using TDBGridVzFillFilterListEvent =
     TEvent<void(TCustomDBGridVz* Sender, TColumnVz* Column, TStrings* Items, bool& Processed)>;
+// The theme's selected item a cell is drawn with.
+enum TThemedSelectionDetailsVz { tsdNoneVz, tsdSelectedVz, tsdSelectedNotFocusedVz };
+
 // Painted after the default painting of a data cell, only while the columns are the default ones.
 using TDrawDataCellEvent = TEvent<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
 using TGetDBGridVzRowHeightEvent = TEvent<void(TObject* Sender, int& RowHeight)>;
@@ -480,6 +483,15 @@ public:
     // the column shows again where it was let go.
     bool EndColumnDrag(int& Origin, int& Destination, const TPoint& MousePt) override;
 
+    // ---- footer row heights (footerpaintvz.cpp)
+    // Each visible group footer's height, kept as its AutoCalcHeight: the tallest of its items'
+    // fonts, in the footer parameters' lines and height when they are set.
+    virtual void UpdateGroupFooterRowHeights();
+    // The footer rows' heights: the grand totals' rows their group footers' heights, the column
+    // footers' rows the heights the footer parameters calculate (kept in CalculatedRowHeights): set
+    // lines and height, else the standard row height, or one line of a footer font of another size.
+    virtual void UpdateFooterRowHeights();
+
     // ---- column footers and the sum list (footersvz.cpp)
     TDBGridVzSumList* SumList() const { return FSumList.get(); }
     void SetSumList(TDBGridVzSumList* Value);
@@ -789,9 +801,11 @@ public:
     // With dghHotTrack every cell follows the mouse; without it the titles' filter buttons and the
     // indicator, besides what the axis grid tracks.
     bool IsCellHotTrackable(int ACol, int ARow) override;
+    // The titles are filled by the theme's header sections.
+    bool IsTitleFillThemed();
 private:
     // The column under the mouse (nil outside data columns) and the hot button of its cell.
-    TColumnVz* HotTrackColumn();
+    TColumnVz* HotTrackAxisBar();
     int HotTrackEditButton();
     // The row-select check box in the indicator cell of a grid row.
     TRect RowselCheckboxRect(int ARow);
@@ -889,7 +903,10 @@ private:
 public:
 
     // ---- painting (gridpaintvz.cpp)
-    void DefaultDrawColumnDataCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
+    // The default look of a data cell for an OnDrawColumnCell handler: the column's value (its
+    // image, check box or picture) in Rect of the record being read, 2 pixels in (1 inside a raised
+    // frame with dghFooter3D).
+    void DefaultDrawColumnCell(const TRect& Rect, int DataCol, TColumnVz* Column, TGridDrawState State);
     // A title box painted from its draw parameters: the background in the titles' fill style, then
     // the foreground. OnDrawTitleCell handlers may call it.
     void DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params);
@@ -919,10 +936,37 @@ protected:
                                        TRect ARect, int AreaRow, int AreaCol);
     // The corner cell's drop-down triangle.
     virtual void DrawIndicatorTitleDropDownSign(bool Highlighted, const TRect& ARect);
+public:
+    // The funnel of a filter button, 6 pixels wide, centred in ARect: graded from the grid lines'
+    // dark colour darkened at its top to that colour at its tip; white shades while Hot. On the
+    // grid's canvas unless another is given (a title drawn elsewhere).
+    void DrawFilterSign(const TRect& ARect, bool Hot, TCanvas* ACanvas = nullptr);
+protected:
     // A focus rectangle, clipped to ClipRect when given.
     virtual void DrawClippedFocusRect(TCanvas* ACanvas, const TRect& ARect, const TRect* ClipRect);
     // The focus frame follows the grid style's focus-rectangle setting unless the grid sets its own.
     bool GetDefaultDrawFocusFrame() override;
+    // The default painting of a record's data cell (after OnAdvDrawDataCell), and its two steps:
+    // the background (a themed band under a selected row), then the content of each of the cell's
+    // boxes (ContentRect within AreaRect).
+    virtual void DefaultDrawColumnDataCell(const TGridCoord& Cell, const TGridCoord& AreaCell, TColCellParamsVz* Params,
+                                           const TRect& AreaRect, TColumnVz* Column);
+    virtual void DrawColumnDataCellBackground(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                              TColCellParamsVz* Params, const TRect& AreaRect, TColumnVz* Column);
+    virtual void DrawColumnDataCellMainContent(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                               const TRect& ContentRect, TColCellParamsVz* Params,
+                                               const TRect& AreaRect, TColumnVz* Column);
+    void DrawDataCellBackground(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                                const TRect& ARect, TAxisColCellParamsVz* Params) final;
+    void DrawDataCellContent(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                             const TRect& AreaRect, TAxisColCellParamsVz* Params, TRect ContentRect) final;
+    // The theme's selected item for a cell in the state: the element with or without the focus, or none.
+    TThemedSelectionDetailsVz GetSelectionThemeDetails(TGridSelectionDrawStyleVz Style, TGridDrawState State);
+    // The theme's selection over a cell; with RowSelect widened into its neighbours (and into the
+    // empty space right of the last column when the rows extend over it) and clipped to the cell,
+    // so a row's cells make one band.
+    void DrawCellSelectionByTheme(int ACol, int ARow, bool RowSelect, TGridDrawState State, const TRect& ARect);
+    void DrawThemedSelection(int ACol, int ARow, TGridDrawState State, TRect ARect) override;
     // The indent of a group footer row in the first visible column (Node the footer's); the rest of
     // the cell.
     virtual TRect DrawGroupFooterIndent(int ColIndex, int DataRow, const TRect& ARect, TGridDrawState State,
@@ -936,6 +980,19 @@ public:
     // current row selected, 2 editing, 3 inserting, 4 the in-place search.
     void DrawRowIndicatorImage(int Kind, int OffsetY, int OffsetX, const TRect& ARect);
     bool IsCellSelectionThemed(TGridDrawState State) { return CellUsesThemedSelection(State); }
+    // The parameters every data cell is painted with, filled anew for each and handed to the
+    // painting events.
+    TColCellParamsVz* GetColCellParamsVz() override {
+        return static_cast<TColCellParamsVz*>(TCustomDBAxisGridVz::GetColCellParamsVz());
+    }
+    // The selection's answer for a cell of the column in the record of Bookmark.
+    bool IsBookmarkCellSelected(int DataCol, const TBookmark& Bookmark);
+    // A data cell's colour and font colour in the column, as the grid's style has them.
+    TColor GetColumnColor(TColumnVz* Column);
+    TColor GetColumnFontColor(TColumnVz* Column, TGridDrawState State);
+    // Whether the column's edit button shows in a grid row: the column's AlwaysShowEditButton,
+    // narrowed by EditButtonsShowOptions.
+    bool IsDrawEditButton(TColumnVz* Column, int ARow);
     bool HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor& AColor, TGridDrawState State);
 private:
     // The focus frame of a data cell: the cell, or with row select one frame along the current row.

@@ -27,6 +27,11 @@ public:
     bool CellMultiSelected = false;
     // The title is shown pressed.
     bool Down = false;
+    // The fill is the theme's header section (over the grid lines with the split-button element).
+    bool DrawByThemes = false;
+    bool DrawByThemesOverLines = false;
+    // The in-title filter button and the sort index are drawn (a handler may switch them off).
+    bool DrawFilterButton = false;
     bool DrawSortIndex = true;
     bool Highlight = false;
     bool MultiTitle = false;
@@ -36,7 +41,10 @@ public:
     TTextLayout Layout = tlCenter;
     TSortMarkerVz SortMarker = smNoneVz;
     TGridDrawState CellState;
+    // The inside left by the background, and the text's insets in it.
     TRect ForeInsideRect;
+    int ForeXDataOffset = 2;
+    int ForeYDataOffset = 2;
 
 private:
     TFont FFont;

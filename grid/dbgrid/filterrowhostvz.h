@@ -21,6 +21,7 @@ class TColumnVz;
 class TSTColumnFilterVz;
 class TStrings;
 class TFont;
+class TCanvas;
 class TDBGridVzStyle;
 class TDBGridMultiTitleNodeVz;
 
@@ -66,6 +67,8 @@ public:
     // Titles drawn raised: the filter button keeps to the title's box.
     virtual bool Fixed3DTitles() = 0;
     virtual TColor TitleColor() = 0;
+    // The funnel of a filtered column's button, light while Hot.
+    virtual void DrawFilterSign(TCanvas* C, const TRect& ARect, bool Hot) = 0;
     // The leaf of a column while multi-level titles are shown, else nil.
     virtual TDBGridMultiTitleNodeVz* ShownTitleLeaf(int DataCol) = 0;
     // The filter button in a title cell, whether P lies on it, and its width before a narrow cell

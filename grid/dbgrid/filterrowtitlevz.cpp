@@ -236,11 +236,7 @@ void TDBGridFilterRowVz::DrawTitleFilterButton(TCanvas* C, TRect& R, TColumnVz* 
         const TRect face = b;
         C->Brush()->SetColor(FHost->TitleColor());
         C->FillRect(TRect(face.Left + 1, face.Top + 1, face.Right - 1, face.Bottom - 1));
-        const int cx = (face.Left + face.Right) / 2, cy = (face.Top + face.Bottom) / 2;
-        C->Brush()->SetColor(clWindowText);
-        C->Pen()->SetColor(clWindowText);
-        C->Polygon({TPoint(cx - 4, cy - 4), TPoint(cx + 4, cy - 4), TPoint(cx + 1, cy), TPoint(cx + 1, cy + 4),
-                    TPoint(cx - 1, cy + 3), TPoint(cx - 1, cy)});
+        FHost->DrawFilterSign(C, face, open);
     }
     if (rtl) R.Left = b.Right;
     else R.Right = b.Left;

@@ -1,5 +1,5 @@
 // Painting the footer cells of the data columns: the grouping's grand totals over the columns'
-// own footers. The background is the draw style's fixed-cell background in the footers' fill
+// own footers; the footer rows' heights. The background is the draw style's fixed-cell background in the footers' fill
 // style (the theme's header section, a gradient in a raised frame, or a plain fill).
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/footersvz.h"
@@ -9,7 +9,52 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/base/buttonpaintvz.h"
+#include "grid/dbmodel/groupsvz.h"
+#include "grid/base/graphutilsvz.h"
 #include "platform/db/datasource.h"
+
+void TCustomDBGridVz::UpdateGroupFooterRowHeights() {
+    if (!FDataGrouping) return;
+    TDBGridFooterParamsVz* params = FooterParams();
+    const bool set = params->RowLines() > 0 || params->RowHeight() > 0;
+    const int line = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
+    auto measure = [&](TGridDataGroupFootersVz* Footers) {
+        for (int i = 0; Footers && i < Footers->VisibleItemsCount(); ++i) {
+            TGridDataGroupFooterVz* f = Footers->VisibleItems(i);
+            int h = 1;
+            TGridDataGroupFooterColumnItemsVz* items = f->ColumnItems();
+            for (int k = 0; k < items->Count(); ++k) {
+                const int th = GetFontTextHeightVz(Canvas(), items->Items(k)->Font(), false);
+                h = std::max(h, set ? params->RowLines() * th + params->RowHeight() : th + (Flat() ? 1 : 3) + line);
+            }
+            f->SetAutoCalcHeight(h);
+        }
+    };
+    measure(FDataGrouping->Footers());
+    for (int i = 0; i < FDataGrouping->ActiveGroupLevelsCount(); ++i) measure(FDataGrouping->ActiveGroupLevels(i)->UsedFooters());
+}
+
+void TCustomDBGridVz::UpdateFooterRowHeights() {
+    if (!HandleAllocated()) return;
+    TDBGridFooterParamsVz* params = FooterParams();
+    TCanvas* c = GetScreenCanvasVz();
+    c->Font()->Assign(params->Font());
+    int h = FStdDefaultRowHeight;
+    if (params->RowLines() > 0 || params->RowHeight() > 0)
+        h = params->RowLines() * GetFontTextHeightVz(c, params->Font(), false) + params->RowHeight();
+    else if (params->Font()->Size() != Font()->Size())
+        h = c->TextHeight(u"Wg"_S) + Interlinear();
+    params->CalculatedRowHeights().assign(std::size_t(std::max(0, FooterRowCount())), h);
+    // The rows under the data: the grand totals first, then the column footers.
+    const int grand = GroupingWorks() ? FDataGrouping->Footers()->VisibleItemsCount() : 0;
+    if (grand > 0) UpdateGroupFooterRowHeights();
+    for (int i = 0; i < ContraRowCount(); ++i) {
+        int rh = FStdDefaultRowHeight;
+        if (i < grand) rh = FDataGrouping->Footers()->VisibleItems(i)->AutoCalcHeight();
+        else if (i - grand < int(params->CalculatedRowHeights().size())) rh = params->CalculatedRowHeights()[std::size_t(i - grand)];
+        if (rh > 0 && RowHeights(RowCount() + i) != rh) SetRowHeights(RowCount() + i, rh);
+    }
+}
 
 bool TCustomDBGridVz::IsCellFillThemed(int ACol, int ARow, TGridDrawState) {
     TCellFillStyleVz s = cfstSolidVz;

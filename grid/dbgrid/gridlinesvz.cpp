@@ -20,7 +20,7 @@ void TDBGridLineParamsVz::Assign(TPersistent* Source) {
 
 TGridLinesColorSchemeVz TDBGridLineParamsVz::GetActualColorScheme() {
     if (FColorScheme != glcsDefaultVz) return FColorScheme;
-    if (FDBGrid && FDBGrid->TitleParams()->GetActualFillStyle() == cfstThemedVz) return glcsThemedVz;
+    if (FDBGrid && FDBGrid->IsTitleFillThemed()) return glcsThemedVz;
     if (ThemesEnabledVz() || (FDBGrid && FDBGrid->Flat())) return glcsFlatVz;
     return glcsClassicVz;
 }

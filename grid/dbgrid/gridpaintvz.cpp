@@ -3,6 +3,7 @@
 // with the current-row arrow and row numbers, and the empty-data text.
 #include "grid/dbgrid/dbgridvz.h"
 #include "grid/dbgrid/gridnavvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
@@ -19,6 +20,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/db.h"
 #include "platform/gui/drawtext.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 
@@ -123,24 +125,36 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     // keeps the grid's.
     auto fillParams = [&](TColCellParamsVz& p) {
         col->FillColCellParams(&p);
+        p.FBackground = GetColumnColor(col);
+        if (p.FFont) p.FFont->SetColor(GetColumnFontColor(col, AState));
         if (ColorToRGB(col->Color()) == ColorToRGB(Color())) OddEvenRowColor(p.FBackground);
         p.FCol = ACol;
         p.FRow = ARow;
         p.FState = AState;
+        p.FCellRect = ARect;
+        // What the last cell's painting left.
+        p.FSuppressActiveCellColor = p.FHighlight = p.FThe3DRect = p.FDrawCellByThemes = false;
+        p.FIsCellFilled = p.FCellBackgroundDrawnByThemed = false;
     };
     if (RowPanelMode()) {
         // A cell of a record's panel: the panel has entered the record and placed the cell.
         if (!col) return;
-        TColCellParamsVz p;
+        TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
         col->GetColCellParams(false, &p);
-        DefaultDrawDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, col, ARect, &p);
+        DefaultDrawColumnDataCell(TGridCoord{ACol, ARow}, TGridCoord{DataCol, DataRow}, &p, ARect, col);
         PaintColumnCell(ARect, DataCol, col, AState);
+        // The panel's current cell (with row select, each cell of the current record) is framed.
+        DrawDataCellFocusRect(col, ARect, ARow, p.FState);
         return;
     }
-    if (!col || !DataSetActive() || DataRow < 0 || DataRow >= InstantReadRecordCount() ||
-        DataLink()->DataSet()->IsEmpty()) {
-        c->Brush()->SetColor(Color());
+    // The first row of an empty data set is still a row of data cells: empty, in the columns'
+    // colours, with the current cell's highlight and focus frame.
+    const bool emptySet = col && DataSetActive() && DataLink()->DataSet()->IsEmpty();
+    if (!col || !DataSetActive() || DataRow < 0 || (DataRow >= InstantReadRecordCount() && !(emptySet && DataRow == 0))) {
+        // No record here: the column's colour alone.
+        if (IsBackgroundShowing()) return;
+        c->Brush()->SetColor(col ? GetColumnColor(col) : Color());
         c->FillRect(ARect);
         return;
     }
@@ -163,7 +177,8 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         leave = true;
     } else if (FRowRead->PaintHeldRow() != DataRow) {
         ReleasePaintHeldRow();
-        if (!IsCurrentDataRow(DataRow)) {
+        // An empty data set has no record to enter: its row is read where the link stands.
+        if (!emptySet && !IsCurrentDataRow(DataRow)) {
             InstantReadEnterRow(DataRow);
             FRowRead->HoldForPaint(DataRow);
         }
@@ -178,7 +193,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (col == FirstVisibleColumn() && TreeViewMode()) ARect = DrawCellTreeArea(ARect, AState);
         if (col == FirstVisibleColumn() && FRowDetailPanel->Active())
             ARect.Left += DrawRowDetailPanelSign(DataRow, ARect, AState);
-        TColCellParamsVz p;
+        TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
         if (DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
         col->GetColCellParams(false, &p);
@@ -190,7 +205,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
         if (!processed) {
             const bool nextSame = HideDuplicateValue(col, DataRow, p);
-            DefaultDrawDataCell(cell, area, col, ARect, &p);
+            DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
             if (!p.FBlankCell) DrawRequiredStateUnderline(ACol, ARow, DataRow, col, ARect, p.FState, p.FText);
             if (nextSame) DrawDuplicateRowLine(ARect, p.FBackground);
             if (Columns()->State() == csDefault) DrawDataCell(ARect, col->Field(), AState);
@@ -206,8 +221,158 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
     if (leave) InstantReadLeaveRow();
 }
 
+void TCustomDBGridVz::DefaultDrawColumnCell(const TRect& Rect, int, TColumnVz* Column, TGridDrawState) {
+    if (!Column) return;
+    TCanvas* c = Canvas();
+    TRect r = Rect;
+    int margin = 2;
+    if (FOptionsVz.Contains(dghFooter3D)) {
+        r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+        margin = 1;
+    }
+    switch (Column->GetBarType()) {
+    case ctKeyImageList: {
+        c->FillRect(r);
+        int index = GetColCellParamsVz()->FImageIndex;
+        if (TField* f = Column->Field()) index = Column->KeyList()->IndexOf(f->Text());
+        if (index < 0) index = Column->NotInKeyListIndex();
+        PaintListImage(Column->ImageList(), c, r, index, taCenter, r);
+        break;
+    }
+    case ctCheckboxes: {
+        c->FillRect(r);
+        TRect box = r;
+        CenterCheckBoxRect(box);
+        PaintCheckBox(c, box, c->Brush()->Color(), Flat(), Column->CheckboxState());
+        break;
+    }
+    case ctGraphicData: DrawGraphicCellData(c, Column, r, c->Brush()->Color(), true, 1.0); break;
+    default: {
+        String text = Column->DisplayText();
+        const int dataRow = GetColCellParamsVz()->FRow - TopDataOffset();
+        if (Column->HideDuplicates() && CheckColumnDuplicateValues(Column, dataRow, true, text)) text.clear();
+        const int rowHeight = MemTableInt() && dataRow >= 0 && dataRow + TopDataOffset() < RowCount()
+                                  ? RowHeights(dataRow + TopDataOffset())
+                                  : FStdDefaultRowHeight;
+        const bool wrap = Column->WordWrap() && Column->CurLineWordWrap(rowHeight);
+        WriteCellText(Column, c, r, true, margin, Flat() ? margin - 1 : margin, text, Column->Alignment(),
+                      Column->Layout(), wrap, Column->EndEllipsis(), 0, 0, !wrap);
+        break;
+    }
+    }
+}
+
+TColor TCustomDBGridVz::GetColumnColor(TColumnVz* Column) {
+    return FStyle ? FStyle->GetColumnColor(Column) : Column->Color();
+}
+
+TColor TCustomDBGridVz::GetColumnFontColor(TColumnVz* Column, TGridDrawState State) {
+    return FStyle ? FStyle->GetColumnFontColor(Column, State.Contains(gdSelected)) : Column->Font()->Color();
+}
+
+bool TCustomDBGridVz::IsBookmarkCellSelected(int DataCol, const TBookmark& Bookmark) {
+    return FSelection && FSelection->DataCellSelected(DataCol, Bookmark);
+}
+
+bool TCustomDBGridVz::IsDrawEditButton(TColumnVz* Column, int ARow) {
+    if (!Column->AlwaysShowEditButton()) return false;
+    const TEditButtonsShowOptionsVz e = FEditButtonsShowOptions;
+    const bool currentRow = ARow == Row();
+    if (e.Contains(sebShowOnlyForCurCellVz) && !(currentRow && Column->Index() == SelectedIndex())) return false;
+    if (e.Contains(sebShowOnlyForCurRowVz) && !currentRow) return false;
+    if (e.Contains(sebShowOnlyWhenGridActiveVz) && !(Focused() || ContainsFocus())) return false;
+    if (e.Contains(sebShowOnlyWhenDataEditingVz)) {
+        TDataSet* ds = DataLink() && DataLink()->Active() ? DataLink()->DataSet() : nullptr;
+        if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) return false;
+    }
+    return true;
+}
+
+void TCustomDBGridVz::DefaultDrawColumnDataCell(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                                TColCellParamsVz* Params, const TRect& AreaRect, TColumnVz* Column) {
+    DefaultDrawDataCell(Cell, AreaCell, Column, AreaRect, Params);
+}
+
+void TCustomDBGridVz::DrawDataCellBackground(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                                             const TRect& ARect, TAxisColCellParamsVz* Params) {
+    DrawColumnDataCellBackground(Cell, AreaCell, static_cast<TColCellParamsVz*>(Params), ARect,
+                                 dynamic_cast<TColumnVz*>(AxisBar));
+}
+
+void TCustomDBGridVz::DrawDataCellContent(const TGridCoord& Cell, const TGridCoord& AreaCell, TAxisBarVz* AxisBar,
+                                          const TRect& AreaRect, TAxisColCellParamsVz* Params, TRect ContentRect) {
+    DrawColumnDataCellMainContent(Cell, AreaCell, ContentRect, static_cast<TColCellParamsVz*>(Params), AreaRect,
+                                  dynamic_cast<TColumnVz*>(AxisBar));
+}
+
+void TCustomDBGridVz::DrawColumnDataCellBackground(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                                   TColCellParamsVz* Params, const TRect& AreaRect,
+                                                   TColumnVz* Column) {
+    TCustomDBAxisGridVz::DrawDataCellBackground(Cell, AreaCell, Column, AreaRect, Params);
+    // A selected row drawn by the theme is one band under all of its cells.
+    if (!FOptions.Contains(dgRowSelect) || !Params->FHighlight || !IsCellSelectionThemed(Params->FState)) return;
+    TRect r = AreaRect;
+    if (IsCellDraw3D(Cell.X, Cell.Y, Params->FState)) {
+        r.Left -= 1;
+        r.Top -= 1;
+        if (!Flat()) {
+            r.Right += 1;
+            r.Bottom += 1;
+        }
+    }
+    DrawCellSelectionByTheme(Cell.X, Cell.Y, true, Params->FState, r);
+    Params->FCellBackgroundDrawnByThemed = true;
+}
+
+void TCustomDBGridVz::DrawColumnDataCellMainContent(const TGridCoord& Cell, const TGridCoord& AreaCell,
+                                                    const TRect& ContentRect, TColCellParamsVz* Params,
+                                                    const TRect& AreaRect, TColumnVz* Column) {
+    TCustomDBAxisGridVz::DrawDataCellContent(Cell, AreaCell, Column, AreaRect, Params, ContentRect);
+}
+
+TThemedSelectionDetailsVz TCustomDBGridVz::GetSelectionThemeDetails(TGridSelectionDrawStyleVz Style,
+                                                                     TGridDrawState State) {
+    // Under row selection every cell of the current row is a selected one.
+    const bool selected = State.Contains(gdSelected) || (FOptions.Contains(dgRowSelect) && State.Contains(gdRowSelected));
+    const bool selectedOrFocused = selected || State.Contains(gdFocused);
+    if (Style == gsdsListViewThemedVz) {
+        if (selectedOrFocused && Focused()) return tsdSelectedVz;
+        if (selected || State.Contains(gdCurrent)) return tsdSelectedNotFocusedVz;
+    } else if (Style == gsdsGridThemedVz && selectedOrFocused && Focused()) {
+        return tsdSelectedVz;
+    }
+    return tsdNoneVz;
+}
+
+void TCustomDBGridVz::DrawCellSelectionByTheme(int ACol, int ARow, bool RowSelect, TGridDrawState State,
+                                               const TRect& ARect) {
+    const TThemedSelectionDetailsVz d =
+        GetSelectionThemeDetails(SelectionDrawParams()->GetActualSelectionStyle(), State);
+    if (d == tsdNoneVz) return;
+    TCanvas* c = Canvas();
+    if (!RowSelect) {
+        StyleServices()->DrawItemSelection(c->Handle(), ARect, d == tsdSelectedVz);
+        return;
+    }
+    TRect element = ARect;
+    if (ACol > FixedColCount()) element.Left -= 10;
+    const bool wideRows = GridLineParams() && GridLineParams()->HorzEmptySpaceStyle() == deshExtendGridWideSpaceVz;
+    if (ACol != FullColCount() - 1 || wideRows) element.Right += 10;
+    TRect clip = ARect;
+    bool extends = false;
+    TColor color = clNone;
+    if (GetCellBorder(ACol, ARow, cbtRightVz, extends, color)) clip.Right += 1;
+    std::unique_ptr<TRegion> saved = IntersectCanvasClipRectVz(c, clip);
+    StyleServices()->DrawItemSelection(c->Handle(), element, d == tsdSelectedVz);
+    RestoreCanvasClipRgnVz(c, saved);
+}
+
+void TCustomDBGridVz::DrawThemedSelection(int ACol, int ARow, TGridDrawState State, TRect ARect) {
+    DrawCellSelectionByTheme(ACol, ARow, FOptions.Contains(dgRowSelect), State, ARect);
+}
+
 bool TCustomDBGridVz::GetDefaultDrawFocusFrame() {
-    return FStyle ? FStyle->IsDrawFocusRect() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
+    return FStyle ? FStyle->IsDrawFocusFrame() : TCustomDBAxisGridVz::GetDefaultDrawFocusFrame();
 }
 
 void TCustomDBGridVz::DrawDataCellFocusRect(TColumnVz* Column, const TRect& ARect, int ARow, TGridDrawState AState) {
@@ -273,7 +438,7 @@ namespace {
 // colour while the title is hot (under the mouse) or selected; otherwise plain. The raised frame of
 // a 3D fixed area follows a plain fill; a gradient keeps only its light top-left edge.
 void FillTitleBackVz(TCustomDBGridVz* G, TCanvas* C, const TRect& R, bool Pressed, bool Hot) {
-    if (G->TitleParams()->GetActualFillStyle() == cfstThemedVz) {
+    if (G->IsTitleFillThemed()) {
         // The desktop style's header section, which draws its own edges.
         G->FillFixedCellBackground(C, 1, R, Pressed, Hot, R, false, false, G->TitleParams()->SecondColor());
         return;
@@ -325,7 +490,13 @@ void TCustomDBGridVz::FillTitleCellDrawParams(int, int, TDBGridDrawTitleCellPara
     Params->SortMarker = column ? column->Title()->SortMarker() : smNoneVz;
     Params->Down = AState.Contains(gdPressed);
     Params->MultiTitle = UseMultiTitle();
+    Params->Draw3DBorder = IsCellDraw3D(DataColToGridCol(std::max(0, DataCol)), 0, AState);
+    Params->DrawByThemes = IsTitleFillThemed();
+    Params->DrawByThemesOverLines = Params->DrawByThemes && FStyle && FStyle->ThemeTitleFillElement() == gtfeSplitButtonVz;
+    Params->DrawFilterButton = column && FilterRow()->TitleFilterButtonShown(column);
+    Params->DrawSortIndex = true;
     Params->ForeInsideRect = ARect;
+    Params->ForeXDataOffset = Params->ForeYDataOffset = Params->Draw3DBorder ? 1 : 2;
     Params->CellState = AState;
     Params->Font()->Assign(column ? column->Title()->Font() : TitleFont());
     bool selected = false;
@@ -345,6 +516,8 @@ void TCustomDBGridVz::FillSuperTitleDrawParams(const TRect& ARect, TDBGridMultiT
                             -1);
     Params->MultiTitleNode = Node;
     Params->Text = Node->Text();
+    Params->DrawFilterButton = false;
+    Params->ForeXDataOffset = 0;
 }
 
 void TCustomDBGridVz::DefaultDrawTitleCell(TCanvas* ACanvas, const TRect& ARect, TDBGridDrawTitleCellParamsVz* Params) {
@@ -364,7 +537,7 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
     const TRect& R = ARect;
     TRect tr = R;
     const TSortMarkerVz marker = Params->SortMarker;
-    if (Column) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down);
+    if (Column && Params->DrawFilterButton) FilterRow()->DrawTitleFilterButton(C, tr, Column, Params->Down, true);
     if (marker != smNoneVz && Column) {
         TDBGridVzStyle* st = Style();
         const TSize sz = st->GetSortMarkerSize(FTitleParams->SortMarkerStyle());
@@ -375,7 +548,7 @@ void TCustomDBGridVz::DrawColumnTitleContent(TCanvas* C, TColumnVz* Column, TDBG
             const int y = R.Top + (R.Height() - sz.cy) / 2;
             st->DrawSortMarker(C, FTitleParams->SortMarkerStyle(), TRect{x, y, x + sz.cx - 1, y + sz.cy - 1}, false,
                                marker, GridLineColors()->GetDarkColor(), GridLineColors()->GetBrightColor());
-            if (SortMarkedColumns().Count() >= 2 && mw > 16) {
+            if (Params->DrawSortIndex && SortMarkedColumns().Count() >= 2 && mw > 16) {
                 TFont f;
                 f.SetName(u"Arial"_S);
                 f.SetHeight(-7);
@@ -541,11 +714,12 @@ void TCustomDBGridVz::DrawIndicatorAreaCell(int ACol, int ARow, const TCellAreaT
         const TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(dataRow);
         if (FSelection->SelectionType() == gstAll) selected = true;
         else if (FSelection->SelectionType() == gstRecordBookmarks && (!node || node->NodeType() == dntDataSetRecordVz)) {
-            if (IsCurrentDataRow(dataRow)) selected = FSelectedRows->CurrentRowSelected();
+            auto marked = [this] { return IsBookmarkCellSelected(-1, DataLink()->DataSet()->Bookmark()); };
+            if (IsCurrentDataRow(dataRow)) selected = marked();
             else {
                 InstantReadEnterRow(dataRow);
                 TGroupFinallyVz leave([this] { InstantReadLeaveRow(); });
-                selected = FSelectedRows->CurrentRowSelected();
+                selected = marked();
             }
         }
     }
@@ -622,6 +796,24 @@ void TCustomDBGridVz::DrawIndicatorTitleDropDownSign(bool Highlighted, const TRe
         pts.push_back(TPoint(7 - row, row));
     }
     DrawGradientLinesVz(Canvas(), TPoint((ARect.Left + ARect.Right - 7) / 2 + 1, (ARect.Top + ARect.Bottom - 7) / 2),
+                        pts, bottom, top);
+}
+
+void TCustomDBGridVz::DrawFilterSign(const TRect& ARect, bool Hot, TCanvas* ACanvas) {
+    const TColor dark = GridLineColors()->GetDarkColor();
+    TColor top = MixColorsByPercentVz(dark, clBlack, 30), bottom = dark;
+    if (Hot) {
+        top = MixColorsByPercentVz(clWhite, dark, 7);
+        bottom = clWhite;
+    }
+    // Rows of the funnel as [from, to) spans: the brim, its slope, the stem, the tip.
+    static const int KSpans[6][2] = {{0, 6}, {1, 5}, {2, 4}, {2, 4}, {2, 4}, {3, 4}};
+    std::vector<TPoint> pts;
+    for (int row = 0; row < 6; ++row) {
+        pts.push_back(TPoint(KSpans[row][0], row));
+        pts.push_back(TPoint(KSpans[row][1], row));
+    }
+    DrawGradientLinesVz(ACanvas ? ACanvas : Canvas(), TPoint((ARect.Left + ARect.Right - 6) / 2 + 1, (ARect.Top + ARect.Bottom - 6) / 2),
                         pts, bottom, top);
 }
 

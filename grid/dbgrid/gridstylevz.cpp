@@ -41,7 +41,12 @@ void TDBGridVzStyle::SetGradientEnabledInClassicTheme(bool Value) {
     Changed();
 }
 
-bool TDBGridVzStyle::IsDrawFocusRect() const { return FIsDrawFocusRectStored ? FIsDrawFocusRect : true; }
+// Until set, as the grids' draw style has it (no frame under a themed selection).
+bool TDBGridVzStyle::IsDrawFocusRect() const {
+    if (FIsDrawFocusRectStored) return FIsDrawFocusRect;
+    TGridDrawStyleVz* base = GetGridDefaultDrawStyle();
+    return !base || base->DrawFocusFrame();
+}
 
 void TDBGridVzStyle::SetIsDrawFocusRect(bool Value) {
     const bool changed = IsDrawFocusRect() != Value;
@@ -96,7 +101,10 @@ TColor TDBGridVzStyle::LightenColor(TColor Color, TColor GlassColor, bool Ungray
     return MixAndLightenColor(Color, GlassColor, Ungray);
 }
 
-TColor TDBGridVzStyle::GetGroupPanelColor(TCustomDBGridVz*) { return clBtnFace; }
+// Half way between the fixed cells' colour and the bright grid lines.
+TColor TDBGridVzStyle::GetGroupPanelColor(TCustomDBGridVz* Grid) {
+    return BlendColorsVz(Grid->FixedColor(), Grid->GridLineColors()->GetBrightColor(), 128);
+}
 
 TTreeViewGlyphStyleVz TDBGridVzStyle::GetActualTreeGlyphStyle() { return ThemesEnabledVz() ? tvgsThemedVz : tvgsClassicVz; }
 
@@ -217,8 +225,29 @@ TSize TDBGridVzStyle::GetSortMarkerSize(TSortMarkerStyleVz Style) {
     }
 }
 
+void TDBGridVzStyle::GetSortMarkerColors(TSortMarkerStyleVz Style, TColor DarkColor, TColor BrightColor, TColor& C1,
+                                         TColor& C2, TColor& C3, bool Selected) {
+    C1 = C2 = C3 = clDefault;
+    switch (ResolveSortMarkerStyle(Style)) {
+    case smstSolidVz: C1 = Selected ? GetSelectionFontColor() : BlendColorsVz(DarkColor, BrightColor, 128); break;
+    case smst3DFrameVz:
+        C2 = BlendColorsVz(DarkColor, cl3DDkShadow, 85);
+        C3 = clWindow;
+        break;
+    case smstFrameVz: C2 = Selected ? GetSelectionFontColor() : BlendColorsVz(DarkColor, cl3DDkShadow, 50); break;
+    default: break;
+    }
+}
+
 void TDBGridVzStyle::DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, const TRect& R, bool Selected,
                                     TSortMarkerVz SortMarker, TColor DarkColor, TColor BrightColor) {
+    TColor c1 = clDefault, c2 = clDefault, c3 = clDefault;
+    GetSortMarkerColors(Style, DarkColor, BrightColor, c1, c2, c3, Selected);
+    DrawSortMarkerNew(Canvas, Style, c1, c2, c3, R, SortMarker);
+}
+
+void TDBGridVzStyle::DrawSortMarkerNew(TCanvas* Canvas, TSortMarkerStyleVz Style, TColor Color1, TColor Color2,
+                                       TColor Color3, const TRect& R, TSortMarkerVz SortMarker) {
     if (SortMarker == smNoneVz) return;
     const TColor oldPen = Canvas->Pen()->Color();
     const int cx = (R.Left + R.Right) / 2;
@@ -229,8 +258,7 @@ void TDBGridVzStyle::DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, c
                                              SortMarker == smUpVz);
         break;
     case smstSolidVz: {
-        const TColor c = Selected ? GetSelectionFontColor() : BlendColorsVz(DarkColor, BrightColor, 128);
-        Canvas->Pen()->SetColor(c);
+        Canvas->Pen()->SetColor(Color1);
         for (int i = 0; i < 5; ++i) {
             const int y = SortMarker == smUpVz ? R.Top + 4 - i : R.Top + i;
             Canvas->MoveTo(R.Left + i, y);
@@ -239,24 +267,24 @@ void TDBGridVzStyle::DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, c
         break;
     }
     case smst3DFrameVz: {
-        const TColor shadow = BlendColorsVz(DarkColor, cl3DDkShadow, 85);
+        // Color2 the shadow side, Color3 the lit one.
         if (SortMarker == smUpVz) {
-            Canvas->Pen()->SetColor(clWindow);
+            Canvas->Pen()->SetColor(Color3);
             Canvas->Polyline({TPoint{R.Left + 1, R.Bottom}, TPoint{R.Right, R.Bottom}, TPoint{cx + 1, R.Top - 1}});
-            Canvas->Pen()->SetColor(shadow);
+            Canvas->Pen()->SetColor(Color2);
             Canvas->MoveTo(R.Left, R.Bottom);
             Canvas->LineTo(cx, R.Top - 1);
         } else {
-            Canvas->Pen()->SetColor(shadow);
+            Canvas->Pen()->SetColor(Color2);
             Canvas->Polyline({TPoint{cx, R.Bottom}, TPoint{R.Left, R.Top}, TPoint{R.Right, R.Top}});
-            Canvas->Pen()->SetColor(clWindow);
+            Canvas->Pen()->SetColor(Color3);
             Canvas->MoveTo(cx + 1, R.Bottom);
             Canvas->LineTo(R.Right + 1, R.Top - 1);
         }
         break;
     }
     default: {
-        Canvas->Pen()->SetColor(Selected ? GetSelectionFontColor() : BlendColorsVz(DarkColor, cl3DDkShadow, 50));
+        Canvas->Pen()->SetColor(Color2);
         if (SortMarker == smUpVz)
             Canvas->Polyline({TPoint{cx, R.Top}, TPoint{R.Right, R.Bottom}, TPoint{R.Left, R.Bottom}, TPoint{cx, R.Top}});
         else

@@ -78,6 +78,8 @@ public:
     bool GradientEnabledInClassicTheme() const { return FGradientEnabledInClassicTheme; }
     void SetGradientEnabledInClassicTheme(bool Value);
     bool IsDrawFocusRect() const;
+    // Whether the grids frame their focused cell: IsDrawFocusRect.
+    virtual bool IsDrawFocusFrame() { return IsDrawFocusRect(); }
     void SetIsDrawFocusRect(bool Value);
     bool LuminateSelection() const { return FLuminateSelection; }
     void SetLuminateSelection(bool Value);
@@ -146,9 +148,18 @@ public:
     // ---- sort markers
     TSortMarkerStyleVz ResolveSortMarkerStyle(TSortMarkerStyleVz Style) const;
     virtual TSize GetSortMarkerSize(TSortMarkerStyleVz Style);
-    // The marker's shape in Rect (its size from GetSortMarkerSize); the pen colour is kept.
+    // The marker's shape in Rect (its size from GetSortMarkerSize) in the colours of
+    // GetSortMarkerColors; the pen colour is kept.
     void DrawSortMarker(TCanvas* Canvas, TSortMarkerStyleVz Style, const TRect& Rect, bool Selected,
                         TSortMarkerVz SortMarker, TColor DarkColor, TColor BrightColor);
+    // The colours a marker's shape is drawn in, from the grid lines' dark and bright colours
+    // (clDefault for those the style does not use): the solid fill in C1; the frame, or the shadow
+    // side of the 3D frame, in C2; the 3D frame's lit side in C3.
+    virtual void GetSortMarkerColors(TSortMarkerStyleVz Style, TColor DarkColor, TColor BrightColor, TColor& C1,
+                                     TColor& C2, TColor& C3, bool Selected);
+    // The marker's shape in the colours given.
+    virtual void DrawSortMarkerNew(TCanvas* Canvas, TSortMarkerStyleVz Style, TColor Color1, TColor Color2,
+                                   TColor Color3, const TRect& Rect, TSortMarkerVz SortMarker);
 
 private:
     std::vector<TCustomDBGridVz*> FGrids;

@@ -324,6 +324,7 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
         footers = ownFonts(FDataGrouping->ActiveGroupLevels(i)->UsedFooters());
     const bool custom = groups || footers;
     if (!custom && !FGroupingView->OwnRowHeights()) return false;
+    if (footers) UpdateGroupFooterRowHeights();
     FGroupingView->SetOwnRowHeights(custom);
     TGridGroupDataTreeVz* tree = FDataGrouping->GroupDataTree();
     const int top = TopDataOffset();
@@ -378,21 +379,12 @@ TGroupDataTreeNodeVz* TCustomDBGridVz::CurGroupDataNode() const {
 
 int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     if (Node && Node->NodeType() == dntDataGroupFooterVz) {
+        // Per column item with its font (UpdateGroupFooterRowHeights): the tallest item gives the
+        // row's height, so that no item's text is cut.
         TGridDataGroupFooterVz* footer = Node->DataGroupFooter();
         if (!footer) return FStdDefaultRowHeight;
-        // Per column item with its font: the footer parameters' lines and height when set, else
-        // one line with the cell margins and the row line. The tallest item gives the row's
-        // height, so that no item's text is cut.
-        TDBGridFooterParamsVz* params = FooterParams();
-        const bool set = params->RowLines() > 0 || params->RowHeight() > 0;
-        const int line = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
-        int h = 0;
-        TGridDataGroupFooterColumnItemsVz* items = footer->ColumnItems();
-        for (int i = 0; i < items->Count(); ++i) {
-            const int th = GetFontTextHeightVz(Canvas(), items->Items(i)->Font(), false);
-            h = std::max(h, set ? params->RowLines() * th + params->RowHeight() : th + (Flat() ? 1 : 3) + line);
-        }
-        return h > 0 ? h : FStdDefaultRowHeight;
+        if (footer->AutoCalcHeight() <= 0) UpdateGroupFooterRowHeights();
+        return footer->AutoCalcHeight() > 0 ? footer->AutoCalcHeight() : FStdDefaultRowHeight;
     }
     TGridDataGroupLevelVz* level = Node && Node->NodeType() == dntDataGroupVz ? Node->DataGroupLevel() : nullptr;
     int h = level ? GroupLevelRowHeight(this, level) : FStdDefaultRowHeight;

@@ -331,7 +331,8 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     bool fill = true;
     if (highlighted && State.Contains(gdCurrent) && IsCellSelectionThemed(State)) {
         c->FillRect(area);
-        DrawThemedSelection(column ? DataColToGridCol(DataCol) : -1, DataRow + TopDataOffset(), State, area);
+        DrawCellSelectionByTheme(column ? DataColToGridCol(DataCol) : -1, DataRow + TopDataOffset(),
+                                 FOptions.Contains(dgRowSelect), State, area);
         fill = false;
     }
     // The text as a data cell of the column writes it: its insets, end ellipsis and layout.

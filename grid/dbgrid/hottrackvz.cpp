@@ -27,7 +27,11 @@ bool TCustomDBGridVz::IsCellHotTrackable(int ACol, int ARow) {
     return TCustomDBAxisGridVz::IsCellHotTrackable(ACol, ARow);
 }
 
-TColumnVz* TCustomDBGridVz::HotTrackColumn() { return FHotColumn; }
+TColumnVz* TCustomDBGridVz::HotTrackAxisBar() { return FHotColumn; }
+
+bool TCustomDBGridVz::IsTitleFillThemed() {
+    return FTitleParams->GetActualFillStyle() == cfstThemedVz && ThemesEnabledVz();
+}
 
 int TCustomDBGridVz::HotTrackEditButton() { return FHotEditButton; }
 

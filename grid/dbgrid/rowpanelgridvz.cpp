@@ -135,7 +135,7 @@ public:
     }
     TDBGridMouseTrackVz& MouseTrack() override { return *G.FMouseTrack; }
     TDBGridTitlePressVz& TitlePress() override { return *G.FTitlePress; }
-    TColumnVz* HotTrackColumn() override { return G.HotTrackColumn(); }
+    TColumnVz* HotTrackAxisBar() override { return G.HotTrackAxisBar(); }
     bool InOwnMouseMode() override { return G.FDBGridVzState != dgsNormal; }
     void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) override {
         G.DetectSizingAt(X, Y, State, Index, SizingPos, SizingOfs);

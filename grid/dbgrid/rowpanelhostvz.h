@@ -113,7 +113,7 @@ public:
     virtual TDBGridMouseTrackVz& MouseTrack() = 0;
     virtual TDBGridTitlePressVz& TitlePress() = 0;
     // The column under the pointer inside the hot-tracked panel (nil: none).
-    virtual TColumnVz* HotTrackColumn() = 0;
+    virtual TColumnVz* HotTrackAxisBar() = 0;
     // The grid busy with a mode of its own (the grouping panel, a selection drag).
     virtual bool InOwnMouseMode() = 0;
     virtual void DetectSizingAt(int X, int Y, TGridStateVz& State, int& Index, int& SizingPos, int& SizingOfs) = 0;

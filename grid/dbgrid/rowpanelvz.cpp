@@ -140,7 +140,7 @@ void TDBGridRowPanelsVz::PaintRowPanelTitleTypeCells(const TRect& ARect, TColor 
 void TDBGridRowPanelsVz::DrawRowPanelTitleAreaCell(const TRect& ARect, TGridDrawState State) {
     // Each title has a state of its own: never selected or focused (no title row is the current
     // row), hot only for the column under the pointer, pressed only for the pressed column.
-    TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackColumn() : nullptr;
+    TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackAxisBar() : nullptr;
     // The panel shows the columns' default title colour where no title covers it.
     PaintRowPanelTitleTypeCells(ARect, H().ColumnTitleDefaultColor(), [&](int I, TColumnVz* Col, const TRect& R) {
         TGridDrawState st = State - TGridDrawState{gdSelected, gdFocused, gdPressed, gdHotTrack};
@@ -180,7 +180,7 @@ void TDBGridRowPanelsVz::DrawRowPanelDataAreaCell(int ACol, int ARow, const TRec
         if (node->NodeType() != dntDataSetRecordVz) return;
     }
     const bool current = H().IsCurrentDataRow(dataRow);
-    TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackColumn() : nullptr;
+    TColumnVz* hot = State.Contains(gdHotTrack) ? H().HotTrackAxisBar() : nullptr;
     const bool singleLine = FMasterCellHeight / std::max(1, InRowPanelLineHeight()) <= 1;
     const TColor bright = clSilver;
     const TColor lines = current || singleLine ? bright : MixColorsByPercentVz(bright, clWindow, 66);

@@ -271,7 +271,7 @@ TEST(FormStream, EventsGoByTheFormsMethodNames) {
     auto* grid = Make<TDBGridVz>(f, u"Grid");
     grid->Columns()->Add()->SetFieldName(u"fio"_S);
     grid->OnTitleClick = TDBGridVzClickEvent(f, &THandlersFormVz::GridTitleClick);
-    grid->Columns()->Items(0)->OnGetCellParams = TColumnGetCellParamsEventVz(f, &THandlersFormVz::ColumnGetCellParams);
+    grid->Columns()->Items(0)->OnGetCellParams = TGetColCellParamsEventVz(f, &THandlersFormVz::ColumnGetCellParams);
     grid->OnColEnter = [](TObject*) {};  // set in code, with no name: not written
     auto* report = Make<TRpReport>(f, u"Report");
     report->BeforePrint = TRpReportBeforePrintEvent(f, &THandlersFormVz::ReportBeforePrint);
@@ -325,7 +325,7 @@ TEST(FormStream, EventsGoByTheFormsMethodNames) {
     EXPECT_TRUE(grid2->OnTitleClick == TDBGridVzClickEvent(c, &THandlersFormVz::GridTitleClick));
     ASSERT_EQ(grid2->Columns()->Count(), 1);
     EXPECT_TRUE(grid2->Columns()->Items(0)->OnGetCellParams ==
-                TColumnGetCellParamsEventVz(c, &THandlersFormVz::ColumnGetCellParams));
+                TGetColCellParamsEventVz(c, &THandlersFormVz::ColumnGetCellParams));
     EXPECT_FALSE(grid2->OnColEnter.Assigned());
     EXPECT_TRUE(report2->BeforePrint == TRpReportBeforePrintEvent(c, &THandlersFormVz::ReportBeforePrint));
     ASSERT_NE(report2->Bands()->DetailBand(), nullptr);

@@ -10,7 +10,7 @@
 class TDBGridVzTestAccess {
 public:
     static TDBGridVzState MouseState(const TCustomDBGridVz* G) { return G->DBGridVzState(); }
-    static TColumnVz* HotTrackColumn(TCustomDBGridVz* G) { return G->HotTrackColumn(); }
+    static TColumnVz* HotTrackAxisBar(TCustomDBGridVz* G) { return G->HotTrackAxisBar(); }
     static int HotTrackEditButton(TCustomDBGridVz* G) { return G->HotTrackEditButton(); }
     static TRect RowselCheckboxRect(TCustomDBGridVz* G, int ARow) { return G->RowselCheckboxRect(ARow); }
     static bool TitlePressed(const TCustomDBGridVz* G, int ACol) { return G->TitlePressed(ACol); }

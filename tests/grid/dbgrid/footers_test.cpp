@@ -3,6 +3,9 @@
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/dbmodel/sumlistvz.h"
+#include "grid/dbmodel/groupfootersvz.h"
+#include "grid/base/toolsvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
 
 #include "dbgridfixture.h"
 
@@ -289,6 +292,57 @@ TEST_F(FootersTest, GrandTotalsOfTheGroupingComeFirstInTheFooterArea) {
     }
     dg->SetActive(false);
     EXPECT_EQ(G->GetFullFooterRowCount(), 1);
+}
+
+// The footer rows take their own heights: the column footers' rows the footer parameters' lines
+// and height, or one line of a footer font of another size; a grand-total row the height of its
+// group footer's tallest item. The footer's text stands whole in its taller row.
+TEST_F(FootersTest, FooterRowsTakeTheHeightsOfTheirFontsAndLines) {
+    G->SetFooterRowCount(2);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    Show();
+    const int std = G->StdDataRowHeight();
+    auto footerRow = [&](int I) { return G->RowHeights(G->RowCount() + I); };
+    EXPECT_EQ(footerRow(0), std);
+    EXPECT_EQ(footerRow(1), std);
+    const int th = GetFontTextHeightVz(G->Canvas(), G->FooterParams()->Font(), false);
+    G->FooterParams()->SetRowLines(2);
+    G->FooterParams()->SetRowHeight(3);
+    Application->ProcessMessages();
+    EXPECT_EQ(footerRow(0), 2 * th + 3);
+    EXPECT_EQ(footerRow(1), 2 * th + 3);
+    EXPECT_EQ(G->RowHeights(G->TopDataOffset()), std) << "data rows keep theirs";
+    G->FooterParams()->SetRowLines(0);
+    G->FooterParams()->SetRowHeight(0);
+    G->FooterParams()->Font()->SetSize(G->Font()->Size() * 2);
+    Application->ProcessMessages();
+    EXPECT_GT(footerRow(0), std + th / 2);
+    const QImage img = Grab(G);
+    Save(img, "footer-tall-font.png");
+    // The count's digits reach below where a standard row would end.
+    const TRect r = G->CellRect(G->DataColToGridCol(2), G->RowCount());
+    int low = 0;
+    for (int y = r.Top + std; y < r.Bottom - 1; ++y)
+        for (int x = r.Left + 1; x < r.Right - 1; ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++low;
+    EXPECT_GT(low, 0);
+
+    // A grand-total row: its group footer's item with a larger font makes it taller.
+    G->FooterParams()->Font()->SetSize(G->Font()->Size());
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    TGridDataGroupFooterVz* f = dg->Footers()->Add();
+    f->SetVisible(true);
+    f->ColumnItems()->Items(2)->SetValueType(gfvSumVz);
+    dg->GroupLevels()->Add()->SetColumn(Col(0));
+    dg->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->ContraRowCount(), 3);
+    EXPECT_EQ(footerRow(0), std);
+    f->ColumnItems()->Items(2)->Font()->SetSize(G->Font()->Size() * 3);
+    G->LayoutChanged();
+    EXPECT_GT(footerRow(0), std + th);
+    EXPECT_EQ(footerRow(0), f->AutoCalcHeight());
+    EXPECT_EQ(footerRow(1), std) << "the column footers keep theirs";
 }
 
 }  // namespace

@@ -103,14 +103,14 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     G->SetIndicatorOptions(G->IndicatorOptions() + gioShowRowselCheckboxesVz);
     SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{G->DataColToGridCol(2), G->DataRowToGridRow(3)}));
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(2));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), G->Columns()->Items(2));
     EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
 
     // The indicator: no column; the check box is hot only under the pointer.
     const TRect box = TDBGridVzTestAccess::RowselCheckboxRect(G, G->DataRowToGridRow(3));
     ASSERT_GT(box.Width(), 0);
     SendMouse(G, QEvent::MouseMove, QPoint((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2), Qt::NoButton);
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), nullptr);
     EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), 0);
     if (box.Right + 2 < G->CellRect(0, 0).Right) {
         SendMouse(G, QEvent::MouseMove, QPoint(box.Right + 1, box.Top + 2), Qt::NoButton);
@@ -118,24 +118,24 @@ TEST_F(GridMouse, TheSpotUnderThePointerNamesItsColumnAndTheRowSelectCheckBox) {
     }
     SendMouse(G, QEvent::MouseMove, At(1, 5), Qt::NoButton);
     EXPECT_EQ(TDBGridVzTestAccess::HotTrackEditButton(G), -1);
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(1));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), G->Columns()->Items(1));
 
     // Leaving the grid forgets the spot.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(W, &leave);
     EXPECT_EQ(G->HotTrackCell(), (TGridCoord{-1, -1}));
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), nullptr);
 }
 
 // The column under the pointer is forgotten when it is deleted before the pointer moves again.
 TEST_F(GridMouse, ADeletedHotColumnIsForgotten) {
     G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
     SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
-    ASSERT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(2));
+    ASSERT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), G->Columns()->Items(2));
     G->Columns()->Delete(2);
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), nullptr);
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), nullptr);
     SendMouse(G, QEvent::MouseMove, At(2, 3), Qt::NoButton);
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), G->Columns()->Items(2));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), G->Columns()->Items(2));
 }
 
 TEST_F(GridMouse, DraggingFarBelowTheRowsScrollsEightRecordsAStepAtTheShortestInterval) {

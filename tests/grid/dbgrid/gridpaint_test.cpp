@@ -5,6 +5,9 @@
 
 #include "grid/axis/axisgridroutinesvz.h"
 #include "grid/axis/controlbordervz.h"
+#include "grid/axis/placeboxvz.h"
+#include "grid/base/graphutilsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 #include "grid/dbgrid/gridnavvz.h"
 #include "platform/gui/stdctrls.h"
@@ -488,4 +491,288 @@ TEST_F(GridPaint, WithRowSelectOneFrameRunsAlongTheCurrentRow) {
         // Other rows have none.
         EXPECT_EQ(FrameDots(img, CellArea(G, col, 3), fsTop), 0);
     }
+}
+
+// The first row of an empty table is a row of data cells: the columns' colours, the current cell
+// highlighted and framed; below it the grid's empty space.
+TEST_F(GridPaint, AnEmptyTablesFirstRowIsARowOfDataCells) {
+    Customise(G);
+    G->Columns()->Items(4)->SetColor(clYellow);
+    T->EmptyTable();
+    ShowWithAnEditBelow();
+    G->SetSelectedIndex(2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    const int row = G->TopDataOffset();
+    const QImage img = Grab(G);
+    Save(img, "empty-first-row.png");
+    const TRect yellow = CellArea(G, G->DataColToGridCol(4), row), cur = CellArea(G, G->DataColToGridCol(2), row);
+    EXPECT_GT(Count(img, Inner(yellow), Rgb(clYellow)), Inner(yellow).Width() * Inner(yellow).Height() * 3 / 4);
+    const TRect below{yellow.Left, yellow.Bottom + 2, yellow.Right, yellow.Bottom + 10};
+    EXPECT_EQ(Count(img, below, Rgb(clYellow)), 0);
+    // The current cell is highlighted (the selection's colour, lightened on a row without a record)
+    // and framed.
+    EXPECT_EQ(Count(img, Inner(cur), Rgb(clWindow)), 0);
+    EXPECT_GE(FrameDots(img, cur, fsTop), cur.Width() / 2 - 2);
+}
+
+// A record panel's current cell takes the focus frame as any data cell does, only while the grid
+// has the focus.
+TEST_F(GridPaint, TheRowPanelsCurrentCellIsFramed) {
+    Customise(G);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(50);
+    G->RowPanel()->SetActive(true);
+    TEdit* edit = ShowWithAnEditBelow();
+    T->SetRecNo(2);
+    G->SetSelectedIndex(3);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->RowPanel()->Active());
+    ASSERT_TRUE(G->Focused());
+    auto cellOf = [&](int Col, int GridRow) {
+        const int c = G->IndicatorOffset();
+        const TRect panel = G->GridRectToScreenRect(TGridRect{c, GridRow, c, GridRow}, false, false);
+        return G->RowPanels()->RowPanelCellRect(G->Columns()->Items(Col), panel, true);
+    };
+    const TRect cur = cellOf(3, G->Row()), other = cellOf(4, G->Row()), below = cellOf(3, G->Row() + 1);
+    const QImage framed = Grab(G);
+    Save(framed, "rowpanel-focus.png");
+    EXPECT_GE(FrameDots(framed, cur, fsTop), cur.Width() / 2 - 2);
+    EXPECT_GE(FrameDots(framed, cur, fsLeft), cur.Height() / 2 - 2);
+    EXPECT_EQ(FrameDots(framed, other, fsTop), 0);
+    EXPECT_EQ(FrameDots(framed, below, fsTop), 0);
+    edit->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(FrameDots(Grab(G), cur, fsTop), 0);
+}
+
+// Edit buttons shown always are narrowed to the rows EditButtonsShowOptions names: the current
+// cell, the current row, while the grid is active, while a record is edited.
+TEST_F(GridPaint, EditButtonsShowInTheRowsTheOptionsName) {
+    Customise(G);
+    TColumnVz* c = G->Columns()->Items(4);
+    c->SetAlwaysShowEditButton(true);
+    c->SetButtonStyle(cbsEllipsis);
+    c->SetAlignment(taLeftJustify);  // the values keep clear of the button's place
+    TEdit* edit = ShowWithAnEditBelow();
+    T->SetRecNo(2);
+    G->SetSelectedIndex(4);
+    Application->ProcessMessages();
+    const int cur = G->Row(), other = G->Row() + 1;
+    struct Case {
+        const char* Name;
+        TEditButtonsShowOptionsVz Options;
+        std::function<void()> Before;
+        bool InCurrent, InOther;
+    };
+    const Case cases[] = {
+        {"always", {}, [] {}, true, true},
+        {"current row", {sebShowOnlyForCurRowVz}, [] {}, true, false},
+        {"current cell, other column", {sebShowOnlyForCurCellVz}, [&] { G->SetSelectedIndex(3); }, false, false},
+        {"current cell", {sebShowOnlyForCurCellVz}, [&] { G->SetSelectedIndex(4); }, true, false},
+        {"grid active", {sebShowOnlyWhenGridActiveVz}, [] {}, true, true},
+        {"grid inactive", {sebShowOnlyWhenGridActiveVz}, [&] { edit->SetFocus(); }, false, false},
+        {"browsing", {sebShowOnlyWhenDataEditingVz}, [&] { G->SetFocus(); }, false, false},
+        {"editing", {sebShowOnlyWhenDataEditingVz}, [&] { T->Edit(); }, true, true},
+    };
+    const TRect plainCur = G->CellRect(G->DataColToGridCol(4), cur);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        G->SetEditButtonsShowOptions(k.Options);
+        k.Before();
+        Application->ProcessMessages();
+        EXPECT_EQ(G->IsDrawEditButton(c, cur), k.InCurrent);
+        EXPECT_EQ(G->IsDrawEditButton(c, other), k.InOther);
+        // The button takes the right end of the cell: the text area narrows to leave it.
+        G->Invalidate();
+        TInCellPlaceBoxVz* box = G->CellPlaceBox(G->DataColToGridCol(4), cur, c, TSize(plainCur.Width(), plainCur.Height()));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->ChildCount() > 1, k.InCurrent);
+    }
+    T->Cancel();
+    // Pixels: with the current row option only the current row's cell shows the ellipsis.
+    G->SetEditButtonsShowOptions({sebShowOnlyForCurRowVz});
+    G->SetFocus();
+    Application->ProcessMessages();
+    const QImage img = Grab(G);
+    Save(img, "edit-button-current-row.png");
+    auto buttonInk = [&](int GridRow) {
+        const TRect r = CellArea(G, G->DataColToGridCol(4), GridRow);
+        return Ink(img, TRect{r.Right - 14, r.Top + 2, r.Right - 1, r.Bottom - 2}, Rgb(clWindow), Rgb(clHighlight));
+    };
+    EXPECT_GT(buttonInk(cur), 10);
+    EXPECT_EQ(buttonInk(other), 0);
+    EXPECT_EQ(buttonInk(cur + 2), 0);
+}
+
+// The funnel of a filter button: six rows narrowing to a point, graded from a darkened line colour
+// at the brim to the line colour at the tip; white shades when hot.
+TEST_F(GridPaint, TheFilterSignIsATwoColourFunnel) {
+    for (bool hot : {false, true}) {
+        SCOPED_TRACE(hot ? "hot" : "plain");
+        TBitmap b;
+        b.SetSize(20, 20);
+        b.Canvas()->Brush()->SetColor(clFuchsia);
+        b.Canvas()->FillRect(TRect(0, 0, 20, 20));
+        G->DrawFilterSign(TRect(0, 0, 20, 20), hot, b.Canvas());
+        const QImage img = b.Image().convertToFormat(QImage::Format_RGB32);
+        Save(img, hot ? "filter-sign-hot.png" : "filter-sign.png");
+        // Origin ((0 + 20 - 6) / 2 + 1, (0 + 20 - 6) / 2) = (8, 7).
+        const int x0 = 8, y0 = 7;
+        const int spans[6][2] = {{0, 6}, {1, 5}, {2, 4}, {2, 4}, {2, 4}, {3, 4}};
+        for (int row = 0; row < 6; ++row)
+            for (int x = -1; x < 7; ++x) {
+                const bool in = x >= spans[row][0] && x < spans[row][1];
+                EXPECT_EQ((img.pixel(x0 + x, y0 + row) & 0xFFFFFF) != (Rgb(clFuchsia) & 0xFFFFFF), in) << row << "," << x;
+            }
+        const TColor dark = G->GridLineColors()->GetDarkColor();
+        const TColor top = hot ? MixColorsByPercentVz(clWhite, dark, 7) : MixColorsByPercentVz(dark, clBlack, 30);
+        EXPECT_EQ(img.pixel(x0, y0) & 0xFFFFFF, Rgb(top) & 0xFFFFFF);
+        // The grading reaches the second colour half way down (and runs on past it below).
+        EXPECT_EQ(img.pixel(x0 + 2, y0 + 2) & 0xFFFFFF, Rgb(hot ? clWhite : dark) & 0xFFFFFF);
+    }
+}
+
+// The indicator marks a row by the selection's answer for its record.
+TEST_F(GridPaint, TheSelectionAnswersForACellOfABookmarkedRecord) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Show();
+    T->SetRecNo(2);
+    const TBookmark second = T->Bookmark();
+    G->SelectedRows()->SetCurrentRowSelectedValue(true);
+    T->SetRecNo(4);
+    const TBookmark fourth = T->Bookmark();
+    EXPECT_TRUE(G->IsBookmarkCellSelected(0, second));
+    EXPECT_TRUE(G->IsBookmarkCellSelected(-1, second));
+    EXPECT_FALSE(G->IsBookmarkCellSelected(0, fourth));
+}
+
+// Every data cell is painted with the grid's one parameter object, filled for that cell: what a
+// handler sets on one cell does not reach the next.
+TEST_F(GridPaint, EachDataCellIsPaintedWithTheSharedParametersFilledAnew) {
+    Customise(G);
+    std::vector<std::pair<TColCellParamsVz*, bool>> seen;
+    G->OnAdvDrawDataCell = [&](TCustomDBGridVz* Grid, const TGridCoord&, const TGridCoord& Area, TColumnVz*,
+                               const TRect& R, TColCellParamsVz* Params, bool&) {
+        EXPECT_EQ(Params->FCellRect, R);
+        seen.push_back({Params, Params->FSuppressActiveCellColor});
+        if (Area.X == 1) Params->FSuppressActiveCellColor = true;
+        (void)Grid;
+    };
+    Show();
+    Grab(G);
+    ASSERT_GT(seen.size(), 10u);
+    for (const auto& s : seen) {
+        EXPECT_EQ(s.first, G->GetColCellParamsVz());
+        EXPECT_FALSE(s.second);
+    }
+}
+
+// The title draw parameters say whether the filter button and the sort index are drawn; an
+// OnGetTitleParams handler may switch either off for a column.
+TEST_F(GridPaint, ATitleHandlerMaySwitchOffTheFilterButtonAndTheSortIndex) {
+    Customise(G);
+    G->SetOptionsVz(G->OptionsVz() + dghMultiSortMarking);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(70);
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    ASSERT_EQ(G->STFilter()->FilterButtonDrawTime(), fbdtAlwaysVz);
+    G->Columns()->Items(1)->Title()->SetSortMarker(smDownVz);
+    G->Columns()->Items(2)->Title()->SetSortMarker(smUpVz);
+    bool button = true, index = true;
+    std::vector<std::pair<bool, bool>> seen;
+    G->OnGetTitleParams = [&](TCustomDBGridVz*, TDBGridDrawTitleCellParamsVz* P) {
+        if (!P->Column || P->Column->Index() != 1) return;
+        seen.push_back({P->DrawFilterButton, P->DrawSortIndex});
+        P->DrawFilterButton = button;
+        P->DrawSortIndex = index;
+    };
+    Show();
+    const TRect t = G->CellRect(G->DataColToGridCol(1), 0);
+    const QImage both = Grab(G);
+    Save(both, "title-button-index.png");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(seen.back().first);
+    EXPECT_TRUE(seen.back().second);
+    const QRgb face = Rgb(clBtnFace), light = Rgb(clBtnHighlight);
+    button = false;
+    const QImage noButton = Grab(G);
+    index = false;
+    const QImage neither = Grab(G);
+    Save(neither, "title-no-button-index.png");
+    const int inkBoth = Ink(both, t, face, light), inkNoButton = Ink(noButton, t, face, light),
+              inkNeither = Ink(neither, t, face, light);
+    EXPECT_GT(inkBoth, inkNoButton + 20) << "the button is gone";
+    EXPECT_GT(inkNoButton, inkNeither) << "the index is gone";
+    // The other columns keep theirs.
+    const TRect t2 = G->CellRect(G->DataColToGridCol(2), 0);
+    EXPECT_EQ(Ink(both, t2, face, light), Ink(neither, t2, face, light));
+}
+
+// The data cells take their colours from the grid's style, which may answer for a column; a row
+// with no record shows the column's colour alone.
+namespace {
+class TAquaColumnStyle : public TDBGridVzStyle {
+public:
+    explicit TAquaColumnStyle(TComponent* AOwner) : TDBGridVzStyle(AOwner) {}
+    TColor GetColumnColor(TColumnVz* Column) override {
+        return Column->Index() == 3 ? clAqua : TDBGridVzStyle::GetColumnColor(Column);
+    }
+    TColor GetColumnFontColor(TColumnVz* Column, bool Selected) override {
+        return Column->Index() == 3 ? clRed : TDBGridVzStyle::GetColumnFontColor(Column, Selected);
+    }
+};
+}  // namespace
+
+TEST_F(GridPaint, DataCellsTakeTheStylesColumnColours) {
+    Customise(G);
+    auto* st = New<TAquaColumnStyle>(Form);
+    G->SetStyle(st);
+    Show();
+    const TRect cell = CellArea(G, G->DataColToGridCol(3), G->DataRowToGridRow(2));
+    const QImage img = Grab(G);
+    Save(img, "style-column-colours.png");
+    EXPECT_GT(Count(img, Inner(cell), Rgb(clAqua)), Inner(cell).Width() * Inner(cell).Height() / 2);
+    int reddish = 0;  // the value in the style's font colour (its edges smoothed into the aqua)
+    for (int y = cell.Top; y < cell.Bottom; ++y)
+        for (int x = cell.Left; x < cell.Right; ++x)
+            if (qRed(img.pixel(x, y)) > 150 && qGreen(img.pixel(x, y)) < 100) ++reddish;
+    EXPECT_GT(reddish, 3);
+    const TRect other = CellArea(G, G->DataColToGridCol(4), G->DataRowToGridRow(2));
+    EXPECT_EQ(Count(img, other, Rgb(clAqua)), 0);
+    // A closed table: the row of cells shows the columns' colours, nothing written in them.
+    T->Close();
+    Application->ProcessMessages();
+    const TRect empty = CellArea(G, G->DataColToGridCol(3), G->TopDataOffset());
+    const QImage closed = Grab(G);
+    Save(closed, "style-column-colours-closed.png");
+    EXPECT_EQ(Count(closed, Inner(empty), Rgb(clAqua)), Inner(empty).Width() * Inner(empty).Height());
+    G->SetStyle(nullptr);
+}
+
+// An OnDrawColumnCell handler may paint a cell's default look over its own: the value written
+// opaque in the brush colour over the cell, inside a one-pixel edge with dghFooter3D.
+TEST_F(GridPaint, AHandlerDrawsTheDefaultCellWithDefaultDrawColumnCell) {
+    Customise(G);
+    G->OnDrawColumnCell = [](TObject* Sender, const TRect& R, int DataCol, TColumnVz* Column, TGridDrawState State) {
+        if (DataCol != 2) return;
+        auto* g = static_cast<TCustomDBGridVz*>(Sender);
+        g->Canvas()->Brush()->SetColor(clLime);
+        g->Canvas()->FillRect(R);
+        g->Canvas()->Brush()->SetColor(clYellow);
+        g->DefaultDrawColumnCell(R, DataCol, Column, State);
+    };
+    Show();
+    const TRect cell = G->CellRect(G->DataColToGridCol(2), G->DataRowToGridRow(3));
+    const TRect area{cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1};
+    const QImage plain = Grab(G);
+    Save(plain, "default-column-cell.png");
+    EXPECT_EQ(Count(plain, area, Rgb(clLime)), 0);
+    EXPECT_GT(Count(plain, area, Rgb(clYellow)), area.Width() * area.Height() / 2);
+    EXPECT_GT(Ink(plain, area, Rgb(clYellow), Rgb(clYellow)), 0) << "the value \"32\"";
+    G->SetOptionsVz(G->OptionsVz() + dghFooter3D);
+    const QImage framed = Grab(G);
+    Save(framed, "default-column-cell-3d.png");
+    // The edge keeps the handler's colour; the inside is the default cell.
+    EXPECT_EQ(Count(framed, area, Rgb(clLime)), 2 * (area.Width() + area.Height()) - 4);
+    EXPECT_EQ(framed.pixel(area.Left + 1, area.Top + 1), Rgb(clYellow));
 }

@@ -1,5 +1,6 @@
 // The grouping panel above the titles: its height with and without levels, a column title dragged
 // into it, its boxes pressed, dragged along it and dragged out of it.
+#include "grid/base/graphutilsvz.h"
 #include "groupsgridfixture.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/dbgrid/dbgridfiltervz.h"
@@ -72,10 +73,13 @@ TEST_F(GroupPanelFixture, TakesTheTopMarginAndShowsItsBoxesOrThePrompt) {
     EXPECT_EQ(G->OutBoundaryData()->TopIndent(), box.Bottom + 5);
     EXPECT_EQ(G->CellRect(0, 0).Top, box.Bottom + 5);
 
-    // The panel's pixels: its colour around the box, the box framed, the titles below.
+    // The panel's pixels: its colour (half way from the fixed cells' colour to the bright grid
+    // lines) around the box, the box framed, the titles below.
     QImage shot = sdelka::test::GrabClient(G);
-    const QColor face = QColor::fromRgb(ColorToRGB(clBtnFace) & 0xFF, (ColorToRGB(clBtnFace) >> 8) & 0xFF,
-                                        (ColorToRGB(clBtnFace) >> 16) & 0xFF);
+    const TColor panel = BlendColorsVz(G->FixedColor(), G->GridLineColors()->GetBrightColor(), 128);
+    ASSERT_NE(ColorToRGB(panel), ColorToRGB(clBtnFace));
+    const QColor face = QColor::fromRgb(ColorToRGB(panel) & 0xFF, (ColorToRGB(panel) >> 8) & 0xFF,
+                                        (ColorToRGB(panel) >> 16) & 0xFF);
     EXPECT_EQ(shot.pixelColor(box.Right + 3, box.Top + 1), face);
     EXPECT_NE(shot.pixelColor(box.Left, box.Top + 3), face);
 

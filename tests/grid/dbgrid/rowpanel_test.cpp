@@ -542,7 +542,7 @@ TEST_F(RowPanelMoves, TitlePanelLinesAreDarkAndOnlyTheTitleUnderThePointerIsHot)
 
     sdelka::test::SendHeldMove(G, At("C1", -1, false), Qt::NoButton, Qt::NoModifier);
     Application->ProcessMessages();
-    EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1"));
+    EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), C("C1"));
     const QImage hot = Grab(G);
     Save(hot, "rowpanel_titles_hot.png");
     auto changed = [&](const TRect& R) {
@@ -585,7 +585,7 @@ TEST_F(RowPanelMoves, InsideARecordsPanelOnlyTheCellUnderThePointerIsHotAndRepai
         const QImage plain = Grab(G);
         sdelka::test::SendHeldMove(G, At("C1", 2), Qt::NoButton, Qt::NoModifier);
         Application->ProcessMessages();
-        ASSERT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1")) << mode;
+        ASSERT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), C("C1")) << mode;
         hot.clear();
         const QImage lit = Grab(G);
         if (mode == bdLeftToRight) Save(lit, "rowpanel_data_hot.png");
@@ -614,7 +614,7 @@ TEST_F(RowPanelMoves, InsideARecordsPanelOnlyTheCellUnderThePointerIsHotAndRepai
             Application->ProcessMessages();
             painted = spy.Rects;
         }
-        EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C2")) << mode;
+        EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), C("C2")) << mode;
         EXPECT_EQ(hot, std::set<String>{u"C2"_S}) << mode;
         ASSERT_FALSE(painted.empty()) << mode;
         const TRect c1 = Cell("C1", 2), c2 = Cell("C2", 2);

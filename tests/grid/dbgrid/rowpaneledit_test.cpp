@@ -299,9 +299,9 @@ TEST_F(RowPanelEdit, TheHotColumnFollowsTheLayoutAtOnce) {
         G->SetOptionsVz(G->OptionsVz() + dghHotTrack);
         sdelka::test::SendHeldMove(G, At("C1", 2) + QPoint(-30, 0), Qt::NoButton, Qt::NoModifier);
         Application->ProcessMessages();
-        ASSERT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C("C1"));
+        ASSERT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), C("C1"));
         c.Change();
-        EXPECT_EQ(TDBGridVzTestAccess::HotTrackColumn(G), C(c.WantHot));
+        EXPECT_EQ(TDBGridVzTestAccess::HotTrackAxisBar(G), C(c.WantHot));
         std::set<String> hot;
         G->OnDrawColumnCell = [&](TObject*, const TRect&, int, TColumnVz* Col, TGridDrawState S) {
             if (S.Contains(gdHotTrack)) hot.insert(Col->FieldName());

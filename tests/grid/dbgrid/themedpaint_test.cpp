@@ -2,9 +2,12 @@
 // section, a theme-defined sort marker the style's arrow; with themes off the plain look stays.
 #include "dbgridfixture.h"
 #include "grid/dbgrid/footersvz.h"
+#include "grid/dbgrid/gridlinesvz.h"
 
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
+
+#include <array>
 
 namespace {
 
@@ -41,9 +44,11 @@ TEST_F(ThemedPaint, AThemedTitleIsTheStylesHeaderSectionOnlyWithThemesOn) {
     const TRect cell = G->CellRect(G->DataColToGridCol(1), 0);
     const QImage plain = Grab(G);
     EXPECT_NE(G->TitleParams()->GetActualFillStyle(), cfstThemedVz);
+    EXPECT_FALSE(G->IsTitleFillThemed());
 
     StyleServices()->SetEnabled(true);
     EXPECT_EQ(G->TitleParams()->GetActualFillStyle(), cfstThemedVz);
+    EXPECT_TRUE(G->IsTitleFillThemed());
     const QImage themed = Grab(G);
     // The style's own section over the title colour, in the cell less its grid lines (the last
     // column and row).
@@ -98,6 +103,77 @@ TEST_F(ThemedPaint, ATreeSignAndASortArrowComeFromTheStyleWithThemesOn) {
     EXPECT_EQ(marker(smstThemeDefinedVz), marker(smstFrameVz)) << "without themes the frame stands in";
 }
 
+// Under row select the theme's selection is one band along the current row, in its last cell too
+// whether or not the rows extend over the empty space right of the columns.
+TEST_F(ThemedPaint, ARowSelectedByTheThemeIsOneBand) {
+    StyleServices()->SetEnabled(true);
+    G->SetOptions(G->Options() + dgRowSelect);
+    for (int i = 0; i < 10; ++i) G->Columns()->Items(i)->SetWidth(40);
+    G->SetFocus();
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->Focused());
+    ASSERT_TRUE(G->IsCellSelectionThemed(TGridDrawState{gdSelected, gdRowSelected}));
+    const int row = G->DataRowToGridRow(1);
+    // A cell's left edge inside its lines: the band's colour there, clear of the right-aligned value.
+    auto leftEdge = [&](const QImage& Img, int Col, int Row) {
+        const TRect r = G->CellRect(Col, Row);
+        std::vector<QRgb> v;
+        for (int y = r.Top + 1; y < r.Bottom - 2; ++y) v.push_back(Img.pixel(r.Left + 2, y) & 0xFFFFFF);
+        return v;
+    };
+    const int first = G->DataColToGridCol(0), mid = G->DataColToGridCol(4), last = G->DataColToGridCol(9);
+    for (TDrawEmptySpaceHorzStyleVz wide : {deshNonVz, deshExtendGridWideSpaceVz}) {
+        SCOPED_TRACE(static_cast<int>(wide));
+        G->GridLineParams()->SetHorzEmptySpaceStyle(wide);
+        const QImage img = Grab(G);
+        Save(img, wide == deshNonVz ? "themed-row-band.png" : "themed-row-band-wide.png");
+        EXPECT_EQ(leftEdge(img, first, row), leftEdge(img, mid, row));
+        EXPECT_EQ(leftEdge(img, last, row), leftEdge(img, mid, row));
+        EXPECT_NE(leftEdge(img, mid, row), leftEdge(img, mid, row + 1)) << "other rows keep their colour";
+    }
+}
+
+// A marker's shapes take the colours given: the solid triangle the first, the frame (or the 3D
+// frame's shadow side) the second, the 3D frame's lit side the third; the style names the colours
+// it uses and leaves the others default.
+TEST_F(ThemedPaint, SortMarkersAreDrawnInTheColoursGiven) {
+    TDBGridVzStyle* st = G->Style();
+    const TColor given[3] = {clRed, clLime, clBlue};
+    const std::pair<TSortMarkerStyleVz, std::array<bool, 3>> cases[] = {
+        {smstSolidVz, {true, false, false}},
+        {smstFrameVz, {false, true, false}},
+        {smst3DFrameVz, {false, true, true}},
+    };
+    for (const auto& [style, uses] : cases) {
+        SCOPED_TRACE(static_cast<int>(style));
+        TColor c[3] = {clNone, clNone, clNone};
+        st->GetSortMarkerColors(style, clBtnShadow, clBtnHighlight, c[0], c[1], c[2], false);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(c[i] != clDefault, uses[i]) << i;
+        TBitmap b;
+        b.SetSize(12, 12);
+        b.Canvas()->Brush()->SetColor(clBtnFace);
+        b.Canvas()->FillRect(TRect(0, 0, 12, 12));
+        b.Canvas()->Pen()->SetColor(clFuchsia);
+        st->DrawSortMarkerNew(b.Canvas(), style, given[0], given[1], given[2], TRect(1, 1, 10, 9), smUpVz);
+        EXPECT_EQ(b.Canvas()->Pen()->Color(), clFuchsia);
+        const QImage img = b.Image().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < 3; ++i) {
+            const COLORREF w = ColorToRGB(given[i]);
+            const QRgb want = qRgb(w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF) & 0xFFFFFF;
+            int n = 0;
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 12; ++x)
+                    if ((img.pixel(x, y) & 0xFFFFFF) == want) ++n;
+            if (uses[i]) {
+                EXPECT_GE(n, 4) << i;
+            } else {
+                EXPECT_EQ(n, 0) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -139,6 +215,28 @@ TEST_F(ThemedPaint, AThemedFooterIsTheStylesHeaderSectionOnlyWithThemesOn) {
         for (int x = cell.Left + 2; x < cell.Right - 2; ++x)
             if (qGray(themed.pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// A style that was never told whether to frame the focused cell follows the grids' draw style: a
+// frame with the classic look, none under the theme's selection; once told, it keeps its answer.
+TEST_F(ThemedPaint, TheFocusFrameFollowsTheDrawStyleUntilTheStyleIsTold) {
+    auto* st = New<TDBGridVzStyle>(Form);
+    G->SetStyle(st);
+    EXPECT_TRUE(st->IsDrawFocusFrame());
+    StyleServices()->SetEnabled(true);
+    EXPECT_FALSE(st->IsDrawFocusFrame());
+    EXPECT_FALSE(G->SelectionDrawParams()->DrawFocusFrame());
+    st->SetIsDrawFocusRect(true);
+    EXPECT_TRUE(st->IsDrawFocusFrame());
+    EXPECT_TRUE(G->SelectionDrawParams()->DrawFocusFrame());
+    StyleServices()->SetEnabled(false);
+    st->SetIsDrawFocusRect(false);
+    EXPECT_FALSE(G->SelectionDrawParams()->DrawFocusFrame());
+    G->SetStyle(nullptr);
 }
 
 }  // namespace
