@@ -654,6 +654,35 @@ TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlacehold
     EXPECT_EQ(L->Caption(), u"<b>Home</b>"_s);
 }
 
+// The design view's lines of a label without auto-size: the words that fit make the first line
+// also without word wrap; there the word that overflows is dropped, and what follows shows only
+// when it overflows again. Switching word wrap lays the lines out again.
+TEST(RpHTMLLabel, DesignLinesBreakAtBlanksAndWithoutWrapKeepTheFirstLine) {
+    TPrintableFixture F;
+    auto L = F.Add<TRpHTMLLabel>("L");
+    L->SetAutoSize(false);
+    const int Width = F.Report->TextWidth(L->Font(), u"смена бригада"_s) + 2;
+    ASSERT_LT(Width, F.Report->TextWidth(L->Font(), u"смена бригада цех"_s));
+    L->SetBounds(10, 10, Width, 30);
+    struct TCase {
+        bool Wrap;
+        String Caption;
+        QStringList Lines;
+    } Cases[] = {
+        {true, u"смена бригада цех"_s, {u"смена бригада"_s, u"цех"_s}},
+        {false, u"смена бригада цех"_s, {u"смена бригада"_s}},
+        {false, u"смена бригада цех"_s + u" смена бригада цех"_s, {u"смена бригада"_s, u"смена бригада"_s}},
+        {false, u"смена"_s, {u"смена"_s}},
+    };
+    for (const TCase& C : Cases) {
+        L->SetCaption(C.Caption);
+        L->SetWordWrap(C.Wrap);  // switched after the caption: the lines follow at once
+        QStringList Got;
+        for (int i = 0; i < L->FormattedLines()->Count(); ++i) Got << L->FormattedLines()->Strings(i);
+        EXPECT_EQ(Got.join(u'|').toStdString(), C.Lines.join(u'|').toStdString()) << C.Wrap << " " << C.Caption.toStdString();
+    }
+}
+
 TEST(RpHTMLLabel, ALineThatDoesNotFitItsBandPrintsNothing) {
     TPrintableFixture F;
     auto L = F.Add<TRpHTMLLabel>("L");
