@@ -986,6 +986,35 @@ TEST_F(RpPreviewWindow, VetoesProgressAndWindowsOfTheirOwn) {
     EXPECT_EQ(B.Report->RpPrinter(), nullptr);
 }
 
+// A report freed while its window still shows the pages: the window forgets it and its printer,
+// and its buttons and its closing no longer reach the report.
+TEST_F(RpPreviewWindow, AReportFreedFirstLeavesTheWindowWithoutIt) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    auto F = std::make_unique<PreviewFixture>();
+    int events = 0;
+    F->Report->OnStandPrevEvent = [&](TObject*, TStandPrevEventType, const String&, bool&) { ++events; };
+    F->Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F->Report->RpPrinter());
+    W->Show();
+    Pump();
+    ASSERT_EQ(W->PreviewReport(), F->Report);
+    events = 0;
+    F.reset();
+    EXPECT_EQ(W->PreviewReport(), nullptr);
+    EXPECT_EQ(W->RpPrinter(), nullptr);
+    ClickTool(W->CancelButton);
+    W->CancelButtonClick(W->CancelButton);
+    W->RpPreviewPageAvailable(W->RpPreview, 1);
+    EXPECT_EQ(events, 0);
+    TWeakRef<TRpStandardPreview> Shown(W);
+    W->Close();
+    Pump();
+    EXPECT_EQ(Shown.Get(), nullptr);
+    EXPECT_EQ(events, 0);
+}
+
 TEST_F(RpPreviewWindow, PreviewOfTheReportWaitsForTheWindow) {
     TFakePrinterScope fake;
     PreviewFixture F;
