@@ -232,6 +232,35 @@ TEST(RpPreviewControl, PagesArriveThroughMessages) {
     V->Free();
 }
 
+// Two previews of one printer: each lets go of it when it is freed, also after the other one
+// has let go of it or shown another printer meanwhile.
+TEST(RpPreviewControl, EveryPreviewOfAFreedPrinterLetsGo) {
+    TFakePrinterScope fake;
+    for (bool OtherLeavesFirst : {false, true}) {
+        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+        TOwned<TRpPrinter> Other = NewOwned<TRpPrinter>();
+        P->BeginDoc();
+        P->NewPage();
+        P->NewPage();
+        P->EndDoc();
+        TRpPreview* A = New<TRpPreview>(nullptr);
+        TRpPreview* B = New<TRpPreview>(nullptr);
+        A->SetRpPrinter(P.get());
+        B->SetRpPrinter(P.get());
+        EXPECT_TRUE(A->PreviewImage()->ImageOK());
+        if (OtherLeavesFirst) B->SetRpPrinter(Other.get());
+        P.reset();
+        EXPECT_EQ(A->RpPrinter(), nullptr) << OtherLeavesFirst;
+        EXPECT_FALSE(A->PreviewImage()->ImageOK());
+        EXPECT_EQ(B->RpPrinter(), OtherLeavesFirst ? Other.get() : nullptr);
+        A->SetPageNumber(2);  // nothing to show any more
+        A->PreviewImage()->Repaint();
+        A->Free();
+        B->Free();
+        EXPECT_FALSE(Other->ShowingPreview());
+    }
+}
+
 // A drag over the shown page reaches the handlers the preview's owner set, with the page image
 // as the sender and the point in the page's coordinates; without handlers the page takes no drop.
 // The page dragged itself ends through the owner's end-of-drag handler.
