@@ -623,6 +623,51 @@ TEST(RpGrDBImage, ABlobPictureIsFittedAndAFieldThatIsNoBlobPrintsNone) {
     EXPECT_TRUE(StretchedPictures(u"MISSING"_s).empty());
 }
 
+// The data set of a prepared picture switched or freed while the report runs: the picture comes
+// from the new data set's field, or there is none.
+TEST(RpGrDBImage, ADataSetSwitchedOrFreedWhileTheReportRuns) {
+    TPrintableFixture F;
+    auto NewData = [&](int Width) {
+        TTestTableDataSet* Data = New<TTestTableDataSet>(F.Report);
+        Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+        Data->CreateDataSet();
+        TOwned<TBitmap> Bmp = NewOwned<TBitmap>();
+        Bmp->SetSize(Width, 100);
+        TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+        Bmp->SaveToStream(S.get());
+        Data->Append();
+        Data->FieldByName(u"PIC"_s)->SetAsBytes(TBytes(static_cast<const Byte*>(S->Memory()),
+                                                       static_cast<const Byte*>(S->Memory()) + S->Size()));
+        Data->Post();
+        return Data;
+    };
+    TTestTableDataSet* Wide = NewData(200);
+    TTestTableDataSet* Square = NewData(100);
+    auto* I = F.Add<TRpGrDBImage>("Pic");
+    I->SetBounds(0, 0, 105, 105);
+    I->SetStretch(true);
+    I->SetDataSet(Wide);
+    I->SetDataField(u"PIC"_s);
+    F.Report->BeginDocument();
+    I->Prepare();
+    I->Print(0, 0);
+    I->SetDataSet(Square);
+    EXPECT_EQ(I->Field(), Square->FieldByName(u"PIC"_s));
+    I->Print(0, 0);
+    Square->Free();
+    EXPECT_EQ(I->Field(), nullptr);
+    I->Print(0, 0);
+    I->Unprepare();
+    F.Report->EndDocument();
+    std::vector<int> Widths;  // of the pictures drawn, in their source pixels
+    EnumEnhMetaFile(F.Report->Pages.back(), [&](const TEnhMetaRecord& R) {
+        if (R.Type == EMR_STRETCHDIBITS && R.Bytes.size() >= 8 + 4 * 18)
+            Widths.push_back(qFromLittleEndian<qint32>(R.Bytes.data() + 8 + 4 * 8));
+        return true;
+    });
+    EXPECT_EQ(Widths, (std::vector<int>{200, 100}));
+}
+
 TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlaceholder) {
     TPrintableFixture F;
     auto L = F.Add<TRpHTMLLabel>("Link1");
