@@ -389,6 +389,8 @@ void TRpGrDBImage::SetDataSet(TDataSet* Value) {
     if (FDataSet) FDataSet->RemoveFreeNotification(this);
     FDataSet = Value;
     if (FDataSet) FDataSet->FreeNotification(this);
+    // A data set switched while the report runs: the field is the new data set's.
+    if (FField) FField = FDataSet ? FDataSet->FindField(FDataField) : nullptr;
 }
 
 void TRpGrDBImage::Notification(TComponent* AComponent, TOperation Operation) {
@@ -419,7 +421,7 @@ void TRpGrDBImage::Prepare() {
 }
 
 void TRpGrDBImage::Unprepare() {
-    FField = nullptr;
+    FField.Clear();
     inherited::Unprepare();
 }
 

@@ -160,8 +160,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    TField* FField = nullptr;
-    TDataSet* FDataSet = nullptr;
+    // The field taken at Prepare: it reads nil once the field goes (its data set freed or closed).
+    TWeakRef<TField> FField;
+    TDataSet* FDataSet = nullptr;  // a free notification clears it
     String FDataField;
     TPicture* FPicture = nullptr;
     bool FStretch = false;

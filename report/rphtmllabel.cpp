@@ -87,6 +87,8 @@ void TRpCustomHTMLLabel::SetAutoStretch(bool Value) {
 
 void TRpCustomHTMLLabel::SetWordWrap(bool Value) {
     FWordWrap = Value;
+    DoneFormat = false;
+    FormatLines();
     Invalidate();
 }
 
@@ -140,8 +142,9 @@ void TRpCustomHTMLLabel::FormatLines() {
             FFormattedLines->Add(Para);
             continue;
         }
-        // Words broken at blanks; without word wrap a word that overflows is dropped, and the
-        // words after it collect in a line that is kept only when a later word overflows it.
+        // Words broken at blanks: a word that overflows ends the line. Without word wrap that word
+        // is dropped, and the words after it collect in a line that is kept only when a later word
+        // overflows it.
         const QStringList Words = Para.split(u' ');
         String Line;
         bool Dropping = false;
@@ -151,7 +154,7 @@ void TRpCustomHTMLLabel::FormatLines() {
                 Line = Try;
                 continue;
             }
-            if (FWordWrap || Dropping) FFormattedLines->Add(Line);
+            FFormattedLines->Add(Line);
             Dropping = !FWordWrap;
             Line = FWordWrap ? Word : String();
         }

@@ -141,10 +141,11 @@ bool TRpPRpReport::PrepareReportPrint() {
         Group->SetParent(this);
         Group->SetNativeHeight(0);
         FSkipLabelsBand1 = Group;
-        FSkipLabelsBand2 = New<TRpPChildBand>(Own);
-        FSkipLabelsBand2->SetParent(this);
-        FSkipLabelsBand2->SetParentBand(Group);
-        FSkipLabelsBand2->SetNativeHeight(0);
+        TRpChildBand* Band2 = New<TRpPChildBand>(Own);
+        FSkipLabelsBand2 = Band2;
+        Band2->SetParent(this);
+        Band2->SetParentBand(Group);
+        Band2->SetNativeHeight(0);
         TRpCustomBand* RowSpace = OwnedBand(Own, u"RowSpace"_s);
         const int N = LabelsPerColumn(LabelBand, RowSpace);
         // Whole columns are skipped by breaks, one per skip band; what is left of the first label
@@ -158,23 +159,24 @@ bool TRpPRpReport::PrepareReportPrint() {
             }
         }
         // Every column beyond the two the skip bands break for gets a band of its own between them.
-        TRpCustomBand* Before = FSkipLabelsBand2;
+        TRpCustomBand* Before = Band2;
         for (int c = 2; c < Columns; ++c) {
             auto* Break = New<TRpPChildBand>(Own);
-            FSkipColumnBands.push_back(Break);
+            FSkipColumnBands.emplace_back(Break);
             Break->SetParent(this);
             Break->SetParentBand(Before);
             Break->SetNativeHeight(0);
             Break->ForceNewColumn = true;
             Before = Break;
         }
-        FSkipLabelsBand3 = New<TRpPChildBand>(Own);
-        FSkipLabelsBand3->SetParent(this);
-        FSkipLabelsBand3->SetParentBand(Before);
-        FSkipLabelsBand2->ForceNewColumn = Columns >= 1;
-        FSkipLabelsBand3->ForceNewColumn = Columns >= 2;
+        TRpChildBand* Band3 = New<TRpPChildBand>(Own);
+        FSkipLabelsBand3 = Band3;
+        Band3->SetParent(this);
+        Band3->SetParentBand(Before);
+        Band2->ForceNewColumn = Columns >= 1;
+        Band3->ForceNewColumn = Columns >= 2;
         const Extended Space = RowSpace ? RowSpace->NativeHeight() : 0;
-        FSkipLabelsBand3->SetNativeHeight(Skip * (LabelBand->NativeHeight() + Space));
+        Band3->SetNativeHeight(Skip * (LabelBand->NativeHeight() + Space));
     }
     if (FPrepareAutomatically) {
         BandsHidden = HideBands();
@@ -192,14 +194,28 @@ bool TRpPRpReport::PrepareReportPrint() {
     return true;
 }
 
+std::vector<TRpChildBand*> TRpPRpReport::SkipColumnBands() const {
+    std::vector<TRpChildBand*> Bands;
+    for (const TWeakRef<TRpChildBand>& B : FSkipColumnBands)
+        if (B) Bands.push_back(B);
+    return Bands;
+}
+
 void TRpPRpReport::DoneReportPrint() {
     if (!FReportPrintPrepared) return;
     FReportPrintPrepared = false;
-    FreeAndNil(FSkipLabelsBand3);
-    for (auto It = FSkipColumnBands.rbegin(); It != FSkipColumnBands.rend(); ++It) (*It)->Free();
+    // Bands that their owner (or anyone) has freed already read nil.
+    auto FreeBand = [](auto& Band) {
+        if (TComponent* B = Band.Get()) {
+            Band.Clear();
+            B->Free();
+        }
+    };
+    FreeBand(FSkipLabelsBand3);
+    for (auto It = FSkipColumnBands.rbegin(); It != FSkipColumnBands.rend(); ++It) FreeBand(*It);
     FSkipColumnBands.clear();
-    FreeAndNil(FSkipLabelsBand2);
-    FreeAndNil(FSkipLabelsBand1);
+    FreeBand(FSkipLabelsBand2);
+    FreeBand(FSkipLabelsBand1);
     TotalPageCount = 0;
     if (FPrepareAutomatically) SetHideBands(BandsHidden);
 }

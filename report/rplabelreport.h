@@ -69,12 +69,13 @@ public:
     bool PrepareAutomatically() const { return FPrepareAutomatically; }
     void SetPrepareAutomatically(bool Value) { FPrepareAutomatically = Value; }
     bool ReportPrintPrepared() const { return FReportPrintPrepared; }
+    // The skip bands belong to the report's owner; each reads nil once it has been freed.
     TRpCustomBand* SkipLabelsBand1() const { return FSkipLabelsBand1; }
     TRpChildBand* SkipLabelsBand2() const { return FSkipLabelsBand2; }
     TRpChildBand* SkipLabelsBand3() const { return FSkipLabelsBand3; }
     // The bands that skip the label columns beyond the second (sheets of four labels across or
     // more), between SkipLabelsBand2 and SkipLabelsBand3, one forced column each.
-    const std::vector<TRpChildBand*>& SkipColumnBands() const { return FSkipColumnBands; }
+    std::vector<TRpChildBand*> SkipColumnBands() const;
     // Labels that fit one column for a label band and an optional row-space band (0 when not even
     // one fits).
     int LabelsPerColumn(TRpCustomBand* LabelBand, TRpCustomBand* RowSpace);
@@ -89,10 +90,10 @@ private:
     TLabelSettings* FLabelSettings = nullptr;
     bool FPrepareAutomatically = false;
     bool FReportPrintPrepared = false;
-    TRpCustomBand* FSkipLabelsBand1 = nullptr;
-    TRpChildBand* FSkipLabelsBand2 = nullptr;
-    TRpChildBand* FSkipLabelsBand3 = nullptr;
-    std::vector<TRpChildBand*> FSkipColumnBands;
+    TWeakRef<TRpCustomBand> FSkipLabelsBand1;
+    TWeakRef<TRpChildBand> FSkipLabelsBand2;
+    TWeakRef<TRpChildBand> FSkipLabelsBand3;
+    std::vector<TWeakRef<TRpChildBand>> FSkipColumnBands;
     bool BandsHidden = false;  // HideBands before an automatic preparation
 };
 

@@ -230,7 +230,7 @@ void TRpPageList::WriteFileHeader() {
     std::uint64_t bits;
     std::memcpy(&bits, &now, 8);
     for (int i = 0; i < 8; ++i) header[16 + i] = static_cast<Byte>(bits >> (8 * i));
-    header[25] = static_cast<Byte>((FCompression ? 1 : 0) | (FPacked ? 2 : 0));
+    header[25] = static_cast<Byte>((FCompressed ? 1 : 0) | (FPacked ? 2 : 0));
     std::memset(&header[26], 'H', 100);
     FStream->Seek(0, soBeginning);
     FStream->WriteBuffer(header.data(), RpPageHeaderSize);
@@ -257,11 +257,12 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
     try {
         if (FPageCount == 1) {
             FPacked = true;
+            FCompressed = FCompression;
             FWithLinks = WithLinks;
             WriteFileHeader();
         }
         const Int64 start = FPageCount == 1 ? FStream->Seek(0, soEnd) : oldSize;
-        if (!FCompression && !WithLinks) {
+        if (!FCompressed && !WithLinks) {
             // The whole record in one write (a page stream on disk takes a call per write): head,
             // the page, tail, with the head's forward link known in advance.
             const QByteArray packed = FPacked ? PackPageRecords(Metafile) : QByteArray();
@@ -281,7 +282,7 @@ void TRpPageList::StorePage(const QByteArray& Metafile, bool WithLinks, const TH
         const Int64 nextField = FStream->Seek(0, soCurrent);
         WriteInt(static_cast<Integer>(nextField));
         const Byte* bytes = reinterpret_cast<const Byte*>(Metafile.constData());
-        if (FCompression) {
+        if (FCompressed) {
             // Packed first: the coder then has a quarter of the bytes to code.
             const QByteArray packed = FPacked ? PackPageRecords(Metafile) : QByteArray();
             const QByteArray& plain = FPacked ? packed : Metafile;
@@ -361,7 +362,7 @@ void TRpPageList::WritePageFile(TStream* Target) {
         stream = FStream;
         count = FPageCount;
         packed = FPacked;
-        compression = FCompression;
+        compression = FCompressed;
         withLinks = FWithLinks;
         if (packed) {
             FStream->Seek(0, soBeginning);
@@ -489,7 +490,7 @@ bool TRpPageList::FetchPage(Integer PageNumber, QByteArray& Metafile, bool WithL
     const Int64 dataEnd = next - 4;
 
     QByteArray data;
-    if (FCompression) {
+    if (FCompressed) {
         const Integer length = ReadInt();
         // A symbol costs at least one bit, so the coded bytes bound the length.
         if (length < 0 || length / 8 > dataEnd - FStream->Seek(0, soCurrent)) BrokenRecord(PageNumber);
@@ -539,7 +540,7 @@ bool TRpPageList::FetchPage(Integer PageNumber, QByteArray& Metafile, bool WithL
     // A hyperlink section stands only in uncompressed records that were stored with one; the
     // record's own end tells whether anything follows the metafile.
     TOwned<THyperlinkList> links;
-    if (WithLinks && !FCompression && FStream->Seek(0, soCurrent) < dataEnd) {
+    if (WithLinks && !FCompressed && FStream->Seek(0, soCurrent) < dataEnd) {
         const Integer count = ReadInt();
         if (count > 0) {
             links = NewOwned<THyperlinkList>();
@@ -624,7 +625,8 @@ void TRpPageList::ReadFileHeader() {
         FPageCount = CountRecords(-1);  // no page count in this header: count the records
     // Byte 25: 1 compressed, 2 packed, 3 both; the packed form came with the 128-byte layout.
     const bool current = h == RpPageHeaderSize && header[25] <= 3;
-    FCompression = current ? (header[25] & 1) != 0 : header[25] == 1;
+    FCompressed = current ? (header[25] & 1) != 0 : header[25] == 1;
+    FCompression = FCompressed;
     FPacked = current && (header[25] & 2) != 0;
     FStream->Seek(h, soBeginning);
 }
@@ -634,7 +636,7 @@ void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
     // refused file leaves the pages that were there.
     TRpStream* oldStream = FStream;
     const Integer oldCount = FPageCount;
-    const bool oldCompression = FCompression, oldPacked = FPacked;
+    const bool oldCompression = FCompression, oldCompressed = FCompressed, oldPacked = FPacked;
     const Integer oldHeaderSize = FHeaderSize;
     FStream = Stream;
     try {
@@ -645,6 +647,7 @@ void TRpPageList::AdoptLoaded(TRpStream* Stream, bool FetchLast) {
         FStream = oldStream;
         FPageCount = oldCount;
         FCompression = oldCompression;
+        FCompressed = oldCompressed;
         FPacked = oldPacked;
         FHeaderSize = oldHeaderSize;
         Stream->Free();

@@ -132,6 +132,8 @@ public:
         (void)Level, (void)Caption, (void)PageNumber, (void)Target;
     }
 
+    // Whether pages are stored compressed. The stored pages keep the form they were written in: a
+    // change takes effect with the first page of the next document (after Clear).
     bool Compression() const { return FCompression; }
     void SetCompression(bool Value) { FCompression = Value; }
     Integer PageCount() const { return FPageCount; }
@@ -163,6 +165,7 @@ private:
     TCriticalSection FLock;
     TRpCompress* aCompressor = nullptr;
     bool FCompression = false;
+    bool FCompressed = false;  // the stored pages are compressed: taken with the first page, or loaded
     bool FPacked = false;  // uncompressed pages in the packed form
     bool FWithLinks = false;  // the pages were stored with their hyperlink sections
     Integer FPageCount = 0;

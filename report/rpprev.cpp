@@ -938,7 +938,7 @@ void TRpStandardPreview::PrintClick(TObject*) {
     ExitButton->SetEnabled(false);
     try {
         if (!RaiseEvent(spPrint, QStringLiteral("Print"))) {
-            auto* report = dynamic_cast<TRpReport*>(FPreviewReport);
+            auto* report = dynamic_cast<TRpReport*>(FPreviewReport.Get());
             if (!PrintFromPagesFlag && report) {
                 report->Print();
                 if (!RpPreview->RpPrinter() && report->RpPrinter()) RpPreview->SetRpPrinter(report->RpPrinter());

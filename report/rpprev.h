@@ -73,8 +73,9 @@ public:
 
     // The printer shown (nullptr once it has gone).
     TRpPrinter* RpPrinter() const;
-    // The report whose document is shown (nullptr for a document without report).
-    TCustomRpReport* PreviewReport() const { return FPreviewReport; }
+    // The report whose document is shown (nullptr for a document without report, and once the
+    // report has been freed).
+    TCustomRpReport* PreviewReport() const { return FPreviewReport.Get(); }
     const String& PreviewTitle() const { return FPreviewTitle; }
     bool PreviewEventHandled() const { return FPreviewEventHandled; }
 
@@ -172,7 +173,7 @@ private:
     TToolButton* NewButton(const char* Name, int Image, const String& Hint, void (TRpStandardPreview::*Click)(TObject*));
     void NewSeparator(const char* Name);
 
-    TCustomRpReport* FPreviewReport = nullptr;
+    TWeakRef<TCustomRpReport> FPreviewReport;
     String FPreviewTitle;
     bool FPreviewEventHandled = false;
     TPrinterOrientation FReportOrientation = poPortrait;

@@ -85,7 +85,7 @@ void TRpPreview::Detach() {
     if (!old) return;
     FRpPrinter = nullptr;
     if (FPreviewImage) FPreviewImage->SetRpPrinter(nullptr);
-    old->OnDestroying.Clear();
+    old->RemoveDestroyListener(this);
     if (old->Client() == this) {
         old->SetClient(nullptr);
         old->SetShowingPreview(false);
@@ -101,7 +101,7 @@ void TRpPreview::SetRpPrinter(TRpPrinter* Value) {
         Value->SetClient(this);
         Value->SetShowingPreview(true);
         // A printer freed while shown lets go of the control first.
-        Value->OnDestroying = [this](TRpPrinter* P) {
+        Value->AddDestroyListener(this, [this](TRpPrinter* P) {
             if (P == FRpPrinter) {
                 FRpPrinter = nullptr;
                 FPreviewImage->SetRpPrinter(nullptr);
@@ -109,7 +109,7 @@ void TRpPreview::SetRpPrinter(TRpPrinter* Value) {
                 if (P->Client() == this) P->SetClient(nullptr);
                 P->SetShowingPreview(false);
             }
-        };
+        });
     }
     FPageNumber = 1;
     FPreviewImage->SetPageNumber(1);

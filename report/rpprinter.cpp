@@ -79,9 +79,12 @@ TRpPrinter::TRpPrinter(TObject* AParentReport)
 }
 
 TRpPrinter::~TRpPrinter() {
-    if (OnDestroying) {
+    // Each listener is told once, also when one of them lets go of the printer meanwhile.
+    const auto Listeners = std::move(FDestroyListeners);
+    FDestroyListeners.clear();
+    for (const auto& L : Listeners) {
         try {
-            OnDestroying(this);
+            L.second(this);
         } catch (...) {
         }
     }
@@ -98,6 +101,15 @@ TRpPrinter::~TRpPrinter() {
     FreeAndNil(aPrinterSettings);
     FreeAndNil(FPageList);  // frees a stream still attached (a failed load)
     FreeAndNil(FPage);
+}
+
+void TRpPrinter::AddDestroyListener(const void* Key, std::function<void(TRpPrinter*)> Handler) {
+    RemoveDestroyListener(Key);
+    FDestroyListeners.emplace_back(Key, std::move(Handler));
+}
+
+void TRpPrinter::RemoveDestroyListener(const void* Key) {
+    std::erase_if(FDestroyListeners, [Key](const auto& L) { return L.first == Key; });
 }
 
 // ---- units -------------------------------------------------------------------------------------

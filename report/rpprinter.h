@@ -29,6 +29,8 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class TCanvas;
 class TMetafile;
@@ -278,7 +280,10 @@ public:
     TNotifyEvent OnPreview;
     TRpPrintSetupEvent OnPrintSetup;
     // Called first when the report printer is destroyed (a preview attached to it lets go).
-    TEvent<void(TRpPrinter* Sender)> OnDestroying;
+    // Told when the printer is being freed: every window that shows its pages, each under its own
+    // key (a second listener of the same key replaces the first).
+    void AddDestroyListener(const void* Key, std::function<void(TRpPrinter* Sender)> Handler);
+    void RemoveDestroyListener(const void* Key);
 
 private:
     IRpPrinterReport* Report() const { return FReport; }
@@ -293,6 +298,7 @@ private:
     void FinishLoad();
     void PlayPage(TMetafile* Page, const TRect& Dest);
 
+    std::vector<std::pair<const void*, std::function<void(TRpPrinter*)>>> FDestroyListeners;
     TPrinter* aPrinter = nullptr;
     bool FOwnsPrinter = false;
     TObject* FParentReport = nullptr;

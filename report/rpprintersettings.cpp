@@ -41,6 +41,11 @@ int RpPaperLengthNative(TRpPaperSize Size) { return int(Round(RpPaperDimensions(
 
 // ---- TPrinterSettings --------------------------------------------------------------------------
 
+namespace {
+// Marks the fields of Mask as set in the device mode.
+void AddField(TDeviceMode& Mode, unsigned Mask) { Mode.dmFields |= Mask; }
+}  // namespace
+
 void TPrinterSettings::SetPrinter(TPrinter* Value) {
     FPrinter = Value;
     FHaveDeviceMode = false;
@@ -167,14 +172,14 @@ void TPrinterSettings::ApplySettings() {
     FPrinter->GetPrinter(device, driver, port, current);
     if (!current) return;
     TDeviceMode mode = *current;
-    mode.dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    AddField(mode, DM_PAPERLENGTH | DM_PAPERWIDTH);
     mode.dmPaperLength = PaperLength();
     mode.dmPaperWidth = PaperWidth();
     if (SupportsField(DM_PAPERSIZE) && FPaperSize != Default) {
-        mode.dmFields |= DM_PAPERSIZE;
+        AddField(mode, DM_PAPERSIZE);
         mode.dmPaperSize = FUseCustomPaperCode ? FCustomPaperCode : RpPaperCode(FPaperSize);
     }
-    mode.dmFields |= DM_COPIES;
+    AddField(mode, DM_COPIES);
     mode.dmCopies = FCopies;
     if (SupportsField(DM_DUPLEX)) {
         if (FExtendedDuplex != 0)
@@ -182,9 +187,9 @@ void TPrinterSettings::ApplySettings() {
         else
             mode.dmDuplex = FDuplex ? DMDUP_HORIZONTAL : DMDUP_SIMPLEX;
     }
-    mode.dmFields |= DM_DEFAULTSOURCE;
+    AddField(mode, DM_DEFAULTSOURCE);
     mode.dmDefaultSource = FUseCustomBinCode ? FCustomBinCode : RpBinCode(FOutputBin);
-    mode.dmFields |= DM_ORIENTATION;
+    AddField(mode, DM_ORIENTATION);
     mode.dmOrientation = FOrientation == poLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     if (SupportsField(DM_COLLATE)) mode.dmCollate = FCollate;
     if (SupportsField(DM_PRINTQUALITY)) mode.dmPrintQuality = FPrintQuality;

@@ -221,9 +221,9 @@ void Line(QByteArray& Doc, const QByteArray& L) {
 
 // ---- the document's pages ------------------------------------------------------------------------
 
-struct TRpPDFDocumentFilter::TDoc {
+struct TRpPDFDocumentFilter::TPDFNote {
     // The page being drawn; it goes out whole when the next page starts or the document ends.
-    struct TPage {
+    struct TPDFPages {
         Extended PageWidth = 0, PageHeight = 0;
         QByteArray Text, Graphics;  // lines, each ending in CR LF
         // The fill colour and font the page's text block set last: a text in the same colour and
@@ -240,7 +240,7 @@ struct TRpPDFDocumentFilter::TDoc {
         int CodePage = 0, Resource = -1;
     };
     std::vector<TChosenFont> ChosenFonts;
-    TPage Page;
+    TPDFPages Page;
     bool HasPage = false;
     // Pages begun so far (the one being drawn included): page i (from 0) is object 2i+4, its
     // content stream 2i+5.
@@ -267,12 +267,12 @@ struct TRpPDFDocumentFilter::TDoc {
     QByteArray Buffer;
     Int64 Written = 0;
     // The byte offset of every object by its number; -1 for one not written (yet).
-    std::vector<Int64> Offsets;
+    std::vector<Int64> XRefBytes;
 
     Int64 Position() const { return Written + Buffer.size(); }
     void BeginObject(int Number) {
-        if (Offsets.size() <= size_t(Number)) Offsets.resize(size_t(Number) + 1, -1);
-        Offsets[size_t(Number)] = Position();
+        if (XRefBytes.size() <= size_t(Number)) XRefBytes.resize(size_t(Number) + 1, -1);
+        XRefBytes[size_t(Number)] = Position();
     }
     void Flush() {
         if (Buffer.isEmpty()) return;
@@ -305,7 +305,7 @@ TRpPDFDocumentFilter::TRpPDFDocumentFilter(const String& AFilename)
     : TRpPAbstractExportFilter(AFilename),
       FCustomWidths(std::make_unique<TDictionary>()),
       FCustomEncodings(std::make_unique<TDictionary>()),
-      FPDF(std::make_unique<TDoc>()),
+      FPDF(std::make_unique<TPDFNote>()),
       FReportFonts(NewOwned<TStringList>()),
       FEmbedFonts(NewOwned<TStringList>()),
       FSubstitutedFonts(NewOwned<TStringList>()) {
@@ -520,7 +520,7 @@ void TRpPDFDocumentFilter::BeginDocument() {
     }
     FPDF->Begun = true;
     FPDF->Written = 0;
-    FPDF->Offsets.clear();
+    FPDF->XRefBytes.clear();
     FPDF->PageCount = 0;
     QByteArray& Doc = FPDF->Buffer;
     Line(Doc, "%PDF-1.3");
@@ -536,7 +536,7 @@ void TRpPDFDocumentFilter::BeginDocument() {
 // Writes the finished page, its page object and then its content stream, and forgets it.
 void TRpPDFDocumentFilter::WritePage() {
     if (!FPDF->HasPage) return;
-    TDoc::TPage& Pg = FPDF->Page;
+    TPDFNote::TPDFPages& Pg = FPDF->Page;
     QByteArray& Doc = FPDF->Buffer;
     const int i = FPDF->PageCount - 1;
     FPDF->BeginObject(2 * i + 4);
@@ -882,22 +882,9 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
     }
     if (Bmp->Width() <= 0 || Bmp->Height() <= 0 || wd <= 0 || hd <= 0) return;
 
-    // RGB bytes, row by row from the top.
-    const QImage Pixels = Bmp->Image().convertToFormat(QImage::Format_RGB888);
-    QByteArray Raw;
-    Raw.reserve(qsizetype(Pixels.width()) * Pixels.height() * 3);
-    for (int y = 0; y < Pixels.height(); ++y)
-        Raw.append(reinterpret_cast<const char*>(Pixels.constScanLine(y)), qsizetype(Pixels.width()) * 3);
-
     TPDFItemRec Item;
     Item.ItemType = IT_IMAGE;
-    if (FPDFCompressionOn) {
-        Raw = LZWEncode(Raw);
-        Item.ImageFilter = QStringLiteral("/ASCII85Decode /LZWDecode");
-    } else {
-        Item.ImageFilter = QStringLiteral("/ASCII85Decode");
-    }
-    Item.imgstr = ASCII85Encode(Raw);
+    EncodeImageData(Bmp.get(), FPDFCompressionOn, Item);
     Item.XPos = Xoff * kx;
     Item.YPos = (Yoff + hd * r) * ky;
     Item.Width = Bmp->Width() * kx;
@@ -912,6 +899,23 @@ void TRpPDFDocumentFilter::CaptureImage(Extended Xoff, Extended Yoff, TControl* 
     Item.pixelHeight = Bmp->Height();
     AddOffsets(Item);
     WriteItem(Item);
+}
+
+// The bitmap's pixels as RGB bytes, row by row from the top, LZW-packed when Compress, ASCII85-encoded
+// into the item's image stream with the matching filter names.
+void TRpPDFDocumentFilter::EncodeImageData(TBitmap* Bmp, bool Compress, TPDFItemRec& Item) {
+    const QImage Pixels = Bmp->Image().convertToFormat(QImage::Format_RGB888);
+    QByteArray Raw;
+    Raw.reserve(qsizetype(Pixels.width()) * Pixels.height() * 3);
+    for (int y = 0; y < Pixels.height(); ++y)
+        Raw.append(reinterpret_cast<const char*>(Pixels.constScanLine(y)), qsizetype(Pixels.width()) * 3);
+    if (Compress) {
+        Raw = LZWEncode(Raw);
+        Item.ImageFilter = QStringLiteral("/ASCII85Decode /LZWDecode");
+    } else {
+        Item.ImageFilter = QStringLiteral("/ASCII85Decode");
+    }
+    Item.imgstr = ASCII85Encode(Raw);
 }
 
 // ---- page items ----------------------------------------------------------------------------------
@@ -935,7 +939,7 @@ void TRpPDFDocumentFilter::WriteItem(TPDFItemRec& Item) {
 void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
     const int CodePage = RunCodePage(Item.FontCharset, Item.FText);
     int n = -1;
-    for (const TDoc::TChosenFont& F : FPDF->ChosenFonts)
+    for (const TPDFNote::TChosenFont& F : FPDF->ChosenFonts)
         if (F.CodePage == CodePage && F.Bold == Item.fbold && F.Italic == Item.fItalic && F.Name == Item.FontName) {
             n = F.Resource;
             break;
@@ -954,7 +958,7 @@ void TRpPDFDocumentFilter::WriteText(TPDFItemRec& Item) {
         }
         FPDF->ChosenFonts.push_back({Item.FontName, Item.fbold, Item.fItalic, CodePage, n});
     }
-    TDoc::TPage& Pg = FPDF->Page;
+    TPDFNote::TPDFPages& Pg = FPDF->Page;
     QByteArray& T = Pg.Text;
     const TRGBColor& C = Item.RGBFColor;
     if (!Pg.HasTextColor || C.Red != Pg.TextColor.Red || C.Green != Pg.TextColor.Green ||
@@ -1311,7 +1315,7 @@ void TRpPDFDocumentFilter::WriteDocumentEnd() {
     Line(Doc, "endobj");
 
     // Every number up to the procedure set is an object written above.
-    const std::vector<Int64>& XRef = FPDF->Offsets;
+    const std::vector<Int64>& XRef = FPDF->XRefBytes;
     const int Size = ProcSetObject + 1;
     for (int n = 1; n < Size; ++n)
         if (size_t(n) >= XRef.size() || XRef[size_t(n)] < 0)

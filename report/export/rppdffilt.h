@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+class TBitmap;
 class TMemoryStream;
 class TStream;
 class TStrings;
@@ -190,7 +191,7 @@ public:
     int RunCodePage(int Charset, const String& Text) const;
 
 private:
-    struct TDoc;
+    struct TPDFNote;
     void MakePageFiles();
     void ClosePageText();
     // Width: the text's width in screen pixels, or -1 to measure it here; an aligned text whose
@@ -204,6 +205,7 @@ private:
     void WriteImage(TPDFItemRec& Item);
     void AddOffsets(TPDFItemRec& Item);
     void CaptureImage(Extended Xoff, Extended Yoff, TControl* GControl);
+    static void EncodeImageData(TBitmap* Bmp, bool Compress, TPDFItemRec& Item);
     void ComputeFactors();
     void BeginDocument();
     void WritePage();
@@ -220,7 +222,7 @@ private:
     String FDocSubject, FDocCreator, FDocTitle, FDocAuthor;
     std::unique_ptr<TDictionary> FCustomWidths, FCustomEncodings;
     bool FPDFCompressionOn = true;
-    std::unique_ptr<TDoc> FPDF;
+    std::unique_ptr<TPDFNote> FPDF;
     TOwned<TStringList> FReportFonts;
     TOwned<TStringList> FEmbedFonts;
     TOwned<TStringList> FSubstitutedFonts;

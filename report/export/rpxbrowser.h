@@ -56,7 +56,9 @@ public:
     TRpXStandardViewer* Viewer() const { return FStandPrev; }
 
 private:
-    TRpXStandardViewer* FStandPrev = nullptr;
+    // The viewer belongs to the application and frees itself when the user closes it, also while
+    // a report still arrives: the reference reads nil then.
+    TWeakRef<TRpXStandardViewer> FStandPrev;
 };
 
 // The search dialog: a text and the match-case choice; cancel is set only by its Cancel button.

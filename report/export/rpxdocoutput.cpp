@@ -86,22 +86,27 @@ void TRpXDocument::PDFOnePage(int pagenum) {
     for (int Layer : {3, 2, 1, 0}) {
         for (QDomElement E = Pg.firstChildElement(); !E.isNull(); E = E.nextSiblingElement()) {
             const TGeometry G = ItemGeometry(*FDom, E, FZoomfactor, FPrinterOffsetX, FPrinterOffsetY);
+            // Graphics and images are left out: the PDF holds the texts.
             if (G.LY != Layer || FDom->Attr(E, u"Type"_s).toLower() != u"text"_s) continue;
             try {
-                TFont Font;
-                Font.SetName(FDom->Attr(E, u"Font"_s));
-                Font.SetSize(std::clamp(Nearest(G.H), 1, 2000));
-                Font.SetColor(G.Color);
-                TFontStyles St;
-                if (FDom->Attr(E, u"FW"_s).toLower() == u"bold"_s) St.Include(fsBold);
-                // The writer joins its decoration words ("Italic none "): italic is any of them.
-                if (FDom->Attr(E, u"Dec"_s).toLower().contains(u"italic"_s)) St.Include(fsItalic);
-                Font.SetStyle(St);
-                GPDFFilter->TextOut(G.X * 10, G.Y * 10, &Font, TColor(0), taLeftJustify, ItemText(E));
+                PDFText(E, G);
             } catch (const std::exception&) {
             }
         }
     }
+}
+
+void TRpXDocument::PDFText(const QDomElement& E, const TGeometry& G) {
+    TFont Font;
+    Font.SetName(FDom->Attr(E, u"Font"_s));
+    Font.SetSize(std::clamp(Nearest(G.H), 1, 2000));
+    Font.SetColor(G.Color);
+    TFontStyles St;
+    if (FDom->Attr(E, u"FW"_s).toLower() == u"bold"_s) St.Include(fsBold);
+    // The writer joins its decoration words ("Italic none "): italic is any of them.
+    if (FDom->Attr(E, u"Dec"_s).toLower().contains(u"italic"_s)) St.Include(fsItalic);
+    Font.SetStyle(St);
+    GPDFFilter->TextOut(G.X * 10, G.Y * 10, &Font, TColor(0), taLeftJustify, ItemText(E));
 }
 
 // ---- HTML -----------------------------------------------------------------------------------------
@@ -164,26 +169,7 @@ void TRpXDocument::HTMLOnePage(int pagenum) {
             const String Type = FDom->Attr(E, u"Type"_s).toLower();
             try {
                 if (Type == u"text"_s) {
-                    const bool Bold = FDom->Attr(E, u"FW"_s).toLower() == u"bold"_s;
-                    const String Dec = FDom->Attr(E, u"Dec"_s).toLower();
-                    const bool Italic = Dec.contains(u"italic"_s);
-                    String Deco;
-                    if (Dec.contains(u"underline"_s)) Deco += u"underline "_s;
-                    if (Dec.contains(u"strike"_s)) Deco += u"line-through "_s;
-                    Deco = Deco.trimmed();
-                    if (Deco.isEmpty()) Deco = u"none"_s;
-                    const String Html =
-                        u"<div style=\"position:absolute;top:"_s + Num(PageTop + Nearest(P * G.Y)) + u"px;left:"_s +
-                        Num(Nearest(P * G.X)) + u"px;font-family:"_s +
-                        EscapeHTML(FDom->Attr(E, u"Font"_s).trimmed()) + u";font-size:"_s +
-                        String::asprintf("%-4.1f", G.H).trimmed() + u"pt;color:"_s + ColorHex(G.Color) +
-                        u";text-decoration:"_s + Deco +
-                        u";text-align:left;background-color:transparent;font-style:"_s +
-                        (Italic ? u"italic"_s : u"normal"_s) + u";font-weight :"_s +
-                        (Bold ? u"bold"_s : u"normal"_s) + u";white-space:pre;\">"_s;
-                    // the text right after the tag: in a block that keeps white space, a line break
-                    // there would put the text one line below its place
-                    WriteHTML(FStream, Html + EscapeHTML(ItemText(E)) + u"</DIV>\r\n"_s);
+                    HTMLText(E, G, PageTop);
                 } else if (Type == u"graphic"_s) {
                     HTMLGraphic(E, G, PageTop);
                 } else if (Type == u"image"_s) {
@@ -193,6 +179,30 @@ void TRpXDocument::HTMLOnePage(int pagenum) {
             }
         }
     }
+}
+
+void TRpXDocument::HTMLText(const QDomElement& E, const TGeometry& G, int PageTop) {
+    const double P = PixelsPerMM;
+    const bool Bold = FDom->Attr(E, u"FW"_s).toLower() == u"bold"_s;
+    const String Dec = FDom->Attr(E, u"Dec"_s).toLower();
+    const bool Italic = Dec.contains(u"italic"_s);
+    String Deco;
+    if (Dec.contains(u"underline"_s)) Deco += u"underline "_s;
+    if (Dec.contains(u"strike"_s)) Deco += u"line-through "_s;
+    Deco = Deco.trimmed();
+    if (Deco.isEmpty()) Deco = u"none"_s;
+    const String Html =
+        u"<div style=\"position:absolute;top:"_s + Num(PageTop + Nearest(P * G.Y)) + u"px;left:"_s +
+        Num(Nearest(P * G.X)) + u"px;font-family:"_s +
+        EscapeHTML(FDom->Attr(E, u"Font"_s).trimmed()) + u";font-size:"_s +
+        String::asprintf("%-4.1f", G.H).trimmed() + u"pt;color:"_s + ColorHex(G.Color) +
+        u";text-decoration:"_s + Deco +
+        u";text-align:left;background-color:transparent;font-style:"_s +
+        (Italic ? u"italic"_s : u"normal"_s) + u";font-weight :"_s +
+        (Bold ? u"bold"_s : u"normal"_s) + u";white-space:pre;\">"_s;
+    // the text right after the tag: in a block that keeps white space, a line break
+    // there would put the text one line below its place
+    WriteHTML(FStream, Html + EscapeHTML(ItemText(E)) + u"</DIV>\r\n"_s);
 }
 
 void TRpXDocument::HTMLGraphic(const QDomElement& E, const TGeometry& G, int PageTop) {

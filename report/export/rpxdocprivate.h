@@ -56,7 +56,7 @@ String ColorHex(TColor C);
 
 // Hexadecimal digit pairs (0-9, A-F; everything else skipped) to bytes; an unpaired last digit is
 // dropped.
-QByteArray HexToBytes(const String& Text);
+QByteArray HexToStream(const String& Text);
 
 // Pages larger than this (pixels) are not drawn: a damaged header must not exhaust the memory.
 constexpr qint64 MaxPagePixels = 80'000'000;

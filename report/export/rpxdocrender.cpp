@@ -79,7 +79,7 @@ struct TPagePainter {
         List->AddObject(Cid, P);
     }
 
-    void Text(const QDomElement& E) {
+    void DrawTextItem(const QDomElement& E) {
         try {
             const TGeometry G = Geometry(E);
             const String FontName = Dom.Attr(E, u"Font"_s);
@@ -121,7 +121,7 @@ struct TPagePainter {
         }
     }
 
-    void Graphic(const QDomElement& E) {
+    void DrawGraphicItem(const QDomElement& E) {
         try {
             const TGeometry G = Geometry(E);
             bool Has = false;
@@ -190,7 +190,7 @@ struct TPagePainter {
         return true;
     }
 
-    void Image(const QDomElement& E) {
+    void DrawImageItem(const QDomElement& E) {
         const TGeometry G = Geometry(E);
         const double x = G.X * PPM, y = G.Y * PPM;
         try {
@@ -216,7 +216,7 @@ struct TPagePainter {
         }
     }
 
-    void Placeholder(const QDomElement& E) {
+    void DrawImagePlaceholder(const QDomElement& E) {
         const TGeometry G = Geometry(E);
         const double x = G.X * PPM, y = G.Y * PPM;
         C->Brush()->SetColor(TColor(0xC0C0C0));
@@ -227,7 +227,7 @@ struct TPagePainter {
         C->Rectangle(Nearest(x), Nearest(y), Nearest(x + G.W), Nearest(y + G.H));
     }
 
-    void Band(const QDomElement& E) {
+    void RecordBandItem(const QDomElement& E) {
         if (!Bands) return;
         const TGeometry G = Geometry(E);
         Record(Bands, E, Nearest(PPM * G.X / 10), Nearest(PPM * G.Y / 10), Nearest(G.W), Nearest(G.H), u"band"_s);
@@ -238,27 +238,27 @@ struct TPagePainter {
         if (i >= F.size()) throw EConvertError(QStringLiteral("Vector command without field %1").arg(i));
         return F[i];
     }
-    int Scale(const QStringList& F, int i) const { return Nearest(ToInt(Field(F, i)) * Zoom / 100); }
+    int ScaleVectorValue(const QStringList& F, int i) const { return Nearest(ToInt(Field(F, i)) * Zoom / 100); }
 
     // Commands separated by "!", fields by "?"; coordinates are device units, zoomed only.
-    void Vector(const QDomElement& E) {
+    void DrawVectorItem(const QDomElement& E) {
         try {
             for (const String& Cmd : SplitList(E.text(), u'!')) {
                 const QStringList F = SplitList(Cmd, u'?');
                 if (F.isEmpty()) continue;
                 switch (ToInt(Field(F, 0)) & 0x7F) {
-                    case 1: C->MoveTo(Scale(F, 1), Scale(F, 2)); break;
-                    case 2: C->LineTo(Scale(F, 1), Scale(F, 2)); break;
-                    case 3: C->Ellipse(Scale(F, 1), Scale(F, 2), Scale(F, 3), Scale(F, 4)); break;
-                    case 4: C->Rectangle(Scale(F, 1), Scale(F, 2), Scale(F, 3), Scale(F, 4)); break;
+                    case 1: C->MoveTo(ScaleVectorValue(F, 1), ScaleVectorValue(F, 2)); break;
+                    case 2: C->LineTo(ScaleVectorValue(F, 1), ScaleVectorValue(F, 2)); break;
+                    case 3: C->Ellipse(ScaleVectorValue(F, 1), ScaleVectorValue(F, 2), ScaleVectorValue(F, 3), ScaleVectorValue(F, 4)); break;
+                    case 4: C->Rectangle(ScaleVectorValue(F, 1), ScaleVectorValue(F, 2), ScaleVectorValue(F, 3), ScaleVectorValue(F, 4)); break;
                     case 5: C->Pen()->SetColor(TColor(ToInt(Field(F, 1)))); break;
                     case 6: C->Brush()->SetColor(TColor(ToInt(Field(F, 1)))); break;
                     case 7: C->Pen()->SetStyle(TPenStyle(std::clamp(ToInt(Field(F, 1)), 0, int(psInsideFrame)))); break;
                     case 8: C->Brush()->SetStyle(TBrushStyle(std::clamp(ToInt(Field(F, 1)), 0, int(bsDiagCross)))); break;
-                    case 9: C->Pen()->SetWidth(std::clamp(Scale(F, 1), 0, 1000)); break;
-                    case 10: C->TextOut(Scale(F, 1), Scale(F, 2), Field(F, 3)); break;
+                    case 9: C->Pen()->SetWidth(std::clamp(ScaleVectorValue(F, 1), 0, 1000)); break;
+                    case 10: C->TextOut(ScaleVectorValue(F, 1), ScaleVectorValue(F, 2), Field(F, 3)); break;
                     case 11: C->Font()->SetName(Field(F, 1)); break;
-                    case 12: C->Font()->SetSize(std::clamp(Scale(F, 1), 1, 2000)); break;
+                    case 12: C->Font()->SetSize(std::clamp(ScaleVectorValue(F, 1), 1, 2000)); break;
                     default: break;
                 }
             }
@@ -274,19 +274,19 @@ struct TPagePainter {
                 int L = 0;
                 if (!LayerOf(Dom, E, L) || L != Layer) continue;
                 switch (KindOf(Dom, E)) {
-                    case ikText: Text(E); break;
-                    case ikGraphic: Graphic(E); break;
+                    case ikText: DrawTextItem(E); break;
+                    case ikGraphic: DrawGraphicItem(E); break;
                     case ikImage:
                         if (Thumb && !ThumbImages)
-                            Placeholder(E);
+                            DrawImagePlaceholder(E);
                         else
-                            Image(E);
+                            DrawImageItem(E);
                         break;
                     case ikBand:
-                        if (!Thumb) Band(E);
+                        if (!Thumb) RecordBandItem(E);
                         break;
                     case ikVector:
-                        if (Vectors) Vector(E);
+                        if (Vectors) DrawVectorItem(E);
                         break;
                     default: break;
                 }

@@ -111,7 +111,7 @@ String ColorHex(TColor C) {
                             unsigned((Rgb >> 16) & 0xFF));
 }
 
-QByteArray HexToBytes(const String& Text) {
+QByteArray HexToStream(const String& Text) {
     QByteArray R;
     R.reserve(Text.size() / 2);
     int High = -1;
@@ -194,10 +194,10 @@ Int64 DeclaredBitmapBytes(const QByteArray& Head) {
 
 QByteArray ItemPictureData(const String& Cmp, const String& Text, Int64 MaxBytes) {
     const String Kind = Cmp.toLower();
-    if (Kind == u"none"_s) return HexToBytes(Text);
+    if (Kind == u"none"_s) return HexToStream(Text);
     if (Kind != u"rle"_s && Kind != u"lzw"_s) return QByteArray();
     TMemoryStream Packed, Plain;
-    const QByteArray B = HexToBytes(Text);
+    const QByteArray B = HexToStream(Text);
     Packed.WriteBuffer(B.constData(), Integer(B.size()));
     // Either packing lets a few bytes stand for very many: the stored bitmap's headers first, and
     // the picture unpacks to no more than its declared width, height and depth can hold (a

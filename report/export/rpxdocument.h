@@ -258,7 +258,9 @@ private:
     bool SwapInText(const String& Text);
     void RenderPageToCanvas(int pagenum, int width, int height, bool printing, TCanvas* PrinterCanvas);
     void PDFOnePage(int pagenum);
+    void PDFText(const QDomElement& E, const rpxdoc::TGeometry& G);
     void HTMLOnePage(int pagenum);
+    void HTMLText(const QDomElement& E, const rpxdoc::TGeometry& G, int PageTop);
     void HTMLGraphic(const QDomElement& E, const rpxdoc::TGeometry& G, int PageTop);
     void HTMLImage(const QDomElement& E, const rpxdoc::TGeometry& G, int pagenum);
 

@@ -129,10 +129,10 @@ void TRpXLSXDocumentFilter::TextOutRec(TExportInfoRec ExportInfo) {
     int FontId = 0;
     if (TFont* F = ExportInfo.Font) {
         FontId = FStyles->FontIndex(F->Name(), F->Style().Contains(fsBold), F->Style().Contains(fsItalic), F->Size(),
-                                    XLSXColorToARGB(F->Color()));
+                                    ColorToARGB(F->Color()));
     }
     int FillId = 0;
-    if (ExportInfo.BGColor != clNone && ColorToRGB(ExportInfo.BGColor) != 0xFFFFFF) FillId = FStyles->FillIndex(XLSXColorToARGB(ExportInfo.BGColor));
+    if (ExportInfo.BGColor != clNone && ColorToRGB(ExportInfo.BGColor) != 0xFFFFFF) FillId = FStyles->FillIndex(ColorToARGB(ExportInfo.BGColor));
     Item.style = FStyles->CellFormatIndex(ExportInfo.XLNumFormat, FontId, FillId, ExportInfo.Alignment);
     FItems.push_back(std::move(Item));
 }

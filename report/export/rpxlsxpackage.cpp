@@ -141,7 +141,7 @@ String XLSXValidSheetName(const String& Name) {
     return R;
 }
 
-String XLSXColorToARGB(TColor Color) {
+String ColorToARGB(TColor Color) {
     const COLORREF C = ColorToRGB(Color);
     return QStringLiteral("FF%1%2%3")
         .arg(GetRValue(C), 2, 16, QChar(u'0'))

@@ -36,7 +36,7 @@ String XLSXNumberText(double Value);
 // apostrophe at either end, at most 31 characters; an empty name becomes "Untitled Sheet".
 String XLSXValidSheetName(const String& Name);
 // "FF" + red, green, blue in upper-case hex of a colour; system colours are resolved first.
-String XLSXColorToARGB(TColor Color);
+String ColorToARGB(TColor Color);
 
 class TRpXLSXPackage {
 public:

@@ -155,6 +155,30 @@ TEST(RpPRpReport, PrintingStartsAtTheFirstLabelOfTheSettingsColumnByColumn) {
     }
 }
 
+// The skip bands belong to the form: freed before the report (the form frees its components last
+// made first), or by hand while the label run is prepared, they are not freed a second time when
+// the run ends or the report goes.
+TEST(RpPRpReport, SkipBandsFreedBeforeTheReportAreForgotten) {
+    for (bool ByHand : {false, true}) {
+        LabelFixture F(3);
+        F.Report->LabelSettings()->SetFirstLabel(20);  // two whole columns and four labels: all skip bands
+        F.Run();
+        ASSERT_NE(F.Report->SkipLabelsBand3(), nullptr);
+        if (!ByHand) {
+            F.Root.reset();
+            continue;
+        }
+        F.Report->SkipLabelsBand3()->Free();
+        F.Report->SkipLabelsBand1()->Free();
+        EXPECT_EQ(F.Report->SkipLabelsBand3(), nullptr);
+        EXPECT_EQ(F.Report->SkipLabelsBand1(), nullptr);
+        TOwned<TRpExportFilter> Plain = NewOwned<TRpExportFilter>();
+        F.Report->ExportToFilter(Plain.get());  // runs with the band that is left, then ends the run
+        EXPECT_FALSE(F.Report->ReportPrintPrepared());
+        EXPECT_EQ(F.Report->SkipLabelsBand2(), nullptr);
+    }
+}
+
 // Printed in a report thread, the sheet starts at the first label too, and the skip bands stay
 // until the thread is done.
 TEST(RpPRpReport, APrintInTheBackgroundStartsAtTheFirstLabelAndEndsTheLabelRunWhenDone) {

@@ -379,6 +379,39 @@ TEST_F(RpPages, FetchesInAnyOrder) {
     }
 }
 
+// Compression switched while a document is stored: the pages keep the form the first page took,
+// so every page reads back and a saved file says what its records hold; the new setting takes
+// effect with the next document.
+TEST_F(RpPages, CompressionSwitchedMidDocumentTakesEffectWithTheNext) {
+    for (bool first : {false, true}) {
+        List->Clear();
+        List->SetCompression(first);
+        List->AddPage(Pages[0]);
+        List->SetCompression(!first);
+        EXPECT_EQ(List->Compression(), !first);
+        List->AddPage(Pages[1]);
+        List->AddPage(Pages[2]);
+        List->Finish();
+        for (int n : {1, 2, 3}) EXPECT_EQ(Page(List, n), Pages[n - 1]) << n << first;
+        TMemoryStream saved;
+        List->SaveToStream(&saved);
+        TOwned<TRpPageList> Loaded = NewOwned<TRpPageList>();
+        Loaded->LoadFromStream(&saved);
+        EXPECT_EQ(Loaded->Compression(), first);
+        for (int n : {3, 1, 2}) EXPECT_EQ(Page(Loaded.get(), n), Pages[n - 1]) << n << first;
+
+        // The next document takes the setting.
+        TRpStream* s = List->Stream();
+        List->SetStream(New<TRpStream>(1000000));
+        s->Free();
+        List->Clear();
+        for (const QByteArray& p : Pages) List->AddPage(p);
+        List->Finish();
+        EXPECT_EQ(static_cast<Byte>(Bytes(List->Stream())[25]) & 1, first ? 0 : 1);
+        for (int n : {2, 3, 1}) EXPECT_EQ(Page(List, n), Pages[n - 1]) << n << first;
+    }
+}
+
 TEST_F(RpPages, SaveAndLoadRoundTrip) {
     for (bool compressed : {false, true}) {
         TRpPageList* src = New<TRpPageList>();

@@ -623,6 +623,51 @@ TEST(RpGrDBImage, ABlobPictureIsFittedAndAFieldThatIsNoBlobPrintsNone) {
     EXPECT_TRUE(StretchedPictures(u"MISSING"_s).empty());
 }
 
+// The data set of a prepared picture switched or freed while the report runs: the picture comes
+// from the new data set's field, or there is none.
+TEST(RpGrDBImage, ADataSetSwitchedOrFreedWhileTheReportRuns) {
+    TPrintableFixture F;
+    auto NewData = [&](int Width) {
+        TTestTableDataSet* Data = New<TTestTableDataSet>(F.Report);
+        Data->FieldDefs()->Add(u"PIC"_s, ftGraphic);
+        Data->CreateDataSet();
+        TOwned<TBitmap> Bmp = NewOwned<TBitmap>();
+        Bmp->SetSize(Width, 100);
+        TOwned<TMemoryStream> S = NewOwned<TMemoryStream>();
+        Bmp->SaveToStream(S.get());
+        Data->Append();
+        Data->FieldByName(u"PIC"_s)->SetAsBytes(TBytes(static_cast<const Byte*>(S->Memory()),
+                                                       static_cast<const Byte*>(S->Memory()) + S->Size()));
+        Data->Post();
+        return Data;
+    };
+    TTestTableDataSet* Wide = NewData(200);
+    TTestTableDataSet* Square = NewData(100);
+    auto* I = F.Add<TRpGrDBImage>("Pic");
+    I->SetBounds(0, 0, 105, 105);
+    I->SetStretch(true);
+    I->SetDataSet(Wide);
+    I->SetDataField(u"PIC"_s);
+    F.Report->BeginDocument();
+    I->Prepare();
+    I->Print(0, 0);
+    I->SetDataSet(Square);
+    EXPECT_EQ(I->Field(), Square->FieldByName(u"PIC"_s));
+    I->Print(0, 0);
+    Square->Free();
+    EXPECT_EQ(I->Field(), nullptr);
+    I->Print(0, 0);
+    I->Unprepare();
+    F.Report->EndDocument();
+    std::vector<int> Widths;  // of the pictures drawn, in their source pixels
+    EnumEnhMetaFile(F.Report->Pages.back(), [&](const TEnhMetaRecord& R) {
+        if (R.Type == EMR_STRETCHDIBITS && R.Bytes.size() >= 8 + 4 * 18)
+            Widths.push_back(qFromLittleEndian<qint32>(R.Bytes.data() + 8 + 4 * 8));
+        return true;
+    });
+    EXPECT_EQ(Widths, (std::vector<int>{200, 100}));
+}
+
 TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlaceholder) {
     TPrintableFixture F;
     auto L = F.Add<TRpHTMLLabel>("Link1");
@@ -652,6 +697,35 @@ TEST(RpHTMLLabel, PagesShowTheCaptionAsPlainTextAndTheHtmlFilterGetsThePlacehold
     EXPECT_EQ(M->Caption(), u"Name2"_s);
     L->SetName(u"Link2"_s);
     EXPECT_EQ(L->Caption(), u"<b>Home</b>"_s);
+}
+
+// The design view's lines of a label without auto-size: the words that fit make the first line
+// also without word wrap; there the word that overflows is dropped, and what follows shows only
+// when it overflows again. Switching word wrap lays the lines out again.
+TEST(RpHTMLLabel, DesignLinesBreakAtBlanksAndWithoutWrapKeepTheFirstLine) {
+    TPrintableFixture F;
+    auto L = F.Add<TRpHTMLLabel>("L");
+    L->SetAutoSize(false);
+    const int Width = F.Report->TextWidth(L->Font(), u"смена бригада"_s) + 2;
+    ASSERT_LT(Width, F.Report->TextWidth(L->Font(), u"смена бригада цех"_s));
+    L->SetBounds(10, 10, Width, 30);
+    struct TCase {
+        bool Wrap;
+        String Caption;
+        QStringList Lines;
+    } Cases[] = {
+        {true, u"смена бригада цех"_s, {u"смена бригада"_s, u"цех"_s}},
+        {false, u"смена бригада цех"_s, {u"смена бригада"_s}},
+        {false, u"смена бригада цех"_s + u" смена бригада цех"_s, {u"смена бригада"_s, u"смена бригада"_s}},
+        {false, u"смена"_s, {u"смена"_s}},
+    };
+    for (const TCase& C : Cases) {
+        L->SetCaption(C.Caption);
+        L->SetWordWrap(C.Wrap);  // switched after the caption: the lines follow at once
+        QStringList Got;
+        for (int i = 0; i < L->FormattedLines()->Count(); ++i) Got << L->FormattedLines()->Strings(i);
+        EXPECT_EQ(Got.join(u'|').toStdString(), C.Lines.join(u'|').toStdString()) << C.Wrap << " " << C.Caption.toStdString();
+    }
 }
 
 TEST(RpHTMLLabel, ALineThatDoesNotFitItsBandPrintsNothing) {

@@ -232,6 +232,35 @@ TEST(RpPreviewControl, PagesArriveThroughMessages) {
     V->Free();
 }
 
+// Two previews of one printer: each lets go of it when it is freed, also after the other one
+// has let go of it or shown another printer meanwhile.
+TEST(RpPreviewControl, EveryPreviewOfAFreedPrinterLetsGo) {
+    TFakePrinterScope fake;
+    for (bool OtherLeavesFirst : {false, true}) {
+        TOwned<TRpPrinter> P = NewOwned<TRpPrinter>();
+        TOwned<TRpPrinter> Other = NewOwned<TRpPrinter>();
+        P->BeginDoc();
+        P->NewPage();
+        P->NewPage();
+        P->EndDoc();
+        TRpPreview* A = New<TRpPreview>(nullptr);
+        TRpPreview* B = New<TRpPreview>(nullptr);
+        A->SetRpPrinter(P.get());
+        B->SetRpPrinter(P.get());
+        EXPECT_TRUE(A->PreviewImage()->ImageOK());
+        if (OtherLeavesFirst) B->SetRpPrinter(Other.get());
+        P.reset();
+        EXPECT_EQ(A->RpPrinter(), nullptr) << OtherLeavesFirst;
+        EXPECT_FALSE(A->PreviewImage()->ImageOK());
+        EXPECT_EQ(B->RpPrinter(), OtherLeavesFirst ? Other.get() : nullptr);
+        A->SetPageNumber(2);  // nothing to show any more
+        A->PreviewImage()->Repaint();
+        A->Free();
+        B->Free();
+        EXPECT_FALSE(Other->ShowingPreview());
+    }
+}
+
 // A drag over the shown page reaches the handlers the preview's owner set, with the page image
 // as the sender and the point in the page's coordinates; without handlers the page takes no drop.
 // The page dragged itself ends through the owner's end-of-drag handler.
@@ -984,6 +1013,35 @@ TEST_F(RpPreviewWindow, VetoesProgressAndWindowsOfTheirOwn) {
     Pump();
     EXPECT_EQ(A.Report->RpPrinter(), nullptr);
     EXPECT_EQ(B.Report->RpPrinter(), nullptr);
+}
+
+// A report freed while its window still shows the pages: the window forgets it and its printer,
+// and its buttons and its closing no longer reach the report.
+TEST_F(RpPreviewWindow, AReportFreedFirstLeavesTheWindowWithoutIt) {
+    TFakePrinterScope fake;
+    TScriptedResponder R;
+    TResponderScope scope(&R);
+    auto F = std::make_unique<PreviewFixture>();
+    int events = 0;
+    F->Report->OnStandPrevEvent = [&](TObject*, TStandPrevEventType, const String&, bool&) { ++events; };
+    F->Report->Prepare();
+    TRpStandardPreview* W = TRpStandardPreview::CreatePreview(nullptr, F->Report->RpPrinter());
+    W->Show();
+    Pump();
+    ASSERT_EQ(W->PreviewReport(), F->Report);
+    events = 0;
+    F.reset();
+    EXPECT_EQ(W->PreviewReport(), nullptr);
+    EXPECT_EQ(W->RpPrinter(), nullptr);
+    ClickTool(W->CancelButton);
+    W->CancelButtonClick(W->CancelButton);
+    W->RpPreviewPageAvailable(W->RpPreview, 1);
+    EXPECT_EQ(events, 0);
+    TWeakRef<TRpStandardPreview> Shown(W);
+    W->Close();
+    Pump();
+    EXPECT_EQ(Shown.Get(), nullptr);
+    EXPECT_EQ(events, 0);
 }
 
 TEST_F(RpPreviewWindow, PreviewOfTheReportWaitsForTheWindow) {

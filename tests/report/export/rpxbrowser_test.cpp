@@ -247,6 +247,34 @@ TEST(RpXStandardViewer, AReportArrivesPageByPage) {
     Pump();
 }
 
+// The user closes the viewer while the report still arrives: the rest of the pages go into the
+// document alone.
+TEST(RpXStandardViewer, AViewerClosedWhileTheReportArrivesIsLeftAlone) {
+    TViewerScope Viewer;
+    ViewerReport R;
+    TOwned<TComponent> Root = NewOwned<TComponent>(nullptr);
+    auto* D = New<TRpXDocument>(Root.get());
+    bool Closed = false;
+    for (int i = 0; i < R.Report->BandList()->Count(); ++i) {
+        auto* B = static_cast<TRpBand*>(R.Report->BandList()->Items(i));
+        if (B->BandType() != rbDetail) continue;
+        // once the first page is in the document
+        B->BeforePrint = [&](TObject*, bool&) {
+            TRpXStandardViewer* W = ViewerOf(D);
+            if (Closed || D->Pagecount() < 1 || !W) return;
+            Closed = true;
+            W->Close();
+            Pump();
+        };
+    }
+    D->ViewReport(R.Report);
+    Pump();
+    EXPECT_TRUE(Closed);
+    EXPECT_EQ(ViewerOf(D), nullptr);
+    EXPECT_EQ(D->Pagecount(), 3);
+    EXPECT_TRUE(D->DisplayFinished());
+}
+
 TEST(RpXStandardViewer, ThumbnailsShowThePages) {
     TViewerScope Viewer;
     QTemporaryDir Dir;
