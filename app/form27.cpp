@@ -212,8 +212,11 @@ void TForm27::ComboBox1Change(TObject*) {
         for (TADOQuery* q : totals) q->Close();
         return;
     }
-    for (TADOQuery* q : totals)
-        if (!Reopen(q, m, y)) return;
+    for (auto q = totals.begin(); q != totals.end(); ++q)
+        if (!Reopen(*q, m, y)) {
+            for (auto later = q + 1; later != totals.end(); ++later) (*later)->Close();
+            return;
+        }
 
     // weekends red; days past the month's end hidden, their width given to the name column
     const int days = DaysOfMonth(m, y);
