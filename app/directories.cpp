@@ -353,6 +353,8 @@ void TForm22::AfterConstruction() {
     norm->SetName(QStringLiteral("norm"));
     if (DataModule6) norm->SetConnection(DataModule6->ADO_DB);
     norm->SetTableName(QStringLiteral("accounts_dep.norm"));
+    // the norms in the order of their quantities; a norm changed or added takes its place there
+    norm->SetSort(QStringLiteral("norma"));
     norm->OnNewRecord = TDataSetNotifyEvent(this, &TForm22::NormNewRecord);
     DataSource1 = New<TDataSource>(this);
     DataSource1->SetName(QStringLiteral("DataSource1"));

@@ -106,7 +106,7 @@ protected:
 public:
     void AfterConstruction() override;
 
-    TADOTable* norm = nullptr;        // accounts_dep.norm, filtered to one operation
+    TADOTable* norm = nullptr;        // accounts_dep.norm, filtered to one operation, by norma
     TDataSource* DataSource1 = nullptr;
     TDBGrid* DBGrid1 = nullptr;
     TButton* Button1 = nullptr;       // "Сохранить"

@@ -314,7 +314,13 @@ void TForm1::FormActivate(TObject*) {
         q->Close();
         q->SetFiltered(false);
     }
-    OpenShiftQueries();
+    // A list the server does not give is said, and the window stays up with what it could read:
+    // "Обновить" reads the lists again.
+    try {
+        OpenShiftQueries();
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void TForm1::DateTChange(TObject*) {

@@ -76,6 +76,12 @@ public:
     void Edit6Exit(TObject* Sender);
     void Button1Click(TObject* Sender);   // "Запись"
     void Button8Click(TObject* Sender);   // "Новый"
+    // the helper section (app/helperpay.cpp)
+    void CheckBox1Click(TObject* Sender);  // "Доп. оплата": the section's buttons, kind and list on or off
+    void Button5Click(TObject* Sender);    // "Добавить": a helper and his hours
+    void Button7Click(TObject* Sender);    // "Удалить": the current helper, asked first
+    void Button6Click(TObject* Sender);    // "Сохранить": the helpers become record rows, the card closes
+    void FormClose(TObject* Sender, TCloseAction& Action);  // the helpers not saved go with the card
 
     // The colour field is usable only for a paint operation.
     void ApplyColourRule();

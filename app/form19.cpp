@@ -153,7 +153,12 @@ void TForm19::ComboBox1Change(TObject*) {
         TADOQuery* q = ShiftQuery(s);
         q->Close();
         BindMonth(q->Parameters(), m, y);
-        RunLongOpen(q, q->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+        // a list the user gave up waiting for ends the refresh: no further wait follows, and the
+        // other shifts do not stay on another month
+        if (!RunLongOpen(q, q->Connection(), QStringLiteral("Табель: выполняется запрос…"))) {
+            for (int later = s + 1; later <= 3; ++later) ShiftQuery(later)->Close();
+            return;
+        }
         // weekends red; the days past the month's end stay, empty and with grey titles
         TDBGridColumns* columns = ShiftGrid(s)->Columns();
         for (int d = 1; d <= 31; ++d) {
@@ -175,7 +180,8 @@ void TForm19::ComboBox1Change(TObject*) {
 void TForm19::Button5Click(TObject*) {
     if (FBusy) return;
     for (int s = 1; s <= 3; ++s) ShiftQuery(s)->Close();
-    for (int s = 1; s <= 3; ++s) RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    for (int s = 1; s <= 3; ++s)
+        if (!RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"))) return;
 }
 
 void TForm19::Button4Click(TObject*) { Close(); }

@@ -131,7 +131,13 @@ void TForm23::Button1Click(TObject*) {
     }
     ApplyRoleRestrictions(role);
     Hide();
-    Form1->ShowModal();
+    // leaving the main work window ends the program, however it ends
+    try {
+        Form1->ShowModal();
+    } catch (...) {
+        Close();
+        throw;
+    }
     Close();
 }
 

@@ -32,11 +32,12 @@ TDataSource* NewSource(TForm* Form, const char* Name, TDataSet* DataSet) {
     return s;
 }
 
-// The month's query opens without stopping the window (Escape cancels it, and it stays closed).
-void Reopen(TADOQuery* Query, int Month, int Year) {
+// The month's query opens without stopping the window (Escape cancels it, and it stays closed);
+// false when the user cancelled it.
+bool Reopen(TADOQuery* Query, int Month, int Year) {
     Query->Close();
     BindMonth(Query->Parameters(), Month, Year);
-    RunLongOpen(Query, Query->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+    return RunLongOpen(Query, Query->Connection(), QStringLiteral("Табель: выполняется запрос…"));
 }
 
 }  // namespace
@@ -204,8 +205,18 @@ void TForm27::ComboBox1Change(TObject*) {
     DataSource1->SetDataSet(ModeQuery);
     const int m = ShownMonth(), y = ShownYear();
     if (m < 1 || y <= 0) return;  // no year chosen: nothing to show
-    Reopen(ModeQuery, m, y);
-    for (TADOQuery* q : {all_price, price, price7, price8}) Reopen(q, m, y);
+    // A list the user gave up waiting for ends the refresh: no further wait follows, and the sums
+    // of another month do not stay beside it.
+    const std::initializer_list<TADOQuery*> totals{all_price, price, price7, price8};
+    if (!Reopen(ModeQuery, m, y)) {
+        for (TADOQuery* q : totals) q->Close();
+        return;
+    }
+    for (auto q = totals.begin(); q != totals.end(); ++q)
+        if (!Reopen(*q, m, y)) {
+            for (auto later = q + 1; later != totals.end(); ++later) (*later)->Close();
+            return;
+        }
 
     // weekends red; days past the month's end hidden, their width given to the name column
     const int days = DaysOfMonth(m, y);

@@ -116,13 +116,6 @@ namespace {
 
 int CardInt(const String& Text) { return StrToIntDef(Trim(Text), 0); }
 
-void HelperCheckBoxClick(TForm11* Card) {
-    const bool on = Card->CheckBox1->Checked();
-    for (TControl* c : std::initializer_list<TControl*>{Card->RadioGroup1, Card->Button5, Card->Button6,
-                                                        Card->Button7, Card->DBGrid1})
-        c->SetEnabled(on);
-}
-
 void ReopenHelpers(TForm11* Card) {
     Card->person->Close();
     Card->person->Parameters()->ParamByName(QStringLiteral("s_id"))->SetValue(Card->RecordKey);
@@ -141,94 +134,98 @@ bool AskHelperHours(TForm11* Card, int Id, const String& Name) {
     return true;
 }
 
-void HelperAddClick(TForm11* Card) {
-    const int hours = CardInt(Card->Edit6->Text());
+}  // namespace
+
+void TForm11::CheckBox1Click(TObject*) {
+    const bool on = CheckBox1->Checked();
+    for (TControl* c : std::initializer_list<TControl*>{RadioGroup1, Button5, Button6, Button7, DBGrid1})
+        c->SetEnabled(on);
+}
+
+void TForm11::Button5Click(TObject*) {
+    const int hours = CardInt(Edit6->Text());
     if (hours <= 0) {
         // no hourly earnings to derive a rate from: refused before a worker is picked
-        MessageBox(Card->Handle(), HelperNoRecordHoursMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+        MessageBox(Handle(), HelperNoRecordHoursMessage, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
         return;
     }
-    if (Form5->ShowPicker(pmHelper, [Card](int Id, const String& Name, TDataSet*) {
-            return AskHelperHours(Card, Id, Name);
+    if (Form5->ShowPicker(pmHelper, [this](int Id, const String& Name, TDataSet*) {
+            return AskHelperHours(this, Id, Name);
         }) != 1)
         return;
-    const int kind = Card->RadioGroup1->ItemIndex() == 1 ? 1 : 0;
-    const int quantity = CardInt(Card->Edit3->Text());
-    const int defects = CardInt(Card->Edit4->Text());
-    Card->HelperRate = HelperRate(kind, Card->Price, quantity, defects, hours);
+    const int kind = RadioGroup1->ItemIndex() == 1 ? 1 : 0;
+    const int quantity = CardInt(Edit3->Text());
+    const int defects = CardInt(Edit4->Text());
+    HelperRate = ::HelperRate(kind, Price, quantity, defects, hours);
     try {
-        AddHelper(DataModule6->ADO_DB, Card->RecordKey, Card->HelperId, Card->HelperRate,
-                  static_cast<int>(Card->HelperHours));
+        AddHelper(DataModule6->ADO_DB, RecordKey, HelperId, HelperRate, static_cast<int>(HelperHours));
     } catch (const Exception& E) {
         // the card's own line, then what became of the action (the library's text goes to the log);
         // nothing was added, so the list shows what the server holds as it is
         ReportActionError(E, HelperNotSavedMessage);
         return;
     }
-    ReopenHelpers(Card);
+    ReopenHelpers(this);
 }
 
-void HelperRemoveClick(TForm11* Card) {
-    TADOQuery* person = Card->person;
+void TForm11::Button7Click(TObject*) {
     if (!person->Active() || person->IsEmpty()) return;
-    if (MessageBox(Card->Handle(), QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"),
+    if (MessageBox(Handle(), QStringLiteral("Удалить позицию из списка?"), QStringLiteral("Удаление"),
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     try {
         RemoveHelper(DataModule6->ADO_DB, person->FieldByName(QStringLiteral("pt_id"))->AsInteger());
     } catch (...) {
-        Application->HandleException(Card);
+        Application->HandleException(this);
         return;
     }
-    ReopenHelpers(Card);
+    ReopenHelpers(this);
 }
 
-void HelperSaveClick(TForm11* Card) {
+void TForm11::Button6Click(TObject*) {
     THelperRecord rec;
-    rec.RecordKey = Card->RecordKey;
-    rec.ProductId = Card->ProductId;
-    rec.Date = Card->DTimeP->Date();
+    rec.RecordKey = RecordKey;
+    rec.ProductId = ProductId;
+    rec.Date = DTimeP->Date();
     rec.Shift = Form1->CurrentShift;
-    rec.Colour = Card->Colour;
-    rec.DocId = Card->DocId;
-    rec.DocItemId = Card->DocItemId;
-    rec.QtyUse = StrToFloatDef(Trim(Card->QtyUseText), 0);
-    rec.GdsUse = CardInt(Card->GdsUseText);
-    rec.ConsUse = CardInt(Card->ConsUseText);
+    rec.Colour = Colour;
+    rec.DocId = DocId;
+    rec.DocItemId = DocItemId;
+    rec.QtyUse = StrToFloatDef(Trim(QtyUseText), 0);
+    rec.GdsUse = CardInt(GdsUseText);
+    rec.ConsUse = CardInt(ConsUseText);
     rec.Today = Date();
     try {
         const THelperSaveResult saved = SaveHelpers(DataModule6->ADO_DB, rec);
         if (!saved.Saved) {
             // nothing is written; the helpers stay collected for a correction
-            MessageBox(Card->Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
+            MessageBox(Handle(), saved.Refusal, QStringLiteral("Ошибка"), MB_OK | MB_ICONERROR);
             return;
         }
     } catch (...) {
         // nothing is written; the helpers stay collected for another try
-        Application->HandleException(Card);
+        Application->HandleException(this);
         return;
     }
-    for (TControl* c : std::initializer_list<TControl*>{Card->Edit1, Card->Edit2, Card->Edit3, Card->Edit4,
-                                                        Card->Edit5, Card->Edit6, Card->Edit7, Card->Edit8,
-                                                        Card->Edit9, Card->DTimeP, Card->Button1})
+    for (TControl* c : std::initializer_list<TControl*>{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
+                                                        DTimeP, Button1})
         c->SetEnabled(true);
-    Card->person->Close();
-    for (TControl* c : std::initializer_list<TControl*>{Card->DBGrid1, Card->CheckBox1, Card->RadioGroup1,
-                                                        Card->Button5, Card->Button6, Card->Button7})
+    person->Close();
+    for (TControl* c : std::initializer_list<TControl*>{DBGrid1, CheckBox1, RadioGroup1, Button5, Button6, Button7})
         c->SetEnabled(false);
     if (TADOQuery* shown = Form1->CurrentShiftQuery) ReopenKeepingRecNo(shown);
-    Card->Close();
+    Close();
 }
 
-}  // namespace
+void TForm11::FormClose(TObject*, TCloseAction&) {
+    // helpers collected but not saved go with the card
+    if (DataModule6) DropHelpers(DataModule6->ADO_DB, RecordKey);
+}
 
 void WireHelperSection(TForm11* Card) {
-    Card->CheckBox1->OnClick = TNotifyEvent([Card](TObject*) { HelperCheckBoxClick(Card); });
-    Card->Button5->OnClick = TNotifyEvent([Card](TObject*) { HelperAddClick(Card); });
-    Card->Button7->OnClick = TNotifyEvent([Card](TObject*) { HelperRemoveClick(Card); });
-    Card->Button6->OnClick = TNotifyEvent([Card](TObject*) { HelperSaveClick(Card); });
-    // helpers collected but not saved go with the card
-    Card->OnClose = TCloseEvent([Card](TObject*, TCloseAction&) {
-        if (DataModule6) DropHelpers(DataModule6->ADO_DB, Card->RecordKey);
-    });
+    Card->CheckBox1->OnClick = TNotifyEvent(Card, &TForm11::CheckBox1Click);
+    Card->Button5->OnClick = TNotifyEvent(Card, &TForm11::Button5Click);
+    Card->Button7->OnClick = TNotifyEvent(Card, &TForm11::Button7Click);
+    Card->Button6->OnClick = TNotifyEvent(Card, &TForm11::Button6Click);
+    Card->OnClose = TCloseEvent(Card, &TForm11::FormClose);
 }

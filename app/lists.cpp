@@ -530,6 +530,29 @@ void TForm26::ShowDirectory() {
 
 void TForm26::ShowPicker(TPickReceiver Pick) {
     SetTag(pmAuxCard);
+    // The directory's look comes back however the pick ends, also when the list cannot be read:
+    // the next directory shows every group, its "Не используется" column and its buttons.
+    struct TRestore {
+        TForm26* List;
+        int Width;
+        ~TRestore() {
+            List->Button1->SetVisible(true);
+            List->Button2->SetVisible(true);
+            List->DBGrid1->Columns()->Items(1)->SetVisible(true);
+            List->SetWidth(Width);
+            List->DBGrid1->SetWidth(561);
+            List->Edit1->SetWidth(561);
+            List->Button3->SetLeft(8 + 2 * 142);
+            List->Button4->SetLeft(8 + 3 * 142);
+            List->SearchRestriction.clear();
+            try {
+                List->item->Close();
+                List->item->SetFiltered(false);
+            } catch (const Exception&) {
+                // the pick's own error is the one the user sees
+            }
+        }
+    } restore{this, Width()};
     // groups in use only, also while a search text narrows the list
     SearchRestriction = QStringLiteral("b_excluded=0");
     Edit1Change(Edit1);
@@ -546,17 +569,6 @@ void TForm26::ShowPicker(TPickReceiver Pick) {
     Button3->SetLeft(Button4->Left() - 7 - Button3->Width());
     item->Open();
     ShowModalPicking(std::move(Pick));
-    Button1->SetVisible(true);
-    Button2->SetVisible(true);
-    item->Close();
-    DBGrid1->Columns()->Items(1)->SetVisible(true);
-    SetWidth(585);
-    DBGrid1->SetWidth(561);
-    Edit1->SetWidth(561);
-    Button3->SetLeft(8 + 2 * 142);
-    Button4->SetLeft(8 + 3 * 142);
-    SearchRestriction.clear();
-    item->SetFiltered(false);
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

@@ -3,6 +3,7 @@
 #include "app/cards.h"
 #include "app/datamodule.h"
 #include "app/directories.h"
+#include "app/excelhelper.h"
 #include "app/form1.h"
 #include "app/form23.h"
 #include "app/longwork.h"
@@ -158,6 +159,9 @@ void FreeApplicationForms() {
     FreeForm(Form23);
     FreeForm(Form1);
     FreeForm(DataModule6);
+    // the program lets go of the spreadsheet application it kept between exports
+    ExcelApp.reset();
+    SheetExcelApp.reset();
     Application->OnException = nullptr;
     SetOutcomeReport(nullptr);
 }

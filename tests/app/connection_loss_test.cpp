@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +51,30 @@ protected:
         if (StoppedServer) ::kill(StoppedServer, SIGCONT);
         if (Stopped) ::kill(Stopped, SIGCONT);
         AppSuite::TearDown();
+    }
+    // Escape on a month's list of a timesheet window, its server stopped, ends that month's
+    // refresh: the window's other lists are not waited for again (a new session would wait the
+    // connect timeout each) and none of them stays on the month shown before.
+    void EscapeEndsTheRefresh(const char* Statement, const std::function<void()>& Open, const std::function<void()>& Refresh,
+                              const std::function<std::vector<TADOQuery*>()>& Lists) {
+        TShortServerWaits waits(/*AConnectTimeout=*/6);
+        using Clock = std::chrono::steady_clock;
+        SignIn(AdminWord2, [&] {
+            Responder.AnswerModal([&](TCustomForm*) {
+                for (TADOQuery* q : Lists()) ASSERT_TRUE(q->Active()) << q->Name().toStdString();
+                TServerStop stop(Db());
+                stop.Arm(QString::fromLatin1(Statement), false, 800);
+                Responder.Clear();
+                Refresh();
+                const auto afterEscape = Clock::now() - stop.EscapedAt();
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                EXPECT_LT(afterEscape, std::chrono::milliseconds(2500));
+                EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                for (TADOQuery* q : Lists()) EXPECT_FALSE(q->Active()) << q->Name().toStdString();
+                stop.ResumePostmasterFirst();
+            });
+            Open();
+        });
     }
     // The user goes on: after a wait given up the client makes no new session before the user
     // has pressed a key or a button.
@@ -390,6 +415,26 @@ TEST_F(ConnectionLoss, AfterEscapeEndsARebuildNoSecondWaitFollows) {
         });
         Form1->N20Click(nullptr);
     });
+}
+
+TEST_F(ConnectionLoss, EscapeOnTheMonthlyTimesheetsListEndsItsRefresh) {
+    EscapeEndsTheRefresh(
+        "select p.s_caption fio", [] { Form1->N20Click(nullptr); },
+        [] {
+            Form27->ComboBox1->SetItemIndex(Form27->ComboBox1->ItemIndex() == 0 ? 1 : 0);
+            Form27->ComboBox1Change(Form27->ComboBox1);
+        },
+        [] { return std::vector<TADOQuery*>{Form27->ModeQuery, Form27->all_price, Form27->price, Form27->price7, Form27->price8}; });
+}
+
+TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
+    EscapeEndsTheRefresh(
+        "select person.s_caption fio", [] { Form1->N13Click(nullptr); },
+        [] {
+            Form19->ComboBox1->SetItemIndex(Form19->ComboBox1->ItemIndex() == 0 ? 1 : 0);
+            Form19->ComboBox1Change(Form19->ComboBox1);
+        },
+        [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/input.h"
 
 #include <string>
+#include <vector>
 
 #include <QFile>
 
@@ -615,6 +616,47 @@ TEST_F(DirOperations, ANormTypedIntoAnEmptyTableBelongsToTheOperation) {
     Form22->ShowNorms(5002);
     EXPECT_EQ(Db().Value("select norma || '|' || price from accounts_dep.norm where o_id = 5002"), "40|7.5");
     EXPECT_EQ(Count("accounts_dep.norm where o_id is null"), "0");
+}
+
+// The norms show in the order of their quantities. A norm whose quantity is changed stays the row
+// being edited (its price goes to it, not to the norm that comes first now), a norm added and a
+// norm deleted are those the user meant, and the next showing has every norm in its place.
+TEST_F(DirOperations, NormsShowInTheOrderOfTheirQuantitiesAndAnEditStaysOnItsRow) {
+    Db().Exec("insert into accounts_dep.oper(id, vid, naimen, i_id, cena_new) values (5005, 4, 1, 1, 0);"
+              "insert into accounts_dep.norm(o_id, norma, prize, price) values (5005, 30, 0, 1), (5005, 10, 0, 3), "
+              "(5005, 20, 0, 2)");
+    auto quantities = [](TDataSet* Norm) {
+        std::vector<int> r;
+        for (Norm->First(); !Norm->Eof(); Norm->Next()) r.push_back(Norm->FieldByName(QStringLiteral("norma"))->AsInteger());
+        return r;
+    };
+    WhileShown([&](TCustomForm*) {
+        TDataSet* norm = Form22->norm;
+        EXPECT_EQ(quantities(norm), (std::vector<int>{10, 20, 30}));
+        norm->First();
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(40);
+        Form22->DBGrid1ColExit(nullptr);
+        EXPECT_EQ(norm->FieldByName(QStringLiteral("norma"))->AsInteger(), 40);
+        Form22->DBGrid1ColEnter(nullptr);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(9.5);
+        Form22->DBGrid1ColExit(nullptr);
+        norm->Append();
+        norm->FieldByName(QStringLiteral("norma"))->SetAsInteger(25);
+        norm->FieldByName(QStringLiteral("price"))->SetAsFloat(1.5);
+        Form22->DBGrid1ColExit(nullptr);
+        ASSERT_TRUE(norm->Locate(QStringLiteral("norma"), 30, {}));
+        Click(Form22->Button2);
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5005);
+    EXPECT_EQ(Db().Value("select string_agg(norma || ':' || price, ' ' order by norma) from accounts_dep.norm where o_id = 5005"),
+              "20:2 25:1.5 40:9.5");
+    WhileShown([&](TCustomForm*) {
+        EXPECT_EQ(quantities(Form22->norm), (std::vector<int>{20, 25, 40}));
+        Click(Form22->Button1);
+    });
+    Form22->ShowNorms(5005);
 }
 
 }  // namespace

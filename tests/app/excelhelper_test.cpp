@@ -208,6 +208,25 @@ TEST_F(ExcelHelper, OpenFailures) {
     Responder.Clear();
     EXPECT_EQ(ExcelOpen(QStringLiteral("/nonexistent/прайс.xlsx")), -1);
     ExpectMessages({{"Ошибка открытия файла Microsoft Excel.", "Ошибка"}});
+
+    // a workbook file that is empty, not a zip, or a zip without a workbook in it
+    const QTemporaryDir Dir;
+    struct {
+        const char* Name;
+        QByteArray Bytes;
+    } const damaged[] = {{"пустой.xlsx", QByteArray()},
+                         {"текст.xlsx", QByteArray("Марка;Цена\n")},
+                         {"обрезанный.xlsx", QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10)}};
+    for (const auto& d : damaged) {
+        const QString name = Dir.filePath(QString::fromUtf8(d.Name));
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(d.Bytes);
+        f.close();
+        Responder.Clear();
+        EXPECT_EQ(ExcelOpen(name), -1) << d.Name;
+        ExpectMessages({{"Ошибка открытия файла Microsoft Excel.", "Ошибка"}});
+    }
 }
 
 TEST_F(ExcelHelper, ClosedApplicationAndNoStart) {

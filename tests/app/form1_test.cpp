@@ -307,6 +307,31 @@ TEST_F(MainWindowTest, StartWithoutReportLayoutForms) {
     EXPECT_NE(Form21, nullptr);
 }
 
+// The day's lists the server does not give when the window opens are said once; the window is up
+// all the same, "Обновить" reads them once the server gives them, and leaving it ends the program.
+TEST_F(MainWindowTest, ListsTheServerRefusesAtOpeningAreSaidAndTheWindowStays) {
+    const TDateTime day = BusyDay();
+    SetToday(day);
+    Start();
+    Db().Exec("alter table accounts_dep.smena rename to smena_away");
+    bool shown = false;
+    Responder.Answer(IDOK);  // the error's box, shown as the window opens
+    SignIn(QStringLiteral("0583"), [&] {
+        shown = Form1->Visible();
+        EXPECT_EQ(Messages().size(), 1u);
+        EXPECT_FALSE(Shift1()->Active());
+        Db().Exec("alter table accounts_dep.smena_away rename to smena");
+        Click(Form1->Button8);
+        EXPECT_TRUE(Shift1()->Active());
+        EXPECT_FALSE(Shift1()->IsEmpty());
+    });
+    Db().Exec("alter table if exists accounts_dep.smena_away rename to smena");
+    EXPECT_TRUE(shown);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_TRUE(Messages().front().startsWith(QStringLiteral("Ошибка|"))) << Messages().front().toStdString();
+    EXPECT_TRUE(Application->Terminated());
+}
+
 TEST_F(MainWindowTest, ExitClosesTheMainWindow) {
     Start();
     int result = -1;

@@ -178,6 +178,33 @@ TEST_F(ListAndCardWindows, ProductKindAndGroupPickersWriteTheirCallers) {
 
 }
 
+// A group pick whose list the server cannot read leaves no picker look behind: the directory
+// opened next lists the groups out of use too, with their column and its add and delete buttons.
+TEST_F(ListAndCardWindows, AGroupPickThatFailsLeavesTheDirectoryWhole) {
+    const std::string excluded = Db().Value("select count(*) from cmn_classifier.item where id_level=2 and b_excluded=1");
+    ASSERT_NE(excluded, "0");
+    const int width = Form26->Width();
+    Db().Exec("alter table cmn_classifier.item rename to item_away");
+    int groupId = 0;
+    TOwned<TEdit> groupEdit = NewOwned<TEdit>(nullptr);
+    EXPECT_ANY_THROW(Form26->ShowPicker(PickInto(groupEdit.get(), &groupId, false)));
+    Db().Exec("alter table cmn_classifier.item_away rename to item");
+    EXPECT_EQ(groupId, 0);
+    WhileShown([&](TCustomForm*) {
+        EXPECT_TRUE(Form26->Button1->Visible());
+        EXPECT_TRUE(Form26->Button2->Visible());
+        EXPECT_EQ(Form26->Button3->Caption(), QStringLiteral("Изменить"));
+        EXPECT_TRUE(Form26->DBGrid1->Columns()->Items(1)->Visible());
+        EXPECT_EQ(Form26->Width(), width);
+        EXPECT_FALSE(Form26->item->Filtered());
+        int out = 0;
+        for (Form26->item->First(); !Form26->item->Eof(); Form26->item->Next())
+            out += Form26->item->FieldByName(QStringLiteral("s_excl"))->AsString() == u"V";
+        EXPECT_EQ(std::to_string(out), excluded);
+    });
+    Form26->ShowDirectory();
+}
+
 TEST_F(ListAndCardWindows, WorkersDirectoryAddEditDelete) {
     // "Добавить": a name with an apostrophe and blanks around it, the department chosen
     String chosen;

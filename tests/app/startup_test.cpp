@@ -1,5 +1,6 @@
 // Start-up: the windows in their order, the login window as the main window, the connection from
 // the command line and a refused connection; the shared datasets of the data module.
+#include "app/excelhelper.h"
 #include "app_fixture.h"
 #include "platform/gui/dialogs.h"
 
@@ -44,6 +45,19 @@ TEST_F(StartupTest, UnreachableServerEndsWithoutLogin) {
     EXPECT_TRUE(Application->Terminated());
     Application->Run();  // returns at once: nothing is shown
     EXPECT_EQ(Responder.CallCount(), 1);
+}
+
+// At the end the program lets go of the spreadsheet applications kept from one export to the
+// next: a run that follows starts with none.
+TEST_F(StartupTest, TheEndLetsGoOfTheSpreadsheetApplication) {
+    Start();
+    ASSERT_EQ(ExcelOpen(String()), 1);
+    const TExcelApplicationRef running = ExcelApp;
+    SheetExcelApp = ExcelApp;
+    FreeApplicationForms();
+    EXPECT_FALSE(ExcelApp);
+    EXPECT_FALSE(SheetExcelApp);
+    running->Quit();  // the user closes it
 }
 
 TEST_F(StartupTest, SharedListsOpen) {
