@@ -932,7 +932,8 @@ public:
         }
     }
     virtual void EndUpdate();
-    void SetAutoIncValues(TMemoryRecordVz* Rec);
+    // Asks the store to number a record about to be attached.
+    void SetAutoIncValue(TMemoryRecordVz* Rec);
     // Brings every record's position up to date at once (before walks that read many of them).
     void SettlePositions() {
         if (FStaleFrom != INT_MAX) RenumberFrom(FStaleFrom);
@@ -1026,6 +1027,13 @@ public:
     TRecordsListRecordMovedEventVz OnRecordMoved;
     TRecordsListApplyUpdatesEventVz OnStructChanged;
     TEvent<int(int Count)> OnFetchRecords;
+    // Writes the changes logged in the given store (a temporary one holding a single change made
+    // without cached updates) where they belong: the dataset with a data driver hands them to it.
+    TRecordsListApplyUpdatesEventVz OnApplyUpdates;
+
+    void DoApplyUpdates(TMemTableDataVz* AMemTableData) {
+        if (OnApplyUpdates.Assigned()) OnApplyUpdates(AMemTableData);
+    }
 
     // The handler's answer, 0 without one.
     virtual int DoFetchRecords(int Count) { return OnFetchRecords.Assigned() ? OnFetchRecords(Count) : 0; }
@@ -1127,6 +1135,10 @@ public:
     virtual void DataStructChanged();
     virtual void NotifyDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     virtual void NotifyRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex);
+    // Hands a store of changes to every receiver that applies updates; HandlesApplyUpdates
+    // answers whether any does (a change made without cached updates is then written through).
+    virtual void NotifyApplyUpdates(TMemTableDataVz* AMemTableData);
+    bool HandlesApplyUpdates() const;
     // Used by TRecordsListNotificatorVz::SetDataObject only.
     virtual void RegisterNotificator(TRecordsListNotificatorVz* Receiver);
     virtual void UnregisterNotificator(TRecordsListNotificatorVz* Receiver);
@@ -1170,4 +1182,21 @@ private:
     TOwned<TMTDataStructVz> FDataStruct;
     TOwned<TObjectListVz> FNotificators = NewOwned<TObjectListVz>();
     TOwned<TRecordsListVz> FRecordsList;
+};
+
+// A temporary store with another store's structure that carries one change to the receivers that
+// apply updates; it numbers nothing (the record keeps the numbers its own store gave it).
+class TMemTableDataShadowVz : public TMemTableDataVz {
+    SDELKA_CLASS(TMemTableDataShadowVz, TMemTableDataVz)
+protected:
+    explicit TMemTableDataShadowVz(TMemTableDataVz* AMasterTable) : TMemTableDataVz(nullptr), FMasterTable(AMasterTable) {}
+    ~TMemTableDataShadowVz() override = default;
+
+public:
+    void AfterConstruction() override;
+    TMemTableDataVz* MasterTable() const { return FMasterTable; }
+    void SetAutoIncValues(TMemoryRecordVz* /*Rec*/) override {}
+
+private:
+    TMemTableDataVz* FMasterTable;  // lives for the one write the shadow carries
 };

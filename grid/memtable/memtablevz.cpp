@@ -241,6 +241,9 @@ void TCustomMemTableVz::SetReadOnly(bool Value) {
 
 void TCustomMemTableVz::SetOptions(TMemTableOptionsVz Value) {
     if (FOptions == Value) return;
+    // The view sorts and filters again by the new case rule: a record being typed is posted first.
+    if (Active() && FOptions.Contains(mtoTextFieldsCaseInsensitive) != Value.Contains(mtoTextFieldsCaseInsensitive))
+        CheckBrowseMode();
     FOptions = Value;
     TFilterOptions fo = FilterOptions();
     if (Value.Contains(mtoTextFieldsCaseInsensitive)) fo.Include(foCaseInsensitive);

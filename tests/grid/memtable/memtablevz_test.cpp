@@ -1018,6 +1018,56 @@ TEST_F(MemTableFixture, WithoutCachedUpdatesEachChangeReachesTheDriverAtOnce) {
     T->SetDataDriver(nullptr);
 }
 
+// A table showing another's store writes its changes through the other's driver: the store's
+// receivers that apply updates get each change, whichever table made it; a table that detaches its
+// driver stops receiving, and under cached updates nothing reaches the driver until applied.
+TEST_F(MemTableFixture, ChangesThroughAnotherTableReachTheStoresDriver) {
+    Add(1, u"x"_S);
+    Add(2, u"x"_S);
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    T->SetDataDriver(drv.get());
+    auto view = NewOwned<TMemTableVz>(nullptr);
+    view->SetExternalMemData(T.get());
+    view->Open();
+    view->First();
+    view->Edit();
+    view->FieldByName(u"Id"_S)->SetAsInteger(10);
+    view->Post();
+    view->Append();
+    view->FieldByName(u"Id"_S)->SetAsInteger(3);
+    view->Post();
+    ASSERT_TRUE(view->Locate(u"Id"_S, Variant(2), {}));
+    view->Delete();
+    using P = std::pair<TUpdateStatus, int>;
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 3}, {usDeleted, 2}}));
+    EXPECT_FALSE(view->HasCachedChanges());
+    // A refused write leaves the store as it was, whichever table made it.
+    drv->Fail = true;
+    view->First();
+    view->Edit();
+    view->FieldByName(u"Id"_S)->SetAsInteger(20);
+    EXPECT_THROW(view->Post(), EDatabaseError);
+    view->Cancel();
+    EXPECT_EQ(Ids(), (std::vector<int>{10, 3}));
+    drv->Fail = false;
+    // The driver detached: nothing is written through any more.
+    drv->Applied.clear();
+    T->SetDataDriver(nullptr);
+    view->Edit();
+    view->FieldByName(u"Id"_S)->SetAsInteger(11);
+    view->Post();
+    EXPECT_TRUE(drv->Applied.empty());
+    EXPECT_EQ(Ids(), (std::vector<int>{11, 3}));
+    // The driver freed first: the edit stays in memory, as with none.
+    T->SetDataDriver(drv.get());
+    drv.reset();
+    view->Edit();
+    view->FieldByName(u"Id"_S)->SetAsInteger(12);
+    view->Post();
+    EXPECT_EQ(Ids(), (std::vector<int>{12, 3}));
+    EXPECT_FALSE(view->HasCachedChanges());
+}
+
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
 // typed into an edit, an append or an insert (it posts nothing, and drops the log with it), also
 // after a unique index refused the post; the table then leaves edit and moves freely.
@@ -1490,6 +1540,42 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     byText->SetActive(false);
     EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5}));
     EXPECT_FALSE(T->DeleteFilter(none));
+}
+
+// A filter changed while a record is being typed (an edit, an insert or an append) posts the
+// record first, as switching Filtered does: the typed values are kept, nothing else is written.
+TEST_F(MemTableFixture, AFilterChangedWhileTypingPostsTheRecordFirst) {
+    enum Change { kText, kOptions, kExtra };
+    enum Op { kEdit, kInsert, kAppend };
+    for (Change change : {kText, kOptions, kExtra})
+        for (Op op : {kEdit, kInsert, kAppend}) {
+            SCOPED_TRACE(testing::Message() << "change " << change << ", op " << op);
+            T->SetFiltered(false);
+            T->ExtraFilters()->Clear();
+            T->SetFilterOptions({});
+            T->EmptyTable();
+            for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+            T->SetFilter(u"Id > 0"_S);
+            T->SetFiltered(true);
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+            if (op == kEdit) T->Edit();
+            else if (op == kInsert) T->Insert();
+            else T->Append();
+            T->FieldByName(u"Id"_S)->SetAsInteger(9);
+            T->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            if (change == kText) T->SetFilter(u"Id > 1"_S);
+            else if (change == kOptions) T->SetFilterOptions(TFilterOptions{foCaseInsensitive});
+            else T->AddFilter(u"Id > 1"_S, {});
+            EXPECT_EQ(T->State(), dsBrowse);
+            T->SetFiltered(false);
+            T->ExtraFilters()->Clear();
+            std::vector<int> want = op == kEdit ? std::vector<int>{1, 9, 3}
+                                    : op == kInsert ? std::vector<int>{1, 9, 2, 3}
+                                                    : std::vector<int>{1, 2, 3, 9};
+            EXPECT_EQ(Ids(), want);
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(9), {}));
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+        }
 }
 
 TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
