@@ -1741,6 +1741,46 @@ TEST_F(MemTableFixture, DetailFollowsItsMaster) {
     EXPECT_EQ(d->RecordCount(), 6);
 }
 
+// The master-detail settings changed while a detail record is being typed: the record is posted
+// first (it keeps its master's key), then the detail shows its rows by the new settings.
+TEST_F(MemTableFixture, AMasterDetailSettingChangedWhileTypingPostsTheRecordFirst) {
+    enum Change { kSource, kDetailFields, kMasterFields, kSide };
+    for (Change change : {kSource, kDetailFields, kMasterFields, kSide}) {
+        SCOPED_TRACE(testing::Message() << "change " << change);
+        T->EmptyTable();
+        for (int i = 1; i <= 2; ++i) Add(i, u"m"_S);
+        auto src = NewOwned<TDataSource>(nullptr);
+        src->SetDataSet(T.get());
+        auto d = NewOwned<TMemTableVz>(nullptr);
+        d->FieldDefs()->Add(u"Id"_S, ftInteger);
+        d->FieldDefs()->Add(u"MasterId"_S, ftInteger);
+        d->CreateDataSet();
+        for (auto [id, m] : std::vector<std::pair<int, int>>{{10, 1}, {11, 2}}) d->AppendRecord({Variant(id), Variant(m)});
+        d->SetDetailFields(u"MasterId"_S);
+        d->SetMasterFields(u"Id"_S);
+        d->SetMasterSource(src.get());
+        T->Last();
+        d->Append();
+        d->FieldByName(u"Id"_S)->SetAsInteger(12);
+        if (change == kSource) d->SetMasterSource(nullptr);
+        else if (change == kDetailFields) d->SetDetailFields(String());
+        else if (change == kMasterFields) d->SetMasterFields(String());
+        else d->SetMasterDetailSide(mdsOnSelfAfterProviderVz);
+        EXPECT_EQ(d->State(), dsBrowse);
+        if (change == kSide) {
+            // Kept on this side without a driver to read from, the detail follows its master.
+            T->First();
+            EXPECT_EQ(d->RecordCount(), 1);
+            EXPECT_EQ(d->FieldByName(u"Id"_S)->AsInteger(), 10);
+        }
+        d->SetMasterSource(nullptr);
+        std::vector<std::pair<int, int>> rows;
+        for (d->First(); !d->Eof(); d->Next())
+            rows.emplace_back(d->FieldByName(u"Id"_S)->AsInteger(), d->FieldByName(u"MasterId"_S)->AsInteger());
+        EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{10, 1}, {11, 2}, {12, 2}}));
+    }
+}
+
 TEST_F(MemTableFixture, MoveRecordKeepsRangeChecks) {
     for (int i = 1; i <= 4; ++i) Add(i, u"x"_S);
     EXPECT_TRUE(T->MoveRecord(0, 2, 0, false));
