@@ -1068,6 +1068,49 @@ TEST_F(MemTableFixture, ChangesThroughAnotherTableReachTheStoresDriver) {
     EXPECT_FALSE(view->HasCachedChanges());
 }
 
+// Loading from another in-memory table: what its filter shows or every stored record, from its
+// current record on; as the user's inserts the records are logged under cached updates and, without
+// them, each is written through at once (one the database refuses is not loaded).
+TEST_F(MemTableFixture, LoadFromAnotherMemTable) {
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->SetFilter(u"Id > 1"_S);
+    T->SetFiltered(true);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto ids = [&] {
+        std::vector<int> r;
+        for (u->First(); !u->Eof(); u->Next()) r.push_back(u->FieldByName(u"Id"_S)->AsInteger());
+        return r;
+    };
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad}), 3);
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloDisregardFilterVz}), 4);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(u->HasCachedChanges());
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 5, lmAppend, {}), 2);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 3, 4}));
+
+    u->SetCachedUpdates(true);
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 1, lmAppend, {tloUseCachedUpdatesVz}), 1);
+    EXPECT_TRUE(u->HasCachedChanges());
+    u->Last();
+    EXPECT_EQ(u->UpdateStatus(), usInserted);
+    u->CancelUpdates();
+    u->SetCachedUpdates(false);
+
+    auto drv = NewOwned<TRecordingDriver>(nullptr);
+    u->SetDataDriver(drv.get());
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 2, lmAppend, {tloUseCachedUpdatesVz}), 2);
+    using P = std::pair<TUpdateStatus, int>;
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usInserted, 3}, {usInserted, 4}}));
+    EXPECT_FALSE(u->HasCachedChanges());
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 3, 4, 3, 4}));
+    drv->Fail = true;
+    EXPECT_THROW(u->LoadFromMemTableVz(T.get(), 1, lmAppend, {tloUseCachedUpdatesVz}), EDatabaseError);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 3, 4, 3, 4}));
+    u->SetDataDriver(nullptr);
+}
+
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
 // typed into an edit, an append or an insert (it posts nothing, and drops the log with it), also
 // after a unique index refused the post; the table then leaves edit and moves freely.
