@@ -1006,6 +1006,7 @@ using TRecordsListNotificatorDataEventVz =
     TEvent<void(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action)>;
 using TRecordsListApplyUpdatesEventVz = TEvent<void(TMemTableDataVz* AMemTableData)>;
 using TRecordsListRecordMovedEventVz = TEvent<void(TMemoryRecordVz* Item, int OldIndex, int NewIndex)>;
+using TRecordsListFetchRecordsEventVz = TEvent<int(int Count)>;
 
 // A receiver of the changes of a store's records (or of a records view's visible rows): attach it
 // by setting DataObject. Attaching and detaching send the receiver itself list-changing and
@@ -1026,7 +1027,7 @@ public:
     TRecordsListNotificatorDataEventVz OnDataEvent;
     TRecordsListRecordMovedEventVz OnRecordMoved;
     TRecordsListApplyUpdatesEventVz OnStructChanged;
-    TEvent<int(int Count)> OnFetchRecords;
+    TRecordsListFetchRecordsEventVz OnFetchRecords;
     // Writes the changes logged in the given store (a temporary one holding a single change made
     // without cached updates) where they belong: the dataset with a data driver hands them to it.
     TRecordsListApplyUpdatesEventVz OnApplyUpdates;
@@ -1152,9 +1153,9 @@ public:
     // Null). It runs before anyone hears of a record added or changed, and over every record
     // when a bulk update ends and when the handler is set, so the values are stored values that
     // filters, sorts and indexes read.
-    using TFieldCalculationEventVz = TEvent<void(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues)>;
-    const TFieldCalculationEventVz& OnFieldCalculation() const { return FOnFieldCalculation; }
-    void SetOnFieldCalculation(const TFieldCalculationEventVz& Value);
+    using TMemoryRecordEventVz = TEvent<void(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues)>;
+    const TMemoryRecordEventVz& OnFieldCalculation() const { return FOnFieldCalculation; }
+    void SetOnFieldCalculation(const TMemoryRecordEventVz& Value);
     void CalcRecordFields(TMemoryRecordVz* MemRec);
     void CalcAllRecordFields();
 
@@ -1173,7 +1174,7 @@ public:
     }
 
 private:
-    TFieldCalculationEventVz FOnFieldCalculation;
+    TMemoryRecordEventVz FOnFieldCalculation;
     TMTDataStructVz* FRestructStruct = nullptr;  // owned: the working structure of the restructure mode
     const void* FViewTagOwner = nullptr;  // only compared, never read through
     TOwned<TAutoIncrementVz> FAutoIncrement = NewOwned<TAutoIncrementVz>();

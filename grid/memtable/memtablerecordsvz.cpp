@@ -508,7 +508,7 @@ void TMemTableDataVz::DataStructChanged() {
 }
 
 
-void TMemTableDataVz::SetOnFieldCalculation(const TFieldCalculationEventVz& Value) {
+void TMemTableDataVz::SetOnFieldCalculation(const TMemoryRecordEventVz& Value) {
     FOnFieldCalculation = Value;
     CalcAllRecordFields();
 }
