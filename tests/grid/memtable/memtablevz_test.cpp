@@ -988,85 +988,66 @@ public:
     }
 };
 
+// Without cached updates each change reaches the driver at once, made through the table itself or
+// through another table showing its store (the store's receivers that apply updates write it); a
+// failing write leaves the store as it was; a driver detached or freed writes nothing more.
 TEST_F(MemTableFixture, WithoutCachedUpdatesEachChangeReachesTheDriverAtOnce) {
-    Add(1, u"x"_S);
-    Add(2, u"x"_S);
-    auto drv = NewOwned<TRecordingDriver>(nullptr);
-    T->SetDataDriver(drv.get());
-    T->First();
-    T->Edit();
-    T->FieldByName(u"Id"_S)->SetAsInteger(10);
-    T->Post();
-    T->Append();
-    T->FieldByName(u"Id"_S)->SetAsInteger(3);
-    T->Post();
-    T->First();
-    T->Delete();
-    using P = std::pair<TUpdateStatus, int>;
-    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 3}, {usDeleted, 10}}));
-    EXPECT_FALSE(T->HasCachedChanges());
-    // A failing write leaves the store as it was.
-    drv->Fail = true;
-    T->Edit();
-    T->FieldByName(u"Id"_S)->SetAsInteger(20);
-    EXPECT_THROW(T->Post(), EDatabaseError);
-    T->Cancel();
-    EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
-    EXPECT_THROW(T->Delete(), EDatabaseError);
-    EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
-    EXPECT_FALSE(T->HasCachedChanges());
-    T->SetDataDriver(nullptr);
+    for (bool viaOther : {false, true}) {
+        SCOPED_TRACE(viaOther ? "through another table over the store" : "through the table");
+        T->EmptyTable();
+        Add(1, u"x"_S);
+        Add(2, u"x"_S);
+        auto drv = NewOwned<TRecordingDriver>(nullptr);
+        T->SetDataDriver(drv.get());
+        TOwned<TMemTableVz> other;
+        TCustomMemTableVz* t = T.get();
+        if (viaOther) {
+            other = NewOwned<TMemTableVz>(nullptr);
+            other->SetExternalMemData(T.get());
+            other->Open();
+            t = other.get();
+        }
+        t->First();
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(10);
+        t->Post();
+        t->Append();
+        t->FieldByName(u"Id"_S)->SetAsInteger(3);
+        t->Post();
+        t->First();
+        t->Delete();
+        using P = std::pair<TUpdateStatus, int>;
+        EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 3}, {usDeleted, 10}}));
+        EXPECT_FALSE(t->HasCachedChanges());
+        // A failing write leaves the store as it was.
+        drv->Fail = true;
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(20);
+        EXPECT_THROW(t->Post(), EDatabaseError);
+        t->Cancel();
+        EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
+        EXPECT_THROW(t->Delete(), EDatabaseError);
+        EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
+        EXPECT_FALSE(t->HasCachedChanges());
+        drv->Fail = false;
+        // The driver detached, then freed: the edits stay in memory, as with none.
+        drv->Applied.clear();
+        T->SetDataDriver(nullptr);
+        t->First();
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(11);
+        t->Post();
+        EXPECT_TRUE(drv->Applied.empty());
+        T->SetDataDriver(drv.get());
+        drv.reset();
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(12);
+        t->Post();
+        EXPECT_EQ(Ids(), (std::vector<int>{12, 3}));
+        EXPECT_FALSE(t->HasCachedChanges());
+    }
 }
 
-// A table showing another's store writes its changes through the other's driver: the store's
-// receivers that apply updates get each change, whichever table made it; a table that detaches its
-// driver stops receiving, and under cached updates nothing reaches the driver until applied.
-TEST_F(MemTableFixture, ChangesThroughAnotherTableReachTheStoresDriver) {
-    Add(1, u"x"_S);
-    Add(2, u"x"_S);
-    auto drv = NewOwned<TRecordingDriver>(nullptr);
-    T->SetDataDriver(drv.get());
-    auto view = NewOwned<TMemTableVz>(nullptr);
-    view->SetExternalMemData(T.get());
-    view->Open();
-    view->First();
-    view->Edit();
-    view->FieldByName(u"Id"_S)->SetAsInteger(10);
-    view->Post();
-    view->Append();
-    view->FieldByName(u"Id"_S)->SetAsInteger(3);
-    view->Post();
-    ASSERT_TRUE(view->Locate(u"Id"_S, Variant(2), {}));
-    view->Delete();
-    using P = std::pair<TUpdateStatus, int>;
-    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 3}, {usDeleted, 2}}));
-    EXPECT_FALSE(view->HasCachedChanges());
-    // A refused write leaves the store as it was, whichever table made it.
-    drv->Fail = true;
-    view->First();
-    view->Edit();
-    view->FieldByName(u"Id"_S)->SetAsInteger(20);
-    EXPECT_THROW(view->Post(), EDatabaseError);
-    view->Cancel();
-    EXPECT_EQ(Ids(), (std::vector<int>{10, 3}));
-    drv->Fail = false;
-    // The driver detached: nothing is written through any more.
-    drv->Applied.clear();
-    T->SetDataDriver(nullptr);
-    view->Edit();
-    view->FieldByName(u"Id"_S)->SetAsInteger(11);
-    view->Post();
-    EXPECT_TRUE(drv->Applied.empty());
-    EXPECT_EQ(Ids(), (std::vector<int>{11, 3}));
-    // The driver freed first: the edit stays in memory, as with none.
-    T->SetDataDriver(drv.get());
-    drv.reset();
-    view->Edit();
-    view->FieldByName(u"Id"_S)->SetAsInteger(12);
-    view->Post();
-    EXPECT_EQ(Ids(), (std::vector<int>{12, 3}));
-    EXPECT_FALSE(view->HasCachedChanges());
-}
 
 // Loading from another in-memory table: what its filter shows or every stored record, from its
 // current record on; as the user's inserts the records are logged under cached updates and, without
