@@ -314,6 +314,8 @@ public:
     // A picture bar's picture from a file the user picks, or into one.
     virtual void LoadFromFileDialog();
     virtual void SaveToFileDialog();
+    // The picture in the bar's field as its grid reads it (the caller owns it); nil without a grid.
+    TOwned<TPicture> GetPictureFromBlobField();
     int LocatePickList(const String& Str, bool PartialKey);
     void DefaultDropDownBoxApplyTextFilter(TDataSet* DataSet, const String& FieldName,
                                            TListSearchFilterTypeVz Operation, const String& FilterText);

@@ -4,6 +4,7 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/columndropdownboxvz.h"
 #include "grid/axis/axisgridlinkvz.h"
+#include "grid/axis/dbaxisgridvz.h"
 #include "platform/gui/dialogs.h"
 #include "grid/base/picturevz.h"
 #include "grid/base/specrowvz.h"
@@ -513,6 +514,11 @@ void TAxisBarVz::SaveToFileDialog() {
     if (!picture->Graphic()) return;
     TOwned<TSavePictureDialog> dialog = NewOwned<TSavePictureDialog>(nullptr);
     if (dialog->Execute()) picture->SaveToFile(dialog->FileName());
+}
+
+TOwned<TPicture> TAxisBarVz::GetPictureFromBlobField() {
+    auto* grid = FGrid ? dynamic_cast<TCustomDBAxisGridVz*>(FGrid->AxisGridComponent()) : nullptr;
+    return grid ? grid->LoadPictureFromBlobField(this) : TOwned<TPicture>();
 }
 
 int TAxisBarVz::LocatePickList(const String& Str, bool PartialKey) {

@@ -1130,6 +1130,28 @@ void TDBAxisGridInplaceEdit::ApplyListAutoFilter(const String& Text) {
                                     Text);
 }
 
+namespace {
+TDataSet* ListSourceDataSetVz(TAxisBarVz* Bar) {
+    TDataSource* src = Bar ? Bar->DropDownBox()->ListSource() : nullptr;
+    return src ? src->DataSet() : nullptr;
+}
+}  // namespace
+
+void TDBAxisGridInplaceEdit::DisableListControls() {
+    if (FSuspendedList) return;
+    TDataSet* list = ListSourceDataSetVz(AxisBar());
+    if (!list) return;
+    list->DisableControls();
+    FSuspendedList = list;
+}
+
+// The data set that was suspended, even when the bar took another list meanwhile.
+void TDBAxisGridInplaceEdit::EnableListControls() {
+    TDataSet* list = FSuspendedList;
+    FSuspendedList = nullptr;
+    if (list) list->EnableControls();
+}
+
 void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
     TCustomDBAxisGridVz* g = AxisGrid();
     TAxisBarVz* bar = AxisBar();
@@ -1150,18 +1172,26 @@ void TDBAxisGridInplaceEdit::AutoCompleteText(String& Text) {
         }
         String display;
         Variant key;
-        if (filter) ApplyListAutoFilter(String());  // the completion is looked for in the whole list
-        const bool found = LocateInList(typed, display, key);
-        if (found || !bar->LimitTextToListValues()) {
-            if (EditThroughLink()) {
-                SetTextSelectingCompletion(found ? display : typed, static_cast<int>(typed.size()), found);
-                g->EditKeyValue() = found ? key : Variant::Null();
-                g->EditText() = this->Text();
-                if (found && FListVisible && FDataList && FActiveList == FDataList->ListControl())
-                    FDataList->SetKeyValue(key);
+        // The open list shows only the outcome: the list data set's controls wait meanwhile.
+        if (filter) DisableListControls();
+        try {
+            if (filter) ApplyListAutoFilter(String());  // the completion is looked for in the whole list
+            const bool found = LocateInList(typed, display, key);
+            if (found || !bar->LimitTextToListValues()) {
+                if (EditThroughLink()) {
+                    SetTextSelectingCompletion(found ? display : typed, static_cast<int>(typed.size()), found);
+                    g->EditKeyValue() = found ? key : Variant::Null();
+                    g->EditText() = this->Text();
+                    if (found && FListVisible && FDataList && FActiveList == FDataList->ListControl())
+                        FDataList->SetKeyValue(key);
+                }
             }
+            if (filter) ApplyListAutoFilter(this->Text().left(SelStart()));
+        } catch (...) {
+            EnableListControls();
+            throw;
         }
-        if (filter) ApplyListAutoFilter(this->Text().left(SelStart()));
+        EnableListControls();
         Text.clear();
         return;
     }

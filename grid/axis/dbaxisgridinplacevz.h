@@ -140,6 +140,10 @@ public:
     String GetTextWithoutSelection();
     // The drop-down box's list filtered by Text (empty: unfiltered), when the box filters its list.
     void ApplyListAutoFilter(const String& Text);
+    // Suspend and resume the controls of the bar's drop-down list source data set (when it has one):
+    // the list does not show the steps of a completion (its filter cleared, the match looked for).
+    void DisableListControls();
+    void EnableListControls();
     bool ListAutoFilterActive();
 
     // ---- edit buttons
@@ -219,6 +223,8 @@ private:
     bool FWordWrap = false;
     int FFixedDownButton = -1;
     bool FListVisible = false;
+    // The list source data set DisableListControls suspended, resumed by EnableListControls.
+    TWeakRef<TDataSet> FSuspendedList;
     bool FVisibleListWantFocus = false;
     bool FReadOnlyStored = false;
     bool FCellReadOnly = false;

@@ -509,6 +509,22 @@ int TMemTableDataVz::FetchRecords(int Count) {
     return r;
 }
 
+void TMemTableDataVz::NotifyApplyUpdates(TMemTableDataVz* AMemTableData) {
+    for (int i = 0; i < FNotificators->Count(); ++i)
+        static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->DoApplyUpdates(AMemTableData);
+}
+
+bool TMemTableDataVz::HandlesApplyUpdates() const {
+    for (int i = 0; i < FNotificators->Count(); ++i)
+        if (static_cast<TRecordsListNotificatorVz*>(FNotificators->Items(i))->OnApplyUpdates.Assigned()) return true;
+    return false;
+}
+
+void TMemTableDataShadowVz::AfterConstruction() {
+    TMemTableDataVz::AfterConstruction();
+    DataStruct()->Assign(FMasterTable->DataStruct());
+}
+
 void TMemTableDataVz::SetAutoIncValues(TMemoryRecordVz* Rec) {
     bool drawn = false;
     int value = 0;

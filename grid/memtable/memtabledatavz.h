@@ -932,7 +932,8 @@ public:
         }
     }
     virtual void EndUpdate();
-    void SetAutoIncValues(TMemoryRecordVz* Rec);
+    // Asks the store to number a record about to be attached.
+    void SetAutoIncValue(TMemoryRecordVz* Rec);
     // Brings every record's position up to date at once (before walks that read many of them).
     void SettlePositions() {
         if (FStaleFrom != INT_MAX) RenumberFrom(FStaleFrom);
@@ -1005,6 +1006,7 @@ using TRecordsListNotificatorDataEventVz =
     TEvent<void(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action)>;
 using TRecordsListApplyUpdatesEventVz = TEvent<void(TMemTableDataVz* AMemTableData)>;
 using TRecordsListRecordMovedEventVz = TEvent<void(TMemoryRecordVz* Item, int OldIndex, int NewIndex)>;
+using TRecordsListFetchRecordsEventVz = TEvent<int(int Count)>;
 
 // A receiver of the changes of a store's records (or of a records view's visible rows): attach it
 // by setting DataObject. Attaching and detaching send the receiver itself list-changing and
@@ -1025,7 +1027,14 @@ public:
     TRecordsListNotificatorDataEventVz OnDataEvent;
     TRecordsListRecordMovedEventVz OnRecordMoved;
     TRecordsListApplyUpdatesEventVz OnStructChanged;
-    TEvent<int(int Count)> OnFetchRecords;
+    TRecordsListFetchRecordsEventVz OnFetchRecords;
+    // Writes the changes logged in the given store (a temporary one holding a single change made
+    // without cached updates) where they belong: the dataset with a data driver hands them to it.
+    TRecordsListApplyUpdatesEventVz OnApplyUpdates;
+
+    void DoApplyUpdates(TMemTableDataVz* AMemTableData) {
+        if (OnApplyUpdates.Assigned()) OnApplyUpdates(AMemTableData);
+    }
 
     // The handler's answer, 0 without one.
     virtual int DoFetchRecords(int Count) { return OnFetchRecords.Assigned() ? OnFetchRecords(Count) : 0; }
@@ -1127,6 +1136,10 @@ public:
     virtual void DataStructChanged();
     virtual void NotifyDataEvent(TMemoryRecordVz* MemRec, int Index, TRecordsListNotification Action);
     virtual void NotifyRecordMoved(TMemoryRecordVz* Item, int OldIndex, int NewIndex);
+    // Hands a store of changes to every receiver that applies updates; HandlesApplyUpdates
+    // answers whether any does (a change made without cached updates is then written through).
+    virtual void NotifyApplyUpdates(TMemTableDataVz* AMemTableData);
+    bool HandlesApplyUpdates() const;
     // Used by TRecordsListNotificatorVz::SetDataObject only.
     virtual void RegisterNotificator(TRecordsListNotificatorVz* Receiver);
     virtual void UnregisterNotificator(TRecordsListNotificatorVz* Receiver);
@@ -1140,9 +1153,9 @@ public:
     // Null). It runs before anyone hears of a record added or changed, and over every record
     // when a bulk update ends and when the handler is set, so the values are stored values that
     // filters, sorts and indexes read.
-    using TFieldCalculationEventVz = TEvent<void(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues)>;
-    const TFieldCalculationEventVz& OnFieldCalculation() const { return FOnFieldCalculation; }
-    void SetOnFieldCalculation(const TFieldCalculationEventVz& Value);
+    using TMemoryRecordEventVz = TEvent<void(TMemoryRecordVz* MemRec, std::vector<Variant>& FieldValues)>;
+    const TMemoryRecordEventVz& OnFieldCalculation() const { return FOnFieldCalculation; }
+    void SetOnFieldCalculation(const TMemoryRecordEventVz& Value);
     void CalcRecordFields(TMemoryRecordVz* MemRec);
     void CalcAllRecordFields();
 
@@ -1161,7 +1174,7 @@ public:
     }
 
 private:
-    TFieldCalculationEventVz FOnFieldCalculation;
+    TMemoryRecordEventVz FOnFieldCalculation;
     TMTDataStructVz* FRestructStruct = nullptr;  // owned: the working structure of the restructure mode
     const void* FViewTagOwner = nullptr;  // only compared, never read through
     TOwned<TAutoIncrementVz> FAutoIncrement = NewOwned<TAutoIncrementVz>();
@@ -1170,4 +1183,21 @@ private:
     TOwned<TMTDataStructVz> FDataStruct;
     TOwned<TObjectListVz> FNotificators = NewOwned<TObjectListVz>();
     TOwned<TRecordsListVz> FRecordsList;
+};
+
+// A temporary store with another store's structure that carries one change to the receivers that
+// apply updates; it numbers nothing (the record keeps the numbers its own store gave it).
+class TMemTableDataShadowVz : public TMemTableDataVz {
+    SDELKA_CLASS(TMemTableDataShadowVz, TMemTableDataVz)
+protected:
+    explicit TMemTableDataShadowVz(TMemTableDataVz* AMasterTable) : TMemTableDataVz(nullptr), FMasterTable(AMasterTable) {}
+    ~TMemTableDataShadowVz() override = default;
+
+public:
+    void AfterConstruction() override;
+    TMemTableDataVz* MasterTable() const { return FMasterTable; }
+    void SetAutoIncValues(TMemoryRecordVz* /*Rec*/) override {}
+
+private:
+    TMemTableDataVz* FMasterTable;  // lives for the one write the shadow carries
 };

@@ -131,11 +131,12 @@ void PutRecordValuesVz(TMemoryRecordVz* Rec, const std::vector<Variant>& Values)
 }
 }  // namespace
 
-bool TCustomMemTableVz::WritesThrough() const { return FDataDriver && !CachedUpdates(); }
+// The store's receivers that apply updates are the datasets with a driver: the one that owns the
+// store, whichever dataset over it made the change.
+bool TCustomMemTableVz::WritesThrough() const { return !CachedUpdates() && MemTableData()->HandlesApplyUpdates(); }
 
 void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus Kind, const std::vector<Variant>& Oldest) {
-    auto shadow = NewOwned<TMemTableDataVz>(nullptr);
-    shadow->DataStruct()->Assign(MemTableData()->DataStruct());
+    auto shadow = NewOwned<TMemTableDataShadowVz>(MemTableData());
     TRecordsListVz* list = shadow->RecordsList();
     list->SetCachedUpdates(true);
     TMemoryRecordVz* s = list->NewRecord();
@@ -152,8 +153,6 @@ void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus K
     }
     if (Kind == usInserted) {
         list->AddRecord(s);
-        // The record's own numbers, not the shadow store's auto-increment.
-        fill([&](int i) { return Rec->Value(i); });
     } else {
         list->FetchRecord(s);
         if (Kind == usModified) {
@@ -164,7 +163,7 @@ void TCustomMemTableVz::WriteRecordThrough(TMemoryRecordVz* Rec, TUpdateStatus K
             list->DeleteRecord(s->Index());
         }
     }
-    ApplyUpdatesToDriver(shadow.get(), -1);
+    MemTableData()->NotifyApplyUpdates(shadow.get());
     // A change the driver left in the log (it skipped the record on an error) was not written.
     TObjectListVz* log = list->DeltaList();
     for (int i = 0; i < log->Count(); ++i)
@@ -434,6 +433,10 @@ void TCustomMemTableVz::SetDataDriver(TDataDriverVz* Value) {
             other->SetDataDriver(nullptr);
         c->SetDataDriverConsumer(this);
         DriverStructChanged();
+        // Bound to the driver: once it is freed nothing is written through (as when detached).
+        FRecordsView->OnApplyUpdates = BoundTo(Value, [this](TMemTableDataVz* Data) { ApplyUpdatesToDriver(Data, -1); });
+    } else {
+        FRecordsView->OnApplyUpdates.Clear();
     }
 }
 

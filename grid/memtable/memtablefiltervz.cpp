@@ -42,6 +42,8 @@ void TCustomMemTableVz::SetFilterText(const String& Value) {
         return;
     }
     if (Value == Filter()) return;
+    // A record being typed is posted first: the view is built again under it.
+    CheckBrowseMode();
     TDataSet::SetFilterText(Value);
     ParseFilterExpr();
     RefreshFilteredView();
@@ -70,6 +72,7 @@ void TCustomMemTableVz::SetOnFilterRecord(const TFilterRecordEvent& Value) {
 }
 
 void TCustomMemTableVz::SetFilterOptions(TFilterOptions Value) {
+    if (Value != FilterOptions() && Active() && Filtered()) CheckBrowseMode();
     TDataSet::SetFilterOptions(Value);
     if (Active() && Filtered()) {
         ParseFilterExpr();
@@ -585,7 +588,10 @@ void TMemTableFiltersVz::Update(TCollectionItem* Item) {
         if (f->Filtered()) FActiveItems.push_back(f);
     }
     if (!Item && !hadActive && FActiveItems.empty()) return;
-    if (FMemTable && FMemTable->Active() && !FMemTable->ComponentState().Contains(csDestroying)) FMemTable->RefreshFilteredView();
+    if (FMemTable && FMemTable->Active() && !FMemTable->ComponentState().Contains(csDestroying)) {
+        FMemTable->CheckBrowseMode();
+        FMemTable->RefreshFilteredView();
+    }
 }
 
 TMemTableFilterItemVz* TCustomMemTableVz::AddFilter(const String& FilterText, const TFilterRecordEvent& FilterProc) {

@@ -122,7 +122,7 @@ bool TRecordsListVz::Holds(const TMemoryRecordVz* Item) const {
     return found;
 }
 
-void TRecordsListVz::SetAutoIncValues(TMemoryRecordVz* Rec) {
+void TRecordsListVz::SetAutoIncValue(TMemoryRecordVz* Rec) {
     if (FMemTableData) FMemTableData->SetAutoIncValues(Rec);
 }
 
@@ -163,7 +163,7 @@ void TRecordsListVz::AttachRecord(int Index, TMemoryRecordVz* Rec, bool Append, 
     if (Rec->Attached()) throw Exception(QString::fromLatin1(SAlreadyAttached));
     const int pos = Append ? Count() : Index;
     Notify(Rec, pos, rlnRecAddingVz);
-    if (!Fetched) SetAutoIncValues(Rec);
+    if (!Fetched) SetAutoIncValue(Rec);
     BreakRun();
     if (Append) FRecList->Add(Rec);
     else FRecList->Insert(pos, Rec);
@@ -508,7 +508,7 @@ void TMemTableDataVz::DataStructChanged() {
 }
 
 
-void TMemTableDataVz::SetOnFieldCalculation(const TFieldCalculationEventVz& Value) {
+void TMemTableDataVz::SetOnFieldCalculation(const TMemoryRecordEventVz& Value) {
     FOnFieldCalculation = Value;
     CalcAllRecordFields();
 }

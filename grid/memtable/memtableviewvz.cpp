@@ -488,8 +488,10 @@ int TCustomMemTableVz::SetRowTreeNodeExpanded(int RowNum, bool Expanded) {
 
 TDataSource* TCustomMemTableVz::MasterSource() const { return FMasterDataLink ? FMasterDataLink->DataSource() : nullptr; }
 
+// The master-detail settings choose the rows the view shows: a record being typed is posted first.
 void TCustomMemTableVz::SetMasterSource(TDataSource* Value) {
     if (Value && Value->DataSet() == this) DatabaseError(L1(DbConsts::SCircularDataLink), this);
+    if (Active() && Value != MasterSource()) CheckBrowseMode();
     FMasterDataLink->SetDataSource(Value);
     UpdateDetailMode(true);
 }
@@ -497,17 +499,20 @@ void TCustomMemTableVz::SetMasterSource(TDataSource* Value) {
 const String& TCustomMemTableVz::MasterFields() const { return FMasterDataLink->FieldNames(); }
 
 void TCustomMemTableVz::SetMasterFields(const String& Value) {
+    if (Active() && Value != MasterFields()) CheckBrowseMode();
     FMasterDataLink->SetFieldNames(Value);
     UpdateDetailMode(true);
 }
 
 void TCustomMemTableVz::SetDetailFields(const String& Value) {
+    if (Active() && Value != FDetailFields) CheckBrowseMode();
     FDetailFields = Value;
     UpdateDetailMode(true);
 }
 
 void TCustomMemTableVz::SetMasterDetailSide(TMasterDetailSideVz Value) {
     if (Value == FMasterDetailSide) return;
+    if (Active()) CheckBrowseMode();
     FMasterDetailSide = Value;
     UpdateDetailMode(false);
     if (!FDetailMode || !Active()) return;
@@ -532,7 +537,11 @@ void TCustomMemTableVz::SetReaderParamsFromMaster() {
 
 void TCustomMemTableVz::ProviderMasterChanged() {
     TDataSet* master = MasterSource() ? MasterSource()->DataSet() : nullptr;
-    if (!master || !master->Active() || master->State() == dsSetKey || !FDataDriver) return;
+    if (!master || !master->Active() || master->State() == dsSetKey || !FDataDriver) {
+        // Nothing to read; the rows the store holds are still shown by the master's values.
+        if (FMasterDetailSide == mdsOnSelfAfterProviderVz && Active()) RefreshFilteredView();
+        return;
+    }
     DisableControls();
     try {
         if (FMasterDetailSide == mdsOnProviderVz) {

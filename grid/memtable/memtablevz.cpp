@@ -241,6 +241,9 @@ void TCustomMemTableVz::SetReadOnly(bool Value) {
 
 void TCustomMemTableVz::SetOptions(TMemTableOptionsVz Value) {
     if (FOptions == Value) return;
+    // The view sorts and filters again by the new case rule: a record being typed is posted first.
+    if (Active() && FOptions.Contains(mtoTextFieldsCaseInsensitive) != Value.Contains(mtoTextFieldsCaseInsensitive))
+        CheckBrowseMode();
     FOptions = Value;
     TFilterOptions fo = FilterOptions();
     if (Value.Contains(mtoTextFieldsCaseInsensitive)) fo.Include(foCaseInsensitive);
@@ -1275,6 +1278,8 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
                                                                : (i < sst->Count() ? i : -1);
             TRecordsListVz* list = MemTableData()->RecordsList();
             const bool asUser = Options.Contains(tloUseCachedUpdatesVz);
+            // Added as the user's inserts without cached updates: each is written through at once.
+            const bool through = asUser && WritesThrough();
             list->BeginUpdate();
             try {
                 for (TMemoryRecordVz* s : recs) {
@@ -1288,6 +1293,15 @@ int TCustomMemTableVz::LoadFromMemTableVz(TCustomMemTableVz* Source, int RecordC
                     } catch (...) {
                         if (!rec->Attached()) rec->Free();
                         throw;
+                    }
+                    if (through) {
+                        try {
+                            WriteRecordThrough(rec, usInserted, {});
+                        } catch (...) {
+                            // The record the database refused leaves the table again.
+                            if (const int at = rec->Index(); at >= 0) list->PersistDeleteRecord(at);
+                            throw;
+                        }
                     }
                     ++copied;
                 }

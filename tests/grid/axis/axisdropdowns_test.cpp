@@ -258,7 +258,19 @@ TEST_F(AxisDropDowns, AnOpenDataListIsFilteredByTheTypedTextUntilItCloses) {
     ASSERT_TRUE(Edit()->ListVisible());
     EXPECT_EQ(LastDataList->Setup.KeyFieldNames, u"Code"_S);
     SendKey(w, Qt::Key_A, Qt::ControlModifier);
+    // The open list hears the outcome of the typed character, not its steps (the filter cleared,
+    // the match looked for, the filter set again): once, and once more as the lookup cache over
+    // the same table reads the narrowed list again.
+    struct TCountingLink : TDataLink {
+        int Changes = 0, Scrolls = 0;
+        void DataSetChanged() override { ++Changes; }
+        void DataSetScrolled(int) override { ++Scrolls; }
+    } watcher;
+    watcher.SetDataSource(listSrc);
     Type(w, u"3"_S);
+    EXPECT_EQ(watcher.Changes, 2);
+    EXPECT_EQ(watcher.Scrolls, 0);
+    watcher.SetDataSource(nullptr);
     EXPECT_EQ(Edit()->Text(), u"3"_S);
     EXPECT_EQ(Depts->Filter(), u"[Code] like '3%'"_S);
     EXPECT_EQ(Depts->RecordCount(), 1);

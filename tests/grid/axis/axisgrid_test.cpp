@@ -472,6 +472,14 @@ TEST_F(AxisGrid, APictureBarTakesOnlyPicturesFromTheClipboardAndItsPictureEditor
     ASSERT_TRUE(now->Graphic());
     EXPECT_EQ(now->Width(), 6);
     EXPECT_EQ(now->Height(), 3);
+    // The bar reads its picture through its grid; a bar of no grid has none.
+    now = bar->GetPictureFromBlobField();
+    ASSERT_TRUE(now && now->Graphic());
+    EXPECT_EQ(now->Width(), 6);
+    {
+        auto loose = NewOwned<TGridAxisBarsVz>(nullptr, TAxisBarVz::StaticClass());
+        EXPECT_EQ(static_cast<TAxisBarVz*>(loose->Add())->GetPictureFromBlobField(), nullptr);
+    }
 
     // Without a picture editor installed the ellipsis is not handled here and the picture stays.
     bar->EditButton()->SetStyle(ebsEllipsisVz);

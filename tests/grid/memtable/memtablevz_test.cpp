@@ -988,34 +988,108 @@ public:
     }
 };
 
+// Without cached updates each change reaches the driver at once, made through the table itself or
+// through another table showing its store (the store's receivers that apply updates write it); a
+// failing write leaves the store as it was; a driver detached or freed writes nothing more.
 TEST_F(MemTableFixture, WithoutCachedUpdatesEachChangeReachesTheDriverAtOnce) {
-    Add(1, u"x"_S);
-    Add(2, u"x"_S);
+    for (bool viaOther : {false, true}) {
+        SCOPED_TRACE(viaOther ? "through another table over the store" : "through the table");
+        T->EmptyTable();
+        Add(1, u"x"_S);
+        Add(2, u"x"_S);
+        auto drv = NewOwned<TRecordingDriver>(nullptr);
+        T->SetDataDriver(drv.get());
+        TOwned<TMemTableVz> other;
+        TCustomMemTableVz* t = T.get();
+        if (viaOther) {
+            other = NewOwned<TMemTableVz>(nullptr);
+            other->SetExternalMemData(T.get());
+            other->Open();
+            t = other.get();
+        }
+        t->First();
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(10);
+        t->Post();
+        t->Append();
+        t->FieldByName(u"Id"_S)->SetAsInteger(3);
+        t->Post();
+        t->First();
+        t->Delete();
+        using P = std::pair<TUpdateStatus, int>;
+        EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 3}, {usDeleted, 10}}));
+        EXPECT_FALSE(t->HasCachedChanges());
+        // A failing write leaves the store as it was.
+        drv->Fail = true;
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(20);
+        EXPECT_THROW(t->Post(), EDatabaseError);
+        t->Cancel();
+        EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
+        EXPECT_THROW(t->Delete(), EDatabaseError);
+        EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
+        EXPECT_FALSE(t->HasCachedChanges());
+        drv->Fail = false;
+        // The driver detached, then freed: the edits stay in memory, as with none.
+        drv->Applied.clear();
+        T->SetDataDriver(nullptr);
+        t->First();
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(11);
+        t->Post();
+        EXPECT_TRUE(drv->Applied.empty());
+        T->SetDataDriver(drv.get());
+        drv.reset();
+        t->Edit();
+        t->FieldByName(u"Id"_S)->SetAsInteger(12);
+        t->Post();
+        EXPECT_EQ(Ids(), (std::vector<int>{12, 3}));
+        EXPECT_FALSE(t->HasCachedChanges());
+    }
+}
+
+
+// Loading from another in-memory table: what its filter shows or every stored record, from its
+// current record on; as the user's inserts the records are logged under cached updates and, without
+// them, each is written through at once (one the database refuses is not loaded).
+TEST_F(MemTableFixture, LoadFromAnotherMemTable) {
+    for (int i = 1; i <= 4; ++i) Add(i, String(QChar(u'a' + i - 1)));
+    T->SetFilter(u"Id > 1"_S);
+    T->SetFiltered(true);
+    auto u = NewOwned<TMemTableVz>(nullptr);
+    auto ids = [&] {
+        std::vector<int> r;
+        for (u->First(); !u->Eof(); u->Next()) r.push_back(u->FieldByName(u"Id"_S)->AsInteger());
+        return r;
+    };
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloOpenOnLoad}), 3);
+    EXPECT_EQ(ids(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 0, lmCopy, {tloDisregardFilterVz}), 4);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(u->HasCachedChanges());
+    ASSERT_TRUE(T->Locate(u"Id"_S, Variant(3), {}));
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 5, lmAppend, {}), 2);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 3, 4}));
+
+    u->SetCachedUpdates(true);
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 1, lmAppend, {tloUseCachedUpdatesVz}), 1);
+    EXPECT_TRUE(u->HasCachedChanges());
+    u->Last();
+    EXPECT_EQ(u->UpdateStatus(), usInserted);
+    u->CancelUpdates();
+    u->SetCachedUpdates(false);
+
     auto drv = NewOwned<TRecordingDriver>(nullptr);
-    T->SetDataDriver(drv.get());
-    T->First();
-    T->Edit();
-    T->FieldByName(u"Id"_S)->SetAsInteger(10);
-    T->Post();
-    T->Append();
-    T->FieldByName(u"Id"_S)->SetAsInteger(3);
-    T->Post();
-    T->First();
-    T->Delete();
+    u->SetDataDriver(drv.get());
+    EXPECT_EQ(u->LoadFromMemTableVz(T.get(), 2, lmAppend, {tloUseCachedUpdatesVz}), 2);
     using P = std::pair<TUpdateStatus, int>;
-    EXPECT_EQ(drv->Applied, (std::vector<P>{{usModified, 1}, {usInserted, 3}, {usDeleted, 10}}));
-    EXPECT_FALSE(T->HasCachedChanges());
-    // A failing write leaves the store as it was.
+    EXPECT_EQ(drv->Applied, (std::vector<P>{{usInserted, 3}, {usInserted, 4}}));
+    EXPECT_FALSE(u->HasCachedChanges());
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 3, 4, 3, 4}));
     drv->Fail = true;
-    T->Edit();
-    T->FieldByName(u"Id"_S)->SetAsInteger(20);
-    EXPECT_THROW(T->Post(), EDatabaseError);
-    T->Cancel();
-    EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
-    EXPECT_THROW(T->Delete(), EDatabaseError);
-    EXPECT_EQ(Ids(), (std::vector<int>{2, 3}));
-    EXPECT_FALSE(T->HasCachedChanges());
-    T->SetDataDriver(nullptr);
+    EXPECT_THROW(u->LoadFromMemTableVz(T.get(), 1, lmAppend, {tloUseCachedUpdatesVz}), EDatabaseError);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 3, 4, 3, 4}));
+    u->SetDataDriver(nullptr);
 }
 
 // Cached updates switched off while the change log still holds a change: Cancel drops what was
@@ -1492,6 +1566,42 @@ TEST_F(MemTableFixture, ExtraFiltersCombineWithTheFilter) {
     EXPECT_FALSE(T->DeleteFilter(none));
 }
 
+// A filter changed while a record is being typed (an edit, an insert or an append) posts the
+// record first, as switching Filtered does: the typed values are kept, nothing else is written.
+TEST_F(MemTableFixture, AFilterChangedWhileTypingPostsTheRecordFirst) {
+    enum Change { kText, kOptions, kExtra };
+    enum Op { kEdit, kInsert, kAppend };
+    for (Change change : {kText, kOptions, kExtra})
+        for (Op op : {kEdit, kInsert, kAppend}) {
+            SCOPED_TRACE(testing::Message() << "change " << change << ", op " << op);
+            T->SetFiltered(false);
+            T->ExtraFilters()->Clear();
+            T->SetFilterOptions({});
+            T->EmptyTable();
+            for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+            T->SetFilter(u"Id > 0"_S);
+            T->SetFiltered(true);
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(2), {}));
+            if (op == kEdit) T->Edit();
+            else if (op == kInsert) T->Insert();
+            else T->Append();
+            T->FieldByName(u"Id"_S)->SetAsInteger(9);
+            T->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            if (change == kText) T->SetFilter(u"Id > 1"_S);
+            else if (change == kOptions) T->SetFilterOptions(TFilterOptions{foCaseInsensitive});
+            else T->AddFilter(u"Id > 1"_S, {});
+            EXPECT_EQ(T->State(), dsBrowse);
+            T->SetFiltered(false);
+            T->ExtraFilters()->Clear();
+            std::vector<int> want = op == kEdit ? std::vector<int>{1, 9, 3}
+                                    : op == kInsert ? std::vector<int>{1, 9, 2, 3}
+                                                    : std::vector<int>{1, 2, 3, 9};
+            EXPECT_EQ(Ids(), want);
+            ASSERT_TRUE(T->Locate(u"Id"_S, Variant(9), {}));
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+        }
+}
+
 TEST_F(MemTableFixture, ExtraFiltersInForceAndAssignedOneIntoAnother) {
     for (int i = 1; i <= 6; ++i) Add(i, u"x"_S);
     TMemTableFiltersVz* filters = T->ExtraFilters();
@@ -1653,6 +1763,46 @@ TEST_F(MemTableFixture, DetailFollowsItsMaster) {
     d->SetMasterSource(nullptr);
     EXPECT_FALSE(d->DetailMode());
     EXPECT_EQ(d->RecordCount(), 6);
+}
+
+// The master-detail settings changed while a detail record is being typed: the record is posted
+// first (it keeps its master's key), then the detail shows its rows by the new settings.
+TEST_F(MemTableFixture, AMasterDetailSettingChangedWhileTypingPostsTheRecordFirst) {
+    enum Change { kSource, kDetailFields, kMasterFields, kSide };
+    for (Change change : {kSource, kDetailFields, kMasterFields, kSide}) {
+        SCOPED_TRACE(testing::Message() << "change " << change);
+        T->EmptyTable();
+        for (int i = 1; i <= 2; ++i) Add(i, u"m"_S);
+        auto src = NewOwned<TDataSource>(nullptr);
+        src->SetDataSet(T.get());
+        auto d = NewOwned<TMemTableVz>(nullptr);
+        d->FieldDefs()->Add(u"Id"_S, ftInteger);
+        d->FieldDefs()->Add(u"MasterId"_S, ftInteger);
+        d->CreateDataSet();
+        for (auto [id, m] : std::vector<std::pair<int, int>>{{10, 1}, {11, 2}}) d->AppendRecord({Variant(id), Variant(m)});
+        d->SetDetailFields(u"MasterId"_S);
+        d->SetMasterFields(u"Id"_S);
+        d->SetMasterSource(src.get());
+        T->Last();
+        d->Append();
+        d->FieldByName(u"Id"_S)->SetAsInteger(12);
+        if (change == kSource) d->SetMasterSource(nullptr);
+        else if (change == kDetailFields) d->SetDetailFields(String());
+        else if (change == kMasterFields) d->SetMasterFields(String());
+        else d->SetMasterDetailSide(mdsOnSelfAfterProviderVz);
+        EXPECT_EQ(d->State(), dsBrowse);
+        if (change == kSide) {
+            // Kept on this side without a driver to read from, the detail follows its master.
+            T->First();
+            EXPECT_EQ(d->RecordCount(), 1);
+            EXPECT_EQ(d->FieldByName(u"Id"_S)->AsInteger(), 10);
+        }
+        d->SetMasterSource(nullptr);
+        std::vector<std::pair<int, int>> rows;
+        for (d->First(); !d->Eof(); d->Next())
+            rows.emplace_back(d->FieldByName(u"Id"_S)->AsInteger(), d->FieldByName(u"MasterId"_S)->AsInteger());
+        EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{10, 1}, {11, 2}, {12, 2}}));
+    }
 }
 
 TEST_F(MemTableFixture, MoveRecordKeepsRangeChecks) {
