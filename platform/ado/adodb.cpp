@@ -1644,9 +1644,35 @@ void TCustomADODataSet::InternalRefresh() {
     if (result.ColumnCount() != static_cast<int>(FColumns.size())) DatabaseError(Latin(SNoResultSet), this);
     const TRecBuf* b = ActiveRecBuf();
     const int index = b ? ViewIndexOf(b->RowId) : -1;
+    // The current record is found again by its values, the one nearest its old place: others'
+    // inserts and deletes (or a sort) move the records, so its place alone may name another.
+    std::vector<Variant> kept;
+    if (index >= 0) {
+        const TRow& row = *ViewRow(index);
+        for (size_t c = 0; c < FColumns.size(); ++c) kept.push_back(CellValue(row, c));
+    }
     LoadRows(std::move(result));
     RebuildView();
     FCurrent = std::min(index, ViewCount() - 1);
+    if (kept.empty()) return;
+    auto same = [&](int i) {
+        const TRow& row = *ViewRow(i);
+        for (size_t c = 0; c < kept.size(); ++c)
+            if (!VarSameValue(CellValue(row, c), kept[c])) return false;
+        return true;
+    };
+    const int count = ViewCount();
+    for (int d = 0; d < count; ++d) {
+        if (index - d >= 0 && index - d < count && same(index - d)) {
+            FCurrent = index - d;
+            return;
+        }
+        if (d && index + d < count && same(index + d)) {
+            FCurrent = index + d;
+            return;
+        }
+        if (index - d < 0 && index + d >= count) return;
+    }
 }
 
 Variant TCustomADODataSet::GetRows(int Rows) {

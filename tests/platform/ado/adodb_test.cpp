@@ -332,6 +332,35 @@ TEST_F(AdoTest, FilterSortLocateAndRecordNumbers) {
     EXPECT_EQ(even->FieldByName(QStringLiteral("n"))->AsInteger(), 2);
 }
 
+// Refresh reads the rows again and stays on the record it was on, wherever others' inserts and
+// deletes and the sort put it; a record gone leaves the place it had.
+TEST_F(AdoTest, RefreshStaysOnItsRecordWhenOthersMoveIt) {
+    Db().Exec("insert into ado_t (name, n) values ('a', 1), ('b', 2), ('c', 3), ('d', 4)");
+    auto q = Query(QStringLiteral("select id, name, n from ado_t order by id"));
+    q->Open();
+    q->SetSort(QStringLiteral("n DESC"));
+    ASSERT_TRUE(q->Locate(QStringLiteral("name"), Variant(QStringLiteral("b")), {}));
+    const int was = q->RecNo();
+    Db().Exec("insert into ado_t (name, n) values ('e', 9), ('f', 8)");  // before it in the sort
+    q->Refresh();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("b"));
+    EXPECT_EQ(q->RecNo(), was + 2);
+    q->Edit();
+    q->FieldByName(QStringLiteral("n"))->SetAsInteger(10);  // to the top of the sort
+    q->Post();
+    Db().Exec("delete from ado_t where name = 'a'");
+    q->Refresh();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("b"));
+    EXPECT_EQ(q->RecNo(), 1);
+    ASSERT_TRUE(q->Locate(QStringLiteral("name"), Variant(QStringLiteral("d")), {}));
+    const int at = q->RecNo();
+    Db().Exec("delete from ado_t where name = 'd'");
+    q->Refresh();
+    EXPECT_EQ(q->RecNo(), at);  // gone: the record now in its place
+    EXPECT_EQ(q->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("c"));
+    EXPECT_EQ(q->RecordCount(), 4);
+}
+
 // A bookmark goes back to its row, with the row's record number in the view of the moment,
 // through sorting, unsorting, filtering, deleting and inserting.
 TEST_F(AdoTest, BookmarksFindTheirRowsThroughViewChanges) {
