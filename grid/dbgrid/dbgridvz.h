@@ -391,7 +391,7 @@ public:
     bool IsCurrentDataRow(int DataRow);
     // The current row shows its focus frame: a focused grid that selects whole rows and paints by
     // default, not at design time.
-    bool IsRowFocusRectDrawn();
+    virtual bool IsRowFocusRectDrawn();
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     void SyncCurrentCellWithData(int Distance);
