@@ -702,7 +702,12 @@ private:
     bool EscapeEditing();
     // Writes the current cell's pending edit into its field (the record stays in edit).
     void PostCellEdit();
+    // The editor's text went into the record since the user last began typing: a post writes it
+    // before the record leaves its edit, a cancel never does.
+    bool FEditTextWritten = false;
 public:
+    void UpdateData() override;
+    bool TryEditSelectedField() override;
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
     // The editor's rectangle: past the first column's group indent, tree area and detail sign, above
@@ -1074,7 +1079,8 @@ public:
     void ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNum);
     void RowHeightsAdjusted() override;
     void ApplyRowSizing(int Index, int Len) override;
-    // The indicator of the current row follows the edit state (the pencil or the insert mark).
+    // The indicator of the current row follows the edit state (the pencil or the insert mark). The
+    // record's edit given up from elsewhere closes the editor, as Escape does.
     void DataLinkEditingChanged() override;
 
     // ---- layout persistence (gridlayoutio.cpp)

@@ -93,6 +93,17 @@ bool TCustomDBGridVz::EscapeEditing() {
     return true;
 }
 
+void TCustomDBGridVz::UpdateData() {
+    TCustomDBAxisGridVz::UpdateData();
+    FEditTextWritten = true;
+}
+
+bool TCustomDBGridVz::TryEditSelectedField() {
+    const bool editing = TCustomDBAxisGridVz::TryEditSelectedField();
+    if (editing) FEditTextWritten = false;
+    return editing;
+}
+
 void TCustomDBGridVz::PostCellEdit() {
     if (!DataLink() || !DataLink()->Active()) return;
     // The text typed so far is the cell's edit text before it goes into the field.

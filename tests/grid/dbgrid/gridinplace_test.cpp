@@ -193,3 +193,34 @@ TEST_F(GridInplace, LeavingTheColumnWritesTheTextIntoItsOwnField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table cancelled from elsewhere (a button, code) while a cell is edited: the editor closes,
+// or stays when it is always shown, and the cell shows its value again; what was typed is never
+// written afterwards.
+TEST_F(GridInplace, ATableCancelledFromElsewhereClosesTheEditorWithTheValueBack) {
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "editor always shown" : "editor on demand");
+        G->SetOptions(always ? G->Options() + dgAlwaysShowEditor : G->Options() - dgAlwaysShowEditor);
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        Key(Qt::Key_F2);
+        Key(Qt::Key_End);
+        Type(u"55"_S);
+        ASSERT_TRUE(EditorShown());
+        ASSERT_EQ(T->State(), dsEdit);
+        T->Cancel();
+        Application->ProcessMessages();
+        EXPECT_EQ(EditorShown(), always);
+        EXPECT_EQ(G->EditText(), u"1"_S);
+        if (EditorShown()) EXPECT_EQ(Edit()->Text(), u"1"_S);
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Up);
+        if (T->State() != dsBrowse) T->Post();
+        EXPECT_EQ(T->RecNo(), 1);
+        EXPECT_EQ(C1(), 1);
+    }
+}
+
+}  // namespace
