@@ -705,6 +705,19 @@ private:
     // The editor's text went into the record since the user last began typing: a post writes it
     // before the record leaves its edit, a cancel never does.
     bool FEditTextWritten = false;
+    // The current grid column moves with the column map while its data column stays: the edit is
+    // neither written nor given up.
+    bool FShiftingEditCol = false;
+    // What the user typed into the open editor and not yet wrote, kept through a change that lays
+    // the grid out again.
+    struct TTypedEditVz {
+        bool Typed = false;
+        int DataCol = -1;
+        String Text;
+        int SelStart = 0, SelLength = 0;
+    };
+    TTypedEditVz TakeTypedEdit();
+    void GiveTypedEditBack(const TTypedEditVz& Typed);
 public:
     void UpdateData() override;
     bool TryEditSelectedField() override;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -220,6 +221,43 @@ TEST_F(GridInplace, ATableCancelledFromElsewhereClosesTheEditorWithTheValueBack)
         if (T->State() != dsBrowse) T->Post();
         EXPECT_EQ(T->RecNo(), 1);
         EXPECT_EQ(C1(), 1);
+    }
+}
+
+// Settings that lay the grid out again, changed while the user types in a cell: the editor stays
+// over its cell holding the typed text, and Enter writes that text.
+TEST_F(GridInplace, SettingsChangedWhileTypingKeepTheTypedText) {
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"row lines off", [this] { G->SetOptions(G->Options() - dgRowLines); }},
+        {"column lines off", [this] { G->SetOptions(G->Options() - dgColLines); }},
+        {"indicator off", [this] { G->SetOptions(G->Options() - dgIndicator); }},
+        {"indicator on again", [this] { G->SetOptions(G->Options() + dgIndicator); }},
+        {"three lines a row", [this] { G->SetRowLines(3); }},
+        {"two title lines", [this] { G->SetTitleLines(2); }},
+        {"a bigger font", [this] { G->Font()->SetSize(G->Font()->Size() + 4); }},
+        {"horizontal lines off", [this] { G->GridLineParams()->SetDataHorzLines(false); }},
+        {"a framed look", [this] { G->SetOptionsVz(G->OptionsVz() + dghFixed3D); }},
+    };
+    int value = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        const String typed = IntToStr(++value);
+        Type(typed);
+        ASSERT_TRUE(EditorShown());
+        c.Change();
+        Application->ProcessMessages();
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(Edit()->Text(), typed);
+        const TRect cell = G->CellRect(G->Col(), G->Row());
+        const TRect ed = Edit()->BoundsRect();
+        EXPECT_TRUE(ed.Left >= cell.Left && ed.Right <= cell.Right && ed.Top >= cell.Top && ed.Bottom <= cell.Bottom);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(C1(), value);
     }
 }
 
