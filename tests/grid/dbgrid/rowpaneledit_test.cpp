@@ -218,6 +218,9 @@ TEST_F(RowPanelEdit, TheEditorFollowsItsCellWhenThePanelChanges) {
         {"the grid narrower", [this] { G->SetWidth(200); }},
         {"the grid shorter", [this] { G->SetHeight(120); }},
         {"a larger title font", [this] { G->TitleFont()->SetSize(G->TitleFont()->Size() + 6); }},
+        {"a larger font", [this] { G->Font()->SetSize(G->Font()->Size() + 4); }},
+        {"row lines off", [this] { G->SetOptions(G->Options() - dgRowLines); }},
+        {"the indicator off", [this] { G->SetOptions(G->Options() - dgIndicator); }},
         {"the mode off", [this] { G->RowPanel()->SetActive(false); }},
         {"the mode off and on", [this] {
              G->RowPanel()->SetActive(false);
