@@ -201,27 +201,39 @@ namespace {
 // or stays when it is always shown, and the cell shows its value again; what was typed is never
 // written afterwards.
 TEST_F(GridInplace, ATableCancelledFromElsewhereClosesTheEditorWithTheValueBack) {
-    for (const bool always : {false, true}) {
-        SCOPED_TRACE(always ? "editor always shown" : "editor on demand");
-        G->SetOptions(always ? G->Options() + dgAlwaysShowEditor : G->Options() - dgAlwaysShowEditor);
-        G->SetSelectedIndex(1);
-        Application->ProcessMessages();
-        Key(Qt::Key_F2);
-        Key(Qt::Key_End);
-        Type(u"55"_S);
-        ASSERT_TRUE(EditorShown());
-        ASSERT_EQ(T->State(), dsEdit);
-        T->Cancel();
-        Application->ProcessMessages();
-        EXPECT_EQ(EditorShown(), always);
-        EXPECT_EQ(G->EditText(), u"1"_S);
-        if (EditorShown()) EXPECT_EQ(Edit()->Text(), u"1"_S);
-        Key(Qt::Key_Down);
-        Key(Qt::Key_Up);
-        if (T->State() != dsBrowse) T->Post();
-        EXPECT_EQ(T->RecNo(), 1);
-        EXPECT_EQ(C1(), 1);
-    }
+    for (const bool always : {false, true})
+        for (const bool enteredBefore : {false, true}) {
+            if (always && enteredBefore) continue;  // Enter leaves no closed editor to open again
+            SCOPED_TRACE(std::string(always ? "editor always shown" : "editor on demand") +
+                         (enteredBefore ? ", a value entered before" : ""));
+            G->SetOptions(always ? G->Options() + dgAlwaysShowEditor : G->Options() - dgAlwaysShowEditor);
+            G->SetSelectedIndex(1);
+            Application->ProcessMessages();
+            if (enteredBefore) {
+                // A value already went into the field with Enter; the record stays in edit.
+                Key(Qt::Key_F2);
+                Key(Qt::Key_End);
+                Type(u"4"_S);
+                Key(Qt::Key_Return);
+                ASSERT_EQ(C1(), 14);
+                ASSERT_FALSE(EditorShown());
+            }
+            Key(Qt::Key_F2);
+            Key(Qt::Key_End);
+            Type(u"55"_S);
+            ASSERT_TRUE(EditorShown());
+            ASSERT_EQ(T->State(), dsEdit);
+            T->Cancel();
+            Application->ProcessMessages();
+            EXPECT_EQ(EditorShown(), always);
+            EXPECT_EQ(G->EditText(), u"1"_S);
+            if (EditorShown()) EXPECT_EQ(Edit()->Text(), u"1"_S);
+            Key(Qt::Key_Down);
+            Key(Qt::Key_Up);
+            if (T->State() != dsBrowse) T->Post();
+            EXPECT_EQ(T->RecNo(), 1);
+            EXPECT_EQ(C1(), 1);
+        }
 }
 
 // Settings that lay the grid out again, changed while the user types in a cell: the editor stays
