@@ -720,6 +720,17 @@ bool TDBLookupGridVz::IsCellDraw3D(int ACol, int ARow, TGridDrawState State) {
     return TCustomDBGridVz::IsCellDraw3D(ACol, ARow, State);
 }
 
+bool TDBLookupGridVz::IsRowFocusRectDrawn() {
+    if (!FListActive || FSpecRowSelected || FKeyFields.empty() || VarIsNull(FKeyValue)) return false;
+    TDataSet* list = DataLink()->DataSet();
+    if (!list || !list->Active() || list->IsEmpty() || !VarEqualsVz(ListKeyValue(), FKeyValue)) return false;
+    // The link's window always holds its current record; over all the records the rows may have
+    // scrolled away from it.
+    if (!IsExtendedScrollingActive()) return true;
+    const int row = TopDataOffset() + CurrentDataRow();
+    return row >= TopRow() && row < TopRow() + VisibleDataRowCount();
+}
+
 bool TDBLookupGridVz::HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState,
                                              TColor& AColor, TFont* AFont) {
     // The row being painted is the list's record read at the moment.

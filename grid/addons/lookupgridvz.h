@@ -208,6 +208,8 @@ public:
     int FilterRowCount() override;
     void DrawFilterRowCell(int ACol, int ARow, const TRect& ARect, TGridDrawState State) override;
     bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override;
+    // The key's record stands among the rows shown and the list is on it (not the special row).
+    bool IsRowFocusRectDrawn() override;
     // Only the key's row is painted chosen, in the selection colours.
     bool HighlightDataCellColor(int DataCol, int DataRow, const String& Value, TGridDrawState AState, TColor& AColor,
                                 TFont* AFont) override;

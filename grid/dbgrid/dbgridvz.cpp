@@ -214,6 +214,7 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
     if (Value.Contains(dgRowSelect)) Value -= TDBGridOptions{dgEditing, dgAlwaysShowEditor};
     if (Value == FOptions) return;
     const TDBGridOptions old = FOptions;
+    const TTypedEditVz typed = TakeTypedEdit();
     // Marked records that no longer show must not stay behind for a later Delete to take.
     if (old.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect) && FSelection && FSelectedRows)
         ResetSelection();
@@ -239,7 +240,8 @@ void TCustomDBGridVz::SetOptions(TDBGridOptions Value) {
         AdjustColForIndicator(old);
         if (sel >= 0 && SelectedIndex() != sel && sel < Columns()->Count()) SetSelectedIndex(sel);
     }
-    if (IsEditorVisible()) RepaintInplaceEditor();
+    if (IsEditorVisible()) RefreshInplaceEditor();
+    GiveTypedEditBack(typed);
 }
 
 void TCustomDBGridVz::SetOptionsVz(TDBGridVzOptions Value) {
@@ -309,12 +311,23 @@ void TCustomDBGridVz::SetIndicatorOptions(TDBGridVzIndicatorOptions Value) {
 void TCustomDBGridVz::AdjustColForIndicator(TDBGridOptions OldOptions) {
     const bool was = OldOptions.Contains(dgIndicator), now = FOptions.Contains(dgIndicator);
     if (was == now) return;
-    // The layout already moved the column map; the current grid column keeps the same data column.
+    // The layout already moved the column map; the current grid column keeps the same data column,
+    // and its edit is neither written nor given up on the way.
+    int target = Col();
     if (now && !was) {
-        if (Col() < ColCount() - ContraColCount() - 1) SetCol(Col() + 1);
+        if (Col() < ColCount() - ContraColCount() - 1) target = Col() + 1;
     } else if (!now && was) {
-        if (Col() > FixedColCount()) SetCol(Col() - 1);
+        if (Col() > FixedColCount()) target = Col() - 1;
     }
+    if (target == Col()) return;
+    FShiftingEditCol = true;
+    try {
+        SetCol(target);
+    } catch (...) {
+        FShiftingEditCol = false;
+        throw;
+    }
+    FShiftingEditCol = false;
 }
 
 // ---- plain properties --------------------------------------------------------------------------

@@ -394,7 +394,7 @@ public:
     bool IsCurrentDataRow(int DataRow);
     // The current row shows its focus frame: a focused grid that selects whole rows and paints by
     // default, not at design time.
-    bool IsRowFocusRectDrawn();
+    virtual bool IsRowFocusRectDrawn();
     void UpdateMemTableRowCount();
     void FetchRecordsForView();
     void SyncCurrentCellWithData(int Distance);
@@ -714,7 +714,25 @@ private:
     bool EscapeEditing();
     // Writes the current cell's pending edit into its field (the record stays in edit).
     void PostCellEdit();
+    // The editor's text went into the record since the user last began typing: a post writes it
+    // before the record leaves its edit, a cancel never does.
+    bool FEditTextWritten = false;
+    // The current grid column moves with the column map while its data column stays: the edit is
+    // neither written nor given up.
+    bool FShiftingEditCol = false;
+    // What the user typed into the open editor and not yet wrote, kept through a change that lays
+    // the grid out again.
+    struct TTypedEditVz {
+        bool Typed = false;
+        int DataCol = -1;
+        String Text;
+        int SelStart = 0, SelLength = 0;
+    };
+    TTypedEditVz TakeTypedEdit();
+    void GiveTypedEditBack(const TTypedEditVz& Typed);
 public:
+    void UpdateData() override;
+    bool TryEditSelectedField() override;
     // Leaving a column writes its pending edit first, so the text never lands in the next column.
     void MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) override;
     // The editor's rectangle: past the first column's group indent, tree area and detail sign, above
@@ -1131,7 +1149,8 @@ public:
     void ReceiveMTViewEvent(int RecNum, int EventType, int OldRecNum);
     void RowHeightsAdjusted() override;
     void ApplyRowSizing(int Index, int Len) override;
-    // The indicator of the current row follows the edit state (the pencil or the insert mark).
+    // The indicator of the current row follows the edit state (the pencil or the insert mark). The
+    // record's edit given up from elsewhere closes the editor, as Escape does.
     void DataLinkEditingChanged() override;
 
     // ---- layout persistence (gridlayoutio.cpp)

@@ -93,6 +93,42 @@ bool TCustomDBGridVz::EscapeEditing() {
     return true;
 }
 
+void TCustomDBGridVz::UpdateData() {
+    TCustomDBAxisGridVz::UpdateData();
+    FEditTextWritten = true;
+}
+
+bool TCustomDBGridVz::TryEditSelectedField() {
+    const bool editing = TCustomDBAxisGridVz::TryEditSelectedField();
+    if (editing) FEditTextWritten = false;
+    return editing;
+}
+
+TCustomDBGridVz::TTypedEditVz TCustomDBGridVz::TakeTypedEdit() {
+    TTypedEditVz t;
+    GridsVz::TInplaceEdit* e = IsEditorVisible() ? InplaceEditor() : nullptr;
+    if (!e || !DataLink() || !(e->Modified() || DataLink()->Modified())) return t;
+    t.Typed = true;
+    t.DataCol = SelectedIndex();
+    t.Text = e->Text();
+    t.SelStart = e->SelStart();
+    t.SelLength = e->SelLength();
+    return t;
+}
+
+void TCustomDBGridVz::GiveTypedEditBack(const TTypedEditVz& Typed) {
+    // Over another column, or with editing switched off, the text has no cell to go back to.
+    if (!Typed.Typed || SelectedIndex() != Typed.DataCol || !FOptions.Contains(dgEditing)) return;
+    if (!IsEditorVisible()) ShowEditor();
+    if (!IsEditorVisible()) return;
+    GridsVz::TInplaceEdit* e = InplaceEditor();
+    if (e->Text() != Typed.Text) {
+        e->SetText(Typed.Text);
+        e->SetSel(Typed.SelStart, Typed.SelLength);
+    }
+    e->SetModified(true);
+}
+
 void TCustomDBGridVz::PostCellEdit() {
     if (!DataLink() || !DataLink()->Active()) return;
     // The text typed so far is the cell's edit text before it goes into the field.
@@ -101,6 +137,6 @@ void TCustomDBGridVz::PostCellEdit() {
 }
 
 void TCustomDBGridVz::MoveFocusToCell(int ACol, int ARow, bool MoveAnchor) {
-    if (ACol != Col()) PostCellEdit();
+    if (ACol != Col() && !FShiftingEditCol) PostCellEdit();
     TCustomDBAxisGridVz::MoveFocusToCell(ACol, ARow, MoveAnchor);
 }

@@ -165,7 +165,20 @@ bool TCustomDBGridVz::GetTitleFilterButtonRect(const TPoint& P, TRect CellRect, 
 }
 
 void TCustomDBGridVz::DataLinkEditingChanged() {
+    const bool written = FEditTextWritten;
+    FEditTextWritten = false;
     TCustomDBAxisGridVz::DataLinkEditingChanged();
+    // A cancel from elsewhere (a button, code) while the editor is open: the record re-read next
+    // shows the value given back in the cell, the editor closes unless it is always shown.
+    TDataSet* ds = DataLink() ? DataLink()->DataSet() : nullptr;
+    if (ds && ds->State() == dsBrowse && DataLink()->WasEditingAtLastBrowseCheck() && !written &&
+        !FOptions.Contains(dgAlwaysShowEditor) && IsEditorVisible() && !ComponentState().Contains(csDestroying)) {
+        if (TAxisBarVz* bar = SelectedBar()) {
+            bar->PrepareEditText();
+            InplaceEditor()->SetText(EditText());
+        }
+        HideInplaceEditor();
+    }
     if (FOptions.Contains(dgIndicator) && FIndicatorOffset > 0 && HandleAllocated() && Row() < RowCount())
         RepaintCell(0, Row());
 }

@@ -559,3 +559,38 @@ TEST_F(LookupGrid, OverTheListWindowTheScrollBarShowsTheWindowAmongTheRecords) {
 }
 
 }  // namespace
+
+TEST_F(LookupGrid, TheKeysRowIsFramedOnlyWhileItIsShownAndTheListIsOnIt) {
+    for (int i = 0; i < 40; ++i) Workers->AppendRecord({Variant(100 + i), u"Рабочий "_S + IntToStr(i), String()});
+    // Through the list link's window and over an in-memory table's records alike.
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "link window" : "all records");
+        NewGrid();
+        G->SetTryUseMemTableInt(!window);
+        EXPECT_FALSE(G->IsRowFocusRectDrawn()) << "no list";
+        Bind();
+        ASSERT_EQ(G->IsExtendedScrollingActive(), !window);
+        EXPECT_FALSE(G->IsRowFocusRectDrawn()) << "no key";
+        G->SetKeyValue(11);
+        EXPECT_TRUE(G->IsRowFocusRectDrawn());
+        // The wheel takes the rows (or the list) away from the key, which stays.
+        for (int i = 0; i < 3; ++i) sdelka::test::Wheel(G, RowPoint(G, 0), -1);
+        ASSERT_EQ(G->KeyValue(), Variant(11));
+        EXPECT_FALSE(G->IsRowFocusRectDrawn());
+        G->SetKeyValue(12);
+        EXPECT_TRUE(G->IsRowFocusRectDrawn());
+        G->SetKeyValue(99);  // not in the list
+        EXPECT_FALSE(G->IsRowFocusRectDrawn());
+        G->SetKeyValue(13);
+        G->SpecRow()->SetCellsText(u"<нет>"_S);
+        G->SpecRow()->SetValue(Null());
+        G->SpecRow()->SetVisible(true);
+        G->SelectSpecial();
+        EXPECT_FALSE(G->IsRowFocusRectDrawn()) << "the special row is chosen";
+        G->SpecRow()->SetVisible(false);
+        G->SetKeyValue(13);
+        EXPECT_TRUE(G->IsRowFocusRectDrawn());
+    }
+    Workers->Close();
+    EXPECT_FALSE(G->IsRowFocusRectDrawn()) << "a closed list";
+}

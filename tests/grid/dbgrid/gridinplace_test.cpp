@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -189,6 +190,86 @@ TEST_F(GridInplace, LeavingTheColumnWritesTheTextIntoItsOwnField) {
         EXPECT_EQ(G->SelectedIndex(), c.Arrives);
         EXPECT_EQ(T->FieldByName(u"C1"_S)->AsString(), String::fromUtf16(c.Text));
         EXPECT_EQ(T->Fields()->Fields(c.Arrives)->AsInteger(), c.Arrives);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The table cancelled from elsewhere (a button, code) while a cell is edited: the editor closes,
+// or stays when it is always shown, and the cell shows its value again; what was typed is never
+// written afterwards.
+TEST_F(GridInplace, ATableCancelledFromElsewhereClosesTheEditorWithTheValueBack) {
+    for (const bool always : {false, true})
+        for (const bool enteredBefore : {false, true}) {
+            if (always && enteredBefore) continue;  // Enter leaves no closed editor to open again
+            SCOPED_TRACE(std::string(always ? "editor always shown" : "editor on demand") +
+                         (enteredBefore ? ", a value entered before" : ""));
+            G->SetOptions(always ? G->Options() + dgAlwaysShowEditor : G->Options() - dgAlwaysShowEditor);
+            G->SetSelectedIndex(1);
+            Application->ProcessMessages();
+            if (enteredBefore) {
+                // A value already went into the field with Enter; the record stays in edit.
+                Key(Qt::Key_F2);
+                Key(Qt::Key_End);
+                Type(u"4"_S);
+                Key(Qt::Key_Return);
+                ASSERT_EQ(C1(), 14);
+                ASSERT_FALSE(EditorShown());
+            }
+            Key(Qt::Key_F2);
+            Key(Qt::Key_End);
+            Type(u"55"_S);
+            ASSERT_TRUE(EditorShown());
+            ASSERT_EQ(T->State(), dsEdit);
+            T->Cancel();
+            Application->ProcessMessages();
+            EXPECT_EQ(EditorShown(), always);
+            EXPECT_EQ(G->EditText(), u"1"_S);
+            if (EditorShown()) EXPECT_EQ(Edit()->Text(), u"1"_S);
+            Key(Qt::Key_Down);
+            Key(Qt::Key_Up);
+            if (T->State() != dsBrowse) T->Post();
+            EXPECT_EQ(T->RecNo(), 1);
+            EXPECT_EQ(C1(), 1);
+        }
+}
+
+// Settings that lay the grid out again, changed while the user types in a cell: the editor stays
+// over its cell holding the typed text, and Enter writes that text.
+TEST_F(GridInplace, SettingsChangedWhileTypingKeepTheTypedText) {
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"row lines off", [this] { G->SetOptions(G->Options() - dgRowLines); }},
+        {"column lines off", [this] { G->SetOptions(G->Options() - dgColLines); }},
+        {"indicator off", [this] { G->SetOptions(G->Options() - dgIndicator); }},
+        {"indicator on again", [this] { G->SetOptions(G->Options() + dgIndicator); }},
+        {"three lines a row", [this] { G->SetRowLines(3); }},
+        {"two title lines", [this] { G->SetTitleLines(2); }},
+        {"a bigger font", [this] { G->Font()->SetSize(G->Font()->Size() + 4); }},
+        {"horizontal lines off", [this] { G->GridLineParams()->SetDataHorzLines(false); }},
+        {"a framed look", [this] { G->SetOptionsVz(G->OptionsVz() + dghFixed3D); }},
+    };
+    int value = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetSelectedIndex(1);
+        Application->ProcessMessages();
+        const String typed = IntToStr(++value);
+        Type(typed);
+        ASSERT_TRUE(EditorShown());
+        c.Change();
+        Application->ProcessMessages();
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(Edit()->Text(), typed);
+        const TRect cell = G->CellRect(G->Col(), G->Row());
+        const TRect ed = Edit()->BoundsRect();
+        EXPECT_TRUE(ed.Left >= cell.Left && ed.Right <= cell.Right && ed.Top >= cell.Top && ed.Bottom <= cell.Bottom);
+        Key(Qt::Key_Return);
+        EXPECT_EQ(C1(), value);
     }
 }
 

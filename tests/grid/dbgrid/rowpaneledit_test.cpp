@@ -158,7 +158,8 @@ TEST_F(RowPanelEdit, APostedValueThatMovesTheRecordLeavesTheGridOnTheTablesRecor
 
 // Cancelling inside a panel: Escape in the editor gives the cell its text back, Escape again
 // cancels the record; the table cancelled from elsewhere does the same for a typed text, which is
-// never written afterwards; the panels show the values given back.
+// never written afterwards; the editor closes unless always shown, the panels show the values
+// given back.
 TEST_F(RowPanelEdit, CancelGivesTheCellItsValueBack) {
     enum Step { EscOnce, EscTwice, TableCancel };
     const struct {
@@ -189,9 +190,8 @@ TEST_F(RowPanelEdit, CancelGivesTheCellItsValueBack) {
                 EXPECT_EQ(G->InplaceEditor()->Text(), u"14"_S);
                 EXPECT_TRUE(EditorOverCurrentCell());
             }
-            // Escape closes the editor unless it is always shown; the table's Cancel leaves it
-            // open holding the value given back.
-            if (c.S != TableCancel) EXPECT_EQ(G->IsEditorVisible(), always);
+            // The editor closes unless it is always shown.
+            EXPECT_EQ(G->IsEditorVisible(), always);
             const String shown = Shown();
             EXPECT_EQ(shown, View());
             // Stepping on writes nothing the user gave up.
@@ -218,6 +218,9 @@ TEST_F(RowPanelEdit, TheEditorFollowsItsCellWhenThePanelChanges) {
         {"the grid narrower", [this] { G->SetWidth(200); }},
         {"the grid shorter", [this] { G->SetHeight(120); }},
         {"a larger title font", [this] { G->TitleFont()->SetSize(G->TitleFont()->Size() + 6); }},
+        {"a larger font", [this] { G->Font()->SetSize(G->Font()->Size() + 4); }},
+        {"row lines off", [this] { G->SetOptions(G->Options() - dgRowLines); }},
+        {"the indicator off", [this] { G->SetOptions(G->Options() - dgIndicator); }},
         {"the mode off", [this] { G->RowPanel()->SetActive(false); }},
         {"the mode off and on", [this] {
              G->RowPanel()->SetActive(false);
