@@ -477,6 +477,7 @@ void PrintMonthHours(int Month, int Year, const String& Title) {
 void TForm16::AfterConstruction() {
     SetUpAppForm(this, "Form16", String());
     t_Report = NewWindowQuery(this, "t_Report", WorkersReportSql());
+    t_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, t_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;
@@ -535,6 +536,7 @@ void TForm16::AfterConstruction() {
 void TForm17::AfterConstruction() {
     SetUpAppForm(this, "Form17", String());
     t_Report = NewWindowQuery(this, "t_Report", ProductsReportSql());
+    t_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, t_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;
@@ -566,6 +568,7 @@ void TForm17::AfterConstruction() {
 void TForm21::AfterConstruction() {
     SetUpAppForm(this, "Form21", String());
     i_Report = NewWindowQuery(this, "i_Report", DetailedProductsReportSql());
+    i_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, i_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;
@@ -610,6 +613,7 @@ void TForm21::AfterConstruction() {
 void TForm20::AfterConstruction() {
     SetUpAppForm(this, "Form20", String());
     w_Report = NewWindowQuery(this, "w_Report", DetailedWorkersReportSql());
+    w_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, w_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;

@@ -683,6 +683,142 @@ TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
 
 }  // namespace
 
+// The four period reports over rows read while they arrive print the pages of a run over the whole
+// result, byte for byte, and take the same record count for their progress. The period is one of
+// its own (a year before any demo record) with four workers, each making one product group in
+// lines of a colour each: 512, 511, 1 and 300 lines, so that a worker's and a product's block ends
+// on the last row of a result block twice and the last block is a part one; then 212 lines more,
+// so that the last block is a whole one and the statement's end comes with no row. The same with
+// the blanks only (a filter over rows that come), and over a period of no days.
+TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOfTheWholeResult) {
+    const std::string from = "2020-03-01", to = "2020-04-01";
+    const auto inPeriod = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<'" + to + "'"; };
+    ASSERT_EQ(Db().Value("select count(*) from accounts_dep.smena where " + inPeriod("data")), "0");
+    const auto cleanup = qScopeGuard([&] {
+        Db().Exec("delete from accounts_dep.smena where " + inPeriod("data"));
+        Db().Exec("delete from accounts_dep.fatigue where " + inPeriod("d_date"));
+    });
+    // the first four workers in the reports' order, and a product of each of the first four groups
+    const QStringList workers = QString::fromStdString(Db().Value(
+        "select string_agg(w, ',' order by n) from (select s_code w, row_number() over (order by s_caption, s_code::integer) n "
+        "from cmn_contractor.person where s_code ~ '^[0-9]+$') z where n <= 4")).split(u',');
+    const QStringList products = QString::fromStdString(Db().Value(
+        "select string_agg(id::text, ',' order by nom, id_nom) from (select distinct on (nom, id_nom) id, nom, id_nom "
+        "from accounts_dep.izdel where id < 7777 order by nom, id_nom, id) z")).split(u',');
+    ASSERT_EQ(workers.size(), 4);
+    ASSERT_GE(products.size(), 4);
+    int firstColour = 100;
+    // Lines lines of worker W making product P, a colour each; odd lines are blanks (operation 1),
+    // even ones finished products (operation 4)
+    const auto add = [&](int W, int Lines) {
+        Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) "
+                  "select " + workers[W].toStdString() + ", " + products[W].toStdString() +
+                  ", case when g % 2 = 1 then 1 else 4 end, 1.25 + g % 17, 3 + g % 7, g % 3, date '" + from +
+                  "' + g % 28, 1, " + std::to_string(firstColour) + " + g, g % 9, 'ok', 10 from generate_series(1, " +
+                  std::to_string(Lines) + ") g");
+        firstColour += Lines;
+    };
+    const int lines[] = {512, 511, 1, 300};
+    for (int w = 0; w < 4; ++w) {
+        add(w, lines[w]);
+        // the worker's auxiliary works and average rate, by day and night, in his product's group
+        Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_night) "
+                  "select i.id_nom, o, " + workers[w].toStdString() + ", date '" + from + "' + 3, 3, 2020, 1, " +
+                  std::to_string(2 + w) + " + n, " + std::to_string(50 + 7 * w) + ".5 + o - 7777, n "
+                  "from accounts_dep.izdel i, (values (7777), (7778)) v(o), (values (0), (1)) m(n) where i.id = " +
+                  products[w].toStdString());
+    }
+    InPeriodWindow([&] {
+        struct TRunSeen {
+            std::vector<QByteArray> Pages;
+            int Progress = -1, Count = -1, Rows = 0;
+        };
+        struct {
+            TRpReport* Report;
+            TADOQuery* Query;
+            TButton* Button;
+        } const reports[] = {{Form16->RpReport1, Form16->t_Report, Form18->Button4},
+                             {Form17->RpReport1, Form17->t_Report, Form18->Button2},
+                             {Form20->RpReport1, Form20->w_Report, Form18->Button1},
+                             {Form21->RpReport1, Form21->i_Report, Form18->Button3}};
+        // a run of a report from its button: its pages as the preview holds them, the progress it
+        // reached and the record count it took, then the window closes
+        const auto run = [&](const auto& R, bool Arriving) {
+            R.Query->SetAsyncFetch(Arriving);
+            TRunSeen seen;
+            TRpCustomBand* detail = R.Report->FirstBand(rbDetail);
+            const auto keptPrint = detail->BeforePrint;
+            detail->BeforePrint = [&](TObject* Sender, bool& PrintIt) {
+                if (keptPrint) keptPrint(Sender, PrintIt);
+                seen.Rows += PrintIt;
+            };
+            const auto kept = R.Report->OnPreviewShowing;
+            R.Report->OnPreviewShowing = [&](TObject*) {
+                TRpPrinter* p = R.Report->RpPrinter();
+                for (int page = 1; page <= p->PageCount(); ++page) {
+                    TOwned<TMetafile> m(p->GetPage(page));
+                    seen.Pages.push_back(m ? m->Data() : QByteArray());
+                }
+                seen.Progress = p->Progress();
+                EXPECT_TRUE(R.Query->IsSequenced());
+                seen.Count = R.Query->RecordCount();
+                QTimer::singleShot(0, [p] {
+                    if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+                });
+            };
+            Click(R.Button);
+            R.Report->OnPreviewShowing = kept;
+            detail->BeforePrint = keptPrint;
+            EXPECT_FALSE(R.Query->Active());
+            return seen;
+        };
+        for (const auto& r : reports) EXPECT_TRUE(r.Query->AsyncFetch()) << r.Report->Owner()->Name().toStdString();
+        const auto arrivingAgain = qScopeGuard([&] {
+            for (const auto& r : reports) r.Query->SetAsyncFetch(true);
+        });
+        const auto compare = [&](int Rows) {
+            for (const auto& r : reports) {
+                SCOPED_TRACE(r.Report->Owner()->Name().toStdString());
+                const TRunSeen whole = run(r, false), arriving = run(r, true);
+                EXPECT_EQ(whole.Rows, Rows);
+                EXPECT_EQ(whole.Count, Rows);
+                if (Rows) EXPECT_EQ(whole.Progress, 100);
+                ASSERT_FALSE(whole.Pages.empty());
+                EXPECT_EQ(arriving.Pages.size(), whole.Pages.size());
+                for (size_t i = 0; i < std::min(whole.Pages.size(), arriving.Pages.size()); ++i)
+                    EXPECT_TRUE(arriving.Pages[i] == whole.Pages[i]) << "page " << i + 1;
+                EXPECT_EQ(arriving.Rows, whole.Rows);
+                EXPECT_EQ(arriving.Count, whole.Count);
+                EXPECT_EQ(arriving.Progress, whole.Progress);
+            }
+        };
+        TDateTime start = EncodeDate(2020, 3, 1), end = EncodeDate(2020, 4, 1);
+        Form18->DTPicker1->SetDate(start);
+        Form18->DTPicker2->SetDate(end);
+        {
+            SCOPED_TRACE("blocks of 512, 512 and 300 rows");
+            compare(1324);
+        }
+        {
+            SCOPED_TRACE("the blanks only");
+            Form18->RadioGroup1->SetItemIndex(2);
+            compare(256 + 256 + 1 + 150);  // the odd lines
+            Form18->RadioGroup1->SetItemIndex(0);
+        }
+        add(3, 212);
+        {
+            SCOPED_TRACE("three whole blocks");
+            compare(1536);
+        }
+        {
+            SCOPED_TRACE("a period of no days");
+            Form18->DTPicker2->SetDate(start);
+            compare(0);
+        }
+        EXPECT_TRUE(Messages().empty());
+    });
+}
+
 // The detailed report by workers generates from the rows already in while the rest still come:
 // its pages are those of a run over the whole result, byte for byte, over more rows than the
 // data set takes in one piece. A statement that fails midway ends the run with its error and no
@@ -699,6 +835,7 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
     InPeriodWindow([&] {
         TRpReport* report = Form20->RpReport1;
         TADOQuery* q = Form20->w_Report;
+        ASSERT_TRUE(q->AsyncFetch());
         const auto kept = report->OnPreviewShowing;
         // every page of the document as the preview holds it, then the window closes
         auto pages = [&](bool Arriving) {
