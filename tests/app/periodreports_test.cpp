@@ -814,8 +814,53 @@ TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOf
             SCOPED_TRACE("a period of no days");
             Form18->DTPicker2->SetDate(start);
             compare(0);
+            Form18->DTPicker2->SetDate(end);
         }
         EXPECT_TRUE(Messages().empty());
+
+        // the session ends on the server while the rows still come: the run ends with the error,
+        // no preview; the next run, on a new session, prints the whole report again
+        const auto& detailed = reports[2];
+        const TRunSeen whole = run(detailed, false);
+        TADOQuery* q = detailed.Query;
+        q->SetAsyncFetch(true);
+        const String own = q->SQL()->Text();
+        const auto restore = qScopeGuard([&] { q->SQL()->SetText(own); });
+        q->SQL()->SetText(QStringLiteral("/* rows that stop */ with x as (") + own +
+                          QStringLiteral(") select x.* from x, lateral (select pg_sleep(0.005 + 0 * x.w_id)) z"));
+        TRpCustomBand* band = detailed.Report->FirstBand(rbDetail);
+        const auto keptPrint = band->BeforePrint;
+        int printed = 0;
+        std::string stopped;
+        band->BeforePrint = [&](TObject* Sender, bool& PrintIt) {
+            if (keptPrint) keptPrint(Sender, PrintIt);
+            if (++printed == 50)
+                stopped = Db().Value("select count(*) from (select pg_terminate_backend(pid) from pg_stat_activity "
+                                     "where state = 'active' and query like '/* rows that stop */%' and pid <> pg_backend_pid()) z");
+        };
+        int shown = 0;
+        const auto kept = detailed.Report->OnPreviewShowing;
+        detailed.Report->OnPreviewShowing = [&](TObject*) {
+            ++shown;
+            TRpPrinter* p = detailed.Report->RpPrinter();
+            QTimer::singleShot(0, [p] {
+                if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+            });
+        };
+        Click(detailed.Button);
+        detailed.Report->OnPreviewShowing = kept;
+        band->BeforePrint = keptPrint;
+        EXPECT_EQ(stopped, "1");
+        EXPECT_EQ(shown, 0) << "a part of the report was shown as the whole";
+        EXPECT_LT(printed, 1536);
+        EXPECT_EQ(detailed.Report->RpPrinter(), nullptr);
+        EXPECT_FALSE(q->Active());
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Messages().back().contains(QStringLiteral("Связь с сервером базы данных потеряна"))) << Messages().back().toStdString();
+        q->SQL()->SetText(own);
+        const TRunSeen again = run(detailed, true);
+        EXPECT_TRUE(again.Pages == whole.Pages);
+        EXPECT_EQ(again.Progress, 100);
     });
 }
 
