@@ -649,6 +649,37 @@ TEST_F(PeriodReportsTest, PeriodOutputGoesToASpreadsheet) {
     for (const String& f : opened) QFile::remove(f);
 }
 
+// The period's output over a period of no days is the header row alone, "Excel (0 из 0)"; without
+// Excel the export stops after the helper's messages, its query closed and the window's commands
+// as they were.
+TEST_F(PeriodReportsTest, PeriodOutputOfNoDaysIsItsHeaderAndWithoutExcelNothing) {
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
+    InPeriodWindow([&] {
+        Form18->Button6->SetCaption(QStringLiteral("Excel (7 из 7)"));
+        SetExcelAvailable(false);
+        Click(Form18->Button6);
+        SetExcelAvailable(true);
+        EXPECT_EQ(Messages().size(), 2u);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(Form18->XLS_Rep->Active());
+        EXPECT_EQ(Form18->Button6->Caption(), QStringLiteral("Excel (7 из 7)"));
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        for (TControl* c : std::initializer_list<TControl*>{Form18->RadioGroup1, Form18->Button1, Form18->Button4, Form18->Button6})
+            EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+
+        Form18->DTPicker2->SetDate(Form18->DTPicker1->Date());
+        Click(Form18->Button6);
+        EXPECT_EQ(Form18->Button6->Caption(), QStringLiteral("Excel (0 из 0)"));
+        EXPECT_FALSE(Form18->XLS_Rep->Active());
+        ASSERT_EQ(opened.size(), 1u);
+        const std::vector<std::string> sheet = ReadWorkbook(PythonProgram(), opened[0], 5);
+        ASSERT_EQ(sheet.size(), 3u);  // the header, then the bold cells and the cells of the text format
+        EXPECT_EQ(sheet[0], "Наименование|Операция|Вид продукции|Коробки|Кол-во");
+    });
+    for (const String& f : opened) QFile::remove(f);
+}
+
 TEST_F(PeriodReportsTest, LegacyWindows) {
     Start();
     // the auxiliary-work timesheet: one line per worker of the month's auxiliary rows, with the
@@ -685,7 +716,7 @@ TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
 
 // The four period reports over rows read while they arrive print the pages of a run over the whole
 // result, byte for byte, and take the same record count for their progress. The period is one of
-// its own (a year before any demo record) with four workers, each making one product group in
+// its own (years before any demo record) with four workers, each making one product group in
 // lines of a colour each: 512, 511, 1 and 300 lines, so that a worker's and a product's block ends
 // on the last row of a result block twice and the last block is a part one; then 212 lines more,
 // so that the last block is a whole one and the statement's end comes with no row. The same with
@@ -693,10 +724,12 @@ TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
 TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOfTheWholeResult) {
     const std::string from = "2020-03-01", to = "2020-04-01";
     const auto inPeriod = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<'" + to + "'"; };
-    ASSERT_EQ(Db().Value("select count(*) from accounts_dep.smena where " + inPeriod("data")), "0");
+    // and the period's end day, which is in no report
+    const auto withEnd = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<='" + to + "'"; };
+    ASSERT_EQ(Db().Value("select count(*) from accounts_dep.smena where " + withEnd("data")), "0");
     const auto cleanup = qScopeGuard([&] {
-        Db().Exec("delete from accounts_dep.smena where " + inPeriod("data"));
-        Db().Exec("delete from accounts_dep.fatigue where " + inPeriod("d_date"));
+        Db().Exec("delete from accounts_dep.smena where " + withEnd("data"));
+        Db().Exec("delete from accounts_dep.fatigue where " + withEnd("d_date"));
     });
     // the first four workers in the reports' order, and a product of each of the first four groups
     const QStringList workers = QString::fromStdString(Db().Value(
@@ -718,6 +751,9 @@ TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOf
                   std::to_string(Lines) + ") g");
         firstColour += Lines;
     };
+    // a line of the first worker on the end day (the lines of every 28th are on the first day)
+    Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) values (" +
+              workers[0].toStdString() + ", " + products[0].toStdString() + ", 1, 1000, 1, 0, '" + to + "', 1, 99, 1, 'ok', 10)");
     const int lines[] = {512, 511, 1, 300};
     for (int w = 0; w < 4; ++w) {
         add(w, lines[w]);
