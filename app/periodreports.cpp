@@ -11,6 +11,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/variant.h"
 #include "report/rpdbtexts.h"
+#include "report/rpevenvironment.h"
 #include "report/rpframe.h"
 #include "report/rplabels.h"
 #include "report/rpreport.h"
@@ -199,6 +200,8 @@ struct TRpLayoutBuilder {
         Report->Options = {FirstPageHeader, LastPageFooter};
         Report->SetPrintIfEmpty(true);
         Report->SetDataSet(Data);
+        // the layouts' report functions: the engine's own and the loop band's counter, at 0
+        Report->Functions()->AddFunction(QStringLiteral("RPLOOPBAND1"), QStringLiteral("0"));
         // the preview opens maximised: the monthly hours on the whole page, a period report on
         // the page's width; the monthly hours are saved as PDF, a period report as a page file
         Report->PreviewInitialState = wsMaximized;

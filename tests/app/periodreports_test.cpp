@@ -17,6 +17,7 @@
 #include "platform/office/excel.h"
 #include "platform/gui/printers.h"
 #include "platform/gui/rangectrls.h"
+#include "report/rpevenvironment.h"
 #include "report/rpexportfilter.h"
 #include "report/rplabels.h"
 #include "report/rppages.h"
@@ -583,6 +584,9 @@ TEST_F(PeriodReportsTest, EveryTextOfTheLayoutsHasItsWorkbookColumn) {
                 }
             }
             EXPECT_GT(texts, 5);
+            // the report functions an expression of the layouts may name
+            for (const char* name : {"PAGENUMBER", "COLUMNNUMBER", "REPORTTITLE", "RPLOOPBAND1"})
+                EXPECT_GE(report->Functions()->IndexOf(QString::fromLatin1(name)), 0) << name;
         }
     });
 }
