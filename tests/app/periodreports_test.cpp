@@ -10,6 +10,7 @@
 #include "workbook.h"
 #include "support/tools.h"
 #include "support/windowcheck.h"
+#include "platform/dbctrls/dbgrids.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/listctrls.h"
@@ -705,6 +706,55 @@ TEST_F(PeriodReportsTest, LegacyWindows) {
     Form12->Button1Click(Form12->Button1);
     Form13->Button1Click(Form13->Button1);
     EXPECT_TRUE(Messages().empty());
+}
+
+// The old report grids, given a dataset, write the product kind in words in their fourth column
+// over the number: "Готовая продукция", "Заготовки" or "Ошибка", and nothing on a row that names
+// no product.
+TEST_F(PeriodReportsTest, TheLegacyGridsWriteTheProductKindInWords) {
+    Start();
+    TOwned<TADOQuery> rows(New<TADOQuery>(nullptr));
+    rows->SetConnection(DataModule6->ADO_DB);
+    rows->SQL()->SetText(QStringLiteral(
+        "select * from (values ('Иванов', 'СТ-100', 'Резка', 0, 1, 0, 1.5, 1), ('Иванов', 'СТ-100', 'Резка', 1, 1, 0, 1.5, 2), "
+        "('Иванов', 'СТ-100', 'Резка', 7, 1, 0, 1.5, 3), ('Иванов', '  ', 'Резка', 0, 1, 0, 1.5, 4), "
+        "('Петров', '', '', 0, 0, 0, 0, 5)) "
+        "v(fio, marka, vid, naimen, kolvo, brk, summa, n) order by n"));
+    rows->Open();
+    rows->Last();  // the selected row, drawn in the selection's colours, is the one below those looked at
+    for (TForm* form : std::initializer_list<TForm*>{Form12, Form13}) {
+        auto* grid = static_cast<TDBGrid*>(form->FindComponent(QStringLiteral("DBGrid1")));
+        auto* source = static_cast<TDataSource*>(form->FindComponent(QStringLiteral("DataSource1")));
+        ASSERT_TRUE(grid && source);
+        // the fourth column in both (in the report by products it is the quantity's)
+        if (form == Form12) EXPECT_EQ(grid->Columns()->Items(3)->FieldName(), QStringLiteral("naimen"));
+        source->SetDataSet(rows.get());
+        form->Show();
+        Application->ProcessMessages();
+        const QImage shot = grid->Handle()->grab().toImage();
+        // the dark pixels of the cell's text, by column of the cell
+        const auto ink = [&](int Row) {
+            const TRect r = grid->CellRect(3 + grid->IndicatorOffset(), Row - 1 + grid->TitleOffset());
+            int columns = 0, right = -1;
+            for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+                bool dark = false;
+                for (int y = r.Top + 1; y < r.Bottom - 1; ++y) dark = dark || QColor(shot.pixel(x, y)).lightness() < 100;
+                columns += dark;
+                if (dark) right = x - r.Left;
+            }
+            return std::pair<int, int>{columns, right};
+        };
+        SCOPED_TRACE(form->Name().toStdString());
+        const auto finished = ink(1), blank = ink(2), wrong = ink(3), none = ink(4);
+        form->Hide();
+        source->SetDataSet(nullptr);
+        // the longest words reach furthest; the row with no product is left empty
+        EXPECT_GT(finished.second, blank.second);
+        EXPECT_GT(blank.second, wrong.second);
+        EXPECT_GT(wrong.first, 0);
+        EXPECT_EQ(none.first, 0) << "the number under the words is drawn";
+    }
+    rows->Close();
 }
 
 TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
