@@ -26,7 +26,10 @@
 // ---- queries -------------------------------------------------------------------------------------
 
 // The auxiliary and average-rate sums of the period are computed once per worker (and group, kind
-// and night) and joined to the report's lines, not once per line.
+// and night) and joined to the report's lines, not once per line. A product's lines are ordered
+// by kind of work, product kind and colour too: ordered by the worker and the product alone they
+// came in whatever order the server's workers summed them, and the same report printed twice
+// listed them differently.
 String WorkersReportSql() {
     // one block per worker id and nomenclature group id; the names are printed
     return QStringLiteral(
@@ -48,7 +51,7 @@ String WorkersReportSql() {
         "coalesce(g.s7,0)::numeric(10,2) f_sum7, coalesce(g.s8,0)::numeric(10,2) f_sum8, coalesce(w.s78,0)::numeric(10,2) f_sum78,\n"
         "coalesce(t.s7,0)::numeric(10,2) f_sum7_all, coalesce(t.s8,0)::numeric(10,2) f_sum8_all\n"
         "from r left join g on g.id_p=r.w_id and g.id_nom=r.nom_id left join w on w.id_p=r.w_id cross join t\n"
-        "order by r.fio, r.w_id, r.nom, r.nom_id");
+        "order by r.fio, r.w_id, r.nom, r.nom_id, r.vid, r.naimen, r.color");
 }
 
 // The period's output summed per product, operation and colour. The sums are made apart (a

@@ -3,6 +3,7 @@
 // read back with pdftotext; per worker (or product) the totals must be those a hand-written SQL
 // over the same period gives. A namesake of a demo worker, with piece work but no hours, shows
 // that workers are told apart by id and that the price of an hour survives zero hours.
+#include "app/excelhelper.h"
 #include "app/form19.h"
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
@@ -97,6 +98,26 @@ String Masked(const String& Exact, int Decimals) {
     return text(std::round(v));
 }
 String Quotient(const String& Exact) { return Masked(Exact, 2); }
+
+// Where two pages' records part: the first record that differs, a text with its place.
+std::string FirstDifference(const QByteArray& A, const QByteArray& B) {
+    const auto records = [](const QByteArray& Page) {
+        std::vector<std::string> r;
+        EnumEnhMetaFile(Page, [&r](const TEnhMetaRecord& R) {
+            TEnhMetaText t;
+            if (DecodeExtTextOutW(R, t))
+                r.push_back("text " + std::to_string(t.Reference.X) + "," + std::to_string(t.Reference.Y) + " '" + t.Text.toStdString() + "'");
+            else
+                r.push_back("record " + std::to_string(R.Type) + " " + R.Bytes.toByteArray().toHex().left(48).toStdString());
+            return true;
+        });
+        return r;
+    };
+    const std::vector<std::string> a = records(A), b = records(B);
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) return "record " + std::to_string(i) + ": " + a[i] + " against " + b[i];
+    return std::to_string(a.size()) + " records against " + std::to_string(b.size());
+}
 
 // A number in the engine's general format.
 String General(const String& V) { return QString::number(V.toDouble(), 'g', 15).replace(u'.', u','); }
@@ -661,6 +682,9 @@ TEST_F(PeriodReportsTest, PeriodOutputOfNoDaysIsItsHeaderAndWithoutExcelNothing)
     std::vector<String> opened;
     SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
     InPeriodWindow([&] {
+        // no Excel running (an earlier export's would be attached to), and none can be started
+        ASSERT_EQ(ExcelOpen(String()), 1);
+        ExcelApp->Quit();
         Form18->Button6->SetCaption(QStringLiteral("Excel (7 из 7)"));
         SetExcelAvailable(false);
         Click(Form18->Button6);
@@ -876,7 +900,8 @@ TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOf
                 ASSERT_FALSE(whole.Pages.empty());
                 EXPECT_EQ(arriving.Pages.size(), whole.Pages.size());
                 for (size_t i = 0; i < std::min(whole.Pages.size(), arriving.Pages.size()); ++i)
-                    EXPECT_TRUE(arriving.Pages[i] == whole.Pages[i]) << "page " << i + 1;
+                    EXPECT_TRUE(arriving.Pages[i] == whole.Pages[i]) << "page " << i + 1 << ": "
+                                                                      << FirstDifference(whole.Pages[i], arriving.Pages[i]);
                 EXPECT_EQ(arriving.Rows, whole.Rows);
                 EXPECT_EQ(arriving.Count, whole.Count);
                 EXPECT_EQ(arriving.Progress, whole.Progress);
