@@ -11,6 +11,7 @@
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/variant.h"
 #include "report/rpdbtexts.h"
+#include "report/rpevenvironment.h"
 #include "report/rpframe.h"
 #include "report/rplabels.h"
 #include "report/rpreport.h"
@@ -25,7 +26,10 @@
 // ---- queries -------------------------------------------------------------------------------------
 
 // The auxiliary and average-rate sums of the period are computed once per worker (and group, kind
-// and night) and joined to the report's lines, not once per line.
+// and night) and joined to the report's lines, not once per line. A product's lines are ordered
+// by kind of work, product kind and colour too: ordered by the worker and the product alone they
+// came in whatever order the server's workers summed them, and the same report printed twice
+// listed them differently.
 String WorkersReportSql() {
     // one block per worker id and nomenclature group id; the names are printed
     return QStringLiteral(
@@ -47,7 +51,7 @@ String WorkersReportSql() {
         "coalesce(g.s7,0)::numeric(10,2) f_sum7, coalesce(g.s8,0)::numeric(10,2) f_sum8, coalesce(w.s78,0)::numeric(10,2) f_sum78,\n"
         "coalesce(t.s7,0)::numeric(10,2) f_sum7_all, coalesce(t.s8,0)::numeric(10,2) f_sum8_all\n"
         "from r left join g on g.id_p=r.w_id and g.id_nom=r.nom_id left join w on w.id_p=r.w_id cross join t\n"
-        "order by r.fio, r.w_id, r.nom, r.nom_id");
+        "order by r.fio, r.w_id, r.nom, r.nom_id, r.vid, r.naimen, r.color");
 }
 
 // The period's output summed per product, operation and colour. The sums are made apart (a
@@ -199,6 +203,8 @@ struct TRpLayoutBuilder {
         Report->Options = {FirstPageHeader, LastPageFooter};
         Report->SetPrintIfEmpty(true);
         Report->SetDataSet(Data);
+        // the layouts' report functions: the engine's own and the loop band's counter, at 0
+        Report->Functions()->AddFunction(QStringLiteral("RPLOOPBAND1"), QStringLiteral("0"));
         // the preview opens maximised: the monthly hours on the whole page, a period report on
         // the page's width; the monthly hours are saved as PDF, a period report as a page file
         Report->PreviewInitialState = wsMaximized;
@@ -477,6 +483,7 @@ void PrintMonthHours(int Month, int Year, const String& Title) {
 void TForm16::AfterConstruction() {
     SetUpAppForm(this, "Form16", String());
     t_Report = NewWindowQuery(this, "t_Report", WorkersReportSql());
+    t_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, t_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;
@@ -535,6 +542,7 @@ void TForm16::AfterConstruction() {
 void TForm17::AfterConstruction() {
     SetUpAppForm(this, "Form17", String());
     t_Report = NewWindowQuery(this, "t_Report", ProductsReportSql());
+    t_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, t_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;
@@ -566,6 +574,7 @@ void TForm17::AfterConstruction() {
 void TForm21::AfterConstruction() {
     SetUpAppForm(this, "Form21", String());
     i_Report = NewWindowQuery(this, "i_Report", DetailedProductsReportSql());
+    i_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, i_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;
@@ -610,6 +619,7 @@ void TForm21::AfterConstruction() {
 void TForm20::AfterConstruction() {
     SetUpAppForm(this, "Form20", String());
     w_Report = NewWindowQuery(this, "w_Report", DetailedWorkersReportSql());
+    w_Report->SetAsyncFetch(true);  // the report generates from the rows already in
     TRpLayoutBuilder b(this, w_Report, false);
     RpReport1 = b.Report;
     TRpBand* summary = nullptr;

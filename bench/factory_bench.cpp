@@ -803,10 +803,11 @@ int main(int argc, char** argv) {
     RpInstallStandardPreview();
     Application->CreateForm(Form20);
     Form20->w_Report->SetConnection(GConn);
-    auto preview = [](bool Thumbnails, bool WholeYear, const String& Sql = String()) {
+    auto preview = [](bool Thumbnails, bool WholeYear, const String& Sql = String(), bool Arriving = true) {
         TADOQuery* q = Form20->w_Report;
         TRpReport* report = Form20->RpReport1;
         q->Close();
+        q->SetAsyncFetch(Arriving);
         const String own = q->SQL()->Text();
         if (!Sql.isEmpty()) q->SQL()->SetText(Sql);
         BindPeriod(q->Parameters(), WholeYear ? EncodeDate(2025, 1, 1) : EncodeDate(2025, 3, 1),
@@ -839,6 +840,7 @@ int main(int argc, char** argv) {
                          open, openCpu, t.nsecsElapsed() / 1e9 - open, CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - gen0);
         report->OnPreviewShowing = {};
         q->Close();
+        q->SetAsyncFetch(true);  // as the window reads them
         if (!Sql.isEmpty()) q->SQL()->SetText(own);
         return s;
     };
@@ -858,6 +860,12 @@ int main(int argc, char** argv) {
         ops.push_back({"preview, detailed report by workers, year, statement before", [preview] { return preview(true, true); },
                        [preview, detailedBefore] { return preview(true, true, detailedBefore); }, "statement before"});
     }
+    // the preview from rows read while they arrive beside the one from the whole result: the same pages
+    ops.push_back({"preview, detailed report by workers, month, whole fetch", [preview] { return preview(true, false); },
+                   [preview] { return preview(true, false, String(), false); }, "whole fetch"});
+    if (!skipYear)
+        ops.push_back({"preview, detailed report by workers, year, whole fetch", [preview] { return preview(true, true); },
+                       [preview] { return preview(true, true, String(), false); }, "whole fetch"});
     // the preview beside the server's time for the report's own statement (the checksums differ:
     // pages on one side, rows on the other)
     const String detailedSql = DetailedWorkersReportSql();

@@ -3,6 +3,7 @@
 // read back with pdftotext; per worker (or product) the totals must be those a hand-written SQL
 // over the same period gives. A namesake of a demo worker, with piece work but no hours, shows
 // that workers are told apart by id and that the price of an hour survives zero hours.
+#include "app/excelhelper.h"
 #include "app/form19.h"
 #include "app/periodreports.h"
 #include "app/timesheetdata.h"
@@ -10,6 +11,7 @@
 #include "workbook.h"
 #include "support/tools.h"
 #include "support/windowcheck.h"
+#include "platform/dbctrls/dbgrids.h"
 #include "platform/gui/comctrls.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/listctrls.h"
@@ -17,6 +19,7 @@
 #include "platform/office/excel.h"
 #include "platform/gui/printers.h"
 #include "platform/gui/rangectrls.h"
+#include "report/rpevenvironment.h"
 #include "report/rpexportfilter.h"
 #include "report/rplabels.h"
 #include "report/rppages.h"
@@ -95,6 +98,26 @@ String Masked(const String& Exact, int Decimals) {
     return text(std::round(v));
 }
 String Quotient(const String& Exact) { return Masked(Exact, 2); }
+
+// Where two pages' records part: the first record that differs, a text with its place.
+std::string FirstDifference(const QByteArray& A, const QByteArray& B) {
+    const auto records = [](const QByteArray& Page) {
+        std::vector<std::string> r;
+        EnumEnhMetaFile(Page, [&r](const TEnhMetaRecord& R) {
+            TEnhMetaText t;
+            if (DecodeExtTextOutW(R, t))
+                r.push_back("text " + std::to_string(t.Reference.X) + "," + std::to_string(t.Reference.Y) + " '" + t.Text.toStdString() + "'");
+            else
+                r.push_back("record " + std::to_string(R.Type) + " " + R.Bytes.toByteArray().toHex().left(48).toStdString());
+            return true;
+        });
+        return r;
+    };
+    const std::vector<std::string> a = records(A), b = records(B);
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) return "record " + std::to_string(i) + ": " + a[i] + " against " + b[i];
+    return std::to_string(a.size()) + " records against " + std::to_string(b.size());
+}
 
 // A number in the engine's general format.
 String General(const String& V) { return QString::number(V.toDouble(), 'g', 15).replace(u'.', u','); }
@@ -583,6 +606,9 @@ TEST_F(PeriodReportsTest, EveryTextOfTheLayoutsHasItsWorkbookColumn) {
                 }
             }
             EXPECT_GT(texts, 5);
+            // the report functions an expression of the layouts may name
+            for (const char* name : {"PAGENUMBER", "COLUMNNUMBER", "REPORTTITLE", "RPLOOPBAND1"})
+                EXPECT_GE(report->Functions()->IndexOf(QString::fromLatin1(name)), 0) << name;
         }
     });
 }
@@ -649,6 +675,40 @@ TEST_F(PeriodReportsTest, PeriodOutputGoesToASpreadsheet) {
     for (const String& f : opened) QFile::remove(f);
 }
 
+// The period's output over a period of no days is the header row alone, "Excel (0 из 0)"; without
+// Excel the export stops after the helper's messages, its query closed and the window's commands
+// as they were.
+TEST_F(PeriodReportsTest, PeriodOutputOfNoDaysIsItsHeaderAndWithoutExcelNothing) {
+    std::vector<String> opened;
+    SetExcelFileOpener([&](const String& Name) { opened.push_back(Name); return true; });
+    InPeriodWindow([&] {
+        // no Excel running (an earlier export's would be attached to), and none can be started
+        ASSERT_EQ(ExcelOpen(String()), 1);
+        ExcelApp->Quit();
+        Form18->Button6->SetCaption(QStringLiteral("Excel (7 из 7)"));
+        SetExcelAvailable(false);
+        Click(Form18->Button6);
+        SetExcelAvailable(true);
+        EXPECT_EQ(Messages().size(), 2u);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_FALSE(Form18->XLS_Rep->Active());
+        EXPECT_EQ(Form18->Button6->Caption(), QStringLiteral("Excel (7 из 7)"));
+        EXPECT_EQ(Screen->Cursor(), crDefault);
+        for (TControl* c : std::initializer_list<TControl*>{Form18->RadioGroup1, Form18->Button1, Form18->Button4, Form18->Button6})
+            EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+
+        Form18->DTPicker2->SetDate(Form18->DTPicker1->Date());
+        Click(Form18->Button6);
+        EXPECT_EQ(Form18->Button6->Caption(), QStringLiteral("Excel (0 из 0)"));
+        EXPECT_FALSE(Form18->XLS_Rep->Active());
+        ASSERT_EQ(opened.size(), 1u);
+        const std::vector<std::string> sheet = ReadWorkbook(PythonProgram(), opened[0], 5);
+        ASSERT_EQ(sheet.size(), 3u);  // the header, then the bold cells and the cells of the text format
+        EXPECT_EQ(sheet[0], "Наименование|Операция|Вид продукции|Коробки|Кол-во");
+    });
+    for (const String& f : opened) QFile::remove(f);
+}
+
 TEST_F(PeriodReportsTest, LegacyWindows) {
     Start();
     // the auxiliary-work timesheet: one line per worker of the month's auxiliary rows, with the
@@ -672,6 +732,55 @@ TEST_F(PeriodReportsTest, LegacyWindows) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// The old report grids, given a dataset, write the product kind in words in their fourth column
+// over the number: "Готовая продукция", "Заготовки" or "Ошибка", and nothing on a row that names
+// no product.
+TEST_F(PeriodReportsTest, TheLegacyGridsWriteTheProductKindInWords) {
+    Start();
+    TOwned<TADOQuery> rows(New<TADOQuery>(nullptr));
+    rows->SetConnection(DataModule6->ADO_DB);
+    rows->SQL()->SetText(QStringLiteral(
+        "select * from (values ('Иванов', 'СТ-100', 'Резка', 0, 1, 0, 1.5, 1), ('Иванов', 'СТ-100', 'Резка', 1, 1, 0, 1.5, 2), "
+        "('Иванов', 'СТ-100', 'Резка', 7, 1, 0, 1.5, 3), ('Иванов', '  ', 'Резка', 0, 1, 0, 1.5, 4), "
+        "('Петров', '', '', 0, 0, 0, 0, 5)) "
+        "v(fio, marka, vid, naimen, kolvo, brk, summa, n) order by n"));
+    rows->Open();
+    rows->Last();  // the selected row, drawn in the selection's colours, is the one below those looked at
+    for (TForm* form : std::initializer_list<TForm*>{Form12, Form13}) {
+        auto* grid = static_cast<TDBGrid*>(form->FindComponent(QStringLiteral("DBGrid1")));
+        auto* source = static_cast<TDataSource*>(form->FindComponent(QStringLiteral("DataSource1")));
+        ASSERT_TRUE(grid && source);
+        // the fourth column in both (in the report by products it is the quantity's)
+        if (form == Form12) EXPECT_EQ(grid->Columns()->Items(3)->FieldName(), QStringLiteral("naimen"));
+        source->SetDataSet(rows.get());
+        form->Show();
+        Application->ProcessMessages();
+        const QImage shot = grid->Handle()->grab().toImage();
+        // the dark pixels of the cell's text, by column of the cell
+        const auto ink = [&](int Row) {
+            const TRect r = grid->CellRect(3 + grid->IndicatorOffset(), Row - 1 + grid->TitleOffset());
+            int columns = 0, right = -1;
+            for (int x = r.Left + 1; x < r.Right - 1; ++x) {
+                bool dark = false;
+                for (int y = r.Top + 1; y < r.Bottom - 1; ++y) dark = dark || QColor(shot.pixel(x, y)).lightness() < 100;
+                columns += dark;
+                if (dark) right = x - r.Left;
+            }
+            return std::pair<int, int>{columns, right};
+        };
+        SCOPED_TRACE(form->Name().toStdString());
+        const auto finished = ink(1), blank = ink(2), wrong = ink(3), none = ink(4);
+        form->Hide();
+        source->SetDataSet(nullptr);
+        // the longest words reach furthest; the row with no product is left empty
+        EXPECT_GT(finished.second, blank.second);
+        EXPECT_GT(blank.second, wrong.second);
+        EXPECT_GT(wrong.first, 0);
+        EXPECT_EQ(none.first, 0) << "the number under the words is drawn";
+    }
+    rows->Close();
+}
+
 TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
     InPeriodWindow([&] {
         Form18->Show();
@@ -682,6 +791,193 @@ TEST_F(PeriodReportsTest, TheWindowIsPaintedWholeWithItsControlsInside) {
 }
 
 }  // namespace
+
+// The four period reports over rows read while they arrive print the pages of a run over the whole
+// result, byte for byte, and take the same record count for their progress. The period is one of
+// its own (years before any demo record) with four workers, each making one product group in
+// lines of a colour each: 512, 511, 1 and 300 lines, so that a worker's and a product's block ends
+// on the last row of a result block twice and the last block is a part one; then 212 lines more,
+// so that the last block is a whole one and the statement's end comes with no row. The same with
+// the blanks only (a filter over rows that come), and over a period of no days.
+TEST_F(PeriodReportsTest, TheGroupedReportsOverRowsReadWhileTheyArriveAreThoseOfTheWholeResult) {
+    const std::string from = "2020-03-01", to = "2020-04-01";
+    const auto inPeriod = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<'" + to + "'"; };
+    // and the period's end day, which is in no report
+    const auto withEnd = [&](const std::string& Column) { return Column + ">='" + from + "' and " + Column + "<='" + to + "'"; };
+    ASSERT_EQ(Db().Value("select count(*) from accounts_dep.smena where " + withEnd("data")), "0");
+    const auto cleanup = qScopeGuard([&] {
+        Db().Exec("delete from accounts_dep.smena where " + withEnd("data"));
+        Db().Exec("delete from accounts_dep.fatigue where " + withEnd("d_date"));
+    });
+    // the first four workers in the reports' order, and a product of each of the first four groups
+    const QStringList workers = QString::fromStdString(Db().Value(
+        "select string_agg(w, ',' order by n) from (select s_code w, row_number() over (order by s_caption, s_code::integer) n "
+        "from cmn_contractor.person where s_code ~ '^[0-9]+$') z where n <= 4")).split(u',');
+    const QStringList products = QString::fromStdString(Db().Value(
+        "select string_agg(id::text, ',' order by nom, id_nom) from (select distinct on (nom, id_nom) id, nom, id_nom "
+        "from accounts_dep.izdel where id < 7777 order by nom, id_nom, id) z")).split(u',');
+    ASSERT_EQ(workers.size(), 4);
+    ASSERT_GE(products.size(), 4);
+    int firstColour = 100;
+    // Lines lines of worker W making product P, a colour each; odd lines are blanks (operation 1),
+    // even ones finished products (operation 4)
+    const auto add = [&](int W, int Lines) {
+        Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) "
+                  "select " + workers[W].toStdString() + ", " + products[W].toStdString() +
+                  ", case when g % 2 = 1 then 1 else 4 end, 1.25 + g % 17, 3 + g % 7, g % 3, date '" + from +
+                  "' + g % 28, 1, " + std::to_string(firstColour) + " + g, g % 9, 'ok', 10 from generate_series(1, " +
+                  std::to_string(Lines) + ") g");
+        firstColour += Lines;
+    };
+    // a line of the first worker on the end day (the lines of every 28th are on the first day)
+    Db().Exec("insert into accounts_dep.smena (w_id, i_id, o_id, cena, kol_vo, brak, data, smena, color, time, ok, prize) values (" +
+              workers[0].toStdString() + ", " + products[0].toStdString() + ", 1, 1000, 1, 0, '" + to + "', 1, 99, 1, 'ok', 10)");
+    const int lines[] = {512, 511, 1, 300};
+    for (int w = 0; w < 4; ++w) {
+        add(w, lines[w]);
+        // the worker's auxiliary works and average rate, by day and night, in his product's group
+        Db().Exec("insert into accounts_dep.fatigue (id_nom, id_o, id_p, d_date, i_mnth, i_year, i_smena, cnt, price, i_night) "
+                  "select i.id_nom, o, " + workers[w].toStdString() + ", date '" + from + "' + 3, 3, 2020, 1, " +
+                  std::to_string(2 + w) + " + n, " + std::to_string(50 + 7 * w) + ".5 + o - 7777, n "
+                  "from accounts_dep.izdel i, (values (7777), (7778)) v(o), (values (0), (1)) m(n) where i.id = " +
+                  products[w].toStdString());
+    }
+    InPeriodWindow([&] {
+        struct TRunSeen {
+            std::vector<QByteArray> Pages;
+            int Progress = -1, Count = -1, Rows = 0;
+        };
+        struct {
+            TRpReport* Report;
+            TADOQuery* Query;
+            TButton* Button;
+        } const reports[] = {{Form16->RpReport1, Form16->t_Report, Form18->Button4},
+                             {Form17->RpReport1, Form17->t_Report, Form18->Button2},
+                             {Form20->RpReport1, Form20->w_Report, Form18->Button1},
+                             {Form21->RpReport1, Form21->i_Report, Form18->Button3}};
+        // a run of a report from its button: its pages as the preview holds them, the progress it
+        // reached and the record count it took, then the window closes
+        const auto run = [&](const auto& R, bool Arriving) {
+            R.Query->SetAsyncFetch(Arriving);
+            TRunSeen seen;
+            TRpCustomBand* detail = R.Report->FirstBand(rbDetail);
+            const auto keptPrint = detail->BeforePrint;
+            detail->BeforePrint = [&](TObject* Sender, bool& PrintIt) {
+                if (keptPrint) keptPrint(Sender, PrintIt);
+                seen.Rows += PrintIt;
+            };
+            const auto kept = R.Report->OnPreviewShowing;
+            R.Report->OnPreviewShowing = [&](TObject*) {
+                TRpPrinter* p = R.Report->RpPrinter();
+                for (int page = 1; page <= p->PageCount(); ++page) {
+                    TOwned<TMetafile> m(p->GetPage(page));
+                    seen.Pages.push_back(m ? m->Data() : QByteArray());
+                }
+                seen.Progress = p->Progress();
+                EXPECT_TRUE(R.Query->IsSequenced());
+                seen.Count = R.Query->RecordCount();
+                QTimer::singleShot(0, [p] {
+                    if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+                });
+            };
+            Click(R.Button);
+            R.Report->OnPreviewShowing = kept;
+            detail->BeforePrint = keptPrint;
+            EXPECT_FALSE(R.Query->Active());
+            return seen;
+        };
+        for (const auto& r : reports) EXPECT_TRUE(r.Query->AsyncFetch()) << r.Report->Owner()->Name().toStdString();
+        const auto arrivingAgain = qScopeGuard([&] {
+            for (const auto& r : reports) r.Query->SetAsyncFetch(true);
+        });
+        const auto compare = [&](int Rows) {
+            for (const auto& r : reports) {
+                SCOPED_TRACE(r.Report->Owner()->Name().toStdString());
+                const TRunSeen whole = run(r, false), arriving = run(r, true);
+                EXPECT_EQ(whole.Rows, Rows);
+                EXPECT_EQ(whole.Count, Rows);
+                if (Rows) EXPECT_EQ(whole.Progress, 100);
+                ASSERT_FALSE(whole.Pages.empty());
+                EXPECT_EQ(arriving.Pages.size(), whole.Pages.size());
+                for (size_t i = 0; i < std::min(whole.Pages.size(), arriving.Pages.size()); ++i)
+                    EXPECT_TRUE(arriving.Pages[i] == whole.Pages[i]) << "page " << i + 1 << ": "
+                                                                      << FirstDifference(whole.Pages[i], arriving.Pages[i]);
+                EXPECT_EQ(arriving.Rows, whole.Rows);
+                EXPECT_EQ(arriving.Count, whole.Count);
+                EXPECT_EQ(arriving.Progress, whole.Progress);
+            }
+        };
+        TDateTime start = EncodeDate(2020, 3, 1), end = EncodeDate(2020, 4, 1);
+        Form18->DTPicker1->SetDate(start);
+        Form18->DTPicker2->SetDate(end);
+        {
+            SCOPED_TRACE("blocks of 512, 512 and 300 rows");
+            compare(1324);
+        }
+        {
+            SCOPED_TRACE("the blanks only");
+            Form18->RadioGroup1->SetItemIndex(2);
+            compare(256 + 256 + 1 + 150);  // the odd lines
+            Form18->RadioGroup1->SetItemIndex(0);
+        }
+        add(3, 212);
+        {
+            SCOPED_TRACE("three whole blocks");
+            compare(1536);
+        }
+        {
+            SCOPED_TRACE("a period of no days");
+            Form18->DTPicker2->SetDate(start);
+            compare(0);
+            Form18->DTPicker2->SetDate(end);
+        }
+        EXPECT_TRUE(Messages().empty());
+
+        // the session ends on the server while the rows still come: the run ends with the error,
+        // no preview; the next run, on a new session, prints the whole report again
+        const auto& detailed = reports[2];
+        const TRunSeen whole = run(detailed, false);
+        TADOQuery* q = detailed.Query;
+        q->SetAsyncFetch(true);
+        const String own = q->SQL()->Text();
+        const auto restore = qScopeGuard([&] { q->SQL()->SetText(own); });
+        q->SQL()->SetText(QStringLiteral("/* rows that stop */ with x as (") + own +
+                          QStringLiteral(") select x.* from x, lateral (select pg_sleep(0.005 + 0 * x.w_id)) z"));
+        TRpCustomBand* band = detailed.Report->FirstBand(rbDetail);
+        const auto keptPrint = band->BeforePrint;
+        int printed = 0;
+        std::string stopped;
+        band->BeforePrint = [&](TObject* Sender, bool& PrintIt) {
+            if (keptPrint) keptPrint(Sender, PrintIt);
+            if (++printed == 50)
+                stopped = Db().Value("select count(*) from (select pg_terminate_backend(pid) from pg_stat_activity "
+                                     "where state = 'active' and query like '/* rows that stop */%' and pid <> pg_backend_pid()) z");
+        };
+        int shown = 0;
+        const auto kept = detailed.Report->OnPreviewShowing;
+        detailed.Report->OnPreviewShowing = [&](TObject*) {
+            ++shown;
+            TRpPrinter* p = detailed.Report->RpPrinter();
+            QTimer::singleShot(0, [p] {
+                if (auto* w = dynamic_cast<TCustomForm*>(p->PreviewControl())) w->Close();
+            });
+        };
+        Click(detailed.Button);
+        detailed.Report->OnPreviewShowing = kept;
+        band->BeforePrint = keptPrint;
+        EXPECT_EQ(stopped, "1");
+        EXPECT_EQ(shown, 0) << "a part of the report was shown as the whole";
+        EXPECT_LT(printed, 1536);
+        EXPECT_EQ(detailed.Report->RpPrinter(), nullptr);
+        EXPECT_FALSE(q->Active());
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_TRUE(Messages().back().contains(QStringLiteral("Связь с сервером базы данных потеряна"))) << Messages().back().toStdString();
+        q->SQL()->SetText(own);
+        const TRunSeen again = run(detailed, true);
+        EXPECT_TRUE(again.Pages == whole.Pages);
+        EXPECT_EQ(again.Progress, 100);
+    });
+}
 
 // The detailed report by workers generates from the rows already in while the rest still come:
 // its pages are those of a run over the whole result, byte for byte, over more rows than the
@@ -699,6 +995,7 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
     InPeriodWindow([&] {
         TRpReport* report = Form20->RpReport1;
         TADOQuery* q = Form20->w_Report;
+        ASSERT_TRUE(q->AsyncFetch());
         const auto kept = report->OnPreviewShowing;
         // every page of the document as the preview holds it, then the window closes
         auto pages = [&](bool Arriving) {
