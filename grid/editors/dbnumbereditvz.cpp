@@ -28,26 +28,50 @@ void TCustomDBNumberEditVz::BeforeDestruction() {
 
 String TCustomDBNumberEditVz::DisplayFormat() const {
     if (FAssignedValues.Contains(evDisplayFormatVz)) return FDisplayFormat;
-    if (auto* f = dynamic_cast<TNumericField*>(Field())) return f->DisplayFormat();
+    TField* f = Field();
+    if (auto* n = dynamic_cast<TNumericField*>(f)) return n->DisplayFormat();
+    if (auto* d = dynamic_cast<TDateTimeField*>(f)) return d->DisplayFormat();
+    if (auto* t = dynamic_cast<TSQLTimeStampField*>(f)) return t->DisplayFormat();
+    if (auto* a = dynamic_cast<TAggregateField*>(f)) return a->DisplayFormat();
     return String();
 }
 
 bool TCustomDBNumberEditVz::Currency() const {
     if (FAssignedValues.Contains(evCurrencyVz)) return FCurrency;
-    if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->Currency();
+    TField* f = Field();
+    if (auto* d = dynamic_cast<TFloatField*>(f)) return d->Currency();
+    if (auto* b = dynamic_cast<TBCDField*>(f)) return b->Currency();
+    if (auto* b = dynamic_cast<TFMTBCDField*>(f)) return b->Currency();
     return false;
+}
+
+// The limits an integer, BCD or float field sets itself.
+static bool FieldLimitsVz(const TField* f, Extended& Min, Extended& Max) {
+    if (auto* i = dynamic_cast<const TIntegerField*>(f)) {
+        Min = Extended(i->MinValue());
+        Max = Extended(i->MaxValue());
+    } else if (auto* d = dynamic_cast<const TFloatField*>(f)) {
+        Min = d->MinValue();
+        Max = d->MaxValue();
+    } else if (auto* b = dynamic_cast<const TBCDField*>(f)) {
+        Min = b->MinValue().ToDouble();
+        Max = b->MaxValue().ToDouble();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 Extended TCustomDBNumberEditVz::MinValue() const {
     if (FAssignedValues.Contains(evMinValueVz)) return FMinValue;
-    if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->MinValue();
-    return 0;
+    Extended min = 0, max = 0;
+    return FieldLimitsVz(Field(), min, max) ? min : 0;
 }
 
 Extended TCustomDBNumberEditVz::MaxValue() const {
     if (FAssignedValues.Contains(evMaxValueVz)) return FMaxValue;
-    if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->MaxValue();
-    return 0;
+    Extended min = 0, max = 0;
+    return FieldLimitsVz(Field(), min, max) ? max : 0;
 }
 
 void TCustomDBNumberEditVz::SetDecimalPlaces(unsigned Value) {

@@ -132,6 +132,45 @@ TEST_F(DBNumberEdit, LimitsAndRounding) {
     EXPECT_EQ(Ed->Value(), Variant(0.0));
 }
 
+// Limits and the currency look not given to the editor are those of its field: an integer, a
+// BCD or a float field.
+TEST_F(DBNumberEdit, AFieldsOwnLimitsAndCurrencyApplyUntilTheEditorGetsItsOwn) {
+    TMemTableVz* M = New<TMemTableVz>(Form);
+    M->FieldDefs()->Add(u"Count"_S, ftInteger);
+    M->FieldDefs()->Add(u"Amount"_S, ftBCD, 2);
+    M->FieldDefs()->Add(u"Weight"_S, ftFloat);
+    M->CreateDataSet();
+    M->AppendRecord({Variant(1), Variant(2.0), Variant(3.0)});
+    static_cast<TIntegerField*>(M->FieldByName(u"Count"_S))->SetMaxValue(100);
+    auto* amount = static_cast<TBCDField*>(M->FieldByName(u"Amount"_S));
+    amount->SetMinValue(::Currency(10));
+    amount->SetMaxValue(::Currency(50));
+    amount->SetCurrency(true);
+    static_cast<TFloatField*>(M->FieldByName(u"Weight"_S))->SetMaxValue(5);
+    TDataSource* S = New<TDataSource>(Form);
+    S->SetDataSet(M);
+    Ed->SetDataSource(S);
+    struct Case {
+        const char16_t* Field;
+        Extended In, Out;
+    } cases[] = {{u"Count", 150, 100}, {u"Amount", 5, 10}, {u"Amount", 70, 50}, {u"Weight", 9, 5}};
+    for (const Case& c : cases) {
+        Ed->SetDataField(QString::fromUtf16(c.Field));
+        EXPECT_DOUBLE_EQ(double(Ed->ClampAndRound(c.In)), double(c.Out)) << QString::fromUtf16(c.Field).toStdString();
+    }
+    Ed->SetDataField(u"Amount"_S);
+    EXPECT_TRUE(Ed->Currency());
+    EXPECT_EQ(Ed->Text(), FloatToStrF(2, ffCurrency, 15, FormatSettings.CurrencyDecimals));
+    Ed->SetFocus();
+    Ed->SelectAll();
+    Type(u"70"_S);
+    EXPECT_EQ(Ed->Value(), Variant(50.0)) << "typed past the field's limit";
+    Ed->SetMaxValue(200);  // given to the editor: the field's limit no longer counts
+    Ed->SelectAll();
+    Type(u"70"_S);
+    EXPECT_EQ(Ed->Value(), Variant(70.0));
+}
+
 TEST_F(DBNumberEdit, ArrowsStepAndAnEmptyValueStartsAtTheIncrement) {
     Bind();
     T->Next();
