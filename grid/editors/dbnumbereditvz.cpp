@@ -113,13 +113,16 @@ Extended TCustomDBNumberEditVz::ClampAndRound(Extended X) const {
     return ClampAndRoundNumberVz(X, MinValue(), MaxValue(), FDecimalPlaces);
 }
 
-void TCustomDBNumberEditVz::UpdateEditFormat() { FEditFormat = EditFormatFromDisplayFormatVz(DisplayFormat(), Currency()); }
+void TCustomDBNumberEditVz::UpdateEditFormat() { FEditFormat = EditFormatFromDisplayFormat(DisplayFormat(), Currency()); }
 
 // ---- value and text
 
 String TCustomDBNumberEditVz::GetDisplayText() const {
     if (VarIsNullish(FValue)) return String();
-    const Extended x = FValue.AsDouble();
+    return FormatNumber(FValue.AsDouble());
+}
+
+String TCustomDBNumberEditVz::FormatNumber(Extended x) const {
     const String fmt = DisplayFormat();
     if (!fmt.isEmpty()) return FormatFloat(fmt, x);
     if (Currency()) return FloatToStrF(x, ffCurrency, 15, FormatSettings.CurrencyDecimals);
@@ -160,7 +163,7 @@ void TCustomDBNumberEditVz::InternalSetText(const String& AText) {
     // "1.5.2" is no number: refused rather than read as 152.
     if (NumberTextIsAmbiguousVz(AText))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText));
-    InternalSetValue(Variant(static_cast<double>(StrToFloat(CleanNumberTextVz(AText)))));
+    InternalSetValue(Variant(static_cast<double>(StrToFloat(CleanNumberText(AText)))));
 }
 
 void TCustomDBNumberEditVz::InternalUpdateData() { DataLink()->SetValue(FValue); }
@@ -185,7 +188,7 @@ void TCustomDBNumberEditVz::DataLinkDataChanged() {
 }
 
 void TCustomDBNumberEditVz::UpdateEditText(String S) {
-    if (!S.isEmpty() && S != u"-"_S) S = CleanNumberTextVz(S);
+    if (!S.isEmpty() && S != u"-"_S) S = CleanNumberText(S);
     S = InsertThousandSeparatorsVz(S, FEditFormat.contains(u','));
     if (S == Text()) return;
     const int fromEnd = static_cast<int>(Text().size()) - SelStart();
@@ -197,7 +200,7 @@ void TCustomDBNumberEditVz::UpdateEditText(String S) {
 void TCustomDBNumberEditVz::UpdateValueFromText() {
     const String raw = Text();
     if (NumberTextIsAmbiguousVz(raw)) return;  // the old value stays
-    const String s = CleanNumberTextVz(raw);
+    const String s = CleanNumberText(raw);
     if (s.isEmpty()) {
         FValue = Null();
         GuardedSetText(String());
@@ -230,7 +233,7 @@ bool TCustomDBNumberEditVz::IsValidChar(Char Key) const {
         if (before >= 17 - static_cast<int>(FDecimalPlaces)) return false;
     }
     if (Key == decimal && FDecimalPlaces == 0) return false;
-    const String s = CleanNumberTextVz(text.left(SelStart()) + Key + text.mid(SelStart() + SelLength()));
+    const String s = CleanNumberText(text.left(SelStart()) + Key + text.mid(SelStart() + SelLength()));
     const int dot = static_cast<int>(s.indexOf(decimal));
     if (dot >= 0) {
         int e = static_cast<int>(s.indexOf(u'E', dot, Qt::CaseInsensitive));
@@ -312,7 +315,7 @@ void TCustomDBNumberEditVz::PasteNumber() {
         const String clip = Clipboard()->AsText();
         if (NumberTextIsAmbiguousVz(clip))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(clip));
-        SetValue(Variant(static_cast<double>(ClampAndRound(StrToFloat(CleanNumberTextVz(clip))))));
+        SetValue(Variant(static_cast<double>(ClampAndRound(StrToFloat(CleanNumberText(clip))))));
         UpdateValueFromText();
     } catch (const Exception&) {
         GuardedSetText(previous);

@@ -3,7 +3,7 @@
 #include "grid/base/vizevmanagervz.h"
 #include "platform/rtl/rtlmath.h"
 
-String CleanNumberTextVz(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator) {
+String CleanNumberText(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator) {
     const bool altCounts = !Text.contains(DecimalSeparator) && Text.count(AltSeparator) == 1;
     String r;
     bool digitSeen = false, signSeen = false, expSeen = false;
@@ -27,8 +27,8 @@ String CleanNumberTextVz(const String& Text, Char DecimalSeparator, Char Thousan
     return r;
 }
 
-String CleanNumberTextVz(const String& Text) {
-    return CleanNumberTextVz(Text, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator,
+String CleanNumberText(const String& Text) {
+    return CleanNumberText(Text, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator,
                              GetViZevManager()->AltDecimalSeparator());
 }
 
@@ -94,7 +94,7 @@ String InsertThousandSeparatorsVz(const String& Text, bool UseSeparators) {
 
 String DefaultCurrencyFormatVz() { return u",#."_S + String(FormatSettings.CurrencyDecimals, u'0'); }
 
-String EditFormatFromDisplayFormatVz(const String& DisplayFormat, bool Currency) {
+String EditFormatFromDisplayFormat(const String& DisplayFormat, bool Currency) {
     if (DisplayFormat.isEmpty() && Currency) return DefaultCurrencyFormatVz();
     String r;
     int droppedZeros = 0;

@@ -272,9 +272,9 @@ TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     for (const Case& c : groups)
         EXPECT_EQ(InsertThousandSeparatorsVz(String::fromUtf16(c.In), true), String::fromUtf16(c.Out));
     EXPECT_EQ(InsertThousandSeparatorsVz(u"1234"_S, false), u"1234"_S);
-    EXPECT_EQ(EditFormatFromDisplayFormatVz(u"#,##0.00;(#,##0.00)"_S, false), u"#,##0.00"_S);
-    EXPECT_EQ(EditFormatFromDisplayFormatVz(u"\"Итого: \"0.0"_S, false), u"0.0"_S);
-    EXPECT_EQ(EditFormatFromDisplayFormatVz(String(), true), u",#.00"_S);
+    EXPECT_EQ(EditFormatFromDisplayFormat(u"#,##0.00;(#,##0.00)"_S, false), u"#,##0.00"_S);
+    EXPECT_EQ(EditFormatFromDisplayFormat(u"\"Итого: \"0.0"_S, false), u"0.0"_S);
+    EXPECT_EQ(EditFormatFromDisplayFormat(String(), true), u",#.00"_S);
     Extended v = 0;
     EXPECT_TRUE(TryNumberTextToFloatVz(u"-"_S, v));
     EXPECT_EQ(v, 0);
