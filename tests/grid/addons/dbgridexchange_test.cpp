@@ -371,7 +371,7 @@ TEST_F(DBGridExchange, PasteFollowsTheTargetsSelection) {
 // A paste into the column a table is sorted by: each record moves when its row is written, yet
 // every row of the paste goes to the record that stood at its place when the paste began, in the
 // whole column, a rectangle and from the current record down alike.
-TEST_F(DBGridExchange, APasteIntoTheSortedColumnWritesTheRecordsThatStoodThere) {
+TEST_F(DBGridExchange, APasteOrAClearOfTheSortedColumnReachesTheRecordsThatStoodThere) {
     RegisterGridClipboardExchangeVz();
     Target->AppendRecord({Variant(u"Б"_S), Variant::Null(), Variant(2.0), Variant(2)});
     Target->AppendRecord({Variant(u"В"_S), Variant::Null(), Variant(3.0), Variant(3)});
@@ -412,6 +412,18 @@ TEST_F(DBGridExchange, APasteIntoTheSortedColumnWritesTheRecordsThatStoodThere) 
         EXPECT_EQ(Qtys(), C.Expected) << C.What;
         EXPECT_EQ(Target->RecordCount(), 3) << C.What;
     }
+
+    // Clearing a rectangle of the sorted column: each emptied record goes to the top, yet only the
+    // records of the rectangle are emptied.
+    TargetGrid->SetOptions(TargetGrid->Options() - dgConfirmDelete);
+    Target->SetSortOrder(u"Name"_S);
+    Sel->Clear();
+    Sel->Rect()->Select(0, Bm(Target, 2), false);
+    Sel->Rect()->Select(0, Bm(Target, 3), true);
+    DeleteGridSelection(TargetGrid, false);
+    QStringList Cleared = Qtys();
+    Cleared.sort();  // the two emptied records come in either order
+    EXPECT_EQ(Cleared, (QStringList{u"<null>=1"_S, u"<null>=50"_S, u"Б=99"_S}));
 }
 
 TEST_F(DBGridExchange, DeleteAsksByWhatIsSelectedAndDoesOnlyThat) {
