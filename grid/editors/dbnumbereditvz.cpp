@@ -230,7 +230,8 @@ bool TCustomDBNumberEditVz::IsValidChar(Char Key) const {
             if (c == decimal) break;
             if (c.isDigit()) ++before;
         }
-        if (before >= 17 - static_cast<int>(FDecimalPlaces)) return false;
+        // a double holds 17 digits; many decimal places still leave room for one whole digit
+        if (before >= std::max(1, 17 - static_cast<int>(FDecimalPlaces))) return false;
     }
     if (Key == decimal && FDecimalPlaces == 0) return false;
     const String s = CleanNumberText(text.left(SelStart()) + Key + text.mid(SelStart() + SelLength()));

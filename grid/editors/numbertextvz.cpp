@@ -3,6 +3,8 @@
 #include "grid/base/vizevmanagervz.h"
 #include "platform/rtl/rtlmath.h"
 
+#include <cmath>
+
 String CleanNumberText(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator) {
     const bool altCounts = !Text.contains(DecimalSeparator) && Text.count(AltSeparator) == 1;
     String r;
@@ -54,9 +56,10 @@ Extended ClampAndRoundNumberVz(Extended X, Extended MinValue, Extended MaxValue,
         }
     }
     if (DecimalPlaces > 37) return X;
-    if (DecimalPlaces == 0) return static_cast<Extended>(Round(X));
     Extended p = 1;
     for (unsigned i = 0; i < DecimalPlaces; ++i) p *= 10;
+    // Beyond a 64-bit integer the scaled value has no fraction left to round (and would not fit).
+    if (!(std::fabs(X * p) < 9.2e18)) return X;
     return static_cast<Extended>(Round(X * p)) / p;
 }
 

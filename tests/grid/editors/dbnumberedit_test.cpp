@@ -113,7 +113,8 @@ TEST_F(DBNumberEdit, LimitsAndRounding) {
     } cases[] = {
         {0, 100, 2, 150, 100},   {0, 100, 2, -5, 0},    {5, 0, 2, 1, 5},      {5, 0, 2, 1000, 1000},
         {0, 10, 2, 0.125, 0.12}, {0, 0, 2, 0.375, 0.38}, {0, 0, 0, 2.5, 2},   {0, 0, 0, 3.5, 4},
-        {7, 7, 2, 1e6, 1e6},     {10, 5, 2, 1, 1},
+        {7, 7, 2, 1e6, 1e6},     {10, 5, 2, 1, 1},      {0, 0, 20, 1.25, 1.25}, {0, 0, 0, 1e19, 1e19},
+        {0, 0, 2, -1e300, -1e300},
     };
     for (const Case& c : cases) {
         Ed->SetMinValue(c.Min);
@@ -130,6 +131,15 @@ TEST_F(DBNumberEdit, LimitsAndRounding) {
     Type(u"-5"_S);
     EXPECT_EQ(Ed->Text(), u"-"_S);
     EXPECT_EQ(Ed->Value(), Variant(0.0));
+
+    // Digits before the separator and places after it share the 17 a double holds; with more
+    // places than that a whole digit can still be typed, a second not.
+    for (unsigned Places : {15u, 17u, 20u}) {
+        Ed->SetDecimalPlaces(Places);
+        Ed->SelectAll();
+        Type(u"123"_S);
+        EXPECT_EQ(Ed->Text(), Places == 15 ? u"12"_S : u"1"_S) << Places;
+    }
 }
 
 // Limits and the currency look not given to the editor are those of its field: an integer, a
