@@ -239,31 +239,31 @@ void DeleteGridSelection(TCustomDBGridVz* Grid, bool ForWholeGrid) {
             Sel->Clear();
             break;
         }
-        case gstRectangle: {
-            TDBGridVzSelectionRect* Rect = Sel->Rect();
-            TColumnsVzList Columns;
-            for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
-                if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
-            const TBookmark Bottom = Rect->BottomRow();
-            try {
-                DataSet->GotoBookmark(Rect->TopRow());
-                while (!DataSet->Eof()) {
-                    const bool Last = DataSet->CompareBookmarks(DataSet->Bookmark(), Bottom) == 0;
-                    ClearRecordCells(DataSet, Columns);
-                    if (Last) break;
-                    DataSet->Next();
-                }
-            } catch (...) {
-                Grid->RestoreBookmark();
-                throw;
-            }
-            Grid->RestoreBookmark();
-            break;
-        }
+        case gstRectangle:
         case gstColumns: {
-            const TColumnsVzList Columns = Sel->Columns()->ListAs<TColumnVz>();
+            TColumnsVzList Columns;
+            // The records are taken before any is cleared: a cleared cell may move its record in a
+            // sorted view, or out of a filtered one.
+            std::vector<TBookmark> Rows;
             try {
-                for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) ClearRecordCells(DataSet, Columns);
+                if (Kind == gstRectangle) {
+                    TDBGridVzSelectionRect* Rect = Sel->Rect();
+                    for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
+                        if (Grid->Columns()->Items(I)->Visible()) Columns.Add(Grid->Columns()->Items(I));
+                    const TBookmark Bottom = Rect->BottomRow();
+                    for (DataSet->GotoBookmark(Rect->TopRow()); !DataSet->Eof(); DataSet->Next()) {
+                        Rows.push_back(DataSet->Bookmark());
+                        if (DataSet->CompareBookmarks(Rows.back(), Bottom) == 0) break;
+                    }
+                } else {
+                    Columns = Sel->Columns()->ListAs<TColumnVz>();
+                    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Rows.push_back(DataSet->Bookmark());
+                }
+                for (const TBookmark& Row : Rows) {
+                    if (!DataSet->BookmarkValid(Row)) continue;
+                    DataSet->GotoBookmark(Row);
+                    ClearRecordCells(DataSet, Columns);
+                }
             } catch (...) {
                 Grid->RestoreBookmark();
                 throw;

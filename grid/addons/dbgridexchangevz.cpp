@@ -78,7 +78,7 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             TDBGridVzSelectionRect* Rect = Sel->Rect();
             for (int I = std::max(0, Rect->LeftCol()); I <= Rect->RightCol() && I < Grid->Columns()->Count(); ++I)
                 if (Grid->Columns()->Items(I)->Visible()) FCols.Add(Grid->Columns()->Items(I));
-            if (Role == gxrExportVz) {
+            if (!FInsertMode) {
                 const TBookmark Bottom = Rect->BottomRow();
                 FDataSet->GotoBookmark(Rect->TopRow());
                 while (!FDataSet->Eof()) {
@@ -86,9 +86,6 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
                     if (FDataSet->CompareBookmarks(FRows.back(), Bottom) == 0) break;
                     FDataSet->Next();
                 }
-            } else {
-                FBottom = Rect->BottomRow();
-                FRows.push_back(Rect->TopRow());
             }
             break;
         }
@@ -116,7 +113,16 @@ TDBGridExchangeVz::TDBGridExchangeVz(TCustomDBGridVz* Grid, bool ForWholeGrid, T
             break;
         }
     }
-    FRowCount = FWalkAll ? (Role == gxrExportVz ? CountToTheEnd() : FDataSet->RecordCount()) : static_cast<int>(FRows.size());
+    // An import writes the records that stand in the selection now: a record whose written value
+    // moves it in a sorted view, or out of a filtered one, neither ends the walk early nor brings
+    // another record round twice.
+    if (Role == gxrImportVz && !FInsertMode && (FWalkAll || FKind == gstNon)) {
+        const bool FromCurrent = FKind == gstNon;
+        FWalkAll = false;
+        if (!FromCurrent) FDataSet->First();
+        for (; !FDataSet->Eof(); FDataSet->Next()) FRows.push_back(FDataSet->Bookmark());
+    }
+    FRowCount = FWalkAll ? CountToTheEnd() : static_cast<int>(FRows.size());
 }
 
 // The records from the first to the end of the data: a data set still reading from its driver
@@ -359,38 +365,21 @@ bool TDBGridExchangeVz::BeginRecord() {
         }
         return true;
     }
-    switch (FKind) {
-        case gstRecordBookmarks:
-            if (I >= static_cast<int>(FRows.size())) return false;
-            FDataSet->GotoBookmark(FRows[I]);
-            return true;
-        case gstRectangle:
-            if (I == 0) {
-                FDataSet->GotoBookmark(FRows[0]);
-            } else {
-                if (FAtBottom) return false;
-                FDataSet->Next();
-                if (FDataSet->Eof()) return false;
+    if (FKind == gstNon) {
+        if (!FAppending) {
+            if (I < static_cast<int>(FRows.size())) {
+                FDataSet->GotoBookmark(FRows[size_t(I)]);
+                return true;
             }
-            FAtBottom = FDataSet->CompareBookmarks(FDataSet->Bookmark(), FBottom) == 0;
-            return true;
-        case gstColumns:
-        case gstAll:
-            if (I == 0) FDataSet->First();
-            else FDataSet->Next();
-            return !FDataSet->Eof();
-        case gstNon:
-            if (!FAppending) {
-                if (I > 0) FDataSet->Next();
-                if (I == 0 && !FDataSet->IsEmpty()) return true;
-                if (I > 0 && !FDataSet->Eof()) return true;
-                if (!FGrid->AllowedOperations().Contains(alopAppendVz)) return false;
-                FAppending = true;
-            }
-            FDataSet->Append();
-            return true;
+            if (!FGrid->AllowedOperations().Contains(alopAppendVz)) return false;
+            FAppending = true;
+        }
+        FDataSet->Append();
+        return true;
     }
-    return false;
+    if (I >= static_cast<int>(FRows.size())) return false;
+    FDataSet->GotoBookmark(FRows[size_t(I)]);
+    return true;
 }
 
 bool TDBGridExchangeVz::Writable(int Col) {

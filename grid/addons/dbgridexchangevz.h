@@ -81,7 +81,8 @@ private:
     TColumnsVzList FCols;
     bool FNothing = false;
     int FRowCount = 0;
-    // The records in export order, unless every record is walked in data set order.
+    // The records in export order, unless every record is walked in data set order; for an import
+    // the records to write, in order, taken before the first is written.
     std::vector<TBookmark> FRows;
     bool FWalkAll = false;
     mutable int FRow = -1;
@@ -92,8 +93,6 @@ private:
     int FImported = 0;
     bool FInsertMode = false;
     bool FAppending = false;
-    bool FAtBottom = false;
-    TBookmark FBottom;
 };
 
 // Writes what the grid has selected (everything with ForWholeGrid) in the format.

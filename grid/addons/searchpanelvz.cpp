@@ -239,7 +239,11 @@ TSearchPanelControlVz::TSearchPanelControlVz(TComponent* AOwner) : TCustomContro
 
 void TSearchPanelControlVz::AfterConstruction() {
     TCustomControl::AfterConstruction();
-    // The find editor and the five buttons.
+    InitItems();
+}
+
+// The find editor and the five buttons.
+void TSearchPanelControlVz::InitItems() {
     FFindEditor = CreateFindEditor();
     FFindEditor->SetFlat(true);
     FFindEditor->SetAutoSize(false);

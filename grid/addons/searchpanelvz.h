@@ -124,6 +124,8 @@ protected:
 
 public:
     void AfterConstruction() override;
+    // Makes the find editor and the five buttons (called once, on construction).
+    void InitItems();
 
     TSearchPanelTextEditVz* FindEditor() const { return FFindEditor; }
     std::array<TNavFindButtonVz*, 5> FindButtons{};

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char Signature[7] = {'V', 'C', 'L', 'D', 'B', 'I', 'F'};
+const char Signatura[7] = {'V', 'C', 'L', 'D', 'B', 'I', 'F'};
 
 template <typename T>
 void Put(QByteArray& Out, T Value) {
@@ -60,7 +60,7 @@ struct TByteCursor {
 
 }  // namespace
 
-void TDBGridVzExportAsVCLDBIF::WriteValue(QByteArray& Out, const Variant& Value, bool Wide) {
+void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFValue(QByteArray& Out, const Variant& Value, bool Wide) {
     switch (Value.VType()) {
         case varEmpty: Out += char(vtNoValueVz); return;
         case varNull: Out += char(vtNullVz); return;
@@ -90,8 +90,8 @@ void TDBGridVzExportAsVCLDBIF::WriteValue(QByteArray& Out, const Variant& Value,
     }
 }
 
-void TDBGridVzExportAsVCLDBIF::BeginExport() {
-    QByteArray Out(Signature, 7);
+void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFPrefix() {
+    QByteArray Out(Signatura, 7);
     Out += char(1);
     Put<int32_t>(Out, FSource->ColCount());
     for (int Col = 0; Col < FSource->ColCount(); ++Col) {
@@ -103,17 +103,17 @@ void TDBGridVzExportAsVCLDBIF::BeginExport() {
 
 void TDBGridVzExportAsVCLDBIF::ExportDataCell(int Row, int Col) {
     QByteArray Out;
-    WriteValue(Out, FSource->TransferValue(Row, Col), FSource->WideTextColumn(Col));
+    WriteVCLDBIFValue(Out, FSource->TransferValue(Row, Col), FSource->WideTextColumn(Col));
     WriteBytes(Out);
 }
 
-void TDBGridVzExportAsVCLDBIF::EndExport() { WriteBytes(QByteArray(1, char(vtEndVz))); }
+void TDBGridVzExportAsVCLDBIF::WriteVCLDBIFEnd() { WriteBytes(QByteArray(1, char(vtEndVz))); }
 
 TDBGridVzImportAsVCLDBIF::TContents TDBGridVzImportAsVCLDBIF::ReadContents(TStream* Stream) {
     const QByteArray Data = ReadRemainingBytesVz(Stream);
     TByteCursor R{Data};
     TContents C;
-    if (std::memcmp(R.Take(7), Signature, 7) != 0) FormatError();
+    if (std::memcmp(R.Take(7), Signatura, 7) != 0) FormatError();
     R.TakeByte();  // version
     C.ColCount = R.TakeValue<int32_t>();
     // every column record takes two bytes at least

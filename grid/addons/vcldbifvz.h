@@ -25,12 +25,17 @@ public:
     // currency and dates are doubles, text goes in the ANSI code page when the page holds every
     // character and as UTF-16 otherwise (always as UTF-16 with Wide, the text of a column that is
     // wide by its type), byte arrays as binary, anything else as its text.
-    static void WriteValue(QByteArray& Out, const Variant& Value, bool Wide = false);
+    static void WriteVCLDBIFValue(QByteArray& Out, const Variant& Value, bool Wide = false);
 
 protected:
-    void BeginExport() override;
-    void EndExport() override;
+    void BeginExport() override { WriteVCLDBIFPrefix(); }
+    void EndExport() override { WriteVCLDBIFEnd(); }
     void ExportDataCell(int Row, int Col) override;
+    // The signature, the version, the column count and a record per column (visible flag, empty
+    // name).
+    void WriteVCLDBIFPrefix();
+    // The end tag.
+    void WriteVCLDBIFEnd();
 };
 
 class TDBGridVzImportAsVCLDBIF : public TDBGridVzImport {

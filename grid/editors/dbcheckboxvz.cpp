@@ -8,7 +8,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/drawtext.h"
 
-bool CheckBoxValueMatchesVz(const String& Values, const String& Text) {
+bool ValueMatches(const String& Values, const String& Text) {
     const QStringList items = Values.split(u';');
     for (const String& item : items)
         if (AnsiCompareTextVz(item, Text) == 0) return true;
@@ -104,8 +104,8 @@ TCheckBoxState TCustomDBCheckBoxVz::GetFieldState() const {
         return f->AsBoolean() ? cbChecked : cbUnchecked;
     }
     const String text = f->Text();
-    if (CheckBoxValueMatchesVz(FValueCheck, text)) return cbChecked;
-    if (CheckBoxValueMatchesVz(FValueUncheck, text)) return cbUnchecked;
+    if (ValueMatches(FValueCheck, text)) return cbChecked;
+    if (ValueMatches(FValueUncheck, text)) return cbUnchecked;
     return cbGrayed;
 }
 
@@ -287,7 +287,10 @@ void TCustomDBCheckBoxVz::DrawState(TCheckBoxState AState, bool AFocused, bool H
     Canvas()->Brush()->SetColor(Color());
     Canvas()->FillRect(ClientRect());
     TRect boxRect, captionRect;
-    if (FAlignment == taLeftJustify) {
+    // The box stands at the right when the caption goes left of it: a left caption read left to
+    // right, a right caption read right to left.
+    const bool rtl = UseRightToLeftAlignment();
+    if ((!rtl && FAlignment == taLeftJustify) || (rtl && FAlignment == taRightJustify)) {
         boxRect = GetCheckBoxRectVz(ClientRect(), taRightJustify, tlCenter);
         captionRect = TRect(0, 0, boxRect.Left - 5, Height());
     } else {
@@ -314,6 +317,7 @@ void TCustomDBCheckBoxVz::DrawCaption(const TRect& ARect, bool AFocused) {
     DrawText(c->Handle(), text, calc, DT_CALCRECT | (FWordWrap ? DT_WORDBREAK : DT_SINGLELINE));
     const int h = calc.Height(), w = calc.Width();
     TRect textRect(ARect.Left, Height() / 2 - h / 2, ARect.Left + w, Height() / 2 - h / 2 + h);
+    if (UseRightToLeftAlignment() && FAlignment == taRightJustify) textRect.Offset(ARect.Right - textRect.Right, 0);
     const unsigned flags = FWordWrap ? DT_WORDBREAK : DT_SINGLELINE;
     if (Enabled()) {
         DrawText(c->Handle(), text, textRect, flags);

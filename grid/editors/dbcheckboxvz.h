@@ -29,6 +29,11 @@ public:
 
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment Value);
+    // The caption's side as the window reads it: right, or left when a right-to-left box keeps
+    // its caption right.
+    TAlignment GetControlsAlignment() const {
+        return UseRightToLeftAlignment() && FAlignment == taRightJustify ? taLeftJustify : taRightJustify;
+    }
     bool AllowGrayed() const { return FAllowGrayed; }
     void SetAllowGrayed(bool Value) { FAllowGrayed = Value; }
     bool AlwaysShowBorder() const { return FAlwaysShowBorder; }
@@ -120,4 +125,4 @@ protected:
 
 // Text is one of the ';'-separated Values (without case); an empty Text also matches an empty
 // list or one that ends with ';'.
-bool CheckBoxValueMatchesVz(const String& Values, const String& Text);
+bool ValueMatches(const String& Values, const String& Text);

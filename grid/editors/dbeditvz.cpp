@@ -18,21 +18,21 @@
 
 // ---- the empty-data hint
 
-TDBEditEmptyDataInfoVz::TDBEditEmptyDataInfoVz(TCustomDBEditVz* AEdit)
+TControlEmptyDataInfoVz::TControlEmptyDataInfoVz(TCustomDBEditVz* AEdit)
     : TCustomControlEmptyDataInfoVz(AEdit), FEdit(AEdit) {}
 
-TAlignment TDBEditEmptyDataInfoVz::DefaultAlignment() const { return FEdit->Alignment(); }
+TAlignment TControlEmptyDataInfoVz::DefaultAlignment() const { return FEdit->Alignment(); }
 
-bool TDBEditEmptyDataInfoVz::ControlIsEmpty() const { return FEdit->IsEmpty(); }
+bool TControlEmptyDataInfoVz::ControlIsEmpty() const { return FEdit->IsEmpty(); }
 
 // The line edit draws the hint itself while it holds no text.
-TFont* TDBEditEmptyDataInfoVz::DefaultFont() const { return FEdit->Font(); }
+TFont* TControlEmptyDataInfoVz::DefaultFont() const { return FEdit->Font(); }
 
-void TDBEditEmptyDataInfoVz::PaintEmptyDataInfo() {
+void TControlEmptyDataInfoVz::PaintEmptyDataInfo() {
     if (FEdit->FEmptyHintBox) FEdit->FEmptyHintBox->Invalidate();
 }
 
-void TDBEditEmptyDataInfoVz::Changed() {
+void TControlEmptyDataInfoVz::Changed() {
     FEdit->UpdateEmptyHint();
     TCustomControlEmptyDataInfoVz::Changed();
 }
@@ -116,7 +116,7 @@ TCustomDBEditVz::TCustomDBEditVz(TComponent* AOwner)
     FDataLink->OnUpdateData = TNotifyEvent(this, &TCustomDBEditVz::LinkUpdateData);
     FDataLink->OnActiveChange = TNotifyEvent(this, &TCustomDBEditVz::LinkActiveChange);
     FDynProps = New<TDynVarsVz>(this);
-    FEmptyDataInfo = New<TDBEditEmptyDataInfoVz>(this);
+    FEmptyDataInfo = New<TControlEmptyDataInfoVz>(this);
     FMRUList = NewOwned<TMRUListVz>(this);
     FMRUList->OnSetDropDown = [this](TObject* S) { MRUListDropDown(S); };
     FMRUList->OnSetCloseUp = [this](TObject* S, bool A) { MRUListCloseUp(S, A); };
@@ -616,7 +616,10 @@ void TCustomDBEditVz::DoEnter() {
 
 void TCustomDBEditVz::DoExit() {
     if (FMRUList->DroppedDown()) FMRUList->CloseUp(false);
-    if (IsMasked() && !ComponentState().Contains(csDesigning)) ValidateEdit();
+    if (IsMasked() && !ComponentState().Contains(csDesigning)) {
+        ValidateEdit();
+        CheckCursor();
+    }
     TCustomMaskEdit::DoExit();
     try {
         FDataLink->UpdateRecord();
@@ -626,7 +629,13 @@ void TCustomDBEditVz::DoExit() {
         throw;
     }
     SetFocused(false);
+    CheckCursor();
     UpdateBorderActive();
+}
+
+void TCustomDBEditVz::CheckCursor() {
+    if (!IsMasked() || !HandleAllocated() || SelLength() != 0) return;
+    SetSelStart(std::max(0, SelStart() - 2));
 }
 
 void TCustomDBEditVz::SetFocused(bool Value) {
@@ -800,7 +809,7 @@ void TCustomDBEditVz::UpdateEmptyHint() {
 }
 
 void TCustomDBEditVz::PaintEmptyHint(TCanvas* ACanvas) {
-    TDBEditEmptyDataInfoVz* info = FEmptyDataInfo;
+    TControlEmptyDataInfoVz* info = FEmptyDataInfo;
     const TRect r(0, 0, FEmptyHintBox->Width(), FEmptyHintBox->Height());
     ACanvas->Brush()->SetStyle(bsSolid);
     ACanvas->Brush()->SetColor(info->Color() == clDefault ? GetActualColor() : info->Color());

@@ -43,7 +43,7 @@ public:
     virtual void SetOnExit(const TNotifyEvent& Value) = 0;
 };
 
-using TCheckDrawRequiredStateEventVz = TEvent<void(TObject* Sender, bool& DrawState)>;
+using TOnCheckDrawRequiredStateEventVz = TEvent<void(TObject* Sender, bool& DrawState)>;
 using TGetImageIndexEventVz = TEvent<void(TObject* Sender, int& ImageIndex)>;
 using TEditOpenDropDownFormEventVz =
     TEvent<void(TObject* Sender, TEditButtonVz* EditButton, TCustomForm*& Form, TDynVarsVz* DynParams)>;
@@ -68,11 +68,11 @@ enum TDBEditVzValue { evAlignmentVz, evEditMaskVz };
 using TDBEditVzValues = TSet<TDBEditVzValue>;
 
 // The grey hint of an empty edit.
-class TDBEditEmptyDataInfoVz : public TCustomControlEmptyDataInfoVz {
-    SDELKA_CLASS(TDBEditEmptyDataInfoVz, TCustomControlEmptyDataInfoVz)
+class TControlEmptyDataInfoVz : public TCustomControlEmptyDataInfoVz {
+    SDELKA_CLASS(TControlEmptyDataInfoVz, TCustomControlEmptyDataInfoVz)
 protected:
-    explicit TDBEditEmptyDataInfoVz(TCustomDBEditVz* AEdit);
-    ~TDBEditEmptyDataInfoVz() override = default;
+    explicit TControlEmptyDataInfoVz(TCustomDBEditVz* AEdit);
+    ~TControlEmptyDataInfoVz() override = default;
 
 public:
     TAlignment DefaultAlignment() const override;
@@ -196,7 +196,7 @@ public:
     void SetAlignment(TAlignment Value);
     void SetEditMask(const String& Value);
     TDBEditVzValues AssignedValues() const { return FAssignedValues; }
-    TDBEditEmptyDataInfoVz* EmptyDataInfo() const { return FEmptyDataInfo; }
+    TControlEmptyDataInfoVz* EmptyDataInfo() const { return FEmptyDataInfo; }
     TDynVarsVz* DynProps() const { return FDynProps; }
     bool Focused() const { return FFocused; }
     // The hint shows when ShowHint is on; with Tooltips on a text that does not fit shows whole
@@ -246,7 +246,7 @@ public:
     TButtonDownEventVz OnButtonDown;
     TEditOpenDropDownFormEventVz OnOpenDropDownForm;
     TEditCloseDropDownFormEventVz OnCloseDropDownForm;
-    TCheckDrawRequiredStateEventVz OnCheckDrawRequiredState;
+    TOnCheckDrawRequiredStateEventVz OnCheckDrawRequiredState;
     // Which image of Images the edit shows (a numeric value is its own index by default).
     TGetImageIndexEventVz OnGetImageIndex;
 
@@ -314,6 +314,8 @@ protected:
     virtual void ActiveChanged();
     virtual void UpdateControlReadOnly();
     virtual void SetFocused(bool Value);
+    // A masked editor's caret without a selection steps two places back (not before the start).
+    void CheckCursor();
     virtual void ResetMaxLength();
     bool EditCanModify();
 
@@ -349,7 +351,7 @@ private:
     void DoOnUpdateData(bool& Handled);
     void UpdateEmptyHint();
     void PaintEmptyHint(TCanvas* ACanvas);
-    friend class TDBEditEmptyDataInfoVz;
+    friend class TControlEmptyDataInfoVz;
     void ApplyAlignment();
     void EditButtonsChanged(TObject* Sender);
     void MRUListDropDown(TObject* Sender);
@@ -390,7 +392,7 @@ private:
     IInplaceEditHolderVz* InplaceHolder() const { return FInplaceEditHolder ? FInplaceEditHolderIntf : nullptr; }
 
     TOwned<TFieldDataLinkVz> FDataLink;
-    TDBEditEmptyDataInfoVz* FEmptyDataInfo = nullptr;
+    TControlEmptyDataInfoVz* FEmptyDataInfo = nullptr;
     TDynVarsVz* FDynProps = nullptr;
     TDBEditVzValues FAssignedValues;
     TAlignment FAlignment = taLeftJustify;

@@ -28,26 +28,50 @@ void TCustomDBNumberEditVz::BeforeDestruction() {
 
 String TCustomDBNumberEditVz::DisplayFormat() const {
     if (FAssignedValues.Contains(evDisplayFormatVz)) return FDisplayFormat;
-    if (auto* f = dynamic_cast<TNumericField*>(Field())) return f->DisplayFormat();
+    TField* f = Field();
+    if (auto* n = dynamic_cast<TNumericField*>(f)) return n->DisplayFormat();
+    if (auto* d = dynamic_cast<TDateTimeField*>(f)) return d->DisplayFormat();
+    if (auto* t = dynamic_cast<TSQLTimeStampField*>(f)) return t->DisplayFormat();
+    if (auto* a = dynamic_cast<TAggregateField*>(f)) return a->DisplayFormat();
     return String();
 }
 
 bool TCustomDBNumberEditVz::Currency() const {
     if (FAssignedValues.Contains(evCurrencyVz)) return FCurrency;
-    if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->Currency();
+    TField* f = Field();
+    if (auto* d = dynamic_cast<TFloatField*>(f)) return d->Currency();
+    if (auto* b = dynamic_cast<TBCDField*>(f)) return b->Currency();
+    if (auto* b = dynamic_cast<TFMTBCDField*>(f)) return b->Currency();
     return false;
+}
+
+// The limits an integer, BCD or float field sets itself.
+static bool FieldLimitsVz(const TField* f, Extended& Min, Extended& Max) {
+    if (auto* i = dynamic_cast<const TIntegerField*>(f)) {
+        Min = Extended(i->MinValue());
+        Max = Extended(i->MaxValue());
+    } else if (auto* d = dynamic_cast<const TFloatField*>(f)) {
+        Min = d->MinValue();
+        Max = d->MaxValue();
+    } else if (auto* b = dynamic_cast<const TBCDField*>(f)) {
+        Min = b->MinValue().ToDouble();
+        Max = b->MaxValue().ToDouble();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 Extended TCustomDBNumberEditVz::MinValue() const {
     if (FAssignedValues.Contains(evMinValueVz)) return FMinValue;
-    if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->MinValue();
-    return 0;
+    Extended min = 0, max = 0;
+    return FieldLimitsVz(Field(), min, max) ? min : 0;
 }
 
 Extended TCustomDBNumberEditVz::MaxValue() const {
     if (FAssignedValues.Contains(evMaxValueVz)) return FMaxValue;
-    if (auto* f = dynamic_cast<TFloatField*>(Field())) return f->MaxValue();
-    return 0;
+    Extended min = 0, max = 0;
+    return FieldLimitsVz(Field(), min, max) ? max : 0;
 }
 
 void TCustomDBNumberEditVz::SetDecimalPlaces(unsigned Value) {
@@ -89,13 +113,16 @@ Extended TCustomDBNumberEditVz::ClampAndRound(Extended X) const {
     return ClampAndRoundNumberVz(X, MinValue(), MaxValue(), FDecimalPlaces);
 }
 
-void TCustomDBNumberEditVz::UpdateEditFormat() { FEditFormat = EditFormatFromDisplayFormatVz(DisplayFormat(), Currency()); }
+void TCustomDBNumberEditVz::UpdateEditFormat() { FEditFormat = EditFormatFromDisplayFormat(DisplayFormat(), Currency()); }
 
 // ---- value and text
 
 String TCustomDBNumberEditVz::GetDisplayText() const {
     if (VarIsNullish(FValue)) return String();
-    const Extended x = FValue.AsDouble();
+    return FormatNumber(FValue.AsDouble());
+}
+
+String TCustomDBNumberEditVz::FormatNumber(Extended x) const {
     const String fmt = DisplayFormat();
     if (!fmt.isEmpty()) return FormatFloat(fmt, x);
     if (Currency()) return FloatToStrF(x, ffCurrency, 15, FormatSettings.CurrencyDecimals);
@@ -136,7 +163,7 @@ void TCustomDBNumberEditVz::InternalSetText(const String& AText) {
     // "1.5.2" is no number: refused rather than read as 152.
     if (NumberTextIsAmbiguousVz(AText))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AText));
-    InternalSetValue(Variant(static_cast<double>(StrToFloat(CleanNumberTextVz(AText)))));
+    InternalSetValue(Variant(static_cast<double>(StrToFloat(CleanNumberText(AText)))));
 }
 
 void TCustomDBNumberEditVz::InternalUpdateData() { DataLink()->SetValue(FValue); }
@@ -161,7 +188,7 @@ void TCustomDBNumberEditVz::DataLinkDataChanged() {
 }
 
 void TCustomDBNumberEditVz::UpdateEditText(String S) {
-    if (!S.isEmpty() && S != u"-"_S) S = CleanNumberTextVz(S);
+    if (!S.isEmpty() && S != u"-"_S) S = CleanNumberText(S);
     S = InsertThousandSeparatorsVz(S, FEditFormat.contains(u','));
     if (S == Text()) return;
     const int fromEnd = static_cast<int>(Text().size()) - SelStart();
@@ -173,7 +200,7 @@ void TCustomDBNumberEditVz::UpdateEditText(String S) {
 void TCustomDBNumberEditVz::UpdateValueFromText() {
     const String raw = Text();
     if (NumberTextIsAmbiguousVz(raw)) return;  // the old value stays
-    const String s = CleanNumberTextVz(raw);
+    const String s = CleanNumberText(raw);
     if (s.isEmpty()) {
         FValue = Null();
         GuardedSetText(String());
@@ -203,10 +230,11 @@ bool TCustomDBNumberEditVz::IsValidChar(Char Key) const {
             if (c == decimal) break;
             if (c.isDigit()) ++before;
         }
-        if (before >= 17 - static_cast<int>(FDecimalPlaces)) return false;
+        // a double holds 17 digits; many decimal places still leave room for one whole digit
+        if (before >= std::max(1, 17 - static_cast<int>(FDecimalPlaces))) return false;
     }
     if (Key == decimal && FDecimalPlaces == 0) return false;
-    const String s = CleanNumberTextVz(text.left(SelStart()) + Key + text.mid(SelStart() + SelLength()));
+    const String s = CleanNumberText(text.left(SelStart()) + Key + text.mid(SelStart() + SelLength()));
     const int dot = static_cast<int>(s.indexOf(decimal));
     if (dot >= 0) {
         int e = static_cast<int>(s.indexOf(u'E', dot, Qt::CaseInsensitive));
@@ -288,7 +316,7 @@ void TCustomDBNumberEditVz::PasteNumber() {
         const String clip = Clipboard()->AsText();
         if (NumberTextIsAmbiguousVz(clip))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(clip));
-        SetValue(Variant(static_cast<double>(ClampAndRound(StrToFloat(CleanNumberTextVz(clip))))));
+        SetValue(Variant(static_cast<double>(ClampAndRound(StrToFloat(CleanNumberText(clip))))));
         UpdateValueFromText();
     } catch (const Exception&) {
         GuardedSetText(previous);

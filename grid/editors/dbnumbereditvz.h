@@ -46,6 +46,8 @@ public:
     virtual void IncrementValue(bool IsIncrease);
     // The text shown when not editing.
     virtual String GetDisplayText() const;
+    // X as the display format, or the currency text, or plain, says.
+    String FormatNumber(Extended X) const;
     // The popup calculator, made on first use with the editor as owner.
     virtual IPopupCalculatorVz* GetDropDownCalculator();
     virtual void DropDown();

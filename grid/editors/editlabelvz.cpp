@@ -4,7 +4,7 @@
 
 // ---- position
 
-TPoint CalcLabelPosVz(const TRect& E, int LW, int LH, const TControlLabelLocationVz* L, int BL) {
+TPoint CalcLabelPosForControl(const TRect& E, int LW, int LH, const TControlLabelLocationVz* L, int BL) {
     const int S = L->Spacing();
     const int O = L->Offset();
     const TLabelPositionVz p = L->Position();
@@ -152,7 +152,7 @@ void TControlLabelVz::FontChanged() {
 void PlaceControlLabelVz(TControl* Editor, TControlLabelVz* Label, const TControlLabelLocationVz* Location,
                          int BaseLine) {
     if (!Label || !Location) return;
-    const TPoint p = CalcLabelPosVz(Editor->BoundsRect(), Label->Width(), Label->Height(), Location, BaseLine);
+    const TPoint p = CalcLabelPosForControl(Editor->BoundsRect(), Label->Width(), Label->Height(), Location, BaseLine);
     Label->SetBounds(p.X, p.Y, Label->Width(), Label->Height());
 }
 

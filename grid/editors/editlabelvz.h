@@ -27,7 +27,7 @@ public:
 
 // Where a label of LabelWidth x LabelHeight stands for an editor with bounds Editor and the text
 // base line BaseLine (from the editor's top).
-TPoint CalcLabelPosVz(const TRect& Editor, int LabelWidth, int LabelHeight, const TControlLabelLocationVz* Location,
+TPoint CalcLabelPosForControl(const TRect& Editor, int LabelWidth, int LabelHeight, const TControlLabelLocationVz* Location,
                       int BaseLine);
 
 class TControlLabelVz;

@@ -3,7 +3,9 @@
 #include "grid/base/vizevmanagervz.h"
 #include "platform/rtl/rtlmath.h"
 
-String CleanNumberTextVz(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator) {
+#include <cmath>
+
+String CleanNumberText(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator) {
     const bool altCounts = !Text.contains(DecimalSeparator) && Text.count(AltSeparator) == 1;
     String r;
     bool digitSeen = false, signSeen = false, expSeen = false;
@@ -27,8 +29,8 @@ String CleanNumberTextVz(const String& Text, Char DecimalSeparator, Char Thousan
     return r;
 }
 
-String CleanNumberTextVz(const String& Text) {
-    return CleanNumberTextVz(Text, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator,
+String CleanNumberText(const String& Text) {
+    return CleanNumberText(Text, FormatSettings.DecimalSeparator, FormatSettings.ThousandSeparator,
                              GetViZevManager()->AltDecimalSeparator());
 }
 
@@ -54,9 +56,10 @@ Extended ClampAndRoundNumberVz(Extended X, Extended MinValue, Extended MaxValue,
         }
     }
     if (DecimalPlaces > 37) return X;
-    if (DecimalPlaces == 0) return static_cast<Extended>(Round(X));
     Extended p = 1;
     for (unsigned i = 0; i < DecimalPlaces; ++i) p *= 10;
+    // Beyond a 64-bit integer the scaled value has no fraction left to round (and would not fit).
+    if (!(std::fabs(X * p) < 9.2e18)) return X;
     return static_cast<Extended>(Round(X * p)) / p;
 }
 
@@ -94,7 +97,7 @@ String InsertThousandSeparatorsVz(const String& Text, bool UseSeparators) {
 
 String DefaultCurrencyFormatVz() { return u",#."_S + String(FormatSettings.CurrencyDecimals, u'0'); }
 
-String EditFormatFromDisplayFormatVz(const String& DisplayFormat, bool Currency) {
+String EditFormatFromDisplayFormat(const String& DisplayFormat, bool Currency) {
     if (DisplayFormat.isEmpty() && Currency) return DefaultCurrencyFormatVz();
     String r;
     int droppedZeros = 0;

@@ -8,9 +8,9 @@
 // Keeps the decimal separators, the alternative separator (when the text has no decimal separator
 // and exactly one of it; it becomes the decimal separator), one sign before the first digit, one
 // exponent letter and the digits; drops everything else.
-String CleanNumberTextVz(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator);
+String CleanNumberText(const String& Text, Char DecimalSeparator, Char ThousandSeparator, Char AltSeparator);
 // The same with the process's separators and the library's alternative separator.
-String CleanNumberTextVz(const String& Text);
+String CleanNumberText(const String& Text);
 
 // A text whose decimal point cannot be told: more than one decimal separator, or none and more
 // than one alternative separator ("1.5.2"). Such a text is refused, not read as 152.
@@ -32,4 +32,4 @@ String DefaultCurrencyFormatVz();
 // The format a number is edited in, from the display format's first section: the placeholders
 // '#', ',', '.' and '0' stay, quoted text goes, an exponent keeps its letter and sign. With no
 // display format and Currency, DefaultCurrencyFormatVz.
-String EditFormatFromDisplayFormatVz(const String& DisplayFormat, bool Currency);
+String EditFormatFromDisplayFormat(const String& DisplayFormat, bool Currency);

@@ -28,6 +28,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace {
 
 // Two data grids over two tables of names, dates, sums and counts.
@@ -364,6 +366,64 @@ TEST_F(DBGridExchange, PasteFollowsTheTargetsSelection) {
     QStringList Names;
     for (const String& R : Rows(Target)) Names << R.section(u'|', 0, 0);
     EXPECT_EQ(Names, (QStringList{u"А"_S, u"Новый-1"_S, u"Новый-2"_S, u"Б"_S, u"В"_S}));
+}
+
+// A paste into the column a table is sorted by: each record moves when its row is written, yet
+// every row of the paste goes to the record that stood at its place when the paste began, in the
+// whole column, a rectangle and from the current record down alike.
+TEST_F(DBGridExchange, APasteOrAClearOfTheSortedColumnReachesTheRecordsThatStoodThere) {
+    RegisterGridClipboardExchangeVz();
+    Target->AppendRecord({Variant(u"Б"_S), Variant::Null(), Variant(2.0), Variant(2)});
+    Target->AppendRecord({Variant(u"В"_S), Variant::Null(), Variant(3.0), Variant(3)});
+    Target->SetSortOrder(u"Qty"_S);
+    TDBGridVzSelection* Sel = TargetGrid->Selection();
+    auto Qtys = [&] {
+        QStringList Out;
+        for (const String& R : Rows(Target)) Out << R.section(u'|', 0, 0) + u"="_S + R.section(u'|', 3, 3);
+        return Out;
+    };
+    ASSERT_EQ(Qtys(), (QStringList{u"Петров-0 Ω=0"_S, u"Б=2"_S, u"В=3"_S}));
+    struct Case {
+        const char* What;
+        std::function<void()> Select;
+        String Paste;
+        QStringList Expected;
+    } Cases[] = {
+        {"column", [&] { Sel->Columns()->Select(TargetGrid->Columns()->Items(3), false); }, u"90\r\n80\r\n70"_S,
+         {u"В=70"_S, u"Б=80"_S, u"Петров-0 Ω=90"_S}},
+        {"rectangle",
+         [&] {
+             Sel->Rect()->Select(3, Bm(Target, 1), false);
+             Sel->Rect()->Select(3, Bm(Target, 2), true);
+         },
+         u"95\r\n5"_S, {u"Б=5"_S, u"Петров-0 Ω=90"_S, u"В=95"_S}},
+        {"current record down",
+         [&] {
+             Target->SetRecNo(1);
+             TargetGrid->SetSelectedIndex(3);
+         },
+         u"99\r\n1\r\n50"_S, {u"Петров-0 Ω=1"_S, u"В=50"_S, u"Б=99"_S}},
+    };
+    for (const Case& C : Cases) {
+        Sel->Clear();
+        C.Select();
+        Clipboard()->SetAsText(C.Paste);
+        PasteGridFromClipboard(TargetGrid, false);
+        EXPECT_EQ(Qtys(), C.Expected) << C.What;
+        EXPECT_EQ(Target->RecordCount(), 3) << C.What;
+    }
+
+    // Clearing a rectangle of the sorted column: each emptied record goes to the top, yet only the
+    // records of the rectangle are emptied.
+    TargetGrid->SetOptions(TargetGrid->Options() - dgConfirmDelete);
+    Target->SetSortOrder(u"Name"_S);
+    Sel->Clear();
+    Sel->Rect()->Select(0, Bm(Target, 2), false);
+    Sel->Rect()->Select(0, Bm(Target, 3), true);
+    DeleteGridSelection(TargetGrid, false);
+    QStringList Cleared = Qtys();
+    Cleared.sort();  // the two emptied records come in either order
+    EXPECT_EQ(Cleared, (QStringList{u"<null>=1"_S, u"<null>=50"_S, u"Б=99"_S}));
 }
 
 TEST_F(DBGridExchange, DeleteAsksByWhatIsSelectedAndDoesOnlyThat) {

@@ -67,7 +67,7 @@ TEST(CheckBoxValues, MatchingIgnoresCaseAndAnEmptyLastItemTakesEmptyText) {
         {u"n;нет;", u"", true},  {u"n;нет", u"", false},   {u"", u"", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CheckBoxValueMatchesVz(String::fromUtf16(c.values), String::fromUtf16(c.text)), c.match)
+        EXPECT_EQ(ValueMatches(String::fromUtf16(c.values), String::fromUtf16(c.text)), c.match)
             << String::fromUtf16(c.values).toStdString() << " / " << String::fromUtf16(c.text).toStdString();
 }
 
@@ -195,6 +195,46 @@ TEST_F(DBCheckBox, PaintsTheBoxAndTheCaption) {
     EXPECT_GT(darkIn(checked, 0, 16), darkIn(unchecked, 0, 16));
     EXPECT_GT(darkIn(checked, 20, 120), 10);
     EXPECT_EQ(darkIn(checked, 20, 120), darkIn(unchecked, 20, 120));
+}
+
+// The box stands on the side away from its caption: a left caption read left to right and a
+// right caption read right to left put it at the right edge.
+TEST_F(DBCheckBox, TheBoxStandsAtTheRightWhenTheCaptionReadsToItsLeft) {
+    Bind(u"Done"_S);
+    Form->Show();
+    struct Case {
+        TBiDiMode BiDi;
+        TAlignment Alignment;
+        bool BoxRight;
+        TAlignment Controls;
+    } cases[] = {
+        {bdLeftToRight, taRightJustify, false, taRightJustify},
+        {bdLeftToRight, taLeftJustify, true, taRightJustify},
+        {bdRightToLeft, taRightJustify, true, taLeftJustify},
+        {bdRightToLeft, taLeftJustify, false, taRightJustify},
+    };
+    // Where the checked and unchecked pictures differ is where the box is.
+    auto changedColumns = [](const QImage& A, const QImage& B, int X0, int X1) {
+        int n = 0;
+        for (int y = 0; y < A.height(); ++y)
+            for (int x = X0; x < X1; ++x) n += A.pixel(x, y) != B.pixel(x, y);
+        return n;
+    };
+    for (const Case& c : cases) {
+        Box->SetBiDiMode(c.BiDi);
+        Box->SetAlignment(c.Alignment);
+        EXPECT_EQ(Box->GetControlsAlignment(), c.Controls);
+        T->First();
+        Application->ProcessMessages();
+        const QImage checked = Box->Handle()->grab().toImage();
+        T->Last();
+        Application->ProcessMessages();
+        const QImage unchecked = Box->Handle()->grab().toImage();
+        const int w = checked.width();
+        const int left = changedColumns(checked, unchecked, 0, 20), right = changedColumns(checked, unchecked, w - 20, w);
+        EXPECT_EQ(right > 0, c.BoxRight) << c.BiDi << " " << c.Alignment;
+        EXPECT_EQ(left > 0, !c.BoxRight) << c.BiDi << " " << c.Alignment;
+    }
 }
 
 }  // namespace

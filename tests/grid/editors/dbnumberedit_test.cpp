@@ -113,7 +113,8 @@ TEST_F(DBNumberEdit, LimitsAndRounding) {
     } cases[] = {
         {0, 100, 2, 150, 100},   {0, 100, 2, -5, 0},    {5, 0, 2, 1, 5},      {5, 0, 2, 1000, 1000},
         {0, 10, 2, 0.125, 0.12}, {0, 0, 2, 0.375, 0.38}, {0, 0, 0, 2.5, 2},   {0, 0, 0, 3.5, 4},
-        {7, 7, 2, 1e6, 1e6},     {10, 5, 2, 1, 1},
+        {7, 7, 2, 1e6, 1e6},     {10, 5, 2, 1, 1},      {0, 0, 20, 1.25, 1.25}, {0, 0, 0, 1e19, 1e19},
+        {0, 0, 2, -1e300, -1e300},
     };
     for (const Case& c : cases) {
         Ed->SetMinValue(c.Min);
@@ -130,6 +131,54 @@ TEST_F(DBNumberEdit, LimitsAndRounding) {
     Type(u"-5"_S);
     EXPECT_EQ(Ed->Text(), u"-"_S);
     EXPECT_EQ(Ed->Value(), Variant(0.0));
+
+    // Digits before the separator and places after it share the 17 a double holds; with more
+    // places than that a whole digit can still be typed, a second not.
+    for (unsigned Places : {15u, 17u, 20u}) {
+        Ed->SetDecimalPlaces(Places);
+        Ed->SelectAll();
+        Type(u"123"_S);
+        EXPECT_EQ(Ed->Text(), Places == 15 ? u"12"_S : u"1"_S) << Places;
+    }
+}
+
+// Limits and the currency look not given to the editor are those of its field: an integer, a
+// BCD or a float field.
+TEST_F(DBNumberEdit, AFieldsOwnLimitsAndCurrencyApplyUntilTheEditorGetsItsOwn) {
+    TMemTableVz* M = New<TMemTableVz>(Form);
+    M->FieldDefs()->Add(u"Count"_S, ftInteger);
+    M->FieldDefs()->Add(u"Amount"_S, ftBCD, 2);
+    M->FieldDefs()->Add(u"Weight"_S, ftFloat);
+    M->CreateDataSet();
+    M->AppendRecord({Variant(1), Variant(2.0), Variant(3.0)});
+    static_cast<TIntegerField*>(M->FieldByName(u"Count"_S))->SetMaxValue(100);
+    auto* amount = static_cast<TBCDField*>(M->FieldByName(u"Amount"_S));
+    amount->SetMinValue(::Currency(10));
+    amount->SetMaxValue(::Currency(50));
+    amount->SetCurrency(true);
+    static_cast<TFloatField*>(M->FieldByName(u"Weight"_S))->SetMaxValue(5);
+    TDataSource* S = New<TDataSource>(Form);
+    S->SetDataSet(M);
+    Ed->SetDataSource(S);
+    struct Case {
+        const char16_t* Field;
+        Extended In, Out;
+    } cases[] = {{u"Count", 150, 100}, {u"Amount", 5, 10}, {u"Amount", 70, 50}, {u"Weight", 9, 5}};
+    for (const Case& c : cases) {
+        Ed->SetDataField(QString::fromUtf16(c.Field));
+        EXPECT_DOUBLE_EQ(double(Ed->ClampAndRound(c.In)), double(c.Out)) << QString::fromUtf16(c.Field).toStdString();
+    }
+    Ed->SetDataField(u"Amount"_S);
+    EXPECT_TRUE(Ed->Currency());
+    EXPECT_EQ(Ed->Text(), FloatToStrF(2, ffCurrency, 15, FormatSettings.CurrencyDecimals));
+    Ed->SetFocus();
+    Ed->SelectAll();
+    Type(u"70"_S);
+    EXPECT_EQ(Ed->Value(), Variant(50.0)) << "typed past the field's limit";
+    Ed->SetMaxValue(200);  // given to the editor: the field's limit no longer counts
+    Ed->SelectAll();
+    Type(u"70"_S);
+    EXPECT_EQ(Ed->Value(), Variant(70.0));
 }
 
 TEST_F(DBNumberEdit, ArrowsStepAndAnEmptyValueStartsAtTheIncrement) {
@@ -233,9 +282,9 @@ TEST(NumberTexts, ThousandSeparatorsAndTheEditFormat) {
     for (const Case& c : groups)
         EXPECT_EQ(InsertThousandSeparatorsVz(String::fromUtf16(c.In), true), String::fromUtf16(c.Out));
     EXPECT_EQ(InsertThousandSeparatorsVz(u"1234"_S, false), u"1234"_S);
-    EXPECT_EQ(EditFormatFromDisplayFormatVz(u"#,##0.00;(#,##0.00)"_S, false), u"#,##0.00"_S);
-    EXPECT_EQ(EditFormatFromDisplayFormatVz(u"\"Итого: \"0.0"_S, false), u"0.0"_S);
-    EXPECT_EQ(EditFormatFromDisplayFormatVz(String(), true), u",#.00"_S);
+    EXPECT_EQ(EditFormatFromDisplayFormat(u"#,##0.00;(#,##0.00)"_S, false), u"#,##0.00"_S);
+    EXPECT_EQ(EditFormatFromDisplayFormat(u"\"Итого: \"0.0"_S, false), u"0.0"_S);
+    EXPECT_EQ(EditFormatFromDisplayFormat(String(), true), u",#.00"_S);
     Extended v = 0;
     EXPECT_TRUE(TryNumberTextToFloatVz(u"-"_S, v));
     EXPECT_EQ(v, 0);

@@ -134,9 +134,9 @@ TEST(ControlLabelPos, EveryPlaceNearAndFar) {
     for (const Case& c : cases) {
         loc->SetPosition(c.pos);
         loc->SetLabelSpacingBound(sbNearBoundVz);
-        EXPECT_EQ(CalcLabelPosVz(e, lw, lh, loc, bl), c.nearPt) << c.pos;
+        EXPECT_EQ(CalcLabelPosForControl(e, lw, lh, loc, bl), c.nearPt) << c.pos;
         loc->SetLabelSpacingBound(sbFarBoundVz);
-        EXPECT_EQ(CalcLabelPosVz(e, lw, lh, loc, bl), c.farPt) << c.pos;
+        EXPECT_EQ(CalcLabelPosForControl(e, lw, lh, loc, bl), c.farPt) << c.pos;
     }
     loc->Free();
 }

@@ -19,7 +19,7 @@ TEST(NumberText, CleaningKeepsOnlyWhatMakesANumber) {
         {u"abc", u""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CleanNumberTextVz(String::fromUtf16(c.text), dec, thou, alt), String::fromUtf16(c.clean))
+        EXPECT_EQ(CleanNumberText(String::fromUtf16(c.text), dec, thou, alt), String::fromUtf16(c.clean))
             << String::fromUtf16(c.text).toStdString();
 }
 
