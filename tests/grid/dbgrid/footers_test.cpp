@@ -279,8 +279,23 @@ TEST_F(FootersTest, GrandTotalsOfTheGroupingComeFirstInTheFooterArea) {
     ASSERT_EQ(root->FooterItemCount(), 1);
     EXPECT_EQ(root->FooterItems(0)->FooterValues(2).AsInteger(), 110);
     EXPECT_EQ(Text(0, 2), "5");  // the column footer row counts records
+    // The grand totals' cells go through the group footers' event, as a group footer's cells do.
+    int calls = 0;
+    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item,
+                                        TGroupFooterParamsVz* P) {
+        if (!Item || Item->ValueType() != gfvSumVz) return;
+        ++calls;
+        EXPECT_EQ(Node, root->FooterItems(0));
+        EXPECT_EQ(P->Value.AsInteger(), 110);
+        EXPECT_EQ(P->Text, u"110"_S);
+        P->Color = clLime;
+        P->Text = u"= 110"_S;
+    };
     const QImage img = Grab(G);
     Save(img, "footers_grand_totals.png");
+    EXPECT_GT(calls, 0);
+    const TRect sum = G->CellRect(G->DataColToGridCol(2), G->RowCount());
+    EXPECT_EQ(img.pixel(sum.Left + 3, sum.Top + 2), Rgb(clLime));
     // The grand-total row carries ink in the total's cell, as does the column-footer row below it.
     for (int areaRow : {0, 1}) {
         const TRect r = G->CellRect(G->DataColToGridCol(2), G->RowCount() + areaRow);

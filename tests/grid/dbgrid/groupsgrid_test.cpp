@@ -762,8 +762,9 @@ TEST_F(GroupsGridFixture, ApplicationEventsShapeGroupRowsAndFooterCells) {
         if (Node == Tree()->Root()->Items(0)) P->Color = clRed;
         painted = P->GroupRowText;
     };
-    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGridDataGroupFooterColumnItemVz* Item,
+    G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item,
                                         TGroupFooterParamsVz* P) {
+        if (!Node || Node->Parent() == Tree()->Root()) return;  // the grand totals (tested with the footers)
         if (Item->ValueType() != gfvSumVz) return;
         EXPECT_EQ(P->Value.AsInteger(), 275);
         P->Color = clBlue;
@@ -796,6 +797,7 @@ TEST_F(GroupsGridFixture, FooterValuesShowInTheGroupRow) {
     std::vector<std::pair<std::string, int>> cells;
     G->OnDataGroupGetFooterParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item,
                                         TGroupFooterParamsVz* P) {
+        if (!Node || Node->Parent() == Tree()->Root()) return;  // the grand totals (tested with the footers)
         cells.emplace_back(P->Text.toStdString(), Item->Index());
         EXPECT_EQ(Node->Parent()->NodeType(), dntDataGroupVz);
     };
