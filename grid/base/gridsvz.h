@@ -762,6 +762,8 @@ private:
     void LayoutScrollBarPanels();
     void AssignDefaultDrawStyle();
     void ClampCurrentToCounts();
+    void CancelDragOfGoneCells();
+    bool CurrentCellModifiable();
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,
                     TGridDrawState BaseState, const TGridRect& Selection);
     void DrawContraVertLine(int StartRow, int StartY, int StopY);

@@ -51,7 +51,13 @@ public:
         if (FailOnWrite) throw Exception(QStringLiteral("write refused"));
         Texts[{ACol, ARow}] = Value;
     }
-    int GetCellEditMaxLength(int, int) override { return MaxLength; }
+    std::map<std::pair<int, int>, int> CellMaxLengths;  // per cell, over MaxLength
+    std::map<std::pair<int, int>, String> Masks;
+    int GetCellEditMaxLength(int ACol, int ARow) override {
+        auto it = CellMaxLengths.find({ACol, ARow});
+        return it == CellMaxLengths.end() ? MaxLength : it->second;
+    }
+    String GetCellEditMask(int ACol, int ARow) override { return Masks[{ACol, ARow}]; }
     void CellMouseDown(const TGridCoord& Cell, TMouseButton B, TShiftState S, const TPoint& P, const TPoint& M) override {
         CellEvents.push_back({Cell, false});
         TCustomGridVz::CellMouseDown(Cell, B, S, P, M);
@@ -1066,6 +1072,49 @@ TEST_F(GridVz, TheSizingLinesStandOnBothEdgesOfTheSizedColumn) {
     }
 }
 
+// The columns or rows a drag started on may go while the button is held (a data layer lays the
+// grid out again): the release then changes nothing and reports no error.
+TEST_F(GridVz, ADragWhoseCellWentMeanwhileEndsQuietly) {
+    auto* g = MakeGrid(500, 200);
+    g->SetOptions(g->Options() + goRowMovingVz + goRowSizingVz);
+    TWinControl* w = g;
+    const struct {
+        const char* Name;
+        QPoint Press, To;
+        TGridStateVz State;
+    } cases[] = {
+        {"column sizing", QPoint(250, 10), QPoint(270, 10), gsColSizingVz},    // the line after column 4
+        {"column moving", QPoint(225, 10), QPoint(75, 10), gsColMovingVz},     // the title of column 4
+        {"row sizing", QPoint(10, 100), QPoint(10, 120), gsRowSizingVz},       // the line under row 4
+        {"row moving", QPoint(5, 90), QPoint(5, 30), gsRowMovingVz},           // the indicator of row 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g->SetColCount(6);
+        g->SetRowCount(6);
+        for (int i = 0; i < 6; ++i) {
+            g->SetColWidths(i, 50);
+            g->SetRowHeights(i, 20);
+        }
+        g->SetCol(1);
+        g->SetRow(1);
+        Resp.Clear();
+        Mouse(w, QEvent::MouseButtonPress, c.Press, Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), c.State);
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        Mouse(w, QEvent::MouseMove, c.To, Qt::LeftButton);
+        g->Tick();
+        Mouse(w, QEvent::MouseButtonRelease, c.To, Qt::NoButton);
+        EXPECT_EQ(g->GridState(), gsNormalVz);
+        EXPECT_EQ(Resp.MessageCount(), 0) << (Resp.CallCount() ? Resp.LastCall().Text.toStdString() : "");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(g->ColWidths(i), 50) << i;
+            EXPECT_EQ(g->RowHeights(i), 20) << i;
+        }
+    }
+}
+
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);
@@ -1152,6 +1201,36 @@ TEST_F(GridVz, AReadOnlyCellRefusesTyping) {
     Key(FocusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(e->Text(), QStringLiteral("keep"));
     EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("keep"));
+}
+
+TEST_F(GridVz, TypingOnTheGridFollowsTheCellsOwnRightToChange) {
+    // Whether a typed letter opens the editor is the current cell's answer, not the one of the
+    // cell the editor held before.
+    auto* g = MakeGrid(400, 200);
+    g->CellMaxLengths[std::pair(1, 1)] = -1;
+    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_FALSE(g->CanModifyCellText());
+    Key(FocusWidget(), Qt::Key_Escape);
+    g->SetEditorMode(false);
+    g->SetCol(2);
+    Key(g->Handle(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("a"));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("a"));
+    // And back on the read-only cell a letter is refused.
+    g->SetEditorMode(false);
+    g->SetCol(1);
+    Key(g->Handle(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("keep"));
+}
+
+TEST_F(GridVz, ADigitTypedOnAMaskedCellArrivesInTheEditor) {
+    auto* g = MakeGrid(400, 200);
+    g->Masks[std::pair(1, 1)] = QStringLiteral("99;0;_");
+    Key(g->Handle(), Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->InplaceEditor()->Text().trimmed(), QStringLiteral("7"));
 }
 
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
