@@ -776,6 +776,7 @@ private:
     TFormBorderStyle FBorderStyle = bsSingle;
     bool FBufferedPaint = false;
     bool FCanEditModify = true;
+    bool FEditorScrolledOut = false;  // the editor holds its cell but a scroll took it out of sight
     bool FCanvasRightToLeftReflected = false;
     TSizeGripPanelVz* FCornerScrollBarPanelControl = nullptr;  // owned
     TWeakRef<TGridDrawStyleVz> FDrawStyle;

@@ -1233,6 +1233,29 @@ TEST_F(GridVz, ADigitTypedOnAMaskedCellArrivesInTheEditor) {
     EXPECT_EQ(g->InplaceEditor()->Text().trimmed(), QStringLiteral("7"));
 }
 
+// Scrolling moves the open editor with its cell: out of sight it hides, keeping what was typed, and
+// back in sight it shows again over the same cell with the typed text.
+TEST_F(GridVz, TheEditorFollowsItsCellThroughAScroll) {
+    auto* g = MakeGrid(400, 200);
+    g->SetRowCount(40);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("old");
+    Key(g->Handle(), Qt::Key_F2);
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_EQ(e->Text(), QStringLiteral("oldx"));
+    g->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, false);
+    ASSERT_GT(g->TopRow(), 1);
+    EXPECT_FALSE(e->Visible());
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("oldx"));
+    g->ModifyScrollBar(SB_VERT, SB_TOP, 0, false);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->BoundsRect(), g->CellDataRect(1, 1));
+    EXPECT_EQ(e->Text(), QStringLiteral("oldx"));
+    Key(FocusWidget(), Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("oldxy"));
+}
+
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     auto* g = MakeGrid(400, 200);
     Key(g->Handle(), Qt::Key_F2);
