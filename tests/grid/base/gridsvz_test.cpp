@@ -1256,6 +1256,25 @@ TEST_F(GridVz, TheEditorFollowsItsCellThroughAScroll) {
     EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("oldxy"));
 }
 
+// A press on the current cell opens the editor over it; a second press that follows at once lands
+// in the editor and is the grid's double click; a press after that is a plain press again.
+TEST_F(GridVz, AQuickSecondClickInTheOpenedEditorIsADoubleClick) {
+    auto* g = MakeGrid(400, 200);
+    int dbl = 0;
+    g->OnDblClick = [&](TObject*) { ++dbl; };
+    const QPoint p = Center(g->CellRect(1, 1));
+    sdelka::test::Click(g, p);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Visible());
+    TWinControl* core = e->EditCoreControl();
+    const QPoint inCore(5, 5);
+    sdelka::test::Click(core, inCore);
+    EXPECT_EQ(dbl, 1);
+    sdelka::test::Click(core, inCore);
+    EXPECT_EQ(dbl, 1);
+}
+
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
     auto* g = MakeGrid(400, 200);
     Key(g->Handle(), Qt::Key_F2);
