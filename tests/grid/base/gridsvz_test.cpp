@@ -5,6 +5,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
@@ -1273,6 +1274,32 @@ TEST_F(GridVz, AQuickSecondClickInTheOpenedEditorIsADoubleClick) {
     EXPECT_EQ(dbl, 1);
     sdelka::test::Click(core, inCore);
     EXPECT_EQ(dbl, 1);
+}
+
+// Editor mode switched on while another control has the focus waits: the editor shows when the
+// grid takes the focus, over the current cell with its text.
+TEST_F(GridVz, EditorModeSetAwayFromTheGridShowsTheEditorWhenTheGridTakesTheFocus) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("wait");
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_NE(Form->ActiveControl(), g);
+    g->SetEditorMode(true);
+    EXPECT_TRUE(g->EditorMode());
+    EXPECT_TRUE(g->InplaceEditor() == nullptr || !g->InplaceEditor()->Visible());
+    g->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_NE(g->InplaceEditor(), nullptr);
+    EXPECT_TRUE(g->InplaceEditor()->Visible());
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("wait"));
+    // Leaving the grid closes it again and ends editor mode.
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(g->InplaceEditor()->Visible());
+    EXPECT_FALSE(g->EditorMode());
 }
 
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
