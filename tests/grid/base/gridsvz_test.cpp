@@ -1116,6 +1116,26 @@ TEST_F(GridVz, ADragWhoseCellWentMeanwhileEndsQuietly) {
     }
 }
 
+// A column dragged past the contra start scrolls the faster the farther the pointer goes: the
+// timer waits 60 ms plus 1.5 times the room (200 pixels at most) over the distance less 10.
+TEST_F(GridVz, AColumnDraggedPastTheContraStartScrollsFasterFartherOut) {
+    auto* g = MakeGrid(500, 200);
+    g->SetColCount(20);
+    g->SetContraColCount(1);
+    TWinControl* w = g;
+    const int cs = g->HorzAxis()->ContraStart();
+    ASSERT_GE(Screen->Width() - g->ClientToScreen(TPoint(cs, 0)).X, 200);
+    for (const auto [beyond, interval] : {std::pair{5, 360u}, std::pair{110, 63u}, std::pair{0, 60u}}) {
+        Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(2, 0)), Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), gsColMovingVz);
+        Mouse(w, QEvent::MouseMove, QPoint(cs + beyond, 10), Qt::LeftButton);
+        g->Tick();
+        EXPECT_EQ(g->GridTimer()->Interval(), interval) << beyond;
+        Mouse(w, QEvent::MouseButtonRelease, Center(g->CellRect(2, 0)), Qt::NoButton);
+        EXPECT_FALSE(g->GridTimer()->Enabled());
+    }
+}
+
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);
