@@ -1136,6 +1136,39 @@ TEST_F(GridVz, AColumnDraggedPastTheContraStartScrollsFasterFartherOut) {
     }
 }
 
+// Another window taking the mouse (a menu, a dialog) cancels whatever the press began: the
+// grid is back to normal with its timer stopped, and the release changes nothing.
+TEST_F(GridVz, CancelModeEndsASelectionASizingAndAMove) {
+    auto* g = MakeGrid(500, 200);
+    g->SetColWidths(2, 51);  // marks the column a size or a move would change
+    TWinControl* w = g;
+    const struct {
+        const char* Name;
+        QPoint Press, To;
+        TGridStateVz State;
+        bool RangeSelect;
+    } cases[] = {
+        {"selecting", QPoint(75, 30), QPoint(225, 90), gsSelectingVz, true},
+        {"column sizing", QPoint(150, 10), QPoint(190, 10), gsColSizingVz, false},
+        {"column moving", QPoint(125, 10), QPoint(275, 10), gsColMovingVz, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g->SetOptions(c.RangeSelect ? g->Options() - goEditingVz + goRangeSelectVz : g->Options() - goRangeSelectVz);
+        g->SetCol(1);
+        g->SetRow(1);
+        Mouse(w, QEvent::MouseButtonPress, c.Press, Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), c.State);
+        g->Perform(WM_CANCELMODE, 0, 0);
+        EXPECT_EQ(g->GridState(), gsNormalVz);
+        EXPECT_FALSE(g->GridTimer()->Enabled());
+        Mouse(w, QEvent::MouseMove, c.To, Qt::LeftButton);
+        Mouse(w, QEvent::MouseButtonRelease, c.To, Qt::NoButton);
+        EXPECT_EQ(g->GetSelection(), (TGridRect{1, 1, 1, 1}));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(g->ColWidths(i), i == 2 ? 51 : 50) << i;
+    }
+}
+
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);
