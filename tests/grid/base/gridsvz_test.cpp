@@ -953,6 +953,27 @@ TEST_F(GridVz, ARefusedDoubleClickArrivesAsAPlainPress) {
         }
 }
 
+// A press on the grid while another control refuses to let the focus go (its exit check fails)
+// leaves the grid as it was: no current cell moves and no selection starts.
+TEST_F(GridVz, APressThatCannotTakeTheFocusChangesNothing) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    other->OnExit = [](TObject*) { Abort(); };
+    TWinControl* w = g;
+    Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(3, 3)), Qt::LeftButton);
+    EXPECT_EQ(g->GridState(), gsNormalVz);
+    EXPECT_FALSE(g->GridTimer()->Enabled());
+    Mouse(w, QEvent::MouseButtonRelease, Center(g->CellRect(3, 3)), Qt::NoButton);
+    EXPECT_EQ((TGridCoord{g->Col(), g->Row()}), (TGridCoord{1, 1}));
+    EXPECT_EQ(Form->ActiveControl(), other);
+    other->OnExit = nullptr;
+}
+
 TEST_F(GridVz, DraggingACellRangeSelectsIt) {
     auto* g = MakeGrid(400, 200);
     g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
