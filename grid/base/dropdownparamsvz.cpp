@@ -60,14 +60,14 @@ TDataSet* TDropDownFormCallParamsVz::DataSetOfLink() {
 
 void TDropDownFormCallParamsVz::GetVarValue(Variant& Value) {
     Value = Variant();
-    if (FOnGetVarValueProc) {
+    if (const TGetVarValueProcVz get = GetOnGetVarValueProc()) {
         Value = Null();
-        FOnGetVarValueProc(Value);
+        get(Value);
     }
 }
 
 void TDropDownFormCallParamsVz::SetVarValue(const Variant& Value) {
-    if (FOnSetVarValueProc) FOnSetVarValueProc(Value);
+    if (const TSetVarValueProcVz set = GetOnSetVarValueProc()) set(Value);
 }
 
 bool TDropDownFormCallParamsVz::CheckDataIsReadOnly() {
@@ -175,7 +175,8 @@ void TDropDownFormCallParamsVz::AssignBackParams(TDynVarsVz* DynParams) {
 
 void TDropDownFormCallParamsVz::DoOpenDropDownForm(TCustomForm*& Form, TDynVarsVz* DynParams,
                                                    TDropDownFormSysParams*) {
-    if (FOnOpenDropDownFormProc) FOnOpenDropDownFormProc(GetEditControl(), GetEditButton(), Form, DynParams);
+    if (const TEditControlShowDropDownFormEventVz open = GetOnOpenDropDownFormProc())
+        open(GetEditControl(), GetEditButton(), Form, DynParams);
 }
 
 void TDropDownFormCallParamsVz::PrepareDropDownForm(TCustomForm* Form, TDynVarsVz*, TDropDownFormSysParams*) {
@@ -244,7 +245,8 @@ void TDropDownFormCallParamsVz::DropDownFormCallbackProc(TCustomForm* DropDownFo
         if (DropDownForm) DropDownForm->Hide();
         KeepFormSize(DropDownForm);
         TWinControl* edit = GetEditControl();
-        if (FOnCloseDropDownFormProc) FOnCloseDropDownFormProc(edit, nullptr, Accept, DropDownForm, DynParams);
+        if (const TEditControlCloseDropDownFormEventVz close = GetOnCloseDropDownFormProc())
+            close(edit, nullptr, Accept, DropDownForm, DynParams);
         DoCloseDropDownForm(Accept, DropDownForm, DynParams, SysParams);
         if (edit) {
             // Marks for the editor that the drop-down of this button has just closed, so the click

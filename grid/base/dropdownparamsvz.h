@@ -183,6 +183,10 @@ public:
     virtual TEditButtonVz* GetEditButton() { return FEditButton; }
     virtual TEditButtonControlVz* GetEditButtonControl() { return FEditButtonControl; }
     virtual TCustomForm* GetActualDropDownForm(bool& FreeFormOnClose);
+    virtual TEditControlShowDropDownFormEventVz GetOnOpenDropDownFormProc() { return FOnOpenDropDownFormProc; }
+    virtual TEditControlCloseDropDownFormEventVz GetOnCloseDropDownFormProc() { return FOnCloseDropDownFormProc; }
+    virtual TSetVarValueProcVz GetOnSetVarValueProc() { return FOnSetVarValueProc; }
+    virtual TGetVarValueProcVz GetOnGetVarValueProc() { return FOnGetVarValueProc; }
     virtual TDataLink* GetDataLink() { return FDataLink; }
     virtual TField* GetField() { return FField; }
     // Unassigned without a get-value callback, else Null handed to the callback.

@@ -90,10 +90,12 @@ void TCustomGridVz::HideEdit() {
         UpdateText();
     } catch (...) {
         FInplaceCol = FInplaceRow = -1;
+        FEditorScrolledOut = false;
         FInplaceEdit->Hide();
         throw;
     }
     FInplaceCol = FInplaceRow = -1;
+    FEditorScrolledOut = false;
     FInplaceEdit->Hide();
 }
 

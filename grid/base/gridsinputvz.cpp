@@ -151,11 +151,19 @@ void TCustomGridVz::KeyPress(Char& Key) {
     // A character typed on the grid itself opens the editor with it (the editor's own keys come
     // here through GridKeyPress and stop above).
     if (!FKeyFromEditor && FOptions.Contains(goEditingVz) && (Key == Char(8) || Key.unicode() >= 32) &&
-        CanModifyCellText()) {
+        CurrentCellModifiable()) {
         Char ch = Key;
         Key = Char();
         ShowEditorChar(ch);
     }
+}
+
+// Whether the current cell takes typing: the editor knows it once it holds the cell; before that
+// the answer it kept is the one of the cell it held last, so the current cell is asked first.
+bool TCustomGridVz::CurrentCellModifiable() {
+    if (FInplaceCol != FCurCell.X || FInplaceRow != FCurCell.Y)
+        FCanEditModify = GetCellEditMaxLength(FCurCell.X, FCurCell.Y) != -1;
+    return CanModifyCellText();
 }
 
 void TCustomGridVz::Dispatch(TMessage& Message) {

@@ -402,7 +402,17 @@ void TCustomGridVz::ClampScrollPositions(bool SnapHorz, bool SnapVert) {
 void TCustomGridVz::StartVisPosChanged(Int64 OldHorzPos, Int64 OldVertPos) {
     UpdateScrollBars();
     if (!HandleAllocated()) return;
-    if (FEditorMode && FInplaceEdit && CanShowInplaceEditor()) RefreshInplaceEditor();
+    if (FEditorMode && FInplaceEdit) {
+        if (CanShowInplaceEditor()) RefreshInplaceEditor();
+        else if (FInplaceCol == FCurCell.X && FInplaceRow == FCurCell.Y &&
+                 (FInplaceEdit->Visible() || FEditorScrolledOut)) {
+            // The editor's text box holds the focus (the form counts it, not the grid, as active):
+            // the editor still goes with its cell, out of sight and back, keeping what was typed.
+            const TRect r = CellDataRect(FInplaceCol, FInplaceRow);
+            FEditorScrolledOut = r.IsEmpty();
+            FInplaceEdit->Move(r);
+        }
+    }
     if (!PaintLocked() && !BoundariesUpdating() && FMouseInControl && FGridState == gsNormalVz)
         UpdateHotTrackInfo(FMouseMovePos.X, FMouseMovePos.Y);
     if (BoundariesUpdating()) return;  // the layout repaints everything when it is done

@@ -275,6 +275,32 @@ void TCustomGridVz::ClampCurrentToCounts() {
 void TCustomGridVz::CellCountsChanged() {
     Invalidate();
     ClampCurrentToCounts();
+    CancelDragOfGoneCells();
+}
+
+// A sizing or moving drag whose cell went while the button was held (a data layer laid the grid
+// out again) ends there: its release would size or move a cell that is no longer there.
+void TCustomGridVz::CancelDragOfGoneCells() {
+    switch (FGridState) {
+    case gsColSizingVz:
+    case gsRowSizingVz: {
+        TGridAxisDataVz* a = FGridState == gsColSizingVz ? FHorzAxis.get() : FVertAxis.get();
+        if (FSizingIndex >= a->FullCelCount()) CancelMode();
+        break;
+    }
+    case gsColMovingVz:
+    case gsRowMovingVz: {
+        TGridAxisDataVz* a = FGridState == gsColMovingVz ? FHorzAxis.get() : FVertAxis.get();
+        if (FMoveFromIndex < a->FixedCelCount() || FMoveFromIndex >= a->CelCount()) CancelMode();
+        else {
+            // A column's target may be one past the last column (its right half was pointed at).
+            const int last = a->CelCount() - (FGridState == gsColMovingVz ? 0 : 1);
+            FMoveToIndex = std::clamp(FMoveToIndex, a->FixedCelCount(), last);
+        }
+        break;
+    }
+    default: break;
+    }
 }
 
 void TCustomGridVz::AxisCelLenChanged(TGridAxisDataVz* Axis, Integer Index, Integer OldLen) {

@@ -762,6 +762,8 @@ private:
     void LayoutScrollBarPanels();
     void AssignDefaultDrawStyle();
     void ClampCurrentToCounts();
+    void CancelDragOfGoneCells();
+    bool CurrentCellModifiable();
     void PaintBlock(int StartCol, int StartRow, int StartX, int StartY, int StopX, int StopY,
                     TGridDrawState BaseState, const TGridRect& Selection);
     void DrawContraVertLine(int StartRow, int StartY, int StopY);
@@ -774,6 +776,7 @@ private:
     TFormBorderStyle FBorderStyle = bsSingle;
     bool FBufferedPaint = false;
     bool FCanEditModify = true;
+    bool FEditorScrolledOut = false;  // the editor holds its cell but a scroll took it out of sight
     bool FCanvasRightToLeftReflected = false;
     TSizeGripPanelVz* FCornerScrollBarPanelControl = nullptr;  // owned
     TWeakRef<TGridDrawStyleVz> FDrawStyle;

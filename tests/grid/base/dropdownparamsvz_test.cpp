@@ -149,6 +149,34 @@ TEST_F(DropDownParamsVz, AcceptingHandsTheFirstValueBackInsideOneEdit) {
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(Button));
 }
 
+// Call parameters whose value callbacks come from their owner, not from their own fields: reading
+// and writing the value go through the getters.
+class TOwnedCallbacksParams : public TDropDownFormCallParamsVz {
+    SDELKA_CLASS(TOwnedCallbacksParams, TDropDownFormCallParamsVz)
+protected:
+    TOwnedCallbacksParams() = default;
+    ~TOwnedCallbacksParams() override = default;
+
+public:
+    Variant Stored = u"из владельца"_S;
+    TGetVarValueProcVz GetOnGetVarValueProc() override {
+        return [this](Variant& V) { V = Stored; };
+    }
+    TSetVarValueProcVz GetOnSetVarValueProc() override {
+        return [this](const Variant& V) { Stored = V; };
+    }
+};
+
+TEST_F(DropDownParamsVz, TheValueCallbacksAreTakenThroughTheirGetters) {
+    auto* p = New<TOwnedCallbacksParams>();
+    Variant v;
+    p->GetVarValue(v);
+    EXPECT_EQ(v, Variant(u"из владельца"_S));
+    p->SetVarValue(Variant(u"назад"_S));
+    EXPECT_EQ(p->Stored, Variant(u"назад"_S));
+    p->Free();
+}
+
 TEST_F(DropDownParamsVz, AFormKeepsItsOwnSizeAndTheUsersSizeIsRemembered) {
     P->SetFormWidth(300);
     ASSERT_TRUE(Open());

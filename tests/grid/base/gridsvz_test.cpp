@@ -5,6 +5,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/gui/themes.h"
 #include "platform/rtl/filer.h"
 #include "platform/rtl/streams.h"
@@ -51,7 +52,13 @@ public:
         if (FailOnWrite) throw Exception(QStringLiteral("write refused"));
         Texts[{ACol, ARow}] = Value;
     }
-    int GetCellEditMaxLength(int, int) override { return MaxLength; }
+    std::map<std::pair<int, int>, int> CellMaxLengths;  // per cell, over MaxLength
+    std::map<std::pair<int, int>, String> Masks;
+    int GetCellEditMaxLength(int ACol, int ARow) override {
+        auto it = CellMaxLengths.find({ACol, ARow});
+        return it == CellMaxLengths.end() ? MaxLength : it->second;
+    }
+    String GetCellEditMask(int ACol, int ARow) override { return Masks[{ACol, ARow}]; }
     void CellMouseDown(const TGridCoord& Cell, TMouseButton B, TShiftState S, const TPoint& P, const TPoint& M) override {
         CellEvents.push_back({Cell, false});
         TCustomGridVz::CellMouseDown(Cell, B, S, P, M);
@@ -946,6 +953,27 @@ TEST_F(GridVz, ARefusedDoubleClickArrivesAsAPlainPress) {
         }
 }
 
+// A press on the grid while another control refuses to let the focus go (its exit check fails)
+// leaves the grid as it was: no current cell moves and no selection starts.
+TEST_F(GridVz, APressThatCannotTakeTheFocusChangesNothing) {
+    auto* g = MakeGrid(400, 200);
+    g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    other->OnExit = [](TObject*) { Abort(); };
+    TWinControl* w = g;
+    Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(3, 3)), Qt::LeftButton);
+    EXPECT_EQ(g->GridState(), gsNormalVz);
+    EXPECT_FALSE(g->GridTimer()->Enabled());
+    Mouse(w, QEvent::MouseButtonRelease, Center(g->CellRect(3, 3)), Qt::NoButton);
+    EXPECT_EQ((TGridCoord{g->Col(), g->Row()}), (TGridCoord{1, 1}));
+    EXPECT_EQ(Form->ActiveControl(), other);
+    other->OnExit = nullptr;
+}
+
 TEST_F(GridVz, DraggingACellRangeSelectsIt) {
     auto* g = MakeGrid(400, 200);
     g->SetOptions(g->Options() - goEditingVz + goRangeSelectVz);
@@ -1066,6 +1094,102 @@ TEST_F(GridVz, TheSizingLinesStandOnBothEdgesOfTheSizedColumn) {
     }
 }
 
+// The columns or rows a drag started on may go while the button is held (a data layer lays the
+// grid out again): the release then changes nothing and reports no error.
+TEST_F(GridVz, ADragWhoseCellWentMeanwhileEndsQuietly) {
+    auto* g = MakeGrid(500, 200);
+    g->SetOptions(g->Options() + goRowMovingVz + goRowSizingVz);
+    TWinControl* w = g;
+    const struct {
+        const char* Name;
+        QPoint Press, To;
+        TGridStateVz State;
+    } cases[] = {
+        {"column sizing", QPoint(250, 10), QPoint(270, 10), gsColSizingVz},    // the line after column 4
+        {"column moving", QPoint(225, 10), QPoint(75, 10), gsColMovingVz},     // the title of column 4
+        {"row sizing", QPoint(10, 100), QPoint(10, 120), gsRowSizingVz},       // the line under row 4
+        {"row moving", QPoint(5, 90), QPoint(5, 30), gsRowMovingVz},           // the indicator of row 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g->SetColCount(6);
+        g->SetRowCount(6);
+        for (int i = 0; i < 6; ++i) {
+            g->SetColWidths(i, 50);
+            g->SetRowHeights(i, 20);
+        }
+        g->SetCol(1);
+        g->SetRow(1);
+        Resp.Clear();
+        Mouse(w, QEvent::MouseButtonPress, c.Press, Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), c.State);
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        Mouse(w, QEvent::MouseMove, c.To, Qt::LeftButton);
+        g->Tick();
+        Mouse(w, QEvent::MouseButtonRelease, c.To, Qt::NoButton);
+        EXPECT_EQ(g->GridState(), gsNormalVz);
+        EXPECT_EQ(Resp.MessageCount(), 0) << (Resp.CallCount() ? Resp.LastCall().Text.toStdString() : "");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(g->ColWidths(i), 50) << i;
+            EXPECT_EQ(g->RowHeights(i), 20) << i;
+        }
+    }
+}
+
+// A column dragged past the contra start scrolls the faster the farther the pointer goes: the
+// timer waits 60 ms plus 1.5 times the room (200 pixels at most) over the distance less 10.
+TEST_F(GridVz, AColumnDraggedPastTheContraStartScrollsFasterFartherOut) {
+    auto* g = MakeGrid(500, 200);
+    g->SetColCount(20);
+    g->SetContraColCount(1);
+    TWinControl* w = g;
+    const int cs = g->HorzAxis()->ContraStart();
+    ASSERT_GE(Screen->Width() - g->ClientToScreen(TPoint(cs, 0)).X, 200);
+    for (const auto [beyond, interval] : {std::pair{5, 360u}, std::pair{110, 63u}, std::pair{0, 60u}}) {
+        Mouse(w, QEvent::MouseButtonPress, Center(g->CellRect(2, 0)), Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), gsColMovingVz);
+        Mouse(w, QEvent::MouseMove, QPoint(cs + beyond, 10), Qt::LeftButton);
+        g->Tick();
+        EXPECT_EQ(g->GridTimer()->Interval(), interval) << beyond;
+        Mouse(w, QEvent::MouseButtonRelease, Center(g->CellRect(2, 0)), Qt::NoButton);
+        EXPECT_FALSE(g->GridTimer()->Enabled());
+    }
+}
+
+// Another window taking the mouse (a menu, a dialog) cancels whatever the press began: the
+// grid is back to normal with its timer stopped, and the release changes nothing.
+TEST_F(GridVz, CancelModeEndsASelectionASizingAndAMove) {
+    auto* g = MakeGrid(500, 200);
+    g->SetColWidths(2, 51);  // marks the column a size or a move would change
+    TWinControl* w = g;
+    const struct {
+        const char* Name;
+        QPoint Press, To;
+        TGridStateVz State;
+        bool RangeSelect;
+    } cases[] = {
+        {"selecting", QPoint(75, 30), QPoint(225, 90), gsSelectingVz, true},
+        {"column sizing", QPoint(150, 10), QPoint(190, 10), gsColSizingVz, false},
+        {"column moving", QPoint(125, 10), QPoint(275, 10), gsColMovingVz, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        g->SetOptions(c.RangeSelect ? g->Options() - goEditingVz + goRangeSelectVz : g->Options() - goRangeSelectVz);
+        g->SetCol(1);
+        g->SetRow(1);
+        Mouse(w, QEvent::MouseButtonPress, c.Press, Qt::LeftButton);
+        ASSERT_EQ(g->GridState(), c.State);
+        g->Perform(WM_CANCELMODE, 0, 0);
+        EXPECT_EQ(g->GridState(), gsNormalVz);
+        EXPECT_FALSE(g->GridTimer()->Enabled());
+        Mouse(w, QEvent::MouseMove, c.To, Qt::LeftButton);
+        Mouse(w, QEvent::MouseButtonRelease, c.To, Qt::NoButton);
+        EXPECT_EQ(g->GetSelection(), (TGridRect{1, 1, 1, 1}));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(g->ColWidths(i), i == 2 ? 51 : 50) << i;
+    }
+}
+
 TEST_F(GridVz, DraggingATitleMovesTheColumn) {
     auto* g = MakeGrid(500, 200);
     g->SetColCount(8);
@@ -1152,6 +1276,104 @@ TEST_F(GridVz, AReadOnlyCellRefusesTyping) {
     Key(FocusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(e->Text(), QStringLiteral("keep"));
     EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("keep"));
+}
+
+TEST_F(GridVz, TypingOnTheGridFollowsTheCellsOwnRightToChange) {
+    // Whether a typed letter opens the editor is the current cell's answer, not the one of the
+    // cell the editor held before.
+    auto* g = MakeGrid(400, 200);
+    g->CellMaxLengths[std::pair(1, 1)] = -1;
+    g->Texts[std::pair(1, 1)] = QStringLiteral("keep");
+    Key(g->Handle(), Qt::Key_F2);
+    ASSERT_FALSE(g->CanModifyCellText());
+    Key(FocusWidget(), Qt::Key_Escape);
+    g->SetEditorMode(false);
+    g->SetCol(2);
+    Key(g->Handle(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("a"));
+    EXPECT_EQ(g->Texts[std::pair(2, 1)], QStringLiteral("a"));
+    // And back on the read-only cell a letter is refused.
+    g->SetEditorMode(false);
+    g->SetCol(1);
+    Key(g->Handle(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("keep"));
+}
+
+TEST_F(GridVz, ADigitTypedOnAMaskedCellArrivesInTheEditor) {
+    auto* g = MakeGrid(400, 200);
+    g->Masks[std::pair(1, 1)] = QStringLiteral("99;0;_");
+    Key(g->Handle(), Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(g->InplaceEditor()->Text().trimmed(), QStringLiteral("7"));
+}
+
+// Scrolling moves the open editor with its cell: out of sight it hides, keeping what was typed, and
+// back in sight it shows again over the same cell with the typed text.
+TEST_F(GridVz, TheEditorFollowsItsCellThroughAScroll) {
+    auto* g = MakeGrid(400, 200);
+    g->SetRowCount(40);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("old");
+    Key(g->Handle(), Qt::Key_F2);
+    Key(FocusWidget(), Qt::Key_End);
+    Key(FocusWidget(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_EQ(e->Text(), QStringLiteral("oldx"));
+    g->ModifyScrollBar(SB_VERT, SB_PAGEDOWN, 0, false);
+    ASSERT_GT(g->TopRow(), 1);
+    EXPECT_FALSE(e->Visible());
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("oldx"));
+    g->ModifyScrollBar(SB_VERT, SB_TOP, 0, false);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(e->BoundsRect(), g->CellDataRect(1, 1));
+    EXPECT_EQ(e->Text(), QStringLiteral("oldx"));
+    Key(FocusWidget(), Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("oldxy"));
+}
+
+// A press on the current cell opens the editor over it; a second press that follows at once lands
+// in the editor and is the grid's double click; a press after that is a plain press again.
+TEST_F(GridVz, AQuickSecondClickInTheOpenedEditorIsADoubleClick) {
+    auto* g = MakeGrid(400, 200);
+    int dbl = 0;
+    g->OnDblClick = [&](TObject*) { ++dbl; };
+    const QPoint p = Center(g->CellRect(1, 1));
+    sdelka::test::Click(g, p);
+    GridsVz::TInplaceEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->Visible());
+    TWinControl* core = e->EditCoreControl();
+    const QPoint inCore(5, 5);
+    sdelka::test::Click(core, inCore);
+    EXPECT_EQ(dbl, 1);
+    sdelka::test::Click(core, inCore);
+    EXPECT_EQ(dbl, 1);
+}
+
+// Editor mode switched on while another control has the focus waits: the editor shows when the
+// grid takes the focus, over the current cell with its text.
+TEST_F(GridVz, EditorModeSetAwayFromTheGridShowsTheEditorWhenTheGridTakesTheFocus) {
+    auto* g = MakeGrid(400, 200);
+    g->Texts[std::pair(1, 1)] = QStringLiteral("wait");
+    auto* other = New<TEdit>(Form);
+    other->SetBounds(0, 250, 100, 24);
+    other->SetParent(Form);
+    other->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_NE(Form->ActiveControl(), g);
+    g->SetEditorMode(true);
+    EXPECT_TRUE(g->EditorMode());
+    EXPECT_TRUE(g->InplaceEditor() == nullptr || !g->InplaceEditor()->Visible());
+    g->SetFocus();
+    Application->ProcessMessages();
+    ASSERT_NE(g->InplaceEditor(), nullptr);
+    EXPECT_TRUE(g->InplaceEditor()->Visible());
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("wait"));
+    // Leaving the grid closes it again and ends editor mode.
+    other->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_FALSE(g->InplaceEditor()->Visible());
+    EXPECT_FALSE(g->EditorMode());
 }
 
 TEST_F(GridVz, AFailedWriteStillClosesTheEditor) {
