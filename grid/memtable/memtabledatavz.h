@@ -1199,5 +1199,5 @@ public:
     void SetAutoIncValues(TMemoryRecordVz* /*Rec*/) override {}
 
 private:
-    TMemTableDataVz* FMasterTable;  // lives for the one write the shadow carries
+    TMemTableDataVz* FMasterTable;  // for the call: the shadow lives for the one write it carries
 };
