@@ -381,14 +381,16 @@ void TCustomDBAxisGridVz::DataLinkActiveChanged(bool Active) {
 }
 
 void TCustomDBAxisGridVz::DataLinkLayoutChanged() {
+    // A layout the data set asks for from inside another one it asked for leaves the outer one as it was.
+    const bool was = FLayoutFromDataset;
     FLayoutFromDataset = true;
     try {
         LayoutChanged();
     } catch (...) {
-        FLayoutFromDataset = false;
+        FLayoutFromDataset = was;
         throw;
     }
-    FLayoutFromDataset = false;
+    FLayoutFromDataset = was;
 }
 
 bool TCustomDBAxisGridVz::DataLinkFocusControl(TField* Field) {
