@@ -617,3 +617,40 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAReadOnlyGridDropsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A double click in the editor of a bar that steps its values on a double click takes the next
+// pick-list item, with Shift the previous one, wrapping round at either end.
+TEST_F(AxisInplace, ADoubleClickInTheEditorStepsToTheNextValueAndWithShiftToThePrevious) {
+    TAxisBarVz* name = Bar(u"Name");
+    for (const char16_t* s : {u"Болт", u"Гайка", u"Шайба"}) name->PickList()->Add(String::fromUtf16(s));
+    name->SetDblClickNextVal(true);
+    QWidget* w = Enter(name);
+    ASSERT_EQ(Edit()->Text(), u"Болт"_S);
+    struct Step {
+        Qt::KeyboardModifiers Mods;
+        const char16_t* Shown;
+    } Steps[] = {
+        {Qt::NoModifier, u"Гайка"},
+        {Qt::NoModifier, u"Шайба"},
+        {Qt::NoModifier, u"Болт"},
+        {Qt::ShiftModifier, u"Шайба"},
+        {Qt::ShiftModifier, u"Гайка"},
+    };
+    for (const Step& S : Steps) {
+        Click(w, QPointF(-1, -1), true, S.Mods);
+        EXPECT_EQ(Edit()->Text(), String::fromUtf16(S.Shown));
+    }
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+
+    // Without the setting a double click changes nothing.
+    name->SetDblClickNextVal(false);
+    w = Enter(name);
+    Click(w, QPointF(-1, -1), true);
+    EXPECT_EQ(Edit()->Text(), u"Гайка"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
+}  // namespace
