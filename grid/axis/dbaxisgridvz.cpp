@@ -521,10 +521,10 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FHotTrackAxisBar = nullptr;
         FHotTrackInCellControl = nullptr;
     }
-    if (FInplaceEditBar == Bar) FInplaceEditBar = nullptr;
     FVisibleAxisBars.clear();
     FVisibleAxisBarsValid = false;
     if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);
+    if (FInplaceEditBar == Bar) FInplaceEditBar = nullptr;
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

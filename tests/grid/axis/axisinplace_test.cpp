@@ -654,3 +654,42 @@ TEST_F(AxisInplace, ADoubleClickInTheEditorStepsToTheNextValueAndWithShiftToTheP
 }
 
 }  // namespace
+
+namespace {
+
+// The open pick list outlives none of what it stands on: its bar deleted, the data set closed or
+// its data source freed, the list goes and later keys reach no freed bar.
+TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    } Cases[] = {
+        {"the bar deleted", [&] { Bar(u"Kind")->Free(); }},
+        {"the data set closed", [&] { T->Close(); }},
+        {"the source freed", [&] { FreeAndNil(Src); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
+        QWidget* w = Enter(kind);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        TPopupListboxFormVz* list = Edit()->PickList();
+        C.Meanwhile();
+        Application->ProcessMessages();
+        EXPECT_FALSE(list->Visible());
+        EXPECT_FALSE(Edit() && Edit()->ListVisible() && Edit()->Visible());
+        if (QWidget* f = QApplication::focusWidget()) {
+            SendKey(f, Qt::Key_Down);
+            SendKey(f, Qt::Key_Return);
+            SendKey(f, Qt::Key_Escape);
+        }
+        Application->ProcessMessages();
+        if (T->Active()) EXPECT_NE(T->FieldByName(u"Kind"_S)->AsString(), u"Медь"_S);
+    }
+}
+
+}  // namespace
