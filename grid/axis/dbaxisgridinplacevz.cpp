@@ -875,6 +875,8 @@ void TDBAxisGridInplaceEdit::DropDownMRUList() {
 
 void TDBAxisGridInplaceEdit::AxisBarDeleting(TAxisBarVz* Bar) {
     if (!Bar) return;
+    // The open list shows the going bar's values: none of them may be taken into another bar.
+    if (FListVisible && AxisGrid() && AxisGrid()->FInplaceEditBar == Bar) DropListOfGoneBar();
     // The button controls stay for the next bar; the bar's buttons go.
     if (!FButtons.empty() && FButtons[0].EditButton == Bar->EditButton())
         for (TButtonEntry& e : FButtons) e.EditButton = nullptr;
@@ -882,6 +884,22 @@ void TDBAxisGridInplaceEdit::AxisBarDeleting(TAxisBarVz* Bar) {
         if (FMRUListControl) FMRUListControl->SetVisible(false);
         FMRUList = nullptr;
     }
+}
+
+void TDBAxisGridInplaceEdit::DropListOfGoneBar() {
+    FDroppedDown = false;
+    const int first = FirstVisibleButtonIndex();
+    if (first >= 0) FButtons[first].Control->SetAlwaysDown(false);
+    const bool dataList = FDataList && FActiveList == FDataList->ListControl();
+    // Told to close from here: the popup's own close-up comes back with the list already down.
+    if (FPopupMonthCalendar && FActiveList == FPopupMonthCalendar) Picker()->ClosePicker();
+    else if (FPopupCalculator && FActiveList == FPopupCalculator) GetPopupCalculator()->Hide();
+    if (FActiveList) FActiveList->SetVisible(false);
+    FListVisible = false;
+    if (dataList) FDataList->Release();
+    if (TCustomDBAxisGridVz* g = AxisGrid(); g && (FActiveList == FPickList || dataList)) SetText(g->EditText());
+    FActiveList = nullptr;
+    Invalidate();
 }
 
 void TDBAxisGridInplaceEdit::CloseUpMRUList(bool Accept) {

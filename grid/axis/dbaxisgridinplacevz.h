@@ -219,6 +219,8 @@ private:
     TWinControl* FPopupCalculator = nullptr;  // owned
     // The calendar or the calculator is closing itself: it is not told to close again.
     bool FClosingFromPopup = false;
+    // Closes the open list of a bar that is going, touching nothing of the bar.
+    void DropListOfGoneBar();
     bool FUserTextChanged = false;
     bool FWordWrap = false;
     int FFixedDownButton = -1;

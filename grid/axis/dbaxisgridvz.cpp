@@ -381,14 +381,16 @@ void TCustomDBAxisGridVz::DataLinkActiveChanged(bool Active) {
 }
 
 void TCustomDBAxisGridVz::DataLinkLayoutChanged() {
+    // A layout the data set asks for from inside another one it asked for leaves the outer one as it was.
+    const bool was = FLayoutFromDataset;
     FLayoutFromDataset = true;
     try {
         LayoutChanged();
     } catch (...) {
-        FLayoutFromDataset = false;
+        FLayoutFromDataset = was;
         throw;
     }
-    FLayoutFromDataset = false;
+    FLayoutFromDataset = was;
 }
 
 bool TCustomDBAxisGridVz::DataLinkFocusControl(TField* Field) {
@@ -519,10 +521,10 @@ void TCustomDBAxisGridVz::AxisBarDeleting(TAxisBarVz* Bar) {
         FHotTrackAxisBar = nullptr;
         FHotTrackInCellControl = nullptr;
     }
-    if (FInplaceEditBar == Bar) FInplaceEditBar = nullptr;
     FVisibleAxisBars.clear();
     FVisibleAxisBarsValid = false;
     if (auto* e = dynamic_cast<TDBAxisGridInplaceEdit*>(InplaceEditor())) e->AxisBarDeleting(Bar);
+    if (FInplaceEditBar == Bar) FInplaceEditBar = nullptr;
 }
 
 // Out of line: each class's vtable and typeinfo have their home in this library.

@@ -449,3 +449,41 @@ TEST_F(AxisDropDowns, ANumberBarWithADropDownButtonOpensTheCalculator) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each list of a bar deleted while it is open closes with it and hands nothing back: the data
+// list (the bar's own, freed with it), the calendar and the calculator.
+TEST_F(AxisDropDowns, EveryListOfABarDeletedWhileOpenClosesAndWritesNothing) {
+    struct Case {
+        const char16_t* Field;
+        std::function<TWinControl*()> List;
+    } Cases[] = {
+        {u"DeptTitle", [&]() -> TWinControl* { return nullptr; }},
+        {u"Due", [&]() -> TWinControl* { return Edit()->PopupMonthCalendar(); }},
+        {u"Qty", [&]() -> TWinControl* { return dynamic_cast<TWinControl*>(Edit()->GetPopupCalculator()); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(QString::fromUtf16(C.Field).toStdString());
+        TearDown();
+        SetUp();
+        Bar(u"Qty")->SetButtonStyle(cbsDropDown);
+        QWidget* w = Enter(Bar(C.Field));
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        TWinControl* list = C.List();
+        Bar(C.Field)->Free();
+        Application->ProcessMessages();
+        EXPECT_FALSE(Edit()->ListVisible());
+        if (list) EXPECT_FALSE(list->Visible());
+        if (auto* picker = dynamic_cast<TFakePickerVz*>(list)) picker->Finish(true);
+        if (auto* calc = dynamic_cast<TFakeCalculatorVz*>(list)) calc->Finish(true);
+        if (QWidget* f = QApplication::focusWidget()) SendKey(f, Qt::Key_Return);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"1"_S);
+        EXPECT_EQ(T->FieldByName(u"Due"_S)->AsDateTime(), EncodeDate(2026, 3, 16));
+        EXPECT_DOUBLE_EQ(T->FieldByName(u"Qty"_S)->AsFloat(), 2.5);
+    }
+}
+
+}  // namespace

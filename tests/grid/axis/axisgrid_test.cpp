@@ -194,6 +194,27 @@ TEST_F(AxisGrid, ANonStoredBarBeforeAStoredOneGoesWithEveryNonStoredBar) {
     EXPECT_EQ(BarFields(), (std::vector<String>{u"ID"_S}));
 }
 
+// A layout the data set asks for can make the data set ask for another (a field shown from inside
+// it): the outer layout goes on as one the data set asked for, and the flag is down after both.
+TEST_F(AxisGrid, ALayoutFromTheDataSetStaysOneAfterANestedLayoutFromIt) {
+    G->SetDataSource(Src);
+    std::vector<bool> seen;
+    int depth = 0;
+    G->OnLayout = [&] {
+        if (!G->LayoutFromDataset() || depth > 0) return;
+        ++depth;
+        T->FieldByName(u"Kind"_S)->SetVisible(true);
+        --depth;
+        seen.push_back(G->LayoutFromDataset());
+    };
+    T->FieldByName(u"Price"_S)->SetVisible(false);
+    G->OnLayout = nullptr;
+    ASSERT_FALSE(seen.empty());
+    for (bool s : seen) EXPECT_TRUE(s);
+    EXPECT_FALSE(G->LayoutFromDataset());
+    EXPECT_EQ(BarFields(), (std::vector<String>{u"ID"_S, u"Name"_S, u"Kind"_S}));
+}
+
 TEST_F(AxisGrid, LayoutChangesInsideAnUpdateRebuildOnceAtTheEnd) {
     G->SetDataSource(Src);
     const int before = G->Layouts;
@@ -616,6 +637,21 @@ TEST_F(AxisGrid, AHintShowsOnlyForATextThatDoesNotFit) {
     TDBAxisGridDataHintParamsVz q;
     G->DefaultFillDataHintShowInfo(TPoint(r.Left + 5, r.Top + 5), TGridCoord{2, 1}, G->AxisBars()->AxisBar(1), &q);
     EXPECT_EQ(q.HintStr, u"Болт"_S);
+
+    // A text that fits beside an edit button shown at all times: a right-aligned one ends under
+    // the button and gets its hint, a left-aligned one does not.
+    G->SetColWidths(2, 110);
+    TAxisBarVz* name = G->AxisBars()->AxisBar(1);
+    name->SetAlwaysShowEditButton(true);
+    name->EditButtons()->Add()->SetWidth(20);
+    ASSERT_GT(name->EditButtonsWidth(), 2);
+    for (TAlignment al : {taRightJustify, taLeftJustify}) {
+        name->SetAlignment(al);
+        TDBAxisGridDataHintParamsVz h;
+        G->DefaultFillDataHintShowInfo(TPoint(r.Left + 5, r.Top + 5), TGridCoord{2, 1}, name, &h);
+        EXPECT_EQ(h.HintStr, al == taRightJustify ? u"Болт"_S : String()) << int(al);
+        if (al == taRightJustify) EXPECT_LT(h.CursorRect.Right, G->CellRect(2, 1).Right - 2);
+    }
 }
 
 // ---- editing -----------------------------------------------------------------------------------

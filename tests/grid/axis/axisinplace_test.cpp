@@ -617,3 +617,79 @@ TEST_F(AxisInplace, TypedTextSurvivesANewLayoutAndAReadOnlyGridDropsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A double click in the editor of a bar that steps its values on a double click takes the next
+// pick-list item, with Shift the previous one, wrapping round at either end.
+TEST_F(AxisInplace, ADoubleClickInTheEditorStepsToTheNextValueAndWithShiftToThePrevious) {
+    TAxisBarVz* name = Bar(u"Name");
+    for (const char16_t* s : {u"Болт", u"Гайка", u"Шайба"}) name->PickList()->Add(String::fromUtf16(s));
+    name->SetDblClickNextVal(true);
+    QWidget* w = Enter(name);
+    ASSERT_EQ(Edit()->Text(), u"Болт"_S);
+    struct Step {
+        Qt::KeyboardModifiers Mods;
+        const char16_t* Shown;
+    } Steps[] = {
+        {Qt::NoModifier, u"Гайка"},
+        {Qt::NoModifier, u"Шайба"},
+        {Qt::NoModifier, u"Болт"},
+        {Qt::ShiftModifier, u"Шайба"},
+        {Qt::ShiftModifier, u"Гайка"},
+    };
+    for (const Step& S : Steps) {
+        Click(w, QPointF(-1, -1), true, S.Mods);
+        EXPECT_EQ(Edit()->Text(), String::fromUtf16(S.Shown));
+    }
+    T->Post();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Гайка"_S);
+
+    // Without the setting a double click changes nothing.
+    name->SetDblClickNextVal(false);
+    w = Enter(name);
+    Click(w, QPointF(-1, -1), true);
+    EXPECT_EQ(Edit()->Text(), u"Гайка"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+}
+
+}  // namespace
+
+namespace {
+
+// The open pick list outlives none of what it stands on: its bar deleted, the data set closed or
+// its data source freed, the list goes and later keys reach no freed bar.
+TEST_F(AxisInplace, AnOpenPickListGoesWithItsBarItsDataSetOrItsSource) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Meanwhile;
+    } Cases[] = {
+        {"the bar deleted", [&] { Bar(u"Kind")->Free(); }},
+        {"the data set closed", [&] { T->Close(); }},
+        {"the source freed", [&] { FreeAndNil(Src); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        TAxisBarVz* kind = Bar(u"Kind");
+        for (const char16_t* s : {u"Сталь", u"Медь"}) kind->PickList()->Add(String::fromUtf16(s));
+        QWidget* w = Enter(kind);
+        SendKey(w, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(Edit()->ListVisible());
+        TPopupListboxFormVz* list = Edit()->PickList();
+        C.Meanwhile();
+        Application->ProcessMessages();
+        EXPECT_FALSE(list->Visible());
+        EXPECT_FALSE(Edit() && Edit()->ListVisible() && Edit()->Visible());
+        if (QWidget* f = QApplication::focusWidget()) {
+            SendKey(f, Qt::Key_Down);
+            SendKey(f, Qt::Key_Return);
+            SendKey(f, Qt::Key_Escape);
+        }
+        Application->ProcessMessages();
+        if (T->Active()) EXPECT_NE(T->FieldByName(u"Kind"_S)->AsString(), u"Медь"_S);
+    }
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
+#include <functional>
+
 class TTestAxisGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TTestAxisGridVz, TCustomDBAxisGridVz)
 protected:
@@ -65,9 +67,12 @@ public:
         TCustomDBAxisGridVz::EditButtonDefaultAction(Bar, Button, Control, IsMouseDown, Handled);
     }
 
+    // Runs after each layout made outside an update, still inside the call that asked for it.
+    std::function<void()> OnLayout;
     void LayoutChanged() override {
         TCustomDBAxisGridVz::LayoutChanged();
         if (FUpdateLock == 0) SyncCounts();
+        if (FUpdateLock == 0 && OnLayout) OnLayout();
     }
 
     TCustomMemTableVz* Table() const { return dynamic_cast<TCustomMemTableVz*>(DataLink()->DataSet()); }
