@@ -1072,9 +1072,11 @@ TEST_F(PeriodReportsTest, TheDetailedReportFromRowsReadWhileTheyArriveIsTheWhole
         EXPECT_LT(printed, 600);
         EXPECT_TRUE(stillComing);
         EXPECT_FALSE(q->Active());
-        EXPECT_EQ(Db().Value("select count(*) from pg_stat_activity where state = 'active' and query like '/* slow rows */%' "
-                             "and pid <> pg_backend_pid()"),
-                  "0");
+        // the server shows the stopped statement gone a moment after the client hears it stopped
+        const std::string running = "select count(*) from pg_stat_activity where state = 'active' and query like '/* slow rows */%' "
+                                    "and pid <> pg_backend_pid()";
+        for (int i = 0; i < 300 && Db().Value(running) != "0"; ++i) usleep(10000);
+        EXPECT_EQ(Db().Value(running), "0");
         EXPECT_EQ(Messages().size(), 1u);
         // and once more in full, on the same connection
         q->SQL()->SetText(own);
