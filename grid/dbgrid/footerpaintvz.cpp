@@ -129,18 +129,9 @@ void TCustomDBGridVz::DrawFooterAreaCell(int ACol, int ARow, TRect ARect, TGridD
             back = footer->Color();
             c->Font()->Assign(footer->Font());
         }
-        if (OnDataGroupGetFooterParams) {
-            // As a group footer's cell: the application may change its colour, font and text.
-            TGroupFooterParamsVz params;
-            params.Color = back;
-            params.Font = c->Font();
-            params.State = State;
-            params.Text = text;
-            if (node) params.Value = node->FooterValues(dataCol);
-            OnDataGroupGetFooterParams(this, node, item, &params);
-            back = params.Color;
-            text = params.Text;
-        }
+        if (OnDataGroupGetFooterParams)  // as a group footer's cell
+            FireDataGroupGetFooterParams(OnDataGroupGetFooterParams, this, node, item, c->Font(), State,
+                                         node ? node->FooterValues(dataCol) : Variant(), back, text);
         GetCellHighlightColors(ACol, ARow, c->Font(), back, multiSelected);
         c->Brush()->SetColor(back);
         DrawFooterBackgroundVz(this, c, ARect, State, draw3D, multiSelected);

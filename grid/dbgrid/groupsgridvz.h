@@ -58,6 +58,12 @@ using TDBGridVzDataGroupGetGroupFooterParamsEvent =
     TEvent<void(TCustomDBGridVz* Sender, TGroupDataTreeNodeVz* GroupDataTreeNode,
                 TGridDataGroupFooterColumnItemVz* FooterColumnItem, TGroupFooterParamsVz* Params)>;
 
+// A group footer's cell, or a grand total's, through the application's event when one is set: the
+// colour and text it gives back are the cell's.
+void FireDataGroupGetFooterParams(const TDBGridVzDataGroupGetGroupFooterParamsEvent& Event, TCustomDBGridVz* Grid,
+                                  TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item, TFont* Font,
+                                  TGridDrawState State, const Variant& Value, TColor& Color, String& Text);
+
 // A grouping level of the data grid: its column is one of the grid's columns.
 class TDBGridVzDataGroupLevelVz : public TGridDataGroupLevelVz {
     SDELKA_CLASS(TDBGridVzDataGroupLevelVz, TGridDataGroupLevelVz)

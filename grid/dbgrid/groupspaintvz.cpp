@@ -313,18 +313,9 @@ void TCustomDBGridVz::DrawGroupFooterRowCell(int DataCol, const TRect& ARect, TG
     // The current cell (and a selection that reaches the footer) shows as on the data rows.
     const bool highlighted = HighlightDataCellColor(DataCol, DataRow, text, State, back, c->Font());
     if (highlighted) State.Include(gdSelected);
-    if (OnDataGroupGetFooterParams) {
-        // The application may change the cell's colour, font and text.
-        TGroupFooterParamsVz params;
-        params.Color = back;
-        params.Font = c->Font();
-        params.State = State;
-        params.Text = text;
-        params.Value = Node->FooterValues(DataCol);
-        OnDataGroupGetFooterParams(this, Node, item, &params);
-        back = params.Color;
-        text = params.Text;
-    }
+    if (OnDataGroupGetFooterParams)
+        FireDataGroupGetFooterParams(OnDataGroupGetFooterParams, this, Node, item, c->Font(), State,
+                                     Node->FooterValues(DataCol), back, text);
     c->Brush()->SetStyle(bsSolid);
     c->Brush()->SetColor(back);
     if (area.Left >= area.Right) return;
@@ -410,4 +401,19 @@ bool TCustomDBGridVz::HighlightGroupDataCellColor(int ARow, TFont* AFont, TColor
         AColor = clBtnFace;
     }
     return true;
+}
+
+void FireDataGroupGetFooterParams(const TDBGridVzDataGroupGetGroupFooterParamsEvent& Event, TCustomDBGridVz* Grid,
+                                  TGroupDataTreeNodeVz* Node, TGridDataGroupFooterColumnItemVz* Item, TFont* Font,
+                                  TGridDrawState State, const Variant& Value, TColor& Color, String& Text) {
+    // The application may change the cell's colour, font and text.
+    TGroupFooterParamsVz params;
+    params.Color = Color;
+    params.Font = Font;
+    params.State = State;
+    params.Text = Text;
+    params.Value = Value;
+    Event(Grid, Node, Item, &params);
+    Color = params.Color;
+    Text = params.Text;
 }
