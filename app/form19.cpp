@@ -214,9 +214,11 @@ void TForm19::Button1Click(TObject*) {
     } restore{this};
     // The lists that were open are read again after the rebuild, as long work too: the window goes
     // on while the server reads them.
+    // A list the user gave up waiting for ends the reading: no further wait follows.
     auto reopen = [&open] {
         for (int s = 1; s <= 3; ++s)
-            if (open[s - 1]) RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…"));
+            if (open[s - 1] && !RunLongOpen(ShiftQuery(s), ShiftQuery(s)->Connection(), QStringLiteral("Табель: выполняется запрос…")))
+                return;
     };
     // one statement on the server: the window goes on while it runs, and Escape cancels it
     if (RunLongRebuild(DataModule6->ADO_DB, QStringLiteral("Перестроение табеля…"),

@@ -6,6 +6,7 @@
 
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/graphutilsvz.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
 #include "platform/gui/themes.h"
@@ -426,6 +427,7 @@ void TInplaceEditCoreControl::KeyPress(Char& Key) {
         g->GridKeyPress(Key);
         if (Key.isNull()) return;
         if (Key.unicode() > 31 && !g->CanEditAcceptKey(Key)) {
+            MessageBeep(0);
             Key = Char();
             return;
         }

@@ -5,6 +5,7 @@
 #include "grid/base/toolsvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/hints.h"
 #include "platform/gui/messages.h"
 
@@ -578,7 +579,7 @@ void TCustomDBEditVz::KeyPress(Char& Key) {
         FMRUList->DropDown();
     }
     if (k >= 32 && !DataIndepended() && Field() && !IsValidChar(Key)) {
-        QApplication::beep();
+        MessageBeep(0);
         Key = Char();
         return;
     }

@@ -4,11 +4,11 @@
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/richeditformvz.h"
 #include "platform/db/fields.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/menus.h"
 #include "platform/gui/messages.h"
 
-#include <QApplication>
 
 namespace {
 
@@ -226,7 +226,7 @@ void TCustomDBRichEditVz::KeyPress(Char& Key) {
     }
     TField* f = Field();
     if (k >= 32 && f && !f->IsValidChar(Key)) {
-        QApplication::beep();
+        MessageBeep(0);
         Key = Char();
         return;
     }

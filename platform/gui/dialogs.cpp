@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QScreen>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPushButton>
@@ -441,5 +442,9 @@ TOpenDialog::~TOpenDialog() = default;
 TOpenPictureDialog::~TOpenPictureDialog() = default;
 TPrintDialog::~TPrintDialog() = default;
 TResponder::~TResponder() = default;
+
+void TResponder::Beep() { QApplication::beep(); }
+
+void MessageBeep(unsigned) { Responder()->Beep(); }
 TSaveDialog::~TSaveDialog() = default;
 TSavePictureDialog::~TSavePictureDialog() = default;

@@ -235,6 +235,8 @@ public:
     // Where a printer that writes files (the "PDF file" printer) puts the job titled Title:
     // FileName comes in as the suggestion and goes out as the choice; false when the user cancels.
     virtual bool PrintFileName(const String& Title, String& FileName) = 0;
+    // The warning sound of a refused key or value (the desktop's bell).
+    virtual void Beep();
 };
 
 // Real Qt dialogs; the form's own modal loop for ShowModal.
@@ -278,3 +280,5 @@ int ShowMessageRequest(const TMessageRequest& Request);
 bool MessageBoxShowing();
 bool InputQuery(const String& Caption, const String& Prompt, String& Value);
 String InputBox(const String& Caption, const String& Prompt, const String& Default);
+// The warning sound, through the responder (Type, the sound's kind, is not told apart).
+void MessageBeep(unsigned Type = 0);

@@ -48,6 +48,9 @@ public:
     bool InputQuery(const String& Caption, const String& Prompt, String& Value) override;
     bool ExecuteDialog(TCommonDialog* Dialog) override;
     bool PrintFileName(const String& Title, String& FileName) override;
+    // Counted, not sounded.
+    void Beep() override { ++FBeeps; }
+    int Beeps() const { return FBeeps; }
 
 private:
     struct TAnswer {
@@ -60,4 +63,5 @@ private:
     bool Next(TAnswer& A);
     std::vector<TCall> FCalls;
     std::deque<TAnswer> FScript;
+    int FBeeps = 0;
 };

@@ -437,4 +437,10 @@ TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
         [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
 }
 
+TEST_F(ConnectionLoss, EscapeOnAShiftsListReadAfterThePerShiftRebuildEndsTheReading) {
+    EscapeEndsTheRefresh(
+        "select person.s_caption fio", [] { Form1->N13Click(nullptr); }, [] { Click(Form19->Button1); },
+        [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
+}
+
 }  // namespace

@@ -44,7 +44,10 @@ public:
     std::vector<TShiftState> ClickShifts;
     bool RefuseDblClick = false;
     bool RefuseRowDrag = false;
+    String RefusedKeys;  // characters CanEditAcceptKey refuses
     int Writes = 0;
+
+    bool CanEditAcceptKey(Char Key) override { return !RefusedKeys.contains(Key); }
 
     String GetCellEditText(int ACol, int ARow) override { return Texts[{ACol, ARow}]; }
     void SetCellEditText(int ACol, int ARow, const String& Value) override {
@@ -1617,6 +1620,25 @@ namespace {
 // The editor's own key handlers see the core's keys first: a key its OnKeyDown or OnKeyPress takes
 // never reaches the core (nor the grid); the others go on as before. The caret's index is where
 // the caret stands, the moving end of a selection.
+// A character the grid does not accept in the cell is dropped with the warning sound; control
+// characters and accepted ones go in without it.
+TEST_F(GridVz, ARefusedCharacterIsDroppedWithABeep) {
+    auto* g = MakeGrid(400, 200);
+    g->RefusedKeys = QStringLiteral("5-");
+    Key(g->Handle(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    ASSERT_TRUE(g->EditorMode());
+    EXPECT_EQ(Resp.Beeps(), 0);
+    Key(FocusWidget(), Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
+    Key(FocusWidget(), Qt::Key_Minus, Qt::NoModifier, QStringLiteral("-"));
+    EXPECT_EQ(Resp.Beeps(), 2);
+    Key(FocusWidget(), Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+    Key(FocusWidget(), Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    Key(FocusWidget(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    EXPECT_EQ(Resp.Beeps(), 2);
+    EXPECT_EQ(g->InplaceEditor()->Text(), QStringLiteral("ab"));
+    EXPECT_EQ(g->Texts[std::pair(1, 1)], QStringLiteral("ab"));
+}
+
 TEST_F(GridVz, TheEditorSeesItsCoresKeysFirst) {
     auto* g = MakeGrid(400, 200);
     g->Texts[std::pair(1, 1)] = QStringLiteral("abc");
