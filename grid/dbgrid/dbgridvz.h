@@ -87,6 +87,7 @@ class TDBGridFilterRowVz;
 class TDBGridRowPanelsVz;
 class TDBGridRowDetailVz;
 class TDBGridSearchPanelVz;
+class ISearchPanelGridVz;
 class TDBGridTitleDragVz;
 class TDBGridGroupingViewVz;
 class TDBGridGroupPanelVz;
@@ -228,6 +229,7 @@ private:
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
+    friend class TDBGridSearchHostVz;
     friend class TDBGridFilterRowHostVz;
     friend class TDBGridGroupPanelHostVz;
     friend class TDBGridRecordDragHostVz;
@@ -1268,6 +1270,10 @@ protected:
     void DrawTopOutBoundary(TRect ARect) override;
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
+    // The search panel's settings (SearchPanel), made on their first need so that a descendant's
+    // settings class is the one made; SearchPanelHost is what the settings ask of the grid.
+    virtual TDBGridSearchPanelVz* CreateSearchPanel();
+    ISearchPanelGridVz* SearchPanelHost() const;
     TGridLineColorsVz* CreateGridLineColors() override;
     // The client area beyond the cells: below the rows the columns run on with their lines and
     // colours (fading with the gradient style); right of the columns the titles, or every row, run

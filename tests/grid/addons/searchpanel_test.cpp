@@ -123,6 +123,23 @@ TEST_F(SearchPanel, SitsAboveTheTitlesWithItsButtonsLaidOutFromTheRight) {
     EXPECT_EQ(G->OutBoundaryData()->TopIndent(), 0);
 }
 
+// Above the titles the panel ends where the vertical scroll bar begins, and follows the bar as it
+// comes and goes.
+TEST_F(SearchPanel, EndsWhereTheVerticalScrollBarBegins) {
+    TDBGridSearchPanelControlVz* p = Panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Width(), G->ClientWidth());
+    for (int i = 0; i < 40; ++i) T->AppendRecord({Variant(100 + i), u"Ось"_S, u"крепёж"_S});
+    Application->ProcessMessages();
+    TWinControl* bar = G->VertScrollBarPanelControl();
+    ASSERT_GT(bar->Width(), 0) << "the records need the scroll bar";
+    EXPECT_EQ(p->Left(), 0);
+    EXPECT_EQ(p->Left() + p->Width(), bar->Left());
+    T->EmptyTable();
+    Application->ProcessMessages();
+    EXPECT_EQ(p->Width(), G->ClientWidth()) << "no records, no bar";
+}
+
 TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {
     T->Last();
     SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
