@@ -535,6 +535,11 @@ public:
     TRect DrawCellTreeArea(const TRect& ARect, TGridDrawState State);
     // Paints the steps and the node's element; the right end of the area.
     int DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines);
+    // One tree element (DrawTreeElementVz) in a cell, in the grid's reading: right to left, on a
+    // canvas not mirrored yet, the element is drawn mirrored at the same place (the rectangle
+    // mirrored inside the client width, the canvas switched to the mirrored layout for it).
+    void DrawTreeElementMirrored(TCanvas* C, const TRect& ARect, int Kind, TTreeViewGlyphStyleVz GlyphStyle,
+                                 int DotPhase = 0);
     // Whether the point lies in a data row's tree area; unless CheckOnly, a point on the node's
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
