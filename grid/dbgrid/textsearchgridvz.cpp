@@ -340,7 +340,13 @@ void TDBGridSearchVz::PlaceControl() {
         }
     } else if (!p->Visible() || p->Location() != splGridTopVz) {
         // Hidden, outside the grid (splExternal), or beside the scroll bar without the add-ons'
-        // scroll-bar panel: the control does not show.
+        // scroll-bar panel: the control does not show, and editing in it ends (the grid takes the
+        // focus back from its editor).
+        if (FEditorMode) {
+            const bool focused = pc->FindEditorFocused();
+            SetEditorMode(false);
+            if (focused) SearchPanelFocusGrid();
+        }
         if (inExtra) {
             extra->SetExtraSearchPanelControl(nullptr);
             c->SetParent(g);

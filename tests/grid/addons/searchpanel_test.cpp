@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -138,6 +140,40 @@ TEST_F(SearchPanel, EndsWhereTheVerticalScrollBarBegins) {
     T->EmptyTable();
     Application->ProcessMessages();
     EXPECT_EQ(p->Width(), G->ClientWidth()) << "no records, no bar";
+}
+
+// The panel taken out of the grid, or hidden, while its editor is at work ends the search editing:
+// the grid has the focus back, and Ctrl+F opens the editor again once the panel is back.
+TEST_F(SearchPanel, APanelMovedOrHiddenWhileEditingEndsTheEditing) {
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridSearchPanelVz*)> Away, Back;
+    } cases[] = {
+        {"outside the grid", [](TDBGridSearchPanelVz* S) { S->SetLocation(splExternal); },
+         [](TDBGridSearchPanelVz* S) { S->SetLocation(splGridTopVz); }},
+        {"switched off", [](TDBGridSearchPanelVz* S) { S->SetEnabled(false); },
+         [](TDBGridSearchPanelVz* S) { S->SetEnabled(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Panel()->FindEditor()->Focused());
+        c.Away(G->SearchPanel());
+        Application->ProcessMessages();
+        EXPECT_FALSE(Panel()->Visible());
+        EXPECT_FALSE(G->SearchEditorMode());
+        EXPECT_FALSE(G->SearchPanel()->Active());
+        EXPECT_TRUE(G->Focused());
+        c.Back(G->SearchPanel());
+        Application->ProcessMessages();
+        ASSERT_TRUE(Panel()->Visible());
+        SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+        Application->ProcessMessages();
+        EXPECT_TRUE(G->SearchEditorMode());
+        EXPECT_TRUE(Panel()->FindEditor()->Focused());
+        Key(Qt::Key_Escape);
+    }
 }
 
 TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {
