@@ -472,6 +472,8 @@ void TCustomDBGridVz::UpdateScrollBarPanels() {
     if (IDBGridVzScrollBarExtraPanelVz* x = ScrollBarExtraPanel())
         x->UpdateExtraPanel(HorzScrollBar()->ExtraPanel()->Visible(), DataSource(),
                             GridLineParams()->GetBrightColor());
+    // The search panel above the titles ends where the vertical scroll bar begins.
+    UpdateSearchPanelBounds();
 }
 
 // ---- data link reactions -----------------------------------------------------------------------

@@ -87,6 +87,7 @@ class TDBGridFilterRowVz;
 class TDBGridRowPanelsVz;
 class TDBGridRowDetailVz;
 class TDBGridSearchPanelVz;
+class ISearchPanelGridVz;
 class TDBGridTitleDragVz;
 class TDBGridGroupingViewVz;
 class TDBGridGroupPanelVz;
@@ -228,6 +229,7 @@ private:
 class TCustomDBGridVz : public TCustomDBAxisGridVz {
     SDELKA_CLASS(TCustomDBGridVz, TCustomDBAxisGridVz)
     friend class TDBGridSelectionHostVz;
+    friend class TDBGridSearchHostVz;
     friend class TDBGridFilterRowHostVz;
     friend class TDBGridGroupPanelHostVz;
     friend class TDBGridRecordDragHostVz;
@@ -533,6 +535,11 @@ public:
     TRect DrawCellTreeArea(const TRect& ARect, TGridDrawState State);
     // Paints the steps and the node's element; the right end of the area.
     int DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines);
+    // One tree element (DrawTreeElementVz) in a cell, in the grid's reading: right to left, on a
+    // canvas not mirrored yet, the element is drawn mirrored at the same place (the rectangle
+    // mirrored inside the client width, the canvas switched to the mirrored layout for it).
+    void DrawTreeElementMirrored(TCanvas* C, const TRect& ARect, int Kind, TTreeViewGlyphStyleVz GlyphStyle,
+                                 int DotPhase = 0);
     // Whether the point lies in a data row's tree area; unless CheckOnly, a point on the node's
     // button expands or collapses it.
     bool CellTreeElementMouseDown(int X, int Y, bool CheckOnly);
@@ -1268,6 +1275,10 @@ protected:
     void DrawTopOutBoundary(TRect ARect) override;
     TAxisBarDefValuesVz* CreateColumnDefValues() override;
     TGridBackgroundDataVz* CreateBackgroundData() override;
+    // The search panel's settings (SearchPanel), made on their first need so that a descendant's
+    // settings class is the one made; SearchPanelHost is what the settings ask of the grid.
+    virtual TDBGridSearchPanelVz* CreateSearchPanel();
+    ISearchPanelGridVz* SearchPanelHost() const;
     TGridLineColorsVz* CreateGridLineColors() override;
     // The client area beyond the cells: below the rows the columns run on with their lines and
     // colours (fading with the gradient style); right of the columns the titles, or every row, run

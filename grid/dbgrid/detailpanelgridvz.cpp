@@ -29,6 +29,15 @@ public:
     void CheckRowHaveDetailPanel(bool& Has) override {
         if (G.OnCheckRowHaveDetailPanel) G.OnCheckRowHaveDetailPanel(&G, Has);
     }
+    void DrawTreeButton(TCanvas* C, const TRect& ARect, int Kind) override {
+        G.DrawTreeElementMirrored(C, ARect, Kind, G.TreeViewParams()->GetActualGlyphStyle());
+    }
+    TColor SignBackColor(int DataRow, TGridDrawState State, TFont* Font) override {
+        TColor color = G.Color();
+        if (TColumnVz* first = G.FirstVisibleColumn())
+            G.HighlightDataCellColor(first->Index(), DataRow, String(), State, color, Font);
+        return color;
+    }
     int IndicatorOffset() override { return G.FIndicatorOffset; }
     int StdDefaultRowHeight() override { return G.FStdDefaultRowHeight; }
     int ExtraFirstColumnWidth() override { return G.ExtraFirstColumnWidth(); }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "grid/dbgrid/rowshostvz.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
 
 #include <memory>
@@ -16,6 +18,8 @@ class TDBGridColumnsVz;
 class TColumnVz;
 class TRowDetailPanelVz;
 class TGroupDataTreeNodeVz;
+class TCanvas;
+class TFont;
 
 class IDBGridRowDetailHostVz : public IDBGridRowsHostVz, public IDBGridRowPanelPointHostVz {
 public:
@@ -27,6 +31,12 @@ public:
     virtual TRowDetailPanelVz* Settings() = 0;
     // Whether a row has a detail panel: the grid's OnCheckRowHaveDetailPanel may say no (or yes).
     virtual void CheckRowHaveDetailPanel(bool& Has) = 0;
+    // Draws an expand button (tree element Kind) in the grid's tree glyph style and reading (its
+    // DrawTreeElementMirrored).
+    virtual void DrawTreeButton(TCanvas* C, const TRect& ARect, int Kind) = 0;
+    // The background of a data row's sign in the first visible column: the grid's colour, or the
+    // highlight the grid's rules give that column's cell in State (Font may take its colour).
+    virtual TColor SignBackColor(int DataRow, TGridDrawState State, TFont* Font) = 0;
 
     // ---- its layout
     virtual int IndicatorOffset() = 0;

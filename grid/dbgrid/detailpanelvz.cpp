@@ -303,17 +303,18 @@ bool TDBGridRowDetailVz::RowHaveDetailPanel() {
 int TDBGridRowDetailVz::DrawRowDetailPanelSign(int DataRow, const TRect& ARect, TGridDrawState State) {
     if (!H().Settings()->Active()) return 0;
     TCanvas* c = Grid().Canvas();
-    const TColor brush = c->Brush()->Color();
-    c->Brush()->SetColor(Grid().Color());
+    const TColor brush = c->Brush()->Color(), font = c->Font()->Color();
+    // A highlighted row's sign stands on the row's highlight, as the cell beside it does.
+    c->Brush()->SetColor(H().SignBackColor(DataRow, State, c->Font()));
+    c->Font()->SetColor(font);
     const TRect sign{ARect.Left, ARect.Top, std::min(ARect.Right, ARect.Left + DetailSignWidthVz),
                      ARect.Top + std::min(ARect.Height(), H().StdDefaultRowHeight())};
     c->FillRect(TRect{sign.Left, ARect.Top, sign.Right, ARect.Bottom});
     if (RowHaveDetailPanel()) {
         const bool open = H().Settings()->Visible() && H().IsCurrentDataRow(DataRow);
-        DrawTreeElementVz(c, sign, open ? 4 : 9, tvgsClassicVz, true, false);
+        H().DrawTreeButton(c, sign, open ? 4 : 9);
     }
     c->Brush()->SetColor(brush);
-    (void)State;
     return DetailSignWidthVz;
 }
 

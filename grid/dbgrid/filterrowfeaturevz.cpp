@@ -316,6 +316,8 @@ void TDBGridFilterRowVz::ApplyFilter() {
         if (grid.ComponentState().Contains(csDestroying)) return;
         if (left >= grid.FixedColCount() && left < grid.ColCount() && left != grid.LeftCol()) grid.SetLeftCol(left);
         UpdateFilterEditor(false);
+        // The footers' totals are of the records the filter leaves.
+        FHost->RecalcSums();
         grid.Invalidate();
     }};
     if (!FHost->RunApplyFilterEvent()) FHost->DefaultApplyFilter();

@@ -8,6 +8,7 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridfilterhostvz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/dbmodel/sumlistvz.h"
 #include "grid/dbgrid/filterrowfeaturevz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
@@ -68,6 +69,9 @@ public:
     }
     void ClearFilter() override { G.ClearFilter(); }
     void SortMarkingChanged() override { G.SortMarkingChanged(); }
+    void RecalcSums() override {
+        if (G.SumList() && G.SumList()->Active()) G.SumList()->RecalcAll();
+    }
     bool ShowsTitles() override { return G.Options().Contains(dgTitles); }
     bool ColLines() override { return G.Options().Contains(dgColLines); }
     bool RowLines() override { return G.Options().Contains(dgRowLines); }

@@ -100,6 +100,9 @@ public:
     virtual bool RunApplyFilterEvent() = 0;
     virtual void ClearFilter() = 0;
     virtual void SortMarkingChanged() = 0;
+    // The sums of the grid's sum list are counted again, where it is active (the footers after a
+    // filter was applied).
+    virtual void RecalcSums() = 0;
 };
 
 // The host a data grid gives its filter row (filterrowgridvz.cpp).

@@ -165,6 +165,8 @@ bool TDBGridGroupPanelVz::InPanel(int X, int Y) {
 int TDBGridGroupPanelVz::LevelAt(int X, int Y) {
     if (!InPanel(X, Y)) return -1;
     TDBGridVzDataGroupsVz* groups = FHost->DataGrouping();
+    // The boxes are laid out in the left-to-right reading and shown mirrored right to left.
+    if (Grid().UseRightToLeftAlignment()) X = Grid().ClientWidth() - 1 - X;
     for (int i = 0; i < groups->ActiveGroupLevelsCount(); ++i) {
         TRect r = groups->ActiveGroupLevels(i)->GroupPanelRect();
         r.Top += groups->Top();
@@ -350,8 +352,10 @@ void TDBGridGroupPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
     if (!level) return;
     TColumnVz* column = level->GridColumn();
     const bool designing = Grid().ComponentState().Contains(csDesigning);
+    const bool rtl = Grid().UseRightToLeftAlignment();
+    const int layoutX = rtl ? Grid().ClientWidth() - 1 - X : X;
     TRect filter;
-    if (column && !designing && FilterButtonRect(idx, filter) && X >= filter.Left && X < filter.Right &&
+    if (column && !designing && FilterButtonRect(idx, filter) && layoutX >= filter.Left && layoutX < filter.Right &&
         Y >= filter.Top && Y < filter.Bottom) {
         // The box's filter button: the column's filter list drops down under the box, or an
         // open one closes.
@@ -363,6 +367,7 @@ void TDBGridGroupPanelVz::MouseDown(TMouseButton Button, TShiftState Shift, int 
             TRect box = level->GroupPanelRect();
             box.Top += FHost->DataGrouping()->Top();
             box.Bottom += FHost->DataGrouping()->Top();
+            if (rtl) box = TRect(Grid().ClientWidth() - box.Right, box.Top, Grid().ClientWidth() - box.Left, box.Bottom);
             FHost->DropDownInTitleFilterList(column, box);
         }
         Grid().Invalidate();

@@ -179,7 +179,7 @@ void TCustomDBGridVz::DrawGroupRowCell(int ACol, int ARow, const TRect& ARect, T
         HDC dc = c->Handle();
         const int saved = dc->SaveDC();
         dc->IntersectClipRect(ARect);
-        DrawTreeElementVz(c, sign, Node->Expanded() ? 4 : 9, TreeViewParams()->GetActualGlyphStyle(), true, false);
+        DrawTreeElementMirrored(c, sign, Node->Expanded() ? 4 : 9, TreeViewParams()->GetActualGlyphStyle());
         dc->RestoreDC(saved);
         c->Refresh();
     }

@@ -31,11 +31,23 @@ public:
     IMemTableVz* MemTable() override { return G.MemTableInt(); }
     IDBGridCenterHostVz* FilterModels() override { return G.FilterHost(); }
     IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() override { return G.ScrollBarExtraPanel(); }
+    TDBGridSearchPanelVz* CreateSearchPanel() override { return G.CreateSearchPanel(); }
     bool RowSelect() override { return G.Options().Contains(dgRowSelect); }
     bool AlwaysShowSelection() override { return G.Options().Contains(dgAlwaysShowSelection); }
     bool InplaceSearchAllowed() override { return G.OptionsVz().Contains(dghIncSearch); }
     bool FindDialogAllowed() override { return G.OptionsVz().Contains(dghDialogFind); }
     int TopDataOffset() override { return G.TopDataOffset(); }
+    void TopPanelExtent(int& Left, int& Right) override {
+        const int width = G.ClientWidth();
+        Right = width - G.OutBoundaryData()->RightIndent();
+        if (G.UseRightToLeftAlignment()) {
+            Left = width - G.HorzAxis()->GridClientStop();
+        } else {
+            Left = 0;
+            if (TWinControl* bar = G.VertScrollBarPanelControl()) Right -= bar->Width();
+        }
+        Right = std::max(Left, Right);
+    }
     int TopIndent() override { return G.OutBoundaryData()->TopIndent(); }
     void UpdateTopIndent() override { G.UpdateTopIndent(); }
     void ScrollDataColIntoView(int DataCol) override {
@@ -78,6 +90,8 @@ std::unique_ptr<IDBGridSearchHostVz> NewDBGridSearchHostVz(TCustomDBGridVz& Grid
 // ---- the grid's members of the search -------------------------------------------------------------
 
 TDBGridSearchPanelVz* TCustomDBGridVz::SearchPanel() const { return FSearch->Settings(); }
+ISearchPanelGridVz* TCustomDBGridVz::SearchPanelHost() const { return FSearch.get(); }
+TDBGridSearchPanelVz* TCustomDBGridVz::CreateSearchPanel() { return New<TDBGridSearchPanelVz>(nullptr, SearchPanelHost()); }
 TWinControl* TCustomDBGridVz::SearchPanelControl() const { return FSearch->Control(); }
 bool TCustomDBGridVz::SearchEditorMode() const { return FSearch->EditorMode(); }
 void TCustomDBGridVz::SetSearchEditorMode(bool Value) { FSearch->SetEditorMode(Value); }

@@ -15,6 +15,7 @@
 class TCustomDBAxisGridVz;
 class TCustomDBGridVz;
 class TDBGridColumnsVz;
+class TDBGridSearchPanelVz;
 class TColumnVz;
 class IMemTableVz;
 class IDBGridCenterHostVz;
@@ -43,6 +44,8 @@ public:
     virtual IDBGridCenterHostVz* FilterModels() = 0;
     // The horizontal scroll bar's extra panel the add-ons made, nil without them.
     virtual IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() = 0;
+    // The grid's search panel settings object, new (the grid's CreateSearchPanel).
+    virtual TDBGridSearchPanelVz* CreateSearchPanel() = 0;
 
     // ---- its options
     virtual bool RowSelect() = 0;
@@ -52,6 +55,10 @@ public:
 
     // ---- its layout
     virtual int TopDataOffset() = 0;
+    // The horizontal extent of a panel above the titles: the client width less the right margin
+    // and the vertical scroll bar's panel (right to left: from where the grid's client stops,
+    // mirrored).
+    virtual void TopPanelExtent(int& Left, int& Right) = 0;
     // The room kept above the titles, and laying it out again (the search panel and the grouping
     // panel below it).
     virtual int TopIndent() = 0;

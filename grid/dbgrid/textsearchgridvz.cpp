@@ -42,8 +42,14 @@ TDBGridVzFindDialogProc& ExecuteDBGridVzFindDialogProc = SearchPanelRoutinesVz()
 // ---- the search panel --------------------------------------------------------------------------
 
 TDBGridSearchVz::TDBGridSearchVz(std::unique_ptr<IDBGridSearchHostVz> Host)
-    : FHost(std::move(Host)), FSettings(NewOwned<TDBGridSearchPanelVz>(nullptr, this)) {
-    FSettings->SetName(u"SearchPanel"_S);
+    : FHost(std::move(Host)) {}
+
+TDBGridSearchPanelVz* TDBGridSearchVz::Settings() const {
+    if (!FSettings) {
+        FSettings.reset(FHost->CreateSearchPanel());
+        FSettings->SetName(u"SearchPanel"_S);
+    }
+    return FSettings.get();
 }
 
 TDBGridSearchVz::~TDBGridSearchVz() = default;
@@ -182,7 +188,7 @@ void TDBGridSearchVz::ApplySearchFilter(const String& Text) {
 
 void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
     IMemTableVz* mt = FHost->MemTable();
-    if (FSettings->FilterOnTyping() && mt && FHost->Control().HandleAllocated()) {
+    if (Settings()->FilterOnTyping() && mt && FHost->Control().HandleAllocated()) {
         TMsg m;
         // A newer keystroke (in the find editor, or anywhere) restarts the filter: this pass need
         // not run to its end.
@@ -271,17 +277,17 @@ void TDBGridSearchVz::ClearSearchFilter() {
 void TDBGridSearchVz::SetEditorMode(bool Value) {
     if (FEditorMode == Value) return;
     FEditorMode = Value;
-    FSettings->SetActiveState(Value);
-    if (Value) FSettings->SetFoundColumnIndex(FHost->Control().SelectedIndex());
+    Settings()->SetActiveState(Value);
+    if (Value) Settings()->SetFoundColumnIndex(FHost->Control().SelectedIndex());
     FHost->Control().Invalidate();
 }
 
 void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
-    if (FSettings->SearchingText().isEmpty()) {
+    if (Settings()->SearchingText().isEmpty()) {
         Accept = true;
         return;
     }
-    if (FSettings->SearchScope() == gssCurrentColumnVz && Column->Index() != FHost->Control().SelectedIndex()) {
+    if (Settings()->SearchScope() == gssCurrentColumnVz && Column->Index() != FHost->Control().SelectedIndex()) {
         Accept = false;
         return;
     }
@@ -291,7 +297,7 @@ void TDBGridSearchVz::DefaultCheckCellHit(TColumnVz* Column, bool& Accept) {
 }
 
 bool TDBGridSearchVz::TextHits(const String& Text) const {
-    const TDBGridSearchPanelVz* p = FSettings.get();
+    const TDBGridSearchPanelVz* p = Settings();
     String search = p->SearchingText();
     String cell = Text;
     if (cell.isEmpty() && !search.isEmpty()) return false;
@@ -311,7 +317,7 @@ void TDBGridSearchVz::PlaceControl() {
     TCustomDBAxisGridVz* g = &FHost->Control();
     TWinControl* c = FControl;
     IDBGridSearchPanelControlVz* pc = PanelControl();
-    TDBGridSearchPanelVz* p = FSettings.get();
+    TDBGridSearchPanelVz* p = Settings();
     if (!c || !pc) return;
     const TRect oldBounds = c->BoundsRect();
     const bool oldVisible = c->Visible();
@@ -334,7 +340,13 @@ void TDBGridSearchVz::PlaceControl() {
         }
     } else if (!p->Visible() || p->Location() != splGridTopVz) {
         // Hidden, outside the grid (splExternal), or beside the scroll bar without the add-ons'
-        // scroll-bar panel: the control does not show.
+        // scroll-bar panel: the control does not show, and editing in it ends (the grid takes the
+        // focus back from its editor).
+        if (FEditorMode) {
+            const bool focused = pc->FindEditorFocused();
+            SetEditorMode(false);
+            if (focused) SearchPanelFocusGrid();
+        }
         if (inExtra) {
             extra->SetExtraSearchPanelControl(nullptr);
             c->SetParent(g);
@@ -353,7 +365,9 @@ void TDBGridSearchVz::PlaceControl() {
             c->Font()->Assign(g->Font());
             pc->ResetVisibleControls();
             const int h = pc->CalcAutoHeight();
-            const TRect r(0, 0, std::max(0, g->ClientWidth()), h);
+            int left = 0, right = 0;
+            FHost->TopPanelExtent(left, right);
+            const TRect r(left, 0, right, h);
             if (c->BoundsRect() != r) c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
             c->SetVisible(true);
         }
@@ -468,7 +482,7 @@ bool TDBGridSearchVz::KeyDown(Word& Key, TShiftState Shift, TShortCut ShortCut) 
 void TDBGridSearchVz::DrawCellHits(TColumnVz* Column, bool CurrentRow, TCanvas* ACanvas,
                                    const TCellTextLayoutVz& Layout) {
     DrawInplaceSearchText(Column, CurrentRow, ACanvas, Layout);
-    TDBGridSearchPanelVz* p = FSettings.get();
+    TDBGridSearchPanelVz* p = Settings();
     // The found text is painted while the panel is shown or searching.
     if (!(p->Visible() || p->Active())) return;
     const bool current = CurrentRow && Column->Index() == p->FoundColumnIndex() && p->Active();

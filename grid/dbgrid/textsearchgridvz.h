@@ -93,7 +93,8 @@ public:
 
     // ---- the search panel
     // The settings (the grid's SearchPanel) and the panel control the add-ons made.
-    TDBGridSearchPanelVz* Settings() const { return FSettings.get(); }
+    // The settings are made on their first need, through the grid's CreateSearchPanel.
+    TDBGridSearchPanelVz* Settings() const;
     TWinControl* Control() const { return FControl; }
     IDBGridSearchPanelControlVz* PanelControl() const;
     bool EditorMode() const { return FEditorMode; }
@@ -170,7 +171,7 @@ private:
     void RestartInplaceSearchTimer();
 
     std::unique_ptr<IDBGridSearchHostVz> FHost;
-    TOwned<TDBGridSearchPanelVz> FSettings;
+    mutable TOwned<TDBGridSearchPanelVz> FSettings;
     TWinControl* FControl = nullptr;  // owned
     bool FEditorMode = false;
     // The search filter: the text applied, the columns it looks at (empty: the visible ones), the

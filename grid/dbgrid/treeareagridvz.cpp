@@ -2,6 +2,7 @@
 // area that forward to that object, and moving records through the application's event or the
 // in-memory table.
 #include "grid/dbgrid/dbgridvz.h"
+#include "grid/base/buttonpaintvz.h"
 #include "grid/dbgrid/detailpanelvz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbgrid/rowsgridvz.h"
@@ -23,6 +24,10 @@ public:
     IMemTableVz* MemTable() override { return G.MemTableInt(); }
     bool GroupingWorks() override { return G.GroupingWorks(); }
     bool RowLines() override { return G.Options().Contains(dgRowLines); }
+    bool ShowTreeLines() override { return G.TreeViewParams()->ShowTreeLines(); }
+    void DrawTreeElement(TCanvas* C, const TRect& ARect, int Kind, int DotPhase) override {
+        G.DrawTreeElementMirrored(C, ARect, Kind, tvgsClassicVz, DotPhase);
+    }
     int StdDefaultRowHeight() override { return G.StdDataRowHeight(); }
     int DataColToGridCol(int DataCol) override { return G.DataColToGridCol(DataCol); }
     bool IsCurrentDataRow(int DataRow) override { return G.IsCurrentDataRow(DataRow); }
@@ -46,6 +51,25 @@ TRect TCustomDBGridVz::DrawCellTreeArea(const TRect& ARect, TGridDrawState) { re
 
 int TCustomDBGridVz::DrawTreeArea(TCanvas* C, const TRect& ARect, bool LinesOnly, bool WithRowLines) {
     return FTreeArea->Draw(C, ARect, LinesOnly, WithRowLines);
+}
+
+void TCustomDBGridVz::DrawTreeElementMirrored(TCanvas* C, const TRect& ARect, int Kind,
+                                              TTreeViewGlyphStyleVz GlyphStyle, int DotPhase) {
+    HDC dc = C->Handle();
+    if (!UseRightToLeftAlignment() || !dc || (dc->Layout() & LAYOUT_RTL)) {
+        DrawTreeElementVz(C, ARect, Kind, GlyphStyle, true, false, 1.0, 1.0, DotPhase);
+        return;
+    }
+    const int w = ClientWidth();
+    const TRect mirrored{w - ARect.Right, ARect.Top, w - ARect.Left, ARect.Bottom};
+    const unsigned layout = dc->SetLayout(dc->Layout() | LAYOUT_RTL);
+    try {
+        DrawTreeElementVz(C, mirrored, Kind, GlyphStyle, true, false, 1.0, 1.0, DotPhase);
+    } catch (...) {
+        dc->SetLayout(layout);
+        throw;
+    }
+    dc->SetLayout(layout);
 }
 
 bool TCustomDBGridVz::CellTreeElementMouseDown(int X, int Y, bool CheckOnly) {

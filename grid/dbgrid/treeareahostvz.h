@@ -13,6 +13,7 @@ class TCustomDBAxisGridVz;
 class TCustomDBGridVz;
 class TColumnVz;
 class IMemTableVz;
+class TCanvas;
 
 class IDBGridTreeAreaHostVz : public IDBGridRowsHostVz, public IDBGridRowPanelPointHostVz {
 public:
@@ -24,6 +25,10 @@ public:
     // The grid groups its records: no tree area then.
     virtual bool GroupingWorks() = 0;
     virtual bool RowLines() = 0;
+    // The tree view parameters' tree lines: off, only the nodes' buttons show.
+    virtual bool ShowTreeLines() = 0;
+    // Draws one tree element in the grid's reading (its DrawTreeElementMirrored).
+    virtual void DrawTreeElement(TCanvas* C, const TRect& ARect, int Kind, int DotPhase) = 0;
     // The standard row's height, whose parity places the dotted tree lines.
     virtual int StdDefaultRowHeight() = 0;
 

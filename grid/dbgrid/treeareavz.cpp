@@ -60,7 +60,7 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
     IMemTableVz* mt = FHost->MemTable();
     const int level = mt->GetTreeNodeLevel();
     if (level < 1) return ARect.Left;
-    const bool showLines = true;
+    const bool showLines = FHost->ShowTreeLines();
     const int nextLevel = mt->GetNextRowTreeNodeLevel();
     const bool rowLines = FHost->RowLines() && WithRowLines;
     const int phase = (FHost->StdDefaultRowHeight() % 2 == 1 && FHost->Control().TopRow() % 2 == 1) ? 1 : 0;
@@ -73,17 +73,26 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
         if (rowLines && (StepLevel == 1 || nextLevel < 0 || StepLevel <= nextLevel))
             C->FillRect(TRect{r.Left, r.Bottom, r.Right, r.Bottom + 1});
     };
-    auto element = [&](const TRect& S, int Kind) {
-        if (S.Left >= clip.Right) return;
+    auto drawClipped = [&](const TRect& S, int Kind) {
         if (S.Right > clip.Right) {
             // Narrower than the area: the element is drawn clipped to the cell.
             HDC dc = C->Handle();
             const int saved = dc->SaveDC();
             dc->IntersectClipRect(clip);
-            DrawTreeElementVz(C, S, Kind, tvgsClassicVz, true, false, 1.0, 1.0, phase);
+            FHost->DrawTreeElement(C, S, Kind, phase);
             dc->RestoreDC(saved);
         } else {
-            DrawTreeElementVz(C, S, Kind, tvgsClassicVz, true, false, 1.0, 1.0, phase);
+            FHost->DrawTreeElement(C, S, Kind, phase);
+        }
+    };
+    auto element = [&](const TRect& S, int Kind) {
+        if (S.Left >= clip.Right) return;
+        drawClipped(S, Kind);
+        // A line that runs on downward crosses the row line below the step.
+        if (rowLines && (Kind == 0 || Kind == 2 || Kind == 5 || Kind == 7 || Kind == 10 || Kind == 12 || Kind == 13)) {
+            const TRect strip{S.Left, S.Bottom, S.Right, S.Bottom + 1};
+            C->FillRect(TRect{strip.Left, strip.Top, std::min(strip.Right, clip.Right), strip.Bottom});
+            drawClipped(strip, 13);
         }
     };
     TRect step{ARect.Left, ARect.Top, ARect.Left + TreeStepVz, ARect.Bottom};
@@ -96,7 +105,9 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
     fillStep(step, level);
     int kind = OwnTreeElementVz(level, mt->GetTreeNodeHasVisibleChildren(), mt->GetTreeNodeExpanded(),
                                 mt->AncestorHasNextSibling(level), mt->AncestorHasPriorSibling(level));
-    if (LinesOnly) kind = (kind == 0 || kind == 5 || kind == 10) ? 13 : -1;
+    if (LinesOnly) kind = showLines && (kind == 0 || kind == 5 || kind == 10) ? 13 : -1;
+    // Without tree lines a node with children shows its bare button and a leaf nothing.
+    else if (!showLines) kind = kind < 5 ? 4 : kind < 10 ? 9 : -1;
     if (kind >= 0) element(step, kind);
     return step.Right;
 }
@@ -131,6 +142,9 @@ bool TDBGridTreeAreaVz::MouseDown(int X, int Y, bool CheckOnly) {
     if (h.RowPanelMode()) {
         if (h.RowPanelColumnAt(X, Y, &r) != first) return false;
         X = h.RowPanelLayoutX(X);
+    } else if (g.UseRightToLeftAlignment()) {
+        // Read right to left the area starts at the cell's right end.
+        X = r.Left + (r.Right - 1 - X);
     }
     const bool current = h.IsCurrentDataRow(dataRow);
     if (!current) h.InstantReadEnterRow(dataRow);

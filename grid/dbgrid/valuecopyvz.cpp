@@ -132,7 +132,9 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                 GetCellParams(col, &font, back, TGridDrawState{});
                 int w = CopyAlignMarginVz(col) + CopyTextWidthVz(c, &font, col->DisplayText());
                 if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
-                if (col == firstVisible) w += ExtraFirstColumnWidth();
+                // What stands before the text inside the first column's cell: the record's tree
+                // area and the detail sign (the group indent lies outside the column's width).
+                if (col == firstVisible) w += GetCellTreeElmentsAreaWidth() + RowDetail()->RowDetailPanelSignWidth();
                 raise(i, w);
             }
             ++recNo;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLineEdit>
@@ -121,6 +123,57 @@ TEST_F(SearchPanel, SitsAboveTheTitlesWithItsButtonsLaidOutFromTheRight) {
     G->SearchPanel()->SetEnabled(false);
     EXPECT_FALSE(p->Visible());
     EXPECT_EQ(G->OutBoundaryData()->TopIndent(), 0);
+}
+
+// Above the titles the panel ends where the vertical scroll bar begins, and follows the bar as it
+// comes and goes.
+TEST_F(SearchPanel, EndsWhereTheVerticalScrollBarBegins) {
+    TDBGridSearchPanelControlVz* p = Panel();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->Width(), G->ClientWidth());
+    for (int i = 0; i < 40; ++i) T->AppendRecord({Variant(100 + i), u"Ось"_S, u"крепёж"_S});
+    Application->ProcessMessages();
+    TWinControl* bar = G->VertScrollBarPanelControl();
+    ASSERT_GT(bar->Width(), 0) << "the records need the scroll bar";
+    EXPECT_EQ(p->Left(), 0);
+    EXPECT_EQ(p->Left() + p->Width(), bar->Left());
+    T->EmptyTable();
+    Application->ProcessMessages();
+    EXPECT_EQ(p->Width(), G->ClientWidth()) << "no records, no bar";
+}
+
+// The panel taken out of the grid, or hidden, while its editor is at work ends the search editing:
+// the grid has the focus back, and Ctrl+F opens the editor again once the panel is back.
+TEST_F(SearchPanel, APanelMovedOrHiddenWhileEditingEndsTheEditing) {
+    const struct {
+        const char* Name;
+        std::function<void(TDBGridSearchPanelVz*)> Away, Back;
+    } cases[] = {
+        {"outside the grid", [](TDBGridSearchPanelVz* S) { S->SetLocation(splExternal); },
+         [](TDBGridSearchPanelVz* S) { S->SetLocation(splGridTopVz); }},
+        {"switched off", [](TDBGridSearchPanelVz* S) { S->SetEnabled(false); },
+         [](TDBGridSearchPanelVz* S) { S->SetEnabled(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Panel()->FindEditor()->Focused());
+        c.Away(G->SearchPanel());
+        Application->ProcessMessages();
+        EXPECT_FALSE(Panel()->Visible());
+        EXPECT_FALSE(G->SearchEditorMode());
+        EXPECT_FALSE(G->SearchPanel()->Active());
+        EXPECT_TRUE(G->Focused());
+        c.Back(G->SearchPanel());
+        Application->ProcessMessages();
+        ASSERT_TRUE(Panel()->Visible());
+        SendKey(G->Handle(), Qt::Key_F, Qt::ControlModifier);
+        Application->ProcessMessages();
+        EXPECT_TRUE(G->SearchEditorMode());
+        EXPECT_TRUE(Panel()->FindEditor()->Focused());
+        Key(Qt::Key_Escape);
+    }
 }
 
 TEST_F(SearchPanel, TypingFindsCountsAndEnterFiltersUntilEscape) {

@@ -73,6 +73,23 @@ TEST_F(DetailPanelTest, RightToLeftReadingMirrorsTheSignAndThePanel) {
     Save(Grab(G), "detailpanel_rtl.png");
 }
 
+// A highlighted row's sign stands on the row's highlight: the strip beside the sign has the colour
+// of the cell's own background; another row's strip keeps the grid's colour.
+TEST_F(DetailPanelTest, TheSignOfAHighlightedRowStandsOnItsHighlight) {
+    G->SetOptions(G->Options() + dgRowSelect + dgAlwaysShowSelection);
+    T->SetRecNo(2);
+    Application->ProcessMessages();
+    const QImage img = Grab(G);
+    Save(img, "detailpanel_signhighlight.png");
+    const int current = G->Row();
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), current);
+    const QRgb rowBack = img.pixel((cell.Left + cell.Right) / 2, cell.Top + 1);
+    ASSERT_NE(rowBack, Rgb(G->Color())) << "the current row is highlighted";
+    EXPECT_EQ(img.pixel(cell.Left + 1, cell.Top + 1), rowBack);
+    const TRect other = G->CellRect(G->DataColToGridCol(0), current + 1);
+    EXPECT_EQ(img.pixel(other.Left + 1, other.Top + 1), Rgb(G->Color()));
+}
+
 TEST_F(DetailPanelTest, HandlersAndEmptyDataDecide) {
     bool arrived = true;
     G->OnRowDetailPanelShow = [&](TCustomDBGridVz*, bool& CanShow) { arrived = CanShow; };

@@ -61,6 +61,8 @@ public:
     TDBGridColumnsVz* Columns() override { return G->Columns(); }
     TRowDetailPanelVz* Settings() override { return G->RowDetailPanel(); }
     void CheckRowHaveDetailPanel(bool& Has) override { Has = Has && RowHas; }
+    void DrawTreeButton(TCanvas*, const TRect&, int) override {}
+    TColor SignBackColor(int, TGridDrawState, TFont*) override { return clWindow; }
     int IndicatorOffset() override { return G->IndicatorOffset(); }
     int TopDataOffset() override { return G->TopDataOffset(); }
     int StdDefaultRowHeight() override { return 20; }

@@ -6,6 +6,7 @@
 #include "grid/dbmodel/groupfootersvz.h"
 #include "grid/base/toolsvz.h"
 #include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 
 #include "dbgridfixture.h"
 
@@ -58,6 +59,26 @@ TEST_F(FootersTest, TextsByValueType) {
     Col(1)->Footer()->SetValueType(fvtSum);
     G->SetDataSource(nullptr);
     EXPECT_EQ(Text(0, 1), "0");
+}
+
+// A filter applied through the filter row leaves the totals of the records shown, and clearing it
+// gives back the totals of all.
+TEST_F(FootersTest, TotalsFollowAFilterAppliedFromTheFilterRow) {
+    G->SetFooterRowCount(1);
+    Col(1)->Footer()->SetValueType(fvtSum);
+    Col(2)->Footer()->SetValueType(fvtCount);
+    ASSERT_EQ(Text(0, 1), "105");
+    G->STFilter()->SetVisible(true);
+    Col(1)->STFilter()->SetExpressionStr(u">20"_S);
+    G->ApplyFilter();
+    ASSERT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(Text(0, 1), "93");
+    EXPECT_EQ(Text(0, 2), "3");
+    G->ClearFilter();
+    G->ApplyFilter();
+    ASSERT_EQ(T->RecordCount(), 5);
+    EXPECT_EQ(Text(0, 1), "105");
+    EXPECT_EQ(Text(0, 2), "5");
 }
 
 TEST_F(FootersTest, SumsFollowEditsAndEachRowUsesItsOwnFooter) {

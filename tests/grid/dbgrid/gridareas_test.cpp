@@ -97,6 +97,45 @@ TEST_F(GridAreas, TheApplicationCanNameTheSearchPanelsTextsPerColumn) {
     EXPECT_EQ(Count(Grab(G), G->CellRect(2, 2), found), 0) << "no searching text: nothing";
 }
 
+// A descendant's own search panel settings (hits in another colour), made through the grid's
+// factory: they are the grid's SearchPanel, talk to the grid, and the hits paint in their colour.
+class TLimeSearchPanelVz : public TDBGridSearchPanelVz {
+    SDELKA_CLASS(TLimeSearchPanelVz, TDBGridSearchPanelVz)
+protected:
+    TLimeSearchPanelVz(TComponent* AOwner, ISearchPanelGridVz* AGrid) : TDBGridSearchPanelVz(AOwner, AGrid) {}
+    ~TLimeSearchPanelVz() override = default;
+
+public:
+    TColor GetFoundTextColor() override { return clLime; }
+};
+
+class TLimeSearchGridVz : public TDBGridVz {
+    SDELKA_CLASS(TLimeSearchGridVz, TDBGridVz)
+protected:
+    explicit TLimeSearchGridVz(TComponent* AOwner) : TDBGridVz(AOwner) {}
+    ~TLimeSearchGridVz() override = default;
+    TDBGridSearchPanelVz* CreateSearchPanel() override { return New<TLimeSearchPanelVz>(nullptr, SearchPanelHost()); }
+};
+
+TEST_F(GridAreas, ADescendantsSearchPanelSettingsAreTheGridsOwn) {
+    auto* g = New<TLimeSearchGridVz>(Form);
+    g->SetBounds(0, 0, 640, 260);
+    g->SetParent(Form);
+    g->SetDataSource(Src);
+    G->SetVisible(false);
+    Show();
+    auto* p = dynamic_cast<TLimeSearchPanelVz*>(g->SearchPanel());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Name(), u"SearchPanel"_S);
+    EXPECT_EQ(g->SearchPanel(), p) << "made once";
+    p->SetSearchingText(u"11"_S);
+    EXPECT_TRUE(p->Visible());
+    const QImage img = Grab(g);
+    Save(img, "descendantsearchpanel.png");
+    EXPECT_GT(Count(img, g->CellRect(2, 2), Rgb(clLime)), 10) << "11 hit, in the descendant's colour";
+    EXPECT_EQ(Count(img, g->CellRect(3, 2), Rgb(clLime)), 0);
+}
+
 TEST_F(GridAreas, HitsBeyondTheCellAreCountedInItsCorner) {
     TBitmap bmp;
     bmp.SetSize(200, 40);

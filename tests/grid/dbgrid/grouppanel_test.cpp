@@ -303,6 +303,26 @@ TEST_F(GroupPanelFixture, ABoxOffersItsColumnsFilterButton) {
 
 // A box's click regroups in the other order and the current row follows its node: a record stays
 // current where it now stands, and a collapsed group's row stays current as its group moves.
+// Read right to left the boxes stand mirrored, and a box is pressed where it shows.
+TEST_F(GroupPanelFixture, RightToLeftABoxIsPressedWhereItShows) {
+    G->Columns()->Items(0)->Title()->SetTitleButton(true);
+    const TRect r = DG()->ActiveGroupLevels(0)->GroupPanelRect();
+    const int y = DG()->Top() + (r.Top + r.Bottom) / 2;
+    G->Invalidate();
+    const QImage ltr = sdelka::test::GrabClient(G);
+    G->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    G->Invalidate();
+    const QImage rtl = sdelka::test::GrabClient(G);
+    const int w = G->ClientWidth();
+    ASSERT_EQ(rtl.pixel(w - 1 - r.Left, y), ltr.pixel(r.Left, y)) << "the box's frame, mirrored";
+    const QPoint mirrored(w - 1 - Box(0).x(), Box(0).y());
+    Press(mirrored);
+    Release(mirrored);
+    EXPECT_EQ(DG()->ActiveGroupLevels(0)->SortOrder(), soDescVz);
+}
+
 TEST_F(GroupPanelFixture, ABoxClickKeepsTheCurrentNodeCurrent) {
     G->Columns()->Items(0)->Title()->SetTitleButton(true);
     // Валы first (ascending): its group row, then Вал 40, Вал 60, Вал 80.

@@ -219,11 +219,13 @@ public:
     IMemTableVz* MemTable() override { return nullptr; }
     IDBGridCenterHostVz* FilterModels() override { Unreached(); }
     IDBGridVzScrollBarExtraPanelVz* ScrollBarExtraPanel() override { return nullptr; }
+    TDBGridSearchPanelVz* CreateSearchPanel() override { Unreached(); }
     bool RowSelect() override { return false; }
     bool AlwaysShowSelection() override { return false; }
     bool InplaceSearchAllowed() override { return IncSearch; }
     bool FindDialogAllowed() override { return DialogFind; }
     int TopDataOffset() override { Unreached(); }
+    void TopPanelExtent(int&, int&) override { Unreached(); }
     int TopIndent() override { Unreached(); }
     void UpdateTopIndent() override { Unreached(); }
     void ScrollDataColIntoView(int) override { Unreached(); }

@@ -4,9 +4,12 @@
 #include "grid/dbgrid/treeareavz.h"
 #include "windowlessgrid.h"
 
+#include "platform/gui/forms.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace sdelka::test;
 
@@ -87,6 +90,97 @@ TEST_F(TreeAreaFeatureTest, NoAreaWhenTheTableIsNotATree) {
     EXPECT_EQ(A()->DrawCell(cell), cell);
 }
 
+// Read right to left the area stands at the first cell's right end: a press on the node's button
+// there (the area's last step, counted from the right) toggles it, a press on a line step only
+// takes the click, and the cell's left end is the cell's text.
+TEST_F(TreeAreaFeatureTest, RightToLeftTheButtonIsPressedWhereItShows) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 400, 200);
+    G->SetBounds(0, 0, 400, 200);
+    G->SetParent(form);
+    G->SetBiDiMode(bdRightToLeft);
+    form->Show();
+    ProcessEvents();
+    ASSERT_TRUE(G->UseRightToLeftAlignment());
+    const int row = G->TopDataOffset() + 1;  // node 2, at level 2: two steps
+    const TRect cell = G->CellRect(G->DataColToGridCol(0), row);
+    ASSERT_GT(cell.Width(), 3 * TDBGridTreeAreaVz::StepWidth);
+    const int y = (cell.Top + cell.Bottom) / 2;
+    EXPECT_FALSE(G->CellTreeElementMouseDown(cell.Left + 9, y, true)) << "the text's end";
+    EXPECT_TRUE(G->CellTreeElementMouseDown(cell.Right - 9, y, false)) << "a line step";
+    EXPECT_EQ(Rows(), "1:1,2:2,3:3,4:1");
+    EXPECT_TRUE(G->CellTreeElementMouseDown(cell.Right - 27, y, false)) << "the button";
+    EXPECT_EQ(Rows(), "1:1,2:2,4:1");
+    G->SetParent(nullptr);
+    form->Free();
+}
+
+// A host over the grid that records the tree elements the area draws, with tree lines and row
+// lines as the test says.
+class TRecordingTreeHostVz final : public IDBGridTreeAreaHostVz {
+public:
+    explicit TRecordingTreeHostVz(TDBGridVz* Grid) : G(Grid) {}
+    TCustomDBAxisGridVz& Control() override { return *G; }
+    IMemTableVz* MemTable() override { return G->MemTableInt(); }
+    bool GroupingWorks() override { return false; }
+    bool RowLines() override { return Lines; }
+    bool ShowTreeLines() override { return TreeLines; }
+    void DrawTreeElement(TCanvas*, const TRect& ARect, int Kind, int) override {
+        Drawn.push_back(Kind);
+        if (ARect.Height() == 1) Drawn.back() += 100;  // the piece across the row line
+    }
+    int StdDefaultRowHeight() override { return 18; }
+    int TopDataOffset() override { return G->TopDataOffset(); }
+    int DataColToGridCol(int DataCol) override { return G->DataColToGridCol(DataCol); }
+    TColumnVz* FirstVisibleColumn() override { return G->Columns()->Items(0); }
+    int InstantReadRecordCount() override { return G->InstantReadRecordCount(); }
+    bool IsCurrentDataRow(int DataRow) override { return G->IsCurrentDataRow(DataRow); }
+    void InstantReadEnterRow(int DataRow) override { G->InstantReadEnterRow(DataRow); }
+    void InstantReadLeaveRow() override { G->InstantReadLeaveRow(); }
+    void UpdateMemTableRowCount() override {}
+    void DataChanged() override {}
+    bool RowPanelMode() override { return false; }
+    TColumnVz* RowPanelColumnAt(int, int, TRect*) override { return nullptr; }
+    int RowPanelLayoutX(int X) override { return X; }
+
+    TDBGridVz* G;
+    bool Lines = false, TreeLines = true;
+    std::vector<int> Drawn;
+};
+
+// The elements of each row (1 - 2 - 3, 4 beside 1): with tree lines the lines and buttons; with
+// row lines the lines that run on downward cross the row line (+100); without tree lines a node
+// with children shows its bare button (a collapsed one its plus) and a leaf nothing.
+TEST_F(TreeAreaFeatureTest, TheElementsFollowTheTreeLinesAndTheRowLines) {
+    TBitmap bmp;
+    bmp.SetSize(200, 40);
+    auto owned = std::make_unique<TRecordingTreeHostVz>(G);
+    TRecordingTreeHostVz* host = owned.get();
+    TDBGridTreeAreaVz area(std::move(owned));
+    auto rows = [&](bool TreeLines, bool RowLines) {
+        host->TreeLines = TreeLines;
+        host->Lines = RowLines;
+        std::vector<std::vector<int>> all;
+        for (T->First(); !T->Eof(); T->Next()) {
+            host->Drawn.clear();
+            const int right = area.Draw(bmp.Canvas(), TRect{0, 0, 200, 18}, false, true);
+            EXPECT_EQ(right, T->TreeList()->Active() ? 18 * G->MemTableInt()->GetTreeNodeLevel() : 0);
+            all.push_back(host->Drawn);
+        }
+        return all;
+    };
+    using R = std::vector<std::vector<int>>;
+    EXPECT_EQ(rows(true, false), (R{{2}, {13, 1}, {13, 11}, {11}}));
+    EXPECT_EQ(rows(true, true), (R{{2, 113}, {13, 113, 1}, {13, 113, 11}, {11}}));
+    EXPECT_EQ(rows(false, false), (R{{4}, {4}, {}, {}}));
+    EXPECT_EQ(rows(false, true), (R{{4}, {4}, {}, {}}));
+    ASSERT_TRUE(T->Locate(u"Id"_S, 1, {}));
+    area.SetRowExpanded(0, false);
+    EXPECT_EQ(rows(false, false), (R{{9}, {}}));
+    EXPECT_EQ(rows(true, false), (R{{7}, {11}}));
+}
+
 // A host over the tree table that says whether the grid groups; the grid itself is never reached
 // while the area is not at work.
 class TTreeTableHostVz final : public IDBGridTreeAreaHostVz {
@@ -98,6 +192,8 @@ public:
     IMemTableVz* MemTable() override { return FTable; }
     bool GroupingWorks() override { return FGrouping; }
     bool RowLines() override { Unreached(); }
+    bool ShowTreeLines() override { Unreached(); }
+    void DrawTreeElement(TCanvas*, const TRect&, int, int) override { Unreached(); }
     int StdDefaultRowHeight() override { Unreached(); }
     int TopDataOffset() override { Unreached(); }
     int DataColToGridCol(int) override { Unreached(); }

@@ -144,6 +144,60 @@ TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
     EXPECT_GT(qty->Width(), plain + 50);
 }
 
+// The first shown column fits its text past what stands before it inside its cell: the detail sign
+// and each record's tree area (the deepest record needs the most); the group indent lies outside
+// the column's width and is not counted.
+TEST_F(ValueCopyTest, TheFirstColumnFitsItsTextPastTheDetailSignAndTheTreeArea) {
+    G->Columns()->Items(0)->SetVisible(false);
+    T->SetRecNo(4);
+    T->Edit();
+    T->FieldByName(u"NAME"_S)->SetAsString(u"a rather long product name for a narrow column"_S);
+    T->Post();
+    TColumnVz* name = G->Columns()->Items(1);
+    G->OptimizeAllColsWidth(-1, 0);
+    const int plain = name->Width();
+    G->RowDetailPanel()->SetActive(true);
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(name->Width(), plain + 18) << "the detail sign";
+    G->RowDetailPanel()->SetActive(false);
+    TDBGridVzDataGroupsVz* dg = G->DataGrouping();
+    dg->GroupLevels()->Add()->SetColumn(G->Columns()->Items(0));
+    dg->SetActive(true);
+    ASSERT_TRUE(G->GroupingWorks());
+    G->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(name->Width(), plain) << "the group indent";
+    dg->SetActive(false);
+
+    auto* t = New<TMemTableVz>(Form);
+    t->FieldDefs()->Add(u"Name"_S, ftString, 60);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(u"корень"_S), Variant(1), Null()});
+    t->AppendRecord({Variant(u"ветка"_S), Variant(2), Variant(1)});
+    t->AppendRecord({Variant(u"a rather long name deep in the tree"_S), Variant(3), Variant(2)});
+    t->TreeList()->SetKeyFieldName(u"Id"_S);
+    t->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    t->TreeList()->SetDefaultNodeExpanded(true);
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(t);
+    G->SetVisible(false);
+    auto* g = New<TDBGridVz>(Form);
+    g->SetBounds(0, 0, 480, 240);
+    g->SetParent(Form);
+    g->SetDataSource(src);
+    Application->ProcessMessages();
+    TColumnVz* first = g->Columns()->Items(0);
+    ASSERT_EQ(first->FieldName(), u"Name"_S);
+    g->OptimizeAllColsWidth(-1, 0);
+    const int flat = first->Width();
+    t->TreeList()->SetActive(true);
+    t->First();
+    Application->ProcessMessages();
+    g->OptimizeAllColsWidth(-1, 0);
+    EXPECT_EQ(first->Width(), flat + 3 * 18) << "the deep record's three steps";
+}
+
 TEST_F(ValueCopyTest, AColumnFitsWithTheSelectedColumns) {
     TColumnVz* ng = G->Columns()->Items(0);
     TColumnVz* name = G->Columns()->Items(1);
