@@ -254,7 +254,7 @@ void TCustomListboxVz::KeyPress(Char& Key) {
     if (FRowSeleced) {
         if (TCustomListboxItemVz* o = ItemObject(ItemIndex())) {
             bool close = false;
-            o->KeyPress(this, ItemIndex(), Key, TShiftState(), close);
+            o->KeyPress(this, ItemIndex(), Key, GetAsyncShiftState(), close);
         }
     }
     TCustomGridVz::KeyPress(Key);
@@ -443,7 +443,9 @@ void TPopupListboxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TPopupListboxVz::SetRowCount(int Value) {
-    SetHeight(std::max(1, Value) * ItemHeight() + GetBorderSize());
+    // Items of no height of their own are as high as a line of the font (as in SetBounds).
+    const int h = ItemHeight() > 0 ? ItemHeight() : GetTextHeight();
+    SetHeight(std::max(1, Value) * h + GetBorderSize());
 }
 
 void TPopupListboxVz::InitWidget() {
@@ -547,7 +549,8 @@ void TPopupListboxFormVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight
 }
 
 void TPopupListboxFormVz::SetRowCount(int Value) {
-    SetHeight(std::max(1, Value) * FListGrid->ItemHeight() + FListGrid->GetBorderSize());
+    const int h = FListGrid->ItemHeight() > 0 ? FListGrid->ItemHeight() : FListGrid->GetTextHeight();
+    SetHeight(std::max(1, Value) * h + FListGrid->GetBorderSize() + 2 * BorderWidth());
 }
 
 void TPopupListboxFormVz::Resize() {
