@@ -541,6 +541,64 @@ TEST_F(ListboxVz, ATriangleGripIsCutToItsCorner) {
     EXPECT_TRUE(grip->Handle()->mask().isEmpty());
 }
 
+// A grip that decides by itself sizes a sizable form from the form's bottom corner only, and
+// never a maximised form; a grip in the top-left corner grows the form keeping its bottom-right.
+TEST_F(ListboxVz, AnAutomaticGripIsActiveOnlyInTheCornerOfASizableForm) {
+    auto* host = New<TForm>(nullptr);
+    Extra.push_back(host);
+    host->SetBorderStyle(bsSizeable);
+    host->SetBounds(200, 150, 300, 200);
+    auto* grip = New<TSizeGripPanelVz>(host);
+    grip->SetParent(host);
+    grip->SetGripActiveStatus(gasAutoVz);
+    host->Show();
+    Application->ProcessMessages();
+    auto place = [&](int Away) {
+        grip->SetBounds(host->ClientWidth() - 16 - Away, host->ClientHeight() - 16, 16, 16);
+    };
+    struct Case {
+        int Away;
+        TFormBorderStyle Border;
+        bool Active;
+    } cases[] = {{0, bsSizeable, true}, {3, bsSizeable, true}, {4, bsSizeable, false}, {0, bsSingle, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "away " << c.Away << " border " << int(c.Border));
+        host->SetBorderStyle(c.Border);
+        place(c.Away);
+        EXPECT_EQ(grip->GripActive(), c.Active);
+        EXPECT_EQ(grip->Cursor(), c.Active ? crSizeNWSE : crDefault);
+    }
+    host->SetBorderStyle(bsSizeable);
+    place(0);
+    host->SetWindowState(wsMaximized);
+    EXPECT_FALSE(grip->GripActive());
+    host->SetWindowState(wsNormal);
+    Application->ProcessMessages();
+    host->SetBounds(200, 150, 300, 200);
+
+    grip->SetGripActiveStatus(gasAlwaysVz);
+    grip->SetPosition(sgpTopLeft);
+    grip->SetBounds(0, 0, 16, 16);
+    EXPECT_EQ(grip->Cursor(), crSizeNWSE);
+    const TRect before = host->BoundsRect();
+    QWidget* w = grip->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-7, -2), w->mapToGlobal(QPointF(-7, -2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    SendMouse(w, QEvent::MouseButtonRelease, QPointF(-7, -2));
+    const TRect after = host->BoundsRect();
+    EXPECT_EQ(after.Width(), before.Width() + 10);
+    EXPECT_EQ(after.Height(), before.Height() + 5);
+    EXPECT_EQ(after.Right, before.Right);
+    EXPECT_EQ(after.Bottom, before.Bottom);
+    // After the release a move sizes nothing.
+    QMouseEvent later(QEvent::MouseMove, QPointF(-20, -20), w->mapToGlobal(QPointF(-20, -20)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &later);
+    EXPECT_EQ(host->BoundsRect(), after);
+}
+
 TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     auto* images = New<TImageList>(Form);
     images->SetWidth(8);
