@@ -840,7 +840,8 @@ int GetDefaultEditButtonWidthVz() {
     TTextMetric tm;
     GetTextMetricsVz(GetScreenCanvasVz(), tm);
     int w = static_cast<int>(std::lround(tm.tmHeight * 2.0 / 3.0));
-    if (w % 2 == 0) ++w;  // odd: no themes
+    // Even with themes (the theme's arrows centre on an even width), odd without.
+    if ((w % 2 == 0) != ThemesEnabledVz()) ++w;
     return std::min(w, GetSystemMetrics(SM_CXVSCROLL));
 }
 
