@@ -425,13 +425,21 @@ void TPopupListboxVz::AfterConstruction() {
 
 void TPopupListboxVz::UpdateBorderWidth() {
     FBorderWidth = FCtl3D && BorderStyle() == bsSingle ? 2 : 0;
+    FLineFrame = !FCtl3D || IsCustomStyleActiveVz() ? 1 : 0;
     // The border is drawn in the grid's margins.
+    const int indent = GetBorderSize() / 2;
     TGridOutBoundaryDataVz* m = OutBoundaryData();
-    m->SetLeftIndent(FBorderWidth);
-    m->SetTopIndent(FBorderWidth);
-    m->SetRightIndent(FBorderWidth);
-    m->SetBottomIndent(FBorderWidth);
+    m->SetLeftIndent(indent);
+    m->SetTopIndent(indent);
+    m->SetRightIndent(indent);
+    m->SetBottomIndent(indent);
     if (HandleAllocated()) Invalidate();
+}
+
+int TPopupListboxVz::GetBorderSize() {
+    // A style of the program's own draws no 3-D border.
+    const int edge = IsCustomStyleActiveVz() ? 0 : FBorderWidth;
+    return 2 * (edge + FLineFrame);
 }
 
 void TPopupListboxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -477,8 +485,13 @@ void TPopupListboxVz::Paint() {
 }
 
 void TPopupListboxVz::DrawBorder() {
-    if (!FCtl3D || FBorderWidth == 0) return;
     TRect r(0, 0, Width(), Height());
+    if (FLineFrame > 0) {
+        Canvas()->Brush()->SetColor(clWindowFrame);
+        Canvas()->FrameRect(r);
+        r.Inflate(-1, -1);
+    }
+    if (!FCtl3D || FBorderWidth == 0 || IsCustomStyleActiveVz()) return;
     HDC dc = Canvas()->Handle();
     DrawEdge(dc, r, BDR_RAISEDOUTER, BF_RECT);
     r.Inflate(-1, -1);

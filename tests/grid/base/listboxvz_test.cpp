@@ -198,6 +198,36 @@ TEST_F(ListboxVz, APopupListSizesItselfInWholeItems) {
     EXPECT_EQ(p->BorderWidth(), 0);
 }
 
+// Without the 3-D look a popup list has the line of a window border round its items; the line
+// counts in its border size and so in its sizing in whole items.
+TEST_F(ListboxVz, WithoutTheThreeDLookAPopupListHasALineBorder) {
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    p->SetCtl3D(false);
+    p->SetColor(clWhite);
+    EXPECT_EQ(p->BorderWidth(), 0);
+    EXPECT_EQ(p->GetBorderSize(), 2);
+    p->SetItemHeight(16);
+    for (int i = 0; i < 10; ++i) p->Items()->Add(QStringLiteral("v%1").arg(i));
+    p->SetBounds(300, 300, 120, 75);
+    EXPECT_EQ(p->RowCount(), 4);
+    EXPECT_EQ(p->Height(), 4 * 16 + 2);
+    EXPECT_EQ(p->ItemRect(0).Top, 1);
+    p->Show();
+    Application->ProcessMessages();
+    const QImage img = p->Handle()->grab().toImage();
+    auto rgb = [](TColor C) {
+        const COLORREF c = ColorToRGB(C);
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    EXPECT_EQ(img.pixelColor(0, 30), rgb(clWindowFrame));
+    EXPECT_EQ(img.pixelColor(60, p->Height() - 1), rgb(clWindowFrame));
+    EXPECT_EQ(img.pixelColor(60, 20), QColor(Qt::white));  // inside an item
+    p->SetCtl3D(true);
+    EXPECT_EQ(p->GetBorderSize(), 4);
+    EXPECT_EQ(p->ItemRect(0).Top, 2);
+}
+
 TEST_F(ListboxVz, HoverSelectsTheItemUnderTheMouse) {
     auto* p = New<TPopupListboxVz>(nullptr);
     Extra.push_back(p);
