@@ -7,6 +7,7 @@
 #include "grid/core/gridenvvz.h"
 #include "platform/gui/drawtext.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/themes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -524,6 +525,22 @@ void TCustomSpeedButtonVz::PaintBackground(TRect& PaintRect, TPoint& PressOffset
     PaintRect = ClientRect();
     PressOffset = TPoint(0, 0);
     HDC dc = canvas->Handle();
+    if (ThemesEnabledVz()) {
+        const TThemedState ts = state == bsDisabled ? tsDisabled : pressed ? tsPressed : hot ? tsHot : tsNormal;
+        // A flat button is a tool-bar button: nothing of a face until it is hot or pressed.
+        if (Flat() && ts == tsNormal) {
+            if (!Transparent()) FillSolid(canvas, PaintRect, Color());
+        } else {
+            StyleServices()->DrawButton(dc, PaintRect, ts, Flat());
+        }
+        // The content of the face: inside its frame.
+        PaintRect.Inflate(Flat() ? -1 : -2, Flat() ? -1 : -2);
+        if (pressed) {
+            if (Flat()) canvas->Font()->SetColor(clHighlightText);
+            PressOffset = TPoint(1, 0);
+        }
+        return;
+    }
     if (Flat()) {
         bool design = ComponentState().Contains(csDesigning);
         if (pressed || (hot && state != bsDisabled) || design) {
@@ -569,7 +586,8 @@ TButtonImagesVz* TEditButtonControlVz::GetButtonImages() const {
     return FInternalEditButtonImages.get();
 }
 
-bool TEditButtonControlVz::IsDrawnActive() const { return FActive; }
+// Themed buttons look active while the mouse is over them; classic ones while their editor says so.
+bool TEditButtonControlVz::IsDrawnActive() const { return ThemesEnabledVz() ? FMouseInControl : FActive; }
 
 bool TEditButtonControlVz::IsPressed() const {
     if (FStateForced) return FForcedState == bsDown || FForcedState == bsExclusive;
@@ -822,7 +840,8 @@ int GetDefaultEditButtonWidthVz() {
     TTextMetric tm;
     GetTextMetricsVz(GetScreenCanvasVz(), tm);
     int w = static_cast<int>(std::lround(tm.tmHeight * 2.0 / 3.0));
-    if (w % 2 == 0) ++w;  // odd: no themes
+    // Even with themes (the theme's arrows centre on an even width), odd without.
+    if ((w % 2 == 0) != ThemesEnabledVz()) ++w;
     return std::min(w, GetSystemMetrics(SM_CXVSCROLL));
 }
 

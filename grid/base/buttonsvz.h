@@ -419,7 +419,7 @@ protected:
 };
 
 // The width of a flat edit button without a Width of its own: two thirds of the screen font's
-// height, odd (no themes here), at most the vertical scroll bar's width. Computed once.
+// height, even with themes and odd without, at most the vertical scroll bar's width. Computed once.
 int GetDefaultEditButtonWidthVz();
 int DefaultEditButtonWidthVz();
 // Round(Width * 4 / 3) for a flat button, else Width.

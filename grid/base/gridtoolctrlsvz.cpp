@@ -6,15 +6,26 @@
 #include "platform/gui/popupwnd.h"
 #include "platform/gui/themes.h"
 
+#include <QMouseEvent>
+
 #include <algorithm>
 
 // ================================================================================================
 // TControlScrollBarVz
 
-void TControlScrollBarVz::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    // The grid takes the focus before the bar acts on the press.
-    if (auto* panel = dynamic_cast<TGridScrollBarPanelControlVz*>(Parent())) panel->ScrollBarPressed(this);
-    TScrollBar::MouseDown(Button, Shift, X, Y);
+bool TControlScrollBarVz::HostEvent(QEvent* Event) {
+    // A press first asks the panel (the grid takes the focus); a press the panel refuses is dropped,
+    // the bar neither scrolls nor starts a drag of its thumb.
+    const QEvent::Type t = Event->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+        const Qt::MouseButton b = static_cast<QMouseEvent*>(Event)->button();
+        if (b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton)
+            if (auto* panel = dynamic_cast<TGridScrollBarPanelControlVz*>(Parent())) {
+                TWeakRef<TControlScrollBarVz> self(this);
+                if (!panel->ScrollBarPressed(this) || !self) return true;
+            }
+    }
+    return TScrollBar::HostEvent(Event);
 }
 
 void TControlScrollBarVz::Dispatch(TMessage& Message) {

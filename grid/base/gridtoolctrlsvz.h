@@ -22,7 +22,7 @@ protected:
     ~TControlScrollBarVz() override = default;
 
 protected:
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    bool HostEvent(QEvent* Event) override;
     void Dispatch(TMessage& Message) override;
 };
 

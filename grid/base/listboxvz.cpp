@@ -254,7 +254,7 @@ void TCustomListboxVz::KeyPress(Char& Key) {
     if (FRowSeleced) {
         if (TCustomListboxItemVz* o = ItemObject(ItemIndex())) {
             bool close = false;
-            o->KeyPress(this, ItemIndex(), Key, TShiftState(), close);
+            o->KeyPress(this, ItemIndex(), Key, GetAsyncShiftState(), close);
         }
     }
     TCustomGridVz::KeyPress(Key);
@@ -425,13 +425,21 @@ void TPopupListboxVz::AfterConstruction() {
 
 void TPopupListboxVz::UpdateBorderWidth() {
     FBorderWidth = FCtl3D && BorderStyle() == bsSingle ? 2 : 0;
+    FLineFrame = !FCtl3D || IsCustomStyleActiveVz() ? 1 : 0;
     // The border is drawn in the grid's margins.
+    const int indent = GetBorderSize() / 2;
     TGridOutBoundaryDataVz* m = OutBoundaryData();
-    m->SetLeftIndent(FBorderWidth);
-    m->SetTopIndent(FBorderWidth);
-    m->SetRightIndent(FBorderWidth);
-    m->SetBottomIndent(FBorderWidth);
+    m->SetLeftIndent(indent);
+    m->SetTopIndent(indent);
+    m->SetRightIndent(indent);
+    m->SetBottomIndent(indent);
     if (HandleAllocated()) Invalidate();
+}
+
+int TPopupListboxVz::GetBorderSize() {
+    // A style of the program's own draws no 3-D border.
+    const int edge = IsCustomStyleActiveVz() ? 0 : FBorderWidth;
+    return 2 * (edge + FLineFrame);
 }
 
 void TPopupListboxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -443,7 +451,9 @@ void TPopupListboxVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TPopupListboxVz::SetRowCount(int Value) {
-    SetHeight(std::max(1, Value) * ItemHeight() + GetBorderSize());
+    // Items of no height of their own are as high as a line of the font (as in SetBounds).
+    const int h = ItemHeight() > 0 ? ItemHeight() : GetTextHeight();
+    SetHeight(std::max(1, Value) * h + GetBorderSize());
 }
 
 void TPopupListboxVz::InitWidget() {
@@ -475,8 +485,13 @@ void TPopupListboxVz::Paint() {
 }
 
 void TPopupListboxVz::DrawBorder() {
-    if (!FCtl3D || FBorderWidth == 0) return;
     TRect r(0, 0, Width(), Height());
+    if (FLineFrame > 0) {
+        Canvas()->Brush()->SetColor(clWindowFrame);
+        Canvas()->FrameRect(r);
+        r.Inflate(-1, -1);
+    }
+    if (!FCtl3D || FBorderWidth == 0 || IsCustomStyleActiveVz()) return;
     HDC dc = Canvas()->Handle();
     DrawEdge(dc, r, BDR_RAISEDOUTER, BF_RECT);
     r.Inflate(-1, -1);
@@ -547,7 +562,8 @@ void TPopupListboxFormVz::SetBounds(int ALeft, int ATop, int AWidth, int AHeight
 }
 
 void TPopupListboxFormVz::SetRowCount(int Value) {
-    SetHeight(std::max(1, Value) * FListGrid->ItemHeight() + FListGrid->GetBorderSize());
+    const int h = FListGrid->ItemHeight() > 0 ? FListGrid->ItemHeight() : FListGrid->GetTextHeight();
+    SetHeight(std::max(1, Value) * h + FListGrid->GetBorderSize() + 2 * BorderWidth());
 }
 
 void TPopupListboxFormVz::Resize() {

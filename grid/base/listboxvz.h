@@ -220,6 +220,8 @@ public:
     void Hide();
     bool Focused() const override { return true; }
     bool CanFocus() const override { return false; }
+    // Height minus client height: the 3-D border on both sides, and the line of a window border.
+    int GetBorderSize() override;
     virtual void DrawBorder();
 
 protected:
@@ -228,6 +230,11 @@ protected:
     void VisibleChanged() override;
     void Paint() override;
     void UpdateBorderWidth() override;
+
+private:
+    // Pixels of the line a window border draws round the list (without the 3-D look, or under a
+    // style of the program's own): 1 or 0.
+    int FLineFrame = 0;
 };
 
 // The list inside a TPopupListboxFormVz: a child control, not a window of its own.

@@ -368,7 +368,11 @@ TBitmap* LoadBitmapVz(void* Instance, const String& Name) {
 }
 
 String FormatMaskTextVz(const String& EditMask, const String& Value) {
-    return FormatMaskText(EditMask, Value);
+    // Blanks show as the mask's own blank character, as a masked edit shows them: an empty edit
+    // compares equal to the mask applied to an empty text.
+    const Char blank = MaskGetMaskBlank(EditMask);
+    if (MaskGetMaskSave(EditMask)) return PadInputLiterals(EditMask, Value, blank);
+    return MaskDoFormatText(EditMask, Value, blank);
 }
 
 TPoint InterpolatePointVz(const TPoint& P1, const TPoint& P2, double Fraction) {

@@ -173,5 +173,6 @@ TRegion CreatePolygonRgnVz(const TPoint* Points, int Count, int FillMode);
 void LoadBitmapFromResourceNameVz(TBitmap* Bitmap, void* Instance, const String& Name);
 // A new bitmap of the named resource (the caller frees it), or nullptr when there is none.
 TBitmap* LoadBitmapVz(void* Instance, const String& Name);
-// The value laid out by an edit mask (the mask engine is the window framework's).
+// The value laid out by an edit mask, its blanks shown as the mask's blank character (the mask
+// engine is the window framework's).
 String FormatMaskTextVz(const String& EditMask, const String& Value);

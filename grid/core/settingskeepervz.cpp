@@ -2,7 +2,9 @@
 
 #include "platform/rtl/sysutils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 // ---- values -------------------------------------------------------------------------------------
@@ -134,7 +136,10 @@ Integer ColIndexOf(const TSettingsPairVz& Pair) {
 }  // namespace
 
 int TSettingsKeeperVzCollectionByIndexComparer::Compare(const TSettingsPairVz& Left, const TSettingsPairVz& Right) const {
-    return ColIndexOf(Left) - ColIndexOf(Right);
+    // The indexes come from stored layouts (a damaged file may hold any number): the difference is
+    // taken wide and kept within range, so its sign stays right.
+    const long long d = static_cast<long long>(ColIndexOf(Left)) - ColIndexOf(Right);
+    return static_cast<int>(std::clamp<long long>(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool TSettingsKeeperVzCollectionByIndexComparer::Equals(const TSettingsPairVz& Left, const TSettingsPairVz& Right) const {

@@ -2,6 +2,7 @@
 
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/themes.h"
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,70 @@ TEST(CustomSpeedButtonVz, AutoRepeatClicksWhileHeldAndStopsOnAnException) {
     b->Free();
 }
 
+// With themes on a tool-panel button is the theme's button face; a pressed one moves its image
+// one pixel right only (one right and one down without themes). A themed edit button looks active
+// while the mouse is over it, a classic one while its editor says so.
+TEST(CustomSpeedButtonVz, ThemedFacesMoveAPressedImageRightOnly) {
+    auto* list = New<TCustomImageList>(nullptr);
+    list->SetWidth(3);
+    list->SetHeight(3);
+    TBitmap* img = New<TBitmap>();
+    img->SetSize(3, 3);
+    img->Canvas()->Brush()->SetColor(clBlue);
+    img->Canvas()->FillRect(TRect(0, 0, 3, 3));
+    list->Add(img, nullptr);
+    img->Free();
+    auto* b = New<TCustomSpeedButtonVz>(nullptr);
+    b->SetBounds(0, 0, 20, 20);
+    b->ButtonImages()->SetNormalImages(list);
+    TBitmap* shot = New<TBitmap>();
+    shot->SetSize(20, 20);
+    auto imageAt = [&] {
+        shot->Canvas()->Brush()->SetColor(clLime);
+        shot->Canvas()->FillRect(TRect(0, 0, 20, 20));
+        b->PaintTo(shot->Canvas()->Handle());
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (ColorToRGB(shot->Canvas()->Pixels(x, y)) == ColorToRGB(clBlue)) return TPoint(x, y);
+        return TPoint(-1, -1);
+    };
+    const TPoint up = imageAt();
+    ASSERT_NE(up, TPoint(-1, -1));
+    b->DoMouseDown(mbLeft, {}, 5, 5);
+    EXPECT_EQ(imageAt(), TPoint(up.X + 1, up.Y + 1));
+    StyleServices()->SetEnabled(true);
+    EXPECT_EQ(imageAt(), TPoint(up.X + 1, up.Y));
+    // The face is the theme's pressed button.
+    TBitmap* face = New<TBitmap>();
+    face->SetSize(20, 20);
+    face->Canvas()->Brush()->SetColor(clLime);
+    face->Canvas()->FillRect(TRect(0, 0, 20, 20));
+    StyleServices()->DrawButton(face->Canvas()->Handle(), TRect(0, 0, 20, 20), tsPressed, false);
+    imageAt();
+    EXPECT_EQ(shot->Canvas()->Pixels(1, 1), face->Canvas()->Pixels(1, 1));
+    EXPECT_EQ(shot->Canvas()->Pixels(18, 10), face->Canvas()->Pixels(18, 10));
+    b->DoMouseUp(mbLeft, {}, 50, 50);
+    EXPECT_EQ(imageAt(), up);
+
+    auto* c = New<TSpeedButtonVz>(nullptr);
+    c->SetActive(true);
+    EXPECT_FALSE(c->IsDrawnActive());  // themed: the mouse is elsewhere
+    c->Perform(CM_MOUSEENTER);
+    EXPECT_TRUE(c->IsDrawnActive());
+    c->SetActive(false);
+    EXPECT_TRUE(c->IsDrawnActive());
+    StyleServices()->SetEnabled(false);
+    EXPECT_FALSE(c->IsDrawnActive());
+    c->SetActive(true);
+    c->Perform(CM_MOUSELEAVE);
+    EXPECT_TRUE(c->IsDrawnActive());
+    c->Free();
+    face->Free();
+    shot->Free();
+    b->Free();
+    list->Free();
+}
+
 TEST(EditButtonSizesVz, HeightAndDefaultWidth) {
     EXPECT_EQ(GetEditButtonHeightVz(15, true), 20);
     EXPECT_EQ(GetEditButtonHeightVz(16, true), 21);
@@ -472,6 +537,13 @@ TEST(EditButtonSizesVz, HeightAndDefaultWidth) {
     EXPECT_GT(w, 0);
     EXPECT_LE(w, GetSystemMetrics(SM_CXVSCROLL));
     EXPECT_EQ(DefaultEditButtonWidthVz(), w);
+    // Odd without themes, even with them (below the scroll bar's width).
+    if (w < GetSystemMetrics(SM_CXVSCROLL)) EXPECT_EQ(w % 2, 1);
+    StyleServices()->SetEnabled(true);
+    const int themed = GetDefaultEditButtonWidthVz();
+    StyleServices()->SetEnabled(false);
+    if (themed < GetSystemMetrics(SM_CXVSCROLL)) EXPECT_EQ(themed % 2, 0);
+    EXPECT_LE(std::abs(themed - w), 1);
 }
 
 }  // namespace

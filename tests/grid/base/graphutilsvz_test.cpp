@@ -11,7 +11,9 @@ const String Block = String(QChar(0x2588));  // a glyph whose ink fills its adva
 // A white bitmap with a black font, on which the text routines draw.
 class GraphUtilsVz : public ::testing::Test {
 protected:
+    // Also called again inside a test for a fresh bitmap: the previous one goes.
     void SetUp() override {
+        if (Bmp) Bmp->Free();
         Bmp = New<TBitmap>();
         Bmp->SetSize(60, 40);
         Canvas()->Brush()->SetColor(clWhite);
@@ -20,7 +22,10 @@ protected:
         Canvas()->Font()->SetHeight(-12);
         Canvas()->Font()->SetColor(clBlack);
     }
-    void TearDown() override { Bmp->Free(); }
+    void TearDown() override {
+        if (Bmp) Bmp->Free();
+        Bmp = nullptr;
+    }
     TCanvas* Canvas() { return Bmp->Canvas(); }
     bool Dark(int X, int Y) { return GetRValue(ColorToRGB(Canvas()->Pixels(X, Y))) < 128; }
     // Leftmost / rightmost column and topmost row with ink inside R (-1: none).

@@ -75,6 +75,8 @@ public:
         return !RefuseDblClick;
     }
     bool BeginRowDrag(int&, int&, const TPoint&) override { return !RefuseRowDrag; }
+    bool RefuseBarPress = false;
+    bool ScrollBarPressed() override { return TCustomGridVz::ScrollBarPressed() && !RefuseBarPress; }
 
     // The grid timer's tick, as the timer would run it.
     void Tick() { GridTimerEvent(nullptr); }
@@ -651,6 +653,30 @@ TEST_F(GridVz, ScrollBarsShowWhenThereIsSomethingToScroll) {
     bar->DoScroll(scLineDown);
     EXPECT_EQ(g->TopRow(), 2);
     EXPECT_EQ(bar->Position(), 20);
+}
+
+// A press on a scroll bar hands the focus to the grid first; a press the grid refuses does not
+// reach the bar, which stays where it was.
+TEST_F(GridVz, APressOnAScrollBarFocusesTheGridAndARefusedPressIsDropped) {
+    auto* edit = New<TEdit>(Form);
+    edit->SetBounds(0, 250, 100, 24);
+    edit->SetParent(Form);
+    auto* g = MakeGrid(300, 200);
+    g->SetRowCount(30);
+    TScrollBar* bar = g->VertScrollBarPanelControl()->ScrollBar();
+    Application->ProcessMessages();
+    const QPointF arrow(bar->Width() / 2.0, bar->Height() - 4.0);  // the down arrow
+    for (bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse);
+        edit->SetFocus();
+        ASSERT_TRUE(edit->Focused());
+        g->RefuseBarPress = refuse;
+        const int top = g->TopRow();
+        sdelka::test::SendMouse(bar->Handle(), QEvent::MouseButtonPress, arrow);
+        sdelka::test::SendMouse(bar->Handle(), QEvent::MouseButtonRelease, arrow);
+        EXPECT_TRUE(g->Focused());
+        EXPECT_EQ(g->TopRow(), refuse ? top : top + 1);
+    }
 }
 
 // The grid sets its bars on every move: the bar ends as the values say whatever it was before,

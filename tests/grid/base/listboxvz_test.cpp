@@ -41,6 +41,41 @@ public:
     bool CloseOnExecute(TCustomListboxVz*, int) override { return false; }
 };
 
+// An item that draws itself in its own colour, shows a text of its own and notes what reaches it.
+class TRecordingItem : public TCustomListboxItemVz {
+    SDELKA_CLASS(TRecordingItem, TCustomListboxItemVz)
+protected:
+    TRecordingItem() = default;
+    ~TRecordingItem() override = default;
+
+public:
+    std::vector<String> Calls;
+    std::vector<TPoint> Points;
+    TShiftState KeyShift;
+    String GetDisplayText(TCustomListboxVz*, int Index) override { return QStringLiteral("own %1").arg(Index); }
+    void DrawItem(TCustomListboxVz* Sender, int, const TRect& ARect, TGridDrawState) override {
+        Sender->Canvas()->Brush()->SetColor(clLime);
+        Sender->Canvas()->FillRect(ARect);
+    }
+    void MouseDown(TCustomListboxVz*, int Index, const TPoint& P, TMouseButton, TShiftState) override {
+        Note(u"down"_S, Index, P);
+    }
+    void MouseMove(TCustomListboxVz*, int Index, const TPoint& P, TShiftState) override { Note(u"move"_S, Index, P); }
+    void MouseUp(TCustomListboxVz*, int Index, const TPoint& P, TMouseButton, TShiftState) override {
+        Note(u"up"_S, Index, P);
+    }
+    void KeyPress(TCustomListboxVz*, int Index, Char& Key, TShiftState Shift, bool&) override {
+        Calls.push_back(QStringLiteral("key %1 %2").arg(Index).arg(Key));
+        KeyShift = Shift;
+    }
+
+private:
+    void Note(const String& What, int Index, const TPoint& P) {
+        Calls.push_back(QStringLiteral("%1 %2").arg(What).arg(Index));
+        Points.push_back(P);
+    }
+};
+
 QPoint Mid(const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
 
 class ListboxVz : public ::testing::Test {
@@ -161,6 +196,36 @@ TEST_F(ListboxVz, APopupListSizesItselfInWholeItems) {
     EXPECT_EQ(p->RowCount(), 6);
     p->SetCtl3D(false);
     EXPECT_EQ(p->BorderWidth(), 0);
+}
+
+// Without the 3-D look a popup list has the line of a window border round its items; the line
+// counts in its border size and so in its sizing in whole items.
+TEST_F(ListboxVz, WithoutTheThreeDLookAPopupListHasALineBorder) {
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    p->SetCtl3D(false);
+    p->SetColor(clWhite);
+    EXPECT_EQ(p->BorderWidth(), 0);
+    EXPECT_EQ(p->GetBorderSize(), 2);
+    p->SetItemHeight(16);
+    for (int i = 0; i < 10; ++i) p->Items()->Add(QStringLiteral("v%1").arg(i));
+    p->SetBounds(300, 300, 120, 75);
+    EXPECT_EQ(p->RowCount(), 4);
+    EXPECT_EQ(p->Height(), 4 * 16 + 2);
+    EXPECT_EQ(p->ItemRect(0).Top, 1);
+    p->Show();
+    Application->ProcessMessages();
+    const QImage img = p->Handle()->grab().toImage();
+    auto rgb = [](TColor C) {
+        const COLORREF c = ColorToRGB(C);
+        return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    };
+    EXPECT_EQ(img.pixelColor(0, 30), rgb(clWindowFrame));
+    EXPECT_EQ(img.pixelColor(60, p->Height() - 1), rgb(clWindowFrame));
+    EXPECT_EQ(img.pixelColor(60, 20), QColor(Qt::white));  // inside an item
+    p->SetCtl3D(true);
+    EXPECT_EQ(p->GetBorderSize(), 4);
+    EXPECT_EQ(p->ItemRect(0).Top, 2);
 }
 
 TEST_F(ListboxVz, HoverSelectsTheItemUnderTheMouse) {
@@ -506,6 +571,64 @@ TEST_F(ListboxVz, ATriangleGripIsCutToItsCorner) {
     EXPECT_TRUE(grip->Handle()->mask().isEmpty());
 }
 
+// A grip that decides by itself sizes a sizable form from the form's bottom corner only, and
+// never a maximised form; a grip in the top-left corner grows the form keeping its bottom-right.
+TEST_F(ListboxVz, AnAutomaticGripIsActiveOnlyInTheCornerOfASizableForm) {
+    auto* host = New<TForm>(nullptr);
+    Extra.push_back(host);
+    host->SetBorderStyle(bsSizeable);
+    host->SetBounds(200, 150, 300, 200);
+    auto* grip = New<TSizeGripPanelVz>(host);
+    grip->SetParent(host);
+    grip->SetGripActiveStatus(gasAutoVz);
+    host->Show();
+    Application->ProcessMessages();
+    auto place = [&](int Away) {
+        grip->SetBounds(host->ClientWidth() - 16 - Away, host->ClientHeight() - 16, 16, 16);
+    };
+    struct Case {
+        int Away;
+        TFormBorderStyle Border;
+        bool Active;
+    } cases[] = {{0, bsSizeable, true}, {3, bsSizeable, true}, {4, bsSizeable, false}, {0, bsSingle, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "away " << c.Away << " border " << int(c.Border));
+        host->SetBorderStyle(c.Border);
+        place(c.Away);
+        EXPECT_EQ(grip->GripActive(), c.Active);
+        EXPECT_EQ(grip->Cursor(), c.Active ? crSizeNWSE : crDefault);
+    }
+    host->SetBorderStyle(bsSizeable);
+    place(0);
+    host->SetWindowState(wsMaximized);
+    EXPECT_FALSE(grip->GripActive());
+    host->SetWindowState(wsNormal);
+    Application->ProcessMessages();
+    host->SetBounds(200, 150, 300, 200);
+
+    grip->SetGripActiveStatus(gasAlwaysVz);
+    grip->SetPosition(sgpTopLeft);
+    grip->SetBounds(0, 0, 16, 16);
+    EXPECT_EQ(grip->Cursor(), crSizeNWSE);
+    const TRect before = host->BoundsRect();
+    QWidget* w = grip->Handle();
+    SendMouse(w, QEvent::MouseButtonPress, QPointF(3, 3));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-7, -2), w->mapToGlobal(QPointF(-7, -2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+    SendMouse(w, QEvent::MouseButtonRelease, QPointF(-7, -2));
+    const TRect after = host->BoundsRect();
+    EXPECT_EQ(after.Width(), before.Width() + 10);
+    EXPECT_EQ(after.Height(), before.Height() + 5);
+    EXPECT_EQ(after.Right, before.Right);
+    EXPECT_EQ(after.Bottom, before.Bottom);
+    // After the release a move sizes nothing.
+    QMouseEvent later(QEvent::MouseMove, QPointF(-20, -20), w->mapToGlobal(QPointF(-20, -20)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &later);
+    EXPECT_EQ(host->BoundsRect(), after);
+}
+
 TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     auto* images = New<TImageList>(Form);
     images->SetWidth(8);
@@ -527,6 +650,107 @@ TEST_F(ListboxVz, ItemsWithImagesDrawTheImageLeftOfTheText) {
     EXPECT_EQ(shot.pixelColor(r0.Left + 6, (r0.Top + r0.Bottom) / 2), QColor(Qt::blue));  // centred in 12 pixels
     EXPECT_EQ(shot.pixelColor(r0.Left + 1, (r0.Top + r0.Bottom) / 2), QColor(Qt::white));
     EXPECT_EQ(shot.pixelColor(r1.Left + 6, (r1.Top + r1.Bottom) / 2), QColor(Qt::white));  // no image
+}
+
+// Item objects draw their rows, give their texts and hear the mouse (at client points) and the
+// typed characters with the shift state held; without UseItemObjects they are plain objects.
+TEST_F(ListboxVz, ItemObjectsDrawTheirRowsAndHearTheMouseAndKeys) {
+    TProbeListbox* l = List(0);
+    auto* item = New<TRecordingItem>();
+    Extra.push_back(item);
+    l->SetColor(clWhite);
+    l->Items()->Add(u"plain"_S);
+    l->Items()->AddObject(u"object"_S, item);
+    Form->Show();
+    l->SetFocus();
+    Application->ProcessMessages();
+    const TRect r1 = l->ItemRect(1);
+    auto rowColour = [&] {
+        l->Invalidate();
+        return l->Handle()->grab().toImage().pixelColor(r1.Right - 3, r1.Top + 2);
+    };
+    EXPECT_EQ(l->GetDisplayItemText(1), u"object"_S);
+    EXPECT_EQ(rowColour(), QColor(Qt::white));
+    Click(l, Mid(r1));
+    EXPECT_TRUE(item->Calls.empty());
+
+    l->SetUseItemObjects(true);
+    EXPECT_EQ(l->GetDisplayItemText(1), u"own 1"_S);
+    EXPECT_EQ(l->GetDisplayItemText(0), u"plain"_S);
+    EXPECT_EQ(rowColour(), QColor(Qt::green));
+    const QPoint at = Mid(r1);
+    SendMouse(l->Handle(), QEvent::MouseButtonPress, at);
+    SendMouse(l->Handle(), QEvent::MouseMove, at + QPoint(1, 0));
+    SendMouse(l->Handle(), QEvent::MouseButtonRelease, at + QPoint(1, 0));
+    Click(l, Mid(l->ItemRect(0)));  // a plain item's row reaches no object
+    EXPECT_EQ(item->Calls, (std::vector<String>{u"down 1"_S, u"move 1"_S, u"up 1"_S}));
+    EXPECT_EQ(item->Points[0], TPoint(at.x(), at.y()));
+    EXPECT_EQ(item->Points[2], TPoint(at.x() + 1, at.y()));
+
+    item->Calls.clear();
+    l->SetItemIndex(1);
+    SetAsyncShiftState(TShiftState{ssShift});
+    SendKey(l->Handle(), Qt::Key_X, Qt::ShiftModifier, u"X"_S);
+    ResetAsyncShiftState();
+    EXPECT_EQ(item->Calls, std::vector<String>{u"key 1 X"_S});
+    EXPECT_TRUE(item->KeyShift.Contains(ssShift));
+}
+
+// An outside string list shows without being copied; its objects are what the list's object
+// lookup answers, and items given to the list go into it.
+TEST_F(ListboxVz, APopupListShowsAnOutsideListWithoutCopyingIt) {
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    auto* item = New<TRecordingItem>();
+    Extra.push_back(item);
+    p->Items()->Add(u"own"_S);
+    TStringList ext;
+    ext.Add(u"a"_S);
+    ext.AddObject(u"b"_S, item);
+    p->SetExtItems(&ext);
+    EXPECT_TRUE(p->VirtualItems());
+    EXPECT_EQ(p->Count(), 0);  // the owner sets the count
+    p->SetCount(ext.Count());
+    EXPECT_EQ(p->Count(), 2);
+    EXPECT_EQ(p->TCustomGridVz::RowCount(), 2);
+    EXPECT_EQ(p->GetItemText(1), u"b"_S);
+    TObject* o = nullptr;
+    p->OnDataObject(p, 1, o);
+    EXPECT_EQ(o, item);
+    TStringList given;
+    given.Add(u"c"_S);
+    p->SetItemsList(&given);
+    EXPECT_EQ(ext.Count(), 1);
+    EXPECT_EQ(ext.Strings(0), u"c"_S);
+    p->SetExtItems(nullptr);
+    EXPECT_FALSE(p->VirtualItems());
+    EXPECT_EQ(p->GetItemText(0), u"own"_S);
+    o = nullptr;
+    p->OnDataObject(p, 0, o);
+    EXPECT_EQ(o, nullptr);
+}
+
+// A row count asked of a popup list is that many whole items, also when the items take the font's
+// line height and when the popup form has a border of its own.
+TEST_F(ListboxVz, ARowCountGivesThatManyWholeItems) {
+    auto* p = New<TPopupListboxVz>(nullptr);
+    Extra.push_back(p);
+    auto* f = New<TPopupListboxFormVz>(nullptr);
+    Extra.push_back(f);
+    for (TFormBorderStyle border : {bsNone, bsSingle}) {
+        f->SetBorderStyle(border);
+        for (int itemHeight : {0, 16}) {
+            SCOPED_TRACE(testing::Message() << "border " << int(border) << " item height " << itemHeight);
+            p->SetItemHeight(itemHeight);
+            p->SetRowCount(5);
+            EXPECT_EQ(p->RowCount(), 5);
+            const int h = itemHeight ? itemHeight : p->GetTextHeight();
+            EXPECT_EQ(p->Height(), 5 * h + p->GetBorderSize());
+            f->ListGrid()->SetItemHeight(itemHeight);
+            f->SetRowCount(5);
+            EXPECT_EQ(f->RowCount(), 5);
+        }
+    }
 }
 
 }  // namespace

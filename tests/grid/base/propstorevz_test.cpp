@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <memory>
 
 namespace {
@@ -168,6 +170,26 @@ TEST(SettingsKeeperVz, ComparerOrdersColumnsByColIndex) {
     node->Add(u"Width"_S, 5);
     const TSettingsPairVz notANode = node->ToArray().front();
     EXPECT_THROW(cmp->Compare(notANode, pairs[0]), EInvalidCast);
+}
+
+// Indexes read from a damaged layout may be any number: the order still follows them.
+TEST(SettingsKeeperVz, ComparerKeepsTheOrderOfExtremeIndexes) {
+    Owned<TSettingsKeeperVz> columns(New<TSettingsKeeperVz>());
+    columns->Add(u"High"_S, ColumnNode(std::numeric_limits<int>::max()));
+    columns->Add(u"Low"_S, ColumnNode(std::numeric_limits<int>::min()));
+    columns->Add(u"One"_S, ColumnNode(1));
+    std::vector<TSettingsPairVz> pairs = columns->ToArray();
+    auto* cmp = TSettingsKeeperVzCollectionByIndexComparer::Ordinal();
+    std::map<String, TSettingsPairVz> by;
+    for (const auto& p : pairs) by[p.Key] = p;
+    EXPECT_GT(cmp->Compare(by[u"High"_S], by[u"Low"_S]), 0);
+    EXPECT_LT(cmp->Compare(by[u"Low"_S], by[u"High"_S]), 0);
+    EXPECT_GT(cmp->Compare(by[u"One"_S], by[u"Low"_S]), 0);
+    EXPECT_EQ(cmp->Compare(by[u"One"_S], by[u"High"_S]), 1 - std::numeric_limits<int>::max());
+    std::sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) { return cmp->Compare(a, b) < 0; });
+    EXPECT_EQ(pairs[0].Key, u"Low"_S);
+    EXPECT_EQ(pairs[1].Key, u"One"_S);
+    EXPECT_EQ(pairs[2].Key, u"High"_S);
 }
 
 TEST(PropertyInterceptorsVz, RegistryKeepsOnePairPerTargetClass) {

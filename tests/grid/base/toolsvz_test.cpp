@@ -9,6 +9,7 @@
 #include "platform/gui/extctrls.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/memo.h"
 #include "platform/gui/stdctrls.h"
 
 #include <QApplication>
@@ -280,6 +281,34 @@ TEST(ToolsVzRoutines, CharactersAndComparison) {
     VarToStrNullAsEmptyVz(Variant(42), s);
     EXPECT_EQ(s, u"42"_S);
     EXPECT_EQ(GetLocaleFirstDayOfWeekVz(), 0);
+}
+
+// A mask lays a value out with its own blank character, so an empty masked edit reads the same as
+// the mask applied to an empty text (editors tell an empty value so).
+TEST(ToolsVzRoutines, MaskedTextsShowTheMasksOwnBlank) {
+    struct Case {
+        const char16_t* Mask;
+        const char16_t* Value;
+        const char16_t* Want;
+    } cases[] = {
+        {u"!99.99.0000;1;_", u"", u"__.__.____"},
+        {u"99-99;0;*", u"12", u"12-**"},   // literals not kept: inserted
+        {u"99-99;1;*", u"1 -34", u"1*-34"},  // literals kept: aligned, spaces become blanks
+        {u"99-99", u"", u"__-__"},          // the default blank
+    };
+    for (const Case& c : cases) {
+        const String mask = String::fromUtf16(c.Mask);
+        EXPECT_EQ(FormatMaskTextVz(mask, String::fromUtf16(c.Value)), String::fromUtf16(c.Want)) << mask.toStdString();
+    }
+    auto* form = New<TForm>(nullptr);
+    auto* edit = New<TMaskEdit>(form);
+    edit->SetParent(form);
+    for (const Case& c : cases) {
+        edit->SetEditMask(String::fromUtf16(c.Mask));
+        edit->SetText(String());
+        EXPECT_EQ(edit->EditText(), FormatMaskTextVz(edit->EditMask(), String())) << edit->EditMask().toStdString();
+    }
+    form->Free();
 }
 
 TEST(ToolsVzRoutines, WideTextsAndLeadBytes) {
