@@ -207,6 +207,24 @@ void TDBGridVzFindDlg::FillFindColumnsList() {
     IsFirstTry = true;
 }
 
+void TDBGridVzFindDlg::CheckColumnsList() {
+    if (!FColumnFields.empty() || !FGrid) return;
+    const TColumnsVzList cols = FGrid->VisibleColumns();
+    TStrings* items = cbFindIn->Items();
+    bool current = items->Count() == cols.Count() + 1;
+    for (int i = 0; current && i < cols.Count(); ++i)
+        current = items->Objects(i) == cols.Items(i) && items->Strings(i) == cols.Items(i)->Title()->Caption();
+    if (current) return;
+    // Only the texts of the old list are read: its columns may be gone.
+    const bool all = AllColumnsSelected();
+    const String caption = cbFindIn->ItemIndex() >= 0 ? items->Strings(cbFindIn->ItemIndex()) : String();
+    FillColumnsList();
+    const int last = items->Count() - 1;
+    const int found = all ? last : items->IndexOf(caption);
+    cbFindIn->SetItemIndex(found >= 0 && found < last ? found : last);
+    FillFindColumnsList();
+}
+
 bool TDBGridVzFindDlg::AllColumnsSelected() const {
     const int n = cbFindIn->Items()->Count();
     return n > 0 && cbFindIn->ItemIndex() == n - 1;
@@ -265,6 +283,7 @@ bool TDBGridVzFindDlg::FindNext(bool InvertDirection) {
     if (cbText->Items()->IndexOf(text) < 0) cbText->Items()->Add(text);
     TDataSet* ds = FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
     if (!ds || !ds->Active()) return false;
+    CheckColumnsList();
     const TFindDialogSearchVz p = SearchParams(InvertDirection);
     IDBGridCenterHostVz* host = FGrid->FilterHost();
     TDBGridVzCenter* centre = host->STFilterCenter();
