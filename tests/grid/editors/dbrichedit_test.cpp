@@ -341,6 +341,24 @@ TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
     EXPECT_EQ(win->FirstInd()->Left(), 42);        // trunc(30 * 4/3) + 2
     EXPECT_EQ(win->LeftInd()->Left(), 62);         // trunc(45 * 4/3) + 2
     EXPECT_EQ(win->RightInd()->Left(), win->Ruler()->ClientWidth() - 6 - 20);  // trunc(15 * 4/3)
+
+    // Dragging a marker (held at its middle, 5 of its 10 pixels) sets the indent where it is let go.
+    auto drag = [](TLabel* Marker, int Dx) {
+        Marker->OnMouseDown(Marker, mbLeft, TShiftState(), 5, 3);
+        Marker->OnMouseMove(Marker, TShiftState{ssLeft}, 5 + Dx, 3);
+        Marker->OnMouseUp(Marker, mbLeft, TShiftState(), 5 + Dx, 3);
+    };
+    drag(win->FirstInd(), 20);  // 62 + 5 - 6 = 61 pixels: 45; the other lines stay where they were
+    EXPECT_EQ(win->Editor()->Paragraph()->FirstIndent(), 45);
+    EXPECT_EQ(win->Editor()->Paragraph()->LeftIndent(), 0);
+    EXPECT_EQ(win->FirstInd()->Left(), 62);
+    EXPECT_EQ(win->LeftInd()->Left(), 62);
+    drag(win->LeftInd(), -40);  // 22 + 5 - 6 = 21 pixels: 15, less the first line's 45
+    EXPECT_EQ(win->Editor()->Paragraph()->FirstIndent(), 45);
+    EXPECT_EQ(win->Editor()->Paragraph()->LeftIndent(), -30);
+    drag(win->RightInd(), -8);  // 34 + 5 - 2 = 37 pixels from the right: 27, less 12
+    EXPECT_EQ(win->Editor()->Paragraph()->RightIndent(), 15);
+    EXPECT_EQ(win->RightInd()->Left(), win->Ruler()->ClientWidth() - 6 - 28);  // trunc(21 * 4/3)
 }
 
 }  // namespace
