@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // How many pixels of a colour the rectangle of a grabbed image holds.
@@ -123,6 +125,71 @@ TEST_F(LookupGrid, TheChosenKeyGoesIntoTheMasterRecord) {
     EXPECT_TRUE(G->MasterFields().empty());
     EXPECT_EQ(G->Field(), nullptr);
     EXPECT_TRUE(VarIsNull(G->KeyValue()));
+}
+
+// Bound to a lookup field the grid takes its list, key and text from the field: KeyField and
+// ListSource are the field's and cannot be set; a choice writes the key fields of the master; over
+// a master that cannot be edited the keys only browse the list and nothing is chosen.
+TEST_F(LookupGrid, ALookupFieldGivesTheListAndTakesTheChoice) {
+    auto* orders = New<TMemTableVz>(Form);
+    orders->FieldDefs()->Add(u"WorkerId"_S, ftInteger);
+    orders->FieldDefs()->Items(0)->CreateField(orders);
+    TField* look = New<TStringField>(orders);
+    look->SetFieldName(u"Worker"_S);
+    look->SetFieldKind(fkLookup);
+    look->SetSize(40);
+    look->SetKeyFields(u"WorkerId"_S);
+    look->SetLookupDataSet(Workers);
+    look->SetLookupKeyFields(u"Id"_S);
+    look->SetLookupResultField(u"Fio"_S);
+    look->SetDataSet(orders);
+    orders->CreateDataSet();
+    orders->AppendRecord({Variant(12)});
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(orders);
+    int clicks = 0;
+    G->OnClick = [&](TObject*) { ++clicks; };
+    G->SetMasterSource(src);
+    G->SetDataField(u"Worker"_S);
+    EXPECT_TRUE(G->ListActive());
+    EXPECT_EQ(G->KeyField(), String());
+    EXPECT_EQ(G->ListSource(), nullptr);
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    EXPECT_EQ(G->SelectedItem(), u"Иванова М.С."_S);
+    ASSERT_EQ(G->MasterFields().size(), 1u);
+    EXPECT_EQ(G->MasterFields().front()->FieldName(), u"WorkerId"_S);
+    for (auto set : {std::function<void()>([&] { G->SetKeyField(u"Tab"_S); }),
+                     std::function<void()>([&] { G->SetListSource(ListSrc); })}) {
+        try {
+            set();
+            ADD_FAILURE() << "not refused";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), u"Property already defined by lookup field"_S);
+        }
+    }
+    EXPECT_TRUE(G->ListActive());
+
+    G->SetFocus();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(orders->FieldByName(u"WorkerId"_S)->AsInteger(), 13);
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    EXPECT_EQ(clicks, 1);
+    orders->Post();
+
+    orders->SetReadOnly(true);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(orders->State(), dsBrowse);
+    EXPECT_EQ(orders->FieldByName(u"WorkerId"_S)->AsInteger(), 13);
+    EXPECT_EQ(G->KeyValue(), Variant(13));
+    EXPECT_EQ(Current(), 14) << "the keys only browse the list";
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    EXPECT_EQ(clicks, 1);
+
+    // Unbound from the lookup field the grid lets the field's list go.
+    G->SetDataField(String());
+    EXPECT_FALSE(G->ListActive());
+    EXPECT_EQ(G->ListSource(), nullptr);
+    G->SetListSource(ListSrc);  // allowed again
 }
 
 TEST_F(LookupGrid, TheSpecialRowStandsAboveTheList) {
