@@ -1151,7 +1151,10 @@ void TPopupInnerDataGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TPopupInnerDataGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A release that ends a column's resize or move is no choice.
+    const bool normal = GridState() == gsNormalVz;
     TDBLookupGridVz::MouseUp(Button, Shift, X, Y);
+    if (!normal) FKeySelection = false;
     if (!FKeySelection || !OnMouseCloseUp) return;
     FKeySelection = false;
     if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) OnMouseCloseUp(this, false);

@@ -434,6 +434,43 @@ TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
     EXPECT_EQ(g->SizeGripPostion(), sgpTopLeft);
 }
 
+// In the open popup a release on a row closes it with the choice and one outside it without; a
+// column resized by its title's edge closes nothing, wherever the mouse is let go.
+TEST_F(LookupGrid, OnlyAPressOnTheRowsClosesThePopup) {
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio;Tab"_S);
+    box->SetShowTitles(true);
+    box->SetOptions(TDBLookupGridVzOptions{dlgColLinesVz, dlgColumnResizeVz});
+    box->SetRowCount(4);
+    box->SetBounds(420, 420, 240, box->Height());
+    box->Show();
+    Application->ProcessMessages();
+    TPopupInnerDataGridVz* g = box->InnerDataGrid();
+    std::vector<bool> closes;
+    g->OnMouseCloseUp = [&](TObject*, bool Accept) { closes.push_back(Accept); };
+    using sdelka::test::SendMouse;
+    const int title = g->TitleHeightNow();
+    ASSERT_GT(title, 0);
+    const TRect first = g->CellRect(g->DataColToGridCol(0), 0);
+    const int width = g->Columns()->Items(0)->Width();
+    SendMouse(g, QEvent::MouseButtonPress, QPointF(first.Right - 1, title / 2));
+    EXPECT_EQ(g->GridState(), gsColSizingVz);
+    SendMouse(g, QEvent::MouseMove, QPointF(first.Right + 20, title + 30));
+    SendMouse(g, QEvent::MouseButtonRelease, QPointF(first.Right + 20, title + 30));
+    EXPECT_TRUE(closes.empty()) << "a resize is no choice";
+    EXPECT_NE(g->Columns()->Items(0)->Width(), width);
+
+    SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 1));
+    SendMouse(g, QEvent::MouseButtonRelease, RowPoint(g, 1));
+    EXPECT_EQ(closes, std::vector<bool>{true});
+    SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 2));
+    SendMouse(g, QEvent::MouseButtonRelease, QPointF(-5, -5));
+    EXPECT_EQ(closes, (std::vector<bool>{true, false}));
+    box->Free();
+}
+
 TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {
     Bind();
     G->SpecRow()->SetCellsText(u"<нет>;000"_S);
