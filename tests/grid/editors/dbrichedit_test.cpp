@@ -261,6 +261,36 @@ TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     EXPECT_EQ(PythonRuns(stored), expected);
 }
 
+// A drop-down button opens the shared editor window under the control with the field's text; OK
+// writes the edited text back into the field in RTF and posts the edit it started, Cancel leaves it.
+TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        bool repeat = false, handled = false;
+        Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+        Application->ProcessMessages();
+        ASSERT_TRUE(handled);
+        ASSERT_TRUE(win->Visible());
+        EXPECT_EQ(win->Editor()->Text(), u"Приказ № 5"_S);
+        win->Editor()->SetText(u"Приказ № 6"_S);
+        (ok ? win->OKButton() : win->CancelButton())->Click();
+        Application->ProcessMessages();
+        EXPECT_FALSE(win->Visible());
+        EXPECT_FALSE(control->AlwaysDown());
+        EXPECT_EQ(Ed->Text(), ok ? u"Приказ № 6"_S : u"Приказ № 5"_S);
+        EXPECT_EQ(T->State(), dsBrowse) << "an edit the drop-down started is posted";
+        EXPECT_EQ(RtfToPlainText(Note().toLatin1()), ok ? u"Приказ № 6"_S : u"Приказ № 5"_S);
+    }
+    EXPECT_TRUE(IsRtf(Note()));
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
+}
+
 TEST(RichEditWin, SharedWindowStartsEmptyWithoutAValueAndSavesUnderRtf) {
     TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
     EXPECT_EQ(TRichEditWinVz::GetGlobalRef(), win);
