@@ -468,6 +468,18 @@ TEST_F(LookupGrid, OnlyAPressOnTheRowsClosesThePopup) {
     SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 2));
     SendMouse(g, QEvent::MouseButtonRelease, QPointF(-5, -5));
     EXPECT_EQ(closes, (std::vector<bool>{true, false}));
+    // With the special row above the data: a release on it chooses it, one on the empty rows under
+    // the five records is no choice.
+    box->SpecRow()->SetVisible(true);
+    box->SetRowCount(8);
+    Application->ProcessMessages();
+    const int spec = g->TitleHeightNow() + g->GetSpecRowHeight() / 2;
+    SendMouse(g, QEvent::MouseButtonPress, QPointF(20, spec));
+    SendMouse(g, QEvent::MouseButtonRelease, QPointF(20, spec));
+    EXPECT_EQ(closes, (std::vector<bool>{true, false, true}));
+    SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 7));
+    SendMouse(g, QEvent::MouseButtonRelease, RowPoint(g, 7));
+    EXPECT_EQ(closes, (std::vector<bool>{true, false, true})) << "no row there";
     box->Free();
 }
 
