@@ -157,6 +157,14 @@ TEST_F(DBRichEdit, APlaceholderIsShownButNeverWrittenBack) {
     SendKeyToWindow(Ed->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
     EXPECT_TRUE(Ed->MemoLoaded());
     EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
+    // The next record shows its label again until a double click loads it.
+    T->Next();
+    EXPECT_FALSE(Ed->MemoLoaded());
+    EXPECT_EQ(Ed->Text(), u"(Note)"_S);
+    sdelka::test::Click(Ed, QPointF(20, 20), true);
+    EXPECT_TRUE(Ed->MemoLoaded());
+    EXPECT_EQ(Ed->Text(), u" {\\rtf1 не RTF}"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
 }
 
 TEST_F(DBRichEdit, TypingStartsAnEditWithoutReloadingAndLeavingWritesRtf) {
