@@ -215,12 +215,16 @@ void TDBGridVzFindDlg::CheckColumnsList() {
     for (int i = 0; current && i < cols.Count(); ++i)
         current = items->Objects(i) == cols.Items(i) && items->Strings(i) == cols.Items(i)->Title()->Caption();
     if (current) return;
-    // Only the texts of the old list are read: its columns may be gone.
+    // The old list's columns may be gone: the chosen one is only compared with the grid's own
+    // columns, never read; failing that it is found again by its caption.
     const bool all = AllColumnsSelected();
-    const String caption = cbFindIn->ItemIndex() >= 0 ? items->Strings(cbFindIn->ItemIndex()) : String();
+    const int chosen = cbFindIn->ItemIndex();
+    TObject* column = chosen >= 0 ? items->Objects(chosen) : nullptr;
+    const String caption = chosen >= 0 ? items->Strings(chosen) : String();
     FillColumnsList();
     const int last = items->Count() - 1;
-    const int found = all ? last : items->IndexOf(caption);
+    int found = all ? last : column ? items->IndexOfObject(column) : -1;
+    if (found < 0) found = items->IndexOf(caption);
     cbFindIn->SetItemIndex(found >= 0 && found < last ? found : last);
     FillFindColumnsList();
 }

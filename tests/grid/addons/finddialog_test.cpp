@@ -229,6 +229,12 @@ TEST_F(FindDialog, ColumnsMadeAgainWhileOpenAreListedAfresh) {
     EXPECT_EQ(Current(), 3);
     EXPECT_EQ(Dlg->cbFindIn->Items()->Objects(1), G->Columns()->Items(1));
     EXPECT_EQ(Dlg->SearchParams(false).FieldName, u"Name"_S);
+    // a column renamed meanwhile stays the one searched, under its new caption
+    G->Columns()->Items(1)->Title()->SetCaption(u"ФИО"_S);
+    Dlg->FindNext(false);
+    EXPECT_EQ(Dlg->cbFindIn->Items()->Strings(1), u"ФИО"_S);
+    EXPECT_EQ(Dlg->cbFindIn->ItemIndex(), 1);
+    EXPECT_EQ(Dlg->SearchParams(false).FieldName, u"Name"_S);
     // a column gone altogether leaves "<Все>" chosen
     G->Columns()->RebuildColumns();
     G->Columns()->Items(1)->Free();
