@@ -207,6 +207,28 @@ void TDBGridVzFindDlg::FillFindColumnsList() {
     IsFirstTry = true;
 }
 
+void TDBGridVzFindDlg::CheckColumnsList() {
+    if (!FColumnFields.empty() || !FGrid) return;
+    const TColumnsVzList cols = FGrid->VisibleColumns();
+    TStrings* items = cbFindIn->Items();
+    bool current = items->Count() == cols.Count() + 1;
+    for (int i = 0; current && i < cols.Count(); ++i)
+        current = items->Objects(i) == cols.Items(i) && items->Strings(i) == cols.Items(i)->Title()->Caption();
+    if (current) return;
+    // The old list's columns may be gone: the chosen one is only compared with the grid's own
+    // columns, never read; failing that it is found again by its caption.
+    const bool all = AllColumnsSelected();
+    const int chosen = cbFindIn->ItemIndex();
+    TObject* column = chosen >= 0 ? items->Objects(chosen) : nullptr;
+    const String caption = chosen >= 0 ? items->Strings(chosen) : String();
+    FillColumnsList();
+    const int last = items->Count() - 1;
+    int found = all ? last : column ? items->IndexOfObject(column) : -1;
+    if (found < 0) found = items->IndexOf(caption);
+    cbFindIn->SetItemIndex(found >= 0 && found < last ? found : last);
+    FillFindColumnsList();
+}
+
 bool TDBGridVzFindDlg::AllColumnsSelected() const {
     const int n = cbFindIn->Items()->Count();
     return n > 0 && cbFindIn->ItemIndex() == n - 1;
@@ -265,6 +287,7 @@ bool TDBGridVzFindDlg::FindNext(bool InvertDirection) {
     if (cbText->Items()->IndexOf(text) < 0) cbText->Items()->Add(text);
     TDataSet* ds = FGrid && FGrid->DataSource() ? FGrid->DataSource()->DataSet() : nullptr;
     if (!ds || !ds->Active()) return false;
+    CheckColumnsList();
     const TFindDialogSearchVz p = SearchParams(InvertDirection);
     IDBGridCenterHostVz* host = FGrid->FilterHost();
     TDBGridVzCenter* centre = host->STFilterCenter();

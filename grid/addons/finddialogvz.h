@@ -85,6 +85,10 @@ private:
     void SetGrid(TCustomDBGridVz* AGrid);
     void FillColumnsList();
     void FillFindColumnsList();
+    // The column box lists the grid's visible columns as they are now (the grid may have made
+    // its columns again while the dialog stayed open); otherwise it is filled again, the chosen
+    // column found by its caption.
+    void CheckColumnsList();
     bool AllColumnsSelected() const;
     // Replaces the shown items of a box, keeping its key items and its selected index.
     static void SetShownItems(TDBComboBoxVz* Box, std::initializer_list<String> Texts);

@@ -1151,11 +1151,22 @@ void TPopupInnerDataGridVz::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TPopupInnerDataGridVz::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // A release that ends a column's resize or move is no choice.
+    const bool normal = GridState() == gsNormalVz;
     TDBLookupGridVz::MouseUp(Button, Shift, X, Y);
+    if (!normal) FKeySelection = false;
     if (!FKeySelection || !OnMouseCloseUp) return;
     FKeySelection = false;
-    if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) OnMouseCloseUp(this, false);
-    else if (Y >= TitleHeightNow() && (DataRowAt(Y) >= 0 || SpecRow()->Visible())) OnMouseCloseUp(this, true);
+    if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) {
+        OnMouseCloseUp(this, false);
+        return;
+    }
+    // On a record's row or on the special row: the rows under the last record hold no choice.
+    const int title = TitleHeightNow();
+    const bool onSpecRow = SpecRow()->Visible() && Y >= title && Y < title + GetSpecRowHeight();
+    const int row = DataRowAt(Y);
+    const bool onRecord = row >= 0 && (IsExtendedScrollingActive() || row < DataRowsShown());
+    if (onSpecRow || onRecord) OnMouseCloseUp(this, true);
 }
 
 void TPopupInnerDataGridVz::SetCtl3D(bool Value) {

@@ -393,6 +393,21 @@ public:
     void ResetHighlightSubstr(const String& Text) { FInnerDataGrid->ResetHighlightSubstr(Text); }
     bool SizeGripAlwaysShow() const { return FInnerDataGrid->SizeGripAlwaysShow(); }
     void SetSizeGripAlwaysShow(bool Value) { FInnerDataGrid->SetSizeGripAlwaysShow(Value); }
+    TDBLookupGridVzOptions Options() const { return FInnerDataGrid->Options(); }
+    void SetOptions(TDBLookupGridVzOptions Value) { FInnerDataGrid->SetOptions(Value); }
+    bool ReadOnly() const { return FInnerDataGrid->ReadOnly(); }
+    void SetReadOnly(bool Value) { FInnerDataGrid->SetReadOnly(Value); }
+    const String& SearchText() const { return FInnerDataGrid->SearchText(); }
+    void SetSearchText(const String& Value) { FInnerDataGrid->SetSearchText(Value); }
+    const std::vector<TField*>& ListFields() const { return FInnerDataGrid->ListFields(); }
+    TAxisGridDataLinkVz* ListLink() const { return FInnerDataGrid->ListLink(); }
+    bool UseMultiTitle() const { return FInnerDataGrid->UseMultiTitle(); }
+    void SetUseMultiTitle(bool Value) { FInnerDataGrid->SetUseMultiTitle(Value); }
+    TDBGridTitleParamsVz* TitleParams() const { return FInnerDataGrid->TitleParams(); }
+    bool DrawMemoText() const { return FInnerDataGrid->DrawMemoText(); }
+    void SetDrawMemoText(bool Value) { FInnerDataGrid->SetDrawMemoText(Value); }
+    bool InrenalListDataChanging() const { return FInnerDataGrid->InrenalListDataChanging(); }
+    TRect DataRect() { return FInnerDataGrid->DataArea(); }
     // The box holds whole rows of its inner grid.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     // The inner grid's columns were sized: the box takes the width they need.

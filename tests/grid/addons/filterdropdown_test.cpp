@@ -12,6 +12,7 @@
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
 
@@ -218,6 +219,36 @@ TEST_F(GridFilterDropDown, ClearCommandsClearAndApplyAtOnce) {
     F->MenuButtonClick(F->CustomFilterButton);
     EXPECT_EQ(Ids(), "12345");
     EXPECT_EQ(Col(1)->STFilter()->ExpressionStr(), String());
+}
+
+// "(Условие...)" closed with OK writes the column's filter; the grid filters at once only when its
+// filter applies instantly, and the grid has the focus afterwards either way.
+TEST_F(GridFilterDropDown, TheCustomFilterAppliesOnOkOnlyWhenTheFilterIsInstant) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 210, 60, 22);
+    for (bool instant : {false, true}) {
+        SCOPED_TRACE(instant);
+        G->STFilter()->SetInstantApply(instant);
+        Col(1)->STFilter()->SetExpressionStr(String());
+        G->FilterHost()->STFilterApply();
+        other->SetFocus();
+        Application->ProcessMessages();
+        Resp.AnswerModal([](TCustomForm* D) {
+            auto* d = static_cast<TDBGridVzSimpleFilterDialog*>(D);
+            d->SelectTag(d->ComboBox1, sftEqualsVz);
+            d->DBComboBoxVz1->SetText(u"Петров"_S);
+            D->SetModalResult(mrOk);
+        });
+        Open(Col(1));
+        F->SetModalResult(mrNone);
+        F->MenuButtonClick(F->CustomFilterButton);
+        EXPECT_EQ(F->ModalResult(), mrCancel);
+        EXPECT_FALSE(Col(1)->STFilter()->ExpressionStr().isEmpty());
+        EXPECT_EQ(Ids(), instant ? "24" : "12345");
+        EXPECT_TRUE(G->Focused());
+    }
+    G->STFilter()->SetInstantApply(false);
 }
 
 // The grid opens the form from its titles' filter buttons and the custom filter dialog from

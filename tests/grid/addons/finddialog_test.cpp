@@ -214,6 +214,82 @@ TEST_F(FindDialog, AFreedGridIsLetGoAndTheOpenDialogCloses) {
     EXPECT_EQ(Current(), 3);
 }
 
+// The grid makes its columns again while the dialog stays open (the data reopened): the column
+// box is read afresh, the column chosen by its caption searched, and no old column is touched.
+TEST_F(FindDialog, ColumnsMadeAgainWhileOpenAreListedAfresh) {
+    G->SetSelectedIndex(1);
+    Open(u"Сидоров"_S);
+    ASSERT_EQ(Dlg->cbFindIn->ItemIndex(), 1);
+    T->Close();
+    T->Open();
+    Application->ProcessMessages();
+    ASSERT_EQ(Dlg->Grid(), G);
+    T->First();
+    EXPECT_TRUE(Dlg->FindNext(false));
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(Dlg->cbFindIn->Items()->Objects(1), G->Columns()->Items(1));
+    EXPECT_EQ(Dlg->SearchParams(false).FieldName, u"Name"_S);
+    // a column renamed meanwhile stays the one searched, under its new caption
+    G->Columns()->Items(1)->Title()->SetCaption(u"ФИО"_S);
+    Dlg->FindNext(false);
+    EXPECT_EQ(Dlg->cbFindIn->Items()->Strings(1), u"ФИО"_S);
+    EXPECT_EQ(Dlg->cbFindIn->ItemIndex(), 1);
+    EXPECT_EQ(Dlg->SearchParams(false).FieldName, u"Name"_S);
+    // a column gone altogether leaves "<Все>" chosen
+    G->Columns()->RebuildColumns();
+    G->Columns()->Items(1)->Free();
+    Application->ProcessMessages();
+    Dlg->FindNext(false);
+    EXPECT_EQ(Dlg->cbFindIn->Items()->Count(), 2);
+    EXPECT_EQ(Dlg->cbFindIn->ItemIndex(), 1);
+    EXPECT_TRUE(Dlg->SearchParams(false).Options.Contains(ltoAllFieldsVz));
+}
+
+// A tree-shaped data set gets the tree row back at the dialog's full height; Enter in the text box
+// while its history list is open takes the list's choice and does not search.
+TEST_F(FindDialog, TheTreeRowAndEnterInAnOpenHistoryList) {
+    Open(u"Петров"_S);
+    const int shrunk = Dlg->ClientHeight();
+    auto* tree = New<TMemTableVz>(Form);
+    tree->FieldDefs()->Add(u"Id"_S, ftInteger);
+    tree->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    tree->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    tree->CreateDataSet();
+    tree->AppendRecord({Variant(1), Null(), Variant(u"Цех"_S)});
+    tree->AppendRecord({Variant(2), Variant(1), Variant(u"Бригада"_S)});
+    tree->TreeList()->SetKeyFieldName(u"Id"_S);
+    tree->TreeList()->SetRefParentFieldName(u"Parent"_S);
+    tree->TreeList()->SetActive(true);
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(tree);
+    auto* g = New<TDBGridVz>(Form);
+    g->SetParent(Form);
+    g->SetDataSource(src);
+    DefaultExecuteFindDialog(g, u"Бригада"_S, String(), {}, false);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Dlg->dbcTreeFindRange->Visible());
+    EXPECT_TRUE(Dlg->Label4->Visible());
+    EXPECT_GE(Dlg->ClientHeight(), Dlg->dbcTreeFindRange->Top() + Dlg->dbcTreeFindRange->Height());
+    Open(u"Петров"_S);
+    EXPECT_FALSE(Dlg->dbcTreeFindRange->Visible());
+    EXPECT_EQ(Dlg->ClientHeight(), shrunk);
+
+    Dlg->cbText->Items()->Clear();
+    Dlg->cbText->Items()->Add(u"Козлов"_S);
+    Dlg->cbText->Items()->Add(u"Сидоров"_S);
+    Dlg->cbText->SetFocus();
+    Dlg->cbText->DropDown();
+    Application->ProcessMessages();
+    ASSERT_TRUE(Dlg->cbText->DroppedDown());
+    const int before = Current();
+    sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_Down);
+    sdelka::test::SendKey(QApplication::focusWidget(), Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Dlg->cbText->DroppedDown());
+    EXPECT_EQ(Current(), before) << "Enter chose from the list only";
+    EXPECT_TRUE(Dlg->Showing());
+}
+
 }  // namespace
 
 // What the user reads in the dialog, accelerators included.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // How many pixels of a colour the rectangle of a grabbed image holds.
@@ -123,6 +125,71 @@ TEST_F(LookupGrid, TheChosenKeyGoesIntoTheMasterRecord) {
     EXPECT_TRUE(G->MasterFields().empty());
     EXPECT_EQ(G->Field(), nullptr);
     EXPECT_TRUE(VarIsNull(G->KeyValue()));
+}
+
+// Bound to a lookup field the grid takes its list, key and text from the field: KeyField and
+// ListSource are the field's and cannot be set; a choice writes the key fields of the master; over
+// a master that cannot be edited the keys only browse the list and nothing is chosen.
+TEST_F(LookupGrid, ALookupFieldGivesTheListAndTakesTheChoice) {
+    auto* orders = New<TMemTableVz>(Form);
+    orders->FieldDefs()->Add(u"WorkerId"_S, ftInteger);
+    orders->FieldDefs()->Items(0)->CreateField(orders);
+    TField* look = New<TStringField>(orders);
+    look->SetFieldName(u"Worker"_S);
+    look->SetFieldKind(fkLookup);
+    look->SetSize(40);
+    look->SetKeyFields(u"WorkerId"_S);
+    look->SetLookupDataSet(Workers);
+    look->SetLookupKeyFields(u"Id"_S);
+    look->SetLookupResultField(u"Fio"_S);
+    look->SetDataSet(orders);
+    orders->CreateDataSet();
+    orders->AppendRecord({Variant(12)});
+    auto* src = New<TDataSource>(Form);
+    src->SetDataSet(orders);
+    int clicks = 0;
+    G->OnClick = [&](TObject*) { ++clicks; };
+    G->SetMasterSource(src);
+    G->SetDataField(u"Worker"_S);
+    EXPECT_TRUE(G->ListActive());
+    EXPECT_EQ(G->KeyField(), String());
+    EXPECT_EQ(G->ListSource(), nullptr);
+    EXPECT_EQ(G->KeyValue(), Variant(12));
+    EXPECT_EQ(G->SelectedItem(), u"Иванова М.С."_S);
+    ASSERT_EQ(G->MasterFields().size(), 1u);
+    EXPECT_EQ(G->MasterFields().front()->FieldName(), u"WorkerId"_S);
+    for (auto set : {std::function<void()>([&] { G->SetKeyField(u"Tab"_S); }),
+                     std::function<void()>([&] { G->SetListSource(ListSrc); })}) {
+        try {
+            set();
+            ADD_FAILURE() << "not refused";
+        } catch (const EDatabaseError& E) {
+            EXPECT_EQ(E.Message(), u"Property already defined by lookup field"_S);
+        }
+    }
+    EXPECT_TRUE(G->ListActive());
+
+    G->SetFocus();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(orders->FieldByName(u"WorkerId"_S)->AsInteger(), 13);
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    EXPECT_EQ(clicks, 1);
+    orders->Post();
+
+    orders->SetReadOnly(true);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(orders->State(), dsBrowse);
+    EXPECT_EQ(orders->FieldByName(u"WorkerId"_S)->AsInteger(), 13);
+    EXPECT_EQ(G->KeyValue(), Variant(13));
+    EXPECT_EQ(Current(), 14) << "the keys only browse the list";
+    EXPECT_EQ(G->SelectedItem(), u"Петров П.П."_S);
+    EXPECT_EQ(clicks, 1);
+
+    // Unbound from the lookup field the grid lets the field's list go.
+    G->SetDataField(String());
+    EXPECT_FALSE(G->ListActive());
+    EXPECT_EQ(G->ListSource(), nullptr);
+    G->SetListSource(ListSrc);  // allowed again
 }
 
 TEST_F(LookupGrid, TheSpecialRowStandsAboveTheList) {
@@ -365,6 +432,55 @@ TEST_F(LookupGrid, ThePopupKeepsItsSmallestSizeAndHoldsWholeRows) {
     EXPECT_EQ(g->SizeGripPostion(), sgpTopRight);
     g->Perform(CM_SIZEGRIPCHANGEPOSITIONVz, sgcpToLeft, 0);
     EXPECT_EQ(g->SizeGripPostion(), sgpTopLeft);
+}
+
+// In the open popup a release on a row closes it with the choice and one outside it without; a
+// column resized by its title's edge closes nothing, wherever the mouse is let go.
+TEST_F(LookupGrid, OnlyAPressOnTheRowsClosesThePopup) {
+    auto* box = New<TPopupDataGridBoxVz>(Form);
+    box->SetListSource(ListSrc);
+    box->SetKeyField(u"Id"_S);
+    box->SetListField(u"Fio;Tab"_S);
+    box->SetShowTitles(true);
+    box->SetOptions(TDBLookupGridVzOptions{dlgColLinesVz, dlgColumnResizeVz});
+    box->SetRowCount(4);
+    box->SetBounds(420, 420, 240, box->Height());
+    box->Show();
+    Application->ProcessMessages();
+    TPopupInnerDataGridVz* g = box->InnerDataGrid();
+    std::vector<bool> closes;
+    g->OnMouseCloseUp = [&](TObject*, bool Accept) { closes.push_back(Accept); };
+    using sdelka::test::SendMouse;
+    const int title = g->TitleHeightNow();
+    ASSERT_GT(title, 0);
+    const TRect first = g->CellRect(g->DataColToGridCol(0), 0);
+    const int width = g->Columns()->Items(0)->Width();
+    SendMouse(g, QEvent::MouseButtonPress, QPointF(first.Right - 1, title / 2));
+    EXPECT_EQ(g->GridState(), gsColSizingVz);
+    SendMouse(g, QEvent::MouseMove, QPointF(first.Right + 20, title + 30));
+    SendMouse(g, QEvent::MouseButtonRelease, QPointF(first.Right + 20, title + 30));
+    EXPECT_TRUE(closes.empty()) << "a resize is no choice";
+    EXPECT_NE(g->Columns()->Items(0)->Width(), width);
+
+    SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 1));
+    SendMouse(g, QEvent::MouseButtonRelease, RowPoint(g, 1));
+    EXPECT_EQ(closes, std::vector<bool>{true});
+    SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 2));
+    SendMouse(g, QEvent::MouseButtonRelease, QPointF(-5, -5));
+    EXPECT_EQ(closes, (std::vector<bool>{true, false}));
+    // With the special row above the data: a release on it chooses it, one on the empty rows under
+    // the five records is no choice.
+    box->SpecRow()->SetVisible(true);
+    box->SetRowCount(8);
+    Application->ProcessMessages();
+    const int spec = g->TitleHeightNow() + g->GetSpecRowHeight() / 2;
+    SendMouse(g, QEvent::MouseButtonPress, QPointF(20, spec));
+    SendMouse(g, QEvent::MouseButtonRelease, QPointF(20, spec));
+    EXPECT_EQ(closes, (std::vector<bool>{true, false, true}));
+    SendMouse(g, QEvent::MouseButtonPress, RowPoint(g, 7));
+    SendMouse(g, QEvent::MouseButtonRelease, RowPoint(g, 7));
+    EXPECT_EQ(closes, (std::vector<bool>{true, false, true})) << "no row there";
+    box->Free();
 }
 
 TEST_F(LookupGrid, EachColumnHasItsOwnSpecialCellWithTextColourOrImage) {

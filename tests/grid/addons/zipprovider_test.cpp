@@ -3,6 +3,7 @@
 #include "platform/office/zipfile.h"
 #include "platform/rtl/streams.h"
 #include "support/testutil.h"
+#include "support/tools.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -54,6 +55,35 @@ TEST(ZipProvider, ArchivesInMemoryAndInFilesKeepTheirEntriesInOrder) {
 
     UnregisterZipFileProviderVz();
     EXPECT_EQ(ZipFileProviderClass(), nullptr);
+}
+
+// Another program's zip reader takes the archive: every entry checks out, in the order added,
+// deflated, with its bytes (an empty entry and a path with a Cyrillic name included).
+TEST(ZipProvider, AnotherReaderTakesTheArchive) {
+    TOwned<TCustomFileZipingProviderVz> P = TSystemZipFileProviderVz::CreateInstance();
+    QTemporaryDir Dir;
+    const String Name = Dir.filePath(u"parts.zip"_S);
+    P->InitZipFile(Name);
+    TBytesStream A, B, C;
+    QByteArray Big;
+    for (int I = 0; I < 5000; ++I) Big += QByteArray::number(I % 97) + ' ';
+    B.WriteBuffer(Big.constData(), Integer(Big.size()));
+    B.SetPosition(B.Size());  // the whole content goes in wherever the stream stands
+    P->AddFile(Text(A, "<?xml version=\"1.0\"?><a/>"), u"xl/worksheets/sheet1.xml"_S);
+    P->AddFile(&B, u"data/числа.txt"_S);
+    P->AddFile(&C, u"empty.bin"_S);
+    P->FinalizeZipFile();
+    const char* Script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "for i in z.infolist():\n"
+        "    print(i.filename, i.compress_type, i.file_size, len(z.read(i)))\n";
+    const sdelka::test::TRun R = sdelka::test::RunTool(u"python3"_S, {u"-c"_S, String::fromUtf8(Script), Name});
+    ASSERT_EQ(R.Code, 0) << R.Err.constData();
+    const String Expected = u"xl/worksheets/sheet1.xml 8 25 25\ndata/числа.txt 8 "_S + String::number(Big.size()) +
+                            u" "_S + String::number(Big.size()) + u"\nempty.bin 8 0 0\n"_S;
+    EXPECT_EQ(String::fromUtf8(R.Out), Expected);
 }
 
 }  // namespace

@@ -97,6 +97,28 @@ TEST_F(TitleDragWin, PaintsTheTitleAndCountsTheColumnsMovedTogether) {
     EXPECT_GT(Dark(badged, badge), inkWithout + 10);
 }
 
+// Under multi-level titles the floating title shows the column's own leaf caption, as a plain
+// title of that caption would look, not the whole path of captions.
+TEST_F(TitleDragWin, AMultiLevelTitleFloatsWithItsLeafCaption) {
+    Style->SetTitleStartColumnMovingAnimationTime(0);
+    TColumnVz* c = G->Columns()->Items(2);
+    auto shot = [&] {
+        Win->StartShow(c->Title(), TPoint{200, 200}, 90, 24, 210, 20);
+        Win->Invalidate();
+        const QImage img = Win->Handle()->grab().toImage();
+        Win->Hide();
+        return img;
+    };
+    c->Title()->SetCaption(u"Кол-во"_S);
+    const QImage plain = shot();
+    G->SetUseMultiTitle(true);
+    c->Title()->SetCaption(u"Выработка|Кол-во"_S);
+    Application->ProcessMessages();
+    const QImage multi = shot();
+    Save(multi, "titledrag-multi.png");
+    EXPECT_EQ(multi, plain);
+}
+
 TEST_F(TitleDragWin, AColumnMovedByItsTitleKeepsTheArrowHeadUnderTheWindow) {
     Style->SetTitleStartColumnMovingAnimationTime(0);
     Style->SetTitleFinishColumnMovingAnimationTime(0);

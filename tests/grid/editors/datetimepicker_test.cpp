@@ -500,4 +500,46 @@ TEST(ImageTransformator, ShortTransitionsDrawNoFrame) {
     t->Free();
 }
 
+// The frames of each transition half-way through (500 of 1000 ms) on a 40 x 30 control, the old
+// picture red and the new one blue: slides put the two side by side, the cross-fade mixes them and
+// the zoom grows the old picture about the zoom window while the new one grows out of it.
+TEST(ImageTransformator, FramesHalfWayThrough) {
+    TImageTransformatorVz* t = New<TImageTransformatorVz>(nullptr);
+    t->SetBounds(0, 0, 40, 30);
+    t->Reset(nullptr, nullptr);
+    for (auto [bmp, color] : {std::pair(t->Bitmap1(), clRed), std::pair(t->Bitmap2(), clBlue)}) {
+        bmp->Canvas()->Brush()->SetColor(color);
+        bmp->Canvas()->FillRect(TRect(0, 0, 40, 30));
+    }
+    t->SetZoomWinRect(TRect(10, 10, 30, 25));
+    auto at = [&](int X, int Y) { return ColorToRGB(t->ResultBitmap()->Canvas()->Pixels(X, Y)); };
+    const COLORREF red = ColorToRGB(clRed), blue = ColorToRGB(clBlue);
+    t->SetTransformStyle(itsLeftToRightTransformVz);
+    t->DrawFrame(500);  // the new picture comes in from the left: 20 pixels in
+    EXPECT_EQ(at(19, 5), blue);
+    EXPECT_EQ(at(20, 5), red);
+    t->SetTransformStyle(itsRightToLeftTransformVz);
+    t->DrawFrame(500);
+    EXPECT_EQ(at(19, 5), red);
+    EXPECT_EQ(at(20, 5), blue);
+    t->DrawFrame(250);  // 10 pixels
+    EXPECT_EQ(at(29, 5), red);
+    EXPECT_EQ(at(30, 5), blue);
+    t->SetTransformStyle(itsTransparentTransformVz);
+    t->DrawFrame(500);
+    const COLORREF mixed = at(20, 15);
+    EXPECT_GT(GetRValue(mixed), 64);
+    EXPECT_GT(GetBValue(mixed), 64);
+    EXPECT_EQ(at(0, 0), mixed) << "one blend over the whole area";
+    // Zoom in: the new picture lies in (5, 5, 35, 28) half-way from the zoom window to the whole
+    // control (27.5 rounds to the even 28); outside it only the old one shows.
+    t->SetTransformStyle(itsZoomInTransformVz);
+    t->DrawFrame(500);
+    EXPECT_LT(GetBValue(at(4, 15)), GetBValue(at(5, 15)));
+    EXPECT_LT(GetBValue(at(20, 4)), GetBValue(at(20, 5)));
+    EXPECT_LT(GetBValue(at(35, 15)), GetBValue(at(34, 15)));
+    EXPECT_LT(GetBValue(at(20, 28)), GetBValue(at(20, 27)));
+    t->Free();
+}
+
 } // namespace

@@ -8,8 +8,10 @@
 #include "platform/db/fields.h"
 #include "platform/gui/clipbrd.h"
 #include "platform/gui/extctrls.h"
+#include "platform/gui/dialogs.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/stdctrls.h"
 #include "platform/testing/scriptedresponder.h"
 #include "tests/support/input.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -170,6 +173,49 @@ TEST_F(DBImage, TheEllipsisButtonEditsACopyAndWritesTheResult) {
     T->Post();
     EXPECT_EQ(Img->Picture()->Width(), 5);
     EXPECT_EQ(Stored()[0], 'B');
+}
+
+// The context menu offers what the control can do now: editing commands only on a modifiable
+// control, Paste only with a bitmap on the clipboard; its items reach the control, and Save writes
+// the picture in its own format.
+TEST_F(DBImage, TheContextMenuOffersWhatTheControlCanDo) {
+    auto captions = [&] {
+        TPopupMenu* m = static_cast<TPopupMenu*>(Img->GetPopupMenu());
+        QStringList all;
+        for (int i = 0; i < m->Items()->Count(); ++i) all << m->Items()->Items(i)->Caption();
+        return all.join(u'|');
+    };
+    Clipboard()->Clear();
+    EXPECT_EQ(captions(), u"Вырезать|Копировать|Очистить|-|Загрузить...|Сохранить...|-|Исходный размер (Esc)"_S);
+    Img->CopyToClipboard();
+    EXPECT_EQ(captions(),
+              u"Вырезать|Копировать|Вставить|Очистить|-|Загрузить...|Сохранить...|-|Исходный размер (Esc)"_S);
+    Img->SetReadOnly(true);
+    EXPECT_EQ(captions(), u"Копировать|-|Сохранить...|-|Исходный размер (Esc)"_S);
+
+    TPopupMenu* m = static_cast<TPopupMenu*>(Img->GetPopupMenu());
+    Img->TemporaryZoomTo(150);
+    m->Items()->Items(4)->Click();
+    EXPECT_EQ(Img->Zoom(), 100);
+
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    QTemporaryDir dir;
+    const String file = dir.filePath(u"photo.jpg"_S);
+    String ext;
+    resp.AnswerDialog([&](TCommonDialog* D) {
+        auto* save = static_cast<TOpenDialog*>(D);
+        ext = save->DefaultExt();
+        save->SetFileName(file);
+        return true;
+    });
+    m->Items()->Items(2)->Click();
+    SetResponder(nullptr);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(Jpeg.data()), qsizetype(Jpeg.size())).left(3), bytes.left(3));
+    EXPECT_FALSE(ext.isEmpty());
 }
 
 TEST_F(DBImage, WheelZoomsTemporarilyAndEscResetsZoomAndPan) {

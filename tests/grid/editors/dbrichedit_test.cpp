@@ -157,6 +157,14 @@ TEST_F(DBRichEdit, APlaceholderIsShownButNeverWrittenBack) {
     SendKeyToWindow(Ed->Handle(), Qt::Key_Return, Qt::NoModifier, u"\r"_S);
     EXPECT_TRUE(Ed->MemoLoaded());
     EXPECT_EQ(Ed->Text(), u"Приказ № 5"_S);
+    // The next record shows its label again until a double click loads it.
+    T->Next();
+    EXPECT_FALSE(Ed->MemoLoaded());
+    EXPECT_EQ(Ed->Text(), u"(Note)"_S);
+    sdelka::test::Click(Ed, QPointF(20, 20), true);
+    EXPECT_TRUE(Ed->MemoLoaded());
+    EXPECT_EQ(Ed->Text(), u" {\\rtf1 не RTF}"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
 }
 
 TEST_F(DBRichEdit, TypingStartsAnEditWithoutReloadingAndLeavingWritesRtf) {
@@ -261,6 +269,36 @@ TEST_F(DBRichEdit, TheModalEditorWritesBackOnOkAndLeavesTheTextOnCancel) {
     EXPECT_EQ(PythonRuns(stored), expected);
 }
 
+// A drop-down button opens the shared editor window under the control with the field's text; OK
+// writes the edited text back into the field in RTF and posts the edit it started, Cancel leaves it.
+TEST_F(DBRichEdit, TheDropDownEditorWindowTakesTheFieldAndWritesItBackOnOk) {
+    Bind();
+    TEditButtonVz* b = Ed->EditButtons()->Add();
+    b->SetStyle(ebsDropDownVz);
+    TEditButtonControlVz* control = Ed->ButtonsBox()->Entry(0).EditButtonControl;
+    ASSERT_NE(control, nullptr);
+    TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        bool repeat = false, handled = false;
+        Ed->ButtonsBox()->OnDown(control, true, repeat, handled);
+        Application->ProcessMessages();
+        ASSERT_TRUE(handled);
+        ASSERT_TRUE(win->Visible());
+        EXPECT_EQ(win->Editor()->Text(), u"Приказ № 5"_S);
+        win->Editor()->SetText(u"Приказ № 6"_S);
+        (ok ? win->OKButton() : win->CancelButton())->Click();
+        Application->ProcessMessages();
+        EXPECT_FALSE(win->Visible());
+        EXPECT_FALSE(control->AlwaysDown());
+        EXPECT_EQ(Ed->Text(), ok ? u"Приказ № 6"_S : u"Приказ № 5"_S);
+        EXPECT_EQ(T->State(), dsBrowse) << "an edit the drop-down started is posted";
+        EXPECT_EQ(RtfToPlainText(Note().toLatin1()), ok ? u"Приказ № 6"_S : u"Приказ № 5"_S);
+    }
+    EXPECT_TRUE(IsRtf(Note()));
+    EXPECT_EQ(RtfToPlainText(Note().toLatin1()), u"Приказ № 6"_S);
+}
+
 TEST(RichEditWin, SharedWindowStartsEmptyWithoutAValueAndSavesUnderRtf) {
     TRichEditWinVz* win = TRichEditWinVz::GetGlobalRef();
     EXPECT_EQ(TRichEditWinVz::GetGlobalRef(), win);
@@ -341,6 +379,24 @@ TEST(RichEditWin, TheRulerFollowsTheParagraphIndents) {
     EXPECT_EQ(win->FirstInd()->Left(), 42);        // trunc(30 * 4/3) + 2
     EXPECT_EQ(win->LeftInd()->Left(), 62);         // trunc(45 * 4/3) + 2
     EXPECT_EQ(win->RightInd()->Left(), win->Ruler()->ClientWidth() - 6 - 20);  // trunc(15 * 4/3)
+
+    // Dragging a marker (held at its middle, 5 of its 10 pixels) sets the indent where it is let go.
+    auto drag = [](TLabel* Marker, int Dx) {
+        Marker->OnMouseDown(Marker, mbLeft, TShiftState(), 5, 3);
+        Marker->OnMouseMove(Marker, TShiftState{ssLeft}, 5 + Dx, 3);
+        Marker->OnMouseUp(Marker, mbLeft, TShiftState(), 5 + Dx, 3);
+    };
+    drag(win->FirstInd(), 20);  // 62 + 5 - 6 = 61 pixels: 45; the other lines stay where they were
+    EXPECT_EQ(win->Editor()->Paragraph()->FirstIndent(), 45);
+    EXPECT_EQ(win->Editor()->Paragraph()->LeftIndent(), 0);
+    EXPECT_EQ(win->FirstInd()->Left(), 62);
+    EXPECT_EQ(win->LeftInd()->Left(), 62);
+    drag(win->LeftInd(), -40);  // 22 + 5 - 6 = 21 pixels: 15, less the first line's 45
+    EXPECT_EQ(win->Editor()->Paragraph()->FirstIndent(), 45);
+    EXPECT_EQ(win->Editor()->Paragraph()->LeftIndent(), -30);
+    drag(win->RightInd(), -8);  // 34 + 5 - 2 = 37 pixels from the right: 27, less 12
+    EXPECT_EQ(win->Editor()->Paragraph()->RightIndent(), 15);
+    EXPECT_EQ(win->RightInd()->Left(), win->Ruler()->ClientWidth() - 6 - 28);  // trunc(21 * 4/3)
 }
 
 }  // namespace
