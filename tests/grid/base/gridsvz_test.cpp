@@ -413,6 +413,13 @@ TEST_F(GridVz, MovingColumnsAndShrinkingCountsKeepTheCurrentCellValid) {
     g->SetCol(1);
     g->SetFixedColCount(3);
     EXPECT_GE(g->Col(), 2);
+
+    // Removing takes a rolling row; a fixed row is refused and the rows stay.
+    const int rows = g->RowCount();
+    EXPECT_THROW(g->RemoveRow(0), Exception);
+    EXPECT_EQ(g->RowCount(), rows);
+    g->RemoveRow(rows - 1);
+    EXPECT_EQ(g->RowCount(), rows - 1);
 }
 
 // ---- painting ----------------------------------------------------------------------------------
