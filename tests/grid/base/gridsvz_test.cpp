@@ -754,10 +754,29 @@ TEST_F(GridVz, CuttingDownAScrolledAxisBringsTheFirstVisibleCellBackAtOnce) {
     EXPECT_EQ(g->TopRow(), 1);
     EXPECT_EQ(g->VertRolStartVisPos(), 0);
     g->SetColCount(20);  // 1 fixed + 19 of 50: the last columns show at the end
-    const Int64 end = g->HorzAxis()->RolLen() - g->HorzAxis()->RolClientLen();
+    Int64 end, unused;
+    g->CalcMaxTopLeft(end, unused, true, true);
     EXPECT_LE(g->HorzRolStartVisPos(), end);
     EXPECT_LT(g->LeftCol(), g->ColCount());
     EXPECT_LE(g->LeftCol() + g->VisibleColCount(), g->ColCount());
+
+    // The current cell in a frozen column moves to another row right after the columns were cut
+    // down while scrolled: the row scrolls into view and the columns stay at their end.
+    g->SetFixedColCount(2);
+    g->SetFrozenColCount(1);
+    g->SetColCount(40);
+    g->SetRowCount(100);
+    g->SetLeftCol(35);
+    g->SetCol(1);
+    g->SetColCount(20);
+    g->SetRowCount(80);
+    ASSERT_NO_THROW(g->SetRow(60));
+    EXPECT_EQ(g->Row(), 60);
+    Int64 maxLeft, maxTop;
+    g->CalcMaxTopLeft(maxLeft, maxTop, true, true);
+    EXPECT_LE(g->HorzRolStartVisPos(), maxLeft);
+    EXPECT_LE(g->TopRow(), 60);
+    EXPECT_GE(g->LastFullVisibleRow(), 60);
 }
 
 TEST_F(GridVz, TenMillionRowsScrollToTheLastRowAndPaintIt) {
