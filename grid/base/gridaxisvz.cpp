@@ -10,6 +10,8 @@ void ArrayInsertRange(TIntegerDynArrayVz& Extents, Integer StartIndex, Integer A
     if (Amount < 0) throw Exception(QStringLiteral("ArrayInsertRange: (Amount < 0)"));
     const auto OldLen = static_cast<Integer>(Extents.size());
     if (StartIndex > OldLen) throw Exception(QStringLiteral("ArrayInsertRange: StartIndex > Length(Extents)"));
+    // A negative start (a fixed cell's index taken for a rolling one) would write before the array.
+    if (StartIndex < 0) throw Exception(QStringLiteral("ArrayInsertRange: (StartIndex < 0)"));
     if (Amount == 0) return;
     Extents.resize(static_cast<std::size_t>(OldLen) + Amount);
     std::move_backward(Extents.begin() + StartIndex, Extents.begin() + OldLen, Extents.end());
@@ -19,6 +21,7 @@ void ArrayDeleteRange(TIntegerDynArrayVz& Extents, Integer StartIndex, Integer A
     if (Amount < 0) throw Exception(QStringLiteral("ArrayDeleteRange: (Amount < 0)"));
     if (static_cast<Int64>(StartIndex) + Amount > static_cast<Int64>(Extents.size()))
         throw Exception(QStringLiteral("ArrayDeleteRange: StartIndex + Amount > Length(Extents)"));
+    if (StartIndex < 0) throw Exception(QStringLiteral("ArrayDeleteRange: (StartIndex < 0)"));
     Extents.erase(Extents.begin() + StartIndex, Extents.begin() + StartIndex + Amount);
 }
 

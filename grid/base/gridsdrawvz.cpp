@@ -126,9 +126,13 @@ TColor TGridLineColorsVz::GetFrozenRowBoundaryLineColor(int ARow) {
 // made while the application is being freed).
 TGridDrawStyleVz* GetGridDefaultDrawStyle() {
     auto& shared = GridEnvironmentVz().Part<TSharedInstancePartVz<TGridDrawStyleVz>>();
-    if (!shared.Instance() && Application && !Application->ComponentState().Contains(csDestroying))
+    // The default being freed is not handed out again: the grids it lets go of while it goes
+    // join the one that takes its place.
+    TGridDrawStyleVz* now = shared.Instance();
+    if ((!now || now->ObjectDestroying()) && Application && !Application->ComponentState().Contains(csDestroying))
         shared.SetInstance(New<TGridDrawStyleVz>(Application));
-    return shared.Instance();
+    now = shared.Instance();
+    return now && !now->ObjectDestroying() ? now : nullptr;
 }
 
 TGridDrawStyleVz::TGridDrawStyleVz(TComponent* AOwner) : TComponent(AOwner) {}

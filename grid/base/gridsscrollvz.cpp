@@ -352,6 +352,9 @@ void TCustomGridVz::SafeSetTopRow(int ARow) { FVertAxis->SafeSetRolStartVisCel(A
 
 void TCustomGridVz::ScrollCellIntoView(const TGridCoord& Cell, bool ScrollHorz, bool ScrollVert) {
     if (!HandleAllocated()) return;
+    // The positions are taken after a pending layout (counts cut down since the last one), which
+    // may move them: the axis that does not scroll is written back as it is then.
+    UpdateRolCelPosArrs();
     Int64 H = FHorzAxis->RolStartVisPos(), V = FVertAxis->RolStartVisPos();
     auto bring = [](TGridAxisDataVz* A, int Index, Int64& S) {
         int r = Index - A->FixedCelCount();

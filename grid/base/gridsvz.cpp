@@ -427,9 +427,12 @@ void TCustomGridVz::DefineProperties(TFiler* Filer) {
         Filer->DefineProperty(
             QString::fromLatin1(Name),
             [this, Cols](TReader* R) {
+                // A stored list longer than the grid (written when it had more cells) gives its
+                // first extents; the rest are read past.
                 R->ReadListBegin();
                 for (int i = 0; !R->EndOfList(); ++i) {
                     const int v = static_cast<int>(R->ReadInteger());
+                    if (i >= (Cols ? ColCount() : RowCount())) continue;
                     if (Cols) SetColWidths(i, v);
                     else SetRowHeights(i, v);
                 }

@@ -379,15 +379,18 @@ public:
     void SetColWidths(int Index, int Value);
     int RowHeights(int Index) const;
     void SetRowHeights(int Index, int Value);
-    Int64 HorzRolStartVisPos() const { return FHorzAxis->RolStartVisPos(); }
+    // The scroll positions and the first visible cells are read after the axes are brought up to
+    // date: a count cut down since the last layout (rows of a smaller data set) may have left
+    // them past the end.
+    Int64 HorzRolStartVisPos() const { return CurrentAxis(FHorzAxis.get())->RolStartVisPos(); }
     void SetHorzRolStartVisPos(Int64 Value) { FHorzAxis->SetRolStartVisPos(Value); }
-    Int64 VertRolStartVisPos() const { return FVertAxis->RolStartVisPos(); }
+    Int64 VertRolStartVisPos() const { return CurrentAxis(FVertAxis.get())->RolStartVisPos(); }
     void SetVertRolStartVisPos(Int64 Value) { FVertAxis->SetRolStartVisPos(Value); }
     int GridClientWidth() { return FHorzAxis->GridClientLen(); }
     int GridClientHeight() { return FVertAxis->GridClientLen(); }
-    int LeftCol() const { return FHorzAxis->StartVisCel(); }
+    int LeftCol() const { return CurrentAxis(FHorzAxis.get())->StartVisCel(); }
     void SetLeftCol(int ACol);
-    int TopRow() const { return FVertAxis->StartVisCel(); }
+    int TopRow() const { return CurrentAxis(FVertAxis.get())->StartVisCel(); }
     void SetTopRow(int ARow);
     void SafeSetTopRow(int ARow);
     int Col() const { return FCurCell.X; }
@@ -398,7 +401,7 @@ public:
     int VisibleRowCount();
     int LastFullVisibleCol() { return FixedColCount() + FHorzAxis->RolLastFullVisCel(); }
     int LastFullVisibleRow() { return FixedRowCount() + FVertAxis->RolLastFullVisCel(); }
-    int LeftColOffset() const { return FHorzAxis->RolStartVisCelOfst(); }
+    int LeftColOffset() const { return CurrentAxis(FHorzAxis.get())->RolStartVisCelOfst(); }
     TGridAxisDataVz* HorzAxis() const { return FHorzAxis.get(); }
     TGridAxisDataVz* VertAxis() const { return FVertAxis.get(); }
 
@@ -759,6 +762,11 @@ protected:
     bool FMovePosRightSite = false;
 
 private:
+    // The axis, after both axes' position arrays are brought up to date.
+    static TGridAxisDataVz* CurrentAxis(TGridAxisDataVz* Axis) {
+        Axis->CheckUpdateAxises();
+        return Axis;
+    }
     void LayoutScrollBarPanels();
     void AssignDefaultDrawStyle();
     void ClampCurrentToCounts();

@@ -201,7 +201,16 @@ TCustomDynVarVz* TCustomDynVarsVz::CreateDynVar(const String& VarName, TObject* 
 void TCustomDynVarsVz::AddDynVar(TCustomDynVarVz* Value) {
     TCustomDynVarVz* same = FindDynVar(Value->FName);
     if (same && same != Value) DuplicateError(Value->FName);
+    // A placeholder (of this list or another one: what a lookup of a missing name answered)
+    // becomes an ordinary item, and the list it stood for gets a fresh placeholder.
+    if (Value->FIsDummy && Value->FOwnerWhenDummy) Value->FOwnerWhenDummy->ReplaceDummy(Value);
     Value->SetCollection(this);
+}
+
+void TCustomDynVarsVz::ReplaceDummy(TCustomDynVarVz* Item) {
+    Item->FIsDummy = false;
+    Item->FOwnerWhenDummy = nullptr;
+    if (Item == FDummyVar) FDummyVar = TCustomDynVarVz::CreateAsDummy(GetDynVarClass(), this);
 }
 
 void TCustomDynVarsVz::RemoveDynVar(TCustomDynVarVz* Value) {
@@ -214,10 +223,7 @@ void TCustomDynVarsVz::DeleteDynVar(const String& VarName) {
 
 void TCustomDynVarsVz::AdoptDummy(TCustomDynVarVz* Item) {
     if (Item != FDummyVar) throw Exception(QStringLiteral("DummyVar must be same as collection DummyVar"));
-    AddDynVar(Item);
-    Item->FIsDummy = false;
-    Item->FOwnerWhenDummy = nullptr;
-    FDummyVar = TCustomDynVarVz::CreateAsDummy(GetDynVarClass(), this);
+    AddDynVar(Item);  // which puts a fresh placeholder in its place
 }
 
 void TCustomDynVarsVz::AssignValues(TCustomDynVarsVz* Value) {

@@ -108,6 +108,8 @@ protected:
 private:
     friend class TCustomDynVarVz;
     void AdoptDummy(TCustomDynVarVz* Item);
+    // Item, this list's placeholder, is made an ordinary item; a new placeholder takes its place.
+    void ReplaceDummy(TCustomDynVarVz* Item);
 
     TCustomDynVarVz* FDummyVar = nullptr;
     TPersistent* FOwner = nullptr;

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 constexpr unsigned WM_WININICHANGE_VZ = 26;
@@ -99,8 +101,7 @@ String FindFileAnyCase(const String& Folder, const String& FileName) {
 
 TLanguageResourceManagerVz::TLanguageResourceManagerVz()
     : FLanguageList(NewOwned<TStringList>()),
-      FLocObjects(NewOwned<TObjectListVz>()),
-      FChangeNotifyConsumers(NewOwned<TObjectListVz>()) {}
+      FLocObjects(NewOwned<TObjectListVz>()) {}
 
 TLanguageResourceManagerVz::~TLanguageResourceManagerVz() {
     // Entries still registered are the manager's own records; the components are not touched.
@@ -143,6 +144,8 @@ void TLanguageResourceManagerVz::DeleteLocalizableObject(TComponent* Component) 
 }
 
 void TLanguageResourceManagerVz::ReadObjectResource(TResObjectVz* ResObject) {
+    // A component freed without being taken off has nothing left to read into.
+    if (!ResObject->RefResObject) return;
     if (FResourcePlacement == lrpEmbeddedVz) ReadComponentEmbeddedResource(ResObject->RefResObject);
     else ReadComponentExternalResource(ResObject->RefResObject, ResObject->ExtResourceFileName);
 }
@@ -246,12 +249,19 @@ int TLanguageResourceManagerVz::IndexOfLanguage(const String& LangID) const {
 }
 
 void TLanguageResourceManagerVz::AddChangeNotifyConsumer(TComponent* Component, const String& DefaultResourceLanguage) {
-    FChangeNotifyConsumers->Add(Component);
+    FChangeNotifyConsumers.emplace_back(Component);
     if (!FActiveLanguageAbbr.isEmpty() && FActiveLanguageAbbr != DefaultResourceLanguage) NotifyConsumerChange(Component);
 }
 
 void TLanguageResourceManagerVz::DeleteChangeNotifyConsumer(TComponent* Component) {
-    FChangeNotifyConsumers->Remove(Component);
+    auto& list = FChangeNotifyConsumers;
+    // Consumers that went without being taken off are dropped on the way.
+    list.erase(std::remove_if(list.begin(), list.end(), [](const TWeakRef<TComponent>& C) { return !C; }), list.end());
+    if (!Component) return;
+    const auto it = std::find_if(list.begin(), list.end(), [Component](const TWeakRef<TComponent>& C) {
+        return C.Get() == Component;
+    });
+    if (it != list.end()) list.erase(it);
 }
 
 void TLanguageResourceManagerVz::NotifyConsumerChange(TComponent* Component) {
@@ -259,8 +269,10 @@ void TLanguageResourceManagerVz::NotifyConsumerChange(TComponent* Component) {
 }
 
 void TLanguageResourceManagerVz::NotifyAllConsumersChange() {
-    for (int i = 0; i < FChangeNotifyConsumers->Count(); ++i)
-        NotifyConsumerChange(static_cast<TComponent*>(FChangeNotifyConsumers->Items(i)));
+    // A consumer may free itself or another one while it hears: the list is walked by position
+    // and the ones that went are passed over.
+    for (std::size_t i = 0; i < FChangeNotifyConsumers.size(); ++i)
+        if (TComponent* consumer = FChangeNotifyConsumers[i].Get()) NotifyConsumerChange(consumer);
     if (ApplicationBroadcastToForms) ApplicationBroadcastToForms(WM_WININICHANGE_VZ);
 }
 

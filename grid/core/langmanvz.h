@@ -94,7 +94,9 @@ protected:
 private:
     TOwned<TStringList> FLanguageList;
     TOwned<TObjectListVz> FLocObjects;
-    TOwned<TObjectListVz> FChangeNotifyConsumers;
+    // Consumers are not owned and may be freed without being taken off: each one is a weak
+    // reference, and one that went is passed over. Duplicates are allowed.
+    std::vector<TWeakRef<TComponent>> FChangeNotifyConsumers;
     String FActiveLanguageAbbr;
     String FResourceFolderPath;
     TLanguageResourcePlacementVz FResourcePlacement = lrpExternalVz;

@@ -105,6 +105,9 @@ TEST(GridAxisArrays, RangeErrorsLeaveTheArrayAlone) {
     EXPECT_EQ(RaisedText([&] { ArrayDeleteRange(A, 0, -1); }), "ArrayDeleteRange: (Amount < 0)");
     EXPECT_EQ(RaisedText([&] { ArrayDeleteRange(A, 2, 2); }),
               "ArrayDeleteRange: StartIndex + Amount > Length(Extents)");
+    // A start before the array (a fixed cell's index taken as a rolling one).
+    EXPECT_EQ(RaisedText([&] { ArrayInsertRange(A, -1, 1); }), "ArrayInsertRange: (StartIndex < 0)");
+    EXPECT_EQ(RaisedText([&] { ArrayDeleteRange(A, -1, 1); }), "ArrayDeleteRange: (StartIndex < 0)");
     EXPECT_EQ(A, (TIntegerDynArrayVz{1, 2, 3}));
 }
 

@@ -336,6 +336,23 @@ TEST_F(GridVz, ACustomStyleGivesTheCellsAndLinesItsColours) {
     EXPECT_EQ(Grab(g), before);
 }
 
+// A draw style freed while grids use it hands them to the default style; the default style
+// itself freed (it is the application's) hands them to the one made in its place.
+TEST_F(GridVz, AFreedDrawStyleLeavesItsGridsOnTheDefaultOne) {
+    TTestGrid* g = MakeGrid(200, 100, false);
+    auto* custom = New<TGridDrawStyleVz>(nullptr);
+    g->SetDrawStyle(custom);
+    ASSERT_EQ(g->DrawStyle(), custom);
+    custom->Free();
+    EXPECT_EQ(g->DrawStyle(), GetGridDefaultDrawStyle());
+
+    GetGridDefaultDrawStyle()->Free();
+    TGridDrawStyleVz* next = GetGridDefaultDrawStyle();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(g->DrawStyle(), next);
+    EXPECT_TRUE(next->GridInChangeNotification(g));
+}
+
 TEST_F(GridVz, CellExtentsCheckTheirIndexes) {
     auto* g = MakeGrid();
     g->SetContraColCount(1);
@@ -401,6 +418,13 @@ TEST_F(GridVz, MovingColumnsAndShrinkingCountsKeepTheCurrentCellValid) {
     g->SetCol(1);
     g->SetFixedColCount(3);
     EXPECT_GE(g->Col(), 2);
+
+    // Removing takes a rolling row; a fixed row is refused and the rows stay.
+    const int rows = g->RowCount();
+    EXPECT_THROW(g->RemoveRow(0), Exception);
+    EXPECT_EQ(g->RowCount(), rows);
+    g->RemoveRow(rows - 1);
+    EXPECT_EQ(g->RowCount(), rows - 1);
 }
 
 // ---- painting ----------------------------------------------------------------------------------
@@ -741,6 +765,47 @@ TEST_F(GridVz, ScrollingACellIntoViewAndClampingAfterAResize) {
     g->CalcMaxTopLeft(h, v, true, true);
     EXPECT_EQ(h, 0);
     EXPECT_EQ(g->HorzRolStartVisPos(), 0);
+}
+
+// A grid scrolled to its end whose rows or columns are then cut down (a smaller data set
+// loaded) answers the first visible cell and the scroll position of the cut-down axis at once,
+// before anything is painted.
+TEST_F(GridVz, CuttingDownAScrolledAxisBringsTheFirstVisibleCellBackAtOnce) {
+    auto* g = MakeGrid(400, 200);
+    g->SetRowCount(100);
+    g->SetColCount(40);
+    g->SetTopRow(90);
+    g->SetLeftCol(35);
+    ASSERT_GT(g->VertRolStartVisPos(), 0);
+    ASSERT_GT(g->HorzRolStartVisPos(), 0);
+
+    g->SetRowCount(3);  // 1 fixed + 2 rows of 20 fit in 200
+    EXPECT_EQ(g->TopRow(), 1);
+    EXPECT_EQ(g->VertRolStartVisPos(), 0);
+    g->SetColCount(20);  // 1 fixed + 19 of 50: the last columns show at the end
+    Int64 end, unused;
+    g->CalcMaxTopLeft(end, unused, true, true);
+    EXPECT_LE(g->HorzRolStartVisPos(), end);
+    EXPECT_LT(g->LeftCol(), g->ColCount());
+    EXPECT_LE(g->LeftCol() + g->VisibleColCount(), g->ColCount());
+
+    // The current cell in a frozen column moves to another row right after the columns were cut
+    // down while scrolled: the row scrolls into view and the columns stay at their end.
+    g->SetFixedColCount(2);
+    g->SetFrozenColCount(1);
+    g->SetColCount(40);
+    g->SetRowCount(100);
+    g->SetLeftCol(35);
+    g->SetCol(1);
+    g->SetColCount(20);
+    g->SetRowCount(80);
+    ASSERT_NO_THROW(g->SetRow(60));
+    EXPECT_EQ(g->Row(), 60);
+    Int64 maxLeft, maxTop;
+    g->CalcMaxTopLeft(maxLeft, maxTop, true, true);
+    EXPECT_LE(g->HorzRolStartVisPos(), maxLeft);
+    EXPECT_LE(g->TopRow(), 60);
+    EXPECT_GE(g->LastFullVisibleRow(), 60);
 }
 
 TEST_F(GridVz, TenMillionRowsScrollToTheLastRowAndPaintIt) {
@@ -1487,6 +1552,23 @@ TEST_F(GridVz, CellExtentsAreStreamedOnlyWhenAsked) {
     };
     EXPECT_EQ(roundTrip(true), std::pair(77, 33));
     EXPECT_EQ(roundTrip(false), std::pair(50, 20));
+
+    // Extents stored when the grid had more cells than the one reading them: the first ones
+    // apply, the rest are passed over, and the grid reads whole.
+    g->SetSaveCellExtents(true);
+    g->SetColCount(9);
+    g->SetColWidths(8, 88);
+    g->SetRowCount(8);
+    auto stream = NewOwned<TMemoryStream>();
+    WriteComponentToStream(stream.get(), g);
+    stream->SetPosition(0);
+    auto* copy = New<TTestGrid>(Form);
+    copy->SetSaveCellExtents(true);
+    ASSERT_NO_THROW(ReadComponentFromStream(stream.get(), copy));
+    EXPECT_EQ(copy->ColCount(), 6);
+    EXPECT_EQ(copy->ColWidths(2), 77);
+    EXPECT_EQ(copy->RowHeights(3), 33);
+    copy->Free();
 }
 
 }  // namespace

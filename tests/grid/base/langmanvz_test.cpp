@@ -261,6 +261,46 @@ TEST_F(LangFixture, RegisteringAndDeletingLocalizableObjects) {
     other->Free();
 }
 
+// Components freed while still registered (a form closed without taking its texts or its
+// consumer off): a later language change passes over them and still reaches the living ones.
+TEST_F(LangFixture, ComponentsFreedWithoutBeingTakenOffArePassedOver) {
+    for (TLanguageResourcePlacementVz placement : {lrpExternalVz, lrpEmbeddedVz}) {
+        SCOPED_TRACE(placement == lrpExternalVz ? "files" : "built-in resources");
+        RegisterLanguageResourceVz(u"TViZevLanguageConsts_RUS"_S, EnglishForm);
+        RegisterLanguageResourceVz(u"TCountingTextsVz_RUS"_S, EnglishForm);
+        auto* gone = New<TCountingTextsVz>(nullptr);
+        auto* goneConsumer = New<TCountingTextsVz>(nullptr);
+        auto* living = New<TCountingTextsVz>(nullptr);
+        auto* texts = New<TViZevLanguageConsts>(nullptr);
+        auto* manager = New<TLanguageResourceManagerVz>();
+        manager->SetResourcePlacement(placement);
+        manager->SetResourceFolderPath(Dir.path());
+        WriteFile(QDir(Dir.path()).filePath(u"ViZevLangConsts.rus.dfm"_S), EnglishForm);
+        manager->LanguageList()->Add(u"RUS"_S);
+        manager->AddLocalizableObject(gone, u"x"_S, u"ViZevLangConsts"_S, u"ENU"_S);
+        manager->AddLocalizableObject(texts, u"x"_S, u"ViZevLangConsts"_S, u"ENU"_S);
+        manager->AddChangeNotifyConsumer(goneConsumer, u"ENU"_S);
+        manager->AddChangeNotifyConsumer(living, u"ENU"_S);
+        gone->Free();
+        goneConsumer->Free();
+
+        manager->SetActiveLanguageAbbr(u"RUS"_S);
+        EXPECT_EQ(texts->Language(), u"English"_S);
+        EXPECT_EQ(living->Changes, 1);
+        manager->DeleteChangeNotifyConsumer(living);
+        living->Changes = 0;
+        manager->LanguageList()->Add(u"ENU"_S);
+        manager->SetActiveLanguageAbbr(u"ENU"_S);
+        EXPECT_EQ(living->Changes, 0);  // taken off: not told any more
+
+        manager->Free();
+        living->Free();
+        texts->Free();
+        UnregisterLanguageResourceVz(u"TViZevLanguageConsts_RUS"_S);
+        UnregisterLanguageResourceVz(u"TCountingTextsVz_RUS"_S);
+    }
+}
+
 TEST_F(LangFixture, AutoselectLanguageForALocale) {
     struct Case {
         std::initializer_list<const char16_t*> List;

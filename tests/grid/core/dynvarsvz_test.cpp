@@ -182,6 +182,29 @@ TEST(DynVarsVz, MovingAndDetachingItems) {
     x->Free();
 }
 
+// What a lookup of a missing name answered, moved into another list, is that list's item; the
+// list it came from makes a new placeholder and the two lists free what each holds.
+TEST(DynVarsVz, APlaceholderMovedIntoAnotherListBecomesItsItem) {
+    Owned<TDynVarsVz> a(New<TDynVarsVz>(nullptr));
+    Owned<TDynVarsVz> b(New<TDynVarsVz>(nullptr));
+    TDynVarVz* moved = b->GetDynVar(u"Z"_S);
+    a->AddDynVar(moved);
+    EXPECT_EQ(a->FindDynVar(u"z"_S), moved);
+    EXPECT_FALSE(moved->IsDummy());
+    EXPECT_EQ(b->Count(), 0);
+    TDynVarVz* next = b->GetDynVar(u"W"_S);
+    EXPECT_NE(next, moved);
+    EXPECT_EQ(moved->Name(), u"Z"_S);
+    moved->SetAsInteger(5);
+    next->SetAsInteger(6);
+    ASSERT_EQ(a->Count(), 1);
+    ASSERT_EQ(b->Count(), 1);
+    EXPECT_EQ(a->GetItem(0)->AsInteger(), 5);
+    EXPECT_EQ(b->GetItem(0)->Name(), u"W"_S);
+    b.reset();  // b's placeholder is its own, the moved item a's
+    EXPECT_EQ(a->FindDynVar(u"Z"_S)->AsInteger(), 5);
+}
+
 TEST(DynVarsVz, AssignValuesIsEqualAndAssign) {
     Owned<TDynVarsVz> source(New<TDynVarsVz>(nullptr));
     source->CreateDynVar(u"X"_S, Variant(5));
