@@ -1093,6 +1093,28 @@ TEST_F(AxisCellButtons, HoldingAnUpDownCellButtonStepsAtThePressThenRepeatsUntil
     }
 }
 
+// A step that fails while the button is held stops the repeat with its error: the release may
+// never come (the error's box takes it), and the timer would raise again every 100 ms.
+TEST_F(AxisCellButtons, AStepThatFailsWhileHeldStopsTheRepeat) {
+    B->SetStyle(ebsUpDownVz);
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 4, r.Top + 1);
+    const double start = Value();
+    TField* price = T->FieldByName(u"Price"_S);
+    price->OnValidate = [&](TField* F) {
+        if (F->AsFloat() > start + 1) throw Exception(u"слишком много"_S);
+    };
+    Press(p);
+    EXPECT_DOUBLE_EQ(Value(), start + 1);
+    ASSERT_TRUE(B->Timer() && B->Timer()->Enabled());
+    EXPECT_THROW(B->RepeatTimerTick(B->Timer()), Exception);
+    EXPECT_FALSE(B->Timer()->Enabled());
+    EXPECT_DOUBLE_EQ(Value(), start + 1);
+    Release(p);
+    price->OnValidate = nullptr;
+    T->Cancel();
+}
+
 // The click comes with a release over the button; OnMouseDown that handles the press keeps the
 // default action from stepping; without an active data link the button takes no press.
 TEST_F(AxisCellButtons, ACellButtonClicksOnReleaseOverItAndIsDeadWithoutData) {
