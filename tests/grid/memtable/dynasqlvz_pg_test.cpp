@@ -567,6 +567,36 @@ TEST_F(SqlProviderTest, ThePostgreSqlOperationsReadGeneratedKeys) {
     T->SetDataDriver(nullptr);
 }
 
+// Fields to write taken from the table's columns: when nobody lists them (no provider, or a table
+// the server does not know) the change is an error and stays, never an update with nothing to set
+// that counts as written.
+TEST_F(SqlProviderTest, ColumnsNobodyListsAreAnErrorNotAnEmptyWrite) {
+    auto drv = NewOwned<TADODataDriverVz>(nullptr);
+    drv->SetADOConnection(Conn.get());
+    drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+    TDynaSQLParamsVz* d = drv->DynaSQLParams();
+    d->UpdateTable = u"prv_t"_S;
+    d->KeyFields = u"id"_S;
+    d->UpdateFieldListSource = tflsDataBaseSchemaVz;
+    d->Options = TDynaSQLOptionsVz{dsoDynamicSQLInsertVz, dsoDynamicSQLUpdateVz};
+    T->SetDataDriver(drv.get());
+    T->Open();
+    T->Edit();
+    T->FieldByName(u"name"_S)->SetAsString(u"Петров"_S);
+    T->Post();
+    EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
+    EXPECT_TRUE(T->HasCachedChanges());
+    drv->SetConnectionProvider(Prov.get());
+    d->UpdateTable = u"prv_nope"_S;
+    EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
+    EXPECT_TRUE(T->HasCachedChanges());
+    EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+    d->UpdateTable = u"prv_t"_S;
+    EXPECT_EQ(T->ApplyUpdates(-1), 1);
+    EXPECT_EQ(Rows(), "1|Петров|5;2|<null>|<null>;3|ёлкин Пётр|7");
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(SqlProviderTest, TheResolverMayTakeOverEveryDriversCommands) {
     auto drv = NewOwned<TSQLDataDriverVz>(nullptr);
     drv->SelectCommand()->SetCommandText(u"select id, name from prv_t order by id"_S);
