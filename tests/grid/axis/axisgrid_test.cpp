@@ -273,6 +273,19 @@ TEST_F(AxisGrid, GridLineSettingsKeepWhatIsSetAndAskTheDerivingGridForTheRest) {
     EXPECT_EQ(olp->ColorScheme(), glcsFlatVz);
     EXPECT_TRUE(olp->GridBoundaries());
     EXPECT_EQ(olp->VertEmptySpaceStyle(), dessNonVz);
+
+    // The data area's boundary: the dark colour over data lines of one colour, the darker one over
+    // two, its own colour once set.
+    struct Case {
+        TColor Vert, Horz, Own, Expected;
+    };
+    for (const Case& c : {Case{clRed, clRed, clDefault, lp->GetDarkColor()}, Case{clRed, clNavy, clDefault, clNavy},
+                          Case{clNavy, clRed, clDefault, clNavy}, Case{clRed, clNavy, clLime, clLime}}) {
+        lp->SetDataVertColor(c.Vert);
+        lp->SetDataHorzColor(c.Horz);
+        lp->SetDataBoundaryColor(c.Own);
+        EXPECT_EQ(lp->GetDataBoundaryColor(), c.Expected) << c.Vert << " " << c.Horz << " " << c.Own;
+    }
 }
 
 TEST_F(AxisGrid, ALayoutThatFailsStillReleasesEveryLock) {
