@@ -1287,6 +1287,32 @@ TEST_F(AxisCellButtons, ACellButtonDropsItsFormBelowTheCellAndTheClosingPressDoe
     PurgeMessages(WM_USER);
 }
 
+// A cell button deleted while its form is open: the form closes when it will, and nothing of the
+// gone button runs (no value written, no close event of the bar).
+TEST_F(AxisCellButtons, ACellButtonDeletedWhileItsFormIsOpenLeavesTheFormToCloseAlone) {
+    TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+    B->SetStyle(ebsDropDownVz);
+    B->DropDownFormParams()->SetDropDownForm(form.get());
+    int closed = 0;
+    Price->OnCloseDropDownForm = [&](TComponent*, TAxisBarVz*, TEditButtonVz*, bool, TCustomForm*, TDynVarsVz*) {
+        ++closed;
+    };
+    const double before = Value();
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 2, r.Top + 2);
+    Press(p);
+    Release(p);
+    ASSERT_EQ(form->Opened, 1);
+    Price->CellButtons()->Delete(0);
+    B = nullptr;
+    form->Params->GetItem(0)->SetValue(Variant(30.0));
+    form->Finish(true);
+    EXPECT_EQ(closed, 0);
+    EXPECT_DOUBLE_EQ(Value(), before);
+    EXPECT_FALSE(form->Visible());
+    PurgeMessages(WM_USER);
+}
+
 // What a cell button is drawn with: pressed where the press is, on the current row while it is held
 // down for its form, never down when it is not Pressable (though reported pressed); OnDraw sees the
 // parameters and may draw the button itself.
