@@ -5,8 +5,10 @@
 #include "grid/axis/editbuttonsvz.h"
 #include "grid/base/buttonpaintvz.h"
 #include "grid/base/dropdownparamsvz.h"
+#include "grid/base/toolsvz.h"
 #include "grid/core/gridenvvz.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/menus.h"
 
 bool TAxisBarVz::UseInCellEditButtons() { return GetBarType() == ctGraphicData && !TextEditing(); }
 
@@ -99,6 +101,20 @@ void TAxisBarVz::CellEditButtonDown(TEditButtonVz* Button, TEditButtonControlVz*
         return;
     }
     if (Button->OnDown) Button->OnDown(Control, TopButton, AutoRepeat, Handled);
+    if (!Handled && Button->DropdownMenu() && Control) {
+        // The button's menu hangs below its control. The press ends with it: the menu took the
+        // release, so the control is released away from itself (no click follows).
+        TPopupMenu* menu = Button->DropdownMenu();
+        const TPoint p = Control->ClientToScreen(TPoint(0, Control->Height()));
+        const TWeakRef<TEditButtonControlVz> control(Control);
+        Control->SetState(bsUp, Control->Active(), 0);
+        menu->Popup(p.X, p.Y);
+        if (control) {
+            RemoveQueuedClickOnControlVz(control);
+            control->DoMouseUp(mbLeft, TShiftState(), -1, -1);
+        }
+        Handled = true;
+    }
     if (!Handled && Button->DefaultAction() && EditingGrid())
         EditingGrid()->EditButtonDefaultAction(this, Button, Control, true, Handled);
 }

@@ -5,6 +5,7 @@
 #include "grid/axis/axisbarsvz.h"
 #include "grid/axis/dbaxisgridinplacevz.h"
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/core/dynvarsvz.h"
 #include "platform/db/fields.h"
 #include "platform/gui/forms.h"
 
@@ -71,6 +72,19 @@ void TAxisBarDropDownFormCallParamsVz::SetVarValue(const Variant& Value) {
         return;
     }
     if (bar) bar->SetValueAsVariant(Value);
+}
+
+void TAxisBarDropDownFormCallParamsVz::CheckShowDropDownForm(bool& Handled) {
+    ShowDropDownForm(Handled, [this, alive = FAlive](TCustomForm* F, bool Accept, TDynVarsVz* D,
+                                                     TDropDownFormSysParams* S) {
+        if (*alive) {
+            DropDownFormCallbackProc(F, Accept, D, S);
+            return;
+        }
+        if (F) F->Hide();
+        if (D) D->Free();
+        if (S) S->Free();
+    });
 }
 
 TDropDownFormSysParams* TAxisBarDropDownFormCallParamsVz::CreateSysParams() {

@@ -214,7 +214,13 @@ void TCellButtonVz::UpDownStep() {
 
 void TCellButtonVz::RepeatTimerTick(TObject*) {
     if (FTimer->Interval() == 400) RestartTimer(100);
-    UpDownStep();
+    // A step that fails ends the repeat: its error's box may take the release.
+    try {
+        UpDownStep();
+    } catch (...) {
+        StopRepeat();
+        throw;
+    }
     if (!IsUpDownStyle()) StopRepeat();
 }
 

@@ -1,6 +1,7 @@
 #include "grid/axis/axisgridlinesvz.h"
 
 #include "grid/axis/dbaxisgridvz.h"
+#include "grid/base/graphutilsvz.h"
 
 TDBAxisGridLineParamsVz::TDBAxisGridLineParamsVz(TCustomDBAxisGridVz* AGrid)
     : TGridLineColorsVz(AGrid), FAxisGrid(AGrid) {}
@@ -31,6 +32,13 @@ void TDBAxisGridLineParamsVz::SetDataBoundaryColor(TColor Value) {
     if (FDataBoundaryColor == Value) return;
     FDataBoundaryColor = Value;
     Repaint();
+}
+
+TColor TDBAxisGridLineParamsVz::GetDataBoundaryColor() {
+    if (FDataBoundaryColor != clDefault) return FDataBoundaryColor;
+    const TColor v = GetDataVertColor(), h = GetDataHorzColor();
+    if (v == h && v != clNone) return GetDarkColor();
+    return ChooseDarkerColorVz(v, h);
 }
 
 void TDBAxisGridLineParamsVz::SetColorScheme(TGridLinesColorSchemeVz Value) {

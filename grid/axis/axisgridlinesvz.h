@@ -21,6 +21,9 @@ public:
 
     TColor DataBoundaryColor() const { return FDataBoundaryColor; }
     void SetDataBoundaryColor(TColor Value);
+    // The colour of the data area's boundary: DataBoundaryColor when set; else, over data lines
+    // of one colour, the dark colour, and over lines of two colours the darker of them.
+    virtual TColor GetDataBoundaryColor();
     TGridLinesColorSchemeVz ColorScheme() const { return FColorScheme; }
     virtual void SetColorScheme(TGridLinesColorSchemeVz Value);
     // The scheme the lines are drawn in; a grid that derives these settings answers it.

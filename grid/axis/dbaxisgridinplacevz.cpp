@@ -557,8 +557,9 @@ void TDBAxisGridInplaceEdit::DropDown() {
             const String shown = bar->DropDownBox()->ListFieldNames();
             setup.ListFieldNames = shown.isEmpty() ? setup.KeyFieldNames : shown;
         } else {
+            // The bar's display fields are the list's columns (the lookup's display field until set).
             setup.KeyFieldNames = bar->LookupParams()->LookupKeyFieldNames();
-            setup.ListFieldNames = bar->GetDropDownBoxListField();
+            setup.ListFieldNames = bar->LookupDisplayFields();
         }
         setup.KeyValue = g->EditKeyValue();
         setup.SpecRow = bar->DropDownSpecRow();

@@ -395,8 +395,13 @@ void TADOInlineConnectionVz::ConnectionBeforeConnect(TObject*) {
 }
 
 void TADOInlineConnectionVz::ConnectionAfterConnect(TObject*) {
-    const std::vector<TDataSet*> waiting = std::exchange(FPostponedDataSets, {});
-    for (TDataSet* d : waiting) d->Open();
+    // Each leaves the list as it opens, so one freed meanwhile (an opening's handlers may free
+    // another) has left it through the provider's notification and is never reached.
+    while (!FPostponedDataSets.empty()) {
+        TDataSet* d = FPostponedDataSets.front();
+        FPostponedDataSets.erase(FPostponedDataSets.begin());
+        d->Open();
+    }
     if (FProvider->InlineConnectionAfterConnect) FProvider->InlineConnectionAfterConnect(this);
 }
 

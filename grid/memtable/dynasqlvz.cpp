@@ -132,8 +132,9 @@ void TServerSpecOperationsVz::GenerateDynaSQLCommand(TMemoryRecordVz* MemRec, TC
     for (QStringList* names : {&keys, &fields})
         for (String& n : *names)
             if (TMTDataFieldVz* f = ds ? ds->FindField(n) : nullptr) n = f->FieldName();
-    // Never a statement that would touch every row of the table.
-    if ((status == usModified || status == usDeleted) && keys.isEmpty())
+    // Never a statement that would touch every row of the table (an update with nothing to set
+    // makes no statement at all).
+    if (((status == usModified && !fields.isEmpty()) || status == usDeleted) && keys.isEmpty())
         DatabaseError(QString::fromLatin1(SNoKeyFields), drv);
     QStringList lines;
     auto columnList = [&](bool AsParams) {

@@ -16,6 +16,7 @@ const char* const SNoFreshRecord = "There are no fresh record on server";
 const char* const SNoCommandFor = "There is no command to write a %1 record";
 const char* const SNothingRan = "The %1 record was not written: its command ran nowhere (no connection for it)";
 const char* const SNoRowTouched = "The record was not written: no row of the server matched it (changed or deleted by another user?)";
+const char* const SNoTableColumns = "The fields to write into \"%1\" are not known: no connection provider lists the columns of that table";
 const char* const SBadIdentifier = "\"%1\" is not a valid name for generated SQL";
 const char* const SBadFilter = "The filter \"%1\" cannot be sent to the server: %2";
 
@@ -291,9 +292,10 @@ void TDynaSQLParamsVz::GetUpdateFields(QStringList& List, TMemoryRecordVz* MemRe
     }
     IConnectionProviderVz* p = FDataDriver ? FDataDriver->GetConnectionProvider() : nullptr;
     IDatabaseSchemaInfoVz* schema = p ? p->GetDatabaseSchemaInfo() : nullptr;
-    if (!schema) return;
     TStringList names;
-    schema->GetTableFieldNames(UpdateTable, &names);
+    if (schema) schema->GetTableFieldNames(UpdateTable, &names);
+    // Without the table's columns a change would be written as nothing to set (and reported done).
+    if (names.Count() == 0) DatabaseError(QString::fromLatin1(SNoTableColumns).arg(UpdateTable), FDataDriver);
     const QStringList keys = CommaList(KeyFields);
     QStringList columns;
     for (int i = 0; i < names.Count(); ++i)

@@ -112,7 +112,8 @@ public:
     TDynaSQLOptionsVz Options;
     TTableFieldListSourceVz UpdateFieldListSource = tflsListPropertyVz;
     // The fields to write: UpdateFields, or with tflsDataBaseSchemaVz the columns of UpdateTable
-    // the provider's schema names that are data fields and not key fields (in data-field order).
+    // the provider's schema names that are data fields and not key fields (in data-field order);
+    // a table whose columns nobody names raises.
     void GetUpdateFields(QStringList& List, TMemoryRecordVz* MemRec) const;
     void Assign(TPersistent* Source) override;
 

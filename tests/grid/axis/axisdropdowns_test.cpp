@@ -45,7 +45,9 @@ public:
         FKey = Value;
         FFound = !VarIsNull(Value) && Setup.ListDataSet->Locate(Setup.KeyFieldNames, Value, {});
     }
-    String SelectedItem() override { return FFound ? Setup.ListDataSet->FieldByName(Setup.ListFieldNames)->AsString() : String(); }
+    String SelectedItem() override {
+        return FFound ? Setup.ListDataSet->FieldByName(Setup.ListFieldNames.section(u';', 0, 0))->AsString() : String();
+    }
     bool KeySelected() override { return FFound; }
     void ListKeyDown(Word& Key, TShiftState) override {
         if (Key != VK_DOWN) return;
@@ -239,6 +241,21 @@ TEST_F(AxisDropDowns, ALookupBarDropsItsDataListAndEnterWritesTheChosenKey) {
     T->Post();
     EXPECT_EQ(T->FieldByName(u"Dept"_S)->AsString(), u"4"_S);
     EXPECT_EQ(T->FieldByName(u"DeptTitle"_S)->AsString(), u"Покраска"_S);
+}
+
+// A lookup bar's own display fields are the columns of its list; the completed text still comes
+// from the first of them.
+TEST_F(AxisDropDowns, ALookupBarsDisplayFieldsAreTheColumnsOfItsList) {
+    TAxisBarVz* b = Bar(u"DeptTitle");
+    b->SetLookupDisplayFields(u"Title;Code"_S);
+    QWidget* w = Enter(b);
+    SendKey(w, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(LastDataList);
+    EXPECT_EQ(LastDataList->Setup.KeyFieldNames, u"Code"_S);
+    EXPECT_EQ(LastDataList->Setup.ListFieldNames, u"Title;Code"_S);
+    Type(w, u"св"_S);
+    EXPECT_EQ(Edit()->Text(), u"Сварка"_S);
+    SendKey(w, Qt::Key_Escape);
 }
 
 // The key column's five characters were the limit of the text control when the editor came over

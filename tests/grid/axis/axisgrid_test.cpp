@@ -273,6 +273,19 @@ TEST_F(AxisGrid, GridLineSettingsKeepWhatIsSetAndAskTheDerivingGridForTheRest) {
     EXPECT_EQ(olp->ColorScheme(), glcsFlatVz);
     EXPECT_TRUE(olp->GridBoundaries());
     EXPECT_EQ(olp->VertEmptySpaceStyle(), dessNonVz);
+
+    // The data area's boundary: the dark colour over data lines of one colour, the darker one over
+    // two, its own colour once set.
+    struct Case {
+        TColor Vert, Horz, Own, Expected;
+    };
+    for (const Case& c : {Case{clRed, clRed, clDefault, lp->GetDarkColor()}, Case{clRed, clNavy, clDefault, clNavy},
+                          Case{clNavy, clRed, clDefault, clNavy}, Case{clRed, clNavy, clLime, clLime}}) {
+        lp->SetDataVertColor(c.Vert);
+        lp->SetDataHorzColor(c.Horz);
+        lp->SetDataBoundaryColor(c.Own);
+        EXPECT_EQ(lp->GetDataBoundaryColor(), c.Expected) << c.Vert << " " << c.Horz << " " << c.Own;
+    }
 }
 
 TEST_F(AxisGrid, ALayoutThatFailsStillReleasesEveryLock) {
@@ -1093,6 +1106,28 @@ TEST_F(AxisCellButtons, HoldingAnUpDownCellButtonStepsAtThePressThenRepeatsUntil
     }
 }
 
+// A step that fails while the button is held stops the repeat with its error: the release may
+// never come (the error's box takes it), and the timer would raise again every 100 ms.
+TEST_F(AxisCellButtons, AStepThatFailsWhileHeldStopsTheRepeat) {
+    B->SetStyle(ebsUpDownVz);
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 4, r.Top + 1);
+    const double start = Value();
+    TField* price = T->FieldByName(u"Price"_S);
+    price->OnValidate = [&](TField* F) {
+        if (F->AsFloat() > start + 1) throw Exception(u"слишком много"_S);
+    };
+    Press(p);
+    EXPECT_DOUBLE_EQ(Value(), start + 1);
+    ASSERT_TRUE(B->Timer() && B->Timer()->Enabled());
+    EXPECT_THROW(B->RepeatTimerTick(B->Timer()), Exception);
+    EXPECT_FALSE(B->Timer()->Enabled());
+    EXPECT_DOUBLE_EQ(Value(), start + 1);
+    Release(p);
+    price->OnValidate = nullptr;
+    T->Cancel();
+}
+
 // The click comes with a release over the button; OnMouseDown that handles the press keeps the
 // default action from stepping; without an active data link the button takes no press.
 TEST_F(AxisCellButtons, ACellButtonClicksOnReleaseOverItAndIsDeadWithoutData) {
@@ -1249,6 +1284,32 @@ TEST_F(AxisCellButtons, ACellButtonDropsItsFormBelowTheCellAndTheClosingPressDoe
     Release(p);
     EXPECT_EQ(form->Opened, 2);
     form->Finish(false);
+    PurgeMessages(WM_USER);
+}
+
+// A cell button deleted while its form is open: the form closes when it will, and nothing of the
+// gone button runs (no value written, no close event of the bar).
+TEST_F(AxisCellButtons, ACellButtonDeletedWhileItsFormIsOpenLeavesTheFormToCloseAlone) {
+    TOwned<TProbeCellDropDownForm> form = NewOwned<TProbeCellDropDownForm>(nullptr);
+    B->SetStyle(ebsDropDownVz);
+    B->DropDownFormParams()->SetDropDownForm(form.get());
+    int closed = 0;
+    Price->OnCloseDropDownForm = [&](TComponent*, TAxisBarVz*, TEditButtonVz*, bool, TCustomForm*, TDynVarsVz*) {
+        ++closed;
+    };
+    const double before = Value();
+    const TRect r = ButtonRect(1);
+    const TPoint p(r.Left + 2, r.Top + 2);
+    Press(p);
+    Release(p);
+    ASSERT_EQ(form->Opened, 1);
+    Price->CellButtons()->Delete(0);
+    B = nullptr;
+    form->Params->GetItem(0)->SetValue(Variant(30.0));
+    form->Finish(true);
+    EXPECT_EQ(closed, 0);
+    EXPECT_DOUBLE_EQ(Value(), before);
+    EXPECT_FALSE(form->Visible());
     PurgeMessages(WM_USER);
 }
 

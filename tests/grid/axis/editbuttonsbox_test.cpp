@@ -8,6 +8,7 @@
 #include "grid/axis/editbuttonsvz.h"
 #include "platform/gui/hints.h"
 #include "platform/gui/imaging.h"
+#include "platform/gui/menus.h"
 #include "platform/rtl/streams.h"
 #include "support/input.h"
 
@@ -141,6 +142,42 @@ TEST_F(EditButtonsBox, ItsButtonRunsThePictureEditorUnlessTheBarsHandlerTakesThe
     c = G->GetEditButtonsBox()->Entry(0).EditButtonControl;
     Press(c);
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(edits, 1);
+}
+
+// An additional button with a menu of its own drops it below its control when pressed, and the
+// press ends there: no default action after it.
+TEST_F(EditButtonsBox, AnAdditionalButtonsMenuDropsDownBelowItsControl) {
+    int edits = 0;
+    EditPictureRoutine() = [&](TPicture*) {
+        ++edits;
+        return false;
+    };
+    TPopupMenu* menu = New<TPopupMenu>(Form);
+    TEditButtonVz* b = Pic->EditButtons()->Add();
+    b->SetStyle(ebsEllipsisVz);
+    b->SetDefaultAction(true);
+    b->SetDropdownMenu(menu);
+    G->SetCol(Pic->Index() + 1);
+    ASSERT_TRUE(G->IsEditButtonsBoxVisible());
+    ASSERT_EQ(G->GetEditButtonsBox()->ButtonsCount(), 2);
+    TEditButtonControlVz* c = G->GetEditButtonsBox()->Entry(1).EditButtonControl;
+    ASSERT_NE(c, nullptr);
+    std::vector<std::pair<TCustomPopupMenu*, TPoint>> shown;
+    const TPopupMenuHook saved = TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu* M, int X, int Y) {
+        shown.emplace_back(M, TPoint(X, Y));
+        return static_cast<TMenuItem*>(nullptr);
+    });
+    Press(c);
+    TCustomPopupMenu::SetPopupHook(saved);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, menu);
+    EXPECT_EQ(shown[0].second, c->ClientToScreen(TPoint(0, c->Height())));
+    EXPECT_EQ(edits, 0);
+    // Without its menu the same button runs the default action.
+    b->SetDropdownMenu(nullptr);
+    G->SetRow(2);
+    Press(G->GetEditButtonsBox()->Entry(1).EditButtonControl);
     EXPECT_EQ(edits, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "grid/memtable/adodatadrivervz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/ado/adodb.h"
+#include "platform/ado/pgclient.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
@@ -12,6 +13,8 @@
 #include "support/pg_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +147,65 @@ TEST(SqlServerTypes, KeyQueriesOfEveryServerType) {
     EXPECT_THROW(ops->UpdateRecord(drv.get(), t->MemTableData(), rec), EDatabaseError);
     ops->Free();
     EXPECT_TRUE(ran.empty());
+}
+
+// A modified record's update names the changed fields only when unchanged ones are skipped; with
+// none changed there is no statement at all, with key fields or without; a name in the list that
+// is not a field of the record is refused with the list.
+TEST(SqlGeneratedStatements, SkippingUnchangedFieldsLeavesOnlyWhatChanged) {
+    auto drv = NewOwned<TSQLDataDriverVz>(nullptr);
+    TDynaSQLParamsVz* d = drv->DynaSQLParams();
+    d->UpdateTable = u"t"_S;
+    d->UpdateFields = u"A,B"_S;
+    d->SkipUnchangedFields = true;
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"ID"_S, ftInteger);
+    t->FieldDefs()->Add(u"A"_S, ftString, 10);
+    t->FieldDefs()->Add(u"B"_S, ftInteger);
+    t->CreateDataSet();
+    t->AppendRecord({Variant(1), Variant(u"a"_S), Variant(5)});
+    t->SetCachedUpdates(true);
+    t->Edit();
+    t->FieldByName(u"A"_S)->SetAsString(u"b"_S);
+    t->Post();
+    TMemoryRecordVz* rec = t->MemTableData()->RecordsList()->Rec(0);
+    ASSERT_EQ(rec->UpdateStatus(), usModified);
+    TCustomSQLCommandVz* cmd = drv->ServiceCommand();
+    struct Case {
+        const char16_t* Keys;
+        const char16_t* NewA;
+        const char16_t* Text;
+    };
+    const Case cases[] = {
+        {u"ID", u"b", u"update \"t\"\nset\n \"A\" = :A\nwhere\n \"ID\" = :OLD_ID"},
+        {u"ID,B", u"b", u"update \"t\"\nset\n \"A\" = :A\nwhere\n \"ID\" = :OLD_ID and\n \"B\" = :OLD_B"},
+        {u"ID", u"a", u""},
+        {u"", u"a", u""},  // nothing to write: no statement, so no keys are needed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.Keys).toStdString() + " " + QString::fromUtf16(c.NewA).toStdString());
+        d->KeyFields = QString::fromUtf16(c.Keys);
+        t->Edit();
+        t->FieldByName(u"A"_S)->SetAsString(QString::fromUtf16(c.NewA));
+        t->Post();
+        cmd->SetCommandText(u"stale"_S);
+        drv->GenerateDynamicSQLCommand(rec, cmd);
+        EXPECT_EQ(cmd->CommandText(), QString::fromUtf16(c.Text));
+    }
+    // A change to write without key fields is refused.
+    d->KeyFields = String();
+    t->Edit();
+    t->FieldByName(u"B"_S)->SetAsInteger(6);
+    t->Post();
+    EXPECT_THROW(drv->GenerateDynamicSQLCommand(rec, cmd), EDatabaseError);
+    d->KeyFields = u"ID"_S;
+    d->UpdateFields = u"A,Nope"_S;
+    try {
+        drv->GenerateDynamicSQLCommand(rec, cmd);
+        ADD_FAILURE() << "a name that is no field was taken";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), u"Invalid field name \"Nope\" in field list \"A,Nope\""_S);
+    }
 }
 
 TEST(SqlInlineConnection, RunTimeUseFollowsTheProviderUntilStored) {
@@ -505,6 +567,36 @@ TEST_F(SqlProviderTest, ThePostgreSqlOperationsReadGeneratedKeys) {
     T->SetDataDriver(nullptr);
 }
 
+// Fields to write taken from the table's columns: when nobody lists them (no provider, or a table
+// the server does not know) the change is an error and stays, never an update with nothing to set
+// that counts as written.
+TEST_F(SqlProviderTest, ColumnsNobodyListsAreAnErrorNotAnEmptyWrite) {
+    auto drv = NewOwned<TADODataDriverVz>(nullptr);
+    drv->SetADOConnection(Conn.get());
+    drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+    TDynaSQLParamsVz* d = drv->DynaSQLParams();
+    d->UpdateTable = u"prv_t"_S;
+    d->KeyFields = u"id"_S;
+    d->UpdateFieldListSource = tflsDataBaseSchemaVz;
+    d->Options = TDynaSQLOptionsVz{dsoDynamicSQLInsertVz, dsoDynamicSQLUpdateVz};
+    T->SetDataDriver(drv.get());
+    T->Open();
+    T->Edit();
+    T->FieldByName(u"name"_S)->SetAsString(u"Петров"_S);
+    T->Post();
+    EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
+    EXPECT_TRUE(T->HasCachedChanges());
+    drv->SetConnectionProvider(Prov.get());
+    d->UpdateTable = u"prv_nope"_S;
+    EXPECT_THROW(T->ApplyUpdates(-1), EDatabaseError);
+    EXPECT_TRUE(T->HasCachedChanges());
+    EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+    d->UpdateTable = u"prv_t"_S;
+    EXPECT_EQ(T->ApplyUpdates(-1), 1);
+    EXPECT_EQ(Rows(), "1|Петров|5;2|<null>|<null>;3|ёлкин Пётр|7");
+    T->SetDataDriver(nullptr);
+}
+
 TEST_F(SqlProviderTest, TheResolverMayTakeOverEveryDriversCommands) {
     auto drv = NewOwned<TSQLDataDriverVz>(nullptr);
     drv->SelectCommand()->SetCommandText(u"select id, name from prv_t order by id"_S);
@@ -573,6 +665,80 @@ TEST_F(SqlProviderTest, TheInlineConnectionOpensTheDataSetsThatWaitedForIt) {
     EXPECT_EQ(T->RecordCount(), 3);
     EXPECT_FALSE(drv->ConnectionIsPostponed());
     EXPECT_TRUE(Prov->InlineConnection()->PostponedDataSets().empty());
+    T->SetDataDriver(nullptr);
+}
+
+// The datasets that waited for the inline connection open one by one as it connects; one freed by
+// another's opening (here by a handler of the first) is let go, not opened.
+TEST_F(SqlProviderTest, AWaitingDataSetFreedWhileTheOthersOpenIsLetGo) {
+    Prov->SetConnection(nullptr);
+    Prov->InlineConnection()->SetConnectionString(OdbcString());
+    TOwned<TADODataDriverVz> drv[3];
+    TOwned<TMemTableVz> t[3];
+    for (int i = 0; i < 3; ++i) {
+        drv[i] = NewOwned<TADODataDriverVz>(nullptr);
+        drv[i]->SetConnectionProvider(Prov.get());
+        drv[i]->SelectCommand()->SetCommandText(u"select id, name from prv_t order by id"_S);
+        t[i] = NewOwned<TMemTableVz>(nullptr);
+        t[i]->SetFetchAllOnOpen(true);
+        t[i]->SetDataDriver(drv[i].get());
+        ASSERT_TRUE(drv[i]->ConnectionIsPostponed());
+        drv[i]->AddPostponedActivationDataSet(t[i].get());
+    }
+    t[0]->AfterOpen = [&](TDataSet*) { t[1].reset(); };
+    int after = 0;
+    Prov->InlineConnectionAfterConnect = [&](TObject*) { ++after; };
+    Prov->InlineConnection()->Open();
+    EXPECT_EQ(after, 1);
+    EXPECT_TRUE(t[0]->Active());
+    EXPECT_EQ(t[1], nullptr);
+    EXPECT_TRUE(t[2]->Active());
+    EXPECT_EQ(t[2]->RecordCount(), 3);
+    EXPECT_TRUE(Prov->InlineConnection()->PostponedDataSets().empty());
+    for (auto& x : t)
+        if (x) x->SetDataDriver(nullptr);
+}
+
+// The server ends the session while an apply writes through the provider: the apply fails with
+// the lost connection, the transaction is gone with the session (nothing of it stays), every change
+// stays in the log, and the next apply writes them all on a new session.
+TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
+    auto drv = NewOwned<TADODataDriverVz>(nullptr);
+    drv->SetConnectionProvider(Prov.get());
+    drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+    drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
+    T->SetDataDriver(drv.get());
+    T->Open();
+    for (int id : {1, 3}) {
+        ASSERT_TRUE(T->Locate(u"id"_S, Variant(id), TLocateOptions()));
+        T->Edit();
+        T->FieldByName(u"qty"_S)->SetAsInteger(id * 100);
+        T->Post();
+    }
+    int updates = 0;
+    Conn->OnWillExecute = [&](TADOConnection*, String& Text, TEventStatus&) {
+        if (!Text.startsWith(u"update"_S) || ++updates != 2) return;
+        Db().Exec("select pg_terminate_backend(pid) from pg_stat_activity"
+                  " where datname = current_database() and pid <> pg_backend_pid()");
+        for (int i = 0; i < 200 && Db().Value("select count(*) from pg_stat_activity where datname = current_database()"
+                                               " and pid <> pg_backend_pid() and backend_type = 'client backend'") != "0";
+             ++i)
+            usleep(10000);
+    };
+    try {
+        T->ApplyUpdates(-1);
+        ADD_FAILURE() << "an apply whose session was lost succeeded";
+    } catch (const EPgError& E) {
+        EXPECT_TRUE(E.ConnectionLost()) << E.what();
+    }
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+    ASSERT_EQ(T->MemTableData()->RecordsList()->DeltaList()->Count(), 2);
+    EXPECT_FALSE(Conn->InTransaction());
+    Conn->OnWillExecute = nullptr;
+    EXPECT_EQ(T->ApplyUpdates(-1), 2);
+    EXPECT_FALSE(T->HasCachedChanges());
+    EXPECT_EQ(Rows(), "1|Иванов|100;2|<null>|<null>;3|ёлкин Пётр|300");
     T->SetDataDriver(nullptr);
 }
 
