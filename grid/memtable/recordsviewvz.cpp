@@ -1,5 +1,6 @@
 #include "grid/memtable/recordsviewvz.h"
 
+#include "platform/db/db.h"
 #include "platform/rtl/collation.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
@@ -501,12 +502,27 @@ void TRecordsViewVz::SetTreeViewRefParentFieldName(const String& Value) {
     UpdateFields();
 }
 
+namespace {
+// The positions of the named fields; none while one of the names is not in the structure (yet):
+// the names are often given before the structure is made, and a structure change must not fail
+// over them.
+TIntArrayVz TreeFieldsIndex(TMTDataStructVz* S, const String& Names) {
+    if (!S || Names.isEmpty()) return {};
+    TIntArrayVz r;
+    for (const String& n : ExtractFieldNames(Names)) {
+        const int i = S->FieldIndex(n);
+        if (i < 0) return {};
+        r.push_back(i);
+    }
+    return r;
+}
+}  // namespace
+
 void TRecordsViewVz::UpdateFields() {
     TMemTableDataVz* store = MemTableData();
     TMTDataStructVz* s = store ? store->DataStruct() : nullptr;
-    FTreeViewKeyFields = s && !FTreeViewKeyFieldName.isEmpty() ? s->FieldsIndex(FTreeViewKeyFieldName) : TIntArrayVz();
-    FTreeViewRefParentFields =
-        s && !FTreeViewRefParentFieldName.isEmpty() ? s->FieldsIndex(FTreeViewRefParentFieldName) : TIntArrayVz();
+    FTreeViewKeyFields = TreeFieldsIndex(s, FTreeViewKeyFieldName);
+    FTreeViewRefParentFields = TreeFieldsIndex(s, FTreeViewRefParentFieldName);
 }
 
 void TRecordsViewVz::DoStructChanged(TMemTableDataVz* AMemTableData) {
@@ -1534,6 +1550,10 @@ Variant TRecordsViewVz::CalcAggrFieldFunc(const String& FieldName, const String&
 bool TMemRecViewVz::NodeHasVisibleChildren() const {
     TMemRecNodeVz* n = Node();
     return n && n->HasVisibleChildren();
+}
+
+void TMemRecViewVz::SetNodeHasVisibleChildren(bool Value) {
+    if (TMemRecNodeVz* n = Node()) n->SetHasVisibleChildren(Value);
 }
 
 bool TMemRecViewVz::NodeHasChildren() const {
