@@ -528,6 +528,20 @@ void TRecordsViewVz::UpdateFields() {
 void TRecordsViewVz::DoStructChanged(TMemTableDataVz* AMemTableData) {
     TRecordsListNotificatorVz::DoStructChanged(AMemTableData);
     UpdateFields();
+    // The sort items keep the places their fields had: find the fields again. A sort whose fields
+    // are gone (a structure being made again, a field removed) is dropped; the dataset gives its
+    // sort order again when it opens.
+    if (FSortOrder.isEmpty()) return;
+    try {
+        FOrderByList->ParseOrderByStr(FSortOrder);
+    } catch (const Exception&) {
+        FOrderByList->ClearFreeItems();
+        FSortOrder.clear();
+        return;
+    }
+    for (int i = 0; i < FOrderByList->Count(); ++i)
+        FOrderByList->Items(i)->CaseIns = FSortOrderCaseInsensitive && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
+    if (MemTableData() && MemTableData()->RecordsList()->Count() > 0) SortChanged();
 }
 
 // ---- receivers of the view ----------------------------------------------------------------------

@@ -619,6 +619,31 @@ TEST_F(MemTableFixture, IndexedLocateWithRepeatedKeysFindsTheFirstRow) {
     expectSame("filtered and sorted");
 }
 
+// A table made again with its fields in other places, or its store restructured while open, sorts
+// by the fields its sort order names, not by the places they had.
+TEST_F(MemTableFixture, TheSortOrderFollowsItsFieldsThroughStructureChanges) {
+    T->SetSortOrder(u"Name"_S);
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Code"_S, ftInteger);
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    T->CreateDataSet();
+    for (auto [code, id, name] : std::vector<std::tuple<int, int, const char16_t*>>{{3, 1, u"b"}, {1, 2, u"c"}, {2, 3, u"a"}})
+        T->AppendRecord({Variant(code), Variant(id), Variant(String::fromUtf16(name))});
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 1, 2}));
+    // The store restructured under the open table: Name moves to the front.
+    TMTDataStructVz* s = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = s->BeginRestructure();
+    copy->GetDataField(2)->SetIndex(0);
+    s->EndRestructure(copy, true);
+    T->Close();
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 1, 2}));
+    T->AppendRecord({Variant(u"aa"_S), Variant(0), Variant(4)});
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 1, 2}));
+}
+
 TEST_F(MemTableFixture, SortOrderTexts) {
     Add(1, u"b"_S);
     Add(2, u"a"_S);
