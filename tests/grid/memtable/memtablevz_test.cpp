@@ -2941,6 +2941,47 @@ TEST(MemTableStream, OneIntegerFieldWritesTheExactRecordBytes) {
     EXPECT_FALSE(text.contains("Scale")) << text.toStdString();
 }
 
+// Values the stream writes as text or as bytes of their own: time-stamps with milliseconds and a
+// zone offset, texts of each encoding, a Null blob; all read back as they were (the blob as no
+// bytes).
+TEST(MemTableStream, TimeStampsTextsAndBlobsReadBackAsWritten) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Stamp"_S, ftTimeStamp);
+    t->FieldDefs()->Add(u"Zoned"_S, ftTimeStampOffset);
+    t->FieldDefs()->Add(u"Text"_S, ftWideString, 20);
+    t->FieldDefs()->Add(u"Pic"_S, ftBlob);
+    t->CreateDataSet();
+    const TSQLTimeStamp stamp{2024, 5, 1, 10, 20, 30, 250};
+    const TSQLTimeStampOffset zoned{2024, 5, 1, 10, 20, 30, 0, -5, 0};
+    t->AppendRecord({VarSQLTimeStampCreate(stamp), VarSQLTimeStampOffsetCreate(zoned), Variant(u"abc"_S), Null()});
+    t->AppendRecord({Null(), Null(), Variant(u"Цех"_S), Null()});
+    t->AppendRecord({Null(), Null(), Variant(String()), Null()});
+    const QByteArray bin = StreamBytes(t.get(), dfmBinaryVz);
+    EXPECT_TRUE(bin.contains(QByteArray("\x06\x17" "2024-05-01T10:20:30.250")));
+    EXPECT_TRUE(bin.contains(QByteArray("\x06\x19" "2024-05-01T10:20:30-05:00")));
+    EXPECT_TRUE(bin.contains(QByteArray("\x06\x03" "abc", 5)));
+    EXPECT_TRUE(bin.contains(QByteArray("\x12\x03\x00\x00\x00", 5)));       // Цех: UTF-16
+    EXPECT_TRUE(bin.contains(QByteArray("\x12\x00\x00\x00\x00", 5)));       // the empty text
+    EXPECT_TRUE(bin.contains(QByteArray("\x0A\x00\x00\x00\x00\x00", 6)));  // a Null blob: no bytes
+    for (TDfmStreamFormatVz fmt : {dfmBinaryVz, dfmTextVz}) {
+        auto s = NewOwned<TMemoryStream>();
+        t->SaveToStream(s.get(), fmt);
+        s->SetPosition(0);
+        auto u = NewOwned<TMemTableVz>(nullptr);
+        u->LoadFromStream(s.get());
+        u->Open();
+        ASSERT_EQ(u->RecordCount(), 3);
+        EXPECT_TRUE(VarToSQLTimeStamp(u->FieldByName(u"Stamp"_S)->AsVariant()) == stamp);
+        EXPECT_TRUE(VarToSQLTimeStampOffset(u->FieldByName(u"Zoned"_S)->AsVariant()) == zoned);
+        EXPECT_EQ(u->FieldByName(u"Text"_S)->AsString(), u"abc"_S);
+        const Variant pic = u->Rec()->Value(3);
+        EXPECT_TRUE(VarIsArray(pic) && VarArrayHighBound(pic, 1) < VarArrayLowBound(pic, 1));
+        u->Next();
+        EXPECT_EQ(u->FieldByName(u"Text"_S)->AsString(), u"Цех"_S);
+        EXPECT_TRUE(u->FieldByName(u"Stamp"_S)->IsNull());
+    }
+}
+
 TEST(MemTableStream, AFailedSaveKeepsTheOldFile) {
     auto t = NewOwned<TMemTableVz>(nullptr);
     t->FieldDefs()->Add(u"Id"_S, ftInteger);
