@@ -288,11 +288,16 @@ void TMTIndexVz::DropHash() {
 Variant TMTIndexVz::RecordKey(const TMemoryRecordVz* Rec, TDataValueVersionVz Version) const {
     const TMTDataStructVz* st = Rec->DataStruct();
     if (!st) return Rec->GetDataValues(FFields, Version);
-    if (FFieldIdxOf != FFields || FFieldIdxStruct != st || FFieldIdxCount != st->Count()) {
+    bool same = FFieldIdxOf == FFields && FFieldIdxStruct == st && FFieldIdxCount == st->Count();
+    for (size_t i = 0; same && i < FFieldIdx.size(); ++i)
+        same = st->GetDataField(FFieldIdx[i])->FieldId() == FFieldIdxIds[i];
+    if (!same) {
         FFieldIdx = st->FieldsIndex(FFields);
         FFieldIdxOf = FFields;
         FFieldIdxStruct = const_cast<TMTDataStructVz*>(st);
         FFieldIdxCount = st->Count();
+        FFieldIdxIds.clear();
+        for (int i : FFieldIdx) FFieldIdxIds.push_back(st->GetDataField(i)->FieldId());
     }
     if (FFieldIdx.empty()) return Rec->GetDataValues(FFields, Version);  // raises for an unknown name
     return Rec->GetDataIndexValues(FFieldIdx, Version);

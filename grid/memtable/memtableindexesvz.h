@@ -162,6 +162,9 @@ private:
     // resolves them again.
     mutable TWeakRef<TMTDataStructVz> FFieldIdxStruct;
     mutable int FFieldIdxCount = -1;
+    // The creation numbers of the fields found there: a restructure that puts other fields at
+    // those places (as many fields, moved) resolves the names again; a rename does not.
+    mutable std::vector<Int64> FFieldIdxIds;
     Variant FOldValue;
     bool FPrimary = false;
     std::vector<TIndexItemVz> FEntries;

@@ -277,7 +277,10 @@ void TCustomMemTableVz::DataEventHook(TDataEvent Event, NativeInt /*Info*/) {
             FStateInsertRowNum = row;
         } else if (State() == dsBrowse && FStateInsert) {
             FStateInsert = false;
-            MTViewDataEvent(FStateInsertRowNum, mtRowDeletedVz, -1);
+            // The row shown for the new record goes; a tree may have placed the rows after it
+            // elsewhere meanwhile, so a tree's grid reads them all again.
+            if (FRecordsView->ViewAsTreeList()) MTViewDataEvent(-1, mtViewDataChangedVz, -1);
+            else MTViewDataEvent(FStateInsertRowNum, mtRowDeletedVz, -1);
             FStateInsertRowNum = -1;
         }
     }
@@ -353,6 +356,8 @@ void TMemTableTreeListVz::FullCollapse() {
         throw;
     }
     FMemTable->EnableControls();
+    // The current record may now be a row it was not on (its branch folded away).
+    if (FMemTable->Active()) FMemTable->DoAfterScroll();
 }
 
 bool TMemTableTreeListVz::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
@@ -377,7 +382,8 @@ bool TMemTableTreeListVz::Locate(const String& KeyFields, const Variant& KeyValu
             }
         }
         if (!ok) continue;
-        for (TMemRecViewVz* p = n->NodeParent(); p; p = p->NodeParent())
+        // The found node opens too, with every ancestor down to it.
+        for (TMemRecViewVz* p = n; p; p = p->NodeParent())
             if (!p->NodeExpanded()) v->SetNodeExpanded(p, true);
         return FMemTable->GotoRec(n->Rec());
     }
@@ -428,6 +434,18 @@ bool TCustomMemTableVz::TreeNodeHasChildren() {
 bool TCustomMemTableVz::TreeNodeHasVisibleChildren() {
     TMemRecViewVz* n = TreeNode();
     return n && n->NodeHasVisibleChildren();
+}
+
+void TCustomMemTableVz::SetTreeNodeHasVisibleChildren(bool Value) {
+    CheckActive();
+    TMemRecViewVz* n = TreeNode();
+    if (!n) {
+        TMTRecBuf* b;
+        if (GetActiveRecBuf(b)) b->NewTreeNodeHasChildren = Value;
+        return;
+    }
+    n->SetNodeHasVisibleChildren(Value);
+    ResyncView();
 }
 
 int TCustomMemTableVz::TreeNodeChildCount() {

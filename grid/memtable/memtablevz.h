@@ -499,6 +499,8 @@ public:
     void SetTreeNodeExpanded(bool Value);
     bool TreeNodeHasChildren();
     bool TreeNodeHasVisibleChildren();
+    // A record not yet in the tree keeps the wish in its buffer.
+    void SetTreeNodeHasVisibleChildren(bool Value);
     int TreeNodeChildCount();
     int GetPriorRowTreeNodeLevel() override;
     int GetNextRowTreeNodeLevel() override;

@@ -1,5 +1,6 @@
 #include "grid/memtable/recordsviewvz.h"
 
+#include "platform/db/db.h"
 #include "platform/rtl/collation.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
@@ -501,17 +502,46 @@ void TRecordsViewVz::SetTreeViewRefParentFieldName(const String& Value) {
     UpdateFields();
 }
 
+namespace {
+// The positions of the named fields; none while one of the names is not in the structure (yet):
+// the names are often given before the structure is made, and a structure change must not fail
+// over them.
+TIntArrayVz TreeFieldsIndex(TMTDataStructVz* S, const String& Names) {
+    if (!S || Names.isEmpty()) return {};
+    TIntArrayVz r;
+    for (const String& n : ExtractFieldNames(Names)) {
+        const int i = S->FieldIndex(n);
+        if (i < 0) return {};
+        r.push_back(i);
+    }
+    return r;
+}
+}  // namespace
+
 void TRecordsViewVz::UpdateFields() {
     TMemTableDataVz* store = MemTableData();
     TMTDataStructVz* s = store ? store->DataStruct() : nullptr;
-    FTreeViewKeyFields = s && !FTreeViewKeyFieldName.isEmpty() ? s->FieldsIndex(FTreeViewKeyFieldName) : TIntArrayVz();
-    FTreeViewRefParentFields =
-        s && !FTreeViewRefParentFieldName.isEmpty() ? s->FieldsIndex(FTreeViewRefParentFieldName) : TIntArrayVz();
+    FTreeViewKeyFields = TreeFieldsIndex(s, FTreeViewKeyFieldName);
+    FTreeViewRefParentFields = TreeFieldsIndex(s, FTreeViewRefParentFieldName);
 }
 
 void TRecordsViewVz::DoStructChanged(TMemTableDataVz* AMemTableData) {
     TRecordsListNotificatorVz::DoStructChanged(AMemTableData);
     UpdateFields();
+    // The sort items keep the places their fields had: find the fields again. A sort whose fields
+    // are gone (a structure being made again, a field removed) is dropped; the dataset gives its
+    // sort order again when it opens.
+    if (FSortOrder.isEmpty()) return;
+    try {
+        FOrderByList->ParseOrderByStr(FSortOrder);
+    } catch (const Exception&) {
+        FOrderByList->ClearFreeItems();
+        FSortOrder.clear();
+        return;
+    }
+    for (int i = 0; i < FOrderByList->Count(); ++i)
+        FOrderByList->Items(i)->CaseIns = FSortOrderCaseInsensitive && IsTextSortTypeVz(FOrderByList->Items(i)->DataType);
+    if (MemTableData() && MemTableData()->RecordsList()->Count() > 0) SortChanged();
 }
 
 // ---- receivers of the view ----------------------------------------------------------------------
@@ -1534,6 +1564,10 @@ Variant TRecordsViewVz::CalcAggrFieldFunc(const String& FieldName, const String&
 bool TMemRecViewVz::NodeHasVisibleChildren() const {
     TMemRecNodeVz* n = Node();
     return n && n->HasVisibleChildren();
+}
+
+void TMemRecViewVz::SetNodeHasVisibleChildren(bool Value) {
+    if (TMemRecNodeVz* n = Node()) n->SetHasVisibleChildren(Value);
 }
 
 bool TMemRecViewVz::NodeHasChildren() const {

@@ -75,6 +75,7 @@ public:
     bool NodeExpanded() const;
     bool NodeVisible() const;
     bool NodeHasVisibleChildren() const;
+    void SetNodeHasVisibleChildren(bool Value);
     // Shown with an expand sign (whether or not its children are there yet).
     bool NodeHasChildren() const;
     void SetNodeHasChildren(bool Value);

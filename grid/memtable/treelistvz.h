@@ -49,6 +49,8 @@ public:
     void SetHasChildren(bool Value) { FHasChildren = Value; }
     // Rebuilds the visible list first when it is obsolete.
     bool HasVisibleChildren();
+    // Shows (or hides) the expand sign until the visible list is next built.
+    void SetHasVisibleChildren(bool Value) { FHasVisibleChildren = Value; }
     Integer Index() const { return FIndex; }
     void SetIndex(Integer Value) { FIndex = Value; }
     // The children in order (those still pending are made first); the list does not free them.

@@ -1,6 +1,7 @@
 #include "platform/db/fields.h"
 
 #include "platform/db/db.h"
+#include "platform/rtl/apphooks.h"
 #include "platform/rtl/dateutils.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/sysutils.h"
@@ -1262,7 +1263,9 @@ TBlobStream::~TBlobStream() {
             FField->SetAsBytes(FData);
             FField->SetModified(true);
         } catch (...) {
-            // A destructor must not throw; the value stays as it was.
+            // A destructor must not throw: the value stays as it was, and the user is told the
+            // write did not take.
+            if (ApplicationHandleException) ApplicationHandleException(this);
         }
     }
 }

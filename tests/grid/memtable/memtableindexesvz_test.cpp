@@ -90,6 +90,49 @@ struct IndexFixture : ::testing::Test {
 
 // ---- building and lookups -----------------------------------------------------------------------
 
+// A structure replaced while records are stored (fields moved, a key field turned to text, a field
+// added before it): the index keys the same fields afterwards and follows later changes.
+TEST_F(IndexFixture, ARestructureKeepsTheIndexOnItsFields) {
+    Fetch(2, "b");
+    Fetch(1, "a");
+    Fetch(3, "c");
+    TMTIndexVz* byId = Index("Id");
+    TMTIndexVz* byName = Index("Name");
+    TMTDataStructVz* copy = S->BeginRestructure();
+    copy->GetDataField(1)->SetIndex(0);  // Name, Id: as many fields, in other places
+    S->EndRestructure(copy, true);
+    ASSERT_EQ(S->FieldIndex("Id"), 1);
+    ExpectInStep(byId);
+    ExpectInStep(byName);
+    TMemoryRecordVz* r = L->Rec(1);  // Id 1
+    r->Edit();
+    r->SetDataValue(1, dvvValueVz, 7);
+    r->Post();
+    ExpectInStep(byId);
+    ExpectInStep(byName);
+    copy = S->BeginRestructure();
+    copy->BuildDataFieldForDef("Extra", ftInteger, 0, 0)->SetIndex(0);  // Extra, Name, Id
+    S->EndRestructure(copy, true);
+    ASSERT_EQ(S->FieldIndex("Id"), 2);
+    ExpectInStep(byId);
+    ExpectInStep(byName);
+    r->Edit();
+    r->SetDataValue(2, dvvValueVz, 9);
+    r->Post();
+    ExpectInStep(byId);
+    ExpectInStep(byName);
+    int at = -1;
+    ASSERT_TRUE(byId->FindRecordIndexByKey(Variant(9), at));
+    EXPECT_EQ(at, 1);
+    // Id becomes text: the keys are the texts now.
+    copy = S->BeginRestructure();
+    copy->ChangeFieldType("Id", TMTStringDataFieldVz::StaticClass());
+    S->EndRestructure(copy, true);
+    ExpectInStep(byId);
+    ASSERT_TRUE(byId->FindRecordIndexByKey(Variant(u"9"_S), at));
+    EXPECT_EQ(at, 1);
+}
+
 TEST_F(IndexFixture, BuildsSortedEntriesWithNullFirstAndFindsKeys) {
     for (const Variant& v : {Variant(30), Variant(10), Null(), Variant(20), Variant(10)}) Fetch(v);
     TMTIndexVz* idx = Index("Id");

@@ -619,6 +619,31 @@ TEST_F(MemTableFixture, IndexedLocateWithRepeatedKeysFindsTheFirstRow) {
     expectSame("filtered and sorted");
 }
 
+// A table made again with its fields in other places, or its store restructured while open, sorts
+// by the fields its sort order names, not by the places they had.
+TEST_F(MemTableFixture, TheSortOrderFollowsItsFieldsThroughStructureChanges) {
+    T->SetSortOrder(u"Name"_S);
+    T->Close();
+    T->FieldDefs()->Clear();
+    T->FieldDefs()->Add(u"Code"_S, ftInteger);
+    T->FieldDefs()->Add(u"Id"_S, ftInteger);
+    T->FieldDefs()->Add(u"Name"_S, ftString, 20);
+    T->CreateDataSet();
+    for (auto [code, id, name] : std::vector<std::tuple<int, int, const char16_t*>>{{3, 1, u"b"}, {1, 2, u"c"}, {2, 3, u"a"}})
+        T->AppendRecord({Variant(code), Variant(id), Variant(String::fromUtf16(name))});
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 1, 2}));
+    // The store restructured under the open table: Name moves to the front.
+    TMTDataStructVz* s = T->MemTableData()->DataStruct();
+    TMTDataStructVz* copy = s->BeginRestructure();
+    copy->GetDataField(2)->SetIndex(0);
+    s->EndRestructure(copy, true);
+    T->Close();
+    T->Open();
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 1, 2}));
+    T->AppendRecord({Variant(u"aa"_S), Variant(0), Variant(4)});
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4, 1, 2}));
+}
+
 TEST_F(MemTableFixture, SortOrderTexts) {
     Add(1, u"b"_S);
     Add(2, u"a"_S);
@@ -1733,6 +1758,47 @@ TEST_F(MemTableFixture, CalculatedFieldsBlobsAndBcdValues) {
     EXPECT_EQ(sum->AsCurrency(), Currency(12.36));
 }
 
+// A blob written through a stream reaches the record when the stream goes; a write the table
+// refuses then is reported to the application, not dropped in silence.
+TEST_F(MemTableFixture, BlobStreamsWriteBackOrReportTheFailure) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Note"_S, ftWideMemo);
+    t->FieldDefs()->Add(u"Data"_S, ftBlob);
+    t->CreateDataSet();
+    t->Append();
+    const QByteArray text = u"Наряд № 5"_S.toUtf8();
+    const std::vector<unsigned char> bytes{0, 1, 2, 255};
+    TStream* s = t->CreateBlobStream(t->FieldByName(u"Note"_S), bmWrite);
+    s->WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    s->Free();
+    s = t->CreateBlobStream(t->FieldByName(u"Data"_S), bmWrite);
+    s->WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    s->Free();
+    t->Post();
+    EXPECT_EQ(t->FieldByName(u"Note"_S)->AsString(), u"Наряд № 5"_S);
+    s = t->CreateBlobStream(t->FieldByName(u"Data"_S), bmRead);
+    std::vector<unsigned char> back(static_cast<size_t>(s->Size()));
+    if (!back.empty()) s->ReadBuffer(back.data(), static_cast<Integer>(back.size()));
+    s->Free();
+    EXPECT_EQ(back, bytes);
+    EXPECT_THROW(t->CreateBlobStream(t->FieldByName(u"Data"_S), bmWrite), EDatabaseError);
+
+    static int reported;
+    reported = 0;
+    auto* const oldHook = ApplicationHandleException;
+    ApplicationHandleException = [](TObject*) { ++reported; };
+    t->Edit();
+    t->OnSetFieldValue = [](TCustomMemTableVz*, TField*, Variant&) { throw Exception(u"refused"_S); };
+    s = t->CreateBlobStream(t->FieldByName(u"Data"_S), bmWrite);
+    s->WriteBuffer(bytes.data(), 1);
+    s->Free();
+    ApplicationHandleException = oldHook;
+    EXPECT_EQ(reported, 1);
+    t->OnSetFieldValue = {};
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName(u"Note"_S)->AsString(), u"Наряд № 5"_S);
+}
+
 TEST_F(MemTableFixture, DetailFollowsItsMaster) {
     for (int i = 1; i <= 3; ++i) Add(i, String(QChar(u'a' + i - 1)));
     auto src = NewOwned<TDataSource>(nullptr);
@@ -2400,6 +2466,35 @@ TEST_F(MemTreeFixture, SortFilterAndReferenceLoops) {
     EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {4, 2}, {2, 1}, {3, 2}, {5, 1}, {7, 1}}));
 }
 
+// A tree over two key fields, named before the table has its fields, as a program or a form does.
+TEST(MemTableTreeKeys, NamedBeforeTheFieldsExistMakeTheTreeOnceTheyDo) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->TreeList()->SetKeyFieldName(u"Shop;Id"_S);
+    t->TreeList()->SetRefParentFieldName(u"Shop;Parent"_S);
+    t->TreeList()->SetDefaultNodeExpanded(true);
+    t->FieldDefs()->Add(u"Shop"_S, ftInteger);
+    t->FieldDefs()->Add(u"Id"_S, ftInteger);
+    t->FieldDefs()->Add(u"Parent"_S, ftInteger);
+    t->CreateDataSet();
+    t->TreeList()->SetActive(true);
+    // Shop 1: 1 -> {2}; shop 2: 1 -> {2}, with the same ids.
+    for (auto [shop, id, parent] : std::vector<std::tuple<int, int, int>>{{1, 1, 0}, {2, 1, 0}, {2, 2, 1}, {1, 2, 1}})
+        t->AppendRecord({Variant(shop), Variant(id), parent ? Variant(parent) : Null()});
+    std::vector<std::tuple<int, int, int>> rows;
+    t->First();
+    while (!t->Eof()) {
+        rows.emplace_back(t->FieldByName(u"Shop"_S)->AsInteger(), t->FieldByName(u"Id"_S)->AsInteger(), t->TreeNodeLevel());
+        t->Next();
+    }
+    EXPECT_EQ(rows, (std::vector<std::tuple<int, int, int>>{{1, 1, 1}, {1, 2, 2}, {2, 1, 1}, {2, 2, 2}}));
+    // A name the fields lack leaves the tree flat and the table working.
+    t->TreeList()->SetRefParentFieldName(u"Shop;Nope"_S);
+    t->Close();
+    t->FieldDefs()->Add(u"Note"_S, ftString, 10);
+    EXPECT_NO_THROW(t->CreateDataSet());
+    EXPECT_EQ(t->RecordCount(), 0);
+}
+
 // Ids and levels of the view's rows as they are now, and after the whole tree is built again from
 // the records: an expand, a collapse or a move that changes only part of the rows must leave the
 // same rows as a rebuild.
@@ -2493,6 +2588,97 @@ TEST_F(MemTreeFixture, ExpandingEventsSeeTheNodeBeingExpanded) {
     seen.clear();
     T->SetTreeNodeExpanded(true);
     EXPECT_EQ(seen, (std::vector<std::string>{"node 1", "row 1 a", "expanded 1"}));
+}
+
+// What a user of a tree meets beside expanding a row: a located record shows its children, a full
+// collapse tells the scroll watchers the record moved, and an insert given up in tree mode asks the
+// grid to read every row again (the rows below the new one may have moved under other parents).
+TEST_F(MemTreeFixture, LocateCollapseAndAnInsertGivenUpInTreeMode) {
+    T->TreeList()->SetActive(true);
+    EXPECT_TRUE(T->TreeList()->Locate(u"Id"_S, Variant(2), {}));
+    EXPECT_TRUE(T->TreeNodeExpanded());
+    EXPECT_EQ(Rows(), (IdLevel{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 1}}));
+    // A partial key of one field compares texts.
+    EXPECT_TRUE(T->TreeList()->Locate(u"Name"_S, Variant(u"Y"_S), {loCaseInsensitive, loPartialKey}));
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 7);
+
+    int scrolled = 0;
+    T->AfterScroll = [&](TDataSet*) { ++scrolled; };
+    T->TreeList()->FullExpand();
+    EXPECT_EQ(scrolled, 0);
+    T->TreeList()->FullCollapse();
+    EXPECT_EQ(scrolled, 1);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 6);  // 7's parent: the nearest row still shown
+    T->AfterScroll = {};
+    // A program may show an expand sign on a leaf whose children it has yet to load.
+    T->SetRecNo(2);  // node 5
+    EXPECT_FALSE(T->TreeNodeHasVisibleChildren());
+    T->SetTreeNodeHasVisibleChildren(true);
+    EXPECT_TRUE(T->TreeNodeHasVisibleChildren());
+
+    TEventGrid* grid = New<TEventGrid>(nullptr);
+    T->RegisterEventReceiver(grid);
+    using E = std::tuple<int, TMTViewEventTypeVz, int>;
+    T->First();
+    T->Insert();
+    T->Cancel();
+    EXPECT_EQ(grid->Events, (std::vector<E>{{0, mtRowInsertedVz, -1}, {-1, mtViewDataChangedVz, -1}}));
+    T->UnregisterEventReceiver(grid);
+    grid->Free();
+}
+
+// A grid may open or fold a branch, or a program switch the tree, while a record is being typed:
+// the typed values reach the table and the rows stay those of the tree.
+TEST_F(MemTreeFixture, TreeChangesWhileTypingKeepTheTypedRecord) {
+    enum Op { kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff };
+    for (bool insert : {false, true})
+        for (Op op : {kExpandRow, kCollapseRow, kFullExpand, kFullCollapse, kTreeOff}) {
+            SCOPED_TRACE(testing::Message() << "insert " << insert << ", op " << op);
+            T->TreeList()->SetActive(true);
+            T->TreeList()->FullCollapse();
+            T->SetRowTreeNodeExpanded(0, true);  // rows 1, 2, 4, 5, 6
+            ASSERT_TRUE(T->TreeList()->Locate(u"Id"_S, Variant(4), {}));
+            if (insert) {
+                T->Insert();
+                T->FieldByName(u"Id"_S)->SetAsInteger(8);
+                T->FieldByName(u"Parent"_S)->SetAsInteger(1);
+            } else {
+                T->Edit();
+            }
+            T->FieldByName(u"Name"_S)->SetAsString(u"typed"_S);
+            switch (op) {
+                case kExpandRow: T->SetRowTreeNodeExpanded(1, true); break;
+                case kCollapseRow: T->SetRowTreeNodeExpanded(0, false); break;
+                case kFullExpand: T->TreeList()->FullExpand(); break;
+                case kFullCollapse: T->TreeList()->FullCollapse(); break;
+                case kTreeOff: T->TreeList()->SetActive(false); break;
+            }
+            if (T->State() != dsBrowse) T->Post();
+            const int id = insert ? 8 : 4;
+            ASSERT_TRUE(op == kTreeOff ? T->Locate(u"Id"_S, Variant(id), {}) : T->TreeList()->Locate(u"Id"_S, Variant(id), {}));
+            EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"typed"_S);
+            EXPECT_EQ(T->MemTableData()->RecordsList()->Count(), insert ? 8 : 7);
+            TreeRows rows{T.get()};
+            rows.Checked();
+            // The window holds the rows the view shows, in its order.
+            std::vector<int> seen;
+            T->First();
+            while (!T->Eof()) {
+                seen.push_back(T->FieldByName(u"Id"_S)->AsInteger());
+                T->Next();
+            }
+            std::vector<int> want;
+            for (auto [i, level] : rows.Now()) want.push_back(i);
+            EXPECT_EQ(seen, want);
+            // Back to the fixture's records.
+            if (insert) {
+                T->Delete();
+            } else {
+                T->Edit();
+                T->FieldByName(u"Name"_S)->SetAsString(u"b"_S);
+                T->Post();
+            }
+        }
 }
 
 TEST_F(MemTreeFixture, TreeMovesPlaceTheNodeByLevelAndMatchARebuild) {
@@ -2755,6 +2941,47 @@ TEST(MemTableStream, OneIntegerFieldWritesTheExactRecordBytes) {
     EXPECT_FALSE(text.contains("Scale")) << text.toStdString();
 }
 
+// Values the stream writes as text or as bytes of their own: time-stamps with milliseconds and a
+// zone offset, texts of each encoding, a Null blob; all read back as they were (the blob as no
+// bytes).
+TEST(MemTableStream, TimeStampsTextsAndBlobsReadBackAsWritten) {
+    auto t = NewOwned<TMemTableVz>(nullptr);
+    t->FieldDefs()->Add(u"Stamp"_S, ftTimeStamp);
+    t->FieldDefs()->Add(u"Zoned"_S, ftTimeStampOffset);
+    t->FieldDefs()->Add(u"Text"_S, ftWideString, 20);
+    t->FieldDefs()->Add(u"Pic"_S, ftBlob);
+    t->CreateDataSet();
+    const TSQLTimeStamp stamp{2024, 5, 1, 10, 20, 30, 250};
+    const TSQLTimeStampOffset zoned{2024, 5, 1, 10, 20, 30, 0, -5, 0};
+    t->AppendRecord({VarSQLTimeStampCreate(stamp), VarSQLTimeStampOffsetCreate(zoned), Variant(u"abc"_S), Null()});
+    t->AppendRecord({Null(), Null(), Variant(u"Цех"_S), Null()});
+    t->AppendRecord({Null(), Null(), Variant(String()), Null()});
+    const QByteArray bin = StreamBytes(t.get(), dfmBinaryVz);
+    EXPECT_TRUE(bin.contains(QByteArray("\x06\x17" "2024-05-01T10:20:30.250")));
+    EXPECT_TRUE(bin.contains(QByteArray("\x06\x19" "2024-05-01T10:20:30-05:00")));
+    EXPECT_TRUE(bin.contains(QByteArray("\x06\x03" "abc", 5)));
+    EXPECT_TRUE(bin.contains(QByteArray("\x12\x03\x00\x00\x00", 5)));       // Цех: UTF-16
+    EXPECT_TRUE(bin.contains(QByteArray("\x12\x00\x00\x00\x00", 5)));       // the empty text
+    EXPECT_TRUE(bin.contains(QByteArray("\x0A\x00\x00\x00\x00\x00", 6)));  // a Null blob: no bytes
+    for (TDfmStreamFormatVz fmt : {dfmBinaryVz, dfmTextVz}) {
+        auto s = NewOwned<TMemoryStream>();
+        t->SaveToStream(s.get(), fmt);
+        s->SetPosition(0);
+        auto u = NewOwned<TMemTableVz>(nullptr);
+        u->LoadFromStream(s.get());
+        u->Open();
+        ASSERT_EQ(u->RecordCount(), 3);
+        EXPECT_TRUE(VarToSQLTimeStamp(u->FieldByName(u"Stamp"_S)->AsVariant()) == stamp);
+        EXPECT_TRUE(VarToSQLTimeStampOffset(u->FieldByName(u"Zoned"_S)->AsVariant()) == zoned);
+        EXPECT_EQ(u->FieldByName(u"Text"_S)->AsString(), u"abc"_S);
+        const Variant pic = u->Rec()->Value(3);
+        EXPECT_TRUE(VarIsArray(pic) && VarArrayHighBound(pic, 1) < VarArrayLowBound(pic, 1));
+        u->Next();
+        EXPECT_EQ(u->FieldByName(u"Text"_S)->AsString(), u"Цех"_S);
+        EXPECT_TRUE(u->FieldByName(u"Stamp"_S)->IsNull());
+    }
+}
+
 TEST(MemTableStream, AFailedSaveKeepsTheOldFile) {
     auto t = NewOwned<TMemTableVz>(nullptr);
     t->FieldDefs()->Add(u"Id"_S, ftInteger);
@@ -2805,13 +3032,25 @@ TEST(MemTableStream, RoundTripInBothFormsAndBadFilesKeepTheRecords) {
         EXPECT_TRUE(u->Active());
         EXPECT_EQ(u->RecordCount(), 2);
     }
+    // Damaged or empty files are refused and leave an open table with its records.
     auto bad = NewOwned<TMemTableVz>(nullptr);
+    bad->FieldDefs()->Add(u"Id"_S, ftInteger);
+    bad->CreateDataSet();
+    bad->AppendRecord({Variant(7)});
     const String junk = dir.filePath(u"junk"_S);
-    QFile j(junk);
-    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-    j.write("hello");
-    j.close();
-    EXPECT_THROW(bad->LoadFromFile(junk), Exception);
+    for (const QByteArray& content : {QByteArray("hello"), QByteArray(), QByteArray("TPF0"), QByteArray("TPF0\x0FTMemTableDataVz"),
+                                      QByteArray("object MemTableData: TMemTableDataVz\n"),
+                                      QByteArray("object MemTableData: TMemTableDataVz\n  object DataStruct: TMTDataStructVz\n")}) {
+        SCOPED_TRACE(content.toStdString());
+        QFile j(junk);
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        j.write(content);
+        j.close();
+        EXPECT_THROW(bad->LoadFromFile(junk), Exception);
+        EXPECT_TRUE(bad->Active());
+        ASSERT_EQ(bad->RecordCount(), 1);
+        EXPECT_EQ(bad->FieldByName(u"Id"_S)->AsInteger(), 7);
+    }
 }
 
 }  // namespace
