@@ -198,3 +198,5 @@ private:
 // The centre every grid points to unless given another (made on first use, freed at exit; it lives
 // in the grid environment, which puts its settings back, the object staying the same).
 TDBGridVzCenter* DBGridVzCenter();
+// The same global centre under the name its callers of the style's kind use (DBGridVzDefaultStyle).
+inline TDBGridVzCenter* DBGridVzDefaultCenter() { return DBGridVzCenter(); }

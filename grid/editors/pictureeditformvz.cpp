@@ -142,7 +142,11 @@ void TPictureEditorDialog::UpdateSaveClear() {
 void TPictureEditorDialog::LoadClick(TObject*) {
     if (!FOpenDialog->Execute()) return;
     FImage->Picture()->LoadFromFile(FOpenDialog->FileName());
-    UpdateSaveClear();
+    // What the user loaded may be saved or cleared again, whatever the caller allowed at the start.
+    const TGraphic* g = FImage->Picture()->Graphic();
+    const bool has = g && !g->Empty();
+    FSave->SetEnabled(has);
+    FClear->SetEnabled(has);
 }
 
 void TPictureEditorDialog::SaveClick(TObject*) {

@@ -326,8 +326,9 @@ TEST_F(PictureEditor, TheCallersBitsEnableTheCommands) {
     EXPECT_EQ(Dlg->Caption(), u"Редактор изображения"_S);
 }
 
-TEST_F(PictureEditor, ALoadEnablesSaveAndClearOnlyWhereTheCallerAllowsThem) {
-    for (int bits : {8, 8 | 16, 8 | 16 | 32}) {
+// A loaded picture may be saved or cleared again, whatever the caller allowed.
+TEST_F(PictureEditor, ALoadEnablesSaveAndClearWhateverTheCallerAllowed) {
+    for (int bits : {8, 8 | 16, 8 | 32}) {
         bool save = false, clear = false;
         Resp.AnswerModal([&](TCustomForm* F) {
             auto* d = static_cast<TPictureEditorDialog*>(F);
@@ -340,8 +341,8 @@ TEST_F(PictureEditor, ALoadEnablesSaveAndClearOnlyWhereTheCallerAllowsThem) {
             clear = d->Clear()->Enabled();
         });
         Dlg->Edit(Pic.get(), bits);
-        EXPECT_EQ(save, (bits & 16) != 0) << bits;
-        EXPECT_EQ(clear, (bits & 32) != 0) << bits;
+        EXPECT_TRUE(save) << bits;
+        EXPECT_TRUE(clear) << bits;
     }
 }
 
