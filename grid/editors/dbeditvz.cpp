@@ -165,6 +165,7 @@ void TCustomDBEditVz::AfterConstruction() {
 }
 
 void TCustomDBEditVz::BeforeDestruction() {
+    CancelOpenDropDownForm();
     if (FMRUList && FMRUList->DroppedDown()) FMRUList->SetDroppedDown(false);
     if (FMRUList) {
         FMRUList->OnSetDropDown = nullptr;

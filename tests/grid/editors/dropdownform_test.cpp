@@ -21,8 +21,10 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -299,6 +301,39 @@ TEST_F(EditButtonDropDown, PassedFieldsAreTheOnesNamedToPass) {
     // Only the fields named to come back are written.
     EXPECT_EQ(T->FieldByName(u"ID"_S)->AsInteger(), 1);
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S);
+}
+
+// The modal run opens the form under its control and returns when the form ends: OK hands the
+// values back, Cancel does not, and another window taking the activation ends it as cancelled.
+TEST_F(EditButtonDropDown, TheModalRunWaitsForTheFormAndHandsValuesBackOnlyOnOk) {
+    auto* f = New<TTestDropDownFormVz>(Form);
+    f->Result[u"Name"_S] = Variant(u"Винт"_S);
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"ended with OK", [f] { f->SetModalResult(mrOk); }, true},
+        {"ended with Cancel", [f] { f->SetModalResult(mrCancel); }, false},
+        {"another window activated", [this] { Form->SetFocus(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDynVarsVz* d = New<TDynVarsVz>(nullptr);
+        d->CreateDynVar(u"Name"_S, Variant(u"Болт"_S));
+        bool seenOpen = false;
+        QTimer::singleShot(0, [&] {
+            seenOpen = f->Visible() && f->Active() && f->Top() > Edit->ClientOrigin().Y;
+            c.end();
+        });
+        EXPECT_EQ(f->Execute(Edit, nullptr, daLeft, d), c.accepted);
+        EXPECT_TRUE(seenOpen);
+        EXPECT_FALSE(f->Visible());
+        EXPECT_EQ(f->Given[u"Name"_S].AsString(), u"Болт"_S);
+        EXPECT_EQ(d->GetDynVar(u"Name"_S)->Value().AsString(), c.accepted ? u"Винт"_S : u"Болт"_S);
+        d->Free();
+    }
 }
 
 TEST_F(EditButtonDropDown, AFailingWriteLeavesTheRecordAsItWas) {
