@@ -439,6 +439,54 @@ TEST_F(EditButtonDropDown, TheSizingBarBevelsTheEdgeTowardsTheContents) {
     }
 }
 
+// Dragging the sizing bar's grab strip moves the form's free edge with the mouse: under the edit
+// the bottom follows, above it the top follows and the bottom edge stays by the edit. A press
+// outside the strip drags nothing.
+TEST_F(EditButtonDropDown, TheSizingBarMovesTheFreeEdgeWithTheMouse) {
+    const TPoint at = Edit->ClientToScreen(TPoint(0, 0));
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above ? "opened above" : "opened under");
+        Screen->SetWorkAreaRect(above ? TRect(0, at.Y - 400, 800, at.Y + Edit->Height() + 2)
+                                      : TRect(0, at.Y - 2, 800, at.Y + 400));
+        Edit->SetFocus();
+        ASSERT_TRUE(Open());
+        TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+        f->SetBounds(f->Left(), above ? f->Top() + f->Height() - 150 : f->Top(), f->Width(), 150);
+        Application->ProcessMessages();
+        TDDFSizingBarVz* bar = f->SizingBar();
+        ASSERT_TRUE(bar->Visible());
+        const TRect before = f->BoundsRect();
+        QWidget* w = bar->Handle();
+        auto drag = [&](int FromY, int By) {
+            const QPointF from(bar->Width() / 2.0, FromY);
+            const QPointF to(from.x(), FromY + By);
+            SendMouse(w, QEvent::MouseButtonPress, from);
+            QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &move);
+            SendMouse(w, QEvent::MouseButtonRelease, to);
+        };
+        // Outside the strip (the middle of a bar taller than it, on its inner side): nothing moves.
+        const int inner = above ? bar->Height() - 1 : 0;
+        if (!bar->InSizingArea(inner)) {
+            drag(inner, above ? -30 : 30);
+            EXPECT_EQ(f->BoundsRect(), before);
+        }
+        const int grab = above ? 1 : bar->Height() - 2;
+        ASSERT_TRUE(bar->InSizingArea(grab));
+        drag(grab, above ? -30 : 30);
+        EXPECT_EQ(f->Height(), before.Height() + 30);
+        if (above) {
+            EXPECT_EQ(f->Top(), before.Top - 30);
+            EXPECT_EQ(f->BoundsRect().Bottom, before.Bottom);
+        } else {
+            EXPECT_EQ(f->Top(), before.Top);
+        }
+        CloseWith(mrCancel);
+        Application->ProcessMessages();
+        Screen->ResetWorkAreaRect();
+    }
+}
+
 // A dropped-down form casts a shadow along its right and bottom edges, moved down and right by
 // the shadow's width and darker than the face of the window under it; it follows the form and goes
 // when the form closes; a form shown as a dialog casts none.
