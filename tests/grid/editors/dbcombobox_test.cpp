@@ -222,6 +222,27 @@ TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
     EXPECT_FALSE(Cb->LimitTextToListValues());
 }
 
+// Delete empties a list-only combo as a change of the user's: the empty value is written when the
+// combo is left, as any other choice; a required field keeps its value.
+TEST_F(DBComboBox, DeleteEmptiesAListOnlyComboAndLeavingWritesIt) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "required field" : "optional field");
+        T->FieldByName(u"Dept"_S)->SetRequired(required);
+        Focus();
+        ASSERT_EQ(Cb->Text(), u"Цех 2"_S);
+        Key(Qt::Key_Delete);
+        EXPECT_EQ(Cb->Text(), required ? u"Цех 2"_S : String());
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->IsNull(), !required);
+        T->Cancel();
+    }
+}
+
 TEST_F(DBComboBox, DropDownListOpensPicksAndCloses) {
     SetItems({u"январь", u"февраль", u"март"});
     Cb->SetDataSource(Src);
