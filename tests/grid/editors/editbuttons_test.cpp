@@ -237,6 +237,24 @@ TEST_F(EditButtons, EllipsisButtonEditsTheTextInTheMemoDialog) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
 }
 
+// The shared memo window, once shown as a dialog in the middle of the screen, still drops down
+// under the editor the next time a button opens it as a drop-down.
+TEST_F(EditButtons, AfterServingAsADialogTheMemoWindowDropsDownUnderTheEditor) {
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->SetStyle(ebsEllipsisVz);
+    Resp.AnswerModal([](TCustomForm*) {}, mrCancel);
+    ClickButton(Ed->EditButton());
+    Ed->EditButton()->SetStyle(ebsDropDownVz);
+    ClickButton(Ed->EditButton());
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    const TPoint at = Form->ClientToScreen(TPoint(Ed->Left(), Ed->Top()));
+    EXPECT_EQ(memo->DropLayout(), dlUnderControlVz);
+    EXPECT_EQ(memo->Top(), at.Y + Ed->Height() + 1);
+    memo->sbCancel()->Click();
+    Application->ProcessMessages();
+}
+
 TEST_F(EditButtons, EventsRunBeforeTheDefaultActionAndCanTakeItOver) {
     Ed->EditButton()->SetVisible(true);
     Ed->EditButton()->SetStyle(ebsGlyphVz);
