@@ -427,6 +427,31 @@ TEST_F(PickerTest, RegionsCycleOverWhatTheLayoutShows) {
     EXPECT_EQ(Selected, 1);
 }
 
+// The time page by keyboard: Up and Down step the active unit, Enter opens its page, and Enter on
+// that page comes back with the next unit active; Ctrl+Enter goes back to the days.
+TEST_F(PickerTest, TheTimePageByKeyboardStepsOpensAndComesBack) {
+    Picker->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz, cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    Picker->SetDateTime(DT(2026, 1, 1, 10, 37, 5));
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    Picker->ShowCalendarView(t, true, false);
+    t->ResetRegion();
+    Key(VK_UP);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 11, 37, 5)));
+    Key(VK_RIGHT);
+    Key(VK_DOWN);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 11, 36, 5)));
+    Key(VK_RETURN);  // the minutes page
+    EXPECT_EQ(Picker->CurrentCalendarView(), Picker->MinutesView());
+    Key(VK_RIGHT);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 11, 40, 5)));
+    Key(VK_RETURN);  // back, the seconds active
+    EXPECT_EQ(Picker->CurrentCalendarView(), t);
+    EXPECT_EQ(t->ActiveRegion(), tcarSecondsVz);
+    Key(VK_RETURN, {ssCtrl});
+    EXPECT_EQ(Picker->CurrentCalendarView(), Picker->DaysView());
+    EXPECT_EQ(Selected, 0);
+}
+
 // ---- the popup form ----------------------------------------------------------------------------
 
 TEST_F(PickerTest, PopupFormReportsTheChosenValueOnce) {
