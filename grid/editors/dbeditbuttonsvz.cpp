@@ -103,6 +103,13 @@ TEditButtonControlVz* TCustomDBEditVz::CreateEditButtonControl() {
 }
 
 void TCustomDBEditVz::EditButtonsChanged(TObject*) {
+    // A dropped-down button removed from the buttons is forgotten.
+    if (FDroppedDownButton && FDroppedDownButton != FEditButton) {
+        bool kept = false;
+        for (int i = 0; FEditButtons && i < FEditButtons->Count(); ++i)
+            if (FEditButtons->Items(i) == FDroppedDownButton) kept = true;
+        if (!kept) FDroppedDownButton = nullptr;
+    }
     if (!HandleAllocated()) return;
     UpdateEditButtons();
     UpdateEditButtonsState();

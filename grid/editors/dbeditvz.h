@@ -383,7 +383,9 @@ private:
     bool FHighlightRequired = false;
     bool FDroppedDown = false;
     TEditButtonVz* FDroppedDownButton = nullptr;
-    TEditButtonControlVz* FDroppedDownButtonControl = nullptr;  // owned: one of the buttons box's controls
+    // One of the buttons box's controls; it goes with its button when the buttons change while the
+    // drop-down is open.
+    TWeakRef<TEditButtonControlVz> FDroppedDownButtonControl;
     // The drop-down form open for one of the buttons; the editor closes it, cancelled, when it goes
     // first (a shared form outlives it).
     TWeakRef<TCustomForm> FOpenDropDownForm;

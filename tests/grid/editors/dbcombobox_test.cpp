@@ -243,6 +243,26 @@ TEST_F(DBComboBox, DeleteEmptiesAListOnlyComboAndLeavingWritesIt) {
     }
 }
 
+// The button that dropped the list down may go while the list is open: the list still closes,
+// and the buttons left are released.
+TEST_F(DBComboBox, TheListClosesAfterTheButtonThatOpenedItIsRemoved) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    TEditButtonVz* extra = Cb->EditButtons()->Add();
+    Application->ProcessMessages();
+    Focus();
+    Cb->DropDown(extra);
+    ASSERT_TRUE(Cb->ListVisible());
+    ASSERT_NE(Cb->GetEditButtonControlByEditButton(extra), nullptr);
+    EXPECT_TRUE(Cb->GetEditButtonControlByEditButton(extra)->AlwaysDown());
+    extra->Free();
+    Application->ProcessMessages();
+    EXPECT_EQ(Cb->DroppedDownButton(), nullptr);
+    Cb->CloseUp(false);
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_FALSE(Cb->DroppedDown());
+    EXPECT_FALSE(Cb->GetEditButtonControlByEditButton(Cb->EditButton())->AlwaysDown());
+}
+
 TEST_F(DBComboBox, DropDownListOpensPicksAndCloses) {
     SetItems({u"январь", u"февраль", u"март"});
     Cb->SetDataSource(Src);
