@@ -19,6 +19,8 @@
 
 #include "platform/rtl/dateutils.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 
 #include <cmath>
@@ -216,6 +218,25 @@ TEST_F(EditButtons, AFormGivenToTheButtonLaterOpensInsteadOfTheMemoWindow) {
     pick->Close();
     Application->ProcessMessages();
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Выбранный"_S);
+}
+
+// A form made for one opening, owned by the editor, goes with the editor freed while it is open.
+TEST_F(EditButtons, AFormMadeForTheOpeningGoesWithTheEditorFreedWhileItIsOpen) {
+    RegisterClass(TPickFormVz::StaticClass());
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->DropDownFormParams()->SetDropDownFormClassName(u"TPickFormVz"_S);
+    ClickButton(Ed->EditButton());
+    QPointer<QWidget> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->window() != Form->Handle()->window()) shown = w;
+    ASSERT_FALSE(shown.isNull());
+    FreeAndNil(Ed);
+    Application->ProcessMessages();
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    UnRegisterClass(TPickFormVz::StaticClass());
+    Ed = New<TDBEditVz>(Form);  // the fixture's TearDown expects an editor
 }
 
 TEST_F(EditButtons, EllipsisButtonEditsTheTextInTheMemoDialog) {
