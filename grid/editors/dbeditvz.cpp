@@ -674,6 +674,9 @@ void TCustomDBEditVz::FontChanged() {
     TCustomMaskEdit::FontChanged();
     if (!ComponentState().Contains(csLoading)) UpdateHeight();
     SetEditRect();
+    // The hint keeps the editor's size and face while its font is the parent's.
+    if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
+    UpdateEmptyHint();
     if (FControlLabel) AdjustLabelBounds();
 }
 
