@@ -622,6 +622,9 @@ void TCustomDBComboBoxVz::KeyDown(Word& Key, TShiftState Shift) {
     } else if (Key == VK_DELETE && limited && !ReadOnly() && EditCanModify() &&
                (DataIndepended() || !Field() || !Field()->Required())) {
         InternalSetValue(Variant::Null());
+        // Emptied by the user: written on Enter or when the combo is left, as a choice is.
+        SetModified(true);
+        DataLink()->Modified();
         Key = 0;
     }
 }

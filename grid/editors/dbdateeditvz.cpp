@@ -248,25 +248,27 @@ void TCustomDBDateTimeEditVz::KeyDown(Word& Key, TShiftState Shift) {
     if (((Key == 'V' && Shift == TShiftState{ssCtrl}) || (Key == VK_INSERT && Shift == TShiftState{ssShift})) &&
         SelStart() == 0 && SelLength() == 1 && !QApplication::clipboard()->text().isEmpty())
         SelectAll();
-    const bool arrow = Key == VK_UP || Key == VK_DOWN || Key == VK_LEFT || Key == VK_RIGHT;
-    if (IsMasked() && Shift.Empty() && arrow) {
-        // The holder of an in-place editor sees these keys first.
+    const bool step = (Key == VK_UP || Key == VK_DOWN) && !ReadOnly();
+    const bool collapse = (Key == VK_LEFT || Key == VK_RIGHT) && SelLength() > 1;
+    if (IsMasked() && Shift.Empty() && (step || collapse)) {
+        // The edit's OnKeyDown and the holder of an in-place editor see these keys first.
+        if (OnKeyDown) {
+            OnKeyDown(this, Key, Shift);
+            if (Key == 0) return;
+        }
         if (auto* holder = dynamic_cast<IInplaceEditHolderVz*>(InplaceEditHolder())) {
             holder->HandleEditorKeyDown(this, Key, Shift);
             if (Key == 0) return;
         }
-        if ((Key == VK_UP || Key == VK_DOWN) && !ReadOnly()) {
+        if (step) {
             if (DataLink()->Edit()) IncrementElementAtCaret(Key == VK_UP);
-            Key = 0;
-            return;
-        }
-        if ((Key == VK_LEFT || Key == VK_RIGHT) && SelLength() > 1) {
+        } else {
             const int pos = Key == VK_LEFT ? SelStart() : SelStart() + SelLength();
             SetSelStart(pos);
             SetSelLength(0);
-            Key = 0;
-            return;
         }
+        Key = 0;
+        return;
     }
     TCustomDBEditVz::KeyDown(Key, Shift);
 }

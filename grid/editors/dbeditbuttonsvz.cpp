@@ -103,6 +103,13 @@ TEditButtonControlVz* TCustomDBEditVz::CreateEditButtonControl() {
 }
 
 void TCustomDBEditVz::EditButtonsChanged(TObject*) {
+    // A dropped-down button removed from the buttons is forgotten.
+    if (FDroppedDownButton && FDroppedDownButton != FEditButton) {
+        bool kept = false;
+        for (int i = 0; FEditButtons && i < FEditButtons->Count(); ++i)
+            if (FEditButtons->Items(i) == FDroppedDownButton) kept = true;
+        if (!kept) FDroppedDownButton = nullptr;
+    }
     if (!HandleAllocated()) return;
     UpdateEditButtons();
     UpdateEditButtonsState();
@@ -385,6 +392,22 @@ void TCustomDBEditVz::OpenDropDownFormProc(TWinControl*, TEditButtonVz* Button, 
                                            TDynVarsVz* DynParams) {
     if (auto* f = dynamic_cast<TCustomDropDownFormVz*>(Form)) f->SetReadOnly(FReadOnly || !FDataLink->CanModify());
     if (OnOpenDropDownForm) OnOpenDropDownForm(this, Button, Form, DynParams);
+    FOpenDropDownForm = Form;
+}
+
+void TCustomDBEditVz::CancelOpenDropDownForm() {
+    TCustomForm* form = FOpenDropDownForm;
+    FOpenDropDownForm = nullptr;
+    auto* dd = dynamic_cast<IDropDownFormVz*>(form);
+    if (!dd || !form->Visible() || !FButtonsBox) return;
+    // Still ours: the button that opened it is held down until it closes.
+    bool held = false;
+    for (const TEditButtonControlLineRec& r : FButtonsBox->BtnCtlList())
+        if (r.EditButtonControl && r.EditButtonControl->AlwaysDown()) held = true;
+    if (!held) return;
+    // Its close callback runs now, while the editor is whole, and writes nothing.
+    form->SetModalResult(mrCancel);
+    dd->Close();
 }
 
 void TCustomDBEditVz::GetActualDropDownFormProc(TCustomForm*& Form, bool& FreeFormOnClose) {
@@ -398,12 +421,14 @@ void TCustomDBEditVz::SetVarValueProc(const Variant& Value) { SetValue(Value); }
 
 void TCustomDBEditVz::CloseDropDownFormProc(TWinControl*, TEditButtonVz* Button, bool Accept, TCustomForm* Form,
                                             TDynVarsVz* DynParams) {
+    FOpenDropDownForm = nullptr;
     ReleaseButtonControls();
     if (OnCloseDropDownForm) OnCloseDropDownForm(this, Button, Accept, Form, DynParams);
 }
 
 void TCustomDBEditVz::DropDownFormCallbackProc(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
                                                TDropDownFormSysParams* SysParams) {
+    FOpenDropDownForm = nullptr;
     ReleaseButtonControls();
     TEditControlCloseDropDownFormEventVz onClose;
     if (OnCloseDropDownForm)

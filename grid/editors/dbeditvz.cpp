@@ -166,6 +166,7 @@ void TCustomDBEditVz::AfterConstruction() {
 }
 
 void TCustomDBEditVz::BeforeDestruction() {
+    CancelOpenDropDownForm();
     if (FMRUList && FMRUList->DroppedDown()) FMRUList->SetDroppedDown(false);
     if (FMRUList) {
         FMRUList->OnSetDropDown = nullptr;
@@ -674,6 +675,9 @@ void TCustomDBEditVz::FontChanged() {
     TCustomMaskEdit::FontChanged();
     if (!ComponentState().Contains(csLoading)) UpdateHeight();
     SetEditRect();
+    // The hint keeps the editor's size and face while its font is the parent's.
+    if (FEmptyDataInfo) FEmptyDataInfo->RefreshDefaultFont();
+    UpdateEmptyHint();
     if (FControlLabel) AdjustLabelBounds();
 }
 

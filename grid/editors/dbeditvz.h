@@ -277,6 +277,8 @@ protected:
                                TDynVarsVz* DynParams);
     void DropDownFormCallbackProc(TCustomForm* Form, bool Accept, TDynVarsVz* DynParams,
                                   TDropDownFormSysParams* SysParams);
+    // Closes, as cancelled, a drop-down form still open for one of the buttons.
+    void CancelOpenDropDownForm();
     virtual int DefaultImageIndex() const { return -1; }
     virtual void UpdateImageIndex();
     virtual void AdjustHeight();
@@ -381,7 +383,12 @@ private:
     bool FHighlightRequired = false;
     bool FDroppedDown = false;
     TEditButtonVz* FDroppedDownButton = nullptr;
-    TEditButtonControlVz* FDroppedDownButtonControl = nullptr;  // owned: one of the buttons box's controls
+    // One of the buttons box's controls; it goes with its button when the buttons change while the
+    // drop-down is open.
+    TWeakRef<TEditButtonControlVz> FDroppedDownButtonControl;
+    // The drop-down form open for one of the buttons; the editor closes it, cancelled, when it goes
+    // first (a shared form outlives it).
+    TWeakRef<TCustomForm> FOpenDropDownForm;
     bool FUserTextChanged = false;
     bool FMRUCharPending = false;
     TFormBorderStyle FBorderStyle = bsSingle;

@@ -381,6 +381,8 @@ void TCustomDropDownFormVz::ExecuteNomodal(const TRect& RelativePosRect, TContro
                                            TDropDownFormCallbackProcVz CallbackProc) {
     SetBorderStyle(bsNone);
     SetDropDownMode(true);
+    // Placed by PlaceForRect below, never centred as it was when shown as a dialog.
+    SetPosition(poDesigned);
     FModalMode = false;
     FDynParams = DynParams;
     FSysParams = SysParams;

@@ -27,6 +27,9 @@ void ShowEditButtonDropDownFormVz(TWinControl* EditControl, TFieldDataLinkVz* Da
     p->FEditButton = EditButton;
     p->FEditButtonControl = EditButtonControl;
     p->FOnOpenDropDownFormProc = OnOpenDropDownForm;
+    // The form is the button's own or its class's; a form getter left by an earlier default action
+    // (the shared memo window) must not stand in for a form given to the button since.
+    p->FOnGetActualDropDownFormProc = {};
     p->FOnGetVarValueProc = [Value](Variant& V) { V = Value; };
     p->ShowDropDownForm(Handled, std::move(CloseCallback));
 }

@@ -582,6 +582,11 @@ void TTimeCalendarViewVz::RunPressedButton() {
 }
 
 void TTimeCalendarViewVz::RepeatTimer(TObject*) {
+    // A page that went out of sight with its arrow held repeats no more.
+    if (!Showing()) {
+        FTimer->SetEnabled(false);
+        return;
+    }
     if (FTimer->Interval() == 400) FTimer->SetInterval(100);
     if (HotTrackCell() == FPressedCell) RunPressedButton();
 }

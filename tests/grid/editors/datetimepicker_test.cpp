@@ -427,6 +427,59 @@ TEST_F(PickerTest, RegionsCycleOverWhatTheLayoutShows) {
     EXPECT_EQ(Selected, 1);
 }
 
+// The time page by keyboard: Up and Down step the active unit, Enter opens its page, and Enter on
+// that page comes back with the next unit active; Ctrl+Enter goes back to the days.
+TEST_F(PickerTest, TheTimePageByKeyboardStepsOpensAndComesBack) {
+    Picker->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz, cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    Picker->SetDateTime(DT(2026, 1, 1, 10, 37, 5));
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    Picker->ShowCalendarView(t, true, false);
+    t->ResetRegion();
+    Key(VK_UP);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 11, 37, 5)));
+    Key(VK_RIGHT);
+    Key(VK_DOWN);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 11, 36, 5)));
+    Key(VK_RETURN);  // the minutes page
+    EXPECT_EQ(Picker->CurrentCalendarView(), Picker->MinutesView());
+    Key(VK_RIGHT);
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 11, 40, 5)));
+    Key(VK_RETURN);  // back, the seconds active
+    EXPECT_EQ(Picker->CurrentCalendarView(), t);
+    EXPECT_EQ(t->ActiveRegion(), tcarSecondsVz);
+    Key(VK_RETURN, {ssCtrl});
+    EXPECT_EQ(Picker->CurrentCalendarView(), Picker->DaysView());
+    EXPECT_EQ(Selected, 0);
+}
+
+// A held arrow repeats only while its page is shown: once the page went away (another view, the
+// picker closing) the next tick ends the repeat, so the value does not run on out of sight.
+TEST_F(PickerTest, AHeldArrowStopsRepeatingWhenItsPageGoes) {
+    TForm* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 400);
+    Picker->SetParent(form);
+    form->Show();
+    Application->ProcessMessages();
+    Picker->SetTimeUnits({cdtuYearVz, cdtuMonthVz, cdtuDayVz, cdtuHourVz, cdtuMinuteVz, cdtuSecondVz});
+    Picker->SetDateTime(DT(2026, 1, 1, 10, 0, 0));
+    TTimeCalendarViewVz* t = Picker->TimeView();
+    Picker->ShowCalendarView(t, true, false);
+    const TRect r = t->CellRect(3, 1);
+    const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+    t->DoMouseMove({}, x, y);
+    t->DoMouseDown(mbLeft, {ssLeft}, x, y);  // held: no release
+    ASSERT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 10, 1, 0)));
+    ASSERT_TRUE(t->Timer()->Enabled());
+    t->Timer()->OnTimer(t->Timer());  // a tick while shown repeats
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 10, 2, 0)));
+    Picker->ShowCalendarView(Picker->DaysView(), false, false);
+    t->Timer()->OnTimer(t->Timer());  // the next tick changes nothing and ends the repeat
+    EXPECT_EQ(Str(Picker->DateTime()), Str(DT(2026, 1, 1, 10, 2, 0)));
+    EXPECT_FALSE(t->Timer()->Enabled());
+    Picker->SetParent(nullptr);
+    form->Free();
+}
+
 // ---- the popup form ----------------------------------------------------------------------------
 
 TEST_F(PickerTest, PopupFormReportsTheChosenValueOnce) {

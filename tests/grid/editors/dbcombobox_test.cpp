@@ -222,6 +222,47 @@ TEST_F(DBComboBox, KeysAreStoredAndTextsShown) {
     EXPECT_FALSE(Cb->LimitTextToListValues());
 }
 
+// Delete empties a list-only combo as a change of the user's: the empty value is written when the
+// combo is left, as any other choice; a required field keeps its value.
+TEST_F(DBComboBox, DeleteEmptiesAListOnlyComboAndLeavingWritesIt) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    for (const char* k : {"10", "20"}) Cb->KeyItems()->Add(String::fromLatin1(k));
+    Cb->SetDataSource(Src);
+    Cb->SetDataField(u"Dept"_S);
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "required field" : "optional field");
+        T->FieldByName(u"Dept"_S)->SetRequired(required);
+        Focus();
+        ASSERT_EQ(Cb->Text(), u"Цех 2"_S);
+        Key(Qt::Key_Delete);
+        EXPECT_EQ(Cb->Text(), required ? u"Цех 2"_S : String());
+        Other->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Dept"_S)->IsNull(), !required);
+        T->Cancel();
+    }
+}
+
+// The button that dropped the list down may go while the list is open: the list still closes,
+// and the buttons left are released.
+TEST_F(DBComboBox, TheListClosesAfterTheButtonThatOpenedItIsRemoved) {
+    SetItems({u"Цех 1", u"Цех 2"});
+    TEditButtonVz* extra = Cb->EditButtons()->Add();
+    Application->ProcessMessages();
+    Focus();
+    Cb->DropDown(extra);
+    ASSERT_TRUE(Cb->ListVisible());
+    ASSERT_NE(Cb->GetEditButtonControlByEditButton(extra), nullptr);
+    EXPECT_TRUE(Cb->GetEditButtonControlByEditButton(extra)->AlwaysDown());
+    extra->Free();
+    Application->ProcessMessages();
+    EXPECT_EQ(Cb->DroppedDownButton(), nullptr);
+    Cb->CloseUp(false);
+    EXPECT_FALSE(Cb->ListVisible());
+    EXPECT_FALSE(Cb->DroppedDown());
+    EXPECT_FALSE(Cb->GetEditButtonControlByEditButton(Cb->EditButton())->AlwaysDown());
+}
+
 TEST_F(DBComboBox, DropDownListOpensPicksAndCloses) {
     SetItems({u"январь", u"февраль", u"март"});
     Cb->SetDataSource(Src);

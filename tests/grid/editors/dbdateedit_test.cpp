@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QApplication>
 
 namespace dbdateedit_test {
@@ -156,6 +158,32 @@ TEST_F(DBDateEdit, ArrowsAndTheWheelStepTheElementAtTheCaret) {
         T->Post();
         EXPECT_EQ(Str(Made()), Str(c.left)) << Str(c.from);
         FreeAndNil(Form);
+    }
+}
+
+// The edit's OnKeyDown sees the arrows before they step an element or move the caret, once each,
+// and an arrow it takes does neither.
+TEST_F(DBDateEdit, OnKeyDownSeesTheArrowsFirstAndMayTakeThem) {
+    Make(DT(2024, 1, 15, 8));
+    std::vector<Word> seen;
+    bool take = false;
+    Ed->OnKeyDown = [&](TObject*, Word& K, TShiftState) {
+        seen.push_back(K);
+        if (take) K = 0;
+    };
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "taken by the handler" : "left to the edit");
+        take = taken;
+        seen.clear();
+        Ed->SetSelStart(0);
+        Ed->SetSelLength(0);
+        Key(Qt::Key_Up);
+        EXPECT_EQ(Ed->EditText(), taken ? u"15.01.2024"_S : u"16.01.2024"_S);
+        Ed->SetSelStart(3);
+        Ed->SetSelLength(2);
+        Key(Qt::Key_Right);
+        EXPECT_EQ(Ed->SelStart(), taken ? 3 : 5);
+        EXPECT_EQ(seen, (std::vector<Word>{VK_UP, VK_RIGHT}));
     }
 }
 

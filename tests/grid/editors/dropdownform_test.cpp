@@ -21,8 +21,10 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -301,6 +303,39 @@ TEST_F(EditButtonDropDown, PassedFieldsAreTheOnesNamedToPass) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Шайба"_S);
 }
 
+// The modal run opens the form under its control and returns when the form ends: OK hands the
+// values back, Cancel does not, and another window taking the activation ends it as cancelled.
+TEST_F(EditButtonDropDown, TheModalRunWaitsForTheFormAndHandsValuesBackOnlyOnOk) {
+    auto* f = New<TTestDropDownFormVz>(Form);
+    f->Result[u"Name"_S] = Variant(u"Винт"_S);
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"ended with OK", [f] { f->SetModalResult(mrOk); }, true},
+        {"ended with Cancel", [f] { f->SetModalResult(mrCancel); }, false},
+        {"another window activated", [this] { Form->SetFocus(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDynVarsVz* d = New<TDynVarsVz>(nullptr);
+        d->CreateDynVar(u"Name"_S, Variant(u"Болт"_S));
+        bool seenOpen = false;
+        QTimer::singleShot(0, [&] {
+            seenOpen = f->Visible() && f->Active() && f->Top() > Edit->ClientOrigin().Y;
+            c.end();
+        });
+        EXPECT_EQ(f->Execute(Edit, nullptr, daLeft, d), c.accepted);
+        EXPECT_TRUE(seenOpen);
+        EXPECT_FALSE(f->Visible());
+        EXPECT_EQ(f->Given[u"Name"_S].AsString(), u"Болт"_S);
+        EXPECT_EQ(d->GetDynVar(u"Name"_S)->Value().AsString(), c.accepted ? u"Винт"_S : u"Болт"_S);
+        d->Free();
+    }
+}
+
 TEST_F(EditButtonDropDown, AFailingWriteLeavesTheRecordAsItWas) {
     TDropDownFormCallParamsVz* p = Button->DropDownFormParams();
     p->SetPassParams(pspRecordValuesVz);
@@ -400,6 +435,54 @@ TEST_F(EditButtonDropDown, TheSizingBarBevelsTheEdgeTowardsTheContents) {
         EXPECT_EQ(bmp.Canvas()->Pixels(x, above ? 0 : last), face);
         CloseWith(mrCancel);
         Application->ProcessMessages();  // the closing press's mark goes
+        Screen->ResetWorkAreaRect();
+    }
+}
+
+// Dragging the sizing bar's grab strip moves the form's free edge with the mouse: under the edit
+// the bottom follows, above it the top follows and the bottom edge stays by the edit. A press
+// outside the strip drags nothing.
+TEST_F(EditButtonDropDown, TheSizingBarMovesTheFreeEdgeWithTheMouse) {
+    const TPoint at = Edit->ClientToScreen(TPoint(0, 0));
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above ? "opened above" : "opened under");
+        Screen->SetWorkAreaRect(above ? TRect(0, at.Y - 400, 800, at.Y + Edit->Height() + 2)
+                                      : TRect(0, at.Y - 2, 800, at.Y + 400));
+        Edit->SetFocus();
+        ASSERT_TRUE(Open());
+        TTestDropDownFormVz* f = TTestDropDownFormVz::Last;
+        f->SetBounds(f->Left(), above ? f->Top() + f->Height() - 150 : f->Top(), f->Width(), 150);
+        Application->ProcessMessages();
+        TDDFSizingBarVz* bar = f->SizingBar();
+        ASSERT_TRUE(bar->Visible());
+        const TRect before = f->BoundsRect();
+        QWidget* w = bar->Handle();
+        auto drag = [&](int FromY, int By) {
+            const QPointF from(bar->Width() / 2.0, FromY);
+            const QPointF to(from.x(), FromY + By);
+            SendMouse(w, QEvent::MouseButtonPress, from);
+            QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &move);
+            SendMouse(w, QEvent::MouseButtonRelease, to);
+        };
+        // Outside the strip (the middle of a bar taller than it, on its inner side): nothing moves.
+        const int inner = above ? bar->Height() - 1 : 0;
+        if (!bar->InSizingArea(inner)) {
+            drag(inner, above ? -30 : 30);
+            EXPECT_EQ(f->BoundsRect(), before);
+        }
+        const int grab = above ? 1 : bar->Height() - 2;
+        ASSERT_TRUE(bar->InSizingArea(grab));
+        drag(grab, above ? -30 : 30);
+        EXPECT_EQ(f->Height(), before.Height() + 30);
+        if (above) {
+            EXPECT_EQ(f->Top(), before.Top - 30);
+            EXPECT_EQ(f->BoundsRect().Bottom, before.Bottom);
+        } else {
+            EXPECT_EQ(f->Top(), before.Top);
+        }
+        CloseWith(mrCancel);
+        Application->ProcessMessages();
         Screen->ResetWorkAreaRect();
     }
 }

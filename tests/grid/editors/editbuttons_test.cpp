@@ -5,6 +5,7 @@
 #include "grid/base/listboxvz.h"
 #include "grid/core/dynvarsvz.h"
 #include "grid/editors/dbeditvz.h"
+#include "grid/editors/dropdownformvz.h"
 #include "grid/editors/memoeditwinvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/fields.h"
@@ -18,6 +19,8 @@
 
 #include "platform/rtl/dateutils.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 
 #include <cmath>
@@ -148,6 +151,94 @@ TEST_F(EditButtons, DropDownButtonOpensTheMemoWindowAndOkWritesTheText) {
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов-Петров"_S);
 }
 
+// The shared memo window outlives the editor that opened it: freeing the editor while the window is
+// open closes it as cancelled, and nothing is written afterwards.
+TEST_F(EditButtons, AnEditorFreedWhileItsDropDownIsOpenClosesItAndWritesNothing) {
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "closed with OK afterwards" : "closed with Cancel afterwards");
+        Ed->EditButton()->SetVisible(true);
+        ClickButton(Ed->EditButton());
+        TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+        ASSERT_TRUE(memo->Visible());
+        memo->Memo1()->SetText(u"чужое"_S);
+        FreeAndNil(Ed);
+        Application->ProcessMessages();
+        EXPECT_FALSE(memo->Visible());
+        (accept ? memo->sbOk() : memo->sbCancel())->Click();
+        Application->ProcessMessages();
+        EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+        EXPECT_EQ(T->State(), dsBrowse);
+        // The window serves the next editor as before.
+        Ed = New<TDBEditVz>(Form);
+        Ed->SetParent(Form);
+        Ed->SetBounds(10, 10, 200, 24);
+        Ed->SetDataSource(Src);
+        Ed->SetDataField(u"Name"_S);
+        Ed->SetFocus();
+        Application->ProcessMessages();
+    }
+    Ed->EditButton()->SetVisible(true);
+    ClickButton(Ed->EditButton());
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    memo->Memo1()->SetText(u"Сидоров"_S);
+    memo->sbOk()->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
+}
+
+// A drop-down form that hands back a fixed text.
+class TPickFormVz : public TCustomDropDownFormVz {
+    SDELKA_CLASS(TPickFormVz, TCustomDropDownFormVz)
+protected:
+    explicit TPickFormVz(TComponent* AOwner) : TCustomDropDownFormVz(AOwner) {}
+
+public:
+    void ReturnParams(TComponent* Host, TDynVarsVz* DynParams) override {
+        DynParams->GetItem(0)->SetValue(Variant(u"Выбранный"_S));
+        TCustomDropDownFormVz::ReturnParams(Host, DynParams);
+    }
+};
+
+// A form given to the button after the shared memo window served it is the one that opens.
+TEST_F(EditButtons, AFormGivenToTheButtonLaterOpensInsteadOfTheMemoWindow) {
+    Ed->EditButton()->SetVisible(true);
+    ClickButton(Ed->EditButton());
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    memo->sbCancel()->Click();
+    Application->ProcessMessages();
+
+    auto* pick = New<TPickFormVz>(Form);
+    Ed->EditButton()->DropDownFormParams()->SetDropDownForm(pick);
+    ClickButton(Ed->EditButton());
+    EXPECT_FALSE(memo->Visible());
+    ASSERT_TRUE(pick->Visible());
+    pick->SetModalResult(mrOk);
+    pick->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Выбранный"_S);
+}
+
+// A form made for one opening, owned by the editor, goes with the editor freed while it is open.
+TEST_F(EditButtons, AFormMadeForTheOpeningGoesWithTheEditorFreedWhileItIsOpen) {
+    RegisterClass(TPickFormVz::StaticClass());
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->DropDownFormParams()->SetDropDownFormClassName(u"TPickFormVz"_S);
+    ClickButton(Ed->EditButton());
+    QPointer<QWidget> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->window() != Form->Handle()->window()) shown = w;
+    ASSERT_FALSE(shown.isNull());
+    FreeAndNil(Ed);
+    Application->ProcessMessages();
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible());
+    EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Иванов"_S);
+    EXPECT_EQ(T->State(), dsBrowse);
+    UnRegisterClass(TPickFormVz::StaticClass());
+    Ed = New<TDBEditVz>(Form);  // the fixture's TearDown expects an editor
+}
+
 TEST_F(EditButtons, EllipsisButtonEditsTheTextInTheMemoDialog) {
     Ed->EditButton()->SetVisible(true);
     Ed->EditButton()->SetStyle(ebsEllipsisVz);
@@ -165,6 +256,24 @@ TEST_F(EditButtons, EllipsisButtonEditsTheTextInTheMemoDialog) {
     Resp.AnswerModal([&](TCustomForm* F) { static_cast<TMemoEditWinVz*>(F)->Memo1()->SetText(u"x"_S); }, mrCancel);
     ClickButton(Ed->EditButton());
     EXPECT_EQ(T->FieldByName(u"Name"_S)->AsString(), u"Сидоров"_S);
+}
+
+// The shared memo window, once shown as a dialog in the middle of the screen, still drops down
+// under the editor the next time a button opens it as a drop-down.
+TEST_F(EditButtons, AfterServingAsADialogTheMemoWindowDropsDownUnderTheEditor) {
+    Ed->EditButton()->SetVisible(true);
+    Ed->EditButton()->SetStyle(ebsEllipsisVz);
+    Resp.AnswerModal([](TCustomForm*) {}, mrCancel);
+    ClickButton(Ed->EditButton());
+    Ed->EditButton()->SetStyle(ebsDropDownVz);
+    ClickButton(Ed->EditButton());
+    TMemoEditWinVz* memo = TMemoEditWinVz::Shared();
+    ASSERT_TRUE(memo->Visible());
+    const TPoint at = Form->ClientToScreen(TPoint(Ed->Left(), Ed->Top()));
+    EXPECT_EQ(memo->DropLayout(), dlUnderControlVz);
+    EXPECT_EQ(memo->Top(), at.Y + Ed->Height() + 1);
+    memo->sbCancel()->Click();
+    Application->ProcessMessages();
 }
 
 TEST_F(EditButtons, EventsRunBeforeTheDefaultActionAndCanTakeItOver) {

@@ -128,6 +128,22 @@ TEST_F(EditPaint, EmptyValueHintShowsInItsOwnColourOnItsSide) {
     EXPECT_EQ(redIn(0, Ed->Width()), 0);
 }
 
+// The hint's font follows the editor's font in size and name while it is the parent's, keeping its
+// own grey italics; a font given to the hint stays as given.
+TEST_F(EditPaint, TheHintFollowsTheEditorsFontUntilGivenItsOwn) {
+    TFont* hint = Ed->EmptyDataInfo()->Font();
+    const TColor grey = hint->Color();
+    Ed->Font()->SetSize(Ed->Font()->Size() + 6);
+    EXPECT_EQ(hint->Size(), Ed->Font()->Size());
+    EXPECT_EQ(hint->Color(), grey);
+    EXPECT_TRUE(hint->Style().Contains(fsItalic));
+    EXPECT_TRUE(Ed->EmptyDataInfo()->ParentFont());
+    hint->SetSize(7);  // its own from now on
+    Ed->Font()->SetSize(Ed->Font()->Size() + 2);
+    EXPECT_EQ(hint->Size(), 7);
+    EXPECT_FALSE(Ed->EmptyDataInfo()->ParentFont());
+}
+
 TEST_F(EditPaint, ImageStandsLeftOfTheTextAndFollowsTheValue) {
     const int plain = Ed->Height();
     TImageList* big = Images(24, 2);
