@@ -268,10 +268,17 @@ void TCustomDBGridVz::KeyDown(Word& Key, TShiftState Shift) {
             if (!FOptionsVz.Contains(dghEnterAsTab)) return;
             TabStep(!shift);
             break;
-        case VK_ESCAPE:
+        case VK_ESCAPE: {
             EscapeEditing();
             ResetSelection();
+            // Esc also lets go of a border being dragged or a column or row being moved.
+            const TGridStateVz base = GridState();
+            if (base == gsRowSizingVz || base == gsColSizingVz || base == gsColMovingVz ||
+                FDBGridVzState == dgsColSizing || FDBGridVzState == dgsRowMoving ||
+                FDBGridVzState == dgsGroupPanelTitleMoving)
+                Perform(WM_CANCELMODE, 0, 0);
             break;
+        }
         case VK_PRIOR:
         case VK_NEXT: {
             const int page = VisibleDataRowCount() * (Key == VK_PRIOR ? -1 : 1);

@@ -77,11 +77,15 @@ private:
     bool ContextMenu(QObject* Watched, QContextMenuEvent* E) {
         TWinControl* c = ControlOf(Watched);
         if (!c) return false;
-        TControl* target = c->ControlAtPos(c->WidgetToClient(TPoint::FromQPoint(E->pos())), false, false);
+        // The menu key asks the focused control itself, at (-1, -1): the control places its menu
+        // by what is current in it, not by where the pointer or the text cursor happens to be.
+        const bool byKey = E->reason() == QContextMenuEvent::Keyboard;
+        TControl* target = byKey ? nullptr : c->ControlAtPos(c->WidgetToClient(TPoint::FromQPoint(E->pos())), false, false);
         if (!target) target = c;
         bool handled = false;
         GuardedCall(target, [&] {
-            target->DoContextPopup(target->ScreenToClient(TPoint::FromQPoint(E->globalPos())), handled);
+            target->DoContextPopup(byKey ? TPoint(-1, -1) : target->ScreenToClient(TPoint::FromQPoint(E->globalPos())),
+                                   handled);
         });
         if (handled) return true;
         for (TControl* t = target; t; t = t->Parent()) {

@@ -5,6 +5,7 @@
 #include "dbgridfixture.h"
 
 #include "grid/dbgrid/gridinplacevz.h"
+#include "grid/dbgrid/textsearchgridvz.h"
 #include "platform/testing/scriptedresponder.h"
 #include "support/input.h"
 
@@ -271,6 +272,23 @@ TEST_F(GridInplace, SettingsChangedWhileTypingKeepTheTypedText) {
         Key(Qt::Key_Return);
         EXPECT_EQ(C1(), value);
     }
+}
+
+// Ctrl+F in the open editor starts the grid's incremental search, which closes the editor.
+TEST_F(GridInplace, CtrlFInTheEditorStartsTheGridsSearch) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghIncSearch, dghDialogFind});
+    int dialogs = 0;
+    ExecuteDBGridVzFindDialogProc = [&](TCustomDBGridVz*, const String&, const String&, bool) { ++dialogs; };
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(EditorShown());
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(G->InplaceSearching());
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(dialogs, 0);
+    Key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(G->InplaceSearching());
+    EXPECT_EQ(dialogs, 1);
+    ExecuteDBGridVzFindDialogProc = nullptr;
 }
 
 }  // namespace

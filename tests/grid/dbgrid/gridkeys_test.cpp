@@ -285,6 +285,179 @@ TEST_F(GridKeys, TurningMultiSelectOffDropsTheSelection) {
     }
 }
 
+// Delete on a check-box cell clears its value rather than deleting the record, unless the field is
+// required; Ctrl+Shift+A is no Ctrl+A.
+TEST_F(GridKeys, DeleteClearsACheckBoxCellAndCtrlAWantsCtrlAlone) {
+    Customise(G);
+    G->Columns()->Items(1)->SetCheckboxes(true);
+    G->SetSelectedIndex(1);
+    TField* f = T->FieldByName(u"C1"_S);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(f->IsNull());
+    EXPECT_EQ(T->RecordCount(), 30);
+    T->Cancel();
+    f->SetRequired(true);
+    Key(Qt::Key_Delete);
+    EXPECT_FALSE(f->IsNull());
+    T->Cancel();
+
+    G->SetOptions(G->Options() + dgMultiSelect);
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(SelectedCount(), 0);
+    EXPECT_EQ(G->Selection()->SelectionType(), gstNon);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_NE(G->Selection()->SelectionType(), gstNon);
+}
+
+// Without the add-ons' selection routines Ctrl+Delete takes the marked records itself, once asked;
+// a marked record a filter hides since is no longer marked and stays.
+TEST_F(GridKeys, CtrlDeleteTakesTheMarkedRecordsTheViewStillShows) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    G->SetEditActions({geaCopyVz});
+    for (int r : {3, 5, 7, 9}) {
+        T->SetRecNo(r);
+        G->SelectedRows()->SetCurrentRowSelected(true);
+    }
+    T->SetFilter(u"C0 <> 40"_S);
+    T->SetFiltered(true);
+    Application->ProcessMessages();
+    Resp.Answer(mrOk);
+    Key(Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(Resp.Calls().size(), 1u);
+    EXPECT_EQ(Resp.Calls()[0].Text, u"Delete all selected records?"_S);
+    T->SetFiltered(false);
+    EXPECT_EQ(T->RecordCount(), 27);
+    EXPECT_TRUE(T->Locate(u"C0"_S, 40, {})) << "a record the filter hides stays";
+    for (int gone : {20, 60, 80}) EXPECT_FALSE(T->Locate(u"C0"_S, gone, {})) << gone;
+    EXPECT_EQ(SelectedCount(), 0);
+}
+
+// Insert inserts at the current record, appends when only appending is allowed, and does nothing
+// when neither is.
+TEST_F(GridKeys, InsertInsertsOrAppendsAsTheGridAllows) {
+    T->SetRecNo(5);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(T->State(), dsInsert);
+    EXPECT_EQ(G->Row() - G->TopDataOffset(), 4) << "in place of the current record";
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(T->State(), dsBrowse);
+    G->SetAllowedOperations(TDBGridVzAllowedOperations{alopUpdateVz, alopDeleteVz, alopAppendVz});
+    T->SetRecNo(5);
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(T->State(), dsInsert);
+    EXPECT_TRUE(T->Eof()) << "at the end";
+    T->Cancel();
+    G->SetAllowedOperations(TDBGridVzAllowedOperations{alopUpdateVz, alopDeleteVz});
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), 30);
+}
+
+TEST_F(GridKeys, RightToLeftTheArrowsFollowTheMirroredColumns) {
+    G->SetSelectedIndex(3);
+    G->SetBiDiMode(bdRightToLeft);
+    Application->ProcessMessages();
+    Key(Qt::Key_Left);
+    EXPECT_EQ(G->SelectedIndex(), 4);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(G->SelectedIndex(), 3);
+}
+
+// Enter ends a search and then acts as Enter: a tab step with dghEnterAsTab. Ctrl+V adds the
+// clipboard's text to a running search.
+TEST_F(GridKeys, EnterEndsASearchThenStepsAndCtrlVAddsToIt) {
+    G->SetOptions(G->Options() - dgEditing);
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghIncSearch, dghEnterAsTab});
+    G->SetSelectedIndex(0);
+    Key(0, Qt::NoModifier, QStringLiteral("1"));
+    ASSERT_TRUE(G->InplaceSearching());
+    Clipboard()->SetAsText(u"5"_S);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(G->Search()->InplaceSearchText(), u"15"_S);
+    EXPECT_EQ(T->RecNo(), 16);
+    Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(G->InplaceSearching());
+    EXPECT_EQ(G->SelectedIndex(), 1);
+    EXPECT_EQ(T->RecNo(), 16);
+}
+
+// With dghPreferIncSearch a typed character searches even in a cell that could be edited; F2 edits.
+TEST_F(GridKeys, PreferredSearchTakesTypingAndF2StillEdits) {
+    G->SetOptionsVz(G->OptionsVz() + TDBGridVzOptions{dghPreferIncSearch});
+    G->SetSelectedIndex(0);
+    Key(0, Qt::NoModifier, QStringLiteral("2"));
+    EXPECT_TRUE(G->InplaceSearching());
+    EXPECT_FALSE(G->IsEditorVisible());
+    EXPECT_EQ(T->RecNo(), 3);
+    EXPECT_EQ(T->State(), dsBrowse);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_F2);
+    EXPECT_TRUE(G->IsEditorVisible());
+}
+
+// A value typed over a sorted or filtered table: the record goes where its new value puts it, or
+// out of the view, and the grid's current row stays on the table's current record.
+TEST_F(GridKeys, AnEditThatMovesTheRecordLeavesTheGridOnTheTablesRecord) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        const char* Typed;
+        int Leaving;  // records that leave the view
+    } Cases[] = {
+        {"sorted", [&] { T->SetSortOrder(u"C0 DESC"_S); }, "5", 0},
+        {"filtered", [&] { T->SetFilter(u"C0 < 100"_S); T->SetFiltered(true); }, "500", 1},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        c.Arrange();
+        T->First();
+        T->MoveBy(2);
+        Application->ProcessMessages();
+        const int before = T->RecordCount();
+        G->SetSelectedIndex(0);
+        for (const char* p = c.Typed; *p; ++p) Key(0, Qt::NoModifier, QString(QChar(*p)));
+        ASSERT_TRUE(G->IsEditorVisible());
+        Key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        Key(Qt::Key_Down);
+        Application->ProcessMessages();
+        EXPECT_EQ(T->State(), dsBrowse);
+        EXPECT_EQ(T->RecordCount(), before - c.Leaving);
+        EXPECT_EQ(G->RowCount() - G->TopDataOffset(), before - c.Leaving);
+        EXPECT_EQ(G->Row() - G->TopDataOffset(), T->RecNo() - 1);
+        T->SetFiltered(false);
+        T->SetSortOrder(String());
+    }
+}
+
+// Leaving the grid drops a new record nobody typed into; a typed one keeps its value.
+TEST_F(GridKeys, LeavingTheGridDropsAnUntouchedNewRecord) {
+    auto* other = New<TEdit>(Form);
+    other->SetParent(Form);
+    other->SetBounds(0, 240, 50, 20);
+    auto leave = [&] {
+        other->SetFocus();
+        Application->ProcessMessages();
+    };
+    Application->ProcessMessages();
+    T->SetRecNo(5);
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(T->State(), dsInsert);
+    leave();
+    EXPECT_EQ(T->State(), dsBrowse);
+    EXPECT_EQ(T->RecordCount(), 30);
+
+    G->SetFocus();
+    Application->ProcessMessages();
+    Key(Qt::Key_Insert);
+    ASSERT_EQ(T->State(), dsInsert);
+    G->SetSelectedIndex(0);
+    Key(0, Qt::NoModifier, QStringLiteral("7"));
+    ASSERT_TRUE(G->IsEditorVisible());
+    leave();
+    EXPECT_NE(T->State(), dsBrowse);
+    EXPECT_EQ(T->FieldByName(u"C0"_S)->AsInteger(), 7);
+}
+
 // A grid over names, searched by typing on a column that cannot be edited.
 class GridSearch : public ::testing::Test {
 protected:

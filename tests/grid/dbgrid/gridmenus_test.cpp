@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include <vector>
+
 namespace {
 
 class GridMenus : public ::testing::Test {
@@ -141,6 +143,32 @@ TEST_F(GridMenus, AFreedTitleMenuIsLetGoBeforeARightClick) {
     TColumnVz* copy = G->Columns()->Add();
     copy->Assign(c);
     EXPECT_EQ(copy->Title()->PopupMenu(), nullptr);
+}
+
+// The menu key offers the menu of the current cell and shows it at that cell's middle, wherever
+// the pointer or the window's middle lies.
+TEST_F(GridMenus, TheMenuKeyOffersTheCurrentCellsMenuAtThatCell) {
+    G->Columns()->Items(2)->SetPopupMenu(ColumnMenu);
+    ColumnMenu->Items()->Add(NewItem(u"Столбец"_S, 0, false, true, TNotifyEvent()));
+    Form->Show();
+    Application->ProcessMessages();
+    G->SetSelectedIndex(2);
+    T->Last();
+    std::vector<TCustomPopupMenu*> shown;
+    TPoint shownAt;
+    const auto saved = TCustomPopupMenu::SetPopupHook([&](TCustomPopupMenu* M, int X, int Y) -> TMenuItem* {
+        shown.push_back(M);
+        shownAt = TPoint(X, Y);
+        return nullptr;
+    });
+    // The window system places a key's menu event at the window's middle: over the first record.
+    const QPoint middle(G->CellRect(G->DataColToGridCol(0), 1).Left + 3, G->CellRect(0, 1).Top + 3);
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, middle, G->Handle()->mapToGlobal(middle));
+    QCoreApplication::sendEvent(G->Handle(), &e);
+    TCustomPopupMenu::SetPopupHook(saved);
+    EXPECT_EQ(shown, std::vector<TCustomPopupMenu*>{ColumnMenu});
+    const TRect cur = G->CellRect(G->Col(), G->Row());
+    EXPECT_EQ(shownAt, G->ClientToScreen(TPoint((cur.Left + cur.Right) / 2, (cur.Top + cur.Bottom) / 2)));
 }
 
 TEST_F(GridMenus, ACustomizableFooterCellOffersTheAggregatesItsColumnAllows) {

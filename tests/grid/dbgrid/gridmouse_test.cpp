@@ -423,6 +423,35 @@ TEST_F(GridMouse, DraggingATitleBorderSizesTheColumnAndDraggingATitleMovesIt) {
     EXPECT_EQ(G->GridState(), gsNormalVz);
 }
 
+// Esc lets go of a title border being dragged and of a title being moved: the release that follows
+// changes nothing.
+TEST_F(GridMouse, EscapeDropsASizingOrAMoveBeforeTheRelease) {
+    G->SetOptionsVz(G->OptionsVz() + dghColumnMove);
+    G->SetFocus();
+    auto esc = [&] { sdelka::test::SendKey(W, Qt::Key_Escape); };
+    const TRect r = G->CellRect(G->DataColToGridCol(2), 0);
+    const int before = G->Columns()->Items(2)->Width();
+    SendMouse(G, QEvent::MouseButtonPress, QPoint(r.Right, r.Top + 4));
+    DragTo(QPoint(r.Right + 30, r.Top + 4));
+    ASSERT_EQ(G->GridState(), gsColSizingVz);
+    esc();
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    SendMouse(G, QEvent::MouseButtonRelease, QPoint(r.Right + 30, r.Top + 4));
+    EXPECT_EQ(G->Columns()->Items(2)->Width(), before);
+
+    const QPoint from = At(1, -1);
+    const QPoint to = At(4, -1);
+    SendMouse(G, QEvent::MouseButtonPress, from);
+    DragTo(QPoint(from.x() + 10, from.y()));
+    DragTo(to);
+    ASSERT_EQ(G->GridState(), gsColMovingVz);
+    esc();
+    EXPECT_EQ(G->GridState(), gsNormalVz);
+    EXPECT_FALSE(TDBGridTitleDragWin::GetTitleDragWin()->Visible());
+    SendMouse(G, QEvent::MouseButtonRelease, to);
+    EXPECT_EQ(G->Columns()->Items(1)->FieldName(), u"C1"_S) << "the column stays";
+}
+
 // Selected columns are sized and moved together; an unselected column cannot be dragged meanwhile.
 TEST_F(GridMouse, SelectedColumnsAreSizedAndMovedAsABlock) {
     G->SetOptionsVz(G->OptionsVz() + dghColumnMove);

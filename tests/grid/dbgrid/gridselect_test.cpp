@@ -247,4 +247,38 @@ TEST_F(GridSelection, ASearchInsideTheSelectionKeepsToItsRectangleOrColumns) {
     EXPECT_EQ(G->SelectedIndex(), 8);
 }
 
+// Marking a record while a rectangle is selected turns the selection into marked records; a record
+// of an empty table cannot be marked.
+TEST_F(GridSelection, AMarkedRecordReplacesARectangleAndAnEmptyTableMarksNothing) {
+    Sel()->Rect()->Select(0, Bm(2), false);
+    Sel()->Rect()->Select(2, Bm(5), true);
+    ASSERT_EQ(Sel()->SelectionType(), gstRectangle);
+    G->SelectedRows()->SetCurrentRowSelected(true);
+    EXPECT_EQ(Sel()->SelectionType(), gstRecordBookmarks);
+    EXPECT_EQ(G->SelectedRows()->Count(), 1);
+    Sel()->Clear();
+    T->EmptyTable();
+    G->SelectedRows()->SetCurrentRowSelected(true);
+    EXPECT_EQ(G->SelectedRows()->Count(), 0);
+}
+
+// The empty-data text shows over an empty table only; its font follows the grid's until it is
+// changed, and follows again when ParentFont is set back.
+TEST_F(GridSelection, TheEmptyDataTextShowsOverAnEmptyTableInItsOwnFont) {
+    TGridEmptyDataInfoVz* info = G->EmptyDataInfo();
+    info->SetActive(true);
+    EXPECT_FALSE(info->Showing());
+    T->EmptyTable();
+    EXPECT_TRUE(info->Showing());
+    EXPECT_FALSE(info->TextToShow().isEmpty());
+    info->Font()->SetColor(clRed);
+    EXPECT_FALSE(info->ParentFont());
+    const int size = info->Font()->Size();
+    G->Font()->SetSize(size + 5);
+    EXPECT_EQ(info->Font()->Size(), size);
+    info->SetParentFont(true);
+    EXPECT_EQ(info->Font()->Size(), size + 5);
+    EXPECT_EQ(info->Font()->Color(), clRed) << "the colour is its own";
+}
+
 }  // namespace
