@@ -25,7 +25,7 @@ void TSearchResultThread::Execute() {
     // Each call on the user-interface thread tests a run of rows for a few milliseconds (one row
     // a call made a million rows cost a million thread switches).
     for (int row = 0; row < FRowCount;) {
-        if (GetTickCountVz() - last > 500) {
+        if (TicksSinceVz(last) > 500) {
             FoundCells = sum;
             SyncUpdateHitCount();
             last = GetTickCountVz();

@@ -81,6 +81,10 @@ Int64 GetTickCountVz() {
     return static_cast<Int64>(static_cast<std::uint32_t>(ms));
 }
 
+Int64 TickDifferenceVz(Int64 Now, Int64 Since) { return static_cast<std::uint32_t>(Now - Since); }
+
+Int64 TicksSinceVz(Int64 Since) { return TickDifferenceVz(GetTickCountVz(), Since); }
+
 // ---- text, characters and locale ----------------------------------------------------------------
 
 bool CharInSetVz(Char C, const TCharSetVz& CharSet) {

@@ -109,6 +109,10 @@ void OutputDebugStringVz(const String& Text);
 // Milliseconds since the process clock started, as a 32-bit counter widened to 64 bits (it wraps
 // after 2^32 ms, as the system tick count does).
 Int64 GetTickCountVz();
+// The milliseconds from Since to Now, two readings of GetTickCountVz, across the counter's wrap;
+// TicksSinceVz reads Now itself.
+Int64 TickDifferenceVz(Int64 Now, Int64 Since);
+Int64 TicksSinceVz(Int64 Since);
 
 // ---- text, characters and locale ----------------------------------------------------------------
 // A set of characters in the range 0..255 (the framework's "set of AnsiChar").

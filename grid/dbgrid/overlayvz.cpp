@@ -15,7 +15,7 @@ void RunFadeVz(int Duration, const std::function<void(int Weight)>& Frame, const
     for (Int64 d = 1; d < Duration;) {
         Frame(static_cast<int>(Round(static_cast<Extended>(d) * 255 / Duration)));
         ++frames;
-        const Int64 elapsed = Tick() - start;
+        const Int64 elapsed = TickDifferenceVz(Tick(), start);
         d += std::max<Int64>(1, Round(static_cast<Extended>(elapsed) / frames));
     }
 }

@@ -194,7 +194,7 @@ void TDBGridSearchVz::SearchFilterRecord(TDataSet* DataSet, bool& Accept) {
         // not run to its end.
         if (PeekKeyDown(m, nullptr, 0, PM_NOREMOVE)) mt->SetFilterAborted();
     }
-    if (FApplying && !FWaitCursor && GetTickCountVz() - FApplyStart > 1000) {
+    if (FApplying && !FWaitCursor && TicksSinceVz(FApplyStart) > 1000) {
         FWaitCursor = true;
         Screen->SetCursor(crHourGlass);
     }

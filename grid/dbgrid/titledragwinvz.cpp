@@ -106,8 +106,8 @@ void TDBGridTitleDragWin::StartShowAnimated(TColumnTitleVz* ADrawObject, const T
         TGridDragFormVz::StartShow(APos, AWidth, AHeight);
         PlaceMovePoint();
         SetAlphaAndRepaint(0);
-        for (Int64 now = GetTickCountVz(); now < t0 + T; now = GetTickCountVz()) {
-            const double f = static_cast<double>(now - t0) / static_cast<double>(T);
+        for (Int64 elapsed = TicksSinceVz(t0); elapsed < T; elapsed = TicksSinceVz(t0)) {
+            const double f = static_cast<double>(elapsed) / static_cast<double>(T);
             const TPoint tl = InterpolatePointVz(RectTopLeft(ASourceBounds), APos, f);
             const TPoint br = InterpolatePointVz(RectBottomRight(ASourceBounds), targetBR, f);
             SetBounds(tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y, FMovePointPos, FMovePointSize);
@@ -137,8 +137,8 @@ void TDBGridTitleDragWin::HideAnimated(const TRect& ATargetBounds) {
     const Int64 T = style ? style->TitleFinishColumnMovingAnimationTime() : 0;
     const Int64 t0 = GetTickCountVz();
     const TRect start = BoundsRect();
-    for (Int64 now = GetTickCountVz(); T > 0 && now < t0 + T; now = GetTickCountVz()) {
-        const double f = static_cast<double>(now - t0) / static_cast<double>(T);
+    for (Int64 elapsed = TicksSinceVz(t0); T > 0 && elapsed < T; elapsed = TicksSinceVz(t0)) {
+        const double f = static_cast<double>(elapsed) / static_cast<double>(T);
         const TPoint tl = InterpolatePointVz(RectTopLeft(start), RectTopLeft(ATargetBounds), f);
         const TPoint br = InterpolatePointVz(RectBottomRight(start), RectBottomRight(ATargetBounds), f);
         SetBounds(tl.X, tl.Y, br.X - tl.X, br.Y - tl.Y, FMovePointPos, FMovePointSize);

@@ -227,7 +227,7 @@ bool LocateTextInGrid(ITextSearchGridVz* Grid, const String& FieldName, const St
             if (s.RecordMoved) {
                 if (Options.Contains(ltoStopOnEscapeVz) && Grid->TakeEscapePending()) break;
                 if (Options.Contains(ltoStopKeyMessageVz) && Grid->KeyPending()) break;
-                if (TimeOut != 0 && GetTickCountVz() - startTicks > TimeOut) break;
+                if (TimeOut != 0 && TicksSinceVz(startTicks) > TimeOut) break;
                 s.RecordMoved = false;
             }
             s.Step(down);

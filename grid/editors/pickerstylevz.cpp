@@ -48,12 +48,12 @@ void TImageTransformatorVz::AnimatedTransform() {
         Repaint();
         ++step;
         if (FOutputDebugString) OutputDebugStringVz(QStringLiteral("Step: %1  Duration: (%2)").arg(step).arg(t));
-        t = GetTickCountVz() - start;
+        t = TicksSinceVz(start);
     }
     if (FOutputDebugString) {
         const Int64 finish = GetTickCountVz();
         OutputDebugStringVz(QStringLiteral("Finish Time: %1").arg(finish));
-        OutputDebugStringVz(QStringLiteral("Transformation Duration: (%1)").arg(finish - start));
+        OutputDebugStringVz(QStringLiteral("Transformation Duration: (%1)").arg(TickDifferenceVz(finish, start)));
         OutputDebugStringVz(QStringLiteral("--"));
     }
 }

@@ -8,11 +8,13 @@
 
 namespace {
 
-std::vector<int> FadeWeights(int Duration, int MsPerFrame) {
+// The tick count starts at Start and wraps at 2^32 as the system's does.
+std::vector<int> FadeWeights(int Duration, int MsPerFrame, Int64 Start = 0) {
     std::vector<int> w;
-    Int64 now = 0;
+    Int64 now = Start;
     RunFadeVz(
-        Duration, [&](int Weight) { w.push_back(Weight), now += MsPerFrame; }, [&] { return now; });
+        Duration, [&](int Weight) { w.push_back(Weight), now = (now + MsPerFrame) % (Int64(1) << 32); },
+        [&] { return now; });
     return w;
 }
 
@@ -30,6 +32,8 @@ TEST(LoadingFade, FramesFollowTheTimeTheyTake) {
     EXPECT_EQ(fast.size(), 49u);
     for (std::size_t i = 1; i < fast.size(); ++i) EXPECT_GE(fast[i], fast[i - 1]);
     EXPECT_LT(fast.back(), 255);
+    // A fade over the tick count's wrap takes its frames as any other.
+    EXPECT_EQ(FadeWeights(100, 10, (Int64(1) << 32) - 25), w);
 }
 
 class LoadingOverlay : public DBGridFixture {};
