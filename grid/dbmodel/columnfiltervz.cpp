@@ -202,6 +202,8 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
+    // A typed condition takes the place of keys picked from a list before it.
+    FKeyValues = Null();
     if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
 
