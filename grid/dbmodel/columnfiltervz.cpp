@@ -377,7 +377,8 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
     TStrings* keys = FColumn ? FColumn->STFilterKeyList() : nullptr;
     TStrings* picks = FColumn ? FColumn->STFilterPickList() : nullptr;
     const bool byPick = FColumn && FColumn->STFilterShowsKeysByPickList() && keys && picks;
-    Checked.resize(size_t(Items->Count()), false);
+    // The whole state comes from the condition: marks left from an earlier reading go.
+    Checked.assign(size_t(Items->Count()), false);
     for (int i = 0; i < Items->Count(); ++i) {
         auto* item = dynamic_cast<ISTFilterListItemVz*>(Items->Objects(i));
         if (!item || !item->IsDataItem()) continue;

@@ -128,6 +128,10 @@ TEST_F(ColumnFilterFixture, CheckedItemsBecomeAFilterAndBack) {
     std::vector<bool> checked;
     F(1)->SetCheckedItemsFromExpression(items.get(), checked);
     EXPECT_EQ(checked, (std::vector<bool>{false, true, true, false}));
+    // The same state read again after the condition changed: only what it names now is checked.
+    F(1)->SetExpressionStr(u"=a"_S);
+    F(1)->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, (std::vector<bool>{false, true, false, false}));
     // Only the empty item on a number column is the Null test.
     F(0)->SetExpressionFromCheckedItems(items.get(), {false, false, false, true});
     EXPECT_EQ(F(0)->ExpressionStr(), u"=Null"_S);
