@@ -49,6 +49,9 @@ void TDBGridSearchPanelVz::SetFilterEnabled(bool Value) {
 
 void TDBGridSearchPanelVz::SetLocation(TSearchPanelLocationVz Value) {
     if (FLocation == Value) return;
+    // A search running in an outside editor ends when the panel leaves it (as one in the grid's
+    // editor ends when the panel goes out of the grid): back outside, it does not read as running.
+    if (FLocation == splExternal && FActive) SetActiveState(false);
     FLocation = Value;
     if (FGrid) FGrid->SearchPanelReplaceControl();
 }
@@ -129,6 +132,10 @@ void TDBGridSearchPanelVz::SetActiveState(bool Value) {
         }
         FActive = false;
         if (FGrid) FGrid->SearchPanelInvalidate();
+    } else if (!Value) {
+        // Ended when the find editor no longer had the focus: nothing to give back, but the own
+        // flag follows, or it would read as active once the panel is moved outside the grid.
+        FActive = false;
     }
 }
 

@@ -202,6 +202,8 @@ void TSTColumnFilterVz::ParseExpressionStr(const String& Text) {
     if (ListIsLookup() || (FColumn && FColumn->STFilterLookupActive())) RecodeDisplayToKeys(e);
     FExpression = e;
     FExpressionStr = Text;
+    // A typed condition takes the place of keys picked from a list before it.
+    FKeyValues = Null();
     if (IFilterHostGridVz* g = Grid()) g->STFilterChanged(fchTitle);
 }
 
@@ -375,7 +377,8 @@ void TSTColumnFilterVz::SetCheckedItemsFromExpression(TStrings* Items, std::vect
     TStrings* keys = FColumn ? FColumn->STFilterKeyList() : nullptr;
     TStrings* picks = FColumn ? FColumn->STFilterPickList() : nullptr;
     const bool byPick = FColumn && FColumn->STFilterShowsKeysByPickList() && keys && picks;
-    Checked.resize(size_t(Items->Count()), false);
+    // The whole state comes from the condition: marks left from an earlier reading go.
+    Checked.assign(size_t(Items->Count()), false);
     for (int i = 0; i < Items->Count(); ++i) {
         auto* item = dynamic_cast<ISTFilterListItemVz*>(Items->Objects(i));
         if (!item || !item->IsDataItem()) continue;

@@ -65,6 +65,24 @@ TEST_F(ColumnFilterFixture, ParsesByTheColumnsFieldAndKeepsTheLastGoodText) {
     EXPECT_EQ(F(1)->Expression().Operator1, foEqual);
 }
 
+// Keys picked from a list stand for the condition until a text is typed in its place: the typed
+// condition is the one filtered by, not the keys picked before it.
+TEST_F(ColumnFilterFixture, ATypedConditionReplacesTheKeysPickedBefore) {
+    TSTColumnFilterVz* f = F(1);
+    f->SetKeyField(u"Id"_S);
+    f->SetKeyListValues(u"'Петров','Иванова'"_S, VarArrayOf({Variant(2), Variant(4)}));
+    EXPECT_EQ(f->Expression().Operator1, foIn);
+    EXPECT_TRUE(VarIsArray(f->GetOperand1()));
+    f->SetExpressionStr(u"=Сидоров"_S);
+    EXPECT_EQ(f->Expression().Operator1, foEqual);
+    EXPECT_EQ(VarToStr(f->GetOperand1()), u"Сидоров"_S);
+    EXPECT_TRUE(VarIsNull(f->KeyValues()));
+    // A text that does not parse changes nothing, the picked keys included.
+    f->SetKeyListValues(u"'Петров'"_S, VarArrayOf({Variant(2)}));
+    EXPECT_THROW(f->SetExpressionStr(u"=1 =2"_S), Exception);
+    EXPECT_TRUE(VarIsArray(f->GetOperand1()));
+}
+
 TEST_F(ColumnFilterFixture, PickListTextsFilterByTheirKeys) {
     TTestFilterColumn* c = G->Column(2);
     c->PickList->SetCommaText(u"Да,Нет"_S);
@@ -110,6 +128,10 @@ TEST_F(ColumnFilterFixture, CheckedItemsBecomeAFilterAndBack) {
     std::vector<bool> checked;
     F(1)->SetCheckedItemsFromExpression(items.get(), checked);
     EXPECT_EQ(checked, (std::vector<bool>{false, true, true, false}));
+    // The same state read again after the condition changed: only what it names now is checked.
+    F(1)->SetExpressionStr(u"=a"_S);
+    F(1)->SetCheckedItemsFromExpression(items.get(), checked);
+    EXPECT_EQ(checked, (std::vector<bool>{false, true, false, false}));
     // Only the empty item on a number column is the Null test.
     F(0)->SetExpressionFromCheckedItems(items.get(), {false, false, false, true});
     EXPECT_EQ(F(0)->ExpressionStr(), u"=Null"_S);

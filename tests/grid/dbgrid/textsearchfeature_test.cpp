@@ -96,6 +96,29 @@ TEST_F(SearchFeatureTest, TheEditorModeActivatesThePanelAtTheSelectedColumn) {
     EXPECT_FALSE(p->Active());
 }
 
+// Outside the grid the panel's own flag is its state: a search the grid ended while its editor had
+// lost the focus, or one begun outside and left there when the panel came back into the grid, does
+// not read as still running once the panel is outside again.
+TEST_F(SearchFeatureTest, ThePanelOutsideTheGridIsNotLeftActiveByAnEarlierSearch) {
+    TDBGridSearchPanelVz* p = G->SearchPanel();
+    p->SetEnabled(true);
+    S()->SetEditorMode(true);  // the grid has no window: the find editor never has the focus
+    S()->SetEditorMode(false);
+    p->SetLocation(splExternal);
+    EXPECT_FALSE(p->Active());
+
+    p->SetActive(true);
+    EXPECT_TRUE(p->Active());
+    p->SetLocation(splGridTopVz);
+    EXPECT_FALSE(p->Active());
+    p->SetLocation(splExternal);
+    EXPECT_FALSE(p->Active());
+    p->SetActive(true);  // and it starts again from there
+    EXPECT_TRUE(p->Active());
+    p->SetActive(false);
+    EXPECT_FALSE(p->Active());
+}
+
 TEST_F(SearchFeatureTest, TheInplaceSearchTakesTheFoundLettersAndEndsOnItsTimeOut) {
     S()->StartInplaceSearch(u"гв"_S, -1, ltdAllVz);
     EXPECT_TRUE(G->InplaceSearching());
