@@ -248,20 +248,37 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
 
 // ---- TADOApplyTransactionVz ---------------------------------------------------------------------
 
+void ApplyConnectionGone() {
+    DatabaseError(u"The connection of the apply was freed before the apply ended; nothing of it is kept"_S);
+}
+
 void TADOApplyTransactionVz::Begin(TADOConnection* Connection) {
     FConnection = Connection;
+    FStarted = Connection != nullptr;
     FOwnTransaction = false;
-    if (!FConnection) return;
-    FConnection->Open();
-    if (!FConnection->InTransaction()) {
-        FConnection->BeginTrans();
+    if (!Connection) return;
+    Connection->Open();
+    if (!Connection->InTransaction()) {
+        Connection->BeginTrans();
         FOwnTransaction = true;
     }
 }
 
+TADOConnection* TADOApplyTransactionVz::Current() const {
+    if (FStarted && !FConnection) ApplyConnectionGone();
+    return FConnection;
+}
+
 void TADOApplyTransactionVz::End(bool Commit) {
-    TADOConnection* c = std::exchange(FConnection, nullptr);
-    if (!c || !std::exchange(FOwnTransaction, false)) return;
+    TADOConnection* c = FConnection;
+    const bool started = std::exchange(FStarted, false), own = std::exchange(FOwnTransaction, false);
+    FConnection = nullptr;
+    if (!started) return;
+    if (!c) {
+        if (Commit) ApplyConnectionGone();
+        return;
+    }
+    if (!own) return;
     if (Commit) {
         c->CommitTrans();
     } else {
@@ -273,13 +290,14 @@ void TADOApplyTransactionVz::End(bool Commit) {
 }
 
 void TADOApplyTransactionVz::BeginRecord() {
-    if (FConnection) FConnection->Execute(u"savepoint sdelka_record"_S);
+    if (TADOConnection* c = Current()) c->Execute(u"savepoint sdelka_record"_S);
 }
 
 void TADOApplyTransactionVz::EndRecord(bool Success) {
-    if (!FConnection) return;
-    if (Success) FConnection->Execute(u"release savepoint sdelka_record"_S);
-    else FConnection->Execute(u"rollback to savepoint sdelka_record"_S);
+    TADOConnection* c = Current();
+    if (!c) return;
+    if (Success) c->Execute(u"release savepoint sdelka_record"_S);
+    else c->Execute(u"rollback to savepoint sdelka_record"_S);
 }
 
 // ---- the resolve-to-dataset path's transaction --------------------------------------------------

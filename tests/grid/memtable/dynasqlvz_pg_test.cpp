@@ -742,6 +742,62 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
     T->SetDataDriver(nullptr);
 }
 
+// What an apply writes through goes while it runs: a handler frees the provider or the connection,
+// or points the driver at another connection string. The apply fails (it neither writes the later
+// records elsewhere nor reports success), nothing of it stays on the server or open on a
+// connection that lives on, and every change stays in the log.
+TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
+    enum TGoes { gProvider, gConnection, gConnectionString };
+    for (TGoes goes : {gProvider, gConnection, gConnectionString}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        auto conn = NewOwned<TADOConnection>(nullptr);
+        conn->SetLoginPrompt(false);
+        conn->SetConnectionString(OdbcString());
+        auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
+        prov->SetConnection(conn.get());
+        auto drv = NewOwned<TADODataDriverVz>(nullptr);
+        if (goes == gProvider) drv->SetConnectionProvider(prov.get());
+        else if (goes == gConnection) drv->SetADOConnection(conn.get());
+        else drv->SetConnectionString(OdbcString());
+        drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+        drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
+        drv->InsertCommand()->SetCommandText(u"insert into prv_t (id, name, qty) values (:id, :name, :qty)"_S);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->SetFetchAllOnOpen(true);
+        t->SetCachedUpdates(true);
+        t->SetDataDriver(drv.get());
+        t->Open();
+        t->First();
+        t->Edit();
+        t->FieldByName(u"qty"_S)->SetAsInteger(50);
+        t->Post();
+        t->Append();
+        t->FieldByName(u"id"_S)->SetAsInteger(3);  // taken: the server refuses it
+        t->Post();
+        ASSERT_TRUE(t->Locate(u"id"_S, Variant(2), TLocateOptions()));
+        t->Edit();
+        t->FieldByName(u"qty"_S)->SetAsInteger(60);
+        t->Post();
+        int asked = 0;
+        drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+            ++asked;
+            A = ueaCountinueSkip;
+            if (goes == gProvider) prov.reset();
+            else if (goes == gConnection) conn.reset();
+            else drv->SetConnectionString(OdbcString() + u";"_S);
+        };
+        EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
+        EXPECT_EQ(asked, 1);
+        if (conn) {
+            EXPECT_FALSE(conn->InTransaction());
+        }
+        conn.reset();
+        EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+        EXPECT_EQ(t->MemTableData()->RecordsList()->DeltaList()->Count(), 3);
+        t->SetDataDriver(nullptr);
+    }
+}
+
 // The provider's nine inline connection events are the inline ADO connection's own: set on the
 // provider, they hear the inline connection connect, run the driver's statements, take part in a
 // transaction and close; and they read back as set.
