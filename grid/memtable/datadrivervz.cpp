@@ -219,14 +219,26 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                     ok = true;
                     break;
                 } catch (const EDatabaseError& E) {
-                    EndRecordUpdate(false);
+                    // A record that cannot even be undone (the session is lost) leaves the
+                    // transaction unusable: the handler still hears of the record's error, and then
+                    // the apply fails as a whole with it whatever the handler answered.
+                    bool undone = true;
+                    try {
+                        EndRecordUpdate(false);
+                    } catch (...) {
+                        undone = false;
+                    }
                     if (OnUpdateError.Assigned()) OnUpdateError(this, MemTableData, rec, action);
                     else DefaultUpdateError(MemTableData, rec, action);
                     if (action == ueaBreakRaiseVz) throw;
                     rec->SetUpdateError(New<TUpdateErrorVz>(std::make_unique<EDatabaseError>(E)));
+                    if (!undone) throw;
                     if (action != ueaRetryVz) break;
                 } catch (...) {
-                    EndRecordUpdate(false);
+                    try {
+                        EndRecordUpdate(false);
+                    } catch (...) {
+                    }
                     throw;
                 }
             }

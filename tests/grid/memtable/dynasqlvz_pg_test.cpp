@@ -699,9 +699,10 @@ TEST_F(SqlProviderTest, AWaitingDataSetFreedWhileTheOthersOpenIsLetGo) {
         if (x) x->SetDataDriver(nullptr);
 }
 
-// The server ends the session while an apply writes through the provider: the apply fails with
-// the lost connection, the transaction is gone with the session (nothing of it stays), every change
-// stays in the log, and the next apply writes them all on a new session.
+// The server ends the session while an apply writes through the provider: the update-error
+// handler hears of the record, but whatever it answers the apply fails with the lost connection,
+// the transaction is gone with the session (nothing of it stays), every change stays in the log,
+// and the next apply writes them all on a new session.
 TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
     auto drv = NewOwned<TADODataDriverVz>(nullptr);
     drv->SetConnectionProvider(Prov.get());
@@ -725,13 +726,23 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
              ++i)
             usleep(10000);
     };
+    int asked = 0;
+    String lost;
+    drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+        ++asked;
+        A = ueaCountinueVz;
+    };
     try {
         T->ApplyUpdates(-1);
         ADD_FAILURE() << "an apply whose session was lost succeeded";
     } catch (const EPgError& E) {
         EXPECT_TRUE(E.ConnectionLost()) << E.what();
+        lost = E.Message();
     }
     EXPECT_EQ(updates, 2);
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(LogItem(1)->UpdateError(), nullptr);
+    EXPECT_EQ(LogItem(1)->UpdateError()->ExceptionObject()->Message(), lost);
     EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
     ASSERT_EQ(T->MemTableData()->RecordsList()->DeltaList()->Count(), 2);
     EXPECT_FALSE(Conn->InTransaction());
