@@ -279,7 +279,7 @@ private:
     IConnectionProviderVz* Current() const;
 
     TWeakRef<TConnectionProviderVz> FProvider;
-    TCustomSQLDataDriverVz* FDriver = nullptr;  // the driver that owns this
+    TCustomSQLDataDriverVz* FDriver = nullptr;  // owner (this is a member of that driver)
     bool FStarted = false;
     bool FOwnTransaction = false;
 };
