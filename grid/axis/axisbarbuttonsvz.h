@@ -81,13 +81,10 @@ class TAxisBarDropDownFormCallParamsVz : public TDropDownFormCallParamsVz {
     SDELKA_CLASS(TAxisBarDropDownFormCallParamsVz, TDropDownFormCallParamsVz)
 protected:
     explicit TAxisBarDropDownFormCallParamsVz(TEditButtonVz* EditButton) : FOwnButton(EditButton) {}
-    ~TAxisBarDropDownFormCallParamsVz() override { *FAlive = false; }
+    ~TAxisBarDropDownFormCallParamsVz() override = default;
 
 public:
     TEditButtonVz* EditButton() const { return FOwnButton; }
-    // The button, and these parameters with it, may go while its form is open (with its bar):
-    // the form then only closes.
-    void CheckShowDropDownForm(bool& Handled) override;
     TAxisBarVz* AxisBar() const;
     // The cell of the cell button that opens the form; (-1, -1) when the editor opens it.
     const TGridCoord& InCell() const { return FInCell; }
@@ -106,7 +103,6 @@ public:
 private:
     TEditButtonVz* FOwnButton;
     TGridCoord FInCell{-1, -1};
-    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 // The additional edit buttons of a bar (visible by default).

@@ -74,19 +74,6 @@ void TAxisBarDropDownFormCallParamsVz::SetVarValue(const Variant& Value) {
     if (bar) bar->SetValueAsVariant(Value);
 }
 
-void TAxisBarDropDownFormCallParamsVz::CheckShowDropDownForm(bool& Handled) {
-    ShowDropDownForm(Handled, [this, alive = FAlive](TCustomForm* F, bool Accept, TDynVarsVz* D,
-                                                     TDropDownFormSysParams* S) {
-        if (*alive) {
-            DropDownFormCallbackProc(F, Accept, D, S);
-            return;
-        }
-        if (F) F->Hide();
-        if (D) D->Free();
-        if (S) S->Free();
-    });
-}
-
 TDropDownFormSysParams* TAxisBarDropDownFormCallParamsVz::CreateSysParams() {
     return New<TAxisGridDropDownFormSysParams>();
 }

@@ -727,7 +727,13 @@ void TEditButtonControlVz::TimerTick(TObject*) {
     bool autoRepeat = IsUpDownStyleVz(FStyle);
     if (!IsPressed()) return;
     if (FTimer->Interval() == kRepeatDelay) FTimer->SetInterval(kRepeatInterval);
-    EditButtonDown(FButtonNum, autoRepeat);
+    try {
+        EditButtonDown(FButtonNum, autoRepeat);
+    } catch (...) {
+        // A step that raises ends the repeat: the report is not shown again every tick.
+        FTimer->SetEnabled(false);
+        throw;
+    }
     if (!autoRepeat) FTimer->SetEnabled(false);
 }
 

@@ -21,7 +21,7 @@ TDropDownFormGlobalRefVz& DropDownFormGlobalRefVz() {
 
 TDropDownFormCallParamsVz::TDropDownFormCallParamsVz() : FAlign(daCenter) {}
 
-TDropDownFormCallParamsVz::~TDropDownFormCallParamsVz() = default;
+TDropDownFormCallParamsVz::~TDropDownFormCallParamsVz() { *FAlive = false; }
 
 void TDropDownFormCallParamsVz::Published(TPublished<TDropDownFormCallParamsVz>& P) {
     using C = TDropDownFormCallParamsVz;
@@ -185,8 +185,15 @@ void TDropDownFormCallParamsVz::PrepareDropDownForm(TCustomForm* Form, TDynVarsV
 }
 
 void TDropDownFormCallParamsVz::CheckShowDropDownForm(bool& Handled) {
-    ShowDropDownForm(Handled, [this](TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
-        DropDownFormCallbackProc(F, Accept, D, S);
+    ShowDropDownForm(Handled, [this, alive = FAlive](TCustomForm* F, bool Accept, TDynVarsVz* D,
+                                                     TDropDownFormSysParams* S) {
+        if (*alive) {
+            DropDownFormCallbackProc(F, Accept, D, S);
+            return;
+        }
+        if (F) F->Hide();
+        if (D) D->Free();
+        if (S) S->Free();
     });
 }
 

@@ -13,6 +13,7 @@
 #include "platform/rtl/events.h"
 
 #include <functional>
+#include <memory>
 
 class TControl;
 class TCustomForm;
@@ -168,7 +169,9 @@ public:
     TSetVarValueProcVz FOnSetVarValueProc;
 
     // Opens the form; Handled becomes True only when a form was shown. An unregistered class name
-    // raises "Class 'NAME' is not registered" before anything is made.
+    // raises "Class 'NAME' is not registered" before anything is made. These parameters go with
+    // their button, which may go while its form is open: the form then only closes (and frees
+    // what it was handed).
     virtual void CheckShowDropDownForm(bool& Handled);
     // The same with a close callback of the caller's instead of DropDownFormCallbackProc.
     virtual void ShowDropDownForm(bool& Handled, TDropDownFormCallbackProcVz CloseCallback);
@@ -225,4 +228,5 @@ private:
     String FPassFieldNames;
     TDropDownPassParamsVz FPassParams = pspFieldValueVz;
     bool FSaveFormSize = true;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);  // false once these are freed
 };

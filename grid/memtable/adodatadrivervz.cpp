@@ -410,7 +410,16 @@ void TADOInlineConnectionVz::ConnectionAfterConnect(TObject*) {
 TADOConnectionProviderVz::TADOConnectionProviderVz(TComponent* AOwner)
     : TConnectionProviderVz(AOwner), FInlineConnection(NewOwned<TADOInlineConnectionVz>(this)) {}
 
-TADOConnectionProviderVz::~TADOConnectionProviderVz() = default;
+// A transaction begun here and not ended (the provider freed while an apply runs) is undone: the
+// connection outlives the provider, and what the apply wrote must not wait there for a commit.
+TADOConnectionProviderVz::~TADOConnectionProviderVz() {
+    TADOConnection* c = FTransactionConnection;
+    if (!c || !c->InTransaction()) return;
+    try {
+        c->RollbackTrans();
+    } catch (...) {
+    }
+}
 
 // The inline ADO connection's own events.
 const TDisconnectEvent& TADOConnectionProviderVz::OnInlineConnectionDisconnect() const { return InlineADOConnection()->OnDisconnect; }

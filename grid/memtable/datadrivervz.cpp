@@ -219,14 +219,26 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
                     ok = true;
                     break;
                 } catch (const EDatabaseError& E) {
-                    EndRecordUpdate(false);
+                    // A record that cannot even be undone (the session is lost) leaves the
+                    // transaction unusable: the handler still hears of the record's error, and then
+                    // the apply fails as a whole with it whatever the handler answered.
+                    bool undone = true;
+                    try {
+                        EndRecordUpdate(false);
+                    } catch (...) {
+                        undone = false;
+                    }
                     if (OnUpdateError.Assigned()) OnUpdateError(this, MemTableData, rec, action);
                     else DefaultUpdateError(MemTableData, rec, action);
                     if (action == ueaBreakRaiseVz) throw;
                     rec->SetUpdateError(New<TUpdateErrorVz>(std::make_unique<EDatabaseError>(E)));
+                    if (!undone) throw;
                     if (action != ueaRetryVz) break;
                 } catch (...) {
-                    EndRecordUpdate(false);
+                    try {
+                        EndRecordUpdate(false);
+                    } catch (...) {
+                    }
                     throw;
                 }
             }
@@ -248,20 +260,37 @@ int TDataDriverVz::ApplyUpdates(TMemTableDataVz* MemTableData) {
 
 // ---- TADOApplyTransactionVz ---------------------------------------------------------------------
 
+void ApplyConnectionGone() {
+    DatabaseError(u"The connection of the apply was freed before the apply ended; nothing of it is kept"_S);
+}
+
 void TADOApplyTransactionVz::Begin(TADOConnection* Connection) {
     FConnection = Connection;
+    FStarted = Connection != nullptr;
     FOwnTransaction = false;
-    if (!FConnection) return;
-    FConnection->Open();
-    if (!FConnection->InTransaction()) {
-        FConnection->BeginTrans();
+    if (!Connection) return;
+    Connection->Open();
+    if (!Connection->InTransaction()) {
+        Connection->BeginTrans();
         FOwnTransaction = true;
     }
 }
 
+TADOConnection* TADOApplyTransactionVz::Current() const {
+    if (FStarted && !FConnection) ApplyConnectionGone();
+    return FConnection;
+}
+
 void TADOApplyTransactionVz::End(bool Commit) {
-    TADOConnection* c = std::exchange(FConnection, nullptr);
-    if (!c || !std::exchange(FOwnTransaction, false)) return;
+    TADOConnection* c = FConnection;
+    const bool started = std::exchange(FStarted, false), own = std::exchange(FOwnTransaction, false);
+    FConnection = nullptr;
+    if (!started) return;
+    if (!c) {
+        if (Commit) ApplyConnectionGone();
+        return;
+    }
+    if (!own) return;
     if (Commit) {
         c->CommitTrans();
     } else {
@@ -273,13 +302,14 @@ void TADOApplyTransactionVz::End(bool Commit) {
 }
 
 void TADOApplyTransactionVz::BeginRecord() {
-    if (FConnection) FConnection->Execute(u"savepoint sdelka_record"_S);
+    if (TADOConnection* c = Current()) c->Execute(u"savepoint sdelka_record"_S);
 }
 
 void TADOApplyTransactionVz::EndRecord(bool Success) {
-    if (!FConnection) return;
-    if (Success) FConnection->Execute(u"release savepoint sdelka_record"_S);
-    else FConnection->Execute(u"rollback to savepoint sdelka_record"_S);
+    TADOConnection* c = Current();
+    if (!c) return;
+    if (Success) c->Execute(u"release savepoint sdelka_record"_S);
+    else c->Execute(u"rollback to savepoint sdelka_record"_S);
 }
 
 // ---- the resolve-to-dataset path's transaction --------------------------------------------------

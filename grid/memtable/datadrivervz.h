@@ -40,6 +40,9 @@ private:
 
 // One apply of cached updates on an ADO connection: one transaction (unless the caller holds one
 // already), each record behind a savepoint of its own so that a failing record is undone alone.
+// The connection may go while the apply runs (a handler frees it, or the driver's connection
+// string changes): the writes went with it, so the next record and the commit raise instead of
+// writing elsewhere or reporting success.
 class TADOApplyTransactionVz {
 public:
     void Begin(TADOConnection* Connection);
@@ -49,9 +52,16 @@ public:
     bool OwnTransaction() const { return FOwnTransaction; }
 
 private:
-    TADOConnection* FConnection = nullptr;  // for the call
+    // The connection, or raises when it went since Begin; nullptr when the apply had none.
+    TADOConnection* Current() const;
+
+    TWeakRef<TADOConnection> FConnection;
+    bool FStarted = false;  // Begin had a connection
     bool FOwnTransaction = false;
 };
+
+// The database error of an apply whose connection (or connection provider) went before it ended.
+[[noreturn]] void ApplyConnectionGone();
 
 enum TUpdateErrorActionVz { ueaBreakAbortVz, ueaBreakRaiseVz, ueaCountinueVz, ueaRetryVz, ueaCountinueSkip };
 

@@ -418,15 +418,28 @@ void TConnectionProviderVz::RollbackToSavepoint(TCustomSQLDataDriverVz* SQLDataD
 
 // ---- TProviderApplyTransactionVz ----------------------------------------------------------------
 
-void TProviderApplyTransactionVz::Begin(IConnectionProviderVz* Provider, TCustomSQLDataDriverVz* Driver) {
+void TProviderApplyTransactionVz::Begin(TConnectionProviderVz* Provider, TCustomSQLDataDriverVz* Driver) {
     FProvider = Provider;
     FDriver = Driver;
+    FStarted = Provider != nullptr;
     FOwnTransaction = Provider && Provider->StartTransaction(Driver);
 }
 
+IConnectionProviderVz* TProviderApplyTransactionVz::Current() const {
+    if (FStarted && !FProvider) ApplyConnectionGone();
+    return FProvider.Get();
+}
+
 void TProviderApplyTransactionVz::End(bool Commit) {
-    IConnectionProviderVz* p = std::exchange(FProvider, nullptr);
-    if (!p || !std::exchange(FOwnTransaction, false)) return;
+    IConnectionProviderVz* p = FProvider.Get();
+    const bool started = std::exchange(FStarted, false), own = std::exchange(FOwnTransaction, false);
+    FProvider = nullptr;
+    if (!started) return;
+    if (!p) {
+        if (Commit) ApplyConnectionGone();
+        return;
+    }
+    if (!own) return;
     if (Commit) {
         p->CommitTransaction(FDriver);
     } else {
@@ -438,13 +451,14 @@ void TProviderApplyTransactionVz::End(bool Commit) {
 }
 
 void TProviderApplyTransactionVz::BeginRecord() {
-    if (FProvider) FProvider->SetSavepoint(FDriver, u"sdelka_record"_S);
+    if (IConnectionProviderVz* p = Current()) p->SetSavepoint(FDriver, u"sdelka_record"_S);
 }
 
 void TProviderApplyTransactionVz::EndRecord(bool Success) {
-    if (!FProvider) return;
-    if (Success) FProvider->ReleaseSavepoint(FDriver, u"sdelka_record"_S);
-    else FProvider->RollbackToSavepoint(FDriver, u"sdelka_record"_S);
+    IConnectionProviderVz* p = Current();
+    if (!p) return;
+    if (Success) p->ReleaseSavepoint(FDriver, u"sdelka_record"_S);
+    else p->RollbackToSavepoint(FDriver, u"sdelka_record"_S);
 }
 
 int TConnectionProviderVz::DefaultExecuteCommand(TCustomSQLDataDriverVz*, TCustomSQLCommandVz*, TDataSet*&, bool&,

@@ -260,24 +260,30 @@ protected:
     virtual ~IConnectionProviderVz();
 };
 
+class TConnectionProviderVz;
+
 // One apply of cached updates through a connection provider: one transaction (unless the caller
 // holds one already), each record behind a savepoint of its own, so that a failing record is
-// undone alone and a failing apply leaves nothing written.
+// undone alone and a failing apply leaves nothing written. A provider freed while the apply runs
+// takes the transaction with it: the next record and the commit raise.
 class TProviderApplyTransactionVz {
 public:
-    void Begin(IConnectionProviderVz* Provider, TCustomSQLDataDriverVz* Driver);
+    void Begin(TConnectionProviderVz* Provider, TCustomSQLDataDriverVz* Driver);
     void End(bool Commit);
     void BeginRecord();
     void EndRecord(bool Success);
-    bool Active() const { return FProvider != nullptr; }
+    bool Active() const { return FStarted; }
 
 private:
-    IConnectionProviderVz* FProvider = nullptr;
-    TCustomSQLDataDriverVz* FDriver = nullptr;  // for the call
+    // The provider, or raises when it went since Begin; nullptr when the apply had none.
+    IConnectionProviderVz* Current() const;
+
+    TWeakRef<TConnectionProviderVz> FProvider;
+    TCustomSQLDataDriverVz* FDriver = nullptr;  // owner (this is a member of that driver)
+    bool FStarted = false;
     bool FOwnTransaction = false;
 };
 
-class TConnectionProviderVz;
 
 // A connection owned by a provider. A Connected set while the provider is read from a stream is
 // only remembered: at run time nothing connects until the connection is used.

@@ -294,6 +294,23 @@ TEST_F(EditButtonControlVz, HoldingAnUpDownButtonRepeatsAfter400ThenEvery100) {
     Btn->DoMouseUp(mbLeft, {}, 5, 3);
 }
 
+TEST_F(EditButtonControlVz, AStepThatRaisesEndsTheRepeat) {
+    Btn->SetStyle(ebsUpDownVz);
+    bool fail = false;
+    Btn->OnDown = [&](TObject*, bool, bool&, bool&) {
+        Downs.push_back({true});
+        if (fail) throw std::runtime_error("stop");
+    };
+    Btn->DoMouseDown(mbLeft, {}, 5, 3);
+    ASSERT_TRUE(Btn->RepeatTimer() && Btn->RepeatTimer()->Enabled());
+    fail = true;
+    EXPECT_THROW(Tick(), std::runtime_error);
+    EXPECT_FALSE(Btn->RepeatTimer()->Enabled());
+    EXPECT_EQ(Downs.size(), 2u);
+    fail = false;
+    Btn->DoMouseUp(mbLeft, {}, 5, 3);
+}
+
 TEST_F(EditButtonControlVz, ReleasingOverTheOtherHalfDoesNotClick) {
     Btn->SetStyle(ebsUpDownVz);
     Btn->DoMouseDown(mbLeft, {}, 5, 3);

@@ -149,6 +149,22 @@ TEST_F(DropDownParamsVz, AcceptingHandsTheFirstValueBackInsideOneEdit) {
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(Button));
 }
 
+// The button, and its parameters with it, goes while its form is open: the form's close only
+// hides the form and frees what it was handed; nothing is written back.
+TEST_F(DropDownParamsVz, AButtonGoneWhileItsFormIsOpenLeavesTheFormToCloseAlone) {
+    bool written = false;
+    P->FOnSetVarValueProc = [&](const Variant&) { written = true; };
+    ASSERT_TRUE(Open());
+    DropDown->Show();
+    Button->Free();
+    Button = NewEditButtonVz(Edit);  // for the fixture's own end
+    DropDown->Finish(true);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(DropDown->Visible());
+    EXPECT_EQ(Ds->State(), dsBrowse);
+    EXPECT_EQ(Ds->FieldByName(u"NAME"_S)->AsString(), u"Иванов"_S);
+}
+
 // Call parameters whose value callbacks come from their owner, not from their own fields: reading
 // and writing the value go through the getters.
 class TOwnedCallbacksParams : public TDropDownFormCallParamsVz {

@@ -699,9 +699,10 @@ TEST_F(SqlProviderTest, AWaitingDataSetFreedWhileTheOthersOpenIsLetGo) {
         if (x) x->SetDataDriver(nullptr);
 }
 
-// The server ends the session while an apply writes through the provider: the apply fails with
-// the lost connection, the transaction is gone with the session (nothing of it stays), every change
-// stays in the log, and the next apply writes them all on a new session.
+// The server ends the session while an apply writes through the provider: the update-error
+// handler hears of the record, but whatever it answers the apply fails with the lost connection,
+// the transaction is gone with the session (nothing of it stays), every change stays in the log,
+// and the next apply writes them all on a new session.
 TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
     auto drv = NewOwned<TADODataDriverVz>(nullptr);
     drv->SetConnectionProvider(Prov.get());
@@ -725,13 +726,23 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
              ++i)
             usleep(10000);
     };
+    int asked = 0;
+    String lost;
+    drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+        ++asked;
+        A = ueaCountinueVz;
+    };
     try {
         T->ApplyUpdates(-1);
         ADD_FAILURE() << "an apply whose session was lost succeeded";
     } catch (const EPgError& E) {
         EXPECT_TRUE(E.ConnectionLost()) << E.what();
+        lost = E.Message();
     }
     EXPECT_EQ(updates, 2);
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(LogItem(1)->UpdateError(), nullptr);
+    EXPECT_EQ(LogItem(1)->UpdateError()->ExceptionObject()->Message(), lost);
     EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
     ASSERT_EQ(T->MemTableData()->RecordsList()->DeltaList()->Count(), 2);
     EXPECT_FALSE(Conn->InTransaction());
@@ -740,6 +751,62 @@ TEST_F(SqlProviderTest, ASessionLostMidApplyLeavesEveryChangeForTheNextApply) {
     EXPECT_FALSE(T->HasCachedChanges());
     EXPECT_EQ(Rows(), "1|Иванов|100;2|<null>|<null>;3|ёлкин Пётр|300");
     T->SetDataDriver(nullptr);
+}
+
+// What an apply writes through goes while it runs: a handler frees the provider or the connection,
+// or points the driver at another connection string. The apply fails (it neither writes the later
+// records elsewhere nor reports success), nothing of it stays on the server or open on a
+// connection that lives on, and every change stays in the log.
+TEST_F(SqlProviderTest, AnApplyWhoseConnectionGoesMidwayFailsAndKeepsNothing) {
+    enum TGoes { gProvider, gConnection, gConnectionString };
+    for (TGoes goes : {gProvider, gConnection, gConnectionString}) {
+        SCOPED_TRACE(static_cast<int>(goes));
+        auto conn = NewOwned<TADOConnection>(nullptr);
+        conn->SetLoginPrompt(false);
+        conn->SetConnectionString(OdbcString());
+        auto prov = NewOwned<TADOConnectionProviderVz>(nullptr);
+        prov->SetConnection(conn.get());
+        auto drv = NewOwned<TADODataDriverVz>(nullptr);
+        if (goes == gProvider) drv->SetConnectionProvider(prov.get());
+        else if (goes == gConnection) drv->SetADOConnection(conn.get());
+        else drv->SetConnectionString(OdbcString());
+        drv->SelectCommand()->SetCommandText(u"select id, name, qty from prv_t order by id"_S);
+        drv->UpdateCommand()->SetCommandText(u"update prv_t set qty = :qty where id = :OLD_id"_S);
+        drv->InsertCommand()->SetCommandText(u"insert into prv_t (id, name, qty) values (:id, :name, :qty)"_S);
+        auto t = NewOwned<TMemTableVz>(nullptr);
+        t->SetFetchAllOnOpen(true);
+        t->SetCachedUpdates(true);
+        t->SetDataDriver(drv.get());
+        t->Open();
+        t->First();
+        t->Edit();
+        t->FieldByName(u"qty"_S)->SetAsInteger(50);
+        t->Post();
+        t->Append();
+        t->FieldByName(u"id"_S)->SetAsInteger(3);  // taken: the server refuses it
+        t->Post();
+        ASSERT_TRUE(t->Locate(u"id"_S, Variant(2), TLocateOptions()));
+        t->Edit();
+        t->FieldByName(u"qty"_S)->SetAsInteger(60);
+        t->Post();
+        int asked = 0;
+        drv->OnUpdateError = [&](TDataDriverVz*, TMemTableDataVz*, TMemoryRecordVz*, TUpdateErrorActionVz& A) {
+            ++asked;
+            A = ueaCountinueSkip;
+            if (goes == gProvider) prov.reset();
+            else if (goes == gConnection) conn.reset();
+            else drv->SetConnectionString(OdbcString() + u";"_S);
+        };
+        EXPECT_THROW(t->ApplyUpdates(-1), EDatabaseError);
+        EXPECT_EQ(asked, 1);
+        if (conn) {
+            EXPECT_FALSE(conn->InTransaction());
+        }
+        conn.reset();
+        EXPECT_EQ(Rows(), "1|Иванов|5;2|<null>|<null>;3|ёлкин Пётр|7");
+        EXPECT_EQ(t->MemTableData()->RecordsList()->DeltaList()->Count(), 3);
+        t->SetDataDriver(nullptr);
+    }
 }
 
 // The provider's nine inline connection events are the inline ADO connection's own: set on the
