@@ -15,6 +15,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 using namespace GridsVzImpl;
@@ -501,6 +502,13 @@ void TCustomGridVz::PaintBlock(int StartCol, int StartRow, int StartX, int Start
         return A->FullCelCount();
     };
     const int colEnd = zoneEnd(FHorzAxis.get(), StartCol), rowEnd = zoneEnd(FVertAxis.get(), StartRow);
+    // A cell's painting may change the grid's rows or columns (an application's event closing the
+    // data shown): the block stops there, and the grid repaints with its new cells.
+    auto counts = [this] {
+        return std::array<int, 6>{FHorzAxis->FixedCelCount(), FHorzAxis->CelCount(), FHorzAxis->FullCelCount(),
+                                  FVertAxis->FixedCelCount(), FVertAxis->CelCount(), FVertAxis->FullCelCount()};
+    };
+    const std::array<int, 6> before = counts();
     HDC dc = Canvas()->Handle();
     const bool focused = Focused();
     const bool rowSelect = FOptions.Contains(goRowSelectVz);
@@ -521,6 +529,10 @@ void TCustomGridVz::PaintBlock(int StartCol, int StartRow, int StartX, int Start
                     if (rowSelect && row == FCurCell.Y) st.Include(gdRowSelected);
                     if (Selection.Contains(col, row)) st.Include(gdSelected);
                     PaintCell(col, row, st, r);
+                    if (counts() != before) {
+                        Invalidate();
+                        return;
+                    }
                 }
             }
             x += w;

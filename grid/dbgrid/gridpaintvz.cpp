@@ -183,6 +183,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             FRowRead->HoldForPaint(DataRow);
         }
     }
+    bool processed = false, closed = false;
     try {
         if (FRowDetailPanel->Visible() && ARow == RowDetail()->GridRow() && ARect.Height() > FStdDefaultRowHeight) {
             // Under the record's cells the panel's control; the strip left of it takes the grid colour.
@@ -196,13 +197,17 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
         TColCellParamsVz& p = *GetColCellParamsVz();
         fillParams(p);
         if (DataCellSelectedForPaint(DataCol)) p.FState += TGridDrawState{gdSelected, gdRowSelected};
+        // An application's event here may close the data set: the columns are laid out anew then
+        // (the default ones freed) and the cell is left as it is.
         col->GetColCellParams(false, &p);
-        DBGridVzCenter()->GetColCellParams(this, col, &p);
+        if (!DataSetActive()) closed = processed = true;
+        else DBGridVzCenter()->GetColCellParams(this, col, &p);
         // The application may paint the cell itself: the grid's handler, then the column's.
-        bool processed = false;
         const TGridCoord cell{ACol, ARow}, area{DataCol, DataRow};
-        if (OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!processed && OnAdvDrawDataCell) OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!DataSetActive()) closed = processed = true;
         if (!processed && col->OnAdvDrawDataCell) col->OnAdvDrawDataCell(this, cell, area, col, ARect, &p, processed);
+        if (!DataSetActive()) closed = processed = true;
         if (!processed) {
             const bool nextSame = HideDuplicateValue(col, DataRow, p);
             DefaultDrawColumnDataCell(cell, area, &p, ARect, col);
@@ -212,7 +217,7 @@ void TCustomDBGridVz::DrawDataAreaCell(int ACol, int ARow, const TCellAreaTypeVz
             PaintColumnCell(ARect, DataCol, col, AState);
         }
         // Also over a cell the application painted itself.
-        DrawDataCellFocusRect(col, ARect, ARow, p.FState);
+        if (!closed) DrawDataCellFocusRect(col, ARect, ARow, p.FState);
     } catch (...) {
         if (leave) InstantReadLeaveRow();
         ReleasePaintHeldRow();

@@ -26,26 +26,34 @@ IMemTableVz* TDBGridRowReadVz::SetMemTable(IMemTableVz* Value) {
 
 void TDBGridRowReadVz::Enter(int DataRow, TDataLink* Link) {
     if (FMemTable) {
-        FSavedRows.push_back(FMemTable->GetInstantReadCurRow());
+        FSavedRows.push_back({FMemTable->GetInstantReadCurRow(), evMemTable});
         FMemTable->InstantReadEnter(DataRow);
     } else {
-        FSavedRows.push_back(Link->ActiveRecord());
+        FSavedRows.push_back({Link->ActiveRecord(), evLink});
         Link->SetActiveRecord(DataRow);
     }
 }
 
 bool TDBGridRowReadVz::Leave(TDataLink* Link) {
     if (FSavedRows.empty()) return false;
-    const int saved = FSavedRows.back();
+    const TEnteredRow e = FSavedRows.back();
     FSavedRows.pop_back();
-    if (FMemTable) FMemTable->InstantReadLeave();
-    else Link->SetActiveRecord(saved);
+    if (e.Via == evMemTable && FMemTable) FMemTable->InstantReadLeave();
+    else if (e.Via == evLink) Link->SetActiveRecord(e.Saved);
     return true;
+}
+
+void TDBGridRowReadVz::LeaveMemTable() {
+    for (auto it = FSavedRows.rbegin(); it != FSavedRows.rend(); ++it) {
+        if (it->Via != evMemTable) continue;
+        it->Via = evLeft;
+        if (FMemTable) FMemTable->InstantReadLeave();
+    }
 }
 
 bool TDBGridRowReadVz::IsCurrentRow(int DataRow, TDataLink* Link) const {
     if (FMemTable) return DataRow == FMemTable->GetInstantReadCurRow();
-    return DataRow == (FSavedRows.empty() ? Link->ActiveRecord() : FSavedRows.front());
+    return DataRow == (FSavedRows.empty() || FSavedRows.front().Via != evLink ? Link->ActiveRecord() : FSavedRows.front().Saved);
 }
 
 bool TDBGridRowReadVz::ReleasePaintHeld() {
@@ -71,6 +79,7 @@ void TCustomDBGridVz::UpdateIntMemTable() {
     IMemTableVz* const bound = FRowRead->MemTable();
     if (t == bound) return;
     if (bound) {
+        FRowRead->LeaveMemTable();
         bound->UnregisterEventReceiver(this);
         if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver);
     }

@@ -23,6 +23,9 @@ public:
     // what it was is kept. Leave goes back to the row entered before; false when none is entered.
     void Enter(int DataRow, TDataLink* Link);
     bool Leave(TDataLink* Link);
+    // Before the bound table is let go (closed, freed or no longer used): the rows entered through
+    // it are left there at once, and their Leave calls later only unwind.
+    void LeaveMemTable();
     // Whether a data row holds the current record; while rows are entered through the link, its
     // active record is the row read, and the current one the first kept.
     bool IsCurrentRow(int DataRow, TDataLink* Link) const;
@@ -36,6 +39,11 @@ public:
 private:
     IMemTableVz* FMemTable = nullptr;
     bool FTryUseMemTable = true;
-    std::vector<int> FSavedRows;
+    enum TEnteredVia { evLink, evMemTable, evLeft };
+    struct TEnteredRow {
+        int Saved;  // the link's active record or the table's reading row to go back to
+        TEnteredVia Via;
+    };
+    std::vector<TEnteredRow> FSavedRows;
     int FPaintHeldRow = -1;
 };

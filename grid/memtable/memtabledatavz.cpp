@@ -148,6 +148,9 @@ TMTDataFieldVz* TMTDataStructVz::CreateField(TMTDataFieldClassVz FieldClass) {
 }
 
 void TMTDataStructVz::InsertField(TMTDataFieldVz* Field) {
+    // A field is listed by one structure at a time (the structure frees the fields it lists): one
+    // still in a structure, this one included, is first taken out with RemoveField.
+    if (Field->FDataStruct) throw Exception(QString::fromLatin1(SFieldInStructure).arg(Field->FieldName()));
     FList->Add(Field);
     Field->FDataStruct = this;
     ReleaseLayout();

@@ -79,6 +79,7 @@ public:
     TMTDataFieldVz* CreateField(TMTDataFieldClassVz FieldClass);
     template <class T>
     T* CreateField() { return static_cast<T*>(CreateField(T::StaticClass())); }
+    // Lists a field no structure lists (raises for one still in a structure).
     void InsertField(TMTDataFieldVz* Field);
     void RemoveField(TMTDataFieldVz* Field);
     int IndexOfField(const TMTDataFieldVz* Field) const;

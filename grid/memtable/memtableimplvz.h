@@ -122,6 +122,7 @@ const char* const SCantAssignDataTypeBase = "Can't assign DataType from Field";
 const char* const SCanNotAssignDataType = "Can not assign DataType from Field";
 const char* const SInvalidFieldSize = "Invalid field size";
 const char* const SFieldNameMissing = "Field name missing";
+const char* const SFieldInStructure = "Field '%1' already belongs to a data structure";
 const char* const SDuplicateFieldName = "Duplicate field name '%s'";
 const char* const SListIndexError = "List index out of bounds (%d)";
 

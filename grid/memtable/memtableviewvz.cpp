@@ -108,7 +108,11 @@ void TCustomMemTableVz::InstantReadEnter(TMemoryRecordVz* Rec, TMemRecViewVz* It
 }
 
 void TCustomMemTableVz::InstantReadLeave() {
-    if (FInstantBuffers.empty()) throw Exception(L1(SNotInInstantRead));
+    if (FInstantBuffers.empty()) {
+        if (FInstantReadsClosed == 0) throw Exception(L1(SNotInInstantRead));
+        --FInstantReadsClosed;
+        return;
+    }
     TRecordBuffer h = FInstantBuffers.back();
     FInstantBuffers.pop_back();
     // Kept for the next read: it lets go of its record, and values a calculation or a write left

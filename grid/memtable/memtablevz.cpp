@@ -367,6 +367,9 @@ void TCustomMemTableVz::InternalClose() {
     FActive = false;
     FFilterExpr.reset();
     FRecordsView->Aggregates()->Clear();
+    // Reads still entered end here; their readers leave them later, on a closed table.
+    FInstantReadsClosed += static_cast<int>(FInstantBuffers.size());
+    for (TRecordBuffer h : FInstantBuffers) FreeRecordBuffer(h);
     FInstantBuffers.clear();
     DropInstantSpare();
     BindFields(false);

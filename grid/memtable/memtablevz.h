@@ -274,6 +274,8 @@ public:
                                              TAggrResultsVz& Results, TAggrFunctionsVz Functions) = 0;
     virtual void MTDisableControls() = 0;
     virtual void MTEnableControls(bool ForceUpdateState) = 0;
+    // A read entered ends with its leave call, also when the table was closed in between (closing
+    // ends the reads, and their leave calls still come).
     virtual void InstantReadEnter(int RowNum) = 0;
     virtual void InstantReadLeave() = 0;
     virtual void RegisterEventReceiver(TComponent* Receiver) = 0;
@@ -727,6 +729,9 @@ private:
     TMTIndexVz* FKeyIndex = nullptr;
     UInt64 FKeyIndexStamp = 0;  // the indexes' stamp FKeyIndex was found under (0: none)
     std::vector<TRecordBuffer> FInstantBuffers;
+    // Instant reads the table ended itself when it closed: their readers' leave calls still come
+    // and are taken without a read to end.
+    int FInstantReadsClosed = 0;
     // Buffers of instant reads that ended, kept for the next ones (a pass over every row enters
     // and leaves a read once a row): they hold no record and only Null values.
     std::vector<TRecordBuffer> FInstantSpare;

@@ -501,43 +501,45 @@ Variant TDataSetExprParserVz::EvalFunction(int Node, TEvalCtx& Ctx) {
     throw Exception(QStringLiteral("Unsupported function: %1").arg(written));
 }
 
-// SUM 0, MIN 1, MAX 2, AVG 3, COUNT 4 over the accountable records of the view.
+// SUM 0, MIN 1, MAX 2, AVG 3, COUNT 4 over the accountable records of the view (Null when there
+// is none). SUM and AVG add the numeric values, a record with a Null counting as 0: AVG divides by
+// all the records. MIN and MAX start from the first record's value as it is; Null is less than any
+// value, so a Null makes MIN Null while MAX passes over it.
 Variant TDataSetExprParserVz::EvalAggregate(int Kind, int ArgList, TEvalCtx& Ctx) {
     if (!Ctx.View) return Null();
     const int n = Ctx.View->AccountableItemsCount();
+    if (n == 0) return Null();
     const int arg = Operand(ArgList, 0);
     TEvalCtx at{nullptr, Ctx.View, 0};
     Variant acc = Null();
-    int values = 0;
     for (int i = 0; i < n; ++i) {
         at.AggrPos = i;
         const Variant v = Eval(arg, at);
-        if (ExprIsNull(v)) continue;
+        const bool null = ExprIsNull(v);
         switch (Kind) {
         case 0: case 3:
-            if (!ExprIsNumber(v)) break;
-            acc = values == 0 ? (VarType(v) == varDate ? Variant(v.AsDouble()) : v) : acc + v;
-            ++values;
+            if (i == 0) acc = Variant(0);
+            if (null || !ExprIsNumber(v)) break;
+            acc = acc + (VarType(v) == varDate ? Variant(v.AsDouble()) : v);
             break;
         case 1: case 2: {
-            if (values++ == 0) {
+            if (i == 0) {
                 acc = v;
                 break;
             }
             int c;
             if (VarIsStr(v) || VarIsStr(acc)) c = AnsiCompareStr(VarToStr(v), VarToStr(acc));
+            else if (null || ExprIsNull(acc)) c = null == ExprIsNull(acc) ? 0 : (null ? -1 : 1);
             else c = v == acc ? 0 : (v < acc ? -1 : 1);
-            if ((Kind == 1 && c < 0) || (Kind == 2 && c > 0)) acc = v;
+            if ((Kind == 1 && c < 0) || (Kind == 2 && c > 0)) acc = null ? Null() : v;
             break;
         }
         default:
-            ++values;
+            acc = Variant((i == 0 ? 0 : acc.AsInteger()) + (null ? 0 : 1));
             break;
         }
     }
-    if (Kind == 4) return values;
-    if (values == 0) return Null();
-    if (Kind == 3) return acc / Variant(values);
+    if (Kind == 3) return acc / Variant(n);
     return acc;
 }
 

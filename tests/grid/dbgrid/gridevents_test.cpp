@@ -3,6 +3,7 @@
 // event, the moved view, the indicator title's press and menu at the grid's and the centre's level,
 // a click on a cell handed to the centre, and the group footers' value events.
 #include "dbgridfixture.h"
+#include "dbgridtestaccess.h"
 #include "groupsgridfixture.h"
 
 #include "grid/dbgrid/gridcentervz.h"
@@ -11,6 +12,8 @@
 #include "grid/dbmodel/gridselectvz.h"
 #include "platform/gui/menus.h"
 #include "support/input.h"
+
+#include <optional>
 
 using sdelka::test::SendMouse;
 
@@ -85,6 +88,41 @@ TEST_F(GridEvents, AdvDrawDataCellPaintsInPlaceOfTheDefault) {
         EXPECT_EQ(Count(img, other, Rgb(clRed)) + Count(img, other, Rgb(clLime)), 0);
         EXPECT_EQ(drawColumnCell, c.DrawColumnCellCalled) << c.GridProcesses << c.ColumnProcesses;
     }
+}
+
+// A cell painted by the application closes the table while its row is entered for reading: the
+// paint ends without an error, the grid lets the table go, and it shows the closed table (no
+// record cells) until the table opens again, when the records are read where they are.
+TEST_F(GridEvents, TableClosedWhileItsRowIsReadEndsThePaintCleanly) {
+    Show();
+    ASSERT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    bool closed = false;
+    G->OnAdvDrawDataCell = [&](TCustomDBGridVz*, const TGridCoord&, const TGridCoord& Area, TColumnVz*, const TRect&,
+                               TColCellParamsVz*, bool&) {
+        if (Area.Y == 2 && !closed) {
+            closed = true;
+            T->Close();
+        }
+    };
+    std::optional<QImage> img;
+    EXPECT_NO_THROW(img = Grab(G));
+    G->OnAdvDrawDataCell = nullptr;
+    Application->OnException = nullptr;
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? String() : errors.front()).toStdString();
+    EXPECT_FALSE(T->Active());
+    EXPECT_FALSE(TDBGridVzTestAccess::MemTableRowMode(G));
+    // Drawn again, the grid shows no records.
+    const TRect cell = Inner(G->CellRect(G->DataColToGridCol(0), G->DataRowToGridRow(3)));
+    const QImage shut = Grab(G);
+    EXPECT_EQ(Count(shut, cell, Rgb(clWindowText)), 0);
+    T->Open();
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_EQ(T->Fields()->Fields(0)->AsInteger(), 0);
+    EXPECT_TRUE(TDBGridVzTestAccess::MemTableRowMode(G));
+    EXPECT_NO_THROW(Grab(G));
 }
 
 // OnDrawDataCell follows the default painting of every data cell while the columns are the

@@ -50,4 +50,30 @@ TEST(GridRowRead, EnteredRowsNestAndEachLeaveGoesBack) {
     }
 }
 
+// The table let go while rows are entered through it (closed, or no longer used): the rows are
+// left there at once, and their leave calls only unwind, neither raising nor moving the link.
+TEST(GridRowRead, RowsEnteredThroughATableLetGoAreLeftThere) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "table closed" : "table no longer used");
+        RowReadTable t;
+        TDBGridRowReadVz r;
+        r.SetMemTable(t.T.get());
+        r.Enter(4, t.Link.get());
+        r.Enter(2, t.Link.get());
+        if (close) t.T->Close();
+        r.LeaveMemTable();
+        r.SetMemTable(nullptr);
+        if (!close) {
+            EXPECT_FALSE(t.T->InstantReadMode());
+            EXPECT_EQ(t.Id(), 0);
+        }
+        const int active = t.Link->ActiveRecord();
+        EXPECT_TRUE(r.Leave(t.Link.get()));
+        EXPECT_TRUE(r.Leave(t.Link.get()));
+        EXPECT_FALSE(r.Leave(t.Link.get()));
+        EXPECT_EQ(t.Link->ActiveRecord(), active);
+        EXPECT_THROW(t.T->InstantReadLeave(), Exception);
+    }
+}
+
 }  // namespace

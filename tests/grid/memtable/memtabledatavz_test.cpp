@@ -236,6 +236,30 @@ TEST(MemStoreFieldTypes, ChangeFieldTypeKeepsPositionNameIdentity) {
     s->Free();
 }
 
+TEST(MemStoreFieldTypes, InsertFieldTakesOnlyAFieldNoStructureLists) {
+    // A field listed twice would be freed twice: one still in a structure, another or the same,
+    // is refused and stays where it was; taken out first, it moves.
+    auto* a = New<TMTDataStructVz>(nullptr);
+    auto* b = New<TMTDataStructVz>(nullptr);
+    TMTDataFieldVz* f = a->BuildDataFieldForDef("F", ftInteger, 0, 0);
+    for (TMTDataStructVz* target : {b, a}) {
+        try {
+            target->InsertField(f);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Field 'F' already belongs to a data structure");
+        }
+    }
+    EXPECT_EQ(a->Count(), 1);
+    EXPECT_EQ(b->Count(), 0);
+    a->RemoveField(f);
+    b->InsertField(f);
+    EXPECT_EQ(b->FieldByName("F"), f);
+    EXPECT_EQ(a->Count(), 0);
+    b->Free();
+    a->Free();
+}
+
 TEST(MemStoreFieldTypes, FieldDefsRoundTrip) {
     auto* s = New<TMTDataStructVz>(nullptr);
     auto defs = NewOwned<TFieldDefs>(nullptr);

@@ -1388,6 +1388,29 @@ TEST_F(MemTableFixture, RangeAggregates) {
     EXPECT_EQ(r[agfCountVz].AsInteger(), 0);
 }
 
+// A reader that closes the table while it reads rows (an event of the read closing it) still
+// makes its leave calls: they end nothing and raise nothing, and the table reopens reading its
+// current record. A leave with no read entered still raises.
+TEST_F(MemTableFixture, ClosingEndsTheInstantReadsStillEntered) {
+    for (int i = 1; i <= 3; ++i) Add(i, u"x"_S);
+    T->First();
+    T->InstantReadEnter(2);
+    T->InstantReadEnter(1);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 2);
+    T->Close();
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_NO_THROW(T->InstantReadLeave());
+    T->Open();
+    EXPECT_NO_THROW(T->InstantReadLeave());
+    EXPECT_EQ(T->RecordCount(), 3);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+    T->InstantReadEnter(2);
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 3);
+    T->InstantReadLeave();
+    EXPECT_EQ(T->FieldByName(u"Id"_S)->AsInteger(), 1);
+    EXPECT_THROW(T->InstantReadLeave(), Exception);
+}
+
 // A grid stand-in that records the view events it hears.
 class TEventGrid : public TComponent, public IMTEventReceiverVz {
     SDELKA_CLASS(TEventGrid, TComponent)

@@ -324,8 +324,8 @@ TEST_F(AggregateFixture, ValuesFollowTheView) {
     T->SetAggregatesActive(true);
     T->Open();
     EXPECT_DOUBLE_EQ(sum->AsVariant().AsDouble(), 2 + 8 + 24);
-    EXPECT_DOUBLE_EQ(avg->AsVariant().AsDouble(), 4);  // (2 + 4 + 6) / 3: Nulls are skipped
-    EXPECT_DOUBLE_EQ(mn->AsVariant().AsDouble(), 2);   // the Null value does not win
+    EXPECT_DOUBLE_EQ(avg->AsVariant().AsDouble(), 2.4);  // (2 + 4 + 6) / 5: every record counts
+    EXPECT_TRUE(VarIsNull(mn->AsVariant()));             // a Null is the least value
     EXPECT_EQ(mx->AsVariant().AsString(), u"Ёлка"_S);
     EXPECT_EQ(cnt->AsVariant().AsInteger(), 3);
     EXPECT_EQ(all->AsVariant().AsInteger(), 5);
@@ -337,8 +337,8 @@ TEST_F(AggregateFixture, ValuesFollowTheView) {
     T->SetFilter(u"Price IS NULL"_S);
     T->SetFiltered(true);
     EXPECT_EQ(all->AsVariant().AsInteger(), 2);
-    EXPECT_TRUE(VarIsNull(sum->AsVariant()));
-    EXPECT_TRUE(VarIsNull(avg->AsVariant()));
+    EXPECT_EQ(sum->AsVariant().AsInteger(), 0);
+    EXPECT_EQ(avg->AsVariant().AsInteger(), 0);
     EXPECT_EQ(cnt->AsVariant().AsInteger(), 0);
     T->SetFilter(u"Id > 100"_S);
     EXPECT_TRUE(VarIsNull(mx->AsVariant()));
@@ -349,6 +349,48 @@ TEST_F(AggregateFixture, ValuesFollowTheView) {
     EXPECT_EQ(sum->AsVariant().AsInteger(), 21);
     T->SetAggregatesActive(false);
     EXPECT_TRUE(VarIsNull(sum->AsVariant()));
+}
+
+// Aggregates over records with Null values (Price by Id: 2, 4, Null, 6, Null). A Null counts as 0
+// in SUM and AVG (AVG divides by every record), COUNT passes it over, MIN takes it as the least
+// value and MAX passes over it; no record at all gives Null.
+TEST_F(AggregateFixture, NullValuesInAggregates) {
+    TAggregateField* a = Agg(u"A"_S, u"SUM(Price)"_S);
+    T->SetAggregatesActive(true);
+    T->Open();
+    T->SetFiltered(true);
+    const struct {
+        const char* Filter;
+        const char* Expr;
+        Variant Expected;
+    } Cases[] = {
+        {"Id <= 4", "AVG(Price)", 3.0},
+        {"Id <= 4", "SUM(Price)", 12.0},
+        {"Id <= 4", "COUNT(Price)", 3},
+        {"Id <= 4", "MIN(Price)", Null()},
+        {"Id <= 4", "MAX(Price)", 6.0},
+        {"Id >= 3", "MIN(Price)", Null()},  // Null first: it stays
+        {"Id >= 3", "MAX(Price)", 6.0},     // Null first: the next value passes it
+        {"Id < 3", "MIN(Price)", 2.0},
+        {"Id = 3 OR Id = 5", "SUM(Price)", 0},
+        {"Id = 3 OR Id = 5", "AVG(Price)", 0.0},
+        {"Id = 3 OR Id = 5", "COUNT(Price)", 0},
+        {"Id = 3 OR Id = 5", "MAX(Price)", Null()},
+        {"Id > 100", "SUM(Price)", Null()},
+        {"Id > 100", "AVG(Price)", Null()},
+        {"Id > 100", "COUNT(Price)", Null()},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(std::string(c.Filter) + " | " + c.Expr);
+        T->SetFilter(String::fromLatin1(c.Filter));
+        a->SetExpression(String::fromLatin1(c.Expr));
+        const Variant v = a->AsVariant();
+        if (VarIsNull(c.Expected)) EXPECT_TRUE(VarIsNull(v)) << VarToStr(v).toStdString();
+        else {
+            ASSERT_FALSE(VarIsNull(v));
+            EXPECT_DOUBLE_EQ(v.AsDouble(), c.Expected.AsDouble());
+        }
+    }
 }
 
 TEST_F(AggregateFixture, ItemsLinkToFieldsAndUnlinkWhenFreed) {
