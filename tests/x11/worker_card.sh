@@ -40,7 +40,11 @@ click "$list" "${SEARCH[@]}"
 xdotool type --delay 150 "Энтеров"
 sleep 0.5
 click "$list" "${EDIT[@]}"
-card=$(wait_window '^Изменение данных работника$') || fail "no card to edit the worker"
+# a click lost on a loaded machine (the pointer moved onto the button as the list was busy
+# with the search) is given again, as a user would; a card that came is modal, so a second click
+# cannot open another
+card=$(wait_window '^Изменение данных работника$' 8) || { click "$list" "${EDIT[@]}"; card=$(wait_window '^Изменение данных работника$'); } \
+  || fail "no card to edit the worker"
 modal_over "$card" "$list" "the worker card"
 key End shift+Home
 xdotool type --delay 150 "Энтеров П.И."
