@@ -183,16 +183,30 @@ public:
     // Group rows have the heights of their levels (set while a level has a height of its own).
     bool OwnRowHeights() const { return FOwnRowHeights; }
     void SetOwnRowHeights(bool Value) { FOwnRowHeights = Value; }
-    // The nodes of the rows being read, innermost last.
-    void EnterReadNode(TGroupDataTreeNodeVz* Node) { FReadNodes.push_back(Node); }
-    // The innermost node read, taken off (nil when no grouped row is read).
-    TGroupDataTreeNodeVz* LeaveReadNode() {
-        if (FReadNodes.empty()) return nullptr;
-        TGroupDataTreeNodeVz* Node = FReadNodes.back();
+    // The nodes of the rows being read, innermost last; TableRead: the row entered a read of the
+    // in-memory table (a footer row reads none).
+    void EnterReadNode(TGroupDataTreeNodeVz* Node, bool TableRead) { FReadNodes.push_back({Node, TableRead}); }
+    // Takes the innermost node read off: false when no grouped row is read. TableRead: the table's
+    // read it entered is still to be left (not when the table went first).
+    bool LeaveReadNode(bool& TableRead) {
+        TableRead = false;
+        if (FReadNodes.empty()) return false;
+        TableRead = FReadNodes.back().TableRead;
         FReadNodes.pop_back();
-        return Node;
+        return true;
     }
-    TGroupDataTreeNodeVz* ReadNode() const { return FReadNodes.empty() ? nullptr : FReadNodes.back(); }
+    // The table the rows read goes or closes: the reads they entered end now, and their own leaves
+    // later leave nothing. Returns how many reads to leave on the table.
+    int DropTableReads() {
+        int n = 0;
+        for (TReadNode& r : FReadNodes)
+            if (r.TableRead) {
+                r.TableRead = false;
+                ++n;
+            }
+        return n;
+    }
+    TGroupDataTreeNodeVz* ReadNode() const { return FReadNodes.empty() ? nullptr : FReadNodes.back().Node; }
     void ClearReadNodes() { FReadNodes.clear(); }
     // The menu a group footer cell pops up when the grid has none of its own (made on first use,
     // owned by the grid as a component).
@@ -202,6 +216,10 @@ public:
 private:
     int FExtraFirstColumnWidth = 0;
     bool FOwnRowHeights = false;
-    std::vector<TGroupDataTreeNodeVz*> FReadNodes;
+    struct TReadNode {
+        TGroupDataTreeNodeVz* Node;
+        bool TableRead;
+    };
+    std::vector<TReadNode> FReadNodes;
     TPopupMenu* FFooterMenu = nullptr;  // owned by the grid, which owns the view
 };

@@ -80,6 +80,7 @@ void TCustomDBGridVz::UpdateIntMemTable() {
     if (t == bound) return;
     if (bound) {
         FRowRead->LeaveMemTable();
+        for (int n = FGroupingView->DropTableReads(); n > 0; --n) bound->InstantReadLeave();
         bound->UnregisterEventReceiver(this);
         if (FViewEventsReceiver) bound->UnregisterEventReceiver(FViewEventsReceiver);
     }
@@ -97,16 +98,18 @@ void TCustomDBGridVz::InstantReadEnterRow(int DataRow) {
     // With grouping a data row is a node of the group tree: a record, a group (read on its first
     // record) or a footer (no record to read).
     if (TGroupDataTreeNodeVz* node = GroupDataNodeOfRow(DataRow)) {
-        FGroupingView->EnterReadNode(node);
-        if (node->NodeType() != dntDataGroupFooterVz) MemTableInt()->InstantReadEnter(node->RowRecordViewNo());
+        const bool tableRead = node->NodeType() != dntDataGroupFooterVz;
+        if (tableRead) MemTableInt()->InstantReadEnter(node->RowRecordViewNo());
+        FGroupingView->EnterReadNode(node, tableRead);
         return;
     }
     FRowRead->Enter(DataRow, DataLink());
 }
 
 void TCustomDBGridVz::InstantReadLeaveRow() {
-    if (TGroupDataTreeNodeVz* node = FGroupingView->LeaveReadNode()) {
-        if (node->NodeType() != dntDataGroupFooterVz && MemTableInt()) MemTableInt()->InstantReadLeave();
+    bool tableRead = false;
+    if (FGroupingView->LeaveReadNode(tableRead)) {
+        if (tableRead && MemTableInt()) MemTableInt()->InstantReadLeave();
         return;
     }
     FRowRead->Leave(DataLink());

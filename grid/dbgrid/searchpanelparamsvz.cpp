@@ -32,6 +32,9 @@ bool TDBGridSearchPanelVz::IsShortCutStored() const { return FShortCut != Search
 void TDBGridSearchPanelVz::SetEnabled(bool Value) {
     if (FEnabled == Value) return;
     FEnabled = Value;
+    // Switched off, a search running in an outside editor ends too (in the grid it ends as the
+    // panel hides): otherwise the panel reads as still searching while it is off.
+    if (!Value && FLocation == splExternal && FActive) SetActiveState(false);
     SetVisible((FPersistentShowing || !FSearchingText.isEmpty()) && Value);
 }
 

@@ -519,6 +519,30 @@ TEST_F(GroupsGridFixture, TableFreedBeforeTheGrid) {
     EXPECT_FALSE(G->GroupingWorks());
 }
 
+// The table closed while the grid reads a group row: the close ends that read, so the grid's leave
+// afterwards leaves nothing, whether the table opened again before it or after it, and the table
+// counts no read left over that a later unmatched leave would be taken for.
+TEST_F(GroupsGridFixture, TableClosedWhileAGroupRowIsReadEndsThatRead) {
+    for (const bool reopenBeforeLeave : {false, true}) {
+        SCOPED_TRACE(reopenBeforeLeave);
+        ASSERT_EQ(G->GroupDataNodeOfRow(0)->NodeType(), dntDataGroupVz);
+        G->InstantReadEnterRow(0);
+        ASSERT_TRUE(T->InstantReadMode());
+        T->Close();
+        if (reopenBeforeLeave) T->Open();
+        EXPECT_NO_THROW(G->InstantReadLeaveRow());
+        if (!reopenBeforeLeave) T->Open();
+        EXPECT_FALSE(T->InstantReadMode());
+        EXPECT_THROW(T->InstantReadLeave(), Exception);
+        // The grid reads its group rows afresh.
+        ASSERT_TRUE(G->GroupingWorks());
+        G->InstantReadEnterRow(0);
+        EXPECT_TRUE(T->InstantReadMode());
+        G->InstantReadLeaveRow();
+        EXPECT_FALSE(T->InstantReadMode());
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -117,6 +117,17 @@ TEST_F(SearchFeatureTest, ThePanelOutsideTheGridIsNotLeftActiveByAnEarlierSearch
     EXPECT_TRUE(p->Active());
     p->SetActive(false);
     EXPECT_FALSE(p->Active());
+
+    // Switched off while a search runs there, the panel no longer reads as searching, and once
+    // enabled again a search starts afresh.
+    p->SetActive(true);
+    p->SetEnabled(false);
+    EXPECT_FALSE(p->Active());
+    EXPECT_FALSE(p->Visible());
+    p->SetEnabled(true);
+    EXPECT_FALSE(p->Active());
+    p->SetActive(true);
+    EXPECT_TRUE(p->Active());
 }
 
 TEST_F(SearchFeatureTest, TheInplaceSearchTakesTheFoundLettersAndEndsOnItsTimeOut) {
