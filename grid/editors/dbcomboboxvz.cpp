@@ -72,6 +72,8 @@ void TCustomDBComboBoxVz::Recount() {
 
 void TCustomDBComboBoxVz::ItemsChanged(TObject*) {
     Recount();
+    // An open list shows the items as they are now.
+    if (FListVisible && FPopupListbox) PopupListGrid()->SetCount(FItems->Count());
     UpdateItemIndex();
     ResetMaxLength();
 }

@@ -265,7 +265,31 @@ void TCustomDBImageVz::CutToClipboard() {
 }
 
 void TCustomDBImageVz::PasteFromClipboard() {
-    if (Clipboard()->HasFormat(CF_BITMAP) && FDataLink->Edit()) FPicture->Bitmap()->Assign(Clipboard());
+    if (!Clipboard()->HasFormat(CF_BITMAP)) return;
+    LoadUnderEdit(
+        [](TPicture* P) {
+            P->Bitmap()->Assign(Clipboard());
+            // Unreadable image data comes out as an empty bitmap: that is a failed paste, not a
+            // cleared picture.
+            if (P->Graphic()->Empty()) throw EInvalidGraphic(u"Bitmap image is not valid"_S);
+        },
+        false);
+}
+
+void TCustomDBImageVz::LoadUnderEdit(const std::function<void(TPicture*)>& Load, bool WriteField) {
+    TDataSet* ds = FDataLink->DataIndepended() ? nullptr : FDataLink->DataSet();
+    const bool began = ds && ds->State() == dsBrowse;
+    if (!FDataLink->Edit()) return;
+    try {
+        // Into a picture of its own first, so a load that stops midway leaves the shown one whole.
+        TOwned<TPicture> loaded = NewOwned<TPicture>();
+        Load(loaded.get());
+        FPicture->Assign(loaded.get());
+        if (WriteField) UpdateField();
+    } catch (...) {
+        if (began && ds->State() != dsBrowse) ds->Cancel();
+        throw;
+    }
 }
 
 // ---- menu -----------------------------------------------------------------------------------------
@@ -323,10 +347,9 @@ void TCustomDBImageVz::MenuItemDefaultZoom(TObject*) {
 void TCustomDBImageVz::MenuItemLoad(TObject*) {
     TOwned<TOpenPictureDialog> dlg = NewOwned<TOpenPictureDialog>(nullptr);
     dlg->SetTitle(u"Load Picture"_S);
-    if (dlg->Execute() && FDataLink->Edit()) {
-        FPicture->LoadFromFile(dlg->FileName());
-        UpdateField();
-    }
+    if (!dlg->Execute()) return;
+    const String file = dlg->FileName();
+    LoadUnderEdit([&file](TPicture* P) { P->LoadFromFile(file); }, true);
 }
 
 void TCustomDBImageVz::MenuItemSave(TObject*) {

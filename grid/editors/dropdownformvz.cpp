@@ -165,6 +165,19 @@ TCustomDropDownFormVz::TCustomDropDownFormVz(TComponent* AOwner) : TForm(AOwner)
 TCustomDropDownFormVz::~TCustomDropDownFormVz() = default;
 
 void TCustomDropDownFormVz::BeforeDestruction() {
+    // Freed while open without closing (with the edit control that owns it, say): the caller still
+    // hears once, not accepted, and gets back the parameter objects it handed over.
+    if (!FModalMode && FCallbackProc) {
+        TDropDownFormCallbackProcVz callback = std::move(FCallbackProc);
+        FCallbackProc = nullptr;
+        TDynVarsVz* dynParams = FDynParams;
+        TDropDownFormSysParams* sysParams = FSysParams;
+        FDynParams = nullptr;
+        FSysParams = nullptr;
+        FMasterForm = nullptr;
+        FMasterFocusControl = nullptr;
+        callback(this, false, dynParams, sysParams);
+    }
     TForm::BeforeDestruction();
     FreeAndNil(FSizeGrip2);
     FreeAndNil(FSizeGrip);

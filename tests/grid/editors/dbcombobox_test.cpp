@@ -307,6 +307,28 @@ TEST_F(DBComboBox, DropDownListOpensPicksAndCloses) {
     EXPECT_EQ(closed, (std::vector<bool>{true, false, false}));
 }
 
+// Items changed while the list is open: the open list shows as many rows as there are items now,
+// more or fewer, and marks the current text's item.
+TEST_F(DBComboBox, TheOpenListFollowsItemsChangedMeanwhile) {
+    SetItems({u"январь", u"февраль", u"март"});
+    Focus();
+    Cb->DropDown();
+    ASSERT_TRUE(Cb->ListVisible());
+    TCustomPopupListboxVz* list = Cb->PopupListGrid();
+    EXPECT_EQ(list->Count(), 3);
+    SetItems({u"январь", u"февраль", u"март", u"апрель", u"май"});
+    EXPECT_EQ(list->Count(), 5);
+    EXPECT_EQ(list->GetItemText(4), u"май"_S);
+    Cb->SetText(u"апрель"_S);
+    SetItems({u"апрель"});
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    Cb->Items()->Clear();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    Cb->CloseUp(false);
+}
+
 TEST_F(DBComboBox, ListOnlyComboOpensOnAClickAndPicksWithTheMouse) {
     SetItems({u"первый", u"второй"});
     Cb->SetLimitTextToListValues(true);

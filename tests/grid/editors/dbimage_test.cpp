@@ -139,6 +139,54 @@ TEST_F(DBImage, AChangedPictureIsWrittenAndADeletedOneClearsTheField) {
     EXPECT_TRUE(T->FieldByName(u"pic"_S)->IsNull());
 }
 
+// A load that fails, from a damaged file or unreadable clipboard data, says so and leaves the
+// record as it was: the edit the control began is cancelled, one the user began stays, and the
+// shown picture and the stored bytes are untouched.
+TEST_F(DBImage, AFailedLoadLeavesTheRecordAndThePictureAsTheyWere) {
+    QTemporaryDir dir;
+    const String damaged = dir.filePath(u"damaged.bmp"_S);
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BMgarbage, not a bitmap at all");
+    }
+    TScriptedResponder resp;
+    SetResponder(&resp);
+    struct Load {
+        const char* Name;
+        std::function<void()> Run;
+    } loads[] = {
+        {"file",
+         [&] {
+             resp.AnswerDialog([&](TCommonDialog* O) {
+                 static_cast<TOpenDialog*>(O)->SetFileName(damaged);
+                 return true;
+             });
+             Img->MenuItemLoad(nullptr);
+         }},
+        {"clipboard",
+         [&] {
+             Clipboard()->SetAsHandle(CF_BITMAP, QByteArray("not an image"));
+             ASSERT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+             Img->PasteFromClipboard();
+         }},
+    };
+    for (const Load& l : loads)
+        for (bool userEdit : {false, true}) {
+            SCOPED_TRACE(std::string(l.Name) + (userEdit ? " in the user's edit" : ""));
+            T->First();
+            if (userEdit) T->Edit();
+            EXPECT_ANY_THROW(l.Run());
+            EXPECT_EQ(T->State(), userEdit ? dsEdit : dsBrowse);
+            ASSERT_TRUE(Img->Picture()->Graphic());
+            EXPECT_TRUE(Img->Picture()->Graphic()->Is<TJPEGImage>());
+            EXPECT_EQ(Img->Picture()->Width(), 40);
+            if (T->State() != dsBrowse) T->Post();
+            EXPECT_EQ(Stored(), Jpeg);
+        }
+    SetResponder(nullptr);
+}
+
 TEST_F(DBImage, ReadOnlyOrANonEditableLinkSkipsCutPasteAndTheEditorsResult) {
     Img->SetReadOnly(true);
     Img->CutToClipboard();

@@ -118,6 +118,41 @@ TEST(DropDownMaster, AFreedMasterWindowIsLetGo) {
     Application->ProcessMessages();
 }
 
+// A form owned by the edit it opened under, freed with that edit while it is open, still calls
+// back once (not accepted), so the caller gets its parameter objects back to free.
+TEST(DropDownMaster, AFormFreedWithItsOwnerWhileOpenCallsBackOnce) {
+    TForm* master = New<TForm>(nullptr);
+    master->SetBounds(0, 0, 300, 200);
+    TEdit* edit = New<TEdit>(master);
+    edit->SetParent(master);
+    edit->SetBounds(10, 10, 120, 22);
+    master->Show();
+    edit->SetFocus();
+    Application->ProcessMessages();
+    TCustomDropDownFormVz* dd = New<TCustomDropDownFormVz>(edit);
+    int calls = 0;
+    bool accepted = true;
+    TDynVarsVz* params = New<TDynVarsVz>(nullptr);
+    TDropDownFormSysParams* sys = New<TDropDownFormSysParams>();
+    dd->ExecuteNomodal(TRect(10, 40, 130, 62), nullptr, daLeft, params, sys,
+                       [&](TCustomForm* F, bool Accept, TDynVarsVz* D, TDropDownFormSysParams* S) {
+                           ++calls;
+                           accepted = Accept;
+                           EXPECT_EQ(F, dd);
+                           EXPECT_EQ(D, params);
+                           EXPECT_EQ(S, sys);
+                           D->Free();
+                           S->Free();
+                       });
+    ASSERT_TRUE(dd->Visible());
+    edit->Free();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(accepted);
+    master->Free();
+    Application->ProcessMessages();
+    EXPECT_EQ(calls, 1);
+}
+
 // With two monitors a drop-down opens in the work area of the monitor nearest its anchor: on the
 // second one it is kept inside that one's edges, not the primary's.
 TEST(DropDownPlacement, OnTheMonitorNearestTheAnchor) {
