@@ -10,6 +10,7 @@
 #include "platform/gui/themes.h"
 
 #include <algorithm>
+#include <utility>
 #include <map>
 
 namespace {
@@ -168,15 +169,8 @@ void TCustomDropDownFormVz::BeforeDestruction() {
     // Freed while open without closing (with the edit control that owns it, say): the caller still
     // hears once, not accepted, and gets back the parameter objects it handed over.
     if (!FModalMode && FCallbackProc) {
-        TDropDownFormCallbackProcVz callback = std::move(FCallbackProc);
-        FCallbackProc = nullptr;
-        TDynVarsVz* dynParams = FDynParams;
-        TDropDownFormSysParams* sysParams = FSysParams;
-        FDynParams = nullptr;
-        FSysParams = nullptr;
-        FMasterForm = nullptr;
         FMasterFocusControl = nullptr;
-        callback(this, false, dynParams, sysParams);
+        CallBackOnce(false);
     }
     TForm::BeforeDestruction();
     FreeAndNil(FSizeGrip2);
@@ -439,18 +433,20 @@ void TCustomDropDownFormVz::Close() {
     FClosing = false;
 }
 
+void TCustomDropDownFormVz::CallBackOnce(bool Accepted) {
+    TDropDownFormCallbackProcVz callback = std::move(FCallbackProc);
+    FCallbackProc = nullptr;
+    TDynVarsVz* dynParams = std::exchange(FDynParams, nullptr);
+    TDropDownFormSysParams* sysParams = std::exchange(FSysParams, nullptr);
+    FMasterForm = nullptr;
+    callback(this, Accepted, dynParams, sysParams);
+}
+
 void TCustomDropDownFormVz::DoClose(TCloseAction& Action) {
     if (FSysParams && FSysParams->FreeFormOnClose()) Action = caFree;
     if (!FModalMode && FCallbackProc) {
         if (ModalResult() == mrOk) ReturnParams(nullptr, FDynParams);
-        TDropDownFormCallbackProcVz callback = std::move(FCallbackProc);
-        FCallbackProc = nullptr;
-        TDynVarsVz* dynParams = FDynParams;
-        TDropDownFormSysParams* sysParams = FSysParams;
-        FDynParams = nullptr;
-        FSysParams = nullptr;
-        FMasterForm = nullptr;
-        callback(this, ModalResult() == mrOk, dynParams, sysParams);
+        CallBackOnce(ModalResult() == mrOk);
     }
     TForm::DoClose(Action);
 }

@@ -159,6 +159,9 @@ protected:
     void Resize() override;
 
 private:
+    // The caller's callback, once: it takes back the parameter objects it handed over.
+    void CallBackOnce(bool Accepted);
+
     TOwned<TCanvas> FCanvas;
     int FBorderWidth = 3;
     TDropDownFormCallbackProcVz FCallbackProc;
