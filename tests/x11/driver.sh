@@ -163,6 +163,15 @@ click() {
 key() { xdotool key --delay 40 "$@"; }
 type_text() { xdotool type --delay 30 "$1"; }
 
+# Pastes the text into the focused editor with Ctrl+V, through the clipboard. xdotool types a
+# Russian letter by binding a spare key to it for the moment, and a client that reads its keys
+# late on a loaded machine may read a key already bound to the next letter.
+paste_text() {
+  printf %s "$1" | xclip -i -selection clipboard >/dev/null 2>&1
+  sleep 0.2
+  key ctrl+v
+}
+
 # The text of the message box that has the activation (Qt copies it with Ctrl+C; needs xclip).
 box_text() {
   xclip -i -selection clipboard </dev/null >/dev/null 2>&1

@@ -12,6 +12,7 @@ sign_in
 LIST='^Список рабочих$'
 ADD=(75 395) EDIT=(217 395) SEARCH=(200 357)
 named() { sql "select count(*) from accounts_dep.person where fio = '$1'"; }
+saved() { echo "the workers named Энтеров…: $(sql "select string_agg(fio, ', ') from accounts_dep.person where fio like 'Энтеров%'")"; }
 workers() { sql "select count(*) from accounts_dep.person"; }
 
 menu 0 0
@@ -23,11 +24,11 @@ all=$(workers)
 click "$list" "${ADD[@]}"
 card=$(wait_window '^Заведение данных нового работника$') || fail "no card for a new worker"
 modal_over "$card" "$list" "the worker card"
-xdotool type --delay 150 "Энтеров Пётр"
+paste_text "Энтеров Пётр"
 key Return
 wait_gone "$card" || fail "Enter did not close the card"
 wait_for 10 sh -c "[ \"\$(psql -qXAt -d $X11_DB -c \"select count(*) from accounts_dep.person where fio = 'Энтеров Пётр'\")\" = 1 ]" \
-  || fail "Enter did not save the new worker"
+  || fail "Enter did not save the new worker ($(saved))"
 wait_active "$list" || fail "the workers list did not get the activation back after Enter in the card"
 sleep 1
 [ -n "$(windows "$LIST")" ] || fail "Enter in the card closed the workers list as well"
@@ -37,7 +38,7 @@ only_windows "Табель" "Список рабочих"
 
 # Изменить the new worker, a new name, Enter: saved once; the list then closes after the edit
 click "$list" "${SEARCH[@]}"
-xdotool type --delay 150 "Энтеров"
+paste_text "Энтеров"
 sleep 0.5
 click "$list" "${EDIT[@]}"
 # a click lost on a loaded machine (the pointer moved onto the button as the list was busy
@@ -47,11 +48,11 @@ card=$(wait_window '^Изменение данных работника$' 8) || 
   || fail "no card to edit the worker"
 modal_over "$card" "$list" "the worker card"
 key End shift+Home
-xdotool type --delay 150 "Энтеров П.И."
+paste_text "Энтеров П.И."
 key Return
 wait_gone "$card" || fail "Enter did not close the edited card"
 wait_for 10 sh -c "[ \"\$(psql -qXAt -d $X11_DB -c \"select count(*) from accounts_dep.person where fio = 'Энтеров П.И.'\")\" = 1 ]" \
-  || fail "Enter did not save the edited worker"
+  || fail "Enter did not save the edited worker ($(saved))"
 [ "$(named 'Энтеров Пётр')" = 0 ] || fail "the old name stayed"
 [ "$(workers)" = "$((all + 1))" ] || fail "the edit added a worker"
 wait_gone "$list" || fail "the workers list did not close after the edit"
