@@ -213,6 +213,8 @@ void TForm28::AfterConstruction() {
     SetBorderStyle(bsSingle);
     SetBorderIcons({biSystemMenu});
     SetPosition(poDesktopCenter);
+    // the program's resources hold no such icon: the window keeps the application's
+    SetIconName(QStringLiteral("Icon_1"));
     H_Dizuv = Query(this, "H_Dizuv");
     H_Dizuv->SetCursorLocation(clUseClient);
     H_Dizuv->SetCursorType(ctStatic);
@@ -237,9 +239,15 @@ void TForm28::AfterConstruction() {
         c->SetAlignment(taCenter);
         c->Title()->SetAlignment(taCenter);
     }
-    for (TColumn* c : {column("f_price", QStringLiteral("Сдельная (р.)"), 94), column("i_time", QStringLiteral("Итого (ч.)"), 66),
-                       column("average_price", QStringLiteral("Ср. сдел. (р./ч.)"), 108)})
+    // the month's totals stand out: bold on a light blue
+    TColumn* pay = column("f_price", QStringLiteral("Сдельная (р.)"), 94);
+    TColumn* hours = column("i_time", QStringLiteral("Итого (ч.)"), 66);
+    TColumn* rate = column("average_price", QStringLiteral("Ср. сдел. (р./ч.)"), 108);
+    for (TColumn* c : {pay, hours, rate}) {
         c->SetColor(TColor(0xFFE4E1));
+        c->Font()->SetStyle({fsBold});
+    }
+    hours->SetAlignment(taCenter);
     ComboBox1 = MonthChoice(this);
     ComboBox1->SetTop(520);
     q_year = Query(this, "q_year");

@@ -3,11 +3,16 @@
 // build-stamp check while the server is away. Driven through the windows, as the user does.
 #include "app/daycell.h"
 #include "app/timesheetrebuild.h"
+#include "app/timesheets.h"
+#include "app/wagesummary.h"
+#include "grid/memtable/memtablevz.h"
 #include "app/roles.h"
 #include "app_fixture.h"
 #include "server_stop.h"
 #include "platform/ado/adodb.h"
 #include "platform/ado/pgclient.h"
+#include "platform/office/excel.h"
+#include "report/rpreport.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -72,6 +77,40 @@ protected:
                 EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
                 for (TADOQuery* q : Lists()) EXPECT_FALSE(q->Active()) << q->Name().toStdString();
                 stop.ResumePostmasterFirst();
+            });
+            Open();
+        });
+    }
+    // Escape on the month of a window by nomenclature group, its server stopped, leaves its query
+    // and its table closed, without a message and the window's commands usable; with the server
+    // back the month shows again.
+    void EscapeEndsTheMonthByGroup(TNomGroupForm* Form, const char* Statement, const std::function<void()>& Open) {
+        TShortServerWaits waits(/*AConnectTimeout=*/6);
+        SignIn(AdminWord2, [&] {
+            Responder.AnswerModal([&](TCustomForm* F) {
+                ASSERT_EQ(F, Form);
+                ASSERT_TRUE(Form->MonthQuery()->Active() && Form->MonthTable()->Active());
+                const int month = Form->ComboBox1->ItemIndex();
+                Form->ComboBox1->SetItemIndex(month == 0 ? 1 : 0);
+                {
+                    TServerStop stop(Db());
+                    stop.Arm(QString::fromLatin1(Statement), false, 800);
+                    Responder.Clear();
+                    Form->ComboBox1Change(Form->ComboBox1);
+                    EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                    EXPECT_FALSE(Form->MonthQuery()->Active());
+                    EXPECT_FALSE(Form->MonthTable()->Active());
+                    EXPECT_FALSE(Form->Busy());
+                    for (TWinControl* c : std::initializer_list<TWinControl*>{Form->ComboBox1, Form->Button2, Form->Button5, Form->Button1})
+                        EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+                    stop.ResumePostmasterFirst();
+                }
+                UserActs();
+                Form->ComboBox1->SetItemIndex(month);
+                Form->ComboBox1Change(Form->ComboBox1);
+                EXPECT_TRUE(Form->MonthQuery()->Active() && Form->MonthTable()->Active());
+                EXPECT_GT(Form->MonthTable()->RecordCount(), 0);
             });
             Open();
         });
@@ -437,10 +476,79 @@ TEST_F(ConnectionLoss, EscapeOnAShiftsListEndsThePerShiftRefresh) {
         [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
 }
 
+TEST_F(ConnectionLoss, EscapeOnTheWageSummaryEndsItsRefresh) {
+    EscapeEndsTheMonthByGroup(Form30, "select slct.fio", [] { Form1->N23Click(nullptr); });
+}
+
+TEST_F(ConnectionLoss, EscapeOnTheTimesheetByGroupEndsItsRefresh) {
+    EscapeEndsTheMonthByGroup(Form31, "select distinct Trim(i.s_caption)", [] { Form1->N22Click(nullptr); });
+}
+
 TEST_F(ConnectionLoss, EscapeOnAShiftsListReadAfterThePerShiftRebuildEndsTheReading) {
     EscapeEndsTheRefresh(
         "select person.s_caption fio", [] { Form1->N13Click(nullptr); }, [] { Click(Form19->Button1); },
         [] { return std::vector<TADOQuery*>{DataModule6->H_Dizuv_1, DataModule6->H_Dizuv_2, DataModule6->H_Dizuv_3}; });
+}
+
+// Escape on the period window's report query or its output's query, the server stopped under
+// it, ends that run: no preview, no workbook, no message, the query closed and the window's
+// commands as they were; with the server back the same report is previewed.
+TEST_F(ConnectionLoss, EscapeOnAPeriodQueryEndsItsRunAndTheNextOneWorks) {
+    TShortServerWaits waits(/*AConnectTimeout=*/6);
+    TRpReport* report = Form16->RpReport1;
+    const auto keptShowing = report->OnPreviewShowing;
+    int shown = 0;
+    report->OnPreviewShowing = [&](TObject*) {
+        ++shown;
+        QTimer::singleShot(0, [report] {
+            if (auto* w = dynamic_cast<TCustomForm*>(report->RpPrinter() ? report->RpPrinter()->PreviewControl() : nullptr)) w->Close();
+        });
+    };
+    int workbooks = 0;
+    const TExcelFileOpener keptOpener = SetExcelFileOpener([&](const String& Name) {
+        ++workbooks;
+        QFile::remove(Name);
+        return true;
+    });
+    SignIn(AdminWord2, [&] {
+        Responder.AnswerModal([&](TCustomForm* F) {
+            ASSERT_EQ(F, Form18);
+            const String caption = Form18->Button6->Caption();
+            struct {
+                const char* Statement;
+                TButton* Button;
+                TADOQuery* Query;
+            } const runs[] = {{"with r as (select person", Form18->Button4, Form16->t_Report},
+                              {"with r as materialized (select sum(smena.kol_vo-smena.brak)::numeric as kolvo", Form18->Button6,
+                               Form18->XLS_Rep}};
+            for (const auto& run : runs) {
+                SCOPED_TRACE(run.Button->Caption().toStdString());
+                UserActs();
+                TServerStop stop(Db());
+                stop.Arm(QString::fromLatin1(run.Statement), false, 800);
+                Responder.Clear();
+                Click(run.Button);
+                EXPECT_TRUE(stop.Stopped() && stop.Escaped());
+                EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+                EXPECT_FALSE(run.Query->Active());
+                stop.ResumePostmasterFirst();
+            }
+            EXPECT_EQ(shown, 0);
+            EXPECT_EQ(workbooks, 0);
+            EXPECT_EQ(Form18->Button6->Caption(), caption);
+            for (TControl* c : std::initializer_list<TControl*>{Form18->RadioGroup1, Form18->GroupBox1, Form18->Button4,
+                                                                Form18->Button6, Form18->Button5})
+                EXPECT_TRUE(c->Enabled()) << c->Name().toStdString();
+            // the server back: the report runs in full
+            UserActs();
+            Click(Form18->Button4);
+            EXPECT_EQ(shown, 1);
+            EXPECT_FALSE(Form16->t_Report->Active());
+        });
+        Form1->N10Click(nullptr);
+    });
+    report->OnPreviewShowing = keptShowing;
+    SetExcelFileOpener(keptOpener);
 }
 
 }  // namespace

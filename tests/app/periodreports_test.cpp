@@ -651,8 +651,8 @@ TEST_F(PeriodReportsTest, PeriodOutputGoesToASpreadsheet) {
                 {QStringLiteral("-c"),
                  QStringLiteral("import sys, openpyxl\n"
                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-                                "out = ['|'.join('' if v is None else str(v) for v in (r[0], r[1], r[2], r[4])) "
-                                "for r in ws.iter_rows(values_only=True)]\n"
+                                "text = lambda v: '' if v is None else ('%.15g' % v if isinstance(v, (int, float)) else str(v))\n"
+                                "out = ['|'.join(text(v) for v in r[:5]) for r in ws.iter_rows(values_only=True)]\n"
                                 "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n"),
                  opened[0]});
         EXPECT_EQ(R.Code, 0) << R.Err.toStdString();
@@ -660,11 +660,12 @@ TEST_F(PeriodReportsTest, PeriodOutputGoesToASpreadsheet) {
         // the finished products of the period, a colour spelled out after the operation kind
         const QStringList expected = QString::fromStdString(Db().Value(
             "select string_agg(nom || '|' || vid || case when color=1 then ' (грунт)' when color>1 then ' (цвет: ' || color || ')' else '' end "
-            "|| '|Готовая продукция|' || q, E'\\n' order by nom, n) from (select i.nom, v.vid, s.color, o.naimen, i.massa, "
+            "|| '|Готовая продукция|' || coalesce(trim_scale(massa*q)::text, '0') || '|' || q, E'\\n' order by nom, n) "
+            "from (select i.nom, v.vid, s.color, o.naimen, i.massa, "
             "sum(s.kol_vo-s.brak) q, row_number() over (order by i.nom) n from " + Records() + "where o.naimen=0 and " +
             Period("s.data") + " group by i.nom, s.color, o.naimen, v.vid, i.massa) z")).split(u'\n');
         ASSERT_EQ(sheet.size(), expected.size() + 1);
-        EXPECT_EQ(sheet[0], QStringLiteral("Наименование|Операция|Вид продукции|Кол-во"));
+        EXPECT_EQ(sheet[0], QStringLiteral("Наименование|Операция|Вид продукции|Коробки|Кол-во"));
         QStringList rows = sheet.mid(1), want = expected;
         rows.sort();
         want.sort();
@@ -725,6 +726,17 @@ TEST_F(PeriodReportsTest, LegacyWindows) {
     EXPECT_EQ(hours, std::stod(Db().Value("select sum(cnt) from accounts_dep.fatigue where id_p in (select w_id from accounts_dep.h_dizuv "
                                           "where i_type=7777 and " + where + ") and " + Period("d_date"))));
     q->Close();
+    // its grid: the month's totals bold on light blue, the hours centred like the days
+    auto* columns = Form28->DBGrid->Columns();
+    ASSERT_EQ(columns->Count(), 35);
+    for (int c = 32; c <= 34; ++c) {
+        SCOPED_TRACE(columns->Items(c)->FieldName().toStdString());
+        EXPECT_TRUE(columns->Items(c)->Font()->Style().Contains(fsBold));
+        EXPECT_EQ(columns->Items(c)->Color(), TColor(0xFFE4E1));
+    }
+    EXPECT_FALSE(columns->Items(0)->Font()->Style().Contains(fsBold));
+    EXPECT_EQ(columns->Items(33)->Alignment(), taCenter);
+    EXPECT_EQ(columns->Items(15)->Alignment(), taCenter);
     // the old report grids have no dataset to select into
     EXPECT_EQ(Form12->DataSource1->DataSet(), nullptr);
     Form12->Button1Click(Form12->Button1);
