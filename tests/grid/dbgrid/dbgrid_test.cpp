@@ -221,9 +221,9 @@ TEST_F(DBGridFixture, FrozenColumnsAndBadValues) {
     G->StartLoadingStatus();
     G->StartLoadingStatus();
     G->FinishLoadingStatus();
-    EXPECT_TRUE(G->LoadingOverlay()->Shown());
+    EXPECT_TRUE(TDBGridVzTestAccess::LoadingOverlay(G)->Shown());
     G->FinishLoadingStatus();
-    EXPECT_FALSE(G->LoadingOverlay()->Shown());
+    EXPECT_FALSE(TDBGridVzTestAccess::LoadingOverlay(G)->Shown());
     EXPECT_THROW(G->FinishLoadingStatus(), Exception);
 }
 

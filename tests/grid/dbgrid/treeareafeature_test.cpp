@@ -2,6 +2,7 @@
 // of its own: a step a level in every row, expanding and collapsing a row's node with the current
 // record kept in view, and the area gone when the table is not viewed as a tree or the grid groups.
 #include "grid/dbgrid/treeareavz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "windowlessgrid.h"
 
 #include "platform/gui/forms.h"
@@ -30,7 +31,7 @@ protected:
         T->TreeList()->SetActive(true);
         MakeGrid();
     }
-    TDBGridTreeAreaVz* A() { return G->TreeArea(); }
+    TDBGridTreeAreaVz* A() { return TDBGridVzTestAccess::TreeArea(G); }
     // The grid's rows as "id:steps,...", each row's area read for that row.
     std::string Rows() {
         std::string s;
@@ -77,7 +78,7 @@ TEST_F(TreeAreaFeatureTest, NoAreaWhenTheTableIsNotATree) {
     T->TreeList()->SetActive(false);
     T->First();
     EXPECT_FALSE(A()->Active());
-    EXPECT_FALSE(G->TreeArea()->Active());
+    EXPECT_FALSE(TDBGridVzTestAccess::TreeArea(G)->Active());
     EXPECT_EQ(A()->AreaWidth(), 0);
     EXPECT_EQ(A()->AreaWidthOfRow(0), 0);
     EXPECT_FALSE(A()->RowExpanded(0));
