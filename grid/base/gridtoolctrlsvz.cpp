@@ -61,15 +61,19 @@ void TGridScrollBarPanelControlVz::SetKeepMaxSizeInDefault(bool Value) {
 }
 
 void TGridScrollBarPanelControlVz::ScrollBarScroll(TObject*, TScrollCode ScrollCode, int& ScrollPos) {
-    int pos = ScrollPos;
-    if (FKind == sbHorizontal && UseRightToLeftAlignment()) pos = FScrollBar->Max() - pos;
-    if (TCustomGridVz* g = Grid()) g->ModifyScrollBar(FKind == sbHorizontal ? SB_HORZ : SB_VERT, ScrollCode, pos, true);
+    // Right to left the grid turns the thumb's position round itself (ModifyScrollBar).
+    if (TCustomGridVz* g = Grid()) g->ModifyScrollBar(FKind == sbHorizontal ? SB_HORZ : SB_VERT, ScrollCode, ScrollPos, true);
     ScrollPos = FScrollBar->Position();
 }
 
 void TGridScrollBarPanelControlVz::SetParams(int APosition, int AMin, int AMax, int APageSize) {
     TScrollBar* b = FScrollBar;
     if (AMax < AMin) AMax = AMin;
+    // Right to left the columns start at the right, and so does the bar's range: the grid gives
+    // the far end of what it shows (its position plus the page), whose mirror is the thumb's
+    // left end.
+    if (TCustomGridVz* g = Grid(); FKind == sbHorizontal && g && g->UseRightToLeftAlignment())
+        APosition = AMax + 1 - APosition;
     const int page = std::clamp(APageSize, 0, AMax - AMin + 1);
     const bool enabled = AMin < AMax && APageSize <= AMax - AMin;
     // A grid sets its bars on every move of the current cell: what has not changed is left alone

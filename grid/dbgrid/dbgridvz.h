@@ -370,8 +370,10 @@ public:
     int VisibleDataRowCount();
     void StartLoadingStatus(const String& LoadingCaption = String(), int RenderDuration = -1, bool ShowCaption = true);
     void FinishLoadingStatus(int RenderDuration = -1);
+private:
     // The dimmed overlay and its caption between the first start and the last finish.
     TGridLoadingOverlayVz* LoadingOverlay() const { return FLoadingOverlay.get(); }
+public:
     // The multi-level title tree and the leaf of each column (rebuilt on every relayout).
     TDBGridMultiTitleTreeListVz* HeadTree() const;
     const std::vector<TDBGridMultiTitleNodeVz*>& LeafFieldArr() const;
@@ -520,8 +522,8 @@ public:
     void OptimizeSelectedColsWidth(TColumnVz* Column, int MaxWaitingTime);
 
     // ---- tree area and moving records (treeareavz.h)
-    TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
 private:
+    TDBGridTreeAreaVz* TreeArea() const { return FTreeArea.get(); }
     // The grid shows an in-memory table viewed as a tree (and no grouping).
     bool TreeViewMode() const;
 public:
@@ -550,7 +552,9 @@ public:
     virtual bool DefaultMoveDataRows(TBMListVz* BookmarkList, int ToRecNo, int TreeLevel, bool CheckOnly);
 
     // ---- dragging records by the indicator (recorddragvz.h)
+private:
     TDBGridRecordDragVz* RecordDrag() const { return FRecordDrag.get(); }
+public:
     // Asked before a drag starts; True.
     virtual bool CanStartRowMoving(int SourRow, int DestRow, const TPoint& MousePos);
     // Whether a press at the point starts dragging a record (dghRecordMoving, the indicator of a

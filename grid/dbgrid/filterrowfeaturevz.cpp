@@ -11,6 +11,8 @@
 #include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbmodel/gridselectvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
 #include "platform/db/datasource.h"
@@ -384,7 +386,23 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
         TColor back = col && ACol >= FHost->IndicatorOffset() ? col->Title()->Color() : grid.FixedColor();
         FHost->GetCellHighlightColors(ACol, ARow, c->Font(), back, selected);
         c->Brush()->SetColor(back);
-        c->FillRect(ARect);
+        TDBGridVzStyle* style = FHost->Style();
+        if (!style || !FHost->IsTitleFillThemed()) {
+            c->FillRect(ARect);
+            return;
+        }
+        // Under a themed title fill the cell is a fixed cell of the titles' look.
+        TDBGridDrawFixedStateVz st;
+        st.The3DRect = FHost->IsCellDraw3D(ACol, ARow, State);
+        st.FillStyle = FHost->TitleFillStyle();
+        st.FillColor = IsCustomStyleActiveVz() ? grid.InternalFixedColor() : FHost->TitleColor();
+        st.StartGradientColor = clDefault;
+        st.EndGradientColor = clDefault;
+        st.DrawByThemesOverLines = style->ThemeTitleFillElement() == gtfeSplitButtonVz;
+        st.FontColor = c->Font()->Color();
+        st.HorzLineColor = Settings() ? Settings()->HorzLineColor() : clNone;
+        st.VertLineColor = Settings() ? Settings()->VertLineColor() : clNone;
+        FHost->DrawFixedCellBackground(c, st, State, ARect);
         return;
     }
     TSTColumnFilterVz* filter = col->STFilter();
@@ -413,7 +431,6 @@ void TDBGridFilterRowVz::DrawCell(int ACol, int ARow, const TRect& ARect, TGridD
     PaintEditButtonVz(c, button, clNone, style, 0, flat, grid.DataLink() && grid.DataLink()->Active(), true,
                       cbUnchecked, 1.0, backTime == edbtAlwaysVz);
     if (button.Bottom < ARect.Bottom) c->FillRect(TRect(button.Left, button.Bottom, button.Right, ARect.Bottom));
-    (void)State;
 }
 
 int TDBGridFilterRowVz::ButtonWidth(bool Flat) {

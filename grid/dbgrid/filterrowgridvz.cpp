@@ -13,6 +13,8 @@
 #include "grid/dbgrid/filterrowvz.h"
 #include "grid/dbgrid/gridcentervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
+#include "grid/dbgrid/gridparamsvz.h"
+#include "grid/dbgrid/gridstylevz.h"
 #include "grid/dbgrid/rowpanelvz.h"
 #include "grid/dbmodel/groupsintfvz.h"
 #include "platform/db/datasource.h"
@@ -55,6 +57,14 @@ public:
     }
     void GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) override {
         G.GetCellHighlightColors(ACol, ARow, AFont, AColor, Selected);
+    }
+    bool IsTitleFillThemed() override { return G.IsTitleFillThemed(); }
+    bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) override { return G.IsCellDraw3D(ACol, ARow, State); }
+    TGridCellFillStyleVz TitleFillStyle() override { return G.TitleParams()->GetActualFillStyle(); }
+    void DrawFixedCellBackground(TCanvas* C, TDBGridDrawFixedStateVz& State, TGridDrawState DrawState,
+                                 const TRect& ARect) override {
+        TRect inside;
+        G.Style()->DrawFixedCellBackground(&G, C, State, DrawState, inside, true, ARect);
     }
     TInplaceFilterEditVz* CreateFilterEditor() override { return G.CreateFilterEditor(); }
     void FillSTFilterListValues(TSTColumnFilterVz* Filter, TStrings* Items) override {

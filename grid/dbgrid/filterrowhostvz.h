@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gui/graphics.h"
+#include "platform/gui/gridtypes.h"
 #include "platform/gui/types.h"
 #include "platform/rtl/system.h"
 
@@ -24,6 +25,8 @@ class TFont;
 class TCanvas;
 class TDBGridVzStyle;
 class TDBGridMultiTitleNodeVz;
+enum TGridCellFillStyleVz : int;
+struct TDBGridDrawFixedStateVz;
 
 class IDBGridFilterRowHostVz {
 public:
@@ -90,6 +93,14 @@ public:
     // highlight colours of its area then.
     virtual bool IsCellMultiSelected(int ACol, int ARow, int DataCol) = 0;
     virtual void GetCellHighlightColors(int ACol, int ARow, TFont* AFont, TColor& AColor, bool Selected) = 0;
+    // The titles' fill is the desktop theme's header section; the fixed-cell look of the other
+    // filter-row cells then follows it: their 3D frame, the titles' fill style and colour.
+    virtual bool IsTitleFillThemed() = 0;
+    virtual bool IsCellDraw3D(int ACol, int ARow, TGridDrawState State) = 0;
+    virtual TGridCellFillStyleVz TitleFillStyle() = 0;
+    // The style's fixed-cell background (there is a Style) of the grid's cell in ARect.
+    virtual void DrawFixedCellBackground(TCanvas* C, TDBGridDrawFixedStateVz& State, TGridDrawState DrawState,
+                                         const TRect& ARect) = 0;
 
     // ---- what the grid does for the row (overridable members of the grid)
     virtual TInplaceFilterEditVz* CreateFilterEditor() = 0;

@@ -57,7 +57,7 @@ void TCustomDBGridVz::UpdateFooterRowHeights() {
 }
 
 bool TCustomDBGridVz::IsCellFillThemed(int ACol, int ARow, TGridDrawState) {
-    TCellFillStyleVz s = cfstSolidVz;
+    TGridCellFillStyleVz s = cfstSolidVz;
     if (ARow < TitleRowCount()) s = FTitleParams->GetActualFillStyle();
     else if (ACol < FIndicatorOffset) s = FIndicatorParams->GetActualFillStyle();
     else if (ARow >= RowCount()) s = FFooterParams->GetActualFillStyle();

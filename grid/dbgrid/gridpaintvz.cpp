@@ -13,6 +13,7 @@
 #include "grid/dbgrid/rowreadvz.h"
 
 #include "grid/base/buttonpaintvz.h"
+#include "grid/base/gridaxisvz.h"
 #include "grid/base/graphutilsvz.h"
 #include "grid/core/uitextsvz.h"
 #include "grid/dbmodel/sumlistvz.h"
@@ -919,11 +920,12 @@ bool TGridEmptyDataInfoVz::Showing() {
 TRect TGridEmptyDataInfoVz::GetDrawRect(TCanvas* Canvas) {
     Canvas->Font()->Assign(&FFont);
     const String text = TextToShow();
-    const TRect client = FGrid->ClientRect();
-    int left = 10, top = 10;
-    for (int i = 0; i < FGrid->FixedColCount() - FGrid->FrozenColCount(); ++i) left += FGrid->ColWidths(i);
-    for (int i = 0; i < FGrid->FixedRowCount() - FGrid->FrozenRowCount(); ++i) top += FGrid->RowHeights(i);
-    const TRect area{left, top, client.Right - 10, client.Bottom - 10};
+    // Between the fixed cells (less the frozen ones, which are data) and the contra zones: the
+    // footer rows below, the contra columns at the right.
+    TGridAxisDataVz* horz = FGrid->HorzAxis();
+    TGridAxisDataVz* vert = FGrid->VertAxis();
+    const TRect area{horz->FixedBoundary() - horz->FrozenLen() + 10, vert->FixedBoundary() - vert->FrozenLen() + 10,
+                     horz->ContraStart() - 10, vert->ContraStart() - 10};
     int w = Canvas->TextWidth(text), h = Canvas->TextHeight(text) + 2;
     if (w > area.Width()) {
         TRect r{0, 0, std::max(1, area.Width()), 0};

@@ -39,7 +39,7 @@ void TDBGridParamsBaseVz::RefreshDefaultFont() {
     FFontSyncing = false;
 }
 
-void TDBGridParamsBaseVz::SetFillStyle(TCellFillStyleVz Value) {
+void TDBGridParamsBaseVz::SetFillStyle(TGridCellFillStyleVz Value) {
     if (FFillStyle == Value) return;
     FFillStyle = Value;
     Repaint();
@@ -189,8 +189,8 @@ void TDBGridTitleParamsVz::LinesChanged() {
 
 // With themes, a default fill is the themed header (a gradient on a flat grid) where fixed cells
 // are raised; without them every fill ends solid unless the style allows gradients.
-TCellFillStyleVz TDBGridTitleParamsVz::GetActualFillStyle() {
-    TCellFillStyleVz s = FillStyle();
+TGridCellFillStyleVz TDBGridTitleParamsVz::GetActualFillStyle() {
+    TGridCellFillStyleVz s = FillStyle();
     const bool fixed3D = FGrid && FGrid->OptionsVz().Contains(dghFixed3D);
     const bool themes = ThemesEnabledVz();
     if (s == cfstDefaultVz) {
@@ -311,8 +311,8 @@ void TDBGridFooterParamsVz::SetRowLines(int Value) {
     Relayout();
 }
 
-TCellFillStyleVz TDBGridFooterParamsVz::GetActualFillStyle() {
-    TCellFillStyleVz s = FillStyle();
+TGridCellFillStyleVz TDBGridFooterParamsVz::GetActualFillStyle() {
+    TGridCellFillStyleVz s = FillStyle();
     const bool themes = ThemesEnabledVz();
     if (s == cfstDefaultVz) {
         const bool footer3D = FGrid && FGrid->OptionsVz().Contains(dghFooter3D);
@@ -400,8 +400,8 @@ void TDBGridTitleParamsVz::SetPopupMenu(TPopupMenu* Value) {
     FPopupMenu = Value;
 }
 
-TCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {
-    TCellFillStyleVz s = FillStyle();
+TGridCellFillStyleVz TDBGridIndicatorParamsVz::GetActualFillStyle() {
+    TGridCellFillStyleVz s = FillStyle();
     const bool themes = ThemesEnabledVz();
     if (s == cfstDefaultVz) {
         const bool fixed3D = FGrid && FGrid->OptionsVz().Contains(dghFixed3D);

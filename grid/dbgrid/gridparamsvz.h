@@ -16,7 +16,7 @@ class TCustomDBGridVz;
 class TPopupMenu;
 enum TSortMarkerStyleVz : int;
 
-enum TCellFillStyleVz : int { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstThemedVz };
+enum TGridCellFillStyleVz : int { cfstDefaultVz, cfstSolidVz, cfstGradientVz, cfstThemedVz };
 
 // The common part: the grid, a repaint or relayout of it, and the owned font with ParentFont.
 class TDBGridParamsBaseVz : public TPersistent {
@@ -34,8 +34,8 @@ public:
     // The grid's font changed: a font that follows it takes the new one silently.
     void RefreshDefaultFont();
     // The fill and the line colours (clDefault: the grid lines' dark colour).
-    TCellFillStyleVz FillStyle() const { return FFillStyle; }
-    void SetFillStyle(TCellFillStyleVz Value);
+    TGridCellFillStyleVz FillStyle() const { return FFillStyle; }
+    void SetFillStyle(TGridCellFillStyleVz Value);
     TColor HorzLineColor() const { return FHorzLineColor; }
     void SetHorzLineColor(TColor Value);
     TColor VertLineColor() const { return FVertLineColor; }
@@ -68,7 +68,7 @@ protected:
     TFont FFont;
     bool FParentFont = true;
     bool FFontSyncing = false;
-    TCellFillStyleVz FFillStyle = cfstDefaultVz;
+    TGridCellFillStyleVz FFillStyle = cfstDefaultVz;
     TColor FHorzLineColor = clDefault;
     TColor FVertLineColor = clDefault;
     bool FHorzLines = true;
@@ -107,7 +107,7 @@ public:
     explicit TDBGridTitleParamsVz(TCustomDBGridVz* AGrid) : TDBGridLinedParamsVz(AGrid) {}
     void Assign(TPersistent* Source) override;
 
-    TCellFillStyleVz GetActualFillStyle();
+    TGridCellFillStyleVz GetActualFillStyle();
     bool MultiTitle() const { return FMultiTitle; }
     void SetMultiTitle(bool Value);
     int RowHeight() const { return FRowHeight; }
@@ -161,7 +161,7 @@ public:
     void SetRecNoShowStep(int Value);
     // The fill the indicator's cells take: the titles' default keyed on dghFixed3D, else the one set
     // (a gradient only with themes or GradientEnabledInClassicTheme).
-    TCellFillStyleVz GetActualFillStyle();
+    TGridCellFillStyleVz GetActualFillStyle();
 
 private:
     int FRecNoShowStep = 1;
@@ -183,7 +183,7 @@ public:
     int RowLines() const { return FRowLines; }
     void SetRowLines(int Value);
     // The fill the footer cells take: as the indicator's, the default keyed on dghFooter3D.
-    TCellFillStyleVz GetActualFillStyle();
+    TGridCellFillStyleVz GetActualFillStyle();
     // The heights the layout computed for each footer row.
     std::vector<int>& CalculatedRowHeights() { return FCalculatedRowHeights; }
 
@@ -270,7 +270,7 @@ struct TDBGridDrawFixedStateVz {
     bool DrawByThemesOverLines = false;
     TColor EndGradientColor = clDefault;
     TColor FillColor = clBtnFace;
-    TCellFillStyleVz FillStyle = cfstSolidVz;
+    TGridCellFillStyleVz FillStyle = cfstSolidVz;
     TColor FontColor = clWindowText;
     bool HorzBorderInFillStyle = false;
     TColor HorzLineColor = clNone;

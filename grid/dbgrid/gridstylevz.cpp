@@ -305,7 +305,7 @@ void TDBGridVzStyle::GetThemeTitleFillRect(TRect& Rect, bool IncVertBoundary, bo
 }
 
 void TDBGridVzStyle::DrawCustomStyleCellBackground(TCustomDBGridVz*, TCanvas* Canvas, const TRect&, bool,
-                                                   TGridDrawState, TColor Color, TCellFillStyleVz, const TRect& ARect) {
+                                                   TGridDrawState, TColor Color, TGridCellFillStyleVz, const TRect& ARect) {
     // No custom styles on this desktop: the plain fill.
     Canvas->Brush()->SetColor(Color);
     Canvas->FillRect(ARect);

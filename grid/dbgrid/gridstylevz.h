@@ -18,7 +18,7 @@ class TColumnVz;
 class TFont;
 struct TCellAreaTypeVz;
 struct TDBGridDrawFixedStateVz;
-enum TCellFillStyleVz : int;
+enum TGridCellFillStyleVz : int;
 enum TSortMarkerVz : int;
 
 // The theme element a themed title is filled with: a header item or a tool-bar split button.
@@ -137,7 +137,7 @@ public:
     // Without a custom style ARect is filled with Color.
     virtual void DrawCustomStyleCellBackground(TCustomDBGridVz* Grid, TCanvas* Canvas, const TRect& ClipRect,
                                                bool Pressed, TGridDrawState State, TColor Color,
-                                               TCellFillStyleVz FillStyle, const TRect& ARect);
+                                               TGridCellFillStyleVz FillStyle, const TRect& ARect);
     // The background of a fixed cell (titles, indicator, footers) by the record's fill style: the
     // theme's element, or a plain or graded fill with its raised or flat frame and the lines that
     // belong to the fill. InsideRect: what is left inside the frame for the content.

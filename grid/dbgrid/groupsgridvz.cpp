@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -357,6 +358,10 @@ bool TCustomDBGridVz::ApplyGroupRowHeights() {
             }
             h = it->second;
         }
+        // Measuring ran the application's handlers, which may have closed or freed the table: the
+        // rows are laid out anew then, and these heights are done with.
+        if (!GroupingWorks() || r >= FDataGrouping->GroupDataTree()->FlatVisibleCount() || top + r >= RowCount())
+            return true;
         if (h > 0 && RowHeights(top + r) != h) SetRowHeights(top + r, h);
     }
     return true;
@@ -390,10 +395,14 @@ int TCustomDBGridVz::CalcGroupDataNodeRowHeight(TGroupDataTreeNodeVz* Node) {
     int h = level ? GroupLevelRowHeight(this, level) : FStdDefaultRowHeight;
     // An image the application gives the row makes it at least the image's height and two.
     if (level && OnDataGroupGetRowParams) {
-        IMemTableVz* mt = MemTableInt();
-        if (mt) mt->InstantReadEnter(Node->RowRecordViewNo());
-        TGroupFinallyVz leave([mt] {
-            if (mt) mt->InstantReadLeave();
+        // The node's record is read the way the grid reads its group rows: the handler may close or
+        // free the table, which then ends the read itself, and the leave afterwards leaves nothing.
+        const bool tableRead = MemTableInt() != nullptr;
+        if (tableRead) MemTableInt()->InstantReadEnter(Node->RowRecordViewNo());
+        FGroupingView->EnterReadNode(Node, tableRead);
+        TGroupFinallyVz leave([this] {
+            bool read = false;
+            if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) MemTableInt()->InstantReadLeave();
         });
         TGroupRowParamsVz params;
         params.Color = 0;
@@ -461,27 +470,28 @@ void TCustomDBGridVz::DataAppend() {
 // follows it. Moving past the last record row with AppendAtEnd starts a new record at the end of its
 // group (past a group or footer row nothing starts).
 void TCustomDBGridVz::GroupRowIndicatorMouseDown(TMouseButton, TShiftState, TGroupDataTreeNodeVz* Node) {
-    IMemTableVz* table = MemTableInt();
-    if (!IsSelectionTypeAllowed(gstRecordBookmarks) || !table || !Node) return;
+    if (!IsSelectionTypeAllowed(gstRecordBookmarks) || !MemTableInt() || !Node) return;
     // None of the group's records marked: all become marked; otherwise none stays.
     const bool mark = Node->ChildSelectionState() == cbUnchecked;
+    // The records are taken first: marking one runs the application's handlers, which may close or
+    // free the table (and the group tree with it); the marking stops then.
+    std::vector<int> viewNos;
+    Node->ForEachRecordViewNo([&](int ViewNo) { viewNos.push_back(ViewNo); });
     FSelectedRows->BeginUpdate();
-    try {
-        Node->ForEachRecordViewNo([&](int ViewNo) {
-            table->InstantReadEnter(ViewNo);
-            try {
-                FSelectedRows->SetCurrentRowSelected(mark);
-            } catch (...) {
-                table->InstantReadLeave();
-                throw;
-            }
-            table->InstantReadLeave();
+    TGroupFinallyVz endUpdate([this] { FSelectedRows->EndUpdate(); });
+    for (const int viewNo : viewNos) {
+        IMemTableVz* table = MemTableInt();
+        if (!table || !DataSetActive()) break;
+        // A record's read, counted with the group rows' reads (no node of its own: it may have none
+        // made yet) so that the table's going ends it.
+        table->InstantReadEnter(viewNo);
+        FGroupingView->EnterReadNode(nullptr, true);
+        TGroupFinallyVz leave([this] {
+            bool read = false;
+            if (FGroupingView->LeaveReadNode(read) && read && MemTableInt()) MemTableInt()->InstantReadLeave();
         });
-    } catch (...) {
-        FSelectedRows->EndUpdate();
-        throw;
+        FSelectedRows->SetCurrentRowSelected(mark);
     }
-    FSelectedRows->EndUpdate();
     Invalidate();
 }
 

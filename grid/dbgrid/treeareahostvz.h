@@ -25,6 +25,9 @@ public:
     // The grid groups its records: no tree area then.
     virtual bool GroupingWorks() = 0;
     virtual bool RowLines() = 0;
+    // The grid lines close the grid round its cells (the line parameters' GridBoundaries): the
+    // line under the last row is the boundary's.
+    virtual bool GridBoundaries() = 0;
     // The tree view parameters' tree lines: off, only the nodes' buttons show.
     virtual bool ShowTreeLines() = 0;
     // Draws one tree element in the grid's reading (its DrawTreeElementMirrored).

@@ -62,7 +62,9 @@ int TDBGridTreeAreaVz::Draw(TCanvas* C, const TRect& ARect, bool LinesOnly, bool
     if (level < 1) return ARect.Left;
     const bool showLines = FHost->ShowTreeLines();
     const int nextLevel = mt->GetNextRowTreeNodeLevel();
-    const bool rowLines = FHost->RowLines() && WithRowLines;
+    // The last row of the view keeps the boundary line under it.
+    const bool lastRow = FHost->GridBoundaries() && mt->GetInstantReadCurRow() == mt->InstantReadRowCount() - 1;
+    const bool rowLines = FHost->RowLines() && WithRowLines && !lastRow;
     const int phase = (FHost->StdDefaultRowHeight() % 2 == 1 && FHost->Control().TopRow() % 2 == 1) ? 1 : 0;
     const TRect clip = ARect;
     auto fillStep = [&](const TRect& S, int StepLevel) {

@@ -3,7 +3,9 @@
 #include "grid/dbgrid/dbgridvz.h"
 
 #include "grid/axis/axisgridroutinesvz.h"
+#include "grid/base/buttonpaintvz.h"
 #include "grid/base/toolsvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/dbmodel/grouptreevz.h"
 #include "grid/memtable/memtablevz.h"
@@ -98,7 +100,11 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
         for (int i = 0; i < n; ++i) {
             TColumnVz* col = ColumnsList.Items(i);
             const int mw = col->Title()->GetSortMarkingWidth();
-            const int marking = mw >= 3 ? mw + 3 : 5;
+            int marking = mw >= 3 ? mw + 3 : 5;
+            // The filter button the title shows when the filter stands in the titles.
+            if (FSTFilter && FSTFilter->Visible() && FSTFilter->Location() == stflInTitleFilterVz && col->STFilter() &&
+                col->STFilter()->Visible())
+                marking += TitleFilterButtonWidth();
             // The title's image, and its text unless the title shows the image alone.
             const bool image = TitleImages() && col->Title()->ImageIndex() != -1;
             int w = image ? marking + TitleImages()->Width() : 0;
@@ -130,7 +136,14 @@ void TCustomDBGridVz::OptimizeColsWidth(const TColumnsVzList& ColumnsList, int C
                 font.Assign(col->Font());
                 TColor back = col->Color();
                 GetCellParams(col, &font, back, TGridDrawState{});
-                int w = CopyAlignMarginVz(col) + CopyTextWidthVz(c, &font, col->DisplayText());
+                // The cell's content: a key image column's picture, a check box, else the text
+                // (after the list's picture when the column shows picture and text).
+                int w = CopyAlignMarginVz(col);
+                const TAxisBarVzType kind = col->GetBarType();
+                if (kind == ctKeyImageList) w += col->ImageList() ? col->ImageList()->Width() : 0;
+                else if (kind == ctCheckboxes) w += CheckBoxSizeVz().cx;
+                else w += CopyTextWidthVz(c, &font, col->DisplayText());
+                if (col->ImageList() && col->ShowImageAndText()) w += col->ImageList()->Width() + 4;
                 if (col->AlwaysShowEditButton()) w += col->EditButtonsWidth();
                 // What stands before the text inside the first column's cell: the record's tree
                 // area and the detail sign (the group indent lies outside the column's width).

@@ -1161,6 +1161,37 @@ TEST_F(GridVz, RightToLeftSizingFollowsThePointerFromWhereThePressLanded) {
     }
 }
 
+// Read right to left the first columns stand at the right edge, and so does the horizontal thumb
+// while they show; the last columns shown, it stands at the left end. Whatever the bar does, its
+// thumb stays the mirror of the columns shown, and its right arrow goes toward the first columns.
+TEST_F(GridVz, RightToLeftTheHorizontalThumbStandsWhereTheShownColumnsAre) {
+    auto* g = MakeGrid(300, 200);
+    g->SetBiDiMode(bdRightToLeft);
+    g->SetColCount(20);
+    Application->ProcessMessages();
+    ASSERT_TRUE(g->HorzScrollBar()->IsScrollBarShowing());
+    TGridAxisDataVz* h = g->HorzAxis();
+    TScrollBar* bar = g->HorzScrollBarPanelControl()->ScrollBar();
+    const Int64 end = h->RolLen() - h->RolClientLen();
+    ASSERT_GT(end, 100);
+    auto mirrored = [&] { return bar->Position() == bar->MaxPosition() - h->RolStartVisPos(); };
+    EXPECT_EQ(h->RolStartVisPos(), 0);
+    EXPECT_EQ(bar->Position(), bar->MaxPosition()) << "the first columns: the thumb at the right end";
+    bar->DoScroll(scPosition, 0);
+    EXPECT_EQ(h->RolStartVisPos(), end) << "the thumb at the left end: the last columns";
+    EXPECT_EQ(bar->Position(), 0);
+    for (int at : {static_cast<int>(end) - 5, 100, 37, 400}) {
+        bar->DoScroll(scPosition, at);
+        EXPECT_TRUE(mirrored()) << at << ": " << bar->Position() << " " << h->RolStartVisPos();
+    }
+    const Int64 before = h->RolStartVisPos();
+    bar->DoScroll(scLineDown);
+    EXPECT_LT(h->RolStartVisPos(), before);
+    EXPECT_TRUE(mirrored());
+    g->SetLeftCol(g->FixedColCount());
+    EXPECT_EQ(bar->Position(), bar->MaxPosition());
+}
+
 // At the press two lines show the column being sized: the moving one on the pressed line and a
 // still one on the column's other edge, 50 pixels away on the column's side in either reading.
 TEST_F(GridVz, TheSizingLinesStandOnBothEdgesOfTheSizedColumn) {

@@ -2,6 +2,7 @@
 // inside a record's cell makes that record current and goes to the button, and the button's
 // short-cut presses it in the current cell.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/dbgrid/treeareavz.h"
 #include "support/input.h"
 
@@ -149,7 +150,7 @@ TEST_F(DBGridCellButtons, ALeftButtonInTheFirstColumnIsPressedWhereItIsPaintedPa
     T->TreeList()->SetActive(true);
     T->First();
     Application->ProcessMessages();
-    ASSERT_TRUE(G->TreeArea()->Active());
+    ASSERT_TRUE(TDBGridVzTestAccess::TreeArea(G)->Active());
     // The focused cell, where the button is drawn without transparency.
     G->SetFocus();
     G->SetSelectedIndex(0);

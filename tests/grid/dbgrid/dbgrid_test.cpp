@@ -1,6 +1,8 @@
 // The data grid object and its columns: the rules that tie the option sets together, sort markers
 // on one or several columns, width bounds and auto-fit, the current cell following the table.
 #include "dbgridfixture.h"
+#include "grid/base/gridaxisvz.h"
+#include "platform/gui/imaging.h"
 #include "grid/dbgrid/overlayvz.h"
 #include "tests/grid/dbgrid/dbgridtestaccess.h"
 
@@ -219,9 +221,9 @@ TEST_F(DBGridFixture, FrozenColumnsAndBadValues) {
     G->StartLoadingStatus();
     G->StartLoadingStatus();
     G->FinishLoadingStatus();
-    EXPECT_TRUE(G->LoadingOverlay()->Shown());
+    EXPECT_TRUE(TDBGridVzTestAccess::LoadingOverlay(G)->Shown());
     G->FinishLoadingStatus();
-    EXPECT_FALSE(G->LoadingOverlay()->Shown());
+    EXPECT_FALSE(TDBGridVzTestAccess::LoadingOverlay(G)->Shown());
     EXPECT_THROW(G->FinishLoadingStatus(), Exception);
 }
 
@@ -253,6 +255,32 @@ TEST_F(DBGridFixture, EmptyTableKeepsOneDataRow) {
     EXPECT_FALSE(G->EmptyDataInfo()->ParentFont());
     G->Font()->SetSize(20);
     EXPECT_NE(G->EmptyDataInfo()->Font()->Size(), 20);
+}
+
+// The empty-data text stands in the middle of the data area: above the footer rows, not of the
+// whole window.
+TEST_F(DBGridFixture, TheEmptyDataTextIsCentredAboveTheFooters) {
+    G->SetFooterRowCount(6);
+    Show();
+    T->EmptyTable();
+    G->EmptyDataInfo()->SetActive(true);
+    Application->ProcessMessages();
+    ASSERT_TRUE(G->EmptyDataInfo()->Showing());
+    TGridAxisDataVz* v = G->VertAxis();
+    ASSERT_GT(v->ContraLen(), 40) << "the footer rows";
+    const int top = v->FixedBoundary() - v->FrozenLen() + 10, bottom = v->ContraStart() - 10;
+    TBitmap measure;
+    measure.SetSize(1, 1);
+    const TRect r = G->EmptyDataInfo()->GetDrawRect(measure.Canvas());
+    EXPECT_LE(r.Bottom + 5, v->ContraStart());
+    EXPECT_NEAR((r.Top + r.Bottom) / 2.0, (top + bottom) / 2.0, 1.0);
+    // Painted there: the footer rows keep their look.
+    const QImage without = Grab(G);
+    G->EmptyDataInfo()->SetText(u"Нет данных о нарядах за этот месяц"_S);
+    const QImage with = Grab(G);
+    for (int y = v->ContraStart(); y < v->ContraStart() + v->ContraLen(); y += 3)
+        for (int x = 0; x < G->ClientWidth(); x += 7)
+            ASSERT_EQ(with.pixel(x, y), without.pixel(x, y)) << x << "," << y;
 }
 
 TEST_F(DBGridFixture, AppearanceFollowsTheGridUntilSet) {

@@ -1,6 +1,7 @@
 // The grid's own state that the tests read and no caller needs: the mouse state, the hot spot, the
 // pressed title, the standard text height and the title row height the layout computed, whether the
-// rows are read through the memory table, the registered highlight texts.
+// rows are read through the memory table, the registered highlight texts, and the feature objects
+// (the loading overlay, the tree area, record dragging) the tests drive on their own.
 #pragma once
 
 #include "grid/dbgrid/dbgridvz.h"
@@ -18,6 +19,10 @@ public:
     static int StdDefaultTextHeight(const TCustomDBGridVz* G) { return G->StdDefaultTextHeight(); }
     static int TitleRowHeight(const TCustomDBGridVz* G) { return G->TitleRowHeight(); }
     static int TitleFilterButtonWidth(TCustomDBGridVz* G) { return G->TitleFilterButtonWidth(); }
+    // The grid's feature objects the tests drive on their own.
+    static TGridLoadingOverlayVz* LoadingOverlay(const TCustomDBGridVz* G) { return G->LoadingOverlay(); }
+    static TDBGridTreeAreaVz* TreeArea(const TCustomDBGridVz* G) { return G->TreeArea(); }
+    static TDBGridRecordDragVz* RecordDrag(const TCustomDBGridVz* G) { return G->RecordDrag(); }
     static const std::vector<TGridHighlightTextParamsVz*>& HighlightTextParams(const TCustomDBGridVz* G) {
         return G->HighlightTextParams();
     }

@@ -547,6 +547,68 @@ TEST_F(GroupsGridFixture, TableClosedWhileAGroupRowIsReadEndsThatRead) {
 
 namespace {
 
+// An application's handler run while the grid reads a group's records may close the table or free
+// it: measuring the group rows and marking a group by its indicator end quietly, the table counts
+// no read left over, and the grid goes on with the table as it is then.
+TEST_F(GroupsGridFixture, AHandlerClosingOrFreeingTheTableEndsTheGroupReadsQuietly) {
+    G->SetOptions(G->Options() + dgMultiSelect);
+    std::vector<String> errors;
+    Application->OnException = [&errors](TObject*, const Exception& E) { errors.push_back(E.Message()); };
+    enum { none, closeIt, freeIt } what = none;
+    auto act = [&] {
+        if (what == closeIt) T->Close();
+        else if (what == freeIt) FreeAndNil(T);
+        what = none;
+    };
+    // The row measuring.
+    G->OnDataGroupGetRowParams = [&](TCustomDBGridVz*, TGroupDataTreeNodeVz*, TGroupRowParamsVz*) { act(); };
+    what = closeIt;
+    EXPECT_NO_THROW({
+        G->DataGrouping()->InvalidateGrid();
+        G->LayoutChanged();
+        Application->ProcessMessages();
+    });
+    ASSERT_EQ(what, none) << "the handler ran";
+    T->Open();
+    Application->ProcessMessages();
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+    G->OnDataGroupGetRowParams = nullptr;
+    // The marking by a group row's indicator.
+    G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    Application->ProcessMessages();
+    auto groupRow = [&] {
+        for (int r = 0; r < G->RowCount() - G->TopDataOffset(); ++r)
+            if (TGroupDataTreeNodeVz* n = G->GroupDataNodeOfRow(r); n && n->NodeType() == dntDataGroupVz && n->Count() == 3)
+                return r;
+        return -1;
+    };
+    auto indicator = [&](int DataRow) {
+        const TRect r = G->CellRect(0, DataRow + G->TopDataOffset());
+        sdelka::test::Click(G, QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    };
+    G->OnSelectedRowsItemChanged = [&](TCustomDBGridVz*, const TBookmark&, TListNotification) { act(); };
+    ASSERT_GE(groupRow(), 0);
+    what = closeIt;
+    indicator(groupRow());
+    EXPECT_EQ(what, none) << "the handler ran";
+    EXPECT_FALSE(T->Active());
+    T->Open();
+    Application->ProcessMessages();
+    EXPECT_FALSE(T->InstantReadMode());
+    EXPECT_THROW(T->InstantReadLeave(), Exception) << "no read left over";
+    G->DataGrouping()->GroupLevels()->Items(0)->ExpandNodes();
+    Application->ProcessMessages();
+    ASSERT_GE(groupRow(), 0);
+    what = freeIt;
+    indicator(groupRow());
+    EXPECT_EQ(T, nullptr);
+    Application->ProcessMessages();
+    EXPECT_FALSE(G->GroupingWorks());
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
+    Application->OnException = nullptr;
+}
+
 // The level's key event replaces the column's value: records of the same caption fall into two
 // groups, each shown by the caption of the record that starts it.
 TEST_F(GroupsGridFixture, KeyEventSplitsGroupsOfTheSameCaption) {

@@ -157,7 +157,7 @@ TEST_F(HotPaint, GradientTitlesRunDownToTheirColourAndLightTheOneUnderTheMouse) 
         SendMouse(G, QEvent::MouseMove, QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), Qt::NoButton);
     };
     struct Case {
-        TCellFillStyleVz Fill;
+        TGridCellFillStyleVz Fill;
         bool Fixed3D;
         bool GradientInClassic;
         bool Gradient;

@@ -1,6 +1,7 @@
 // The loading overlay: the grid dimmed over grey with its caption while loading calls are open,
 // faded in and out by a fade whose frames follow the time they take.
 #include "dbgridfixture.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 
 #include "grid/dbgrid/overlayvz.h"
 
@@ -45,11 +46,11 @@ TEST_F(LoadingOverlay, TheGridShowsDimmedWithItsCaptionUntilTheLastFinish) {
     ASSERT_EQ(Grab(G).pixel(probe), Rgb(clWindow));
 
     G->StartLoadingStatus(String(), 40);
-    EXPECT_EQ(G->LoadingOverlay()->Caption(), GetViZevLanguageConsts()->GridLoadingModeTextVz());
+    EXPECT_EQ(TDBGridVzTestAccess::LoadingOverlay(G)->Caption(), GetViZevLanguageConsts()->GridLoadingModeTextVz());
     G->StartLoadingStatus(u"Чтение табеля"_S, 0);
     G->FinishLoadingStatus(0);
-    ASSERT_TRUE(G->LoadingOverlay()->Shown()) << "one call is still open";
-    EXPECT_EQ(G->LoadingOverlay()->Caption(), u"Чтение табеля"_S);
+    ASSERT_TRUE(TDBGridVzTestAccess::LoadingOverlay(G)->Shown()) << "one call is still open";
+    EXPECT_EQ(TDBGridVzTestAccess::LoadingOverlay(G)->Caption(), u"Чтение табеля"_S);
     const QImage dimmed = Grab(G);
     Save(dimmed, "loading.png");
     // White at 102/255 over grey 128: 179.
@@ -64,7 +65,7 @@ TEST_F(LoadingOverlay, TheGridShowsDimmedWithItsCaptionUntilTheLastFinish) {
     EXPECT_GT(boxPixels, 20);
 
     G->FinishLoadingStatus(40);
-    EXPECT_FALSE(G->LoadingOverlay()->Shown());
+    EXPECT_FALSE(TDBGridVzTestAccess::LoadingOverlay(G)->Shown());
     EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow));
     EXPECT_THROW(G->FinishLoadingStatus(0), Exception);
     EXPECT_EQ(Grab(G).pixel(probe), Rgb(clWindow)) << "a failed finish changes nothing";

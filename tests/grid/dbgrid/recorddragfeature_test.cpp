@@ -30,7 +30,7 @@ protected:
             return ToRecNo != Refused;
         };
     }
-    TDBGridRecordDragVz* D() { return G->RecordDrag(); }
+    TDBGridRecordDragVz* D() { return TDBGridVzTestAccess::RecordDrag(G); }
     // The middle of a data row's indicator cell.
     TPoint Indicator(int DataRow) {
         const TRect r = G->CellRect(0, G->DataRowToGridRow(DataRow));
@@ -112,9 +112,9 @@ TEST_F(RecordDragFeatureTest, TheGridFreedInADragTakesTheLineDown) {
     other->SetDataSource(Src);
     other->SetOptionsVz(other->OptionsVz() + dghRecordMoving);
     const TRect r = other->CellRect(0, other->DataRowToGridRow(2));
-    ASSERT_TRUE(other->RecordDrag()->MouseDown((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, false));
+    ASSERT_TRUE(TDBGridVzTestAccess::RecordDrag(other)->MouseDown((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, false));
     EXPECT_TRUE(GetGridMoveLine() && GetGridMoveLine()->Visible());
-    other->RecordDrag()->Finish(false);
+    TDBGridVzTestAccess::RecordDrag(other)->Finish(false);
     EXPECT_FALSE(GetGridMoveLine()->Visible());
 }
 
@@ -149,7 +149,7 @@ TEST_F(RecordDragFeatureTest, ADescendantMayRefuseTheDragAndMovesTheRecordsItsOw
         const TRect r = g->CellRect(0, g->DataRowToGridRow(DataRow));
         return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     };
-    TDBGridRecordDragVz* d = g->RecordDrag();
+    TDBGridRecordDragVz* d = TDBGridVzTestAccess::RecordDrag(g);
     // Refused: the press is taken but no drag runs and nothing shows.
     g->MayStart = false;
     const TPoint from = at(1);

@@ -700,7 +700,7 @@ TEST_F(RowPanelMoves, ALeftCellButtonPastTheTreeAreaIsPressedWhereItIsPainted) {
     T->TreeList()->SetActive(true);
     T->First();
     Application->ProcessMessages();
-    ASSERT_TRUE(G->TreeArea()->Active());
+    ASSERT_TRUE(TDBGridVzTestAccess::TreeArea(G)->Active());
     // The focused record, where the button is drawn without transparency.
     G->SetFocus();
     Application->ProcessMessages();

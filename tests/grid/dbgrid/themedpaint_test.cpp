@@ -1,6 +1,7 @@
 // The grid's themed branches with the desktop's themes on: a themed title is the style's header
 // section, a theme-defined sort marker the style's arrow; with themes off the plain look stays.
 #include "dbgridfixture.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/footersvz.h"
 #include "grid/dbgrid/gridlinesvz.h"
 
@@ -215,6 +216,44 @@ TEST_F(ThemedPaint, AThemedFooterIsTheStylesHeaderSectionOnlyWithThemesOn) {
         for (int x = cell.Left + 2; x < cell.Right - 2; ++x)
             if (qGray(themed.pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 10);
+}
+
+// With the titles' fill themed, a filter-row cell that shows no filter (here a column whose filter
+// is hidden) is the style's header section as the titles are; with themes off it is only filled
+// with the title's colour.
+TEST_F(ThemedPaint, AFilterRowCellWithoutAFilterTakesTheThemedTitleFill) {
+    G->SetOptionsVz(G->OptionsVz() - dghFixed3D);
+    G->TitleParams()->SetFillStyle(cfstThemedVz);
+    G->STFilter()->SetLocation(stflUnderTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    TColumnVz* col = G->Columns()->Items(1);
+    col->STFilter()->SetVisible(false);
+    Application->ProcessMessages();
+    ASSERT_EQ(G->FilterRowCount(), 1);
+    const TRect cell = G->CellRect(G->DataColToGridCol(1), G->TopDataOffset() - 1);
+    ASSERT_GT(cell.Height(), 4);
+    const QImage plain = Grab(G);
+    EXPECT_FALSE(G->IsTitleFillThemed());
+    const TRect inCell(cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1);
+    const QRgb back = Rgb(col->Title()->Color()) & 0xFFFFFF;
+    for (QRgb p : Edges(plain, inCell)) ASSERT_EQ(p, back);
+
+    StyleServices()->SetEnabled(true);
+    ASSERT_TRUE(G->IsTitleFillThemed());
+    const QImage themed = Grab(G);
+    // The cell less its grid lines, the section's own right and bottom border pushed out of it.
+    const TRect box(0, 0, inCell.Width(), inCell.Height());
+    TBitmap b;
+    b.SetSize(box.Width() + 2, box.Height() + 2);
+    b.Canvas()->Brush()->SetColor(G->TitleParams()->Color());
+    b.Canvas()->FillRect(TRect(0, 0, box.Width() + 2, box.Height() + 2));
+    StyleServices()->DrawHeaderSection(b.Canvas()->Handle(), TRect(0, 0, box.Width() + 2, box.Height() + 2), tsNormal);
+    const QImage style = b.Image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Edges(themed, inCell), Edges(style, box));
+    EXPECT_NE(Edges(themed, inCell), Edges(plain, inCell));
+    // A cell that shows its filter keeps the filter row's own look.
+    const TRect other = G->CellRect(G->DataColToGridCol(2), G->TopDataOffset() - 1);
+    EXPECT_EQ(themed.pixel(other.Left + 2, other.Top + 2), plain.pixel(other.Left + 2, other.Top + 2));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // at the levels a recursive server query gives; a press on a node's button collapses it, a press on
 // the lines before it only takes the click.
 #include "grid/dbgrid/dbgridvz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/dbgrid/treeareavz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -95,7 +96,7 @@ protected:
 };
 
 TEST_F(TreeAreaPgTest, RowsFollowTheRecursiveQueryAndButtonsCollapseNodes) {
-    ASSERT_TRUE(G->TreeArea()->Active());
+    ASSERT_TRUE(TDBGridVzTestAccess::TreeArea(G)->Active());
     EXPECT_EQ(Rows(), Server());
     G->Invalidate();
     const QImage img = sdelka::test::GrabClient(G);

@@ -2,6 +2,7 @@
 // of its own: a step a level in every row, expanding and collapsing a row's node with the current
 // record kept in view, and the area gone when the table is not viewed as a tree or the grid groups.
 #include "grid/dbgrid/treeareavz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "windowlessgrid.h"
 
 #include "platform/gui/forms.h"
@@ -30,7 +31,7 @@ protected:
         T->TreeList()->SetActive(true);
         MakeGrid();
     }
-    TDBGridTreeAreaVz* A() { return G->TreeArea(); }
+    TDBGridTreeAreaVz* A() { return TDBGridVzTestAccess::TreeArea(G); }
     // The grid's rows as "id:steps,...", each row's area read for that row.
     std::string Rows() {
         std::string s;
@@ -77,7 +78,7 @@ TEST_F(TreeAreaFeatureTest, NoAreaWhenTheTableIsNotATree) {
     T->TreeList()->SetActive(false);
     T->First();
     EXPECT_FALSE(A()->Active());
-    EXPECT_FALSE(G->TreeArea()->Active());
+    EXPECT_FALSE(TDBGridVzTestAccess::TreeArea(G)->Active());
     EXPECT_EQ(A()->AreaWidth(), 0);
     EXPECT_EQ(A()->AreaWidthOfRow(0), 0);
     EXPECT_FALSE(A()->RowExpanded(0));
@@ -125,6 +126,7 @@ public:
     IMemTableVz* MemTable() override { return G->MemTableInt(); }
     bool GroupingWorks() override { return false; }
     bool RowLines() override { return Lines; }
+    bool GridBoundaries() override { return Boundaries; }
     bool ShowTreeLines() override { return TreeLines; }
     void DrawTreeElement(TCanvas*, const TRect& ARect, int Kind, int) override {
         Drawn.push_back(Kind);
@@ -145,7 +147,7 @@ public:
     int RowPanelLayoutX(int X) override { return X; }
 
     TDBGridVz* G;
-    bool Lines = false, TreeLines = true;
+    bool Lines = false, TreeLines = true, Boundaries = false;
     std::vector<int> Drawn;
 };
 
@@ -181,6 +183,31 @@ TEST_F(TreeAreaFeatureTest, TheElementsFollowTheTreeLinesAndTheRowLines) {
     EXPECT_EQ(rows(true, false), (R{{7}, {11}}));
 }
 
+// With the grid boundaries on, the line under the view's last row is the boundary's: that row's
+// tree area leaves it; the other rows, and every row without the boundaries, run the area over the
+// row line below.
+TEST_F(TreeAreaFeatureTest, TheLastRowLeavesTheBoundaryLineUnderIt) {
+    TBitmap bmp;
+    bmp.SetSize(100, 20);
+    auto owned = std::make_unique<TRecordingTreeHostVz>(G);
+    TRecordingTreeHostVz* host = owned.get();
+    TDBGridTreeAreaVz area(std::move(owned));
+    host->Lines = true;
+    auto lineUnder = [&](bool Boundaries) {
+        host->Boundaries = Boundaries;
+        bmp.Canvas()->Brush()->SetColor(clBlack);
+        bmp.Canvas()->FillRect(TRect{0, 0, 100, 20});
+        bmp.Canvas()->Brush()->SetColor(clWhite);
+        area.Draw(bmp.Canvas(), TRect{0, 0, 100, 18}, false, true);
+        return bmp.Image().pixel(5, 18) & 0xFFFFFFu;
+    };
+    T->Last();  // "4", at level 1
+    EXPECT_EQ(lineUnder(true), 0x000000u);
+    EXPECT_EQ(lineUnder(false), 0xFFFFFFu);
+    T->First();
+    EXPECT_EQ(lineUnder(true), 0xFFFFFFu);
+}
+
 // A host over the tree table that says whether the grid groups; the grid itself is never reached
 // while the area is not at work.
 class TTreeTableHostVz final : public IDBGridTreeAreaHostVz {
@@ -192,6 +219,7 @@ public:
     IMemTableVz* MemTable() override { return FTable; }
     bool GroupingWorks() override { return FGrouping; }
     bool RowLines() override { Unreached(); }
+    bool GridBoundaries() override { Unreached(); }
     bool ShowTreeLines() override { Unreached(); }
     void DrawTreeElement(TCanvas*, const TRect&, int, int) override { Unreached(); }
     int StdDefaultRowHeight() override { Unreached(); }

@@ -1,6 +1,9 @@
 // Copying a value from the previous record, flat and under grouping, and fitting column widths to
 // titles, data and footers.
+#include "grid/base/buttonpaintvz.h"
+#include "grid/dbgrid/dbgridfiltervz.h"
 #include "grid/dbgrid/dbgridvz.h"
+#include "tests/grid/dbgrid/dbgridtestaccess.h"
 #include "grid/dbgrid/groupsgridvz.h"
 #include "grid/memtable/memtablevz.h"
 #include "platform/db/datasource.h"
@@ -142,6 +145,49 @@ TEST_F(ValueCopyTest, WidthsFollowTitlesDataAndFootersWithinTheirLimits) {
     qty->Footer()->SetValue(u"Итого по всем изделиям"_S);
     G->OptimizeAllColsWidth(-1, 0);
     EXPECT_GT(qty->Width(), plain + 50);
+}
+
+// A check-box column fits its box and a key image column its picture, whatever their text says; a
+// column showing the picture and the text fits both, with the picture's gap.
+TEST_F(ValueCopyTest, CheckBoxAndImageColumnsFitWhatTheyShow) {
+    T->SetRecNo(2);
+    T->Edit();
+    T->FieldByName(u"NAME"_S)->SetAsString(u"a rather long product name for a narrow column"_S);
+    T->Post();
+    G->SetOptions(G->Options() - dgTitles);  // the data alone
+    TColumnVz* name = G->Columns()->Items(1);
+    TColumnsVzList one;
+    one.Add(name);
+    G->OptimizeColsWidth(one, -1, 0);
+    const int text = name->Width();
+    ASSERT_GT(text, 200);
+    name->SetCheckboxes(true);
+    G->OptimizeColsWidth(one, -1, 0);
+    EXPECT_EQ(name->Width(), 5 + CheckBoxSizeVz().cx);
+    name->SetCheckboxes(false);
+    TImageList* images = New<TImageList>(Form);
+    images->SetWidth(40);
+    images->SetHeight(16);
+    name->SetImageList(images);
+    G->OptimizeColsWidth(one, -1, 0);
+    EXPECT_EQ(name->Width(), 5 + 40);
+    name->SetShowImageAndText(true);
+    G->OptimizeColsWidth(one, -1, 0);
+    EXPECT_EQ(name->Width(), text + 40 + 4);
+    // A title wider than the values, and the filter button it shows when the filter stands in the
+    // titles.
+    G->SetOptions(G->Options() + dgTitles);
+    TColumnVz* qty = G->Columns()->Items(2);
+    qty->Title()->SetCaption(u"Количество изделий за смену"_S);
+    TColumnsVzList q;
+    q.Add(qty);
+    G->OptimizeColsWidth(q, -1, 0);
+    const int title = qty->Width();
+    G->STFilter()->SetLocation(stflInTitleFilterVz);
+    G->STFilter()->SetVisible(true);
+    ASSERT_TRUE(qty->STFilter()->Visible());
+    G->OptimizeColsWidth(q, -1, 0);
+    EXPECT_EQ(qty->Width(), title + TDBGridVzTestAccess::TitleFilterButtonWidth(G));
 }
 
 // The first shown column fits its text past what stands before it inside its cell: the detail sign
