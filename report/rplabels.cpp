@@ -325,9 +325,15 @@ void TRpCustomLabel::FormatLines() {
     }
     FMeasuredLines.clear();
     bool NoLines = false;
-    auto RaiseHeight = [this](const String& Sample) {
+    // A line's height does not depend on its text: it is measured once for the format.
+    int LineHeight = -1;
+    auto LineHeightOnce = [this, &LineHeight] {
+        if (LineHeight < 0) LineHeight = MeasureHeight(QStringLiteral("Wp"));
+        return LineHeight;
+    };
+    auto RaiseHeight = [this, &LineHeightOnce] {
         if (UpdatingBounds || !FParentReport) return;
-        int H = MeasureHeight(Sample) + 1;
+        int H = LineHeightOnce() + 1;
         if (Height() < H) {
             UpdatingBounds = true;
             try {
@@ -349,7 +355,7 @@ void TRpCustomLabel::FormatLines() {
         FFormattedLines->Clear();
     if (CaptionBased) {
         if (!OneLine) FormatText(FPrintCaption);
-        RaiseHeight(QStringLiteral("Wp"));
+        RaiseHeight();
     } else if (FLines->Count() > 0) {
         for (int i = 0; i < FLines->Count(); ++i) {
             if (FAutoSize)
@@ -361,7 +367,7 @@ void TRpCustomLabel::FormatLines() {
         // At design time an empty memo shows its name.
         NoLines = true;
         FormatText(FPrintCaption);
-        RaiseHeight(QStringLiteral("Wp"));
+        RaiseHeight();
     }
     if (FAutoSize && !UpdatingBounds && FParentReport) {
         int W = 0;
@@ -388,7 +394,7 @@ void TRpCustomLabel::FormatLines() {
                 case taCenter: L += (BoxWidth - W) / 2; break;
                 default: break;
             }
-            int H = MeasureHeight(QStringLiteral("W")) + 1;
+            int H = LineHeightOnce() + 1;
             int NewH = Height();
             if (NoLines) NewH = H;
             if (NewH < H) NewH = H;

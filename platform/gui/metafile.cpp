@@ -113,7 +113,7 @@ TLogBrush StockBrush(unsigned Index) {
 // through CharAdvance (a surrogate pair measured whole), rounded along the line so that they add
 // up to the text's width.
 template <class F>
-void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance, std::vector<int>& Dx) {
+int RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance, std::vector<int>& Dx) {
     const int n = int(Text.size());
     Dx.assign(size_t(n), 0);
     qreal pos = 0;
@@ -139,6 +139,7 @@ void RoundedAdvances(const String& Text, const QFontMetricsF& Fm, F CharAdvance,
         Dx[size_t(first)] = at - prev;
         prev = at;
     }
+    return prev;  // the advances added up
 }
 
 }  // namespace
@@ -178,8 +179,8 @@ struct TTextFontMetrics {
     // The rounded advances of Text (as RoundedAdvances gives them) added up in 64ths, when every
     // character is below U+0500 with an advance of whole 64ths; false leaves the line to
     // RoundedAdvances. The sum of whole 64ths is exact in a double too, and a position's halves
-    // round away from zero as lround does.
-    bool FixedAdvances(const String& Text, const QFontMetricsF& Fm, std::vector<int>& Dx) {
+    // round away from zero as lround does. Width is the advances added up.
+    bool FixedAdvances(const String& Text, const QFontMetricsF& Fm, std::vector<int>& Dx, int& Width) {
         const qsizetype n = Text.size();
         const char16_t* c = reinterpret_cast<const char16_t*>(Text.constData());
         Dx.resize(size_t(n));
@@ -194,6 +195,7 @@ struct TTextFontMetrics {
             Dx[size_t(i)] = at - prev;
             prev = at;
         }
+        Width = prev;
         return true;
     }
 };
@@ -289,6 +291,14 @@ public:
         Append(V, sizeof V);
     }
     void Bytes(const char* Data, qsizetype N) { Append(Data, size_t(N)); }
+    // N bytes more of the record, written in place through the pointer given (valid until the
+    // next write).
+    char* Extend(size_t N) {
+        if (FLen + N > FSize) Grow(FLen + N);
+        char* At = FBuf.get() + FLen;
+        FLen += N;
+        return At;
+    }
     void Pad() {
         static const char Zeros[4] = {};
         if ((FLen - FStart) % 4) Append(Zeros, 4 - (FLen - FStart) % 4);
@@ -665,12 +675,15 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     // Every character's advance goes into the record; without the caller's, the font's at the
     // reference resolution, rounded along the line so they add up to the text's width.
     std::vector<int>& dx = tm.Dx;
+    long long sum = 0;
     if (Dx) {
         dx.assign(Dx, Dx + n);
+        for (int d : dx) sum += d;
     } else {
         const QFontMetricsF& fm = FontMetrics();
-        if (!fontMetrics.FixedAdvances(Text, fm, dx))
-            RoundedAdvances(
+        int width = 0;
+        if (!fontMetrics.FixedAdvances(Text, fm, dx, width))
+            width = RoundedAdvances(
                 Text, fm,
                 [&](QChar C) {
                     const char16_t c = C.unicode();
@@ -678,9 +691,8 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
                     return fontMetrics.Advance(fm, c);
                 },
                 dx);
+        sum = width;
     }
-    long long sum = 0;
-    for (int d : dx) sum += d;
     const int tw = SatInt(sum);
     unsigned h = TextAlign() & (TA_CENTER | TA_RIGHT);
     unsigned v = TextAlign() & TA_BASELINE;
@@ -691,22 +703,25 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     if (Rect && (Options & ETO_OPAQUE)) UnionRect(box, box, *Rect);
     TRect dbox = LPtoDP(box);
 
+    // The record in one piece: its fixed part, the characters, their padding and the advances.
+    const u32 padded = u32((n * 2 + 3) & ~3);
+    const u32 offString = n ? ExtTextOutFixed : 0, offDx = n ? ExtTextOutFixed + padded : 0;
+    const TRect bounds =
+        dbox.IsEmpty() ? TRect(0, 0, -1, -1) : TRect(dbox.Left, dbox.Top, dbox.Right - 1, dbox.Bottom - 1);
+    const TRect clip = Rect ? *Rect : TRect();
+    const u32 fixed[17] = {u32(bounds.Left), u32(bounds.Top), u32(bounds.Right), u32(bounds.Bottom),
+                           1,  // GM_COMPATIBLE
+                           0x3F800000u, 0x3F800000u,  // the scales, 1.0f
+                           u32(X), u32(Y), u32(n), offString, Options,
+                           u32(clip.Left), u32(clip.Top), u32(clip.Right), u32(clip.Bottom), offDx};
+    static_assert(sizeof fixed == ExtTextOutFixed - 8);
     FOut->Begin(EMR_EXTTEXTOUTW);
-    FOut->Rect(dbox.IsEmpty() ? TRect(0, 0, -1, -1) : TRect(dbox.Left, dbox.Top, dbox.Right - 1, dbox.Bottom - 1));
-    FOut->U32(1);  // GM_COMPATIBLE
-    FOut->Float(1.0f);
-    FOut->Float(1.0f);
-    FOut->Point(TPoint(X, Y));
-    FOut->U32(u32(n));
-    u32 offString = ExtTextOutFixed;
-    u32 offDx = offString + u32((n * 2 + 3) & ~3);
-    FOut->U32(n ? offString : 0);
-    FOut->U32(Options);
-    FOut->Rect(Rect ? *Rect : TRect());
-    FOut->U32(n ? offDx : 0);
-    FOut->Many(reinterpret_cast<const char16_t*>(Text.constData()), size_t(n));
-    FOut->Pad();
-    FOut->Many(dx.data(), dx.size());
+    char* r = FOut->Extend(sizeof fixed + padded + 4 * size_t(n));
+    qToLittleEndian<u32>(fixed, 17, r);
+    r += sizeof fixed;
+    qToLittleEndian<quint16>(Text.constData(), n, r);
+    std::memset(r + 2 * n, 0, padded - 2 * u32(n));
+    qToLittleEndian<qint32>(dx.data(), n, r + padded);
     FOut->End();
     AddDeviceBounds(dbox);
 
