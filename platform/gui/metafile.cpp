@@ -188,8 +188,12 @@ struct TTextFontMetrics {
         int prev = 0;
         for (qsizetype i = 0; i < n; ++i) {
             if (c[i] >= Fixed.size()) return false;
-            const std::int32_t a = FixedAdvance(Fm, c[i]);
-            if (a == Inexact) return false;
+            std::int32_t a = Fixed[c[i]];
+            // Unknown and Inexact are the two lowest values: one test passes every known advance
+            if (a <= Inexact) {
+                a = FixedAdvance(Fm, c[i]);
+                if (a == Inexact) return false;
+            }
             pos += a;
             const int at = int(pos >= 0 ? (pos + 32) >> 6 : -((-pos + 32) >> 6));
             Dx[size_t(i)] = at - prev;
@@ -226,26 +230,26 @@ TTextFontMetrics& TextFontMetrics(const TDeviceContext& DC, const TLogFont& Font
 }  // namespace
 
 // The room of a page's records, handed from one recording to the next on a thread: a report
-// records page after page of about the same size.
+// records page after page of about the same size. A page handed out takes its room with it, and
+// its writer takes room of the same size again.
 namespace {
 struct TSpareRoom {
-    std::unique_ptr<char[]> Buf;
-    size_t Size = 0;
+    QByteArray Buf;
 };
 thread_local TSpareRoom SpareRoom;
 }  // namespace
 
 class TMetafileDC::TWriter {
 public:
-    TWriter() {
+    // Reserved: bytes kept before the records for the header, which is written last.
+    explicit TWriter(size_t Reserved) : FLen(Reserved), FStart(Reserved), FReserved(Reserved) {
         FBuf = std::move(SpareRoom.Buf);
-        FSize = std::exchange(SpareRoom.Size, 0);
+        FSize = size_t(FBuf.size());
+        if (FSize < FReserved) Grow(FReserved);
+        FData = FBuf.data();
     }
     ~TWriter() {
-        if (FSize > SpareRoom.Size) {
-            SpareRoom.Buf = std::move(FBuf);
-            SpareRoom.Size = FSize;
-        }
+        if (FSize > size_t(SpareRoom.Buf.size())) SpareRoom.Buf = std::move(FBuf);
     }
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
@@ -295,7 +299,7 @@ public:
     // next write).
     char* Extend(size_t N) {
         if (FLen + N > FSize) Grow(FLen + N);
-        char* At = FBuf.get() + FLen;
+        char* At = FData + FLen;
         FLen += N;
         return At;
     }
@@ -306,7 +310,7 @@ public:
     void End() {
         Pad();
         const u32 V = qToLittleEndian(u32(FLen - FStart));
-        std::memcpy(FBuf.get() + FStart + 4, &V, 4);
+        std::memcpy(FData + FStart + 4, &V, 4);
         ++FRecords;
     }
     void Simple(u32 Type, std::initializer_list<int> Values) {
@@ -326,31 +330,45 @@ public:
         for (const TRect& r : Rects) Rect(r);
     }
 
-    // Every record written (after the header, for a page's writer).
-    QByteArrayView Body() const { return QByteArrayView(FBuf.get(), qsizetype(FLen)); }
+    // Every record written (after the room kept for the header).
+    QByteArrayView Body() const { return QByteArrayView(FData + FReserved, qsizetype(FLen - FReserved)); }
     u32 Records() const { return FRecords; }
     // Empty again for the next page; the room stays.
     void Clear() {
-        FLen = FStart = 0;
+        FLen = FStart = FReserved;
         FRecords = 0;
+    }
+    // The header (the reserved bytes) and every record after it, handed out without a copy; the
+    // writer is empty again, in new room of the same size.
+    QByteArray Take(const char* Header) {
+        std::memcpy(FData, Header, FReserved);
+        FBuf.resize(qsizetype(FLen));
+        QByteArray Out = std::move(FBuf);
+        FBuf = QByteArray();
+        const size_t Size = FSize;
+        FSize = 0;
+        Clear();
+        Grow(Size > FReserved + 4096 ? Size - 4096 : FReserved);
+        return Out;
     }
 
 private:
     void Append(const void* Data, size_t N) {
         if (FLen + N > FSize) Grow(FLen + N);
-        std::memcpy(FBuf.get() + FLen, Data, N);
+        std::memcpy(FData + FLen, Data, N);
         FLen += N;
     }
     void Grow(size_t Need) {
         const size_t Size = std::max(FSize * 2, Need + 4096);
-        std::unique_ptr<char[]> Buf(new char[Size]);
-        if (FLen) std::memcpy(Buf.get(), FBuf.get(), FLen);
-        FBuf = std::move(Buf);
+        FBuf.resize(qsizetype(Size));  // the bytes written so far stay; the new ones are not filled
+        FData = FBuf.data();
         FSize = Size;
     }
-    // The records, each written in place: FLen bytes of FSize, the record being built from FStart.
-    std::unique_ptr<char[]> FBuf;
-    size_t FSize = 0, FLen = 0, FStart = 0;
+    // The records, each written in place: FLen bytes of FSize at FData (FBuf's), the record being
+    // built from FStart, the header's room before FReserved.
+    QByteArray FBuf;
+    char* FData = nullptr;
+    size_t FSize = 0, FLen = 0, FStart = 0, FReserved = 0;
     u32 FRecords = 0;
 };
 
@@ -380,7 +398,7 @@ struct TMetafileDC::TObjects {
 
 TMetafileDC::TMetafileDC(int DpiX, int DpiY, TSize ReferenceSize)
     : FDpiX(DpiX > 0 ? DpiX : 96), FDpiY(DpiY > 0 ? DpiY : 96), FSize(ReferenceSize),
-      FOut(std::make_unique<TWriter>()), FObj(std::make_unique<TObjects>()) {
+      FOut(std::make_unique<TWriter>(HeaderSize)), FObj(std::make_unique<TObjects>()) {
     if (FSize.cx <= 0 || FSize.cy <= 0) FSize = TSize(0x7FFF, 0x7FFF);
 }
 
@@ -720,7 +738,7 @@ void TMetafileDC::ExtTextOut(int X, int Y, unsigned Options, const TRect* Rect, 
     qToLittleEndian<u32>(fixed, 17, r);
     r += sizeof fixed;
     qToLittleEndian<quint16>(Text.constData(), n, r);
-    std::memset(r + 2 * n, 0, padded - 2 * u32(n));
+    if (n & 1) r[2 * n] = r[2 * n + 1] = 0;  // an odd count's padding
     qToLittleEndian<qint32>(dx.data(), n, r + padded);
     FOut->End();
     AddDeviceBounds(dbox);
@@ -879,35 +897,25 @@ QByteArray TMetafileDC::Finish(const TRect* Frame) {
         frame = TRect(toX(FBounds.Left), toY(FBounds.Top), toX(SatAdd(FBounds.Right, 1)), toY(SatAdd(FBounds.Bottom, 1)));
     }
 
-    TWriter head;
-    head.Begin(EMR_HEADER);
-    head.Rect(FBounds);
-    head.Rect(frame);
-    head.U32(ENHMETA_SIGNATURE);
-    head.U32(0x10000);
-    head.U32(u32(HeaderSize + FOut->Body().size()));
-    head.U32(FOut->Records() + 1);
-    head.U16(unsigned(FObj->Table.size() + 1));
-    head.U16(0);
-    head.U32(0);  // no description
-    head.U32(0);
-    head.U32(0);  // no palette
-    head.I32(FSize.cx);
-    head.I32(FSize.cy);
-    head.I32(int((umX + 500) / 1000));
-    head.I32(int((umY + 500) / 1000));
-    head.U32(0);  // no pixel format
-    head.U32(0);
-    head.U32(0);  // not OpenGL
-    head.I32(int(umX));
-    head.I32(int(umY));
-    head.End();
-    QByteArray out;
-    out.reserve(head.Body().size() + FOut->Body().size());
-    out.append(head.Body());
-    out.append(FOut->Body());
+    // The header goes into the room kept for it before the records.
+    const u32 head[HeaderSize / 4] = {EMR_HEADER, HeaderSize,
+                                      u32(FBounds.Left), u32(FBounds.Top), u32(FBounds.Right), u32(FBounds.Bottom),
+                                      u32(frame.Left), u32(frame.Top), u32(frame.Right), u32(frame.Bottom),
+                                      ENHMETA_SIGNATURE, 0x10000,
+                                      u32(HeaderSize + FOut->Body().size()), FOut->Records() + 1,
+                                      u32(FObj->Table.size() + 1) & 0xFFFF,  // the handles, and 16 bits reserved
+                                      0, 0,  // no description
+                                      0,     // no palette
+                                      u32(FSize.cx), u32(FSize.cy), u32(int((umX + 500) / 1000)),
+                                      u32(int((umY + 500) / 1000)),
+                                      0, 0,  // no pixel format
+                                      0,     // not OpenGL
+                                      u32(int(umX)), u32(int(umY))};
+    static_assert(sizeof head == HeaderSize);
+    char headBytes[HeaderSize];
+    qToLittleEndian<u32>(head, HeaderSize / 4, headBytes);
+    QByteArray out = FOut->Take(headBytes);
 
-    FOut->Clear();
     FObj = std::make_unique<TObjects>();
     FBounds = TRect(0, 0, -1, -1);
     return out;

@@ -209,6 +209,40 @@ TEST(Metafile, ATextRecordsBoxSpansItsAdvancesByItsAlignment) {
     EXPECT_EQ(k, std::size(Lines) * std::size(Aligns));
 }
 
+// Pages recorded one after another on a thread, by one recorder and by the next: each keeps its
+// own bytes and header when the next is recorded, a page larger than any before included.
+TEST(Metafile, PagesRecordedOneAfterAnotherKeepTheirOwnBytes) {
+    struct Kept {
+        QByteArray Bytes, Copy;
+        int Texts;
+    };
+    std::vector<Kept> Pages;
+    auto Page = [&](TMetafileDC& dc, int Texts) {
+        dc.SelectFont(Arial(-13));
+        for (int i = 0; i < Texts; ++i) dc.ExtTextOut(10, i % 300, 0, nullptr, QStringLiteral("Строка %1").arg(i));
+        QByteArray b = dc.Finish();
+        Pages.push_back({b, QByteArray(b.constData(), b.size()), Texts});
+    };
+    {
+        TMetafileDC dc(96, 96, TSize(400, 300));
+        Page(dc, 3);
+        Page(dc, 40);
+    }
+    for (int Texts : {5, 4000, 7}) {
+        TMetafileDC dc(96, 96, TSize(400, 300));
+        Page(dc, Texts);
+    }
+    for (const Kept& K : Pages) {
+        EXPECT_EQ(K.Bytes, K.Copy) << K.Texts;
+        TEnhMetaHeader h;
+        ASSERT_TRUE(GetEnhMetaFileHeader(K.Bytes, h));
+        EXPECT_EQ(qsizetype(h.nBytes), K.Bytes.size());
+        const std::vector<TEnhMetaText> T = Texts(K.Bytes);
+        ASSERT_EQ(int(T.size()), K.Texts);
+        EXPECT_EQ(T.back().Text, QStringLiteral("Строка %1").arg(K.Texts - 1));
+    }
+}
+
 TEST(Metafile, HeaderAgreesWithTheContent) {
     TMetafileDC dc(300, 300, TSize(2480, 3508));  // A4 at 300 dpi
     TLogPen red;
