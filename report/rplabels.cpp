@@ -539,7 +539,9 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
         if (FFrame->DrawLeft()) ALeft += FW;
     }
 
-    const TRect Clip(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
+    // The clip of a line that takes no background of its own, made when one needs it.
+    TRect Clip;
+    bool HasClip = false;
 
     Extended X = ALeft;
     if (FAutoSize) {
@@ -579,9 +581,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
     Extended Bottom = ATop + AHeight + 1;
     Extended Expansion = 0;
     if (FPrintFinished) FCurrentLine = 0;
-    IRpBand* Band = ParentBand();
+    IRpBand* Band = nullptr;  // asked for when a line does not fit
     while (FCurrentLine >= 0 && FCurrentLine < FFormattedLines->Count()) {
         if (Bottom < Y + ALineHeight) {
+            if (MayGrow && !Band) Band = ParentBand();
             if (!MayGrow || !Band || !Band->CanExpand(ALineHeight)) break;
             const Extended Previous = Expansion;
             Expansion = Band->ExpandBand(ALineHeight);
@@ -597,6 +600,10 @@ void TRpCustomLabel::PrintLines(TCanvas* C, Extended ALeft, Extended ATop, Exten
                 if (Expansion <= Previous) break;  // the band did not grow: nothing more fits
                 continue;
             }
+        }
+        if (!BackgroundPending && !HasClip) {
+            Clip = TRect(0, 0, P->XSize(AWidth), P->YSize(ALineHeight));
+            HasClip = true;
         }
         PrintOneLine(C, FFormattedLines->Strings(FCurrentLine), X, Y, AWidth, AHeight, ALeft, ATop, Options, Clip,
                      BackgroundPending ? &Background : nullptr);
